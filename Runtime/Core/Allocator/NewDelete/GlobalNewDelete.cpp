@@ -1,0 +1,1 @@
+// Global operator new/delete replacements route to the memory manager.

@@ -1,0 +1,54 @@
+# Helpers shared by every area of the tree.
+#
+# orvel_add_area(<Name> [DEPS <libs>...] [PLATFORM_LIBS <libs>...])
+#   Builds one static library from every .cpp/.c below the current folder,
+#   except those under Tests/. The area's Tests/*.cpp become <Name>Tests, a
+#   GoogleTest executable registered with CTest.
+#
+# orvel_link_executable(<target>)
+#   Links the global operator new/delete replacements into an executable;
+#   a static library would let the linker drop them.
+
+set(ORVEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
+set_property(GLOBAL PROPERTY ORVEL_AREAS "")
+
+function(orvel_add_area name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PLATFORM_LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  list(FILTER sources EXCLUDE REGEX "/Tests/")
+  list(FILTER sources EXCLUDE REGEX "/NewDelete/")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} "${ORVEL_ROOT}")
+  target_link_libraries(${name} ${scope} ${ARG_DEPS} ${ARG_PLATFORM_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
+
+  file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp")
+  if(test_sources)
+    set_property(GLOBAL APPEND PROPERTY ORVEL_AREAS "${name}")
+    set_property(GLOBAL PROPERTY ORVEL_AREA_TESTS_${name} "${test_sources}")
+  endif()
+endfunction()
+
+function(orvel_link_executable target)
+  target_link_libraries(${target} PRIVATE OrvelNewDelete)
+endfunction()
+
+# Test executables are made once every area exists, so that a test may link
+# the areas above its own (a fixture writer, say).
+function(orvel_add_area_tests)
+  get_property(areas GLOBAL PROPERTY ORVEL_AREAS)
+  foreach(name IN LISTS areas)
+    get_property(test_sources GLOBAL PROPERTY ORVEL_AREA_TESTS_${name})
+    add_executable(${name}Tests ${test_sources})
+    target_link_libraries(${name}Tests PRIVATE ${name} OrvelTestSupport GTest::gtest GTest::gmock)
+    orvel_link_executable(${name}Tests)
+    gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300)
+  endforeach()
+endfunction()
