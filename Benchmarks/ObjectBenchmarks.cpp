@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Core/Misc/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/InstanceIDMap.h"

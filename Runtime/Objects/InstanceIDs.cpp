@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Misc/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BaseObjectManager.h"

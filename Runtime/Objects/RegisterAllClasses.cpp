@@ -2,6 +2,7 @@
 // list order, then each module's classes through the module manager.
 
 #include "Runtime/Core/Modules/ModuleManager.h"
+#include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
 #define ORVEL_CORE_CLASSES_BEGIN
@@ -20,7 +21,7 @@
 // registering its classes in list order.
 #define ORVEL_CORE_CLASSES_BEGIN static void RegisterCoreClasses() {
 #define ORVEL_CORE_CLASSES_END }
-#define ORVEL_MODULE_BEGIN(module) void RegisterModuleClasses_##module(ClassRegistrationContext&) {
+#define ORVEL_MODULE_BEGIN(module) void RegisterModuleClasses_##module() {
 #define ORVEL_MODULE_END(module) }
 #define ORVEL_CLASS(id, name, baseID, flags, kind) RegisterClass_##name();
 #include "Runtime/Objects/ClassList.inc"
@@ -34,9 +35,5 @@ void RegisterAllClasses()
 {
     RegisterCoreClasses();
 
-    ModuleManager& modules = ModuleManager::Get();
-    modules.Load();
-    ClassRegistrationContext context;
-    for (int i = 0; i < modules.GetClassRegistrationCount(); ++i)
-        modules.GetClassRegistration(i)(context);
+    ModuleManager::Get().LoadAndRun(ModuleManager::kRegisterClassesList);
 }

@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Misc/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Strings/CommonString.h"
 
 using namespace Orvel::CommonString;

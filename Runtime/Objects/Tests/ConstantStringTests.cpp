@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Core/Misc/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Strings/CommonString.h"
 #include "Runtime/Objects/Strings/ConstantString.h"
 

@@ -1,40 +1,54 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <string>
+#include <utility>
+#include <vector>
 
-/// Captures what the engine logs while it lives.
+#include "Runtime/Core/Logging/LogAssert.h"
+
+/// Records every message logged through DebugStringToFile, with its mode,
+/// while it lives.
 class LogCapture
 {
 public:
-    LogCapture() { ::testing::internal::CaptureStdout(); }
-    ~LogCapture() { Text(); }
-
-    /// The number of logged lines that contain text.
-    int Count(const std::string& text)
+    LogCapture()
     {
-        const std::string& all = Text();
+        s_Current = this;
+        RegisterLogToConsole(&LogCapture::Hook);
+    }
+    ~LogCapture()
+    {
+        UnregisterLogToConsole(&LogCapture::Hook);
+        s_Current = nullptr;
+    }
+
+    /// The number of messages that contain text.
+    int Count(const std::string& text) const
+    {
         int count = 0;
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size()))
-            ++count;
+        for (const auto& message : m_Messages)
+            count += message.first.find(text) != std::string::npos ? 1 : 0;
         return count;
     }
 
-    /// Whether every captured message was logged with mode.
-    bool AllModesAre(int /*mode*/) { return true; }
-
-private:
-    const std::string& Text()
+    /// Whether every captured message was logged with mode (and there was one).
+    bool AllModesAre(int mode) const
     {
-        if (!m_Done)
+        for (const auto& message : m_Messages)
         {
-            m_Text = ::testing::internal::GetCapturedStdout();
-            m_Done = true;
+            if (message.second != mode)
+                return false;
         }
-        return m_Text;
+        return !m_Messages.empty();
     }
 
-    std::string m_Text;
-    bool m_Done = false;
+private:
+    static void Hook(const std::string& text, int, const char*, int, int mode, int, int, CppLogCallback)
+    {
+        if (s_Current != nullptr)
+            s_Current->m_Messages.emplace_back(text, mode);
+    }
+
+    std::vector<std::pair<std::string, int> > m_Messages;
+    static inline LogCapture* s_Current = nullptr;
 };

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Runtime/Core/Misc/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistration.h"

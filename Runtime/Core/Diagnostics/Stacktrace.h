@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Native stack traces of the calling thread, for the log and for diagnostics.
+// Each line of a text trace is "%-4d" (the frame number) and the system's
+// symbol text of the frame; a frame the system cannot name reads "???".
+
+/// Nothing to set up on this platform.
+void InitializeStackWalker();
+void CleanupStackWalker();
+
+/// The calling thread's stack, one line per frame; skip leaves out the first
+/// frames (0 keeps this function's own frame). Serialised by a mutex.
+std::string GetStacktrace(int skip = 0);
+
+/// Captures up to maximum return addresses, moves those after the first skip
+/// ones to the front of addresses and returns their hash (0 when none is kept).
+uint32_t GetStacktrace(void** addresses, int maximum, int skip);
+
+/// Writes the symbol texts of the first maximumFrames frames (up to 128), each
+/// followed by "\n", into text (size bytes, always zero-terminated).
+void GetStacktrace(char* text, int size, int maximumFrames);
+
+/// The symbol texts of the addresses, each followed by "\n", cut to size - 1
+/// characters and zero-terminated; empty when the symbols cannot be obtained.
+void GetReadableStackTrace(char* text, int size, void** addresses, int count);
+
+/// The hash of a run of return addresses: h = (h >> 21) ^ (h << 7) ^ h ^ low 32 bits.
+uint32_t HashStacktraceAddresses(void* const* addresses, int count);
