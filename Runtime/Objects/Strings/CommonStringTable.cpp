@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -40,8 +41,14 @@ CommonStringTable::CommonStringTable()
         const uint32_t hash = Hash(text);
         m_Buckets[hash % kBucketCount].entries.push_back(Entry{hash, text});
     }
+    // The arrays grew by doubling; each keeps exactly its entries.
     for (Bucket& bucket : m_Buckets)
-        bucket.entries.shrink_to_fit();
+    {
+        dynamic_array<Entry> shrunk(kMemString);
+        shrunk.reserve(bucket.entries.size());
+        shrunk.assign(bucket.entries.begin(), bucket.entries.end());
+        bucket.entries = std::move(shrunk);
+    }
 }
 
 const char* CommonStringTable::FindCommonString(const char* text) const
