@@ -1,0 +1,4 @@
+#include <benchmark/benchmark.h>
+
+// Entry of the benchmark program.
+BENCHMARK_MAIN();
