@@ -264,7 +264,9 @@ TEST(LightHull, FocusedHullIsCutByTheSceneBounds)
     dynamic_array<Vector3f> hull;
     hull.push_back(Vector3f(42, 42, 42)); // existing contents are kept
     CalculateFocusedLightHull(kClipCube, Vector3f(0, 0, -1), scene, hull);
-    ASSERT_GT(hull.size(), 1u);
+    // The bottom quad (4 points), the four cut side quads (4 each) and the polygon
+    // closing the cut (2 points per side quad), each point with its extruded point.
+    ASSERT_EQ(hull.size(), 1u + 2u * (4u + 16u + 8u));
     EXPECT_EQ(hull[0], Vector3f(42, 42, 42));
     bool sawCut = false;
     for (size_t i = 1; i < hull.size(); ++i)
