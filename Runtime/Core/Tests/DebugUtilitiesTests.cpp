@@ -49,6 +49,9 @@ TEST(DebugTextLineByLine, WritesNonEmptyLinesAndCutsLongOnes)
 
 TEST(DumpCallstackConsole, WritesTheHeaderThenNumberedFramesWithoutItsOwn)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer adds its own frame to backtrace";
+#endif
     testhelpers::ConsoleCapture console;
     DumpCallstackConsole("at ", "file.cpp", 7);
     ASSERT_GE(console.lines.size(), 3u);
