@@ -40,5 +40,5 @@ struct AsyncReadCommand
 void AsyncReadRequest(AsyncReadCommand* command);
 /// Returns once the command is no longer in flight.
 void AsyncReadWaitDone(AsyncReadCommand* command);
-/// Closes any handle kept for the file (none is kept here).
+/// Closes the handle kept for the file, if any (the last file read stays open).
 void AsyncReadForceCloseFile(const std::string& path);
