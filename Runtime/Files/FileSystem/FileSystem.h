@@ -1,16 +1,15 @@
 #pragma once
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Files/FileSystem/FileSystemTypes.h"
+#include "Runtime/Files/FileSystem/FileEntryData.h"
 
 #include <string>
 
 class FileSystemHandler;
 class LocalFileSystemHandler;
 class MemoryFileSystem;
-struct FileEntryData;
-struct FileEntryInfo;
 
 /// The one virtual file system of the process (gFileSystem). A path is served
 /// by the most recently mounted handler that accepts it, else by the default
@@ -80,6 +79,8 @@ public:
     int LastError() const;
 
 private:
+    template<class T> friend void delete_internal(T* p, MemLabelIdentifier label);
+
     FileSystem();
     ~FileSystem();
     FileSystem(const FileSystem&) = delete;

@@ -21,7 +21,7 @@ MultiBlocksMemoryFileData::~MultiBlocksMemoryFileData()
 
 uint8_t* MultiBlocksMemoryFileData::AllocateBlock()
 {
-    void* block = malloc_internal((size_t)m_BlockSize, 16, GetMemoryLabel(), kAllocateOptionReturnNullIfOutOfMemory,
+    void* block = malloc_internal((size_t)m_BlockSize, 16, GetMemLabel(), kAllocateOptionReturnNullIfOutOfMemory,
                                   __FILE__, __LINE__);
     // Bytes of a block that no write reached read as zeros.
     if (block != nullptr)
@@ -31,7 +31,7 @@ uint8_t* MultiBlocksMemoryFileData::AllocateBlock()
 
 void MultiBlocksMemoryFileData::FreeBlock(uint8_t* block)
 {
-    free_alloc_internal(block, GetMemoryLabel());
+    free_alloc_internal(block, GetMemLabel());
 }
 
 bool MultiBlocksMemoryFileData::IsBlockAllocated(size_t index) const
@@ -140,7 +140,7 @@ bool MultiBlocksMemoryFileData::Lock(void** block)
     void* out = nullptr;
     if (m_Size > m_BlockSize)
     {
-        out = malloc_internal((size_t)m_Size, 16, GetMemoryLabel(), kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
+        out = malloc_internal((size_t)m_Size, 16, GetMemLabel(), kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
                               __LINE__);
         if (out == nullptr)
         {
@@ -166,6 +166,6 @@ bool MultiBlocksMemoryFileData::Lock(void** block)
 void MultiBlocksMemoryFileData::Unlock(void* block)
 {
     if (block != nullptr && (m_Blocks.size() == 0 || block != m_Blocks[0]))
-        free_alloc_internal(block, GetMemoryLabel());
+        free_alloc_internal(block, GetMemLabel());
     m_Mutex.Unlock();
 }

@@ -28,9 +28,9 @@ RingBufferMemoryFileData::~RingBufferMemoryFileData()
     m_Finished = true;
     m_Semaphore.Signal();
     for (size_t i = 0; i < m_Blocks.size(); ++i)
-        free_alloc_internal(m_Blocks[i], GetMemoryLabel());
+        free_alloc_internal(m_Blocks[i], GetMemLabel());
     for (size_t i = 0; i < m_FreeBlocks.size(); ++i)
-        free_alloc_internal(m_FreeBlocks[i], GetMemoryLabel());
+        free_alloc_internal(m_FreeBlocks[i], GetMemLabel());
     m_Semaphore.Destroy();
 }
 
@@ -97,7 +97,7 @@ void* RingBufferMemoryFileData::GetWritePtr(uint64_t position, size_t& size)
         }
         else
         {
-            block = static_cast<uint8_t*>(malloc_internal((size_t)m_BlockSize, 16, GetMemoryLabel(),
+            block = static_cast<uint8_t*>(malloc_internal((size_t)m_BlockSize, 16, GetMemLabel(),
                                                           kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
         }
         const size_t count = m_Blocks.size();
@@ -106,7 +106,7 @@ void* RingBufferMemoryFileData::GetWritePtr(uint64_t position, size_t& size)
         if (block == nullptr || m_Blocks.size() == count)
         {
             if (block != nullptr)
-                free_alloc_internal(block, GetMemoryLabel());
+                free_alloc_internal(block, GetMemLabel());
             m_Mutex.Unlock();
             return nullptr;
         }

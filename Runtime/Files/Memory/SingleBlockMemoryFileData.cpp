@@ -26,7 +26,7 @@ SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelIdentifier label, v
 SingleBlockMemoryFileData::~SingleBlockMemoryFileData()
 {
     if (m_Owned)
-        free_alloc_internal(m_Data, GetMemoryLabel());
+        free_alloc_internal(m_Data, GetMemLabel());
 }
 
 bool SingleBlockMemoryFileData::Reallocate(uint64_t capacity)
@@ -36,14 +36,14 @@ bool SingleBlockMemoryFileData::Reallocate(uint64_t capacity)
     uint8_t* data;
     if (m_Owned)
     {
-        data = static_cast<uint8_t*>(realloc_internal(m_Data, (size_t)capacity, 16, GetMemoryLabel(),
+        data = static_cast<uint8_t*>(realloc_internal(m_Data, (size_t)capacity, 16, GetMemLabel(),
                                                       kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
         if (data == nullptr && capacity != 0)
             return false;
     }
     else
     {
-        data = static_cast<uint8_t*>(malloc_internal((size_t)capacity, 16, GetMemoryLabel(),
+        data = static_cast<uint8_t*>(malloc_internal((size_t)capacity, 16, GetMemLabel(),
                                                      kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
         if (data == nullptr)
             return false;
