@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Time/DateTime.h"
+#include "Runtime/Files/FileUtilities.h"
 
 #include <cstdint>
 #include <string>

@@ -19,12 +19,12 @@ MultiBlocksMemoryFileData::~MultiBlocksMemoryFileData()
         FreeBlock(m_Blocks[i]);
 }
 
-uint8_t* MultiBlocksMemoryFileData::AllocateBlock()
+uint8_t* MultiBlocksMemoryFileData::AllocateBlock(bool cleared)
 {
     void* block = malloc_internal((size_t)m_BlockSize, 16, GetMemLabel(), kAllocateOptionReturnNullIfOutOfMemory,
                                   __FILE__, __LINE__);
     // Bytes of a block that no write reached read as zeros.
-    if (block != nullptr)
+    if (block != nullptr && cleared)
         std::memset(block, 0, (size_t)m_BlockSize);
     return static_cast<uint8_t*>(block);
 }
@@ -78,9 +78,13 @@ uint64_t MultiBlocksMemoryFileData::Write(uint64_t position, uint64_t size, cons
             chunk = size - done;
         if (m_Blocks[index] == nullptr)
         {
-            m_Blocks[index] = AllocateBlock();
-            if (m_Blocks[index] == nullptr)
+            uint8_t* block = AllocateBlock(false);
+            if (block == nullptr)
                 break;
+            // Only the bytes this write leaves untouched need clearing.
+            std::memset(block, 0, (size_t)offset);
+            std::memset(block + offset + chunk, 0, (size_t)(m_BlockSize - offset - chunk));
+            m_Blocks[index] = block;
         }
         std::memcpy(m_Blocks[index] + offset, source + done, (size_t)chunk);
         done += chunk;
@@ -155,7 +159,7 @@ bool MultiBlocksMemoryFileData::Lock(void** block)
         if (m_Blocks.size() == 0)
             m_Blocks.resize_initialized(1, nullptr);
         if (m_Blocks.size() != 0 && m_Blocks[0] == nullptr)
-            m_Blocks[0] = AllocateBlock();
+            m_Blocks[0] = AllocateBlock(true);
         out = m_Blocks.size() != 0 ? m_Blocks[0] : nullptr;
     }
     if (block != nullptr)

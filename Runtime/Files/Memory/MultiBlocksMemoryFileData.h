@@ -39,7 +39,8 @@ protected:
     ~MultiBlocksMemoryFileData() override;
 
 private:
-    uint8_t* AllocateBlock();
+    // A new block; with cleared set, all zeros.
+    uint8_t* AllocateBlock(bool cleared);
     void FreeBlock(uint8_t* block);
     // Changes the number of block slots, freeing blocks beyond it; false when memory cannot be had.
     bool ResizeBlockList(uint64_t count);
