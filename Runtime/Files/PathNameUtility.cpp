@@ -146,6 +146,8 @@ std::string DeletePathNameExtension(const std::string& path)
 std::vector<std::string> FindSeparatedPathComponents(const char* text, size_t length, char separator)
 {
     std::vector<std::string> components;
+    if (text == nullptr)
+        return components;
     size_t start = 0;
     for (size_t i = 0; i <= length; ++i)
     {
@@ -200,6 +202,8 @@ std::string DeleteLastPathNameComponentWithAnySlash(const std::string& path)
 
 const char* GetLastPathNameComponent(const char* path, size_t length)
 {
+    if (path == nullptr)
+        return kEmptyText;
     for (size_t i = length; i > 0; --i)
     {
         if (path[i - 1] == kEngineSeparator)
@@ -369,6 +373,13 @@ std::string FlattenRelativePathAndRemoveMountpoint(const std::string& input, boo
 
 const char* SkipPathPrefix(const char* path, const char* prefix, size_t prefixLength, bool mustStartWith)
 {
+    if (path == nullptr)
+        return kEmptyText;
+    if (prefix == nullptr)
+    {
+        prefix = kEmptyText;
+        prefixLength = 0;
+    }
     const char* position = path;
     if (mustStartWith)
     {

@@ -496,10 +496,10 @@ bool LocalFileSystemPosix::Enumerate(const char* path, dynamic_array<FileEntryIn
 
         if (recursive && row.isDirectory)
         {
-            // The row may move when out grows: recurse on a copy of its path.
-            char childPath[FileEntryData::kPathCapacity];
-            std::memcpy(childPath, row.path, sizeof(childPath));
-            if (!Enumerate(childPath, out, recursive, cursor, flags))
+            // The row may move when out grows: recurse on a copy of its path
+            // (on the heap, to keep deep walks light on the stack).
+            const std::string childPath(row.path);
+            if (!Enumerate(childPath.c_str(), out, recursive, cursor, flags))
             {
                 result = false;
                 break;

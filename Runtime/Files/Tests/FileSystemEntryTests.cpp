@@ -184,6 +184,9 @@ TEST_F(EntryTest, MoveReportsCleanupAndRollbackFailures)
         EXPECT_TRUE(log.HasMessage("Unable to delete backup after file move operation from 'src:/data' to 'dst:/file'.", 1));
         EXPECT_EQ("new", ReadEntry("dst:/file"));
         EXPECT_TRUE(FileSystemEntry("dst:/file.bak").Exists());
+        ASSERT_EQ(1u, destination.setFlags.size()); // the backup is flagged
+        EXPECT_EQ(11u, destination.setFlags[0].first);
+        EXPECT_EQ(3u, destination.setFlags[0].second);
     }
 
     // The copy fails, the partial copy stays and the backup cannot be moved back.

@@ -5,6 +5,7 @@
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/FileSystem/FileSystemEnumerator.h"
 #include "Runtime/Files/FileSystem/HandlerChain.h"
+#include "Runtime/Files/FileSystem/IFileAdapter.h"
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemHandler.h"
 
 #include <cstring>
@@ -161,6 +162,41 @@ TEST(FileSystem, EntryWithoutHandlerAnswersNothing)
     char byte;
     EXPECT_FALSE(accessor.Read(1, &byte, &read));
     EXPECT_EQ(0u, accessor.Size());
+}
+
+TEST(FileSystemHandler, DefaultsOfTheOptionalOperations)
+{
+    // The adapter leaves these operations to the base class.
+    IFileAdapter handler(nullptr, kMemFile, false);
+    FileSystemEntry entry;
+    FileSystemEntry other;
+    std::string parent;
+    Hash128 hash;
+    entry.fileHandler = &handler;
+
+    const auto run = [&](const char* name, bool answer, bool recordsNotSupported) {
+        EXPECT_FALSE(answer) << name;
+        EXPECT_EQ(recordsNotSupported ? kFileSystemErrorNotSupported : kFileSystemErrorNone, entry.lastError) << name;
+        entry.lastError = kFileSystemErrorNone;
+    };
+    run("Parent", handler.Parent(entry, parent), false);
+    run("Filename", handler.Filename(entry) != nullptr, false);
+    run("HasFastHash", handler.HasFastHash(entry, hash), false);
+    run("SetFlags", handler.SetFlags(entry, 16, 16), false);
+    run("CreateAsFile", handler.CreateAsFile(entry), false);
+    run("IsHidden", handler.IsHidden(entry), true);
+    run("IsSymLink", handler.IsSymLink(entry), true);
+    run("IsLocked", handler.IsLocked(entry), true);
+    run("Target", handler.Target(entry, other), true);
+    run("Lock", handler.Lock(entry, kFileLockExclusive), true);
+    run("Copy", handler.Copy(entry, other), true);
+    run("AtomicMove", handler.AtomicMove(entry, other), true);
+    run("MakeLocal", handler.MakeLocal(entry, false), true);
+    run("Touch", handler.Touch(entry), true);
+    EXPECT_TRUE(handler.LastModified(entry) == DateTime());
+    EXPECT_EQ(kFileSystemErrorNotSupported, entry.lastError);
+    EXPECT_TRUE(handler.GetAssetGUID(entry) == OrvelGUID());
+    EXPECT_TRUE(handler.MoveToTrash(entry)); // deletes and answers true whatever that gave
 }
 
 TEST(FileSystem, CreatePathMakesEveryMissingFolder)

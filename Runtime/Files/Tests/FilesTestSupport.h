@@ -171,6 +171,8 @@ public:
 
     int reads = 0;
     int atomicMoves = 0;
+    /// The (mask, values) of every SetFlags call.
+    std::vector<std::pair<uint32_t, uint32_t> > setFlags;
     bool failReads = false;
     bool failCloses = false;
     bool failDeletes = false;
@@ -194,6 +196,11 @@ public:
         if (failDeletes)
             return false;
         return MemoryFileSystem::Delete(entry, recursive);
+    }
+    bool SetFlags(FileEntryData& entry, uint32_t mask, uint32_t values) override
+    {
+        setFlags.emplace_back(mask, values);
+        return MemoryFileSystem::SetFlags(entry, mask, values);
     }
     bool AtomicMove(FileEntryData& from, FileEntryData& to) override
     {
