@@ -23,48 +23,63 @@ void Second() { gOrder.push_back(2); }
 void Third() { gOrder.push_back(3); }
 void Noop() {}
 
-std::vector<ModuleManager::ModuleFunction> Entries(const CallbackArray<ModuleManager::ModuleFunction>& list)
+// The four functions of every module in module order, from the module table.
+void ExpectedModuleFunctions(std::vector<ModuleManager::ModuleFunction>& classes,
+                             std::vector<ModuleManager::ModuleFunction>& icalls,
+                             std::vector<ModuleManager::ModuleFunction>& initialize,
+                             std::vector<ModuleManager::ModuleFunction>& cleanup)
 {
-    return std::vector<ModuleManager::ModuleFunction>(list.m_Callbacks, list.m_Callbacks + list.GetNumRegistered());
-}
-}
-
-TEST(ModuleManager, LoadRegistersEveryModuleOnceInModuleOrder)
-{
-    ModuleManager& manager = ModuleManager::Get();
-    const bool firstLoad = !manager.IsLoaded(); // only this test loads it, but it may run repeatedly
-    if (firstLoad)
-        manager.AddInitCallback(CountInitCallback);
-
-    manager.Load();
-    manager.Load();
-    EXPECT_TRUE(manager.IsLoaded());
-    if (firstLoad)
-    {
-        EXPECT_EQ(1, gInitCallbackCalls);
-        EXPECT_EQ(&manager, gInitCallbackManager);
-    }
-
-    std::vector<ModuleManager::ModuleFunction> classes, icalls, initialize, cleanup;
-#define ORVEL_MODULE(Name, Functions)                   \
+#define ORVEL_MODULE(Name, Functions)                  \
     classes.push_back(RegisterModuleClasses_##Name);   \
     icalls.push_back(RegisterModuleICalls_##Name);     \
     initialize.push_back(InitializeModule_##Name);     \
     cleanup.push_back(CleanupModule_##Name);
 #include "Runtime/Core/Modules/ModuleList.inc"
 #undef ORVEL_MODULE
+}
 
-    ASSERT_EQ(24u, classes.size());
-    EXPECT_EQ(classes, Entries(manager.GetFunctions(ModuleManager::kRegisterClassesList)));
-    EXPECT_EQ(icalls, Entries(manager.GetFunctions(ModuleManager::kRegisterICallsList)));
-    EXPECT_EQ(initialize, Entries(manager.GetFunctions(ModuleManager::kInitializeList)));
-    EXPECT_EQ(cleanup, Entries(manager.GetFunctions(ModuleManager::kCleanupList)));
+std::vector<ModuleManager::ModuleFunction> Entries(const CallbackArray<ModuleManager::ModuleFunction>& list)
+{
+    return std::vector<ModuleManager::ModuleFunction>(list.m_Callbacks, list.m_Callbacks + list.GetNumRegistered());
+}
+
+// Load runs the run-time initialisers: this runs in a child process.
+[[noreturn]] void LoadTwiceAndCheckTheLists()
+{
+    testhelpers::ChildChecks checks;
+    ModuleManager& manager = ModuleManager::Get();
+    checks.Expect(!manager.IsLoaded(), "not loaded before the first Load");
+    manager.AddInitCallback(CountInitCallback);
+
+    manager.Load();
+    manager.Load();
+    checks.Expect(manager.IsLoaded(), "loaded");
+    checks.Expect(gInitCallbackCalls == 1, "init callbacks run once");
+    checks.Expect(gInitCallbackManager == &manager, "init callbacks get the manager");
+
+    std::vector<ModuleManager::ModuleFunction> classes, icalls, initialize, cleanup;
+    ExpectedModuleFunctions(classes, icalls, initialize, cleanup);
+
+    checks.Expect(classes.size() == 24, "24 modules");
+    checks.Expect(classes == Entries(manager.GetFunctions(ModuleManager::kRegisterClassesList)), "class list");
+    checks.Expect(icalls == Entries(manager.GetFunctions(ModuleManager::kRegisterICallsList)), "internal-call list");
+    checks.Expect(initialize == Entries(manager.GetFunctions(ModuleManager::kInitializeList)), "initialise list");
+    checks.Expect(cleanup == Entries(manager.GetFunctions(ModuleManager::kCleanupList)), "clean-up list");
     // The first and last modules of the order, spelled out.
-    EXPECT_EQ(&RegisterModuleClasses_ClusterRenderer, manager.GetFunctions(ModuleManager::kRegisterClassesList).m_Callbacks[0]);
-    EXPECT_EQ(&CleanupModule_JSONSerialize, manager.GetFunctions(ModuleManager::kCleanupList).m_Callbacks[23]);
+    checks.Expect(manager.GetFunctions(ModuleManager::kRegisterClassesList).m_Callbacks[0] ==
+                      &RegisterModuleClasses_ClusterRenderer, "ClusterRenderer first");
+    checks.Expect(manager.GetFunctions(ModuleManager::kCleanupList).m_Callbacks[23] == &CleanupModule_JSONSerialize,
+                  "JSONSerialize last");
 
     manager.LoadAndRun(ModuleManager::kInitializeList); // loaded already: runs the list only
-    EXPECT_EQ(24u, manager.GetFunctions(ModuleManager::kInitializeList).GetNumRegistered());
+    checks.Expect(manager.GetFunctions(ModuleManager::kInitializeList).GetNumRegistered() == 24, "still 24");
+    checks.Exit();
+}
+}
+
+TEST(ModuleManager, LoadRegistersEveryModuleOnceInModuleOrder)
+{
+    EXPECT_IN_CHILD_PROCESS({ LoadTwiceAndCheckTheLists(); });
 }
 
 TEST(ModuleManager, RunsAListFirstToLast)

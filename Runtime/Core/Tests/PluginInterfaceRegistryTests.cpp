@@ -19,8 +19,9 @@ class PluginInterfaceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The registry and the graphics interface come from the run-time start-up.
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        // What the run-time start-up does (checked on its own below, in a child process).
+        StaticInitializeIOrvelInterfaces(nullptr);
+        StaticInitializeIOrvelGraphics(nullptr);
         GlobalCallbacks::Get().graphicsDeviceEvent.Clear();
         gEvents.clear();
     }
@@ -35,7 +36,22 @@ int gInterfaceA, gInterfaceB;
 IOrvelInterface* AsInterface(int* p) { return reinterpret_cast<IOrvelInterface*>(p); }
 }
 
-TEST_F(PluginInterfaceTest, TheGraphicsInterfaceIsRegisteredAtStartUp)
+TEST(PluginInterface, TheRunTimeStartUpRegistersTheGraphicsInterface)
+{
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        checks.Expect(s_OrvelInterfaces.GetInterface != nullptr, "filled by start-up");
+        if (s_OrvelInterfaces.GetInterface != nullptr)
+            checks.Expect(s_OrvelInterfaces.GetInterface(IOrvelGraphics_GUID) ==
+                              reinterpret_cast<IOrvelInterface*>(&s_OrvelGraphics), "graphics registered");
+        RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+        checks.Expect(GetInterfaceImpl(IOrvelGraphics_GUID) == nullptr, "registry gone after clean-up");
+        checks.Exit();
+    });
+}
+
+TEST_F(PluginInterfaceTest, LooksInterfacesUpByTheWholeIdentifier)
 {
     IOrvelInterfaces* interfaces = GetOrvelInterfaces();
     ASSERT_EQ(&s_OrvelInterfaces, interfaces);
