@@ -47,6 +47,8 @@ function(orvel_add_area_tests)
     get_property(test_sources GLOBAL PROPERTY ORVEL_AREA_TESTS_${name})
     add_executable(${name}Tests ${test_sources})
     target_link_libraries(${name}Tests PRIVATE ${name} OrvelTestSupport GTest::gtest GTest::gmock)
+    # Export the executable's symbols so that native stack traces can name them.
+    set_target_properties(${name}Tests PROPERTIES ENABLE_EXPORTS ON)
     orvel_link_executable(${name}Tests)
     gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)

@@ -1,0 +1,251 @@
+#include "Runtime/Core/Logging/Console.h"
+
+#include "Runtime/Files/FileHelpers.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Player/PlayerSettings.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <spawn.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+LogEntryHandler gCurrentLogEntryHandler = nullptr;
+std::vector<LogEntryHandler>* gCleanLogEntryHandlers = nullptr;
+FILE* gCleanedLogFile = nullptr;
+
+FILE* gConsoleFile = nullptr;
+std::string* gConsolePath = nullptr;
+
+// Standard output as it was before the first redirection; -1 while nothing is saved.
+int gStdoutFd = -1;
+fpos_t gStdOutPosition;
+bool gStdOutPositionSaved = false;
+
+std::string& ConsolePath()
+{
+    if (gConsolePath == nullptr)
+        gConsolePath = new std::string();
+    return *gConsolePath;
+}
+
+// Keeps the first saved descriptor, so that a second redirection cannot make
+// ResetStdout restore an already redirected stream (nor leak descriptors when
+// opening the log file is retried line after line).
+void SaveStdout()
+{
+    if (gStdoutFd >= 0)
+        return;
+    std::fflush(stdout);
+    gStdOutPositionSaved = std::fgetpos(stdout, &gStdOutPosition) == 0;
+    gStdoutFd = dup(fileno(stdout));
+}
+
+void RedirectStandardStreams(FILE* file, const char* path)
+{
+    int fd = fileno(file);
+    if (dup2(fd, STDOUT_FILENO) < 0)
+        std::fprintf(stderr, "Failed to redirect stdout to the console file %s.\n", path);
+    if (dup2(fd, STDERR_FILENO) < 0)
+        std::fprintf(stderr, "Failed to redirect stderr to the console file %s.\n", path);
+}
+}
+
+void printf_console(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    printf_consolev(kLogTypeDebug, format, args);
+    va_end(args);
+}
+
+extern "C" void printf_console_log(const char* format, va_list args)
+{
+    printf_consolev(kLogTypeLog, format, args);
+}
+
+void printf_consolev(int logType, const char* format, va_list args)
+{
+    if (format == nullptr)
+        return;
+    if (gCurrentLogEntryHandler != nullptr)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        bool keepGoing = gCurrentLogEntryHandler((LogType)logType, format, copy);
+        va_end(copy);
+        if (!keepGoing)
+            return;
+    }
+
+    FILE* stream = gConsoleFile;
+    if (stream == nullptr)
+    {
+        if (OpenConsole() == nullptr)
+            return;
+        stream = gConsoleFile != nullptr ? gConsoleFile : stdout;
+    }
+    std::vfprintf(stream, format, args);
+    std::fflush(stream);
+}
+
+void SetLogEntryHandler(LogEntryHandler handler)
+{
+    gCurrentLogEntryHandler = handler;
+}
+
+void AddCleanLogEntryHandler(LogEntryHandler handler)
+{
+    if (gCleanLogEntryHandlers == nullptr)
+        gCleanLogEntryHandlers = new std::vector<LogEntryHandler>();
+    gCleanLogEntryHandlers->push_back(handler);
+}
+
+void RemoveCleanLogEntryHandler(LogEntryHandler handler)
+{
+    if (gCleanLogEntryHandlers == nullptr)
+        return;
+    std::vector<LogEntryHandler>& handlers = *gCleanLogEntryHandlers;
+    for (size_t i = handlers.size(); i-- > 0;)
+        if (handlers[i] == handler)
+            handlers.erase(handlers.begin() + (ptrdiff_t)i);
+}
+
+void InitializeCleanedLogFile(FILE* file)
+{
+    gCleanedLogFile = file;
+    AddCleanLogEntryHandler(DefaultCleanLogHandlerv);
+}
+
+bool DefaultCleanLogHandlerv(LogType /*type*/, const char* format, va_list args)
+{
+    if (gCleanedLogFile != nullptr)
+    {
+        std::vfprintf(gCleanedLogFile, format, args);
+        std::fflush(gCleanedLogFile);
+    }
+    return true;
+}
+
+void CleanLogHandler(LogType type, const char* format, ...)
+{
+    if (gCleanLogEntryHandlers == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    for (size_t i = 0; gCleanLogEntryHandlers != nullptr && i < gCleanLogEntryHandlers->size(); ++i)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        (*gCleanLogEntryHandlers)[i](type, format, copy);
+        va_end(copy);
+    }
+    va_end(args);
+}
+
+void ReleaseLogHandlers()
+{
+    delete gCleanLogEntryHandlers;
+    gCleanLogEntryHandlers = nullptr;
+    ConsolePath().clear();
+}
+
+FILE* OpenConsole()
+{
+    if (gConsoleFile != nullptr)
+        return gConsoleFile;
+
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return stdout;
+    if (!settings->usePlayerLog)
+    {
+        gConsoleFile = stdout;
+        return gConsoleFile;
+    }
+
+    std::string path;
+    std::string home = GetStringFromEnv("HOME");
+    if (!home.empty())
+    {
+        std::string folder = AppendPathName(home, "Library/Logs/Orvel");
+        CreateDirectoryRecursive(folder);
+        path = GetCustomLogFile();
+        if (path.empty())
+            path = AppendPathName(folder, "Player.log");
+    }
+
+    ConsolePath() = path;
+    if (!path.empty())
+    {
+        gConsoleFile = std::fopen(path.c_str(), "w+");
+        SaveStdout();
+        if (gConsoleFile != nullptr)
+            RedirectStandardStreams(gConsoleFile, path.c_str());
+    }
+    return gConsoleFile;
+}
+
+std::string GetConsoleLogPath()
+{
+    return ConsolePath();
+}
+
+void LogOutputToSpecificFile(const char* path)
+{
+    SaveStdout();
+    if (path == nullptr || *path == '\0')
+    {
+        gConsoleFile = stdout;
+        return;
+    }
+    gConsoleFile = std::fopen(path, "w");
+    if (gConsoleFile != nullptr)
+        RedirectStandardStreams(gConsoleFile, path);
+}
+
+void ResetStdout()
+{
+    std::fflush(stdout);
+    if (gStdoutFd >= 0)
+    {
+        dup2(gStdoutFd, STDOUT_FILENO);
+        close(gStdoutFd);
+        gStdoutFd = -1;
+    }
+    std::clearerr(stdout);
+    if (gStdOutPositionSaved)
+    {
+        std::fsetpos(stdout, &gStdOutPosition);
+        gStdOutPositionSaved = false;
+    }
+}
+
+std::string GetStringFromEnv(const char* name)
+{
+    const char* value = name != nullptr ? std::getenv(name) : nullptr;
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+std::string GetCustomLogFile()
+{
+    return GetStringFromEnv("ORVEL_LOG_FILE");
+}
+
+std::string GetCleanedLogFile()
+{
+    return GetStringFromEnv("ORVEL_CLEANED_LOG_FILE");
+}
+
+void DeveloperConsole_OpenConsoleFile()
+{
+    std::string path = ConsolePath();
+    char tool[] = "xdg-open";
+    char* arguments[] = { tool, &path[0], nullptr };
+    pid_t pid;
+    posix_spawnp(&pid, tool, nullptr, nullptr, arguments, environ);
+}
