@@ -11,6 +11,9 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   libsparsehash-dev
+  libssl-dev
+  rapidjson-dev
+  zlib1g-dev
 )
 
 missing=()

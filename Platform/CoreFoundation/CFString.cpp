@@ -1,5 +1,7 @@
 #include "Platform/CoreFoundation/CFString.h"
 
+#include "Platform/CoreFoundation/CFObject.h"
+
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -12,13 +14,6 @@ const CFAllocatorRef kCFAllocatorDefault = nullptr;
 
 namespace
 {
-// Every object of this layer starts with this header.
-struct CFObject
-{
-    mutable std::atomic<CFIndex> retainCount;
-    virtual ~CFObject() {}
-};
-
 // Returns the number of UTF-16 units of valid UTF-8 text, or -1.
 CFIndex CountUTF16Units(const unsigned char* p)
 {

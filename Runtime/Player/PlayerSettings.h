@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Runtime/Math/ColorSpace.h"
 
 /// The player settings manager, reduced to what the core reads so far.
@@ -14,6 +16,9 @@ public:
 
     /// Write the console to the player log file.
     bool usePlayerLog;
+    /// The game's company and product names, which name its data folders.
+    std::string companyName;
+    std::string productName;
     /// The project's colour-space setting.
     ColorSpace m_ActiveColorSpace;
 };

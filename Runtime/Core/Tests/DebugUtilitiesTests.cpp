@@ -49,8 +49,8 @@ TEST(DebugTextLineByLine, WritesNonEmptyLinesAndCutsLongOnes)
 
 TEST(DumpCallstackConsole, WritesTheHeaderThenNumberedFramesWithoutItsOwn)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer adds its own frame to backtrace";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers add their own frame to backtrace";
 #endif
     testhelpers::ConsoleCapture console;
     DumpCallstackConsole("at ", "file.cpp", 7);

@@ -6,8 +6,8 @@
 
 TEST(Stacktrace, FirstLineNamesGetStacktraceItself)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer adds its own frame to backtrace";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers add their own frame to backtrace";
 #endif
     std::string trace = GetStacktrace(0);
     std::string first = trace.substr(0, trace.find('\n'));

@@ -152,9 +152,10 @@ TEST(Thread, JoiningItselfLogsBothErrors)
     data.thread.SetName("SelfJoiner");
     testhelpers::ConsoleCapture console;
     data.thread.Run(JoinSelf, &data);
+    const pthread_t handle = data.thread.GetPlatformThread().GetHandle();
     data.started.store(true);
-    while (data.thread.IsRunning())
-        Thread::Sleep(0.001);
+    pthread_join(handle, nullptr); // its own join failed, so the thread is still joinable
+    EXPECT_FALSE(data.thread.IsRunning());
     ASSERT_EQ(2u, console.lines.size());
     EXPECT_EQ(kLogTypeError, console.lines[0].first);
     EXPECT_EQ(0u, console.lines[0].second.find("***Thread 'SelfJoiner' tried to join itself!***"));
@@ -163,6 +164,9 @@ TEST(Thread, JoiningItselfLogsBothErrors)
 
 TEST(Thread, AThreadTheSystemRefusesIsNotRunning)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the test allows";
+#endif
     EXPECT_IN_CHILD_PROCESS({
         testhelpers::ChildChecks checks;
         // A stack larger than the address space the process may still map.

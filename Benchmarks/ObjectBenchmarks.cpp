@@ -1,0 +1,169 @@
+// The object model's hot paths against their obvious alternatives:
+// instance-ID lookup, derivation tests and constant-string assignment.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Strings/ConstantString.h"
+
+namespace
+{
+void EnsureClassRegistry()
+{
+    static bool initialized = false;
+    if (initialized)
+        return;
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    initialized = true;
+}
+
+/// Run-time style instance IDs (-12, -14, ...) and a shuffled order to look them up in.
+struct InstanceIDSet
+{
+    explicit InstanceIDSet(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ids.push_back(-12 - 2 * i);
+        lookups = ids;
+        std::shuffle(lookups.begin(), lookups.end(), std::mt19937(1234));
+    }
+    static Object* FakeObject(int id) { return reinterpret_cast<Object*>((intptr_t)(-id) * 16); }
+
+    std::vector<int> ids;
+    std::vector<int> lookups;
+};
+
+void BM_InstanceIDLookup_DenseHashMap(benchmark::State& state)
+{
+    InstanceIDSet set((int)state.range(0));
+    InstanceIdToObjectPtrHashMap map;
+    for (int id : set.ids)
+        map.insert(std::make_pair(id, InstanceIDSet::FakeObject(id)));
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(map.find(set.lookups[i])->second);
+        i = (i + 1 == set.lookups.size()) ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_InstanceIDLookup_DenseHashMap)->Arg(100000)->Arg(1000000);
+
+void BM_InstanceIDLookup_UnorderedMap(benchmark::State& state)
+{
+    InstanceIDSet set((int)state.range(0));
+    std::unordered_map<int, Object*> map;
+    map.reserve(set.ids.size());
+    for (int id : set.ids)
+        map.emplace(id, InstanceIDSet::FakeObject(id));
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(map.find(set.lookups[i])->second);
+        i = (i + 1 == set.lookups.size()) ? 0 : i + 1;
+    }
+}
+BENCHMARK(BM_InstanceIDLookup_UnorderedMap)->Arg(100000)->Arg(1000000);
+
+/// (derived, base) pairs over every registered class.
+std::vector<std::pair<int, int> > DerivationQueries()
+{
+    EnsureClassRegistry();
+    std::vector<int> classes;
+    for (int id = 0; id < Object::ms_MaxClassID; ++id)
+    {
+        if (Object::ClassIDToRTTI(id) != nullptr)
+            classes.push_back(id);
+    }
+    std::vector<std::pair<int, int> > queries;
+    std::mt19937 random(99);
+    for (int i = 0; i < 4096; ++i)
+        queries.emplace_back(classes[random() % classes.size()], classes[random() % classes.size()]);
+    return queries;
+}
+
+void BM_IsDerivedFrom_Bitmap(benchmark::State& state)
+{
+    const std::vector<std::pair<int, int> > queries = DerivationQueries();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(Object::IsDerivedFromClassID(queries[i].first, queries[i].second));
+        i = (i + 1) & 4095;
+    }
+}
+BENCHMARK(BM_IsDerivedFrom_Bitmap);
+
+void BM_IsDerivedFrom_BaseChain(benchmark::State& state)
+{
+    const std::vector<std::pair<int, int> > queries = DerivationQueries();
+    std::vector<const Object::RTTI*> records(Object::ms_MaxClassID);
+    for (int id = 0; id < Object::ms_MaxClassID; ++id)
+        records[id] = Object::ClassIDToRTTI(id);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const Object::RTTI* base = records[queries[i].second];
+        bool derived = false;
+        for (const Object::RTTI* walk = records[queries[i].first]; walk != nullptr; walk = walk->base)
+        {
+            if (walk == base)
+            {
+                derived = true;
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(derived);
+        i = (i + 1) & 4095;
+    }
+}
+BENCHMARK(BM_IsDerivedFrom_BaseChain);
+
+void BM_ConstantStringAssign_Common(benchmark::State& state)
+{
+    EnsureClassRegistry();
+    const std::string name("m_GameObject");
+    ConstantString s;
+    for (auto _ : state)
+    {
+        s.assign(name.c_str(), kMemString);
+        benchmark::DoNotOptimize(s.c_str());
+    }
+}
+BENCHMARK(BM_ConstantStringAssign_Common);
+
+void BM_ConstantStringAssign_Heap(benchmark::State& state)
+{
+    EnsureClassRegistry();
+    const std::string name("Main Camera Rig");
+    ConstantString s;
+    for (auto _ : state)
+    {
+        s.assign(name.c_str(), kMemString);
+        benchmark::DoNotOptimize(s.c_str());
+    }
+}
+BENCHMARK(BM_ConstantStringAssign_Heap);
+
+void BM_ConstantStringCopy_Heap(benchmark::State& state)
+{
+    EnsureClassRegistry();
+    ConstantString source;
+    source.assign("Main Camera Rig", kMemString);
+    ConstantString s;
+    for (auto _ : state)
+    {
+        s = source;
+        benchmark::DoNotOptimize(s.c_str());
+    }
+}
+BENCHMARK(BM_ConstantStringCopy_Heap);
+}

@@ -1,0 +1,210 @@
+#include "Platform/CoreFoundation/CFBundle.h"
+
+#include "Platform/CoreFoundation/CFObject.h"
+#include "Platform/CoreFoundation/CFStringUTF8.h"
+
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <sys/auxv.h>
+#include <unistd.h>
+
+struct __CFBundle : CFObject
+{
+    __CFBundle() { retainCount = 1; }
+    ~__CFBundle() override
+    {
+        for (auto& entry : info)
+            CFRelease(entry.second);
+    }
+
+    std::string path;
+    std::map<std::string, CFStringRef> info;
+};
+
+namespace
+{
+std::mutex s_BundleMutex;
+__CFBundle* s_MainBundle = nullptr;
+std::string s_MainBundlePathOverride;
+
+// The path the executable was started with, made absolute; not resolved
+// through symbolic links, so a bundle may link to the built player.
+std::string GetExecutablePath()
+{
+    std::string path;
+    const char* execPath = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (execPath != nullptr && execPath[0] != '\0')
+        path = execPath;
+    else
+    {
+        char buffer[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+        if (n <= 0)
+            return std::string();
+        path.assign(buffer, static_cast<size_t>(n));
+    }
+    if (path[0] != '/')
+    {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof(cwd)) != nullptr)
+            path = std::string(cwd) + "/" + path;
+    }
+    return path;
+}
+
+std::string BundlePathOfExecutable(const std::string& executable)
+{
+    const size_t slash = executable.rfind('/');
+    if (slash == std::string::npos)
+        return std::string(".");
+    const std::string folder = executable.substr(0, slash);
+    const std::string suffix = "/Contents/MacOS";
+    if (folder.size() > suffix.size() && folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return folder.substr(0, folder.size() - suffix.size());
+    return folder.empty() ? std::string("/") : folder;
+}
+
+std::string DecodeEntities(const std::string& text)
+{
+    static const struct { const char* entity; char c; } kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''},
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();)
+    {
+        bool replaced = false;
+        if (text[i] == '&')
+        {
+            for (const auto& e : kEntities)
+            {
+                const std::string entity(e.entity);
+                if (text.compare(i, entity.size(), entity) == 0)
+                {
+                    out += e.c;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            out += text[i++];
+    }
+    return out;
+}
+
+// Reads the string values of the top-level dictionary of an XML property list.
+std::map<std::string, std::string> ReadInfoPlist(const std::string& path)
+{
+    std::map<std::string, std::string> values;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return values;
+    std::string xml;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+        xml.append(chunk, n);
+    std::fclose(file);
+
+    int depth = 0;
+    std::string pendingKey;
+    bool haveKey = false;
+    size_t pos = 0;
+    while ((pos = xml.find('<', pos)) != std::string::npos)
+    {
+        const size_t close = xml.find('>', pos);
+        if (close == std::string::npos)
+            break;
+        const std::string tag = xml.substr(pos + 1, close - pos - 1);
+        pos = close + 1;
+
+        if (tag == "dict")
+            ++depth;
+        else if (tag == "/dict")
+            --depth;
+        else if (tag == "dict/" || tag == "array/" || tag == "true/" || tag == "false/")
+            haveKey = false;
+        else if (depth == 1 && (tag == "key" || tag == "string"))
+        {
+            const std::string end = "</" + tag + ">";
+            const size_t endPos = xml.find(end, pos);
+            if (endPos == std::string::npos)
+                break;
+            const std::string text = DecodeEntities(xml.substr(pos, endPos - pos));
+            pos = endPos + end.size();
+            if (tag == "key")
+            {
+                pendingKey = text;
+                haveKey = true;
+            }
+            else if (haveKey)
+            {
+                values[pendingKey] = text;
+                haveKey = false;
+            }
+        }
+        else if (depth == 1 && tag == "string/" && haveKey)
+        {
+            values[pendingKey] = std::string();
+            haveKey = false;
+        }
+        else if (depth == 1 && tag[0] != '/' && tag[0] != '?' && tag[0] != '!')
+            haveKey = false; // a value of another type
+    }
+    return values;
+}
+
+__CFBundle* CreateBundle(const std::string& path)
+{
+    __CFBundle* bundle = new __CFBundle;
+    bundle->path = path;
+    for (const auto& entry : ReadInfoPlist(path + "/Contents/Info.plist"))
+    {
+        CFStringRef value = CFStringCreateWithUTF8(entry.second);
+        if (value != nullptr)
+            bundle->info[entry.first] = value;
+    }
+    return bundle;
+}
+}
+
+CFBundleRef CFBundleGetMainBundle()
+{
+    std::lock_guard<std::mutex> lock(s_BundleMutex);
+    if (s_MainBundle == nullptr)
+    {
+        const std::string path = s_MainBundlePathOverride.empty() ? BundlePathOfExecutable(GetExecutablePath())
+                                                                  : s_MainBundlePathOverride;
+        s_MainBundle = CreateBundle(path);
+    }
+    return s_MainBundle;
+}
+
+CFStringRef CFBundleGetIdentifier(CFBundleRef bundle)
+{
+    if (bundle == nullptr)
+        return nullptr;
+    const auto it = bundle->info.find("CFBundleIdentifier");
+    return it != bundle->info.end() ? it->second : nullptr;
+}
+
+CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key)
+{
+    if (bundle == nullptr || key == nullptr)
+        return nullptr;
+    const auto it = bundle->info.find(CFStringCopyUTF8(key));
+    return it != bundle->info.end() ? it->second : nullptr;
+}
+
+void CFBundleSetMainBundlePath(const char* path)
+{
+    std::lock_guard<std::mutex> lock(s_BundleMutex);
+    s_MainBundlePathOverride = path != nullptr ? path : "";
+    // Earlier bundles stay alive: callers may still hold values they returned.
+    s_MainBundle = nullptr;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The application's main bundle and its information.
+
+#include "Platform/CoreFoundation/CFString.h"
+
+extern "C" {
+
+typedef struct __CFBundle* CFBundleRef;
+
+/// The application's bundle: <B> when the executable's path has the form
+/// <B>/Contents/MacOS/<exe>, else the folder holding the executable. Its
+/// information comes from <bundle>/Contents/Info.plist (top-level string values).
+CFBundleRef CFBundleGetMainBundle();
+/// The "CFBundleIdentifier" value, or null when the bundle has none. Not retained.
+CFStringRef CFBundleGetIdentifier(CFBundleRef bundle);
+/// A value of the bundle's information, or null. Not retained.
+CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key);
+
+/// Test seam: makes the bundle at path the main bundle (its Info.plist is read
+/// again); null goes back to the executable's bundle.
+void CFBundleSetMainBundlePath(const char* path);
+
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// Application preferences, stored per application identifier as a JSON object
+// in HOME/Library/Preferences/<application identifier>.json. Values are strings.
+
+#include "Platform/CoreFoundation/CFString.h"
+
+extern "C" {
+
+typedef CFTypeRef CFPropertyListRef;
+
+/// The stored (or set and not yet synchronised) value of key, or null. Release it.
+CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applicationID);
+/// Sets key to a value (a string), or removes it for null; stored by CFPreferencesAppSynchronize.
+void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID);
+/// Writes the changes made since the last call into the file (a temporary file
+/// renamed over it); false when HOME is not set or the file cannot be written.
+Boolean CFPreferencesAppSynchronize(CFStringRef applicationID);
+
+}

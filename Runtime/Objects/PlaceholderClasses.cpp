@@ -1,0 +1,83 @@
+// Stand-ins for the classes of the class list whose subsystems are not in the
+// tree yet (kind Placeholder in ClassList.inc). Each has the class's ID, base,
+// name and flags, empty start-up and shut-down callbacks where the list names
+// them, and no fields. Its factory produces an object that reports its class
+// ID; an abstract one produces nothing.
+
+#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/Transform.h"
+
+namespace
+{
+template<int kClassID> class PlaceholderObject;
+
+/// The C++ class of a class ID: a placeholder unless the class is implemented.
+template<int kClassID>
+struct ClassOfID
+{
+    static_assert(ClassTraitsByID<kClassID>::kIsPlaceholder, "an implemented class needs its ClassOfID entry");
+    typedef PlaceholderObject<kClassID> Type;
+};
+
+// Implemented classes that placeholders derive from.
+template<> struct ClassOfID<0> { typedef Object Type; };
+template<> struct ClassOfID<1> { typedef Orvel::GameObject Type; };
+template<> struct ClassOfID<2> { typedef Orvel::Component Type; };
+template<> struct ClassOfID<3> { typedef LevelGameManager Type; };
+template<> struct ClassOfID<4> { typedef Transform Type; };
+template<> struct ClassOfID<6> { typedef GlobalGameManager Type; };
+template<> struct ClassOfID<8> { typedef Behaviour Type; };
+template<> struct ClassOfID<9> { typedef GameManager Type; };
+template<> struct ClassOfID<18> { typedef EditorExtension Type; };
+template<> struct ClassOfID<78> { typedef TagManager Type; };
+template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };
+template<> struct ClassOfID<130> { typedef NamedObject Type; };
+template<> struct ClassOfID<224> { typedef UI::RectTransform Type; };
+
+template<int kClassID>
+class PlaceholderObject : public ClassOfID<ClassTraitsByID<kClassID>::kBaseClassID>::Type
+{
+public:
+    typedef ClassTraitsByID<kClassID> Traits;
+    typedef typename ClassOfID<Traits::kBaseClassID>::Type Super;
+
+    PlaceholderObject(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}
+
+    static constexpr ClassIDType GetClassIDStatic() { return kClassID; }
+    int GetClassIDVirtualInternal() const override { return kClassID; }
+
+    static Object* PRODUCE(MemLabelIdentifier label, ObjectCreationMode mode)
+    {
+        return ObjectClassDetail::Produce<PlaceholderObject, (Traits::kFlags & kClassAbstract) != 0>(label, mode);
+    }
+    static void RegisterClass() { ObjectClassDetail::RegisterClass<PlaceholderObject, Traits>(); }
+    static void InitializeClass() {}
+    static void PostInitializeClass() {}
+    static void CleanupClass() {}
+};
+
+template<int kClassID>
+void RegisterPlaceholderClass()
+{
+    ObjectClassDetail::RegisterCallbacks<PlaceholderObject<kClassID>, ClassTraitsByID<kClassID>::kFlags>(kClassID);
+}
+}
+
+#define ORVEL_CORE_CLASSES_BEGIN
+#define ORVEL_CORE_CLASSES_END
+#define ORVEL_MODULE_BEGIN(module)
+#define ORVEL_MODULE_END(module)
+#define ORVEL_CLASS(id, name, baseID, flags, kind) ORVEL_PLACEHOLDER_##kind(id, name)
+#define ORVEL_PLACEHOLDER_Real(id, name)
+#define ORVEL_PLACEHOLDER_Placeholder(id, name) \
+    void RegisterClass_##name() { RegisterPlaceholderClass<id>(); }
+#include "Runtime/Objects/ClassList.inc"

@@ -1,0 +1,28 @@
+#include "Runtime/Objects/RectTransform.h"
+
+#include "Runtime/Objects/ObjectImplement.h"
+
+UI::RectTransform::RectTransform(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+UI::RectTransform::~RectTransform()
+{
+}
+
+void UI::RectTransform::InitializeClass()
+{
+}
+
+void UI::RectTransform::CleanupClass()
+{
+}
+
+template<class TransferFunction>
+void UI::RectTransform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+IMPLEMENT_OBJECT_CLASS(UI::RectTransform, RectTransform)
+IMPLEMENT_OBJECT_SERIALIZE(UI::RectTransform)

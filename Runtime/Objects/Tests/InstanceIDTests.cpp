@@ -1,0 +1,138 @@
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
+
+namespace
+{
+class InstanceIDTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override { m_SavedCounter = gLowestInstanceID; }
+    void TearDown() override
+    {
+        ObjectModelTest::TearDown();
+        gLowestInstanceID = m_SavedCounter;
+    }
+
+private:
+    int m_SavedCounter = 0;
+};
+
+TEST_F(InstanceIDTest, RunTimeObjectsCountDownFromMinus12InStepsOfTwo)
+{
+    gLowestInstanceID = -10;
+    Object* first = Produce(18);
+    Object* second = Produce(18);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(-12, first->GetInstanceID());
+    EXPECT_EQ(-14, second->GetInstanceID());
+    EXPECT_EQ(first, Object::IDToPointer(-12));
+    EXPECT_EQ(second, Object::IDToPointer(-14));
+    EXPECT_EQ(18, first->GetClassID());
+}
+
+TEST_F(InstanceIDTest, DoneLoadingManagersJumpsTheCounterOnlyWhenAboveMinus10000)
+{
+    const struct
+    {
+        int counter;
+        int nextID;
+    } cases[] = {{-100, -10002}, {-9999, -10002}, {-10000, -10002}, {-20000, -20002}};
+    for (const auto& c : cases)
+    {
+        gLowestInstanceID = c.counter;
+        Object::DoneLoadingManagers();
+        EXPECT_EQ(c.nextID, AllocateNextLowestInstanceID()) << "counter " << c.counter;
+    }
+}
+
+TEST_F(InstanceIDTest, PersistentManagerRaisesItsOwnCounterBeforeTheObjectCounter)
+{
+    PersistentManagerDouble manager;
+    manager.highestInstanceID = 9999;
+    gLowestInstanceID = -100;
+    GetPersistentManager().DoneLoadingManagers();
+    EXPECT_EQ(10000, manager.highestInstanceID);
+    EXPECT_EQ(-10002, AllocateNextLowestInstanceID());
+
+    manager.highestInstanceID = 12000;
+    GetPersistentManager().DoneLoadingManagers();
+    EXPECT_EQ(12000, manager.highestInstanceID);
+}
+
+TEST_F(InstanceIDTest, FlagsWordKeepsEachFieldInItsBits)
+{
+    Object* object = Produce(224);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(kMemBaseObject, object->GetMemoryLabel());
+    EXPECT_EQ(224, object->GetClassID());
+    EXPECT_EQ(0, object->GetHideFlags());
+    EXPECT_FALSE(object->IsPersistent());
+    EXPECT_EQ(0, object->GetTemporaryFlags());
+
+    object->SetHideFlags(0xFF);
+    EXPECT_EQ(63, object->GetHideFlags());
+    object->SetIsPersistent(true);
+    object->SetTemporaryFlags(2);
+    EXPECT_TRUE(object->IsPersistent());
+    EXPECT_EQ(2, object->GetTemporaryFlags());
+    EXPECT_EQ(63, object->GetHideFlags());
+    EXPECT_EQ(224, object->GetClassID());
+    EXPECT_EQ(kMemBaseObject, object->GetMemoryLabel());
+
+    object->SetHideFlags(0x41);
+    object->SetIsPersistent(false);
+    EXPECT_EQ(1, object->GetHideFlags());
+    EXPECT_FALSE(object->IsPersistent());
+    EXPECT_EQ(2, object->GetTemporaryFlags());
+}
+
+TEST_F(InstanceIDTest, RegistrationKeepsTheExistingEntry)
+{
+    Object* first = Produce(18, 5002);
+    Object* second = Object::Produce(18, 5002, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first, Object::IDToPointer(5002));
+
+    // Destroying the object that was not entered leaves the entry of the other.
+    LockObjectCreation();
+    delete_object_internal(second);
+    UnlockObjectCreation();
+    EXPECT_EQ(first, Object::IDToPointer(5002));
+}
+
+TEST_F(InstanceIDTest, TheMapsReservedKeysNameNoObject)
+{
+    for (int reserved : {InstanceIdToObjectPtrHashMap::kEmptyKey, InstanceIdToObjectPtrHashMap::kDeletedKey})
+    {
+        Object* object = Produce(18, reserved);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(nullptr, Object::IDToPointer(reserved));
+    }
+}
+
+TEST_F(InstanceIDTest, CheckInstanceIDsLoadedZeroesTheLoadedOnes)
+{
+    Produce(18, 7);
+    int ids[] = {5, 7, 9};
+    Object::CheckInstanceIDsLoaded(ids, 3);
+    EXPECT_EQ(5, ids[0]);
+    EXPECT_EQ(0, ids[1]);
+    EXPECT_EQ(9, ids[2]);
+}
+
+TEST_F(InstanceIDTest, MapStartsWithRoomFor131072Buckets)
+{
+    InstanceIdToObjectPtrHashMap map;
+    EXPECT_EQ(131072u, map.bucket_count());
+}
+
+TEST_F(InstanceIDTest, GetObjectInstanceIDOfNullIsZero)
+{
+    EXPECT_EQ(0, GetObjectInstanceID(nullptr));
+    Object* object = Produce(18, 4242);
+    EXPECT_EQ(4242, GetObjectInstanceID(object));
+}
+}
