@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Runtime/Core/Strings/OrvelString.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+
+/// Offsets of the four edges of a rectangle, in pixels.
+struct RectOffset
+{
+    int m_Left = 0;
+    int m_Right = 0;
+    int m_Top = 0;
+    int m_Bottom = 0;
+};
+
+/// How a GUI element looks in one state: a background image (a Texture2D by
+/// instance ID, 0 for none) and a text colour.
+struct GUIStyleState
+{
+    int m_Background = 0;
+    ColorRGBAf m_TextColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+};
+
+/// How an immediate-mode GUI element looks: its states, offsets, font and text
+/// settings. Defaults are those of a new managed style.
+class GUIStyle
+{
+public:
+    OrvelStr m_Name;
+    GUIStyleState m_Normal;
+    GUIStyleState m_Hover;
+    GUIStyleState m_Active;
+    GUIStyleState m_Focused;
+    GUIStyleState m_OnNormal;
+    GUIStyleState m_OnHover;
+    GUIStyleState m_OnActive;
+    GUIStyleState m_OnFocused;
+    RectOffset m_Border;
+    RectOffset m_Margin;
+    RectOffset m_Padding;
+    RectOffset m_Overflow;
+    /// A Font by instance ID; 0 is the default font.
+    int m_Font = 0;
+    /// A text anchor, 0 (upper left) to 8 (lower right).
+    int m_Alignment = 0;
+    bool m_WordWrap = false;
+    bool m_RichText = true;
+    /// 0 lets content overflow; any other value clips it.
+    int m_TextClipping = 0;
+    /// 0 image left of the text, 1 image above, 2 image only, 3 text only.
+    int m_ImagePosition = 0;
+    Vector2f m_ContentOffset;
+    /// 0 is not fixed.
+    float m_FixedWidth = 0.0f;
+    float m_FixedHeight = 0.0f;
+    /// 0 is the font's own size.
+    int m_FontSize = 0;
+    int m_FontStyle = 0;
+    bool m_StretchWidth = true;
+    bool m_StretchHeight = false;
+};

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "Runtime/Serialize/Tests/JSONAllValueTypes.h"
+#include "Runtime/Serialize/Tests/JSONTestSupport.h"
+
+using namespace JSONTest;
+
+TEST(JSONRoundTrip, RandomValuesOfEveryTypeComeBackUnchanged)
+{
+    for (uint64_t seed = 1; seed <= 300; ++seed)
+    {
+        std::mt19937_64 random(seed);
+        JSONAllValues original;
+        FillRandomly(original, random);
+
+        JSONWrite writer(kNoTransferInstructionFlags);
+        original.Transfer(writer);
+        const std::string text = Output(writer, (seed & 1) != 0);
+
+        JSONRead reader(text.c_str(), kNoTransferInstructionFlags, kMemDefault, (seed & 2) != 0);
+        ASSERT_FALSE(reader.GetDocument().HasParseError()) << "seed " << seed;
+        JSONAllValues back;
+        back.Transfer(reader);
+        const char* difference = FirstDifference(original, back);
+        ASSERT_EQ(nullptr, difference) << "seed " << seed << ", field " << difference << "\n" << text;
+    }
+}
+
+TEST(JSONRoundTrip, CurvesGradientsAndColours)
+{
+    AnimationCurveTpl<float> curve;
+    EXPECT_EQ(0u, WriteField(curve).find("{\"v\":{\"serializedVersion\":\"2\",\"m_Curve\":[],\"m_PreInfinity\":"));
+
+    curve.AddKey(KeyframeTpl<float>(1.0f, 2.0f));
+    curve.Evaluate(1.0f); // fills the cache
+    AnimationCurveTpl<float> read;
+    ReadField(WriteField(curve), read);
+    ASSERT_EQ(1, read.GetKeyCount());
+    EXPECT_EQ(2.0f, read.GetKey(0).value);
+    EXPECT_EQ(kMemDefault, read.m_Curve.get_memory_label()); // the reader's label
+    ReadField("{\"v\":{\"m_Curve\":[{\"time\":0,\"value\":5},{\"time\":1,\"value\":7}]}}", curve);
+    // The cache filled from the old single key was dropped.
+    EXPECT_EQ(5.0f, curve.Evaluate(0.0f));
+    EXPECT_EQ(7.0f, curve.Evaluate(1.0f));
+
+    GradientNEW gradient;
+    gradient.SetNumColorKeys(1);
+    gradient.SetNumAlphaKeys(0);
+    ReadField("{\"v\":{}}", gradient);
+    EXPECT_GE(gradient.GetNumColorKeys(), 2);
+    EXPECT_GE(gradient.GetNumAlphaKeys(), 2);
+    ReadField("{\"v\":{\"m_NumColorKeys\":200,\"m_NumAlphaKeys\":1}}", gradient);
+    EXPECT_LE(gradient.GetNumColorKeys(), GradientNEW::kMaxNumKeys);
+    EXPECT_GE(gradient.GetNumAlphaKeys(), 2);
+    const std::string written = WriteField(gradient);
+    EXPECT_EQ(0u, written.find("{\"v\":{\"key0\":{\"r\":"));
+    EXPECT_NE(std::string::npos, written.find("\"ctime7\":"));
+
+    std::vector<ColorRGBA32> colors;
+    ReadField("{\"v\":[{\"r\":1,\"g\":2,\"b\":3,\"a\":4}]}", colors);
+    ASSERT_EQ(1u, colors.size());
+    EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), colors[0]);
+    EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), ReadValue<ColorRGBA32>("{\"r\":1,\"g\":2,\"b\":3,\"a\":4}"));
+    EXPECT_EQ("{\"v\":{\"r\":1.0,\"g\":0.5,\"b\":0.0,\"a\":1.0}}", WriteField(ColorRGBAf(1, 0.5f, 0, 1)));
+}
+
+TEST(JSONRoundTrip, GUIStylesWithTheirReferenceObjects)
+{
+    GUIStyle style;
+    style.m_Name = "button";
+    style.m_Normal.m_Background = 12;
+    style.m_Font = 34;
+    const std::string text = WriteField(style);
+    EXPECT_EQ(0u, text.find("{\"v\":{\"m_Name\":\"button\",\"m_Normal\":{\"m_Background\":{\"instanceID\":12},"
+                            "\"m_TextColor\":{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}},\"m_Hover\":"));
+    EXPECT_NE(std::string::npos, text.find("\"m_Font\":{\"instanceID\":34},\"m_FontSize\":0,\"m_FontStyle\":0,"
+                                           "\"m_Alignment\":0,\"m_WordWrap\":false,\"m_RichText\":true,"
+                                           "\"m_TextClipping\":0,\"m_ImagePosition\":0,\"m_ContentOffset\":"
+                                           "{\"x\":0.0,\"y\":0.0},\"m_FixedWidth\":0.0,\"m_FixedHeight\":0.0,"
+                                           "\"m_StretchWidth\":true,\"m_StretchHeight\":false}}"));
+    JSONRead reader(text.c_str(), kNoTransferInstructionFlags, kMemDefault);
+    const JSONValue& members = reader.GetDocument()["v"];
+    EXPECT_EQ(26u, members.MemberCount());
+
+    // An object without "instanceID" clears the reference; an absent key keeps it.
+    GUIStyle read = style;
+    ReadField("{\"v\":{\"m_Font\":{},\"m_Normal\":{\"m_TextColor\":{\"r\":1}}}}", read);
+    EXPECT_EQ(0, read.m_Font);
+    EXPECT_EQ(12, read.m_Normal.m_Background);
+    EXPECT_EQ(1.0f, read.m_Normal.m_TextColor.r);
+    EXPECT_EQ("button", read.m_Name);
+}
