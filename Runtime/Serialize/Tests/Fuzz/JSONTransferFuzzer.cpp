@@ -82,6 +82,14 @@ bool SameTree(const JSONValue& a, const JSONValue& b)
 }
 }
 
+#ifdef ORVEL_UBSAN_SUPPRESSIONS
+// Undefined behaviour stops the fuzzer, except what the suppression file lists.
+extern "C" const char* __ubsan_default_options()
+{
+    return "halt_on_error=1:print_stacktrace=1:suppressions=" ORVEL_UBSAN_SUPPRESSIONS;
+}
+#endif
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool initialized = Initialize();
