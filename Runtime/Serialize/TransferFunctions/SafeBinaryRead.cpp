@@ -387,7 +387,9 @@ void SafeBinaryRead::ReadStoredBytes(int64_t position, void* data, size_t size)
         std::memset(data, 0, size);
         return;
     }
-    m_Cache.SetPosition((size_t)position);
+    // Fields read in stored order follow each other: the cursor is already there.
+    if (m_Cache.GetPosition() != (size_t)position)
+        m_Cache.SetPosition((size_t)position);
     m_Cache.Read(data, size);
 }
 
