@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
+
 namespace
 {
 // Sets up the engine's process-wide services once, on the main thread.
 class EngineEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override {}
+    void SetUp() override { MemoryManager::StaticInitialize(); }
 };
 }
 

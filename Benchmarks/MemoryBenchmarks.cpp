@@ -1,0 +1,180 @@
+// Allocation paths of the memory manager against the C library's malloc/free.
+//
+// - Label Default at 16 to 128 bytes goes to the lock-free bucket allocator; at
+//   1 KiB and 64 KiB to the heaps. Run from 1 and 8 threads, the bucket path keeps
+//   its per-thread cost while routing takes no lock.
+// - Label TempAlloc is a pointer bump on the calling thread's stack.
+// - Label TempJobAlloc is an atomic bump shared by every thread.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "Runtime/Core/Allocator/BucketAllocator.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Allocator/StackAllocator.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+namespace
+{
+// Benchmark threads other than the main one get a temporary stack of their own
+// for the length of the run.
+class ThreadTempStack
+{
+public:
+    ThreadTempStack() : m_Owned(!Thread::CurrentThreadIsMainThread())
+    {
+        if (m_Owned)
+            GetMemoryManager().ThreadInitialize(0);
+    }
+    ~ThreadTempStack()
+    {
+        if (m_Owned)
+            GetMemoryManager().ThreadCleanup();
+    }
+
+private:
+    bool m_Owned;
+};
+
+void BM_MallocInternal(benchmark::State& state, MemLabelIdentifier label)
+{
+    ThreadTempStack stack;
+    const size_t size = (size_t)state.range(0);
+    for (auto _ : state)
+    {
+        void* p = malloc_internal(size, 16, label, 0, __FILE__, __LINE__);
+        benchmark::DoNotOptimize(p);
+        free_alloc_internal(p, label);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_SystemMalloc(benchmark::State& state)
+{
+    const size_t size = (size_t)state.range(0);
+    for (auto _ : state)
+    {
+        void* p = malloc(size);
+        benchmark::DoNotOptimize(p);
+        free(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_DefaultLabel(benchmark::State& state) { BM_MallocInternal(state, kMemDefault); }
+void BM_TempJobAllocLabel(benchmark::State& state) { BM_MallocInternal(state, kMemTempJobAlloc); }
+
+// A typical temporary pattern: three blocks taken and released in stack order.
+void BM_TempAllocPushPop(benchmark::State& state)
+{
+    ThreadTempStack stack;
+    for (auto _ : state)
+    {
+        void* a = malloc_internal(64, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+        void* b = malloc_internal(256, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+        void* c = malloc_internal(1024, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        benchmark::DoNotOptimize(c);
+        free_alloc_internal(c, kMemTempAlloc);
+        free_alloc_internal(b, kMemTempAlloc);
+        free_alloc_internal(a, kMemTempAlloc);
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+
+void BM_SystemMallocPushPop(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        void* a = malloc(64);
+        void* b = malloc(256);
+        void* c = malloc(1024);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        benchmark::DoNotOptimize(c);
+        free(c);
+        free(b);
+        free(a);
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+
+// The allocators alone, without the manager's routing: the stack's pointer bump
+// and the bucket allocator's lock-free pop and push.
+void BM_StackAllocatorPushPop(benchmark::State& state)
+{
+    StackAllocator stack(65536, "BenchStack");
+    for (auto _ : state)
+    {
+        void* a = stack.Allocate(64, 16);
+        void* b = stack.Allocate(256, 16);
+        void* c = stack.Allocate(1024, 16);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        benchmark::DoNotOptimize(c);
+        stack.Deallocate(c);
+        stack.Deallocate(b);
+        stack.Deallocate(a);
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+
+BucketAllocator* g_BenchBucket;
+
+void BM_BucketAllocator(benchmark::State& state)
+{
+    if (state.thread_index() == 0)
+        g_BenchBucket = new BucketAllocator("BenchBucket", 16, 8, 4 * 1024 * 1024, 1);
+    const size_t size = (size_t)state.range(0);
+    for (auto _ : state)
+    {
+        void* p = g_BenchBucket->Allocate(size, 16);
+        benchmark::DoNotOptimize(p);
+        g_BenchBucket->Deallocate(p);
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0)
+    {
+        delete g_BenchBucket;
+        g_BenchBucket = nullptr;
+    }
+}
+
+void SmallSizes(benchmark::internal::Benchmark* b)
+{
+    for (int size = 16; size <= 128; size *= 2)
+        b->Arg(size);
+}
+
+void HeapSizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(1024)->Arg(65536);
+}
+}
+
+BENCHMARK(BM_DefaultLabel)->Apply(SmallSizes)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_SystemMalloc)->Apply(SmallSizes)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_DefaultLabel)->Apply(HeapSizes)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_SystemMalloc)->Apply(HeapSizes)->Threads(1)->Threads(8)->UseRealTime();
+
+BENCHMARK(BM_TempAllocPushPop)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_SystemMallocPushPop)->Threads(1)->Threads(8)->UseRealTime();
+
+BENCHMARK(BM_StackAllocatorPushPop);
+BENCHMARK(BM_BucketAllocator)->Arg(64)->Threads(1)->Threads(8)->UseRealTime();
+
+BENCHMARK(BM_TempJobAllocLabel)->Arg(256)->Arg(4096)->Threads(8)->UseRealTime();
+BENCHMARK(BM_SystemMalloc)->Arg(256)->Arg(4096)->Threads(8)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    MemoryManager::StaticInitialize();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Core/Allocator/BaseAllocator.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+class BucketAllocator;
+
+/// Main-heap blocks freed on other threads, queued until the main thread releases
+/// them: the main heap has no lock, so only the main thread may free into it.
+class DelayedPointerDeletionManager
+{
+public:
+    /// mainAllocator releases the pending blocks; bufferAllocator holds the pending buffer.
+    DelayedPointerDeletionManager(BaseAllocator* mainAllocator, BaseAllocator* bufferAllocator);
+
+    /// Queues p (any thread).
+    void AddPointerToMainThreadDealloc(void* p);
+    /// Releases every queued block through the main allocator (main thread).
+    void CleanupPendingMainThreadPointers();
+    /// Frees the pending buffer.
+    void DeallocateLocalMemory();
+    /// Plain read, no lock: a pointer queued just after the check waits for the next call.
+    bool HasPending() const { return m_HasPendingPointers.load(std::memory_order_acquire) != 0; }
+
+    uint32_t GetPendingCount() const { return m_PendingCount; }
+    uint32_t GetCapacity() const { return m_Capacity; }
+
+private:
+    /// Doubles the buffer (at least 128 entries). Callers hold the mutex.
+    bool GrowPendingBuffer();
+
+    void** m_PendingPointers;
+    uint32_t m_PendingCount;
+    uint32_t m_Capacity;
+    std::atomic<int> m_HasPendingPointers;
+    BaseAllocator* m_MainAllocator;
+    BaseAllocator* m_BufferAllocator;
+    Mutex m_Mutex;
+};
+
+/// Two heaps behind one label: one without a lock that only the main thread
+/// allocates from, and a locking one shared by every other thread; small
+/// requests go to the shared bucket allocator first. Blocks may be freed on any
+/// thread: a main-heap block freed elsewhere is queued and released by the main
+/// thread at its next allocation from the main heap or at frame maintenance.
+template<class UnderlyingAllocator>
+class DualThreadAllocator : public BaseAllocator
+{
+public:
+    DualThreadAllocator(const char* name, BucketAllocator* bucket, BaseAllocator* mainHeap, BaseAllocator* threadHeap);
+    ~DualThreadAllocator() override {}
+
+    /// The main heap on the main thread, the thread heap on any other.
+    BaseAllocator* GetCurrentAllocator();
+
+    void* Allocate(size_t size, int align) override;
+    void* Reallocate(void* p, size_t size, int align) override;
+    void Deallocate(void* p) override;
+    /// Accepts every block of the bucket allocator and of both heaps; a main-heap
+    /// block freed on another thread is queued for the main thread.
+    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override;
+    size_t GetPtrSize(const void* p) const override;
+    bool CheckIntegrity() override;
+
+    /// The main heap's value plus the thread heap's (the bucket allocator's are counted by the manager).
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetBookKeepingMemorySize() const override;
+
+    /// On the main thread: releases the queued blocks and destroys the queue.
+    void ThreadCleanup() override;
+    /// Releases the queued blocks; with cleanup also frees the queue's buffer and destroys it.
+    void FrameMaintenance(bool cleanup) override;
+
+    /// The queue of blocks freed on other threads; null until the first one.
+    DelayedPointerDeletionManager* GetDelayedDeletionManager() const { return m_DelayedDeletion.load(); }
+
+private:
+    /// Creates the queue once (serialised by g_CreateDelayedDeletionManagerLock).
+    void CreateDelayedDeletionManager();
+    void ReleasePendingPointers();
+    BaseAllocator* GetOtherAllocator();
+
+    BucketAllocator* m_BucketAllocator;
+    BaseAllocator* m_MainAllocator;
+    BaseAllocator* m_ThreadAllocator;
+    std::atomic<DelayedPointerDeletionManager*> m_DelayedDeletion;
+};
+
+/// Serialises the creation of the DelayedPointerDeletionManagers.
+extern Mutex g_CreateDelayedDeletionManagerLock;

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Allocator/BucketAllocator.h"
+
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const size_t kLargeBlock = 4 * 1024 * 1024;
+
+// The player's configuration: 16-byte steps, 8 buckets, one 4 MiB large block.
+class BucketAllocatorTest : public ::testing::Test
+{
+protected:
+    BucketAllocator bucket{"TestBucket", 16, 8, kLargeBlock, 1};
+};
+}
+
+TEST_F(BucketAllocatorTest, RequestsGoToTheSmallestBucketThatHoldsThem)
+{
+    struct Case { size_t size; int index; size_t ptrSize; };
+    const Case cases[] = {
+        {0, 0, 16}, {1, 0, 16}, {16, 0, 16}, {17, 1, 32}, {32, 1, 32}, {33, 2, 48},
+        {48, 2, 48}, {100, 6, 112}, {113, 7, 128}, {128, 7, 128},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(c.index, bucket.GetBucketIndex(c.size));
+        void* p = bucket.Allocate(c.size, 16);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0u, (uintptr_t)p % 16);
+        EXPECT_TRUE(bucket.Contains(p));
+        EXPECT_EQ(c.ptrSize, bucket.GetPtrSize(p));
+        EXPECT_EQ(1, bucket.GetBucketChunkCount(c.index));
+        bucket.Deallocate(p);
+    }
+}
+
+TEST_F(BucketAllocatorTest, RefusesLargeOrOverAlignedRequests)
+{
+    EXPECT_EQ(nullptr, bucket.Allocate(129, 16));
+    EXPECT_EQ(nullptr, bucket.Allocate(16, 32));
+    EXPECT_EQ(nullptr, bucket.Allocate(64, 64));
+    EXPECT_NE(nullptr, bucket.Allocate(64, 8));
+}
+
+TEST_F(BucketAllocatorTest, ForeignPointersAreNotClaimed)
+{
+    int local = 0;
+    EXPECT_FALSE(bucket.Contains(&local));
+    EXPECT_EQ(0u, bucket.GetPtrSize(&local));
+    EXPECT_FALSE(bucket.TryDeallocate(&local));
+    void* p = bucket.Allocate(8, 16);
+    EXPECT_TRUE(bucket.TryDeallocate(p));
+}
+
+TEST_F(BucketAllocatorTest, AChunkHoldsAsManySlotsAsFitAfterItsSizeWord)
+{
+    struct Case { size_t size; int index; int slots; };
+    const Case cases[] = {{16, 0, 1023}, {48, 2, 341}, {128, 7, 127}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        std::vector<void*> blocks;
+        for (int i = 0; i < c.slots; ++i)
+            blocks.push_back(bucket.Allocate(c.size, 16));
+        EXPECT_EQ(1, bucket.GetBucketChunkCount(c.index));
+
+        // All slots lie in one 16 KiB chunk, past its size word, without overlap.
+        std::set<uintptr_t> distinct;
+        uintptr_t chunk = (uintptr_t)blocks[0] & ~(uintptr_t)(BucketAllocator::kChunkSize - 1);
+        for (void* p : blocks)
+        {
+            ASSERT_NE(nullptr, p);
+            EXPECT_EQ(chunk, (uintptr_t)p & ~(uintptr_t)(BucketAllocator::kChunkSize - 1));
+            EXPECT_GE((uintptr_t)p, chunk + 16);
+            distinct.insert((uintptr_t)p);
+        }
+        EXPECT_EQ((size_t)c.slots, distinct.size());
+
+        void* next = bucket.Allocate(c.size, 16);
+        EXPECT_EQ(2, bucket.GetBucketChunkCount(c.index));
+        bucket.Deallocate(next);
+        for (void* p : blocks)
+            bucket.Deallocate(p);
+    }
+}
+
+TEST_F(BucketAllocatorTest, The255thChunkFailsAndStopsOnlyThatBucketFromGrowing)
+{
+    void* small = bucket.Allocate(16, 16); // bucket 0 takes the first chunk
+    ASSERT_NE(nullptr, small);
+
+    std::vector<void*> blocks;
+    while (void* p = bucket.Allocate(128, 16))
+        blocks.push_back(p);
+    EXPECT_EQ(253, bucket.GetBucketChunkCount(7)); // 254 chunks in a 4 MiB block, one of them bucket 0's
+    EXPECT_EQ(253u * 127u, blocks.size());
+    EXPECT_FALSE(bucket.CanBucketGrow(7));
+    EXPECT_EQ(nullptr, bucket.Allocate(120, 16));
+    EXPECT_EQ(kLargeBlock, bucket.GetReservedMemorySize());
+
+    // Bucket 0 keeps the slots it has; it can no longer grow once they are gone.
+    EXPECT_TRUE(bucket.CanBucketGrow(0));
+    std::vector<void*> smalls;
+    while (void* p = bucket.Allocate(16, 16))
+        smalls.push_back(p);
+    EXPECT_EQ(1022u, smalls.size());
+    EXPECT_FALSE(bucket.CanBucketGrow(0));
+
+    // Freed slots are served again.
+    bucket.Deallocate(blocks.back());
+    EXPECT_EQ(blocks.back(), bucket.Allocate(128, 16));
+}
+
+TEST_F(BucketAllocatorTest, ReallocateKeepsTheSlotWhileItFitsAndElseMovesUp)
+{
+    char* p = (char*)bucket.Allocate(20, 16);
+    ASSERT_NE(nullptr, p);
+    memset(p, 0x5A, 20);
+    EXPECT_EQ(p, bucket.Reallocate(p, 30, 16));
+    EXPECT_EQ(p, bucket.Reallocate(p, 8, 16));
+
+    char* moved = (char*)bucket.Reallocate(p, 40, 16);
+    ASSERT_NE(nullptr, moved);
+    EXPECT_NE(p, moved);
+    EXPECT_EQ(48u, bucket.GetPtrSize(moved));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(0x5A, moved[i]);
+
+    // No bucket holds 200 bytes: null, and the block stays where it was.
+    EXPECT_EQ(nullptr, bucket.Reallocate(moved, 200, 16));
+    EXPECT_EQ(48u, bucket.GetPtrSize(moved));
+    EXPECT_EQ(nullptr, bucket.Reallocate(moved, 0, 16));
+    EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+}
+
+TEST_F(BucketAllocatorTest, StatisticsCountBucketSizes)
+{
+    void* a = bucket.Allocate(1, 16);
+    void* b = bucket.Allocate(40, 16);
+    EXPECT_EQ(16u + 48u, bucket.GetAllocatedMemorySize());
+    EXPECT_EQ(kLargeBlock, bucket.GetReservedMemorySize());
+    EXPECT_EQ(0u, bucket.GetBookKeepingMemorySize());
+    bucket.Deallocate(a);
+    bucket.Deallocate(b);
+    EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+    EXPECT_EQ(64u, bucket.GetPeakAllocatedMemorySize());
+}
+
+TEST(BucketAllocator, UnusableConfigurationsServeNothing)
+{
+    BucketAllocator oddStep("Odd", 24, 4, kLargeBlock, 1);
+    EXPECT_EQ(nullptr, oddStep.Allocate(8, 16));
+    BucketAllocator noBlocks("NoBlocks", 16, 8, kLargeBlock, 0);
+    EXPECT_EQ(nullptr, noBlocks.Allocate(8, 16));
+    EXPECT_FALSE(noBlocks.CanBucketGrow(0));
+}
+
+TEST(BucketAllocator, ThreadsAllocatingAndFreeingNeverShareASlot)
+{
+    BucketAllocator bucket("Threads", 16, 8, kLargeBlock, 1);
+    const int kThreads = 8;
+    std::vector<std::thread> threads;
+    std::atomic<int> corrupted(0);
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            std::vector<uint32_t*> mine;
+            for (int round = 0; round < 200; ++round)
+            {
+                for (int i = 0; i < 50; ++i)
+                {
+                    uint32_t* p = (uint32_t*)bucket.Allocate(16 + (i % 4) * 16, 16);
+                    if (p == nullptr)
+                        continue;
+                    p[2] = (uint32_t)t;
+                    mine.push_back(p);
+                }
+                for (uint32_t* p : mine)
+                {
+                    if (p[2] != (uint32_t)t)
+                        corrupted.fetch_add(1);
+                    bucket.Deallocate(p);
+                }
+                mine.clear();
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, corrupted.load());
+    EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+}

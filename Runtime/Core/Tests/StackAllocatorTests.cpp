@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Allocator/StackAllocator.h"
+
+#include <cstring>
+
+namespace
+{
+const size_t k64K = 65536;
+const size_t k1M = 1048576;
+
+bool IsTempJobBlock(const void* p)
+{
+    return GetMemoryManager().GetAllocator(kMemTempJobAlloc)->Contains(p);
+}
+}
+
+TEST(StackAllocator, ReleasingOutOfOrderShrinksOnceTheTopGoes)
+{
+    StackAllocator stack(k64K, "TestStack");
+    void* a = stack.Allocate(100, 16);
+    void* b = stack.Allocate(200, 16);
+    void* c = stack.Allocate(300, 16);
+    EXPECT_EQ(c, stack.GetLastAllocation());
+    EXPECT_EQ(3, stack.GetNumberOfAllocations());
+    EXPECT_EQ(600u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(48u, stack.GetBookKeepingMemorySize());
+
+    stack.Deallocate(b);
+    EXPECT_EQ(c, stack.GetLastAllocation()); // b is marked, the stack keeps its place
+    EXPECT_EQ(400u, stack.GetAllocatedMemorySize());
+    stack.Deallocate(c);
+    EXPECT_EQ(a, stack.GetLastAllocation());
+    stack.Deallocate(a);
+    EXPECT_EQ(nullptr, stack.GetLastAllocation());
+    EXPECT_EQ(0u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(0u, stack.GetBookKeepingMemorySize());
+    EXPECT_EQ(600u, stack.GetPeakAllocatedMemorySize());
+
+    // The space is reused from the start.
+    EXPECT_EQ(a, stack.Allocate(100, 16));
+}
+
+TEST(StackAllocator, BlocksAreAlignedAndSizedByTheirHeader)
+{
+    StackAllocator stack(k64K, "TestStack");
+    void* a = stack.Allocate(3, 16);
+    void* b = stack.Allocate(10, 64);
+    void* c = stack.Allocate(0, 16);
+    EXPECT_EQ(0u, (uintptr_t)a % 16);
+    EXPECT_EQ(0u, (uintptr_t)b % 64);
+    EXPECT_GE((char*)b, (char*)a + 3 + 16);
+    EXPECT_GE((char*)c, (char*)b + 10 + 16);
+    EXPECT_EQ(3u, stack.GetPtrSize(a));
+    EXPECT_EQ(10u, stack.GetPtrSize(b));
+    EXPECT_EQ(0u, stack.GetPtrSize(c));
+    EXPECT_TRUE(stack.Contains(a));
+    EXPECT_TRUE(stack.Contains(c));
+    int local;
+    EXPECT_FALSE(stack.Contains(&local));
+}
+
+TEST(StackAllocator, ReallocateStaysInPlaceWhileThereIsRoom)
+{
+    StackAllocator stack(k64K, "TestStack");
+    char* a = (char*)stack.Allocate(100, 16);
+    char* b = (char*)stack.Allocate(100, 16);
+    memset(a, 0x11, 100);
+    memset(b, 0x22, 100);
+
+    EXPECT_EQ(b, stack.Reallocate(b, 1000, 16)); // the top grows in place
+    EXPECT_EQ(1000u, stack.GetPtrSize(b));
+    EXPECT_EQ(a, stack.Reallocate(a, 50, 16)); // shrinking never moves
+    EXPECT_EQ(1050u, stack.GetAllocatedMemorySize());
+
+    char* moved = (char*)stack.Reallocate(a, 200, 16); // a is not on top: it moves
+    ASSERT_NE(nullptr, moved);
+    EXPECT_NE(a, moved);
+    EXPECT_EQ(moved, stack.GetLastAllocation());
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(0x11, moved[i]);
+    EXPECT_EQ(1200u, stack.GetAllocatedMemorySize());
+
+    // Too large for what is left: the top moves to an overflow block.
+    char* big = (char*)stack.Reallocate(moved, k64K, 16);
+    ASSERT_NE(nullptr, big);
+    EXPECT_TRUE(IsTempJobBlock(big));
+    EXPECT_EQ(0x11, big[0]);
+    EXPECT_EQ((long long)k64K, stack.GetOverflowInUse());
+    stack.Deallocate(big);
+    stack.Deallocate(b);
+    EXPECT_EQ(nullptr, stack.GetLastAllocation());
+}
+
+TEST(StackAllocator, OverflowGoesToTempJobAllocAndIsTracked)
+{
+    StackAllocator stack(k64K, "TestStack");
+    void* a = stack.Allocate(60000, 16);
+    void* over = stack.Allocate(10000, 16);
+    ASSERT_NE(nullptr, over);
+    EXPECT_TRUE(IsTempJobBlock(over));
+    EXPECT_TRUE(stack.IsOverflowAllocation(over));
+    EXPECT_TRUE(stack.Contains(over));
+    EXPECT_EQ(10000, stack.GetOverflowInUse());
+    EXPECT_EQ(10000, stack.GetOverflowPeak());
+
+    // An overflow block grows through TempJobAlloc and stays counted.
+    void* grown = stack.Reallocate(over, 12000, 16);
+    ASSERT_NE(nullptr, grown);
+    EXPECT_EQ(12000, stack.GetOverflowInUse());
+    EXPECT_EQ(12000, stack.GetOverflowPeak());
+    stack.Deallocate(grown);
+    EXPECT_EQ(0, stack.GetOverflowInUse());
+    stack.Deallocate(a);
+}
+
+TEST(StackAllocator, FrameMaintenanceWithALiveBlockDoesNothing)
+{
+    StackAllocator stack(k64K, "TestStack");
+    void* a = stack.Allocate(60000, 16);
+    void* over = stack.Allocate(10000, 16);
+    stack.Deallocate(over);
+    stack.FrameMaintenance(false);
+    EXPECT_EQ(k64K, stack.GetBlockSize());
+    EXPECT_EQ(10000, stack.GetOverflowPeak());
+
+    // A live overflow block blocks the growth as well.
+    stack.Deallocate(a);
+    over = stack.Allocate(k64K, 16);
+    stack.FrameMaintenance(false);
+    EXPECT_EQ(k64K, stack.GetBlockSize());
+    stack.Deallocate(over);
+}
+
+TEST(StackAllocator, FrameMaintenanceGrowsAnEmptyStackByThePeakOverflow)
+{
+    StackAllocator stack(k64K, "TestStack");
+    void* a = stack.Allocate(60000, 16);
+    void* over = stack.Allocate(10000, 16);
+    stack.Deallocate(over);
+    stack.Deallocate(a);
+    stack.FrameMaintenance(false);
+    EXPECT_EQ(131072u, stack.GetBlockSize());
+    EXPECT_EQ(131072u, stack.GetReservedMemorySize());
+    EXPECT_EQ(0, stack.GetOverflowPeak());
+    stack.FrameMaintenance(false); // nothing more to absorb
+    EXPECT_EQ(131072u, stack.GetBlockSize());
+
+    void* fits = stack.Allocate(70000, 16);
+    EXPECT_FALSE(stack.IsOverflowAllocation(fits));
+    stack.Deallocate(fits);
+}
+
+TEST(StackAllocator, GrowthDoublesUpTo1MiBThenAdds1MiB)
+{
+    struct Case { size_t blockSize; long long overflow; size_t grown; };
+    const Case cases[] = {
+        {k64K, 10000, 131072},
+        {k64K, 1, 131072},
+        {k1M, 1, 2 * k1M},
+        {2 * k1M, 1, 3 * k1M},
+        {2 * k1M, (long long)k1M, 3 * k1M},
+        {3 * k1M, (long long)k1M + 1, 5 * k1M},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.blockSize + c.overflow);
+        StackAllocator stack(c.blockSize, "TestStack");
+        stack.UpdateShortFall(c.overflow);
+        stack.UpdateShortFall(-c.overflow);
+        stack.ManageSize();
+        EXPECT_EQ(c.grown, stack.GetBlockSize());
+    }
+}
+
+TEST(StackAllocator, SetBlockSizeResizesAnEmptyStackOnly)
+{
+    StackAllocator stack(k64K, "TestStack");
+    stack.SetBlockSize(262144);
+    EXPECT_EQ(262144u, stack.GetBlockSize());
+    EXPECT_EQ(262144u, stack.GetReservedMemorySize());
+    void* a = stack.Allocate(200000, 16);
+    EXPECT_FALSE(stack.IsOverflowAllocation(a));
+
+    stack.SetBlockSize(k64K); // a is live: the block must not move
+    EXPECT_EQ(262144u, stack.GetBlockSize());
+    stack.Deallocate(a);
+}

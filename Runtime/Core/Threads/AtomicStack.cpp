@@ -1,0 +1,105 @@
+#include "Runtime/Core/Threads/AtomicStack.h"
+
+#include <new>
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+
+namespace
+{
+typedef unsigned __int128 AtomicWord;
+
+inline AtomicWord MakeWord(AtomicNode* top, uint64_t tag)
+{
+    return (AtomicWord)(uintptr_t)top | ((AtomicWord)tag << 64);
+}
+
+// The processor's 16-byte compare-exchange (lock cmpxchg16b with -mcx16) on the
+// (top, tag) pair; a full barrier.
+inline bool CompareAndSwap(AtomicNode** pair, AtomicNode* oldTop, uint64_t oldTag, AtomicNode* newTop, uint64_t newTag)
+{
+    return __sync_bool_compare_and_swap((AtomicWord*)pair, MakeWord(oldTop, oldTag), MakeWord(newTop, newTag));
+}
+
+// Pop reads the next pointer of a top node that another thread may have popped
+// meanwhile and be writing to: the value is then stale and the exchange fails.
+// The race detector cannot tell that the value is discarded, so this one read is
+// kept out of its sight.
+#if defined(__SANITIZE_THREAD__)
+__attribute__((no_sanitize("thread"), noipa)) AtomicNode* ReadNextOfTop(const AtomicNode* node)
+{
+    return node->_next;
+}
+#else
+inline AtomicNode* ReadNextOfTop(const AtomicNode* node)
+{
+    return node->Next();
+}
+#endif
+}
+
+// The tag is read before the top: a pair read while another thread swaps it can
+// only mix an older tag with a newer top, which the exchange then rejects.
+
+void AtomicStack::Push(AtomicNode* node)
+{
+    PushAll(node, node);
+}
+
+void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
+{
+    for (;;)
+    {
+        uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
+        AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
+        last->Link(top);
+        if (CompareAndSwap(&m_Top, top, tag, first, tag + 1))
+            return;
+        __builtin_ia32_pause();
+    }
+}
+
+AtomicNode* AtomicStack::Pop()
+{
+    for (;;)
+    {
+        uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
+        AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
+        if (top == nullptr)
+            return nullptr;
+        // top may be popped and reused by another thread meanwhile; its next is
+        // then stale, and the changed tag makes the exchange fail.
+        AtomicNode* next = ReadNextOfTop(top);
+        if (CompareAndSwap(&m_Top, top, tag, next, tag + 1))
+            return top;
+        __builtin_ia32_pause();
+    }
+}
+
+AtomicNode* AtomicStack::PopAll()
+{
+    for (;;)
+    {
+        uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
+        AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
+        if (top == nullptr)
+            return nullptr;
+        if (CompareAndSwap(&m_Top, top, tag, nullptr, tag + 1))
+            return top;
+    }
+}
+
+AtomicStack* CreateAtomicStack()
+{
+    void* memory = malloc_internal(sizeof(AtomicStack), 16, kMemThread, 0, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) AtomicStack();
+}
+
+void DestroyAtomicStack(AtomicStack* stack)
+{
+    if (stack == nullptr)
+        return;
+    stack->~AtomicStack();
+    free_alloc_internal(stack, kMemThread);
+}
