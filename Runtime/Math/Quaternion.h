@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Runtime/Math/RotationOrder.h"
+#include "Runtime/Math/Vector3.h"
+
+class Matrix3x3f;
+class Matrix4x4f;
+
+/// A rotation as a unit quaternion: x, y, z (vector part), then w. Default
+/// construction gives the identity (0, 0, 0, 1).
+class Quaternionf
+{
+public:
+    float x, y, z, w;
+
+    constexpr Quaternionf() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
+    constexpr Quaternionf(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+
+    float* GetPtr() { return &x; }
+    const float* GetPtr() const { return &x; }
+    float& operator[](int i) { return (&x)[i]; }
+    const float& operator[](int i) const { return (&x)[i]; }
+
+    bool operator==(const Quaternionf& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
+    bool operator!=(const Quaternionf& q) const { return !(*this == q); }
+
+    Quaternionf operator-() const { return Quaternionf(-x, -y, -z, -w); }
+
+    static Quaternionf identity() { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
+};
+
+inline Quaternionf operator+(const Quaternionf& a, const Quaternionf& b) { return Quaternionf(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
+inline Quaternionf operator-(const Quaternionf& a, const Quaternionf& b) { return Quaternionf(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
+inline Quaternionf operator*(const Quaternionf& a, float s) { return Quaternionf(a.x * s, a.y * s, a.z * s, a.w * s); }
+inline Quaternionf operator*(float s, const Quaternionf& a) { return a * s; }
+inline Quaternionf operator/(const Quaternionf& a, float s) { return Quaternionf(a.x / s, a.y / s, a.z / s, a.w / s); }
+
+/// Hamilton product: a·b rotates by b first, then by a.
+inline Quaternionf operator*(const Quaternionf& a, const Quaternionf& b)
+{
+    return Quaternionf(
+        a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+        a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+        a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+        a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+}
+
+/// Four-component dot product.
+inline float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float SqrMagnitude(const Quaternionf& q) { return Dot(q, q); }
+inline float Magnitude(const Quaternionf& q) { return Sqrt(Dot(q, q)); }
+inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
+/// x, y, z negated, w kept: the inverse of a unit quaternion.
+inline Quaternionf Conjugate(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
+
+/// Spherical interpolation along the shorter arc; t not clamped.
+Quaternionf Slerp(const Quaternionf& q1, const Quaternionf& q2, float t);
+/// The angle in radians between two rotations.
+float AngularDistance(const Quaternionf& a, const Quaternionf& b);
+/// result = q1·q2·q3.
+void CreateQuaternionFromAxisQuaternions(const Quaternionf& q1, const Quaternionf& q2, const Quaternionf& q3, Quaternionf& result);
+
+/// Euler angles (radians) applied in the given order. An order outside 0..5 gives the identity.
+Quaternionf EulerToQuaternion(const Vector3f& euler, math::RotationOrder order);
+/// Euler angles in [0, 2π) for the given order, with the pole handling of gimbal lock.
+/// An order outside 0..5 gives (0, 0, 0).
+Vector3f QuaternionToEuler(const Quaternionf& q, math::RotationOrder order);
+/// Order 4 through the rotation matrix (QuaternionToMatrix, then MatrixToEuler).
+Vector3f QuaternionToEulerOld(const Quaternionf& q);
+
+void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m);
+/// Also sets column 3 and the bottom row to (0, 0, 0, 1).
+void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& m);
+/// The normalised quaternion of a rotation matrix.
+void MatrixToQuaternion(const Matrix3x3f& m, Quaternionf& q);
+/// Uses the upper-left 3x3.
+void MatrixToQuaternion(const Matrix4x4f& m, Quaternionf& q);
+
+/// The rotation looking along viewVec with up towards upVec; false with q unchanged
+/// when no such rotation can be built.
+bool LookRotationToQuaternion(const Vector3f& viewVec, const Vector3f& upVec, Quaternionf* q);
+/// The rotation turning unit vector from onto unit vector to.
+Quaternionf FromToQuaternion(const Vector3f& from, const Vector3f& to);
+/// As FromToQuaternion for vectors of any length; the identity when either is shorter than 1e-5.
+Quaternionf FromToQuaternionSafe(const Vector3f& from, const Vector3f& to);

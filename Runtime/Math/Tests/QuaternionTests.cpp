@@ -1,0 +1,217 @@
+#include "Runtime/Math/Tests/MathTestHelpers.h"
+
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+
+using mathtest::Near;
+
+namespace
+{
+const math::RotationOrder kAllOrders[] = {
+    math::kOrderXYZ, math::kOrderXZY, math::kOrderYZX, math::kOrderYXZ, math::kOrderZXY, math::kOrderZYX};
+
+Quaternionf AxisQuaternion(int axis, float angle)
+{
+    Quaternionf q(0, 0, 0, std::cos(angle * 0.5f));
+    q[axis] = std::sin(angle * 0.5f);
+    return q;
+}
+
+// Two quaternions for the same rotation (q or −q).
+::testing::AssertionResult SameRotation(const Quaternionf& a, const Quaternionf& b, float eps = 1e-5f)
+{
+    if (Near(a, b, eps) || Near(a, -b, eps))
+        return ::testing::AssertionSuccess();
+    return Near(a, b, eps);
+}
+
+::testing::AssertionResult SameAngle(float a, float b, float eps = 1e-4f)
+{
+    float d = std::fmod(Abs(a - b), kTwoPI);
+    d = FloatMin(d, kTwoPI - d);
+    if (d <= eps)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a << " vs " << b;
+}
+}
+
+TEST(Quaternion, HamiltonProductMatchesMatrixProduct)
+{
+    const Quaternionf a = Normalize(Quaternionf(0.1f, 0.7f, -0.3f, 0.6f));
+    const Quaternionf b = Normalize(Quaternionf(-0.5f, 0.2f, 0.4f, 0.3f));
+    Matrix3x3f ma, mb, mab;
+    QuaternionToMatrix(a, ma);
+    QuaternionToMatrix(b, mb);
+    QuaternionToMatrix(a * b, mab);
+    Matrix3x3f product = ma;
+    product *= mb;
+    EXPECT_TRUE(Near(mab, product, 1e-5f));
+
+    Quaternionf abc;
+    CreateQuaternionFromAxisQuaternions(a, b, Conjugate(b), abc);
+    EXPECT_TRUE(Near(abc, a, 1e-5f));
+}
+
+TEST(Quaternion, EulerToQuaternionFollowsTheOrderTable)
+{
+    for (math::RotationOrder order : kAllOrders)
+        EXPECT_EQ(EulerToQuaternion(Vector3f(0, 0, 0), order), Quaternionf(0, 0, 0, 1)) << order;
+
+    const Vector3f e(0.3f, -0.8f, 1.4f);
+    const Quaternionf qX = AxisQuaternion(0, e.x), qY = AxisQuaternion(1, e.y), qZ = AxisQuaternion(2, e.z);
+    const Quaternionf expected[6] = {qZ * qY * qX, qY * qZ * qX, qX * qZ * qY, qZ * qX * qY, qY * qX * qZ, qX * qY * qZ};
+    for (int o = 0; o < 6; ++o)
+        EXPECT_TRUE(Near(EulerToQuaternion(e, kAllOrders[o]), expected[o])) << o;
+
+    // Order 4 agrees with the matrix convention.
+    Matrix3x3f fromEuler, fromQuat;
+    EulerToMatrix(e, fromEuler);
+    QuaternionToMatrix(EulerToQuaternion(e, math::kOrderZXY), fromQuat);
+    EXPECT_TRUE(Near(fromEuler, fromQuat, 1e-5f));
+
+    // Not a rotation order: the identity and no angles.
+    EXPECT_EQ(EulerToQuaternion(e, static_cast<math::RotationOrder>(6)), Quaternionf(0, 0, 0, 1));
+    EXPECT_EQ(QuaternionToEuler(expected[0], static_cast<math::RotationOrder>(-1)), Vector3f(0, 0, 0));
+}
+
+TEST(Quaternion, QuaternionToEulerRoundTripsEveryOrder)
+{
+    const Vector3f inputs[] = {Vector3f(0.3f, 0.5f, 0.7f), Vector3f(-0.4f, 1.0f, 2.5f), Vector3f(3.0f, -0.2f, -1.2f)};
+    for (math::RotationOrder order : kAllOrders)
+    {
+        for (const Vector3f& input : inputs)
+        {
+            const Quaternionf q = EulerToQuaternion(input, order);
+            const Vector3f e = QuaternionToEuler(q, order);
+            EXPECT_TRUE(SameRotation(EulerToQuaternion(e, order), q)) << "order " << order;
+            for (int i = 0; i < 3; ++i)
+            {
+                EXPECT_GE(e[i], -0.0001f);
+                EXPECT_LE(e[i], kTwoPI);
+            }
+        }
+    }
+    const Vector3f e = QuaternionToEuler(EulerToQuaternion(Vector3f(0.3f, 0.5f, 0.7f), math::kOrderZXY), math::kOrderZXY);
+    EXPECT_TRUE(Near(e, Vector3f(0.3f, 0.5f, 0.7f), 1e-5f));
+}
+
+TEST(Quaternion, QuaternionToEulerPoles)
+{
+    const float y0 = 0.9f, z0 = 0.3f;
+    Vector3f e = QuaternionToEuler(EulerToQuaternion(Vector3f(kPI / 2, y0, z0), math::kOrderZXY), math::kOrderZXY);
+    EXPECT_NEAR(e.x, kPI / 2, 1e-3f);
+    EXPECT_EQ(e.z, 0.0f);
+    EXPECT_TRUE(SameAngle(e.y, y0 - z0));
+
+    e = QuaternionToEuler(EulerToQuaternion(Vector3f(-kPI / 2, y0, z0), math::kOrderZXY), math::kOrderZXY);
+    EXPECT_NEAR(e.x, 3 * kPI / 2, 1e-3f);
+    EXPECT_EQ(e.z, 0.0f);
+    EXPECT_TRUE(SameAngle(e.y, y0 + z0));
+
+    // Every order at its pole still gives the same rotation, with the first axis 0.
+    const int firstAxis[6] = {0, 0, 1, 1, 2, 2};
+    const int middleAxis[6] = {1, 2, 2, 0, 0, 1};
+    for (int o = 0; o < 6; ++o)
+    {
+        Vector3f input(0.4f, 0.7f, 1.1f);
+        input[middleAxis[o]] = kPI / 2;
+        const Quaternionf q = EulerToQuaternion(input, kAllOrders[o]);
+        const Vector3f out = QuaternionToEuler(q, kAllOrders[o]);
+        EXPECT_EQ(out[firstAxis[o]], 0.0f) << o;
+        EXPECT_TRUE(SameRotation(EulerToQuaternion(out, kAllOrders[o]), q, 1e-3f)) << o;
+    }
+}
+
+TEST(Quaternion, PoleThresholdIsJustUnderAHalf)
+{
+    // Order 4 tests t = yz − xw; with y = 0, t = −x·w. A small z makes the paths differ.
+    const Quaternionf normal(-0.4999985f, 0.0f, 0.001f, 1.0f);
+    const Quaternionf pole(-0.4999995f, 0.0f, 0.001f, 1.0f);
+    EXPECT_NE(QuaternionToEuler(normal, math::kOrderZXY).z, 0.0f);
+    EXPECT_EQ(QuaternionToEuler(pole, math::kOrderZXY).z, 0.0f);
+    // The arc sine is clamped: a slightly long quaternion still gives a finite angle.
+    const Vector3f e = QuaternionToEuler(Quaternionf(-0.6f, 0.0f, 0.0f, 1.0f), math::kOrderZXY);
+    EXPECT_FLOAT_EQ(e.x, 3 * kPI / 2);
+}
+
+TEST(Quaternion, QuaternionToEulerOldUsesTheMatrixPath)
+{
+    const Quaternionf q = EulerToQuaternion(Vector3f(0.3f, 0.5f, 0.7f), math::kOrderZXY);
+    EXPECT_TRUE(Near(QuaternionToEulerOld(q), Vector3f(0.3f, 0.5f, 0.7f), 1e-5f));
+}
+
+TEST(Quaternion, Slerp)
+{
+    const Quaternionf q = Normalize(Quaternionf(0.2f, -0.4f, 0.1f, 0.8f));
+    for (float t : {0.0f, 0.3f, 1.0f, 1.7f})
+        EXPECT_TRUE(Near(Slerp(q, -q, t), q, 1e-6f)) << t;
+
+    // Half way about z between 0 and 90° is 45°.
+    const Quaternionf a(0, 0, 0, 1);
+    const Quaternionf b = AxisQuaternion(2, kPI / 2);
+    EXPECT_TRUE(Near(Slerp(a, b, 0.5f), AxisQuaternion(2, kPI / 4)));
+    EXPECT_TRUE(Near(Slerp(a, b, 0.0f), a));
+
+    // d = 0.95 exactly takes the normalised linear path.
+    const Quaternionf p(0, 0, 0, 1);
+    const Quaternionf r(0.0f, 0.0f, std::sqrt(1.0f - 0.95f * 0.95f), 0.95f);
+    ASSERT_EQ(Dot(p, r), 0.95f);
+    const Quaternionf lerp = Normalize(p + (r - p) * 0.25f);
+    EXPECT_EQ(Slerp(p, r, 0.25f), lerp);
+}
+
+TEST(Quaternion, AngularDistance)
+{
+    const Quaternionf q = Normalize(Quaternionf(0.2f, -0.4f, 0.1f, 0.8f));
+    EXPECT_NEAR(AngularDistance(q, -q), 0.0f, 1e-3f);
+    EXPECT_NEAR(AngularDistance(Quaternionf(0, 0, 0, 1), AxisQuaternion(0, kPI)), kPI, 1e-5f);
+    EXPECT_NEAR(AngularDistance(Quaternionf(0, 0, 0, 1), AxisQuaternion(1, 0.5f)), 0.5f, 1e-5f);
+}
+
+TEST(Quaternion, MatrixConversions)
+{
+    // Half turn about x: the non-trace path with i = 0.
+    Quaternionf q;
+    MatrixToQuaternion(Matrix3x3f(1, 0, 0, 0, -1, 0, 0, 0, -1), q);
+    EXPECT_EQ(q, Quaternionf(1, 0, 0, 0));
+    MatrixToQuaternion(Matrix3x3f(-1, 0, 0, 0, 1, 0, 0, 0, -1), q);
+    EXPECT_EQ(q, Quaternionf(0, 1, 0, 0));
+
+    // Round trips through both paths and both matrix sizes.
+    const Quaternionf inputs[] = {Normalize(Quaternionf(0.1f, 0.2f, 0.3f, 0.9f)), Normalize(Quaternionf(0.7f, -0.6f, 0.3f, 0.1f)),
+        Normalize(Quaternionf(-0.2f, 0.1f, 0.9f, -0.3f))};
+    for (const Quaternionf& in : inputs)
+    {
+        Matrix4x4f m4;
+        QuaternionToMatrix(in, m4);
+        EXPECT_EQ(m4.Get(3, 3), 1.0f);
+        EXPECT_EQ(m4.Get(0, 3), 0.0f);
+        EXPECT_EQ(m4.Get(3, 0), 0.0f);
+        MatrixToQuaternion(m4, q);
+        EXPECT_TRUE(SameRotation(q, in));
+        EXPECT_NEAR(Magnitude(q), 1.0f, 1e-6f);
+    }
+}
+
+TEST(Quaternion, LookAndFromToRotations)
+{
+    Quaternionf q(1, 2, 3, 4);
+    EXPECT_TRUE(LookRotationToQuaternion(Vector3f(0, 0, 1), Vector3f(0, 1, 0), &q));
+    EXPECT_TRUE(SameRotation(q, Quaternionf(0, 0, 0, 1)));
+
+    q = Quaternionf(1, 2, 3, 4);
+    EXPECT_FALSE(LookRotationToQuaternion(Vector3f(0, 1, 0), Vector3f(0, 1, 0), &q));
+    EXPECT_EQ(q, Quaternionf(1, 2, 3, 4));
+
+    const Vector3f from = Normalize(Vector3f(1, 1, 0));
+    const Vector3f to = Normalize(Vector3f(0, 1, 2));
+    Matrix3x3f m;
+    QuaternionToMatrix(FromToQuaternion(from, to), m);
+    EXPECT_TRUE(Near(m.MultiplyVector3(from), to));
+
+    QuaternionToMatrix(FromToQuaternionSafe(from * 5.0f, to * 0.1f), m);
+    EXPECT_TRUE(Near(m.MultiplyVector3(from), to));
+    EXPECT_EQ(FromToQuaternionSafe(Vector3f(0, 0, 0), to), Quaternionf(0, 0, 0, 1));
+    EXPECT_EQ(FromToQuaternionSafe(to, Vector3f(0, 0, 1e-6f)), Quaternionf(0, 0, 0, 1));
+}
