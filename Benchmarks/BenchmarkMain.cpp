@@ -1,4 +1,0 @@
-#include <benchmark/benchmark.h>
-
-// Entry of the benchmark program.
-BENCHMARK_MAIN();
