@@ -86,8 +86,8 @@ public:
     void SetNumColorKeys(int count) { m_NumColorKeys = (uint8_t)count; }
     void SetNumAlphaKeys(int count) { m_NumAlphaKeys = (uint8_t)count; }
 
-    /// Visits the serialized fields ("key0" … "key7", "ctime0" …, "atime0" …,
-    /// "m_NumColorKeys", "m_NumAlphaKeys") for a transfer kind; readers end by validating.
+    /// Visits the serialized fields for a transfer kind; readers end by validating.
+    /// Defined in GradientTransfer.h.
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 

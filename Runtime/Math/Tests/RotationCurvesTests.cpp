@@ -159,29 +159,38 @@ TEST(RotationCurves, ExpandCopiesComponentsWrapModesAndRotationOrder)
 
 TEST(RotationCurves, EulerSlopesAreWrappedIntoHalfATurn)
 {
-    // Key 0 at −1° about z (359°), its out tangent third reaching +1° (1°): the slope
-    // is taken from +2°, not −358°.
-    const float dt = 1.0f;
-    const Quaternionf q0 = AboutZ(-1.0f);
-    const Quaternionf q1 = AboutZ(1.0f);
-    QuatKey k0(0.0f, q0), k1(dt, q1);
-    k0.outSlope = (q1 - q0) * 3.0f / dt;
-    k0.inSlope = k0.outSlope;
-    k1.inSlope = k1.outSlope = k0.outSlope;
-    AnimationCurveQuat curve = MakeCurveOf<Quaternionf>({ k0, k1 });
-    curve.m_RotationOrder = math::kOrderXYZ;
-    curve.m_PostInfinity = kInternalRepeat;
+    // A key whose out tangent third turns 2 degrees about z across the 0/360 seam
+    // (−1° read as 359°, to 1°) or across ±180° (179° to −179°, read as 181°): the
+    // slope comes from +2°, not −358°.
+    const struct
+    {
+        float from, to, fromRead, toRead;
+    } cases[] = { { -1.0f, 1.0f, 359.0f, 1.0f }, { 179.0f, -179.0f, 179.0f, 181.0f } };
+    for (const auto& c : cases)
+    {
+        const float dt = 0.5f;
+        const Quaternionf q0 = AboutZ(c.from);
+        const Quaternionf q1 = AboutZ(c.to);
+        QuatKey k0(0.0f, q0), k1(dt, q1);
+        k0.outSlope = (q1 - q0) * 3.0f / dt;
+        k0.inSlope = k0.outSlope;
+        k1.inSlope = k1.outSlope = k0.outSlope;
+        AnimationCurveQuat curve = MakeCurveOf<Quaternionf>({ k0, k1 });
+        curve.m_RotationOrder = math::kOrderXYZ;
+        curve.m_PostInfinity = kInternalRepeat;
+
+        ComponentCurves euler;
+        QuaternionCurveToEulerCurve(curve, euler.pointers);
+        ASSERT_EQ(2, euler.z.GetKeyCount());
+        EXPECT_NEAR(c.fromRead, euler.z.GetKey(0).value, 1e-3f) << c.from;
+        EXPECT_NEAR(3.0f * 2.0f / dt, euler.z.GetKey(0).outSlope, 2e-2f) << c.from;
+        EXPECT_NEAR(c.toRead, euler.z.GetKey(1).value, 1e-3f) << c.from;
+        EXPECT_NEAR(0.0f, euler.x.GetKey(0).outSlope, 1e-2f) << c.from;
+        EXPECT_EQ(kInternalRepeat, euler.z.m_PostInfinity);
+        EXPECT_EQ(4, euler.z.m_RotationOrder) << "the output's order is not changed";
+    }
 
     ComponentCurves euler;
-    QuaternionCurveToEulerCurve(curve, euler.pointers);
-    ASSERT_EQ(2, euler.z.GetKeyCount());
-    EXPECT_NEAR(359.0f, euler.z.GetKey(0).value, 1e-3f);
-    EXPECT_NEAR(3.0f * 2.0f / dt, euler.z.GetKey(0).outSlope, 1e-2f);
-    EXPECT_NEAR(1.0f, euler.z.GetKey(1).value, 1e-3f);
-    EXPECT_NEAR(0.0f, euler.x.GetKey(0).outSlope, 1e-2f);
-    EXPECT_EQ(kInternalRepeat, euler.z.m_PostInfinity);
-    EXPECT_EQ(4, euler.z.m_RotationOrder) << "the output's order is not changed";
-
     // A zero quaternion normalises to the identity instead of dividing by zero.
     AnimationCurveQuat zero = MakeCurveOf<Quaternionf>({ QuatKey(0, Quaternionf(0, 0, 0, 0)), QuatKey(1, Quaternionf(0, 0, 0, 0)) });
     QuaternionCurveToEulerCurve(zero, euler.pointers);

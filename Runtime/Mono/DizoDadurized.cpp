@@ -1,0 +1,32 @@
+#include "Runtime/Mono/DizoDadurized.h"
+
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/AllowNameConversions.h"
+
+DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+DizoDadurized::~DizoDadurized()
+{
+}
+
+void DizoDadurized::InitializeClass()
+{
+    RegisterAllowNameConversion("DizoDadurized", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+}
+
+void DizoDadurized::CleanupClass()
+{
+}
+
+void DizoDadurized::AddToManager()
+{
+}
+
+void DizoDadurized::RemoveFromManager()
+{
+}
+
+IMPLEMENT_OBJECT_CLASS(DizoDadurized, DizoDadurized)
