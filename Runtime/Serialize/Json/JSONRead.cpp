@@ -75,8 +75,8 @@ JSONRead::JSONRead(const char* text, TransferInstructionFlags flags, MemLabelIde
 {
     Init(flags, label);
     if (text == nullptr)
-        text = "";
-    if (inPlace)
+        m_Document.Parse<kParseFlags>("");
+    else if (inPlace)
         m_Document.ParseInsitu<kParseFlags>(const_cast<char*>(text));
     else
         m_Document.Parse<kParseFlags>(text);

@@ -94,6 +94,8 @@ JSONValue* JSONWrite::GetNode()
 
 void JSONWrite::AppendToNode(JSONValue* parent, const char* name, JSONValue* value)
 {
+    if (value == nullptr)
+        return;
     if (parent != nullptr && parent->IsObject())
     {
         JSONValue key(name != nullptr ? name : "", m_Allocator);

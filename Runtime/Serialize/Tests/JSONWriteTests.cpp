@@ -213,6 +213,7 @@ TEST(JSONWrite, AppendingToAParentThatIsNoContainerLogsAndTheTransferGoesOn)
     writer.AppendToNode(nullNode, "c", writer.CreateNode("lost as well"));
     EXPECT_EQ(3, log.Count("Unexpected node type.", 1));
     EXPECT_TRUE(number->IsInt());
+    writer.AppendToNode(writer.GetNode(), "nothing", nullptr); // no value: nothing to append
 
     int after = 4;
     writer.Transfer(after, "after");

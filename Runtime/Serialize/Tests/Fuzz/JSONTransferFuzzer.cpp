@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     char* text = (char*)malloc(size + 1);
     if (text == nullptr)
         return 0;
-    memcpy(text, data, size);
+    if (size != 0)
+        memcpy(text, data, size);
     text[size] = '\0';
     {
         JSONRead reader(text, kNoTransferInstructionFlags, kMemDefault, true);
