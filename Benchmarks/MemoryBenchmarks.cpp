@@ -167,14 +167,3 @@ BENCHMARK(BM_BucketAllocator)->Arg(64)->Threads(1)->Threads(8)->UseRealTime();
 
 BENCHMARK(BM_TempJobAllocLabel)->Arg(256)->Arg(4096)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SystemMalloc)->Arg(256)->Arg(4096)->Threads(8)->UseRealTime();
-
-int main(int argc, char** argv)
-{
-    MemoryManager::StaticInitialize();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

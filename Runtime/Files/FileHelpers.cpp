@@ -1,110 +1,212 @@
 #include "Runtime/Files/FileHelpers.h"
 
+#include "Runtime/Core/Hash/OrvelGUID.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/PathNameUtility.h"
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
-std::string CurrentDirectory()
-{
-    char buffer[PATH_MAX];
-    if (getcwd(buffer, sizeof(buffer)) == nullptr)
-        return std::string();
-    return buffer;
-}
+const int kLogWarning = 512;
 
-std::string ToAbsolute(const std::string& path)
+std::string LowerAscii(const std::string& text)
 {
-    if (path.empty() || path[0] == '/')
-        return path;
-    return AppendPathName(CurrentDirectory(), path);
-}
-
-bool IsFileCreated(const std::string& path)
-{
-    struct stat info;
-    return stat(ToAbsolute(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
-bool CreateDirectory(const std::string& path)
-{
-    std::string absolute = ToAbsolute(path);
-    struct stat info;
-    if (stat(absolute.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    if (mkdir(absolute.c_str(), 0755) != 0 && errno != EEXIST)
+    std::string lower = text;
+    for (char& c : lower)
     {
-        printf_console("CreateDirectory '%s' failed: %s\n", absolute.c_str(), std::strerror(errno));
-        return false;
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
     }
-    return true;
+    return lower;
 }
 
-// The parent of a path; trailing and doubled separators are ignored, "/a" gives "/".
-std::string DeleteLastPathNameComponent(const std::string& path)
+std::string MakeTemporaryName(const std::string& base)
 {
-    size_t last = path.find_last_not_of('/');
-    if (last == std::string::npos)
-        return std::string();
-    size_t separator = path.find_last_of('/', last);
-    if (separator == std::string::npos)
-        return std::string();
-    size_t parentEnd = path.find_last_not_of('/', separator);
-    if (parentEnd == std::string::npos)
-        return "/";
-    return path.substr(0, parentEnd + 1);
+    OrvelGUID guid;
+    guid.Init();
+    return base + GUIDToString(guid);
 }
 
-std::string ExecutablePath()
+void LogWarning(const std::string& message)
 {
-    // The path the program was started by, so that a bundle that links to the
-    // player binary is still seen as the bundle.
-    if (GetArgc() > 0 && GetArgv() != nullptr && GetArgv()[0] != nullptr && std::strchr(GetArgv()[0], '/') != nullptr)
-        return ToAbsolute(GetArgv()[0]);
-    char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-        return std::string();
-    return std::string(buffer, (size_t)length);
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogWarning);
 }
+
+// Creates one folder level unless a file stands there.
+bool CreateFolderUnlessFileExists(const std::string& path)
+{
+    if (IsFileCreated(path))
+        return false;
+    return CreateDirectory(path);
+}
+}
+
+bool CreateAsDirectoryIfNotExists(const char* path)
+{
+    FileSystemEntry entry(path);
+    if (entry.Exists())
+        return entry.IsDir();
+    return entry.CreateAsDir();
+}
+
+bool CreateAsFileIfNotExists(const char* path)
+{
+    FileSystemEntry entry(path);
+    if (entry.Exists())
+        return !entry.IsDir();
+    return entry.CreateAsFile();
+}
+
+bool DeleteFileOrDirectoryIfExists(const char* path, bool recursive)
+{
+    FileSystemEntry entry(path);
+    if (!entry.Exists())
+        return false;
+    return entry.Delete(recursive);
+}
+
+bool MoveFileOrDirectory(const std::string& source, const std::string& target)
+{
+    const std::string targetFolder = DeleteLastPathNameComponentWithAnySlash(target);
+    if (!targetFolder.empty() && !IsDirectoryCreated(targetFolder))
+        return false;
+    if (LowerAscii(source) != LowerAscii(target) && IsDirectoryCreated(target))
+        return false;
+    FileSystemEntry from(source.c_str());
+    FileSystemEntry to(target.c_str());
+    return from.Move(to, kCopyMoveBackup);
 }
 
 bool CreateDirectoryRecursive(const std::string& path)
 {
     if (path.empty() || IsDirectoryCreated(path))
         return true;
-    std::string parent = DeleteLastPathNameComponent(path);
+    const std::string parent = DeleteLastPathNameComponent(path);
+    // A path without a parent lies in the working folder.
     if (parent.empty() || IsDirectoryCreated(parent))
-    {
-        if (IsFileCreated(path))
-            return false;
-        return CreateDirectory(path);
-    }
+        return CreateFolderUnlessFileExists(path);
     if (!CreateDirectoryRecursive(parent))
         return false;
-    return CreateDirectoryRecursive(path);
+    return CreateFolderUnlessFileExists(path);
 }
 
-bool IsDirectoryCreated(const std::string& path)
+std::string GetUniqueTempPath(const std::string& base)
 {
-    struct stat info;
-    return stat(ToAbsolute(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    for (;;)
+    {
+        std::string name = MakeTemporaryName(base);
+        if (!IsFileCreated(name))
+            return name;
+    }
+}
+
+std::string GetUniqueTempPathInProject()
+{
+    return GetUniqueTempPath("Temp/OrvelTempFile-");
+}
+
+bool IsDirectoryWritable(const std::string& folder)
+{
+    const std::string name = GetUniqueTempPath(AppendPathName(folder, "OrvelTempFile-"));
+    FileSystemEntry entry(name.c_str());
+    const bool created = entry.CreateAsFile();
+    entry.Delete(false);
+    return created;
+}
+
+std::string GetUserAppDataFolder()
+{
+    return gFileSystem != nullptr ? gFileSystem->GetUserAppDataFolder() : std::string();
+}
+
+std::string GetUserAppCacheFolder()
+{
+    return gFileSystem != nullptr ? gFileSystem->GetUserAppCacheFolder() : std::string();
+}
+
+std::string GetApplicationManagedPath()
+{
+    return gFileSystem != nullptr ? gFileSystem->GetApplicationManagedPath() : std::string();
+}
+
+std::string GetUserConfigFolder()
+{
+    return gFileSystem != nullptr ? gFileSystem->GetUserConfigFolder() : std::string();
 }
 
 std::string GetApplicationPath()
 {
-    std::string executable = ExecutablePath();
-    std::string folder = DeleteLastPathNameComponent(executable);
-    static const char kBundleSuffix[] = "/Contents/MacOS";
-    const size_t suffixLength = sizeof(kBundleSuffix) - 1;
-    if (folder.size() > suffixLength && folder.compare(folder.size() - suffixLength, suffixLength, kBundleSuffix) == 0)
-        return folder.substr(0, folder.size() - suffixLength);
-    return folder;
+    return gFileSystem != nullptr ? gFileSystem->GetApplicationPath() : std::string();
+}
+
+std::string GetApplicationFolder()
+{
+    return gFileSystem != nullptr ? gFileSystem->GetApplicationFolder() : std::string();
+}
+
+std::string GetApplicationContentsPath()
+{
+    return gFileSystem != nullptr ? gFileSystem->GetApplicationContentsPath() : std::string();
+}
+
+void SetApplicationPath(const std::string& path)
+{
+    FileSystem::SetApplicationPath(path.c_str());
+}
+
+std::string GetProjectRelativePath(const std::string& path)
+{
+    const std::string prefix = LowerAscii(File::GetCurrentDirectory()) + "/";
+    if (LowerAscii(path).compare(0, prefix.size(), prefix) != 0)
+        return std::string();
+    return StandardizePathName(path.substr(prefix.size()));
+}
+
+DateTime GetContentModificationDate(const std::string& path)
+{
+    return FileSystemEntry(path.c_str()).LastModified();
+}
+
+bool SetContentModificationDateToCurrentTime(const std::string& path)
+{
+    FileSystemEntry entry(path.c_str());
+    return entry.Touch();
+}
+
+std::string ResolveSymlinks(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    FileSystemEntry entry(path.c_str());
+    FileSystemEntry target;
+    if (entry.Target(target))
+        return target.Path();
+    return path;
+}
+
+bool IsSymlink(const std::string& path)
+{
+    return FileSystemEntry(path.c_str()).IsSymLink();
+}
+
+std::string CreateUniqueTempDirectory(const std::string& base, uint64_t attempts)
+{
+    for (uint64_t attempt = 0; attempt < attempts; ++attempt)
+    {
+        const std::string name = MakeTemporaryName(base);
+        FileSystemEntry entry(name.c_str());
+        if (entry.Exists())
+        {
+            LogWarning(Format("Temporary cache directory '%s' exists", name.c_str()));
+            continue;
+        }
+        if (entry.CreateAsDir())
+            return name;
+        LogWarning(Format("Failed to create temporary cache directory '%s'", name.c_str()));
+    }
+    return std::string();
 }

@@ -32,8 +32,6 @@ void CalcHullBounds(const Vector3f* points, const uint8_t* vertexCounts, uint8_t
     bounds.m_Max.y = FloatMin(bounds.m_Max.y, 1.0f);
 }
 
-#if ORVEL_HAS_LIGHT_HULL
-
 namespace
 {
 // A list of polygons stored one after another in a fixed pool. A convex frustum cut by
@@ -158,5 +156,3 @@ void CalculateFocusedLightHull(const Vector3f frustum[8], const Vector3f& lightD
             outPoints.push_back(exitPoint);
     }
 }
-
-#endif

@@ -2,14 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Math/Vector3.h"
-
-// The focused hull grows a dynamic_array; until the engine containers are in the
-// tree it is left out.
-#if __has_include("Runtime/Core/Containers/dynamic_array.h")
-#define ORVEL_HAS_LIGHT_HULL 1
 #include "Runtime/Core/Containers/dynamic_array.h"
-#endif
+#include "Runtime/Math/Vector3.h"
 
 // Hull geometry for shadow and light culling.
 
@@ -24,11 +18,8 @@ class Plane;
 void CalcHullBounds(const Vector3f* points, const uint8_t* vertexCounts, uint8_t polygonCount,
     const Plane& plane, const Matrix4x4f& m, MinMaxAABB& bounds);
 
-#if ORVEL_HAS_LIGHT_HULL
 /// Appends to outPoints the points of the part of the frustum (eight corners) that lies
 /// in sceneBounds, each followed by where the ray from it against lightDir leaves the
 /// bounds. outPoints is left unchanged when no part of the frustum is in the bounds.
 void CalculateFocusedLightHull(const Vector3f frustum[8], const Vector3f& lightDir,
     const MinMaxAABB& sceneBounds, dynamic_array<Vector3f>& outPoints);
-
-#endif

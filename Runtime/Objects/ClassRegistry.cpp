@@ -243,13 +243,10 @@ static bool TestBit(const ClassBitSet& bits, unsigned index)
     return (bits[index >> 5] >> (index & 31)) & 1;
 }
 
+/// New bits are cleared.
 static void ResizeBitSet(ClassBitSet& bits, size_t bitCount)
 {
-    const size_t oldWords = bits.size();
-    const size_t words = (bitCount + 31) / 32;
-    bits.resize_uninitialized(words);
-    for (size_t i = oldWords; i < words; ++i)
-        bits[i] = 0;
+    bits.resize_initialized((bitCount + 31) / 32, 0u);
 }
 
 void Object::InitializeAllClasses()

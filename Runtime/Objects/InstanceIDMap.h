@@ -8,10 +8,7 @@
 #include <functional>
 #include <sparsehash/dense_hash_map>
 
-#include <cstddef>
-#include <new>
-
-#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/STLAllocator.h"
 
 class Object;
 
@@ -31,41 +28,8 @@ struct InstanceIDHashFunctor
     }
 };
 
-/// The allocator of the map's buckets (label STL), with the full allocator
-/// interface that sparsehash expects.
-template<class T>
-class InstanceIDMapAllocator
-{
-public:
-    typedef T value_type;
-    typedef T* pointer;
-    typedef const T* const_pointer;
-    typedef T& reference;
-    typedef const T& const_reference;
-    typedef size_t size_type;
-    typedef ptrdiff_t difference_type;
-    template<class U> struct rebind { typedef InstanceIDMapAllocator<U> other; };
-
-    InstanceIDMapAllocator() {}
-    template<class U> InstanceIDMapAllocator(const InstanceIDMapAllocator<U>&) {}
-
-    pointer allocate(size_type n, const void* = nullptr)
-    {
-        return static_cast<pointer>(malloc_internal(n * sizeof(T), alignof(T) > 16 ? alignof(T) : 16, kMemSTL, 0,
-                                                    __FILE__, __LINE__));
-    }
-    void deallocate(pointer p, size_type) { free_alloc_internal(p, kMemSTL); }
-    size_type max_size() const { return size_type(-1) / sizeof(T); }
-    void construct(pointer p, const T& value) { new (p) T(value); }
-    void destroy(pointer p) { p->~T(); }
-    pointer address(reference value) const { return &value; }
-    const_pointer address(const_reference value) const { return &value; }
-    template<class U> bool operator==(const InstanceIDMapAllocator<U>&) const { return true; }
-    template<class U> bool operator!=(const InstanceIDMapAllocator<U>&) const { return false; }
-};
-
 typedef google::dense_hash_map<int, Object*, InstanceIDHashFunctor, std::equal_to<int>,
-                               InstanceIDMapAllocator<std::pair<const int, Object*> > >
+                               stl_allocator<std::pair<const int, Object*>, kMemSTL, 16> >
     InstanceIdToObjectPtrHashMapBase;
 
 class InstanceIdToObjectPtrHashMap : public InstanceIdToObjectPtrHashMapBase

@@ -5,7 +5,7 @@
 class Object;
 
 /// A persistent class ID, the number that names an engine class in serialized
-/// files. Registered IDs lie below Object::kLargestClassID + 1 (327).
+/// files. Registered IDs lie below Object::kMaxClassIDCount (327).
 typedef int ClassIDType;
 
 /// How a new object enters the instance-ID map.

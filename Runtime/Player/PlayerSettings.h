@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 /// The player settings manager, reduced to what the core reads so far.
 class PlayerSettings
 {
@@ -8,6 +10,9 @@ public:
 
     /// Write the console to the player log file.
     bool usePlayerLog;
+    /// The game's company and product names, which name its data folders.
+    std::string companyName;
+    std::string productName;
 };
 
 /// The player settings, or null while the global settings are not loaded.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
 
 namespace
 {
@@ -8,7 +9,12 @@ namespace
 class EngineEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { MemoryManager::StaticInitialize(); }
+    void SetUp() override
+    {
+        MemoryManager::StaticInitialize();
+        FileSystem::Start();
+    }
+    void TearDown() override { FileSystem::Shutdown(); }
 };
 }
 

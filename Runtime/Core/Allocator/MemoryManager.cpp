@@ -36,6 +36,7 @@ const size_t kMainThreadTempStackSize = 512 * KiB;
 const size_t kOtherThreadTempStackSize = 64 * KiB;
 const size_t kOverflowMargin = 65536;
 const int kOutOfMemoryReportReserve = 30720;
+const int kFormatBufferSize = 10240;
 
 constexpr size_t RoundTo16(size_t size) { return (size + 15) & ~(size_t)15; }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Diagnostics/Stacktrace.h"
 
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Utilities/ScratchBuffer.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/MonoStackFrames.h"
 
@@ -89,6 +90,47 @@ uint32_t GetStacktrace(void** addresses, int maximum, int skip)
     if (kept > 0 && skip > 0)
         std::memmove(addresses, addresses + skip, (size_t)kept * sizeof(void*));
     return HashStacktraceAddresses(addresses, kept);
+}
+
+void GetStacktrace(SavedStacktrace& out, int maximum, int skip)
+{
+    if (maximum <= 0)
+    {
+        out.hash = 0;
+        return;
+    }
+    ScratchBuffer buffer((size_t)maximum * sizeof(void*));
+    void** addresses = reinterpret_cast<void**>(buffer.Get());
+    if (addresses == nullptr)
+    {
+        out.hash = 0;
+        return;
+    }
+    int count = backtrace(addresses, maximum);
+    if (skip < 0)
+        skip = 0;
+    int kept = count > skip ? count - skip : 0;
+    out.hash = kept > 0 ? HashStacktraceAddresses(addresses + skip, kept) : 0;
+    for (int i = 0; i < kept; ++i)
+        out.frames.push_back(addresses[skip + i]);
+}
+
+std::string GetReadableStackTrace(const SavedStacktrace& /*trace*/)
+{
+    return std::string();
+}
+
+ManagedStackFrameArray GetManagedStacktraceDetails(const SavedStacktrace& trace)
+{
+    ManagedStackFrameArray frames;
+    frames.reserve(trace.frames.size());
+    for (void* address : trace.frames)
+    {
+        ManagedStackFrame frame;
+        if (TryGetManagedStackFrameDetails(address, frame))
+            frames.push_back(frame);
+    }
+    return frames;
 }
 
 void GetStacktrace(char* text, int size, int maximumFrames)

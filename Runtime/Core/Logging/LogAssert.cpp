@@ -1,5 +1,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Diagnostics/Stacktrace.h"
 #include "Runtime/Core/Logging/Console.h"
@@ -73,6 +74,62 @@ ConsoleRoutine ConsoleRoutineFromMode(int mode)
         return InternalAssertConsole;
     return InternalErrorConsole;
 }
+
+// The message followed by "\n" and a stack trace. Short texts stay on the
+// stack, so that the out-of-memory report itself can be logged; a long text
+// that finds no memory is cut instead of lost.
+class MessageWithStackTrace
+{
+public:
+    MessageWithStackTrace(const char* message, const char* stackTrace)
+        : m_Text(m_Local)
+        , m_Owned(false)
+    {
+        const size_t messageLength = std::strlen(message);
+        const size_t traceLength = stackTrace != nullptr ? std::strlen(stackTrace) + 1 : 0;
+        size_t capacity = sizeof(m_Local);
+        if (messageLength + traceLength + 1 > capacity)
+        {
+            void* memory = malloc_internal(messageLength + traceLength + 1, 16, kMemTempAlloc,
+                                           kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+            if (memory != nullptr)
+            {
+                m_Text = static_cast<char*>(memory);
+                m_Owned = true;
+                capacity = messageLength + traceLength + 1;
+            }
+        }
+        size_t used = Append(0, capacity, message, messageLength);
+        if (stackTrace != nullptr)
+        {
+            used = Append(used, capacity, "\n", 1);
+            used = Append(used, capacity, stackTrace, traceLength - 1);
+        }
+        m_Text[used] = '\0';
+    }
+    ~MessageWithStackTrace()
+    {
+        if (m_Owned)
+            free_alloc_internal(m_Text, kMemTempAlloc);
+    }
+    MessageWithStackTrace(const MessageWithStackTrace&) = delete;
+    MessageWithStackTrace& operator=(const MessageWithStackTrace&) = delete;
+
+    const char* c_str() const { return m_Text; }
+
+private:
+    size_t Append(size_t used, size_t capacity, const char* text, size_t length)
+    {
+        const size_t room = capacity - 1 - used;
+        const size_t count = length < room ? length : room;
+        std::memcpy(m_Text + used, text, count);
+        return used + count;
+    }
+
+    char m_Local[1024];
+    char* m_Text;
+    bool m_Owned;
+};
 
 void LogFireCallbacks(const char* message, const char* stackTrace, LogType type)
 {
@@ -159,12 +216,7 @@ void DebugStringToFilePostprocessedStacktrace(const char* message, const char* s
 
     LogFireCallbacks(message, stackTrace, type);
 
-    std::string consoleText(message);
-    if (strippedStackTrace != nullptr)
-    {
-        consoleText += '\n';
-        consoleText += strippedStackTrace;
-    }
+    const MessageWithStackTrace consoleText(message, strippedStackTrace);
 
     if (errorNum != 0)
         CleanLogHandler(type, "%s (Error: %d)\n\n", message, errorNum);
@@ -172,7 +224,7 @@ void DebugStringToFilePostprocessedStacktrace(const char* message, const char* s
         CleanLogHandler(type, "%s\n\n", message);
 
     ConsoleRoutine routine = ConsoleRoutineFromMode(mode);
-    const bool twoLines = consoleText.find('\n') != std::string::npos;
+    const bool twoLines = std::strchr(consoleText.c_str(), '\n') != nullptr;
     if (errorNum != 0)
     {
         routine(twoLines ? "%s \n(Error: %i Filename: %s Line: %i)\n\n" : "%s (Error: %i Filename: %s Line: %i)\n",
@@ -190,13 +242,8 @@ void DebugStringToFilePostprocessedStacktrace(const char* message, const char* s
 
     if (gLogToConsoleFunc != nullptr)
     {
-        std::string hookText(message);
-        if (stackTrace != nullptr)
-        {
-            hookText += '\n';
-            hookText += stackTrace;
-        }
-        gLogToConsoleFunc(hookText, errorNum, file, line, mode, instanceID, identifier, callback);
+        const MessageWithStackTrace hookText(message, stackTrace);
+        gLogToConsoleFunc(hookText.c_str(), errorNum, file, line, mode, instanceID, identifier, callback);
     }
 
     SetRecursionLocked(false);

@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+namespace
+{
+enum { kFormatBufferSize = 10240 };
+}
+
 std::string Format(const char* format, ...)
 {
     va_list args;
@@ -36,6 +41,22 @@ int VFormatLength(const char* format, va_list args)
 {
     int length = std::vsnprintf(nullptr, 0, format, args);
     return length < 0 ? -1 : length;
+}
+
+OrvelStr FormatBytes(long long size)
+{
+    char buffer[64];
+    if (size < 0)
+        return OrvelStr("Unknown");
+    if (size <= 511)
+        std::snprintf(buffer, sizeof(buffer), "%lld B", size);
+    else if (size <= 524287)
+        std::snprintf(buffer, sizeof(buffer), "%01.1f KB", size / 1024.0);
+    else if (size <= 0x1FFFFFFF)
+        std::snprintf(buffer, sizeof(buffer), "%01.1f MB", (size / 1024) / 1024.0);
+    else
+        std::snprintf(buffer, sizeof(buffer), "%01.2f GB", (size / 1048576) / 1024.0);
+    return OrvelStr(buffer);
 }
 
 std::string FormatOrdered(const char* format, ...)

@@ -72,6 +72,15 @@ bool EndsWithCaseInsensitive(const char* text, size_t textLength, const char* su
     return true;
 }
 
+OrvelStr ConcatWithSeparator(const OrvelStr& a, const OrvelStr& separator, const OrvelStr& b)
+{
+    OrvelStr result(a);
+    if (!a.empty() && !b.empty())
+        result += separator;
+    result += b;
+    return result;
+}
+
 std::string Append(const char* a, const std::string& b)
 {
     std::string result(OrEmpty(a));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/Core/Strings/OrvelString.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -27,6 +29,9 @@ bool BeginsWithCaseInsensitive(const char* text, const char* prefix);
 /// True when the last suffixLength bytes of text equal the suffix.
 bool EndsWith(const char* text, size_t textLength, const char* suffix, size_t suffixLength);
 bool EndsWithCaseInsensitive(const char* text, size_t textLength, const char* suffix, size_t suffixLength);
+
+/// a, then the separator only when both a and b are non-empty, then b.
+OrvelStr ConcatWithSeparator(const OrvelStr& a, const OrvelStr& separator, const OrvelStr& b);
 
 std::string Append(const char* a, const std::string& b);
 std::string Append(const char* a, const char* b);

@@ -49,6 +49,9 @@ TEST(DebugTextLineByLine, WritesNonEmptyLinesAndCutsLongOnes)
 
 TEST(DumpCallstackConsole, WritesTheHeaderThenNumberedFramesWithoutItsOwn)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers add their own frame to backtrace";
+#endif
     testhelpers::ConsoleCapture console;
     DumpCallstackConsole("at ", "file.cpp", 7);
     ASSERT_GE(console.lines.size(), 3u);

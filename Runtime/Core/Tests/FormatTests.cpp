@@ -44,6 +44,21 @@ TEST(Format, BufferAndLengthReportTheFullLength)
     EXPECT_EQ(0, LengthOf("%s", ""));
 }
 
+TEST(FormatBytes, PicksTheUnitByThreshold)
+{
+    struct Case
+    {
+        long long size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { -1, "Unknown" }, { 0, "0 B" }, { 511, "511 B" }, { 512, "0.5 KB" }, { 524287, "512.0 KB" },
+        { 524288, "0.5 MB" }, { 0x1FFFFFFF, "512.0 MB" }, { 0x20000000, "0.50 GB" }, { 3LL << 30, "3.00 GB" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, FormatBytes(c.size)) << c.size;
+}
+
 TEST(FormatOrdered, InsertsNumberedArgumentsAndUnescapesBraces)
 {
     struct Case

@@ -206,6 +206,18 @@ TEST_F(LogAssertTest, PreprocessorAndStackTraceLogType)
     EXPECT_NE(std::string::npos, console.lines[2].second.find("DebugStringToFile"));
 }
 
+TEST_F(LogAssertTest, LongMessagesAndStackTracesAreKeptWhole)
+{
+    const std::string message(5000, 'm');
+    const std::string trace(3000, 't');
+    RegisterLogToConsole(RecordHook);
+    DebugStringToFilePostprocessedStacktrace(message.c_str(), trace.c_str(), trace.c_str(), 0, "f.cpp", 1, 1, 0, 0, nullptr);
+    ASSERT_EQ(1u, console.lines.size());
+    EXPECT_EQ(message + "\n" + trace + " \n(Filename: f.cpp Line: 1)\n\n", console.lines[0].second);
+    ASSERT_EQ(1u, gHookTexts.size());
+    EXPECT_EQ(message + "\n" + trace, gHookTexts[0]);
+}
+
 TEST_F(LogAssertTest, HookRegistration)
 {
     RegisterLogToConsole(RecordHook);

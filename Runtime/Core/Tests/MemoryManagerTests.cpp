@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/LowLevelDefaultAllocator.h"
@@ -581,8 +583,12 @@ TEST(MemoryManager, FullCustomTableRefusesAnotherAllocator)
     std::vector<MemLabelIdentifier> labels;
     for (int i = 0; i < 512; ++i)
         labels.push_back(manager.AddCustomAllocator(&allocator));
-    EXPECT_EQ(labels.front(), kMemFirstCustomLabel);
-    EXPECT_EQ(labels.back(), kMemFirstCustomLabel + 511);
+    // Every slot is handed out once, whatever order earlier tests left the free chain in.
+    std::vector<MemLabelIdentifier> sorted(labels);
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted.front(), kMemFirstCustomLabel);
+    EXPECT_EQ(sorted.back(), kMemFirstCustomLabel + 511);
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(manager.AddCustomAllocator(&allocator), (MemLabelIdentifier)MemoryManager::kInvalidCustomLabel);
@@ -619,12 +625,14 @@ TEST(MemoryManager, LabelsWithoutAnAllocatorAreRefusedWithoutACrash)
     free_alloc_internal(owned, removed);
     EXPECT_LT(defaultAllocator->GetAllocatedMemorySize(), before);
 
-    // The chain is intact: the first two slots are handed out in order.
+    // The chain is intact: the slot freed last comes first, then another free slot.
     RecordingAllocator a, b;
     const MemLabelIdentifier labelA = manager.AddCustomAllocator(&a);
     const MemLabelIdentifier labelB = manager.AddCustomAllocator(&b);
-    EXPECT_EQ(labelA, kMemFirstCustomLabel);
-    EXPECT_EQ(labelB, kMemFirstCustomLabel + 1);
+    EXPECT_EQ(labelA, removed);
+    EXPECT_NE(labelB, labelA);
+    EXPECT_GE(labelB, kMemFirstCustomLabel);
+    EXPECT_LT(labelB, kMemFirstCustomLabel + kMaxCustomAllocators);
     manager.RemoveCustomAllocator(labelA);
     manager.RemoveCustomAllocator(labelB);
 }
@@ -714,6 +722,7 @@ TEST(MemoryManager, ManyThreadsAllocateAndFreeAcrossEachOther)
     std::vector<std::thread> workers;
     fromMain.reserve(64);
     workers.reserve(8);
+    Manager().FrameMaintenance(true); // nothing queued by earlier tests may be released in between
     const size_t before = defaultAllocator->GetAllocatedMemorySize();
 
     // Blocks made on the main thread and freed on workers are released by the main thread later.

@@ -6,6 +6,9 @@
 
 TEST(Stacktrace, FirstLineNamesGetStacktraceItself)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers add their own frame to backtrace";
+#endif
     std::string trace = GetStacktrace(0);
     std::string first = trace.substr(0, trace.find('\n'));
     EXPECT_NE(std::string::npos, first.find("GetStacktrace")) << trace;
@@ -66,4 +69,23 @@ TEST(Stacktrace, TextFormTakesAtMostTheFramesAsked)
     char tiny[10];
     GetStacktrace(tiny, sizeof(tiny), 128);
     EXPECT_EQ(9u, std::strlen(tiny));
+}
+
+TEST(Stacktrace, SavedStacktraceAppendsFramesWithTheirHash)
+{
+    SavedStacktrace trace;
+    GetStacktrace(trace, 64, 0);
+    ASSERT_GT(trace.frames.size(), 2u);
+    EXPECT_EQ(HashStacktraceAddresses(trace.frames.data(), (int)trace.frames.size()), trace.hash);
+    const size_t first = trace.frames.size();
+    GetStacktrace(trace, 300, 1); // a buffer too big for the stack
+    EXPECT_EQ(2 * first - 1, trace.frames.size());
+
+    SavedStacktrace none;
+    GetStacktrace(none, 64, 10000);
+    EXPECT_EQ(0u, none.hash);
+    EXPECT_TRUE(none.frames.empty());
+
+    EXPECT_EQ("", GetReadableStackTrace(trace));
+    EXPECT_TRUE(GetManagedStacktraceDetails(trace).empty()); // no managed code runs
 }

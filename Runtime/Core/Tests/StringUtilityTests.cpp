@@ -39,6 +39,10 @@ TEST(StringCompare, PrefixesAndSuffixes)
 
 TEST(StringCompose, AppendTrim)
 {
+    EXPECT_EQ("b", ConcatWithSeparator("", "/", "b"));
+    EXPECT_EQ("a", ConcatWithSeparator("a", "/", ""));
+    EXPECT_EQ("a/b", ConcatWithSeparator("a", "/", "b"));
+
     EXPECT_EQ("ab", Append("a", std::string("b")));
     EXPECT_EQ("ab", Append("a", "b"));
     EXPECT_EQ("ab", Append(std::string("a"), "b"));

@@ -47,9 +47,14 @@ public:
 private:
     static bool Handler(LogType type, const char* format, va_list args)
     {
-        char buffer[4096];
-        std::vsnprintf(buffer, sizeof(buffer), format, args);
-        s_Current->lines.emplace_back(type, buffer);
+        va_list copy;
+        va_copy(copy, args);
+        const int length = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        std::string text(length > 0 ? (size_t)length : 0, '\0');
+        if (length > 0)
+            std::vsnprintf(&text[0], (size_t)length + 1, format, args);
+        s_Current->lines.emplace_back(type, text);
         return false;
     }
     static inline ConsoleCapture* s_Current = nullptr;

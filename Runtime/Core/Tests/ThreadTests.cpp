@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Mach/MachThread.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Allocator/StackAllocator.h"
+#include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadHelper.h"
@@ -9,6 +13,7 @@
 #include <fstream>
 #include <limits>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -46,6 +51,30 @@ void* ReadAffinityTag(void* result)
     return nullptr;
 }
 
+struct TempMemoryInfo
+{
+    StackAllocator* stack = nullptr;
+    size_t blockSize = 0;
+    bool fromOwnStack = false;
+    size_t reservedDuring = 0;
+};
+
+void* UseTempMemory(void* data)
+{
+    TempMemoryInfo* info = static_cast<TempMemoryInfo*>(data);
+    TLSAllocator<StackAllocator>* temp = GetMemoryManager().GetTempAllocator();
+    info->stack = temp->GetCurrentAllocator();
+    void* p = malloc_internal(100, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+    if (info->stack != nullptr)
+    {
+        info->blockSize = info->stack->GetBlockSize();
+        info->fromOwnStack = info->stack->Contains(p) && !info->stack->IsOverflowAllocation(p);
+    }
+    info->reservedDuring = temp->GetReservedMemorySize();
+    free_alloc_internal(p, kMemTempAlloc);
+    return nullptr;
+}
+
 struct SelfJoin
 {
     Thread thread;
@@ -72,6 +101,23 @@ TEST(Thread, NameIsCutTo15BytesForTheSystem)
     EXPECT_EQ("BackgroundWorke", comm);
     EXPECT_STREQ("BackgroundWorker", thread.GetName());
     EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST(Thread, EntryGetsItsOwnTemporaryStackUntilItEnds)
+{
+    TLSAllocator<StackAllocator>* temp = GetMemoryManager().GetTempAllocator();
+    ASSERT_NE(nullptr, temp);
+    const size_t reservedBefore = temp->GetReservedMemorySize();
+    TempMemoryInfo info;
+    Thread thread;
+    thread.Run(UseTempMemory, &info);
+    thread.WaitForExit(false);
+    ASSERT_NE(nullptr, info.stack);
+    EXPECT_NE(temp->GetCurrentAllocator(), info.stack);
+    EXPECT_EQ(65536u, info.blockSize);
+    EXPECT_TRUE(info.fromOwnStack);
+    EXPECT_EQ(reservedBefore + 65536u, info.reservedDuring);
+    EXPECT_EQ(reservedBefore, temp->GetReservedMemorySize()); // gone with the thread
 }
 
 TEST(Thread, WaitForExitSignalsQuitOnlyWhenAsked)
@@ -106,13 +152,36 @@ TEST(Thread, JoiningItselfLogsBothErrors)
     data.thread.SetName("SelfJoiner");
     testhelpers::ConsoleCapture console;
     data.thread.Run(JoinSelf, &data);
+    const pthread_t handle = data.thread.GetPlatformThread().GetHandle();
     data.started.store(true);
-    while (data.thread.IsRunning())
-        Thread::Sleep(0.001);
+    pthread_join(handle, nullptr); // its own join failed, so the thread is still joinable
+    EXPECT_FALSE(data.thread.IsRunning());
     ASSERT_EQ(2u, console.lines.size());
     EXPECT_EQ(kLogTypeError, console.lines[0].first);
     EXPECT_EQ(0u, console.lines[0].second.find("***Thread 'SelfJoiner' tried to join itself!***"));
     EXPECT_EQ(0u, console.lines[1].second.find("Error joining threads: 35"));
+}
+
+TEST(Thread, AThreadTheSystemRefusesIsNotRunning)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the test allows";
+#endif
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        // A stack larger than the address space the process may still map.
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = 2ull << 30;
+        setrlimit(RLIMIT_AS, &limit);
+        Thread thread;
+        std::string comm;
+        thread.Run(ReadComm, &comm, 3u << 30);
+        checks.Expect(!thread.IsRunning(), "not running");
+        checks.Expect(thread.GetPlatformThread().GetHandle() == (pthread_t)0, "no handle");
+        thread.WaitForExit(true); // returns at once
+        checks.Expect(comm.empty(), "entry never ran");
+        checks.Exit();
+    });
 }
 
 TEST(Thread, ProcessorBecomesTheAffinityTagOfTheNewThread)

@@ -3,21 +3,13 @@
 #include <new>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Threads/AtomicDoubleWord.h"
 
 namespace
 {
-typedef unsigned __int128 AtomicWord;
-
-inline AtomicWord MakeWord(AtomicNode* top, uint64_t tag)
-{
-    return (AtomicWord)(uintptr_t)top | ((AtomicWord)tag << 64);
-}
-
-// The processor's 16-byte compare-exchange (lock cmpxchg16b with -mcx16) on the
-// (top, tag) pair; a full barrier.
 inline bool CompareAndSwap(AtomicNode** pair, AtomicNode* oldTop, uint64_t oldTag, AtomicNode* newTop, uint64_t newTag)
 {
-    return __sync_bool_compare_and_swap((AtomicWord*)pair, MakeWord(oldTop, oldTag), MakeWord(newTop, newTag));
+    return AtomicCompareExchangeDoubleWord(pair, oldTop, oldTag, newTop, newTag);
 }
 
 // Pop reads the next pointer of a top node that another thread may have popped

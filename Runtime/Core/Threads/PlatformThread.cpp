@@ -1,5 +1,6 @@
 #include "Runtime/Core/Threads/PlatformThread.h"
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -17,11 +18,13 @@ PlatformThread::PlatformThread()
 void* PlatformThread::ThreadEntry(void* argument)
 {
     Thread* thread = static_cast<Thread*>(argument);
+    GetMemoryManager().ThreadInitialize(0);
     thread->m_Thread.Enter(thread);
     ThreadHelper::SetThreadName(thread);
     void* result = thread->m_EntryPoint(thread->m_UserData);
     // From here on the owner may destroy the Thread: it is not touched again.
     thread->m_Running.store(false);
+    GetMemoryManager().ThreadCleanup();
     Exit(nullptr, result);
     return result;
 }
@@ -112,9 +115,6 @@ void PlatformThread::Join(Thread* thread)
     {
         std::string message = Format("Error joining threads: %d", result);
         DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
-        // Nobody can join this thread any more: let the system reclaim it when it ends.
-        if (self)
-            pthread_detach(m_Thread);
     }
     m_Thread = 0;
 }

@@ -1,17 +1,17 @@
 #include "Runtime/Core/Utilities/ScratchBuffer.h"
 
-#include <cstdlib>
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 
 ScratchBuffer::ScratchBuffer(size_t size)
     : m_Data(m_Local)
     , m_Size(size)
 {
     if (size >= kScratchStackLimit)
-        m_Data = static_cast<char*>(std::aligned_alloc(16, (size + 15) & ~(size_t)15));
+        m_Data = static_cast<char*>(malloc_internal(size, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
 }
 
 ScratchBuffer::~ScratchBuffer()
 {
     if (m_Data != m_Local)
-        std::free(m_Data);
+        free_alloc_internal(m_Data, kMemTempAlloc);
 }

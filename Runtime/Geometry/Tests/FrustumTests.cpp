@@ -236,7 +236,6 @@ TEST(LightHull, CalcHullBoundsClampsOnlyXAndY)
     EXPECT_EQ(projected.m_Max, Vector3f(0.25f, 0.25f, 0));
 }
 
-#if ORVEL_HAS_LIGHT_HULL
 TEST(LightHull, FocusedHullInsideTheBoundsExtrudesTowardsTheLight)
 {
     // A frustum slice wholly inside the scene bounds; light shining down −y.
@@ -297,7 +296,6 @@ TEST(LightHull, FocusedHullOutsideTheBoundsGivesNoPoints)
     for (size_t i = 0; i < hull.size(); i += 2)
         EXPECT_EQ(hull[i + 1], Vector3f(-4, hull[i].y, hull[i].z));
 }
-#endif
 
 TEST(ProjectedArea, TriangleAreas)
 {

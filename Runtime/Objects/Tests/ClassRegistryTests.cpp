@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Runtime/Objects/BaseObjectManager.h"
 #include "Runtime/Objects/ClassCallbackTable.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
@@ -104,6 +105,8 @@ TEST_F(ClassRegistryTest, NameLookups)
 TEST_F(ClassRegistryTest, DerivationBitmap)
 {
     EXPECT_EQ(327, Object::ms_MaxClassID);
+    EXPECT_EQ(3342u, BaseObjectManager::ms_DerivedFromBitMap->size());
+    EXPECT_EQ(11u, BaseObjectManager::ms_RegisteredClasses->size());
     EXPECT_TRUE(Object::IsDerivedFromClassID(224, 2));
     EXPECT_FALSE(Object::IsDerivedFromClassID(2, 224));
     EXPECT_TRUE(Object::IsDerivedFromClassID(89, 130)); // Cubemap < Texture2D < Texture < NamedObject

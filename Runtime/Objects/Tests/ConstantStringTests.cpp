@@ -7,6 +7,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Strings/CommonString.h"
 #include "Runtime/Objects/Strings/ConstantString.h"
+#include "Runtime/Objects/Tests/CountingAllocator.h"
 
 using namespace Orvel::CommonString;
 
@@ -24,13 +25,17 @@ protected:
     static int RefCount(const ConstantString& s) { return GetRefCount(HeaderOf(s).word.load()); }
 };
 
-TEST_F(ConstantStringTest, CommonTextsShareTheBuffer)
+TEST_F(ConstantStringTest, CommonTextsShareTheBufferAndCostNothing)
 {
+    CountingAllocator allocator;
     const std::string name("m_Name");
     ConstantString s;
-    s.assign(name.c_str(), kMemUtility);
+    s.assign(name.c_str(), allocator.label);
     EXPECT_EQ(gLiteral_m_Name, s.c_str());
     EXPECT_FALSE(s.owns_string());
+    s.cleanup();
+    EXPECT_EQ(0, allocator.allocations);
+    EXPECT_EQ(0, allocator.frees);
 
     ConstantString empty;
     empty.assign("", kMemUtility);
@@ -38,28 +43,33 @@ TEST_F(ConstantStringTest, CommonTextsShareTheBuffer)
     created.create_empty();
     EXPECT_EQ(gLiteralEmpty, empty.c_str());
     EXPECT_EQ(gLiteralEmpty, created.c_str());
-
-    s.cleanup();
     EXPECT_STREQ("", s.c_str());
 }
 
-TEST_F(ConstantStringTest, CopiesOfAHeapTextShareOneCountedBlock)
+TEST_F(ConstantStringTest, CopiesOfAHeapTextShareOneBlockFreedOnceUnderItsLabel)
 {
-    ConstantString a;
-    a.assign("Player Ship", kMemUtility);
-    ASSERT_TRUE(a.owns_string());
-    EXPECT_EQ(kMemUtility, GetLabel(HeaderOf(a)));
-    EXPECT_EQ(1, RefCount(a));
+    CountingAllocator allocator;
     {
-        ConstantString b(a);
-        ConstantString c;
-        c = b;
-        EXPECT_EQ(a.c_str(), b.c_str());
-        EXPECT_EQ(a.c_str(), c.c_str());
-        EXPECT_EQ(3, RefCount(a));
+        ConstantString a;
+        a.assign("Player Ship", allocator.label);
+        ASSERT_TRUE(a.owns_string());
+        EXPECT_EQ(allocator.label, GetLabel(HeaderOf(a)));
+        EXPECT_EQ(0u, (uintptr_t)(a.c_str() - sizeof(AllocatedStringHeader)) % 16);
+        {
+            ConstantString b(a);
+            ConstantString c;
+            c = b;
+            EXPECT_EQ(a.c_str(), b.c_str());
+            EXPECT_EQ(a.c_str(), c.c_str());
+            EXPECT_EQ(3, RefCount(a));
+            a.cleanup();
+            EXPECT_EQ(2, RefCount(b));
+        }
+        EXPECT_EQ(1, allocator.allocations);
+        EXPECT_EQ(1, allocator.frees);
     }
-    EXPECT_EQ(1, RefCount(a));
-    EXPECT_STREQ("Player Ship", a.c_str());
+    EXPECT_EQ(1, allocator.freesUnderLabel);
+    EXPECT_EQ(0, allocator.LiveBlocks());
 }
 
 TEST_F(ConstantStringTest, AssignmentFromATextUsesLabelString)
@@ -108,21 +118,26 @@ TEST_F(ConstantStringTest, HeaderFieldsKeepEachOther)
 
 TEST_F(ConstantStringTest, AHolderBeyondTheCountLimitGetsItsOwnCopy)
 {
-    ConstantString original;
-    original.assign("Crowded", kMemUtility);
-    std::vector<ConstantString> copies(65534, original);
-    EXPECT_EQ(65535, RefCount(original));
+    CountingAllocator allocator;
+    {
+        ConstantString original;
+        original.assign("Crowded", allocator.label);
+        std::vector<ConstantString> copies(65534, original);
+        EXPECT_EQ(65535, RefCount(original));
 
-    ConstantString extra(original);
-    EXPECT_NE(original.c_str(), extra.c_str());
-    EXPECT_STREQ("Crowded", extra.c_str());
-    EXPECT_EQ(1, RefCount(extra));
-    EXPECT_EQ(65535, RefCount(original));
-    EXPECT_EQ(kMemUtility, GetLabel(HeaderOf(original)));
-    EXPECT_EQ(kMemUtility, GetLabel(HeaderOf(extra)));
+        ConstantString extra(original);
+        EXPECT_NE(original.c_str(), extra.c_str());
+        EXPECT_STREQ("Crowded", extra.c_str());
+        EXPECT_EQ(1, RefCount(extra));
+        EXPECT_EQ(65535, RefCount(original));
+        EXPECT_EQ(allocator.label, GetLabel(HeaderOf(original)));
+        EXPECT_EQ(allocator.label, GetLabel(HeaderOf(extra)));
+        EXPECT_EQ(2, allocator.allocations);
 
-    copies.clear();
-    EXPECT_EQ(1, RefCount(original));
+        copies.clear();
+        EXPECT_EQ(1, RefCount(original));
+    }
+    EXPECT_EQ(0, allocator.LiveBlocks());
 }
 
 TEST_F(ConstantStringTest, CopiesMayComeAndGoOnSeveralThreads)

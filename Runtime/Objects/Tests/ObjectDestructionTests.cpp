@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingWrapper.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/ObjectLookup.h"
+#include "Runtime/Objects/Tests/CountingAllocator.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 
 namespace
@@ -204,5 +205,17 @@ TEST_F(ObjectDestructionTest, WeakHandleLetsTheWrapperGoAndComesBackWhileItLives
     EXPECT_FALSE(object->RevertWeakHandle());
     EXPECT_EQ(0u, object->GetScriptingGCHandle());
     EXPECT_EQ(nullptr, object->GetCachedScriptingObject());
+}
+
+TEST_F(ObjectDestructionTest, AnObjectIsFreedUnderTheLabelItWasMadeWith)
+{
+    CountingAllocator allocator;
+    Object* object = Object::Produce(18, 0, allocator.label, kCreateObjectDefault);
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(allocator.label, object->GetMemoryLabel());
+    EXPECT_EQ(1, allocator.allocations);
+    DestroySingleObject(object);
+    EXPECT_EQ(1, allocator.freesUnderLabel);
+    EXPECT_EQ(0, allocator.LiveBlocks());
 }
 }

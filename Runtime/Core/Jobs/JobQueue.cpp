@@ -1,0 +1,830 @@
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+#include <climits>
+#include <new>
+
+#include "Platform/Linux/SystemInfo.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+AtomicStack* JobQueue::g_GroupPool = nullptr;
+AtomicStack* JobQueue::g_JobPool = nullptr;
+
+namespace
+{
+JobQueue* g_Queue = nullptr;
+// Queues constructed and not yet shut down: the pools' contents are freed only
+// when the last of them shuts down, as another queue may be popping from them.
+int g_LiveQueueCount = 0;
+
+const uint32_t kCountMask = 0x7fffffffu;
+
+inline uint32_t IDTag(uint64_t versionTag)
+{
+    return (uint32_t)versionTag + 2;
+}
+
+inline void Pause()
+{
+    AtomicList::Relax();
+}
+
+inline JobGroup* GroupOfNode(const AtomicNode* node)
+{
+    return (JobGroup*)GetAtomicNodeData(node, 0);
+}
+
+void CreateJobPools()
+{
+    if (JobQueue::g_GroupPool == nullptr)
+        JobQueue::g_GroupPool = CreateAtomicStack();
+    if (JobQueue::g_JobPool == nullptr)
+        JobQueue::g_JobPool = CreateAtomicStack();
+}
+
+void FreePoolContents()
+{
+    while (AtomicNode* node = JobQueue::g_GroupPool->Pop())
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->~JobGroup();
+        free_alloc_internal(group, kMemThread);
+        free_alloc_internal(node, kMemThread);
+    }
+    while (AtomicNode* job = JobQueue::g_JobPool->Pop())
+        free_alloc_internal(job, kMemThread);
+}
+
+void DestroyJobPoolsIfUnused()
+{
+    if (__atomic_load_n(&g_LiveQueueCount, __ATOMIC_ACQUIRE) != 0)
+        return;
+    DestroyAtomicStack(JobQueue::g_GroupPool);
+    DestroyAtomicStack(JobQueue::g_JobPool);
+    JobQueue::g_GroupPool = nullptr;
+    JobQueue::g_JobPool = nullptr;
+}
+
+// Counts a chain of jobs and finds its last one.
+unsigned CountChain(JobInfo* first, JobInfo*& last)
+{
+    unsigned count = 0;
+    last = nullptr;
+    for (JobInfo* job = first; job != nullptr; job = job->NextJob())
+    {
+        last = job;
+        ++count;
+    }
+    return count;
+}
+
+inline void SetJobFunction(JobInfo* job, void* function, void* userData, uint32_t index)
+{
+    job->data[0] = function;
+    job->data[1] = userData;
+    job->data[2] = (void*)(uintptr_t)index;
+}
+}
+
+// ---------------------------------------------------------------------------
+// Construction and shut-down
+
+JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const char* queueName, const char* workerName)
+    : m_WorkerCount(workerCount)
+    , m_Threads(nullptr)
+    , m_WakeCounter(0)
+    , m_WakeCeiling((int)workerCount)
+    , m_ShutdownMode(kShutdownRunning)
+    , m_BusyDequeuers(0)
+    , m_QueueName(queueName)
+    , m_WorkerName(workerName)
+    , m_Flag((flags & 2) != 0)
+    , m_ShutdownStarted(0)
+{
+    // A queue built without CreateJobQueue (the background queue, say) still finds pools.
+    CreateJobPools();
+    __atomic_add_fetch(&g_LiveQueueCount, 1, __ATOMIC_SEQ_CST);
+
+    m_WakeSemaphore.Create();
+    m_HighPriorityStack = CreateAtomicStack();
+    m_Queue = CreateAtomicQueue();
+    m_MainThreadQueue = CreateAtomicQueue();
+
+    m_DefaultGroup = CreateGroup(0, JobGroupID{ nullptr, 0 });
+    m_DefaultGroupTag = IDTag(m_DefaultGroup->jobs.Tag());
+
+    if (workerCount == 0)
+        return;
+    m_Threads = (Thread*)malloc_internal(sizeof(Thread) * workerCount, 16, kMemThread, 0, __FILE__, __LINE__);
+    for (unsigned i = 0; i < workerCount; ++i)
+    {
+        Thread* thread = new (&m_Threads[i]) Thread();
+        thread->SetName(workerName);
+        int processor = -1;
+        // Distinct tags for each worker (and apart from the creating thread's);
+        // beyond the 31 bits of the tag a worker gets none.
+        if (firstProcessor >= 0 && firstProcessor + (int)i < 31)
+            processor = 1 << (firstProcessor + (int)i);
+        thread->Run(WorkLoop, this, 0, processor);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(kShutdownImmediately);
+    m_WakeSemaphore.Destroy();
+}
+
+void JobQueue::Shutdown(int mode)
+{
+    if (!__sync_bool_compare_and_swap(&m_ShutdownStarted, 0, 1))
+        return;
+    __atomic_store_n(&m_ShutdownMode, mode, __ATOMIC_SEQ_CST);
+    if (m_WorkerCount != 0)
+    {
+        for (unsigned i = 0; i < m_WorkerCount; ++i)
+            WakeOne();
+        for (unsigned i = 0; i < m_WorkerCount; ++i)
+            m_Threads[i].WaitForExit(true);
+        for (unsigned i = 0; i < m_WorkerCount; ++i)
+            m_Threads[i].~Thread();
+        free_alloc_internal(m_Threads, kMemThread);
+        m_Threads = nullptr;
+    }
+
+    while (AtomicNode* node = m_MainThreadQueue->Dequeue())
+        RunMainThreadGroup(node);
+    // Groups still waiting in the normal queue are not run; the queue lets go of them.
+    while (AtomicNode* node = m_Queue->Dequeue())
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->queueNode = node;
+        DropQueueReference(group);
+    }
+
+    g_GroupPool->Push(m_DefaultGroup->queueNode);
+    m_DefaultGroup = nullptr;
+    if (__atomic_sub_fetch(&g_LiveQueueCount, 1, __ATOMIC_SEQ_CST) == 0)
+        FreePoolContents();
+
+    DestroyAtomicQueue(m_Queue);
+    DestroyAtomicStack(m_HighPriorityStack);
+    DestroyAtomicQueue(m_MainThreadQueue);
+    m_Queue = nullptr;
+    m_HighPriorityStack = nullptr;
+    m_MainThreadQueue = nullptr;
+}
+
+void JobQueue::SetThreadPriority(ThreadPriority priority)
+{
+    for (unsigned i = 0; i < m_WorkerCount && m_Threads != nullptr; ++i)
+        m_Threads[i].SetPriority(priority);
+}
+
+// ---------------------------------------------------------------------------
+// Groups
+
+JobInfo* JobQueue::AllocateJob()
+{
+    JobInfo* job = (JobInfo*)g_JobPool->Pop();
+    if (job == nullptr)
+        job = (JobInfo*)malloc_internal(sizeof(JobInfo), 16, kMemThread, 0, __FILE__, __LINE__);
+    return job;
+}
+
+AtomicNode* JobQueue::AllocateGroupNode()
+{
+    AtomicNode* node = g_GroupPool->Pop();
+    if (node != nullptr)
+        return node;
+    node = (AtomicNode*)malloc_internal(sizeof(AtomicNode), 16, kMemThread, 0, __FILE__, __LINE__);
+    JobGroup* group = (JobGroup*)malloc_internal(sizeof(JobGroup), 16, kMemThread, 0, __FILE__, __LINE__);
+    new (group) JobGroup();
+    group->jobs.Init();
+    node->data[1] = node->data[2] = nullptr;
+    SetAtomicNodeData(node, 0, group);
+    return node;
+}
+
+JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
+{
+    AtomicNode* node = AllocateGroupNode();
+    JobGroup* group = GroupOfNode(node);
+    group->queueNode = node;
+    node->Link(nullptr);
+
+    group->completionFunction = nullptr;
+    group->completionArgument = nullptr;
+    group->dependency = dependency;
+    // Batch groups wait for their hand-over as normal groups: a stale priority
+    // of the pooled group must not send a waiter down the main-thread path.
+    group->SetSchedulePriority(kNormalJobPriority);
+    jobCount &= kCountMask;
+    if (jobCount == 0)
+    {
+        __atomic_store_n(&group->remaining, 0u, __ATOMIC_RELAXED);
+        group->lastJob = nullptr;
+        return group;
+    }
+
+    JobInfo* first = AllocateJob();
+    JobInfo* last = first;
+    first->group = group;
+    for (unsigned i = 1; i < jobCount; ++i)
+    {
+        JobInfo* job = AllocateJob();
+        job->group = group;
+        last->Link(job);
+        last = job;
+    }
+    last->Link(nullptr);
+    group->lastJob = last;
+    __atomic_store_n(&group->remaining, jobCount, __ATOMIC_RELAXED);
+    // The version tag stays: this use's ID tag is that tag + 2.
+    group->jobs.Reset(first, group->jobs.Tag());
+    return group;
+}
+
+JobGroup* JobQueue::CreateJob(JobFunc function, void* userData, JobGroupID dependency)
+{
+    JobGroup* group = CreateGroup(1, dependency);
+    group->FirstJob()->SetJob(function, userData);
+    return group;
+}
+
+JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc function, void* userData, unsigned count, JobFunc completion,
+                                      JobGroupID dependency)
+{
+    JobGroup* group = CreateGroup(count, dependency);
+    unsigned index = 0;
+    for (JobInfo* job = group->FirstJob(); job != nullptr; job = job->NextJob(), ++index)
+        SetJobFunction(job, (void*)function, userData, index | kForEachJobBit);
+    group->SetCompletionFunction(completion, userData);
+    return group;
+}
+
+JobGroup* JobQueue::CreateJobBatch(JobFunc function, void* userData, JobGroupID dependency, JobGroup* previous)
+{
+    JobGroup* group = CreateJob(function, userData, dependency);
+    __atomic_or_fetch(&group->remaining, kQueueReferenceBit, __ATOMIC_RELAXED);
+    if (previous != nullptr)
+        previous->queueNode->Link(group->queueNode);
+    return group;
+}
+
+JobGroup* JobQueue::CreateForEachJobBatch(JobForEachFunc function, void* userData, unsigned count, JobFunc completion,
+                                          JobGroupID dependency, JobGroup* previous)
+{
+    JobGroup* group = CreateJobsForEach(function, userData, count, completion, dependency);
+    if (group->FirstJob() != nullptr)
+        __atomic_or_fetch(&group->remaining, kQueueReferenceBit, __ATOMIC_RELAXED);
+    if (previous != nullptr)
+        previous->queueNode->Link(group->queueNode);
+    return group;
+}
+
+JobGroupID JobQueue::GetJobGroupID(JobGroup* group) const
+{
+    return JobGroupID{ group, IDTag(group->jobs.Tag()) };
+}
+
+bool JobQueue::HasRealDependency(const JobGroup* group) const
+{
+    return group->dependency.group != nullptr && group->dependency.group != m_DefaultGroup;
+}
+
+void JobQueue::ReleaseUnusedGroup(JobGroup* group)
+{
+    // Moving the version on by a whole use makes any ID taken from this use read
+    // as complete once the group is reused.
+    uint64_t tag = group->jobs.Tag();
+    group->jobs.Reset(nullptr, tag + 2);
+    g_GroupPool->Push(group->queueNode);
+}
+
+// ---------------------------------------------------------------------------
+// Scheduling
+
+JobGroupID JobQueue::ScheduleGroup(JobGroup* group, int priority)
+{
+    JobInfo* first = group->FirstJob();
+    unsigned count = __atomic_load_n(&group->remaining, __ATOMIC_RELAXED) & kCountMask;
+    if (first == nullptr || count == 0)
+    {
+        ReleaseUnusedGroup(group);
+        return JobGroupID{ nullptr, 0 };
+    }
+
+    uint64_t tag = group->jobs.Tag();
+    JobGroupID id = { group, IDTag(tag) };
+    group->SetSchedulePriority(priority);
+    unsigned wake = count < m_WorkerCount ? count : m_WorkerCount;
+
+    if (priority == kHighJobPriority)
+    {
+        JobInfo* chain = (JobInfo*)group->jobs.Touch(tag + 1);
+        if (HasRealDependency(group))
+            ScheduleDependencies(group, chain, group->lastJob);
+        else
+            m_HighPriorityStack->PushAll(chain, group->lastJob);
+        Wake(wake);
+    }
+    else if (priority == kMainThreadJobPriority)
+    {
+        __atomic_or_fetch(&group->remaining, kQueueReferenceBit, __ATOMIC_SEQ_CST);
+        m_MainThreadQueue->Enqueue(group->queueNode);
+    }
+    else
+    {
+        __atomic_or_fetch(&group->remaining, kQueueReferenceBit, __ATOMIC_SEQ_CST);
+        m_Queue->Enqueue(group->queueNode);
+        Wake(wake);
+    }
+    return id;
+}
+
+JobGroupID JobQueue::ScheduleJob(JobFunc function, void* userData, JobGroupID dependency, int priority)
+{
+    return ScheduleGroup(CreateJob(function, userData, dependency), priority);
+}
+
+JobGroupID JobQueue::ScheduleJobsForEach(JobForEachFunc function, void* userData, unsigned count, JobFunc completion,
+                                         JobGroupID dependency, int priority)
+{
+    return ScheduleGroup(CreateJobsForEach(function, userData, count, completion, dependency), priority);
+}
+
+unsigned JobQueue::EnqueueAllInternal(JobGroup* first, JobGroup* last, AtomicQueue* queue, const int* priority)
+{
+    // Everything is read before the chain is published: from then on workers
+    // may complete and reuse the groups.
+    unsigned total = 0;
+    for (JobGroup* group = first;;)
+    {
+        if (priority != nullptr)
+            group->SetSchedulePriority(*priority);
+        total += __atomic_load_n(&group->remaining, __ATOMIC_RELAXED) & kCountMask;
+        if (group == last)
+            break;
+        AtomicNode* next = group->queueNode->Next();
+        if (next == nullptr)
+            break;
+        group = GroupOfNode(next);
+    }
+    queue->EnqueueAll(first->queueNode, last->queueNode);
+    return total;
+}
+
+void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last)
+{
+    EnqueueAll(first, last);
+}
+
+void JobQueue::EnqueueAll(JobGroup* first, JobGroup* last)
+{
+    if (first == nullptr || last == nullptr)
+        return;
+    unsigned total = EnqueueAllInternal(first, last, m_Queue, nullptr);
+    Wake(total);
+}
+
+void JobQueue::MainEnqueueAll(JobGroup* first, JobGroup* last)
+{
+    if (first == nullptr || last == nullptr)
+        return;
+    const int priority = kMainThreadJobPriority;
+    EnqueueAllInternal(first, last, m_MainThreadQueue, &priority);
+}
+
+// ---------------------------------------------------------------------------
+// Waking and the workers
+
+void JobQueue::WakeOne()
+{
+    __sync_synchronize();
+    for (;;)
+    {
+        int count = __atomic_load_n(&m_WakeCounter, __ATOMIC_SEQ_CST);
+        // Enough wake-ups are pending already.
+        if (count == m_WakeCeiling)
+            return;
+        if (__sync_bool_compare_and_swap(&m_WakeCounter, count, count + 1))
+        {
+            if (count < 0)
+                m_WakeSemaphore.Signal();
+            return;
+        }
+    }
+}
+
+void JobQueue::Wake(unsigned n)
+{
+    if (n > m_WorkerCount)
+        n = m_WorkerCount;
+    for (unsigned i = 0; i < n; ++i)
+        WakeOne();
+}
+
+void* JobQueue::WorkLoop(void* queue)
+{
+    ((JobQueue*)queue)->ProcessJobs();
+    return nullptr;
+}
+
+void JobQueue::ProcessJobs()
+{
+    while (__atomic_load_n(&m_ShutdownMode, __ATOMIC_SEQ_CST) != kShutdownImmediately)
+    {
+        if (JobInfo* job = (JobInfo*)m_HighPriorityStack->Pop())
+        {
+            Exec(job, (uint32_t)job->group->jobs.Tag() + 1, 1);
+            continue;
+        }
+        if (ExecuteJobFromQueue())
+            continue;
+        // A thread in the middle of a dequeue may be about to publish jobs.
+        if (__sync_val_compare_and_swap(&m_BusyDequeuers, 0, 0) != 0)
+        {
+            Pause();
+            continue;
+        }
+        if (__atomic_load_n(&m_ShutdownMode, __ATOMIC_SEQ_CST) == kShutdownWhenIdle)
+            break;
+        // Take one wake-up; sleep when none is pending.
+        int count;
+        for (;;)
+        {
+            count = __atomic_load_n(&m_WakeCounter, __ATOMIC_SEQ_CST);
+            if (count == INT_MIN || __sync_bool_compare_and_swap(&m_WakeCounter, count, count - 1))
+                break;
+        }
+        if (count < 1)
+            m_WakeSemaphore.WaitForSignal();
+        __sync_synchronize();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Running jobs
+
+bool JobQueue::Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement)
+{
+    JobGroup* group = job->group;
+    if (HasRealDependency(group))
+        ResolveDependency(group);
+
+    uint32_t index = (uint32_t)(uintptr_t)job->data[2];
+    if (index & kForEachJobBit)
+        ((JobForEachFunc)job->data[0])(job->data[1], index & kCountMask);
+    else
+        ((JobFunc)job->data[0])(job->data[1]);
+
+    uint32_t remaining = __atomic_sub_fetch(&group->remaining, decrement, __ATOMIC_SEQ_CST);
+    if ((remaining & kCountMask) != 0)
+    {
+        g_JobPool->Push(job);
+        return false;
+    }
+
+    if (group->completionFunction != nullptr)
+        group->completionFunction(group->completionArgument);
+    // Completes the group and releases the chains parked on it.
+    if (JobInfo* parked = (JobInfo*)group->jobs.Touch(completeTag))
+    {
+        JobInfo* last;
+        unsigned count = CountChain(parked, last);
+        m_HighPriorityStack->PushAll(parked, last);
+        Wake(count);
+    }
+    if (remaining == 0)
+        g_GroupPool->Push(group->queueNode);
+    g_JobPool->Push(job);
+    return true;
+}
+
+void JobQueue::DropQueueReference(JobGroup* group)
+{
+    uint32_t remaining = __atomic_add_fetch(&group->remaining, kQueueReferenceBit, __ATOMIC_SEQ_CST);
+    if (remaining != 0)
+        return;
+    // The completing thread may still be finishing with the group.
+    while (group->jobs.Tag() & 1)
+        Pause();
+    g_GroupPool->Push(group->queueNode);
+}
+
+bool JobQueue::ExecuteJobFromHighPriorityStack()
+{
+    bool finished;
+    return RunOneHighPriorityJob(finished) != nullptr;
+}
+
+JobGroup* JobQueue::RunOneHighPriorityJob(bool& finished)
+{
+    finished = false;
+    JobInfo* job = (JobInfo*)m_HighPriorityStack->Pop();
+    if (job == nullptr)
+        return nullptr;
+    JobGroup* group = job->group;
+    finished = Exec(job, (uint32_t)group->jobs.Tag() + 1, 1);
+    return group;
+}
+
+bool JobQueue::ExecuteJobFromQueue()
+{
+    __atomic_add_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+    AtomicNode* node = m_Queue->Dequeue();
+    if (node != nullptr)
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->queueNode = node;
+        uint64_t tag;
+        JobInfo* head = (JobInfo*)group->jobs.Load(tag);
+        if (head != nullptr && (tag & 1) == 0)
+            Steal(group, head, tag, kQueueReferenceBit + 1);
+        else
+            DropQueueReference(group);
+    }
+    __atomic_sub_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+    return node != nullptr;
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    if (ExecuteJobFromHighPriorityStack())
+        return true;
+    return ExecuteJobFromQueue();
+}
+
+bool JobQueue::ExecuteJobFromMainQueue()
+{
+    AtomicNode* node = m_MainThreadQueue->Dequeue();
+    if (node == nullptr)
+        return false;
+    RunMainThreadGroup(node);
+    return true;
+}
+
+void JobQueue::RunMainThreadGroup(AtomicNode* node)
+{
+    JobGroup* group = GroupOfNode(node);
+    group->queueNode = node;
+    uint64_t tag;
+    JobInfo* head = (JobInfo*)group->jobs.Load(tag);
+    // Claimed like any group (the tag moves to "running"), so that groups
+    // depending on it park until it completes and nobody else runs it twice.
+    if (head == nullptr || (tag & 1) != 0 || group->jobs.Clear(head, tag) == nullptr)
+    {
+        DropQueueReference(group);
+        return;
+    }
+    // Every job runs, in order; the last one also drops the queue's reference.
+    for (JobInfo* job = head; job != nullptr;)
+    {
+        JobInfo* next = job->NextJob();
+        Exec(job, (uint32_t)tag + 2, next != nullptr ? 1 : kQueueReferenceBit + 1);
+        job = next;
+    }
+}
+
+int JobQueue::Steal(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t decrement)
+{
+    if (group->jobs.Clear(head, tag) != nullptr)
+    {
+        if (!HasRealDependency(group))
+        {
+            JobInfo* rest = head->NextJob();
+            if (rest == nullptr)
+            {
+                Exec(head, (uint32_t)tag + 2, decrement);
+                return 1;
+            }
+            m_HighPriorityStack->PushAll(rest, group->lastJob);
+            Exec(head, (uint32_t)tag + 2, decrement);
+            return -1;
+        }
+        ScheduleDependencies(group, head, group->lastJob);
+    }
+    if ((decrement & kQueueReferenceBit) == 0)
+        return 0;
+    DropQueueReference(group);
+    return 0;
+}
+
+void JobQueue::ResolveDependency(JobGroup* group)
+{
+    JobGroup* dependency = group->dependency.group;
+    const uint32_t id = group->dependency.tag;
+
+    uint64_t tag;
+    JobInfo* head = (JobInfo*)dependency->jobs.Load(tag);
+    if ((uint32_t)tag == id - 2 && head != nullptr && dependency->jobs.Clear(head, tag) != nullptr)
+    {
+        // Not started: run it here.
+        if (!HasRealDependency(dependency))
+        {
+            JobInfo* rest = head->NextJob();
+            if (rest != nullptr)
+                m_HighPriorityStack->PushAll(rest, dependency->lastJob);
+            Exec(head, (uint32_t)tag + 2, 1);
+            if (rest == nullptr)
+                return;
+        }
+        else
+        {
+            ScheduleDependencies(dependency, head, dependency->lastJob);
+        }
+    }
+    // Running elsewhere: help until it completes.
+    while ((uint32_t)dependency->jobs.Tag() == id - 1)
+    {
+        bool finished;
+        JobGroup* ran = RunOneHighPriorityJob(finished);
+        if (ran == nullptr)
+            Pause();
+        else if (ran == dependency && finished)
+            break;
+    }
+}
+
+void JobQueue::ScheduleDependencies(JobGroup* group, JobInfo* first, JobInfo* last)
+{
+    JobGroup* current = group;
+    while (first != nullptr)
+    {
+        JobGroup* dependency = current->dependency.group;
+        const uint32_t id = current->dependency.tag;
+        if (dependency == nullptr || dependency == m_DefaultGroup)
+            break;
+        uint64_t tag;
+        JobInfo* head = (JobInfo*)dependency->jobs.Load(tag);
+        if ((uint32_t)tag != id - 2)
+        {
+            // Running: park the chain; its completion releases it. Complete: run now.
+            if ((uint32_t)tag == id - 1 && dependency->jobs.Add(first, last, tag))
+                return;
+            break;
+        }
+        if (head == nullptr || dependency->jobs.Clear(head, tag) == nullptr)
+        {
+            if (dependency->jobs.Add(first, last, tag + 1))
+                return;
+            break;
+        }
+        // Claimed the dependency's own jobs: park ours on it and carry on with its chain.
+        dependency->jobs.Add(first, last, tag + 1);
+        first = head;
+        last = dependency->lastJob;
+        current = dependency;
+    }
+    if (first != nullptr)
+        m_HighPriorityStack->PushAll(first, last);
+}
+
+// ---------------------------------------------------------------------------
+// Waiting
+
+bool JobQueue::HasJobGroupCompleted(JobGroupID id) const
+{
+    if (id.group == nullptr)
+        return true;
+    uint32_t tag = (uint32_t)id.group->jobs.Tag();
+    return tag != id.tag - 2 && tag != id.tag - 1;
+}
+
+void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
+{
+    JobGroup* group = id.group;
+    if (group != nullptr)
+    {
+        const uint32_t scheduled = id.tag - 2;
+        const uint32_t running = id.tag - 1;
+        const bool isMainThread = Thread::CurrentThreadIsMainThread();
+        const bool mainThreadGroup = group->GetSchedulePriority() == kMainThreadJobPriority;
+        uint64_t tag;
+        JobInfo* head = (JobInfo*)group->jobs.Load(tag);
+
+        if (mainThreadGroup)
+        {
+            while ((uint32_t)group->jobs.Tag() == scheduled || (uint32_t)group->jobs.Tag() == running)
+            {
+                if (isMainThread && ExecuteJobFromMainQueue())
+                    continue;
+                bool finished;
+                JobGroup* ran = RunOneHighPriorityJob(finished);
+                if (ran == nullptr)
+                    Pause();
+                else if (ran == group && finished)
+                    break;
+            }
+        }
+        else
+        {
+            bool done = false;
+            if ((uint32_t)tag == scheduled && head != nullptr)
+                done = Steal(group, head, tag, 1) > 0;
+            while (!done && (uint32_t)group->jobs.Tag() == running)
+            {
+                if (isMainThread && helpMainThreadQueue)
+                    ExecuteJobFromMainQueue();
+                bool finished;
+                JobGroup* ran = RunOneHighPriorityJob(finished);
+                if (ran == nullptr)
+                    Pause();
+                else if (ran == group && finished)
+                    break;
+            }
+        }
+    }
+    if (m_WorkerCount == 0)
+        Cleanup();
+}
+
+void JobQueue::Cleanup()
+{
+    AtomicNode* node = m_Queue->Dequeue();
+    if (node == nullptr)
+        return;
+    JobGroup* group = GroupOfNode(node);
+    group->queueNode = node;
+    uint64_t tag;
+    JobInfo* head = (JobInfo*)group->jobs.Load(tag);
+    if (head != nullptr && (tag & 1) == 0 && group->jobs.Clear(head, tag) != nullptr)
+    {
+        // Jobs whose dependency is unfinished are parked on it, as Steal does:
+        // on the high-priority stack a helping thread could run one nested
+        // inside a job of that very dependency and wait for itself.
+        if (HasRealDependency(group))
+            ScheduleDependencies(group, head, group->lastJob);
+        else
+            m_HighPriorityStack->PushAll(head, group->lastJob);
+    }
+    DropQueueReference(group);
+}
+
+// ---------------------------------------------------------------------------
+// The main queue
+
+namespace
+{
+void InstallMainQueue(unsigned workerCount, const char* queueName, const char* workerName)
+{
+    CreateJobPools();
+    Thread::SetCurrentThreadProcessor(0);
+    if (workerCount > JobQueue::kMaxWorkerThreads)
+        workerCount = JobQueue::kMaxWorkerThreads;
+    g_Queue = new JobQueue(workerCount, 1, 3, queueName, workerName);
+}
+}
+
+void CreateJobQueue(const char* queueName, const char* workerName)
+{
+    int workers = systeminfo::GetPhysicalProcessorCount() - 1;
+    InstallMainQueue(workers > 0 ? (unsigned)workers : 0u, queueName, workerName);
+}
+
+void CreateJobQueueWithWorkerCountForTests(unsigned workerCount)
+{
+    InstallMainQueue(workerCount, "Orvel Job System", "Worker Thread");
+}
+
+void DestroyJobQueue()
+{
+    if (g_Queue == nullptr)
+        return;
+    delete g_Queue;
+    g_Queue = nullptr;
+    DestroyJobPoolsIfUnused();
+}
+
+bool JobQueueCreated()
+{
+    return g_Queue != nullptr;
+}
+
+JobQueue& GetJobQueue()
+{
+    return *g_Queue;
+}
+
+void CreateJobSystem()
+{
+    CreateJobQueue("Orvel Job System", "Worker Thread");
+}
+
+void DestroyJobSystem()
+{
+    DestroyJobQueue();
+}
+
+unsigned GetJobQueueThreadCount()
+{
+    return g_Queue != nullptr ? g_Queue->GetWorkerCount() : 0;
+}
+
+bool ExecuteOneJobQueueJob()
+{
+    return g_Queue != nullptr && g_Queue->ExecuteOneJob();
+}

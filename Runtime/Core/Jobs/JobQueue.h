@@ -1,0 +1,227 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/Linux/PlatformSemaphore.h"
+#include "Runtime/Core/Threads/AtomicList.h"
+#include "Runtime/Core/Threads/ThreadPriority.h"
+
+class AtomicStack;
+class AtomicQueue;
+class Thread;
+struct JobGroup;
+
+typedef void (*JobFunc)(void* userData);
+typedef void (*JobForEachFunc)(void* userData, unsigned index);
+
+/// Names one use of a pooled job group: the group and its version tag at
+/// creation plus 2. A null group is always complete.
+struct JobGroupID
+{
+    JobGroup* group;
+    uint32_t tag;
+
+    bool IsNull() const { return group == nullptr; }
+};
+
+/// One job: the node's data words hold the function, the user data and the
+/// index (bit 31 set for a for-each job); group is the owning group.
+struct JobInfo : public AtomicNode
+{
+    JobGroup* group;
+
+    JobInfo* NextJob() const { return (JobInfo*)Next(); }
+    /// Makes this a plain job calling function(userData).
+    void SetJob(JobFunc function, void* userData)
+    {
+        data[0] = (void*)function;
+        data[1] = userData;
+        data[2] = nullptr;
+    }
+};
+
+/// One use of a pooled group of jobs. Its list's tag is the version tag: the ID
+/// tag minus 2 while scheduled, minus 1 once its jobs are claimed, equal once
+/// complete; the next use starts from there, so old IDs stay complete.
+struct alignas(16) JobGroup
+{
+    /// Head: the first unclaimed job (or, once claimed, chains parked on this group).
+    AtomicList jobs;
+    /// Bits 0-30: jobs not yet finished; bit 31: a queue still holds the group.
+    uint32_t remaining;
+    JobInfo* lastJob;
+    JobFunc completionFunction;
+    void* completionArgument;
+    /// The node standing for the group in the queues and the pool (data word 0 points back).
+    AtomicNode* queueNode;
+    JobGroupID dependency;
+    /// Where the group was scheduled; read by waiters that may hold an ID of an
+    /// earlier use, hence accessed atomically (GetSchedulePriority).
+    int schedulePriority;
+
+    JobInfo* FirstJob() { return (JobInfo*)jobs.Peek(); }
+    JobInfo* LastJob() { return lastJob; }
+    void SetCompletionFunction(JobFunc function, void* argument)
+    {
+        completionFunction = function;
+        completionArgument = argument;
+    }
+    void SetDependency(JobGroupID id) { dependency = id; }
+    int GetSchedulePriority() const { return __atomic_load_n(&schedulePriority, __ATOMIC_RELAXED); }
+    void SetSchedulePriority(int priority) { __atomic_store_n(&schedulePriority, priority, __ATOMIC_RELAXED); }
+};
+
+/// Runs short jobs on a fixed set of worker threads; any thread may wait for a
+/// group and helps to run jobs meanwhile. Lock-free: jobs and groups come from
+/// process-wide pools and move through a high-priority stack, a normal queue
+/// and a main-thread queue.
+class JobQueue
+{
+public:
+    enum JobQueuePriority
+    {
+        kNormalJobPriority = 0,
+        /// Straight onto the high-priority stack (or parked on the dependency).
+        kHighJobPriority = 1,
+        /// Into the main-thread queue; only the main thread runs it.
+        kMainThreadJobPriority = 4
+    };
+
+    enum ShutdownMode
+    {
+        kShutdownRunning = 0,
+        kShutdownImmediately = 1,
+        kShutdownWhenIdle = 2
+    };
+
+    enum
+    {
+        kForEachJobBit = 0x80000000u,
+        kQueueReferenceBit = 0x80000000u,
+        kMaxWorkerThreads = 128
+    };
+
+    /// Starts workerCount workers named workerName; worker i gets the processor
+    /// tag 2^(firstProcessor + i), or none when firstProcessor is negative.
+    JobQueue(unsigned workerCount, int firstProcessor, int flags, const char* queueName, const char* workerName);
+    /// Shuts down with mode 1 and destroys the semaphore.
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    /// A group of jobCount jobs (functions still to fill in) from the pool.
+    JobGroup* CreateGroup(unsigned jobCount, JobGroupID dependency);
+    JobGroup* CreateJob(JobFunc function, void* userData, JobGroupID dependency);
+    /// count jobs calling function(userData, i); completion(userData) once all ran.
+    JobGroup* CreateJobsForEach(JobForEachFunc function, void* userData, unsigned count, JobFunc completion,
+                                JobGroupID dependency);
+    /// As CreateJob, linked behind previous (if any) for ScheduleGroups.
+    JobGroup* CreateJobBatch(JobFunc function, void* userData, JobGroupID dependency, JobGroup* previous);
+    /// As CreateJobsForEach, linked behind previous (if any) for ScheduleGroups.
+    JobGroup* CreateForEachJobBatch(JobForEachFunc function, void* userData, unsigned count, JobFunc completion,
+                                    JobGroupID dependency, JobGroup* previous);
+
+    /// Schedules the group at priority 0 (normal), 1 (high) or 4 (main thread).
+    /// A group without jobs is returned to the pool and gives the null ID.
+    JobGroupID ScheduleGroup(JobGroup* group, int priority);
+    JobGroupID ScheduleJob(JobFunc function, void* userData, JobGroupID dependency, int priority);
+    JobGroupID ScheduleJobsForEach(JobForEachFunc function, void* userData, unsigned count, JobFunc completion,
+                                   JobGroupID dependency, int priority);
+    /// Puts a chain of batch groups on the normal queue and wakes workers (EnqueueAll).
+    void ScheduleGroups(JobGroup* first, JobGroup* last);
+    /// Enqueues a chain of batch groups on the normal queue in one exchange and
+    /// wakes min(workers, jobs of the chain) workers.
+    void EnqueueAll(JobGroup* first, JobGroup* last);
+    /// Puts a chain of batch groups on the main-thread queue; wakes nobody.
+    void MainEnqueueAll(JobGroup* first, JobGroup* last);
+    /// Sets each group's priority when one is given, enqueues the chain on queue
+    /// and returns its number of jobs.
+    unsigned EnqueueAllInternal(JobGroup* first, JobGroup* last, AtomicQueue* queue, const int* priority);
+
+    JobGroupID GetJobGroupID(JobGroup* group) const;
+    bool HasJobGroupCompleted(JobGroupID id) const;
+    /// Returns once the group is complete, running jobs meanwhile; main-thread
+    /// groups run only on the main thread.
+    void WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue);
+
+    /// Runs one job of the high-priority stack, else one from the normal queue.
+    bool ExecuteOneJob();
+    bool ExecuteJobFromHighPriorityStack();
+    bool ExecuteJobFromQueue();
+    bool ExecuteJobFromMainQueue();
+    bool ExecuteOneJobOnMainThread() { return ExecuteJobFromMainQueue(); }
+
+    /// Wakes up to min(n, worker count) workers.
+    void Wake(unsigned n);
+    void SetThreadPriority(ThreadPriority priority);
+    /// Only the first call acts: stops the workers (1: now, 2: once idle), runs
+    /// the main-thread groups left and releases the queues.
+    void Shutdown(int mode);
+    /// Releases one group left in the normal queue; used when there are no workers.
+    void Cleanup();
+
+    unsigned GetWorkerCount() const { return m_WorkerCount; }
+    JobGroupID GetDefaultGroupID() const { return JobGroupID{ m_DefaultGroup, m_DefaultGroupTag }; }
+    /// Negative: sleeping workers; positive: wake-ups not yet taken. For diagnostics.
+    int GetWakeCounter() const { return __atomic_load_n(&m_WakeCounter, __ATOMIC_ACQUIRE); }
+    const char* GetQueueName() const { return m_QueueName; }
+
+    /// Free group nodes and free jobs, shared by every queue.
+    static AtomicStack* g_GroupPool;
+    static AtomicStack* g_JobPool;
+
+private:
+    static void* WorkLoop(void* queue);
+    void ProcessJobs();
+    void WakeOne();
+    bool HasRealDependency(const JobGroup* group) const;
+    JobInfo* AllocateJob();
+    AtomicNode* AllocateGroupNode();
+    /// Runs the job; true when it finished its group.
+    bool Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement);
+    /// Claims the group's chain (head, tag) and runs it; 1 when the group is
+    /// complete, -1 when jobs were left on the high-priority stack, 0 otherwise.
+    int Steal(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t decrement);
+    void ResolveDependency(JobGroup* group);
+    void ScheduleDependencies(JobGroup* group, JobInfo* first, JobInfo* last);
+    void DropQueueReference(JobGroup* group);
+    void RunMainThreadGroup(AtomicNode* node);
+    void ReleaseUnusedGroup(JobGroup* group);
+    /// Pops one job of the high-priority stack and runs it; the job's group, or
+    /// null when the stack was empty. finished tells whether it completed that group.
+    JobGroup* RunOneHighPriorityJob(bool& finished);
+
+    AtomicStack* m_HighPriorityStack;
+    AtomicQueue* m_Queue;
+    AtomicQueue* m_MainThreadQueue;
+    JobGroup* m_DefaultGroup;
+    uint32_t m_DefaultGroupTag;
+    unsigned m_WorkerCount;
+    Thread* m_Threads;
+    int m_WakeCounter;
+    int m_WakeCeiling;
+    PlatformSemaphore m_WakeSemaphore;
+    int m_ShutdownMode;
+    int m_BusyDequeuers;
+    const char* m_QueueName;
+    const char* m_WorkerName;
+    bool m_Flag;
+    int m_ShutdownStarted;
+};
+
+/// Creates the pools and the main queue: physical processors - 1 workers (at
+/// most 128), named workerName; the calling thread takes processor 0.
+void CreateJobQueue(const char* queueName, const char* workerName);
+/// Shuts the main queue down, frees it and destroys the pools.
+void DestroyJobQueue();
+/// Test support: as CreateJobQueue, with exactly workerCount workers.
+void CreateJobQueueWithWorkerCountForTests(unsigned workerCount);
+bool JobQueueCreated();
+JobQueue& GetJobQueue();
+/// The main queue: "Orvel Job System" with "Worker Thread" workers.
+void CreateJobSystem();
+void DestroyJobSystem();
+/// The main queue's worker count (0 without a main queue).
+unsigned GetJobQueueThreadCount();
+/// ExecuteOneJob on the main queue, if it exists.
+bool ExecuteOneJobQueueJob();

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "Platform/CoreFoundation/CFBundle.h"
+#include "Runtime/Core/Application/ApplicationInfo.h"
+#include "Runtime/Core/Application/ApplicationPaths.h"
+#include "Runtime/Core/Application/GlobalPreferences.h"
+#include "Runtime/Core/Tests/TestHelpers.h"
+#include "Runtime/Files/FileHelpers.h"
+#include "Runtime/Player/PlayerSettings.h"
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+const char kBundleID[] = "com.example.orveltest";
+
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : m_Name(name)
+    {
+        const char* old = std::getenv(name);
+        m_HadOld = old != nullptr;
+        if (m_HadOld)
+            m_Old = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_HadOld)
+            setenv(m_Name, m_Old.c_str(), 1);
+        else
+            unsetenv(m_Name);
+    }
+
+private:
+    const char* m_Name;
+    bool m_HadOld;
+    std::string m_Old;
+};
+
+void MakeFolder(const std::string& path)
+{
+    ASSERT_EQ(0, std::system(("mkdir -p '" + path + "'").c_str()));
+}
+
+void WriteInfoPlist(const std::string& bundle, const std::string& entries)
+{
+    MakeFolder(bundle + "/Contents/MacOS");
+    FILE* f = std::fopen((bundle + "/Contents/Info.plist").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::fprintf(f, "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n%s</dict>\n</plist>\n", entries.c_str());
+    std::fclose(f);
+}
+
+// A game with a bundle identifier and company and product names, in a HOME of its own.
+class ApplicationPathsTest : public ::testing::Test
+{
+protected:
+    ApplicationPathsTest() : m_Home("HOME", m_Folder.Path().c_str()), m_Tmp("TMPDIR", nullptr) {}
+
+    void SetUp() override
+    {
+        WriteInfoPlist(m_Folder / "Game.app",
+                       std::string("<key>CFBundleIdentifier</key><string>") + kBundleID + "</string>\n");
+        CFBundleSetMainBundlePath((m_Folder / "Game.app").c_str());
+        m_Settings.companyName = "My Company, Inc.";
+        m_Settings.productName = "Game";
+        SetPlayerSettingsPtr(&m_Settings);
+    }
+    void TearDown() override
+    {
+        SetPlayerSettingsPtr(nullptr);
+        CFBundleSetMainBundlePath(nullptr);
+    }
+
+    std::string Home() const { return m_Folder.Path(); }
+
+    testhelpers::TempFolder m_Folder;
+    ScopedEnv m_Home;
+    ScopedEnv m_Tmp;
+    PlayerSettings m_Settings;
+};
+}
+
+TEST(ApplicationPaths, NamesAreMadeSafeAfterEachOddCharacter)
+{
+    struct Case { std::string name; std::string safe; };
+    const Case cases[] = {
+        {"A&B", "A&_"},
+        {"Foo.Bar", "Foo._ar"},
+        {"My Company, Inc.", "My Company,_Inc."},
+        {"Plain Name 2", "Plain Name 2"},
+        {"Tab\tSeparated", "Tab\tSeparated"},
+        {"&", "&"},          // the first character never changes
+        {"a..b", "a.__"},    // judged on the name as it was
+        {"a\xC3\xA9" "b", "a\xC3__"}, // a two-byte character: its second byte and the next character
+        {std::string("x\0y", 3), std::string("x\0_", 3)},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.safe, MakeApplicationPathNameSafe(c.name)) << c.name;
+}
+
+TEST_F(ApplicationPathsTest, AppendixPrefersAnExistingCompanyAndProductFolder)
+{
+    const std::string base = m_Folder / "base";
+    std::string path;
+    EXPECT_FALSE(GetApplicationSpecificDataPathAppendix(base, path));
+    EXPECT_EQ(base + "/" + kBundleID, path);
+
+    MakeFolder(base + "/" + kBundleID);
+    EXPECT_TRUE(GetApplicationSpecificDataPathAppendix(base, path));
+    EXPECT_EQ(base + "/" + kBundleID, path);
+
+    MakeFolder(base + "/My Company,_Inc./Game");
+    EXPECT_TRUE(GetApplicationSpecificDataPathAppendix(base, path));
+    EXPECT_EQ(base + "/My Company,_Inc./Game", path);
+}
+
+TEST_F(ApplicationPathsTest, AFreshHomeGetsItsPersistentFolderCreated)
+{
+    const std::string expected = Home() + "/Library/Application Support/" + kBundleID;
+    EXPECT_FALSE(IsDirectoryCreated(expected));
+    EXPECT_EQ(expected, GetPersistentDataPathApplicationSpecific());
+    EXPECT_TRUE(testhelpers::FileExists(expected));
+    EXPECT_EQ(expected, GetPersistentDataPathApplicationSpecific()); // found the second time
+}
+
+TEST_F(ApplicationPathsTest, AGameWithAnOlderCachesFolderKeepsIt)
+{
+    const std::string older = Home() + "/Library/Caches/My Company,_Inc./Game";
+    MakeFolder(older);
+    EXPECT_EQ(older, GetPersistentDataPathApplicationSpecific());
+    EXPECT_FALSE(testhelpers::FileExists(Home() + "/Library/Application Support"));
+}
+
+TEST_F(ApplicationPathsTest, PersistentPathIsEmptyWithoutHomeOrWhenItCannotBeCreated)
+{
+    {
+        ScopedEnv noHome("HOME", "");
+        EXPECT_EQ("", GetPersistentDataPathApplicationSpecific());
+    }
+    // A file where the folder should go.
+    MakeFolder(Home() + "/Library");
+    FILE* f = std::fopen((Home() + "/Library/Application Support").c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    EXPECT_EQ("", GetPersistentDataPathApplicationSpecific());
+}
+
+TEST_F(ApplicationPathsTest, WithoutNamesOrIdentifierNoSharedFolderIsChosen)
+{
+    SetPlayerSettingsPtr(nullptr); // settings not loaded: no company or product
+    CFBundleSetMainBundlePath((m_Folder / "NoInfo.app").c_str());
+    EXPECT_EQ("", GetPersistentDataPathApplicationSpecific());
+
+    SetPlayerSettingsPtr(&m_Settings); // names but no identifier: the names' folder
+    EXPECT_EQ(Home() + "/Library/Application Support/My Company,_Inc./Game", GetPersistentDataPathApplicationSpecific());
+}
+
+TEST_F(ApplicationPathsTest, TemporaryCacheComesFromTMPDIR)
+{
+    {
+        ScopedEnv emptyTmp("TMPDIR", "");
+        EXPECT_EQ("", GetTemporaryCachePathApplicationSpecific());
+    }
+    EXPECT_EQ("", GetTemporaryCachePathApplicationSpecific()); // unset
+    const std::string tmp = m_Folder / "tmp";
+    MakeFolder(tmp);
+    ScopedEnv setTmp("TMPDIR", tmp.c_str());
+    EXPECT_EQ(tmp + "/" + kBundleID, GetTemporaryCachePathApplicationSpecific());
+    EXPECT_TRUE(testhelpers::FileExists(tmp + "/" + kBundleID));
+}
+
+TEST_F(ApplicationPathsTest, CacheIdentifiersByVersionAndPrecedence)
+{
+    EXPECT_EQ("Orvel/My Company, Inc._Game", GetDefaultApplicationIdentifierForCacheForVersion(kPathVersion0));
+    EXPECT_EQ(kBundleID, GetDefaultApplicationIdentifierForCacheForVersion(kPathVersion1));
+    EXPECT_EQ(kBundleID, GetDefaultApplicationIdentifierForCacheForVersion(kPathVersion2));
+
+    // The names are relative paths: tested against the current folder.
+    char previous[PATH_MAX];
+    ASSERT_NE(nullptr, getcwd(previous, sizeof(previous)));
+    ASSERT_EQ(0, chdir(Home().c_str()));
+    EXPECT_EQ(kBundleID, GetDefaultApplicationIdentifierForCache());
+    MakeFolder(Home() + "/Orvel/My Company, Inc._Game");
+    EXPECT_EQ("Orvel/My Company, Inc._Game", GetDefaultApplicationIdentifierForCache());
+    ASSERT_EQ(0, chdir(previous));
+}
+
+TEST_F(ApplicationPathsTest, BundleRelativePaths)
+{
+    EXPECT_EQ(GetApplicationPath() + "/Contents", GetAppDataPath());
+    EXPECT_EQ("StreamingAssets", GetStreamingAssetsPath().substr(GetStreamingAssetsPath().size() - 15));
+}
+
+TEST_F(ApplicationPathsTest, ApplicationInfoCachesTheBundlesValues)
+{
+    WriteInfoPlist(m_Folder / "Versioned.app",
+                   "<key>CFBundleIdentifier</key><string>com.example.versioned</string>\n"
+                   "<key>CFBundleShortVersionString</key><string>1.2</string>\n"
+                   "<key>CFBundleVersion</key><string>1.2.345</string>\n");
+    CFBundleSetMainBundlePath((m_Folder / "Versioned.app").c_str());
+
+    ApplicationInfo info;
+    EXPECT_EQ("com.example.versioned", info.GetBundleIdentifier());
+    EXPECT_EQ("1.2.345", info.GetVersion());
+
+    info.SetBundleIdentifier("com.example.override");
+    EXPECT_EQ("com.example.override", info.GetBundleIdentifier());
+    info.SetVersion(nullptr); // empty: asked again next time
+    EXPECT_EQ("1.2.345", info.GetVersion());
+
+    WriteInfoPlist(m_Folder / "Short.app", "<key>CFBundleShortVersionString</key><string>2.0</string>\n");
+    CFBundleSetMainBundlePath((m_Folder / "Short.app").c_str());
+    ApplicationInfo shortInfo;
+    EXPECT_EQ("2.0", shortInfo.GetVersion());
+    EXPECT_EQ("", shortInfo.GetBundleIdentifier());
+
+    EXPECT_EQ(ApplicationInfo::kNotSandboxed, shortInfo.GetSandboxType());
+    EXPECT_EQ(0, shortInfo.GetInstallMode());
+}
+
+TEST_F(ApplicationPathsTest, GlobalPreferencesCompareYesAndNoExactly)
+{
+    EXPECT_EQ("", GetGlobalPreference("Missing"));
+    EXPECT_TRUE(GetGlobalBoolPreference("Missing", true));
+
+    ASSERT_TRUE(SetGlobalPreference("Flag", "Yes"));
+    EXPECT_TRUE(GetGlobalBoolPreference("Flag", true));
+    EXPECT_FALSE(GetGlobalBoolPreference("Flag", false));
+
+    ASSERT_TRUE(SetGlobalBoolPreference("Flag", true));
+    EXPECT_EQ("yes", GetGlobalPreference("Flag"));
+    EXPECT_TRUE(GetGlobalBoolPreference("Flag", false));
+    ASSERT_TRUE(SetGlobalBoolPreference("Flag", false));
+    EXPECT_FALSE(GetGlobalBoolPreference("Flag", true));
+
+    const std::string file = Home() + "/Library/Preferences/" + kGlobalPreferencesApplicationID + ".json";
+    EXPECT_NE(std::string::npos, testhelpers::ReadFile(file).find("\"Flag\": \"no\""));
+
+    // An unreadable file gives the empty text or the default.
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    std::fputs("{ broken", f);
+    std::fclose(f);
+    EXPECT_EQ("", GetGlobalPreference("Flag"));
+    EXPECT_TRUE(GetGlobalBoolPreference("Flag", true));
+
+    EXPECT_FALSE(SetGlobalPreference("Key", "caf\xC3\xA9")); // values are ASCII
+}

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const JobGroupID kNoDependency = { nullptr, 0 };
+
+struct Counter
+{
+    std::atomic<int> runs{ 0 };
+    std::atomic<bool> onOtherThread{ false };
+    std::thread::id caller = std::this_thread::get_id();
+};
+
+void CountJob(void* data)
+{
+    Counter* counter = (Counter*)data;
+    if (std::this_thread::get_id() != counter->caller)
+        counter->onOtherThread = true;
+    counter->runs++;
+}
+
+void CountForEach(void* data, unsigned)
+{
+    CountJob(data);
+}
+
+// Jobs that hold their worker until the gate opens.
+struct Gate
+{
+    std::atomic<bool> open{ false };
+    std::atomic<int> entered{ 0 };
+};
+
+void GatedJob(void* data, unsigned)
+{
+    Gate* gate = (Gate*)data;
+    gate->entered++;
+    while (!gate->open.load())
+        std::this_thread::yield();
+}
+
+// Records the order in which named jobs run.
+struct Trace
+{
+    std::mutex mutex;
+    std::vector<std::string> events;
+    void Add(const std::string& event)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.push_back(event);
+    }
+};
+}
+
+TEST(JobQueue, WithoutWorkersTheWaitingThreadRunsTheGroupAndReturnsWhenItIsComplete)
+{
+    ScopedJobQueue queue(0);
+    Counter counter;
+    JobGroupID id = queue->ScheduleJobsForEach(CountForEach, &counter, 100, CountJob, kNoDependency,
+                                               JobQueue::kNormalJobPriority);
+    EXPECT_EQ(0, counter.runs.load()) << "nobody runs jobs before someone waits";
+    EXPECT_FALSE(queue->HasJobGroupCompleted(id));
+
+    queue->WaitForJobGroup(id, false);
+    EXPECT_EQ(101, counter.runs.load()) << "100 jobs and the completion function";
+    EXPECT_FALSE(counter.onOtherThread.load());
+    EXPECT_TRUE(queue->HasJobGroupCompleted(id));
+}
+
+TEST(JobQueue, AGroupOfNJobsWakesAtMostMinOfNAndTheWorkerCount)
+{
+    ScopedJobQueue queue(4);
+    struct Case
+    {
+        unsigned jobs;
+        int priority;
+        int wakeCounterWhileRunning;
+    };
+    // The counter starts at -4 (four sleepers) and rises by one per wake-up.
+    const Case cases[] = { { 1, JobQueue::kNormalJobPriority, -3 },
+                           { 2, JobQueue::kNormalJobPriority, -2 },
+                           { 3, JobQueue::kHighJobPriority, -1 },
+                           { 9, JobQueue::kNormalJobPriority, 0 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.jobs);
+        ASSERT_TRUE(WaitUntil([&] { return queue->GetWakeCounter() == -4; })) << "all workers asleep";
+        Gate gate;
+        JobGroupID id = queue->ScheduleJobsForEach(GatedJob, &gate, c.jobs, nullptr, kNoDependency, c.priority);
+        unsigned busy = c.jobs < 4 ? c.jobs : 4;
+        ASSERT_TRUE(WaitUntil([&] { return gate.entered.load() == (int)busy; }));
+        EXPECT_EQ(c.wakeCounterWhileRunning, queue->GetWakeCounter());
+        gate.open = true;
+        queue->WaitForJobGroup(id, false);
+        EXPECT_EQ((int)c.jobs, gate.entered.load());
+    }
+}
+
+namespace
+{
+struct DependencyOrder
+{
+    Gate gate;
+    std::atomic<bool> completionReturned{ false };
+    std::atomic<bool> dependentSawCompletion{ false };
+    std::atomic<bool> dependentRan{ false };
+};
+
+void SlowCompletion(void* data)
+{
+    DependencyOrder* order = (DependencyOrder*)data;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    order->completionReturned = true;
+}
+
+void DependentJob(void* data)
+{
+    DependencyOrder* order = (DependencyOrder*)data;
+    order->dependentSawCompletion = order->completionReturned.load();
+    order->dependentRan = true;
+}
+}
+
+TEST(JobQueue, AHighPriorityDependentStartsOnlyAfterTheDependencysCompletionReturned)
+{
+    for (unsigned workers : { 0u, 4u })
+    {
+        SCOPED_TRACE(workers);
+        ScopedJobQueue queue(workers);
+        DependencyOrder order;
+        JobGroup* dependency = queue->CreateJobsForEach(GatedJob, &order.gate, 3, nullptr, kNoDependency);
+        dependency->SetCompletionFunction(SlowCompletion, &order);
+        JobGroupID dependencyID = queue->ScheduleGroup(dependency, JobQueue::kNormalJobPriority);
+        if (workers != 0)
+        {
+            ASSERT_TRUE(WaitUntil([&] { return order.gate.entered.load() == 3; })) << "the dependency is running";
+        }
+
+        JobGroupID dependent = queue->ScheduleJob(DependentJob, &order, dependencyID, JobQueue::kHighJobPriority);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_FALSE(order.dependentRan.load());
+        order.gate.open = true;
+        queue->WaitForJobGroup(dependent, false);
+        EXPECT_TRUE(order.dependentRan.load());
+        EXPECT_TRUE(order.dependentSawCompletion.load());
+        EXPECT_TRUE(queue->HasJobGroupCompleted(dependencyID));
+    }
+}
+
+namespace
+{
+struct TracedJob
+{
+    Trace* trace;
+    std::string name;
+    std::thread::id* thread;
+};
+
+void RecordJob(void* data)
+{
+    TracedJob* job = (TracedJob*)data;
+    job->trace->Add(job->name);
+    if (job->thread != nullptr)
+        *job->thread = std::this_thread::get_id();
+}
+}
+
+TEST(JobQueue, AJobWhoseDependencyHasNotStartedRunsTheDependencyFirstOnTheSameThread)
+{
+    ScopedJobQueue queue(0);
+    Trace trace;
+    std::thread::id dependencyThread, dependentThread;
+    TracedJob first = { &trace, "dependency", &dependencyThread };
+    TracedJob second = { &trace, "dependent", &dependentThread };
+    JobGroup* dependency = queue->CreateJob(RecordJob, &first, kNoDependency);
+    JobGroup* dependent = queue->CreateJob(RecordJob, &second, queue->GetJobGroupID(dependency));
+    // The dependent reaches the queue first and is taken first: the dependency
+    // must run before it, on the same thread.
+    JobGroupID dependentID = queue->ScheduleGroup(dependent, JobQueue::kNormalJobPriority);
+    JobGroupID dependencyID = queue->ScheduleGroup(dependency, JobQueue::kNormalJobPriority);
+    queue->Cleanup();
+    while (queue->ExecuteOneJob())
+    {
+    }
+
+    EXPECT_EQ((std::vector<std::string>{ "dependency", "dependent" }), trace.events);
+    EXPECT_EQ(std::this_thread::get_id(), dependencyThread);
+    EXPECT_EQ(dependencyThread, dependentThread);
+    EXPECT_TRUE(queue->HasJobGroupCompleted(dependencyID));
+    EXPECT_TRUE(queue->HasJobGroupCompleted(dependentID));
+    queue->WaitForJobGroup(dependencyID, false); // releases the queue's hold on it
+}
+
+TEST(JobQueue, WaitingOnADependentGroupRunsItsChainInOrder)
+{
+    ScopedJobQueue queue(0);
+    Trace trace;
+    TracedJob a = { &trace, "a", nullptr }, b = { &trace, "b", nullptr }, c = { &trace, "c", nullptr };
+    JobGroupID idA = queue->ScheduleJob(RecordJob, &a, kNoDependency, JobQueue::kNormalJobPriority);
+    JobGroupID idB = queue->ScheduleJob(RecordJob, &b, idA, JobQueue::kNormalJobPriority);
+    JobGroupID idC = queue->ScheduleJob(RecordJob, &c, idB, JobQueue::kNormalJobPriority);
+    queue->WaitForJobGroup(idC, false);
+    EXPECT_EQ((std::vector<std::string>{ "a", "b", "c" }), trace.events);
+    EXPECT_TRUE(queue->HasJobGroupCompleted(idA));
+    EXPECT_TRUE(queue->HasJobGroupCompleted(idB));
+}
+
+TEST(JobQueue, MainThreadGroupsRunOnlyOnTheMainThread)
+{
+    ASSERT_TRUE(Thread::CurrentThreadIsMainThread()) << "tests run on the main thread";
+    ScopedJobQueue queue(0);
+
+    // From the main thread: waiting runs the main-thread queue.
+    Counter direct;
+    JobGroupID id = queue->ScheduleJob(CountJob, &direct, kNoDependency, JobQueue::kMainThreadJobPriority);
+    EXPECT_FALSE(queue->HasJobGroupCompleted(id));
+    queue->WaitForJobGroup(id, false);
+    EXPECT_EQ(1, direct.runs.load());
+    EXPECT_FALSE(direct.onOtherThread.load());
+
+    // From another thread: the waiter only helps with the high-priority stack.
+    Counter mainThreadJob, highPriorityJob;
+    highPriorityJob.caller = std::this_thread::get_id();
+    JobGroupID mainID = queue->ScheduleJob(CountJob, &mainThreadJob, kNoDependency, JobQueue::kMainThreadJobPriority);
+    std::atomic<bool> waiterDone(false);
+    std::thread waiter([&] {
+        GetJobQueue().WaitForJobGroup(mainID, true);
+        waiterDone = true;
+    });
+    queue->ScheduleJob(CountJob, &highPriorityJob, kNoDependency, JobQueue::kHighJobPriority);
+    EXPECT_TRUE(WaitUntil([&] { return highPriorityJob.runs.load() == 1; }));
+    EXPECT_TRUE(highPriorityJob.onOtherThread.load()) << "the waiting thread helped";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(0, mainThreadJob.runs.load());
+    EXPECT_FALSE(waiterDone.load());
+
+    EXPECT_TRUE(queue->ExecuteOneJobOnMainThread());
+    waiter.join();
+    EXPECT_EQ(1, mainThreadJob.runs.load());
+    EXPECT_FALSE(mainThreadJob.onOtherThread.load());
+}
+
+TEST(JobQueue, AMainThreadGroupOfSeveralJobsRunsThemAll)
+{
+    ScopedJobQueue queue(1);
+    Counter counter;
+    JobGroupID id = queue->ScheduleJobsForEach(CountForEach, &counter, 5, nullptr, kNoDependency,
+                                               JobQueue::kMainThreadJobPriority);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(0, counter.runs.load()) << "workers leave main-thread groups alone";
+    EXPECT_TRUE(queue->ExecuteJobFromMainQueue());
+    EXPECT_EQ(5, counter.runs.load());
+    EXPECT_TRUE(queue->HasJobGroupCompleted(id));
+    EXPECT_FALSE(queue->ExecuteJobFromMainQueue());
+}
+
+TEST(JobQueue, AReusedGroupsOldIDReportsComplete)
+{
+    ScopedJobQueue queue(0);
+    Counter counter;
+    JobGroupID first = queue->ScheduleJob(CountJob, &counter, kNoDependency, JobQueue::kNormalJobPriority);
+    queue->WaitForJobGroup(first, false);
+    JobGroupID second = queue->ScheduleJob(CountJob, &counter, kNoDependency, JobQueue::kNormalJobPriority);
+    ASSERT_EQ(first.group, second.group) << "the pool hands the group out again";
+    EXPECT_NE(first.tag, second.tag);
+    EXPECT_TRUE(queue->HasJobGroupCompleted(first));
+    EXPECT_FALSE(queue->HasJobGroupCompleted(second));
+    queue->WaitForJobGroup(second, false);
+    EXPECT_TRUE(queue->HasJobGroupCompleted(second));
+    EXPECT_EQ(2, counter.runs.load());
+}
+
+TEST(JobQueue, SchedulingAGroupWithoutJobsGivesTheNullIDAndReturnsTheGroupAtOnce)
+{
+    ScopedJobQueue queue(0);
+    JobGroup* empty = queue->CreateGroup(0, kNoDependency);
+    JobGroupID taken = queue->GetJobGroupID(empty);
+    JobGroupID id = queue->ScheduleGroup(empty, JobQueue::kHighJobPriority);
+    EXPECT_EQ(nullptr, id.group);
+    EXPECT_TRUE(queue->HasJobGroupCompleted(id));
+    EXPECT_TRUE(queue->HasJobGroupCompleted(taken)) << "an ID taken before reads complete";
+    queue->WaitForJobGroup(id, false);
+    EXPECT_FALSE(queue->ExecuteOneJob()) << "nothing was scheduled";
+
+    Counter counter;
+    JobGroup* reused = queue->CreateJob(CountJob, &counter, kNoDependency);
+    EXPECT_EQ(empty, reused);
+    JobGroupID reusedID = queue->ScheduleGroup(reused, JobQueue::kNormalJobPriority);
+    EXPECT_TRUE(queue->HasJobGroupCompleted(taken));
+    queue->WaitForJobGroup(reusedID, false);
+    EXPECT_EQ(1, counter.runs.load());
+}
+
+TEST(JobQueue, ASecondShutdownDoesNothing)
+{
+    Counter counter;
+    JobQueue* queue = new JobQueue(2, -1, 0, "Test Queue", "Test Worker");
+    queue->ScheduleJob(CountJob, &counter, kNoDependency, JobQueue::kMainThreadJobPriority);
+    queue->Shutdown(JobQueue::kShutdownImmediately);
+    EXPECT_EQ(1, counter.runs.load()) << "main-thread groups left behind run at shut-down";
+    queue->Shutdown(JobQueue::kShutdownImmediately);
+    queue->Shutdown(JobQueue::kShutdownWhenIdle);
+    delete queue; // shuts down once more
+    EXPECT_EQ(1, counter.runs.load());
+}
+
+TEST(JobQueue, ShutdownWhenIdleFinishesTheWorkFirst)
+{
+    Counter counter;
+    JobQueue* queue = new JobQueue(2, -1, 0, "Test Queue", "Test Worker");
+    for (int i = 0; i < 50; ++i)
+        queue->ScheduleJob(CountJob, &counter, kNoDependency, JobQueue::kNormalJobPriority);
+    queue->Shutdown(JobQueue::kShutdownWhenIdle);
+    EXPECT_EQ(50, counter.runs.load());
+    delete queue;
+}
+
+TEST(JobQueue, BatchesRunAsOneChainOnTheNormalQueue)
+{
+    ScopedJobQueue queue(0);
+    Counter counter;
+    JobGroup* first = queue->CreateJobBatch(CountJob, &counter, kNoDependency, nullptr);
+    JobGroup* middle = queue->CreateForEachJobBatch(CountForEach, &counter, 4, nullptr, kNoDependency, first);
+    JobGroup* last = queue->CreateJobBatch(CountJob, &counter, kNoDependency, middle);
+    JobGroupID lastID = queue->GetJobGroupID(last);
+    EXPECT_FALSE(queue->ExecuteJobFromQueue()) << "nothing is queued before ScheduleGroups";
+    queue->ScheduleGroups(first, last);
+    while (queue->ExecuteOneJob())
+    {
+    }
+    EXPECT_EQ(6, counter.runs.load());
+    EXPECT_TRUE(queue->HasJobGroupCompleted(lastID));
+}
+
+TEST(JobQueue, TheMainQueueIsCreatedAndDestroyedByTheFreeFunctions)
+{
+    EXPECT_FALSE(JobQueueCreated());
+    EXPECT_EQ(0u, GetJobQueueThreadCount());
+    EXPECT_FALSE(ExecuteOneJobQueueJob());
+    CreateJobSystem();
+    ASSERT_TRUE(JobQueueCreated());
+    EXPECT_STREQ("Orvel Job System", GetJobQueue().GetQueueName());
+    EXPECT_LE(GetJobQueueThreadCount(), (unsigned)JobQueue::kMaxWorkerThreads);
+    Counter counter;
+    JobGroupID id = GetJobQueue().ScheduleJob(CountJob, &counter, kNoDependency, JobQueue::kNormalJobPriority);
+    GetJobQueue().WaitForJobGroup(id, false);
+    EXPECT_EQ(1, counter.runs.load());
+    DestroyJobSystem();
+    EXPECT_FALSE(JobQueueCreated());
+}

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct Group
+{
+    unsigned firstIndex;
+    Group* dependency;
+    std::atomic<bool> done{ false };
+};
+
+struct Run
+{
+    std::vector<std::atomic<int>> hits;
+    std::atomic<int> dependencyViolations{ 0 };
+    std::atomic<int> completions{ 0 };
+    explicit Run(size_t n) : hits(n) {}
+};
+
+struct GroupContext
+{
+    Run* run;
+    Group* group;
+};
+
+void HitJob(void* data, unsigned index)
+{
+    GroupContext* context = (GroupContext*)data;
+    if (context->group->dependency != nullptr && !context->group->dependency->done.load())
+        context->run->dependencyViolations++;
+    context->run->hits[context->group->firstIndex + index]++;
+}
+
+void GroupCompleted(void* data)
+{
+    GroupContext* context = (GroupContext*)data;
+    context->group->done = true;
+    context->run->completions++;
+}
+
+// 10^5 for-each jobs in 1000 groups of random size, each depending on a random
+// earlier group or on none, at normal and high priority; some groups are waited
+// for while scheduling goes on, from this thread and from a second one.
+void StressJobQueue(unsigned workers, unsigned seed)
+{
+    const unsigned kGroups = 1000;
+    const unsigned kJobs = 100000;
+    CreateJobQueueWithWorkerCountForTests(workers);
+    JobQueue& queue = GetJobQueue();
+    std::mt19937 random(seed);
+
+    std::vector<unsigned> sizes(kGroups, kJobs / kGroups);
+    for (unsigned i = 0; i < kGroups; i += 2)
+    {
+        unsigned shift = random() % sizes[i];
+        sizes[i] -= shift;
+        sizes[i + 1] += shift;
+    }
+
+    Run run(kJobs);
+    std::vector<std::unique_ptr<Group>> groups(kGroups);
+    std::vector<GroupContext> contexts(kGroups);
+    std::vector<JobGroupID> ids(kGroups);
+    std::atomic<unsigned> published(0);
+    std::atomic<bool> finished(false);
+
+    // A second thread waits for random groups already scheduled.
+    std::thread helper([&] {
+        std::mt19937 pick(seed + 1);
+        while (!finished.load())
+        {
+            unsigned count = published.load();
+            if (count == 0)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            GetJobQueue().WaitForJobGroup(ids[pick() % count], false);
+        }
+    });
+
+    unsigned index = 0;
+    for (unsigned i = 0; i < kGroups; ++i)
+    {
+        groups[i].reset(new Group());
+        groups[i]->firstIndex = index;
+        index += sizes[i];
+        JobGroupID dependency = { nullptr, 0 };
+        if (i > 0 && random() % 4 != 0)
+        {
+            unsigned on = i - 1 - random() % (i < 20 ? i : 20);
+            groups[i]->dependency = groups[on].get();
+            dependency = ids[on];
+        }
+        contexts[i] = GroupContext{ &run, groups[i].get() };
+        int priority = random() % 3 == 0 ? JobQueue::kHighJobPriority : JobQueue::kNormalJobPriority;
+        ids[i] = queue.ScheduleJobsForEach(HitJob, &contexts[i], sizes[i], GroupCompleted, dependency, priority);
+        published = i + 1;
+        if (random() % 50 == 0)
+            queue.WaitForJobGroup(ids[random() % (i + 1)], false);
+    }
+    for (unsigned i = kGroups; i-- > 0;)
+        queue.WaitForJobGroup(ids[i], false);
+    finished = true;
+    helper.join();
+
+    for (unsigned i = 0; i < kGroups; ++i)
+        EXPECT_TRUE(queue.HasJobGroupCompleted(ids[i]));
+    int wrong = 0;
+    for (auto& hit : run.hits)
+        wrong += hit.load() != 1;
+    EXPECT_EQ(0, wrong) << "every index runs exactly once";
+    EXPECT_EQ(0, run.dependencyViolations.load());
+    EXPECT_EQ((int)kGroups, run.completions.load());
+    DestroyJobQueue();
+}
+}
+
+TEST(JobQueueStress, ForEachJobsWithRandomDependenciesRunEachIndexOnce)
+{
+    for (unsigned workers : { 4u, 1u, 0u })
+    {
+        SCOPED_TRACE(workers);
+        StressJobQueue(workers, 1234 + workers);
+    }
+}
+
+TEST(JobQueueStress, FencesAndJobSetsFromSeveralThreads)
+{
+    CreateJobQueueWithWorkerCountForTests(3);
+    std::atomic<int> total(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&total] {
+            for (int round = 0; round < 200; ++round)
+            {
+                JobFence fence, other;
+                ScheduleJobForEachInternal(fence, [](void* d, unsigned) { (*(std::atomic<int>*)d)++; }, &total, 10,
+                                           nullptr, round % 2 ? kJobPriorityHigh : kJobPriorityNormal);
+                ScheduleJobDependsInternal(other, [](void* d) { (*(std::atomic<int>*)d)++; }, &total, fence,
+                                           kJobPriorityNormal);
+                CompleteFenceInternal(other);
+                CompleteFenceInternal(fence);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(3 * 200 * 11, total.load());
+    DestroyJobQueue();
+}

@@ -1,0 +1,75 @@
+#include "Runtime/Files/FileSystem/FileEntryData.h"
+
+#include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Files/FileSystem/FileSystemHandler.h"
+
+#include <cstring>
+
+FileEntryData::FileEntryData(const FileEntryData& other)
+    : handler(other.handler), fileHandler(other.fileHandler), handlerData(nullptr), lastError(kFileSystemErrorNone)
+{
+    std::memcpy(path, other.path, std::strlen(other.path) + 1);
+    if (handler != nullptr)
+        handler->InitializeFileEntry(*this);
+}
+
+FileEntryData& FileEntryData::operator=(const FileEntryData& other)
+{
+    if (this == &other)
+        return *this;
+    std::memmove(path, other.path, std::strlen(other.path) + 1);
+    handler = other.handler;
+    fileHandler = other.fileHandler;
+    handlerData = nullptr;
+    lastError = kFileSystemErrorNone;
+    if (handler != nullptr)
+        handler->InitializeFileEntry(*this);
+    return *this;
+}
+
+FileEntryData::~FileEntryData()
+{
+    if (handler != nullptr)
+        handler->DestroyFileEntry(*this);
+}
+
+void FileEntryData::CopyPath(const char* text)
+{
+    if (text == nullptr)
+    {
+        path[0] = '\0';
+        return;
+    }
+    const size_t length = strnlen(text, kMaxPathLength);
+    std::memmove(path, text, length);
+    path[length] = '\0';
+}
+
+bool IsFilteredFromEnumeration(const char* name, bool isDirectory, bool isHidden, FileEnumerationFlag flags)
+{
+    if (flags == kEnumerateAll)
+        return false;
+    if (isDirectory)
+    {
+        if ((flags & kEnumerateSkipHiddenDirectories) && isHidden)
+            return true;
+        if ((flags & kEnumerateSkipVisibleDirectories) && !isHidden)
+            return true;
+    }
+    else
+    {
+        if ((flags & kEnumerateSkipHiddenFiles) && isHidden)
+            return true;
+        if ((flags & kEnumerateSkipVisibleFiles) && !isHidden)
+            return true;
+    }
+    const size_t length = std::strlen(name);
+    if (flags & kEnumerateSkipIgnoredNames)
+    {
+        if (name[0] == '.' || StrICmp(name, "cvs") == 0 || (length > 0 && name[length - 1] == '~'))
+            return true;
+    }
+    if ((flags & kEnumerateSkipTempFiles) && !isDirectory && EndsWithCaseInsensitive(name, length, ".tmp", 4))
+        return true;
+    return false;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Runtime/Core/Time/DateTime.h"
+#include "Runtime/Files/FileSystem/FileSystemTypes.h"
+
+class FileSystemHandler;
+
+/// One path bound to the handler that serves it, with the file it has open.
+/// A plain fixed-size record that lives on the stack: building one allocates
+/// nothing. A copy keeps the path and the handlers but never the open file:
+/// its handlerData is null, its lastError 0, and its handler binds it afresh.
+struct FileEntryData
+{
+    enum
+    {
+        kPathCapacity = 1040,
+        /// Longer paths are cut to this many bytes.
+        kMaxPathLength = kPathCapacity - 1
+    };
+
+    /// Zero-terminated; at most 1039 bytes.
+    char path[kPathCapacity];
+    /// Answers the operations on the entry (exists, delete, copy, list...).
+    FileSystemHandler* handler;
+    /// Serves the open file (read, write, seek, close...).
+    FileSystemHandler* fileHandler;
+    /// The handler's object for the open file; null when nothing is open.
+    void* handlerData;
+    /// The error of the last failed operation that records one; queries on a
+    /// const entry may record it too.
+    mutable FileSystemError lastError;
+
+    FileEntryData() : handler(nullptr), fileHandler(nullptr), handlerData(nullptr), lastError(kFileSystemErrorNone)
+    {
+        path[0] = '\0';
+    }
+    FileEntryData(const FileEntryData& other);
+    FileEntryData& operator=(const FileEntryData& other);
+    /// Lets the handler undo its binding.
+    ~FileEntryData();
+
+    /// Stores at most 1039 bytes of text (null stores the empty path); nothing else changes.
+    void CopyPath(const char* text);
+};
+
+/// One row of a folder listing.
+struct FileEntryInfo
+{
+    /// The full path of the listed item, from which an entry can be built.
+    char path[FileEntryData::kPathCapacity];
+    DateTime lastModified;
+    bool isDirectory;
+    bool isSymLink;
+    bool isHidden;
+};
+
+/// Whether a listed item is left out by the filter bits (FileEnumerationFlag).
+/// name is the item's last path component.
+bool IsFilteredFromEnumeration(const char* name, bool isDirectory, bool isHidden, FileEnumerationFlag flags);

@@ -1,0 +1,55 @@
+#include "Runtime/Player/SelectDataFolder.h"
+
+#include "Runtime/Files/FileHelpers.h"
+#include "Runtime/Files/PathNameUtility.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+std::string* s_DataFolder = nullptr;
+
+bool IsExistingFile(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The folder that holds path ("/" for a top-level entry, "" for a bare name).
+std::string ParentFolder(const std::string& path)
+{
+    const size_t last = path.find_last_not_of('/');
+    if (last == std::string::npos)
+        return std::string();
+    const size_t separator = path.rfind('/', last);
+    if (separator == std::string::npos)
+        return std::string();
+    return separator == 0 ? std::string("/") : path.substr(0, separator);
+}
+}
+
+bool IsValidDataFolder(const std::string& folder)
+{
+    return IsExistingFile(AppendPathName(folder, "globalgamemanagers")) ||
+           IsExistingFile(AppendPathName(folder, "data.orvel3d"));
+}
+
+std::string FindDataFolder(const std::string& bundlePath)
+{
+    const std::string candidates[] = {
+        AppendPathName(bundlePath, "Contents/Resources/Data"),
+        AppendPathName(bundlePath, "Contents/Data"),
+        AppendPathName(ParentFolder(bundlePath), "Data"),
+    };
+    for (const std::string& candidate : candidates)
+        if (IsValidDataFolder(candidate))
+            return candidate;
+    return std::string();
+}
+
+std::string SelectDataFolder()
+{
+    if (s_DataFolder == nullptr)
+        s_DataFolder = new std::string(FindDataFolder(GetApplicationPath()));
+    return *s_DataFolder;
+}
