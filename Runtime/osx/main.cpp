@@ -4,6 +4,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
 
 #include <cstdio>
 #include <string>
@@ -29,8 +30,10 @@ void ApplyLoggingOptions()
 
 int main(int argc, char** argv)
 {
+    // The memory manager, then the file system, then the registered initialisers.
     MemoryManager::StaticInitialize();
     SetupArgv(argc, argv);
+    FileSystem::Start();
     ApplyLoggingOptions();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 
@@ -39,5 +42,6 @@ int main(int argc, char** argv)
     printf_console("%s", overview.c_str());
 
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    FileSystem::Shutdown();
     return 0;
 }

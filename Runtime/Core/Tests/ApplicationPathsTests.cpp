@@ -12,38 +12,12 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include "Tests/Support/ScopedEnv.h"
 
 namespace
 {
 const char kBundleID[] = "com.example.orveltest";
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_Name(name)
-    {
-        const char* old = std::getenv(name);
-        m_HadOld = old != nullptr;
-        if (m_HadOld)
-            m_Old = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_HadOld)
-            setenv(m_Name, m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name);
-    }
-
-private:
-    const char* m_Name;
-    bool m_HadOld;
-    std::string m_Old;
-};
 
 void MakeFolder(const std::string& path)
 {

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+#include "Tests/Support/ScopedEnv.h"
 
 namespace filestest
 {
@@ -134,34 +135,6 @@ private:
     static inline LogCapture* s_Current = nullptr;
 };
 
-/// Sets an environment variable for one scope (null unsets it).
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_Name(name)
-    {
-        const char* old = std::getenv(name);
-        m_HadOld = old != nullptr;
-        if (m_HadOld)
-            m_Old = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_HadOld)
-            setenv(m_Name.c_str(), m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name.c_str());
-    }
-
-private:
-    std::string m_Name;
-    std::string m_Old;
-    bool m_HadOld;
-};
 
 /// A memory file system that counts some calls and can be told to fail them.
 class ScriptedMemoryFileSystem : public MemoryFileSystem

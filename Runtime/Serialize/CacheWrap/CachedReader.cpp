@@ -1,0 +1,259 @@
+#include "Runtime/Serialize/CacheWrap/CachedReader.h"
+
+#include <algorithm>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Serialize/CacheWrap/CacheReaderBase.h"
+
+namespace
+{
+// Whether [position, position + size) passes limit, without overflow.
+bool PassesLimit(size_t position, size_t size, size_t limit)
+{
+    return position > limit || size > limit - position;
+}
+}
+
+CachedReader::CachedReader()
+    : m_Cache(nullptr)
+    , m_CacheStart(nullptr)
+    , m_CacheEnd(nullptr)
+    , m_CacheReader(nullptr)
+    , m_Block(-1)
+    , m_CacheSize(0)
+    , m_MinimumPosition(0)
+    , m_MaximumPosition(0)
+    , m_OutOfBoundsRead(false)
+    , m_ResourceImages{nullptr, nullptr, nullptr}
+{
+}
+
+void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t size)
+{
+    m_CacheReader = &source;
+    m_CacheSize = source.GetCacheSize();
+    m_Block = (int)(position / m_CacheSize);
+    m_MinimumPosition = position;
+    m_MaximumPosition = position + size;
+
+    source.LockCacheBlock((size_t)m_Block, &m_CacheStart, &m_CacheEnd);
+    // The first window never shows bytes beyond the readable range.
+    const size_t blockStart = (size_t)m_Block * m_CacheSize;
+    if (m_MaximumPosition - blockStart < (size_t)(m_CacheEnd - m_CacheStart))
+        m_CacheEnd = m_CacheStart + (m_MaximumPosition - blockStart);
+
+    OutOfBoundsError(position, 0);
+    m_Cache = m_CacheStart + (position - blockStart);
+}
+
+void CachedReader::InitResourceImages(const ResourceImageGroup& group)
+{
+    for (int i = 0; i < kResourceImageCount; ++i)
+        m_ResourceImages[i] = group.resourceImages[i];
+}
+
+void CachedReader::OutOfBoundsError(size_t position, size_t size)
+{
+    if (m_OutOfBoundsRead)
+        return;
+    const bool conditions[3] = {
+        PassesLimit(position, size, m_CacheReader->GetFileLength()),
+        PassesLimit(position, size, m_MaximumPosition),
+        position < m_MinimumPosition,
+    };
+    for (bool failed : conditions)
+    {
+        if (!failed)
+            continue;
+        const std::string message = "The file '" + m_CacheReader->GetPathName() +
+                                    "' is corrupted! Remove it and launch orvel again!\n[Position out of bounds!]";
+        DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
+        m_OutOfBoundsRead = true;
+    }
+}
+
+bool CachedReader::FitsInReadableRange(size_t size) const
+{
+    const size_t position = GetPosition();
+    return position >= m_MinimumPosition && !PassesLimit(position, size, m_MaximumPosition) &&
+           !PassesLimit(position, size, m_CacheReader->GetFileLength());
+}
+
+void CachedReader::LockBlock(size_t block, size_t position)
+{
+    if (m_Block >= 0)
+        m_CacheReader->UnlockCacheBlock((size_t)m_Block);
+    m_Block = (int)block;
+    m_CacheReader->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
+    m_Cache = m_CacheStart + (position - block * m_CacheSize);
+}
+
+size_t CachedReader::CopyFromWindow(uint8_t* out, size_t position, size_t size) const
+{
+    const size_t windowStart = (size_t)m_Block * m_CacheSize;
+    const size_t windowEnd = windowStart + (size_t)(m_CacheEnd - m_CacheStart);
+    const size_t from = std::max(position, windowStart);
+    const size_t to = std::min(position + size, windowEnd);
+    if (from >= to)
+        return 0;
+    memcpy(out + (from - position), m_CacheStart + (from - windowStart), to - from);
+    return to - from;
+}
+
+void CachedReader::UpdateReadCache(void* data, size_t size)
+{
+    if (size > m_CacheSize)
+    {
+        // Only the slow path of Read takes pieces bigger than a block apart.
+        ReadSlow(data, size);
+        return;
+    }
+    uint8_t* out = static_cast<uint8_t*>(data);
+    const size_t position = GetPosition();
+    OutOfBoundsError(position, size);
+    if (m_OutOfBoundsRead)
+    {
+        memset(out, 0, size);
+        return;
+    }
+
+    OutOfBoundsError(position, 0);
+    const size_t block = position / m_CacheSize;
+    if (block != (size_t)m_Block)
+        LockBlock(block, position);
+
+    // Bytes that no window shows (a short block read) come out as zeros.
+    memset(out, 0, size);
+    CopyFromWindow(out, position, size);
+    if (m_Cache + size < m_CacheEnd)
+    {
+        m_Cache += size;
+        return;
+    }
+
+    const size_t endPosition = position + size;
+    OutOfBoundsError(endPosition, 0);
+    LockBlock(endPosition / m_CacheSize, endPosition);
+    CopyFromWindow(out, position, size);
+}
+
+void CachedReader::ReadSlow(void* data, size_t size)
+{
+    uint8_t* out = static_cast<uint8_t*>(data);
+    size_t position = GetPosition();
+    OutOfBoundsError(position, size);
+    if (m_OutOfBoundsRead)
+    {
+        memset(out, 0, size);
+        return;
+    }
+
+    // Up to the next block boundary.
+    if (position % m_CacheSize != 0)
+    {
+        const size_t piece = std::min(size, m_CacheSize - position % m_CacheSize);
+        UpdateReadCache(out, piece);
+        out += piece;
+        size -= piece;
+        position += piece;
+    }
+
+    // Whole blocks go straight from the source into the destination.
+    if (size > 0)
+    {
+        const size_t available = std::min(m_CacheReader->GetFileLength(), position + size) - position;
+        const size_t blocks = available / m_CacheSize;
+        if (blocks > 0)
+        {
+            const size_t bytes = blocks * m_CacheSize;
+            m_CacheReader->DirectRead(out, position, bytes);
+            m_Cache += bytes; // may leave the window: the next slow step relocks from the position
+            out += bytes;
+            size -= bytes;
+            position += bytes;
+        }
+    }
+
+    while (size > 0)
+    {
+        const size_t piece = std::min(size, m_CacheSize);
+        UpdateReadCache(out, piece);
+        out += piece;
+        size -= piece;
+    }
+}
+
+void CachedReader::Skip(size_t size)
+{
+    if (m_Cache <= m_CacheEnd && size <= (size_t)(m_CacheEnd - m_Cache))
+    {
+        m_Cache += size;
+        return;
+    }
+    const size_t position = GetPosition() + size;
+    OutOfBoundsError(position, 0);
+    if (m_OutOfBoundsRead)
+        return;
+    const size_t block = position / m_CacheSize;
+    if (block != (size_t)m_Block)
+        LockBlock(block, position);
+    else
+        m_Cache = m_CacheStart + (position - block * m_CacheSize);
+}
+
+void CachedReader::SetPosition(size_t position)
+{
+    OutOfBoundsError(position, 0);
+    if (m_OutOfBoundsRead)
+        return;
+    const size_t block = position / m_CacheSize;
+    if (block != (size_t)m_Block)
+        LockBlock(block, position);
+    else
+        m_Cache = m_CacheStart + (position - block * m_CacheSize);
+}
+
+void CachedReader::Align4Read()
+{
+    const uint32_t offset = (uint32_t)(m_Cache - m_CacheStart);
+    m_Cache = m_CacheStart + ((offset + 3u) & ~3u);
+}
+
+size_t CachedReader::End()
+{
+    const size_t position = GetPosition();
+    OutOfBoundsError(position, 0);
+    if (m_Block >= 0)
+        m_CacheReader->UnlockCacheBlock((size_t)m_Block);
+    m_Block = -1;
+    return position;
+}
+
+void CachedReader::LockCacheBlockBounded()
+{
+    const size_t offset = (size_t)(m_Cache - m_CacheStart);
+    m_CacheReader->UnlockCacheBlock((size_t)m_Block);
+    m_CacheReader->LockCacheBlock((size_t)m_Block, &m_CacheStart, &m_CacheEnd);
+    const size_t blockStart = (size_t)m_Block * m_CacheSize;
+    if (m_MaximumPosition >= blockStart && m_MaximumPosition - blockStart < (size_t)(m_CacheEnd - m_CacheStart))
+        m_CacheEnd = m_CacheStart + (m_MaximumPosition - blockStart);
+    m_Cache = m_CacheStart + offset;
+}
+
+uint8_t* CachedReader::FetchResourceImageData(ActiveResourceImage image, size_t offset, size_t size)
+{
+    ResourceImage* resource = (unsigned)image < (unsigned)kResourceImageCount ? m_ResourceImages[image] : nullptr;
+    // Bytes outside the image are refused like a missing image rather than handed out.
+    if (resource == nullptr || PassesLimit(offset, size, resource->GetSize()))
+    {
+        const std::string message = "Resource image for '" + GetSerializedFilePathName() + "' couldn't be loaded!";
+        DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
+        return nullptr;
+    }
+    return resource->GetData() + offset;
+}
+
+std::string CachedReader::GetSerializedFilePathName() const
+{
+    return m_CacheReader->GetPathName();
+}

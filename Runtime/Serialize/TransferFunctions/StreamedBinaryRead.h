@@ -1,0 +1,167 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "Runtime/Core/Allocator/MemoryLabels.h"
+#include "Runtime/Serialize/CacheWrap/CachedReader.h"
+#include "Runtime/Serialize/StreamingInfo.h"
+#include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+
+/// Reads fields straight from a block-cached stream laid out by the classes'
+/// own Transfer (the stored layout equals the current one). kSwap: the stream
+/// is big-endian and every value of 2, 4 or 8 bytes is reversed.
+///
+/// The caller sets the flags and the memory label, starts the cached reader on
+/// the data, runs the transfer and ends the reader: a read past the data is
+/// caught by the reader, which yields zero bytes from then on.
+template<bool kSwap>
+class StreamedBinaryRead : public TransferBase
+{
+public:
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsSwapping() { return kSwap; }
+    static constexpr bool NeedsTypeTree() { return false; }
+
+    StreamedBinaryRead() : m_MemLabel(kMemDefault) {}
+
+    CachedReader& GetCachedReader() { return m_Cache; }
+    /// The label under which containers that own no storage yet allocate.
+    void SetMemoryLabel(MemLabelIdentifier label) { m_MemLabel = label; }
+    MemLabelIdentifier GetMemoryLabel() const { return m_MemLabel; }
+
+    /// A basic value: its bytes; a class: its own Transfer.
+    template<class T>
+    void Transfer(T& data, const char* /*name*/, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+
+    template<class T>
+    void TransferBasicData(T& data)
+    {
+        if constexpr (std::is_same<T, bool>::value)
+        {
+            uint8_t byte;
+            m_Cache.ReadValue(byte);
+            data = byte != 0;
+        }
+        else
+        {
+            m_Cache.ReadValue(data);
+            if constexpr (kSwap)
+                SwapEndianBytes(data);
+        }
+    }
+
+    /// A signed 32-bit count, then the elements. A count that is negative or
+    /// cannot fit the readable range leaves the container empty.
+    template<class T>
+    void TransferSTLStyleArray(T& data, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
+    {
+        typedef typename T::value_type Element;
+        const int32_t count = ReadCount();
+        if (!CheckCount(count, GetMinimumStreamedSize<Element>()))
+        {
+            data.clear();
+            return;
+        }
+        SerializeTraits<T>::ResizeSTLStyleArray(data, count, m_MemLabel);
+        if constexpr (!kSwap && SerializeTraits<Element>::AllowTransferOptimization())
+        {
+            // One raw read of the whole block of elements.
+            if (!data.empty())
+                m_Cache.Read(&*data.begin(), data.size() * sizeof(Element));
+        }
+        else
+        {
+            for (auto it = data.begin(); it != data.end(); ++it)
+                SerializeTraits<Element>::Transfer(*it, *this);
+        }
+    }
+
+    /// A count, then that many pairs (key, then value), inserted into the emptied map.
+    template<class T>
+    void TransferSTLStyleMap(T& data, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
+    {
+        typedef std::pair<typename T::key_type, typename T::mapped_type> Pair;
+        const int32_t count = ReadCount();
+        data.clear();
+        if (!CheckCount(count, GetMinimumStreamedSize<Pair>()))
+            return;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Pair pair;
+            SerializeTraits<Pair>::Transfer(pair, *this);
+            data.insert(std::move(pair));
+        }
+    }
+
+    /// The unsigned byte count of the raw data that follows (0 when it cannot fit the readable range).
+    void TransferTypeless(unsigned* byteSize, const char* /*name*/, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
+    {
+        uint32_t size;
+        TransferBasicData(size);
+        if (!m_Cache.FitsInReadableRange(size))
+        {
+            m_Cache.OutOfBoundsError(m_Cache.GetPosition(), size);
+            size = 0;
+        }
+        *byteSize = size;
+    }
+
+    /// The raw bytes into data (skipped when data is null), then alignment; nothing for 0 bytes.
+    void TransferTypelessData(unsigned byteSize, void* data, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
+    {
+        if (byteSize == 0)
+            return;
+        if (data != nullptr)
+            m_Cache.Read(data, byteSize);
+        else
+            m_Cache.Skip(byteSize);
+        Align();
+    }
+
+    /// The StreamingInfo, then alignment; data and size are not used.
+    void TransferResourceImage(ActiveResourceImage /*image*/, const char* name, StreamingInfo& info, void* /*data*/,
+                               unsigned /*size*/)
+    {
+        Transfer(info, name);
+        Align();
+    }
+
+    void Align() { m_Cache.Align4Read(); }
+
+    /// Raw bytes, never swapped.
+    void ReadDirect(void* data, int byteSize)
+    {
+        if (byteSize > 0)
+            m_Cache.Read(data, (size_t)byteSize);
+    }
+
+private:
+    int32_t ReadCount()
+    {
+        int32_t count;
+        TransferBasicData(count);
+        return count;
+    }
+
+    // A container is resized only for a count whose elements, at their smallest,
+    // fit the rest of the readable range; any other count is an out-of-bounds read.
+    bool CheckCount(int32_t count, size_t minimumElementSize)
+    {
+        const size_t needed = (size_t)(uint32_t)count * minimumElementSize;
+        if (count >= 0 && m_Cache.FitsInReadableRange(needed))
+            return true;
+        m_Cache.OutOfBoundsError(m_Cache.GetPosition(), needed);
+        return false;
+    }
+
+    CachedReader m_Cache;
+    MemLabelIdentifier m_MemLabel;
+};

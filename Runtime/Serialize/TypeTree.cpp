@@ -1,0 +1,371 @@
+#include "Runtime/Serialize/TypeTree.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/Strings/CommonString.h"
+#include "Runtime/Objects/Strings/CommonStringTable.h"
+#include "Runtime/Serialize/SwapEndianBytes.h"
+
+namespace
+{
+TypeTreeNode MakeRootNode()
+{
+    TypeTreeNode node;
+    node.m_Version = 1;
+    node.m_Level = 0;
+    node.m_IsArray = 0;
+    node.m_TypeStrOffset = 0;
+    node.m_NameStrOffset = 0;
+    node.m_ByteSize = -1;
+    node.m_Index = -1;
+    node.m_MetaFlag = 0;
+    return node;
+}
+
+void SwapNode(TypeTreeNode& node)
+{
+    SwapEndianBytes(node.m_Version);
+    SwapEndianBytes(node.m_TypeStrOffset);
+    SwapEndianBytes(node.m_NameStrOffset);
+    SwapEndianBytes(node.m_ByteSize);
+    SwapEndianBytes(node.m_Index);
+    SwapEndianBytes(node.m_MetaFlag);
+}
+
+const char* FindCommon(const char* text)
+{
+    if (const CommonStringTable* table = GetCommonStringTablePtr())
+        return table->FindCommonString(text);
+    return Orvel::CommonString::IsCommonString(text) ? text : nullptr;
+}
+
+const size_t kCommonBufferSize = sizeof(Orvel::CommonString::gStringBuffer);
+}
+
+// ---------------------------------------------------------------------------
+// TypeTreeIterator
+
+const TypeTreeNode& TypeTreeIterator::GetNode() const
+{
+    return m_Tree->GetNode(m_Index);
+}
+
+const char* TypeTreeIterator::Name() const
+{
+    return m_Tree->GetString(GetNode().m_NameStrOffset);
+}
+
+const char* TypeTreeIterator::Type() const
+{
+    return m_Tree->GetString(GetNode().m_TypeStrOffset);
+}
+
+uint32_t TypeTreeIterator::ByteOffset() const
+{
+    const dynamic_array<uint32_t>& offsets = m_Tree->GetByteOffsets();
+    return m_Index < offsets.size() ? offsets[m_Index] : kUnknownByteOffset;
+}
+
+TypeTreeIterator TypeTreeIterator::Children() const
+{
+    const size_t child = m_Index + 1;
+    if (child < m_Tree->GetNodeCount() && m_Tree->GetNode(child).m_Level == GetNode().m_Level + 1)
+        return TypeTreeIterator(m_Tree, child);
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::Next() const
+{
+    const int level = GetNode().m_Level;
+    for (size_t i = m_Index + 1; i < m_Tree->GetNodeCount(); ++i)
+    {
+        const int other = m_Tree->GetNode(i).m_Level;
+        if (other > level)
+            continue;
+        return other == level ? TypeTreeIterator(m_Tree, i) : TypeTreeIterator();
+    }
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::Father() const
+{
+    const int level = GetNode().m_Level;
+    for (size_t i = m_Index; i-- > 0;)
+    {
+        if (m_Tree->GetNode(i).m_Level == level - 1)
+            return TypeTreeIterator(m_Tree, i);
+    }
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::Last() const
+{
+    TypeTreeIterator last = *this;
+    for (TypeTreeIterator next = Next(); !next.IsNull(); next = next.Next())
+        last = next;
+    return last;
+}
+
+void TypeTreeIterator::DebugPrint(std::string& out, int indentation) const
+{
+    const TypeTreeNode& node = GetNode();
+    out.append((size_t)indentation, '\t');
+    out += Name();
+    out += " Type:";
+    out += Type();
+    out += " ByteSize:" + std::to_string(node.m_ByteSize);
+    out += " MetaFlag:" + std::to_string(node.m_MetaFlag);
+    if (node.m_IsArray)
+        out += " IsArray";
+    out += " (node index: " + std::to_string(m_Index) + ")\n";
+    for (TypeTreeIterator child = Children(); !child.IsNull(); child = child.Next())
+        child.DebugPrint(out, indentation + 1);
+}
+
+// ---------------------------------------------------------------------------
+// TypeTree
+
+TypeTree::TypeTree(MemLabelIdentifier label) : m_Nodes(label), m_StringBuffer(label), m_ByteOffsets(label)
+{
+    m_Nodes.push_back(MakeRootNode());
+}
+
+TypeTree::TypeTree(const TypeTree& other)
+    : m_Nodes(other.m_Nodes), m_StringBuffer(other.m_StringBuffer), m_ByteOffsets(other.m_ByteOffsets)
+{
+}
+
+TypeTree& TypeTree::operator=(const TypeTree& other)
+{
+    m_Nodes = other.m_Nodes;
+    m_StringBuffer = other.m_StringBuffer;
+    m_ByteOffsets = other.m_ByteOffsets;
+    return *this;
+}
+
+void TypeTree::Reset()
+{
+    m_Nodes.clear();
+    m_Nodes.push_back(MakeRootNode());
+    m_StringBuffer.clear();
+    m_ByteOffsets.clear();
+}
+
+const char* TypeTree::GetString(uint32_t offset) const
+{
+    if ((offset & kCommonStringOffsetBit) != 0)
+    {
+        const size_t common = offset & ~kCommonStringOffsetBit;
+        return common < kCommonBufferSize ? Orvel::CommonString::BufferBegin + common : "";
+    }
+    // The buffer ends with a zero byte, so every offset inside it names a whole string.
+    return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : "";
+}
+
+uint32_t TypeTree::CreateString(const char* text)
+{
+    if (const char* common = FindCommon(text))
+        return (uint32_t)(common - Orvel::CommonString::BufferBegin) | kCommonStringOffsetBit;
+
+    const size_t length = strlen(text);
+    size_t start = 0;
+    while (start < m_StringBuffer.size())
+    {
+        const char* existing = m_StringBuffer.data() + start;
+        const size_t existingLength = strnlen(existing, m_StringBuffer.size() - start);
+        if (existingLength == length && memcmp(existing, text, length) == 0)
+            return (uint32_t)start;
+        start += existingLength + 1;
+    }
+
+    const uint32_t offset = (uint32_t)m_StringBuffer.size();
+    m_StringBuffer.insert(m_StringBuffer.end(), text, text + length + 1);
+    return offset;
+}
+
+TypeTreeIterator TypeTree::AddChild(const TypeTreeIterator& parent)
+{
+    return TypeTreeIterator(this, AddChild(parent.GetIndex()));
+}
+
+size_t TypeTree::AddChild(size_t parentIndex)
+{
+    TypeTreeNode node = MakeRootNode();
+    node.m_Level = (uint8_t)(m_Nodes[parentIndex].m_Level + 1);
+    m_Nodes.push_back(node);
+    return m_Nodes.size() - 1;
+}
+
+void TypeTree::AssignTypeString(const TypeTreeIterator& node, const char* text)
+{
+    const uint32_t offset = CreateString(text);
+    m_Nodes[node.GetIndex()].m_TypeStrOffset = offset;
+}
+
+void TypeTree::AssignNameString(const TypeTreeIterator& node, const char* text)
+{
+    const uint32_t offset = CreateString(text);
+    m_Nodes[node.GetIndex()].m_NameStrOffset = offset;
+}
+
+void TypeTree::AssignByteOffset(const TypeTreeIterator& node, uint32_t offset)
+{
+    const size_t index = node.GetIndex();
+    if (m_ByteOffsets.size() <= index)
+        m_ByteOffsets.resize_initialized(index + 1, kUnknownByteOffset, true);
+    if (m_ByteOffsets.size() > index)
+        m_ByteOffsets[index] = offset;
+}
+
+void TypeTree::AppendChildren(const TypeTreeIterator& source)
+{
+    AppendChildrenRange(source, 0, (size_t)-1, false);
+}
+
+void TypeTree::AppendChildrenRange(const TypeTreeIterator& source, size_t from, size_t to, bool copyRoot)
+{
+    if (copyRoot)
+    {
+        const TypeTreeNode& sourceNode = source.GetNode();
+        TypeTreeNode& root = m_Nodes[0];
+        root.m_TypeStrOffset = CreateString(source.Type());
+        root.m_NameStrOffset = CreateString(source.Name());
+        root.m_ByteSize = sourceNode.m_ByteSize;
+        root.m_Index = sourceNode.m_Index;
+        root.m_IsArray = sourceNode.m_IsArray;
+        root.m_Version = sourceNode.m_Version;
+        root.m_MetaFlag = sourceNode.m_MetaFlag;
+    }
+
+    size_t position = 0;
+    for (TypeTreeIterator child = source.Children(); !child.IsNull(); child = child.Next(), ++position)
+    {
+        if (position >= from && position < to)
+            RecurseCopy(child, 0);
+    }
+
+    m_Nodes[0].m_ByteSize = -1;
+    int indexCounter = 0;
+    RecalculateTypeTreeByteSize(*this, Root(), indexCounter);
+}
+
+void TypeTree::RecurseCopy(const TypeTreeIterator& source, size_t parentIndex)
+{
+    // Strings first: the source may be this very tree, whose buffer may move.
+    const std::string type = source.Type();
+    const std::string name = source.Name();
+    const TypeTreeNode sourceNode = source.GetNode();
+
+    const size_t index = AddChild(parentIndex);
+    TypeTreeNode& node = m_Nodes[index];
+    node.m_Version = sourceNode.m_Version;
+    node.m_IsArray = sourceNode.m_IsArray;
+    node.m_ByteSize = sourceNode.m_ByteSize;
+    node.m_Index = sourceNode.m_Index;
+    node.m_MetaFlag = sourceNode.m_MetaFlag;
+    const uint32_t typeOffset = CreateString(type.c_str());
+    const uint32_t nameOffset = CreateString(name.c_str());
+    m_Nodes[index].m_TypeStrOffset = typeOffset;
+    m_Nodes[index].m_NameStrOffset = nameOffset;
+
+    for (TypeTreeIterator child = source.Children(); !child.IsNull(); child = child.Next())
+        RecurseCopy(child, index);
+}
+
+void TypeTree::BlobWrite(dynamic_array<uint8_t>& out, bool swap) const
+{
+    uint32_t counts[2] = {(uint32_t)m_Nodes.size(), (uint32_t)m_StringBuffer.size()};
+    if (swap)
+    {
+        SwapEndianBytes(counts[0]);
+        SwapEndianBytes(counts[1]);
+    }
+    const uint8_t* countBytes = reinterpret_cast<const uint8_t*>(counts);
+    out.insert(out.end(), countBytes, countBytes + sizeof(counts));
+    for (TypeTreeNode node : m_Nodes)
+    {
+        if (swap)
+            SwapNode(node);
+        const uint8_t* nodeBytes = reinterpret_cast<const uint8_t*>(&node);
+        out.insert(out.end(), nodeBytes, nodeBytes + sizeof(node));
+    }
+    const uint8_t* strings = reinterpret_cast<const uint8_t*>(m_StringBuffer.data());
+    out.insert(out.end(), strings, strings + m_StringBuffer.size());
+}
+
+bool TypeTree::BlobRead(const uint8_t*& cursor, const uint8_t* end, int /*version*/, bool swap)
+{
+    if (end < cursor || (size_t)(end - cursor) < 8)
+        return false;
+    uint32_t nodeCount;
+    uint32_t stringSize;
+    memcpy(&nodeCount, cursor, 4);
+    memcpy(&stringSize, cursor + 4, 4);
+    if (swap)
+    {
+        SwapEndianBytes(nodeCount);
+        SwapEndianBytes(stringSize);
+    }
+    const uint64_t needed = (uint64_t)nodeCount * sizeof(TypeTreeNode) + stringSize;
+    const uint8_t* data = cursor + 8;
+    if (needed > (uint64_t)(end - data))
+        return false;
+    const uint8_t* strings = data + (size_t)nodeCount * sizeof(TypeTreeNode);
+    // Every string must end inside the buffer.
+    if (stringSize != 0 && strings[stringSize - 1] != 0)
+        return false;
+
+    m_Nodes.resize_uninitialized(nodeCount);
+    m_StringBuffer.resize_uninitialized(stringSize);
+    if (m_Nodes.size() != nodeCount || m_StringBuffer.size() != stringSize)
+    {
+        Reset();
+        return false;
+    }
+    if (nodeCount != 0)
+        memcpy((void*)m_Nodes.data(), data, (size_t)nodeCount * sizeof(TypeTreeNode));
+    if (stringSize != 0)
+        memcpy(m_StringBuffer.data(), strings, stringSize);
+    if (swap)
+    {
+        for (TypeTreeNode& node : m_Nodes)
+            SwapNode(node);
+    }
+    m_ByteOffsets.clear();
+    cursor = strings + stringSize;
+    return true;
+}
+
+void TypeTree::DumpToConsole() const
+{
+    if (m_Nodes.empty())
+        return;
+    std::string text;
+    Root().DebugPrint(text);
+    printf_console("%s\n", text.c_str());
+}
+
+// ---------------------------------------------------------------------------
+
+void RecalculateTypeTreeByteSize(TypeTree& tree, const TypeTreeIterator& node, int& indexCounter)
+{
+    const size_t index = node.GetIndex();
+    tree.GetNode(index).m_Index = indexCounter++;
+
+    TypeTreeIterator child = node.Children();
+    if (child.IsNull())
+        return;
+
+    int size = 0;
+    for (; !child.IsNull(); child = child.Next())
+    {
+        RecalculateTypeTreeByteSize(tree, child, indexCounter);
+        const int childSize = tree.GetNode(child.GetIndex()).m_ByteSize;
+        if (size != -1)
+            size = childSize == -1 ? -1 : size + childSize;
+    }
+    if (tree.GetNode(index).m_IsArray)
+        size = -1;
+    tree.GetNode(index).m_ByteSize = size;
+}
