@@ -1,13 +1,231 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 
-#include "Runtime/Objects/ObjectImplement.h"
+#include <cfloat>
 
-DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace
+{
+/// What a pass reads of the time manager; all zero without one.
+struct PassTimes
+{
+    double fixedTime = 0.0;
+    double frameTime = 0.0;
+    double activeTime = 0.0;
+    int frameCount = 0;
+};
+
+PassTimes ReadTimes()
+{
+    PassTimes times;
+    if (TimeManager* timeManager = GetTimeManagerPtr())
+    {
+        times.fixedTime = timeManager->m_FixedTime.m_CurFrameTime;
+        times.frameTime = timeManager->m_DynamicTime.m_CurFrameTime;
+        times.activeTime = timeManager->m_ActiveTime.m_CurFrameTime;
+        times.frameCount = timeManager->m_FrameCount;
+    }
+    return times;
+}
+}
+
+DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_NextCall(m_Calls.end()), m_UpdateStamp(0)
 {
 }
 
 DelayedCallManager::~DelayedCallManager()
 {
+}
+
+void DelayedCallManager::MainThreadCleanup()
+{
+    ClearAll();
+    Super::MainThreadCleanup();
+}
+
+void CallDelayed(DelayedCallManager::DelayedCall* callback, PPtr<Object> object, float delay, void* userData,
+                 float repeatRate, DelayedCallManager::CleanupUserData* cleanup, DelayedCallManager::DelayedCallMode mode)
+{
+    DelayedCallManager* manager = static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
+    if (manager == nullptr)
+    {
+        if (cleanup != nullptr)
+            cleanup(userData);
+        return;
+    }
+    const PassTimes times = ReadTimes();
+
+    double base = DBL_MAX;
+    if (mode & DelayedCallManager::kDelayedCallFixedStep)
+        base = times.fixedTime;
+    if ((mode & DelayedCallManager::kDelayedCallFrame) && times.frameTime < base)
+        base = times.frameTime;
+    if (!(mode & (DelayedCallManager::kDelayedCallFixedStep | DelayedCallManager::kDelayedCallFrame)))
+        base = times.activeTime;
+
+    DelayedCallManager::Callback call;
+    call.frame = (mode & DelayedCallManager::kDelayedCallNextFrame) ? times.frameCount + 1 : -1;
+    call.time = (double)delay + base;
+    call.repeatRate = repeatRate;
+    call.repeat = repeatRate != 0.0f;
+    call.userData = userData;
+    call.callback = callback;
+    call.cleanup = cleanup;
+    call.object = object;
+    call.mode = mode;
+    call.timeStamp = manager->GetUpdateStamp();
+    manager->Insert(call);
+}
+
+void DelayedCallManager::Update(int modeMask)
+{
+    const PassTimes times = ReadTimes();
+    const double now = times.activeTime;
+    ++m_UpdateStamp;
+
+    Container::iterator it = m_Calls.begin();
+    while (it != m_Calls.end() && now >= it->time)
+    {
+        m_NextCall = it;
+        ++m_NextCall;
+
+        const Callback& call = *it;
+        if ((call.mode & modeMask) == 0 || call.timeStamp == m_UpdateStamp || call.frame > times.frameCount)
+        {
+            it = m_NextCall;
+            continue;
+        }
+
+        Object* object = Object::IDToPointer(call.object.GetInstanceID());
+        Callback copy = call;
+        if (object == nullptr)
+        {
+            m_Calls.erase(it);
+            if (copy.cleanup != nullptr)
+                copy.cleanup(copy.userData);
+        }
+        else if (!copy.repeat)
+        {
+            m_Calls.erase(it);
+            copy.callback(object, copy.userData);
+            if (copy.cleanup != nullptr)
+                copy.cleanup(copy.userData);
+        }
+        else
+        {
+            Callback next = copy;
+            next.time += (double)copy.repeatRate;
+            if (copy.mode & kDelayedCallNextFrame)
+                next.frame = times.frameCount + 1;
+            m_Calls.insert(next);
+            m_Calls.erase(it);
+            copy.callback(object, copy.userData);
+        }
+        it = m_NextCall;
+    }
+    m_NextCall = m_Calls.end();
+}
+
+DelayedCallManager::Container::iterator DelayedCallManager::RemoveAndCleanup(Container::iterator it)
+{
+    Container::iterator next = it;
+    ++next;
+    if (m_NextCall == it)
+        m_NextCall = next;
+    const Callback removed = *it;
+    m_Calls.erase(it);
+    if (removed.cleanup != nullptr)
+        removed.cleanup(removed.userData);
+    return next;
+}
+
+void DelayedCallManager::CancelCallDelayed(PPtr<Object> object, DelayedCall* callback, ShouldCancelCall* shouldCancel,
+                                           void* cancelUserData)
+{
+    for (Container::iterator it = m_Calls.begin(); it != m_Calls.end();)
+    {
+        if (it->object == object && it->callback == callback &&
+            (shouldCancel == nullptr || shouldCancel(it->userData, cancelUserData)))
+            it = RemoveAndCleanup(it);
+        else
+            ++it;
+    }
+}
+
+void DelayedCallManager::CancelCallDelayed2(PPtr<Object> object, DelayedCall* callback1, DelayedCall* callback2)
+{
+    for (Container::iterator it = m_Calls.begin(); it != m_Calls.end();)
+    {
+        if (it->object == object && (it->callback == callback1 || it->callback == callback2))
+            it = RemoveAndCleanup(it);
+        else
+            ++it;
+    }
+}
+
+void DelayedCallManager::CancelAllCallDelayed(PPtr<Object> object)
+{
+    for (Container::iterator it = m_Calls.begin(); it != m_Calls.end();)
+    {
+        if (it->object == object)
+            it = RemoveAndCleanup(it);
+        else
+            ++it;
+    }
+}
+
+bool DelayedCallManager::HasDelayedCall(PPtr<Object> object, DelayedCall* callback, ShouldCancelCall* shouldMatch,
+                                        void* userData)
+{
+    for (Container::iterator it = m_Calls.begin(); it != m_Calls.end(); ++it)
+    {
+        if (it->object == object && it->callback == callback &&
+            (shouldMatch == nullptr || shouldMatch(it->userData, userData)))
+            return true;
+    }
+    return false;
+}
+
+void DelayedCallManager::ClearAll()
+{
+    // Walked like a pass, so that a callback that cancels calls does not break the walk.
+    for (Container::iterator it = m_Calls.begin(); it != m_Calls.end(); it = m_NextCall)
+    {
+        m_NextCall = it;
+        ++m_NextCall;
+        const Callback call = *it;
+        if (call.mode & kDelayedCallOnClear)
+        {
+            if (Object* object = Object::IDToPointer(call.object.GetInstanceID()))
+                call.callback(object, call.userData);
+        }
+        if (call.cleanup != nullptr)
+            call.cleanup(call.userData);
+    }
+    m_Calls.clear();
+    m_NextCall = m_Calls.end();
+}
+
+DelayedCallManager& GetDelayedCallManager()
+{
+    return *static_cast<DelayedCallManager*>(GetManagerFromContext(ManagerContext::kDelayedCallManager));
+}
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    CallDelayed(&DelayedDestroyCallback, PPtr<Object>(object), delay, nullptr, 0.0f, nullptr,
+                (DelayedCallManager::DelayedCallMode)(DelayedCallManager::kDelayedCallFixedStep |
+                                                      DelayedCallManager::kDelayedCallFrame |
+                                                      DelayedCallManager::kDelayedCallOnClear));
+}
+
+void DelayedDestroyCallback(Object* object, void*)
+{
+    DestroyObjectHighLevel(object, false);
 }
 
 IMPLEMENT_OBJECT_CLASS(DelayedCallManager, DelayedCallManager)

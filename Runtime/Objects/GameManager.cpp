@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameManager.h"
 
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
 
 GameManager::GameManager(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
@@ -7,6 +8,29 @@ GameManager::GameManager(MemLabelIdentifier label, ObjectCreationMode mode) : Su
 }
 
 GameManager::~GameManager()
+{
+}
+
+void GameManager::MainThreadCleanup()
+{
+    for (int i = 0; i < ManagerContext::kManagerCount; ++i)
+    {
+        if (GetManagerPtrFromContext(i) == this)
+            SetManagerPtrInContext(i, nullptr);
+    }
+    Super::MainThreadCleanup();
+}
+
+bool GameManager::ShouldWriteForBuild() const
+{
+    return true;
+}
+
+void GameManager::NetworkOnApplicationQuit()
+{
+}
+
+void GameManager::NetworkUpdate()
 {
 }
 
@@ -18,6 +42,17 @@ GlobalGameManager::~GlobalGameManager()
 {
 }
 
+const char* GlobalGameManager::GetName() const
+{
+    return GetClassName();
+}
+
+template<class TransferFunction>
+void GlobalGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
 LevelGameManager::LevelGameManager(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
 {
 }
@@ -26,6 +61,19 @@ LevelGameManager::~LevelGameManager()
 {
 }
 
+const char* LevelGameManager::GetName() const
+{
+    return GetClassName();
+}
+
+template<class TransferFunction>
+void LevelGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
 IMPLEMENT_OBJECT_CLASS(GameManager, GameManager)
 IMPLEMENT_OBJECT_CLASS(GlobalGameManager, GlobalGameManager)
 IMPLEMENT_OBJECT_CLASS(LevelGameManager, LevelGameManager)
+IMPLEMENT_OBJECT_SERIALIZE(GlobalGameManager)
+IMPLEMENT_OBJECT_SERIALIZE(LevelGameManager)

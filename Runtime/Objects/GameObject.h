@@ -1,19 +1,248 @@
 #pragma once
 
+#include <cstdint>
+#include <utility>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/ImmediatePtr.h"
+#include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Strings/ConstantString.h"
+
+class AwakeFromLoadQueue;
+class MessageHandler;
+class MessageIdentifier;
+class Transform;
+struct MessageData;
+struct GarbageCollectorThreadState;
+typedef void (*MessagePtr)(void* receiver, int messageID, MessageData& data);
+typedef bool (*CanHandleMessagePtr)(void* receiver, int messageID, MessageData& data);
 
 namespace Orvel
 {
-/// A game object: the holder of components (class 1).
+/// The optional messages that components ask their game object for
+/// (CalculateSupportedMessages); the game object keeps their union.
+enum SupportedMessages
+{
+    kSupportsCollisionStay = 1,
+    kSupportsCollisionEnterExit = 2,
+    kSupportsTransformChanged = 8,
+    kSupportsOnWillRenderObject = 16,
+    kSupportsNavMeshObstacle = 32,
+    kSupportsAnimatorMove = 64,
+    kSupportsAnimatorIK = 128,
+    kSupportsCollision2D = 256,
+    kSupportsTriggerStay = 512
+};
+
+class GameObject;
+typedef ListNode<GameObject> GameObjectNode;
+typedef List<GameObjectNode> GameObjectList;
+
+/// The lists of active game objects that tag searches walk: the tagged list
+/// (tag other than 0) and the untagged list. A game object is in one of them
+/// exactly while it is active, appended when it became active.
+class GameObjectManager
+{
+public:
+    GameObjectList m_TaggedNodes;
+    GameObjectList m_ActiveNodes;
+
+    /// Creates the manager (label BaseObject) when it does not exist.
+    static void StaticInitialize();
+    /// Deletes the manager.
+    static void StaticDestroy();
+};
+
+/// The game-object manager; null before the game object's class is initialised.
+GameObjectManager* GetGameObjectManagerPtr();
+GameObjectManager& GetGameObjectManager();
+
+/// A game object (class 1): the ordered list of its components, a layer, a
+/// tag, a name and its own active flag. It works out whether it is active
+/// (its flag, its parents, whether it lives in a file), runs the activation
+/// pass that awakes or deactivates its and its children's components, keeps
+/// the mask of optional messages its components want and repairs broken
+/// component lists after loading.
 class GameObject : public EditorExtension
 {
     DECLARE_OBJECT_CLASS(GameObject, EditorExtension)
     DECLARE_OBJECT_SERIALIZE()
 public:
+    typedef std::pair<ClassIDType, ImmediatePtr<Component> > ComponentPair;
+    typedef dynamic_array<ComponentPair> Container;
+
     GameObject(MemLabelIdentifier label, ObjectCreationMode mode);
     ~GameObject() override;
 
     static void InitializeClass();
+    /// Deletes the game-object manager and the message tables.
     static void CleanupClass();
+
+    // Object overrides.
+
+    /// Recomputes the message mask, relinks the active node and calls the set-name callback.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    /// Repairs the component list after loading; see GameObjectConsistency.cpp.
+    void CheckConsistency() override;
+    /// Layer 0, tag 0.
+    void Reset() override;
+    const char* GetName() const override { return m_Name.c_str(); }
+    /// Copies the name under the game object's label, then calls the set-name callback.
+    void SetName(const char* name) override;
+    /// Stores the hide flags and passes them to every component.
+    void SetHideFlags(int flags) override;
+    void MainThreadCleanup() override;
+
+    // Properties.
+
+    int GetLayer() const { return (int)m_Layer; }
+    /// Refuses layers outside 0-31 (reported); else stores it and sends kLayerChanged.
+    void SetLayer(int layer);
+    int GetTag() const { return m_Tag; }
+    /// Stores the tag, moves an active game object to the matching list and sends kLayerChanged.
+    void SetTag(unsigned int tag);
+    /// Copies layer, tag, own active flag and name into dst; dst's cached state becomes unknown.
+    void CopyProperties(GameObject& dst);
+    bool GetIsStaticDeprecated() const { return false; }
+    bool IsStaticBatchable() const { return false; }
+    void SetIsStaticDeprecated(bool) {}
+    /// Enters every component as a root of the unused-asset collection.
+    void MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const;
+
+    // Component list.
+
+    /// Appends the component, attaches it, gives it the hide flags, awakes it
+    /// (mode 8 when the game object is active, else 0) and recomputes the message mask.
+    void AddComponentInternal(Component* component);
+    /// Appends the pair and attaches the component; nothing else.
+    static void AddComponentInternal(GameObject& gameObject, Component& component);
+    /// Removes the component's first pair from its game object and detaches it; no message.
+    static void RemoveComponentFromGameObjectInternal(Component& component);
+    /// Removes the pair at index, detaches its component, sends kDidRemoveComponent
+    /// to the remaining components and recomputes the message mask.
+    void RemoveComponentAtIndex(int index);
+    /// Puts the referenced component (loaded first when needed) and its class ID at index.
+    void SetComponentAtIndexInternal(PPtr<Component> component, int index);
+    /// Exchanges two pairs; enabled behaviours among them re-register to follow the new order.
+    void SwapComponents(int a, int b);
+
+    int GetComponentCount() const { return (int)m_Component.size(); }
+    Component* GetComponentPtrAtIndex(int index) const { return m_Component[index].second; }
+    Component& GetComponentAtIndex(int index) const { return *m_Component[index].second; }
+    ClassIDType GetComponentClassIDAtIndex(int index) const { return m_Component[index].first; }
+    /// The index of the component's pair; -1 when absent.
+    int GetComponentIndex(const Component* component) const;
+    /// The number of components whose class derives from classID.
+    int CountDerivedComponents(int classID) const;
+    Container& GetComponentContainerInternal() { return m_Component; }
+    const Container& GetComponentContainer() const { return m_Component; }
+
+    /// The first component whose stored class ID is classID; null when none.
+    Component* QueryComponentExactTypeImplementation(int classID) const;
+    /// The first component whose stored class ID derives from classID; null when none.
+    Component* QueryComponentImplementation(int classID) const;
+    /// The first component of class 4 or 224.
+    Transform* QueryComponentTransform() const;
+    Transform& GetComponentTransform() const { return *QueryComponentTransform(); }
+    template<class T>
+    T* QueryComponent() const { return static_cast<T*>(QueryComponentImplementation(T::GetClassIDStatic())); }
+    /// The first component, in list order, whose class cannot share a game object with classID.
+    Component* FindConflictingComponentPtr(int classID) const;
+
+    // Supported messages.
+
+    /// Recomputes the mask and, when it changed, tells every component.
+    void SetSupportedMessagesDirty();
+    /// Recomputes the mask without telling anyone.
+    int GetSupportedMessagesRecalculate();
+    void InvalidateSupportedMessages() { m_SupportedMessages = 0; }
+    int GetSupportedMessages() const { return (int)m_SupportedMessages; }
+
+    // Activity.
+
+    /// Own flag, not persistent, and every parent active; cached.
+    bool IsActive() const;
+    /// Own flag and every parent's flag; persistence ignored, nothing cached.
+    bool IsActiveIgnoreImplicitPrefab() const;
+    bool IsSelfActive() const { return m_IsActive != 0; }
+    /// Sets the own flag and runs the activation pass when not active.
+    void Activate();
+    /// Clears the own flag; runs the activation pass with operation when it was active.
+    void Deactivate(DeactivateOperation operation);
+    /// Sets the own flag, running the activation pass when that may change the state.
+    void SetSelfActive(bool state);
+    /// Sets the own flag of the whole subtree, children first; no pass.
+    void MarkActiveRecursively(bool state);
+    /// MarkActiveRecursively, then one activation pass.
+    void SetActiveRecursivelyDeprecated(bool state);
+    /// Runs the activation pass on the subtree and awakes the newly active components.
+    void ActivateAwakeRecursively(DeactivateOperation operation = kNormalDeactivate);
+    /// The activation pass; newly active components go into queue.
+    void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue);
+    /// Links the active node into the list of its tag while active; unlinks it otherwise.
+    void UpdateActiveGONode();
+    /// Runs the activation pass when the cached state was known.
+    void TransformParentHasChanged();
+    bool IsActivating() const { return m_IsActivating != 0; }
+    /// The cached activity: 0, 1, or 255 for not known.
+    int GetIsActiveCached() const { return m_IsActiveCached; }
+    GameObjectNode& GetActiveGONode() { return m_ActiveGONode; }
+
+    // Destruction.
+
+    /// Flags the game object as being destroyed and tells every component.
+    void WillDestroyGameObject();
+    bool IsDestroying() const { return m_IsDestroying != 0; }
+    static void RegisterDestroyedCallback(void (*callback)(GameObject*));
+    static void InvokeDestroyedCallback(GameObject* gameObject);
+    static void RegisterSetGONameCallback(void (*callback)(GameObject*));
+
+    // Consistency.
+
+    /// Keeps one transform component and puts it first; true when exactly one was found.
+    bool EnsureUniqueTransform(bool laterWins, bool modifyPersistent);
+    /// Moves src's place in the hierarchy and its children to dst; with
+    /// copyValues dst also takes src's local position, rotation and scale.
+    static void MergeTransformComponents(Transform& src, Transform& dst, bool copyValues);
+
+    // Messages.
+
+    /// Sends the message to every component whose class handles it, in list order.
+    void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    /// Whether some component whose class handles the message would act on it.
+    bool WillHandleMessage(const MessageIdentifier& message);
+
+    /// Creates the message handler and the registration vector, and numbers the messages.
+    static void InitializeMessageIdentifiers();
+    /// Registers a class's handler of one message (from the class's InitializeClass).
+    static void RegisterMessageHandler(int classID, const MessageIdentifier& message, MessagePtr callback,
+                                       int parameterType);
+    /// Registers a class's catch-all handler.
+    static void RegisterAllMessagesHandler(int classID, MessagePtr callback, CanHandleMessagePtr canHandle);
+    /// Gives each class its ancestors' handlers and builds the dispatch table.
+    static void InitializeMessageHandlers();
+    static MessageHandler& GetMessageHandler() { return *s_MessageHandler; }
+    static MessageHandler* GetMessageHandlerPtr() { return s_MessageHandler; }
+
+private:
+    /// EnsureUniqueTransform's work; returns the number of transform components counted.
+    int EnsureUniqueTransformCount(bool laterWins, bool modifyPersistent);
+    void SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data);
+
+    Container m_Component;
+    uint32_t m_Layer;
+    uint16_t m_Tag;
+    uint8_t m_IsActive;
+    mutable uint8_t m_IsActiveCached;
+    uint8_t m_IsDestroying;
+    uint8_t m_IsActivating;
+    uint32_t m_SupportedMessages;
+    ConstantString m_Name;
+    GameObjectNode m_ActiveGONode;
+
+    static MessageHandler* s_MessageHandler;
 };
 }

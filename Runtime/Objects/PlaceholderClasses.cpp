@@ -4,6 +4,7 @@
 // them, and no fields. Its factory produces an object that reports its class
 // ID; an abstract one produces nothing.
 
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EditorExtension.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -19,6 +21,15 @@
 namespace
 {
 template<int kClassID> class PlaceholderObject;
+
+/// The behaviours among the placeholders take part in no update list.
+class PlaceholderBehaviour : public Behaviour
+{
+public:
+    PlaceholderBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
 
 /// The C++ class of a class ID: a placeholder unless the class is implemented.
 template<int kClassID>
@@ -35,9 +46,11 @@ template<> struct ClassOfID<2> { typedef Orvel::Component Type; };
 template<> struct ClassOfID<3> { typedef LevelGameManager Type; };
 template<> struct ClassOfID<4> { typedef Transform Type; };
 template<> struct ClassOfID<6> { typedef GlobalGameManager Type; };
-template<> struct ClassOfID<8> { typedef Behaviour Type; };
+template<> struct ClassOfID<8> { typedef PlaceholderBehaviour Type; };
 template<> struct ClassOfID<9> { typedef GameManager Type; };
 template<> struct ClassOfID<18> { typedef EditorExtension Type; };
+template<> struct ClassOfID<25> { typedef Renderer Type; };
+template<> struct ClassOfID<49> { typedef TextAsset Type; };
 template<> struct ClassOfID<78> { typedef TagManager Type; };
 template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };
 template<> struct ClassOfID<130> { typedef NamedObject Type; };

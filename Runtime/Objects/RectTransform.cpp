@@ -2,7 +2,8 @@
 
 #include "Runtime/Objects/ObjectImplement.h"
 
-UI::RectTransform::RectTransform(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
+UI::RectTransform::RectTransform(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_AnchoredPosition(0.0f, 0.0f), m_RectDirty(false)
 {
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/Transform.h"
 
 namespace UI
 {
-/// A transform laid out in a rectangle of its parent (class 224, sealed).
+/// A transform laid out in a rectangle of its parent (class 224, sealed). This
+/// is the part game objects rely on; the layout comes with the rect-transform code.
 class RectTransform : public Transform
 {
     DECLARE_OBJECT_CLASS(RectTransform, Transform)
@@ -15,5 +17,15 @@ public:
 
     static void InitializeClass();
     static void CleanupClass();
+
+    const Vector2f& GetAnchoredPosition() const { return m_AnchoredPosition; }
+    void SetAnchoredPositionWithoutNotification(const Vector2f& position) { m_AnchoredPosition = position; }
+    /// Flags the rect for recalculation.
+    void DirtyRect() { m_RectDirty = true; }
+    bool IsRectDirty() const { return m_RectDirty; }
+
+private:
+    Vector2f m_AnchoredPosition;
+    bool m_RectDirty;
 };
 }

@@ -1,0 +1,30 @@
+#include "Runtime/Mono/DizoDadurized.h"
+
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/ObjectImplement.h"
+
+DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+DizoDadurized::~DizoDadurized()
+{
+}
+
+void DizoDadurized::InitializeClass()
+{
+}
+
+void DizoDadurized::CleanupClass()
+{
+}
+
+void DizoDadurized::AddToManager()
+{
+}
+
+void DizoDadurized::RemoveFromManager()
+{
+}
+
+IMPLEMENT_OBJECT_CLASS(DizoDadurized, DizoDadurized)

@@ -1,0 +1,142 @@
+// The game object's side of engine messages: numbering at start-up, the
+// registration of class handlers, the handler tables and dispatch to components.
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageHandler.h"
+
+MessageHandler* Orvel::GameObject::s_MessageHandler = nullptr;
+
+namespace Orvel
+{
+/// The handlers classes register at start-up, one forwarder per class ID,
+/// until InitializeMessageHandlers builds the tables from them.
+MessageForwarders* s_RegisteredMessageForwarders = nullptr;
+}
+
+namespace
+{
+void DeleteRegisteredForwarders()
+{
+    ORVEL_DELETE(Orvel::s_RegisteredMessageForwarders, kMemNewDelete);
+    Orvel::s_RegisteredMessageForwarders = nullptr;
+}
+
+/// The largest class ID that derives from Component, computed once.
+int HighestComponentClassID()
+{
+    static int highest = -1;
+    if (highest == -1)
+    {
+        dynamic_array<ClassIDType> classes(kMemTempAlloc);
+        Object::FindAllDerivedClasses(ClassTraits_Component::kClassID, classes, false);
+        for (ClassIDType classID : classes)
+            highest = classID > highest ? classID : highest;
+    }
+    return highest;
+}
+
+/// The forwarder of classID in the registration vector, which grows to hold
+/// every component class and classID; null when registration is closed or
+/// classID is not a class ID.
+MessageForwarder* RegistrationForwarder(int classID)
+{
+    if (Orvel::s_RegisteredMessageForwarders == nullptr || classID < 0 || classID >= Object::kMaxClassIDCount)
+        return nullptr;
+    MessageForwarders& forwarders = *Orvel::s_RegisteredMessageForwarders;
+    const int highest = HighestComponentClassID();
+    const size_t size = (size_t)(highest > classID ? highest : classID) + 1;
+    if (forwarders.size() < size)
+        forwarders.resize(size);
+    return &forwarders[classID];
+}
+}
+
+void Orvel::GameObject::InitializeMessageIdentifiers()
+{
+    ORVEL_DELETE(s_MessageHandler, kMemNewDelete);
+    DeleteRegisteredForwarders();
+    s_MessageHandler = ORVEL_NEW(MessageHandler, kMemNewDelete)();
+    s_RegisteredMessageForwarders = ORVEL_NEW(MessageForwarders, kMemNewDelete)();
+    s_MessageHandler->InitializeMessageIdentifiers();
+}
+
+void Orvel::GameObject::RegisterMessageHandler(int classID, const MessageIdentifier& message, MessagePtr callback,
+                                               int parameterType)
+{
+    if (MessageForwarder* forwarder = RegistrationForwarder(classID))
+        forwarder->RegisterMessageCallback(message.messageID, callback, parameterType);
+}
+
+void Orvel::GameObject::RegisterAllMessagesHandler(int classID, MessagePtr callback, CanHandleMessagePtr canHandle)
+{
+    if (MessageForwarder* forwarder = RegistrationForwarder(classID))
+        forwarder->RegisterAllMessagesCallback(callback, canHandle);
+}
+
+void Orvel::GameObject::InitializeMessageHandlers()
+{
+    if (s_MessageHandler == nullptr || s_RegisteredMessageForwarders == nullptr)
+        return;
+    MessageForwarders& forwarders = *s_RegisteredMessageForwarders;
+
+    int highestRegistered = -1;
+    for (int classID = 0; classID < Object::kMaxClassIDCount; ++classID)
+    {
+        if (Object::ClassIDToRTTI(classID) != nullptr)
+            highestRegistered = classID;
+    }
+    forwarders.resize((size_t)(highestRegistered + 1));
+
+    for (int classID = 0; classID <= highestRegistered; ++classID)
+    {
+        if (Object::ClassIDToRTTI(classID) == nullptr)
+            continue;
+        for (int ancestor = Object::GetSuperClassID(classID); ancestor > 0; ancestor = Object::GetSuperClassID(ancestor))
+            forwarders[classID].AddBaseMessages(forwarders[ancestor]);
+    }
+
+    s_MessageHandler->Initialize(forwarders);
+    forwarders.clear();
+}
+
+void Orvel::GameObject::CleanupClass()
+{
+    GameObjectManager::StaticDestroy();
+    ORVEL_DELETE(s_MessageHandler, kMemNewDelete);
+    s_MessageHandler = nullptr;
+    DeleteRegisteredForwarders();
+}
+
+void Orvel::GameObject::SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data)
+{
+    if (s_MessageHandler == nullptr)
+        return;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        const int classID = m_Component[i].first;
+        if (s_MessageHandler->HasMessageCallback(classID, message.messageID))
+            s_MessageHandler->HandleMessage(static_cast<Object*>(m_Component[i].second.GetPtr()), classID,
+                                            message.messageID, data);
+    }
+}
+
+void Orvel::GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
+{
+    SendMessageToEveryComponent(message, data);
+}
+
+bool Orvel::GameObject::WillHandleMessage(const MessageIdentifier& message)
+{
+    if (s_MessageHandler == nullptr)
+        return false;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        const int classID = m_Component[i].first;
+        if (s_MessageHandler->HasMessageCallback(classID, message.messageID) &&
+            s_MessageHandler->WillHandleMessage(static_cast<Object*>(m_Component[i].second.GetPtr()), classID,
+                                                message.messageID))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,173 @@
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/OrvelScene.h"
+#include "Runtime/Objects/RectTransform.h"
+
+namespace
+{
+using Orvel::Component;
+using Orvel::GameObject;
+
+class GameObjectUtilityTest : public GameObjectTest
+{
+};
+
+TEST_F(GameObjectUtilityTest, DestroyingAGameObjectTakesItsHierarchyChildrenFirst)
+{
+    GameObject& parent = NewGameObject("Parent");
+    GameObject& child = NewGameObject("Child");
+    GameObject& keeper = NewGameObject("Keeper");
+    Attach(parent, keeper);
+    Attach(child, parent);
+    child.TransformParentHasChanged();
+    parent.AddComponentInternal(NewJournalComponent("parent"));
+    child.AddComponentInternal(NewJournalComponent("child"));
+    static std::vector<std::string> destroyed;
+    destroyed.clear();
+    GameObject::RegisterDestroyedCallback([](GameObject* go) { destroyed.push_back(go->GetName()); });
+    const int parentID = parent.GetInstanceID();
+    const int childID = child.GetInstanceID();
+    Journal().clear();
+
+    DestroyObjectHighLevel(&parent);
+    GameObject::RegisterDestroyedCallback(nullptr);
+
+    const std::vector<std::string> expected = {"deactivate child 2", "deactivate parent 2", "will destroy parent",
+                                               "will destroy child"};
+    EXPECT_EQ(expected, Journal());
+    EXPECT_EQ((std::vector<std::string>{"Parent", "Child"}), destroyed);
+    EXPECT_EQ(nullptr, Object::IDToPointer(parentID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(childID));
+    EXPECT_TRUE(keeper.GetComponentTransform().m_Children.empty());
+    DestroyObjectHighLevel(nullptr);
+}
+
+TEST_F(GameObjectUtilityTest, DestroyingAComponentDeactivatesAndRemovesIt)
+{
+    GameObject& go = NewGameObject("Go");
+    JournalComponent* component = NewJournalComponent("c");
+    go.AddComponentInternal(component);
+    const int id = component->GetInstanceID();
+    Journal().clear();
+
+    DestroyObjectHighLevel(component);
+    EXPECT_EQ((std::vector<std::string>{"deactivate c 1", "will destroy c"}), Journal());
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_EQ(1, go.GetComponentCount());
+
+    // A component whose deactivation destroys it ends there.
+    JournalComponent* selfDestroying = NewJournalComponent("self");
+    go.AddComponentInternal(selfDestroying);
+    selfDestroying->onDeactivate = [selfDestroying]() {
+        GameObject::RemoveComponentFromGameObjectInternal(*selfDestroying);
+        DestroySingleObject(selfDestroying);
+    };
+    LogRecorder log;
+    DestroyObjectHighLevel(selfDestroying);
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_EQ(1, go.GetComponentCount());
+}
+
+TEST_F(GameObjectUtilityTest, RefusedDestructions)
+{
+    GameObject& go = NewGameObject("Go");
+    Transform& transform = go.GetComponentTransform();
+    JournalComponent* component = NewJournalComponent("c");
+    go.AddComponentInternal(component);
+
+    LogRecorder log;
+    DestroyObjectHighLevel(&transform);
+    ASSERT_EQ(1u, log.entries().size());
+    EXPECT_EQ("Can't destroy Transform component of 'Go'. If you want to destroy the game object, please call 'Destroy' "
+              "on the game object instead. Destroying the transform component is not allowed.",
+              log.entries()[0].text);
+
+    log.clear();
+    SetDisableImmediateDestruction(true);
+    DestroyObjectHighLevel(component);
+    DestroyObjectHighLevel(&go);
+    SetDisableImmediateDestruction(false);
+    const std::vector<std::string> expected = {
+        "Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks "
+        "or OnValidate. You must use Destroy instead.",
+        "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks "
+        "or OnValidate. You must use Destroy instead."};
+    EXPECT_EQ(expected, log.texts());
+    EXPECT_EQ(component->GetInstanceID(), log.entries()[0].instanceID);
+    EXPECT_EQ(go.GetInstanceID(), log.entries()[1].instanceID);
+    EXPECT_EQ(&go, component->GetGameObjectPtr());
+
+    log.clear();
+    DestroyObjectHighLevel(NewObject(142));
+    EXPECT_EQ(std::vector<std::string>{"Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle "
+                                       "to destroy an AssetBundle."},
+              log.texts());
+}
+
+TEST_F(GameObjectUtilityTest, AddingAComponentOfAClassThatIsNotOneFails)
+{
+    GameObject& go = NewGameObject("Go");
+    std::string error;
+    EXPECT_EQ(nullptr, AddComponentUnchecked(go, 21, nullptr, &error));
+    EXPECT_EQ(nullptr, AddComponentUnchecked(go, 25, nullptr, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(1, go.GetComponentCount());
+}
+
+TEST_F(GameObjectUtilityTest, TransformChildListAndMatrices)
+{
+    GameObject& parent = NewGameObject("Parent");
+    GameObject& child = NewGameObject("Child");
+    Attach(child, parent);
+    Transform& p = parent.GetComponentTransform();
+    Transform& c = child.GetComponentTransform();
+    EXPECT_EQ(p.begin(), p.Find(&c));
+    EXPECT_EQ(p.end(), p.Find(&p));
+
+    p.m_LocalPosition = Vector3f(1, 2, 3);
+    p.m_LocalScale = Vector3f(2, 2, 2);
+    c.m_LocalPosition = Vector3f(1, 0, 0);
+    const Matrix4x4f world = c.GetLocalToWorldMatrix();
+    EXPECT_EQ(Vector3f(3, 2, 3), world.MultiplyPoint3(Vector3f(0, 0, 0)));
+    EXPECT_TRUE(CompareApproximately(Vector3f(0, 0, 0), c.GetWorldToLocalMatrix().MultiplyPoint3(Vector3f(3, 2, 3))));
+
+    p.ClearChild(&c);
+    EXPECT_TRUE(p.m_Children.empty());
+    EXPECT_EQ(&p, c.m_Father);
+    c.m_Father = nullptr;
+    p.ClearChild(&c);
+
+    struct Case
+    {
+        Vector3f scale;
+        int type;
+    };
+    for (const Case& s : {Case{Vector3f(1, 1, 1), Transform::kNoScaleTransform},
+                          Case{Vector3f(2, 2, 2), Transform::kUniformScaleTransform},
+                          Case{Vector3f(1, 2, 1), Transform::kNonUniformScaleTransform},
+                          Case{Vector3f(-1, 1, 1), Transform::kNoScaleTransform | Transform::kOddNegativeScaleTransform},
+                          Case{Vector3f(-2, -2, 2), Transform::kUniformScaleTransform}})
+    {
+        c.m_LocalScale = s.scale;
+        c.RecalculateTransformType();
+        EXPECT_EQ(s.type, c.m_InternalTransformType);
+    }
+}
+
+TEST_F(GameObjectUtilityTest, SceneRootsJoinOnceAndLeaveOnce)
+{
+    OrvelScene scene;
+    Transform& first = NewGameObject("First").GetComponentTransform();
+    Transform& second = NewGameObject("Second").GetComponentTransform();
+    OrvelScene::AddRootToScene(scene, first);
+    OrvelScene::AddRootToScene(scene, second);
+    OrvelScene::AddRootToScene(scene, second);
+    EXPECT_EQ(2, scene.GetRootCount());
+    OrvelScene::RemoveRootFromScene(first, false);
+    OrvelScene::RemoveRootFromScene(first, false);
+    EXPECT_EQ(1, scene.GetRootCount());
+    scene.ClearRoots();
+    EXPECT_FALSE(second.m_SceneRootNode.IsInList());
+}
+}

@@ -1,0 +1,229 @@
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+
+#include <algorithm>
+
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ClassTraits.h"
+#include "Runtime/Objects/ObjectLookup.h"
+
+namespace
+{
+/// The awake mode of objects loaded from files.
+const AwakeFromLoadMode kPersistentManagerAwakeMode = (AwakeFromLoadMode)3;
+
+/// The object of an item's instance ID: the live one, else loaded now; null
+/// for 0 and for what cannot be had.
+Object* ResolveInstanceID(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Object* object = Object::IDToPointer(instanceID))
+        return object;
+    return ReadObjectFromPersistentManager(instanceID);
+}
+}
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelIdentifier label)
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        m_ItemArrays[i].set_memory_label(label);
+}
+
+void AwakeFromLoadQueue::Reserve(unsigned count)
+{
+    for (int i = 1; i < kMaxQueues; ++i)
+        m_ItemArrays[i].reserve(count);
+}
+
+int AwakeFromLoadQueue::DetermineQueueIndex(ClassIDType classID, Object&)
+{
+    if (classID == ClassTraits_Animator::kClassID)
+        return kAnimatorQueue;
+    if (classID == ClassTraits_DizoDadurized::kClassID)
+        return kScriptComponentQueue;
+    if (classID == ClassTraits_TerrainData::kClassID)
+        return kTerrainDataQueue;
+    if (classID == ClassTraits_Rigidbody2D::kClassID || classID == ClassTraits_Rigidbody::kClassID)
+        return kRigidbodyQueue;
+    if (Object::IsDerivedFromClassID(classID, ClassTraits_Collider2D::kClassID))
+        return kCollider2DQueue;
+    if (classID == ClassTraits_GameObject::kClassID)
+        return kGameObjectAndComponentQueue;
+    if (classID == ClassTraits_Canvas::kClassID)
+        return kCanvasQueue;
+    if (classID == ClassTraits_RectTransform::kClassID)
+        return kRectTransformQueue;
+    if (Object::IsDerivedFromClassID(classID, ClassTraits_Component::kClassID))
+        return kGameObjectAndComponentQueue;
+    if (Object::IsDerivedFromClassID(classID, ClassTraits_GameManager::kClassID))
+        return kManagersQueue;
+    return kAssetQueue;
+}
+
+void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoadMode)
+{
+    Item item;
+    item.object = &object;
+    item.instanceID = object.GetInstanceID();
+    item.classID = object.GetClassID();
+    m_ItemArrays[DetermineQueueIndex(item.classID, object)].push_back(item);
+}
+
+bool AwakeFromLoadQueue::IsInQueue(Object& object) const
+{
+    const ItemArray& items = m_ItemArrays[DetermineQueueIndex(object.GetClassID(), object)];
+    const int instanceID = object.GetInstanceID();
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (items[i].instanceID == instanceID)
+            return true;
+    }
+    return false;
+}
+
+void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
+{
+    LockObjectCreation();
+    for (int i = 0; i < kMaxQueues; ++i)
+        RegisterObjectInstanceIDsInternal(m_ItemArrays[i].data(), (unsigned)m_ItemArrays[i].size());
+    UnlockObjectCreation();
+}
+
+void AwakeFromLoadQueue::RegisterObjectInstanceIDsInternal(Item* items, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (items[i].object != nullptr)
+            Object::RegisterInstanceIDNoLock(items[i].object);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency)
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+    {
+        ItemArray& items = m_ItemArrays[i];
+        if (i == kScriptComponentQueue)
+            std::sort(items.begin(), items.end(), SortBehaviourItemByExecutionOrderAndReverseInstanceID);
+        if (checkConsistency)
+            InvokeCheckConsistency(items.data(), (unsigned)items.size());
+        InvokeAwakeFromLoad(items.data(), (unsigned)items.size(), mode);
+    }
+}
+
+void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad()
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        PersistentManagerAwakeFromLoad(i, kPersistentManagerAwakeMode);
+}
+
+void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int queueIndex, AwakeFromLoadMode mode)
+{
+    if (queueIndex < 0 || queueIndex >= kMaxQueues)
+        return;
+    ItemArray& items = m_ItemArrays[queueIndex];
+    std::sort(items.begin(), items.end(), SortItemByInstanceID);
+    InvokePersistentManagerAwake(items.data(), (unsigned)items.size(), mode);
+}
+
+void AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode)
+{
+    object.AwakeFromLoad(mode);
+}
+
+void AwakeFromLoadQueue::InvokeAwakeFromLoad(Item* items, unsigned count, AwakeFromLoadMode mode)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (Object* object = ResolveInstanceID(items[i].instanceID))
+            object->AwakeFromLoad(mode);
+    }
+}
+
+void AwakeFromLoadQueue::InvokePersistentManagerAwake(Item* items, unsigned count, AwakeFromLoadMode mode)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (Object* object = ResolveInstanceID(items[i].instanceID))
+            PersistentManagerAwakeSingleObject(*object, mode);
+    }
+}
+
+void AwakeFromLoadQueue::InvokeCheckConsistency(Item* items, unsigned count)
+{
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (Object* object = ResolveInstanceID(items[i].instanceID))
+            object->CheckConsistency();
+    }
+}
+
+void AwakeFromLoadQueue::ClearQueue(int queueIndex)
+{
+    if (queueIndex >= 0 && queueIndex < kMaxQueues)
+        m_ItemArrays[queueIndex].clear_dealloc();
+}
+
+void AwakeFromLoadQueue::Clear()
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        m_ItemArrays[i].clear_dealloc();
+}
+
+void AwakeFromLoadQueue::ExtractAllObjects(dynamic_array<PPtr<Object> >& out) const
+{
+    size_t total = out.size();
+    for (int i = 0; i < kMaxQueues; ++i)
+        total += m_ItemArrays[i].size();
+    out.reserve(total);
+    for (int i = 0; i < kMaxQueues; ++i)
+    {
+        for (size_t j = 0; j < m_ItemArrays[i].size(); ++j)
+        {
+            PPtr<Object> reference;
+            reference.SetInstanceID(m_ItemArrays[i][j].instanceID);
+            out.push_back(reference);
+        }
+    }
+}
+
+int GetScriptExecutionOrder(int instanceID)
+{
+    Object* object = ResolveInstanceID(instanceID);
+    if (object == nullptr || !object->IsDerivedFrom(ClassTraits_DizoDadurized::kClassID))
+        return 0;
+    const int scriptID = static_cast<DizoDadurized*>(object)->m_Script.GetInstanceID();
+    if (scriptID == 0)
+        return 0;
+    Object* script = ResolveInstanceID(scriptID);
+    if (script == nullptr || !script->IsDerivedFrom(ClassTraits_MonoScript::kClassID))
+        return 0;
+    return static_cast<MonoScript*>(script)->m_ExecutionOrder;
+}
+
+bool SortItemByInstanceID(const AwakeFromLoadQueue::Item& a, const AwakeFromLoadQueue::Item& b)
+{
+    return a.instanceID < b.instanceID;
+}
+
+bool SortBehaviourByExecutionOrder(int lhsInstanceID, int rhsInstanceID)
+{
+    return GetScriptExecutionOrder(lhsInstanceID) < GetScriptExecutionOrder(rhsInstanceID);
+}
+
+bool SortBehaviourByExecutionOrderAndReverseInstanceID(int lhsInstanceID, int rhsInstanceID)
+{
+    const int lhsOrder = GetScriptExecutionOrder(lhsInstanceID);
+    const int rhsOrder = GetScriptExecutionOrder(rhsInstanceID);
+    if (lhsOrder != rhsOrder)
+        return lhsOrder < rhsOrder;
+    return lhsInstanceID > rhsInstanceID;
+}
+
+bool SortBehaviourItemByExecutionOrderAndReverseInstanceID(const AwakeFromLoadQueue::Item& a,
+                                                          const AwakeFromLoadQueue::Item& b)
+{
+    return SortBehaviourByExecutionOrderAndReverseInstanceID(a.instanceID, b.instanceID);
+}
