@@ -15,6 +15,10 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
+/// The meta flags of the links between a game object and its components, and
+/// of a transform's children: a strong reference (0x40) among them.
+const TransferMetaFlags kComponentLinkMetaFlags = (TransferMetaFlags)0x10041;
+
 namespace ObjectTransferDetail
 {
 template<class Kind, class = void>

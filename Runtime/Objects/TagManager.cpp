@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
 
 namespace
@@ -335,6 +336,11 @@ void TagManager::Transfer(TransferFunction& transfer)
 
         transfer.Transfer(m_SortingLayers, "m_SortingLayers");
     }
+}
+
+TagManager& GetTagManager()
+{
+    return *static_cast<TagManager*>(GetManagerFromContext(ManagerContext::kTagManager));
 }
 
 IMPLEMENT_OBJECT_CLASS(TagManager, TagManager)
