@@ -17,13 +17,12 @@ namespace
 {
 void EnsureClassRegistry()
 {
-    static bool initialized = false;
-    if (initialized)
+    // Another benchmark of the program may have set the registry up already.
+    if (Object::ClassIDToRTTI(1) != nullptr)
         return;
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
     Object::InitializeAllClasses();
-    initialized = true;
 }
 
 /// Run-time style instance IDs (-12, -14, ...) and a shuffled order to look them up in.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/CacheWrap/CachedReader.h"
 #include "Runtime/Serialize/CacheWrap/FileCacherRead.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -153,6 +154,9 @@ const std::string& LargeFile()
     static std::string path;
     if (path.empty())
     {
+        // The file's size comes through the file system.
+        if (gFileSystem == nullptr)
+            FileSystem::Start();
         const char* folder = getenv("TMPDIR");
         path = std::string(folder != nullptr && *folder ? folder : "/tmp") + "/orvel-bench-" + std::to_string(getpid());
         std::vector<uint8_t> chunk(1 << 20, 0x5A);

@@ -1,9 +1,10 @@
 # Helpers shared by every area of the tree.
 #
-# orvel_add_area(<Name> [DEPS <libs>...] [PLATFORM_LIBS <libs>...])
+# orvel_add_area(<Name> [DEPS <libs>...] [PLATFORM_LIBS <libs>...] [TEST_DEPS <libs>...])
 #   Builds one static library from every .cpp/.c below the current folder,
 #   except those under Tests/. The area's Tests/*.cpp become <Name>Tests, a
-#   GoogleTest executable registered with CTest.
+#   GoogleTest executable registered with CTest; TEST_DEPS are areas only the
+#   tests link (an area above this one whose machinery the tests drive).
 #
 # orvel_link_executable(<target>)
 #   Links the global operator new/delete replacements into an executable;
@@ -13,7 +14,7 @@ set(ORVEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 set_property(GLOBAL PROPERTY ORVEL_AREAS "")
 
 function(orvel_add_area name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PLATFORM_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PLATFORM_LIBS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   list(FILTER sources EXCLUDE REGEX "/Tests/")
@@ -32,6 +33,7 @@ function(orvel_add_area name)
   if(test_sources)
     set_property(GLOBAL APPEND PROPERTY ORVEL_AREAS "${name}")
     set_property(GLOBAL PROPERTY ORVEL_AREA_TESTS_${name} "${test_sources}")
+    set_property(GLOBAL PROPERTY ORVEL_AREA_TEST_DEPS_${name} "${ARG_TEST_DEPS}")
   endif()
 endfunction()
 
@@ -45,8 +47,9 @@ function(orvel_add_area_tests)
   get_property(areas GLOBAL PROPERTY ORVEL_AREAS)
   foreach(name IN LISTS areas)
     get_property(test_sources GLOBAL PROPERTY ORVEL_AREA_TESTS_${name})
+    get_property(test_deps GLOBAL PROPERTY ORVEL_AREA_TEST_DEPS_${name})
     add_executable(${name}Tests ${test_sources})
-    target_link_libraries(${name}Tests PRIVATE ${name} OrvelTestSupport GTest::gtest GTest::gmock)
+    target_link_libraries(${name}Tests PRIVATE ${name} ${test_deps} OrvelTestSupport GTest::gtest GTest::gmock)
     # Export the executable's symbols so that native stack traces can name them.
     set_target_properties(${name}Tests PROPERTIES ENABLE_EXPORTS ON)
     orvel_link_executable(${name}Tests)

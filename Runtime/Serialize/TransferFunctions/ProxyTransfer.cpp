@@ -62,6 +62,8 @@ void ProxyTransfer::BeginTransfer(const char* name, const char* typeName, const 
 
 void ProxyTransfer::EndTransfer()
 {
+    if (m_ActiveParent.IsNull())
+        return;
     const TypeTreeIterator ended = m_ActiveParent;
     m_ActiveParent = ended.Father();
     if (m_ActiveParent.IsNull())
