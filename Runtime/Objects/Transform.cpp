@@ -7,7 +7,7 @@
 #include "Runtime/Objects/ImmediatePtrTransfer.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Serialize/MathSerializeTraits.h"
+#include "Runtime/Math/VectorTransfer.h"
 
 Transform::Transform(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)

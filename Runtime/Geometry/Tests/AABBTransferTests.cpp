@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "Runtime/Geometry/AABBTransfer.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Serialize/MathSerializeTraits.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
@@ -19,13 +19,13 @@ struct Bounds
     }
 };
 
-class MathSerializeTraitsTest : public ::testing::Test
+class AABBTransferTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { EnsureObjectModel(); }
 };
 
-TEST_F(MathSerializeTraitsTest, AnAABBIsSixFloatsCentreFirst)
+TEST_F(AABBTransferTest, AnAABBIsSixFloatsCentreFirst)
 {
     Bounds value;
     value.box = AABB(Vector3f(1.5f, -2.0f, 3.25f), Vector3f(4.0f, 0.5f, 6.0f));
@@ -39,7 +39,7 @@ TEST_F(MathSerializeTraitsTest, AnAABBIsSixFloatsCentreFirst)
     EXPECT_EQ(value.box, read.box);
 }
 
-TEST_F(MathSerializeTraitsTest, AByteSwappedAABBReadsBackEqual)
+TEST_F(AABBTransferTest, AByteSwappedAABBReadsBackEqual)
 {
     ByteStreamBuilder swapped(true);
     swapped.Float(1.5f).Float(-2.0f).Float(3.25f).Float(4.0f).Float(0.5f).Float(6.0f);
@@ -49,7 +49,7 @@ TEST_F(MathSerializeTraitsTest, AByteSwappedAABBReadsBackEqual)
     EXPECT_EQ(AABB(Vector3f(1.5f, -2.0f, 3.25f), Vector3f(4.0f, 0.5f, 6.0f)), read.box);
 }
 
-TEST_F(MathSerializeTraitsTest, TheVectorsOfAnAABBCarryMetaFlag0x200000)
+TEST_F(AABBTransferTest, TheVectorsOfAnAABBCarryMetaFlag0x200000)
 {
     Bounds value;
     TypeTree tree;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The serialized forms of the math value types that objects store: each a
-// struct of named floats, laid out in the stream as in memory.
+// The serialized forms of Vector3f ("x", "y", "z") and Quaternionf ("x", "y",
+// "z", "w"): plain floats, laid out in the stream as in memory. Included by the
+// code that transfers them, so that the math headers stay free of serialization.
 
-#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Strings/CommonString.h"
@@ -12,7 +12,6 @@
 // Containers of these types are streamed as one block of memory.
 static_assert(sizeof(Vector3f) == 12, "Vector3f is three packed floats");
 static_assert(sizeof(Quaternionf) == 16, "Quaternionf is four packed floats");
-static_assert(sizeof(AABB) == 24, "AABB is two packed Vector3f");
 
 /// "Vector3f": "x", "y", "z".
 template<>
@@ -48,23 +47,5 @@ struct SerializeTraits<Quaternionf>
         transfer.Transfer(data.y, "y");
         transfer.Transfer(data.z, "z");
         transfer.Transfer(data.w, "w");
-    }
-};
-
-/// "AABB": "m_Center", then "m_Extent", both "Vector3f" with meta flag 0x200000.
-template<>
-struct SerializeTraits<AABB>
-{
-    typedef AABB value_type;
-    static constexpr TransferMetaFlags kVectorMetaFlags = (TransferMetaFlags)0x200000;
-    static const char* GetTypeString(const void* = nullptr) { return Orvel::CommonString::gLiteral_AABB; }
-    static constexpr bool MightContainPPtr() { return false; }
-    static constexpr bool AllowTransferOptimization() { return true; }
-    static constexpr size_t MinimumStreamedSize() { return 24; }
-    template<class TransferFunction>
-    static void Transfer(value_type& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.m_Center, "m_Center", kVectorMetaFlags);
-        transfer.Transfer(data.m_Extent, "m_Extent", kVectorMetaFlags);
     }
 };
