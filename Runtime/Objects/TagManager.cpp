@@ -39,14 +39,6 @@ const char* const kDefaultSortingLayerName = "Default";
 const char* const kUnknownSortingLayerName = "<unknown layer>";
 }
 
-template<class TransferFunction>
-void SortingLayerEntry::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(name, "name");
-    transfer.Transfer(uniqueID, "uniqueID");
-    transfer.Align();
-}
-
 TagManager::TagManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
     , m_StringToTag(ORVEL_NEW(StringToNumber, kMemResource)())

@@ -21,8 +21,14 @@ struct SortingLayerEntry
     SortingLayerEntry(const char* layerName, unsigned int id) : name(layerName), uniqueID(id) {}
 
     static const char* GetTypeString() { return "SortingLayerEntry"; }
+    /// "name" (an aligned string), then "uniqueID", then alignment.
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        transfer.Transfer(uniqueID, "uniqueID");
+        transfer.Align();
+    }
 };
 
 /// The global manager that names the project's tags, the 32 layers and the

@@ -123,4 +123,28 @@ TEST_F(NamedObjectTest, TheNameIsAnAlignedStringUnderBase)
     RemapObject(read, functor, true);
     EXPECT_TRUE(functor.seen.empty());
 }
+/// A stored layout of a named object without its name.
+struct NamelessLayout
+{
+    int other = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(other, "m_Other");
+    }
+};
+
+TEST_F(NamedObjectTest, TheTypeTreeReaderReadsTheNameOnlyWhenItIsStored)
+{
+    TestNamedObject& object = NewNamedObject(allocator.label);
+    object.SetName("Kept");
+    NamelessLayout layout;
+    ReadObjectSafe(GenerateStoredTypeTree(layout, "NamedObject"), WriteStruct(layout), object);
+    EXPECT_STREQ("Kept", object.GetName());
+    EXPECT_EQ(allocator.label, BlockLabel(object.GetName()));
+
+    ReadObjectSafe(GenerateTypeTree(object), NameBytes("Stone", true), object, kSwapByteOrder);
+    EXPECT_STREQ("Stone", object.GetName());
+    EXPECT_EQ(kMemString, BlockLabel(object.GetName()));
+}
 }

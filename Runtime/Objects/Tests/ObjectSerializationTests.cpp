@@ -366,4 +366,89 @@ TEST_F(ObjectSerializationTest, ATransformReadsItsChildrenAndFather)
     target.m_Father = nullptr;
     target.SetGameObjectInternal(&reader);
 }
+TEST_F(ObjectSerializationTest, TheTypeTreeReaderReadsAGameObjectInEitherByteOrder)
+{
+    Orvel::GameObject& source = NewGameObject("Hero");
+    source.SetLayer(6);
+    source.SetTag(2);
+    Transform* transform = source.QueryComponentTransform();
+    const TypeTree tree = GenerateTypeTree(source);
+
+    // The pair of every reference is swapped only under kSwapByteOrder.
+    const struct
+    {
+        bool bigEndian;
+        TransferInstructionFlags flags;
+    } cases[] = {{false, kNoTransferInstructionFlags}, {true, kSwapByteOrder}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bigEndian);
+        const std::vector<uint8_t> bytes = GameObjectBytes(c.bigEndian, {{4, transform}}, 6, "Hero", 2, 1);
+        Orvel::GameObject& read = NewBareGameObject("");
+        EXPECT_EQ(bytes.size(), ReadObjectSafe(tree, bytes, read, c.flags));
+        ASSERT_EQ(1, read.GetComponentCount());
+        EXPECT_EQ(4, read.GetComponentClassIDAtIndex(0));
+        EXPECT_EQ(transform, read.GetComponentPtrAtIndex(0));
+        EXPECT_EQ(6, read.GetLayer());
+        EXPECT_STREQ("Hero", read.GetName());
+        EXPECT_EQ(2, read.GetTag());
+        EXPECT_TRUE(read.IsSelfActive());
+        ForgetComponents(read);
+    }
+}
+
+TEST_F(ObjectSerializationTest, PersistentGameObjectsStoredUpToVersion3AreActive)
+{
+    Orvel::GameObject& layout = NewBareGameObject("Layout");
+    const std::vector<uint8_t> bytes = GameObjectBytes(false, {}, 0, "Old", 0, 0);
+    const struct
+    {
+        int version;
+        bool persistent;
+        bool active;
+    } cases[] = {{3, true, true}, {2, true, true}, {4, true, false}, {3, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " persistent " << c.persistent);
+        TypeTree tree = GenerateTypeTree(layout);
+        tree.GetNode(0).m_Version = (uint16_t)c.version;
+        Orvel::GameObject& read = NewBareGameObject("");
+        read.SetIsPersistent(c.persistent);
+        ReadObjectSafe(tree, bytes, read);
+        EXPECT_STREQ("Old", read.GetName());
+        EXPECT_EQ(c.active, read.IsSelfActive());
+        read.SetIsPersistent(false);
+    }
+}
+
+/// A stored component layout without its game-object link.
+struct UnlinkedComponentLayout
+{
+    int other = 9;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(other, "m_Other");
+    }
+};
+
+TEST_F(ObjectSerializationTest, TheTypeTreeReaderLeavesFieldsTheDataLacks)
+{
+    Orvel::GameObject& owner = NewBareGameObject("Owner");
+    TestBehaviour& behaviour = NewTestBehaviour();
+    behaviour.SetGameObjectInternal(&owner);
+    UnlinkedComponentLayout layout;
+    const TypeTree tree = GenerateStoredTypeTree(layout, "Behaviour");
+    ReadObjectSafe(tree, WriteStruct(layout), behaviour);
+    EXPECT_EQ(&owner, behaviour.GetGameObjectPtr());
+    EXPECT_TRUE(behaviour.GetEnabled());
+
+    // With the fields present, both are read, the switch and the reference swapped under kSwapByteOrder.
+    Orvel::GameObject& other = NewBareGameObject("Other");
+    ByteStreamBuilder bytes(true);
+    Reference(bytes, &other).Byte(0).Align();
+    ReadObjectSafe(GenerateTypeTree(behaviour), bytes.GetBytes(), behaviour, kSwapByteOrder);
+    EXPECT_EQ(&other, behaviour.GetGameObjectPtr());
+    EXPECT_FALSE(behaviour.GetEnabled());
+}
 }

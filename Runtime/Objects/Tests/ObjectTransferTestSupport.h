@@ -42,6 +42,57 @@ size_t ReadObject(const std::vector<uint8_t>& bytes, Object& object,
     return transfer.GetCachedReader().End();
 }
 
+/// The type tree object's class generates.
+inline TypeTree GenerateTypeTree(Object& object)
+{
+    TypeTree tree;
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &object, 0);
+    object.VirtualRedirectTransfer(proxy);
+    return tree;
+}
+
+/// The type tree of a stand-in for an object's stored layout: a struct whose
+/// Transfer visits the stored fields, under a root "Base" of typeName.
+template<class T>
+TypeTree GenerateStoredTypeTree(T& layout, const char* typeName, int version = 1)
+{
+    TypeTree tree;
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &layout, (int)sizeof(T));
+    proxy.BeginTransfer("Base", typeName, &layout, kNoTransferFlags);
+    proxy.SetVersion(version);
+    layout.Transfer(proxy);
+    proxy.EndTransfer();
+    return tree;
+}
+
+/// The bytes StreamedBinaryWrite<kSwap> gives for a struct.
+template<bool kSwap = false, class T>
+std::vector<uint8_t> WriteStruct(T& value)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<kSwap> transfer;
+    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    value.Transfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return ToVector(bytes);
+}
+
+/// Reads object with SafeBinaryRead from bytes stored with the layout of tree;
+/// returns the position reached.
+inline size_t ReadObjectSafe(const TypeTree& tree, const std::vector<uint8_t>& bytes, Object& object,
+                             TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    dynamic_array<uint8_t> data;
+    data.assign(bytes.data(), bytes.data() + bytes.size());
+    MemoryCacheReader source(data);
+    SafeBinaryRead transfer;
+    CachedReader& reader = transfer.Init(tree.Root(), 0, (int)data.size(), flags, object.GetMemoryLabel());
+    reader.InitRead(source, 0, data.size());
+    object.VirtualRedirectTransfer(transfer);
+    return reader.End();
+}
+
 /// The type tree object's class generates, as DebugPrint text; the root's version goes to version.
 inline std::string DescribeObject(Object& object, int* version = nullptr)
 {

@@ -325,4 +325,74 @@ TEST_F(TagManagerTest, TheStoredLayoutIsVersion2)
               DescribeObject(manager, &version));
     EXPECT_EQ(2, version);
 }
+/// The stored layout of version 1: a field per layer instead of "layers".
+struct TagManagerVersion1
+{
+    std::vector<std::string> tags;
+    std::string layerNames[32];
+    std::vector<SortingLayerEntry> sortingLayers = {SortingLayerEntry("Default", 0)};
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(tags, "tags", (TransferMetaFlags)0x800);
+        for (int i = 0; i < 32; ++i)
+        {
+            const std::string name = i < 8 ? "Builtin Layer " + std::to_string(i) : "User Layer " + std::to_string(i);
+            transfer.Transfer(layerNames[i], name.c_str());
+        }
+        transfer.Transfer(sortingLayers, "m_SortingLayers");
+    }
+};
+
+TEST_F(TagManagerTest, Version1DataHasAFieldPerLayer)
+{
+    TagManagerVersion1 stored;
+    stored.tags = {"Boss"};
+    stored.layerNames[2] = "Renamed";
+    stored.layerNames[8] = "Ground";
+    stored.layerNames[31] = "Sky";
+    stored.sortingLayers = {SortingLayerEntry("Far", 6), SortingLayerEntry("Default", 0)};
+    const TypeTree tree = GenerateStoredTypeTree(stored, "TagManager", 1);
+
+    TagManager& manager = NewTagManager();
+    ReadObjectSafe(tree, WriteStruct(stored), manager);
+    EXPECT_EQ(20000u, manager.StringToTag("Boss"));
+    EXPECT_EQ("Ignore Raycast", manager.LayerToString(2));
+    EXPECT_EQ("Ground", manager.LayerToString(8));
+    EXPECT_EQ(31u, manager.StringToLayer("Sky"));
+    EXPECT_EQ(-1, manager.GetSortingLayerValueFromUniqueID(6));
+
+    // The same data byte-swapped.
+    TagManager& swapped = NewTagManager();
+    ReadObjectSafe(tree, WriteStruct<true>(stored), swapped, kSwapByteOrder);
+    EXPECT_EQ(manager.GetTags(), swapped.GetTags());
+    EXPECT_EQ(Layers(manager), Layers(swapped));
+    EXPECT_EQ(SortingLayers(manager), SortingLayers(swapped));
+}
+
+/// Version 2 data with only the layers stored.
+struct LayersOnly
+{
+    std::vector<std::string> layers = std::vector<std::string>(32);
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(layers, "layers", (TransferMetaFlags)0x800);
+    }
+};
+
+TEST_F(TagManagerTest, FieldsMissingFromTheDataLeaveTheDefaults)
+{
+    LayersOnly stored;
+    stored.layers[10] = "Water Surface";
+    TagManager& manager = NewTagManager();
+    manager.RegisterTag(20000, "Forgotten");
+    ReadObjectSafe(GenerateStoredTypeTree(stored, "TagManager", 2), WriteStruct(stored), manager);
+    EXPECT_EQ("Water Surface", manager.LayerToString(10));
+    // The read starts from the built-in tables; with no stored tags there are no others.
+    EXPECT_EQ("", manager.TagToString(20000));
+    EXPECT_EQ(6u, manager.StringToTag("Player"));
+    EXPECT_EQ((std::vector<std::pair<std::string, unsigned int> >{{"Default", 0}}), SortingLayers(manager));
+}
 }
