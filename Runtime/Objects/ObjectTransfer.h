@@ -84,8 +84,11 @@ template<class TransferFunction>
 void TransferConstantString(ConstantString& text, const char* name, TransferMetaFlags metaFlags,
                             MemLabelIdentifier label, TransferFunction& transfer)
 {
+    // A name holds no reference.
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
     OrvelStr temporary;
-    if constexpr (!TransferFunction::IsReading())
+    if constexpr (TransferFunction::IsWriting())
         temporary = text.c_str();
     transfer.Transfer(temporary, name, metaFlags);
     if constexpr (TransferFunction::IsReading())

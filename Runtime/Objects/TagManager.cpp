@@ -264,6 +264,9 @@ void TagManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
+    // Names hold no reference.
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
 
     if constexpr (TransferFunction::IsReading())
     {
@@ -322,8 +325,11 @@ void TagManager::Transfer(TransferFunction& transfer)
         transfer.Transfer(tags, "tags", kNameListFlags);
 
         std::vector<OrvelStr> layers;
-        for (const std::string& name : m_LayerNames)
-            layers.push_back(OrvelStr(name.c_str(), name.size()));
+        if constexpr (TransferFunction::IsWriting())
+        {
+            for (const std::string& name : m_LayerNames)
+                layers.push_back(OrvelStr(name.c_str(), name.size()));
+        }
         transfer.Transfer(layers, "layers", kNameListFlags);
 
         transfer.Transfer(m_SortingLayers, "m_SortingLayers");

@@ -76,6 +76,8 @@ TEST_F(ObjectSerializationTest, AGameObjectWritesItsFieldsInOrderAndReadsBackEqu
                     : ReadObject(bytes, read);
         EXPECT_EQ(bytes.size(), consumed);
         ASSERT_EQ(2, read.GetComponentCount());
+        // An empty list grows to exactly the stored count.
+        EXPECT_EQ(2u, read.GetComponentContainer().capacity());
         EXPECT_EQ(4, read.GetComponentClassIDAtIndex(0));
         EXPECT_EQ(transform, read.GetComponentPtrAtIndex(0));
         EXPECT_EQ(2, read.GetComponentClassIDAtIndex(1));
