@@ -175,6 +175,7 @@ Transform* CollectAndProduceGameObjectHierarchy(Orvel::GameObject& gameObject, T
     for (size_t i = 0; i < transform->m_Children.size(); ++i)
     {
         Transform* child = transform->m_Children[i];
+        // A child without a game object comes only from damaged data: the island cannot be made.
         Orvel::GameObject* childGameObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
         if (childGameObject == nullptr)
         {
@@ -182,10 +183,13 @@ Transform* CollectAndProduceGameObjectHierarchy(Orvel::GameObject& gameObject, T
             return nullptr;
         }
         Transform* childClone = CollectAndProduceGameObjectHierarchy(*childGameObject, child, remap, ok);
-        if (!ok)
+        // A child whose game object does not list its Transform has no clone to put in its place.
+        if (!ok || childClone == nullptr)
+        {
+            ok = false;
             return nullptr;
-        if (childClone != nullptr)
-            childClone->m_Father = cloneTransform;
+        }
+        childClone->m_Father = cloneTransform;
         cloneTransform->m_Children[i] = childClone;
     }
     return cloneTransform;

@@ -390,4 +390,23 @@ TEST_F(CloneObjectTest, ASourceThatCannotBeProducedFailsCleanly)
     EXPECT_EQ(2, child.GetComponentCount());
     EXPECT_EQ(&broken.GetComponentTransform(), child.GetComponentTransform().GetParent());
 }
+TEST_F(CloneObjectTest, AChildTransformWithoutAGameObjectFailsCleanly)
+{
+    Orvel::GameObject& parent = NewGameObject("Parent");
+    Transform* orphan = NewObject<Transform>(ClassTraits_Transform::kClassID);
+    orphan->Reset();
+    Transform& parentTransform = parent.GetComponentTransform();
+    parentTransform.m_Children.push_back(orphan);
+    orphan->m_Father = &parentTransform;
+
+    dynamic_array<Object*> before;
+    Object::FindObjectsOfType(0, before, false);
+    EXPECT_EQ(nullptr, CloneObject(parent));
+    dynamic_array<Object*> after;
+    Object::FindObjectsOfType(0, after, false);
+    EXPECT_EQ(before.size(), after.size());
+
+    parentTransform.m_Children.clear();
+    orphan->m_Father = nullptr;
+}
 }
