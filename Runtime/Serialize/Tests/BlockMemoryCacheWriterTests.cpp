@@ -23,7 +23,8 @@ void WriteAll(BlockMemoryCacheWriter& blocks, const std::vector<uint8_t>& bytes)
 {
     CachedWriter writer;
     writer.InitWrite(blocks);
-    writer.Write(bytes.data(), bytes.size());
+    if (!bytes.empty())
+        writer.Write(bytes.data(), bytes.size());
     EXPECT_EQ(bytes.size(), writer.GetPosition());
     writer.CompleteWriting();
 }
