@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/AllowNameConversions.h"
 
 DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
 {
@@ -13,6 +14,7 @@ DizoDadurized::~DizoDadurized()
 
 void DizoDadurized::InitializeClass()
 {
+    RegisterAllowNameConversion("DizoDadurized", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
 }
 
 void DizoDadurized::CleanupClass()

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/RectTransform.h"
 
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/AllowNameConversions.h"
 
 UI::RectTransform::RectTransform(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_AnchoredPosition(0.0f, 0.0f), m_RectDirty(false)
@@ -13,6 +14,7 @@ UI::RectTransform::~RectTransform()
 
 void UI::RectTransform::InitializeClass()
 {
+    RegisterAllowNameConversion("RectTransform", "m_Position", "m_AnchoredPosition");
 }
 
 void UI::RectTransform::CleanupClass()

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 
 namespace
@@ -78,5 +78,18 @@ TEST_F(AllowNameConversionsInDerivedTypes, ApplyToEveryClassDerivedFromTheNamedO
     // An unknown class registers nothing.
     RegisterAllowNameConversionInDerivedTypes("NoSuchClass", "m_A", "m_B");
     EXPECT_EQ(nullptr, GetAllowNameConversions(table, "NoSuchClass", "m_B"));
+}
+
+TEST(AllowNameConversions, ClassesRegisterTheirRenamesWhenTheyAreInitialised)
+{
+    EnsureGameObjectModel();
+    const AllowNameConversions* table = GetGlobalAllowNameConversions();
+    const AllowNameConversions::OldNames* rect = GetAllowNameConversions(table, "RectTransform", "m_AnchoredPosition");
+    ASSERT_NE(nullptr, rect);
+    EXPECT_EQ(1u, rect->count("m_Position"));
+    const AllowNameConversions::OldNames* script =
+        GetAllowNameConversions(table, "DizoDadurized", "m_ScriptingClassIdentifier");
+    ASSERT_NE(nullptr, script);
+    EXPECT_EQ(1u, script->count("m_EditorClassIdentifier"));
 }
 }

@@ -678,4 +678,18 @@ TEST(SafeBinaryRead, AnEmptyStoredTreeReadsNothing)
     ReadSafe(tree, bytes, value);
     EXPECT_EQ(8, value.a);
 }
+
+TEST(SafeBinaryRead, EndsWithoutTheirBeginsChangeNothing)
+{
+    StoredABC stored("UnbalancedABC");
+    SafeReadSession session(stored.tree, stored.bytes);
+    SafeBinaryRead& transfer = session.transfer;
+    transfer.EndTransfer();
+    transfer.EndArrayTransfer();
+    EXPECT_TRUE(transfer.GetPositionStack().empty());
+    EXPECT_TRUE(transfer.GetArrayStack().empty());
+    RotatedABC value("UnbalancedABC");
+    transfer.Transfer(value, "Base");
+    EXPECT_EQ(2, value.b);
+}
 }

@@ -106,10 +106,11 @@ CachedReader& SafeBinaryRead::Init(const TypeTreeIterator& oldBase, int byteStar
 
 CachedReader& SafeBinaryRead::Init(SafeBinaryRead& other)
 {
-    const StackedInfo& info = other.GetCurrentStackInfo();
-    const int start = info.bytePosition;
+    // Before the other reader has begun its root, that root is where it stands.
+    const TypeTreeIterator type = other.m_CurrentStackInfo != nullptr ? other.m_CurrentStackInfo->type : other.m_OldBaseType;
+    const int start = other.m_CurrentStackInfo != nullptr ? other.m_CurrentStackInfo->bytePosition : other.m_BaseBytePosition;
     const int size = ClampPosition((int64_t)other.m_BaseBytePosition + other.m_BaseByteSize - start);
-    Init(info.type, start, size < 0 ? 0 : size, other.m_Flags, other.m_MemLabel);
+    Init(type, start, size < 0 ? 0 : size, other.m_Flags, other.m_MemLabel);
     if (other.m_Cache.GetCacheReader() != nullptr)
         m_Cache.InitRead(*other.m_Cache.GetCacheReader(), (size_t)start, (size_t)(size < 0 ? 0 : size));
     return m_Cache;
@@ -129,6 +130,9 @@ void SafeBinaryRead::PushStack(const StackedInfo& info)
 
 void SafeBinaryRead::PopStack()
 {
+    // An end without its begin changes nothing.
+    if (m_PositionStack.empty())
+        return;
     m_PositionStack.pop_back();
     m_CurrentStackInfo = m_PositionStack.empty() ? nullptr : &m_PositionStack.back();
 }
@@ -284,7 +288,8 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
 
 void SafeBinaryRead::EndArrayTransfer()
 {
-    m_ArrayPositionStack.pop_back();
+    if (!m_ArrayPositionStack.empty())
+        m_ArrayPositionStack.pop_back();
     m_CurrentArrayPosition = m_ArrayPositionStack.empty() ? nullptr : &m_ArrayPositionStack.back();
     PopStack();
     m_DidReadLastProperty = true;
