@@ -1,7 +1,7 @@
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
-#include "Runtime/Core/Allocator/TempBuffer.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/TempBuffer.h"
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"

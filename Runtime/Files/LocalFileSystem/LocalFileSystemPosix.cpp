@@ -1,7 +1,7 @@
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemPosix.h"
-#include "Runtime/Core/Allocator/TempBuffer.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/TempBuffer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
