@@ -1,10 +1,13 @@
 # Helpers shared by every area of the tree.
 #
-# orvel_add_area(<Name> [DEPS <libs>...] [PLATFORM_LIBS <libs>...] [TEST_DEPS <libs>...])
+# orvel_add_area(<Name> [DEPS <libs>...] [PLATFORM_LIBS <libs>...] [TEST_DEPS <libs>...]
+#                [TEST_SUPPORT <files>...])
 #   Builds one static library from every .cpp/.c below the current folder,
 #   except those under Tests/. The area's Tests/*.cpp become <Name>Tests, a
 #   GoogleTest executable registered with CTest; TEST_DEPS are areas only the
 #   tests link (an area above this one whose machinery the tests drive).
+#   TEST_SUPPORT names Tests/ sources (fixture writers) that become the static
+#   library <Name>TestSupport, which <Name>Tests and other areas' tests link.
 #
 # orvel_link_executable(<target>)
 #   Links the global operator new/delete replacements into an executable;
@@ -14,7 +17,7 @@ set(ORVEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 set_property(GLOBAL PROPERTY ORVEL_AREAS "")
 
 function(orvel_add_area name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PLATFORM_LIBS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PLATFORM_LIBS;TEST_DEPS;TEST_SUPPORT" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   list(FILTER sources EXCLUDE REGEX "/Tests/")
@@ -30,6 +33,13 @@ function(orvel_add_area name)
   target_link_libraries(${name} ${scope} ${ARG_DEPS} ${ARG_PLATFORM_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
 
   file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Tests/*.cpp")
+  if(ARG_TEST_SUPPORT)
+    list(TRANSFORM ARG_TEST_SUPPORT PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+    list(REMOVE_ITEM test_sources ${ARG_TEST_SUPPORT})
+    add_library(${name}TestSupport STATIC ${ARG_TEST_SUPPORT})
+    target_link_libraries(${name}TestSupport PUBLIC ${name} GTest::gtest)
+    list(APPEND ARG_TEST_DEPS ${name}TestSupport)
+  endif()
   if(test_sources)
     set_property(GLOBAL APPEND PROPERTY ORVEL_AREAS "${name}")
     set_property(GLOBAL PROPERTY ORVEL_AREA_TESTS_${name} "${test_sources}")

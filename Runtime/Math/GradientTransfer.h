@@ -8,13 +8,20 @@
 // "atime7" ("UInt16"), "m_NumColorKeys" and "m_NumAlphaKeys" ("UInt8"), then the
 // stream is aligned: 66 bytes of data and 2 of padding. A key is always its four
 // bytes r, g, b, a in memory order, also in byte-swapped streams.
+//
+// The type-tree reader follows the stored tree instead: it reads the fields it
+// finds, converts retyped ones, keeps the current value of absent ones and does
+// not align.
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Objects/Strings/CommonString.h"
+#include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
+#include "Runtime/Serialize/TransferKinds.h"
 
 namespace GradientTransferDetail
 {
@@ -35,6 +42,50 @@ struct UnsupportedKind : std::false_type
 {
 };
 
+template<class TransferFunction>
+constexpr bool IsTypeTreeReader()
+{
+    return std::is_same<TransferFunction, SafeBinaryRead>::value;
+}
+
+/// The type-tree reader's form of a key: "rgba" is read (or converted) as an
+/// "unsigned int", which in a byte-swapped file reverses the stored bytes r, g, b, a,
+/// so the word is reversed back. A key or an "rgba" the stored tree lacks, or one
+/// stored as a type without a converter, keeps its current bytes.
+template<class TransferFunction>
+void ReadKeyFromTypeTree(TransferFunction& transfer, ColorRGBA32& key, const char* name)
+{
+    typename TransferFunction::ConversionFunction* converter = nullptr;
+    if (transfer.BeginTransfer(name, Orvel::CommonString::gLiteral_ColorRGBA, &converter, true) ==
+        TransferFunction::kNotFound)
+        return;
+    transfer.SetVersion(kColorKeyVersion);
+
+    uint32_t word = 0;
+    bool read = false;
+    const int found = transfer.BeginTransfer("rgba", Orvel::CommonString::gLiteral_unsigned_int, &converter, false);
+    if (found != TransferFunction::kNotFound)
+    {
+        if (found > 0)
+        {
+            transfer.TransferBasicData(word);
+            read = true;
+        }
+        else if (converter != nullptr)
+        {
+            read = converter(&word, transfer);
+        }
+        transfer.EndTransfer();
+    }
+    if (read)
+    {
+        if (transfer.ConvertEndianess())
+            word = SwapBytes32(word);
+        std::memcpy(static_cast<void*>(&key), &word, sizeof(word));
+    }
+    transfer.EndTransfer();
+}
+
 /// One key as a "ColorRGBA" field: its bytes r, g, b, a in memory order for every
 /// stream, whatever its byte order.
 template<class TransferFunction>
@@ -48,6 +99,10 @@ void TransferKey(TransferFunction& transfer, ColorRGBA32& key, const char* name)
         transfer.GetActiveNode().m_ByteSize = (int32_t)sizeof(ColorRGBA32);
         transfer.EndTransfer();
         transfer.EndTransfer();
+    }
+    else if constexpr (IsTypeTreeReader<TransferFunction>())
+    {
+        ReadKeyFromTypeTree(transfer, key, name);
     }
     else if constexpr (TransferFunction::IsReading() && !TransferFunction::NeedsTypeTree())
     {
@@ -97,7 +152,9 @@ void GradientNEW::Transfer(TransferFunction& transfer)
             transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i], kFieldFlags);
         transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", kFieldFlags);
         transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", kFieldFlags);
-        transfer.Align();
+        // The type-tree reader finds every field by its stored position: nothing to align.
+        if constexpr (!IsTypeTreeReader<TransferFunction>())
+            transfer.Align();
 
         if constexpr (TransferFunction::IsReading())
         {

@@ -29,4 +29,11 @@ void DizoDadurized::RemoveFromManager()
 {
 }
 
+void DizoDadurized::SetScriptingDataFrom(const DizoDadurized& source)
+{
+    // Managed classes without a script come with the scripting runtime.
+    MonoScript* script = source.m_Script;
+    m_Script = script;
+}
+
 IMPLEMENT_OBJECT_CLASS(DizoDadurized, DizoDadurized)

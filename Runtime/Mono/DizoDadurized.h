@@ -20,6 +20,10 @@ public:
     void AddToManager() override;
     void RemoveFromManager() override;
 
+    /// Gives this component the source's script when it can be resolved (loaded
+    /// when needed), else none; field values are not copied.
+    void SetScriptingDataFrom(const DizoDadurized& source);
+
     /// The script (a MonoScript) whose class the component runs; 0 for none.
     PPtr<MonoScript> m_Script;
 };

@@ -78,10 +78,17 @@ void Behaviour::CleanupClass()
     ReleaseInstanceUpdateManager();
 }
 
+namespace
+{
+const TransferMetaFlags kEnabledMetaFlags = (TransferMetaFlags)0x101;
+}
+
 template<class TransferFunction>
 void Behaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", kEnabledMetaFlags);
+    transfer.Align();
 }
 
 IMPLEMENT_OBJECT_CLASS(Behaviour, Behaviour)

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GarbageCollector.h"
+#include "Runtime/Objects/ImmediatePtrTransfer.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectImplement.h"
 
@@ -83,6 +84,9 @@ template<class TransferFunction>
 void Orvel::Component::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    // Cloning and copying link game objects and components themselves.
+    if ((transfer.GetFlags() & kSkipObjectLinks) == 0)
+        transfer.Transfer(m_GameObject, "m_GameObject", kComponentLinkMetaFlags);
 }
 
 IMPLEMENT_OBJECT_CLASS(Orvel::Component, Component)

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GarbageCollector.h"
+#include "Runtime/Objects/ImmediatePtrTransfer.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
@@ -546,6 +547,23 @@ template<class TransferFunction>
 void Orvel::GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(4);
+
+    // Cloning and copying link game objects and components themselves.
+    if ((transfer.GetFlags() & kSkipObjectLinks) == 0)
+        transfer.Transfer(m_Component, "m_Component", kComponentLinkMetaFlags);
+    transfer.Transfer(m_Layer, "m_Layer");
+    TransferConstantString(m_Name, "m_Name", kNoTransferFlags, kMemString, transfer);
+    transfer.Transfer(m_Tag, "m_Tag");
+    bool isActive = m_IsActive != 0;
+    transfer.Transfer(isActive, "m_IsActive");
+    if constexpr (TransferFunction::IsReading())
+    {
+        m_IsActive = isActive ? 1 : 0;
+        // Up to version 3 persistent game objects had no active flag of their own.
+        if (transfer.IsVersionSmallerOrEqual(3) && IsPersistent())
+            m_IsActive = 1;
+    }
 }
 
 IMPLEMENT_OBJECT_CLASS(Orvel::GameObject, GameObject)

@@ -58,6 +58,18 @@ public:
     Matrix4x4f GetLocalToWorldMatrix() const;
     /// The inverse of the local-to-world matrix.
     Matrix4x4f GetWorldToLocalMatrix() const;
+    /// The world rotation: the fathers' rotations applied to the local one.
+    Quaternionf GetRotation() const;
+
+    /// Takes the source's local rotation, position and scale; nothing is sent,
+    /// father and children stay.
+    void CopyTRSNoNotification(const Transform& source);
+    /// Sets the world position (in the father's space) and sends the
+    /// transform-changed message when the local position changed.
+    void SetPosition(const Vector3f& position);
+    /// Sets the world rotation, normalised (identity for a degenerate
+    /// quaternion), and sends the transform-changed message.
+    void SetRotationSafe(const Quaternionf& rotation);
 
     Transform* GetParent() const { return m_Father; }
     size_t GetChildrenCount() const { return m_Children.size(); }
@@ -80,4 +92,8 @@ public:
     Transform* m_Father;
     /// Links a root into its scene's list of roots.
     ListNode<Transform> m_SceneRootNode;
+
+private:
+    /// Sends kTransformChanged with the change bits to the game object's components.
+    void SendTransformChanged(int mask);
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/TempBuffer.h"
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -19,23 +20,6 @@ const uint64_t kCopyBufferSize = 64 * 1024;
 const uint32_t kBackupFlagsMask = 11;
 const uint32_t kBackupFlagsValues = 3;
 
-// A scratch block from the calling thread's temporary allocator.
-class TempBuffer
-{
-public:
-    explicit TempBuffer(uint64_t size)
-        : m_Data(malloc_internal((size_t)size, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
-                                 __LINE__))
-    {
-    }
-    ~TempBuffer() { free_alloc_internal(m_Data, kMemTempAlloc); }
-    TempBuffer(const TempBuffer&) = delete;
-    TempBuffer& operator=(const TempBuffer&) = delete;
-    void* Get() const { return m_Data; }
-
-private:
-    void* m_Data;
-};
 
 bool CanFallBackToCopy(FileSystemError error)
 {

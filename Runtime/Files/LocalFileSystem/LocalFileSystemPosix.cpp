@@ -1,6 +1,7 @@
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemPosix.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/TempBuffer.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
@@ -65,22 +66,6 @@ inline void SyncStreamPosition(FILE* stream)
     fseeko(stream, 0, SEEK_CUR);
 }
 
-class TempBuffer
-{
-public:
-    explicit TempBuffer(uint64_t size)
-        : m_Data(malloc_internal((size_t)size, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
-                                 __LINE__))
-    {
-    }
-    ~TempBuffer() { free_alloc_internal(m_Data, kMemTempAlloc); }
-    TempBuffer(const TempBuffer&) = delete;
-    TempBuffer& operator=(const TempBuffer&) = delete;
-    void* Get() const { return m_Data; }
-
-private:
-    void* m_Data;
-};
 }
 
 FileSystemError ConvertErrnoToFileSystemError(int error)

@@ -7,19 +7,19 @@
 namespace curvetest
 {
 /// (time, value, inSlope, outSlope) of one float key.
-struct KeySpec
+struct KeyDesc
 {
     float time, value, inSlope, outSlope;
 };
 
-inline AnimationCurve MakeCurve(std::initializer_list<KeySpec> keys)
+inline AnimationCurve MakeCurve(std::initializer_list<KeyDesc> keys)
 {
     AnimationCurve curve;
-    for (const KeySpec& spec : keys)
+    for (const KeyDesc& desc : keys)
     {
-        Keyframe key(spec.time, spec.value);
-        key.inSlope = spec.inSlope;
-        key.outSlope = spec.outSlope;
+        Keyframe key(desc.time, desc.value);
+        key.inSlope = desc.inSlope;
+        key.outSlope = desc.outSlope;
         curve.GetArray().push_back(key);
     }
     return curve;

@@ -1,0 +1,51 @@
+#pragma once
+
+// The serialized forms of Vector3f ("x", "y", "z") and Quaternionf ("x", "y",
+// "z", "w"): plain floats, laid out in the stream as in memory. Included by the
+// code that transfers them, so that the math headers stay free of serialization.
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/Strings/CommonString.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
+
+// Containers of these types are streamed as one block of memory.
+static_assert(sizeof(Vector3f) == 12, "Vector3f is three packed floats");
+static_assert(sizeof(Quaternionf) == 16, "Quaternionf is four packed floats");
+
+/// "Vector3f": "x", "y", "z".
+template<>
+struct SerializeTraits<Vector3f>
+{
+    typedef Vector3f value_type;
+    static const char* GetTypeString(const void* = nullptr) { return Orvel::CommonString::gLiteral_Vector3f; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr size_t MinimumStreamedSize() { return 12; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+    }
+};
+
+/// "Quaternionf": "x", "y", "z", "w".
+template<>
+struct SerializeTraits<Quaternionf>
+{
+    typedef Quaternionf value_type;
+    static const char* GetTypeString(const void* = nullptr) { return Orvel::CommonString::gLiteral_Quaternionf; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr size_t MinimumStreamedSize() { return 16; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
+    }
+};

@@ -1,0 +1,308 @@
+#include "Runtime/Objects/CloneObject.h"
+
+#include <string>
+
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/CacheWrap/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+
+namespace
+{
+// The island is written without the links between game objects, components
+// and transforms: production made those links already.
+const TransferInstructionFlags kCloneWriteFlags = kSkipObjectLinks;
+// Reading also carries 0x10000000, which marks data that fills a clone.
+const TransferInstructionFlags kCloneReadFlags = (TransferInstructionFlags)(kSkipObjectLinks | 0x10000000);
+
+const size_t kRemapReserve = 64;
+
+const char* const kCloneSuffix = "(Clone)";
+
+/// The object of an instance ID as a PPtr finds it.
+Object* ResolveInstanceID(int instanceID)
+{
+    PPtr<Object> reference;
+    reference.SetInstanceID(instanceID);
+    return reference;
+}
+
+void AddPair(CloneRemapTable& remap, const Object& source, const Object& clone)
+{
+    remap.push_unsorted(std::make_pair(source.GetInstanceID(), clone.GetInstanceID()));
+}
+
+/// Destroys the clones produced so far; the caller holds the creation lock. The
+/// links between them are cut first, so that no clone reaches a destroyed one.
+void DestroyPartialIsland(CloneRemapTable& remap)
+{
+    for (const CloneRemapTable::value_type& pair : remap)
+    {
+        Object* clone = Object::IDToPointer(pair.second);
+        if (clone == nullptr)
+            continue;
+        if (clone->IsDerivedFrom(ClassTraits_GameObject::kClassID))
+            static_cast<Orvel::GameObject*>(clone)->GetComponentContainerInternal().clear();
+        if (clone->IsDerivedFrom(ClassTraits_Component::kClassID))
+            static_cast<Orvel::Component*>(clone)->SetGameObjectInternal(nullptr);
+        if (clone->IsDerivedFrom(ClassTraits_Transform::kClassID))
+        {
+            Transform* transform = static_cast<Transform*>(clone);
+            transform->m_Children.clear();
+            transform->m_Father = nullptr;
+        }
+    }
+    for (const CloneRemapTable::value_type& pair : remap)
+        delete_object_internal(Object::IDToPointer(pair.second));
+    remap.clear();
+}
+
+/// Appends "(Clone)" to the clone's name (a component's is its game object's).
+void AppendCloneSuffix(Object& clone)
+{
+    const std::string name = std::string(clone.GetName()) + kCloneSuffix;
+    clone.SetName(name.c_str());
+}
+
+/// The Transform that a clone hangs from: a component's game object's, a game object's own, else none.
+Transform* FindRootTransform(Object& clone)
+{
+    Orvel::GameObject* gameObject = nullptr;
+    if (clone.IsDerivedFrom(ClassTraits_Component::kClassID))
+        gameObject = static_cast<Orvel::Component&>(clone).GetGameObjectPtr();
+    else if (clone.IsDerivedFrom(ClassTraits_GameObject::kClassID))
+        gameObject = static_cast<Orvel::GameObject*>(&clone);
+    return gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
+}
+
+/// Copies source's data into clone through memory and rewrites clone's references into the island.
+void CopyIntoClone(Object& source, Object& clone, BlockMemoryCacheWriter& blocks, RemapPPtrTransfer& remapTransfer)
+{
+    // Every object is written from position 0 of the same blocks.
+    StreamedBinaryWrite<false> write;
+    CachedWriter& writer = write.Init(kCloneWriteFlags, BuildTargetSelection::NoTarget());
+    writer.InitWrite(blocks);
+    source.VirtualRedirectTransfer(write);
+    writer.CompleteWriting();
+
+    MemoryCacherReadBlocks readSource(blocks.GetBlocks(), blocks.GetFileLength(), BlockMemoryCacheWriter::kCacheSize);
+    StreamedBinaryRead<false> read;
+    read.SetFlags(kCloneReadFlags);
+    read.SetMemoryLabel(clone.GetMemoryLabel());
+    read.GetCachedReader().InitRead(readSource, 0, blocks.GetFileLength());
+    clone.VirtualRedirectTransfer(read);
+    read.GetCachedReader().End();
+
+    clone.VirtualRedirectTransfer(remapTransfer);
+}
+}
+
+int RemapFunctorTempRemapTable::GenerateInstanceID(int oldInstanceID, TransferMetaFlags)
+{
+    CloneRemapTable::const_iterator found = m_Remap.find(oldInstanceID);
+    return found != m_Remap.end() ? found->second : oldInstanceID;
+}
+
+Object* ProduceClone(Object& source)
+{
+    Object* clone = Object::Produce(source.GetClassID(), 0, kMemBaseObject, kCreateObjectDefaultNoLock);
+    if (clone != nullptr && clone->IsDerivedFrom(ClassTraits_DizoDadurized::kClassID) &&
+        source.IsDerivedFrom(ClassTraits_DizoDadurized::kClassID))
+    {
+        // The script comes before the fields, which it decides.
+        static_cast<DizoDadurized*>(clone)->SetScriptingDataFrom(static_cast<DizoDadurized&>(source));
+    }
+    return clone;
+}
+
+bool CollectAndProduceSingleObject(Object& source, CloneRemapTable& remap)
+{
+    Object* clone = ProduceClone(source);
+    if (clone == nullptr)
+        return false;
+    AddPair(remap, source, *clone);
+    return true;
+}
+
+Transform* CollectAndProduceGameObjectHierarchy(Orvel::GameObject& gameObject, Transform* transform,
+                                                CloneRemapTable& remap, bool& ok)
+{
+    Orvel::GameObject* clone = static_cast<Orvel::GameObject*>(
+        Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefaultNoLock));
+    if (clone == nullptr)
+    {
+        ok = false;
+        return nullptr;
+    }
+    AddPair(remap, gameObject, *clone);
+    gameObject.CopyProperties(*clone);
+
+    const Orvel::GameObject::Container& components = gameObject.GetComponentContainer();
+    Orvel::GameObject::Container& cloneComponents = clone->GetComponentContainerInternal();
+    cloneComponents.reserve(components.size());
+    for (const Orvel::GameObject::ComponentPair& entry : components)
+    {
+        // An empty entry of a damaged list is left out.
+        Orvel::Component* component = entry.second;
+        if (component == nullptr)
+            continue;
+        Orvel::Component* componentClone = static_cast<Orvel::Component*>(ProduceClone(*component));
+        if (componentClone == nullptr)
+        {
+            ok = false;
+            return nullptr;
+        }
+        cloneComponents.push_back(Orvel::GameObject::ComponentPair(entry.first, componentClone));
+        componentClone->SetGameObjectInternal(clone);
+        AddPair(remap, *component, *componentClone);
+    }
+
+    if (transform == nullptr)
+        return nullptr;
+    Transform* cloneTransform = clone->QueryComponentTransform();
+    if (cloneTransform == nullptr)
+        return nullptr;
+    cloneTransform->CopyTRSNoNotification(*transform);
+
+    // Each child's clone takes the child's place in the list.
+    cloneTransform->m_Children.resize_initialized(transform->m_Children.size(), nullptr);
+    for (size_t i = 0; i < transform->m_Children.size(); ++i)
+    {
+        Transform* child = transform->m_Children[i];
+        // A child without a game object comes only from damaged data: the island cannot be made.
+        Orvel::GameObject* childGameObject = child != nullptr ? child->GetGameObjectPtr() : nullptr;
+        if (childGameObject == nullptr)
+        {
+            ok = false;
+            return nullptr;
+        }
+        Transform* childClone = CollectAndProduceGameObjectHierarchy(*childGameObject, child, remap, ok);
+        // A child whose game object does not list its Transform has no clone to put in its place.
+        if (!ok || childClone == nullptr)
+        {
+            ok = false;
+            return nullptr;
+        }
+        childClone->m_Father = cloneTransform;
+        cloneTransform->m_Children[i] = childClone;
+    }
+    return cloneTransform;
+}
+
+bool CollectAndProduceClonedIsland(Object& source, CloneRemapTable& remap)
+{
+    remap.reserve(kRemapReserve);
+
+    Orvel::GameObject* gameObject = nullptr;
+    if (source.IsDerivedFrom(ClassTraits_GameObject::kClassID))
+        gameObject = static_cast<Orvel::GameObject*>(&source);
+    else if (source.IsDerivedFrom(ClassTraits_Component::kClassID))
+        gameObject = static_cast<Orvel::Component&>(source).GetGameObjectPtr();
+
+    // One lock for the whole production; the objects are produced in the mode that does not lock again.
+    const size_t firstNew = remap.size();
+    bool ok = true;
+    LockObjectCreation();
+    if (gameObject != nullptr)
+        CollectAndProduceGameObjectHierarchy(*gameObject, gameObject->QueryComponentTransform(), remap, ok);
+    else
+        ok = CollectAndProduceSingleObject(source, remap);
+    if (!ok)
+    {
+        // Only the pairs of this island go: a caller's table may hold others.
+        CloneRemapTable island;
+        for (size_t i = firstNew; i < remap.size(); ++i)
+            island.push_unsorted(*(remap.begin() + i));
+        DestroyPartialIsland(island);
+        while (remap.size() > firstNew)
+            remap.erase(remap.end() - 1);
+    }
+    UnlockObjectCreation();
+
+    remap.sort();
+    return ok;
+}
+
+Object* CloneObjectImpl(Object* source, CloneRemapTable& remap)
+{
+    if (source == nullptr || !CollectAndProduceClonedIsland(*source, remap))
+        return nullptr;
+
+    BlockMemoryCacheWriter blocks(kMemTempAlloc, kMemTempAlloc);
+    RemapFunctorTempRemapTable functor(remap);
+    RemapPPtrTransfer remapTransfer(kSkipObjectLinks, true);
+    remapTransfer.SetGenerateIDFunctor(&functor);
+
+    for (const CloneRemapTable::value_type& pair : remap)
+    {
+        Object* sourceObject = ResolveInstanceID(pair.first);
+        Object* clone = ResolveInstanceID(pair.second);
+        if (sourceObject == nullptr || clone == nullptr)
+            continue;
+        // Game objects and plain transforms were copied while they were produced.
+        const ClassIDType classID = sourceObject->GetClassID();
+        if (classID == ClassTraits_GameObject::kClassID || classID == ClassTraits_Transform::kClassID)
+            continue;
+        CopyIntoClone(*sourceObject, *clone, blocks, remapTransfer);
+    }
+
+    CloneRemapTable::const_iterator found = remap.find(source->GetInstanceID());
+    return found != remap.end() ? ResolveInstanceID(found->second) : nullptr;
+}
+
+void AwakeAndActivateClonedObjects(const CloneRemapTable& remap)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Reserve((unsigned)remap.size());
+    for (const CloneRemapTable::value_type& pair : remap)
+    {
+        Object* clone = ResolveInstanceID(pair.second);
+        if (clone == nullptr)
+            continue;
+        clone->SetHideFlags(0);
+        queue.Add(*clone, nullptr, false, kDefaultAwakeFromLoadInvalid);
+    }
+    queue.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad, false);
+}
+
+Object* CloneObject(Object& source)
+{
+    CloneRemapTable remap;
+    Object* clone = CloneObjectImpl(&source, remap);
+    if (clone != nullptr)
+        AppendCloneSuffix(*clone);
+    AwakeAndActivateClonedObjects(remap);
+    return clone;
+}
+
+Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation, CloneRemapTable& remap)
+{
+    Object* clone = CloneObjectImpl(&source, remap);
+    if (clone == nullptr)
+        return nullptr;
+    Transform* root = FindRootTransform(*clone);
+    AppendCloneSuffix(*clone);
+    if (root != nullptr)
+    {
+        // A rect transform lays itself out before it is placed.
+        if (root->GetClassID() == ClassTraits_RectTransform::kClassID)
+            root->AwakeFromLoad(kDefaultAwakeFromLoad);
+        root->SetPosition(position);
+        root->SetRotationSafe(rotation);
+    }
+    return clone;
+}
+
+Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation)
+{
+    CloneRemapTable remap;
+    Object* clone = InstantiateObject(source, position, rotation, remap);
+    AwakeAndActivateClonedObjects(remap);
+    return clone;
+}
