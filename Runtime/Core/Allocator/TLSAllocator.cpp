@@ -8,8 +8,10 @@
 
 // The key is made before every other static of the program and deleted after
 // them, so that temporaries released by other statics at exit still find their stack.
-template<class T>
-ThreadSpecificValue<T*> TLSAllocator<T>::m_UniqueThreadAllocator __attribute__((init_priority(101)));
+// (An explicit specialisation: a priority cannot be given to a template's static member.)
+template<>
+ThreadSpecificValue<StackAllocator*> TLSAllocator<StackAllocator>::m_UniqueThreadAllocator
+    __attribute__((init_priority(101))) {};
 template<class T>
 int TLSAllocator<T>::s_NumberOfInstances = 0;
 
