@@ -147,6 +147,7 @@ TEST_F(ClassRegistryTest, RecordQueries)
     EXPECT_FALSE(Object::IsClassIDDeprecated(148));
     Object::MarkDeprecated(148);
     EXPECT_TRUE(Object::IsClassIDDeprecated(148));
+    const_cast<Object::RTTI*>(Object::ClassIDToRTTI(148))->isDeprecated = false; // leave the registry as found
     Object::MarkDeprecated(17);
     EXPECT_FALSE(Object::IsClassIDDeprecated(17));
     EXPECT_EQ(nullptr, Object::ClassIDToRTTI(17));
