@@ -82,6 +82,7 @@ ArchiveStorageReader::ArchiveStorageReader()
     , compressedOffsets(kMemDynamicArray)
     , directoryGatherFile(nullptr)
     , directoryRead(false)
+    , fileOpen(false)
     , dataOffset(0)
     , skipLegacyLzmaSizeField(false)
     , cachedBlocks(kMemFile)
@@ -108,7 +109,7 @@ ArchiveStorageReader::~ArchiveStorageReader()
         if (Decompressor* made = decompressor.load())
             ORVEL_DELETE(made, kMemFile);
     }
-    if (file.WasOpened())
+    if (fileOpen)
     {
         entry.Lock(kFileLockUnlock);
         file.Close();
@@ -129,6 +130,7 @@ int32_t ArchiveStorageReader::Initialize(const FileSystemEntry& archiveEntry)
         LogError(Format("Unable to open archive file: %s", entry.Path()));
         return kArchiveReadInvalid;
     }
+    fileOpen = true;
 
     const int32_t result = ReadHeader();
     if (result != kArchiveReadOk)
@@ -136,6 +138,7 @@ int32_t ArchiveStorageReader::Initialize(const FileSystemEntry& archiveEntry)
         if (result == kArchiveReadInvalid)
             LogError(Format("Unable to read header from archive file: %s", entry.Path()));
         file.Close();
+        fileOpen = false;
         return result;
     }
 
@@ -145,6 +148,7 @@ int32_t ArchiveStorageReader::Initialize(const FileSystemEntry& archiveEntry)
     if (uncompressedOffsets.size() != count + 1 || compressedOffsets.size() != count + 1)
     {
         file.Close();
+        fileOpen = false;
         return kArchiveReadShort;
     }
     uncompressedOffsets[0] = 0;

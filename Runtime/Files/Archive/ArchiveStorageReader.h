@@ -128,6 +128,8 @@ private:
     std::atomic<bool> directoryRead;
     FileSystemEntry entry;
     FileAccessor file;
+    /// The file is open (from a successful Initialize until destruction).
+    bool fileOpen;
     uint64_t dataOffset;
     Mutex fileMutex;
     bool skipLegacyLzmaSizeField;
