@@ -98,8 +98,11 @@ AsyncReadManagerThreaded::AsyncReadManagerThreaded() : m_Requests(kMemDynamicArr
 {
     m_Requests.reserve(kReservedRequests);
     m_RequestSemaphore.Create();
+    m_ThreadStarted.Create();
     m_Thread.SetName("AsyncReadManager");
     m_Thread.Run(&AsyncReadManagerThreaded::StaticThreadEntry, this, 0, -1);
+    m_ThreadStarted.WaitForSignal();
+    m_ThreadStarted.Destroy();
 }
 
 AsyncReadManagerThreaded::~AsyncReadManagerThreaded()
@@ -123,6 +126,7 @@ void* AsyncReadManagerThreaded::StaticThreadEntry(void* userData)
 
 void AsyncReadManagerThreaded::ThreadEntry()
 {
+    m_ThreadStarted.Signal();
     dynamic_array<AsyncReadCommand*> batch(kMemFile);
     batch.reserve(kReservedRequests);
     if (m_Thread.IsQuitSignaled())

@@ -101,7 +101,7 @@ private:
 class AsyncReadManagerThreaded
 {
 public:
-    /// Starts the thread.
+    /// Starts the thread and returns once it runs.
     AsyncReadManagerThreaded();
     /// Stops the thread after what it is serving (or what is queued when it
     /// was asleep) and closes the files. Requesters must have finished their waits.
@@ -133,6 +133,9 @@ private:
     Thread m_Thread;
     PlatformSemaphore m_RequestSemaphore;
     OpenFileCache m_FileCache;
+    // Signalled once the thread has entered: construction then leaves no
+    // thread start-up (its temporary allocator, say) running behind it.
+    PlatformSemaphore m_ThreadStarted;
 };
 
 /// Creates the process-wide manager (the engine does so before anything loads).
