@@ -4,15 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Strings/OrvelString.h"
-#include "Runtime/Files/AssetBundles/AssetBundleAssetInfo.h"
-#include "Runtime/Files/StreamedResource.h"
-#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
+#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
 // Strings, interned names, object references, string-keyed multimaps and
@@ -22,8 +19,9 @@ namespace
 {
 const char* const kOutOfBounds = "[Position out of bounds!]";
 
-typedef std::multimap<OrvelStr, AssetBundleAssetInfo> AssetMap;
-typedef std::multimap<OrvelStr, PPtr<Object> > ReferenceMap;
+typedef AssetInfoMultimap AssetMap;
+typedef ReferenceMultimap ReferenceMap;
+typedef StringAndReferenceHolder Holder;
 
 template<class T>
 struct One
@@ -35,31 +33,6 @@ struct One
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(value, name);
-    }
-};
-
-/// Every field type of this file, each in its streamed layout.
-struct Holder
-{
-    OrvelStr text;
-    std::vector<ConstantString> names;
-    AssetMap container;
-    ReferenceMap references;
-    dynamic_array<PPtr<Object> > preload;
-    PPtr<Object> reference;
-    StreamedResource resource;
-
-    static const char* GetTypeString() { return "Holder"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(text, "m_Text");
-        transfer.Transfer(names, "m_Names");
-        transfer.Transfer(container, "m_Container");
-        transfer.Transfer(references, "m_References");
-        transfer.Transfer(preload, "m_Preload");
-        transfer.Transfer(reference, "m_Reference");
-        transfer.Transfer(resource, "m_Resource");
     }
 };
 
