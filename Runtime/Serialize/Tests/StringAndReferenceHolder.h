@@ -39,14 +39,20 @@ struct StringAndReferenceHolder
     }
 };
 
-/// The type tree of a holder under a root "Base".
-inline TypeTree GenerateStringAndReferenceTree()
+/// The type tree ProxyTransfer gives for value under a root "Base" of typeName.
+template<class T>
+TypeTree GenerateRootTypeTree(T& value, const char* typeName)
 {
-    StringAndReferenceHolder value;
     TypeTree tree;
-    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &value, (int)sizeof(value));
-    proxy.BeginTransfer("Base", StringAndReferenceHolder::GetTypeString(), &value, kNoTransferFlags);
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &value, (int)sizeof(T));
+    proxy.BeginTransfer("Base", typeName, &value, kNoTransferFlags);
     value.Transfer(proxy);
     proxy.EndTransfer();
     return tree;
+}
+
+inline TypeTree GenerateStringAndReferenceTree()
+{
+    StringAndReferenceHolder value;
+    return GenerateRootTypeTree(value, StringAndReferenceHolder::GetTypeString());
 }

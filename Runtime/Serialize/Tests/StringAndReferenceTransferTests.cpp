@@ -80,16 +80,10 @@ std::vector<std::string> ReferenceEntries(const ReferenceMap& map)
     return entries;
 }
 
-/// The type tree of value under a root "Base".
 template<class T>
-TypeTree Generate(T& value, const char* typeName = "Holder")
+TypeTree Generate(T& value)
 {
-    TypeTree tree;
-    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &value, (int)sizeof(T));
-    proxy.BeginTransfer("Base", typeName, &value, kNoTransferFlags);
-    value.Transfer(proxy);
-    proxy.EndTransfer();
-    return tree;
+    return GenerateRootTypeTree(value, "Holder");
 }
 
 /// The streamed bytes of a Holder with two entries under one key in each map.

@@ -2,15 +2,13 @@
 
 #include "Runtime/Core/Tests/Stress/StressScale.h"
 #include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/Tests/FilesTestSupport.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -23,38 +21,25 @@ inline uint8_t ByteAt(int file, size_t position)
     return (uint8_t)((position * 131u + (size_t)file * 7919u) >> 2);
 }
 
+/// kFileCount files of known bytes in a scratch folder.
 class StressFiles
 {
 public:
     StressFiles()
     {
-        char pattern[] = "/tmp/orvel-asyncread-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        m_Folder = made != nullptr ? made : "/tmp";
-        std::vector<uint8_t> bytes(kFileSize);
+        std::string bytes(kFileSize, '\0');
         for (int file = 0; file < kFileCount; ++file)
         {
             for (size_t i = 0; i < kFileSize; ++i)
-                bytes[i] = ByteAt(file, i);
-            m_Paths.push_back(m_Folder + "/file" + std::to_string(file));
-            FILE* out = fopen(m_Paths.back().c_str(), "wb");
-            if (out != nullptr)
-            {
-                fwrite(bytes.data(), 1, bytes.size(), out);
-                fclose(out);
-            }
+                bytes[i] = (char)ByteAt(file, i);
+            m_Paths.push_back(m_Folder / ("file" + std::to_string(file)));
+            filestest::WriteFile(m_Paths.back(), bytes);
         }
-    }
-    ~StressFiles()
-    {
-        for (const std::string& path : m_Paths)
-            unlink(path.c_str());
-        rmdir(m_Folder.c_str());
     }
     const std::string& Path(int file) const { return m_Paths[file]; }
 
 private:
-    std::string m_Folder;
+    filestest::TempFolder m_Folder;
     std::vector<std::string> m_Paths;
 };
 

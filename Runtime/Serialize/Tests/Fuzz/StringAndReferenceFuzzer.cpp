@@ -10,43 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
-#include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
 {
-bool Quiet(LogType, const char*, va_list)
-{
-    return false;
-}
-
-bool Initialize()
-{
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(Quiet);
-    SetStackTraceLogType(kStackTraceLogNone);
-    return true;
-}
-
 // References are resolved in the loading thread's mode: without a persistent
 // manager they stay plain instance IDs.
 const TransferInstructionFlags kReadFlags = kLoadingThreadRead;
-
-template<bool kSwap>
-void ReadStreamed(dynamic_array<uint8_t>& bytes, StringAndReferenceHolder& holder)
-{
-    MemoryCacheReader source(bytes);
-    StreamedBinaryRead<kSwap> transfer;
-    transfer.SetFlags(kReadFlags);
-    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-    holder.Transfer(transfer);
-    transfer.GetCachedReader().End();
-}
 
 void ReadSafe(dynamic_array<uint8_t>& bytes, StringAndReferenceHolder& holder, bool swap)
 {
@@ -58,22 +30,11 @@ void ReadSafe(dynamic_array<uint8_t>& bytes, StringAndReferenceHolder& holder, b
     transfer.Transfer(holder, "Base");
     transfer.GetCachedReader().End();
 }
-
-dynamic_array<uint8_t> Write(StringAndReferenceHolder& holder)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    holder.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = Initialize();
+    static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
     (void)initialized;
     if (size == 0)
         return 0;
@@ -87,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode & 2)
         ReadSafe(bytes, read, (mode & 1) != 0);
     else if (mode & 1)
-        ReadStreamed<true>(bytes, read);
+        ReadStreamed<true>(bytes, read, kReadFlags);
     else
-        ReadStreamed<false>(bytes, read);
+        ReadStreamed<false>(bytes, read, kReadFlags);
 
-    dynamic_array<uint8_t> first = Write(read);
+    dynamic_array<uint8_t> first = WriteStreamed(read);
     StringAndReferenceHolder again;
-    ReadStreamed<false>(first, again);
-    dynamic_array<uint8_t> second = Write(again);
+    ReadStreamed<false>(first, again, kReadFlags);
+    dynamic_array<uint8_t> second = WriteStreamed(again);
     if (first.size() != second.size() || (first.size() != 0 && memcmp(first.data(), second.data(), first.size()) != 0))
     {
         fprintf(stderr, "string and reference round trip: %zu bytes written, then %zu\n", first.size(), second.size());

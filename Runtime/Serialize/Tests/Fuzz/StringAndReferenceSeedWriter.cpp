@@ -7,24 +7,11 @@
 #include <sys/stat.h>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
 {
-template<bool kSwap>
-dynamic_array<uint8_t> Write(StringAndReferenceHolder& holder)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    holder.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
 bool Save(const std::string& path, uint8_t mode, const dynamic_array<uint8_t>& bytes)
 {
     FILE* out = fopen(path.c_str(), "wb");
@@ -87,8 +74,8 @@ int main(int argc, char** argv)
     } seeds[] = {{"empty", &empty}, {"full", &full}};
     for (const Seed& seed : seeds)
     {
-        const dynamic_array<uint8_t> native = Write<false>(*seed.holder);
-        const dynamic_array<uint8_t> swapped = Write<true>(*seed.holder);
+        const dynamic_array<uint8_t> native = WriteStreamed<false>(*seed.holder);
+        const dynamic_array<uint8_t> swapped = WriteStreamed<true>(*seed.holder);
         ok = Save(folder + "/" + seed.name + "_streamed", 0, native) && ok;
         ok = Save(folder + "/" + seed.name + "_streamed_swapped", 1, swapped) && ok;
         ok = Save(folder + "/" + seed.name + "_typetree", 2, native) && ok;
