@@ -1,28 +1,19 @@
 #pragma once
 
-// What the archive fuzz entries share: engine start-up once per process and
-// a quiet log.
+// What the archive fuzz entries share: start-up once per process (a quiet
+// log and the file system) and a generator of steps drawn from the input.
 
-#include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace archivefuzz
 {
-inline bool Quiet(LogType, const char*, va_list)
-{
-    return false;
-}
-
 inline bool Initialize()
 {
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(Quiet);
-    SetStackTraceLogType(kStackTraceLogNone);
+    FuzzEntrySupport::InitializeFuzzEntry();
     FileSystem::Start();
     return true;
 }
