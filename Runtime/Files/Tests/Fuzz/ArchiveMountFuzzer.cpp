@@ -30,7 +30,9 @@ void ReadFile(ArchiveFileSystem& archives, const char* path, archivefuzz::Steps&
         abort();
     for (int i = 0; i < 4 && size > 0; ++i)
     {
-        const uint64_t at = ((uint64_t)steps.Next() << 24 ^ steps.Next()) % (size + 1);
+        // Any position up to the end, the end included (a node may claim the largest size).
+        const uint64_t draw = (uint64_t)steps.Next() << 24 ^ steps.Next();
+        const uint64_t at = size == ~0ull ? draw : draw % (size + 1);
         const uint64_t count = steps.Between1And((uint32_t)buffer.size());
         if (file.Read(at, count, buffer.data(), &actual) && actual > count)
             abort();
