@@ -64,6 +64,12 @@ std::vector<std::pair<std::string, std::string> > ArchiveSeeds()
     ArchiveTestWriter bare = SeedWriter();
     bare.SetDirectoryWithBlocksInfo(false);
     seeds.emplace_back("orvelfs-no-directory", bare.WriteOrvelFS());
+    // Nodes that claim more than the stream holds.
+    ArchiveTestWriter damaged = SeedWriter();
+    damaged.AddNode(ArchiveStorageHeader::Node{ 10, ~0ull, 0, "largest" });
+    damaged.AddNode(ArchiveStorageHeader::Node{ ~0ull - 4, 8, 0, "wrapping" });
+    damaged.SetUniformBlocks(kCompressionLz4, 512);
+    seeds.emplace_back("orvelfs-damaged-nodes", damaged.WriteOrvelFS());
     return seeds;
 }
 
