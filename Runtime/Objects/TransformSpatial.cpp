@@ -676,22 +676,31 @@ void Transform::CalculateScaleOnlyMatrix(Matrix4x4f& inout, Matrix4x4f& scaleOnl
 // ---------------------------------------------------------------------------
 // Space conversions: plain arithmetic up or down the chain, no cache.
 
+namespace
+{
+/// Scaled, rotated and (withPosition) moved by every level from t up to the root.
+Vector3f TransformUpTheChain(const Transform& t, const Vector3f& value, bool withPosition)
+{
+    Vector3f result = value;
+    FatherWalkGuard guard(t);
+    for (const Transform* level = &t; level != nullptr && guard.Step(); level = level->m_Father)
+    {
+        result = Rotate(level->m_LocalRotation, Scale(level->m_LocalScale, result));
+        if (withPosition)
+            result += level->m_LocalPosition;
+    }
+    return result;
+}
+}
+
 Vector3f Transform::TransformPoint(const Vector3f& point) const
 {
-    Vector3f result = point;
-    FatherWalkGuard guard(*this);
-    for (const Transform* level = this; level != nullptr && guard.Step(); level = level->m_Father)
-        result = Rotate(level->m_LocalRotation, Scale(level->m_LocalScale, result)) + level->m_LocalPosition;
-    return result;
+    return TransformUpTheChain(*this, point, true);
 }
 
 Vector3f Transform::TransformVector(const Vector3f& vector) const
 {
-    Vector3f result = vector;
-    FatherWalkGuard guard(*this);
-    for (const Transform* level = this; level != nullptr && guard.Step(); level = level->m_Father)
-        result = Rotate(level->m_LocalRotation, Scale(level->m_LocalScale, result));
-    return result;
+    return TransformUpTheChain(*this, vector, false);
 }
 
 Vector3f Transform::TransformDirection(const Vector3f& direction) const

@@ -287,6 +287,20 @@ TEST_F(TransformLoopTest, WalksStopAtALoopAndReportIt)
     a->GetGameObject().IsActive();
 }
 
+TEST_F(TransformLoopTest, DestroyingAGameObjectOfALoopEnds)
+{
+    MakeLoop();
+    const int idA = a->GetGameObject().GetInstanceID();
+    const int idB = b->GetGameObject().GetInstanceID();
+    LogRecorder log;
+    DestroyObjectHighLevel(&a->GetGameObject(), true);
+    a = nullptr;
+    b = nullptr;
+    EXPECT_LE(1, CountContaining(log, kHierarchyLoop));
+    EXPECT_EQ(nullptr, Object::IDToPointer(idA));
+    EXPECT_EQ(nullptr, Object::IDToPointer(idB));
+}
+
 TEST_F(TransformLoopTest, LoadingALoopBreaksItAndCarriesOn)
 {
     PersistentManagerDouble files;
