@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -23,6 +21,7 @@
 #include "Runtime/Objects/TransformPath.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
@@ -51,19 +50,13 @@ struct Fixture
     FixtureFiles* files;
 };
 
-bool Quiet(LogType, const char*, va_list)
-{
-    return false;
-}
-
 Fixture& GetFixture()
 {
     static Fixture fixture;
     static bool initialized = false;
     if (initialized)
         return fixture;
-    SetLogEntryHandler(Quiet);
-    SetStackTraceLogType(kStackTraceLogNone);
+    FuzzEntrySupport::InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
     Object::InitializeAllClasses();
