@@ -82,7 +82,7 @@ TEST(ArchiveStorageReader, EveryFormAndLayoutReadsTheSameNodes)
     struct Case
     {
         const char* name;
-        std::vector<BlockSpec> blocks;
+        std::vector<BlockLayout> blocks;
         CompressionType blocksInfoCompression;
         bool atEnd;
         bool web;

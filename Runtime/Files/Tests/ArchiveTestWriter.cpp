@@ -177,7 +177,7 @@ void ArchiveTestWriter::AddNode(const Node& node)
 
 void ArchiveTestWriter::SetUniformBlocks(CompressionType type, uint32_t blockSize, bool streamed)
 {
-    m_Blocks.assign(1, BlockSpec{ type, blockSize, streamed });
+    m_Blocks.assign(1, BlockLayout{ type, blockSize, streamed });
 }
 
 void ArchiveTestWriter::SetEngineVersions(const std::string& shortVersion, const std::string& fullVersion)
@@ -186,16 +186,16 @@ void ArchiveTestWriter::SetEngineVersions(const std::string& shortVersion, const
     m_EngineRevision = fullVersion;
 }
 
-std::vector<BlockSpec> ArchiveTestWriter::ResolvedBlocks(uint64_t streamLength) const
+std::vector<BlockLayout> ArchiveTestWriter::ResolvedBlocks(uint64_t streamLength) const
 {
-    std::vector<BlockSpec> specs = m_Blocks;
-    if (specs.empty())
-        specs.push_back(BlockSpec{ kCompressionNone, 0, false });
-    std::vector<BlockSpec> resolved;
+    std::vector<BlockLayout> layouts = m_Blocks;
+    if (layouts.empty())
+        layouts.push_back(BlockLayout{ kCompressionNone, 0, false });
+    std::vector<BlockLayout> resolved;
     uint64_t position = 0;
     for (size_t i = 0; position < streamLength || resolved.empty(); ++i)
     {
-        BlockSpec block = specs[i < specs.size() ? i : specs.size() - 1];
+        BlockLayout block = layouts[i < layouts.size() ? i : layouts.size() - 1];
         const uint64_t left = streamLength - position;
         if (block.size == 0 || block.size > left)
             block.size = (uint32_t)left;
@@ -212,15 +212,15 @@ std::string ArchiveTestWriter::WriteOrvelFS() const
     BlocksInfo blocksInfo;
     std::string data;
     uint64_t position = 0;
-    for (const BlockSpec& spec : ResolvedBlocks(m_Stream.size()))
+    for (const BlockLayout& layout : ResolvedBlocks(m_Stream.size()))
     {
-        const std::string bytes = m_Stream.substr(position, spec.size);
-        position += spec.size;
-        std::string stored = Compress(spec.type, bytes);
+        const std::string bytes = m_Stream.substr(position, layout.size);
+        position += layout.size;
+        std::string stored = Compress(layout.type, bytes);
         StorageBlock block;
-        block.uncompressedSize = spec.size;
+        block.uncompressedSize = layout.size;
         block.compressedSize = (uint32_t)stored.size();
-        block.flags = (uint16_t)((uint32_t)spec.type | (spec.streamed ? (uint32_t)kStreamedBlock : 0u));
+        block.flags = (uint16_t)((uint32_t)layout.type | (layout.streamed ? (uint32_t)kStreamedBlock : 0u));
         blocksInfo.blocks.push_back(block);
         data += stored;
     }
@@ -323,16 +323,16 @@ std::string ArchiveTestWriter::WriteOrvelWeb(uint32_t version) const
 
 std::string ArchiveTestWriter::WriteOrvelArchive() const
 {
-    std::vector<BlockSpec> blocks = ResolvedBlocks(m_Stream.size());
+    std::vector<BlockLayout> blocks = ResolvedBlocks(m_Stream.size());
     if (m_Stream.empty())
         blocks.clear();
     std::string data;
     std::vector<uint64_t> uncompressedOffsets(1, 0), storedOffsets(1, 0);
     uint64_t position = 0;
-    for (const BlockSpec& spec : blocks)
+    for (const BlockLayout& layout : blocks)
     {
-        data += Compress(spec.type, m_Stream.substr(position, spec.size));
-        position += spec.size;
+        data += Compress(layout.type, m_Stream.substr(position, layout.size));
+        position += layout.size;
         uncompressedOffsets.push_back(position);
         storedOffsets.push_back(data.size());
     }

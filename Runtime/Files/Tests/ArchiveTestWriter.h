@@ -36,7 +36,7 @@ std::string IncompressibleBytes(size_t size, uint32_t seed = 1);
 std::string CompressibleBytes(size_t size, uint32_t seed = 1);
 
 /// One storage block of the stream, in stream order.
-struct BlockSpec
+struct BlockLayout
 {
     CompressionType type;
     /// Uncompressed bytes; 0 gives the block everything left of the stream.
@@ -62,7 +62,7 @@ public:
 
     /// Cuts the stream into these blocks; what they leave over goes into a last
     /// block like the last one. Default: one raw block.
-    void SetBlocks(const std::vector<BlockSpec>& blocks) { m_Blocks = blocks; }
+    void SetBlocks(const std::vector<BlockLayout>& blocks) { m_Blocks = blocks; }
     /// Cuts the stream into blocks of blockSize bytes of one type.
     void SetUniformBlocks(CompressionType type, uint32_t blockSize, bool streamed = false);
 
@@ -81,7 +81,7 @@ public:
     const std::string& Stream() const { return m_Stream; }
     const std::vector<ArchiveStorageHeader::Node>& Nodes() const { return m_Nodes; }
     /// The blocks the stream is cut into (sizes filled in, before compression).
-    std::vector<BlockSpec> ResolvedBlocks(uint64_t streamLength) const;
+    std::vector<BlockLayout> ResolvedBlocks(uint64_t streamLength) const;
 
     std::string WriteOrvelFS() const;
     /// The older one-stream forms: the directory heads the stream, which is
@@ -100,7 +100,7 @@ private:
 
     std::vector<ArchiveStorageHeader::Node> m_Nodes;
     std::string m_Stream;
-    std::vector<BlockSpec> m_Blocks;
+    std::vector<BlockLayout> m_Blocks;
     CompressionType m_BlocksInfoCompression;
     bool m_BlocksInfoAtEnd;
     bool m_WebCompatible;

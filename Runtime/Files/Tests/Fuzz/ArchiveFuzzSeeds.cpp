@@ -31,7 +31,7 @@ std::vector<std::pair<std::string, std::string> > ArchiveSeeds()
     struct Layout
     {
         const char* name;
-        std::vector<BlockSpec> blocks;
+        std::vector<BlockLayout> blocks;
         CompressionType section;
         bool atEnd;
         bool web;
