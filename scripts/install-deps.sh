@@ -10,8 +10,10 @@ PACKAGES=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  liblz4-dev
   libsparsehash-dev
   libssl-dev
+  lzma-dev
   rapidjson-dev
   zlib1g-dev
 )
