@@ -14,6 +14,9 @@ PACKAGES=(
   libssl-dev
   rapidjson-dev
   zlib1g-dev
+  libmono-2.0-dev
+  libmonoboehm-2.0-dev
+  mono-mcs
 )
 
 missing=()
