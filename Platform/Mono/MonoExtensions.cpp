@@ -199,6 +199,20 @@ void mono_set_commandline_arguments(int argc, const char* argv[], const char* /*
     mono_runtime_set_main_args(argc, const_cast<char**>(argv));
 }
 
+void mono_orvel_gc_collect(int generation)
+{
+    static MonoMethod* collect = nullptr;
+    if (collect == nullptr)
+    {
+        MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+        collect = gc != nullptr ? mono_class_get_method_from_name(gc, "Collect", 1) : nullptr;
+        if (collect == nullptr)
+            return;
+    }
+    void* arguments[1] = {&generation};
+    mono_runtime_invoke(collect, nullptr, arguments, nullptr);
+}
+
 void mono_orvel_free(void* memory)
 {
     mono_free(memory);

@@ -46,6 +46,10 @@ void mono_class_set_userdata(MonoClass* klass, void* data);
 /// The runtime's argument vector as seen by managed code. basedir is unused.
 void mono_set_commandline_arguments(int argc, const char* argv[], const char* basedir);
 
+/// A collection of the generation, entered through managed code: the
+/// runtime's own collect call from native code trips its thread-state checks.
+void mono_orvel_gc_collect(int generation);
+
 /// The runtime's own buffers (strings, names) are freed with this.
 void mono_orvel_free(void* memory);
 

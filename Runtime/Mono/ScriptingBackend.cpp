@@ -308,7 +308,7 @@ void* scripting_object_unbox(MonoObject* object) { return mono_object_unbox(obje
 MonoObject* scripting_value_box(MonoClass* klass, void* data) { return mono_value_box(mono_domain_get(), klass, data); }
 MonoArray* scripting_cast_object_to_array(MonoObject* object) { return reinterpret_cast<MonoArray*>(object); }
 int scripting_gc_maxgeneration() { return mono_gc_max_generation(); }
-void scripting_gc_collect(int generation) { mono_gc_collect(generation); }
+void scripting_gc_collect(int generation) { mono_orvel_gc_collect(generation); }
 int64_t scripting_gc_get_used_size() { return mono_gc_get_used_size(); }
 int64_t scripting_gc_get_heap_size() { return mono_gc_get_heap_size(); }
 

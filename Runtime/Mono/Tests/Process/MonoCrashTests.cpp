@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "Runtime/Mono/MonoRuntime.h"
 
 namespace
@@ -11,6 +13,8 @@ __attribute__((noinline)) void FaultInNativeCode(volatile int* address)
 
 void StartAndFault()
 {
+    // The console is standard output; the death test reads standard error.
+    dup2(2, 1);
     const std::vector<std::string> paths = {ORVEL_MANAGED_FIXTURE_DIR "/Managed"};
     if (!InitializeMonoFromMain(paths, ORVEL_MANAGED_FIXTURE_DIR "/etc", 0, nullptr))
         return;

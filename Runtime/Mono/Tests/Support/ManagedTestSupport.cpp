@@ -16,6 +16,7 @@
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 
 namespace
 {
@@ -187,8 +188,13 @@ __attribute__((noinline)) static void ClearStack()
 void CollectGarbageThoroughly()
 {
     ClearStack();
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* wait = mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0);
     for (int i = 0; i < 3; ++i)
-        mono_gc_collect(mono_gc_max_generation());
+    {
+        scripting_gc_collect(scripting_gc_maxgeneration());
+        mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
+    }
 }
 
 int main(int argc, char** argv)
