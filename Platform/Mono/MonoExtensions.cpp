@@ -98,6 +98,13 @@ void mono_runtime_object_init_exception(MonoObject* object, MonoObject** excepti
         *exception = nullptr;
     if (object == nullptr)
         return;
+    // Every runtime call aborts on a thread the runtime does not know, so
+    // the test comes before the constructor is looked up.
+    if (!mono_orvel_thread_is_attached())
+    {
+        LogError("Thread is not attached to scripting runtime");
+        return;
+    }
     MonoClass* klass = mono_object_get_class(object);
     void* iterator = nullptr;
     MonoMethod* constructor = nullptr;
@@ -120,11 +127,6 @@ void mono_runtime_object_init_exception(MonoObject* object, MonoObject** excepti
     }
     if (constructor == nullptr)
         return;
-    if (mono_thread_current() == nullptr)
-    {
-        LogError("Thread is not attached to scripting runtime");
-        return;
-    }
     mono_runtime_invoke(constructor, object, nullptr, exception);
 }
 
@@ -211,6 +213,11 @@ void mono_orvel_gc_collect(int generation)
     }
     void* arguments[1] = {&generation};
     mono_runtime_invoke(collect, nullptr, arguments, nullptr);
+}
+
+bool mono_orvel_thread_is_attached()
+{
+    return mono_domain_get() != nullptr;
 }
 
 void mono_orvel_free(void* memory)

@@ -50,6 +50,10 @@ void mono_set_commandline_arguments(int argc, const char* argv[], const char* ba
 /// runtime's own collect call from native code trips its thread-state checks.
 void mono_orvel_gc_collect(int generation);
 
+/// Whether the calling thread is attached to the runtime (has a current
+/// domain); the runtime's own current-thread call aborts on other threads.
+bool mono_orvel_thread_is_attached();
+
 /// The runtime's own buffers (strings, names) are freed with this.
 void mono_orvel_free(void* memory);
 

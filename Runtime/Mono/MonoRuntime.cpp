@@ -340,6 +340,13 @@ bool IsPlatformPath(const std::string& path)
 
 void PostprocessStacktrace(const char* trace, std::string& result)
 {
+    if (!mono_orvel_thread_is_attached())
+    {
+        // Every runtime call aborts on a thread the runtime does not know.
+        LogError("Thread is not attached to scripting runtime");
+        result.clear();
+        return;
+    }
     if (!ScriptingManagerExists())
         return;
     MonoMethod* method = GetStackTraceUtilityMethod("PostprocessStacktrace");
@@ -347,16 +354,9 @@ void PostprocessStacktrace(const char* trace, std::string& result)
         return;
     MonoObject* returned = nullptr;
     MonoObject* thrown = nullptr;
-    if (mono_thread_current() == nullptr)
-    {
-        LogError("Thread is not attached to scripting runtime");
-    }
-    else
-    {
-        mono_bool strip = true;
-        void* arguments[2] = {MonoStringNew(trace != nullptr ? trace : ""), &strip};
-        returned = mono_runtime_invoke(method, nullptr, arguments, &thrown);
-    }
+    mono_bool strip = true;
+    void* arguments[2] = {MonoStringNew(trace != nullptr ? trace : ""), &strip};
+    returned = mono_runtime_invoke(method, nullptr, arguments, &thrown);
     if (thrown != nullptr)
     {
         printf_console("Failed to postprocess stacktrace\n");

@@ -7,6 +7,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
 
+#include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
@@ -136,6 +137,12 @@ std::string SimpleGetExceptionString(MonoObject* exception)
 {
     if (exception == nullptr)
         return std::string();
+    // Every runtime call aborts on a thread the runtime does not know.
+    if (!mono_orvel_thread_is_attached())
+    {
+        LogError("Thread is not attached to scripting runtime");
+        return std::string();
+    }
     MonoClass* klass = mono_object_get_class(exception);
     if (klass == nullptr)
         return std::string();
@@ -144,11 +151,6 @@ std::string SimpleGetExceptionString(MonoObject* exception)
                                                      : nullptr;
     if (toString == nullptr)
         return std::string();
-    if (mono_thread_current() == nullptr)
-    {
-        LogError("Thread is not attached to scripting runtime");
-        return std::string();
-    }
     MonoObject* thrown = nullptr;
     MonoObject* result = mono_runtime_invoke(mono_object_get_virtual_method(exception, toString), exception, nullptr,
                                              &thrown);

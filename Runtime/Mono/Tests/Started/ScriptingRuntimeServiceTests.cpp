@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -237,4 +238,22 @@ TEST(InternalCallRegistration, TableThenModulesInOrder)
     ExportAnimatorControllerParameterBindings();
     SetInternalCallObserver(nullptr);
     EXPECT_TRUE(gRecorded.empty());
+}
+
+TEST(ScriptingThreads, UnattachedThreadsRunNoManagedCode)
+{
+    MonoObject* exception = CaughtException();
+    MonoObject* object = scripting_object_new(TestClass("Fixtures", "WithConstructor"));
+    std::string text = "unset";
+    MonoObject* thrown = reinterpret_cast<MonoObject*>(1);
+    LogCapture log;
+    std::thread other([&] {
+        text = SimpleGetExceptionString(exception);
+        scripting_object_invoke_default_constructor(object, &thrown);
+    });
+    other.join();
+    EXPECT_EQ("", text);
+    EXPECT_EQ(nullptr, thrown);
+    EXPECT_EQ(0, *reinterpret_cast<int*>(reinterpret_cast<char*>(object) + 16)); // the constructor did not run
+    EXPECT_EQ(2, log.Count("Thread is not attached to scripting runtime"));
 }
