@@ -135,6 +135,18 @@ namespace Fixtures
     {
         public static Node root;
         public static Pair staticPair;
+
+        // root -> next (second); root.payload = third; second.pair.first = fourth;
+        // second.items = { fifth, "text", null }; staticPair.first = sixth.
+        public static Node Build()
+        {
+            var second = new Node();
+            root = new Node { next = second, payload = new Node() };
+            second.pair.first = new Node();
+            second.items = new object[] { new Node(), "text", null };
+            staticPair.first = new Node();
+            return second;
+        }
     }
 }
 
