@@ -47,18 +47,6 @@ void LogUnhandledException(MonoObject* exception, void*)
     Scripting::LogException(reinterpret_cast<MonoException*>(exception), 0, "");
 }
 
-std::string JoinedMonoPaths(const std::vector<std::string>& paths)
-{
-    std::string joined;
-    for (size_t i = 0; i < paths.size(); ++i)
-    {
-        if (i > 0)
-            joined += ':';
-        joined += paths[i];
-    }
-    return joined;
-}
-
 bool IsSameAsAnyMonoPath(const struct stat& entry)
 {
     const std::vector<std::string>* paths = MonoPathContainer::GetMonoPaths();
@@ -132,9 +120,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     ConvertSeparatorsToPlatform(configDir);
     mono_set_dirs(assemblyDir.c_str(), configDir.c_str());
 
-    std::string assembliesPath = JoinedMonoPaths(monoPaths);
-    ConvertSeparatorsToPlatform(assembliesPath);
-    mono_set_assemblies_path(assembliesPath.c_str());
+    mono_set_assemblies_path(MonoAssembliesPath(monoPaths).c_str());
 
     MonoPathContainer::SetMonoPaths(monoPaths);
     mono_config_parse(nullptr);
@@ -185,6 +171,19 @@ void CleanupMono()
     MonoPathContainer::StaticDestroy();
 }
 
+std::string MonoAssembliesPath(const std::vector<std::string>& monoPaths)
+{
+    std::string joined;
+    for (size_t i = 0; i < monoPaths.size(); ++i)
+    {
+        if (i > 0)
+            joined += ':';
+        joined += monoPaths[i];
+    }
+    ConvertSeparatorsToPlatform(joined);
+    return joined;
+}
+
 // Crash handling.
 
 int SetupSignalHandler(int signalNumber)
@@ -197,15 +196,20 @@ int SetupSignalHandler(int signalNumber)
     return sigaction(signalNumber, &action, nullptr);
 }
 
+void SetupSignalHandlersFor(const int* signals, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (SetupSignalHandler(signals[i]) == -1)
+            printf_console("Error setting signal handler for signal %d\n", signals[i]);
+    }
+    mono_set_signal_chaining(true);
+}
+
 void SetupSignalHandlers()
 {
     const int signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-    for (int signalNumber : signals)
-    {
-        if (SetupSignalHandler(signalNumber) == -1)
-            printf_console("Error setting signal handler for signal %d\n", signalNumber);
-    }
-    mono_set_signal_chaining(true);
+    SetupSignalHandlersFor(signals, 4);
 }
 
 void HandleSignal(int, siginfo_t*, void* context)

@@ -41,8 +41,14 @@ void CleanupMono();
 
 void SetupSignalHandlers();
 int SetupSignalHandler(int signalNumber);
+/// Installs HandleSignal for each signal in order; one that cannot be
+/// installed is reported and skipped. Then turns on the runtime's chaining.
+void SetupSignalHandlersFor(const int* signals, int count);
 void HandleSignal(int signalNumber, siginfo_t* information, void* context);
 void PrintStackTraceOSX(void* context);
+
+/// The Mono paths joined with ":" in order, separators converted.
+std::string MonoAssembliesPath(const std::vector<std::string>& monoPaths);
 
 /// The folder of the game's native plug-ins, used by the fallback loader.
 extern const char* gNativeLibsDir;

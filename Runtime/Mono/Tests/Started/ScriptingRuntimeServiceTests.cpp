@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
@@ -256,4 +257,27 @@ TEST(ScriptingThreads, UnattachedThreadsRunNoManagedCode)
     EXPECT_EQ(nullptr, thrown);
     EXPECT_EQ(0, *reinterpret_cast<int*>(reinterpret_cast<char*>(object) + 16)); // the constructor did not run
     EXPECT_EQ(2, log.Count("Thread is not attached to scripting runtime"));
+}
+
+TEST(ScriptingRuntimeHelpers, MonoPathsJoinInOrder)
+{
+    EXPECT_EQ("a:b", MonoAssembliesPath({"a", "b"}));
+    EXPECT_EQ("/x/Managed", MonoAssembliesPath({"/x/Managed"}));
+    // The runtime's assembly directory is the first Mono path.
+    EXPECT_EQ(ManagedFixtureManagedFolder(), mono_assembly_getrootdir());
+}
+
+TEST(ScriptingRuntimeHelpers, ASignalThatCannotBeHandledIsReportedAndTheOthersInstalled)
+{
+    struct sigaction saved;
+    sigaction(SIGUSR2, nullptr, &saved);
+    const int signals[] = {SIGKILL, SIGUSR2};
+    ConsoleCapture console;
+    SetupSignalHandlersFor(signals, 2);
+    EXPECT_EQ(std::string("Error setting signal handler for signal ") + std::to_string(SIGKILL) + "\n", console.Text());
+    struct sigaction installed;
+    sigaction(SIGUSR2, nullptr, &installed);
+    EXPECT_EQ(&HandleSignal, installed.sa_sigaction);
+    EXPECT_TRUE(installed.sa_flags & SA_SIGINFO);
+    sigaction(SIGUSR2, &saved, nullptr);
 }
