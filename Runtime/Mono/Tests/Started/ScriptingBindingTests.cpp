@@ -2,6 +2,7 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/exception.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/ICallString.h"
@@ -55,6 +56,23 @@ int TestProbe_CUSTOM_SumList(MonoObject* list)
         sum += items.data[i];
     return sum;
 }
+void TestProbe_CUSTOM_RaiseKind(int kind)
+{
+    switch (kind)
+    {
+        case 0: Scripting::RaiseNullException("n%d", 0);
+        case 1: Scripting::RaiseOutOfRangeException("index %d", 9);
+        case 2: Scripting::RaiseInvalidOperationException("not now");
+        case 3: Scripting::RaiseNotImplementedException("later");
+        case 4: Scripting::RaiseArgumentNullException("target");
+        case 5: Scripting::RaiseManagedException("System.IO", "FileNotFoundException", "%s", "gone.txt");
+        case 6: Scripting::RaiseNullExceptionObject(nullptr);
+        case 7: Scripting::RaiseIfNull(static_cast<const void*>(nullptr)); break;
+        case 8: scripting_raise_exception(mono_get_exception_argument_out_of_range("count"));
+        case 100: Scripting::RaiseArgumentException("%s", std::string(6000, 'm').c_str());
+    }
+}
+
 void Counter_CUSTOM_Add(MonoObject* self, int amount)
 {
     ReadOnlyScriptingObjectOfType<NativeCounter> counter(self);
@@ -85,6 +103,7 @@ void ExportTestProbeCallBindings()
                                 ORVEL_ICALL(TestProbe_CUSTOM_RaiseHoldingGuard));
     scripting_add_internal_call("OrvelEngine.TestProbe::ArrayLength", ORVEL_ICALL(TestProbe_CUSTOM_ArrayLength));
     scripting_add_internal_call("OrvelEngine.TestProbe::SumList", ORVEL_ICALL(TestProbe_CUSTOM_SumList));
+    scripting_add_internal_call("OrvelEngine.TestProbe::RaiseKind", ORVEL_ICALL(TestProbe_CUSTOM_RaiseKind));
     scripting_add_internal_call("OrvelEngine.Counter::Add", ORVEL_ICALL(Counter_CUSTOM_Add));
     scripting_add_internal_call("OrvelEngine.Counter::IDFromWrapper", ORVEL_ICALL(Counter_CUSTOM_IDFromWrapper));
     scripting_add_internal_call("OrvelEngine.Counter::IDFromNative", ORVEL_ICALL(Counter_CUSTOM_IDFromNative));
@@ -122,6 +141,33 @@ TEST(ScriptingRaise, RaisedExceptionsArriveInManagedCode)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, InvokeStaticString("OrvelEngine", "TestProbe", c.method)) << c.method;
+}
+
+TEST(ScriptingRaise, EveryRaiseKind)
+{
+    const char* const expected[] = {
+        "System.NullReferenceException|n0",
+        "System.IndexOutOfRangeException|index 9",
+        "System.InvalidOperationException|not now",
+        "System.NotImplementedException|later",
+        "System.ArgumentNullException|",
+        "System.IO.FileNotFoundException|gone.txt",
+        "System.NullReferenceException|",
+        "System.NullReferenceException|(null)",
+        "System.ArgumentOutOfRangeException|",
+    };
+    for (int kind = 0; kind < 9; ++kind)
+    {
+        const std::string described = InvokeStaticString("OrvelEngine", "TestProbe", "RaiseKindDescribed", {&kind});
+        // Messages the runtime writes itself (argument null, out of range) are only checked by class.
+        const std::string want = expected[kind];
+        if (want.back() == '|' && kind != 6)
+            EXPECT_EQ(0u, described.find(want.substr(0, want.size() - 1))) << described;
+        else
+            EXPECT_EQ(want, described);
+    }
+    // A message longer than the 5,120-byte buffer is cut, never written past it.
+    EXPECT_EQ(5119, *static_cast<int*>(mono_object_unbox(InvokeStatic("OrvelEngine", "TestProbe", "LongRaiseMessageLength"))));
 }
 
 TEST(ScriptingRaise, NoDestructorIsSkipped)

@@ -26,6 +26,15 @@ namespace OrvelEngine
         public static extern int ArrayLength(int[] values);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int SumList(List<int> values);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void RaiseKind(int kind);
+
+        public static string RaiseKindDescribed(int kind) { return Describe(() => RaiseKind(kind)); }
+        public static int LongRaiseMessageLength()
+        {
+            try { RaiseKind(100); } catch (Exception e) { return e.Message.Length; }
+            return -1;
+        }
 
         public static int CallGetNativeValue() { return GetNativeValue(); }
         public static void CallEmpty() { Empty(); }
