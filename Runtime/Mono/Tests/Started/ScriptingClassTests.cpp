@@ -5,8 +5,12 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
 
 #include "Platform/Mono/MonoExtensions.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
@@ -171,4 +175,63 @@ TEST(ScriptingLayout, ManagedObjectsHaveTheLayoutTheEngineReads)
     std::printf("List<T> layout read from the runtime: _items %d, _size %d, _version %d\n", list.items, list.size,
                 list.version);
     EXPECT_GE(list.items, 16);
+}
+
+TEST(ScriptingLookups, ClassesAndMethodsOfLoadedAssemblies)
+{
+    EXPECT_EQ(Fixture("Base"), scripting_class_from_fullname("ManagedTestScripts.dll", "Fixtures", "Base"));
+    EXPECT_EQ(Fixture("Base"), scripting_class_from_fullname("ManagedTestScripts", "Fixtures", "Base"));
+    EXPECT_EQ(nullptr, scripting_class_from_fullname("NotLoaded.dll", "Fixtures", "Base"));
+    EXPECT_EQ(TestClass("OrvelEngine", "OrvelException"), GetBuiltinScriptingClass("OrvelException", false));
+    EXPECT_EQ(nullptr, GetBuiltinScriptingClass("NoSuchClass", true));
+    EXPECT_STREQ("ManagedTestScripts", scripting_class_get_assemblyname(Fixture("Base")));
+
+    MonoMethod* stat = mono_orvel_find_method("ManagedTestScripts.dll", "Fixtures", "Base", "Stat");
+    ASSERT_NE(nullptr, stat);
+    EXPECT_STREQ("Stat", mono_method_get_name(stat));
+    EXPECT_EQ(nullptr, mono_orvel_find_method("Missing.dll", "Fixtures", "Base", "Stat"));
+    EXPECT_EQ(nullptr, mono_orvel_find_method("ManagedTestScripts.dll", "Fixtures", "Base", "Pick")); // not static
+
+    MonoReflectionMethod* info = mono_method_get_object(mono_domain_get(), stat, nullptr);
+    EXPECT_EQ(stat, mono_reflection_method_get_method(reinterpret_cast<MonoObject*>(info)));
+}
+
+TEST(ScriptingStrings, InternalCallStringArgument)
+{
+    ICallString none;
+    EXPECT_TRUE(none.IsNull());
+    EXPECT_EQ("", none.AsUTF8());
+    ICallString text(MonoStringNew("h\xC3\xA9llo"));
+    EXPECT_EQ(5, text.Length());
+    EXPECT_EQ(0xE9, text.GetRawCharBuffer()[1]);
+    EXPECT_EQ("h\xC3\xA9llo", std::string(text));
+    text.Clear();
+    EXPECT_FALSE(text.IsNull());
+    EXPECT_EQ(0, text.Length());
+}
+
+namespace
+{
+int gLastLogType = -1;
+bool RecordType(LogType type, const char*, va_list)
+{
+    gLastLogType = (int)type;
+    return false;
+}
+
+void Redirect(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    MonoPrintfRedirect(format, args);
+    va_end(args);
+}
+}
+
+TEST(ScriptingRuntimeHelpers, RuntimeOutputGoesToTheConsoleAsLogType5)
+{
+    SetLogEntryHandler(&RecordType);
+    Redirect("runtime says %d\n", 1);
+    SetLogEntryHandler(nullptr);
+    EXPECT_EQ(5, gLastLogType);
 }
