@@ -31,8 +31,9 @@ const char* GetPPtrTypeString()
     return name.c_str();
 }
 
-/// Transfers one reference held as an instance ID. Writing: the file-local pair
-/// under kFileLocalReferences, else the ID as m_FileID and 0. Reading: the ID
+/// Transfers one reference held as an instance ID, 12 bytes when streamed (no
+/// padding). Writing: the file-local pair under kFileLocalReferences, else the
+/// ID as m_FileID and 0. Reading: the ID
 /// back from either form, resolved through the persistent manager's
 /// preallocation (in the loading thread's mode under kLoadingThreadRead); the
 /// resolved object is returned. Remapping: the functor's answer, kept with read
@@ -50,7 +51,9 @@ Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer)
     else
     {
         const bool fileLocal = (transfer.GetFlags() & kFileLocalReferences) != 0;
-        int32_t fileID = 0;
+        // Read file-locally, absent fields count as 0; otherwise an absent
+        // m_FileID leaves the reference as it was.
+        int32_t fileID = fileLocal ? 0 : instanceID;
         int64_t pathID = 0;
         if constexpr (TransferFunction::IsWriting())
         {
