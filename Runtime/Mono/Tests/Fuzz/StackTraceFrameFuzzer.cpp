@@ -7,23 +7,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 
 namespace
 {
-bool Quiet(LogType, const char*, va_list)
-{
-    return false;
-}
-
 bool Initialize()
 {
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(Quiet);
-    FileSystem::Start();
+    FuzzEntrySupport::InitializeFuzzEntry();
+    FileSystem::Start(); // the frame reader needs a mounted file system
     return true;
 }
 }
