@@ -133,6 +133,8 @@ ScriptingMethodMono scripting_class_get_method_from_name_filter(MonoClass* klass
                                                                 int filter)
 {
     using namespace ScriptingMethodFiltering;
+    if (name == nullptr)
+        return ScriptingMethodMono::Null;
     const bool signatureFilter = (filter & (kInstanceMethodsOnly | kStaticMethodsOnly | kMethodsWithoutArguments)) != 0;
     for (MonoClass* current = klass; current != nullptr; current = mono_class_get_parent(current))
     {

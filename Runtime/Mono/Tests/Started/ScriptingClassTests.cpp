@@ -50,15 +50,19 @@ TEST(ScriptingMethodSearch, FollowsTheFilterAndTheBaseClasses)
         {"Derived", "Pick", -1, kMethodsWithoutArguments, ""},
         {"Derived", "Generic", 1, 0, ""},                            // open generic method
         {"Derived", "Missing", -1, 0, ""},
+        {nullptr, "Pick", -1, 0, ""},
     };
     for (const Case& c : cases)
     {
         ScriptingMethodMono found =
-            scripting_class_get_method_from_name_filter(Fixture(c.klass), c.name, c.paramCount, c.filter);
-        EXPECT_EQ(c.owner, Owner(found)) << c.klass << "." << c.name << " " << c.paramCount << " " << c.filter;
+            scripting_class_get_method_from_name_filter(c.klass != nullptr ? Fixture(c.klass) : nullptr, c.name,
+                                                        c.paramCount, c.filter);
+        EXPECT_EQ(c.owner, Owner(found)) << (c.klass != nullptr ? c.klass : "(null)") << "." << c.name << " "
+                                         << c.paramCount << " " << c.filter;
     }
     EXPECT_EQ(ScriptingMethodMono::Null,
               scripting_class_get_method_from_name_filter(Fixture("Derived"), "Pick", 2, kDontSearchBaseClasses));
+    EXPECT_EQ(ScriptingMethodMono::Null, scripting_class_get_method_from_name_filter(Fixture("Derived"), nullptr, -1, 0));
 }
 
 TEST(ScriptingMethodSearch, KeepsMethodsOfConstructedGenericClasses)
