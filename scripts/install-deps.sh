@@ -16,6 +16,9 @@ PACKAGES=(
   lzma-dev
   rapidjson-dev
   zlib1g-dev
+  libmono-2.0-dev
+  libmonoboehm-2.0-dev
+  mono-mcs
 )
 
 missing=()
