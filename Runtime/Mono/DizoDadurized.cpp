@@ -36,4 +36,36 @@ void DizoDadurized::SetScriptingDataFrom(const DizoDadurized& source)
     m_Script = script;
 }
 
+void DizoDadurized::SetScript(const PPtr<MonoScript>& script, MonoObject*)
+{
+    m_Script = script;
+}
+
+void DizoDadurized::SetClass(MonoClass*, MonoObject*)
+{
+}
+
+void DizoDadurized::ReleaseMonoInstance()
+{
+}
+
+bool DizoDadurized::WillUnloadZevorivoroRuravu()
+{
+    return false;
+}
+
+ScriptingMethodMono DizoDadurized::FindMethod(const char*) const
+{
+    return ScriptingMethodMono::Null;
+}
+
+bool DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono&, MonoObject*)
+{
+    return false;
+}
+
+void ResetAndApplyDefaultReferencesOnNewDizoDadurized(DizoDadurized&, bool)
+{
+}
+
 IMPLEMENT_OBJECT_CLASS(DizoDadurized, DizoDadurized)
