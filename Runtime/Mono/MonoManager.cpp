@@ -375,6 +375,10 @@ MonoManager::AssemblyLoadFailure MonoManager::EndReloadAssembly(const DomainRelo
 
 MonoManager::AssemblyLoadFailure MonoManager::ReloadAssembly()
 {
+    // Without a scripting runtime (its start-up failed, and reported it) there
+    // is no domain to load into: every runtime call would abort.
+    if (mono_get_root_domain() == nullptr)
+        return kFailedLoadingEngineOrEditorAssemblies;
     DomainReloadingData data;
     if (BeginReloadAssembly(data) == kFailedLoadingEngineOrEditorAssemblies)
         return kFailedLoadingEngineOrEditorAssemblies;

@@ -317,6 +317,15 @@ enum StaticCallForm
     kThreeNamesWithExceptionForm
 };
 
+/// Before any look-up: the runtime's own calls abort on a thread it does not know.
+bool RefuseUnattachedThread()
+{
+    if (mono_orvel_thread_is_attached())
+        return false;
+    ScriptingErrorObject("Thread is not attached to scripting runtime", 0);
+    return true;
+}
+
 MonoObject* CallStatic(MonoMethod* method, StaticCallForm form, const char* className, const char* methodName,
                        void** arguments, MonoObject** exception)
 {
@@ -331,17 +340,7 @@ MonoObject* CallStatic(MonoMethod* method, StaticCallForm form, const char* clas
                              0);
         return nullptr;
     }
-    MonoObject* result = nullptr;
-    if (!mono_orvel_thread_is_attached())
-    {
-        ScriptingErrorObject("Thread is not attached to scripting runtime", 0);
-        if (form == kThreeNamesForm)
-            return nullptr;
-    }
-    else
-    {
-        result = mono_runtime_invoke(method, nullptr, arguments, exception);
-    }
+    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, exception);
     if (*exception != nullptr)
     {
         Scripting::LogException(reinterpret_cast<MonoException*>(*exception), 0, std::string());
@@ -354,6 +353,8 @@ MonoObject* CallStatic(MonoMethod* method, StaticCallForm form, const char* clas
 MonoObject* CallStaticMonoMethod(MonoClass* klass, const char* methodName, void** arguments, MonoObject** exception)
 {
     *exception = nullptr;
+    if (RefuseUnattachedThread())
+        return nullptr;
     MonoMethod* method = klass != nullptr ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
     return CallStatic(method, kClassForm, klass != nullptr ? scripting_class_get_name(klass) : "", methodName,
                       arguments, exception);
@@ -369,6 +370,8 @@ MonoObject* CallStaticMonoMethod(const char* className, const char* methodName, 
                                  MonoObject** exception)
 {
     *exception = nullptr;
+    if (RefuseUnattachedThread())
+        return nullptr;
     MonoManager* manager = GetMonoManagerPtr();
     MonoMethod* method = manager != nullptr ? manager->FindStaticMonoMethod(className, methodName) : nullptr;
     return CallStatic(method, kClassNameForm, className, methodName, arguments, exception);
@@ -384,6 +387,8 @@ MonoObject* CallStaticMonoMethod(const char* className, const char* nameSpace, c
                                  void** arguments, MonoObject** exception)
 {
     *exception = nullptr;
+    if (RefuseUnattachedThread())
+        return nullptr;
     MonoManager* manager = GetMonoManagerPtr();
     MonoMethod* method =
         manager != nullptr ? manager->FindStaticMonoMethod(nameSpace, className, methodName) : nullptr;
@@ -394,6 +399,8 @@ MonoObject* CallStaticMonoMethod(const char* className, const char* nameSpace, c
                                  void** arguments)
 {
     MonoObject* exception = nullptr;
+    if (RefuseUnattachedThread())
+        return nullptr;
     MonoManager* manager = GetMonoManagerPtr();
     MonoMethod* method =
         manager != nullptr ? manager->FindStaticMonoMethod(nameSpace, className, methodName) : nullptr;

@@ -190,6 +190,9 @@ ScriptingManager::ScriptingManager(MemLabelIdentifier label, ObjectCreationMode 
 
 ScriptingManager::~ScriptingManager()
 {
+    // A manager destroyed without its clean-up leaves no dangling slot behind.
+    if (GetManagerPtrFromContext(ManagerContext::kMonoManager) == this)
+        SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
 }
 
 bool ScriptingManager::IsTrustedToken(uint32_t)

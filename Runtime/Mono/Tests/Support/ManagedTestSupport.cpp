@@ -30,6 +30,7 @@ std::vector<void (*)()>& PendingRegistrations()
 }
 
 MonoImage* gScriptsImage = nullptr;
+MonoManager* gMonoManager = nullptr;
 MonoImage* gEngineImage = nullptr;
 ConsoleCapture* gCapture = nullptr;
 bool gStartedRuntime = false;
@@ -80,12 +81,18 @@ public:
         MonoManager* manager =
             static_cast<MonoManager*>(Object::Produce(116, 0, kMemBaseObject, kCreateObjectDefault));
         ASSERT_NE(nullptr, manager);
+        gMonoManager = manager;
         manager->SetAssemblyNames(TestAssemblyNames());
         ASSERT_EQ(MonoManager::kEverythingLoaded, manager->ReloadAssembly());
     }
     // The runtime stays up until the process ends: it starts once per process.
     void TearDown() override {}
 };
+}
+
+MonoManager* TestEnvironmentMonoManager()
+{
+    return gMonoManager;
 }
 
 std::vector<std::string> TestAssemblyNames()

@@ -17,6 +17,9 @@ std::string ManagedFixtureConfigFolder();
 /// The assembly names of the MonoManager that the environment creates and
 /// loads: the engine assembly, the reserved slot, the test scripts.
 std::vector<std::string> TestAssemblyNames();
+class MonoManager;
+/// That manager; it stays for the whole process.
+MonoManager* TestEnvironmentMonoManager();
 
 /// What InitializeMonoFromMain returned, and the console lines it printed.
 bool ManagedRuntimeStarted();

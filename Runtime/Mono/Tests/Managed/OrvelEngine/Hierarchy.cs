@@ -26,5 +26,6 @@ namespace OrvelEngine
     {
         public static int InitCount;
         static void Init() { InitCount++; }
+        public static int GetInitCount() { return InitCount; }
     }
 }
