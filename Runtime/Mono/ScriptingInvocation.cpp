@@ -35,52 +35,22 @@ void ScriptingArguments::AddPointer(int type, void* pointer)
     ++count;
 }
 
-void ScriptingArguments::AddBoolean(bool value)
+template<class T>
+void ScriptingArguments::AddTyped(int type, T value)
 {
-    Value v;
-    v.raw = 0;
-    v.boolValue = value ? 1 : 0;
-    AddValue(ARGTYPE_BOOLEAN, v);
+    static_assert(sizeof(T) <= sizeof(Value), "an argument fits its slot");
+    Value slot;
+    slot.raw = 0;
+    std::memcpy(&slot, &value, sizeof(T));
+    AddValue(type, slot);
 }
 
-void ScriptingArguments::AddInt(int value)
-{
-    Value v;
-    v.raw = 0;
-    v.intValue = value;
-    AddValue(ARGTYPE_INT, v);
-}
-
-void ScriptingArguments::AddInt64(int64_t value)
-{
-    Value v;
-    v.int64Value = value;
-    AddValue(ARGTYPE_INT64, v);
-}
-
-void ScriptingArguments::AddFloat(float value)
-{
-    Value v;
-    v.raw = 0;
-    v.floatValue = value;
-    AddValue(ARGTYPE_FLOAT, v);
-}
-
-void ScriptingArguments::AddIntPtr(void* value)
-{
-    Value v;
-    v.raw = 0;
-    v.pointerValue = value;
-    AddValue(ARGTYPE_INTPTR, v);
-}
-
-void ScriptingArguments::AddEnum(int value)
-{
-    Value v;
-    v.raw = 0;
-    v.intValue = value;
-    AddValue(ARGTYPE_ENUM, v);
-}
+void ScriptingArguments::AddBoolean(bool value) { AddTyped<uint8_t>(ARGTYPE_BOOLEAN, value ? 1 : 0); }
+void ScriptingArguments::AddInt(int value) { AddTyped<int32_t>(ARGTYPE_INT, value); }
+void ScriptingArguments::AddInt64(int64_t value) { AddTyped<int64_t>(ARGTYPE_INT64, value); }
+void ScriptingArguments::AddFloat(float value) { AddTyped<float>(ARGTYPE_FLOAT, value); }
+void ScriptingArguments::AddIntPtr(void* value) { AddTyped<void*>(ARGTYPE_INTPTR, value); }
+void ScriptingArguments::AddEnum(int value) { AddTyped<int32_t>(ARGTYPE_ENUM, value); }
 
 void ScriptingArguments::AddString(const char* utf8)
 {

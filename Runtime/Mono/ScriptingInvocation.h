@@ -81,6 +81,8 @@ struct ScriptingArguments
 
 private:
     void AddValue(int type, const Value& value);
+    template<class T>
+    void AddTyped(int type, T value);
     void AddPointer(int type, void* pointer);
 };
 

@@ -48,6 +48,25 @@ Object* ResolveInstanceID(int instanceID)
     return ReadObjectFromPersistentManager(instanceID);
 }
 
+/// Calls visit for each component deriving from DizoDadurized, in order, until it returns true.
+template<class Visit>
+void ForEachScriptComponent(GameObject& gameObject, Visit visit)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component->IsDerivedFrom(kDizoDadurizedClassID) && visit(*static_cast<DizoDadurized*>(component)))
+            return;
+    }
+}
+
+/// The referenced object when its class derives from classID; null otherwise.
+Object* ResolveDerived(const PPtr<Object>& reference, int classID)
+{
+    Object* object = ResolveInstanceID(reference.GetInstanceID());
+    return object != nullptr && object->IsDerivedFrom(classID) ? object : nullptr;
+}
+
 CoreScriptingClasses* CoreClasses()
 {
     return GetScriptingManagerPtr() != nullptr ? GetCoreScriptingClassesPtr() : nullptr;
@@ -510,35 +529,28 @@ MonoObject* GetScriptingWrapperOfComponentOfGameObject(GameObject& gameObject, c
     {
         if (name.empty())
             return nullptr;
-        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        {
-            Component* component = gameObject.GetComponentPtrAtIndex(i);
-            if (!component->IsDerivedFrom(kDizoDadurizedClassID))
-                continue;
-            DizoDadurized* behaviour = static_cast<DizoDadurized*>(component);
-            MonoClass* klass = behaviour->GetClass();
+        ForEachScriptComponent(gameObject, [&](DizoDadurized& behaviour) {
+            MonoClass* klass = behaviour.GetClass();
             if (klass == nullptr)
-                continue;
+                return false;
             std::string fullName = scripting_class_get_namespace(klass);
             fullName += fullName.empty() ? "" : ".";
             fullName += scripting_class_get_name(klass);
             if (fullName == name)
                 target = klass;
-        }
+            return false;
+        });
     }
     if (target == nullptr)
         return nullptr;
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (!component->IsDerivedFrom(kDizoDadurizedClassID))
-            continue;
-        DizoDadurized* behaviour = static_cast<DizoDadurized*>(component);
-        MonoObject* instance = behaviour->GetInstance();
+    MonoObject* found = nullptr;
+    ForEachScriptComponent(gameObject, [&](DizoDadurized& behaviour) {
+        MonoObject* instance = behaviour.GetInstance();
         if (instance != nullptr && scripting_class_is_subclass_of(scripting_object_get_class(instance), target))
-            return instance;
-    }
-    return nullptr;
+            found = instance;
+        return found != nullptr;
+    });
+    return found;
 }
 
 // Exceptions.
@@ -580,15 +592,13 @@ bool FilterOnSignature(int filter)
 template<>
 Behaviour* dynamic_pptr_cast<Behaviour*>(PPtr<Object> reference)
 {
-    Object* object = ResolveInstanceID(reference.GetInstanceID());
-    return object != nullptr && object->IsDerivedFrom(kBehaviourClassID) ? static_cast<Behaviour*>(object) : nullptr;
+    return static_cast<Behaviour*>(ResolveDerived(reference, kBehaviourClassID));
 }
 
 template<>
 GameObject* dynamic_pptr_cast<GameObject*>(PPtr<Object> reference)
 {
-    Object* object = ResolveInstanceID(reference.GetInstanceID());
-    return object != nullptr && object->IsDerivedFrom(kGameObjectClassID) ? static_cast<GameObject*>(object) : nullptr;
+    return static_cast<GameObject*>(ResolveDerived(reference, kGameObjectClassID));
 }
 
 GameObject* MonoCreateGameObject(const char* name)

@@ -2,14 +2,12 @@
 // given: streamed managers (script references, then assembly names, each name
 // padded to 4 bytes) and the first version's layout (with the custom set).
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
+#include "Runtime/Serialize/Tests/Fuzz/SeedCorpusWriter.h"
 
 namespace
 {
@@ -54,35 +52,9 @@ std::vector<std::vector<uint8_t> > Seeds()
     seeds.push_back(truncated);
     return seeds;
 }
-
-bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* out = fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return fclose(out) == 0 && ok;
-}
 }
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    MemoryManager::StaticInitialize();
-    const std::string folder = argv[1];
-    mkdir(folder.c_str(), 0755);
-    const std::vector<std::vector<uint8_t> > seeds = Seeds();
-    for (size_t i = 0; i < seeds.size(); ++i)
-    {
-        if (!Save(folder + "/seed" + std::to_string(i), seeds[i]))
-        {
-            fprintf(stderr, "cannot write the seeds into %s\n", folder.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return SeedCorpusWriter::Main(argc, argv, &Seeds);
 }

@@ -16,6 +16,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Tests/Support/MonoManagerLayouts.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -26,32 +27,6 @@
 
 namespace
 {
-template<class T>
-struct StoredSet
-{
-    std::vector<T> items;
-    static const char* GetTypeString() { return "set"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferSTLStyleArray(items);
-    }
-};
-
-struct MonoManagerVersion1
-{
-    StoredSet<PPtr<MonoScript> > scripts;
-    std::vector<std::string> names;
-    StoredSet<std::string> customDlls;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(scripts, "m_Scripts");
-        transfer.Transfer(names, "m_AssemblyNames");
-        transfer.Transfer(customDlls, "m_CustomDlls");
-    }
-};
-
 struct Fixture
 {
     MonoManager* manager;

@@ -9,6 +9,7 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Tests/Support/MonoManagerLayouts.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScopedMonoManager.h"
@@ -163,36 +164,6 @@ TEST(MonoManagerClasses, BuiltinAndNamedLookups)
     EXPECT_NE(nullptr, manager.FindStaticMonoMethod("ClassLibraryInitializer", "GetInitCount"));
     EXPECT_NE(nullptr, manager.FindStaticMonoMethod("Fixtures", "Base", "Stat"));
     EXPECT_EQ(nullptr, manager.FindStaticMonoMethod("NoSuchClass", "Init"));
-}
-
-namespace
-{
-template<class T>
-struct StoredSet
-{
-    std::vector<T> items;
-    static const char* GetTypeString() { return "set"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.TransferSTLStyleArray(items);
-    }
-};
-
-/// The stored layout of the first version of the manager.
-struct MonoManagerVersion1
-{
-    StoredSet<PPtr<MonoScript> > scripts;
-    std::vector<std::string> names;
-    StoredSet<std::string> customDlls;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(scripts, "m_Scripts");
-        transfer.Transfer(names, "m_AssemblyNames");
-        transfer.Transfer(customDlls, "m_CustomDlls");
-    }
-};
 }
 
 TEST(MonoManagerTransfer, VersionOneNamesAreReplacedBeforeTheCustomAssembliesJoin)
