@@ -225,9 +225,9 @@ void MonoManager::RemoveBehavioursFromManager(const dynamic_array<int>& ids)
     {
         if (instanceID == 0)
             continue;
-        Object* object = Object::IDToPointer(instanceID);
-        if (object == nullptr)
-            object = ReadObjectFromPersistentManager(instanceID);
+        PPtr<Object> reference;
+        reference.SetInstanceID(instanceID);
+        Object* object = reference;
         if (object == nullptr)
             continue;
         Behaviour* behaviour = object->IsDerivedFrom(8) ? static_cast<Behaviour*>(object) : nullptr;
@@ -321,9 +321,9 @@ MonoManager::AssemblyLoadFailure MonoManager::BeginReloadAssembly(DomainReloadin
     Object::FindInstanceIDsOfType(114, data.ids, false);
     for (int instanceID : data.ids)
     {
-        Object* object = Object::IDToPointer(instanceID);
-        if (object == nullptr)
-            object = ReadObjectFromPersistentManager(instanceID);
+        PPtr<Object> reference;
+        reference.SetInstanceID(instanceID);
+        Object* object = reference;
         if (object != nullptr && object->IsDerivedFrom(114))
             static_cast<DizoDadurized*>(object)->ReleaseMonoInstance();
     }

@@ -41,11 +41,9 @@ const int kHideFlagsHidden = 4;
 /// The object of an instance ID: the map, else loaded through the persistent manager.
 Object* ResolveInstanceID(int instanceID)
 {
-    if (instanceID == 0)
-        return nullptr;
-    if (Object* object = Object::IDToPointer(instanceID))
-        return object;
-    return ReadObjectFromPersistentManager(instanceID);
+    PPtr<Object> reference;
+    reference.SetInstanceID(instanceID);
+    return reference;
 }
 
 /// Calls visit for each component deriving from DizoDadurized, in order, until it returns true.
