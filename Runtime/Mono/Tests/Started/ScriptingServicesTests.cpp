@@ -399,3 +399,47 @@ TEST(ScriptingFrames, AnAddressInsideAJittedMethodNamesIt)
     int local = 0;
     EXPECT_FALSE(TryGetManagedStackFrameDetails(&local, frame));
 }
+
+TEST_F(ScriptingServicesTest, MessagesWithoutReceiversReachNobody)
+{
+    GameObject& parent = NewGameObject("Parent");
+    GameObject& child = NewGameObject("Child");
+    GameObject& inactive = NewGameObject("Inactive", false);
+    child.QueryComponentTransform()->SetParent(parent.QueryComponentTransform(), Transform::kKeepLocalPose);
+    AddScript(child);
+    AddScript(inactive);
+    EXPECT_FALSE(Scripting::SendScriptingMessage(parent, "OnPing", nullptr));
+    EXPECT_FALSE(Scripting::SendScriptingMessage(inactive, "OnPing", nullptr));
+    EXPECT_FALSE(Scripting::BroadcastScriptingMessage(parent, "OnPing", nullptr));
+    EXPECT_FALSE(Scripting::SendScriptingMessageUpwards(child, std::string("OnPing"), nullptr, 0));
+    EXPECT_FALSE(Scripting::BroadcastScriptingMessage(NewBareGameObject("Bare"), std::string("OnPing"), nullptr, 1));
+}
+
+TEST(ScriptingExceptions, ALoggedExceptionCarriesThePrefixAndTheObject)
+{
+    MonoObject* exception = nullptr;
+    InvokeStatic("Fixtures", "Invocations", "Throws", {}, &exception);
+    ASSERT_NE(nullptr, exception);
+    LogRecorder log;
+    Scripting::LogException(reinterpret_cast<MonoException*>(exception), 321, "While testing: ");
+    ASSERT_EQ(1u, log.entries().size());
+    EXPECT_EQ(0u, log.entries()[0].text.find("While testing: InvalidOperationException: thrown on purpose"));
+    EXPECT_EQ(0x20104, log.entries()[0].mode);
+    EXPECT_EQ(321, log.entries()[0].instanceID);
+    LogRecorder none;
+    Scripting::LogException(nullptr, 1, "");
+    EXPECT_TRUE(none.entries().empty());
+}
+
+TEST(ScriptingProjectFolder, EveryReloadTellsTheStackTraceHelperTheCurrentFolder)
+{
+    MonoClass* utility = Engine("StackTraceUtility");
+    MonoClassField* field = mono_class_get_field_from_name(utility, "ProjectFolder");
+    ASSERT_NE(nullptr, field);
+    MonoString* folder = nullptr;
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), utility), field, &folder);
+    ASSERT_NE(nullptr, folder);
+    char* text = mono_string_to_utf8(folder);
+    EXPECT_EQ(ManagedFixtureDataFolder() + "/", std::string(text));
+    mono_free(text);
+}
