@@ -443,3 +443,16 @@ TEST(ScriptingProjectFolder, EveryReloadTellsTheStackTraceHelperTheCurrentFolder
     EXPECT_EQ(ManagedFixtureDataFolder() + "/", std::string(text));
     mono_free(text);
 }
+
+TEST_F(ScriptingServicesTest, AVoidMethodGetsTheWrapperOfTheObject)
+{
+    GameObject& go = NewGameObject("Argument");
+    const ScriptingMethodMono method =
+        scripting_class_get_method_from_name(TestClass("Fixtures", "Invocations"), "TakesObject", 1);
+    ASSERT_FALSE(method.IsNull());
+    Scripting::CallVoidInstanceMethod(method, &go);
+    EXPECT_EQ(go.GetInstanceID(),
+              *static_cast<int*>(mono_object_unbox(InvokeStatic("Fixtures", "Invocations", "GetLastInstanceID"))));
+    Scripting::CallVoidInstanceMethod(method, nullptr);
+    EXPECT_EQ(-1, *static_cast<int*>(mono_object_unbox(InvokeStatic("Fixtures", "Invocations", "GetLastInstanceID"))));
+}

@@ -18,6 +18,10 @@ namespace Fixtures
         public static int TakesTwo(int number, Invocations target) { Calls++; return number; }
         public static void Empty() { }
         public static int CallCount() { return Calls; }
+
+        public static int LastInstanceID;
+        public static void TakesObject(OrvelEngine.Object target) { LastInstanceID = target == null ? -1 : target.GetInstanceID(); }
+        public static int GetLastInstanceID() { return LastInstanceID; }
     }
 
     public class Unrelated { }
