@@ -106,23 +106,26 @@ namespace Lumora
 {
 void FastPropertyName::Init(const char* name)
 {
-    Mutex::AutoLock lock(NamesLock());
-    if (s_NameMap == nullptr)
     {
-        if (s_PendingNameCount >= kMaxPendingNames)
+        Mutex::AutoLock lock(NamesLock());
+        if (s_NameMap != nullptr)
         {
-            // A fixed list keeps start-up free of allocations; more names than it
-            // holds is a fault of the program itself.
-            fprintf(stderr, "Too many shader property names (more than %d) registered before start-up: %s\n",
-                    (int)kMaxPendingNames, name);
-            abort();
+            index = InternLocked(name);
+            return;
         }
-        s_PendingNames[s_PendingNameCount].object = this;
-        s_PendingNames[s_PendingNameCount].name = name;
-        ++s_PendingNameCount;
-        return;
+        if (s_PendingNameCount < kMaxPendingNames)
+        {
+            s_PendingNames[s_PendingNameCount].object = this;
+            s_PendingNames[s_PendingNameCount].name = name;
+            ++s_PendingNameCount;
+            return;
+        }
     }
-    index = InternLocked(name);
+    // A fixed list keeps start-up free of allocations; more names than it
+    // holds before the registry starts is a fault of the program itself.
+    fprintf(stderr, "Too many shader property names (more than %d) registered before start-up: %s\n",
+            (int)kMaxPendingNames, name);
+    exit(-1);
 }
 
 void FastPropertyName::InitBy28BitHash(int hash)
@@ -167,9 +170,10 @@ int GenerateFastPropertyName28BitHash(const char* name)
 
 int GetFastPropertyIndexByName(const char* name)
 {
-    FastPropertyName property;
-    property.Init(name);
-    return property.index;
+    // No pending entry for this function's own temporary: before the registry
+    // starts the answer is -1.
+    Mutex::AutoLock lock(NamesLock());
+    return s_NameMap != nullptr ? InternLocked(name) : -1;
 }
 
 namespace CommonPropertyNames

@@ -57,7 +57,8 @@ enum { kMaxPendingNames = 500 };
 
 /// The low 28 bits of the standard CRC-32 of the name's bytes (0 for "").
 int GenerateFastPropertyName28BitHash(const char* name);
-/// The value of name, interning it when new.
+/// The value of name, interning it when new; -1 before the registry starts
+/// (only objects that outlive start-up may wait in the pending list).
 int GetFastPropertyIndexByName(const char* name);
 
 /// strcmp order of zero-terminated texts.

@@ -26,6 +26,9 @@ TEST(FastPropertyNameDeathTest, FirstNamesOfAFreshProcess)
         {
             if (s_PendingName.index != -1)
                 exit(1);
+            // A look-up by name records no pending entry for its temporary.
+            if (Lumora::GetFastPropertyIndexByName("_ShaderTestsLookedUpEarly") != -1)
+                exit(5);
             Lumora::CommonPropertyNames::StaticInitialize();
             if (s_PendingName.index != 0)
                 exit(2);
