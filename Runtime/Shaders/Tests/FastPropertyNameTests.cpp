@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -150,9 +151,12 @@ TEST_F(FastPropertyNameTest, InitBy28BitHash)
     // Two names with one hash: the one that sorts last wins.
     std::unordered_map<int, std::string> seen;
     std::string a, b;
-    for (int i = 0; a.empty(); ++i)
+    std::mt19937 random(12345);
+    while (a.empty())
     {
-        const std::string name = "_FPNTestCollide" + std::to_string(i);
+        std::string name = "_FPNTestCollide";
+        for (int i = 0; i < 8; ++i)
+            name += (char)('a' + random() % 26);
         const int hash = Lumora::GenerateFastPropertyName28BitHash(name.c_str());
         auto found = seen.find(hash);
         if (found != seen.end())
