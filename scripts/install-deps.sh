@@ -4,6 +4,8 @@ set -euo pipefail
 
 PACKAGES=(
   g++
+  bison
+  flex
   cmake
   ninja-build
   ccache
