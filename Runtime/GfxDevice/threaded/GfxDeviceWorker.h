@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxThreadableDevice;
+class ThreadedStreamBuffer;
+
+/// The render-thread side of the threaded device. This form creates the API
+/// device on the calling thread and starts no thread.
+class GfxDeviceWorker
+{
+public:
+    GfxDeviceWorker(int maxCallDepth, ThreadedStreamBuffer* queue);
+
+    /// Creates the API device and makes it the real device; null when that fails.
+    GfxThreadableDevice* Startup(GfxDeviceRenderer renderer, bool threaded, bool flag);
+
+    int GetMaxCallDepth() const { return m_MaxCallDepth; }
+    ThreadedStreamBuffer* GetQueue() const { return m_Queue; }
+
+private:
+    int m_MaxCallDepth;
+    ThreadedStreamBuffer* m_Queue;
+};
