@@ -12,7 +12,6 @@ enum : TextureID
     kEmptyKey = 0xFFFFFFFFu,
     kDeletedKey = 0xFFFFFFFEu
 };
-enum { kInitialBuckets = 32 };
 
 typedef google::dense_hash_map<TextureID, uint64_t, TextureIdMap::TextureIDHashFunctor, std::equal_to<TextureID>,
                                stl_allocator<std::pair<const TextureID, uint64_t>, kMemSTL, 16> >
@@ -35,7 +34,8 @@ void TextureIdMap::Initialize()
 {
     if (s_Textures != nullptr)
         return;
-    s_Textures = ORVEL_NEW(TextureMap, kMemRenderer)(kInitialBuckets);
+    // A map made without an expected size starts with 32 buckets.
+    s_Textures = ORVEL_NEW(TextureMap, kMemRenderer)();
     s_Textures->set_empty_key(kEmptyKey);
     s_Textures->set_deleted_key(kDeletedKey);
     s_Textures->min_load_factor(0.2f);

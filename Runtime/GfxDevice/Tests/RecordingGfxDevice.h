@@ -46,6 +46,12 @@ public:
     };
     std::vector<Upload> uploads;
 
+    /// The API device's refusal, not a recorded call.
+    void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
+                              const ShaderPropertySheet* globalProperties) override
+    {
+        GfxThreadableDevice::SetShadersMainThread(programs, localProperties, globalProperties);
+    }
     void SetBackfaceMode(bool backface) override;
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
