@@ -95,6 +95,11 @@ GfxDevice& GetUncheckedRealGfxDevice()
     return GetRealGfxDevice();
 }
 
+GfxDevice* GetRealGfxDevicePtr()
+{
+    return realGfxDevice;
+}
+
 void SetRealGfxDevice(GfxDevice* device)
 {
     realGfxDevice = device;

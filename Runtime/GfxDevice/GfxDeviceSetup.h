@@ -18,6 +18,8 @@ void SetGfxDevice(GfxDevice* device);
 /// The API device: the real device behind a client, else the main device.
 GfxDevice& GetRealGfxDevice();
 GfxDevice& GetUncheckedRealGfxDevice();
+/// The API device behind a client, or null when there is none.
+GfxDevice* GetRealGfxDevicePtr();
 /// Sets the API device and makes the calling thread its owner.
 void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceThreadOwnership();

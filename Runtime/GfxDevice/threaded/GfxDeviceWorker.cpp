@@ -6,7 +6,14 @@
 GfxDeviceWorker::GfxDeviceWorker(int maxCallDepth, ThreadedStreamBuffer* queue)
     : m_MaxCallDepth(maxCallDepth)
     , m_Queue(queue)
+    , m_StartedDevice(nullptr)
 {
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_StartedDevice != nullptr && GetRealGfxDevicePtr() == m_StartedDevice)
+        DestroyRealGfxDevice();
 }
 
 GfxThreadableDevice* GfxDeviceWorker::Startup(GfxDeviceRenderer renderer, bool, bool flag)
@@ -15,5 +22,6 @@ GfxThreadableDevice* GfxDeviceWorker::Startup(GfxDeviceRenderer renderer, bool, 
     if (device == nullptr)
         return nullptr;
     SetRealGfxDevice(device);
-    return static_cast<GfxThreadableDevice*>(device);
+    m_StartedDevice = static_cast<GfxThreadableDevice*>(device);
+    return m_StartedDevice;
 }

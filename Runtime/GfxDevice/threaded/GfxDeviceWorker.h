@@ -11,6 +11,8 @@ class GfxDeviceWorker
 {
 public:
     GfxDeviceWorker(int maxCallDepth, ThreadedStreamBuffer* queue);
+    /// Destroys the API device this worker started, when it is still the real device.
+    ~GfxDeviceWorker();
 
     /// Creates the API device and makes it the real device; null when that fails.
     GfxThreadableDevice* Startup(GfxDeviceRenderer renderer, bool threaded, bool flag);
@@ -21,4 +23,5 @@ public:
 private:
     int m_MaxCallDepth;
     ThreadedStreamBuffer* m_Queue;
+    GfxThreadableDevice* m_StartedDevice;
 };
