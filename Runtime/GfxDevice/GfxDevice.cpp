@@ -305,19 +305,28 @@ void GfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
 void GfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int) {}
 void GfxDevice::SkinOnGPU(const SkinMeshInfo&, GfxBuffer*, GPUSkinPoseBuffer*, bool) {}
 
+namespace
+{
+void DescribeSurface(RenderSurfaceBase& surface, TextureID texture, int width, int height, int depth, int samples,
+                     TextureDimension dimension, unsigned createFlags)
+{
+    surface.textureID = texture;
+    surface.width = width;
+    surface.height = height;
+    surface.depth = depth;
+    surface.samples = samples;
+    surface.flags = createFlags;
+    surface.dim = dimension;
+    surface.backBuffer = false;
+}
+}
+
 RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
                                                         int depth, TextureDimension dimension,
                                                         RenderTextureFormat format, unsigned createFlags)
 {
     RenderSurfaceBase* surface = AllocRenderSurface(true);
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->depth = depth;
-    surface->samples = samples;
-    surface->flags = createFlags;
-    surface->dim = dimension;
-    surface->backBuffer = false;
+    DescribeSurface(*surface, texture, width, height, depth, samples, dimension, createFlags);
     if (!CreateColorRenderSurfacePlatform(surface, format))
         surface->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
     return RenderSurfaceHandle(surface);
@@ -328,14 +337,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID texture, int w
                                                         unsigned createFlags)
 {
     RenderSurfaceBase* surface = AllocRenderSurface(false);
-    surface->textureID = texture;
-    surface->width = width;
-    surface->height = height;
-    surface->depth = 1;
-    surface->samples = samples;
-    surface->flags = createFlags;
-    surface->dim = dimension;
-    surface->backBuffer = false;
+    DescribeSurface(*surface, texture, width, height, 1, samples, dimension, createFlags);
     if (!CreateDepthRenderSurfacePlatform(surface, depthFormat))
         surface->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
     return RenderSurfaceHandle(surface);
