@@ -471,7 +471,10 @@ void GfxDevice::PresentFrame(const ChannelAssigns*)
 
 void GfxDevice::SwapDynamicVBOBuffers(uint32_t frame)
 {
-    GetDynamicVBO().SwapBuffers(frame & 0xFFFFu);
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = CreateDynamicVBO();
+    if (m_DynamicVBO != nullptr)
+        m_DynamicVBO->SwapBuffers(frame & 0xFFFFu);
 }
 
 bool GfxDevice::HandleInvalidState() { return true; }

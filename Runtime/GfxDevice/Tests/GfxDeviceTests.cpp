@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -159,20 +160,26 @@ TEST(GfxDevice, TextureAndComputeBufferIDsAreUniqueAcrossThreads)
     EXPECT_EQ(firstTexture + 2, device.CreateTextureID()); // never reused
 
     enum { kThreads = 4, kPerThread = 10000 };
-    std::vector<std::vector<TextureID> > ids(kThreads);
+    std::vector<std::vector<TextureID> > textureIDs(kThreads), bufferIDs(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kPerThread; ++i)
-                ids[t].push_back(GfxDevice::CreateTextureIDStatic());
+            {
+                textureIDs[t].push_back(device.CreateTextureID());
+                bufferIDs[t].push_back(device.CreateComputeBufferID());
+            }
         });
     for (std::thread& thread : threads)
         thread.join();
-    std::set<TextureID> all;
-    for (const auto& list : ids)
-        all.insert(list.begin(), list.end());
-    EXPECT_EQ((size_t)kThreads * kPerThread, all.size());
-    EXPECT_EQ(0u, all.count(0));
+    for (const auto* ids : {&textureIDs, &bufferIDs})
+    {
+        std::set<uint32_t> all;
+        for (const auto& list : *ids)
+            all.insert(list.begin(), list.end());
+        EXPECT_EQ((size_t)kThreads * kPerThread, all.size());
+        EXPECT_EQ(0u, all.count(0));
+    }
 }
 
 TEST(GfxDeviceStats, ScreenParams)
@@ -447,6 +454,83 @@ TEST(GfxDevice, CommonReloadResources)
 TEST(GfxDevice, RecreateSkinnedMeshResourcesFindsNothingYet)
 {
     RecreateSkinnedMeshResources();
+}
+
+TEST(GfxDevice, DynamicVBOIsMadeOnceAndSwappedWithTheFramesLowBits)
+{
+    RecordingGfxDevice device;
+    device.SwapDynamicVBOBuffers(0x12345);
+    RecordingDynamicVBO& vbo = static_cast<RecordingDynamicVBO&>(device.GetDynamicVBO());
+    device.SwapDynamicVBOBuffers(7);
+    EXPECT_EQ((std::vector<uint32_t>{0x2345u, 7u}), vbo.swappedFrames);
+    EXPECT_EQ(1, device.CountCalls("CreateDynamicVBO"));
+    device.DeleteDynamicVBO();
+    device.GetDynamicVBO();
+    EXPECT_EQ(2, device.CountCalls("CreateDynamicVBO"));
+}
+
+TEST(GfxDevice, OnDeleteAndOnCreateResetTheSharedState)
+{
+    RecordingGfxDevice device;
+    device.SetGlobalDepthBias(1.0f, 2.0f);
+    device.SetStencilRefWhenStencilWasSkipped(3);
+    device.BeginFrameStats();
+    device.AddBatchingStats(1, 1, 1);
+    GfxBuffer* buffer = device.CreateVertexBuffer();
+    device.UpdateBuffer(buffer, kGfxBufferModeImmutable, kGfxBufferLabelDefault, 10, nullptr, 0);
+    device.GetDynamicVBO();
+    const UniqueSmallID fence = device.CreateGeometryJobFence();
+
+    device.OnDelete();
+    EXPECT_FALSE(device.IsGeometryJobFenceAlive(fence));
+    EXPECT_EQ(0, device.GetTotalBufferCount()); // the lists are gone with their entries
+    device.OnCreate();
+    EXPECT_EQ(0.0f, device.GetGlobalDepthBias());
+    EXPECT_EQ(0.0f, device.GetGlobalSlopeDepthBias());
+    EXPECT_EQ(0, device.GetStencilRefWhenStencilWasSkipped());
+    EXPECT_EQ(0u, device.GetFrameStats().GetDrawStats().dynamicBatches);
+    EXPECT_NE(nullptr, device.GetImmediate());
+    device.GetDynamicVBO();
+    EXPECT_EQ(2, device.CountCalls("CreateDynamicVBO"));
+    device.OnCreateBuffer(buffer);
+    EXPECT_EQ(1, device.GetTotalBufferCount());
+    device.DeleteBuffer(buffer);
+}
+
+class RecordingVRDevice : public IVRDevice
+{
+public:
+    std::vector<std::string> calls;
+    void BeginFrameGfxThread(unsigned frame) override { calls.push_back("begin " + std::to_string(frame)); }
+    void EndFrameGfxThread(unsigned frame) override { calls.push_back("end " + std::to_string(frame)); }
+    void EndEyeGfxThread(int eye) override { calls.push_back("eye " + std::to_string(eye)); }
+};
+
+TEST(GfxDevice, VRFrameHooksReachARegisteredDevice)
+{
+    RecordingGfxDevice device;
+    device.BeginFrameVR(1); // no VR device: nothing happens
+    RecordingVRDevice vr;
+    SetIVRDevice(&vr);
+    device.BeginFrameVR(2);
+    device.EndEyeVR(1);
+    device.EndFrameVR(2);
+    SetIVRDevice(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"begin 2", "eye 1", "end 2"}), vr.calls);
+}
+
+void CountCall(void* counter)
+{
+    ++*static_cast<int*>(counter);
+}
+
+TEST(GfxDevice, ExecuteAsyncRunsOnTheCallingThread)
+{
+    RecordingGfxDevice device;
+    int count = 0;
+    JobFence none;
+    device.ExecuteAsync(&CountCall, reinterpret_cast<GfxDeviceAsyncCommand::Arg*>(&count), none);
+    EXPECT_EQ(1, count);
 }
 
 TEST(GfxDevice, SmallDefaults)

@@ -142,3 +142,9 @@ void RecordingGfxDevice::AfterPluginRender()
     Record("AfterPluginRender");
     GfxThreadableDevice::AfterPluginRender();
 }
+
+DynamicVBO* RecordingGfxDevice::CreateDynamicVBO()
+{
+    Record("CreateDynamicVBO");
+    return ORVEL_NEW(RecordingDynamicVBO, kMemGfxDevice)();
+}

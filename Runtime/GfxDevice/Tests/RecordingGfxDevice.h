@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
@@ -21,6 +22,14 @@ public:
 #define GFX_DEVICE_PURE_OP(ret, name, params, args, qualifiers) ret name params qualifiers override;
 #include "Runtime/GfxDevice/GfxDevicePureOperations.inc"
 #undef GFX_DEVICE_PURE_OP
+};
+
+/// A dynamic vertex buffer that records the frames it was swapped with.
+class RecordingDynamicVBO : public DynamicVBO
+{
+public:
+    std::vector<uint32_t> swappedFrames;
+    void SwapBuffers(uint32_t frame) override { swappedFrames.push_back(frame); }
 };
 
 class RecordingGfxDevice : public RecordingGfxDeviceBase
@@ -65,6 +74,7 @@ public:
                       unsigned flags) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     void OnDeviceCreated(bool calledFromRenderThread) override;
+    DynamicVBO* CreateDynamicVBO() override;
     void BeforePluginRender() override;
     void AfterPluginRender() override;
 
