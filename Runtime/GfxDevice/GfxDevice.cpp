@@ -19,8 +19,6 @@
 
 namespace
 {
-std::atomic<uint32_t> ms_TextureIDGenerator{0};
-std::atomic<uint32_t> ms_ComputeBufferIDGenerator{0};
 
 enum
 {
@@ -34,23 +32,11 @@ enum
 };
 }
 
-GfxDevice::ResourceCallbackList GfxDevice::InitializeGfxDeviceResourcesCallbacks = {};
-GfxDevice::ResourceCallbackList GfxDevice::CleanupGfxDeviceResourcesCallbacks = {};
-GfxDevice::ResourceCallbackList GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks = {};
-
-bool GfxDevice::ResourceCallbackList::Register(GfxDeviceResourcesCallback callback)
-{
-    if (count >= sizeof(callbacks) / sizeof(callbacks[0]))
-        return false;
-    callbacks[count++] = callback;
-    return true;
-}
-
-void GfxDevice::ResourceCallbackList::Invoke() const
-{
-    for (uint32_t i = 0; i < count; ++i)
-        callbacks[i]();
-}
+std::atomic<uint32_t> GfxDevice::ms_TextureIDGenerator{0};
+std::atomic<uint32_t> GfxDevice::ms_ComputeBufferIDGenerator{0};
+CallbackArray<GfxDevice::GfxDeviceResourcesCallback> GfxDevice::InitializeGfxDeviceResourcesCallbacks = {};
+CallbackArray<GfxDevice::GfxDeviceResourcesCallback> GfxDevice::CleanupGfxDeviceResourcesCallbacks = {};
+CallbackArray<GfxDevice::GfxDeviceResourcesCallback> GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks = {};
 
 GfxDevice::GfxDevice()
     : m_InsideFrame(false)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 
+#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -344,6 +346,9 @@ public:
     bool IsGeometryJobFenceAlive(UniqueSmallID fence) const { return m_GeometryJobFences.Exists(fence); }
     dynamic_array<uint8_t>& GetParamValuesScratch() { return m_ParamValuesScratch; }
 
+    /// The last texture and compute-buffer IDs handed out; 0 at start.
+    static std::atomic<uint32_t> ms_TextureIDGenerator;
+    static std::atomic<uint32_t> ms_ComputeBufferIDGenerator;
     static TextureID CreateTextureIDStatic();
     static ComputeBufferID CreateComputeBufferIDStatic();
 
@@ -368,17 +373,11 @@ public:
     static void FlipRectForViewport(RectT<int>& rect, int targetHeight);
     static int GetMaxStaticBatchIndices() { return kMaxStaticBatchIndices; }
 
+    /// Device-resource hooks of other subsystems (64 each, empty at start).
     typedef void (*GfxDeviceResourcesCallback)();
-    struct ResourceCallbackList
-    {
-        GfxDeviceResourcesCallback callbacks[64];
-        uint32_t count;
-        bool Register(GfxDeviceResourcesCallback callback);
-        void Invoke() const;
-    };
-    static ResourceCallbackList InitializeGfxDeviceResourcesCallbacks;
-    static ResourceCallbackList CleanupGfxDeviceResourcesCallbacks;
-    static ResourceCallbackList ResetGfxDeviceDynamicResourcesCallbacks;
+    static CallbackArray<GfxDeviceResourcesCallback> InitializeGfxDeviceResourcesCallbacks;
+    static CallbackArray<GfxDeviceResourcesCallback> CleanupGfxDeviceResourcesCallbacks;
+    static CallbackArray<GfxDeviceResourcesCallback> ResetGfxDeviceDynamicResourcesCallbacks;
 
 protected:
     BuiltinShaderParamValues m_BuiltinParamValues;

@@ -150,10 +150,12 @@ TEST(GfxDevice, RedBlueDefaultVertexBufferFollowsColourSwizzling)
 TEST(GfxDevice, TextureAndComputeBufferIDsAreUniqueAcrossThreads)
 {
     RecordingGfxDevice device;
+    const uint32_t savedTextures = GfxDevice::ms_TextureIDGenerator.exchange(0);
+    const uint32_t savedBuffers = GfxDevice::ms_ComputeBufferIDGenerator.exchange(0);
     const TextureID firstTexture = device.CreateTextureID();
     const ComputeBufferID firstBuffer = device.CreateComputeBufferID();
-    EXPECT_NE(0u, firstTexture);
-    EXPECT_NE(0u, firstBuffer);
+    EXPECT_EQ(1u, firstTexture); // the first ID is 1, for each kind
+    EXPECT_EQ(1u, firstBuffer);
     EXPECT_EQ(firstTexture + 1, device.CreateTextureID()); // separate counters
     EXPECT_EQ(firstBuffer + 1, device.CreateComputeBufferID());
     device.FreeTextureID(firstTexture);
@@ -180,6 +182,9 @@ TEST(GfxDevice, TextureAndComputeBufferIDsAreUniqueAcrossThreads)
         EXPECT_EQ((size_t)kThreads * kPerThread, all.size());
         EXPECT_EQ(0u, all.count(0));
     }
+    // Continue above every ID handed out before this test.
+    GfxDevice::ms_TextureIDGenerator += savedTextures;
+    GfxDevice::ms_ComputeBufferIDGenerator += savedBuffers;
 }
 
 TEST(GfxDeviceStats, ScreenParams)
@@ -542,6 +547,9 @@ TEST(GfxDevice, SmallDefaults)
     EXPECT_EQ(0, (int)device.GetDefaultRTFormat());
     EXPECT_EQ(1, device.GetMultiGPUCount());
     EXPECT_EQ(32000, GfxDevice::GetMaxStaticBatchIndices());
+    EXPECT_EQ(0u, GfxDevice::InitializeGfxDeviceResourcesCallbacks.GetNumRegistered());
+    EXPECT_EQ(0u, GfxDevice::CleanupGfxDeviceResourcesCallbacks.GetNumRegistered());
+    EXPECT_EQ(0u, GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.GetNumRegistered());
     static_cast<GfxDevice&>(device).PresentFrame(nullptr);
     EXPECT_EQ(1, device.CountCalls("PresentFrame"));
 
