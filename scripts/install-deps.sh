@@ -11,6 +11,7 @@ PACKAGES=(
   libgmock-dev
   libbenchmark-dev
   libsparsehash-dev
+  libstb-dev
   libssl-dev
   rapidjson-dev
   zlib1g-dev
