@@ -269,7 +269,9 @@ void Image::SetImage(int width, int height, TextureFormat format, bool shrinkAll
     m_Height = height;
     m_RowBytes = rowBytes;
     const int64_t newSize = (int64_t)rowBytes * height + bytesPerPixel;
-    if (fits && ((newSize <= oldSize && !shrinkAllowed) || newSize == oldSize))
+    // An image of an invalid size or format holds no block, whatever the sizes say.
+    const bool valid = fits && CheckImageFormatValid(width, height, format);
+    if (valid && ((newSize <= oldSize && !shrinkAllowed) || newSize == oldSize))
         return;
     FreeBlock(m_Image);
     m_Image = AllocateBlock(width, height, format);
