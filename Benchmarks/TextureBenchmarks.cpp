@@ -40,11 +40,12 @@ void SetImageBytes(benchmark::State& state, size_t bytesPerIteration)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytesPerIteration);
 }
 
-void BM_ImageConvertARGB32ToRGBA32(benchmark::State& state)
+// A 2048x2048 copy from one format into another (the same format: a row copy).
+void ImageBlitBenchmark(benchmark::State& state, TextureFormat from, TextureFormat to)
 {
-    Image source(kSide, kSide, kTexFormatARGB32);
+    Image source(kSide, kSide, from);
     FillBytes(source.GetImageData(), (size_t)kSide * kSide * 4, 1);
-    Image dest(kSide, kSide, kTexFormatRGBA32);
+    Image dest(kSide, kSide, to);
     for (auto _ : state)
     {
         dest.BlitImage(source, ImageReference::kBlitCopy);
@@ -52,19 +53,16 @@ void BM_ImageConvertARGB32ToRGBA32(benchmark::State& state)
     }
     SetImageBytes(state, (size_t)kSide * kSide * 4);
 }
+
+void BM_ImageConvertARGB32ToRGBA32(benchmark::State& state)
+{
+    ImageBlitBenchmark(state, kTexFormatARGB32, kTexFormatRGBA32);
+}
 BENCHMARK(BM_ImageConvertARGB32ToRGBA32)->Unit(benchmark::kMillisecond);
 
 void BM_ImageCopySameFormat(benchmark::State& state)
 {
-    Image source(kSide, kSide, kTexFormatRGBA32);
-    FillBytes(source.GetImageData(), (size_t)kSide * kSide * 4, 2);
-    Image dest(kSide, kSide, kTexFormatRGBA32);
-    for (auto _ : state)
-    {
-        dest.BlitImage(source, ImageReference::kBlitCopy);
-        benchmark::ClobberMemory();
-    }
-    SetImageBytes(state, (size_t)kSide * kSide * 4);
+    ImageBlitBenchmark(state, kTexFormatRGBA32, kTexFormatRGBA32);
 }
 BENCHMARK(BM_ImageCopySameFormat)->Unit(benchmark::kMillisecond);
 

@@ -421,6 +421,13 @@ bool IsEmpty(const ImageReference& image)
     return image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetImageData() == nullptr;
 }
 
+// Scaling runs when the sizes differ and the mode scales.
+bool NeedsScaling(const ImageReference& source, const ImageReference& dest, ImageReference::BlitMode mode)
+{
+    const bool sizesDiffer = source.GetWidth() != dest.GetWidth() || source.GetHeight() != dest.GetHeight();
+    return sizesDiffer && (mode == ImageReference::kBlitScale || mode == ImageReference::kBlitBilinearScale);
+}
+
 // Converts count pixels through one or two stages.
 void RunRemap(BlitterRemapAny& blitter, void* dest, const void* src, uint32_t count)
 {
@@ -763,8 +770,7 @@ void BlitImageFloat(const ImageReference& source, ImageReference& dest, ImageRef
         return;
     const TextureFormat srcFormat = source.GetFormat();
     const TextureFormat dstFormat = dest.GetFormat();
-    const bool sizesDiffer = source.GetWidth() != dest.GetWidth() || source.GetHeight() != dest.GetHeight();
-    const bool scaling = sizesDiffer && (mode == ImageReference::kBlitScale || mode == ImageReference::kBlitBilinearScale);
+    const bool scaling = NeedsScaling(source, dest, mode);
     const bool srcFloat = IsHalfOrFloat(srcFormat);
     const bool dstFloat = IsHalfOrFloat(dstFormat);
 
@@ -831,8 +837,7 @@ void BlitImage(const ImageReference& source, ImageReference& dest, ImageReferenc
         return;
     const TextureFormat srcFormat = source.GetFormat();
     const TextureFormat dstFormat = dest.GetFormat();
-    const bool sizesDiffer = source.GetWidth() != dest.GetWidth() || source.GetHeight() != dest.GetHeight();
-    const bool scaling = sizesDiffer && (mode == ImageReference::kBlitScale || mode == ImageReference::kBlitBilinearScale);
+    const bool scaling = NeedsScaling(source, dest, mode);
 
     if (srcFormat == dstFormat && !scaling)
     {

@@ -81,39 +81,28 @@ struct TexFormatRGB565
     }
 };
 
-struct TexFormatARGB4444
+/// 4-bit formats: one little-endian word, the shift of each channel's nibble.
+template<int AS, int RS, int GS, int BS>
+struct TexFormatNibbles
 {
     enum { kBytes = 2 };
     static void Read(const uint8_t* p, PixelARGB& c)
     {
         const uint32_t w = ReadU16(p);
-        c.a = Expand4(w >> 12);
-        c.r = Expand4((w >> 8) & 15);
-        c.g = Expand4((w >> 4) & 15);
-        c.b = Expand4(w & 15);
+        c.a = Expand4((w >> AS) & 15);
+        c.r = Expand4((w >> RS) & 15);
+        c.g = Expand4((w >> GS) & 15);
+        c.b = Expand4((w >> BS) & 15);
     }
     static void Write(uint8_t* p, const PixelARGB& c)
     {
-        WriteU16(p, (uint32_t)(c.a >> 4) << 12 | (uint32_t)(c.r >> 4) << 8 | (uint32_t)(c.g >> 4) << 4 | (uint32_t)(c.b >> 4));
+        WriteU16(p, (uint32_t)(c.a >> 4) << AS | (uint32_t)(c.r >> 4) << RS | (uint32_t)(c.g >> 4) << GS
+                        | (uint32_t)(c.b >> 4) << BS);
     }
 };
 
-struct TexFormatRGBA4444
-{
-    enum { kBytes = 2 };
-    static void Read(const uint8_t* p, PixelARGB& c)
-    {
-        const uint32_t w = ReadU16(p);
-        c.r = Expand4(w >> 12);
-        c.g = Expand4((w >> 8) & 15);
-        c.b = Expand4((w >> 4) & 15);
-        c.a = Expand4(w & 15);
-    }
-    static void Write(uint8_t* p, const PixelARGB& c)
-    {
-        WriteU16(p, (uint32_t)(c.r >> 4) << 12 | (uint32_t)(c.g >> 4) << 8 | (uint32_t)(c.b >> 4) << 4 | (uint32_t)(c.a >> 4));
-    }
-};
+typedef TexFormatNibbles<12, 8, 4, 0> TexFormatARGB4444;
+typedef TexFormatNibbles<0, 12, 8, 4> TexFormatRGBA4444;
 
 /// Byte formats: the position of each channel in the pixel, -1 when absent.
 template<int N, int A, int R, int G, int B>
