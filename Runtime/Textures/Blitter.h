@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Textures/Half.h"
 #include "Runtime/Textures/Image.h"
 
 namespace prcore
@@ -62,6 +63,16 @@ void BlitIntegerToFloat(const ImageReference& source, ImageReference& dest);
 void BlitFloatToInteger(const ImageReference& source, ImageReference& dest);
 /// Bilinear scaling between equal 16-byte float formats; logs and writes nothing otherwise.
 void BlitBilinearFloat(const ImageReference& source, ImageReference& dest);
+
+/// The value one of a channel a source lacks.
+inline void GetValue1p0(float& value)
+{
+    value = 1.0f;
+}
+inline void GetValue1p0(half& value)
+{
+    value.setBits(0x3C00);
+}
 
 /// Builds the grey table; done at start-up, safe to call again.
 void InitializeMonoPalette();
