@@ -1,30 +1,37 @@
 #pragma once
 
+// The process-wide record of what the graphics hardware and driver can do. The
+// back ends fill it while they create their device; everything else reads it.
+// Only the fields that code in this tree reads are declared so far.
+
 #include <cstdint>
 
-/// What the graphics hardware and driver can do. The device back end fills the
-/// one global record while it creates the device; everything else reads it.
-/// Only the capabilities read so far are here.
-struct GraphicsCaps
+/// The OpenGL core and ES part of the capability record.
+struct GraphicsCapsGLES
 {
-    GraphicsCaps()
-    {
-        for (int i = 0; i < kTextureFormatSlots; ++i)
-            supportsTextureFormat[i] = i <= 21;
-    }
+    enum { kMaxShaderPlatformKeywords = 10 };
 
-    enum { kTextureFormatSlots = 62 };
+    /// Platform names that compiled sub-programs for this device are listed under.
+    const char* shaderPlatformKeywords[kMaxShaderPlatformKeywords];
+    /// Entries of shaderPlatformKeywords in use.
+    int shaderPlatformKeywordCount;
 
-    /// Indexed by TextureFormat: whether the device samples the format natively.
-    bool supportsTextureFormat[kTextureFormatSlots];
-    /// Non-power-of-two texture support: 0 none, 1 restricted (no mips), 2 full.
-    int32_t npotSupport = 0;
+    GraphicsCapsGLES();
 };
 
-/// The process-wide record, default-constructed before main.
-inline GraphicsCaps gGraphicsCaps;
-
-inline GraphicsCaps& GetGraphicsCaps()
+struct GraphicsCaps
 {
-    return gGraphicsCaps;
-}
+    enum { kTextureFormatSlots = 62 };
+
+    GraphicsCaps();
+
+    /// Indexed by TextureFormat: whether the device samples the format natively
+    /// (by default formats 0 to 21).
+    bool supportsTextureFormat[kTextureFormatSlots];
+    /// Non-power-of-two texture support: 0 none, 1 restricted (no mips), 2 full.
+    int32_t npotSupport;
+    GraphicsCapsGLES gles;
+};
+
+/// The global capability record.
+GraphicsCaps& GetGraphicsCaps();

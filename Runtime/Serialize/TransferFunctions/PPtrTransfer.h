@@ -37,9 +37,10 @@ const char* GetPPtrTypeString()
 /// back from either form, resolved through the persistent manager's
 /// preallocation (in the loading thread's mode under kLoadingThreadRead); the
 /// resolved object is returned. Remapping: the functor's answer, kept with read
-/// back. Other kinds: the two fields.
+/// back. Other kinds: the two fields. With threadedOnlyWhenFileLocal the
+/// loading thread's mode is used only for a file-local pair.
 template<class TransferFunction>
-Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer)
+Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer, bool threadedOnlyWhenFileLocal = false)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
@@ -84,7 +85,9 @@ Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer)
             {
                 instanceID = fileID;
             }
-            return PreallocateObjectFromPersistentManager(instanceID, (transfer.GetFlags() & kLoadingThreadRead) != 0);
+            const bool loadingThread = (transfer.GetFlags() & kLoadingThreadRead) != 0;
+            const bool threaded = loadingThread && (fileLocal || !threadedOnlyWhenFileLocal);
+            return PreallocateObjectFromPersistentManager(instanceID, threaded);
         }
         return nullptr;
     }
