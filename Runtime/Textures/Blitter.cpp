@@ -93,18 +93,49 @@ int BlitBytes(int format)
 // ---- Row functions --------------------------------------------------------
 
 template<class Src, class Dst>
+struct RemapRow
+{
+    static void Run(const InnerInfo& info)
+    {
+        const uint8_t* src = (const uint8_t*)info.src;
+        uint8_t* dst = (uint8_t*)info.dest;
+        PixelARGB c;
+        for (uint64_t i = 0; i < info.count; ++i)
+        {
+            Src::Read(src, c);
+            Dst::Write(dst, c);
+            src += Src::kBytes;
+            dst += Dst::kBytes;
+        }
+    }
+};
+
+// Four bytes in another order: the same channels moved within a 32-bit word.
+template<int A1, int R1, int G1, int B1, int A2, int R2, int G2, int B2>
+struct RemapRow<TexFormatBytes<4, A1, R1, G1, B1>, TexFormatBytes<4, A2, R2, G2, B2> >
+{
+    static uint32_t Move(uint32_t w, int from, int to)
+    {
+        return ((w >> (8 * from)) & 0xFF) << (8 * to);
+    }
+    static void Run(const InnerInfo& info)
+    {
+        const uint8_t* __restrict src = (const uint8_t*)info.src;
+        uint8_t* __restrict dst = (uint8_t*)info.dest;
+        for (uint64_t i = 0; i < info.count; ++i)
+        {
+            uint32_t w;
+            memcpy(&w, src + 4 * i, 4);
+            const uint32_t out = Move(w, A1, A2) | Move(w, R1, R2) | Move(w, G1, G2) | Move(w, B1, B2);
+            memcpy(dst + 4 * i, &out, 4);
+        }
+    }
+};
+
+template<class Src, class Dst>
 void RemapGeneric(const InnerInfo& info)
 {
-    const uint8_t* src = (const uint8_t*)info.src;
-    uint8_t* dst = (uint8_t*)info.dest;
-    PixelARGB c;
-    for (uint64_t i = 0; i < info.count; ++i)
-    {
-        Src::Read(src, c);
-        Dst::Write(dst, c);
-        src += Src::kBytes;
-        dst += Dst::kBytes;
-    }
+    RemapRow<Src, Dst>::Run(info);
 }
 
 const float kByteToFloat = 0.003921569f;
