@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Math/Color.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
@@ -327,4 +328,29 @@ TEST(ImageTests, ResamplerScratchGoesThroughTheHooks)
     hooks = saved;
     EXPECT_GE(gAllocations, 1);
     EXPECT_EQ(gAllocations, gFrees);
+}
+
+TEST(ImageTests, SpareBytesAndEmptyViews)
+{
+    // The block keeps 16 bytes behind the last row for the bilinear scalers' reads.
+    Image image(3, 1, kTexFormatAlpha8);
+    ASSERT_NE(nullptr, image.GetImageData());
+    memset(image.GetImageData(), 0x5A, 3 + 16);
+    EXPECT_EQ(0x5A, image.GetImageData()[3 + 15]);
+
+    // Operations on views without pixels write nothing and do not crash.
+    ImageReference empty(4, 4, kTexFormatRGBA32);
+    empty.FlipImageY();
+    empty.ClearImage(ColorRGBA32(1, 2, 3, 4), ImageReference::kClearAll);
+    empty.BlitImage(image, ImageReference::kBlitBilinearScale);
+    empty.BlitImage(1, 1, image);
+    Image target(2, 2, kTexFormatRGBA32);
+    FillPattern(target, 9);
+    const Bytes_t before = Bytes(target);
+    target.BlitImage(empty, ImageReference::kBlitScale);
+    target.BlitImage(empty, ImageReference::kBlitHighQualityScale);
+    target.BlitImage(0, 0, empty);
+    EXPECT_EQ(before, Bytes(target));
+    PadImageBorder(empty, 1, 1);
+    CreateMipMap(nullptr, 4, 4, 1, kTexFormatRGBA32);
 }
