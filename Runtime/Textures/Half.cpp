@@ -71,7 +71,9 @@ uint16_t half::convert(int i)
     {
         if (m == 0)
             return (uint16_t)(s | 0x7C00);
-        return (uint16_t)(s | 0x7C00 | (m >> 13));
+        // A NaN whose payload lies only in the dropped bits stays a NaN.
+        m >>= 13;
+        return (uint16_t)(s | 0x7C00 | m | (m == 0 ? 1 : 0));
     }
     if (m & 0x1000)
     {

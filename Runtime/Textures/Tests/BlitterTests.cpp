@@ -232,6 +232,12 @@ TEST(BlitterTests, HalfConversion)
     for (const auto& c : cases)
         EXPECT_EQ(c.bits, half::FromFloat(c.value)) << c.value;
     EXPECT_EQ(0x7E00, half::FromFloat(NAN) & 0x7E00);
+    // A NaN whose payload sits below the kept mantissa bits stays a NaN.
+    float smallPayloadNaN;
+    const uint32_t nanBits = 0x7F800001;
+    memcpy(&smallPayloadNaN, &nanBits, 4);
+    EXPECT_EQ(0x7C01, half::FromFloat(smallPayloadNaN));
+    EXPECT_TRUE(std::isnan(half::ToFloat(half::FromFloat(smallPayloadNaN))));
     EXPECT_EQ(std::ldexp(1.0f, -24), half::ToFloat(0x0001));
     EXPECT_EQ(65504.0f, half::ToFloat(0x7BFF));
     EXPECT_EQ(-2.0f, half::ToFloat(0xC000));
