@@ -587,9 +587,14 @@ void BlitScaled(const ImageReference& source, ImageReference& dest, ImageReferen
     }
 
     const int workingBytes = BlitBytes(working);
+    // The bilinear scalers read one pixel past their last sample (with weight 0).
+    // Rows of the source image are read in place, so its last row is read from a
+    // copy with a spare pixel: nothing is read behind the caller's pixels.
+    const bool copyLastRow = bilinear && !convertSource;
     const int bufferWidth = std::max(convertSource ? sw : 0, convertOutput ? dw : 0);
-    const size_t bufferBytes = ((size_t)bufferWidth + 1) * workingBytes;
-    const int bufferCount = (convertSource ? (bilinear ? 2 : 1) : 0) + (convertOutput ? 1 : 0);
+    const size_t bufferBytes = ((size_t)std::max(bufferWidth, copyLastRow ? sw : 0) + 1) * workingBytes;
+    const int bufferCount =
+        (convertSource ? (bilinear ? 2 : 1) : 0) + (convertOutput ? 1 : 0) + (copyLastRow ? 1 : 0);
     uint8_t* buffers = nullptr;
     if (bufferCount > 0)
     {
@@ -600,7 +605,13 @@ void BlitScaled(const ImageReference& source, ImageReference& dest, ImageReferen
     }
     uint8_t* upperBuffer = buffers;
     uint8_t* lowerBuffer = convertSource && bilinear ? buffers + bufferBytes : nullptr;
-    uint8_t* outputBuffer = convertOutput ? buffers + bufferBytes * (bufferCount - 1) : nullptr;
+    uint8_t* outputBuffer = convertOutput ? buffers + bufferBytes * (convertSource ? (bilinear ? 2 : 1) : 0) : nullptr;
+    uint8_t* lastRow = nullptr;
+    if (copyLastRow)
+    {
+        lastRow = buffers + bufferBytes * (bufferCount - 1);
+        memcpy(lastRow, source.GetRowPtr(sh - 1), (size_t)sw * workingBytes);
+    }
     int upperRow = -1, lowerRow = -1;
 
     InnerInfo info = {};
@@ -614,8 +625,8 @@ void BlitScaled(const ImageReference& source, ImageReference& dest, ImageReferen
         const int next = i + 1 < sh ? i + 1 : i;
         if (!convertSource)
         {
-            info.src = source.GetRowPtr(i);
-            info.src2 = source.GetRowPtr(next);
+            info.src = i == sh - 1 && lastRow != nullptr ? lastRow : source.GetRowPtr(i);
+            info.src2 = next == sh - 1 && lastRow != nullptr ? lastRow : source.GetRowPtr(next);
         }
         else
         {

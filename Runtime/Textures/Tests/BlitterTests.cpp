@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Math/Color.h"
@@ -405,4 +407,31 @@ TEST(BlitterTests, Format21IsOnlyCopiedAndFlipped)
     EXPECT_EQ((Bytes_t{0xEE, 0xEE}), Bytes(small));
     EXPECT_EQ(Bytes_t(16, 0xEE), Bytes(rgba));
     EXPECT_EQ((Bytes_t{1, 2, 3, 4, 5, 6, 7, 8}), Bytes(a));
+}
+
+TEST(BlitterTests, BilinearScalingReadsNothingBehindTheSource)
+{
+    // Views on memory of exactly their size (no spare pixel): upscaling puts the last
+    // sample on the last column, where the scaler's right neighbour has weight 0.
+    for (TextureFormat format : {kTexFormatAlpha8, kTexFormatRGB565, kTexFormatRGB24, kTexFormatRGBA32,
+                                 kTexFormatARGB4444})
+    {
+        const int bpp = GetImageBytesPerPixel(format);
+        // From the C library's heap, whose bounds the address sanitizer knows.
+        const size_t size = (size_t)2 * 2 * bpp;
+        std::unique_ptr<uint8_t, void (*)(void*)> memory((uint8_t*)malloc(size), &free);
+        for (size_t i = 0; i < size; ++i)
+            memory.get()[i] = (uint8_t)(i * 60 + 7);
+        const Bytes_t exact(memory.get(), memory.get() + size);
+        const ImageReference view(2, 2, 2 * bpp, format, memory.get());
+        Image padded(2, 2, 2 * bpp, format, exact.data());
+
+        Image fromView(3, 3, format), fromImage(3, 3, format);
+        fromView.BlitImage(view, ImageReference::kBlitBilinearScale);
+        fromImage.BlitImage(padded, ImageReference::kBlitBilinearScale);
+        EXPECT_EQ(Bytes(fromImage), Bytes(fromView)) << format;
+        // The corners are the source's corners.
+        EXPECT_EQ(Bytes_t(exact.end() - bpp, exact.end()),
+                  Bytes_t(fromView.GetRowPtr(2) + 2 * bpp, fromView.GetRowPtr(2) + 3 * bpp)) << format;
+    }
 }
