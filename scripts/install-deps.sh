@@ -4,6 +4,8 @@ set -euo pipefail
 
 PACKAGES=(
   g++
+  bison
+  flex
   cmake
   ninja-build
   ccache
@@ -12,6 +14,7 @@ PACKAGES=(
   libbenchmark-dev
   liblz4-dev
   libsparsehash-dev
+  libstb-dev
   libssl-dev
   lzma-dev
   rapidjson-dev
