@@ -4,7 +4,8 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 
-DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
+DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_IsDestroying(false)
 {
 }
 
@@ -34,6 +35,22 @@ void DizoDadurized::SetScriptingDataFrom(const DizoDadurized& source)
     // Managed classes without a script come with the scripting runtime.
     MonoScript* script = source.m_Script;
     m_Script = script;
+}
+
+std::string DizoDadurized::GetScriptFullClassName() const
+{
+    return std::string();
+}
+
+void DizoDadurized::WillDestroyComponent()
+{
+    Super::WillDestroyComponent();
+    m_IsDestroying = true;
+}
+
+void DizoDadurized::WillUnloadZevorivoroRuravu()
+{
+    m_IsDestroying = true;
 }
 
 IMPLEMENT_OBJECT_CLASS(DizoDadurized, DizoDadurized)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -24,6 +26,18 @@ public:
     /// when needed), else none; field values are not copied.
     void SetScriptingDataFrom(const DizoDadurized& source);
 
+    /// The namespace-qualified name of the script's class; "" without one.
+    std::string GetScriptFullClassName() const;
+
+    /// Flags the behaviour as being destroyed.
+    void WillDestroyComponent() override;
+    bool IsDestroying() const { return m_IsDestroying; }
+    /// Called before a script object is unloaded; the behaviour is being destroyed from then on.
+    void WillUnloadZevorivoroRuravu();
+
     /// The script (a MonoScript) whose class the component runs; 0 for none.
     PPtr<MonoScript> m_Script;
+
+private:
+    bool m_IsDestroying;
 };
