@@ -4,10 +4,13 @@
 
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectScriptRules.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 
 namespace
@@ -190,6 +193,17 @@ Orvel::Component* FindAncestorComponentImpl(Orvel::GameObject& go, int classID)
 Orvel::Component* FindAncestorComponentExactTypeImpl(Orvel::GameObject& go, int classID)
 {
     return FindAncestor<true>(go, classID);
+}
+
+unsigned int ExtractTagThrowing(ICallString name)
+{
+    if (name.IsNull())
+        Scripting::RaiseNullException("Tag: tag name is null.");
+    const std::string text = name.AsUTF8();
+    const unsigned int tag = GetTagManager().StringToTag(text);
+    if (tag == 0xFFFFFFFFu)
+        Scripting::RaiseMonoException("Tag: %s is not defined.", text.c_str());
+    return tag;
 }
 
 std::string OrvelObjectToString(Object* object)

@@ -16,6 +16,7 @@ class Object;
 class MonoScript;
 class MessageIdentifier;
 class Transform;
+struct ICallString;
 struct MessageData;
 namespace Orvel
 {
@@ -128,6 +129,9 @@ void GetComponentsInChildrenImpl(Orvel::GameObject& go, int classID, dynamic_arr
 /// The nearest component of the class on go or above it.
 Orvel::Component* FindAncestorComponentImpl(Orvel::GameObject& go, int classID);
 Orvel::Component* FindAncestorComponentExactTypeImpl(Orvel::GameObject& go, int classID);
+/// The tag of a script string; raises a managed exception for a null or unknown
+/// name and then does not return.
+unsigned int ExtractTagThrowing(ICallString name);
 /// "Name (OrvelEngine.Class)"; "null" for null.
 std::string OrvelObjectToString(Object* object);
 /// "Root/.../Name" for a game object or component; "" otherwise.
