@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Allocator/TLSAllocator.h"
@@ -24,24 +25,6 @@ namespace
 const int kGameObjectCount = 500;
 const int kObjectCount = 2 * kGameObjectCount;
 const size_t kChildrenPerGameObject = 4;
-
-/// The object model as start-up leaves it, unless another benchmark set it up already.
-void EnsureObjectModelForCloning()
-{
-    if (Orvel::GetGameObjectManagerPtr() != nullptr)
-        return;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    if (Object::ClassIDToRTTI(ClassTraits_GameObject::kClassID) == nullptr)
-    {
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-    }
-    Orvel::GameObject::InitializeMessageIdentifiers();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
-    Object::CallPostInitializeClass();
-    Orvel::GameObject::InitializeMessageHandlers();
-}
 
 Orvel::GameObject* NewGameObject()
 {
@@ -81,7 +64,7 @@ BaseAllocator* ThreadTempAllocator()
 
 void BM_CloneHierarchy(benchmark::State& state)
 {
-    EnsureObjectModelForCloning();
+    EnsureObjectModelForBenchmarks();
     Orvel::GameObject* root = MakeHierarchy();
     BaseAllocator* temp = ThreadTempAllocator();
     const size_t tempBefore = temp != nullptr ? temp->GetAllocatedMemorySize() : 0;
@@ -102,7 +85,7 @@ void BM_CloneHierarchy(benchmark::State& state)
 
 void BM_ProduceSameNumberOfObjects(benchmark::State& state)
 {
-    EnsureObjectModelForCloning();
+    EnsureObjectModelForBenchmarks();
     std::vector<Object*> objects;
     objects.reserve(kObjectCount);
     for (auto _ : state)
