@@ -26,24 +26,14 @@ const int kGameObjectCount = 500;
 const int kObjectCount = 2 * kGameObjectCount;
 const size_t kChildrenPerGameObject = 4;
 
-Orvel::GameObject* NewGameObject()
-{
-    Orvel::GameObject* gameObject = static_cast<Orvel::GameObject*>(
-        Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject->Reset();
-    gameObject->SetName("Node");
-    AddComponentUnchecked(*gameObject, ClassTraits_Transform::kClassID, nullptr, nullptr);
-    return gameObject;
-}
-
 /// 500 active game objects in a tree: each has up to four children, breadth first.
 Orvel::GameObject* MakeHierarchy()
 {
     std::vector<Orvel::GameObject*> gameObjects;
-    gameObjects.push_back(NewGameObject());
+    gameObjects.push_back(NewBenchmarkGameObject());
     for (int i = 1; i < kGameObjectCount; ++i)
     {
-        Orvel::GameObject* child = NewGameObject();
+        Orvel::GameObject* child = NewBenchmarkGameObject();
         Transform& parent = gameObjects[(size_t)(i - 1) / kChildrenPerGameObject]->GetComponentTransform();
         Transform& transform = child->GetComponentTransform();
         transform.m_Father = &parent;

@@ -6,14 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,33 +17,24 @@
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
+#include "Tests/Support/CaptureStandardOutput.h"
 
 namespace
 {
 const int kGameObjectCount = 5000;
 const size_t kChildrenPerGameObject = 4;
 
-Orvel::GameObject* NewNode()
-{
-    Orvel::GameObject* gameObject = static_cast<Orvel::GameObject*>(
-        Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject->Reset();
-    gameObject->SetName("Node");
-    AddComponentUnchecked(*gameObject, ClassTraits_Transform::kClassID, nullptr, nullptr);
-    return gameObject;
-}
-
 /// 5,000 game objects in a tree, breadth first; returns the game objects, root first.
 std::vector<Orvel::GameObject*> MakeHierarchy()
 {
     std::vector<Orvel::GameObject*> gameObjects;
-    gameObjects.push_back(NewNode());
+    gameObjects.push_back(NewBenchmarkGameObject());
     for (size_t parent = 0; gameObjects.size() < (size_t)kGameObjectCount; ++parent)
     {
         Transform& father = gameObjects[parent]->GetComponentTransform();
         for (size_t i = 0; i < kChildrenPerGameObject && gameObjects.size() < (size_t)kGameObjectCount; ++i)
         {
-            Orvel::GameObject* child = NewNode();
+            Orvel::GameObject* child = NewBenchmarkGameObject();
             Transform& transform = child->GetComponentTransform();
             transform.m_Father = &father;
             father.m_Children.push_back(&transform);
@@ -103,24 +88,9 @@ void BM_DestroyHierarchyOnTheMainThread(benchmark::State& state)
 }
 BENCHMARK(BM_DestroyHierarchyOnTheMainThread)->Unit(benchmark::kMillisecond);
 
-/// Runs the collection with standard output sent to a file and returns what it printed.
 std::string CollectAndCapture()
 {
-    char path[] = "/tmp/orvel-gc-bench-XXXXXX";
-    const int fd = mkstemp(path);
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
-    GarbageCollectSharedAssets(true);
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    close(fd);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    unlink(path);
-    return text.str();
+    return CaptureStandardOutput([]() { GarbageCollectSharedAssets(true); });
 }
 
 /// The number after "label: " in the report; 0 when absent.

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 
 /// Sets the object model up unless another benchmark did already.
@@ -23,4 +24,15 @@ inline void EnsureObjectModelForBenchmarks()
     Object::CallInitializeClass();
     Object::CallPostInitializeClass();
     Orvel::GameObject::InitializeMessageHandlers();
+}
+
+/// A game object named Node with a Transform, not active.
+inline Orvel::GameObject* NewBenchmarkGameObject()
+{
+    Orvel::GameObject* gameObject = static_cast<Orvel::GameObject*>(
+        Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    gameObject->Reset();
+    gameObject->SetName("Node");
+    AddComponentUnchecked(*gameObject, ClassTraits_Transform::kClassID, nullptr, nullptr);
+    return gameObject;
 }

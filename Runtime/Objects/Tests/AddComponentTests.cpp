@@ -33,14 +33,6 @@ protected:
         return classes;
     }
 
-    /// A game object named Go with a Transform and the components of the classes given.
-    GameObject& Prepare(const std::vector<int>& classes)
-    {
-        GameObject& go = NewGameObject("Go");
-        for (int classID : classes)
-            EXPECT_NE(nullptr, AddComponentUnchecked(go, classID, nullptr, nullptr)) << classID;
-        return go;
-    }
 };
 
 TEST_F(AddComponentTest, CollectionOutcomes)
@@ -91,7 +83,7 @@ TEST_F(AddComponentTest, CollectionOutcomes)
     {
         SCOPED_TRACE(c.what);
         // With an error string, and without one: the same result, nothing written.
-        GameObject& go = Prepare(c.present);
+        GameObject& go = NewGameObjectWith(c.present);
         std::string error;
         Component* added = AddComponent(go, c.name, &error);
         EXPECT_EQ(c.added, added != nullptr ? added->GetClassID() : 0);
@@ -100,7 +92,7 @@ TEST_F(AddComponentTest, CollectionOutcomes)
         if (added != nullptr)
             EXPECT_EQ(&go, added->GetGameObjectPtr());
 
-        GameObject& silent = Prepare(c.present);
+        GameObject& silent = NewGameObjectWith(c.present);
         Component* silentAdded = AddComponent(silent, c.name, nullptr);
         EXPECT_EQ(c.added, silentAdded != nullptr ? silentAdded->GetClassID() : 0);
         EXPECT_EQ(c.after, ClassesOf(silent));
@@ -157,7 +149,7 @@ TEST_F(AddComponentTest, UncheckedAddingAnnouncesAndAwakes)
 
 TEST_F(AddComponentTest, CanAddAndTransformChange)
 {
-    GameObject& go = Prepare({kCamera, kSpriteRenderer});
+    GameObject& go = NewGameObjectWith({kCamera, kSpriteRenderer});
     EXPECT_FALSE(CanAddComponent(go, kCamera));
     EXPECT_TRUE(CanAddComponent(go, kAudioSource));
     EXPECT_FALSE(CanAddComponent(go, kMeshFilter));

@@ -12,15 +12,6 @@ using Orvel::GameObject;
 
 class DestroyComponentTest : public GameObjectTest
 {
-protected:
-    /// A game object named Go with a Transform and the components of the classes given.
-    GameObject& Prepare(const std::vector<int>& classes)
-    {
-        GameObject& go = NewGameObject("Go");
-        for (int classID : classes)
-            EXPECT_NE(nullptr, AddComponentUnchecked(go, classID, nullptr, nullptr)) << classID;
-        return go;
-    }
 };
 
 TEST_F(DestroyComponentTest, DependentsRefuseByExactClass)
@@ -46,7 +37,7 @@ TEST_F(DestroyComponentTest, DependentsRefuseByExactClass)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        GameObject& go = Prepare(c.present);
+        GameObject& go = NewGameObjectWith(c.present);
         Component* component = go.QueryComponentImplementation(c.removed);
         ASSERT_NE(nullptr, component);
         std::string error = "stale";
@@ -74,7 +65,7 @@ TEST_F(DestroyComponentTest, DependentsRefuseByExactClass)
 
 TEST_F(DestroyComponentTest, ForceSkipsTheDependencyCheckButNotTheTransformRules)
 {
-    GameObject& go = Prepare({54, 59});
+    GameObject& go = NewGameObjectWith({54, 59});
     Component* rigidbody = go.QueryComponentImplementation(54);
     LogRecorder log;
     DestroyObjectHighLevel(rigidbody, true);

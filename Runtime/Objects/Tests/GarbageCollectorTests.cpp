@@ -1,8 +1,5 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +18,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Tests/Support/CaptureStandardOutput.h"
 
 namespace
 {
@@ -122,24 +120,9 @@ void ObserveScripts(Object* const* slots, uint32_t count)
     }
 }
 
-/// Runs the collection with standard output sent to a file; returns what was written.
 std::string CollectAndCapture(bool scriptLiveness)
 {
-    char path[] = "/tmp/orvel-gc-XXXXXX";
-    const int fd = mkstemp(path);
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
-    GarbageCollectSharedAssets(scriptLiveness);
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    close(fd);
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    unlink(path);
-    return text.str();
+    return CaptureStandardOutput([scriptLiveness]() { GarbageCollectSharedAssets(scriptLiveness); });
 }
 
 class GarbageCollectorTest : public GameObjectTest
