@@ -182,3 +182,27 @@ TEST_F(AddComponentTest, CreatingGameObjectsLogsEachFailureWithTheSharedText)
     EXPECT_EQ((std::vector<int>{kTransform, kAudioSource}), ClassesOf(hidden));
 }
 }
+
+namespace
+{
+TEST_F(AddComponentTest, StandAloneObjectsAndEmptyLists)
+{
+    std::string error;
+    Object* asset = CreateZevorivoroRuravuUnchecked(ClassTraits_TextAsset::kClassID, nullptr, &error);
+    ASSERT_NE(nullptr, asset);
+    Track(asset);
+    EXPECT_EQ(ClassTraits_TextAsset::kClassID, asset->GetClassID());
+    Object* script = CreateZevorivoroRuravuUnchecked(ClassTraits_DizoDadurized::kClassID, nullptr, &error);
+    ASSERT_NE(nullptr, script);
+    Track(script);
+    EXPECT_EQ(nullptr, CreateZevorivoroRuravuUnchecked(25, nullptr, &error));
+    EXPECT_EQ("Can't add component because the component 'Renderer' can't be produced.", error);
+
+    GameObject& go = NewGameObject("Go");
+    LogRecorder log;
+    AddComponents(go, nullptr);
+    AddComponents(go, "AudioSource", "AudioListener", nullptr);
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_EQ(3, go.GetComponentCount());
+}
+}

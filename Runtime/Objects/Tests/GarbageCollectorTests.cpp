@@ -15,6 +15,7 @@
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -260,6 +261,41 @@ TEST_F(GarbageCollectorTest, ReportLinesWithNothingToUnload)
                            "Total: [0-9.]+ ms \\(FindLiveObjects: [0-9.]+ ms CreateObjectMapping: [0-9.]+ ms "
                            "MarkObjects: [0-9.]+ ms  DeleteObjects: [0-9.]+ ms\\)\n\n");
     EXPECT_TRUE(std::regex_match(report, shape)) << report;
+}
+
+int gLoadedDuringMarking = 0;
+void LoadDuringMarking(GarbageCollectorThreadState&)
+{
+    gLoadedDuringMarking = Object::Produce(ClassTraits_TextAsset::kClassID, 0, kMemBaseObject, kCreateObjectDefault)
+                               ->GetInstanceID();
+}
+
+TEST_F(GarbageCollectorTest, ManagersAreRootsAndObjectsLoadedWhileMarkingAreReported)
+{
+    // A manager in a global slot keeps what it references.
+    const int texture = Produce(kTexture2D);
+    const int manager = Produce(kHolderClassID);
+    static_cast<Holder*>(Object::IDToPointer(manager))->held.SetInstanceID(texture);
+    Object* previous = GetManagerPtrFromContext(ManagerContext::kResourceManager);
+    SetManagerPtrInContext(ManagerContext::kResourceManager, Object::IDToPointer(manager));
+
+    GlobalCallbacks::Get().garbageCollectSharedAssets.Register(&LoadDuringMarking);
+    LogRecorder log;
+    CollectAndCapture(true);
+    GlobalCallbacks::Get().garbageCollectSharedAssets.Unregister(&LoadDuringMarking);
+    SetManagerPtrInContext(ManagerContext::kResourceManager, previous);
+
+    EXPECT_TRUE(Alive(manager));
+    EXPECT_TRUE(Alive(texture));
+    EXPECT_EQ(std::vector<std::string>{"UnloadUnusedAssets incorrect caused some assets to load. This can easily cause "
+                                       "deadlocks or crashes."},
+              log.texts());
+    EXPECT_EQ(0, log.entries()[0].instanceID);
+    // The object loaded meanwhile was no candidate.
+    EXPECT_TRUE(Alive(gLoadedDuringMarking));
+    Track(Object::IDToPointer(manager));
+    Track(Object::IDToPointer(texture));
+    Track(Object::IDToPointer(gLoadedDuringMarking));
 }
 
 TEST_F(GarbageCollectorTest, TheNeverScannedClassesAreExact)
