@@ -20,9 +20,6 @@ struct BatchDeleteManager
 BatchDeleteManager* gManager = nullptr;
 std::atomic<BatchDeleteObserver> gObserver{nullptr};
 
-/// Without the manager a command lives in memory of its own.
-Object* gFallbackSlots[kMaxBatchDeleteObjects];
-
 bool IsEightAligned(const void* address)
 {
     return (reinterpret_cast<uintptr_t>(address) & 7) == 0;
@@ -104,19 +101,22 @@ void CreateBatchDelete(BatchDelete& batch, int count)
     if (gManager != nullptr && reserved != 0)
         batch.objects = static_cast<Object**>(WriteCommandHeader(gManager->buffer, reserved));
     else
-        batch.objects = gFallbackSlots;
+        // Without the thread the command lives in memory of its own until it is committed.
+        batch.objects = static_cast<Object**>(
+            ORVEL_MALLOC_ALIGNED(kMemGarbageCollector, (reserved != 0 ? reserved : 1) * sizeof(Object*), 8));
 }
 
 void CommitBatchDelete(BatchDelete& batch)
 {
+    // The unfilled slots are nulled first: clean-up code run by step 1 may start commands of its own.
+    for (uint32_t i = batch.objectCount; i < batch.reservedObjectCount; ++i)
+        batch.objects[i] = nullptr;
     LockObjectCreation();
     for (uint32_t i = 0; i < batch.objectCount; ++i)
     {
         if (batch.objects[i] != nullptr)
             delete_object_internal_step1(batch.objects[i]);
     }
-    for (uint32_t i = batch.objectCount; i < batch.reservedObjectCount; ++i)
-        batch.objects[i] = nullptr;
     UnlockObjectCreation();
 
     if (gManager != nullptr && batch.reservedObjectCount != 0)
@@ -130,6 +130,7 @@ void CommitBatchDelete(BatchDelete& batch)
             if (batch.objects[i] != nullptr)
                 delete_object_internal_step2(batch.objects[i]);
         }
+        ORVEL_FREE(kMemGarbageCollector, batch.objects);
     }
     batch.objects = nullptr;
     batch.objectCount = 0;
