@@ -5,40 +5,9 @@
 #include "Runtime/Physics2D/solver/b2Collision.h"
 #include "Runtime/Physics2D/solver/b2EdgeShape.h"
 #include "Runtime/Physics2D/solver/b2PolygonShape.h"
+#include "Runtime/Physics2D/Tests/SolverTestHelpers.h"
 
-namespace
-{
-b2Transform At(float x, float y, float angle = 0.0f)
-{
-    return b2Transform(b2Vec2(x, y), b2Rotation(angle));
-}
-
-void ExpectVec(const b2Vec2& expected, const b2Vec2& actual, float tolerance, const char* what = "")
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
-}
-
-b2CircleShape Circle(float radius)
-{
-    b2CircleShape c;
-    c.m_radius = radius;
-    return c;
-}
-
-b2PolygonShape Box(float hx, float hy)
-{
-    b2PolygonShape p;
-    p.SetAsBox(hx, hy);
-    return p;
-}
-
-class SolverCollisionTests : public ::testing::Test
-{
-protected:
-    void TearDown() override { ResetTunables(); }
-};
-}
+using SolverCollisionTests = SolverTunablesTest;
 
 TEST_F(SolverCollisionTests, CirclesTouchUpToTheSumOfRadii)
 {

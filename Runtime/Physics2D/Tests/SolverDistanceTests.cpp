@@ -10,34 +10,10 @@
 #include "Runtime/Physics2D/solver/b2EdgeShape.h"
 #include "Runtime/Physics2D/solver/b2PolygonShape.h"
 #include "Runtime/Physics2D/solver/b2TimeOfImpact.h"
+#include "Runtime/Physics2D/Tests/SolverTestHelpers.h"
 
 namespace
 {
-b2Transform At(float x, float y, float angle = 0.0f)
-{
-    return b2Transform(b2Vec2(x, y), b2Rotation(angle));
-}
-
-void ExpectVec(const b2Vec2& expected, const b2Vec2& actual, float tolerance, const char* what = "")
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
-}
-
-b2CircleShape Circle(float radius)
-{
-    b2CircleShape c;
-    c.m_radius = radius;
-    return c;
-}
-
-b2PolygonShape Box(float hx, float hy)
-{
-    b2PolygonShape p;
-    p.SetAsBox(hx, hy);
-    return p;
-}
-
 b2DistanceOutput Distance(const b2Shape& a, const b2Transform& xfA, const b2Shape& b, const b2Transform& xfB,
                           bool useRadii, b2SimplexCache* cache = nullptr)
 {

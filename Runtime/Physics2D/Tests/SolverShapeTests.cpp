@@ -7,15 +7,10 @@
 #include "Runtime/Physics2D/solver/b2CircleShape.h"
 #include "Runtime/Physics2D/solver/b2EdgeShape.h"
 #include "Runtime/Physics2D/solver/b2PolygonShape.h"
+#include "Runtime/Physics2D/Tests/SolverTestHelpers.h"
 
 namespace
 {
-void ExpectVec(const b2Vec2& expected, const b2Vec2& actual, float tolerance, const char* what = "")
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
-}
-
 void ExpectUnitBox(const b2PolygonShape& polygon, const char* what)
 {
     ASSERT_EQ(4, polygon.m_count) << what;
@@ -25,13 +20,9 @@ void ExpectUnitBox(const b2PolygonShape& polygon, const char* what)
     EXPECT_EQ(b2Vec2(-1, 1), polygon.m_vertices[3]) << what;
     EXPECT_EQ(b2Vec2(0, 0), polygon.m_centroid) << what;
 }
-
-class SolverShapeTests : public ::testing::Test
-{
-protected:
-    void TearDown() override { ResetTunables(); }
-};
 }
+
+using SolverShapeTests = SolverTunablesTest;
 
 TEST_F(SolverShapeTests, MassProperties)
 {

@@ -3,6 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+// Doubles a b2Alloc buffer that is full, keeping its count entries.
+template<typename T>
+void GrowIfFull(T*& buffer, int32& capacity, int32 count)
+{
+    if (count < capacity)
+        return;
+    T* oldBuffer = buffer;
+    capacity *= 2;
+    buffer = (T*)b2Alloc(capacity * (int32)sizeof(T));
+    memcpy(buffer, oldBuffer, count * sizeof(T));
+    b2Free(oldBuffer);
+}
+}
+
 b2BroadPhase::b2BroadPhase()
 {
     m_proxyCount = 0;
@@ -53,14 +69,7 @@ void b2BroadPhase::TouchProxy(int32 proxyId)
 
 void b2BroadPhase::BufferMove(int32 proxyId)
 {
-    if (m_moveCount == m_moveCapacity)
-    {
-        int32* oldBuffer = m_moveBuffer;
-        m_moveCapacity *= 2;
-        m_moveBuffer = (int32*)b2Alloc(m_moveCapacity * (int32)sizeof(int32));
-        memcpy(m_moveBuffer, oldBuffer, m_moveCount * sizeof(int32));
-        b2Free(oldBuffer);
-    }
+    GrowIfFull(m_moveBuffer, m_moveCapacity, m_moveCount);
 
     m_moveBuffer[m_moveCount] = proxyId;
     ++m_moveCount;
@@ -81,14 +90,7 @@ bool b2BroadPhase::QueryCallback(int32 proxyId)
     if (proxyId == m_queryProxyId)
         return true;
 
-    if (m_pairCount == m_pairCapacity)
-    {
-        b2Pair* oldBuffer = m_pairBuffer;
-        m_pairCapacity *= 2;
-        m_pairBuffer = (b2Pair*)b2Alloc(m_pairCapacity * (int32)sizeof(b2Pair));
-        memcpy(m_pairBuffer, oldBuffer, m_pairCount * sizeof(b2Pair));
-        b2Free(oldBuffer);
-    }
+    GrowIfFull(m_pairBuffer, m_pairCapacity, m_pairCount);
 
     m_pairBuffer[m_pairCount].proxyIdA = b2Min(proxyId, m_queryProxyId);
     m_pairBuffer[m_pairCount].proxyIdB = b2Max(proxyId, m_queryProxyId);

@@ -25,6 +25,21 @@ void b2CollideCircles(b2Manifold* manifold, const b2CircleShape* circleA, const 
     manifold->points[0].id.key = 0;
 }
 
+namespace
+{
+// One contact point at the circle's centre against a face of the polygon.
+void SetFaceContact(b2Manifold* manifold, const b2Vec2& localNormal, const b2Vec2& localPoint,
+                    const b2CircleShape* circleB)
+{
+    manifold->pointCount = 1;
+    manifold->type = b2Manifold::e_faceA;
+    manifold->localNormal = localNormal;
+    manifold->localPoint = localPoint;
+    manifold->points[0].localPoint = circleB->m_p;
+    manifold->points[0].id.key = 0;
+}
+}
+
 void b2CollidePolygonAndCircle(b2Manifold* manifold, const b2PolygonShape* polygonA, const b2Transform& xfA,
                                const b2CircleShape* circleB, const b2Transform& xfB)
 {
@@ -62,41 +77,21 @@ void b2CollidePolygonAndCircle(b2Manifold* manifold, const b2PolygonShape* polyg
     // The centre is inside the polygon.
     if (separation < b2_floatEpsilon)
     {
-        manifold->pointCount = 1;
-        manifold->type = b2Manifold::e_faceA;
-        manifold->localNormal = normals[normalIndex];
-        manifold->localPoint = 0.5f * (v1 + v2);
-        manifold->points[0].localPoint = circleB->m_p;
-        manifold->points[0].id.key = 0;
+        SetFaceContact(manifold, normals[normalIndex], 0.5f * (v1 + v2), circleB);
         return;
     }
 
     // Voronoi regions of the face: its two corners or the face itself.
     float u1 = b2Dot(cLocal - v1, v2 - v1);
     float u2 = b2Dot(cLocal - v2, v1 - v2);
-    if (u1 <= 0.0f)
+    if (u1 <= 0.0f || u2 <= 0.0f)
     {
-        if (b2DistanceSquared(cLocal, v1) > radius * radius)
+        b2Vec2 corner = u1 <= 0.0f ? v1 : v2;
+        if (b2DistanceSquared(cLocal, corner) > radius * radius)
             return;
-        manifold->pointCount = 1;
-        manifold->type = b2Manifold::e_faceA;
-        manifold->localNormal = cLocal - v1;
-        manifold->localNormal.Normalize();
-        manifold->localPoint = v1;
-        manifold->points[0].localPoint = circleB->m_p;
-        manifold->points[0].id.key = 0;
-    }
-    else if (u2 <= 0.0f)
-    {
-        if (b2DistanceSquared(cLocal, v2) > radius * radius)
-            return;
-        manifold->pointCount = 1;
-        manifold->type = b2Manifold::e_faceA;
-        manifold->localNormal = cLocal - v2;
-        manifold->localNormal.Normalize();
-        manifold->localPoint = v2;
-        manifold->points[0].localPoint = circleB->m_p;
-        manifold->points[0].id.key = 0;
+        b2Vec2 normal = cLocal - corner;
+        normal.Normalize();
+        SetFaceContact(manifold, normal, corner, circleB);
     }
     else
     {
@@ -104,11 +99,6 @@ void b2CollidePolygonAndCircle(b2Manifold* manifold, const b2PolygonShape* polyg
         float s = b2Dot(cLocal - faceCenter, normals[vertIndex1]);
         if (s > radius)
             return;
-        manifold->pointCount = 1;
-        manifold->type = b2Manifold::e_faceA;
-        manifold->localNormal = normals[vertIndex1];
-        manifold->localPoint = faceCenter;
-        manifold->points[0].localPoint = circleB->m_p;
-        manifold->points[0].id.key = 0;
+        SetFaceContact(manifold, normals[vertIndex1], faceCenter, circleB);
     }
 }

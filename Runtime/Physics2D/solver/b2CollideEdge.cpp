@@ -3,6 +3,28 @@
 #include "Runtime/Physics2D/solver/b2EdgeShape.h"
 #include "Runtime/Physics2D/solver/b2PolygonShape.h"
 
+namespace
+{
+// One contact point at the circle's centre against a feature of the edge.
+void SetCircleContact(b2Manifold* manifold, b2Manifold::Type type, const b2Vec2& localNormal,
+                      const b2Vec2& localPoint, uint8 indexA, uint8 typeA, const b2CircleShape* circleB)
+{
+    b2ContactFeature cf;
+    cf.indexA = indexA;
+    cf.indexB = 0;
+    cf.typeA = typeA;
+    cf.typeB = b2ContactFeature::e_vertex;
+
+    manifold->pointCount = 1;
+    manifold->type = type;
+    manifold->localNormal = localNormal;
+    manifold->localPoint = localPoint;
+    manifold->points[0].id.key = 0;
+    manifold->points[0].id.cf = cf;
+    manifold->points[0].localPoint = circleB->m_p;
+}
+}
+
 void b2CollideEdgeAndCircle(b2Manifold* manifold, const b2EdgeShape* edgeA, const b2Transform& xfA,
                             const b2CircleShape* circleB, const b2Transform& xfB)
 {
@@ -20,80 +42,46 @@ void b2CollideEdgeAndCircle(b2Manifold* manifold, const b2EdgeShape* edgeA, cons
 
     float radius = edgeA->m_radius + circleB->m_radius;
 
-    b2ContactFeature cf;
-    cf.indexB = 0;
-    cf.typeB = b2ContactFeature::e_vertex;
-
     // Region A.
     if (v <= 0.0f)
     {
-        b2Vec2 P = A;
-        b2Vec2 d = Q - P;
-        float dd = b2Dot(d, d);
-        if (dd > radius * radius)
+        if (b2DistanceSquared(Q, A) > radius * radius)
             return;
 
         // The previous segment owns the circle when it lies in that segment's region.
         if (edgeA->m_hasVertex0)
         {
-            b2Vec2 A1 = edgeA->m_vertex0;
-            b2Vec2 B1 = A;
-            b2Vec2 e1 = B1 - A1;
-            float u1 = b2Dot(e1, B1 - Q);
-            if (u1 > 0.0f)
+            b2Vec2 e1 = A - edgeA->m_vertex0;
+            if (b2Dot(e1, A - Q) > 0.0f)
                 return;
         }
 
-        cf.indexA = 0;
-        cf.typeA = b2ContactFeature::e_vertex;
-        manifold->pointCount = 1;
-        manifold->type = b2Manifold::e_circles;
-        manifold->localNormal.SetZero();
-        manifold->localPoint = P;
-        manifold->points[0].id.key = 0;
-        manifold->points[0].id.cf = cf;
-        manifold->points[0].localPoint = circleB->m_p;
+        SetCircleContact(manifold, b2Manifold::e_circles, b2Vec2_zero, A, 0, b2ContactFeature::e_vertex, circleB);
         return;
     }
 
     // Region B.
     if (u <= 0.0f)
     {
-        b2Vec2 P = B;
-        b2Vec2 d = Q - P;
-        float dd = b2Dot(d, d);
-        if (dd > radius * radius)
+        if (b2DistanceSquared(Q, B) > radius * radius)
             return;
 
         // The next segment owns the circle when it lies in that segment's region.
         if (edgeA->m_hasVertex3)
         {
-            b2Vec2 B2 = edgeA->m_vertex3;
-            b2Vec2 A2 = B;
-            b2Vec2 e2 = B2 - A2;
-            float v2 = b2Dot(e2, Q - A2);
-            if (v2 > 0.0f)
+            b2Vec2 e2 = edgeA->m_vertex3 - B;
+            if (b2Dot(e2, Q - B) > 0.0f)
                 return;
         }
 
-        cf.indexA = 1;
-        cf.typeA = b2ContactFeature::e_vertex;
-        manifold->pointCount = 1;
-        manifold->type = b2Manifold::e_circles;
-        manifold->localNormal.SetZero();
-        manifold->localPoint = P;
-        manifold->points[0].id.key = 0;
-        manifold->points[0].id.cf = cf;
-        manifold->points[0].localPoint = circleB->m_p;
+        SetCircleContact(manifold, b2Manifold::e_circles, b2Vec2_zero, B, 1, b2ContactFeature::e_vertex, circleB);
         return;
     }
 
     // Region AB.
     float den = b2Dot(e, e);
     b2Vec2 P = (1.0f / den) * (u * A + v * B);
-    b2Vec2 d = Q - P;
-    float dd = b2Dot(d, d);
-    if (dd > radius * radius)
+    if (b2DistanceSquared(Q, P) > radius * radius)
         return;
 
     b2Vec2 n(-e.y, e.x);
@@ -101,15 +89,7 @@ void b2CollideEdgeAndCircle(b2Manifold* manifold, const b2EdgeShape* edgeA, cons
         n.Set(-n.x, -n.y);
     n.Normalize();
 
-    cf.indexA = 0;
-    cf.typeA = b2ContactFeature::e_face;
-    manifold->pointCount = 1;
-    manifold->type = b2Manifold::e_faceA;
-    manifold->localNormal = n;
-    manifold->localPoint = A;
-    manifold->points[0].id.key = 0;
-    manifold->points[0].id.cf = cf;
-    manifold->points[0].localPoint = circleB->m_p;
+    SetCircleContact(manifold, b2Manifold::e_faceA, n, A, 0, b2ContactFeature::e_face, circleB);
 }
 
 void b2EPCollider::Collide(b2Manifold* manifold, const b2EdgeShape* edgeA, const b2Transform& xfA,

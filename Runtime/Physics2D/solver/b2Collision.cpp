@@ -27,78 +27,64 @@ void b2WorldManifold::Initialize(const b2Manifold* manifold, const b2Transform& 
         }
 
         case b2Manifold::e_faceA:
-        {
-            normal = b2Mul(xfA.q, manifold->localNormal);
-            b2Vec2 planePoint = b2Mul(xfA, manifold->localPoint);
-
-            for (int32 i = 0; i < manifold->pointCount; ++i)
-            {
-                b2Vec2 clipPoint = b2Mul(xfB, manifold->points[i].localPoint);
-                b2Vec2 cA = clipPoint + (radiusA - b2Dot(clipPoint - planePoint, normal)) * normal;
-                b2Vec2 cB = clipPoint - radiusB * normal;
-                points[i] = 0.5f * (cA + cB);
-                separations[i] = b2Dot(cB - cA, normal);
-            }
+            InitializeFromFace(manifold, xfA, radiusA, xfB, radiusB);
             break;
-        }
 
         case b2Manifold::e_faceB:
-        {
-            normal = b2Mul(xfB.q, manifold->localNormal);
-            b2Vec2 planePoint = b2Mul(xfB, manifold->localPoint);
-
-            for (int32 i = 0; i < manifold->pointCount; ++i)
-            {
-                b2Vec2 clipPoint = b2Mul(xfA, manifold->points[i].localPoint);
-                b2Vec2 cB = clipPoint + (radiusB - b2Dot(clipPoint - planePoint, normal)) * normal;
-                b2Vec2 cA = clipPoint - radiusA * normal;
-                points[i] = 0.5f * (cA + cB);
-                separations[i] = b2Dot(cA - cB, normal);
-            }
-
+            InitializeFromFace(manifold, xfB, radiusB, xfA, radiusA);
             // The normal points from A to B.
             normal = -normal;
             break;
+    }
+}
+
+void b2WorldManifold::InitializeFromFace(const b2Manifold* manifold, const b2Transform& xfRef, float radiusRef,
+                                         const b2Transform& xfInc, float radiusInc)
+{
+    normal = b2Mul(xfRef.q, manifold->localNormal);
+    b2Vec2 planePoint = b2Mul(xfRef, manifold->localPoint);
+
+    // Each point lies midway between the two surfaces.
+    for (int32 i = 0; i < manifold->pointCount; ++i)
+    {
+        b2Vec2 clipPoint = b2Mul(xfInc, manifold->points[i].localPoint);
+        b2Vec2 cRef = clipPoint + (radiusRef - b2Dot(clipPoint - planePoint, normal)) * normal;
+        b2Vec2 cInc = clipPoint - radiusInc * normal;
+        points[i] = 0.5f * (cRef + cInc);
+        separations[i] = b2Dot(cInc - cRef, normal);
+    }
+}
+
+namespace
+{
+// Each point of manifold is `present` when other holds a point with its key, else `absent`.
+void ClassifyPoints(b2PointState states[b2_maxManifoldPoints], const b2Manifold* manifold, const b2Manifold* other,
+                    b2PointState absent, b2PointState present)
+{
+    for (int32 i = 0; i < b2_maxManifoldPoints; ++i)
+        states[i] = b2_nullState;
+
+    for (int32 i = 0; i < manifold->pointCount; ++i)
+    {
+        uint32 key = manifold->points[i].id.key;
+        states[i] = absent;
+        for (int32 j = 0; j < other->pointCount; ++j)
+        {
+            if (other->points[j].id.key == key)
+            {
+                states[i] = present;
+                break;
+            }
         }
     }
+}
 }
 
 void b2GetPointStates(b2PointState state1[b2_maxManifoldPoints], b2PointState state2[b2_maxManifoldPoints],
                       const b2Manifold* manifold1, const b2Manifold* manifold2)
 {
-    for (int32 i = 0; i < b2_maxManifoldPoints; ++i)
-    {
-        state1[i] = b2_nullState;
-        state2[i] = b2_nullState;
-    }
-
-    for (int32 i = 0; i < manifold1->pointCount; ++i)
-    {
-        uint32 key = manifold1->points[i].id.key;
-        state1[i] = b2_removeState;
-        for (int32 j = 0; j < manifold2->pointCount; ++j)
-        {
-            if (manifold2->points[j].id.key == key)
-            {
-                state1[i] = b2_persistState;
-                break;
-            }
-        }
-    }
-
-    for (int32 i = 0; i < manifold2->pointCount; ++i)
-    {
-        uint32 key = manifold2->points[i].id.key;
-        state2[i] = b2_addState;
-        for (int32 j = 0; j < manifold1->pointCount; ++j)
-        {
-            if (manifold1->points[j].id.key == key)
-            {
-                state2[i] = b2_persistState;
-                break;
-            }
-        }
-    }
+    ClassifyPoints(state1, manifold1, manifold2, b2_removeState, b2_persistState);
+    ClassifyPoints(state2, manifold2, manifold1, b2_addState, b2_persistState);
 }
 
 int32 b2ClipSegmentToLine(b2ClipVertex vOut[2], const b2ClipVertex vIn[2], const b2Vec2& normal, float offset,

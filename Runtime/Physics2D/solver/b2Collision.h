@@ -76,6 +76,11 @@ struct b2WorldManifold
     b2Vec2 normal;
     b2Vec2 points[b2_maxManifoldPoints];
     float separations[b2_maxManifoldPoints] = {};
+
+private:
+    /// Points and separations of a face manifold; the normal is the reference face's.
+    void InitializeFromFace(const b2Manifold* manifold, const b2Transform& xfRef, float radiusRef,
+                            const b2Transform& xfInc, float radiusInc);
 };
 
 enum b2PointState

@@ -223,20 +223,7 @@ void b2DynamicTree::InsertLeaf(int32 leaf)
     m_nodes[leaf].parent = newParent;
 
     // Walk back up, balancing and refitting.
-    index = m_nodes[leaf].parent;
-    while (index != b2_nullNode)
-    {
-        index = Balance(index);
-
-        int32 child1 = m_nodes[index].child1;
-        int32 child2 = m_nodes[index].child2;
-        b2Assert(child1 != b2_nullNode && child2 != b2_nullNode);
-
-        m_nodes[index].height = 1 + b2Max(m_nodes[child1].height, m_nodes[child2].height);
-        m_nodes[index].aabb.Combine(m_nodes[child1].aabb, m_nodes[child2].aabb);
-
-        index = m_nodes[index].parent;
-    }
+    RefitFrom(m_nodes[leaf].parent);
 }
 
 void b2DynamicTree::RemoveLeaf(int32 leaf)
@@ -262,19 +249,7 @@ void b2DynamicTree::RemoveLeaf(int32 leaf)
         FreeNode(parent);
 
         // Refit the ancestors.
-        int32 index = grandParent;
-        while (index != b2_nullNode)
-        {
-            index = Balance(index);
-
-            int32 child1 = m_nodes[index].child1;
-            int32 child2 = m_nodes[index].child2;
-
-            m_nodes[index].aabb.Combine(m_nodes[child1].aabb, m_nodes[child2].aabb);
-            m_nodes[index].height = 1 + b2Max(m_nodes[child1].height, m_nodes[child2].height);
-
-            index = m_nodes[index].parent;
-        }
+        RefitFrom(grandParent);
     }
     else
     {
@@ -290,127 +265,86 @@ int32 b2DynamicTree::Balance(int32 iA)
 {
     b2Assert(iA != b2_nullNode);
 
-    b2TreeNode* A = m_nodes + iA;
+    const b2TreeNode* A = m_nodes + iA;
     if (A->IsLeaf() || A->height < 2)
         return iA;
 
-    int32 iB = A->child1;
-    int32 iC = A->child2;
-    b2Assert(0 <= iB && iB < m_nodeCapacity);
-    b2Assert(0 <= iC && iC < m_nodeCapacity);
-
-    b2TreeNode* B = m_nodes + iB;
-    b2TreeNode* C = m_nodes + iC;
-
-    int32 balance = C->height - B->height;
-
-    // Rotate C up.
+    int32 balance = m_nodes[A->child2].height - m_nodes[A->child1].height;
     if (balance > 1)
-    {
-        int32 iF = C->child1;
-        int32 iG = C->child2;
-        b2TreeNode* F = m_nodes + iF;
-        b2TreeNode* G = m_nodes + iG;
-
-        // Swap A and C.
-        C->child1 = iA;
-        C->parent = A->parent;
-        A->parent = iC;
-
-        // A's old parent now points to C.
-        if (C->parent != b2_nullNode)
-        {
-            if (m_nodes[C->parent].child1 == iA)
-                m_nodes[C->parent].child1 = iC;
-            else
-                m_nodes[C->parent].child2 = iC;
-        }
-        else
-        {
-            m_root = iC;
-        }
-
-        // Rotate.
-        if (F->height > G->height)
-        {
-            C->child2 = iF;
-            A->child2 = iG;
-            G->parent = iA;
-            A->aabb.Combine(B->aabb, G->aabb);
-            C->aabb.Combine(A->aabb, F->aabb);
-
-            A->height = 1 + b2Max(B->height, G->height);
-            C->height = 1 + b2Max(A->height, F->height);
-        }
-        else
-        {
-            C->child2 = iG;
-            A->child2 = iF;
-            F->parent = iA;
-            A->aabb.Combine(B->aabb, F->aabb);
-            C->aabb.Combine(A->aabb, G->aabb);
-
-            A->height = 1 + b2Max(B->height, F->height);
-            C->height = 1 + b2Max(A->height, G->height);
-        }
-
-        return iC;
-    }
-
-    // Rotate B up.
+        return RotateUp(iA, true);
     if (balance < -1)
+        return RotateUp(iA, false);
+    return iA;
+}
+
+// Lifts one child of iA (child2 or child1) into iA's place. The lifted node
+// keeps its taller child (the first on equal heights goes down) and hands the
+// other to iA, in the slot the lifted node left.
+int32 b2DynamicTree::RotateUp(int32 iA, bool liftChild2)
+{
+    b2TreeNode* A = m_nodes + iA;
+    int32 iUp = liftChild2 ? A->child2 : A->child1;
+    int32 iStay = liftChild2 ? A->child1 : A->child2;
+    b2TreeNode* Up = m_nodes + iUp;
+    b2TreeNode* Stay = m_nodes + iStay;
+
+    int32 iF = Up->child1;
+    int32 iG = Up->child2;
+    b2Assert(0 <= iF && iF < m_nodeCapacity);
+    b2Assert(0 <= iG && iG < m_nodeCapacity);
+
+    // Swap A and the lifted node.
+    Up->child1 = iA;
+    Up->parent = A->parent;
+    A->parent = iUp;
+
+    // A's old parent now points to the lifted node.
+    if (Up->parent != b2_nullNode)
     {
-        int32 iD = B->child1;
-        int32 iE = B->child2;
-        b2TreeNode* D = m_nodes + iD;
-        b2TreeNode* E = m_nodes + iE;
-
-        // Swap A and B.
-        B->child1 = iA;
-        B->parent = A->parent;
-        A->parent = iB;
-
-        // A's old parent now points to B.
-        if (B->parent != b2_nullNode)
-        {
-            if (m_nodes[B->parent].child1 == iA)
-                m_nodes[B->parent].child1 = iB;
-            else
-                m_nodes[B->parent].child2 = iB;
-        }
+        if (m_nodes[Up->parent].child1 == iA)
+            m_nodes[Up->parent].child1 = iUp;
         else
-        {
-            m_root = iB;
-        }
-
-        // Rotate.
-        if (D->height > E->height)
-        {
-            B->child2 = iD;
-            A->child1 = iE;
-            E->parent = iA;
-            A->aabb.Combine(C->aabb, E->aabb);
-            B->aabb.Combine(A->aabb, D->aabb);
-
-            A->height = 1 + b2Max(C->height, E->height);
-            B->height = 1 + b2Max(A->height, D->height);
-        }
-        else
-        {
-            B->child2 = iE;
-            A->child1 = iD;
-            D->parent = iA;
-            A->aabb.Combine(C->aabb, D->aabb);
-            B->aabb.Combine(A->aabb, E->aabb);
-
-            A->height = 1 + b2Max(C->height, D->height);
-            B->height = 1 + b2Max(A->height, E->height);
-        }
-
-        return iB;
+            m_nodes[Up->parent].child2 = iUp;
+    }
+    else
+    {
+        m_root = iUp;
     }
 
-    return iA;
+    int32 iKept = m_nodes[iF].height > m_nodes[iG].height ? iF : iG;
+    int32 iMoved = iKept == iF ? iG : iF;
+    b2TreeNode* Kept = m_nodes + iKept;
+    b2TreeNode* Moved = m_nodes + iMoved;
+
+    Up->child2 = iKept;
+    if (liftChild2)
+        A->child2 = iMoved;
+    else
+        A->child1 = iMoved;
+    Moved->parent = iA;
+
+    A->aabb.Combine(Stay->aabb, Moved->aabb);
+    Up->aabb.Combine(A->aabb, Kept->aabb);
+    A->height = 1 + b2Max(Stay->height, Moved->height);
+    Up->height = 1 + b2Max(A->height, Kept->height);
+    return iUp;
+}
+
+void b2DynamicTree::RefitFrom(int32 index)
+{
+    while (index != b2_nullNode)
+    {
+        index = Balance(index);
+
+        int32 child1 = m_nodes[index].child1;
+        int32 child2 = m_nodes[index].child2;
+        b2Assert(child1 != b2_nullNode && child2 != b2_nullNode);
+
+        m_nodes[index].height = 1 + b2Max(m_nodes[child1].height, m_nodes[child2].height);
+        m_nodes[index].aabb.Combine(m_nodes[child1].aabb, m_nodes[child2].aabb);
+
+        index = m_nodes[index].parent;
+    }
 }
 
 int32 b2DynamicTree::GetHeight() const

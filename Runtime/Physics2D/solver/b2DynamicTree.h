@@ -106,6 +106,9 @@ private:
     void RemoveLeaf(int32 node);
 
     int32 Balance(int32 index);
+    int32 RotateUp(int32 iA, bool liftChild2);
+    /// Balances and refits every node from index up to the root.
+    void RefitFrom(int32 index);
 
     void ValidateStructure(int32 index) const;
     void ValidateMetrics(int32 index) const;

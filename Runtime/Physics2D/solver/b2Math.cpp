@@ -39,28 +39,15 @@ b2Vec3 b2Mat33::Solve33(const b2Vec3& b) const
 
 b2Vec2 b2Mat33::Solve22(const b2Vec2& b) const
 {
-    float a11 = ex.x, a12 = ey.x, a21 = ex.y, a22 = ey.y;
-    float det = a11 * a22 - a12 * a21;
-    if (det != 0.0f)
-        det = 1.0f / det;
-    return b2Vec2(det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x));
+    return b2Mat22(ex.x, ey.x, ex.y, ey.y).Solve(b);
 }
 
 void b2Mat33::GetInverse22(b2Mat33* M) const
 {
-    float a = ex.x, b = ey.x, c = ex.y, d = ey.y;
-    float det = a * d - b * c;
-    if (det != 0.0f)
-        det = 1.0f / det;
-    M->ex.x = det * d;
-    M->ey.x = -det * b;
-    M->ex.z = 0.0f;
-    M->ex.y = -det * c;
-    M->ey.y = det * a;
-    M->ey.z = 0.0f;
-    M->ez.x = 0.0f;
-    M->ez.y = 0.0f;
-    M->ez.z = 0.0f;
+    b2Mat22 inverse = b2Mat22(ex.x, ey.x, ex.y, ey.y).GetInverse();
+    M->ex.Set(inverse.ex.x, inverse.ex.y, 0.0f);
+    M->ey.Set(inverse.ey.x, inverse.ey.y, 0.0f);
+    M->ez.SetZero();
 }
 
 void b2Mat33::GetSymInverse33(b2Mat33* M) const

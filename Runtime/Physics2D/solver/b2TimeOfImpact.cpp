@@ -19,57 +19,39 @@ float b2SeparationFunction::Initialize(const b2SimplexCache* cache, const b2Dist
     if (count == 1)
     {
         m_type = e_points;
-        b2Vec2 localPointA = m_proxyA->GetVertex(cache->indexA[0]);
-        b2Vec2 localPointB = m_proxyB->GetVertex(cache->indexB[0]);
-        b2Vec2 pointA = b2Mul(xfA, localPointA);
-        b2Vec2 pointB = b2Mul(xfB, localPointB);
+        b2Vec2 pointA = b2Mul(xfA, m_proxyA->GetVertex(cache->indexA[0]));
+        b2Vec2 pointB = b2Mul(xfB, m_proxyB->GetVertex(cache->indexB[0]));
         m_axis = pointB - pointA;
-        float s = m_axis.Normalize();
-        return s;
+        return m_axis.Normalize();
     }
 
+    // Two points on B and one on A: a face of B; otherwise a face of A.
     if (cache->indexA[0] == cache->indexA[1])
     {
-        // Two points on B and one on A: a face of B.
         m_type = e_faceB;
-        b2Vec2 localPointB1 = proxyB->GetVertex(cache->indexB[0]);
-        b2Vec2 localPointB2 = proxyB->GetVertex(cache->indexB[1]);
-
-        m_axis = b2Cross(localPointB2 - localPointB1, 1.0f);
-        m_axis.Normalize();
-        b2Vec2 normal = b2Mul(xfB.q, m_axis);
-
-        m_localPoint = 0.5f * (localPointB1 + localPointB2);
-        b2Vec2 pointB = b2Mul(xfB, m_localPoint);
-
-        b2Vec2 localPointA = proxyA->GetVertex(cache->indexA[0]);
-        b2Vec2 pointA = b2Mul(xfA, localPointA);
-
-        float s = b2Dot(pointA - pointB, normal);
-        if (s < 0.0f)
-        {
-            m_axis = -m_axis;
-            s = -s;
-        }
-        return s;
+        return InitializeFace(proxyB, xfB, cache->indexB[0], cache->indexB[1], proxyA, xfA, cache->indexA[0]);
     }
-
-    // Two points on A and one or two on B: a face of A.
     m_type = e_faceA;
-    b2Vec2 localPointA1 = m_proxyA->GetVertex(cache->indexA[0]);
-    b2Vec2 localPointA2 = m_proxyA->GetVertex(cache->indexA[1]);
+    return InitializeFace(proxyA, xfA, cache->indexA[0], cache->indexA[1], proxyB, xfB, cache->indexB[0]);
+}
 
-    m_axis = b2Cross(localPointA2 - localPointA1, 1.0f);
+float b2SeparationFunction::InitializeFace(const b2DistanceProxy* faceProxy, const b2Transform& xfFace, int32 i1,
+                                           int32 i2, const b2DistanceProxy* otherProxy, const b2Transform& xfOther,
+                                           int32 j)
+{
+    b2Vec2 localPoint1 = faceProxy->GetVertex(i1);
+    b2Vec2 localPoint2 = faceProxy->GetVertex(i2);
+
+    m_axis = b2Cross(localPoint2 - localPoint1, 1.0f);
     m_axis.Normalize();
-    b2Vec2 normal = b2Mul(xfA.q, m_axis);
+    b2Vec2 normal = b2Mul(xfFace.q, m_axis);
 
-    m_localPoint = 0.5f * (localPointA1 + localPointA2);
-    b2Vec2 pointA = b2Mul(xfA, m_localPoint);
+    m_localPoint = 0.5f * (localPoint1 + localPoint2);
+    b2Vec2 pointFace = b2Mul(xfFace, m_localPoint);
+    b2Vec2 pointOther = b2Mul(xfOther, otherProxy->GetVertex(j));
 
-    b2Vec2 localPointB = m_proxyB->GetVertex(cache->indexB[0]);
-    b2Vec2 pointB = b2Mul(xfB, localPointB);
-
-    float s = b2Dot(pointB - pointA, normal);
+    // The axis points from the face towards the other shape.
+    float s = b2Dot(pointOther - pointFace, normal);
     if (s < 0.0f)
     {
         m_axis = -m_axis;
@@ -84,53 +66,30 @@ float b2SeparationFunction::FindMinSeparation(int32* indexA, int32* indexB, floa
     m_sweepA.GetTransform(&xfA, t);
     m_sweepB.GetTransform(&xfB, t);
 
+    // The deepest points along the axis.
     switch (m_type)
     {
         case e_points:
-        {
-            b2Vec2 axisA = b2MulT(xfA.q, m_axis);
-            b2Vec2 axisB = b2MulT(xfB.q, -m_axis);
-
-            *indexA = m_proxyA->GetSupport(axisA);
-            *indexB = m_proxyB->GetSupport(axisB);
-
-            b2Vec2 pointA = b2Mul(xfA, m_proxyA->GetVertex(*indexA));
-            b2Vec2 pointB = b2Mul(xfB, m_proxyB->GetVertex(*indexB));
-            return b2Dot(pointB - pointA, m_axis);
-        }
+            *indexA = m_proxyA->GetSupport(b2MulT(xfA.q, m_axis));
+            *indexB = m_proxyB->GetSupport(b2MulT(xfB.q, -m_axis));
+            break;
 
         case e_faceA:
-        {
-            b2Vec2 normal = b2Mul(xfA.q, m_axis);
-            b2Vec2 pointA = b2Mul(xfA, m_localPoint);
-
-            b2Vec2 axisB = b2MulT(xfB.q, -normal);
-
             *indexA = -1;
-            *indexB = m_proxyB->GetSupport(axisB);
-
-            b2Vec2 pointB = b2Mul(xfB, m_proxyB->GetVertex(*indexB));
-            return b2Dot(pointB - pointA, normal);
-        }
+            *indexB = m_proxyB->GetSupport(b2MulT(xfB.q, -b2Mul(xfA.q, m_axis)));
+            break;
 
         case e_faceB:
-        {
-            b2Vec2 normal = b2Mul(xfB.q, m_axis);
-            b2Vec2 pointB = b2Mul(xfB, m_localPoint);
-
-            b2Vec2 axisA = b2MulT(xfA.q, -normal);
-
             *indexB = -1;
-            *indexA = m_proxyA->GetSupport(axisA);
+            *indexA = m_proxyA->GetSupport(b2MulT(xfA.q, -b2Mul(xfB.q, m_axis)));
+            break;
 
-            b2Vec2 pointA = b2Mul(xfA, m_proxyA->GetVertex(*indexA));
-            return b2Dot(pointA - pointB, normal);
-        }
+        default:
+            *indexA = -1;
+            *indexB = -1;
+            return 0.0f;
     }
-
-    *indexA = -1;
-    *indexB = -1;
-    return 0.0f;
+    return Separation(*indexA, *indexB, xfA, xfB);
 }
 
 float b2SeparationFunction::Evaluate(int32 indexA, int32 indexB, float t) const
@@ -138,7 +97,12 @@ float b2SeparationFunction::Evaluate(int32 indexA, int32 indexB, float t) const
     b2Transform xfA, xfB;
     m_sweepA.GetTransform(&xfA, t);
     m_sweepB.GetTransform(&xfB, t);
+    return Separation(indexA, indexB, xfA, xfB);
+}
 
+float b2SeparationFunction::Separation(int32 indexA, int32 indexB, const b2Transform& xfA,
+                                       const b2Transform& xfB) const
+{
     switch (m_type)
     {
         case e_points:
@@ -164,7 +128,6 @@ float b2SeparationFunction::Evaluate(int32 indexA, int32 indexB, float t) const
             return b2Dot(pointA - pointB, normal);
         }
     }
-
     return 0.0f;
 }
 

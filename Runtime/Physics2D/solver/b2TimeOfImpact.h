@@ -48,6 +48,13 @@ struct b2SeparationFunction
     /// The separation of the given points along the axis at t.
     float Evaluate(int32 indexA, int32 indexB, float t) const;
 
+    /// Axis and local point from the face i1-i2 of faceProxy; returns the
+    /// separation of vertex j of otherProxy from it.
+    float InitializeFace(const b2DistanceProxy* faceProxy, const b2Transform& xfFace, int32 i1, int32 i2,
+                         const b2DistanceProxy* otherProxy, const b2Transform& xfOther, int32 j);
+    /// Separation of the given points along the axis with the shapes placed by xfA and xfB.
+    float Separation(int32 indexA, int32 indexB, const b2Transform& xfA, const b2Transform& xfB) const;
+
     const b2DistanceProxy* m_proxyA = nullptr;
     const b2DistanceProxy* m_proxyB = nullptr;
     b2Sweep m_sweepA, m_sweepB;
