@@ -105,6 +105,23 @@ void b2BlockAllocator::Free(void* p, int32 size)
     }
 
     int32 index = s_blockSizeLookup[size];
+
+#ifndef NDEBUG
+    // The block must come from a chunk of the class the size names.
+    bool found = false;
+    for (int32 i = 0; i < m_chunkCount; ++i)
+    {
+        const char* begin = (const char*)m_chunks[i].blocks;
+        if (begin <= (const char*)p && (const char*)p < begin + b2_chunkSize)
+        {
+            b2Assert(m_chunks[i].blockSize == s_blockSizes[index]);
+            found = true;
+        }
+    }
+    b2Assert(found);
+    (void)found;
+#endif
+
     b2Block* block = (b2Block*)p;
     block->next = m_freeLists[index];
     m_freeLists[index] = block;

@@ -90,7 +90,7 @@ int32 b2DynamicTree::CreateProxy(const b2AABB& aabb, void* userData)
 void b2DynamicTree::DestroyProxy(int32 proxyId)
 {
     b2Assert(0 <= proxyId && proxyId < m_nodeCapacity);
-    b2Assert(m_nodes[proxyId].IsLeaf());
+    b2Assert(m_nodes[proxyId].height == 0 && m_nodes[proxyId].IsLeaf()); // a live leaf
 
     RemoveLeaf(proxyId);
     FreeNode(proxyId);
@@ -99,7 +99,7 @@ void b2DynamicTree::DestroyProxy(int32 proxyId)
 bool b2DynamicTree::MoveProxy(int32 proxyId, const b2AABB& aabb, const b2Vec2& displacement)
 {
     b2Assert(0 <= proxyId && proxyId < m_nodeCapacity);
-    b2Assert(m_nodes[proxyId].IsLeaf());
+    b2Assert(m_nodes[proxyId].height == 0 && m_nodes[proxyId].IsLeaf()); // a live leaf
 
     if (m_nodes[proxyId].aabb.Contains(aabb))
         return false;

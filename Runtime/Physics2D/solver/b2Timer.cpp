@@ -11,8 +11,8 @@ void b2Timer::Reset()
 {
     timeval t;
     gettimeofday(&t, nullptr);
-    m_start_sec = t.tv_sec;
-    m_start_usec = t.tv_usec;
+    m_startSeconds = t.tv_sec;
+    m_startMicroseconds = t.tv_usec;
 }
 
 float b2Timer::GetMilliseconds() const
@@ -20,7 +20,7 @@ float b2Timer::GetMilliseconds() const
     timeval t;
     gettimeofday(&t, nullptr);
     // Each difference is signed, so a microsecond part below the start's is fine.
-    long seconds = t.tv_sec - m_start_sec;
-    long microseconds = t.tv_usec - m_start_usec;
+    long seconds = t.tv_sec - m_startSeconds;
+    long microseconds = t.tv_usec - m_startMicroseconds;
     return 1000.0f * (float)seconds + 0.001f * (float)microseconds;
 }

@@ -16,11 +16,11 @@ public:
     /// Sets the start time directly (a test seam).
     void SetStart(long seconds, long microseconds)
     {
-        m_start_sec = seconds;
-        m_start_usec = microseconds;
+        m_startSeconds = seconds;
+        m_startMicroseconds = microseconds;
     }
 
 private:
-    long m_start_sec;
-    long m_start_usec;
+    long m_startSeconds;
+    long m_startMicroseconds;
 };
