@@ -7,6 +7,13 @@ GraphicsCapsGLES::GraphicsCapsGLES()
         keyword = nullptr;
 }
 
+GraphicsCaps::GraphicsCaps()
+    : npotSupport(0)
+{
+    for (int format = 0; format < kTextureFormatSlots; ++format)
+        supportsTextureFormat[format] = format <= 21;
+}
+
 GraphicsCaps& GetGraphicsCaps()
 {
     static GraphicsCaps caps;

@@ -4,6 +4,8 @@
 // back ends fill it while they create their device; everything else reads it.
 // Only the fields that code in this tree reads are declared so far.
 
+#include <cstdint>
+
 /// The OpenGL core and ES part of the capability record.
 struct GraphicsCapsGLES
 {
@@ -19,6 +21,15 @@ struct GraphicsCapsGLES
 
 struct GraphicsCaps
 {
+    enum { kTextureFormatSlots = 62 };
+
+    GraphicsCaps();
+
+    /// Indexed by TextureFormat: whether the device samples the format natively
+    /// (by default formats 0 to 21).
+    bool supportsTextureFormat[kTextureFormatSlots];
+    /// Non-power-of-two texture support: 0 none, 1 restricted (no mips), 2 full.
+    int32_t npotSupport;
     GraphicsCapsGLES gles;
 };
 
