@@ -247,6 +247,7 @@ TEST(SolverBroadPhaseTests, UpdatePairsMatchesBruteForce)
                 live[id] = std::move(p);
                 exact[id] = box;
                 buffered.insert(id);
+                CheckTree(bp.GetTree());
                 continue;
             }
             auto it = live.begin();
@@ -277,6 +278,7 @@ TEST(SolverBroadPhaseTests, UpdatePairsMatchesBruteForce)
                 exact.erase(id);
                 buffered.erase(id);
             }
+            CheckTree(bp.GetTree());
         }
         EXPECT_EQ((int32)live.size(), bp.GetProxyCount());
         std::set<int32> leaves = CheckTree(bp.GetTree());
