@@ -1,5 +1,9 @@
 #pragma once
 
+// The runtime scripts: the script asset registered for each managed script
+// class, found by class or by class name; and the set of script assets the
+// MonoManager serializes.
+
 #include <set>
 #include <string>
 
@@ -9,9 +13,6 @@
 
 class MonoScript;
 
-/// The runtime script registry: every script asset of the build, ordered by
-/// instance ID. The searches by name and class come with the script assets;
-/// until then they find nothing.
 class MonoScriptManager
 {
 public:
@@ -25,13 +26,18 @@ public:
     };
     typedef std::set<PPtr<MonoScript>, ByInstanceID, stl_allocator<PPtr<MonoScript>, kMemScriptManager, 16> > Scripts;
 
-    /// Adds the script's instance ID (no effect when present).
+    /// Registers the script under its class and its class name; a later script of the same class replaces it.
     void RegisterRuntimeScript(MonoScript& script);
-    MonoScript* FindRuntimeScript(const std::string& name);
+    void UnregisterRuntimeScript(MonoScript& script);
+    /// The registered runtime script, or null. Main thread only.
     MonoScript* FindRuntimeScript(MonoClass* klass);
+    MonoScript* FindRuntimeScript(const std::string& className);
 
+    /// The script assets of the build, as the MonoManager reads and writes them.
     Scripts& GetScripts() { return m_RuntimeScripts; }
 
 private:
     Scripts m_RuntimeScripts;
 };
+
+MonoScriptManager& GetMonoScriptManager();

@@ -23,12 +23,6 @@ namespace OrvelEngine
     public class AsyncOperation
     {
     }
-    public class AttributeHelperEngine
-    {
-        static void CheckIsEditorScript() { }
-        static void GetParentTypeDisallowingMultipleInclusion() { }
-        static void GetRequiredComponents() { }
-    }
     public class AudioSettings
     {
         static void InvokeOnAudioConfigurationChanged() { }

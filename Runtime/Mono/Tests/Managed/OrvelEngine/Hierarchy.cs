@@ -1,20 +1,10 @@
 namespace OrvelEngine
 {
-    // The managed twins of the engine classes the tests map: the rest of the
-    // engine classes are represented by their nearest ancestor with a twin.
-    public class Component : Object { }
-    public class Behaviour : Component { }
-    public class DizoDadurized : Behaviour { }
-    public class ZevorivoroRuravu : Object { }
+    // More managed twins of engine classes (with those of Components.cs): the
+    // rest of the engine classes are represented by their nearest ancestor
+    // with a twin.
     public class StateMachineBehaviour : ZevorivoroRuravu { }
     public class GameObject : Object { }
-    public class Transform : Component { }
-    public class Camera : Behaviour
-    {
-        static void FireOnPostRender() { }
-        static void FireOnPreCull() { }
-        static void FireOnPreRender() { }
-    }
     public class RectTransform : Transform
     {
         static void SendReapplyDrivenProperties() { }
