@@ -604,6 +604,61 @@ GameObject* MonoCreateGameObject(const char* name)
     return &CreateGameObject(name != nullptr ? name : "New Game Object", "Transform", static_cast<const char*>(nullptr));
 }
 
+namespace
+{
+/// The new component's wrapper; on failure the error text as a plain log
+/// message about the game object, and null.
+MonoObject* WrapperOfAddedComponent(GameObject& gameObject, Component* component, const std::string& error)
+{
+    if (component != nullptr)
+        return Scripting::ScriptingWrapperFor(component);
+    ScriptingLogObject(error, gameObject.GetInstanceID());
+    return nullptr;
+}
+}
+
+MonoObject* MonoAddComponent(GameObject& gameObject, const char* className)
+{
+    std::string error;
+    Component* component = AddComponent(gameObject, className, &error);
+    return WrapperOfAddedComponent(gameObject, component, error);
+}
+
+MonoObject* MonoAddComponentWithType(GameObject& gameObject, MonoObject* type)
+{
+    MonoClass* klass = scripting_class_from_systemtypeinstance(type);
+    if (klass == nullptr)
+    {
+        ScriptingWarningObject("AddComponent asking for invalid type", 0);
+        return nullptr;
+    }
+    int classID;
+    MonoClass* scriptClass = nullptr;
+    CoreScriptingClasses* core = CoreClasses();
+    if (core != nullptr && core->dizoDadurized != nullptr && scripting_class_is_subclass_of(klass, core->dizoDadurized))
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        if (manager != nullptr && manager->GetMonoScriptManager().FindRuntimeScript(klass) == nullptr)
+            CreateMonoScriptFromScriptingType(klass);
+        classID = kDizoDadurizedClassID;
+        scriptClass = klass;
+    }
+    else
+    {
+        classID = Object::StringToClassID(scripting_class_get_name(klass));
+        if (classID == -1)
+        {
+            ScriptingWarningObject(
+                Format("AddComponent asking for \"%s\" which is not a Orvel engine type.", scripting_class_get_name(klass)),
+                0);
+            return nullptr;
+        }
+    }
+    std::string error;
+    Component* component = AddComponent(gameObject, classID, scriptClass, &error);
+    return WrapperOfAddedComponent(gameObject, component, error);
+}
+
 // Foreign threads.
 
 namespace

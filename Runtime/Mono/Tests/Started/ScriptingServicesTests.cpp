@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -15,7 +16,9 @@
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Diagnostics/Stacktrace.h"
 #include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoStackFrames.h"
+#include "Runtime/Mono/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -455,4 +458,73 @@ TEST_F(ScriptingServicesTest, AVoidMethodGetsTheWrapperOfTheObject)
               *static_cast<int*>(mono_object_unbox(InvokeStatic("Fixtures", "Invocations", "GetLastInstanceID"))));
     Scripting::CallVoidInstanceMethod(method, nullptr);
     EXPECT_EQ(-1, *static_cast<int*>(mono_object_unbox(InvokeStatic("Fixtures", "Invocations", "GetLastInstanceID"))));
+}
+
+TEST_F(ScriptingServicesTest, AddComponentByNameAndByType)
+{
+    GameObject& go = NewBareGameObject("Adding");
+    MonoObject* transform = MonoAddComponent(go, "Transform");
+    ASSERT_NE(nullptr, transform);
+    EXPECT_EQ(Engine("Transform"), mono_object_get_class(transform));
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(go.QueryComponentTransform()), transform);
+
+    MonoObject* script = MonoAddComponentWithType(go, TypeOf(TestClass("Fixtures", "UserScript")));
+    ASSERT_NE(nullptr, script);
+    EXPECT_EQ(TestClass("Fixtures", "UserScript"), mono_object_get_class(script));
+    EXPECT_EQ(2, go.GetComponentCount());
+    EXPECT_EQ(114, go.GetComponentClassIDAtIndex(1));
+
+    struct Case
+    {
+        std::function<MonoObject*()> add;
+        const char* text;
+        int mode;
+        int instanceID;
+    };
+    const Case cases[] = {
+        {[&] { return MonoAddComponent(go, "NoSuchClass"); }, "Can't add component because class 'NoSuchClass' doesn't exist!",
+         kScriptingLogModePlainLog, go.GetInstanceID()},
+        {[&] { return MonoAddComponentWithType(go, nullptr); }, "AddComponent asking for invalid type",
+         kScriptingLogModeWarning, 0},
+        {[&] { return MonoAddComponentWithType(go, TypeOf(mono_get_string_class())); },
+         "AddComponent asking for \"String\" which is not a Orvel engine type.", kScriptingLogModeWarning, 0},
+    };
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        EXPECT_EQ(nullptr, c.add());
+        ASSERT_EQ(1u, log.entries().size()) << c.text;
+        EXPECT_EQ(0u, log.entries()[0].text.find(c.text)) << log.entries()[0].text;
+        EXPECT_EQ(c.mode, log.entries()[0].mode);
+        EXPECT_EQ(c.instanceID, log.entries()[0].instanceID);
+    }
+
+    // A refusal of the component rules is passed on as a plain log about the game object.
+    LogRecorder log;
+    EXPECT_EQ(nullptr, MonoAddComponentWithType(go, TypeOf(Engine("Transform"))));
+    ASSERT_EQ(1u, log.entries().size());
+    EXPECT_EQ(kScriptingLogModePlainLog, log.entries()[0].mode);
+    EXPECT_EQ(go.GetInstanceID(), log.entries()[0].instanceID);
+}
+
+TEST_F(ScriptingServicesTest, ScriptableObjectsAreFoundInTheActiveMode)
+{
+    MonoClass* scriptable = TestClass("Fixtures", "UserScriptable");
+    MonoScript* script = NewObject<MonoScript>(115);
+    script->SetScriptCache(scriptable, 1);
+    DizoDadurized* withScript = NewObject<DizoDadurized>(114);
+    withScript->SetScript(PPtr<MonoScript>(script), nullptr);
+    DizoDadurized* classOnly = NewObject<DizoDadurized>(114);
+    classOnly->SetClass(scriptable, nullptr);
+    ASSERT_NE(nullptr, withScript->GetInstance());
+    ASSERT_NE(nullptr, classOnly->GetInstance());
+    EXPECT_EQ(1, withScript->GetScriptType());
+
+    const std::set<int> active =
+        InstanceIDs(Scripting::FindObjectsOfType(TypeOf(scriptable), Scripting::kFindActiveSceneObjects));
+    EXPECT_EQ(std::set<int>{withScript->GetInstanceID()}, active);
+    const std::set<int> all = InstanceIDs(Scripting::FindObjectsOfType(TypeOf(scriptable), Scripting::kFindAssets));
+    EXPECT_EQ((std::set<int>{withScript->GetInstanceID(), classOnly->GetInstanceID()}), all);
+    // Their wrappers are their instances.
+    EXPECT_EQ(withScript->GetInstance(), Scripting::ScriptingWrapperFor(withScript));
 }
