@@ -7,6 +7,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/Support/MonoManagerLayouts.h"
@@ -206,4 +207,32 @@ TEST(MonoManagerTransfer, StreamedRoundTripAndRemapping)
         ids.push_back(script.GetInstanceID());
     EXPECT_EQ((std::vector<int>{14, 40}), ids);
     EXPECT_EQ(2u, functor.seen.size());
+}
+
+TEST(MonoManagerLife, CleanupLetsGoOfTheTablesAndTheSlot)
+{
+    ScopedMonoManager manager({"OrvelEngine.dll", "", "ManagedTestScripts.dll"}, ManagedFixtureDataFolder());
+    EXPECT_EQ(&*manager, GetMonoManagerPtr());
+    EXPECT_EQ(MonoManager::kEverythingLoaded, manager->ReloadAssembly());
+    EXPECT_NE(nullptr, gClassIDToClass);
+    EXPECT_NE(nullptr, gClassIDToVTable);
+    manager->MainThreadCleanup();
+    EXPECT_EQ(nullptr, gClassIDToClass);
+    EXPECT_EQ(nullptr, gClassIDToVTable);
+    EXPECT_EQ(nullptr, GetMonoManagerPtr());
+    EXPECT_FALSE(manager->IsTrustedToken(0));
+    EXPECT_FALSE(manager->IsTrustedToken(0x06000001));
+}
+
+TEST(MonoManagerLife, UnloadingScriptableObjectsLeaveTheirManagers)
+{
+    DizoDadurized* scriptable =
+        static_cast<DizoDadurized*>(Object::Produce(114, 0, kMemBaseObject, kCreateObjectDefault));
+    dynamic_array<int> ids;
+    ids.push_back(0);
+    ids.push_back(scriptable->GetInstanceID());
+    ids.push_back(987654321); // neither loaded nor loadable
+    TestEnvironmentMonoManager()->RemoveBehavioursFromManager(ids);
+    EXPECT_TRUE(scriptable->IsDestroying());
+    DestroySingleObject(scriptable);
 }
