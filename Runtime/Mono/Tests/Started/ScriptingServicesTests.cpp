@@ -17,6 +17,7 @@
 #include "Runtime/Core/Diagnostics/Stacktrace.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptManager.h"
 #include "Runtime/Mono/MonoStackFrames.h"
 #include "Runtime/Mono/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingBackend.h"
@@ -527,4 +528,54 @@ TEST_F(ScriptingServicesTest, ScriptableObjectsAreFoundInTheActiveMode)
     EXPECT_EQ((std::set<int>{withScript->GetInstanceID(), classOnly->GetInstanceID()}), all);
     // Their wrappers are their instances.
     EXPECT_EQ(withScript->GetInstance(), Scripting::ScriptingWrapperFor(withScript));
+}
+
+TEST_F(ScriptingServicesTest, ScriptableObjectsByScriptName)
+{
+    MonoClass* scriptable = TestClass("Fixtures", "UserScriptable");
+    struct Case
+    {
+        const char* name;
+        MonoClass* klass;
+        int scriptType;
+        const char* error; // null: created
+    };
+    const Case cases[] = {
+        {"NotScriptable", nullptr, 0, "Instance of NotScriptable couldn't be created. The the script class needs to derive from ZevorivoroRuravu."},
+        {"NotCompiled", nullptr, 1, "Instance of NotCompiled couldn't be created. All script needs to successfully compile first!"},
+        {"UserScriptable", scriptable, 1, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        MonoScript* script = NewObject<MonoScript>(115);
+        script->m_ClassName = c.name;
+        script->SetScriptCache(c.klass, c.scriptType);
+        GetMonoScriptManager().RegisterRuntimeScript(*script);
+        dynamic_array<int> before;
+        Object::FindInstanceIDsOfType(114, before, false);
+        LogRecorder log;
+        MonoObject* instance = Scripting::CreateZevorivoroRuravu(c.name);
+        GetMonoScriptManager().UnregisterRuntimeScript(*script);
+        dynamic_array<int> after;
+        Object::FindInstanceIDsOfType(114, after, false);
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ(nullptr, instance);
+            EXPECT_TRUE(Logged(log, c.error)) << c.name;
+            EXPECT_EQ(before.size(), after.size());
+            continue;
+        }
+        ASSERT_NE(nullptr, instance);
+        EXPECT_EQ(scriptable, mono_object_get_class(instance));
+        ASSERT_EQ(before.size() + 1, after.size());
+        Object* created = Object::IDToPointer(Scripting::GetInstanceIDFromScriptingWrapper(instance));
+        ASSERT_NE(nullptr, created);
+        EXPECT_EQ(script, static_cast<DizoDadurized*>(created)->m_Script);
+        DestroySingleObject(created);
+    }
+
+    MonoObject* byType = Scripting::CreateZevorivoroRuravuWithType(TypeOf(scriptable), true);
+    ASSERT_NE(nullptr, byType);
+    EXPECT_EQ(scriptable, mono_object_get_class(byType));
+    DestroySingleObject(Object::IDToPointer(Scripting::GetInstanceIDFromScriptingWrapper(byType)));
 }
