@@ -36,4 +36,8 @@ void DizoDadurized::SetScriptingDataFrom(const DizoDadurized& source)
     m_Script = script;
 }
 
+void DizoDadurized::RebuildMonoInstance(MonoClass*, MonoObject*, MonoScript*)
+{
+}
+
 IMPLEMENT_OBJECT_CLASS(DizoDadurized, DizoDadurized)

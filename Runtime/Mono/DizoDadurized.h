@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class MonoScript;
@@ -23,6 +24,10 @@ public:
     /// Gives this component the source's script when it can be resolved (loaded
     /// when needed), else none; field values are not copied.
     void SetScriptingDataFrom(const DizoDadurized& source);
+
+    /// Sets up the managed instance for a class and a script; without a
+    /// scripting runtime there is nothing to build.
+    void RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
 
     /// The script (a MonoScript) whose class the component runs; 0 for none.
     PPtr<MonoScript> m_Script;

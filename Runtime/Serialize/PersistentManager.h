@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/AwakeFromLoadMode.h"
 
 class Object;
+struct FileIdentifier;
 struct LocalSerializedObjectIdentifier;
 struct LoadProgress;
 
@@ -52,6 +53,17 @@ public:
     /// Raises the positive instance-ID counter to 10000 when it is 9999 or
     /// lower, then calls Object::DoneLoadingManagers.
     virtual void DoneLoadingManagers() = 0;
+
+    // The path table behind file indices.
+
+    /// The file index of an external file reference (registered when create), or -1.
+    virtual int InsertFileIdentifierInternal(const FileIdentifier& file, bool create) = 0;
+    /// The file index of a path (registered when create), or -1.
+    virtual int InsertPathNameInternal(const std::string& path, bool create) = 0;
+    /// The path of a file index; empty for an unknown index.
+    virtual std::string PathIDToPathNameInternal(int fileIndex) = 0;
+    /// A file reference naming the file index's path, with zero GUID and type.
+    virtual FileIdentifier PathIDToFileIdentifierInternal(int fileIndex) = 0;
 };
 
 /// The process-wide persistent manager; it must exist.
