@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -740,9 +741,20 @@ void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool is
         reader.InitRead(*m_ReadFile, start, size);
         object.Reset();
         object.VirtualRedirectTransfer(read);
-        const size_t end = reader.End();
-        if (end > start + size)
-            OutOfBoundsReadingError(info->classID, size, end - start, object);
+        reader.End();
+        // What the safe read consumed is the stored layout's extent over the
+        // data, measured by a walker that may look past the object's bytes.
+        SafeBinaryRead walker;
+        size_t walkable = m_ReadEndOffset > start ? m_ReadEndOffset - start : 0;
+        if (walkable > (size_t)INT_MAX - start)
+            walkable = (size_t)INT_MAX - start;
+        walker.Init(stored->Root(), (int)start, (int)walkable, flags, object.GetMemoryLabel())
+            .InitRead(*m_ReadFile, start, walkable);
+        int extent = (int)start;
+        walker.Walk(stored->Root(), extent);
+        walker.GetCachedReader().End();
+        if ((size_t)extent > start + size)
+            OutOfBoundsReadingError(info->classID, size, (size_t)extent - start, object);
         if (didTypeTreeChange != nullptr)
             *didTypeTreeChange = true;
     }
