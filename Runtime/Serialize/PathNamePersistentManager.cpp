@@ -758,6 +758,7 @@ void PathNamePersistentManager::DoneLoadingManagers()
 
 void PathNamePersistentManager::SetPreallocatedRange(int fileIndex, int64_t largestLocalID)
 {
+    ScopedMainLock lock(m_Mutex);
     PersistentManagerRemapper& remapper = *m_Remapper;
     remapper.rangeFirst = remapper.highestInstanceID + 2;
     remapper.highestInstanceID = remapper.highestInstanceID + 2 * (int)largestLocalID + 2;
@@ -767,6 +768,7 @@ void PathNamePersistentManager::SetPreallocatedRange(int fileIndex, int64_t larg
 
 void PathNamePersistentManager::ClearPreallocatedRange()
 {
+    ScopedMainLock lock(m_Mutex);
     m_Remapper->rangeFirst = 0;
     m_Remapper->rangeLast = 0;
     m_Remapper->rangeFile = -1;

@@ -127,6 +127,10 @@ public:
     void ClearActiveNameSpace(ActiveNameSpaceType type) { m_ActiveNameSpace[type] = -1; }
     int GetActiveNameSpace(ActiveNameSpaceType type) const { return m_ActiveNameSpace[type]; }
     int GetHighestInstanceID();
+    /// The block of instance IDs of a whole-file load: local ID L of the file
+    /// maps to first + 2 x L without map entries until the range is cleared.
+    void SetPreallocatedRange(int fileIndex, int64_t largestLocalID);
+    void ClearPreallocatedRange();
 
     // Loading
 
@@ -182,8 +186,6 @@ private:
                          bool persistent, bool clearNameSpaceBeforeAwake);
     void LoadRemainingPreallocatedObjectsInternal();
     void LoadAndIntegrateRemaining();
-    void SetPreallocatedRange(int fileIndex, int64_t largestLocalID);
-    void ClearPreallocatedRange();
 
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
