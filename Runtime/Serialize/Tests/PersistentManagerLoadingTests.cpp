@@ -1,7 +1,3 @@
-#include <atomic>
-#include <map>
-#include <thread>
-
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/LoadProgress.h"
@@ -12,22 +8,6 @@ namespace
 class PersistentManagerLoadingTest : public SerializedFileTest
 {
 protected:
-    /// Objects 1 to count; object n links to object n + 1 when chained.
-    std::string WriteChain(const std::string& name, int count, bool chained)
-    {
-        SerializedFileBuilder builder(15, false);
-        const TypeTree tree = TestObjectTree();
-        builder.AddType(FileTestObject::kClassID, &tree);
-        for (int n = 1; n <= count; ++n)
-        {
-            const int64_t link = chained && n < count ? n + 1 : 0;
-            builder.AddObject(n, FileTestObject::kClassID, TestObjectBytes(n, 0.25f, "o" + std::to_string(n), false, 0, link));
-        }
-        return Write(builder, name);
-    }
-
-    int ID(const std::string& path, int64_t local) { return manager->GetInstanceIDFromPathAndFileID(path, local); }
-
     FileTestObject* Read(int instanceID)
     {
         LoadedID(instanceID);
@@ -42,17 +22,6 @@ protected:
                 return true;
         }
         return false;
-    }
-
-    static std::vector<std::string> Calls(const std::string& call)
-    {
-        std::vector<std::string> found;
-        for (const std::string& entry : Journal())
-        {
-            if (entry.compare(0, call.size(), call) == 0)
-                found.push_back(entry);
-        }
-        return found;
     }
 };
 
@@ -343,45 +312,5 @@ TEST_F(PersistentManagerLoadingTest, AQueuedObjectThatIsNotLoadedIsLoadedFromIts
     queue.AwakeFromLoad(kActivateAwakeFromLoad, false);
     EXPECT_EQ(std::vector<std::string>({"awake8 1", "threaded 2", "awake3 2", "awake8 2"}), Journal());
     EXPECT_NE(nullptr, Object::IDToPointer(ID(path, 2)));
-}
-
-TEST_F(PersistentManagerLoadingTest, ALoadingThreadAndTheMainThreadIntegrateEveryObjectOnce)
-{
-    const int kCount = 200;
-    const std::string path = WriteChain("threads.assets", kCount, true);
-    std::vector<int> ids;
-    for (int n = 1; n <= kCount; ++n)
-    {
-        ids.push_back(ID(path, n));
-        LoadedID(ids.back());
-    }
-    std::atomic<bool> done(false);
-    std::thread loader([&] {
-        std::vector<int> list(ids.rbegin(), ids.rend());
-        for (size_t start = 0; start < list.size(); start += 10)
-        {
-            LoadProgress progress;
-            manager->LoadObjectsThreaded(&list[start], 10, progress);
-        }
-        done = true;
-    });
-    size_t next = 0;
-    while (!done || manager->HasThreadedObjectsToIntegrate())
-    {
-        if (next < ids.size())
-            ReadObjectFromPersistentManager(ids[next++]);
-        manager->IntegrateAllThreadedObjects();
-    }
-    loader.join();
-    manager->IntegrateAllThreadedObjects();
-
-    std::map<std::string, int> awakes;
-    for (const std::string& entry : Calls("awake3"))
-        ++awakes[entry];
-    EXPECT_EQ((size_t)kCount, awakes.size());
-    for (const std::pair<const std::string, int>& entry : awakes)
-        EXPECT_EQ(1, entry.second) << entry.first;
-    for (int id : ids)
-        EXPECT_NE(nullptr, Object::IDToPointer(id));
 }
 }

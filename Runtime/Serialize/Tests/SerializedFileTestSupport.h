@@ -114,7 +114,13 @@ private:
         else
             Transfer(transfer);
     }
-    void Record(const std::string& call) { Journal().push_back(call + " " + std::to_string(number)); }
+    // Loading-thread and main-thread calls may meet.
+    void Record(const std::string& call)
+    {
+        static Mutex mutex;
+        Mutex::AutoLock lock(mutex);
+        Journal().push_back(call + " " + std::to_string(number));
+    }
 };
 
 /// A scratch folder removed with its files after the test.
@@ -211,6 +217,34 @@ protected:
             builder.AddObject(pathID, FileTestObject::kClassID,
                               TestObjectBytes((int)pathID * 10, 0.5f, "name", bigEndian));
         return builder;
+    }
+
+    /// Objects 1 to count; object n links to object n + 1 when chained.
+    std::string WriteChain(const std::string& name, int count, bool chained)
+    {
+        SerializedFileBuilder builder(15, false);
+        const TypeTree tree = TestObjectTree();
+        builder.AddType(FileTestObject::kClassID, &tree);
+        for (int n = 1; n <= count; ++n)
+        {
+            const int64_t link = chained && n < count ? n + 1 : 0;
+            builder.AddObject(n, FileTestObject::kClassID, TestObjectBytes(n, 0.25f, "o" + std::to_string(n), false, 0, link));
+        }
+        return Write(builder, name);
+    }
+
+    int ID(const std::string& path, int64_t local) { return manager->GetInstanceIDFromPathAndFileID(path, local); }
+
+
+    static std::vector<std::string> Calls(const std::string& call)
+    {
+        std::vector<std::string> found;
+        for (const std::string& entry : Journal())
+        {
+            if (entry.compare(0, call.size(), call) == 0)
+                found.push_back(entry);
+        }
+        return found;
     }
 
     /// Writes a builder's file into the scratch folder and returns its path.
