@@ -5,6 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -20,16 +21,13 @@ std::string ToLowerASCII(const std::string& text)
 {
     std::string lower = text;
     for (char& c : lower)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    }
+        c = ToLowerAscii(c);
     return lower;
 }
 
 bool LessIgnoringCase(const std::string& a, const std::string& b)
 {
-    return ToLowerASCII(a) < ToLowerASCII(b);
+    return StrICmp(a.c_str(), b.c_str()) < 0;
 }
 
 bool IsBuiltinResourcePath(const std::string& path)
@@ -413,7 +411,7 @@ void PathNamePersistentManager::SetPathRemap(const std::string& path, const std:
     std::vector<std::pair<std::string, std::string> >::iterator found = std::lower_bound(
         m_PathRemaps.begin(), m_PathRemaps.end(), path,
         [](const std::pair<std::string, std::string>& entry, const std::string& key) { return LessIgnoringCase(entry.first, key); });
-    const bool exists = found != m_PathRemaps.end() && ToLowerASCII(found->first) == ToLowerASCII(path);
+    const bool exists = found != m_PathRemaps.end() && StrICmp(found->first.c_str(), path.c_str()) == 0;
     if (absolutePath.empty())
     {
         if (exists)
@@ -430,7 +428,7 @@ std::string PathNamePersistentManager::RemapToAbsolutePath(const std::string& pa
     std::vector<std::pair<std::string, std::string> >::const_iterator found = std::lower_bound(
         m_PathRemaps.begin(), m_PathRemaps.end(), path,
         [](const std::pair<std::string, std::string>& entry, const std::string& key) { return LessIgnoringCase(entry.first, key); });
-    if (found != m_PathRemaps.end() && ToLowerASCII(found->first) == ToLowerASCII(path))
+    if (found != m_PathRemaps.end() && StrICmp(found->first.c_str(), path.c_str()) == 0)
         return found->second;
     return PathToAbsolutePath(path);
 }

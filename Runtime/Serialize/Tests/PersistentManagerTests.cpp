@@ -1,6 +1,5 @@
-#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
@@ -21,32 +20,6 @@ protected:
         }
         return false;
     }
-};
-
-/// Records console output while it lives.
-class ConsoleRecorder
-{
-public:
-    ConsoleRecorder()
-    {
-        s_Current = this;
-        SetLogEntryHandler(&ConsoleRecorder::Handle);
-    }
-    ~ConsoleRecorder()
-    {
-        SetLogEntryHandler(nullptr);
-        s_Current = nullptr;
-    }
-    std::string text;
-
-private:
-    static bool Handle(LogType, const char* format, va_list args)
-    {
-        if (s_Current != nullptr)
-            s_Current->text += VFormat(format, args);
-        return true;
-    }
-    static inline ConsoleRecorder* s_Current = nullptr;
 };
 
 TEST_F(PersistentManagerTest, PathsFoldOnlyASCIILettersAndKeepTheFirstSpelling)
@@ -279,7 +252,7 @@ TEST_F(PersistentManagerTest, StreamsLoadedByNameAreMemoryStreams)
     }
     EXPECT_FALSE(manager->LoadFileStream("archive:/cab/missing", folder.File("missing"), kNoTransferInstructionFlags));
 
-    ConsoleRecorder console;
+    testhelpers::ConsoleCapture console;
     manager->UnloadNonDirtyStreams();
     EXPECT_TRUE(manager->IsStreamLoaded("archive:/cab/file")) << "memory streams stay";
     manager->UnloadMemoryStreams();
@@ -306,10 +279,10 @@ TEST_F(PersistentManagerTest, DestroyedObjectsKeepTheirFileOpenAndAreLeftOut)
     EXPECT_NE(destroyed, again);
     EXPECT_FALSE(manager->IsObjectAvailable(again)) << "a destroyed local ID is never read again";
 
-    ConsoleRecorder console;
+    testhelpers::ConsoleCapture console;
     manager->UnloadNonDirtyStreams();
-    EXPECT_NE(std::string::npos, console.text.find("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)"))
-        << console.text;
+    EXPECT_NE(std::string::npos, console.Text().find("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)"))
+        << console.Text();
     EXPECT_TRUE(manager->IsStreamLoaded(dirty));
     EXPECT_FALSE(manager->IsStreamLoaded(clean));
     manager->UnloadStream(dirty, true);
