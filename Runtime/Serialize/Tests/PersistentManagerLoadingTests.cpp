@@ -1,3 +1,4 @@
+#include "Runtime/Objects/GlobalGameManagerLoading.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/LoadProgress.h"
@@ -312,5 +313,29 @@ TEST_F(PersistentManagerLoadingTest, AQueuedObjectThatIsNotLoadedIsLoadedFromIts
     queue.AwakeFromLoad(kActivateAwakeFromLoad, false);
     EXPECT_EQ(std::vector<std::string>({"awake8 1", "threaded 2", "awake3 2", "awake8 2"}), Journal());
     EXPECT_NE(nullptr, Object::IDToPointer(ID(path, 2)));
+}
+}
+
+namespace
+{
+TEST_F(PersistentManagerLoadingTest, TheEngineStartInstallsTheFileBackedManagerForTheManagerLoader)
+{
+    const std::string path = WriteChain("globalgamemanagers", 3, false);
+    InitPathNamePersistentManager();
+    PathNamePersistentManager* engineManager = GetPathNamePersistentManagerPtr();
+    ASSERT_NE(nullptr, engineManager);
+    EXPECT_EQ(engineManager, GetPersistentManagerPtr());
+    EXPECT_NE(manager, engineManager);
+
+    Object* loaded = LoadManager(path, 1);
+    ASSERT_NE(nullptr, loaded);
+    LoadedID(loaded->GetInstanceID());
+    EXPECT_EQ(2, static_cast<FileTestObject*>(loaded)->number);
+    EXPECT_EQ(loaded, LoadManager(path, 1)) << "taken from the instance-ID map the second time";
+    EXPECT_EQ(nullptr, LoadManager(path, 7));
+
+    CleanupPersistentManager();
+    EXPECT_EQ(nullptr, GetPersistentManagerPtr());
+    SetPersistentManager(manager);
 }
 }
