@@ -7,7 +7,7 @@
 #include <sparsehash/dense_hash_map>
 
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedObjectIdentifier.h"
 
 /// The two-way map between (file index, local ID) and instance ID, the

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManagerInternal.h"
+#include "Runtime/Serialize/SerializedFile.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ Object* LiveObject(int instanceID)
 // ---------------------------------------------------------------------------
 // Creating and reading
 
-Object* PathNamePersistentManager::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                                          int instanceID, ObjectCreationMode mode)
 {
     int classID;
@@ -81,7 +82,7 @@ Object* PathNamePersistentManager::ProduceObjectInternal(SerializedFile& file, c
     return object;
 }
 
-Object* PathNamePersistentManager::CreateThreadActivationQueueEntry(SerializedFile& file,
+Object* PersistentManager::CreateThreadActivationQueueEntry(SerializedFile& file,
                                                                     const SerializedObjectIdentifier& identifier,
                                                                     int instanceID, bool loadStarted)
 {
@@ -105,7 +106,7 @@ Object* PathNamePersistentManager::CreateThreadActivationQueueEntry(SerializedFi
     return object;
 }
 
-void PathNamePersistentManager::ReadAndActivate(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+void PersistentManager::ReadAndActivate(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                                 Object& object, bool persistent, bool clearNameSpaceBeforeAwake)
 {
     SetActiveNameSpace(identifier.serializedFileIndex, kReadingNameSpace);
@@ -118,7 +119,7 @@ void PathNamePersistentManager::ReadAndActivate(SerializedFile& file, const Seri
     PostReadActivationQueue(object.GetInstanceID(), oldType, changed);
 }
 
-Object* PathNamePersistentManager::ReadObjectThreaded(int instanceID)
+Object* PersistentManager::ReadObjectThreaded(int instanceID)
 {
     ScopedMainLock lock(m_Mutex);
     {
@@ -138,7 +139,7 @@ Object* PathNamePersistentManager::ReadObjectThreaded(int instanceID)
     return object;
 }
 
-Object* PathNamePersistentManager::PreallocateObjectThreaded(int instanceID)
+Object* PersistentManager::PreallocateObjectThreaded(int instanceID)
 {
     // The callers are reads that hold the main mutex, which keeps the lock order.
     // A caller without it would take the main mutex second: take it first instead.
@@ -162,7 +163,7 @@ Object* PathNamePersistentManager::PreallocateObjectThreaded(int instanceID)
     return CreateThreadActivationQueueEntry(*file, identifier, instanceID, false);
 }
 
-Object* PathNamePersistentManager::ReadObject(int instanceID, AwakeFromLoadMode mode)
+Object* PersistentManager::ReadObject(int instanceID, AwakeFromLoadMode mode)
 {
     (void)mode;
     m_IntegrationMutex.Lock();
@@ -184,7 +185,7 @@ Object* PathNamePersistentManager::ReadObject(int instanceID, AwakeFromLoadMode 
     return object;
 }
 
-void PathNamePersistentManager::LoadAndIntegrateRemaining()
+void PersistentManager::LoadAndIntegrateRemaining()
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
     do
@@ -194,7 +195,7 @@ void PathNamePersistentManager::LoadAndIntegrateRemaining()
     } while (!m_ThreadedObjects->empty());
 }
 
-void PathNamePersistentManager::LoadRemainingPreallocatedObjectsInternal()
+void PersistentManager::LoadRemainingPreallocatedObjectsInternal()
 {
     // An object that cannot be read stays preallocated: each is tried once.
     std::set<int> attempted;
@@ -220,7 +221,7 @@ void PathNamePersistentManager::LoadRemainingPreallocatedObjectsInternal()
     }
 }
 
-void PathNamePersistentManager::LoadObjectsThreaded(int* instanceIDs, int count, LoadProgress& progress)
+void PersistentManager::LoadObjectsThreaded(int* instanceIDs, int count, LoadProgress& progress)
 {
     if (count <= 0)
         return;
@@ -246,7 +247,7 @@ void PathNamePersistentManager::LoadObjectsThreaded(int* instanceIDs, int count,
     LoadRemainingPreallocatedObjectsInternal();
 }
 
-int PathNamePersistentManager::LoadFileCompletelyThreaded(const std::string& path, int64_t* localIDs, int* instanceIDs,
+int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, int64_t* localIDs, int* instanceIDs,
                                                           int count, bool scene, LoadProgress& progress)
 {
     ScopedMainLock lock(m_Mutex);
@@ -307,7 +308,7 @@ int PathNamePersistentManager::LoadFileCompletelyThreaded(const std::string& pat
     return 0;
 }
 
-int PathNamePersistentManager::LoadFileCompletely(const std::string& path)
+int PersistentManager::LoadFileCompletely(const std::string& path)
 {
     ScopedMainLock lock(m_Mutex);
     LoadProgress progress;
@@ -316,7 +317,7 @@ int PathNamePersistentManager::LoadFileCompletely(const std::string& path)
     return result;
 }
 
-bool PathNamePersistentManager::ReloadFromDisk(Object& object)
+bool PersistentManager::ReloadFromDisk(Object& object)
 {
     ScopedMainLock lock(m_Mutex);
     const int instanceID = object.GetInstanceID();
@@ -341,7 +342,7 @@ bool PathNamePersistentManager::ReloadFromDisk(Object& object)
     return true;
 }
 
-void PathNamePersistentManager::CheckInstanceIDsLoaded(int* instanceIDs, int count)
+void PersistentManager::CheckInstanceIDsLoaded(int* instanceIDs, int count)
 {
     {
         Mutex::AutoLock integration(m_IntegrationMutex);
@@ -356,14 +357,14 @@ void PathNamePersistentManager::CheckInstanceIDsLoaded(int* instanceIDs, int cou
     UnlockObjectCreation();
 }
 
-void PathNamePersistentManager::LoadAndIntegrateAllPreallocatedObjects()
+void PersistentManager::LoadAndIntegrateAllPreallocatedObjects()
 {
     // The main mutex first: the reads below take it, and the order is main, then integration.
     ScopedMainLock lock(m_Mutex);
     LoadAndIntegrateRemaining();
 }
 
-bool PathNamePersistentManager::HasPreallocatedObjects()
+bool PersistentManager::HasPreallocatedObjects()
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
     for (const ThreadedObjectMap::value_type& entry : *m_ThreadedObjects)
@@ -377,7 +378,7 @@ bool PathNamePersistentManager::HasPreallocatedObjects()
 // ---------------------------------------------------------------------------
 // Integration
 
-void PathNamePersistentManager::IntegrateAllThreadedObjects()
+void PersistentManager::IntegrateAllThreadedObjects()
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
     ExtractAwakeFromLoadQueue(queue);
@@ -385,7 +386,7 @@ void PathNamePersistentManager::IntegrateAllThreadedObjects()
     queue.PersistentManagerAwakeFromLoad();
 }
 
-void PathNamePersistentManager::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
+void PersistentManager::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
     queue.Reserve((unsigned)m_ThreadedObjects->size());
@@ -395,7 +396,7 @@ void PathNamePersistentManager::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& qu
     m_ThreadedObjectCount.store(0, std::memory_order_release);
 }
 
-void PathNamePersistentManager::ExtractAwakeFromLoadQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& queue)
+void PersistentManager::ExtractAwakeFromLoadQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& queue)
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
     queue.Reserve((unsigned)(count > 0 ? count : 0));
@@ -410,14 +411,14 @@ void PathNamePersistentManager::ExtractAwakeFromLoadQueue(const int* instanceIDs
     m_ThreadedObjectCount.store((int)m_ThreadedObjects->size(), std::memory_order_release);
 }
 
-void PathNamePersistentManager::ExtractTimeSliceAwakeFromLoadQueue(dynamic_array<int>& instanceIDs)
+void PersistentManager::ExtractTimeSliceAwakeFromLoadQueue(dynamic_array<int>& instanceIDs)
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
     for (const ThreadedObjectMap::value_type& entry : *m_ThreadedObjects)
         instanceIDs.push_back(entry.first);
 }
 
-Object* PathNamePersistentManager::IntegrateObjectAndUnlockIntegrationMutexInternal(int instanceID)
+Object* PersistentManager::IntegrateObjectAndUnlockIntegrationMutexInternal(int instanceID)
 {
     ThreadedObjectMap::iterator found = m_ThreadedObjects->find(instanceID);
     if (found == m_ThreadedObjects->end() || !found->second.completedThreadAwake)
@@ -432,7 +433,7 @@ Object* PathNamePersistentManager::IntegrateObjectAndUnlockIntegrationMutexInter
     return data.object;
 }
 
-void PathNamePersistentManager::RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(
+void PersistentManager::RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(
     const ThreadedAwakeData& data)
 {
     Object::RegisterInstanceID(data.object);
@@ -440,21 +441,21 @@ void PathNamePersistentManager::RegisterAndAwakeThreadedObjectAndUnlockIntegrati
     data.object->AwakeFromLoad(kLoadedFromDisk);
 }
 
-Object* PathNamePersistentManager::GetPartiallyLoadedObject(int instanceID)
+Object* PersistentManager::GetPartiallyLoadedObject(int instanceID)
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
     ThreadedObjectMap::iterator found = m_ThreadedObjects->find(instanceID);
     return found != m_ThreadedObjects->end() && found->second.completedThreadAwake ? found->second.object : nullptr;
 }
 
-Object* PathNamePersistentManager::GetFromActivationQueue(int instanceID)
+Object* PersistentManager::GetFromActivationQueue(int instanceID)
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
     ThreadedObjectMap::iterator found = m_ThreadedObjects->find(instanceID);
     return found != m_ThreadedObjects->end() ? found->second.object : nullptr;
 }
 
-void PathNamePersistentManager::PostReadActivationQueue(int instanceID, const TypeTree* oldType, bool didTypeTreeChange)
+void PersistentManager::PostReadActivationQueue(int instanceID, const TypeTree* oldType, bool didTypeTreeChange)
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
     ThreadedObjectMap::iterator found = m_ThreadedObjects->find(instanceID);
