@@ -1,3 +1,5 @@
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -337,5 +339,48 @@ TEST_F(PersistentManagerLoadingTest, TheEngineStartInstallsTheFileBackedManagerF
     CleanupPersistentManager();
     EXPECT_EQ(nullptr, GetPersistentManagerPtr());
     SetPersistentManager(manager);
+}
+}
+
+namespace
+{
+TEST_F(PersistentManagerLoadingTest, AScriptBehaviourWithAnotherLayoutNamesItsScriptWhenItCan)
+{
+    MonoScript* prototype = static_cast<MonoScript*>(
+        Object::Produce(ClassTraits_MonoScript::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    prototype->SetName("Enemy");
+    const dynamic_array<uint8_t> scriptBytes = SerializedFileBuilder::ObjectBytes(*prototype, false);
+    DestroySingleObject(prototype);
+
+    SerializedFileBuilder builder(15, false);
+    builder.SetTypeTreesPresent(false).AddScriptType(0, 2).AddScriptType(0, 9);
+    dynamic_array<uint8_t> tooLong(kMemTempAlloc);
+    tooLong.resize_initialized(64, 0);
+    builder.AddObject(1, 114, tooLong, 0).AddObject(2, 115, scriptBytes).AddObject(3, 114, tooLong, 1);
+    const std::string path = Write(builder, "behaviours.assets");
+
+    LoadedID(ID(path, 2));
+    ASSERT_NE(nullptr, Read(ID(path, 2)));
+    struct Case
+    {
+        int64_t local;
+        const char* script;
+    };
+    const Case cases[] = {{1, "probably Enemy?"}, {3, "script unknown or not yet loaded"}};
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        LoadedID(ID(path, c.local));
+        Object* behaviour = ReadObjectFromPersistentManager(ID(path, c.local));
+        ASSERT_NE(nullptr, behaviour) << "the object is still integrated";
+        ASSERT_FALSE(log.texts().empty());
+        const std::string expected = std::string("A script behaviour (") + c.script +
+                                     ") has a different serialization layout when loading. (Read ";
+        EXPECT_EQ(0u, log.texts()[0].find(expected)) << log.texts()[0];
+        EXPECT_NE(std::string::npos, log.texts()[0].find(" bytes but expected 64 bytes)\nDid you #ifdef ORVEL_EDITOR a "
+                                                         "section of your serialized properties in any of your scripts?"));
+        EXPECT_EQ(c.local == 1 ? ID(path, 2) : ID(path, 9),
+                  static_cast<DizoDadurized*>(behaviour)->m_Script.GetInstanceID());
+    }
 }
 }

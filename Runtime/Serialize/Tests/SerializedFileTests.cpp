@@ -372,6 +372,8 @@ TEST_F(SerializedFileReaderTest, BadFilesFailToOpen)
         {"cut short", 15, [](SerializedFileBuilder& b) { b.Truncate(60); }},
         {"byte-order byte 2", 15, [](SerializedFileBuilder& b) { b.PatchByteOrderByte(2); }},
         {"old byte-order byte 2", 8, [](SerializedFileBuilder& b) { b.PatchByteOrderByte(2); }},
+        {"metadata ending inside a type tree", 15,
+         [](SerializedFileBuilder& b) { b.PatchHeader(SerializedFileBuilder::kHeaderMetadataSize, 70); }},
         {"metadata cut short", 15,
          [](SerializedFileBuilder& b) { b.PatchHeader(SerializedFileBuilder::kHeaderMetadataSize, 30); }},
         {"negative type count", 15, [](SerializedFileBuilder& b) { b.PatchCount(SerializedFileBuilder::kTypeCount, -1); }},
