@@ -80,20 +80,37 @@ public:
     void Lock();
     void Unlock();
 
-    // What the object model calls.
+    // What the object model calls (virtual, so that tests can stand in for files).
 
+    /// A waiting object integrated, or the object read from its file and
+    /// awoken, with everything its read left waiting; null when it cannot be
+    /// loaded or when asked from inside a read. The mode is not used: loaded
+    /// objects awake with mode 3.
     virtual Object* ReadObject(int instanceID, AwakeFromLoadMode mode);
+    /// For reads on the loading thread: the live or waiting object, else one
+    /// created now and queued to be read; null when the file cannot give it.
     virtual Object* PreallocateObjectThreaded(int instanceID);
+    /// The object the loading thread completed and nobody integrated yet, or null.
     virtual Object* GetPartiallyLoadedObject(int instanceID);
+    /// Mapped, its file opens and lists it, not destroyed, and its class can be created.
     virtual bool IsObjectAvailable(int instanceID);
+    /// Forgets the ID's file mapping and clears the live object's persistent
+    /// bit; kDestroyFromFile also records the local ID as destroyed in its file.
     virtual void MakeObjectUnpersistent(int instanceID, UnpersistMode mode);
+    /// A reference of the file being read (active name space 0) to instance ID; local ID 0 gives 0.
     virtual void LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
                                                                      int& instanceID);
+    /// Instance ID to a reference of the file being written (active name space 1); 0 gives (0, 0).
     virtual void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
                                                                      LocalSerializedObjectIdentifier& identifier);
+    /// The instance ID of an object of a file, allocated when new; 0 for an empty path.
     virtual int GetInstanceIDFromPathAndFileID(const std::string& path, long long localFileID);
+    /// Reads the listed objects into the threaded-object map (the loading thread's batch).
     virtual void LoadObjectsThreaded(int* instanceIDs, int count, LoadProgress& progress);
+    /// Reads and integrates every object of a file; 0 on success, 1 when the file is not available.
     virtual int LoadFileCompletely(const std::string& path);
+    /// Raises the instance-ID counter to 10000 when it is 9999 or lower, then
+    /// calls Object::DoneLoadingManagers.
     virtual void DoneLoadingManagers();
 
     // The path table behind file indices, kept by the concrete manager.
@@ -163,15 +180,20 @@ public:
 
     // Integration
 
+    /// Whether objects wait in the threaded-object map; takes no lock.
     bool HasThreadedObjectsToIntegrate() const { return m_ThreadedObjectCount.load(std::memory_order_acquire) != 0; }
     void IntegrateAllThreadedObjects();
     void ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue);
     void ExtractAwakeFromLoadQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& queue);
-    /// Appends every waiting instance ID to the queue, which takes dynamic_array<int>::push_back.
+    /// Appends the instance ID of every waiting object, for integration in time
+    /// slices; the map stays as it is.
     void ExtractTimeSliceAwakeFromLoadQueue(dynamic_array<int>& instanceIDs);
     void LockIntegrationMutex() { m_IntegrationMutex.Lock(); }
     bool TryLockIntegrationMutex() { return m_IntegrationMutex.TryLock(); }
     void UnlockIntegrationMutex() { m_IntegrationMutex.Unlock(); }
+    /// With the integration mutex held: a completed waiting object is removed,
+    /// registered, the mutex unlocked and the object awoken with mode 3 and
+    /// returned; otherwise the mutex is unlocked and the answer is null.
     Object* IntegrateObjectAndUnlockIntegrationMutexInternal(int instanceID);
     void RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(const ThreadedAwakeData& data);
     Object* GetFromActivationQueue(int instanceID);
