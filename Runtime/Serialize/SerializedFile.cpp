@@ -166,6 +166,24 @@ void OutOfBoundsReadingError(int classID, size_t expected, size_t read, Object& 
     ErrorStringObject(message, object.GetInstanceID());
 }
 
+/// A streamed read of [start, start + size) into object; any other number of bytes consumed is reported.
+template<bool kSwap>
+void ReadStreamed(CacheReaderBase& source, Object& object, TransferInstructionFlags flags, size_t start, size_t size,
+                  const ResourceImageGroup* resourceImages, int classID)
+{
+    StreamedBinaryRead<kSwap> read;
+    read.SetFlags(flags);
+    read.SetMemoryLabel(object.GetMemoryLabel());
+    CachedReader& reader = read.GetCachedReader();
+    reader.InitRead(source, start, size);
+    if (resourceImages != nullptr)
+        reader.InitResourceImages(*resourceImages);
+    object.VirtualRedirectTransfer(read);
+    const size_t end = reader.End();
+    if (end != start + size)
+        OutOfBoundsReadingError(classID, size, end - start, object);
+}
+
 /// Whether the registry can create objects of the class.
 bool CanProduce(int classID)
 {
@@ -760,28 +778,11 @@ void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool is
     }
     else if (m_FileEndianess != 0)
     {
-        StreamedBinaryRead<true> read;
-        read.SetFlags(flags);
-        read.SetMemoryLabel(object.GetMemoryLabel());
-        CachedReader& reader = read.GetCachedReader();
-        reader.InitRead(*m_ReadFile, start, size);
-        object.VirtualRedirectTransfer(read);
-        const size_t end = reader.End();
-        if (end != start + size)
-            OutOfBoundsReadingError(info->classID, size, end - start, object);
+        ReadStreamed<true>(*m_ReadFile, object, flags, start, size, nullptr, info->classID);
     }
     else
     {
-        StreamedBinaryRead<false> read;
-        read.SetFlags(flags);
-        read.SetMemoryLabel(object.GetMemoryLabel());
-        CachedReader& reader = read.GetCachedReader();
-        reader.InitRead(*m_ReadFile, start, size);
-        reader.InitResourceImages(m_ResourceImageGroup);
-        object.VirtualRedirectTransfer(read);
-        const size_t end = reader.End();
-        if (end != start + size)
-            OutOfBoundsReadingError(info->classID, size, end - start, object);
+        ReadStreamed<false>(*m_ReadFile, object, flags, start, size, &m_ResourceImageGroup, info->classID);
     }
 
     if (oldType != nullptr)

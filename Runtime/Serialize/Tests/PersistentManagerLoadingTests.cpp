@@ -16,16 +16,6 @@ protected:
         LoadedID(instanceID);
         return static_cast<FileTestObject*>(ReadObjectFromPersistentManager(instanceID));
     }
-
-    bool Logged(LogRecorder& log, const std::string& text)
-    {
-        for (const std::string& entry : log.texts())
-        {
-            if (entry.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
 };
 
 TEST_F(PersistentManagerLoadingTest, ReadObjectCreatesFillsRegistersAndAwakesWithMode3)

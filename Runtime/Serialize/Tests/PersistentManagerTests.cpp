@@ -10,16 +10,6 @@ class PersistentManagerTest : public SerializedFileTest
 {
 protected:
     int FileIndex(const std::string& path) { return manager->InsertPathNameInternal(path, true); }
-
-    bool Logged(LogRecorder& log, const std::string& text)
-    {
-        for (const std::string& entry : log.texts())
-        {
-            if (entry.find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
 };
 
 TEST_F(PersistentManagerTest, PathsFoldOnlyASCIILettersAndKeepTheFirstSpelling)

@@ -247,6 +247,17 @@ protected:
         return found;
     }
 
+    /// Whether a recorded line contains text.
+    static bool Logged(const LogRecorder& log, const std::string& text)
+    {
+        for (const std::string& entry : log.texts())
+        {
+            if (entry.find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
     /// Writes a builder's file into the scratch folder and returns its path.
     std::string Write(const SerializedFileBuilder& builder, const std::string& name)
     {

@@ -31,16 +31,6 @@ protected:
         return *Loaded(static_cast<FileTestObject*>(
             Object::Produce(FileTestObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
     }
-
-    bool Errors(LogRecorder& log, const std::string& part)
-    {
-        for (const std::string& text : log.texts())
-        {
-            if (text.find(part) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
 };
 
 TEST_F(SerializedFileReaderTest, AFileWhoseStoredLayoutEqualsTheClassIsReadByTheStreamedReader)
@@ -206,7 +196,7 @@ TEST_F(SerializedFileReaderTest, FilesWithoutTypeTreesMustCarryTheBuildsVersionS
         const std::string message = "Invalid serialized file version. File: \"" + path +
                                     "\". Expected version: " + kOrvelBuildVersionString +
                                     ". Actual version: " + c.versionString + ".";
-        EXPECT_EQ(c.result != 0, Errors(log, message)) << c.versionString;
+        EXPECT_EQ(c.result != 0, Logged(log, message)) << c.versionString;
     }
 
     // With type trees the string is not checked.
@@ -303,7 +293,7 @@ TEST_F(SerializedFileReaderTest, OldFilesFindTheScriptReferenceInsideTheBehaviou
     LogRecorder log;
     OpenedFile file(Write(builder, "noscript"));
     EXPECT_EQ(-1, file.result);
-    EXPECT_TRUE(Errors(log, "Script extraction failure"));
+    EXPECT_TRUE(Logged(log, "Script extraction failure"));
 }
 
 TEST_F(SerializedFileReaderTest, AReadThatConsumesMoreThanStoredIsReported)
@@ -332,7 +322,7 @@ TEST_F(SerializedFileReaderTest, AReadThatConsumesMoreThanStoredIsReported)
         LogRecorder log;
         file->ReadObject(1, kCreateObjectDefault, true, nullptr, nullptr, object);
         const std::string message = "Mismatched serialization in the builtin class 'FileTestObject'. (Read ";
-        EXPECT_EQ(c.reported, Errors(log, message));
+        EXPECT_EQ(c.reported, Logged(log, message));
         EXPECT_EQ(10, object.number) << "the object keeps what was read";
     }
 }
@@ -402,7 +392,7 @@ TEST_F(SerializedFileReaderTest, BadFilesFailToOpen)
     builder.SetTargetPlatform(9);
     LogRecorder log;
     OpenedFile file(Write(builder, "platform"));
-    EXPECT_TRUE(Errors(log, "The file can not be loaded because it was created for another build target that is not "
+    EXPECT_TRUE(Logged(log, "The file can not be loaded because it was created for another build target that is not "
                             "compatible with this platform.\nPlease make sure to build AssetBundles using the build "
                             "target platform that it is used by.\nFile's Build target is: 9"));
 }
