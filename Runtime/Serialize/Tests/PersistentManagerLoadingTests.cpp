@@ -230,7 +230,15 @@ TEST_F(PersistentManagerLoadingTest, PreallocatedObjectsAreLoadedOnRequest)
     EXPECT_FALSE(manager->HasPreallocatedObjects());
     EXPECT_EQ(preallocated, Object::IDToPointer(id));
     EXPECT_EQ(std::vector<std::string>({"threaded 2", "awake3 2"}), Journal());
+    manager->Lock();
     EXPECT_EQ(preallocated, manager->PreallocateObjectThreaded(id)) << "live objects are returned";
+    manager->Unlock();
+
+    // Only reads, which hold the main mutex, may preallocate: any other caller is reported.
+    LogRecorder log;
+    EXPECT_EQ(preallocated, manager->PreallocateObjectThreaded(id));
+    EXPECT_EQ(std::vector<std::string>({"PreallocateObjectThreaded is called without the persistent manager's lock."}),
+              log.texts());
 }
 
 TEST_F(PersistentManagerLoadingTest, UnavailableObjectsGiveNullWithoutALog)
