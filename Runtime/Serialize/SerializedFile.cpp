@@ -78,6 +78,8 @@ public:
 
     bool ReadString(std::string& text)
     {
+        if (m_Cursor == m_End)
+            return false;
         const void* zero = memchr(m_Cursor, 0, (size_t)(m_End - m_Cursor));
         if (zero == nullptr)
             return false;
@@ -119,6 +121,8 @@ public:
 
     bool ReadTypeTree(TypeTree& tree, int version)
     {
+        if (m_Cursor == m_End)
+            return false;
         const uint8_t* cursor = m_Cursor;
         if (!::ReadTypeTree(tree, cursor, m_End, version, kSwap) || cursor > m_End)
             return false;
