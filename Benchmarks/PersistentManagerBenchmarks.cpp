@@ -12,6 +12,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -76,6 +77,8 @@ void EnsureBenchClass()
 {
     if (gFileSystem == nullptr)
         FileSystem::Start();
+    if (GetAsyncReadManager() == nullptr)
+        InitializeAsyncReadManager();
     if (Object::ClassIDToRTTI(kBenchClassID) != nullptr)
         return;
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();

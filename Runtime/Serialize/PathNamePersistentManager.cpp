@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Serialize/PersistentManagerInternal.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StdConverters.h"
@@ -42,6 +43,7 @@ void CleanupPersistentManager()
         SetPersistentManager(nullptr);
     ORVEL_DELETE(gPathNameManager, kMemManager);
     gPathNameManager = nullptr;
+    CleanupAsyncReadManager();
 }
 
 PathNamePersistentManager* GetPathNamePersistentManagerPtr()

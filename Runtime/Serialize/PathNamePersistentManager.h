@@ -29,7 +29,7 @@ private:
 
 /// Creates the process-wide manager (label Manager, cache count 2) and installs it.
 void InitPathNamePersistentManager();
-/// Destroys the process-wide manager, uninstalls it and closes the reader's files.
+/// Destroys the process-wide manager, uninstalls it, then destroys the asynchronous read manager.
 void CleanupPersistentManager();
 /// The manager InitPathNamePersistentManager created, or null.
 PathNamePersistentManager* GetPathNamePersistentManagerPtr();

@@ -1,3 +1,4 @@
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
@@ -336,6 +337,8 @@ TEST_F(PersistentManagerLoadingTest, TheEngineStartInstallsTheFileBackedManagerF
 
     CleanupPersistentManager();
     EXPECT_EQ(nullptr, GetPersistentManagerPtr());
+    EXPECT_EQ(nullptr, GetAsyncReadManager()) << "the file reads end with the manager";
+    InitializeAsyncReadManager();
     SetPersistentManager(manager);
 }
 }
