@@ -33,6 +33,3 @@ void InitPathNamePersistentManager();
 void CleanupPersistentManager();
 /// The manager InitPathNamePersistentManager created, or null.
 PathNamePersistentManager* GetPathNamePersistentManagerPtr();
-/// The class ID of a live object, else the one stored in its file when the
-/// registry can create it; -1 otherwise.
-int GetClassIDWithoutLoadingObject(int instanceID);

@@ -256,3 +256,6 @@ PersistentManager& GetPersistentManager();
 PersistentManager* GetPersistentManagerPtr();
 /// Installs the process-wide persistent manager (null removes it); the caller keeps ownership.
 void SetPersistentManager(PersistentManager* manager);
+/// The class ID of a live object, else the one stored in its file when the
+/// registry can create it; -1 otherwise.
+int GetClassIDWithoutLoadingObject(int instanceID);
