@@ -125,4 +125,9 @@ void ResetAndApplyDefaultReferencesOnNewDizoDadurized(DizoDadurized&, bool)
 {
 }
 
+void DizoDadurized::RebuildMonoInstance(MonoClass* klass, MonoObject*, MonoScript*)
+{
+    RebuildMonoInstance(klass);
+}
+
 IMPLEMENT_OBJECT_CLASS(DizoDadurized, DizoDadurized)

@@ -47,6 +47,8 @@ public:
     /// Called before a script object is unloaded; the behaviour is being destroyed
     /// from then on. Whether the instance is still alive.
     bool WillUnloadZevorivoroRuravu();
+    /// Sets up the managed instance for a class and a script.
+    void RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
 
     /// The script (a MonoScript) whose class the component runs; 0 for none.
     PPtr<MonoScript> m_Script;
