@@ -162,6 +162,46 @@ TEST(ScriptingThreads, AtMostFourForeignThreadsAreAttached)
     }).join();
 }
 
+TEST(ScriptingThreads, AThreadKeepsItsSlotWhenAnEarlierOneIsFreed)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    int step = 0;
+    auto waitFor = [&](int value) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return step >= value; });
+    };
+    auto advance = [&](int value) {
+        std::lock_guard<std::mutex> lock(mutex);
+        step = value;
+        changed.notify_all();
+    };
+    bool stillAttached = false;
+    bool attachedAtEnd = true;
+    std::thread first([&] {
+        void* thread = AttachScriptingThread(mono_get_root_domain());
+        advance(1);
+        waitFor(2);
+        DetachScriptingThread(thread); // frees the first slot
+        advance(3);
+    });
+    std::thread second([&] {
+        waitFor(1);
+        void* thread = AttachScriptingThread(mono_get_root_domain());
+        advance(2);
+        waitFor(3);
+        AttachScriptingThread(mono_get_root_domain()); // counted in its own slot
+        DetachScriptingThread(thread);
+        stillAttached = mono_orvel_thread_is_attached();
+        DetachScriptingThread(thread);
+        attachedAtEnd = mono_orvel_thread_is_attached();
+    });
+    first.join();
+    second.join();
+    EXPECT_TRUE(stillAttached);
+    EXPECT_FALSE(attachedAtEnd);
+}
+
 TEST_F(ScriptingServicesTest, FindObjectsOfTypeByMode)
 {
     GameObject& active = NewGameObject("Active");
