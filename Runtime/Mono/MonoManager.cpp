@@ -55,8 +55,6 @@ struct SerializedSet
         transfer.TransferSTLStyleArray(items);
     }
 };
-
-const int kMaxMonoClassNameLength = 1024;
 }
 
 MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
