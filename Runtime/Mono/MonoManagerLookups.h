@@ -7,6 +7,8 @@
 #include <string>
 
 #include "Runtime/Mono/ScriptingTypes.h"
+// Scripting::LogException, which callers of these lookups log with.
+#include "Runtime/Mono/ScriptingUtility.h"
 
 /// MonoManager::GetMonoClassWithAssemblyName; null without a MonoManager.
 MonoClass* GetMonoClassWithAssemblyName(const char* assemblyName, const char* nameSpace, const char* name);
