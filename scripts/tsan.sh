@@ -4,7 +4,7 @@
 # containers, the job queue and the threaded stream buffer. Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+[ -n "${ORVEL_DEPS_INSTALLED:-}" ] || bash scripts/install-deps.sh
 BUILD_DIR="${ORVEL_TSAN_BUILD_DIR:-build-tsan}"
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DORVEL_SANITIZE=thread ${ORVEL_CMAKE_ARGS:-}
