@@ -1,10 +1,8 @@
-#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/ObjectDestructionJournal.h"
 
 #include <string>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Mono/ScriptingGCHandle.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/Tests/CountingAllocator.h"
@@ -12,83 +10,8 @@
 
 namespace
 {
-std::vector<std::string> gJournal;
-
-/// Writes what destruction does to it into gJournal.
-class JournalObject : public EditorExtension
-{
-public:
-    JournalObject() : EditorExtension(kMemBaseObject, kCreateObjectDefault) {}
-    ~JournalObject() override
-    {
-        gJournal.push_back("destructor id=" + std::to_string(GetInstanceID()) +
-                           (GetCachedScriptingObject() == nullptr ? " no wrapper" : " wrapper"));
-    }
-    void MainThreadCleanup() override
-    {
-        gJournal.push_back(std::string("MainThreadCleanup id=") + std::to_string(GetInstanceID()) +
-                           (Object::IDToPointer(GetInstanceID()) == nullptr ? " unregistered" : " registered"));
-    }
-};
-
-JournalObject* NewJournalObject()
-{
-    return static_cast<JournalObject*>(Object::AllocateAndAssignInstanceID(ORVEL_NEW(JournalObject, kMemBaseObject)()));
-}
-
-void JournalEvent(void* userData, void* sender, int eventCode)
-{
-    gJournal.push_back(std::string("event ") + static_cast<const char*>(userData) + " code=" +
-                       std::to_string(eventCode) + (sender != nullptr ? " with sender" : ""));
-}
-
-void JournalDestroyed(int instanceID)
-{
-    gJournal.push_back("destroyed callback id=" + std::to_string(instanceID));
-}
-
-class ObjectDestructionTest : public ObjectModelTest
-{
-protected:
-    void SetUp() override { gJournal.clear(); }
-    void TearDown() override
-    {
-        Object::RegisterDestroyedCallback(nullptr);
-        ObjectModelTest::TearDown();
-    }
-};
-
 char kFirst[] = "first";
 char kSecond[] = "second";
-
-TEST_F(ObjectDestructionTest, StepOneRunsEventsUnregistersCleansUpAndDetachesTheWrapper)
-{
-    JournalObject* object = NewJournalObject();
-    const int id = object->GetInstanceID();
-    const int handlesBefore = scripting_gchandle_stub_count();
-    ScriptingWrapperStub wrapper;
-    wrapper.instanceID = id;
-    wrapper.cachedPtr = object;
-    object->SetCachedScriptingObject(AsScriptingObject(wrapper));
-    object->AddEvent(&JournalEvent, kFirst);
-    object->AddEvent(&JournalEvent, kSecond);
-    Object::RegisterDestroyedCallback(&JournalDestroyed);
-
-    DestroySingleObject(object);
-
-    const std::vector<std::string> expected = {
-        "event second code=2 with sender",
-        "event first code=2 with sender",
-        "destroyed callback id=" + std::to_string(id),
-        "MainThreadCleanup id=" + std::to_string(id) + " unregistered",
-        "destructor id=0 no wrapper",
-    };
-    EXPECT_EQ(expected, gJournal);
-    EXPECT_EQ(0, wrapper.instanceID);
-    EXPECT_EQ(nullptr, wrapper.cachedPtr);
-    EXPECT_EQ(handlesBefore, scripting_gchandle_stub_count());
-    EXPECT_EQ(nullptr, Object::IDToPointer(id));
-}
 
 TEST_F(ObjectDestructionTest, RemoveEventNeedsBothCallbackAndUserData)
 {
@@ -124,92 +47,6 @@ TEST_F(ObjectDestructionTest, ACallbackMayRemoveItsOwnEntry)
     EXPECT_EQ((std::vector<std::string>{"event second code=3 with sender", "event first code=3 with sender"}), gJournal);
     EXPECT_FALSE(object->HasEvent(&RemoveItself, kSecond));
     EXPECT_TRUE(object->HasEvent(&JournalEvent, kFirst));
-}
-
-// An entry whose callback changes the sender's event list while the walk runs.
-struct ScriptedEvent
-{
-    enum Action { kNothing, kRemoveNext, kRemoveSelf, kRemoveAll, kAddOne };
-    const char* name;
-    Action action;
-    std::vector<ScriptedEvent>* all;
-};
-
-void ScriptedCallback(void* userData, void* sender, int eventCode)
-{
-    ScriptedEvent* self = static_cast<ScriptedEvent*>(userData);
-    Object* object = static_cast<Object*>(sender);
-    JournalEvent(const_cast<char*>(self->name), sender, eventCode);
-    std::vector<ScriptedEvent>& all = *self->all;
-    static char added[] = "added";
-    switch (self->action)
-    {
-    case ScriptedEvent::kNothing: break;
-    case ScriptedEvent::kRemoveNext: object->RemoveEvent(&ScriptedCallback, self + 1); break;
-    case ScriptedEvent::kRemoveSelf: object->RemoveEvent(&ScriptedCallback, self); break;
-    case ScriptedEvent::kRemoveAll:
-        for (ScriptedEvent& event : all)
-            object->RemoveEvent(&ScriptedCallback, &event);
-        break;
-    case ScriptedEvent::kAddOne: object->AddEvent(&JournalEvent, added); break;
-    }
-}
-
-// Whatever a callback adds or removes, the walk steps on safely: removed entries
-// are not called, the others are, each once; additions wait for the next walk.
-TEST_F(ObjectDestructionTest, CallbacksMayChangeTheListTheyAreCalledFrom)
-{
-    typedef ScriptedEvent E;
-    struct Case
-    {
-        std::vector<E::Action> actions;
-        std::vector<std::string> called;
-        std::vector<bool> remaining;
-    };
-    const Case cases[] = {
-        {{E::kRemoveNext, E::kNothing, E::kNothing}, {"a", "c"}, {true, false, true}},
-        {{E::kNothing, E::kRemoveNext, E::kNothing}, {"a", "b"}, {true, true, false}},
-        {{E::kRemoveSelf, E::kRemoveSelf, E::kNothing}, {"a", "b", "c"}, {false, false, true}},
-        {{E::kRemoveSelf, E::kRemoveNext, E::kNothing}, {"a", "b"}, {false, true, false}},
-        {{E::kNothing, E::kRemoveAll, E::kNothing}, {"a", "b"}, {false, false, false}},
-        {{E::kRemoveAll, E::kNothing, E::kNothing}, {"a"}, {false, false, false}},
-        {{E::kAddOne, E::kRemoveSelf, E::kNothing}, {"a", "b", "c"}, {true, false, true}},
-    };
-    const char* names[] = {"a", "b", "c"};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(::testing::PrintToString(c.called));
-        gJournal.clear();
-        JournalObject* object = Track(NewJournalObject());
-        std::vector<E> events;
-        for (size_t i = 0; i < c.actions.size(); ++i)
-            events.push_back({names[i], c.actions[i], &events});
-        for (size_t i = events.size(); i-- > 0;)
-            object->AddEvent(&ScriptedCallback, &events[i]);
-
-        object->InvokeEvent(4);
-        std::vector<std::string> expected;
-        for (const std::string& name : c.called)
-            expected.push_back("event " + name + " code=4 with sender");
-        EXPECT_EQ(expected, gJournal);
-        for (size_t i = 0; i < events.size(); ++i)
-            EXPECT_EQ(c.remaining[i], object->HasEvent(&ScriptedCallback, &events[i])) << names[i];
-
-        // A second walk sees the list as the first one left it.
-        const bool added = c.actions[0] == E::kAddOne;
-        gJournal.clear();
-        for (E& event : events)
-            event.action = E::kNothing;
-        object->InvokeEvent(5);
-        size_t calls = added ? 1 : 0;
-        for (bool remains : c.remaining)
-            calls += remains ? 1 : 0;
-        EXPECT_EQ(calls, gJournal.size());
-        if (added)
-        {
-            EXPECT_EQ("event added code=5 with sender", gJournal.front());
-        }
-    }
 }
 
 TEST_F(ObjectDestructionTest, DestroyOperationsIgnoreNull)
@@ -265,50 +102,6 @@ TEST_F(ObjectDestructionTest, DestroyWithoutLoadingNeverLoads)
     EXPECT_EQ(nullptr, Object::IDToPointer(121));
     EXPECT_EQ(nullptr, Object::IDToPointer(123));
     EXPECT_TRUE(manager.readObjectCalls.empty());
-}
-
-TEST_F(ObjectDestructionTest, WeakHandleLetsTheWrapperGoAndComesBackWhileItLives)
-{
-    JournalObject* object = Track(NewJournalObject());
-    EXPECT_FALSE(object->RevertWeakHandle()); // no handle at all
-
-    ScriptingWrapperStub wrapper;
-    wrapper.cachedPtr = object;
-    object->SetCachedScriptingObject(AsScriptingObject(wrapper));
-    EXPECT_EQ(AsScriptingObject(wrapper), object->GetCachedScriptingObject());
-    EXPECT_NE(0u, object->GetScriptingGCHandle());
-
-    object->SetupWeakHandle();
-    EXPECT_EQ(nullptr, object->GetCachedScriptingObject());
-    EXPECT_EQ(nullptr, wrapper.cachedPtr);
-    EXPECT_NE(0u, object->GetScriptingGCHandle());
-
-    EXPECT_TRUE(object->RevertWeakHandle());
-    EXPECT_EQ(AsScriptingObject(wrapper), object->GetCachedScriptingObject());
-
-    object->SetupWeakHandle();
-    scripting_gchandle_stub_collect(AsScriptingObject(wrapper));
-    EXPECT_FALSE(object->RevertWeakHandle());
-    EXPECT_EQ(0u, object->GetScriptingGCHandle());
-    EXPECT_EQ(nullptr, object->GetCachedScriptingObject());
-}
-
-TEST_F(ObjectDestructionTest, ASecondWeakHandleReleasesTheFirst)
-{
-    JournalObject* object = Track(NewJournalObject());
-    ScriptingWrapperStub wrapper;
-    wrapper.cachedPtr = object;
-    const int handlesBefore = scripting_gchandle_stub_count();
-    object->SetCachedScriptingObject(AsScriptingObject(wrapper));
-    object->SetupWeakHandle();
-    EXPECT_EQ(handlesBefore + 1, scripting_gchandle_stub_count());
-    object->SetupWeakHandle();
-    EXPECT_EQ(handlesBefore + 1, scripting_gchandle_stub_count());
-    EXPECT_TRUE(object->RevertWeakHandle());
-    EXPECT_EQ(AsScriptingObject(wrapper), object->GetCachedScriptingObject());
-    EXPECT_EQ(handlesBefore + 1, scripting_gchandle_stub_count());
-    object->SetCachedScriptingObject(nullptr);
-    EXPECT_EQ(handlesBefore, scripting_gchandle_stub_count());
 }
 
 TEST_F(ObjectDestructionTest, AnObjectIsFreedUnderTheLabelItWasMadeWith)
