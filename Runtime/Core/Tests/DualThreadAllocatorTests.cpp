@@ -7,6 +7,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Tests/FailingAllocator.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -245,28 +246,13 @@ TEST(DualThreadAllocator, AFallbackBlockFreedOnAWorkerUnderTheDefaultLabelIsRele
     EXPECT_EQ(before, fallback->GetAllocatedMemorySize());
 }
 
-namespace
-{
-// A buffer allocator that has no memory to give.
-class ExhaustedAllocator : public BaseAllocator
-{
-public:
-    ExhaustedAllocator() : BaseAllocator("Exhausted") {}
-    void* Allocate(size_t, int) override { return nullptr; }
-    void* Reallocate(void*, size_t, int) override { return nullptr; }
-    void Deallocate(void*) override {}
-    bool Contains(const void*) const override { return false; }
-    size_t GetPtrSize(const void*) const override { return 0; }
-};
-}
-
 // When the pending buffer cannot grow, no block is dropped: on the main thread
 // the main heap takes it at once; a worker's block waits in the fixed spill list
 // and is released with the pending ones. Only a full spill list keeps a block.
 TEST(DelayedPointerDeletionManager, BlocksSurviveABufferThatCannotGrow)
 {
     Heap mainHeap{1024 * 1024, 0, false, nullptr, "TestMain"};
-    ExhaustedAllocator exhausted;
+    FailingAllocator exhausted;
     DelayedPointerDeletionManager manager(&mainHeap, &exhausted);
     ASSERT_TRUE(Thread::CurrentThreadIsMainThread());
 
