@@ -14,6 +14,7 @@ PACKAGES=(
   libbenchmark-dev
   liblz4-dev
   libsparsehash-dev
+  libstb-dev
   libssl-dev
   lzma-dev
   rapidjson-dev
