@@ -115,3 +115,25 @@ function(orvel_add_area_tests)
                          PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
+
+# The seed writers and seed replays of the fuzz entries are test programs too:
+# unless the fuzzers themselves are built, every executable in a Tests/Fuzz
+# folder below dir compiles with ORVEL_TEST_OPTIMIZATION. Called once, after
+# every folder was added.
+function(orvel_fuzz_programs_as_tests dir)
+  get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    orvel_fuzz_programs_as_tests("${subdirectory}")
+  endforeach()
+  if(ORVEL_FUZZ OR NOT ORVEL_TEST_OPTIMIZATION OR NOT dir MATCHES "/Tests/Fuzz$")
+    return()
+  endif()
+  separate_arguments(optimization UNIX_COMMAND "${ORVEL_TEST_OPTIMIZATION}")
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_compile_options(${target} PRIVATE ${optimization})
+    endif()
+  endforeach()
+endfunction()
