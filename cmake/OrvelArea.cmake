@@ -22,7 +22,15 @@
 set(ORVEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 set_property(GLOBAL PROPERTY ORVEL_AREAS "")
 
-option(ORVEL_TEST_PCH "Compile the test sources with one shared precompiled header" ON)
+# GCC takes a precompiled header whatever extra definitions a target adds (an
+# area's interface definitions); clang insists on identical ones, so its builds
+# (the fuzz tree) go without.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(test_pch_default ON)
+else()
+  set(test_pch_default OFF)
+endif()
+option(ORVEL_TEST_PCH "Compile the test sources with one shared precompiled header" ${test_pch_default})
 set(ORVEL_TEST_OPTIMIZATION "-Og" CACHE STRING
     "Optimisation flags of test sources (empty: the build type's, as for the libraries)")
 
