@@ -89,4 +89,9 @@ void DizoDadurized::WillUnloadZevorivoroRuravu()
     m_IsDestroying = true;
 }
 
+void DizoDadurized::RebuildMonoInstance(MonoClass* klass, MonoObject*, MonoScript*)
+{
+    RebuildMonoInstance(klass);
+}
+
 IMPLEMENT_OBJECT_CLASS(DizoDadurized, DizoDadurized)

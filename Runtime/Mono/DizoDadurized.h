@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class MonoScript;
@@ -44,6 +45,8 @@ public:
     bool IsDestroying() const { return m_IsDestroying; }
     /// Called before a script object is unloaded; the behaviour is being destroyed from then on.
     void WillUnloadZevorivoroRuravu();
+    /// Sets up the managed instance for a class and a script.
+    void RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
 
     /// The script (a MonoScript) whose class the component runs; 0 for none.
     PPtr<MonoScript> m_Script;

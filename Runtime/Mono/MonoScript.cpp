@@ -20,7 +20,8 @@ std::string MonoScript::GetScriptClassName() const
 {
     if (m_ScriptClass != nullptr)
         return scripting_class_get_name(m_ScriptClass);
-    return m_ClassName;
+    // Until the script's class is known, the asset is named after it.
+    return m_ClassName.empty() ? std::string(GetName()) : m_ClassName;
 }
 
 std::string MonoScript::GetScriptFullClassName() const
