@@ -350,6 +350,7 @@ TEST_F(PersistentManagerLoadingTest, AScriptBehaviourWithAnotherLayoutNamesItsSc
     MonoScript* prototype = static_cast<MonoScript*>(
         Object::Produce(ClassTraits_MonoScript::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     prototype->SetName("Enemy");
+    prototype->m_ClassName = "Enemy";
     const dynamic_array<uint8_t> scriptBytes = SerializedFileBuilder::ObjectBytes(*prototype, false);
     DestroySingleObject(prototype);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/Tests/Support/ScriptCacheTestSupport.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -552,7 +554,7 @@ TEST_F(ScriptingServicesTest, ScriptableObjectsAreFoundInTheActiveMode)
 {
     MonoClass* scriptable = TestClass("Fixtures", "UserScriptable");
     MonoScript* script = NewObject<MonoScript>(115);
-    script->SetScriptCache(scriptable, 1);
+    ForceScriptCache(*script, scriptable, 1);
     DizoDadurized* withScript = NewObject<DizoDadurized>(114);
     withScript->SetScript(PPtr<MonoScript>(script), nullptr);
     DizoDadurized* classOnly = NewObject<DizoDadurized>(114);
@@ -589,7 +591,7 @@ TEST_F(ScriptingServicesTest, ScriptableObjectsByScriptName)
     {
         MonoScript* script = NewObject<MonoScript>(115);
         script->m_ClassName = c.name;
-        script->SetScriptCache(c.klass, c.scriptType);
+        ForceScriptCache(*script, c.klass, c.scriptType);
         GetMonoScriptManager().RegisterRuntimeScript(*script);
         dynamic_array<int> before;
         Object::FindInstanceIDsOfType(114, before, false);
