@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Mono/Tests/Support/ScriptCacheTestSupport.h"
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -28,6 +26,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptCacheTestSupport.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/TimeManager.h"
