@@ -564,7 +564,8 @@ TEST_F(ScriptingServicesTest, ScriptableObjectsAreFoundInTheActiveMode)
 
     const std::set<int> active =
         InstanceIDs(Scripting::FindObjectsOfType(TypeOf(scriptable), Scripting::kFindActiveSceneObjects));
-    EXPECT_EQ(std::set<int>{withScript->GetInstanceID()}, active);
+    // Both carry a scriptable-object class: the one without a script asset too.
+    EXPECT_EQ((std::set<int>{withScript->GetInstanceID(), classOnly->GetInstanceID()}), active);
     const std::set<int> all = InstanceIDs(Scripting::FindObjectsOfType(TypeOf(scriptable), Scripting::kFindAssets));
     EXPECT_EQ((std::set<int>{withScript->GetInstanceID(), classOnly->GetInstanceID()}), all);
     // Their wrappers are their instances.

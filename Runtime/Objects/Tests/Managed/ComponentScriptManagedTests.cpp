@@ -65,8 +65,8 @@ protected:
     MonoScript& Script(const char* className, int type = kScriptTypeDizoDadurizedDerived, bool editor = false)
     {
         MonoScript* script = NewObject<MonoScript>(ClassTraits_MonoScript::kClassID);
+        script->InitializeAndRegisterScript(Fixture(className));
         script->SetName(className);
-        script->m_ClassName = className;
         ForceScriptCache(*script, Fixture(className), type);
         script->m_IsEditorScript = editor;
         GetMonoScriptManager().RegisterRuntimeScript(*script);
