@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
