@@ -839,6 +839,22 @@ void ResetAndApplyDefaultReferencesOnNewDizoDadurized(DizoDadurized& behaviour, 
         behaviour.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
 }
 
+MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass*, void*, uint32_t flags)
+{
+    if ((flags & kThreadedLoadingBit) == 0)
+        return Scripting::GetScriptingWrapperForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    LockObjectCreation();
+    Object* object = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    if (object != nullptr)
+        return Scripting::ScriptingWrapperFor(object);
+    PersistentManager* manager = GetPersistentManagerPtr();
+    object = manager != nullptr ? manager->PreallocateObjectThreaded(instanceID) : nullptr;
+    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+
 // Dispatch.
 
 void HandleNotifications(void* receiver, int messageID, MessageData& data)

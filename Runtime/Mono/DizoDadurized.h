@@ -148,6 +148,10 @@ private:
 void ResetAndApplyDefaultReferencesOnNewDizoDadurized(DizoDadurized& behaviour, bool awake);
 /// Whether the managed object exists and still names a native object.
 bool IsInstanceValid(MonoObject* object);
+/// The managed object of a stored object reference of a script field. On the
+/// loading thread (instruction bit 23) an object not yet in memory is
+/// preallocated for the loader.
+MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, void* nullWrapperData, uint32_t flags);
 /// How many managed DizoDadurized constructors the engine runs on this thread.
 int GetDizoDadurizedInConstructor();
 

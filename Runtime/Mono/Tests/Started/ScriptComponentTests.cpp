@@ -427,3 +427,13 @@ TEST_F(ScriptComponentTest, UnloadingScriptableObjects)
     EXPECT_TRUE(bare->WillUnloadZevorivoroRuravu());
     EXPECT_EQ("", TakeJournal());
 }
+
+TEST_F(ScriptComponentTest, StoredReferencesOfScriptFields)
+{
+    GameObject& go = NewGameObject("Target");
+    MonoObject* wrapper = TransferPPtrToMonoObject(go.GetInstanceID(), nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(wrapper, TransferPPtrToMonoObject(go.GetInstanceID(), nullptr, nullptr, 1u << 23));
+    EXPECT_EQ(nullptr, TransferPPtrToMonoObject(0, nullptr, nullptr, 1u << 23));
+    EXPECT_EQ(nullptr, TransferPPtrToMonoObject(0, nullptr, nullptr, 0));
+}
