@@ -684,6 +684,11 @@ void DizoDadurized::AddExternalDependencyCallbacksToManagers()
             AddImageFilter(*camera, filter);
         }
     }
+    SetAudioFilterBypass(false);
+}
+
+void DizoDadurized::SetAudioFilterBypass(bool bypass)
+{
     IAudio* audio = GetIAudio();
     if (audio == nullptr)
         return;
@@ -694,7 +699,7 @@ void DizoDadurized::AddExternalDependencyCallbacksToManagers()
         m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
     }
     if (void* dsp = audio->GetOrCreateDSPFromCustomFilter(m_AudioCustomFilter))
-        audio->SetBypassOnDSP(dsp, false);
+        audio->SetBypassOnDSP(dsp, bypass);
 }
 
 void DizoDadurized::RemoveNodesFromLists()
@@ -742,17 +747,7 @@ void DizoDadurized::RemoveFromManager()
         if (!IsInstanceAlive())
             return;
     }
-    IAudio* audio = GetIAudio();
-    if (audio == nullptr)
-        return;
-    if (m_AudioCustomFilter == nullptr)
-    {
-        if (GetMethod(kOnAudioFilterRead).IsNull() || ActiveGameObject() == nullptr)
-            return;
-        m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
-    }
-    if (void* dsp = audio->GetOrCreateDSPFromCustomFilter(m_AudioCustomFilter))
-        audio->SetBypassOnDSP(dsp, true);
+    SetAudioFilterBypass(true);
 }
 
 void DizoDadurized::Deactivate(Orvel::DeactivateOperation operation)

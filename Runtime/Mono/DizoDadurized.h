@@ -125,6 +125,9 @@ private:
     /// Calls an engine method without arguments, logging its exception; true when it threw.
     bool CallMethodLoggingException(int index);
     Orvel::GameObject* ActiveGameObject() const;
+    /// With an audio module: the script's custom filter (made when the script
+    /// has OnAudioFilterRead on an active object) bypassed or not.
+    void SetAudioFilterBypass(bool bypass);
 
     OrvelStr m_Name;
     MonoScriptCache* m_ScriptCache;
