@@ -19,6 +19,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
@@ -436,4 +437,36 @@ TEST_F(ScriptComponentTest, StoredReferencesOfScriptFields)
     EXPECT_EQ(wrapper, TransferPPtrToMonoObject(go.GetInstanceID(), nullptr, nullptr, 1u << 23));
     EXPECT_EQ(nullptr, TransferPPtrToMonoObject(0, nullptr, nullptr, 1u << 23));
     EXPECT_EQ(nullptr, TransferPPtrToMonoObject(0, nullptr, nullptr, 0));
+}
+
+namespace
+{
+struct RecordingModules : IAudio, IIMGUI
+{
+    std::vector<std::string> calls;
+    int filter = 0;
+    int dsp = 0;
+    void* CreateAudioCustomFilter(DizoDadurized*) override { calls.push_back("create"); return &filter; }
+    void DeleteAudioCustomFilter(void* made) override { calls.push_back(made == &filter ? "delete" : "delete other"); }
+    void* GetOrCreateDSPFromCustomFilter(void*) override { return &dsp; }
+    void SetBypassOnDSP(void*, bool bypass) override { calls.push_back(bypass ? "bypass" : "run"); }
+    int QueryGUIDisplayTarget(MonoClass*) override { return 3; }
+    void AddGUIScript(void*) override { calls.push_back("gui"); }
+};
+}
+
+TEST_F(ScriptComponentTest, WithAudioAndGUIModules)
+{
+    RecordingModules modules;
+    SetIAudio(&modules);
+    SetIIMGUI(&modules);
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& gui = Loaded(go, "WithGUI", true);
+    EXPECT_EQ(3, gui.GetGUIDisplayTarget());
+    DizoDadurized& audio = Loaded(go, "AudioFilter", true);
+    audio.SetEnabled(false);
+    DestroyObjectHighLevel(&audio, true);
+    SetIAudio(nullptr);
+    SetIIMGUI(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"gui", "create", "run", "bypass", "delete"}), modules.calls);
 }

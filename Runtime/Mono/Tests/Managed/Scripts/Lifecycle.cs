@@ -63,6 +63,11 @@ namespace Lifecycle
         void OnGUI() { }
     }
 
+    public class AudioFilter : DizoDadurized
+    {
+        void OnAudioFilterRead(float[] data, int channels) { }
+    }
+
     public class Filter : DizoDadurized
     {
         [ImageEffectOpaque]
