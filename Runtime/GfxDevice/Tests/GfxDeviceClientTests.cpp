@@ -666,13 +666,10 @@ TEST(GfxDeviceClientFrames, WriterWaitsOnAFullRingLeaveTheClientFrameTime)
     matrix.SetIdentity();
     client.BeginFrameStats();
     const auto start = std::chrono::steady_clock::now();
-    // 9 MiB of commands into an 8 MiB ring: the writer blocks until the consumer runs.
+    // 9 MiB of commands that no command submits, into an 8 MiB ring: the
+    // writer publishes them and blocks until the consumer runs.
     for (int i = 0; i < 9 * 1024 * 1024 / 68; ++i)
-    {
         client.SetWorldMatrix(matrix);
-        if (i % 256 == 0)
-            client.SubmitCommands();
-    }
     client.EndFrameStats();
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double blocked = client.GetCommandQueue()->GetWriterBlockedTime();
