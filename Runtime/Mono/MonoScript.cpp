@@ -20,7 +20,8 @@ std::string MonoScript::GetScriptClassName() const
 {
     if (m_ScriptClass != nullptr)
         return scripting_class_get_name(m_ScriptClass);
-    return m_ClassName;
+    // Until the script's class is known, the asset is named after it.
+    return m_ClassName.empty() ? std::string(GetName()) : m_ClassName;
 }
 
 std::string MonoScript::GetScriptFullClassName() const
@@ -39,6 +40,11 @@ void MonoScript::SetScriptCache(MonoClass* klass, int scriptType)
         m_ClassName = scripting_class_get_name(klass);
         m_Namespace = scripting_class_get_namespace(klass);
     }
+}
+
+MonoScript* CreateMonoScriptFromScriptingType(MonoClass*)
+{
+    return nullptr;
 }
 
 IMPLEMENT_OBJECT_CLASS(MonoScript, MonoScript)
