@@ -156,7 +156,12 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, unsigned flags)
 GfxDeviceClient::~GfxDeviceClient()
 {
     CleanupSharedBuffers();
-    if (m_Threaded && m_RealDevice != nullptr && m_CommandQueue != nullptr)
+    if (m_CurrentContext != nullptr)
+        SetRecordingDepth(0);
+    // A replaying worker leaves its loop only on the quit command, bound to a
+    // real device or not.
+    const bool workerReplays = m_DeviceWorker != nullptr && m_DeviceWorker->IsReplaying();
+    if (m_Threaded && (m_RealDevice != nullptr || workerReplays) && m_CommandQueue != nullptr)
     {
         WriteCommand(kGfxCmd_Quit);
         SubmitCommands();
