@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/Tests/GLESFixture.h"
+#include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/gles/DebugGLES.h"
+
+namespace
+{
+class GLESObjectTest : public GLESFakeTest
+{
+protected:
+    void SetUp() override
+    {
+        InitAt(kGfxLevelCore45);
+        api.Invalidate();
+        gl.Reset();
+    }
+};
+} // namespace
+
+TEST_F(GLESObjectTest, CreateTextureDropsLevelsBelowTheFormatMinimum)
+{
+    const struct { int format; int levels; int allocated; } cases[] = {
+        {3, 7, 7}, {51, 7, 5}, {39, 7, 3}, {51, 2, 1}, {3, 9, 9}, {51, 9, 7}, {39, 9, 5}, {41, 7, 4}};
+    for (const auto& c : cases)
+    {
+        const int size = c.levels == 9 ? 256 : 64;
+        EXPECT_EQ(api.CreateTexture(1u, kTexDim2D, (gl::TexFormat)c.format, c.levels, 0, size, size, 1), c.allocated)
+            << "format " << c.format << " levels " << c.levels;
+    }
+}
+
+TEST_F(GLESObjectTest, ImmutableTextureIsLeftAlone)
+{
+    gl.textureImmutable = 1;
+    EXPECT_EQ(api.CreateTexture(1u, kTexDim2D, (gl::TexFormat)3, 7, 0, 64, 64, 1), 7);
+    EXPECT_EQ(gl.Count("glTexStorage2D"), 0);
+    EXPECT_EQ(gl.Count("glTexParameteri"), 0);
+    gl.textureImmutable = 0;
+    EXPECT_EQ(api.CreateTexture(1u, kTexDim2D, (gl::TexFormat)3, 7, 0, 64, 64, 1), 7);
+    EXPECT_EQ(gl.Count("glTexStorage2D(7,32856,64,64)"), 1);
+}
+
+TEST_F(GLESObjectTest, DeleteProgramOfTheBoundProgram)
+{
+    api.BindProgram(12);
+    uint32_t program = 12;
+    api.DeleteProgram(program);
+    EXPECT_EQ(api.GetBoundProgram(), 0u);
+    EXPECT_EQ(program, ApiGLES::kInvalidValue);
+    EXPECT_EQ(gl.Count("glUseProgram(0)"), 1);
+    gl.Reset();
+    api.BindProgram(12);
+    EXPECT_EQ(gl.Count("glUseProgram(12)"), 1) << "a reused name reaches GL";
+}
+
+TEST_F(GLESObjectTest, ClearSetsOnlyTheRequestedValues)
+{
+    const float color[4] = {0, 0, 0, 1};
+    api.Clear(GL_STENCIL_BUFFER_BIT, color, 1.0f, 3);
+    EXPECT_EQ(gl.Joined(), "glClearStencil(3) glClear(1024)");
+}
+
+TEST_F(GLESObjectTest, ShaderAndProgramFailures)
+{
+    gl.compileStatus = 0;
+    gl.infoLog = "0:1: error";
+    gl.shaderSource = "void main()\n{\n}";
+    GfxTestLogCapture log;
+    uint32_t shader = 5;
+    EXPECT_FALSE(api.CheckShader(shader));
+    EXPECT_EQ(shader, ApiGLES::kInvalidValue);
+    ASSERT_GE(log.consoleLines.size(), 3u);
+    EXPECT_EQ(log.consoleLines.front(), "-------- Shader compilation failed\n");
+
+    gl.infoLog.clear();
+    shader = 6;
+    EXPECT_FALSE(api.CheckShader(shader));
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ(log.messages.back().first, "GLSL compilation failed, no infolog provided");
+
+    gl.linkStatus = 0;
+    api.BindProgram(9);
+    uint32_t program = 9;
+    EXPECT_FALSE(api.CheckProgram(program));
+    EXPECT_EQ(program, ApiGLES::kInvalidValue);
+    EXPECT_EQ(api.GetBoundProgram(), 0u);
+    EXPECT_EQ(log.messages.back().first, "-------- GLSL link failed, no info log provided.");
+    gl.infoLog = "bad link";
+    program = 10;
+    EXPECT_FALSE(api.CheckProgram(program));
+    EXPECT_EQ(log.messages.back().first, "-------- GLSL link error: bad link");
+}
+
+TEST_F(GLESObjectTest, SparseTextureTileRules)
+{
+    GfxTestLogCapture log;
+    int tw = 0, th = 0, levels = 0;
+    EXPECT_FALSE(api.CreateSparseTexture(1, (gl::TexFormat)3, 1, 100, 64, &tw, &th, &levels));
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ(log.messages.back().first,
+              "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 16x16; trying to create texture of size 100x64");
+    gl.pageSizeX = 0;
+    EXPECT_FALSE(api.CreateSparseTexture(1, (gl::TexFormat)3, 1, 64, 64, &tw, &th, &levels)) << "a zero page size is refused";
+    gl.pageSizeX = 16;
+    EXPECT_TRUE(api.CreateSparseTexture(1, (gl::TexFormat)3, 1, 64, 64, &tw, &th, &levels));
+}
+
+TEST_F(GLESObjectTest, DebugLayerFiltersAndNoContextMessage)
+{
+    GetGraphicsCaps().gles.hasDebugKHR = true;
+    api.debug->Init(api);
+    const std::pair<unsigned, unsigned> expected[] = {
+        {GL_DEBUG_TYPE_OTHER, GL_DEBUG_SEVERITY_LOW}, {GL_DEBUG_TYPE_OTHER, GL_DEBUG_SEVERITY_NOTIFICATION},
+        {GL_DEBUG_TYPE_PUSH_GROUP, GL_DEBUG_SEVERITY_NOTIFICATION}, {GL_DEBUG_TYPE_POP_GROUP, GL_DEBUG_SEVERITY_NOTIFICATION}};
+    ASSERT_EQ(gl.debugControls.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(gl.debugControls[i], expected[i]);
+
+    {
+        GfxTestLogCapture log;
+        GLESPreApiCallChecks(api, "glDrawArrays", "file", 1);
+        GLESPreApiCallChecks(api, nullptr, "file", 2);
+        ASSERT_EQ(log.messages.size(), 2u);
+        EXPECT_EQ(log.messages[0], std::make_pair(std::string("glDrawArrays: no current context"), 2));
+        EXPECT_EQ(log.messages[1].first, "no current context");
+    }
+    GfxTestLogCapture log;
+
+    // Driver notice 131222 during glClear is dropped only when the caps ask for it.
+    DebugGLES::LastCall call = {"glClear", "f.cpp", 7};
+    DebugKHRDefaultCallback(GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_OTHER, 131222, GL_DEBUG_SEVERITY_LOW, 0, "notice", &call);
+    GetGraphicsCaps().gles.dropClearNotice = true;
+    DebugKHRDefaultCallback(GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_OTHER, 131222, GL_DEBUG_SEVERITY_LOW, 0, "notice", &call);
+    ASSERT_EQ(log.consoleLines.size(), 1u);
+    EXPECT_EQ(log.consoleLines[0], "OPENGL DEBUG: OpenGL: message(low) 131222: notice (f.cpp:7, glClear)\n");
+}
+
+TEST_F(GLESObjectTest, ErrorCheckStopsAfterElevenErrors)
+{
+    gl.errors.assign(15, GL_INVALID_VALUE);
+    GfxTestLogCapture log;
+    CheckOpenGLESError(api, "Draw", "f", 1);
+    EXPECT_EQ(log.messages.size(), 11u);
+    EXPECT_EQ(log.messages[0].first, "Draw: GL_INVALID_VALUE: Numeric argument out of range");
+    EXPECT_EQ(gl.errors.size(), 4u);
+    ASSERT_FALSE(log.consoleLines.empty());
+    EXPECT_EQ(log.consoleLines.back(), "GLES: error count exceeds 10, stop reporting errors\n");
+}
