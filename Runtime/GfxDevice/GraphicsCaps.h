@@ -67,6 +67,9 @@ struct GraphicsCapsGLES
     bool hasMultisampleRenderToTexture;
     bool hasTimerQuery, hasStereo, hasRenderTargetStencil, hasDepthTexture, hasHalfVertex;
     bool hasAdvancedBlend, hasAdvancedBlendCoherent, hasMipMaxLevel, hasDXT, isMobileGPU;
+    bool unbindBuffersAfterUse;  ///< buffers are unbound after each buffer operation; false here
+    bool renderbufferNoBind;     ///< renderbuffers get storage without a bind; false here
+    bool randomWriteFormats[22]; ///< random-write support by RenderTextureFormat
 
     GraphicsCapsGLES();
 };

@@ -96,14 +96,14 @@ TEST_F(GLESObjectTest, SparseTextureTileRules)
 {
     GfxTestLogCapture log;
     int tw = 0, th = 0, levels = 0;
-    EXPECT_FALSE(api.CreateSparseTexture(1, (gl::TexFormat)3, 1, 100, 64, &tw, &th, &levels));
+    EXPECT_FALSE(api.CreateSparseTexture(1, kTexDim2D, (gl::TexFormat)3, 1, 100, 64, 0, &tw, &th, &levels));
     ASSERT_FALSE(log.messages.empty());
     EXPECT_EQ(log.messages.back().first,
               "Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 16x16; trying to create texture of size 100x64");
     gl.pageSizeX = 0;
-    EXPECT_FALSE(api.CreateSparseTexture(1, (gl::TexFormat)3, 1, 64, 64, &tw, &th, &levels)) << "a zero page size is refused";
+    EXPECT_FALSE(api.CreateSparseTexture(1, kTexDim2D, (gl::TexFormat)3, 1, 64, 64, 0, &tw, &th, &levels)) << "a zero page size is refused";
     gl.pageSizeX = 16;
-    EXPECT_TRUE(api.CreateSparseTexture(1, (gl::TexFormat)3, 1, 64, 64, &tw, &th, &levels));
+    EXPECT_TRUE(api.CreateSparseTexture(1, kTexDim2D, (gl::TexFormat)3, 1, 64, 64, 0, &tw, &th, &levels));
 }
 
 TEST_F(GLESObjectTest, DebugLayerFiltersAndNoContextMessage)

@@ -123,15 +123,70 @@ public:
     uint32_t GenTexture(TextureDimension dimension);
     uint32_t CreateTexture(TextureDimension dimension, gl::TexFormat format, int levels, int unused, int width, int height, int depth);
     int CreateTexture(uint32_t texture, TextureDimension dimension, gl::TexFormat format, int levels, int unused, int width, int height, int depth);
-    bool CreateSparseTexture(uint32_t texture, gl::TexFormat format, int levels, int width, int height, int* tileWidth, int* tileHeight, int* sparseLevels);
+    bool CreateSparseTexture(uint32_t texture, TextureDimension dimension, gl::TexFormat format, int levels, int width, int height, int unused,
+                             int* tileWidth, int* tileHeight, int* sparseLevels);
+    void CommitSparseTexturePages(uint32_t texture, TextureDimension dimension, int level, int x, int y, int z, int width, int height, int depth, bool commit);
     void DeleteTexture(uint32_t& texture);
+    void TextureSampler(uint32_t texture, TextureDimension dimension, int filter, int wrap, int anisotropy, float mipBias, bool hasMips,
+                        int shadowSampling, int srgbDecode);
+    void TextureSwizzle(uint32_t texture, TextureDimension dimension, gl::TextureSwizzleFunc swizzle);
+    void TextureImage(uint32_t texture, TextureDimension dimension, int cubeFace, gl::TexFormat format, int level, int width, int height, int depth,
+                      int imageSize, const void* data);
+    void TextureSubImage(uint32_t texture, TextureDimension dimension, gl::TexFormat format, int level, int x, int y, int z, int width, int height,
+                         int depth, int imageSize, const void* data);
+    void GenerateMipmap(uint32_t texture, TextureDimension dimension);
+    uint32_t CreateSampler(int filter, int wrap, int anisotropy);
+    void DeleteSampler(uint32_t& sampler);
+
+    uint32_t CreateGraphicsProgram(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment);
+    uint32_t CreateComputeProgram(uint32_t compute);
+    void LinkProgram(uint32_t program);
+
+    /// A framebuffer attachment request.
+    struct AttachmentDesc
+    {
+        uint32_t attachment;
+        uint32_t target;
+        uint32_t name;
+        uint32_t level;
+        int32_t samples;
+    };
+    /// Ten values: red, green, blue, alpha, depth and stencil bits, samples, sample buffers, coverage samples, coverage buffers.
+    struct FramebufferInfo
+    {
+        int32_t values[10];
+    };
+    /// The new framebuffer, or all ones when it is incomplete.
+    uint32_t CreateFramebuffer(int count, const AttachmentDesc* attachments);
+    void BindFramebufferDrawBuffers(uint32_t framebuffer, int count, const uint32_t* buffers);
+    void BlitFramebuffer(uint32_t source, int read, uint32_t destination, uint32_t intermediate, int srcX, int srcY, int srcWidth, int srcHeight,
+                         int dstX, int dstY, int dstWidth, int dstHeight, int mask);
+    void BlitFramebuffer(uint32_t source, int read, uint32_t destination, int width, int height, int mask);
+    FramebufferInfo GetFramebufferInfo();
+    uint32_t CreateRenderbuffer(int samples, gl::TexFormat format, int width, int height);
+    void DeleteRenderbuffer(uint32_t& renderbuffer);
+
+    uint32_t CreateBuffer(gl::BufferTarget target, intptr_t size, const void* data, uint32_t usage);
+    uint32_t RecreateBuffer(uint32_t buffer, gl::BufferTarget target, intptr_t size, const void* data, uint32_t usage);
+    void UploadBufferSubData(uint32_t buffer, gl::BufferTarget target, intptr_t offset, intptr_t size, const void* data);
+    void* MapBuffer(uint32_t buffer, gl::BufferTarget target, intptr_t offset, intptr_t length, uint32_t access);
+    void UnmapBuffer(uint32_t buffer, gl::BufferTarget target);
+    void FlushBuffer(uint32_t buffer, gl::BufferTarget target, intptr_t offset, intptr_t length);
+    void CopyBufferSubData(uint32_t source, uint32_t destination, intptr_t sourceOffset, intptr_t destinationOffset, intptr_t size);
+    void ClearBuffer(uint32_t buffer, gl::BufferTarget target);
+    void ClearBufferSubData(uint32_t buffer, gl::BufferTarget target, intptr_t offset, intptr_t size);
     void DeleteBuffer(uint32_t& buffer);
+
     void DrawArrays(int primitive, int first, int count, int instances);
     void DrawElements(int primitive, uintptr_t indexOffset, int count, int baseVertex, int instances);
+    void DrawCapture(int primitive, int count);
+    void DrawIndirect(int primitive, intptr_t offset);
+    void Dispatch(uint32_t x, uint32_t y, uint32_t z);
     void Clear(uint32_t mask, const float color[4], float depth, int stencil);
     void DebugPushMarker(const char* text);
     void DebugPopMarker();
     void DebugLabel(gl::ObjectType type, uint32_t name, int length, const char* text);
+    void GetDebugLabel(gl::ObjectType type, uint32_t name, int bufferSize, int* length, char* buffer);
 
     // State the cache describes
     _CGLContextObject* GetContext() const { return m_Context; }
@@ -145,6 +200,17 @@ public:
 private:
     friend class DebugGLES;
     uint32_t BufferTargetFor(gl::BufferTarget target) const;
+    /// The buffer target after the caps' substitution.
+    gl::BufferTarget MemoryTarget(gl::BufferTarget target) const;
+    void UnbindAfterUse(gl::BufferTarget target);
+    /// Binds a texture for an operation; returns what to restore.
+    struct TemporaryBind
+    {
+        uint32_t texture;
+        TextureDimension dimension;
+    };
+    TemporaryBind BindTemporarily(uint32_t texture, TextureDimension dimension);
+    void RestoreTemporaryBind(const TemporaryBind& previous);
 
     uint32_t m_Program;
     bool m_ProgramHasTessellation;

@@ -216,10 +216,7 @@ int ApiGLES::CreateTexture(uint32_t texture, TextureDimension dimension, gl::Tex
         allocated = n <= levels ? levels + 1 - n : 1;
     }
 
-    const uint32_t unit = m_ActiveTextureUnit < kMaxTextureUnits ? m_ActiveTextureUnit : 0;
-    const uint32_t previous = m_Texture[unit];
-    const TextureDimension previousDimension = m_TextureDimension[unit];
-    BindTexture(texture, dimension);
+    const TemporaryBind previous = BindTemporarily(texture, dimension);
 
     bool immutable = false;
     if (Caps().hasTextureStorage)
@@ -269,19 +266,21 @@ int ApiGLES::CreateTexture(uint32_t texture, TextureDimension dimension, gl::Tex
                 glGenerateMipmap(target);
         }
     }
-    BindTexture(previous, previousDimension);
+    RestoreTemporaryBind(previous);
     return allocated;
 }
 
-bool ApiGLES::CreateSparseTexture(uint32_t texture, gl::TexFormat format, int levels, int width, int height, int* tileWidth, int* tileHeight, int* sparseLevels)
+bool ApiGLES::CreateSparseTexture(uint32_t, TextureDimension dimension, gl::TexFormat format, int levels, int width, int height, int,
+                                  int* tileWidth, int* tileHeight, int* sparseLevels)
 {
+    const GLenum target = translate->GetTextureTarget(dimension);
     const gl::FormatDesc& desc = translate->GetFormatDesc(format);
     GLint tx = 0, ty = 0;
-    glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &tx);
-    glGetInternalformativ(GL_TEXTURE_2D, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &ty);
+    glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &tx);
+    glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &ty);
     *tileWidth = tx;
     *tileHeight = ty;
-    // A page size of 0 would divide by zero: the format has no sparse pages.
+    // A page size of 0 would divide by zero: such a format has no sparse pages.
     if (tx <= 0 || ty <= 0 || width % tx != 0 || height % ty != 0)
     {
         char message[256];
@@ -291,29 +290,476 @@ bool ApiGLES::CreateSparseTexture(uint32_t texture, gl::TexFormat format, int le
         DebugStringToFile(message, 0, __FILE__, __LINE__, kLogError);
         return false;
     }
-    BindTexture(texture, kTexDim2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SPARSE_ARB, 1);
-    glTexStorage2D(GL_TEXTURE_2D, levels, desc.internalFormat, width, height);
+    glTexParameteri(target, GL_TEXTURE_SPARSE_ARB, 1);
+    glTexStorage2D(target, levels, desc.internalFormat, width, height);
     GLint sparse = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_NUM_SPARSE_LEVELS_ARB, &sparse);
+    glGetTexParameteriv(target, GL_NUM_SPARSE_LEVELS_ARB, &sparse);
     *sparseLevels = sparse;
     if (sparse < levels && glTexPageCommitment != nullptr)
     {
         const int w = width >> sparse, h = height >> sparse;
-        glTexPageCommitment(GL_TEXTURE_2D, sparse, 0, 0, 0, w > 1 ? w : 1, h > 1 ? h : 1, 1, GL_TRUE);
+        glTexPageCommitment(target, sparse, 0, 0, 0, w > 1 ? w : 1, h > 1 ? h : 1, 1, GL_TRUE);
     }
     return true;
+}
+
+void ApiGLES::CommitSparseTexturePages(uint32_t, TextureDimension dimension, int level, int x, int y, int z, int width, int height, int depth, bool commit)
+{
+    if (glTexPageCommitment != nullptr)
+        glTexPageCommitment(translate->GetTextureTarget(dimension), level, x, y, z, width, height, depth, commit ? GL_TRUE : GL_FALSE);
+}
+
+ApiGLES::TemporaryBind ApiGLES::BindTemporarily(uint32_t texture, TextureDimension dimension)
+{
+    const uint32_t unit = m_ActiveTextureUnit < kMaxTextureUnits ? m_ActiveTextureUnit : 0;
+    const TemporaryBind previous = {m_Texture[unit], m_TextureDimension[unit]};
+    if (!(m_CacheValid && previous.texture == texture))
+    {
+        glBindTexture(translate->GetTextureTarget(dimension), texture);
+        m_Texture[unit] = texture;
+        m_TextureDimension[unit] = dimension;
+    }
+    return previous;
+}
+
+void ApiGLES::RestoreTemporaryBind(const TemporaryBind& previous)
+{
+    const uint32_t unit = m_ActiveTextureUnit < kMaxTextureUnits ? m_ActiveTextureUnit : 0;
+    if (m_CacheValid && m_Texture[unit] == previous.texture)
+        return;
+    glBindTexture(translate->GetTextureTarget(previous.dimension), previous.texture);
+    m_Texture[unit] = previous.texture;
+    m_TextureDimension[unit] = previous.dimension;
 }
 
 void ApiGLES::DeleteTexture(uint32_t& texture)
 {
     if (texture == 0 || texture == kInvalidValue)
         return;
-    for (int unit = 0; unit < kMaxTextureUnits; ++unit)
-        if (m_Texture[unit] == texture)
-            m_Texture[unit] = 0;
+    const uint32_t active = m_ActiveTextureUnit;
+    const int units = GetGraphicsCaps().maxTexImageUnits < kMaxTextureUnits ? GetGraphicsCaps().maxTexImageUnits : kMaxTextureUnits;
+    for (int unit = 0; unit < units; ++unit)
+    {
+        if (m_Texture[unit] != texture)
+            continue;
+        ActiveTextureUnit(unit);
+        glBindTexture(translate->GetTextureTarget(m_TextureDimension[unit]), 0);
+        m_Texture[unit] = 0;
+    }
+    if (active < kMaxTextureUnits)
+        ActiveTextureUnit(active);
     glDeleteTextures(1, &texture);
     texture = kInvalidValue;
+}
+
+void ApiGLES::TextureSampler(uint32_t, TextureDimension dimension, int filter, int wrap, int anisotropy, float mipBias, bool hasMips,
+                             int shadowSampling, int srgbDecode)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLenum target = translate->GetTextureTarget(dimension);
+    const GLint glWrap = (GLint)TranslateGLES::Wrap(wrap);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, glWrap);
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, glWrap);
+    if (caps.has3DTexture)
+        glTexParameteri(target, GL_TEXTURE_WRAP_R, glWrap);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, (GLint)TranslateGLES::FilterMag(filter));
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, (GLint)TranslateGLES::FilterMin(filter, hasMips));
+    if (anisotropy > 0 && caps.hasAnisoFilter)
+        glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy < caps.maxAnisoLevel ? anisotropy : caps.maxAnisoLevel);
+    if (caps.hasMipLevelBias)
+        glTexParameterf(target, GL_TEXTURE_LOD_BIAS, mipBias);
+    if (caps.hasNativeShadowMap)
+    {
+        if (shadowSampling == 0)
+        {
+            glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+        else if (shadowSampling == 1)
+            glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+    }
+    if (Caps().hasSRGBDecode)
+    {
+        if (srgbDecode == 1)
+            glTexParameteri(target, 0x8A48 /* GL_TEXTURE_SRGB_DECODE_EXT */, 0x8A4A /* GL_SKIP_DECODE_EXT */);
+        else if (srgbDecode == 0)
+            glTexParameteri(target, 0x8A48, 0x8A49 /* GL_DECODE_EXT */);
+    }
+}
+
+void ApiGLES::TextureSwizzle(uint32_t, TextureDimension dimension, gl::TextureSwizzleFunc swizzle)
+{
+    const GLenum target = translate->GetTextureTarget(dimension);
+    const uint32_t* components = TranslateGLES::GetTextureSwizzle(swizzle);
+    glTexParameteri(target, GL_TEXTURE_SWIZZLE_R, (GLint)components[0]);
+    glTexParameteri(target, GL_TEXTURE_SWIZZLE_G, (GLint)components[1]);
+    glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, (GLint)components[2]);
+    glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, (GLint)components[3]);
+}
+
+void ApiGLES::TextureImage(uint32_t, TextureDimension dimension, int cubeFace, gl::TexFormat format, int level, int width, int height, int depth,
+                           int imageSize, const void* data)
+{
+    const GLenum target = cubeFace == -1 ? translate->GetTextureTarget(dimension) : (GLenum)(GL_TEXTURE_CUBE_MAP_POSITIVE_X + cubeFace);
+    const gl::FormatDesc& desc = translate->GetFormatDesc(format);
+    const bool compressed = (desc.flags & gl::kFormatCompressed) != 0;
+    if (desc.flags & gl::kFormatImmutable)
+    {
+        if (compressed)
+            glCompressedTexSubImage2D(target, level, 0, 0, width, height, desc.internalFormat, imageSize, data);
+        else if (dimension == kTexDim3D)
+            glTexSubImage3D(target, level, 0, 0, 0, width, height, depth, desc.externalFormat, desc.type, data);
+        else
+            glTexSubImage2D(target, level, 0, 0, width, height, desc.externalFormat, desc.type, data);
+        return;
+    }
+    if (compressed)
+    {
+        glCompressedTexImage2D(target, level, desc.internalFormat, width, height, 0, imageSize, data);
+        return;
+    }
+    const GLint internal = (GLint)(Caps().level == kGfxLevelES2 ? desc.externalFormat : desc.internalFormat);
+    if (dimension == kTexDim3D)
+        glTexImage3D(target, level, internal, width, height, depth, 0, desc.externalFormat, desc.type, data);
+    else
+        glTexImage2D(target, level, internal, width, height, 0, desc.externalFormat, desc.type, data);
+}
+
+void ApiGLES::TextureSubImage(uint32_t texture, TextureDimension dimension, gl::TexFormat format, int level, int x, int y, int z, int width,
+                              int height, int depth, int imageSize, const void* data)
+{
+    const GLenum target = translate->GetTextureTarget(dimension);
+    const gl::FormatDesc& desc = translate->GetFormatDesc(format);
+    const TemporaryBind previous = BindTemporarily(texture, dimension);
+    if (desc.flags & gl::kFormatCompressed)
+        glCompressedTexSubImage2D(target, level, x, y, width, height, desc.internalFormat, imageSize, data);
+    else if (dimension == kTexDim3D)
+        glTexSubImage3D(target, level, x, y, z, width, height, depth, desc.externalFormat, desc.type, data);
+    else
+        glTexSubImage2D(target, level, x, y, width, height, desc.externalFormat, desc.type, data);
+    RestoreTemporaryBind(previous);
+}
+
+void ApiGLES::GenerateMipmap(uint32_t texture, TextureDimension dimension)
+{
+    const TemporaryBind previous = BindTemporarily(texture, dimension);
+    glGenerateMipmap(translate->GetTextureTarget(dimension));
+    RestoreTemporaryBind(previous);
+}
+
+uint32_t ApiGLES::CreateSampler(int filter, int wrap, int anisotropy)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
+    const GLint glWrap = (GLint)TranslateGLES::Wrap(wrap);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, glWrap);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glWrap);
+    if (caps.has3DTexture)
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, glWrap);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, (GLint)TranslateGLES::FilterMag(filter));
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, (GLint)TranslateGLES::FilterMin(filter, false));
+    if (anisotropy > 0 && caps.hasAnisoFilter)
+        glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy < caps.maxAnisoLevel ? anisotropy : caps.maxAnisoLevel);
+    return sampler;
+}
+
+void ApiGLES::DeleteSampler(uint32_t& sampler)
+{
+    if (sampler != 0 && sampler != kInvalidValue)
+        glDeleteSamplers(1, &sampler);
+    sampler = kInvalidValue;
+}
+
+uint32_t ApiGLES::CreateGraphicsProgram(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment)
+{
+    const GLuint program = glCreateProgram();
+    if (Caps().hasProgramBinary && glProgramParameteri != nullptr)
+        glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, 1);
+    for (uint32_t shader : {vertex, hull, domain, geometry, fragment})
+        if (shader != 0)
+            glAttachShader(program, shader);
+    return program;
+}
+
+uint32_t ApiGLES::CreateComputeProgram(uint32_t compute)
+{
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, compute);
+    glLinkProgram(program);
+    return program;
+}
+
+void ApiGLES::LinkProgram(uint32_t program)
+{
+    glLinkProgram(program);
+}
+
+uint32_t ApiGLES::CreateFramebuffer(int count, const AttachmentDesc* attachments)
+{
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    const uint32_t previous = m_Framebuffer[gl::kDrawFramebuffer];
+    BindFramebuffer(gl::kDrawFramebuffer, framebuffer);
+    int colors = 0;
+    const int maxColors = GetGraphicsCaps().maxMRTs;
+    for (int i = 0; i < count; ++i)
+    {
+        const AttachmentDesc& a = attachments[i];
+        if (a.attachment >= GL_COLOR_ATTACHMENT0 && a.attachment < GL_COLOR_ATTACHMENT0 + (uint32_t)maxColors && a.name != 0)
+            ++colors;
+        GLenum points[2] = {a.attachment, 0};
+        if (Caps().level == kGfxLevelES2 && a.attachment == GL_DEPTH_STENCIL_ATTACHMENT)
+        {
+            points[0] = GL_DEPTH_ATTACHMENT;
+            points[1] = GL_STENCIL_ATTACHMENT;
+        }
+        for (GLenum point : points)
+        {
+            if (point == 0)
+                continue;
+            if (a.target == GL_RENDERBUFFER)
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, a.name);
+            else if (a.samples >= 2 && Caps().hasMultisampleRenderToTexture && glFramebufferTexture2DMultisample != nullptr)
+                glFramebufferTexture2DMultisample(GL_FRAMEBUFFER, point, a.target, a.name, a.level, a.samples);
+            else
+                glFramebufferTexture2D(GL_FRAMEBUFFER, point, a.target, a.name, a.level);
+        }
+    }
+    if (!CheckFramebuffer(framebuffer, true))
+    {
+        uint32_t dead = framebuffer;
+        DeleteFramebuffer(dead, previous);
+        BindFramebuffer(gl::kDrawFramebuffer, previous);
+        return kInvalidValue;
+    }
+    const bool core = Caps().isDesktopLevel;
+    if (colors == 0 && Caps().requireDrawBufferNone)
+    {
+        const GLenum none = GL_NONE;
+        if (core)
+            glDrawBuffer(GL_NONE);
+        else
+            glDrawBuffers(1, &none);
+    }
+    else if (colors > 0 && Caps().hasDrawBuffers)
+    {
+        GLenum list[8];
+        for (int i = 0; i < colors && i < 8; ++i)
+            list[i] = GL_COLOR_ATTACHMENT0 + i;
+        if (colors == 1 && core)
+            glDrawBuffer(list[0]);
+        else
+            glDrawBuffers(colors < 8 ? colors : 8, list);
+    }
+    BindFramebuffer(gl::kDrawFramebuffer, previous);
+    return framebuffer;
+}
+
+void ApiGLES::BindFramebufferDrawBuffers(uint32_t, int count, const uint32_t* buffers)
+{
+    if (count <= 1 && Caps().isDesktopLevel)
+        glDrawBuffer(buffers[0]);
+    else
+        glDrawBuffers(count, buffers);
+}
+
+void ApiGLES::BlitFramebuffer(uint32_t source, int read, uint32_t destination, uint32_t intermediate, int srcX, int srcY, int srcWidth,
+                              int srcHeight, int dstX, int dstY, int dstWidth, int dstHeight, int mask)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t previousDraw = m_Framebuffer[gl::kDrawFramebuffer];
+    const uint32_t previousRead = m_Framebuffer[gl::kReadFramebuffer];
+    BindFramebuffer(gl::kDrawFramebuffer, source);
+    const int samples = QueryCap(GL_SAMPLES);
+    const bool scaled = srcWidth != dstWidth || srcHeight != dstHeight;
+    if (Caps().useAMDBlitWorkaround)
+    {
+        BindFramebuffer(gl::kReadFramebuffer, previousRead);
+        BindFramebuffer(gl::kDrawFramebuffer, previousDraw);
+    }
+    const bool multisampled = samples > 1;
+    GLenum filter = GL_NEAREST;
+    if (scaled && multisampled)
+        filter = 0x90BA; // GL_SCALED_RESOLVE_FASTEST_EXT
+    else if (scaled)
+        filter = GL_LINEAR;
+    const bool twoSteps = multisampled && scaled && !Caps().hasMultisampleBlitScaled;
+    const GLbitfield glMask = TranslateGLES::FramebufferMask(mask);
+    bool srgbDisabled = false;
+    if ((glMask & GL_COLOR_BUFFER_BIT) && caps.hasSRGBReadWrite && Caps().hasSRGBWriteControl && IsEnabled(gl::kFramebufferSRGB))
+    {
+        Disable(gl::kFramebufferSRGB);
+        srgbDisabled = true;
+    }
+    const GLint savedReadBuffer = QueryCap(GL_READ_BUFFER);
+    BindFramebuffer(gl::kReadFramebuffer, source);
+    if (read != 1)
+        glReadBuffer(TranslateGLES::FramebufferRead(source == 0 ? 2 : read));
+    if (twoSteps)
+    {
+        BindFramebuffer(gl::kDrawFramebuffer, intermediate);
+        glBlitFramebuffer(srcX, srcY, srcX + srcWidth, srcY + srcHeight, srcX, srcY, srcX + srcWidth, srcY + srcHeight, glMask, GL_NEAREST);
+        BindFramebuffer(gl::kReadFramebuffer, intermediate);
+        BindFramebuffer(gl::kDrawFramebuffer, destination);
+        glBlitFramebuffer(srcX, srcY, srcX + srcWidth, srcY + srcHeight, dstX, dstY, dstX + dstWidth, dstY + dstHeight, glMask, GL_LINEAR);
+    }
+    else
+    {
+        BindFramebuffer(gl::kDrawFramebuffer, destination);
+        glBlitFramebuffer(srcX, srcY, srcX + srcWidth, srcY + srcHeight, dstX, dstY, dstX + dstWidth, dstY + dstHeight, glMask, filter);
+    }
+    BindFramebuffer(gl::kReadFramebuffer, previousRead);
+    if (read != 1)
+        glReadBuffer((GLenum)savedReadBuffer);
+    BindFramebuffer(gl::kDrawFramebuffer, previousDraw);
+    if (srgbDisabled)
+        Enable(gl::kFramebufferSRGB);
+}
+
+void ApiGLES::BlitFramebuffer(uint32_t source, int read, uint32_t destination, int width, int height, int mask)
+{
+    if (!Caps().hasBlitFramebuffer)
+        return;
+    BlitFramebuffer(source, read, destination, 0, 0, 0, width, height, 0, 0, width, height, mask);
+}
+
+ApiGLES::FramebufferInfo ApiGLES::GetFramebufferInfo()
+{
+    FramebufferInfo info = {};
+    const GLenum names[5] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS, GL_DEPTH_BITS};
+    for (int i = 0; i < 5; ++i)
+        info.values[i] = QueryCap(names[i]);
+    if (GetGraphicsCaps().hasStencil)
+        info.values[5] = QueryCap(GL_STENCIL_BITS);
+    if (GetGraphicsCaps().hasMultiSample)
+    {
+        info.values[6] = QueryCap(GL_SAMPLES);
+        info.values[7] = QueryCap(GL_SAMPLE_BUFFERS);
+    }
+    if (Caps().hasNVCoverageSample)
+    {
+        info.values[8] = QueryCap(0x8ED4 /* GL_COVERAGE_SAMPLES_NV */);
+        info.values[9] = QueryCap(0x8ED3 /* GL_COVERAGE_BUFFERS_NV */);
+    }
+    return info;
+}
+
+uint32_t ApiGLES::CreateRenderbuffer(int samples, gl::TexFormat format, int width, int height)
+{
+    GLuint renderbuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    const bool bind = !Caps().renderbufferNoBind;
+    if (bind)
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    const GLenum internal = translate->GetFormatDesc(format).internalFormat;
+    if (samples >= 2 && GetGraphicsCaps().hasMultiSample && glRenderbufferStorageMultisample != nullptr)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internal, width, height);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, internal, width, height);
+    if (bind)
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    return renderbuffer;
+}
+
+void ApiGLES::DeleteRenderbuffer(uint32_t& renderbuffer)
+{
+    if (renderbuffer == 0 || renderbuffer == kInvalidValue)
+        return;
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &renderbuffer);
+    renderbuffer = kInvalidValue;
+}
+
+void ApiGLES::UnbindAfterUse(gl::BufferTarget target)
+{
+    if (!Caps().unbindBuffersAfterUse)
+        return;
+    target = MemoryTarget(target);
+    if ((unsigned)target >= 10)
+        return;
+    m_Buffer[target] = 0;
+    glBindBuffer(BufferTargetFor(target), 0);
+}
+
+uint32_t ApiGLES::CreateBuffer(gl::BufferTarget target, intptr_t size, const void* data, uint32_t usage)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    BindMemoryBuffer(buffer, target);
+    glBufferData(BufferTargetFor(MemoryTarget(target)), size, data, usage);
+    return buffer;
+}
+
+uint32_t ApiGLES::RecreateBuffer(uint32_t buffer, gl::BufferTarget target, intptr_t size, const void* data, uint32_t usage)
+{
+    BindMemoryBuffer(buffer, target);
+    glBufferData(BufferTargetFor(MemoryTarget(target)), size, data, usage);
+    UnbindAfterUse(target);
+    return buffer;
+}
+
+void ApiGLES::UploadBufferSubData(uint32_t buffer, gl::BufferTarget target, intptr_t offset, intptr_t size, const void* data)
+{
+    BindMemoryBuffer(buffer, target);
+    glBufferSubData(BufferTargetFor(MemoryTarget(target)), offset, size, data);
+    UnbindAfterUse(target);
+}
+
+void* ApiGLES::MapBuffer(uint32_t buffer, gl::BufferTarget target, intptr_t offset, intptr_t length, uint32_t access)
+{
+    BindMemoryBuffer(buffer, target);
+    void* mapped = glMapBufferRange(BufferTargetFor(MemoryTarget(target)), offset, length, access);
+    UnbindAfterUse(target);
+    return mapped;
+}
+
+void ApiGLES::UnmapBuffer(uint32_t buffer, gl::BufferTarget target)
+{
+    BindMemoryBuffer(buffer, target);
+    glUnmapBuffer(BufferTargetFor(MemoryTarget(target)));
+    UnbindAfterUse(target);
+}
+
+void ApiGLES::FlushBuffer(uint32_t buffer, gl::BufferTarget target, intptr_t offset, intptr_t length)
+{
+    BindMemoryBuffer(buffer, target);
+    glFlushMappedBufferRange(BufferTargetFor(MemoryTarget(target)), offset, length);
+    UnbindAfterUse(target);
+}
+
+void ApiGLES::CopyBufferSubData(uint32_t source, uint32_t destination, intptr_t sourceOffset, intptr_t destinationOffset, intptr_t size)
+{
+    BindMemoryBuffer(destination, gl::kCopyWriteBuffer);
+    BindReadBuffer(source);
+    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, sourceOffset, destinationOffset, size);
+}
+
+void ApiGLES::ClearBuffer(uint32_t buffer, gl::BufferTarget target)
+{
+    static const GLuint kZero = 0;
+    BindMemoryBuffer(buffer, target);
+    glClearBufferData(BufferTargetFor(MemoryTarget(target)), GL_R32UI, GL_RED, GL_UNSIGNED_INT, &kZero);
+    UnbindAfterUse(target);
+}
+
+void ApiGLES::ClearBufferSubData(uint32_t buffer, gl::BufferTarget target, intptr_t offset, intptr_t size)
+{
+    static const GLuint kZero = 0;
+    if (Caps().hasClearBufferObject)
+    {
+        BindMemoryBuffer(buffer, target);
+        glClearBufferSubData(BufferTargetFor(MemoryTarget(target)), GL_R32UI, offset, size, GL_RED, GL_UNSIGNED_INT, &kZero);
+        UnbindAfterUse(target);
+    }
+    else if (Caps().hasMapBufferRange)
+    {
+        uint32_t* words = static_cast<uint32_t*>(MapBuffer(buffer, target, offset, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
+        if (words != nullptr)
+            for (intptr_t i = 0; i < size / 4; ++i)
+                words[i] = 0;
+        UnmapBuffer(buffer, target);
+    }
 }
 
 void ApiGLES::DeleteBuffer(uint32_t& buffer)
@@ -383,6 +829,24 @@ void ApiGLES::DrawElements(int primitive, uintptr_t indexOffset, int count, int 
         glDrawElements(mode, count, GL_UNSIGNED_SHORT, indices);
 }
 
+void ApiGLES::DrawCapture(int primitive, int count)
+{
+    const GLenum mode = TranslateGLES::Topology(primitive);
+    glBeginTransformFeedback(mode);
+    glDrawArrays(mode, 0, count);
+    glEndTransformFeedback();
+}
+
+void ApiGLES::DrawIndirect(int primitive, intptr_t offset)
+{
+    glDrawArraysIndirect(TranslateGLES::Topology(primitive), (const void*)offset);
+}
+
+void ApiGLES::Dispatch(uint32_t x, uint32_t y, uint32_t z)
+{
+    glDispatchCompute(x, y, z);
+}
+
 void ApiGLES::Clear(uint32_t mask, const float color[4], float depth, int stencil)
 {
     if (mask & GL_COLOR_BUFFER_BIT)
@@ -423,4 +887,14 @@ void ApiGLES::DebugLabel(gl::ObjectType type, uint32_t name, int length, const c
         glObjectLabel(translate->ObjectType(type), name, length, text);
     else if (glLabelObjectEXT != nullptr)
         glLabelObjectEXT(translate->ObjectType(type), name, length, text);
+}
+
+void ApiGLES::GetDebugLabel(gl::ObjectType type, uint32_t name, int bufferSize, int* length, char* buffer)
+{
+    if (!Caps().hasDebugLabel)
+        return;
+    if (Caps().hasDebugKHR && glGetObjectLabel != nullptr)
+        glGetObjectLabel(translate->ObjectType(type), name, bufferSize, length, buffer);
+    else if (glGetObjectLabelEXT != nullptr)
+        glGetObjectLabelEXT(translate->ObjectType(type), name, bufferSize, length, buffer);
 }

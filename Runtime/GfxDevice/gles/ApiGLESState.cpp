@@ -292,10 +292,14 @@ void ApiGLES::BindDrawIndirectBuffer(uint32_t buffer)
     glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
 }
 
+gl::BufferTarget ApiGLES::MemoryTarget(gl::BufferTarget target) const
+{
+    return Caps().isMaliBufferPath ? target : (gl::BufferTarget)Caps().memoryBufferTarget;
+}
+
 void ApiGLES::BindMemoryBuffer(uint32_t buffer, gl::BufferTarget target)
 {
-    if (!Caps().isMaliBufferPath)
-        target = (gl::BufferTarget)Caps().memoryBufferTarget;
+    target = MemoryTarget(target);
     if ((unsigned)target >= 10)
         return;
     if (m_CacheValid && m_Buffer[target] == buffer)
@@ -306,8 +310,7 @@ void ApiGLES::BindMemoryBuffer(uint32_t buffer, gl::BufferTarget target)
 
 void ApiGLES::UnbindMemoryBuffer(gl::BufferTarget target)
 {
-    if (!Caps().isMaliBufferPath)
-        target = (gl::BufferTarget)Caps().memoryBufferTarget;
+    target = MemoryTarget(target);
     if ((unsigned)target >= 10)
         return;
     m_Buffer[target] = 0;
