@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
+#include "Runtime/GfxDevice/gles/DebugGLES.h"
 
 // The GL core gateway on Mesa's software rasteriser through EGL's surfaceless
 // platform: no window system is needed.
@@ -148,4 +150,85 @@ TEST_F(GLESLlvmpipeTest, ES2ContextUsesTheWholeExtensionString)
     api = nullptr;
     CGLSetCurrentContext(context);
     CGLReleaseContext(es);
+}
+
+TEST_F(GLESLlvmpipeTest, RecordMatchesTheDriverAfterBinds)
+{
+    Init(kGfxLevelCore45);
+    api->Invalidate();
+    GLuint buffer = api->CreateBuffer(gl::kArrayBuffer, 64, nullptr, GL_STATIC_DRAW);
+    api->BindArrayBuffer(buffer);
+    api->BindUniformBuffer(1, buffer);
+    api->SetCullMode(1);
+    api->BindTexture(3, 0, kTexDim2D);
+    EXPECT_TRUE(api->debug->FramebufferBindings());
+    EXPECT_TRUE(api->debug->ProgramBinding());
+    EXPECT_TRUE(api->debug->SamplerBindings());
+    EXPECT_TRUE(api->debug->BufferBindings());
+    EXPECT_TRUE(api->debug->CullMode());
+    EXPECT_TRUE(api->debug->ActiveTexture());
+    EXPECT_TRUE(api->Verify());
+    api->DeleteBuffer(buffer);
+    EXPECT_TRUE(api->debug->BufferBindings());
+    EXPECT_EQ(api->glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(GLESLlvmpipeTest, BlitCopiesBetweenFramebuffers)
+{
+    Init(kGfxLevelCore45);
+    api->Invalidate();
+    uint32_t textures[2], framebuffers[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        textures[i] = api->CreateTexture(kTexDim2D, (gl::TexFormat)3, 1, 0, 8, 8, 1);
+        const ApiGLES::AttachmentDesc color = {GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0, 1};
+        framebuffers[i] = api->CreateFramebuffer(1, &color);
+        ASSERT_NE(framebuffers[i], (uint32_t)ApiGLES::kInvalidValue);
+    }
+    api->BindFramebuffer(gl::kDrawFramebuffer, framebuffers[0]);
+    const float green[4] = {0, 1, 0, 1};
+    api->Clear(GL_COLOR_BUFFER_BIT, green, 1.0f, 0);
+    api->BindFramebuffer(gl::kDrawFramebuffer, 0);
+    api->BlitFramebuffer(framebuffers[0], 3, framebuffers[1], 8, 8, 0);
+    EXPECT_EQ(api->GetFramebufferBinding(gl::kDrawFramebuffer), 0u);
+    api->BindFramebuffer(gl::kReadFramebuffer, framebuffers[1]);
+    unsigned char pixel[4] = {};
+    api->glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+    api->BindFramebuffer(gl::kReadFramebuffer, 0);
+    EXPECT_EQ(api->glGetError(), (GLenum)GL_NO_ERROR);
+    for (int i = 0; i < 2; ++i)
+    {
+        api->DeleteFramebuffer(framebuffers[i], 0);
+        api->DeleteTexture(textures[i]);
+    }
+}
+
+TEST_F(GLESLlvmpipeTest, ShaderAndProgramOnTheDriver)
+{
+    Init(kGfxLevelCore45);
+    api->Invalidate();
+    GfxTestLogCapture log;
+    uint32_t broken = api->CreateShader(gl::kFragmentShaderStage, "#version 330\nvoid main() { undefined_call(); }\n");
+    EXPECT_FALSE(api->CheckShader(broken));
+    EXPECT_EQ(broken, (uint32_t)ApiGLES::kInvalidValue);
+    ASSERT_GE(log.consoleLines.size(), 2u);
+    EXPECT_EQ(log.consoleLines[0], "-------- Shader compilation failed\n");
+    EXPECT_NE(std::find(log.consoleLines.begin(), log.consoleLines.end(), "fragment evaluation shader\n"), log.consoleLines.end());
+
+    uint32_t vertex = api->CreateShader(gl::kVertexShaderStage, "#version 330\nvoid main() { gl_Position = vec4(0.0); }\n");
+    uint32_t fragment = api->CreateShader(gl::kFragmentShaderStage, "#version 330\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n");
+    ASSERT_TRUE(api->CheckShader(vertex));
+    ASSERT_TRUE(api->CheckShader(fragment));
+    uint32_t program = api->CreateGraphicsProgram(vertex, 0, 0, 0, fragment);
+    api->LinkProgram(program);
+    EXPECT_TRUE(api->CheckProgram(program));
+    api->BindProgram(program);
+    EXPECT_TRUE(api->debug->ProgramBinding());
+    api->DeleteProgram(program);
+    EXPECT_EQ(api->GetBoundProgram(), 0u);
+    EXPECT_TRUE(api->debug->ProgramBinding());
+    api->DeleteShader(vertex);
+    api->DeleteShader(fragment);
 }

@@ -147,3 +147,67 @@ TEST_F(GLESObjectTest, ErrorCheckStopsAfterElevenErrors)
     ASSERT_FALSE(log.consoleLines.empty());
     EXPECT_EQ(log.consoleLines.back(), "GLES: error count exceeds 10, stop reporting errors\n");
 }
+
+TEST_F(GLESObjectTest, BaseVertexNeedsItsCapability)
+{
+    GetGraphicsCaps().gles.hasDrawElementsBaseVertex = false;
+    api.DrawElements(0, 0, 6, 12, 1);
+    GetGraphicsCaps().gles.hasDrawElementsBaseVertex = true;
+    api.DrawElements(0, 0, 6, 12, 1);
+    api.DrawElements(0, 0, 6, 0, 1);
+    EXPECT_EQ(gl.Joined(), "glDrawElements glDrawElementsBaseVertex glDrawElements");
+}
+
+TEST_F(GLESObjectTest, DeletingTheBoundFramebufferFallsBack)
+{
+    api.BindFramebuffer(gl::kDrawFramebuffer, 7);
+    uint32_t framebuffer = 7;
+    api.DeleteFramebuffer(framebuffer, 7);
+    EXPECT_EQ(api.GetFramebufferBinding(gl::kDrawFramebuffer), 0u);
+    EXPECT_EQ(framebuffer, ApiGLES::kInvalidValue);
+
+    api.BindFramebuffer(gl::kDrawFramebuffer, 8);
+    gl.framebufferStatus = GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT;
+    const ApiGLES::AttachmentDesc color = {GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 3, 0, 1};
+    EXPECT_EQ(api.CreateFramebuffer(1, &color), ApiGLES::kInvalidValue);
+    EXPECT_EQ(api.GetFramebufferBinding(gl::kDrawFramebuffer), 8u);
+}
+
+TEST_F(GLESObjectTest, ClearBufferSubDataWithoutBufferClearsZeroesWholeWords)
+{
+    GetGraphicsCaps().gles.hasClearBufferObject = false;
+    GetGraphicsCaps().gles.hasMapBufferRange = true;
+    gl.mapped.assign(32, 0xAB);
+    api.ClearBufferSubData(4, gl::kArrayBuffer, 8, 7);
+    for (size_t i = 0; i < gl.mapped.size(); ++i)
+        EXPECT_EQ(gl.mapped[i], (i >= 8 && i < 12) ? 0 : 0xAB) << i;
+    EXPECT_EQ(gl.Count("glMapBufferRange(8,7)"), 1);
+    EXPECT_EQ(gl.Count("glUnmapBuffer"), 1);
+}
+
+TEST_F(GLESObjectTest, DeleteTextureUnbindsItFromEveryUnit)
+{
+    api.BindTexture(0, 9, kTexDim2D);
+    api.BindTexture(3, 9, kTexDimCube);
+    api.BindTexture(2, 4, kTexDim2D);
+    gl.Reset();
+    uint32_t texture = 9;
+    api.DeleteTexture(texture);
+    EXPECT_EQ(api.GetBoundTexture(0), 0u);
+    EXPECT_EQ(api.GetBoundTexture(3), 0u);
+    EXPECT_EQ(api.GetActiveTextureUnit(), 2u);
+    EXPECT_EQ(gl.Joined(), "glActiveTexture(0) glBindTexture(3553,0) glActiveTexture(3) glBindTexture(34067,0) glActiveTexture(2) glDeleteTextures");
+}
+
+TEST_F(GLESObjectTest, DiagnosticsAgreeWhileTheRecordIsNotValid)
+{
+    gl.integers[GL_CURRENT_PROGRAM] = 5;
+    gl.integers[GL_ACTIVE_TEXTURE] = GL_TEXTURE0 + 9;
+    ApiGLES fresh;
+    EXPECT_TRUE(fresh.debug->ProgramBinding());
+    EXPECT_TRUE(fresh.debug->ActiveTexture());
+    EXPECT_TRUE(fresh.debug->FramebufferBindings());
+    EXPECT_TRUE(fresh.debug->BufferBindings());
+    EXPECT_FALSE(api.debug->ProgramBinding());
+    EXPECT_FALSE(api.debug->ActiveTexture());
+}

@@ -145,6 +145,12 @@ GLenum APIENTRY FakeGetError()
 void APIENTRY FakeVertexAttribPointer(GLuint i, GLint s, GLenum t, GLboolean n, GLsizei st, const void*) { Rec("glVertexAttribPointer(%u,%d,%u,%d,%d)", i, s, t, n, st); }
 void APIENTRY FakeVertexAttribIPointer(GLuint i, GLint s, GLenum t, GLsizei st, const void*) { Rec("glVertexAttribIPointer(%u,%d,%u,%d)", i, s, t, st); }
 
+void* APIENTRY FakeMapBufferRange(GLenum, GLintptr offset, GLsizeiptr length, GLbitfield)
+{
+    Rec("glMapBufferRange(%ld,%ld)", (long)offset, (long)length);
+    return G().mapped.empty() ? nullptr : G().mapped.data() + offset;
+}
+
 struct Typed
 {
     const char* name;
@@ -167,7 +173,7 @@ const Typed kTyped[] = {
     {"glCheckFramebufferStatus", (void*)&FakeCheckFramebufferStatus}, {"glGetInternalformativ", (void*)&FakeGetInternalformativ},
     {"glDebugMessageControl", (void*)&FakeDebugMessageControl}, {"glDebugMessageCallback", (void*)&FakeDebugMessageCallback},
     {"glGetError", (void*)&FakeGetError}, {"glVertexAttribPointer", (void*)&FakeVertexAttribPointer},
-    {"glVertexAttribIPointer", (void*)&FakeVertexAttribIPointer},
+    {"glVertexAttribIPointer", (void*)&FakeVertexAttribIPointer}, {"glMapBufferRange", (void*)&FakeMapBufferRange},
 };
 
 bool HasVendorSuffix(const std::string& name)

@@ -317,3 +317,29 @@ bool ApiGLES::Check(uint32_t, const char*, int) const
 {
     return m_Context == gl::GetCurrentContext() && GetGraphicsCaps().gles.level != 0;
 }
+
+bool ApiGLES::Verify()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int level = caps.gles.level;
+    const bool core = level >= kGfxLevelCore32 && level <= kGfxLevelCore45;
+    auto ask = [&](gl::EnabledCap cap) { glIsEnabled(TranslateGLES::Enable(cap)); };
+    if (caps.gles.hasDebugOutput)
+    {
+        ask(gl::kDebugOutput);
+        ask(gl::kDebugOutputSynchronous);
+    }
+    if (caps.hasGPUSkinning)
+        ask(gl::kRasterizerDiscard);
+    if (core)
+        for (gl::EnabledCap cap : {gl::kColorLogicOp, gl::kDepthClamp, gl::kFramebufferSRGB, gl::kLineSmooth, gl::kMultisample,
+                                   gl::kPolygonOffsetLine, gl::kPolygonOffsetPoint, gl::kPolygonSmooth, gl::kPrimitiveRestart,
+                                   gl::kSampleAlphaToOne, gl::kSampleShading, gl::kTextureCubeMapSeamless, gl::kProgramPointSize})
+            ask(cap);
+    if (level == kGfxLevelES31 || level == kGfxLevelES31AEP || (level >= kGfxLevelCore40 && level <= kGfxLevelCore45))
+        ask(gl::kSampleMask);
+    for (gl::EnabledCap cap : {gl::kBlend, gl::kCullFace, gl::kDepthTest, gl::kDither, gl::kPolygonOffsetFill, gl::kSampleAlphaToCoverage,
+                               gl::kSampleCoverage, gl::kScissorTest, gl::kStencilTest})
+        ask(cap);
+    return true;
+}

@@ -75,6 +75,8 @@ public:
     const char* GetDriverString(gl::DriverQuery query) const;
     void Submit(gl::SubmitMode mode);
     bool Check(uint32_t error, const char* function, int line) const;
+    /// Asks GL about every capability the level has (the answers are not compared); true.
+    bool Verify();
 
     // Binding cache
     void Invalidate(const GraphicsContextGL* context = nullptr);

@@ -211,6 +211,37 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     caps->hasBlendMinMax = !r.ES2() || ext("GL_EXT_blend_minmax");
     g.hasTimerQuery = rx.Feature(7, false, "GL_ARB_timer_query GL_NV_timer_query GL_EXT_disjoint_timer_query GL_INTEL_timer_query");
     caps->hasGPUSkinning = false;
+    if (r.Desktop())
+    {
+        GLint stereo = 0;
+        api->glGetIntegerv(GL_STEREO, &stereo);
+        g.hasStereo = stereo == 1;
+    }
+    g.hasRenderTargetStencil = r.ES3() || r.Desktop() || (r.ES2() && (!g.isAdreno || ext("GL_OES_depth_texture_cube_map")));
+    caps->hasStencilTarget = g.hasRenderTargetStencil;
+    caps->hasStencilBinding = g.hasDepthTexture && g.hasRenderTargetStencil && g.hasPackedDepthStencil;
+    g.hasHalfVertex = r.Desktop() || r.ES3() || ext("GL_OES_vertex_half_float");
+    g.hasAdvancedBlend = r.level == kGfxLevelES31AEP || (!rx.clamped && ext("GL_KHR_blend_equation_advanced GL_NV_blend_equation_advanced"));
+    g.hasAdvancedBlendCoherent = !rx.clamped && ext("GL_KHR_blend_equation_advanced_coherent GL_NV_blend_equation_advanced_coherent");
+    caps->hasRenderTargetHDR = false;
+    for (bool& f : g.randomWriteFormats)
+        f = false;
+    if (caps->hasComputeShaders)
+    {
+        for (int f : {0, 2, 11, 14, 17, 19})
+            g.randomWriteFormats[f] = true;
+        if (r.Desktop())
+            for (int f : {8, 12, 13, 15, 16, 18})
+                g.randomWriteFormats[f] = true;
+    }
+    g.maxVertexUniforms = r.ES2() ? 4 * api->QueryCap(GL_MAX_VERTEX_UNIFORM_VECTORS) : api->QueryCap(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
+    g.defaultRenderTextureFormat = 0;
+    if (r.ES())
+    {
+        const ApiGLES::FramebufferInfo info = api->GetFramebufferInfo();
+        if (info.values[0] == 5 && info.values[1] == 6 && info.values[2] == 5)
+            g.defaultRenderTextureFormat = 4;
+    }
 
     // GL core flags.
     g.hasSRGB = rx.Feature(6, r.ES3(), "GL_EXT_sRGB GL_EXT_texture_sRGB");

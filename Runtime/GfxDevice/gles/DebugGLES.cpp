@@ -136,3 +136,161 @@ void CheckOpenGLESError(ApiGLES& api, const char* prefix, const char* file, int 
         }
     }
 }
+
+namespace
+{
+bool Agrees(uint32_t record, GLint value)
+{
+    return record == ApiGLES::kInvalidValue || record == (uint32_t)value;
+}
+} // namespace
+
+bool DebugGLES::FramebufferBindings() const
+{
+    if (!m_Api.m_CacheValid)
+        return true;
+    GLint draw = 0, read = 0;
+    if (GetGraphicsCaps().gles.hasReadDrawFramebuffer)
+    {
+        m_Api.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        m_Api.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    }
+    else
+    {
+        m_Api.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &draw);
+        read = draw;
+    }
+    return Agrees(m_Api.m_Framebuffer[0], draw) && Agrees(m_Api.m_Framebuffer[1], read);
+}
+
+bool DebugGLES::ProgramBinding() const
+{
+    if (!m_Api.m_CacheValid)
+        return true;
+    GLint program = 0;
+    m_Api.glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return Agrees(m_Api.m_Program, program);
+}
+
+bool DebugGLES::SamplerBindings() const
+{
+    if (!m_Api.m_CacheValid || !GetGraphicsCaps().gles.hasSamplerObjects)
+        return true;
+    GLint saved = 0;
+    m_Api.glGetIntegerv(GL_ACTIVE_TEXTURE, &saved);
+    const int units = GetGraphicsCaps().maxTexImageUnits < 32 ? GetGraphicsCaps().maxTexImageUnits : 32;
+    bool agree = true;
+    for (int unit = 0; unit < units && agree; ++unit)
+    {
+        m_Api.glActiveTexture(GL_TEXTURE0 + unit);
+        GLint sampler = 0;
+        m_Api.glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
+        agree = Agrees(m_Api.m_Sampler[unit], sampler);
+    }
+    m_Api.glActiveTexture((GLenum)saved);
+    return agree;
+}
+
+bool DebugGLES::BufferBindings() const
+{
+    if (!m_Api.m_CacheValid)
+        return true;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCapsGLES& g = caps.gles;
+    const struct { gl::BufferTarget target; GLenum query; bool available; } plain[] = {
+        {gl::kElementArrayBuffer, GL_ELEMENT_ARRAY_BUFFER_BINDING, true},
+        {gl::kArrayBuffer, GL_ARRAY_BUFFER_BINDING, true},
+        {gl::kCopyWriteBuffer, GL_COPY_WRITE_BUFFER, g.hasCopyBuffer},
+        {gl::kCopyReadBuffer, GL_COPY_READ_BUFFER, g.hasCopyBuffer},
+        {gl::kDispatchIndirectBuffer, GL_DISPATCH_INDIRECT_BUFFER_BINDING, caps.hasComputeShaders},
+        {gl::kDrawIndirectBuffer, GL_DRAW_INDIRECT_BUFFER_BINDING, g.hasDrawIndirect},
+        {gl::kParameterBuffer, 0x80EF /* GL_PARAMETER_BUFFER_BINDING_ARB */, g.hasIndirectParameters},
+        {gl::kQueryBuffer, GL_QUERY_BUFFER_BINDING, g.hasQueryBufferObject}};
+    for (const auto& p : plain)
+    {
+        if (!p.available)
+            continue;
+        GLint value = 0;
+        m_Api.glGetIntegerv(p.query, &value);
+        if (!Agrees(m_Api.m_Buffer[p.target], value))
+            return false;
+    }
+    auto indexed = [&](const uint32_t* record, int count, GLenum query, bool firstPlain) {
+        for (int i = 0; i < count; ++i)
+        {
+            GLint value = 0;
+            if (i == 0 && firstPlain)
+                m_Api.glGetIntegerv(query, &value);
+            else
+                m_Api.glGetIntegeri_v(query, i, &value);
+            if (!Agrees(record[i], value))
+                return false;
+        }
+        return true;
+    };
+    if (g.hasUniformBuffer && !indexed(m_Api.m_UniformBuffer, g.maxUniformBufferBindings, GL_UNIFORM_BUFFER_BINDING, false))
+        return false;
+    if (!indexed(m_Api.m_TransformFeedbackBuffer, g.maxTransformFeedbackBuffers, GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, true))
+        return false;
+    if (caps.hasComputeShaders)
+    {
+        if (!indexed(m_Api.m_AtomicCounterBuffer, g.maxAtomicCounterBufferBindings, GL_ATOMIC_COUNTER_BUFFER_BINDING, false))
+            return false;
+        if (!indexed(m_Api.m_ShaderStorageBuffer, g.maxShaderStorageBufferBindings, GL_SHADER_STORAGE_BUFFER_BINDING, false))
+            return false;
+    }
+    return true;
+}
+
+bool DebugGLES::CullMode() const
+{
+    if (!m_Api.m_CacheValid)
+        return true;
+    const int mode = m_Api.m_CullMode;
+    if (!m_Api.glIsEnabled(GL_CULL_FACE))
+        return mode == 0;
+    if (mode == 0)
+        return false;
+    if (mode != 1 && mode != 2)
+        return true;
+    GLint face = 0;
+    m_Api.glGetIntegerv(GL_CULL_FACE_MODE, &face);
+    return (mode == 1 && face == GL_FRONT) || (mode == 2 && face == GL_BACK);
+}
+
+bool DebugGLES::ActiveTexture() const
+{
+    if (!m_Api.m_CacheValid)
+        return true;
+    GLint active = 0;
+    m_Api.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    return (uint32_t)active == GL_TEXTURE0 + m_Api.m_ActiveTextureUnit;
+}
+
+bool DebugGLES::ProgramStatus() const
+{
+    if (!m_Api.m_CacheValid)
+        return true;
+    m_Api.glValidateProgram(m_Api.m_Program);
+    GLint status = 0;
+    m_Api.glGetProgramiv(m_Api.m_Program, GL_VALIDATE_STATUS, &status);
+    return status == 1;
+}
+
+bool DebugGLES::ShaderDeleteStatus(uint32_t shader) const
+{
+    if (!m_Api.m_CacheValid)
+        return true;
+    GLint status = 0;
+    m_Api.glGetShaderiv(shader, GL_DELETE_STATUS, &status);
+    return status == 0;
+}
+
+bool DebugGLES::ProgramDeleteStatus(uint32_t program) const
+{
+    if (!m_Api.m_CacheValid)
+        return true;
+    GLint status = 0;
+    m_Api.glGetProgramiv(program, GL_DELETE_STATUS, &status);
+    return status == 0;
+}
