@@ -160,7 +160,7 @@ TEST_F(GLESFakeTest, EmptyExtensionStringTurnsExtensionFeaturesOff)
     api.Init(nullptr, level);
     bool reported = false;
     for (const std::string& line : log.consoleLines)
-        reported |= line == "glGetString(GL_EXTENSIONS) - failure";
+        reported |= line == "glGetString(GL_EXTENSIONS) - failure\n";
     EXPECT_TRUE(reported);
     const GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_EQ(caps.maxAnisoLevel, 1);

@@ -153,7 +153,7 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     printf_console("GLES:     %d\n", g.esMajorVersion);
     const std::string extensions = api->GetExtensionString();
     if (extensions.empty())
-        printf_console("glGetString(GL_EXTENSIONS) - failure");
+        printf_console("glGetString(GL_EXTENSIONS) - failure\n");
     else
         DebugTextLineByLine(extensions.c_str());
 
