@@ -211,3 +211,18 @@ TEST_F(GLESObjectTest, DiagnosticsAgreeWhileTheRecordIsNotValid)
     EXPECT_FALSE(api.debug->ProgramBinding());
     EXPECT_FALSE(api.debug->ActiveTexture());
 }
+
+TEST_F(GLESObjectTest, SamplingParametersFollowTheCaps)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.has3DTexture = false;
+    caps.hasAnisoFilter = true;
+    caps.maxAnisoLevel = 4;
+    caps.hasMipLevelBias = false;
+    caps.hasNativeShadowMap = true;
+    caps.gles.hasSRGBDecode = true;
+    api.TextureSampler(1, kTexDim2D, 2, 1, 16, 0.0f, true, 0, 1);
+    EXPECT_EQ(gl.Joined(),
+              "glTexParameteri(10242,33071) glTexParameteri(10243,33071) glTexParameteri(10240,9729) glTexParameteri(10241,9987) "
+              "glTexParameteri(34046,4) glTexParameteri(34892,34894) glTexParameteri(34893,515) glTexParameteri(35400,35402)");
+}

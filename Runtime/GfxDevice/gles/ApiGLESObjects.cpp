@@ -28,6 +28,22 @@ const char* FramebufferStatusText(GLenum status)
         default: return "unknown error";
     }
 }
+
+/// Wrap, filters and anisotropy, shared by texture parameters and sampler objects.
+template <typename SetParameter>
+void SetSamplingParameters(SetParameter set, int filter, int wrap, int anisotropy, bool hasMips)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLint glWrap = (GLint)TranslateGLES::Wrap(wrap);
+    set(GL_TEXTURE_WRAP_S, glWrap);
+    set(GL_TEXTURE_WRAP_T, glWrap);
+    if (caps.has3DTexture)
+        set(GL_TEXTURE_WRAP_R, glWrap);
+    set(GL_TEXTURE_MAG_FILTER, (GLint)TranslateGLES::FilterMag(filter));
+    set(GL_TEXTURE_MIN_FILTER, (GLint)TranslateGLES::FilterMin(filter, hasMips));
+    if (anisotropy > 0 && caps.hasAnisoFilter)
+        set(GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy < caps.maxAnisoLevel ? anisotropy : caps.maxAnisoLevel);
+}
 } // namespace
 
 uint32_t ApiGLES::CreateShader(gl::ShaderStage stage, const char* source)
@@ -357,15 +373,7 @@ void ApiGLES::TextureSampler(uint32_t, TextureDimension dimension, int filter, i
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GLenum target = translate->GetTextureTarget(dimension);
-    const GLint glWrap = (GLint)TranslateGLES::Wrap(wrap);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, glWrap);
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, glWrap);
-    if (caps.has3DTexture)
-        glTexParameteri(target, GL_TEXTURE_WRAP_R, glWrap);
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, (GLint)TranslateGLES::FilterMag(filter));
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, (GLint)TranslateGLES::FilterMin(filter, hasMips));
-    if (anisotropy > 0 && caps.hasAnisoFilter)
-        glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy < caps.maxAnisoLevel ? anisotropy : caps.maxAnisoLevel);
+    SetSamplingParameters([&](GLenum name, GLint value) { glTexParameteri(target, name, value); }, filter, wrap, anisotropy, hasMips);
     if (caps.hasMipLevelBias)
         glTexParameterf(target, GL_TEXTURE_LOD_BIAS, mipBias);
     if (caps.hasNativeShadowMap)
@@ -449,18 +457,9 @@ void ApiGLES::GenerateMipmap(uint32_t texture, TextureDimension dimension)
 
 uint32_t ApiGLES::CreateSampler(int filter, int wrap, int anisotropy)
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
     GLuint sampler = 0;
     glGenSamplers(1, &sampler);
-    const GLint glWrap = (GLint)TranslateGLES::Wrap(wrap);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, glWrap);
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glWrap);
-    if (caps.has3DTexture)
-        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, glWrap);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, (GLint)TranslateGLES::FilterMag(filter));
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, (GLint)TranslateGLES::FilterMin(filter, false));
-    if (anisotropy > 0 && caps.hasAnisoFilter)
-        glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy < caps.maxAnisoLevel ? anisotropy : caps.maxAnisoLevel);
+    SetSamplingParameters([&](GLenum name, GLint value) { glSamplerParameteri(sampler, name, value); }, filter, wrap, anisotropy, false);
     return sampler;
 }
 
