@@ -6,6 +6,7 @@
 #include "Platform/CGL/ShellGL.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 
 namespace
@@ -132,4 +133,55 @@ TEST_F(GLContextTest, ContextMovesToAnotherThreadAfterRelease)
     EXPECT_EQ(error, 0u);
     EXPECT_EQ(pixel[0], 255);
     EXPECT_EQ(pixel[1], 0);
+}
+
+namespace
+{
+/// Records the context notifications the legacy device receives.
+class ContextNotifiedDevice : public RecordingGfxDevice
+{
+public:
+    explicit ContextNotifiedDevice(GfxDeviceRenderer renderer) : RecordingGfxDevice(renderer) {}
+    void InvalidateState() override { Record("InvalidateState"); }
+    void UnbindObjects() override { Record("UnbindObjects"); }
+    void SetActiveContext(void* context) override
+    {
+        Record("SetActiveContext");
+        lastContext = context;
+    }
+    void* lastContext = nullptr;
+};
+} // namespace
+
+TEST_F(GLContextTest, ActivationFlagsAndDeviceNotification)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    CGLContextObj context = CGLCreateContextForLevel(kGfxLevelCore45, nullptr, 8, 8);
+    ASSERT_NE(context, nullptr);
+    GraphicsContextGL record;
+    record.context = context;
+
+    const struct { GfxDeviceRenderer renderer; int flags; bool skipNotify; const char* calls; bool notifiedWithCGL; } cases[] = {
+        {kGfxRendererOpenGL, 3, true, "", false},
+        {kGfxRendererOpenGL, 0, false, "InvalidateState UnbindObjects SetActiveContext", false},
+        {kGfxRendererOpenGL, 1, true, "UnbindObjects", false},
+        {kGfxRendererOpenGLCore, 0, false, "SetActiveContext", true},
+    };
+    for (const auto& c : cases)
+    {
+        ContextNotifiedDevice device(c.renderer);
+        SetGfxDevice(&device);
+        ActivateGraphicsContext(&record, c.skipNotify, c.flags);
+        std::string calls;
+        for (const std::string& call : device.calls)
+            if (call == "InvalidateState" || call == "UnbindObjects" || call == "SetActiveContext")
+                calls += (calls.empty() ? "" : " ") + call;
+        EXPECT_EQ(calls, c.calls) << "renderer " << c.renderer << " flags " << c.flags;
+        if (!c.skipNotify)
+            EXPECT_EQ(device.lastContext, c.notifiedWithCGL ? (void*)context : (void*)&record);
+        EXPECT_EQ(gl::GetCurrentContext(), context);
+        SetGfxDevice(nullptr);
+    }
+    CGLReleaseContext(context);
 }

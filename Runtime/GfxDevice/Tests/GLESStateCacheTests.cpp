@@ -98,3 +98,29 @@ TEST_F(GLESCacheTest, VertexAttributesCompareTheWholeRecord)
     const ApiGLES::VertexArray packed(api, 1, 3, 1, 12, nullptr, 2);
     EXPECT_EQ(packed.format, 2 | 8 | 0x10);
 }
+
+TEST_F(GLESCacheTest, PolygonModeIsIssuedWheneverTheFlagChanges)
+{
+    api.Invalidate();
+    api.Enable(gl::kPolygonOffsetLine);
+    gl.Reset();
+    api.SetPolygonMode(true);
+    api.SetPolygonMode(true);
+    EXPECT_EQ(gl.Count("glPolygonMode"), 1);
+    EXPECT_EQ(gl.Count("glEnable"), 0) << "the capability was already on";
+    GetGraphicsCaps().gles.isDesktopLevel = false;
+    gl.Reset();
+    api.SetPolygonMode(false);
+    EXPECT_TRUE(gl.calls.empty()) << "no polygon mode outside desktop levels";
+}
+
+TEST_F(GLESCacheTest, FormatPredicatesReadTheCurrentDescriptors)
+{
+    EXPECT_TRUE(gl::IsFormatFloat((gl::TexFormat)22));
+    EXPECT_TRUE(gl::IsFormatHalf((gl::TexFormat)21));
+    EXPECT_TRUE(gl::IsFormatIEEE754((gl::TexFormat)19));
+    EXPECT_FALSE(gl::IsFormatIEEE754((gl::TexFormat)3));
+    EXPECT_TRUE(gl::IsFormatInteger((gl::TexFormat)27));
+    EXPECT_TRUE(gl::IsFormatDepthStencil((gl::TexFormat)30));
+    EXPECT_FALSE(gl::IsFormatDepthStencil((gl::TexFormat)29));
+}

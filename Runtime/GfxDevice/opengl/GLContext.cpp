@@ -22,9 +22,18 @@ bool IsGLCoreRenderer(GfxDeviceRenderer renderer)
     return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
 }
 
+/// The device that talks to GL (the main device when there is no client), or null.
+GfxDevice* RealDevice()
+{
+    if (GfxDevice* real = GetRealGfxDevicePtr())
+        return real;
+    return IsGfxDevice() ? &GetGfxDevice() : nullptr;
+}
+
 bool RealDeviceIsGLCore()
 {
-    return IsGfxDevice() && GetRealGfxDevicePtr() != nullptr && IsGLCoreRenderer(GetRealGfxDevicePtr()->GetRenderer());
+    GfxDevice* device = RealDevice();
+    return device != nullptr && IsGLCoreRenderer(device->GetRenderer());
 }
 
 // Takes the device's thread ownership for the GL work of one operation.
@@ -136,12 +145,13 @@ bool ActivateGraphicsContextGL(GraphicsContextGL* record, int flags)
     CGLError error = CGLSetCurrentContext(record != nullptr ? record->context : nullptr);
     if (error != kCGLNoError)
         printf_console("GLContext: CGLSetCurrentContext() failed: %s\n", CGLErrorString(error));
-    if (IsGfxDevice() && GetRealGfxDevicePtr() != nullptr && !RealDeviceIsGLCore())
+    GfxDevice* device = RealDevice();
+    if (device != nullptr && !RealDeviceIsGLCore())
     {
         if ((flags & kGLContextKeepState) == 0)
-            GetRealGfxDevice().InvalidateState();
+            device->InvalidateState();
         if ((flags & kGLContextKeepBindings) == 0)
-            GetRealGfxDevice().UnbindObjects();
+            device->UnbindObjects();
     }
     return true;
 }
