@@ -8,7 +8,7 @@ GraphicsCapsGLES::GraphicsCapsGLES()
 }
 
 GraphicsCaps::GraphicsCaps()
-    : npotSupport(0)
+    : npotSupport(0), maxTextureSize(256)
 {
     for (int format = 0; format < kTextureFormatSlots; ++format)
         supportsTextureFormat[format] = format <= 21;

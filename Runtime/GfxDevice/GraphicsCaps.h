@@ -30,6 +30,7 @@ struct GraphicsCaps
     bool supportsTextureFormat[kTextureFormatSlots];
     /// Non-power-of-two texture support: 0 none, 1 restricted (no mips), 2 full.
     int32_t npotSupport;
+    int32_t maxTextureSize; ///< the largest texture side the device accepts (256 until a device says more)
     GraphicsCapsGLES gles;
 };
 
