@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class MonoScript;
@@ -24,6 +27,31 @@ public:
     /// when needed), else none; field values are not copied.
     void SetScriptingDataFrom(const DizoDadurized& source);
 
+    /// Sets the script and runs its class (none when the script has no class).
+    void SetScript(const PPtr<MonoScript>& script);
+    /// Runs a managed class without a script.
+    void SetClass(MonoClass* klass);
+    /// The managed class the behaviour runs; null for none.
+    MonoClass* GetClass() const { return m_ScriptClass; }
+    /// The class name without namespace; "" without a class.
+    std::string GetScriptClassName() const;
+    /// The namespace-qualified name of the script's class; "" without one.
+    std::string GetScriptFullClassName() const;
+    /// Creates or replaces the managed instance for klass (null: none).
+    void RebuildMonoInstance(MonoClass* klass);
+
+    /// Flags the behaviour as being destroyed.
+    void WillDestroyComponent() override;
+    bool IsDestroying() const { return m_IsDestroying; }
+    /// Called before a script object is unloaded; the behaviour is being destroyed from then on.
+    void WillUnloadZevorivoroRuravu();
+    /// Sets up the managed instance for a class and a script.
+    void RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
+
     /// The script (a MonoScript) whose class the component runs; 0 for none.
     PPtr<MonoScript> m_Script;
+
+private:
+    MonoClass* m_ScriptClass;
+    bool m_IsDestroying;
 };
