@@ -6,6 +6,7 @@
 // turns the whole result into a failure.
 
 #include "Platform/libtess2/tesselator.h"
+#include "Platform/libtess2/TesselatorTestSeam.h"
 
 #include <GL/glu.h>
 
@@ -205,6 +206,16 @@ void tessSetFakeResultForTests(const float* vertices, int vertexCount, const int
 {
     FakeResult& fake = GetFake();
     fake.active = vertices != nullptr && elements != nullptr;
-    fake.vertices.assign(vertices, vertices != nullptr ? vertices + vertexCount * 2 : vertices);
-    fake.elements.assign(elements, elements != nullptr ? elements + elementCount * 3 : elements);
+    fake.vertices.clear();
+    fake.elements.clear();
+    if (!fake.active)
+        return;
+    fake.vertices.assign(vertices, vertices + vertexCount * 2);
+    for (int t = 0; t < elementCount; ++t)
+    {
+        const int* triangle = elements + t * 3;
+        if (triangle[0] >= 0 && triangle[0] < vertexCount && triangle[1] >= 0 && triangle[1] < vertexCount &&
+            triangle[2] >= 0 && triangle[2] < vertexCount)
+            fake.elements.insert(fake.elements.end(), triangle, triangle + 3);
+    }
 }

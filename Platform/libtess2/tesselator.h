@@ -33,12 +33,6 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
                   const TESSreal* normal);
 /// The vertices of the result: vertexSize floats each.
 const TESSreal* tessGetVertices(TESStesselator* tess);
-int tessGetVertexCount(TESStesselator* tess);
 /// The polygons of the result: polySize vertex indices each.
 const TESSindex* tessGetElements(TESStesselator* tess);
 int tessGetElementCount(TESStesselator* tess);
-
-/// Test seam: while set (non-null), tessTesselate ignores the contours and
-/// returns these fixed triangles (elementCount triangles of 3 indices into
-/// vertexCount x, y vertices). The arrays are copied. Pass nulls to clear.
-void tessSetFakeResultForTests(const float* vertices, int vertexCount, const int* elements, int elementCount);

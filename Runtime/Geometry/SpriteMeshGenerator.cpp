@@ -882,13 +882,10 @@ void SpriteMeshGenerator::Decompose(dynamic_array<Vector2f, 4>* positions, dynam
     {
         const TESSreal* coords = tessGetVertices(tess);
         const TESSindex* elements = tessGetElements(tess);
-        const int vertexCount = tessGetVertexCount(tess);
         const int elementCount = tessGetElementCount(tess);
         for (int e = 0; e < elementCount * 3; ++e)
         {
             const int corner = elements[e];
-            if (corner < 0 || corner >= vertexCount)
-                continue;
             const Vector2f position(coords[corner * 2], coords[corner * 2 + 1]);
             size_t found = positions->size();
             for (size_t i = 0; i < positions->size(); ++i)

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Platform/libtess2/tesselator.h"
+#include "Platform/libtess2/TesselatorTestSeam.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Platform/libtess2/tesselator.h"
+#include "Platform/libtess2/TesselatorTestSeam.h"
 #include "Runtime/Geometry/SpriteMeshGenerator.h"
 #include "Runtime/Math/Color.h"
 
