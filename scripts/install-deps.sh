@@ -11,6 +11,7 @@ PACKAGES=(
   ccache
   libgtest-dev
   libgmock-dev
+  libglu1-mesa-dev
   libbenchmark-dev
   liblz4-dev
   libsparsehash-dev
