@@ -16,6 +16,8 @@ struct PlayerServices
 
     /// The player's own table: the engine's operations and the stand-ins.
     static const PlayerServices& Defaults();
+    /// Every entry taking its fallback (absent, empty, success).
+    static const PlayerServices& Fallbacks();
 };
 
 /// The table in use; starts as PlayerServices::Defaults().
