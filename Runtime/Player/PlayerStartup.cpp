@@ -35,6 +35,23 @@ void ClearIntermediateRenderersOnExitPlayMode()
 {
     gPlayerServices.ClearIntermediateRenderers();
 }
+
+// The graphics engine, then the GPU check; false after printing why.
+bool StartGraphicsAndCheckGPU(bool batchmode)
+{
+    if (!gPlayerServices.InitializeEngineGraphics(batchmode))
+    {
+        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const std::string unsupported = gPlayerServices.CheckGPUSupported();
+    if (!unsupported.empty())
+    {
+        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+        return false;
+    }
+    return true;
+}
 }
 
 void RuntimeInitialize()
@@ -170,17 +187,8 @@ bool InitializeEngineGraphics(bool batchmode)
 bool PlayerInitEngineGraphics(bool batchmode)
 {
     PlayerServices& s = gPlayerServices;
-    if (!s.InitializeEngineGraphics(batchmode))
-    {
-        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+    if (!StartGraphicsAndCheckGPU(batchmode))
         return false;
-    }
-    const std::string unsupported = s.CheckGPUSupported();
-    if (!unsupported.empty())
-    {
-        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
-        return false;
-    }
     s.SendHardwareInfoReport();
     const std::string error = s.PlayerLoadGlobalManagers(kGlobalGameManagers, "globalgamemanagers.assets");
     if (!error.empty())
@@ -277,19 +285,7 @@ bool PlayerInitEngineWebNoGraphics(const std::string& dataFolder, int pluginVers
 
 bool PlayerInitEngineWebGraphics()
 {
-    PlayerServices& s = gPlayerServices;
-    if (!s.InitializeEngineGraphics(false))
-    {
-        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
-        return false;
-    }
-    const std::string unsupported = s.CheckGPUSupported();
-    if (!unsupported.empty())
-    {
-        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
-        return false;
-    }
-    return true;
+    return StartGraphicsAndCheckGPU(false);
 }
 
 bool PlayerInitEngineWeb(const std::string& dataFolder, int pluginVersion)

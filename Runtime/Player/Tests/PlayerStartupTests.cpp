@@ -216,3 +216,20 @@ TEST_F(PlayerStartupTest, NativeLibrariesLieInsideTheBundle)
 {
     EXPECT_EQ(m_Bundle + "/Contents/Frameworks/MonoEmbedRuntime/osx", GetApplicationNativeLibsPath());
 }
+
+TEST_F(PlayerStartupTest, BrowserHostedStartMountsNothingAndLoadsNoSettings)
+{
+    CaptureStandardOutput([] { EXPECT_TRUE(PlayerInitEngineWeb("/web/data", 7)); });
+    EXPECT_EQ(7, GetPluginVersion());
+    EXPECT_EQ((Strings{"InitPathNamePersistentManager", "SetFileCurrentDirectory", "SetPathRemap", "SetPathRemap",
+                       "InitializeEngineNoGraphics", "InitializeEngineGraphics", "CheckGPUSupported"}),
+              RecordingPlayerServices::CallsAmong({"InitPathNamePersistentManager", "SetFileCurrentDirectory",
+                                                   "SetPathRemap", "InitializeEngineNoGraphics",
+                                                   "InitializeEngineGraphics", "CheckGPUSupported",
+                                                   "MountDataFolderFileSystem", "PlayerLoadSettingsAndInput",
+                                                   "SendHardwareInfoReport", "PlayerLoadGlobalManagers"}));
+
+    RecordingPlayerServices::Injected().CheckGPUSupported = [] { return std::string("no shaders"); };
+    const std::string output = CaptureStandardOutput([] { EXPECT_FALSE(PlayerInitEngineWebGraphics()); });
+    EXPECT_EQ("PlayerInitEngineGraphics: GPU not supported; no shaders\n", output);
+}

@@ -23,6 +23,9 @@ class PlayerBundleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Children of death tests start afresh: the read thread of the test
+        // program may hold a lock at the moment of a plain fork.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         char pattern[] = "/tmp/orvel-player-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern));
         m_Root = pattern;
