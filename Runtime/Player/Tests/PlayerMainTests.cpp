@@ -92,7 +92,9 @@ TEST_F(PlayerMainTest, LoggingOptions)
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-LOGFILE"}), ::testing::ExitedWithCode(1),
                 "Failed to locate data folder\n$");
 
-    const std::string log = m_Root + "/player.log";
+    // Children of death tests make their own bundle folder, so the log goes to a fixed place.
+    const std::string log = "/tmp/orvel-player-logfile-test.log";
+    std::remove(log.c_str());
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-LogFile", log.c_str()}), ::testing::ExitedWithCode(1),
                 "");
     FILE* f = std::fopen(log.c_str(), "r");
@@ -100,6 +102,7 @@ TEST_F(PlayerMainTest, LoggingOptions)
     char buffer[256] = {};
     const size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, f);
     std::fclose(f);
+    std::remove(log.c_str());
     EXPECT_NE(std::string::npos, std::string(buffer, n).find("Failed to locate data folder"));
 
     // An unopenable cleaned log file is reported and start-up goes on.
