@@ -85,13 +85,16 @@ TEST_F(PlayerMainTest, BatchModeWithoutDataFails)
                 "Failed to locate data folder\n$");
 }
 
-TEST_F(PlayerMainTest, LoggingOptions)
+TEST_F(PlayerMainTest, LogFileWithoutValueKeepsTheConsole)
 {
     // "logfile" without a value keeps the console on standard output; the
     // name is compared without regard to case.
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-LOGFILE"}), ::testing::ExitedWithCode(1),
                 "Failed to locate data folder\n$");
+}
 
+TEST_F(PlayerMainTest, LogFileTakesTheConsole)
+{
     // Children of death tests make their own bundle folder, so the log goes to a fixed place.
     const std::string log = "/tmp/orvel-player-logfile-test.log";
     std::remove(log.c_str());
@@ -104,7 +107,10 @@ TEST_F(PlayerMainTest, LoggingOptions)
     std::fclose(f);
     std::remove(log.c_str());
     EXPECT_NE(std::string::npos, std::string(buffer, n).find("Failed to locate data folder"));
+}
 
+TEST_F(PlayerMainTest, UnopenableCleanedLogIsReported)
+{
     // An unopenable cleaned log file is reported and start-up goes on.
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-cleanedLogFile", "/nonexistent-folder/clean.log"}),
                 ::testing::ExitedWithCode(1),
