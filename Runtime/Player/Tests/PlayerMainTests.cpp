@@ -2,6 +2,7 @@
 
 #include "Runtime/Player/PlayerMain.h"
 
+#include <stdexcept>
 #include <sys/resource.h>
 
 namespace
@@ -145,4 +146,34 @@ TEST_F(PlayerMainTest, ModeOptionsSetTheirFlags)
 {
     MakeDataFolder();
     EXPECT_EXIT(RunWindowedWithModeOptions(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+bool ScriptingStartThrows(const std::vector<std::string>&, const std::string&, int, const char**, bool)
+{
+    throw std::runtime_error("scripting");
+}
+
+[[noreturn]] void RunWithThrowingStep()
+{
+    RecordingPlayerServices::Injected().InitializeMonoFromMain = &ScriptingStartThrows;
+    const char* args[] = {"player", "-batchmode"};
+    try
+    {
+        PlayerMain(2, args);
+    }
+    catch (const std::runtime_error&)
+    {
+        // The run-time was taken down before the exception left PlayerMain.
+        std::exit(IsRuntimeInitialized() ? 2 : 0);
+    }
+    std::exit(3);
+}
+}
+
+TEST_F(PlayerMainTest, ExceptionRunsTheRuntimeCleanupFirst)
+{
+    MakeDataFolder();
+    EXPECT_EXIT(RunWithThrowingStep(), ::testing::ExitedWithCode(0), "");
 }
