@@ -482,3 +482,12 @@ TEST_F(PlayerLoopTest, TimestampIsMonotonic)
     EXPECT_LE(a, b);
     EXPECT_GT(a, 0u);
 }
+
+#include "Runtime/Player/SceneLoading.h"
+
+TEST(SceneLoadingLoop, WaitsTenMilliseconds)
+{
+    const uint64_t start = GetTimestamp();
+    SceneLoadingLoop();
+    EXPECT_GE(GetTimestamp() - start, 10000000u);
+}
