@@ -22,6 +22,11 @@ PACKAGES=(
   libmono-2.0-dev
   libmonoboehm-2.0-dev
   mono-mcs
+  libegl-dev
+  libgl-dev
+  libgles-dev
+  libegl-mesa0
+  libgl1-mesa-dri
 )
 
 missing=()
