@@ -77,21 +77,6 @@ struct GfxDepthState
 };
 static_assert(sizeof(GfxDepthState) == 2, "depth description is 2 bytes");
 
-struct GfxStencilState
-{
-    bool stencilEnable;
-    uint8_t readMask;
-    uint8_t writeMask;
-    uint8_t padding;
-    uint8_t stencilFuncFront;
-    uint8_t stencilPassOpFront;
-    uint8_t stencilFailOpFront;
-    uint8_t stencilZFailOpFront;
-    uint8_t stencilFuncBack;
-    uint8_t stencilPassOpBack;
-    uint8_t stencilFailOpBack;
-    uint8_t stencilZFailOpBack;
-};
 static_assert(sizeof(GfxStencilState) == 12, "stencil description is 12 bytes");
 
 struct GfxRasterState
