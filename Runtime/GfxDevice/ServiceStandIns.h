@@ -29,6 +29,8 @@ public:
     virtual void BeginFrameGfxThread(unsigned frameIndex) = 0;
     virtual void EndFrameGfxThread(unsigned frameIndex) = 0;
     virtual void EndEyeGfxThread(int eye) = 0;
+    /// True when the device presents without vertical sync (the main thread then never waits for a present).
+    virtual bool GetDisableVSync() const { return false; }
 };
 
 /// The registered VR device module, or null.
