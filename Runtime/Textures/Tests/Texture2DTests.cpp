@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -30,10 +31,12 @@ void ReadWithTypeTree(const TypeTree& tree, dynamic_array<uint8_t>& bytes, Textu
 
 std::vector<uint8_t> StoreBytes(Texture2D* texture)
 {
+    // The images only: the spare pixel behind them is not serialized.
     const SharedTextureData* store = texture->GetSharedTextureData();
     if (store == nullptr)
         return {};
-    return std::vector<uint8_t>(store->m_Data.begin(), store->m_Data.end());
+    const size_t bytes = std::min(store->m_Data.size(), (size_t)store->m_ImageSize * store->m_ImageCount);
+    return std::vector<uint8_t>(store->m_Data.begin(), store->m_Data.begin() + bytes);
 }
 }
 
@@ -84,7 +87,7 @@ TEST_F(Texture2DTest, InitTextureRejectsBadInput)
     }
     {
         GfxTestLogCapture log;
-        EXPECT_FALSE(texture->InitTexture(16384, 16384, kTexFormatARGBFloat, 0, 1000, 1));
+        EXPECT_FALSE(texture->InitTexture(16384, 16384, kTexFormatAlpha8, 0, 1000, 1));
         EXPECT_TRUE(log.messages.empty());
         EXPECT_EQ(8, texture->GetDataWidth());
     }
@@ -226,7 +229,12 @@ TEST_F(Texture2DTest, TypeTreeCarriesTheFieldMetaFlags)
         {
             if (strcmp(child.Name(), c.name) == 0)
             {
-                EXPECT_EQ(c.flags, child.GetNode().m_MetaFlag & 0x17u) << c.name;
+                // The typeless array carries its flags on its element node.
+                TypeTreeIterator flagged = child;
+                for (TypeTreeIterator part = child.Children(); !part.IsNull(); part = part.Next())
+                    if (strcmp(part.Name(), "data") == 0)
+                        flagged = part;
+                EXPECT_EQ(c.flags, flagged.GetNode().m_MetaFlag & 0x17u) << c.name;
                 found = true;
             }
         }

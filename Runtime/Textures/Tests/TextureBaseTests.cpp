@@ -173,8 +173,8 @@ TEST_F(TextureBaseTest, DeviceReloadReuploadsTexturesButKeepsUnreloadableOnes)
 
 TEST_F(TextureBaseTest, IDMapKeepsFirstEntryAndCleanupFreesBothIDs)
 {
-    Texture2D* texture = NewFilledTexture(100, 100, kTexFormatRGBA32);
     gGraphicsCaps.npotSupport = 0;
+    Texture2D* texture = NewFilledTexture(100, 100, kTexFormatRGBA32);
     texture->UploadTexture(false);
     const TextureID main = texture->GetTextureID();
     const TextureID unscaled = texture->GetUnscaledTextureID();

@@ -77,6 +77,8 @@ protected:
         gGraphicsCaps.maxTextureSize = 16384;
         SetRealGfxDevice(&device);
         SetGfxDevice(&device);
+        if (Texture::s_TextureIDMap == nullptr)
+            Texture::InitializeClass();
     }
     void TearDown() override
     {
