@@ -107,19 +107,7 @@ void AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction&
         in.scaledData.data = scaled->m_Data.data();
         in.paddedData.data = padded->m_Data.data();
         const bool modeAlwaysPadded = (int)usage == 6;
-        for (int image = 0; image < (int)in.imageCount; ++image)
-        {
-            for (int level = 0; level < in.paddedData.mipCount; ++level)
-            {
-                if (!modeAlwaysPadded)
-                {
-                    ImageReference target;
-                    if (scaled->GetImageReference(&target, image, level))
-                        TextureOp::ExtractImage(&source, &target, ImageReference::kBlitBilinearScale, true, image);
-                }
-                TextureOp::ExtractMipLevel(&source, padded, image, level, true, false);
-            }
-        }
+        TextureOp::FillScaledAndPadded(&source, modeAlwaysPadded ? nullptr : scaled, padded, in.paddedData.mipCount);
         if (modeAlwaysPadded)
         {
             ok = UploadTexture2DData(in.textureID, padded->m_Data.data(), (size_t)in.paddedData.imageSize, padded->m_Width,

@@ -19,14 +19,7 @@ SharedTextureData::SharedTextureData(MemLabelIdentifier label)
 
 SharedTextureData::SharedTextureData(MemLabelIdentifier label, int width, int height, TextureFormat format,
                                      int imageSize, int imageCount, int mipCount, bool initialize, bool allocate)
-    : ThreadSharedObject(label)
-    , m_Data(label)
-    , m_Width(width)
-    , m_Height(height)
-    , m_Format(format)
-    , m_ImageSize(imageSize)
-    , m_ImageCount(imageCount)
-    , m_MipCount(mipCount)
+    : SharedTextureData(label, width, height, format, imageSize, imageCount, mipCount, nullptr)
 {
     if (!allocate)
         return;
@@ -49,7 +42,8 @@ SharedTextureData::SharedTextureData(MemLabelIdentifier label, int width, int he
     , m_ImageCount(imageCount)
     , m_MipCount(mipCount)
 {
-    m_Data.assign_external(data, (size_t)imageSize * (size_t)imageCount);
+    if (data != nullptr)
+        m_Data.assign_external(data, (size_t)imageSize * (size_t)imageCount);
 }
 
 bool SharedTextureData::GetImageReference(ImageReference* image, int imageIndex, int mipLevel) const
@@ -215,4 +209,20 @@ void ExtractMipLevel(const SharedTextureData* source, SharedTextureData* destina
     ExtractImage(source, &target, scale ? ImageReference::kBlitBilinearScale : ImageReference::kBlitCopy, true,
                  imageIndex);
 }
+}
+
+void TextureOp::FillScaledAndPadded(const SharedTextureData* source, SharedTextureData* scaled,
+                                    SharedTextureData* padded, int levelCount)
+{
+    for (int image = 0; image < source->m_ImageCount; ++image)
+    {
+        for (int level = 0; level < levelCount; ++level)
+        {
+            ImageReference target;
+            if (scaled != nullptr && source->m_Width != 0 && source->m_Height != 0 &&
+                scaled->GetImageReference(&target, image, level))
+                ExtractImage(source, &target, ImageReference::kBlitBilinearScale, true, image);
+            ExtractMipLevel(source, padded, image, level, true, false);
+        }
+    }
 }

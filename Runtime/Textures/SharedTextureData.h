@@ -66,4 +66,8 @@ bool ExtractImage(const SharedTextureData* store, ImageReference* image, ImageRe
 /// Fills level of image of destination from source (scaled or copied and padded).
 void ExtractMipLevel(const SharedTextureData* source, SharedTextureData* destination, int imageIndex, int mipLevel,
                      bool compressedCopy, bool scale);
+/// Fills levelCount levels of every image of scaled (bilinear, unless null)
+/// and padded (the pixels copied, the border repeated) from source.
+void FillScaledAndPadded(const SharedTextureData* source, SharedTextureData* scaled, SharedTextureData* padded,
+                         int levelCount);
 }

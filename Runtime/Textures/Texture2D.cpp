@@ -577,19 +577,7 @@ void Texture2D::CreateScaledAndPaddedData(SharedTextureData** scaled, SharedText
     if (!modeAlwaysPadded)
         s = AllocateScaledOrPaddedData(IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format);
     SharedTextureData* p = AllocateScaledOrPaddedData(format);
-    for (int image = 0; image < m_TexData->m_ImageCount; ++image)
-    {
-        for (int level = 0; level < std::min(m_MipCount, p->m_MipCount); ++level)
-        {
-            if (!modeAlwaysPadded && m_TexData->m_Width != 0 && m_TexData->m_Height != 0)
-            {
-                ImageReference target;
-                if (s->GetImageReference(&target, image, level))
-                    TextureOp::ExtractImage(m_TexData, &target, ImageReference::kBlitBilinearScale, true, image);
-            }
-            ExtractMipLevel(p, image, level, true, false);
-        }
-    }
+    TextureOp::FillScaledAndPadded(m_TexData, s, p, std::min(m_MipCount, p->m_MipCount));
     if (modeAlwaysPadded)
     {
         s = p;
