@@ -48,7 +48,8 @@ SharedTextureData::SharedTextureData(MemLabelIdentifier label, int width, int he
 
 bool SharedTextureData::GetImageReference(ImageReference* image, int imageIndex, int mipLevel) const
 {
-    if (m_Data.empty() || IsCompressedTextureFormat(m_Format))
+    if (m_Data.empty() || IsCompressedTextureFormat(m_Format) || mipLevel < 0 || mipLevel >= std::max(m_MipCount, 1) ||
+        imageIndex < 0 || imageIndex >= m_ImageCount)
         return false;
     const int width = std::max(m_Width >> mipLevel, 1);
     const int height = std::max(m_Height >> mipLevel, 1);

@@ -63,6 +63,7 @@ Texture2D::Texture2D(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
     , m_IsReadable(true)
     , m_ReadAllowed(true)
+    , m_IsUnreloadable(false)
     , m_TexData(nullptr)
     , m_TextureDimension(kTexDimNone)
     , m_Width(0)
@@ -74,7 +75,6 @@ Texture2D::Texture2D(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_PowerOfTwo(true)
     , m_TextureUploaded(false)
     , m_UnscaledTextureUploaded(false)
-    , m_IsUnreloadable(false)
     , m_UnscaledTexID(GetRealGfxDevicePtr() != nullptr ? GetRealGfxDevice().CreateTextureID() : 0)
 {
 }
@@ -139,6 +139,27 @@ void Texture2D::UnshareTextureData()
     SharedTextureData* copy = m_TexData->Clone(kMemTexture);
     m_TexData->Release();
     m_TexData = copy;
+}
+
+void Texture2D::ShareTextureData(const Texture2D& other)
+{
+    if (&other == this)
+        return;
+    DropTextureData();
+    m_TexData = other.m_TexData;
+    if (m_TexData != nullptr)
+        m_TexData->AddRef();
+    m_TextureDimension = other.m_TextureDimension;
+    m_Width = other.m_Width;
+    m_Height = other.m_Height;
+    m_TextureFormat = other.m_TextureFormat;
+    m_GLWidth = other.m_GLWidth;
+    m_GLHeight = other.m_GLHeight;
+    m_InitFlags = other.m_InitFlags;
+    m_MipCount = other.m_MipCount;
+    m_TexelSizeX = other.m_TexelSizeX;
+    m_TexelSizeY = other.m_TexelSizeY;
+    m_PowerOfTwo = other.m_PowerOfTwo;
 }
 
 SharedTextureData* Texture2D::AcquireSharedTextureData()

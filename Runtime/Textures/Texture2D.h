@@ -66,6 +66,8 @@ public:
                              int mipCount);
     void UpdatePOTStatus();
     void UnshareTextureData();
+    /// Takes other's store (a shared reference, copied before a write) and its description.
+    void ShareTextureData(const Texture2D& other);
     SharedTextureData* AcquireSharedTextureData();
     const SharedTextureData* GetSharedTextureData() const { return m_TexData; }
     bool GetImageReferenceInternal(ImageReference* image, int imageIndex, int mipLevel) const;
@@ -85,6 +87,12 @@ public:
 
     static void ConvertTextureEndianessRead(TextureFormat format, uint8_t* bytes, size_t byteCount);
 
+    bool HasPixelData() const { return m_TexData != nullptr; }
+    /// The store's bytes (null without a store) and their count.
+    uint8_t* GetRawImageData() const { return m_TexData != nullptr ? m_TexData->m_Data.data() : nullptr; }
+    size_t GetRawImageDataSize() const { return m_TexData != nullptr ? m_TexData->m_Data.size() : 0; }
+    void SetStoredFormat(int format) { m_TextureFormat = format; }
+
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool GetIsUnreloadable() const { return m_IsUnreloadable; }
@@ -100,6 +108,7 @@ public:
 
     bool m_IsReadable;
     bool m_ReadAllowed;
+    bool m_IsUnreloadable;
 
 protected:
     SharedTextureData* m_TexData;
@@ -113,7 +122,6 @@ protected:
     bool m_PowerOfTwo;
     bool m_TextureUploaded;
     bool m_UnscaledTextureUploaded;
-    bool m_IsUnreloadable;
     TextureID m_UnscaledTexID;
     StreamingInfo m_StreamData;
     AsyncFence m_AsyncFence;
