@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -91,7 +92,7 @@ TEST_F(Texture2DTest, InitTextureRejectsBadInput)
         EXPECT_TRUE(log.messages.empty());
         EXPECT_EQ(8, texture->GetDataWidth());
     }
-    EXPECT_TRUE(texture->InitTexture(16384, 16384, kTexFormatAlpha8, 0));
+    EXPECT_TRUE(texture->InitTexture(16384, 16384, kTexFormatAlpha8, Texture2D::kDontInitializeStorage));
     EXPECT_TRUE(texture->InitTexture(64, 64, kTexFormatDXT1Crunched));
     EXPECT_EQ(0, texture->GetSharedTextureData()->m_ImageSize);
 }
@@ -324,4 +325,73 @@ TEST_F(Texture2DTest, TextureCacheTexturesKeepTheirStoreUnderThatLabel)
     Texture2D* plain = NewTexture();
     ASSERT_TRUE(plain->InitTexture(4, 4, kTexFormatRGBA32));
     EXPECT_EQ(kMemTexture, plain->GetSharedTextureData()->GetMemLabel());
+}
+
+namespace
+{
+/// A texture as data of version 1 stores it: m_MipMap (bool) instead of m_MipCount.
+struct VersionOneTexture
+{
+    std::string name;
+    int width = 100, height = 60, completeImageSize = 0, format = kTexFormatRGBA32;
+    bool mipMap = true, isReadable = true, readAllowed = true;
+    int imageCount = 1, dimension = kTexDim2D;
+    TextureSettings settings;
+    int usageMode = 0, colorSpace = 0;
+    StreamingInfo streamData;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(width, "m_Width");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(completeImageSize, "m_CompleteImageSize");
+        transfer.Transfer(format, "m_TextureFormat");
+        transfer.Transfer(mipMap, "m_MipMap");
+        transfer.Transfer(isReadable, "m_IsReadable");
+        transfer.Transfer(readAllowed, "m_ReadAllowed");
+        transfer.Align();
+        transfer.Transfer(imageCount, "m_ImageCount");
+        transfer.Transfer(dimension, "m_TextureDimension");
+        transfer.Transfer(settings, "m_TextureSettings");
+        transfer.Transfer(usageMode, "m_LightmapFormat");
+        transfer.Transfer(colorSpace, "m_ColorSpace");
+        unsigned bytes = 0;
+        transfer.TransferTypeless(&bytes, "image data");
+        transfer.TransferTypelessData(0, nullptr);
+        transfer.TransferResourceImage(kResourceImage2, "m_StreamData", streamData, nullptr, 0);
+    }
+};
+}
+
+TEST_F(Texture2DTest, VersionOneDataTakesItsMipCountFromTheDeviceSize)
+{
+    VersionOneTexture old;
+    TypeTree tree;
+    {
+        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &old, (int)sizeof(old));
+        proxy.BeginTransfer("Base", "Texture2D", &old, kNoTransferFlags);
+        old.Transfer(proxy);
+        proxy.EndTransfer();
+    }
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    struct Case
+    {
+        int npotSupport;
+        bool mipMap;
+        int expectedMips, expectedWrap;
+    } cases[] = {{0, true, 8, 0}, {2, true, 7, 0}, {1, false, 1, 1}, {1, true, 8, 0}};
+    for (const Case& c : cases)
+    {
+        gGraphicsCaps.npotSupport = c.npotSupport;
+        old.mipMap = c.mipMap;
+        bytes = WriteStreamed(old);
+        Texture2D* texture = NewTexture();
+        ReadWithTypeTree(tree, bytes, *texture);
+        EXPECT_EQ(c.expectedMips, texture->CountMipmaps()) << c.npotSupport;
+        EXPECT_EQ(c.expectedWrap, texture->GetSettings().m_WrapMode) << c.npotSupport;
+        EXPECT_EQ(100, texture->GetDataWidth());
+    }
 }
