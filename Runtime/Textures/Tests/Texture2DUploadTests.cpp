@@ -294,3 +294,25 @@ TEST_F(StreamedTextureTest, AwakeWithModeBit0x20UploadsNothing)
     texture->AwakeFromLoad(kDefaultAwakeFromLoad);
     EXPECT_EQ(1u, device.textureUploads.size());
 }
+
+TEST_F(StreamedTextureTest, SettingsCarryTheColorSpaceOnlyInLinearRendering)
+{
+    std::vector<uint8_t> pixels;
+    Texture2D* texture = StreamedTexture(8, 8, 0, &pixels);
+    texture->SetStoredColorSpaceNoDirtyNoApply(kTexColorSpaceSRGB);
+    texture->SetUsageModeNoDirtyNoApply((TextureUsageMode)2);
+    const ColorSpace saved = GetCachedActiveColorSpace();
+    for (ColorSpace space : {kGammaColorSpace, kLinearColorSpace})
+    {
+        SetActiveColorSpaceForTests(space);
+        ASSERT_TRUE(texture->CreateFileTextureUploadInstruction());
+        const uint32_t settings = texture->GetAsyncFence().instruction->settings;
+        EXPECT_EQ(space == kLinearColorSpace ? 1u : 0u, (settings >> 27) & 3u);
+        EXPECT_EQ(2u, (settings >> 18) & 0xFu);
+        EXPECT_EQ(1u, settings & 0xFFu);
+        EXPECT_EQ(0u, settings & (1u << 31));
+        GetGfxDevice().SyncAsyncResourceUpload(texture->GetTextureID(), texture->GetAsyncFence(), 4);
+        EXPECT_TRUE(GetAsyncUploadManager().HasCompleted(texture->GetAsyncFence()));
+    }
+    SetActiveColorSpaceForTests(saved);
+}
