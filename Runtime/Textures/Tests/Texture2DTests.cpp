@@ -7,7 +7,7 @@
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -369,13 +369,7 @@ struct VersionOneTexture
 TEST_F(Texture2DTest, VersionOneDataTakesItsMipCountFromTheDeviceSize)
 {
     VersionOneTexture old;
-    TypeTree tree;
-    {
-        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &old, (int)sizeof(old));
-        proxy.BeginTransfer("Base", "Texture2D", &old, kNoTransferFlags);
-        old.Transfer(proxy);
-        proxy.EndTransfer();
-    }
+    const TypeTree tree = GenerateRootTypeTree(old, "Texture2D");
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     struct Case
     {
