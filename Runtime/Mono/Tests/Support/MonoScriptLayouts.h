@@ -9,7 +9,7 @@
 
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
-#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -38,15 +38,11 @@ struct MonoScriptVersion1
         transfer.Transfer(assemblyIdentifier, "m_AssemblyIdentifier");
     }
 
-    /// The type tree of this layout under a "Base" root of version 1.
+    /// The type tree of this layout under a "Base" root (of the default version 1).
     static void BuildTypeTree(TypeTree& tree)
     {
         MonoScriptVersion1 layout;
-        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &layout, (int)sizeof(layout));
-        proxy.BeginTransfer("Base", "MonoScript", &layout, kNoTransferFlags);
-        proxy.SetVersion(1);
-        layout.Transfer(proxy);
-        proxy.EndTransfer();
+        tree = GenerateRootTypeTree(layout, "MonoScript");
     }
 
     /// The streamed bytes, native order: strings padded to 4, the bool padded.
