@@ -18,6 +18,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/TimeManager.h"
@@ -469,4 +470,20 @@ TEST_F(ScriptComponentTest, WithAudioAndGUIModules)
     SetIAudio(nullptr);
     SetIIMGUI(nullptr);
     EXPECT_EQ((std::vector<std::string>{"gui", "create", "run", "bypass", "delete"}), modules.calls);
+}
+
+TEST_F(ScriptComponentTest, EngineMessagesReachTheScript)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "Messages", true);
+    MessageData data;
+    go.SendMessageAny(kBecameVisible, data);
+    go.SendMessageAny(kOnWillRenderObject, data);
+    EXPECT_EQ("OnBecameVisible,OnWillRenderObject", TakeJournal());
+    behaviour.SetEnabled(false);
+    go.SendMessageAny(kBecameVisible, data);
+    go.SendMessageAny(kOnWillRenderObject, data);
+    EXPECT_EQ("OnBecameVisible", TakeJournal()) << "a disabled behaviour misses the messages that say so";
+    EXPECT_TRUE(CanHandleNotifications(&behaviour, kBecameVisible.messageID, data));
+    EXPECT_FALSE(CanHandleNotifications(&behaviour, kEnterContact.messageID, data));
 }

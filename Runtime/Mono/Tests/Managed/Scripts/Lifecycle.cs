@@ -63,6 +63,12 @@ namespace Lifecycle
         void OnGUI() { }
     }
 
+    public class Messages : DizoDadurized
+    {
+        void OnBecameVisible() { Journal.Add("OnBecameVisible"); }
+        void OnWillRenderObject() { Journal.Add("OnWillRenderObject"); }
+    }
+
     public class AudioFilter : DizoDadurized
     {
         void OnAudioFilterRead(float[] data, int channels) { }
