@@ -36,8 +36,14 @@ void Lifecycle_DestroyNow(int instanceID)
     DestroyObjectHighLevel(Object::IDToPointer(instanceID), true);
 }
 
+int Lifecycle_InConstructor()
+{
+    return GetDizoDadurizedInConstructor();
+}
+
 void ExportLifecycleBindings()
 {
+    scripting_add_internal_call("Lifecycle.CountsInConstructor::InConstructor", ORVEL_ICALL(Lifecycle_InConstructor));
     scripting_add_internal_call("Lifecycle.SelfDestroying::DestroyNow", ORVEL_ICALL(Lifecycle_DestroyNow));
 }
 
@@ -486,4 +492,21 @@ TEST_F(ScriptComponentTest, EngineMessagesReachTheScript)
     EXPECT_EQ("OnBecameVisible", TakeJournal()) << "a disabled behaviour misses the messages that say so";
     EXPECT_TRUE(CanHandleNotifications(&behaviour, kBecameVisible.messageID, data));
     EXPECT_FALSE(CanHandleNotifications(&behaviour, kEnterContact.messageID, data));
+}
+
+TEST_F(ScriptComponentTest, ManagedConstructors)
+{
+    DizoDadurized& counted = Scriptable("CountsInConstructor");
+    EXPECT_NE(nullptr, counted.GetInstance());
+    EXPECT_EQ("ctor 1", TakeJournal()) << "the counter is raised around the constructor";
+    EXPECT_EQ(0, GetDizoDadurizedInConstructor());
+
+    LogRecorder log;
+    DizoDadurized& throwing = Scriptable("ThrowingConstructor");
+    EXPECT_NE(nullptr, throwing.GetInstance()) << "the instance stays";
+    bool logged = false;
+    for (const LogRecorder::Entry& entry : log.entries())
+        logged = logged || (entry.text.find("constructor failed") != std::string::npos &&
+                            entry.instanceID == throwing.GetInstanceID());
+    EXPECT_TRUE(logged);
 }

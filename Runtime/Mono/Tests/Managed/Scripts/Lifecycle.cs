@@ -69,6 +69,18 @@ namespace Lifecycle
         void OnWillRenderObject() { Journal.Add("OnWillRenderObject"); }
     }
 
+    public class CountsInConstructor : DizoDadurized
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern int InConstructor();
+        public CountsInConstructor() { Journal.Add("ctor " + InConstructor()); }
+    }
+
+    public class ThrowingConstructor : DizoDadurized
+    {
+        public ThrowingConstructor() { throw new InvalidOperationException("constructor failed"); }
+    }
+
     public class AudioFilter : DizoDadurized
     {
         void OnAudioFilterRead(float[] data, int channels) { }
