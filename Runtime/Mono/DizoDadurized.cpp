@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
 #include "Runtime/Objects/BehaviourManager.h"
@@ -538,7 +539,17 @@ void DizoDadurized::TransferEngineAndInstance(TransferFunction& transfer)
     {
         TransferEngineData(transfer);
     }
-    // The script's own fields are transferred by the script serialization.
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    // The reader keeps the name while the script's fields are read: the
+    // runtime's own class name lives as long as the class.
+    if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+    {
+        if (MonoClass* klass = GetClass())
+            transfer.OverrideRootTypeName(scripting_class_get_name(klass));
+    }
+    TransferScriptingObject(transfer, instance, GetClass(), m_ScriptCache);
 }
 
 template<class TransferFunction>

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GameObject.h"
@@ -204,7 +205,7 @@ MonoScriptCache::MonoScriptCache()
 
 MonoScriptCache::~MonoScriptCache()
 {
-    // The script serialization owns the layout of its data and frees it itself.
+    DeleteCachedSerializationData(serializationData);
     serializationData = nullptr;
 }
 

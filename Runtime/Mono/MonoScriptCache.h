@@ -43,7 +43,7 @@ enum
 typedef ScriptingMethodMono (*MethodValidationCallback)(ScriptingMethodMono method, MonoClass* scriptClass,
                                                        Object* contextObject);
 typedef void (*RegisterMonoRPCCallback)(const char* methodName);
-struct ScriptingSerializationData;
+struct CachedSerializationData;
 typedef int InitScriptingCacheType;
 
 class MonoScriptCache
@@ -69,7 +69,7 @@ public:
     bool isStateMachineBehaviour;
     bool sharedBetweenAnimators;
     /// Built by the script serialization; deleted with the cache.
-    ScriptingSerializationData* serializationData;
+    CachedSerializationData* serializationData;
 };
 
 /// Whether scripts of the type can run (0, 1 and 2).
