@@ -113,31 +113,58 @@ static void BM_NanosleepLimiter60Hz(benchmark::State& state)
 }
 BENCHMARK(BM_NanosleepLimiter60Hz)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One round trip between two threads over a pair of engine semaphores.
+namespace
+{
+void Post(PlatformSemaphore& semaphore)
+{
+    semaphore.Signal();
+}
+void Await(PlatformSemaphore& semaphore)
+{
+    semaphore.WaitForSignal();
+}
+void Post(std::binary_semaphore& semaphore)
+{
+    semaphore.release();
+}
+void Await(std::binary_semaphore& semaphore)
+{
+    semaphore.acquire();
+}
+
+/// One round trip per iteration: this thread posts ping, a partner thread answers with pong.
+template<class Semaphore>
+void PingPong(benchmark::State& state, Semaphore& ping, Semaphore& pong)
+{
+    std::atomic<bool> running(true);
+    std::thread partner([&] {
+        for (;;)
+        {
+            Await(ping);
+            if (!running)
+                break;
+            Post(pong);
+        }
+    });
+    for (auto _ : state)
+    {
+        Post(ping);
+        Await(pong);
+    }
+    running = false;
+    Post(ping);
+    partner.join();
+}
+}
+
+// Over a pair of engine semaphores.
 static void BM_PlatformSemaphorePingPong(benchmark::State& state)
 {
     PlatformSemaphore ping;
     PlatformSemaphore pong;
     ping.Create();
     pong.Create();
-    std::atomic<bool> running(true);
-    std::thread partner([&] {
-        for (;;)
-        {
-            ping.WaitForSignal();
-            if (!running)
-                break;
-            pong.Signal();
-        }
-    });
-    for (auto _ : state)
-    {
-        ping.Signal();
-        pong.WaitForSignal();
-    }
-    running = false;
-    ping.Signal();
-    partner.join();
+    PingPong(state, ping, pong);
     ping.Destroy();
     pong.Destroy();
 }
@@ -148,23 +175,6 @@ static void BM_BinarySemaphorePingPong(benchmark::State& state)
 {
     std::binary_semaphore ping(0);
     std::binary_semaphore pong(0);
-    std::atomic<bool> running(true);
-    std::thread partner([&] {
-        for (;;)
-        {
-            ping.acquire();
-            if (!running)
-                break;
-            pong.release();
-        }
-    });
-    for (auto _ : state)
-    {
-        ping.release();
-        pong.acquire();
-    }
-    running = false;
-    ping.release();
-    partner.join();
+    PingPong(state, ping, pong);
 }
 BENCHMARK(BM_BinarySemaphorePingPong)->UseRealTime();
