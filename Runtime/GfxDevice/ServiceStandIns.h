@@ -28,12 +28,6 @@ void PluginsRenderMarker(int eventID);
 
 class RenderTexture;
 
-class Texture
-{
-public:
-    static void ReloadAll();
-};
-
 class RenderTexture
 {
 public:
@@ -54,7 +48,6 @@ struct ServiceStandInCalls
 {
     int pluginRenderMarkers = 0;
     int lastPluginEventID = -1;
-    int textureReloadAll = 0;
     int renderTextureReleaseAll = 0;
     int renderTextureSetActive = 0;
     RenderTexture* lastActiveTexture = nullptr;

@@ -158,6 +158,8 @@ public:
     virtual void BeginFrameGfxThread(unsigned frameIndex) = 0;
     virtual void EndFrameGfxThread(unsigned frameIndex) = 0;
     virtual void EndEyeGfxThread(int eye) = 0;
+    /// True when the device presents without vertical sync (the main thread then never waits for a present).
+    virtual bool GetDisableVSync() const { return false; }
 };
 
 // Each getter returns the registered interface or null; each setter replaces

@@ -330,6 +330,12 @@ bool Real_ClusterSkipsTimeUpdate()
     return cluster != nullptr && !cluster->IsMasterOfCluster() && !cluster->IsDisconnected();
 }
 
+bool Real_VRDisablesVSync()
+{
+    IVRDevice* vr = GetIVRDevice();
+    return vr != nullptr && vr->GetDisableVSync();
+}
+
 void Real_TimeManagerSync(float frameRate)
 {
     if (TimeManager* time = GetTimeManagerPtr())

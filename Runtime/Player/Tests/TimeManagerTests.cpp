@@ -477,6 +477,16 @@ public:
     int GetNodeIndex() override { return 0; }
     void SetNodeIndex(int) override {}
 };
+
+class FakeVRDevice : public IVRDevice
+{
+public:
+    bool disablesVSync = false;
+    void BeginFrameGfxThread(unsigned) override {}
+    void EndFrameGfxThread(unsigned) override {}
+    void EndEyeGfxThread(int) override {}
+    bool GetDisableVSync() const override { return disablesVSync; }
+};
 }
 
 TEST_F(TimeManagerTest, PlayerServicesReachTheManagerInItsSlotAndSkipWithoutIt)
@@ -509,4 +519,12 @@ TEST_F(TimeManagerTest, PlayerServicesReachTheManagerInItsSlotAndSkipWithoutIt)
     cluster.disconnected = true;
     EXPECT_FALSE(services.ClusterSkipsTimeUpdate());
     SetIClusterRenderer(nullptr);
+
+    EXPECT_FALSE(services.VRDisablesVSync());
+    FakeVRDevice vr;
+    SetIVRDevice(&vr);
+    EXPECT_FALSE(services.VRDisablesVSync());
+    vr.disablesVSync = true;
+    EXPECT_TRUE(services.VRDisablesVSync());
+    SetIVRDevice(nullptr);
 }
