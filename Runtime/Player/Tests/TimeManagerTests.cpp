@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 namespace
@@ -460,6 +461,34 @@ TEST_F(TimeManagerTest, SettingsRoundTripThroughStreamedAndSafeReads)
     EXPECT_EQ(0.0125f, safe->GetFixedDeltaTime());
     EXPECT_EQ(0.25f, safe->GetMaximumDeltaTime());
     EXPECT_EQ(0.5f, safe->GetTimeScale());
+
+    // Three 4-byte float fields flagged 2048, in this order, after the base part.
+    std::vector<std::string> names;
+    for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+    {
+        names.push_back(field.Name());
+        EXPECT_STREQ("float", field.Type());
+        EXPECT_EQ(4, field.GetNode().m_ByteSize);
+        EXPECT_EQ(2048u, field.GetNode().m_MetaFlag);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale"}), names);
+}
+
+TEST_F(TimeManagerTest, SafeReadKeepsAFieldMissingFromTheData)
+{
+    TypeTree stored;
+    SetTypeTreeRoot(stored, "TimeManager");
+    AddTypeTreeNode(stored, stored.Root(), "float", "m_TimeScale", 4, 2048);
+    AddTypeTreeNode(stored, stored.Root(), "float", "Fixed Timestep", 4, 2048);
+    FinishTypeTree(stored);
+    dynamic_array<uint8_t> bytes = TypeTreeValueWriter(stored).Set("m_TimeScale", 2.0f).Set("Fixed Timestep", 0.04f).Write();
+
+    time->m_MaximumTimestep = 0.75f;
+    Settings settings{time};
+    ReadSafe(stored, bytes, settings);
+    EXPECT_EQ(2.0f, time->GetTimeScale());
+    EXPECT_EQ(0.04f, time->GetFixedDeltaTime());
+    EXPECT_EQ(0.75f, time->GetMaximumDeltaTime());
 }
 
 namespace
