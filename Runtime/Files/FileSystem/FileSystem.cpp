@@ -10,7 +10,7 @@
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemHandler.h"
 #include "Runtime/Files/Memory/MemoryFileSystem.h"
 #include "Runtime/Files/PathNameUtility.h"
-#include "Platform/Linux/LocalFileSystemLinux.h"
+#include "Platform/Linux/LocalFileSystemOSX.h"
 
 #include <cstring>
 #include <vector>
@@ -54,7 +54,7 @@ FileSystem::FileSystem()
     , m_Handlers(kMemFile)
     , m_MemoryFileSystemMountCount(0)
 {
-    m_LocalFileSystem = ORVEL_NEW(LocalFileSystemLinux, kMemFile)();
+    m_LocalFileSystem = ORVEL_NEW(LocalFileSystemOSX, kMemFile)();
     m_DefaultHandler = m_LocalFileSystem;
     m_MemoryFileSystem = ORVEL_NEW(MemoryFileSystem, kMemFile)(kMemoryFileSystemMountPoint);
 }

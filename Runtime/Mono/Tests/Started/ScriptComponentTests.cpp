@@ -459,6 +459,15 @@ struct RecordingModules : IAudio, IIMGUI
     void SetBypassOnDSP(void*, bool bypass) override { calls.push_back(bypass ? "bypass" : "run"); }
     int QueryGUIDisplayTarget(MonoClass*) override { return 3; }
     void AddGUIScript(void*) override { calls.push_back("gui"); }
+    void SetListenerPause(bool) override {}
+    void SetApplicationPause(bool) override {}
+    void FixedUpdate() override {}
+    void Update() override {}
+    void StopVideoTextures() override {}
+    void UpdateVideoTextures() override {}
+    void PauseVideoTextures() override {}
+    void SuspendVideoTextures() override {}
+    void ResumeVideoTextures() override {}
 };
 }
 
