@@ -244,7 +244,7 @@ TEST_F(KitFixture, AddDSPAndTheGlobalReverbUnitRouting)
     // The ramp goes on where it was: the reverb stand-in adds nothing.
     std::vector<float> after = Render(1);
     const float lastBefore = before[before.size() - 1];
-    EXPECT_EQ(lastBefore + 1024.0f * 2 + 1.0f, after[0]);  // one block was mixed by update
+    EXPECT_EQ(lastBefore + 1024.0f + 1.0f, after[0]);  // one block was mixed by update
     EXPECT_EQ("Master Unit", NameOf(x));
 }
 

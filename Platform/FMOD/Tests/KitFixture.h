@@ -58,10 +58,12 @@ protected:
         ASSERT_EQ(FMOD_OK, system->getMasterChannelGroup(&master));
     }
 
-    /// Mixes blocks now and returns their interleaved samples.
+    /// Mixes blocks now and returns their interleaved samples (only theirs:
+    /// blocks mixed earlier by System::update are dropped).
     std::vector<float> Render(unsigned blocks)
     {
         std::vector<float> samples;
+        EXPECT_EQ(FMOD_OK, FMOD::KitTest::TakeCapture(system, &samples));
         EXPECT_EQ(FMOD_OK, FMOD::KitTest::Render(system, blocks));
         EXPECT_EQ(FMOD_OK, FMOD::KitTest::TakeCapture(system, &samples));
         return samples;
