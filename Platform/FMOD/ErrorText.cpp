@@ -17,7 +17,7 @@ const char* const kErrorTexts[FMOD_RESULT_COUNT] = {
     /* 9 */ "The CD drive is not responding. ",
     /* 10 */ "No free channel could be found to play on. ",
     /* 11 */ "Error creating the stream's file buffer. ",
-    /* 12 */ "A command issued was not supported by this object. ",
+    /* 12 */ "The command needs a feature this build of the kit lacks. ",
     /* 13 */ "The DSP connection would form a loop or connect a unit to itself. ",
     /* 14 */ "DSP reached the maximum number of parameters allowed. ",
     /* 15 */ "The DSP was not found. ",

@@ -234,7 +234,11 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     s->reverb = kit::CreateUnit(s, kit::UnitKind::Reverb, "SFX Reverb");
     s->master = kit::CreateGroup(s, "master");
     if (!s->output || !s->reverb || !s->master)
+    {
+        guard.Release();
+        close();  // undoes what was made; the system can init again
         return FMOD_ERR_MEMORY;
+    }
     kit::Connect(s->output, s->master->head, nullptr);
     kit::Connect(s->output, s->reverb, nullptr);
     s->initialized = true;
@@ -245,7 +249,11 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
             s->mixerQuit.store(false);
             s->mixer = kit::New<Thread>();
             if (!s->mixer)
+            {
+                guard.Release();
+                close();
                 return FMOD_ERR_MEMORY;
+            }
             s->mixer->SetName("Audio Mixer");
             s->mixer->Run(MixerThreadEntry, s);
             break;

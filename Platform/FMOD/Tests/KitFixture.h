@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <vector>
 
 namespace kittest
@@ -32,6 +33,18 @@ inline FMOD_RESULT RampRead(FMOD_DSP_STATE* state, float*, float* out, unsigned 
         ramp->value += ramp->step;
     }
     return FMOD_OK;
+}
+
+/// A unit running read with userdata, or null when the system refuses it.
+inline FMOD::DSP* CreateDSP(FMOD::System* system, FMOD_DSP_READCALLBACK read, void* userdata, const char* name = "Test Unit")
+{
+    FMOD_DSP_DESCRIPTION description{};
+    std::snprintf(description.name, sizeof(description.name), "%s", name);
+    description.read = read;
+    description.userdata = userdata;
+    FMOD::DSP* dsp = nullptr;
+    EXPECT_EQ(FMOD_OK, system->createDSP(&description, &dsp));
+    return dsp;
 }
 
 class KitFixture : public ::testing::Test
@@ -78,13 +91,7 @@ protected:
 
     FMOD::DSP* MakeDSP(FMOD_DSP_READCALLBACK read, void* userdata, const char* name = "Test Unit")
     {
-        FMOD_DSP_DESCRIPTION description{};
-        std::snprintf(description.name, sizeof(description.name), "%s", name);
-        description.read = read;
-        description.userdata = userdata;
-        FMOD::DSP* dsp = nullptr;
-        EXPECT_EQ(FMOD_OK, system->createDSP(&description, &dsp));
-        return dsp;
+        return CreateDSP(system, read, userdata, name);
     }
 
     /// A playing channel fed by a ramp generator.

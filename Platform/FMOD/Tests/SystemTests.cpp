@@ -199,11 +199,8 @@ TEST(KitOutputs, WavOutputWritesFloatBlocks)
     ASSERT_EQ(FMOD_OK, FMOD::System_Create(&system));
     ASSERT_EQ(FMOD_OK, system->init(8, FMOD_INIT_NORMAL, nullptr));
     Ramp ramp;
-    FMOD_DSP_DESCRIPTION description{};
-    description.read = kittest::RampRead;
-    description.userdata = &ramp;
-    FMOD::DSP* dsp = nullptr;
-    ASSERT_EQ(FMOD_OK, system->createDSP(&description, &dsp));
+    FMOD::DSP* dsp = kittest::CreateDSP(system, kittest::RampRead, &ramp);
+    ASSERT_NE(nullptr, dsp);
     FMOD::Channel* channel = nullptr;
     ASSERT_EQ(FMOD_OK, system->playDSP(FMOD_CHANNEL_FREE, dsp, false, &channel));
     ASSERT_EQ(FMOD_OK, system->update());
@@ -271,11 +268,8 @@ TEST(KitMemory, HooksSeeTypedAllocationsAndEveryFree)
     FMOD::ChannelGroup* group = nullptr;
     ASSERT_EQ(FMOD_OK, system->createChannelGroup("g", &group));
     Ramp ramp;
-    FMOD_DSP_DESCRIPTION description{};
-    description.read = kittest::RampRead;
-    description.userdata = &ramp;
-    FMOD::DSP* dsp = nullptr;
-    ASSERT_EQ(FMOD_OK, system->createDSP(&description, &dsp));
+    FMOD::DSP* dsp = kittest::CreateDSP(system, kittest::RampRead, &ramp);
+    ASSERT_NE(nullptr, dsp);
     EXPECT_GT(g_HookDSPBuffers.load(), 0);
     int current = 0, max = 0;
     ASSERT_EQ(FMOD_OK, FMOD::Memory_GetStats(&current, &max));
