@@ -545,33 +545,41 @@ FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnec
 
 FMOD_RESULT DSP::setActive(bool active)
 {
-    KIT_DSP();
-    unit->active = active;
+    Unit* unit = FindUnit(this);
+    if (!unit)
+        return FMOD_ERR_INVALID_HANDLE;
+    unit->active.store(active);
     return FMOD_OK;
 }
 
 FMOD_RESULT DSP::getActive(bool* active)
 {
-    KIT_DSP();
+    Unit* unit = FindUnit(this);
+    if (!unit)
+        return FMOD_ERR_INVALID_HANDLE;
     if (!active)
         return FMOD_ERR_INVALID_PARAM;
-    *active = unit->active;
+    *active = unit->active.load();
     return FMOD_OK;
 }
 
 FMOD_RESULT DSP::setBypass(bool bypass)
 {
-    KIT_DSP();
-    unit->bypass = bypass;
+    Unit* unit = FindUnit(this);
+    if (!unit)
+        return FMOD_ERR_INVALID_HANDLE;
+    unit->bypass.store(bypass);
     return FMOD_OK;
 }
 
 FMOD_RESULT DSP::getBypass(bool* bypass)
 {
-    KIT_DSP();
+    Unit* unit = FindUnit(this);
+    if (!unit)
+        return FMOD_ERR_INVALID_HANDLE;
     if (!bypass)
         return FMOD_ERR_INVALID_PARAM;
-    *bypass = unit->bypass;
+    *bypass = unit->bypass.load();
     return FMOD_OK;
 }
 

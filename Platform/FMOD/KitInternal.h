@@ -215,8 +215,10 @@ struct Unit
     FMOD_DSP_STATE state{};
     std::atomic<void*> userData{nullptr};
     std::atomic<float> cpuUsage{0.0f};
-    bool bypass = false;
-    bool active = true;
+    // Set without the graph lock (a thread may set them while holding a lock
+    // that a read callback waits for).
+    std::atomic<bool> bypass{false};
+    std::atomic<bool> active{true};
     Vector<Connection*> inputs;
     Vector<Connection*> outputs;
     float* in = nullptr;   // sum of the inputs, one block

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <string>
 
 using kittest::KitFixture;
@@ -294,4 +296,61 @@ TEST_F(KitFixture, ReleasedSystemAnswersInvalidHandle)
     EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, stale->getDSPClock(&hi, &lo));
     EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, stale->release());
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, FMOD::System_Create(nullptr));
+}
+
+namespace
+{
+struct Gate
+{
+    std::mutex lock;
+    std::atomic<bool> waiting{false};
+};
+
+FMOD_RESULT WaitAtGate(FMOD_DSP_STATE* state, float*, float*, unsigned int, int, int)
+{
+    void* data = nullptr;
+    reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(&data);
+    Gate* gate = static_cast<Gate*>(data);
+    gate->waiting = true;
+    std::lock_guard<std::mutex> hold(gate->lock);
+    return FMOD_OK;
+}
+}
+
+// A read callback on the mixer thread waits for a lock the main thread holds
+// while it configures units: those calls must not wait for the mixer.
+TEST(KitOutputs, CallbackSideCallsDoNotWaitForTheMixer)
+{
+    FMOD::KitTest::OutputSetup setup;
+    setup.output = "nosound";
+    ASSERT_TRUE(FMOD::KitTest::Configure(setup));
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD::System_Create(&system));
+    ASSERT_EQ(FMOD_OK, system->init(4, FMOD_INIT_NORMAL, nullptr));
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(FMOD_OK, system->getMasterChannelGroup(&master));
+    Gate gate;
+    std::unique_lock<std::mutex> held(gate.lock);
+    FMOD::DSP* waiting = kittest::CreateDSP(system, WaitAtGate, &gate);
+    ASSERT_EQ(FMOD_OK, master->addDSP(waiting, nullptr));
+    while (!gate.waiting)
+        std::this_thread::yield();
+    // The mixer now holds the graph lock and waits for ours.
+    FMOD::DSP* other = kittest::CreateDSP(system, nullptr, nullptr);
+    ASSERT_NE(nullptr, other);
+    EXPECT_EQ(FMOD_OK, other->setBypass(true));
+    bool bypass = false;
+    EXPECT_EQ(FMOD_OK, other->getBypass(&bypass));
+    EXPECT_TRUE(bypass);
+    void* data = nullptr;
+    EXPECT_EQ(FMOD_OK, waiting->getUserData(&data));
+    EXPECT_EQ(&gate, data);
+    FMOD::System* owner = nullptr;
+    EXPECT_EQ(FMOD_OK, waiting->getSystemObject(&owner));
+    EXPECT_EQ(system, owner);
+    unsigned hi, lo;
+    EXPECT_EQ(FMOD_OK, system->getDSPClock(&hi, &lo));
+    held.unlock();
+    EXPECT_EQ(FMOD_OK, system->release());
+    FMOD::KitTest::ResetConfiguration();
 }
