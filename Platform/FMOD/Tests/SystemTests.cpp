@@ -303,6 +303,7 @@ namespace
 struct Gate
 {
     std::mutex lock;
+    std::atomic<bool> armed{false};
     std::atomic<bool> waiting{false};
 };
 
@@ -311,6 +312,8 @@ FMOD_RESULT WaitAtGate(FMOD_DSP_STATE* state, float*, float*, unsigned int, int,
     void* data = nullptr;
     reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(&data);
     Gate* gate = static_cast<Gate*>(data);
+    if (!gate->armed)
+        return FMOD_OK;
     gate->waiting = true;
     std::lock_guard<std::mutex> hold(gate->lock);
     return FMOD_OK;
@@ -330,9 +333,10 @@ TEST(KitOutputs, CallbackSideCallsDoNotWaitForTheMixer)
     FMOD::ChannelGroup* master = nullptr;
     ASSERT_EQ(FMOD_OK, system->getMasterChannelGroup(&master));
     Gate gate;
-    std::unique_lock<std::mutex> held(gate.lock);
     FMOD::DSP* waiting = kittest::CreateDSP(system, WaitAtGate, &gate);
     ASSERT_EQ(FMOD_OK, master->addDSP(waiting, nullptr));
+    std::unique_lock<std::mutex> held(gate.lock);
+    gate.armed = true;
     while (!gate.waiting)
         std::this_thread::yield();
     // The mixer now holds the graph lock and waits for ours.
