@@ -9,6 +9,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Allocator/TLSAllocator.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Strings/OrvelString.h"
 
@@ -478,6 +479,61 @@ TEST(MemoryManager, GlobalNewAndDeleteRouteToTheNewDeleteLabel)
     Wide* wide = new Wide;
     EXPECT_EQ((uintptr_t)wide % 128, 0u);
     delete wide;
+}
+
+TEST(MemoryManager, GlobalNewThatFailsThrowsAndItsNothrowFormReturnsNull)
+{
+    // An overflowing size fails everywhere; a size no machine has fails in the
+    // system allocator (the sanitizers' allocators stop the process there instead).
+    std::vector<size_t> sizes = {SIZE_MAX - 8};
+#if !ORVEL_ADDRESS_SANITIZER && !ORVEL_THREAD_SANITIZER
+    sizes.push_back((size_t)1 << 62);
+#endif
+    typedef void* (*Form)(size_t);
+    struct Case { const char* name; Form form; bool throws; };
+    const Case cases[] = {
+        {"new", [](size_t n) { return ::operator new(n); }, true},
+        {"new[]", [](size_t n) { return ::operator new[](n); }, true},
+        {"aligned new", [](size_t n) { return ::operator new(n, std::align_val_t(64)); }, true},
+        {"aligned new[]", [](size_t n) { return ::operator new[](n, std::align_val_t(64)); }, true},
+        {"nothrow new", [](size_t n) { return ::operator new(n, std::nothrow); }, false},
+        {"nothrow new[]", [](size_t n) { return ::operator new[](n, std::nothrow); }, false},
+        {"nothrow aligned new", [](size_t n) { return ::operator new(n, std::align_val_t(64), std::nothrow); }, false},
+    };
+    for (size_t size : sizes)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(size));
+            ::testing::internal::CaptureStdout();
+            bool threw = false;
+            void* p = (void*)1;
+            try
+            {
+                p = c.form(size);
+            }
+            catch (const std::bad_alloc&)
+            {
+                threw = true;
+            }
+            const std::string out = ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(c.throws, threw);
+            if (!c.throws)
+                EXPECT_EQ(nullptr, p);
+            // The failure is reported before the throw.
+            EXPECT_TRUE(out.find("Overflow in memory allocator") != std::string::npos ||
+                        out.find("Could not allocate memory") != std::string::npos) << out;
+        }
+    }
+
+#if !ORVEL_ADDRESS_SANITIZER && !ORVEL_THREAD_SANITIZER
+    // A standard container that cannot grow throws instead of writing through null.
+    std::vector<char> bytes;
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(bytes.resize(bytes.max_size()), std::bad_alloc);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(bytes.empty());
+#endif
 }
 
 TEST(MemoryManager, OutOfMemoryReportNamesTheRequestAndTheAllocators)
