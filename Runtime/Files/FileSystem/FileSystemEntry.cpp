@@ -80,9 +80,8 @@ bool StreamCopy(FileSystemEntry& source, FileSystemEntry& destination)
 
 FileSystemEntry::FileSystemEntry(const char* text, FileSystemHandler& boundHandler)
 {
-    CopyPath(text);
-    ConvertSeparatorsToOrvel(path);
-    boundHandler.InitializeFileEntry(*this);
+    if (SetEntryPath(*this, text))
+        boundHandler.InitializeFileEntry(*this);
 }
 
 void FileSystemEntry::Set(const char* text)
@@ -92,12 +91,7 @@ void FileSystemEntry::Set(const char* text)
         gFileSystem->InitializeEntry(*this, text);
         return;
     }
-    handler = nullptr;
-    fileHandler = nullptr;
-    handlerData = nullptr;
-    lastError = kFileSystemErrorNone;
-    CopyPath(text);
-    ConvertSeparatorsToOrvel(path);
+    SetEntryPath(*this, text);
 }
 
 const char* FileSystemEntry::Filename() const

@@ -15,7 +15,9 @@ enum FileSystemError : uint32_t
     kFileSystemErrorCrossDevice = 10,
     kFileSystemErrorUnknown = 14,
     /// The handler does not implement the operation.
-    kFileSystemErrorNotSupported = 15
+    kFileSystemErrorNotSupported = 15,
+    /// The path is longer than an entry holds (1039 bytes); nothing was done.
+    kFileSystemErrorPathTooLong = 16
 };
 
 /// How Open opens a file.

@@ -522,11 +522,11 @@ bool MemoryFileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>*
             continue;
 
         rowPath = absolute ? m_MountPoint + "/" + name : name;
+        // A path a row cannot hold is left out: cut, it would name another item.
+        if (rowPath.size() > FileEntryData::kMaxPathLength)
+            continue;
         FileEntryInfo& row = out->push_back_construct();
-        const size_t length = rowPath.size() < FileEntryData::kMaxPathLength ? rowPath.size()
-                                                                              : (size_t)FileEntryData::kMaxPathLength;
-        std::memcpy(row.path, rowPath.c_str(), length);
-        row.path[length] = '\0';
+        std::memcpy(row.path, rowPath.c_str(), rowPath.size() + 1);
         row.lastModified = node->lastModified;
         row.isDirectory = isDirectory;
         row.isSymLink = false;

@@ -5,6 +5,7 @@
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/Memory/MemoryFileData.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -226,17 +227,16 @@ TEST_F(MemoryFileSystemTest, Enumerating)
               List("mem:/f", false, kEnumerateSkipTempFiles));
     EXPECT_EQ(6u, List("mem:/f", false, kEnumerateSkipHiddenFiles | kEnumerateSkipHiddenDirectories).size());
 
-    // Long keys are cut to what a row holds.
-    const std::string longPath = "mem:/" + std::string(1100, 'k');
-    Write(longPath.c_str(), "");
+    // A key longer than a row holds is left out, never cut; one that fits is listed whole.
+    const std::string fits = "mem:/" + std::string(1030, 'k');
+    const std::string tooLong = "mem:/" + std::string(1100, 'k');
+    char byte = 'x';
+    ASSERT_TRUE(fs.CreateFileFromData(fits.c_str(), &byte, 1, false));
+    ASSERT_TRUE(fs.CreateFileFromData(tooLong.c_str(), &byte, 1, false));
     const Paths all = List("mem:/", false);
-    bool sawLong = false;
+    EXPECT_EQ(1, std::count(all.begin(), all.end(), fits));
     for (const std::string& path : all)
-    {
         EXPECT_LE(path.size(), 1039u);
-        sawLong = sawLong || path.size() == 1039u;
-    }
-    EXPECT_TRUE(sawLong);
 }
 
 TEST_F(MemoryFileSystemTest, MovingFiles)
