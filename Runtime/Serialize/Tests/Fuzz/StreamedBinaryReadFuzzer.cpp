@@ -1,0 +1,68 @@
+// Fuzz entry of the streamed binary read. Bit 0 of the first byte picks the
+// byte order; the rest is read with StreamedBinaryRead into a struct with
+// every value and container kind. Property: what was read writes and reads
+// back to the same bytes (the reader keeps nothing it could not write), and
+// nothing crashes, hangs or grows without bound.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Serialize/Tests/Fuzz/BinaryFuzzValues.h"
+#include "Tests/Fuzz/FuzzSupport.h"
+
+namespace
+{
+template<bool kSwap>
+void ReadAndCheck(dynamic_array<uint8_t>& bytes)
+{
+    BinaryFuzzValues value;
+    ReadStreamed<kSwap>(bytes, value);
+    dynamic_array<uint8_t> first = WriteStreamed<kSwap>(value);
+    BinaryFuzzValues again;
+    ReadStreamed<kSwap>(first, again);
+    dynamic_array<uint8_t> second = WriteStreamed<kSwap>(again);
+    if (first.size() != second.size() ||
+        (first.size() != 0 && memcmp(first.data(), second.data(), first.size()) != 0))
+    {
+        fprintf(stderr, "streamed read: write(read(write(x))) differs from write(x) (%zu and %zu bytes)\n",
+                first.size(), second.size());
+        abort();
+    }
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool initialized = (fuzzing::InitializeQuietEngine(), true);
+    (void)initialized;
+    if (size < 1)
+        return 0;
+    dynamic_array<uint8_t> bytes(kMemDefault);
+    bytes.assign(data + 1, data + size);
+    if ((data[0] & 1) != 0)
+        ReadAndCheck<true>(bytes);
+    else
+        ReadAndCheck<false>(bytes);
+    return 0;
+}
+
+// Seeds: a default and a filled struct in both byte orders.
+extern "C" void OrvelWriteFuzzSeeds(const char* folder)
+{
+    fuzzing::InitializeQuietEngine();
+    for (int filled = 0; filled < 2; ++filled)
+    {
+        BinaryFuzzValues value;
+        if (filled)
+            binaryfuzz::Fill(value, 11);
+        for (int swap = 0; swap < 2; ++swap)
+        {
+            dynamic_array<uint8_t> seed(kMemDefault);
+            seed.push_back((uint8_t)swap);
+            const dynamic_array<uint8_t> bytes = binaryfuzz::WriteValue(value, swap != 0);
+            seed.insert(seed.end(), bytes.begin(), bytes.end());
+            fuzzing::WriteSeed(folder, std::string(filled ? "filled" : "default") + (swap ? "_swapped" : ""), seed);
+        }
+    }
+}
