@@ -21,7 +21,7 @@ enum FileSystemError : uint32_t
 };
 
 /// How Open opens a file.
-enum FilePermission
+enum FilePermission : int
 {
     /// Read an existing file from its start.
     kReadPermission = 0,
@@ -37,7 +37,7 @@ enum FilePermission
 typedef uint32_t FileAutoBehavior;
 
 /// Where Seek counts from.
-enum FileOrigin
+enum FileOrigin : int
 {
     kFileOriginBegin = 1,
     kFileOriginCurrent = 2,
