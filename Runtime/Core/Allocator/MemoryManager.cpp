@@ -413,26 +413,10 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
         return m_InitialFallbackAllocator->Reallocate(ptr, size, align);
 
     const bool reportFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) == 0;
-    if (kSystemHeap && IsBuiltInLabel(label))
-    {
-        // Always a new block, so that the old one is seen freed.
-        BaseAllocator* owner = GetAllocatorContainingPtr(ptr);
-        const size_t oldSize = owner ? owner->GetPtrSize(ptr) : malloc_usable_size(ptr);
-        void* p = SystemHeapAllocate(size, align);
-        if (p == nullptr)
-        {
-            if (reportFailure)
-                OutOfMemoryError(size, align, label, line, file);
-            return nullptr;
-        }
-        memcpy(p, ptr, oldSize < size ? oldSize : size);
-        if (owner)
-            owner->Deallocate(ptr);
-        else
-            SystemHeapFree(ptr);
-        return p;
-    }
-    if (label >= kMemTempLabels && label <= kMemTempOverflow)
+    // Sanitizer builds move every block of a built-in label to a new one, so
+    // that the old one is seen freed.
+    const bool systemHeapBlock = kSystemHeap && IsBuiltInLabel(label);
+    if (!systemHeapBlock && label >= kMemTempLabels && label <= kMemTempOverflow)
     {
         BaseAllocator* allocator = label == kMemTempAlloc ? m_FrameTempAllocator : m_AllocatorMap[label];
         if (void* p = allocator->Reallocate(ptr, size, align))
@@ -454,7 +438,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
         ReportMissingCustomAllocator(label);
         return nullptr;
     }
-    if (allocator->Contains(ptr))
+    if (!systemHeapBlock && allocator->Contains(ptr))
     {
         void* p = allocator->Reallocate(ptr, size, align);
         if (p == nullptr && reportFailure)
@@ -462,7 +446,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
         return p;
     }
 
-    // The block belongs to another allocator: move it.
+    // The block belongs to another allocator (or to the system heap): move it.
     void* p = Allocate(size, align, label, options, file, line);
     if (p == nullptr)
         return nullptr;
@@ -473,7 +457,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
     if (owner)
         owner->Deallocate(ptr);
     else
-        free(ptr);
+        SystemHeapFree(ptr);
     return p;
 }
 
