@@ -70,14 +70,22 @@ constexpr bool kSystemHeap = true;
 constexpr bool kSystemHeap = false;
 #endif
 
-std::atomic<size_t> g_SystemHeapBytes(0);
+// Bytes of the system heap's blocks; signed, since a foreign block handed to
+// free_internal is subtracted without having been added.
+std::atomic<int64_t> g_SystemHeapBytes(0);
+
+size_t SystemHeapBytes()
+{
+    const int64_t bytes = g_SystemHeapBytes.load(std::memory_order_relaxed);
+    return bytes > 0 ? (size_t)bytes : 0;
+}
 
 void* SystemHeapAllocate(size_t size, int align)
 {
     void* p = nullptr;
     if (posix_memalign(&p, (size_t)align, size) != 0)
         return nullptr;
-    g_SystemHeapBytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
+    g_SystemHeapBytes.fetch_add((int64_t)malloc_usable_size(p), std::memory_order_relaxed);
     return p;
 }
 
@@ -85,7 +93,7 @@ void* SystemHeapAllocate(size_t size, int align)
 void SystemHeapFree(void* p)
 {
     if (kSystemHeap)
-        g_SystemHeapBytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+        g_SystemHeapBytes.fetch_sub((int64_t)malloc_usable_size(p), std::memory_order_relaxed);
     free(p);
 }
 
@@ -615,7 +623,7 @@ void MemoryManager::ThreadTempAllocFrameMaintenance()
 
 size_t MemoryManager::GetTotalAllocatedMemory()
 {
-    size_t total = g_SystemHeapBytes.load(std::memory_order_relaxed);
+    size_t total = SystemHeapBytes();
     if (m_FrameTempAllocator)
         total += m_FrameTempAllocator->GetAllocatedMemorySize();
     if (m_BucketAllocator)
@@ -631,7 +639,7 @@ size_t MemoryManager::GetTotalAllocatedMemory()
 
 size_t MemoryManager::GetTotalReservedMemory()
 {
-    size_t total = g_SystemHeapBytes.load(std::memory_order_relaxed);
+    size_t total = SystemHeapBytes();
     if (m_FrameTempAllocator)
         total += m_FrameTempAllocator->GetReservedMemorySize();
     if (m_BucketAllocator)

@@ -29,6 +29,14 @@ void* const g_BlockFromStaticInitialisation = malloc_internal(200, 16, kMemDefau
 
 MemoryManager& Manager() { return GetMemoryManager(); }
 
+// Sanitizer builds take every block of a built-in label from the system heap:
+// tests of which allocator serves a label do not apply there.
+#if defined(ORVEL_SYSTEM_HEAP)
+#define SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP() GTEST_SKIP() << "blocks come from the system heap in this build"
+#else
+#define SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP() (void)0
+#endif
+
 const char* AllocatorNameOf(MemLabelIdentifier label)
 {
     BaseAllocator* allocator = Manager().GetAllocator(label);
@@ -294,6 +302,7 @@ TEST(MemoryManager, OverflowingSizesAreRefusedWithoutAnOutOfMemoryReport)
 
 TEST(MemoryManager, TempAllocWithoutAThreadStackIsServedByTheJobAllocator)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* job = Manager().GetAllocator(kMemTempJobAlloc);
     bool servedByJob = false;
     bool inTempStack = true;
@@ -364,6 +373,7 @@ TEST(MemoryManager, BlockFromBeforeStartUpIsReleasedByTheFallbackHeap)
 
 TEST(MemoryManager, ReallocateToZeroFreesAndNullAllocates)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* gfx = Manager().GetAllocator(kMemTexture);
     const size_t before = gfx->GetAllocatedMemorySize();
     void* p = realloc_internal(nullptr, 5000, 16, kMemTexture, 0, __FILE__, __LINE__);
@@ -375,6 +385,7 @@ TEST(MemoryManager, ReallocateToZeroFreesAndNullAllocates)
 
 TEST(MemoryManager, ReallocateUnderAnotherLabelMovesTheBlockAndKeepsItsContent)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* typeTree = Manager().GetAllocator(kMemTypeTree);
     BaseAllocator* gfx = Manager().GetAllocator(kMemTexture);
     for (size_t newSize : { (size_t)500, (size_t)4000 })
@@ -414,6 +425,7 @@ TEST(MemoryManager, BlocksNoAllocatorHoldsBelongToTheSystemAllocator)
 
 TEST(MemoryManager, FreeWithoutALabelFindsTheOwner)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* cache = Manager().GetAllocator(kMemFile);
     const size_t before = cache->GetAllocatedMemorySize();
     void* p = malloc_internal(3000, 16, kMemFile, 0, __FILE__, __LINE__);
@@ -426,6 +438,7 @@ TEST(MemoryManager, FreeWithoutALabelFindsTheOwner)
 
 TEST(MemoryManager, CallocZeroesAndLabelledNewConstructs)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     unsigned char* p = (unsigned char*)calloc_internal(100, 30, 16, kMemDefault, 0, __FILE__, __LINE__);
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < 3000; ++i)
@@ -458,6 +471,7 @@ TEST(MemoryManager, CallocZeroesAndLabelledNewConstructs)
 
 TEST(MemoryManager, GlobalNewAndDeleteRouteToTheNewDeleteLabel)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* defaultAllocator = Manager().GetAllocator(kMemNewDelete);
     std::vector<void*> blocks;
     blocks.push_back(new char[5000]);
@@ -562,6 +576,7 @@ TEST(MemoryManager, OutOfMemoryReportNamesTheRequestAndTheAllocators)
 
 TEST(MemoryManager, OutOfMemoryReportWhoseOwnTextCannotBeHadReportsOnce)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     // On a thread without a temporary stack the report's text comes from the job allocator.
     // Fill the job allocator, then let its overflow (the default allocator's thread heap)
     // fail: the report's own allocation fails inside the report and must not report again.
@@ -826,6 +841,32 @@ TEST(MemoryManager, ManyThreadsAllocateAndFreeAcrossEachOther)
     EXPECT_EQ(defaultAllocator->GetAllocatedMemorySize(), before);
     EXPECT_TRUE(ValidateAllocatorIntegrity(kMemDefault));
 }
+
+#if defined(ORVEL_SYSTEM_HEAP) && ORVEL_ADDRESS_SANITIZER
+TEST(MemoryManagerDeathTest, TheAddressSanitizerSeesOverflowsAndUsesAfterFreeBetweenEngineBlocks)
+{
+    // In the pools these would land in a neighbouring block unseen.
+    for (MemLabelIdentifier label : {kMemDefault, kMemTempAlloc, kMemTexture})
+    {
+        EXPECT_DEATH(
+            {
+                char* first = (char*)malloc_internal(24, 16, label, 0, __FILE__, __LINE__);
+                char* second = (char*)malloc_internal(24, 16, label, 0, __FILE__, __LINE__);
+                first[24] = 1;
+                free_alloc_internal(second, label);
+                free_alloc_internal(first, label);
+            },
+            "heap-buffer-overflow");
+        EXPECT_DEATH(
+            {
+                volatile char* block = (char*)malloc_internal(40, 16, label, 0, __FILE__, __LINE__);
+                free_alloc_internal((void*)block, label);
+                block[3] = 1;
+            },
+            "heap-use-after-free");
+    }
+}
+#endif
 
 TEST(MemoryManagerDeathTest, StaticBlockThatOverflowsStopsTheProcess)
 {
