@@ -4,16 +4,23 @@ set -euo pipefail
 
 PACKAGES=(
   g++
+  bison
+  flex
   cmake
   ninja-build
   ccache
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  liblz4-dev
   libsparsehash-dev
   libssl-dev
+  lzma-dev
   rapidjson-dev
   zlib1g-dev
+  libmono-2.0-dev
+  libmonoboehm-2.0-dev
+  mono-mcs
 )
 
 missing=()

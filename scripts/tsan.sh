@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a ThreadSanitizer tree (build-tsan/, or $ORVEL_TSAN_BUILD_DIR) and runs
 # the tests labelled "tsan": the concurrency stress tests of the lock-free
-# containers, the job queue and the threaded stream buffer. Extra arguments go to ctest.
+# containers, the job queue, the threaded stream buffer and the asynchronous
+# read manager. Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -50,6 +50,12 @@ inline float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x 
 inline float SqrMagnitude(const Quaternionf& q) { return Dot(q, q); }
 inline float Magnitude(const Quaternionf& q) { return Sqrt(Dot(q, q)); }
 inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
+/// q divided by its length; the identity when the length is below 1e-5.
+inline Quaternionf NormalizeSafe(const Quaternionf& q)
+{
+    const float length = Magnitude(q);
+    return length < Vector3f::epsilon ? Quaternionf::identity() : q / length;
+}
 /// x, y, z negated, w kept: the inverse of a unit quaternion.
 inline Quaternionf Conjugate(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
 

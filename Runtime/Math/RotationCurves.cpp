@@ -45,15 +45,6 @@ void ContinuityPassOnValues(AnimationCurveTpl<Quaternionf>& curve, bool negateSl
         });
 }
 
-// The unit quaternion of q; a (near) zero quaternion becomes the identity.
-Quaternionf NormalizeSafe(const Quaternionf& q)
-{
-    const float length = Magnitude(q);
-    if (length < Vector3f::epsilon)
-        return Quaternionf::identity();
-    return q / length;
-}
-
 // An angle difference in degrees brought into [−180, 180).
 float WrapDegrees(float d)
 {

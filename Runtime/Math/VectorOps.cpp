@@ -1,5 +1,7 @@
 #include "Runtime/Math/VectorOps.h"
 
+#include <cmath>
+
 #include "Runtime/Math/Matrix3x3.h"
 
 namespace
@@ -214,4 +216,18 @@ Vector3f NormalizeRobust(const Vector3f& a)
 {
     float scale, maxComponent;
     return NormalizeRobust(a, scale, maxComponent);
+}
+
+namespace
+{
+float MakeNiceComponent(float value)
+{
+    const float whole = std::round(value);
+    return std::fabs(value - whole) <= Vector3f::epsilon ? whole : value;
+}
+}
+
+Vector3f MakeNice(const Vector3f& v)
+{
+    return Vector3f(MakeNiceComponent(v.x), MakeNiceComponent(v.y), MakeNiceComponent(v.z));
 }

@@ -34,3 +34,6 @@ Vector3f NormalizeRobust(const Vector3f& a);
 Vector3f NormalizeRobust(const Vector3f& a, float& invLength);
 /// As above; |a| = maxComponent/scale (scale 0 and maxComponent 1 for a zero vector).
 Vector3f NormalizeRobust(const Vector3f& a, float& scale, float& maxComponent);
+
+/// Each component within 1e-5 of a whole number becomes that number.
+Vector3f MakeNice(const Vector3f& v);

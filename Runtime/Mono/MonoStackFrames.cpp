@@ -1,11 +1,19 @@
 #include "Runtime/Mono/MonoStackFrames.h"
 
-// The scripting runtime is not started by this player yet, so no address
-// belongs to managed code.
+#include <mono/metadata/appdomain.h>
 
-extern "C" char* mono_pmip(void* /*address*/)
+#include "Platform/Mono/MonoExtensions.h"
+
+bool DescribeManagedAddress(void* address, std::string& description)
 {
-    return nullptr;
+    if (mono_get_root_domain() == nullptr)
+        return false;
+    char* text = mono_pmip(address);
+    if (text == nullptr)
+        return false;
+    description = text;
+    mono_orvel_free(text);
+    return true;
 }
 
 bool TryGetManagedStackFrameDetails(void* /*address*/, ManagedStackFrame& /*frame*/)

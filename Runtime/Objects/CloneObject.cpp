@@ -130,9 +130,31 @@ bool CollectAndProduceSingleObject(Object& source, CloneRemapTable& remap)
     return true;
 }
 
+namespace
+{
+Transform* CollectAndProduceGameObjectHierarchy(Orvel::GameObject& gameObject, Transform* transform,
+                                                CloneRemapTable& remap, bool& ok, int depthLeft);
+}
+
 Transform* CollectAndProduceGameObjectHierarchy(Orvel::GameObject& gameObject, Transform* transform,
                                                 CloneRemapTable& remap, bool& ok)
 {
+    return CollectAndProduceGameObjectHierarchy(gameObject, transform, remap, ok, Transform::GetLiveTransformCount());
+}
+
+namespace
+{
+Transform* CollectAndProduceGameObjectHierarchy(Orvel::GameObject& gameObject, Transform* transform,
+                                                CloneRemapTable& remap, bool& ok, int depthLeft)
+{
+    // No hierarchy is deeper than the Transforms there are: damaged data whose children loop.
+    if (depthLeft <= 0)
+    {
+        if (transform != nullptr)
+            transform->ReportHierarchyLoop();
+        ok = false;
+        return nullptr;
+    }
     Orvel::GameObject* clone = static_cast<Orvel::GameObject*>(
         Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefaultNoLock));
     if (clone == nullptr)
@@ -182,7 +204,7 @@ Transform* CollectAndProduceGameObjectHierarchy(Orvel::GameObject& gameObject, T
             ok = false;
             return nullptr;
         }
-        Transform* childClone = CollectAndProduceGameObjectHierarchy(*childGameObject, child, remap, ok);
+        Transform* childClone = CollectAndProduceGameObjectHierarchy(*childGameObject, child, remap, ok, depthLeft - 1);
         // A child whose game object does not list its Transform has no clone to put in its place.
         if (!ok || childClone == nullptr)
         {
@@ -193,6 +215,7 @@ Transform* CollectAndProduceGameObjectHierarchy(Orvel::GameObject& gameObject, T
         cloneTransform->m_Children[i] = childClone;
     }
     return cloneTransform;
+}
 }
 
 bool CollectAndProduceClonedIsland(Object& source, CloneRemapTable& remap)

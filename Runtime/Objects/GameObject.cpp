@@ -386,6 +386,8 @@ bool Orvel::GameObject::IsActive() const
 bool Orvel::GameObject::IsActiveIgnoreImplicitPrefab() const
 {
     const GameObject* gameObject = this;
+    // More steps than there are Transforms: the parents of damaged data loop.
+    int stepsLeft = Transform::GetLiveTransformCount();
     while (gameObject != nullptr)
     {
         if (gameObject->m_IsActive == 0)
@@ -393,6 +395,11 @@ bool Orvel::GameObject::IsActiveIgnoreImplicitPrefab() const
         Transform* transform = gameObject->QueryComponentTransform();
         if (transform == nullptr || transform->GetParent() == nullptr)
             return true;
+        if (--stepsLeft < 0)
+        {
+            transform->ReportHierarchyLoop();
+            return false;
+        }
         gameObject = transform->GetParent()->GetGameObjectPtr();
     }
     return true;
@@ -520,12 +527,25 @@ void Orvel::GameObject::SetSelfActive(bool state)
 
 void Orvel::GameObject::MarkActiveRecursively(bool state)
 {
-    if (Transform* transform = QueryComponentTransform())
+    MarkActiveRecursively(state, Transform::GetLiveTransformCount());
+}
+
+void Orvel::GameObject::MarkActiveRecursively(bool state, int depthLeft)
+{
+    Transform* transform = QueryComponentTransform();
+    if (transform != nullptr && depthLeft <= 0)
+    {
+        // Deeper than there are Transforms: the children of damaged data loop.
+        transform->ReportHierarchyLoop();
+        return;
+    }
+    if (transform != nullptr)
     {
         for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
-            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                child->MarkActiveRecursively(state);
+            Transform* childTransform = transform->m_Children[i];
+            if (GameObject* child = childTransform != nullptr ? childTransform->GetGameObjectPtr() : nullptr)
+                child->MarkActiveRecursively(state, depthLeft - 1);
         }
     }
     m_IsActive = state ? 1 : 0;

@@ -228,6 +228,7 @@ public:
     static MessageHandler* GetMessageHandlerPtr() { return s_MessageHandler; }
 
 private:
+    void MarkActiveRecursively(bool state, int depthLeft);
     /// EnsureUniqueTransform's work; returns the number of transform components counted.
     int EnsureUniqueTransformCount(bool laterWins, bool modifyPersistent);
     void SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data);

@@ -70,7 +70,7 @@ void Orvel::GameObject::MergeTransformComponents(Transform& src, Transform& dst,
     if (!copyValues)
         return;
     dst.m_LocalPosition = src.m_LocalPosition;
-    dst.m_PendingChangeMask |= Transform::kPositionChanged;
+    dst.m_PendingChangeMask |= Transform::kChangedPosition;
     if (dst.GetClassID() == ClassTraits_RectTransform::kClassID)
     {
         UI::RectTransform& rect = static_cast<UI::RectTransform&>(dst);
@@ -83,7 +83,7 @@ void Orvel::GameObject::MergeTransformComponents(Transform& src, Transform& dst,
     }
     dst.m_LocalRotation = src.m_LocalRotation;
     dst.m_LocalScale = src.m_LocalScale;
-    dst.m_PendingChangeMask |= Transform::kRotationChanged | Transform::kScaleChanged;
+    dst.m_PendingChangeMask |= Transform::kChangedRotation | Transform::kChangedScale;
     dst.RecalculateTransformType();
 }
 

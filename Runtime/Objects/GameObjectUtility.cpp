@@ -20,8 +20,21 @@ bool StillAlive(int instanceID, const Object* object)
     return instanceID != 0 && Object::IDToPointer(instanceID) == object;
 }
 
-void PreDestroyRecursive(Orvel::GameObject& gameObject)
+/// Whether a walk down from gameObject has gone deeper than there are
+/// Transforms: the child lists of damaged data loop (reported).
+bool WalkedIntoALoop(Orvel::GameObject& gameObject, int depthLeft)
 {
+    if (depthLeft > 0)
+        return false;
+    if (Transform* transform = gameObject.QueryComponentTransform())
+        transform->ReportHierarchyLoop();
+    return true;
+}
+
+void PreDestroyRecursive(Orvel::GameObject& gameObject, int depthLeft)
+{
+    if (WalkedIntoALoop(gameObject, depthLeft))
+        return;
     if (gameObject.IsActivating())
     {
         ErrorStringObject(kBeingActivated, gameObject.GetInstanceID());
@@ -34,7 +47,7 @@ void PreDestroyRecursive(Orvel::GameObject& gameObject)
         for (size_t i = 0; i < transform->GetChildrenCount(); ++i)
         {
             if (Orvel::GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                PreDestroyRecursive(*child);
+                PreDestroyRecursive(*child, depthLeft - 1);
         }
     }
 }
@@ -46,8 +59,10 @@ void DetachFromParent(Transform& transform)
     transform.m_Father = nullptr;
 }
 
-void DestroyGameObjectRecursive(Orvel::GameObject& gameObject)
+void DestroyGameObjectRecursive(Orvel::GameObject& gameObject, int depthLeft)
 {
+    if (WalkedIntoALoop(gameObject, depthLeft))
+        return;
     Transform* transform = gameObject.QueryComponentTransform();
     if (gameObject.IsActivating())
     {
@@ -61,11 +76,17 @@ void DestroyGameObjectRecursive(Orvel::GameObject& gameObject)
         // In child order; each child leaves the list as it goes.
         while (transform->GetChildrenCount() != 0)
         {
-            Transform& child = transform->GetChild(0);
-            Orvel::GameObject* childObject = child.GetGameObjectPtr();
-            DetachFromParent(child);
+            Transform* child = transform->m_Children[0];
+            if (child == nullptr || child->m_Father != transform)
+            {
+                // An entry of damaged data that is not this Transform's child: dropped, not destroyed.
+                transform->m_Children.erase(transform->m_Children.begin(), transform->m_Children.begin() + 1);
+                continue;
+            }
+            Orvel::GameObject* childObject = child->GetGameObjectPtr();
+            DetachFromParent(*child);
             if (childObject != nullptr)
-                DestroyGameObjectRecursive(*childObject);
+                DestroyGameObjectRecursive(*childObject, depthLeft - 1);
         }
     }
     Orvel::GameObject::Container components = gameObject.GetComponentContainer();
@@ -121,10 +142,10 @@ Orvel::GameObject& CreateGameObject(const std::string& name, const char* compone
 void DestroyGameObjectHierarchy(Orvel::GameObject& gameObject)
 {
     gameObject.Deactivate(Orvel::kWillDestroyGameObjectDeactivate);
-    PreDestroyRecursive(gameObject);
+    PreDestroyRecursive(gameObject, Transform::GetLiveTransformCount());
     if (Transform* transform = gameObject.QueryComponentTransform())
         DetachFromParent(*transform);
-    DestroyGameObjectRecursive(gameObject);
+    DestroyGameObjectRecursive(gameObject, Transform::GetLiveTransformCount());
 }
 
 void DestroyObjectHighLevel(Object* object, bool forceDestroy)

@@ -18,7 +18,9 @@ struct SerializeTraits<ImmediatePtr<T> >
 
     /// Writing: the file-local pair under kFileLocalReferences, else the instance
     /// ID (0 for null) and 0. Reading: the pointer becomes the preallocated
-    /// object of the ID read; an object of another class reads as null.
+    /// object of the ID read; an object of another class reads as null. The
+    /// loading thread's preallocation serves only a file-local pair: without
+    /// kFileLocalReferences the ID is an instance ID of this process.
     /// Remapping: the object's instance ID goes to the functor and, with read
     /// back, the pointer becomes the preallocated object of the answer.
     template<class TransferFunction>
@@ -31,7 +33,7 @@ struct SerializeTraits<ImmediatePtr<T> >
         else
         {
             int instanceID = data.GetInstanceID();
-            Object* object = TransferPPtrInstanceID(instanceID, transfer);
+            Object* object = TransferPPtrInstanceID(instanceID, transfer, true);
             if constexpr (TransferFunction::IsReading())
                 data.SetPtr(CheckedCast(object));
         }

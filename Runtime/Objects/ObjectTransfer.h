@@ -87,9 +87,9 @@ void TransferConstantString(ConstantString& text, const char* name, TransferMeta
     // A name holds no reference.
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
-    OrvelStr temporary;
-    if constexpr (TransferFunction::IsWriting())
-        temporary = text.c_str();
+    // Read from a stored field of another type that cannot be converted, the
+    // text stays as it was.
+    OrvelStr temporary(text.c_str());
     transfer.Transfer(temporary, name, metaFlags);
     if constexpr (TransferFunction::IsReading())
     {
@@ -97,3 +97,24 @@ void TransferConstantString(ConstantString& text, const char* name, TransferMeta
             text.assign(temporary.c_str(), label);
     }
 }
+
+/// An interned name inside a container (a vector of names, say): a "string"
+/// read into a temporary string and interned under the String label; written
+/// from a temporary copy. Holds no reference.
+template<>
+struct SerializeTraits<ConstantString>
+{
+    typedef ConstantString value_type;
+    static const char* GetTypeString(const void* = nullptr) { return Orvel::CommonString::gLiteral_string; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr size_t MinimumStreamedSize() { return 4; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        OrvelStr temporary(data.c_str());
+        SerializeTraits<OrvelStr>::Transfer(temporary, transfer);
+        if constexpr (TransferFunction::IsReading())
+            data.assign(temporary.c_str(), kMemString);
+    }
+};

@@ -21,6 +21,16 @@ void UI::RectTransform::CleanupClass()
 {
 }
 
+void UI::RectTransform::GetWorldSpace(Vector3f& position, Rectf& rect) const
+{
+    position = GetPosition();
+    rect = Rectf();
+}
+
+void UI::RectTransform::SetWorldSpace(const Vector3f&, const Rectf&)
+{
+}
+
 template<class TransferFunction>
 void UI::RectTransform::Transfer(TransferFunction& transfer)
 {

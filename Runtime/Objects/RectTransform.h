@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -23,6 +24,12 @@ public:
     /// Flags the rect for recalculation.
     void DirtyRect() { m_RectDirty = true; }
     bool IsRectDirty() const { return m_RectDirty; }
+
+    /// The world position and world rect kept across a re-parenting. Until
+    /// the layout exists: the world position and an empty rect.
+    void GetWorldSpace(Vector3f& position, Rectf& rect) const;
+    /// Restores what GetWorldSpace captured. Until the layout exists: nothing.
+    void SetWorldSpace(const Vector3f& position, const Rectf& rect);
 
 private:
     Vector2f m_AnchoredPosition;

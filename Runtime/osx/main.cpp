@@ -4,6 +4,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 
 #include <cstdio>
@@ -30,11 +31,13 @@ void ApplyLoggingOptions()
 
 int main(int argc, char** argv)
 {
-    // The memory manager, then the file system, then the registered initialisers.
+    // The memory manager, then the file system and the read thread, then the
+    // registered initialisers.
     MemoryManager::StaticInitialize();
     SetupArgv(argc, argv);
     FileSystem::Start();
     ApplyLoggingOptions();
+    InitializeAsyncReadManager();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
 
     OrvelStr overview;
@@ -42,6 +45,7 @@ int main(int argc, char** argv)
     printf_console("%s", overview.c_str());
 
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    CleanupAsyncReadManager();
     FileSystem::Shutdown();
     return 0;
 }

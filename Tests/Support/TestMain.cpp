@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 
 namespace
@@ -13,8 +14,13 @@ public:
     {
         MemoryManager::StaticInitialize();
         FileSystem::Start();
+        InitializeAsyncReadManager();
     }
-    void TearDown() override { FileSystem::Shutdown(); }
+    void TearDown() override
+    {
+        CleanupAsyncReadManager();
+        FileSystem::Shutdown();
+    }
 };
 }
 

@@ -31,7 +31,8 @@ std::string FrameLine(int index, void* address, const char* text)
     std::string line = HasSymbolName(text) ? Format("%-4d%s", index, text) : Format("%-4d??? %s", index, text);
     if (line.find("???") != std::string::npos)
     {
-        if (const char* managed = mono_pmip(address))
+        std::string managed;
+        if (DescribeManagedAddress(address, managed))
         {
             std::string jitLine = line.substr(0, 4);
             jitLine += kMonoJitLabel;

@@ -109,10 +109,10 @@ void UTF16String::CopyString(const UTF16String& other)
 void UTF16String::BorrowString(MonoString* managed)
 {
     FreeOwnBuffer();
-    if (managed == nullptr || managed->length <= 0)
+    if (managed == nullptr || GetMonoStringLength(managed) <= 0)
         return;
     text = const_cast<uint16_t*>(GetMonoStringCharacters(managed));
-    length = managed->length;
+    length = GetMonoStringLength(managed);
     owns = false;
 }
 

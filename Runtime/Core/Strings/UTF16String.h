@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-struct MonoString;
+#include "Runtime/Mono/ScriptingTypes.h"
 
 /// UTF-16 text for the text generator and the immediate-mode GUI: either a
 /// buffer of its own under the label UTF16String or the characters of a

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Strings/UTF16String.h"
-#include "Runtime/Mono/MonoString.h"
 
 #include <vector>
 
@@ -10,13 +9,6 @@ namespace
 std::vector<uint16_t> Units(const UTF16String& s)
 {
     return std::vector<uint16_t>(s.text, s.text + s.length);
-}
-
-MonoString* MakeManaged(const std::vector<uint16_t>& units)
-{
-    std::vector<uint16_t> terminated(units);
-    terminated.push_back(0);
-    return MonoStringNewUTF16(terminated.data());
 }
 }
 
@@ -79,35 +71,6 @@ TEST(UTF16String, CopiesOwnTheirText)
     EXPECT_EQ(0, empty.length);
 }
 
-TEST(UTF16String, BorrowsManagedCharactersInPlace)
-{
-    MonoString* managed = MakeManaged({'h', 'i', 0x263A});
-    {
-        UTF16String borrowed(managed);
-        EXPECT_FALSE(borrowed.owns);
-        EXPECT_EQ(GetMonoStringCharacters(managed), borrowed.text);
-        EXPECT_EQ(3, borrowed.length);
-
-        UTF16String other("own");
-        other.BorrowString(managed);
-        EXPECT_FALSE(other.owns);
-        EXPECT_EQ(GetMonoStringCharacters(managed), other.text);
-    }
-    // Destroying the borrowers freed nothing of the managed string.
-    EXPECT_EQ(3, managed->length);
-    EXPECT_EQ('h', GetMonoStringCharacters(managed)[0]);
-    std::free(managed);
-
-    MonoString* empty = MakeManaged({});
-    UTF16String fromEmpty(empty);
-    EXPECT_EQ(nullptr, fromEmpty.text);
-    EXPECT_EQ(0, fromEmpty.length);
-    std::free(empty);
-
-    UTF16String fromNull(static_cast<MonoString*>(nullptr));
-    EXPECT_EQ(nullptr, fromNull.text);
-}
-
 TEST(UTF16String, TakesOverPreallocatedBuffers)
 {
     uint16_t* buffer = static_cast<uint16_t*>(AllocateUTF16Memory(6));
@@ -123,20 +86,4 @@ TEST(UTF16String, TakesOverPreallocatedBuffers)
     EXPECT_EQ(3, s.length);
     EXPECT_TRUE(s.owns);
     EXPECT_EQ(nullptr, AllocateUTF16Memory(-1));
-}
-
-TEST(UTF16String, MakesScriptingStrings)
-{
-    UTF16String s("Hello");
-    MonoString* managed = s.GetScriptingString();
-    ASSERT_NE(nullptr, managed);
-    EXPECT_EQ(5, managed->length);
-    EXPECT_EQ((std::vector<uint16_t>{'H', 'e', 'l', 'l', 'o'}),
-              std::vector<uint16_t>(GetMonoStringCharacters(managed), GetMonoStringCharacters(managed) + 5));
-    std::free(managed);
-
-    UTF16String empty;
-    EXPECT_EQ(nullptr, empty.GetScriptingString());
-    UTF16String invalid("\xFF");
-    EXPECT_EQ(nullptr, invalid.GetScriptingString());
 }

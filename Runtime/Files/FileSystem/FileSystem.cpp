@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Files/Archive/ArchiveFileSystem.h"
 #include "Runtime/Files/FileSystem/FileEntryData.h"
 #include "Runtime/Files/FileSystem/FileSystemHandler.h"
 #include "Runtime/Files/FileSystem/HandlerChain.h"
@@ -105,7 +106,7 @@ void FileSystem::UnmountHandler(FileSystemHandler* handler)
     m_Handlers.resize_uninitialized(kept);
 }
 
-void FileSystem::MountDataFolderFileSystem(const std::string& /*dataFolder*/, const std::string& archivePath)
+void FileSystem::MountDataFolderFileSystem(const std::string& dataFolder, const std::string& archivePath)
 {
     FileEntryData archive;
     InitializeEntry(archive, archivePath.c_str());
@@ -118,9 +119,20 @@ void FileSystem::MountDataFolderFileSystem(const std::string& /*dataFolder*/, co
         return;
     }
 
-    // No archive handler can read the data archive yet, so installing it fails
-    // and the player keeps reading the data folder from disk.
-    printf_console("Failed to install Player data archive: %s!", archivePath.c_str());
+    ArchiveFileSystem* dataArchive = ORVEL_NEW(ArchiveFileSystem, kMemFile)(dataFolder.c_str());
+    if (!dataArchive->MountArchive(archivePath.c_str(), nullptr))
+    {
+        printf_console("Failed to install Player data archive: %s!", archivePath.c_str());
+        ORVEL_DELETE(dataArchive, kMemFile);
+        return;
+    }
+
+    // Paths no mounted handler takes ask the archive first, then the disk.
+    HandlerChain* chain = ORVEL_NEW(HandlerChain, kMemFile)();
+    chain->PushHandler(m_LocalFileSystem);
+    chain->PushHandler(dataArchive);
+    m_DataArchive = dataArchive;
+    m_DefaultHandler = chain;
 }
 
 MemoryFileSystem* FileSystem::MountMemoryFileSystem()

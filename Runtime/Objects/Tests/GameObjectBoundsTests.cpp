@@ -72,7 +72,7 @@ TEST_F(GameObjectBoundsTest, BoundsWithoutSizeAreTheZeroBox)
 TEST_F(GameObjectBoundsTest, WorldBoundsFollowTheTransformWhenItIsFlaggedDirty)
 {
     GameObject& go = NewGameObject("Moved");
-    go.GetComponentTransform().m_LocalPosition = Vector3f(10, 0, 0);
+    go.GetComponentTransform().SetLocalPosition(Vector3f(10, 0, 0));
     Renderer* renderer = AddRenderer(go, kMeshRenderer, AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)));
 
     AABB box;
@@ -80,7 +80,7 @@ TEST_F(GameObjectBoundsTest, WorldBoundsFollowTheTransformWhenItIsFlaggedDirty)
     EXPECT_EQ(AABB(Vector3f(11, 0, 0), Vector3f(1, 2, 3)), box);
 
     // The cached bounds stay until the transform is flagged dirty.
-    go.GetComponentTransform().m_LocalPosition = Vector3f(20, 0, 0);
+    go.GetComponentTransform().SetLocalPosition(Vector3f(20, 0, 0));
     EXPECT_EQ(Vector3f(11, 0, 0), CalculateWorldAABB(go).m_Center);
     renderer->m_TransformDirty = true;
     EXPECT_EQ(Vector3f(21, 0, 0), CalculateWorldAABB(go).m_Center);
@@ -96,8 +96,8 @@ TEST_F(GameObjectBoundsTest, LocalBoundsAreInTheSpaceOfTheGameObjectsTransform)
 {
     GameObject& go = NewGameObject("Scaled");
     Transform& transform = go.GetComponentTransform();
-    transform.m_LocalPosition = Vector3f(3, 4, 5);
-    transform.m_LocalScale = Vector3f(2, 2, 2);
+    transform.SetLocalPosition(Vector3f(3, 4, 5));
+    transform.SetLocalScale(Vector3f(2, 2, 2));
     Renderer* renderer = AddRenderer(go, kMeshRenderer, AABB(Vector3f(1, 1, 1), Vector3f(1, 2, 3)));
 
     // A renderer placed by the game object's own transform: the local bounds themselves.
@@ -118,8 +118,8 @@ TEST_F(GameObjectBoundsTest, CornersOfARendererArePlacedByItsTransform)
 {
     GameObject& go = NewGameObject("Turned");
     Transform& transform = go.GetComponentTransform();
-    transform.m_LocalPosition = Vector3f(0, 0, 10);
-    transform.m_LocalRotation = Quaternionf(0, 0.70710678f, 0, 0.70710678f);
+    transform.SetLocalPosition(Vector3f(0, 0, 10));
+    transform.SetLocalRotation(Quaternionf(0, 0.70710678f, 0, 0.70710678f));
     const AABB local(Vector3f(1, 0, 0), Vector3f(1, 2, 3));
     AddRenderer(go, kMeshRenderer, local);
 
@@ -137,7 +137,7 @@ TEST_F(GameObjectBoundsTest, CornersOfARendererArePlacedByItsTransform)
 TEST_F(GameObjectBoundsTest, ASkinnedRenderersCornersAreItsWorldBoundsAsTheyAre)
 {
     GameObject& go = NewGameObject("Skinned");
-    go.GetComponentTransform().m_LocalPosition = Vector3f(100, 0, 0);
+    go.GetComponentTransform().SetLocalPosition(Vector3f(100, 0, 0));
     Renderer* skinned = AddRenderer(go, kSkinnedMeshRenderer, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
     skinned->GetTransformInfo();
     const AABB world(Vector3f(1, 2, 3), Vector3f(0.5f, 0.5f, 0.5f));

@@ -83,7 +83,7 @@ TEST_F(GameObjectComponentTest, AddingAComponentAttachesHidesAwakesAndRecomputes
     active.AddComponentInternal(wanting);
     EXPECT_EQ(Orvel::kSupportsTransformChanged, active.GetSupportedMessages());
     EXPECT_EQ(Orvel::kSupportsTransformChanged, first->lastMask);
-    EXPECT_EQ(1, active.GetComponentTransform().m_WantsTransformChanged);
+    EXPECT_EQ(Orvel::kSupportsTransformChanged, active.GetComponentTransform().m_WantsTransformChanged);
 
     GameObject& inactive = NewGameObject("Inactive", false);
     inactive.AddComponentInternal(NewJournalComponent("sleeping"));

@@ -268,7 +268,7 @@ TEST_F(GameObjectConsistencyTest, MergingIntoAParentedDestinationDropsTheSource)
     EXPECT_EQ(&other.GetComponentTransform(), dst->m_Father);
     EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), dst->m_LocalPosition);
     EXPECT_EQ(Vector3f(1.0f, 1.0f, 1.0f), dst->m_LocalScale);
-    EXPECT_EQ(Transform::kPositionChanged | Transform::kRotationChanged | Transform::kScaleChanged,
+    EXPECT_EQ(Transform::kChangedPosition | Transform::kChangedRotation | Transform::kChangedScale,
               dst->m_PendingChangeMask);
     dst->m_Father = nullptr;
 }

@@ -125,9 +125,9 @@ TEST_F(GameObjectUtilityTest, TransformChildListAndMatrices)
     EXPECT_EQ(p.begin(), p.Find(&c));
     EXPECT_EQ(p.end(), p.Find(&p));
 
-    p.m_LocalPosition = Vector3f(1, 2, 3);
-    p.m_LocalScale = Vector3f(2, 2, 2);
-    c.m_LocalPosition = Vector3f(1, 0, 0);
+    p.SetLocalPosition(Vector3f(1, 2, 3));
+    p.SetLocalScale(Vector3f(2, 2, 2));
+    c.SetLocalPosition(Vector3f(1, 0, 0));
     const Matrix4x4f world = c.GetLocalToWorldMatrix();
     EXPECT_EQ(Vector3f(3, 2, 3), world.MultiplyPoint3(Vector3f(0, 0, 0)));
     EXPECT_TRUE(CompareApproximately(Vector3f(0, 0, 0), c.GetWorldToLocalMatrix().MultiplyPoint3(Vector3f(3, 2, 3))));
@@ -146,12 +146,12 @@ TEST_F(GameObjectUtilityTest, TransformChildListAndMatrices)
     for (const Case& s : {Case{Vector3f(1, 1, 1), Transform::kNoScaleTransform},
                           Case{Vector3f(2, 2, 2), Transform::kUniformScaleTransform},
                           Case{Vector3f(1, 2, 1), Transform::kNonUniformScaleTransform},
-                          Case{Vector3f(-1, 1, 1), Transform::kNoScaleTransform | Transform::kOddNegativeScaleTransform},
-                          Case{Vector3f(-2, -2, 2), Transform::kUniformScaleTransform}})
+                          Case{Vector3f(-1, 1, 1), Transform::kNonUniformScaleTransform | Transform::kOddNegativeScaleTransform},
+                          Case{Vector3f(-2, -2, 2), Transform::kNonUniformScaleTransform}})
     {
         c.m_LocalScale = s.scale;
         c.RecalculateTransformType();
-        EXPECT_EQ(s.type, c.m_InternalTransformType);
+        EXPECT_EQ(s.type, c.m_LocalTransformType);
     }
 }
 
@@ -168,6 +168,6 @@ TEST_F(GameObjectUtilityTest, SceneRootsJoinOnceAndLeaveOnce)
     OrvelScene::RemoveRootFromScene(first, false);
     EXPECT_EQ(1, scene.GetRootCount());
     scene.ClearRoots();
-    EXPECT_FALSE(second.m_SceneRootNode.IsInList());
+    EXPECT_FALSE(second.m_SceneRootLink.IsInList());
 }
 }

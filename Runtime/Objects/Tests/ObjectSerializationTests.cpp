@@ -341,7 +341,7 @@ TEST_F(ObjectSerializationTest, ATransformStoresItsPlaceAndHierarchy)
     EXPECT_EQ(&transform, target.GetParent());
     EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), target.m_LocalPosition);
     EXPECT_EQ(Vector3f(2.0f, 2.0f, 2.0f), target.m_LocalScale);
-    EXPECT_EQ(Transform::kUniformScaleTransform, target.m_InternalTransformType);
+    EXPECT_EQ(Transform::kUniformScaleTransform, target.m_LocalTransformType);
 }
 
 TEST_F(ObjectSerializationTest, ATransformReadsItsChildrenAndFather)

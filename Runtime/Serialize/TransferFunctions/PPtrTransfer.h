@@ -31,14 +31,16 @@ const char* GetPPtrTypeString()
     return name.c_str();
 }
 
-/// Transfers one reference held as an instance ID. Writing: the file-local pair
-/// under kFileLocalReferences, else the ID as m_FileID and 0. Reading: the ID
+/// Transfers one reference held as an instance ID, 12 bytes when streamed (no
+/// padding). Writing: the file-local pair under kFileLocalReferences, else the
+/// ID as m_FileID and 0. Reading: the ID
 /// back from either form, resolved through the persistent manager's
 /// preallocation (in the loading thread's mode under kLoadingThreadRead); the
 /// resolved object is returned. Remapping: the functor's answer, kept with read
-/// back. Other kinds: the two fields.
+/// back. Other kinds: the two fields. With threadedOnlyWhenFileLocal the
+/// loading thread's mode is used only for a file-local pair.
 template<class TransferFunction>
-Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer)
+Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer, bool threadedOnlyWhenFileLocal = false)
 {
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
@@ -50,7 +52,9 @@ Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer)
     else
     {
         const bool fileLocal = (transfer.GetFlags() & kFileLocalReferences) != 0;
-        int32_t fileID = 0;
+        // Read file-locally, absent fields count as 0; otherwise an absent
+        // m_FileID leaves the reference as it was.
+        int32_t fileID = fileLocal ? 0 : instanceID;
         int64_t pathID = 0;
         if constexpr (TransferFunction::IsWriting())
         {
@@ -81,7 +85,9 @@ Object* TransferPPtrInstanceID(int& instanceID, TransferFunction& transfer)
             {
                 instanceID = fileID;
             }
-            return PreallocateObjectFromPersistentManager(instanceID, (transfer.GetFlags() & kLoadingThreadRead) != 0);
+            const bool loadingThread = (transfer.GetFlags() & kLoadingThreadRead) != 0;
+            const bool threaded = loadingThread && (fileLocal || !threadedOnlyWhenFileLocal);
+            return PreallocateObjectFromPersistentManager(instanceID, threaded);
         }
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/SmallerCString.h"
 
@@ -486,4 +487,9 @@ void SafeBinaryRead::CleanupConverterTable()
 {
     if (ConverterFunctions* table = gConverterFunctions.GetIfCreated())
         table->clear();
+}
+
+void SafeBinaryRead::Transfer(ConstantString& data, const char* name, TransferMetaFlags metaFlags)
+{
+    TransferConstantString(data, name, metaFlags, kMemString, *this);
 }

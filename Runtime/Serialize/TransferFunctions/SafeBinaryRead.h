@@ -16,6 +16,8 @@
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+class ConstantString;
+
 /// The transfer kind that reads data written with another layout than the
 /// class has now. It follows the stored type tree: every field the class's
 /// Transfer asks for is looked up by name (or by an old name allowed for the
@@ -139,6 +141,8 @@ public:
     /// differs; a class: matched by name, its members inside the stored node.
     template<class T>
     void Transfer(T& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags);
+    /// An interned name: read as a temporary string and interned when it was stored.
+    void Transfer(ConstantString& data, const char* name, TransferMetaFlags metaFlags = kNoTransferFlags);
     /// Reads a basic value at the current node's position.
     template<class T>
     void TransferBasicData(T& data);
@@ -175,7 +179,8 @@ private:
     // Basic values and strings are read only from a stored node of their own
     // type name (or converted); classes and containers are matched by name alone.
     template<class T>
-    struct IsTypeChecked : std::integral_constant<bool, std::is_arithmetic<T>::value> {};
+    struct IsTypeChecked
+        : std::integral_constant<bool, std::is_arithmetic<T>::value || std::is_same<T, ConstantString>::value> {};
     template<class Tr, class A>
     struct IsTypeChecked<std::basic_string<char, Tr, A> > : std::true_type {};
     template<class T>

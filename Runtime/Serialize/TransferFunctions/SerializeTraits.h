@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Core/Containers/ResizeTrimmed.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Strings/CommonString.h"
 #include "Runtime/Serialize/TransferFlags.h"
@@ -74,7 +75,8 @@ struct SerializeTraitsForPlainStruct
 #include "Runtime/Serialize/TransferFunctions/BasicSerializeTypes.inc"
 #undef BASIC_SERIALIZE_TYPE
 
-/// A string: an "Array" of "char" (meta flag 0x1), then alignment.
+/// A string: an "Array" of "char" (meta flag 0x1), then alignment. Streamed: a
+/// signed 32-bit length, the bytes, then padding to 4.
 template<class Traits, class Allocator>
 struct SerializeTraits<std::basic_string<char, Traits, Allocator> >
 {
@@ -89,10 +91,11 @@ struct SerializeTraits<std::basic_string<char, Traits, Allocator> >
         transfer.TransferSTLStyleArray(data, kHiddenFieldFlag);
         transfer.Align();
     }
-    static void ResizeSTLStyleArray(value_type& data, int count, MemLabelIdentifier) { data.resize((size_t)count); }
+    /// New characters start as the byte 1 until the stored ones are read over them.
+    static void ResizeSTLStyleArray(value_type& data, int count, MemLabelIdentifier) { data.resize((size_t)count, '\1'); }
 };
 
-/// A sequence container: an "Array" of its elements.
+/// A sequence container: an "Array" of its elements, resized to exactly the stored count.
 template<class T, class Allocator>
 struct SerializeTraits<std::vector<T, Allocator> >
 {
@@ -107,7 +110,7 @@ struct SerializeTraits<std::vector<T, Allocator> >
     {
         transfer.TransferSTLStyleArray(data);
     }
-    static void ResizeSTLStyleArray(value_type& data, int count, MemLabelIdentifier) { data.resize((size_t)count); }
+    static void ResizeSTLStyleArray(value_type& data, int count, MemLabelIdentifier) { resize_trimmed(data, (size_t)count); }
 };
 
 /// The engine's array: an "Array" of its elements. An array without storage
@@ -155,15 +158,18 @@ struct SerializeTraits<std::pair<First, Second> >
     }
 };
 
-/// A map: an "Array" of "pair" elements.
-template<class Key, class Value, class Compare, class Allocator>
-struct SerializeTraits<std::map<Key, Value, Compare, Allocator> >
+/// A map or multimap: an "Array" of "pair" elements, in key order. Readers
+/// empty it first and insert every stored pair (a multimap keeps equal keys in
+/// stored order).
+template<class Map>
+struct SerializeTraitsForMap
 {
-    typedef std::map<Key, Value, Compare, Allocator> value_type;
+    typedef Map value_type;
     static const char* GetTypeString(const void* = nullptr) { return Orvel::CommonString::gLiteral_map; }
     static constexpr bool MightContainPPtr()
     {
-        return SerializeTraits<Key>::MightContainPPtr() || SerializeTraits<Value>::MightContainPPtr();
+        return SerializeTraits<typename Map::key_type>::MightContainPPtr() ||
+               SerializeTraits<typename Map::mapped_type>::MightContainPPtr();
     }
     static constexpr bool AllowTransferOptimization() { return false; }
     static constexpr size_t MinimumStreamedSize() { return 4; }
@@ -172,6 +178,18 @@ struct SerializeTraits<std::map<Key, Value, Compare, Allocator> >
     {
         transfer.TransferSTLStyleMap(data);
     }
+};
+
+template<class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::map<Key, Value, Compare, Allocator> >
+    : SerializeTraitsForMap<std::map<Key, Value, Compare, Allocator> >
+{
+};
+
+template<class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator> >
+    : SerializeTraitsForMap<std::multimap<Key, Value, Compare, Allocator> >
+{
 };
 
 namespace SerializeTraitsDetail

@@ -25,7 +25,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/Memory/MemoryFileSystem.h"
 #include "Runtime/Files/PathNameUtility.h"
-#include "Tests/Fuzz/FuzzSupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 
 namespace
 {
@@ -39,7 +39,7 @@ const char kMount[] = "fuzz:";
     abort();
 }
 
-std::string ReadPath(fuzzing::InputCursor& input)
+std::string ReadPath(FuzzEntrySupport::InputCursor& input)
 {
     const std::string fragment = input.Text(input.Byte());
     const size_t repeat = (size_t)(input.Byte() % 64) + 1;
@@ -219,11 +219,11 @@ void Run(MemoryFileSystem& memory, const Operation& op)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = (fuzzing::InitializeQuietEngine(), FileSystem::Start(), true);
+    static const bool initialized = (FuzzEntrySupport::InitializeFuzzEntry(), FileSystem::Start(), true);
     (void)initialized;
     if (size < 1)
         return 0;
-    fuzzing::InputCursor input(data, size);
+    FuzzEntrySupport::InputCursor input(data, size);
     const bool twoThreads = (input.Byte() & 1) != 0;
     std::vector<Operation> operations;
     while (!input.AtEnd() && operations.size() < kMaxOperations)
@@ -286,7 +286,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         std::string seed(1, '\0');
         AppendOperation(seed, opcode, 0, "C:/dir/./x/../y//z.txt", 0, "mem:");
         AppendOperation(seed, opcode, 1, "a/./", 60, "a/");
-        fuzzing::WriteSeed(folder, "path" + std::to_string(opcode), seed.data(), seed.size());
+        FuzzEntrySupport::WriteSeed(folder, "path" + std::to_string(opcode), seed.data(), seed.size());
     }
     for (uint8_t opcode = 0; opcode < 10; ++opcode)
     {
@@ -294,7 +294,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         AppendOperation(seed, 0x80, 0, "dir/file", 0, "contents");
         AppendOperation(seed, (uint8_t)(0x80 | opcode), 1, "dir/file", 0, "dir/other");
         AppendOperation(seed, (uint8_t)(0x80 | opcode), 1, "d/", 63, "x");
-        fuzzing::WriteSeed(folder, "file" + std::to_string(opcode), seed.data(), seed.size());
+        FuzzEntrySupport::WriteSeed(folder, "file" + std::to_string(opcode), seed.data(), seed.size());
     }
     for (char threads : {'\0', '\1'})
     {
@@ -308,6 +308,6 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         AppendOperation(seed, 0x81, 0, "a/b/c/f", 0, "");
         AppendOperation(seed, 0x88, 0, "a/b", 0, "");
         AppendOperation(seed, 0x83, 1, "a", 0, "");
-        fuzzing::WriteSeed(folder, std::string("script") + (threads ? "_two_threads" : ""), seed.data(), seed.size());
+        FuzzEntrySupport::WriteSeed(folder, std::string("script") + (threads ? "_two_threads" : ""), seed.data(), seed.size());
     }
 }

@@ -12,28 +12,13 @@
 #include <cstring>
 #include <string>
 
-#include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/Json/JSONRead.h"
 #include "Runtime/Serialize/Json/JSONWrite.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/JSONAllValueTypes.h"
 
 namespace
 {
-bool Quiet(LogType, const char*, va_list)
-{
-    return false;
-}
-
-bool Initialize()
-{
-    MemoryManager::StaticInitialize();
-    SetLogEntryHandler(Quiet);
-    SetStackTraceLogType(kStackTraceLogNone);
-    return true;
-}
-
 std::string Write(JSONAllValues& values)
 {
     JSONWrite writer(kNoTransferInstructionFlags);
@@ -92,7 +77,7 @@ extern "C" const char* __ubsan_default_options()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = Initialize();
+    static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
     (void)initialized;
 
     char* text = (char*)malloc(size + 1);

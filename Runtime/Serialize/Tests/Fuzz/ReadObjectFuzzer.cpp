@@ -18,7 +18,7 @@
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Tests/Fuzz/FuzzSupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 
 namespace
 {
@@ -50,7 +50,7 @@ const uint8_t kSafe = 2;
 const std::vector<int>& RealClasses()
 {
     static const std::vector<int> classes = [] {
-        fuzzing::InitializeQuietEngine();
+        FuzzEntrySupport::InitializeFuzzEntry();
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         RegisterAllClasses();
         Object::InitializeAllClasses();
@@ -136,7 +136,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
             seed.push_back((uint8_t)i);
             seed.push_back(mode);
             seed.insert(seed.end(), data.begin(), data.end());
-            fuzzing::WriteSeed(folder, "class" + std::to_string(classes[i]) + (mode == kSafe ? "_safe" : ""), seed);
+            FuzzEntrySupport::WriteSeed(folder, "class" + std::to_string(classes[i]) + (mode == kSafe ? "_safe" : ""), seed);
         }
     }
 }

@@ -11,11 +11,11 @@
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/Tests/Fuzz/BinaryFuzzValues.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
-#include "Tests/Fuzz/FuzzSupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = (fuzzing::InitializeQuietEngine(), true);
+    static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
     (void)initialized;
     if (size < 1)
         return 0;
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // data of a default and of a filled struct.
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    fuzzing::InitializeQuietEngine();
+    FuzzEntrySupport::InitializeFuzzEntry();
     for (int filled = 0; filled < 2; ++filled)
     {
         BinaryFuzzValues value;
@@ -72,7 +72,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
                 binaryfuzz::AppendStoredTree(tree, binaryfuzz::kTreeVersions[form], swap != 0, seed);
                 const dynamic_array<uint8_t> data = binaryfuzz::WriteValue(value, swap != 0);
                 seed.insert(seed.end(), data.begin(), data.end());
-                fuzzing::WriteSeed(folder,
+                FuzzEntrySupport::WriteSeed(folder,
                                    std::string(filled ? "filled" : "default") + "_v" +
                                        std::to_string(binaryfuzz::kTreeVersions[form]) + (swap ? "_swapped" : ""),
                                    seed);

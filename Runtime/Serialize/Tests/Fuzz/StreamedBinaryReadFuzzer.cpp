@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "Runtime/Serialize/Tests/Fuzz/BinaryFuzzValues.h"
-#include "Tests/Fuzz/FuzzSupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ void ReadAndCheck(dynamic_array<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = (fuzzing::InitializeQuietEngine(), true);
+    static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
     (void)initialized;
     if (size < 1)
         return 0;
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // Seeds: a default and a filled struct in both byte orders.
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    fuzzing::InitializeQuietEngine();
+    FuzzEntrySupport::InitializeFuzzEntry();
     for (int filled = 0; filled < 2; ++filled)
     {
         BinaryFuzzValues value;
@@ -62,7 +62,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
             seed.push_back((uint8_t)swap);
             const dynamic_array<uint8_t> bytes = binaryfuzz::WriteValue(value, swap != 0);
             seed.insert(seed.end(), bytes.begin(), bytes.end());
-            fuzzing::WriteSeed(folder, std::string(filled ? "filled" : "default") + (swap ? "_swapped" : ""), seed);
+            FuzzEntrySupport::WriteSeed(folder, std::string(filled ? "filled" : "default") + (swap ? "_swapped" : ""), seed);
         }
     }
 }

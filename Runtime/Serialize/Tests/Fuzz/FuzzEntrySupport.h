@@ -1,7 +1,10 @@
 #pragma once
 
-// Shared by the fuzz entries: a quiet engine set up once, seed files, and the
-// undefined-behaviour sanitizer's options of the libFuzzer executables.
+// What every fuzz entry does once before its first input: the memory manager
+// starts, and logged messages and their stack traces are dropped. Also seed
+// files for the targets that write their own seeds, a cursor over an input's
+// fields, and (with ORVEL_FUZZ_HALT_ON_UNDEFINED_BEHAVIOUR) the undefined-
+// behaviour sanitizer's options that make every report a finding.
 
 #include <cstdarg>
 #include <cstdint>
@@ -13,19 +16,20 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
-namespace fuzzing
+namespace FuzzEntrySupport
 {
 inline bool Quiet(LogType, const char*, va_list)
 {
     return false;
 }
 
-/// The memory manager and a log that prints nothing (hostile input logs a lot).
-inline void InitializeQuietEngine()
+/// Call as `static const bool initialized = InitializeFuzzEntry();`.
+inline bool InitializeFuzzEntry()
 {
     MemoryManager::StaticInitialize();
     SetLogEntryHandler(Quiet);
     SetStackTraceLogType(kStackTraceLogNone);
+    return true;
 }
 
 /// Writes one seed file into folder.
@@ -45,26 +49,23 @@ inline void WriteSeed(const char* folder, const std::string& name, const dynamic
     WriteSeed(folder, name, bytes.data(), bytes.size());
 }
 
-/// Reads little-endian fields from the front of an input; past its end every field reads as zero.
+/// Reads fields from the front of an input; past its end every field reads as zero.
 class InputCursor
 {
 public:
     InputCursor(const uint8_t* data, size_t size) : m_Data(data), m_Size(size), m_Position(0) {}
     bool AtEnd() const { return m_Position >= m_Size; }
     size_t Left() const { return m_Position < m_Size ? m_Size - m_Position : 0; }
-    const uint8_t* Here() const { return m_Data + (m_Position < m_Size ? m_Position : m_Size); }
     uint8_t Byte() { return m_Position < m_Size ? m_Data[m_Position++] : 0; }
-    uint16_t Word() { const uint16_t low = Byte(); return (uint16_t)(low | (Byte() << 8)); }
     /// Up to length bytes as text.
     std::string Text(size_t length)
     {
         if (length > Left())
             length = Left();
-        std::string text((const char*)Here(), length);
+        std::string text((const char*)m_Data + m_Position, length);
         m_Position += length;
         return text;
     }
-    void Skip(size_t count) { m_Position += count < Left() ? count : Left(); }
 
 private:
     const uint8_t* m_Data;
@@ -73,10 +74,10 @@ private:
 };
 }
 
-#ifdef ORVEL_UBSAN_SUPPRESSIONS
-// Undefined behaviour stops the fuzzer, except what the suppression file lists.
+#if defined(ORVEL_FUZZ_HALT_ON_UNDEFINED_BEHAVIOUR)
+// Undefined behaviour stops the fuzzer: every report is a finding.
 extern "C" const char* __ubsan_default_options()
 {
-    return "halt_on_error=1:print_stacktrace=1:suppressions=" ORVEL_UBSAN_SUPPRESSIONS;
+    return "halt_on_error=1:print_stacktrace=1";
 }
 #endif

@@ -1,0 +1,97 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Platform/Mono/MonoExtensions.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Modules/ModuleManager.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+
+// Managed strings to UTF-8 and calls across the managed boundary, with the
+// scripting runtime started on the managed test fixture.
+
+namespace
+{
+MonoImage* gScripts = nullptr;
+
+void TestProbe_CUSTOM_Empty() {}
+
+void ExportBenchmarkBindings()
+{
+    scripting_add_internal_call("OrvelEngine.TestProbe::Empty", ORVEL_ICALL(TestProbe_CUSTOM_Empty));
+}
+
+MonoMethod* ProbeMethod(const char* name)
+{
+    MonoClass* probe = mono_class_from_name(gScripts, "OrvelEngine", "TestProbe");
+    return mono_class_get_method_from_name(probe, name, 0);
+}
+
+void MonoStringToCppAscii(benchmark::State& state)
+{
+    MonoString* managed = MonoStringNew(std::string((size_t)state.range(0), 'a'));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MonoStringToCpp(managed));
+}
+BENCHMARK(MonoStringToCppAscii)->Arg(16)->Arg(256);
+
+// The runtime's conversion with the copy and the free that it needs.
+void RuntimeStringToUtf8(benchmark::State& state)
+{
+    MonoString* managed = MonoStringNew(std::string((size_t)state.range(0), 'a'));
+    for (auto _ : state)
+    {
+        char* utf8 = mono_string_to_utf8(managed);
+        std::string copy(utf8);
+        mono_free(utf8);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(RuntimeStringToUtf8)->Arg(16)->Arg(256);
+
+void InternalCallRoundTrip(benchmark::State& state)
+{
+    MonoMethod* call = ProbeMethod("CallEmpty");
+    for (auto _ : state)
+        mono_runtime_invoke(call, nullptr, nullptr, nullptr);
+}
+BENCHMARK(InternalCallRoundTrip);
+
+void EmptyManagedMethod(benchmark::State& state)
+{
+    MonoMethod* call = ProbeMethod("EmptyManaged");
+    for (auto _ : state)
+        mono_runtime_invoke(call, nullptr, nullptr, nullptr);
+}
+BENCHMARK(EmptyManagedMethod);
+}
+
+int main(int argc, char** argv)
+{
+    MemoryManager::StaticInitialize();
+    FileSystem::Start();
+    ModuleManager::Get().AddFunction(ModuleManager::kRegisterICallsList, &ExportBenchmarkBindings);
+    const std::string managed = ORVEL_MANAGED_FIXTURE_DIR "/Managed";
+    if (!InitializeMonoFromMain({managed}, ORVEL_MANAGED_FIXTURE_DIR "/etc", argc, const_cast<const char**>(argv)))
+        return 1;
+    mono_domain_assembly_open(mono_domain_get(), (managed + "/OrvelEngine.dll").c_str());
+    MonoAssembly* scripts = mono_domain_assembly_open(mono_domain_get(), (managed + "/ManagedTestScripts.dll").c_str());
+    if (scripts == nullptr)
+        return 1;
+    gScripts = mono_assembly_get_image(scripts);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

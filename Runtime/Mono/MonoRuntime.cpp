@@ -1,0 +1,396 @@
+#include "Runtime/Mono/MonoRuntime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <sys/stat.h>
+
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/mono-config.h>
+#include <mono/metadata/threads.h>
+#include <mono/utils/mono-dl-fallback.h>
+
+#include "Platform/Mono/MonoExtensions.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Mono/MonoManagerLookups.h"
+#include "Runtime/Mono/MonoStackFrames.h"
+#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
+#include "Runtime/Player/NativePluginPaths.h"
+
+std::vector<std::string>* MonoPathContainer::g_MonoPaths = nullptr;
+const char* gNativeLibsDir = nullptr;
+
+namespace
+{
+const int kMaxStackFrames = 256;
+const int kLogTypeMonoOutput = 5;
+
+RootDomainCreator gRootDomainCreator = &mono_jit_init_version;
+
+void LogError(const std::string& message)
+{
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
+}
+
+// A managed exception nobody caught: logged, the process carries on.
+void LogUnhandledException(MonoObject* exception, void*)
+{
+    Scripting::LogException(reinterpret_cast<MonoException*>(exception), 0, "");
+}
+
+bool IsSameAsAnyMonoPath(const struct stat& entry)
+{
+    const std::vector<std::string>* paths = MonoPathContainer::GetMonoPaths();
+    if (paths == nullptr)
+        return false;
+    for (const std::string& path : *paths)
+    {
+        struct stat candidate;
+        if (stat(path.c_str(), &candidate) != 0)
+            continue;
+        if (SameFileSystemEntry(entry, candidate))
+            return true;
+    }
+    return false;
+}
+}
+
+// Mono paths.
+
+void MonoPathContainer::StaticInitialize()
+{
+    StaticDestroy();
+    g_MonoPaths = ORVEL_NEW(std::vector<std::string>, kMemMono)();
+}
+
+void MonoPathContainer::StaticDestroy()
+{
+    ORVEL_DELETE(g_MonoPaths, kMemMono);
+    g_MonoPaths = nullptr;
+}
+
+const std::vector<std::string>* MonoPathContainer::GetMonoPaths()
+{
+    return g_MonoPaths;
+}
+
+void MonoPathContainer::SetMonoPaths(const std::vector<std::string>& paths)
+{
+    if (g_MonoPaths == nullptr)
+        StaticInitialize();
+    *g_MonoPaths = paths;
+}
+
+void MonoPathContainer::AppendMonoPath(const std::string& path)
+{
+    if (g_MonoPaths == nullptr)
+        StaticInitialize();
+    g_MonoPaths->push_back(path);
+}
+
+void StoreGlobalMonoPaths(const std::vector<std::string>& paths)
+{
+    MonoPathContainer::SetMonoPaths(paths);
+}
+
+// Start-up and shut-down.
+
+bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,
+                            const char** argv, bool /*flag*/)
+{
+    MonoPathContainer::StaticInitialize();
+    GiveDebuggerChanceToAttachIfRequired();
+
+    for (size_t i = 0; i < monoPaths.size(); ++i)
+        printf_console("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
+    printf_console("Mono config path = '%s'\n", monoConfigPath.c_str());
+
+    std::string assemblyDir = monoPaths.empty() ? std::string() : monoPaths[0];
+    std::string configDir = monoConfigPath;
+    ConvertSeparatorsToPlatform(assemblyDir);
+    ConvertSeparatorsToPlatform(configDir);
+    mono_set_dirs(assemblyDir.c_str(), configDir.c_str());
+
+    mono_set_assemblies_path(MonoAssembliesPath(monoPaths).c_str());
+
+    MonoPathContainer::SetMonoPaths(monoPaths);
+    mono_config_parse(nullptr);
+    SetupSignalHandlers();
+    mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+
+    static const char* sEmptyArguments[] = {""};
+    if (argv == nullptr)
+        mono_set_commandline_arguments(1, sEmptyArguments, nullptr);
+    else
+        mono_set_commandline_arguments(argc, argv, nullptr);
+
+    MonoDomain* domain = gRootDomainCreator("Orvel Root Domain", "v2.0.50727");
+    if (domain == nullptr)
+        return false;
+    mono_thread_set_main(mono_thread_current());
+    // The runtime's List<T> may differ from the layout the bindings assume.
+    MonoReadListLayout();
+
+    // The legacy policy (an unhandled exception on a managed thread does not
+    // end the process) cannot be chosen with this runtime; such exceptions
+    // are logged instead.
+    mono_install_unhandled_exception_hook(&LogUnhandledException, nullptr);
+
+    RegisterAllInternalCalls();
+    return true;
+}
+
+void SetRootDomainCreator(RootDomainCreator creator)
+{
+    gRootDomainCreator = creator != nullptr ? creator : &mono_jit_init_version;
+}
+
+void CleanupMono()
+{
+    RegisterLogPreprocessor(nullptr);
+    mono_runtime_set_shutting_down();
+    mono_jit_cleanup(mono_get_root_domain());
+
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGABRT, &action, nullptr);
+
+    MonoPathContainer::StaticDestroy();
+}
+
+std::string MonoAssembliesPath(const std::vector<std::string>& monoPaths)
+{
+    std::string joined;
+    for (size_t i = 0; i < monoPaths.size(); ++i)
+    {
+        if (i > 0)
+            joined += ':';
+        joined += monoPaths[i];
+    }
+    ConvertSeparatorsToPlatform(joined);
+    return joined;
+}
+
+// Crash handling.
+
+int SetupSignalHandler(int signalNumber)
+{
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_sigaction = &HandleSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO;
+    return sigaction(signalNumber, &action, nullptr);
+}
+
+void SetupSignalHandlersFor(const int* signals, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (SetupSignalHandler(signals[i]) == -1)
+            printf_console("Error setting signal handler for signal %d\n", signals[i]);
+    }
+    mono_set_signal_chaining(true);
+}
+
+void SetupSignalHandlers()
+{
+    const int signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+    SetupSignalHandlersFor(signals, 4);
+}
+
+void HandleSignal(int, siginfo_t*, void* context)
+{
+    printf_console("Receiving unhandled NULL exception\n");
+    PrintStackTraceOSX(context);
+    abort();
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+void PrintStackTraceOSX(void* /*context*/)
+{
+    // The handler runs on the faulting thread, whose stack holds the frames.
+    void* frames[kMaxStackFrames];
+    const int count = backtrace(frames, kMaxStackFrames);
+    printf_console("Obtained %zu stack frames.\n", (size_t)count);
+    for (int i = 0; i < count; ++i)
+    {
+        std::string name;
+        if (!DescribeManagedAddress(frames[i], name))
+        {
+            Dl_info info;
+            if (dladdr(frames[i], &info) != 0 && info.dli_sname != nullptr)
+            {
+                int status = 0;
+                char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
+                name = status == 0 && demangled != nullptr ? demangled : info.dli_sname;
+                std::free(demangled);
+            }
+            else
+            {
+                name = "(Unknown)";
+            }
+        }
+        printf_console("#%-3d%016p in %s\n", i, frames[i], name.c_str());
+    }
+}
+#pragma GCC diagnostic pop
+
+// Native libraries for the runtime.
+
+void SetNativeLibsDir(const std::string& folder)
+{
+    gNativeLibsDir = strdup(folder.c_str()); // kept for the life of the process
+}
+
+char* FindAndLoadOrvelPluginMonoWrapper(const char* name)
+{
+    const std::string path = FindAndLoadOrvelPlugin(name, nullptr);
+    return path.empty() ? nullptr : strdup(path.c_str());
+}
+
+void* mono_fallback_dlopen(const char* name, int, char** error, void*)
+{
+    if (name == nullptr || name[0] == '/')
+        return nullptr;
+    std::string path = gNativeLibsDir != nullptr ? gNativeLibsDir : "";
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += name;
+    void* handle = dlopen(path.c_str(), RTLD_NOW);
+    if (handle == nullptr && error != nullptr)
+        printf_console("Fallback handler could not load library %s\n", path.c_str());
+    return handle;
+}
+
+void* mono_fallback_lookup_symbol(void* handle, const char* name, char** error, void*)
+{
+    void* symbol = dlsym(handle, name);
+    if (symbol == nullptr && error != nullptr)
+        printf_console("Fallback handler could not load symbol %s\n", name);
+    return symbol;
+}
+
+void* mono_fallback_close(void* handle, void*)
+{
+    if (handle != nullptr)
+        dlclose(handle);
+    return nullptr;
+}
+
+void RegisterMonoFallbackLoader()
+{
+    mono_dl_fallback_register(&mono_fallback_dlopen, &mono_fallback_lookup_symbol, &mono_fallback_close, nullptr);
+}
+
+// Platform code.
+
+void SetSecurityMode()
+{
+    // The runtime's security mode, verifier mode and socket security cannot
+    // be set with this runtime; they are off by default.
+    mono_security_set_core_clr_platform_callback([](const char* imagePath) -> mono_bool {
+        return isPlatformCodeCallback(imagePath);
+    });
+}
+
+bool SameFileSystemEntry(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool isPlatformCodeCallback(const char* imagePath)
+{
+    std::string folder = imagePath != nullptr ? imagePath : "";
+    for (char& c : folder)
+    {
+        if (c == '\\')
+            c = '/';
+    }
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+    struct stat entry;
+    const bool platform = stat(folder.empty() ? "." : folder.c_str(), &entry) == 0 && IsSameAsAnyMonoPath(entry);
+    if (platform)
+        printf_console("Platform assembly: %s (this message is harmless)\n", imagePath);
+    else
+        printf_console("Non platform assembly: %s (this message is harmless)\n", imagePath);
+    return platform;
+}
+
+bool IsPlatformPath(const std::string& path)
+{
+    struct stat entry;
+    if (stat(path.c_str(), &entry) != 0)
+        return false;
+    return IsSameAsAnyMonoPath(entry);
+}
+
+// Stack traces, output, callbacks.
+
+void PostprocessStacktrace(const char* trace, std::string& result)
+{
+    if (!mono_orvel_thread_is_attached())
+    {
+        // Every runtime call aborts on a thread the runtime does not know.
+        LogError("Thread is not attached to scripting runtime");
+        result.clear();
+        return;
+    }
+    if (!ScriptingManagerExists())
+        return;
+    MonoMethod* method = GetStackTraceUtilityMethod("PostprocessStacktrace");
+    if (method == nullptr)
+        return;
+    MonoObject* returned = nullptr;
+    MonoObject* thrown = nullptr;
+    mono_bool strip = true;
+    void* arguments[2] = {MonoStringNew(trace != nullptr ? trace : ""), &strip};
+    returned = mono_runtime_invoke(method, nullptr, arguments, &thrown);
+    if (thrown != nullptr)
+    {
+        printf_console("Failed to postprocess stacktrace\n");
+        return;
+    }
+    result = MonoStringToCpp(reinterpret_cast<MonoString*>(returned));
+}
+
+void MonoPrintfRedirect(const char* format, va_list args)
+{
+    printf_consolev(kLogTypeMonoOutput, format, args);
+}
+
+void RegisterUnloadDomainCallback(void (*callback)())
+{
+    GlobalCallbacks::Get().unloadDomain.Register(callback);
+}
+
+void ClearLogCallback()
+{
+    GlobalCallbacks::Get().logMessage.Clear();
+}
+
+std::string MdbFile(const std::string& path)
+{
+    return AppendPathNameExtension(path, "mdb");
+}
+
+std::string PdbFile(const std::string& path)
+{
+    const size_t dll = path.find(".dll");
+    return AppendPathNameExtension(dll == std::string::npos ? path : path.substr(0, dll), "pdb");
+}

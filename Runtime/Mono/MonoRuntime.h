@@ -1,0 +1,82 @@
+#pragma once
+
+// Start-up and shut-down of the scripting runtime, the Mono paths, crash
+// handling, the runtime's native-library hooks and the platform-code test.
+
+#include <csignal>
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+struct stat;
+
+/// The process-wide list of folders that hold managed assemblies.
+class MonoPathContainer
+{
+public:
+    /// Null before start-up and after shut-down.
+    static std::vector<std::string>* g_MonoPaths;
+
+    static void StaticInitialize();
+    static void StaticDestroy();
+    static const std::vector<std::string>* GetMonoPaths();
+    static void SetMonoPaths(const std::vector<std::string>& paths);
+    static void AppendMonoPath(const std::string& path);
+};
+void StoreGlobalMonoPaths(const std::vector<std::string>& paths);
+
+/// Starts the runtime: Mono paths (at least one; the first is the runtime's
+/// assembly directory), the folder of the runtime configuration, the command
+/// line (argv may be null). False when the root domain could not be created.
+bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath, int argc,
+                            const char** argv, bool flag = false);
+/// The call that creates the root domain (the runtime's JIT start-up by
+/// default); tests replace it to see the start-up fail. Null restores it.
+typedef struct _MonoDomain MonoDomain;
+typedef MonoDomain* (*RootDomainCreator)(const char* domainName, const char* runtimeVersion);
+void SetRootDomainCreator(RootDomainCreator creator);
+
+/// Shuts the runtime down; once per process.
+void CleanupMono();
+
+void SetupSignalHandlers();
+int SetupSignalHandler(int signalNumber);
+/// Installs HandleSignal for each signal in order; one that cannot be
+/// installed is reported and skipped. Then turns on the runtime's chaining.
+void SetupSignalHandlersFor(const int* signals, int count);
+void HandleSignal(int signalNumber, siginfo_t* information, void* context);
+void PrintStackTraceOSX(void* context);
+
+/// The Mono paths joined with ":" in order, separators converted.
+std::string MonoAssembliesPath(const std::vector<std::string>& monoPaths);
+
+/// The folder of the game's native plug-ins, used by the fallback loader.
+extern const char* gNativeLibsDir;
+void SetNativeLibsDir(const std::string& folder);
+/// The runtime's plug-in search: the player's plug-in table; null when the
+/// name is not in it, else the library path (owned by the caller).
+char* FindAndLoadOrvelPluginMonoWrapper(const char* name);
+void* mono_fallback_dlopen(const char* name, int flags, char** error, void* userData);
+void* mono_fallback_lookup_symbol(void* handle, const char* name, char** error, void* userData);
+void* mono_fallback_close(void* handle, void* userData);
+/// Hands the three fallback functions to the runtime.
+void RegisterMonoFallbackLoader();
+
+/// Makes the runtime ask isPlatformCodeCallback which assemblies are trusted.
+void SetSecurityMode();
+bool isPlatformCodeCallback(const char* imagePath);
+bool IsPlatformPath(const std::string& path);
+bool SameFileSystemEntry(const struct stat& a, const struct stat& b);
+
+/// Rewrites a managed stack trace through the managed helper; result is left
+/// unchanged when the helper is unavailable or fails.
+void PostprocessStacktrace(const char* trace, std::string& result);
+/// Runtime output to the console (log type 5).
+void MonoPrintfRedirect(const char* format, va_list args);
+void RegisterUnloadDomainCallback(void (*callback)());
+void ClearLogCallback();
+
+/// The path with "mdb" appended as extension ("X.dll" -> "X.dll.mdb").
+std::string MdbFile(const std::string& path);
+/// The path cut before its first ".dll" with "pdb" appended as extension.
+std::string PdbFile(const std::string& path);

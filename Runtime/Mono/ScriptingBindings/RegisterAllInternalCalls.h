@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstddef>
+
+typedef void (*RegistrationFunction)();
+
+/// Registers every internal call of the player: the registration table in
+/// order, then (after loading the module manager) every module's
+/// internal-call function in module order. Once, at runtime start-up.
+void RegisterAllInternalCalls();
+
+/// The registration table and its length.
+const RegistrationFunction* GetMonoBindingsRegistration(size_t& count);

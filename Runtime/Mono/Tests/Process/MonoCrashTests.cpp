@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "Runtime/Mono/MonoRuntime.h"
+
+namespace
+{
+__attribute__((noinline)) void FaultInNativeCode(volatile int* address)
+{
+    *address = 1;
+}
+
+void StartAndFault()
+{
+    // The console is standard output; the death test reads standard error.
+    dup2(2, 1);
+    const std::vector<std::string> paths = {ORVEL_MANAGED_FIXTURE_DIR "/Managed"};
+    if (!InitializeMonoFromMain(paths, ORVEL_MANAGED_FIXTURE_DIR "/etc", 0, nullptr))
+        return;
+    FaultInNativeCode(nullptr);
+}
+}
+
+// A fault in native code with the runtime running reaches the engine's
+// handler, which prints the native stack and aborts.
+TEST(ScriptingRuntimeCrashDeathTest, NativeFaultPrintsTheStackAndAborts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartAndFault(), ::testing::KilledBySignal(SIGABRT),
+                "Receiving unhandled NULL exception\n(.|\n)*Obtained [0-9]+ stack frames\\.\n#0  (.|\n)* in ");
+}

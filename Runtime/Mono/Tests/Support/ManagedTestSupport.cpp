@@ -1,0 +1,205 @@
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/mono-gc.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Modules/ModuleManager.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+
+namespace
+{
+std::vector<void (*)()>& PendingRegistrations()
+{
+    static std::vector<void (*)()> registrations;
+    return registrations;
+}
+
+MonoImage* gScriptsImage = nullptr;
+MonoImage* gEngineImage = nullptr;
+ConsoleCapture* gCapture = nullptr;
+bool gStartedRuntime = false;
+std::vector<std::string> gStartupLines;
+
+bool CaptureLine(LogType, const char* format, va_list args)
+{
+    char buffer[8192];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    if (gCapture != nullptr)
+        const_cast<std::vector<std::string>&>(gCapture->Lines()).push_back(buffer);
+    return true;
+}
+
+MonoImage* Load(const char* file)
+{
+    const std::string path = ManagedFixtureManagedFolder() + "/" + file;
+    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), path.c_str());
+    return assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
+}
+
+class ManagedRuntimeEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        MemoryManager::StaticInitialize();
+        FileSystem::Start();
+        for (void (*registration)() : PendingRegistrations())
+            ModuleManager::Get().AddFunction(ModuleManager::kRegisterICallsList, registration);
+        const std::vector<std::string> paths = {ManagedFixtureManagedFolder()};
+        {
+            ConsoleCapture capture;
+            gStartedRuntime = InitializeMonoFromMain(paths, ManagedFixtureConfigFolder(), 0, nullptr);
+            gStartupLines = capture.Lines();
+        }
+        ASSERT_TRUE(gStartedRuntime);
+        gEngineImage = Load("OrvelEngine.dll");
+        gScriptsImage = Load("ManagedTestScripts.dll");
+        ASSERT_NE(nullptr, gEngineImage);
+        ASSERT_NE(nullptr, gScriptsImage);
+    }
+    // The runtime stays up until the process ends: it starts once per process.
+    void TearDown() override {}
+};
+}
+
+bool ManagedRuntimeStarted()
+{
+    return gStartedRuntime;
+}
+
+const std::vector<std::string>& ManagedRuntimeStartupLines()
+{
+    return gStartupLines;
+}
+
+std::string ManagedFixtureDataFolder()
+{
+    return ORVEL_MANAGED_FIXTURE_DIR;
+}
+
+std::string ManagedFixtureManagedFolder()
+{
+    return ManagedFixtureDataFolder() + "/Managed";
+}
+
+std::string ManagedFixtureConfigFolder()
+{
+    return ManagedFixtureDataFolder() + "/etc";
+}
+
+ManagedTestInternalCalls::ManagedTestInternalCalls(void (*registration)())
+{
+    PendingRegistrations().push_back(registration);
+}
+
+ConsoleCapture::ConsoleCapture()
+{
+    gCapture = this;
+    SetLogEntryHandler(&CaptureLine);
+}
+
+ConsoleCapture::~ConsoleCapture()
+{
+    SetLogEntryHandler(nullptr);
+    gCapture = nullptr;
+}
+
+std::string ConsoleCapture::Text() const
+{
+    std::string text;
+    for (const std::string& line : m_Lines)
+        text += line;
+    return text;
+}
+
+MonoClass* TestClass(const char* nameSpace, const char* name)
+{
+    MonoClass* klass = gScriptsImage != nullptr ? mono_class_from_name(gScriptsImage, nameSpace, name) : nullptr;
+    if (klass == nullptr && gEngineImage != nullptr)
+        klass = mono_class_from_name(gEngineImage, nameSpace, name);
+    return klass;
+}
+
+namespace
+{
+MonoObject* Invoke(MonoClass* klass, MonoObject* object, const char* method, std::vector<void*>& arguments,
+                   MonoObject** exception)
+{
+    MonoMethod* found = nullptr;
+    for (MonoClass* c = klass; c != nullptr && found == nullptr; c = mono_class_get_parent(c))
+        found = mono_class_get_method_from_name(c, method, (int)arguments.size());
+    if (found == nullptr)
+    {
+        ADD_FAILURE() << "no method " << method;
+        return nullptr;
+    }
+    MonoObject* thrown = nullptr;
+    MonoObject* result = mono_runtime_invoke(found, object, arguments.empty() ? nullptr : arguments.data(), &thrown);
+    if (exception != nullptr)
+        *exception = thrown;
+    else if (thrown != nullptr)
+        ADD_FAILURE() << method << " threw " << mono_class_get_name(mono_object_get_class(thrown));
+    return result;
+}
+}
+
+MonoObject* InvokeStatic(const char* nameSpace, const char* className, const char* method,
+                         std::vector<void*> arguments, MonoObject** exception)
+{
+    MonoClass* klass = TestClass(nameSpace, className);
+    if (klass == nullptr)
+    {
+        ADD_FAILURE() << "no class " << className;
+        return nullptr;
+    }
+    return Invoke(klass, nullptr, method, arguments, exception);
+}
+
+std::string InvokeStaticString(const char* nameSpace, const char* className, const char* method,
+                               std::vector<void*> arguments)
+{
+    return MonoStringToCpp(reinterpret_cast<MonoString*>(InvokeStatic(nameSpace, className, method, arguments)));
+}
+
+MonoObject* InvokeInstance(MonoObject* object, const char* method, std::vector<void*> arguments,
+                           MonoObject** exception)
+{
+    return Invoke(mono_object_get_class(object), object, method, arguments, exception);
+}
+
+__attribute__((noinline)) static void ClearStack()
+{
+    volatile char area[64 * 1024];
+    std::memset(const_cast<char*>(area), 0, sizeof(area));
+}
+
+void CollectGarbageThoroughly()
+{
+    ClearStack();
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* wait = mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        scripting_gc_collect(scripting_gc_maxgeneration());
+        mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new ManagedRuntimeEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,116 @@
+// Writes the seed corpus of the Transform reader fuzz entry into the folder
+// given, from the streamed layout: three Transforms with references by local
+// ID (1-3 the Transforms A, B and C, 4-6 their game objects, 0 nothing).
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
+
+namespace
+{
+struct SeedTransform
+{
+    int gameObject;
+    float rotation[4];
+    float position[3];
+    float scale[3];
+    std::vector<int> children;
+    int father;
+};
+
+void Write(ByteStreamBuilder& bytes, const SeedTransform& t)
+{
+    bytes.Int(0).Int64(t.gameObject);
+    for (float v : t.rotation)
+        bytes.Float(v);
+    for (float v : t.position)
+        bytes.Float(v);
+    for (float v : t.scale)
+        bytes.Float(v);
+    bytes.Int((int32_t)t.children.size());
+    for (int child : t.children)
+        bytes.Int(0).Int64(child);
+    bytes.Int(0).Int64(t.father);
+}
+
+std::vector<uint8_t> Seed(const SeedTransform& a, const SeedTransform& b, const SeedTransform& c)
+{
+    ByteStreamBuilder bytes;
+    Write(bytes, a);
+    Write(bytes, b);
+    Write(bytes, c);
+    return bytes.GetBytes();
+}
+
+std::vector<std::vector<uint8_t> > Seeds()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<uint8_t> > seeds;
+    // A sound chain A > B > C.
+    seeds.push_back(Seed({4, {0, 0, 0, 1}, {1, 2, 3}, {1, 1, 1}, {2}, 0},
+                         {5, {0, 0.6f, 0, 0.8f}, {0, 1, 0}, {2, 2, 2}, {3}, 1},
+                         {6, {0, 0, 0, 1}, {0, 0, 1}, {-1, 1, 1}, {}, 2}));
+    // A loop of fathers: A under C, B under A, C under B.
+    seeds.push_back(Seed({4, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {2}, 3},
+                         {5, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {3}, 1},
+                         {6, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {1}, 2}));
+    // Broken lists: duplicates, nothing, a game object where a Transform belongs, a stranger's child.
+    seeds.push_back(Seed({4, {nan, 0, 0, 1}, {inf, 1, 2}, {1, -inf, 1}, {2, 0, 2, 5, 3}, 0},
+                         {5, {0, 0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {}, 1},
+                         {6, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {1}, 2}));
+    // Itself as its own father and child.
+    seeds.push_back(Seed({4, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {1}, 1},
+                         {5, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {}, 0},
+                         {6, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {}, 0}));
+    // Truncated, and a child count far beyond the data.
+    std::vector<uint8_t> truncated = seeds[0];
+    truncated.resize(truncated.size() / 2);
+    seeds.push_back(truncated);
+    ByteStreamBuilder huge;
+    huge.Int(0).Int64(4);
+    for (int i = 0; i < 10; ++i)
+        huge.Float(1.0f);
+    huge.Int(0x7fffffff);
+    seeds.push_back(huge.GetBytes());
+    seeds.push_back(std::vector<uint8_t>());
+    return seeds;
+}
+
+bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return fclose(out) == 0 && ok;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    MemoryManager::StaticInitialize();
+    const std::string folder = argv[1];
+    mkdir(folder.c_str(), 0755);
+    const std::vector<std::vector<uint8_t> > seeds = Seeds();
+    for (size_t i = 0; i < seeds.size(); ++i)
+    {
+        if (!Save(folder + "/seed" + std::to_string(i), seeds[i]))
+        {
+            fprintf(stderr, "cannot write the seeds into %s\n", folder.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

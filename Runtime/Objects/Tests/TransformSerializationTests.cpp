@@ -1,0 +1,457 @@
+#include "Runtime/Objects/Tests/TransformTestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
+#include "Runtime/Objects/TransformPath.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
+
+namespace
+{
+const char* const kCannotBeLoaded = "CheckConsistency: Transform child can't be loaded";
+const char* const kAnotherParent = "CheckConsistency: Transform child has another parent";
+const char* const kLinkedMultipleTimes =
+    "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent";
+const char* const kHierarchyLoop = "Transform hierarchy is broken";
+const char* const kParentChainLoops = "CheckConsistency: Transform parent chain loops back on itself";
+
+/// The streamed form of a reference without kFileLocalReferences.
+ByteStreamBuilder& Reference(ByteStreamBuilder& bytes, const Object* object)
+{
+    return bytes.Int(object != nullptr ? object->GetInstanceID() : 0).Int64(0);
+}
+
+/// A Transform's streamed form: game object, identity pose with the given scale, children, father.
+std::vector<uint8_t> TransformBytes(const Object* gameObject, const Vector3f& scale,
+                                    const std::vector<const Object*>& children, const Object* father)
+{
+    ByteStreamBuilder bytes;
+    Reference(bytes, gameObject);
+    bytes.Float(0).Float(0).Float(0).Float(1).Float(0).Float(0).Float(0);
+    bytes.Float(scale.x).Float(scale.y).Float(scale.z).Int((int32_t)children.size());
+    for (const Object* child : children)
+        Reference(bytes, child);
+    Reference(bytes, father);
+    return bytes.GetBytes();
+}
+
+int CountContaining(const LogRecorder& log, const std::string& text)
+{
+    int count = 0;
+    for (const LogRecorder::Entry& entry : log.entries())
+        count += entry.text.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+class TransformSerializationTest : public TransformTest
+{
+};
+
+TEST_F(TransformSerializationTest, TheStreamedFormHasItsFieldsInOrderWithoutPadding)
+{
+    Transform& father = NewTransform("Father");
+    Transform& t = NewChild("T", father);
+    Transform& a = NewChild("A", t);
+    Transform& b = NewChild("B", t);
+    t.SetLocalTRS(Vector3f(1, 2, 3), Quaternionf(0, 0.6f, 0, 0.8f), Vector3f(1, 1, 4));
+
+    EXPECT_EQ(TransformBytes(&t.GetGameObject(), Vector3f(1, 1, 4), {&a, &b}, &father).size(), WriteObject(t).size());
+    EXPECT_EQ(12u + 40u + 4u + 12u * 2u + 12u, WriteObject(t).size());
+    // Cloning and copying leave every link out, the component's too.
+    EXPECT_EQ(40u, WriteObject(t, kSkipObjectLinks).size());
+
+    const std::string tree = DescribeObject(t);
+    for (const char* node : {"m_LocalRotation Type:Quaternionf ByteSize:16 MetaFlag:2099200",
+                             "m_LocalPosition Type:Vector3f ByteSize:12 MetaFlag:2099200",
+                             "m_LocalScale Type:Vector3f ByteSize:12 MetaFlag:2099200",
+                             "m_Children Type:vector ByteSize:-1 MetaFlag:65601",
+                             "data Type:PPtr<Transform> ByteSize:12 MetaFlag:65601",
+                             "m_Father Type:PPtr<Transform> ByteSize:12 MetaFlag:65537"})
+        EXPECT_NE(std::string::npos, tree.find(node)) << node << "\n" << tree;
+    EXPECT_EQ(0u, tree.find("Base Type:Transform"));
+}
+
+TEST_F(TransformSerializationTest, ReadingRestoresLinksAsPointersAndTheScaleClassWithoutMessages)
+{
+    Transform& father = NewTransform("Father");
+    Transform& a = NewTransform("A");
+    Transform& b = NewTransform("B");
+    Transform& t = NewTransform("T", kListener);
+    TakeHeard();
+
+    const std::vector<uint8_t> bytes = TransformBytes(&t.GetGameObject(), Vector3f(2, 2, 2), {&a, &b}, &father);
+    EXPECT_EQ(bytes.size(), ReadObject(bytes, t));
+    EXPECT_EQ(Transform::kUniformScaleTransform, t.m_LocalTransformType);
+    EXPECT_EQ(&father, t.GetParent());
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), Names(t.m_Children));
+    EXPECT_EQ(2u, t.m_Children.capacity());
+    EXPECT_TRUE(TakeHeard().empty());
+    // Reading neither re-parents nor tells anybody: the father does not list it yet.
+    EXPECT_TRUE(father.m_Children.empty());
+
+    // Under kSkipObjectLinks only the 40 bytes of the pose are read; the links stay.
+    const std::vector<uint8_t> poseOnly = WriteObject(t, kSkipObjectLinks);
+    EXPECT_EQ(40u, ReadObject(poseOnly, b, kSkipObjectLinks));
+    EXPECT_EQ(Vector3f(2, 2, 2), b.GetLocalScale());
+    EXPECT_EQ(nullptr, b.GetParent());
+
+    // Put the hierarchy into a sound state for the clean-up.
+    t.m_Father = nullptr;
+    t.m_Children.clear();
+}
+
+TEST_F(TransformSerializationTest, TheLoadingThreadPreallocatesOnlyFileLocalReferences)
+{
+    PersistentManagerDouble files;
+    Transform& father = NewTransform("Father");
+    Transform& t = NewTransform("T");
+    const std::vector<uint8_t> bytes = TransformBytes(&t.GetGameObject(), Vector3f(1, 1, 1), {}, &father);
+
+    // Instance IDs of this process are live objects: no preallocation.
+    ReadObject(bytes, t, kLoadingThreadRead);
+    EXPECT_TRUE(files.preallocateCalls.empty());
+    EXPECT_EQ(&father, t.GetParent());
+
+    // A file-local pair read on the loading thread is preallocated.
+    ByteStreamBuilder fileLocal;
+    fileLocal.Int(1).Int64(t.GetGameObject().GetInstanceID());
+    fileLocal.Float(0).Float(0).Float(0).Float(1).Float(0).Float(0).Float(0).Float(1).Float(1).Float(1).Int(0);
+    fileLocal.Int(1).Int64(father.GetInstanceID());
+    ReadObject(fileLocal.GetBytes(), t, kLoadingThreadRead | kFileLocalReferences);
+    EXPECT_EQ((std::vector<int>{t.GetGameObject().GetInstanceID(), father.GetInstanceID()}), files.preallocateCalls);
+    EXPECT_EQ(&father, t.GetParent());
+    t.m_Father = nullptr;
+}
+
+TEST_F(TransformSerializationTest, RemappingVisitsChildrenThenFatherWithTheirFlags)
+{
+    Transform& father = NewTransform("Father");
+    Transform& t = NewChild("T", father);
+    Transform& child = NewChild("Child", t);
+    Transform& other = NewTransform("Other");
+
+    RecordingRemapFunctor functor;
+    functor.remap = {{child.GetInstanceID(), other.GetInstanceID()}};
+    RemapObject(t, functor, true);
+    const std::vector<std::pair<int, uint32_t> > expected = {{t.GetGameObject().GetInstanceID(), 0x10041},
+                                                              {child.GetInstanceID(), 0x10041},
+                                                              {father.GetInstanceID(), 0x10001}};
+    EXPECT_EQ(expected, functor.seen);
+    EXPECT_EQ(std::vector<std::string>{"Other"}, Names(t.m_Children));
+    t.m_Children[0] = &child;
+}
+
+TEST_F(TransformSerializationTest, ConsistencyRepairsValuesAndChildLists)
+{
+    Transform& t = NewTransform("T");
+    Transform& a = NewChild("A", t);
+    Transform& b = NewChild("B", t);
+    Transform& c = NewTransform("C");
+    Transform& elsewhere = NewTransform("Elsewhere");
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    // Non-finite values become 0, the rotation is normalised.
+    t.m_LocalRotation = Quaternionf(nan, 0, 0, 1);
+    t.m_LocalPosition = Vector3f(inf, 1, 2);
+    t.m_LocalScale = Vector3f(1, -inf, 1);
+    LogRecorder log;
+    t.CheckConsistency();
+    EXPECT_EQ(Quaternionf(0, 0, 0, 1), t.GetLocalRotation());
+    EXPECT_EQ(Vector3f(0, 1, 2), t.GetLocalPosition());
+    EXPECT_EQ(Vector3f(1, 0, 1), t.GetLocalScale());
+    t.m_LocalRotation = Quaternionf(0, 0, 0, 0.000001f);
+    t.CheckConsistency();
+    EXPECT_EQ(Quaternionf(0, 0, 0, 1), t.GetLocalRotation());
+    EXPECT_TRUE(log.entries().empty());
+
+    // [A, B, A] with both pointing back.
+    t.m_Children.push_back(&a);
+    t.CheckConsistency();
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), Names(t.m_Children));
+    ASSERT_EQ(1u, log.entries().size());
+    EXPECT_EQ(kLinkedMultipleTimes, log.entries()[0].text);
+    EXPECT_EQ(a.GetInstanceID(), log.entries()[0].instanceID);
+    log.clear();
+
+    // [A, null, C] with C under another father (and B pointing back but missing).
+    t.m_Children.clear();
+    t.m_Children.push_back(&a);
+    t.m_Children.push_back(nullptr);
+    t.m_Children.push_back(&c);
+    c.m_Father = &elsewhere;
+    elsewhere.m_Children.push_back(&c);
+    b.m_Father = nullptr;
+    t.CheckConsistency();
+    EXPECT_EQ(std::vector<std::string>{"A"}, Names(t.m_Children));
+    ASSERT_EQ(2u, log.entries().size());
+    EXPECT_EQ(kCannotBeLoaded, log.entries()[0].text);
+    EXPECT_EQ(t.GetInstanceID(), log.entries()[0].instanceID);
+    EXPECT_EQ(kAnotherParent, log.entries()[1].text);
+    EXPECT_EQ(c.GetInstanceID(), log.entries()[1].instanceID);
+    for (const LogRecorder::Entry& entry : log.entries())
+        EXPECT_EQ(kLogModeError, entry.mode & kLogModeError);
+    log.clear();
+
+    // A father that does not list its child is given it back, silently.
+    b.m_Father = &t;
+    b.CheckConsistency();
+    EXPECT_EQ((std::vector<std::string>{"A", "B"}), Names(t.m_Children));
+    EXPECT_TRUE(log.entries().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Loops of father and child links, as only damaged files can make them
+
+class TransformLoopTest : public TransformSerializationTest
+{
+protected:
+    /// A and B each the other's father and only child.
+    void MakeLoop()
+    {
+        a = &NewTransform("A");
+        b = &NewTransform("B");
+        a->m_Father = b;
+        b->m_Children.push_back(a);
+        b->m_Father = a;
+        a->m_Children.push_back(b);
+    }
+
+    /// Undoes the loop so that the clean-up finds a sound hierarchy.
+    void TearDown() override
+    {
+        if (a != nullptr)
+        {
+            a->m_Father = nullptr;
+            a->m_Children.clear();
+            b->m_Father = nullptr;
+            b->m_Children.clear();
+        }
+        TransformSerializationTest::TearDown();
+    }
+
+    Transform* a = nullptr;
+    Transform* b = nullptr;
+};
+
+TEST_F(TransformLoopTest, WalksStopAtALoopAndReportIt)
+{
+    MakeLoop();
+    Transform& outsider = NewTransform("Outsider");
+    Matrix4x4f matrix;
+    const struct
+    {
+        const char* what;
+        std::function<void()> walk;
+    } walks[] = {
+        {"GetPosition", [&]() { a->GetPosition(); }},
+        {"GetRotation", [&]() { a->GetRotation(); }},
+        {"GetRoot", [&]() { a->GetRoot(); }},
+        {"GetTransformDepth", [&]() { GetTransformDepth(*a); }},
+        {"GetScene", [&]() { a->GetScene(); }},
+        {"CalculateTransformMatrix", [&]() { a->CalculateTransformMatrix(matrix); }},
+        {"GetWorldToLocalMatrix", [&]() { a->GetWorldToLocalMatrix(); }},
+        {"InverseTransformPoint", [&]() { a->InverseTransformPoint(Vector3f(1, 2, 3)); }},
+        {"TransformPoint", [&]() { a->TransformPoint(Vector3f(1, 2, 3)); }},
+        {"GetWorldRotationAndScale", [&]() { a->GetWorldRotationAndScale(); }},
+        {"SendTransformChanged", [&]() { a->SendTransformChanged(Transform::kChangedPosition); }},
+        {"SetCacheDirty", [&]() { a->SetCacheDirty(); }},
+        {"BroadcastMessageAny", [&]() { MessageData data; a->BroadcastMessageAny(kTransformChildrenChanged, data); }},
+        {"SendBeforeParentingChanged", [&]() { a->SendBeforeParentingChanged(); }},
+        {"CalculateTransformPath", [&]() { CalculateTransformPath(*a, nullptr); }},
+        {"FindTransformWithName", [&]() { FindTransformWithName(a, "Nobody"); }},
+        {"IsActiveIgnoreImplicitPrefab", [&]() { a->GetGameObject().IsActiveIgnoreImplicitPrefab(); }},
+        {"MarkActiveRecursively", [&]() { a->GetGameObject().MarkActiveRecursively(true); }},
+        {"SetParent under the loop", [&]() { EXPECT_FALSE(outsider.SetParent(a, Transform::kKeepWorldPose)); }},
+    };
+    for (const auto& w : walks)
+    {
+        SCOPED_TRACE(w.what);
+        a->m_WorldMatrixCacheValid = false;
+        b->m_WorldMatrixCacheValid = false;
+        LogRecorder log;
+        w.walk();
+        EXPECT_LE(1, CountContaining(log, kHierarchyLoop));
+    }
+    EXPECT_EQ(nullptr, outsider.GetParent());
+
+    // Cloning refuses the island and reports it.
+    LogRecorder log;
+    EXPECT_EQ(nullptr, CloneObject(a->GetGameObject()));
+    EXPECT_LE(1, CountContaining(log, kHierarchyLoop));
+    // Whether the game object is active is answered (the cached walk stops on its own).
+    a->GetGameObject().IsActive();
+}
+
+TEST_F(TransformLoopTest, DestroyingAGameObjectOfALoopEnds)
+{
+    MakeLoop();
+    const int idA = a->GetGameObject().GetInstanceID();
+    const int idB = b->GetGameObject().GetInstanceID();
+    LogRecorder log;
+    DestroyObjectHighLevel(&a->GetGameObject(), true);
+    a = nullptr;
+    b = nullptr;
+    EXPECT_LE(1, CountContaining(log, kHierarchyLoop));
+    EXPECT_EQ(nullptr, Object::IDToPointer(idA));
+    EXPECT_EQ(nullptr, Object::IDToPointer(idB));
+}
+
+TEST_F(TransformLoopTest, LoadingALoopBreaksItAndCarriesOn)
+{
+    PersistentManagerDouble files;
+    a = &NewTransform("A");
+    b = &NewTransform("B");
+    // Read from data: A under B and B under A, each listing the other.
+    ReadObject(TransformBytes(&a->GetGameObject(), Vector3f(1, 1, 1), {b}, b), *a);
+    ReadObject(TransformBytes(&b->GetGameObject(), Vector3f(1, 1, 1), {a}, a), *b);
+
+    LogRecorder log;
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*a);
+    queue.Add(*b);
+    queue.AwakeFromLoad(kDidLoadFromDisk, true);
+    ASSERT_EQ(1, CountContaining(log, kParentChainLoops));
+    EXPECT_EQ(0, CountContaining(log, kHierarchyLoop));
+
+    // The first checked gave up its father: a sound hierarchy of two.
+    EXPECT_EQ(nullptr, a->GetParent());
+    EXPECT_EQ(a, b->GetParent());
+    EXPECT_EQ(std::vector<std::string>{"B"}, Names(a->m_Children));
+    EXPECT_TRUE(b->m_Children.empty());
+    EXPECT_EQ(a, b->GetRoot());
+    EXPECT_NE(nullptr, CloneObject(a->GetGameObject()));
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+class TransformPathTest : public TransformTest
+{
+};
+
+TEST_F(TransformPathTest, RelativePathsFollowNamesFathersAndBacktrack)
+{
+    Transform& t = NewTransform("T");
+    Transform& first = NewChild("a", t);
+    Transform& second = NewChild("a", t);
+    Transform& b = NewChild("b", second);
+    NewChild("c", first);
+    Transform& dots = NewChild("..x", t);
+    Transform& hidden = NewChild("hidden", t);
+    hidden.GetGameObject().Deactivate(Orvel::kNormalDeactivate);
+
+    const struct
+    {
+        const char* path;
+        Transform* active;
+        Transform* any;
+    } cases[] = {
+        {"", &t, &t},
+        {"a", &first, &first},
+        {"a/b", &b, &b},
+        {"a/b/..", &second, &second},
+        {"a/c/../../a/b", &b, &b},
+        {"..", nullptr, nullptr},
+        {"../a", nullptr, nullptr},
+        {"..x", &dots, &dots},
+        {"hidden", nullptr, &hidden},
+        {"a/", &first, &first},
+        {"A", nullptr, nullptr},
+        {"nothing/b", nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.active, FindRelativeTransformWithPath(t, c.path, true));
+        EXPECT_EQ(c.any, FindRelativeTransformWithPath(t, c.path, false));
+    }
+    EXPECT_EQ(&t, FindRelativeTransformWithPath(b, "../..", false));
+    EXPECT_EQ(&t, FindRelativeTransformWithPath(second, "..", false));
+}
+
+TEST_F(TransformPathTest, ActivePathsStartAtActiveGameObjects)
+{
+    Transform& cube = NewTransform("Cube");
+    Transform& cubes = NewChild("s", cube);
+    Transform& inner = NewChild("Inner", cubes);
+    Transform& nested = NewChild("Nested", inner);
+    Transform& slashed = NewTransform("Left/Right");
+    Transform& below = NewChild("Below", slashed);
+
+    const struct
+    {
+        const char* path;
+        Transform* found;
+    } cases[] = {
+        {"/Cube", &cube},
+        {"Cube", &cube},
+        {"/Cubes/Inner", &inner},
+        {"Cubes/Inner/Nested", &nested},
+        {"/Inner/Nested", nullptr},
+        {"Inner/Nested", &nested},
+        {"Left/Right/Below", &below},
+        {"/Left/Right", &slashed},
+        {"/", nullptr},
+        {"", nullptr},
+        {"Missing", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.found, FindActiveTransformWithPath(c.path));
+    }
+    // A leading "/" inside a relative search starts over from the roots.
+    EXPECT_EQ(&below, FindRelativeTransformWithPath(inner, "/Left/Right/Below", true));
+}
+
+TEST_F(TransformPathTest, PathsAreBuiltFromNames)
+{
+    Transform& root = NewTransform("Root");
+    Transform& child = NewChild("Child", root);
+    Transform& grandchild = NewChild("Grandchild", child);
+    EXPECT_EQ("Child/Grandchild", CalculateTransformPath(grandchild, &root));
+    EXPECT_EQ("Root/Child/Grandchild", CalculateTransformPath(grandchild, nullptr));
+    EXPECT_EQ("", CalculateTransformPath(grandchild, &grandchild));
+
+    std::string path;
+    AppendTransformPath(path, "a");
+    AppendTransformPath(path, "b");
+    EXPECT_EQ("a/b", path);
+    OrvelStr engineString;
+    AppendTransformPath(engineString, "x");
+    AppendTransformPath(engineString, "y");
+    EXPECT_EQ("x/y", std::string(engineString.c_str()));
+
+    EXPECT_EQ(&grandchild, FindTransformWithName(&root, "Grandchild"));
+    EXPECT_EQ(&root, FindTransformWithName(&root, "Root"));
+    EXPECT_EQ(nullptr, FindTransformWithName(&root, "Nobody"));
+}
+
+TEST_F(TransformPathTest, SearchesNestedTooDeeplyGiveNull)
+{
+    // A chain of 2100 levels named "n": the path of all of them nests one search per level.
+    Transform* level = &NewTransform("n");
+    Transform& top = *level;
+    std::string path;
+    for (int i = 0; i < 2100; ++i)
+    {
+        level = &NewChild("n", *level);
+        AppendTransformPath(path, "n");
+    }
+    EXPECT_EQ(nullptr, FindRelativeTransformWithPath(top, path.c_str(), false));
+    // Within the limit the same search succeeds, so the counter was unwound.
+    std::string shorter;
+    Transform* expected = &top;
+    for (int i = 0; i < 1500; ++i)
+    {
+        AppendTransformPath(shorter, "n");
+        expected = expected->m_Children[0];
+    }
+    EXPECT_EQ(expected, FindRelativeTransformWithPath(top, shorter.c_str(), false));
+}
+}

@@ -1,0 +1,326 @@
+#include "Runtime/Objects/Tests/TransformTestSupport.h"
+
+#include <cmath>
+
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/VectorOps.h"
+
+namespace
+{
+const Quaternionf kQuarterTurnY(0, 0.70710678f, 0, 0.70710678f);
+
+void ExpectMatrixNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance = 1e-3f)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(expected[i], actual[i], tolerance) << "element " << i;
+}
+
+TEST_F(TransformTest, TheScaleClassFollowsTheLocalScale)
+{
+    Transform& t = NewTransform("T");
+    const struct
+    {
+        Vector3f scale;
+        int type;
+    } cases[] = {
+        {Vector3f(-3, -3, -3), 6}, {Vector3f(0.5f, 0.5f, 0.5f), 1}, {Vector3f(1.00008f, 1, 1), 0},
+        {Vector3f(2, 1, 1), 2},    {Vector3f(1, -2, 1), 6},         {Vector3f(2, -1, -1), 2},
+        {Vector3f(-2, -2, -2), 6}, {Vector3f(2, 2, 2), 1},          {Vector3f(1, 1.00005f, 1), 0},
+        {Vector3f(1, 2, 0), 2},    {Vector3f(-1, 2, 3), 6},         {Vector3f(-1, -2, 3), 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.scale.x << " " << c.scale.y << " " << c.scale.z);
+        t.SetLocalScale(c.scale);
+        EXPECT_EQ(c.type, t.m_LocalTransformType);
+    }
+}
+
+TEST_F(TransformTest, EulerAnglesWrapOnceIntoDegrees)
+{
+    const struct
+    {
+        float radians;
+        float degrees;
+    } cases[] = {{-1.0f, 302.70422f}, {-0.00008f, -0.0045837f}, {-0.5f, 331.35211f},
+                 {0.0f, 0.0f},        {6.2831f, -0.0048904f},      {3.0f, 171.88733f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.radians);
+        const Vector3f degrees = WrapEulerRadiansToDegrees(Vector3f(c.radians, 0.0f, c.radians));
+        EXPECT_NEAR(c.degrees, degrees.x, 1e-3f);
+        EXPECT_NEAR(c.degrees, degrees.z, 1e-3f);
+    }
+
+    Transform& t = NewTransform("T");
+    ExpectNear(Vector3f(0, 0, 0), t.GetLocalEulerAngles(math::kOrderZXY));
+    t.SetLocalEulerAngles(Vector3f(30, 45, 60), math::kOrderZXY);
+    ExpectNear(Vector3f(30, 45, 60), t.GetLocalEulerAngles(math::kOrderZXY), 1e-3f);
+}
+
+TEST_F(TransformTest, NormalisingSettersTurnADegenerateRotationIntoTheIdentity)
+{
+    Transform& t = NewTransform("T");
+    t.SetLocalRotationSafe(Quaternionf(0, 0, 0, 0));
+    EXPECT_EQ(Quaternionf(0, 0, 0, 1), t.GetLocalRotation());
+    t.SetLocalRotationSafe(Quaternionf(0, 2, 0, 0));
+    EXPECT_EQ(Quaternionf(0, 1, 0, 0), t.GetLocalRotation());
+    t.SetLocalRotation(Quaternionf(0, 0, 0, 0));
+    EXPECT_EQ(Quaternionf(0, 0, 0, 0), t.GetLocalRotation());
+}
+
+TEST_F(TransformTest, WorldValuesComposeTheChain)
+{
+    Transform& father = NewTransform("Father");
+    father.SetLocalTRS(Vector3f(1, 2, 3), kQuarterTurnY, Vector3f(1, 3, 1));
+    Transform& child = NewChild("Child", father);
+    child.SetLocalTRS(Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(2, 1, 1));
+
+    // (1, 0, 0) turned a quarter about y is (0, 0, −1).
+    ExpectNear(Vector3f(1, 2, 2), child.GetPosition());
+    ExpectSameRotation(kQuarterTurnY, child.GetRotation());
+
+    // A rotation set in world space reads back, stored as the father's conjugate times it.
+    const Quaternionf wanted(0.5f, 0.5f, 0.5f, 0.5f);
+    child.SetRotation(wanted);
+    ExpectSameRotation(wanted, child.GetRotation());
+    ExpectSameRotation(Conjugate(kQuarterTurnY) * wanted, child.GetLocalRotation());
+
+    child.SetPosition(Vector3f(4, 5, 6));
+    ExpectNear(Vector3f(4, 5, 6), child.GetPosition());
+    child.SetPositionAndRotationSafe(Vector3f(-1, 0, 1), Quaternionf(0, 0, 0, 2));
+    ExpectNear(Vector3f(-1, 0, 1), child.GetPosition());
+    ExpectSameRotation(Quaternionf(0, 0, 0, 1), child.GetRotation());
+
+    Vector3f position;
+    Quaternionf rotation;
+    EXPECT_EQ(Transform::kNonUniformScaleTransform, child.GetPositionAndRotationWithTransformType(position, rotation));
+}
+
+TEST_F(TransformTest, LossyScaleReadsTheWorldScale)
+{
+    Transform& father = NewTransform("Father");
+    father.SetLocalScale(Vector3f(1, 3, 1));
+    Transform& child = NewChild("Child", father);
+    child.SetLocalScale(Vector3f(2, 1, 1));
+    ExpectNear(Vector3f(2, 3, 1), child.GetWorldScaleLossy());
+
+    // A world rotation-and-scale given back sets the local scale (shear dropped).
+    Matrix3x3f wanted;
+    wanted.SetScale(Vector3f(4, 6, 5));
+    child.SetWorldRotationAndScale(wanted);
+    ExpectNear(Vector3f(4, 2, 5), child.GetLocalScale());
+    EXPECT_EQ(Transform::kNonUniformScaleTransform, child.m_LocalTransformType);
+
+    // A singular father yields what the inversion produced, and no crash.
+    father.SetLocalScale(Vector3f(1, 0, 1));
+    child.SetWorldRotationAndScaleWithoutNotification(wanted);
+    EXPECT_EQ(Vector3f(0, 0, 0), child.GetLocalScale());
+}
+
+TEST_F(TransformTest, RotatingAboutAnAxis)
+{
+    Transform& father = NewTransform("Father");
+    father.SetLocalRotation(kQuarterTurnY);
+    Transform& t = NewChild("T", father, kListener);
+    TakeHeard();
+
+    // About the world x axis: the new world rotation is that turn after the old one.
+    const Quaternionf before = t.GetRotation();
+    t.RotateAroundSafe(Vector3f(2, 0, 0), 1.0f);
+    const Quaternionf turn(std::sin(0.5f), 0, 0, std::cos(0.5f));
+    ExpectSameRotation(turn * before, t.GetRotation());
+    EXPECT_EQ(std::vector<HeardMessage>{Changed("T", 0x02)}, TakeHeard());
+
+    // About a local (father space) axis: A·L.
+    const Quaternionf local = t.GetLocalRotation();
+    t.RotateAroundLocal(Vector3f(0, 0, 1), 0.5f);
+    ExpectSameRotation(Quaternionf(0, 0, std::sin(0.25f), std::cos(0.25f)) * local, t.GetLocalRotation());
+    TakeHeard();
+
+    // Axes too short for the safe forms change nothing and send nothing.
+    const Quaternionf kept = t.GetLocalRotation();
+    t.RotateAroundSafe(Vector3f(0, 0.001f, 0), 1.0f);
+    t.RotateAroundLocalSafe(Vector3f(0, 0, 0.001f), 1.0f);
+    EXPECT_EQ(kept, t.GetLocalRotation());
+    EXPECT_TRUE(TakeHeard().empty());
+
+    // The unsafe form takes the axis as it is: a zero axis only rescales the
+    // rotation, which is then normalised, and the change is still sent.
+    t.RotateAroundLocal(Vector3f(0, 0, 0), 1.0f);
+    ExpectSameRotation(kept, t.GetLocalRotation());
+    EXPECT_EQ(std::vector<HeardMessage>{Changed("T", 0x02)}, TakeHeard());
+}
+
+TEST_F(TransformTest, PositionWithALocalOffsetPutsThatPointOnTheTarget)
+{
+    Transform& father = NewTransform("Father");
+    father.SetLocalTRS(Vector3f(0, 1, 0), kQuarterTurnY, Vector3f(2, 2, 2));
+    Transform& t = NewChild("T", father);
+    t.SetLocalTRS(Vector3f(1, 1, 1), Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+    const Vector3f offset(0.5f, 0, 0);
+    const Vector3f target(10, 0, -3);
+    const Vector3f expected = t.TransformPointWithLocalOffset(target, offset);
+    t.SetPositionWithLocalOffset(target, offset);
+    ExpectNear(expected, t.GetPosition());
+    ExpectNear(target, t.TransformPoint(offset));
+}
+
+TEST_F(TransformTest, NiceValuesAndCopies)
+{
+    EXPECT_EQ(Vector3f(1, -2, 0.5f), MakeNice(Vector3f(1.000004f, -1.999996f, 0.5f)));
+    Transform& t = NewTransform("T");
+    t.m_LocalScale = Vector3f(2.000005f, 1, 1);
+    t.m_LocalPosition = Vector3f(0.000003f, 3.00002f, 7);
+    t.MakeEditorValuesLookNice();
+    EXPECT_EQ(Vector3f(2, 1, 1), t.GetLocalScale());
+    EXPECT_EQ(Vector3f(0, 3.00002f, 7), t.GetLocalPosition());
+
+    Transform& copy = NewTransform("Copy");
+    t.SetLocalScale(Vector3f(3, 3, 3));
+    Matrix4x4f world;
+    copy.CalculateTransformMatrix(world);
+    copy.CopyTRSNoNotification(t);
+    EXPECT_EQ(t.GetLocalScale(), copy.GetLocalScale());
+    EXPECT_EQ(Transform::kUniformScaleTransform, copy.m_LocalTransformType);
+    EXPECT_TRUE(copy.m_WorldMatrixCacheValid);
+}
+
+// ---------------------------------------------------------------------------
+// Matrices
+
+TEST_F(TransformTest, ADeepChainEqualsTheProductOfItsLocalMatrices)
+{
+    Transform* level = &NewTransform("L0");
+    Matrix4x4f product;
+    int expectedType = 0;
+    for (int i = 0; i < 40; ++i)
+    {
+        if (i != 0)
+            level = &NewChild(("L" + std::to_string(i)).c_str(), *level);
+        const float angle = 0.05f * (float)i;
+        const Vector3f scale = i == 7 ? Vector3f(-1, 1, 1) : (i == 20 ? Vector3f(1.01f, 1.01f, 1.01f) : Vector3f(1, 1, 1));
+        level->SetLocalTRS(Vector3f(0.1f, 0.2f * (float)(i % 3), 0), Quaternionf(0, std::sin(angle), 0, std::cos(angle)),
+                           scale);
+        Matrix4x4f local;
+        level->CalculateLocalTransformMatrix(local);
+        product *= local;
+        expectedType |= level->m_LocalTransformType;
+    }
+    Matrix4x4f world;
+    EXPECT_EQ(expectedType & ~Transform::kUniformScaleTransform, level->CalculateTransformMatrix(world));
+    EXPECT_EQ(6, expectedType & ~Transform::kUniformScaleTransform);
+    ExpectMatrixNear(product, world);
+    ExpectNear(level->GetPosition(), world.GetPosition(), 1e-3f);
+
+    // The 31 nearest stale levels were filled on the way and the 32nd by the
+    // iterative walk; the levels above it stay stale. The next request is a copy.
+    int depth = 0;
+    for (Transform* t = level; t != nullptr; t = t->GetParent(), ++depth)
+        EXPECT_EQ(depth < 32, t->m_WorldMatrixCacheValid) << depth;
+    Matrix4x4f again;
+    level->CalculateTransformMatrix(again);
+    ExpectMatrixNear(world, again, 0.0f);
+
+    // A moved grandfather makes the levels below stale; the iterative walk fills one level.
+    Transform* grandfather = level->GetParent()->GetParent();
+    grandfather->SetLocalPosition(Vector3f(5, 5, 5));
+    EXPECT_FALSE(level->GetParent()->m_WorldMatrixCacheValid);
+    Matrix4x4f iterative;
+    level->CalculateTransformMatrixIterative(iterative);
+    EXPECT_FALSE(level->GetParent()->m_WorldMatrixCacheValid);
+    level->m_WorldMatrixCacheValid = false;
+    level->CalculateTransformMatrix(world);
+    ExpectMatrixNear(world, iterative);
+    EXPECT_TRUE(level->GetParent()->m_WorldMatrixCacheValid);
+}
+
+TEST_F(TransformTest, AScaleCloseToOneIsLeftOutOfMatricesButNotOfForwardPoints)
+{
+    Transform& t = NewTransform("T");
+    t.SetLocalScale(Vector3f(1.00005f, 1.00005f, 1.00005f));
+    ASSERT_EQ(Transform::kNoScaleTransform, t.m_LocalTransformType);
+    EXPECT_FLOAT_EQ(1.00005f, t.TransformPoint(Vector3f(1, 0, 0)).x);
+    EXPECT_FLOAT_EQ(1.0f, t.GetLocalToWorldMatrix().MultiplyPoint3(Vector3f(1, 0, 0)).x);
+    EXPECT_FLOAT_EQ(1.0f, t.InverseTransformPoint(Vector3f(1, 0, 0)).x);
+    EXPECT_FLOAT_EQ(1.0f, t.GetWorldToLocalMatrix().MultiplyPoint3(Vector3f(1, 0, 0)).x);
+}
+
+TEST_F(TransformTest, AZeroScaleInvertsToZero)
+{
+    Transform& father = NewTransform("Father");
+    father.SetLocalTRS(Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), Vector3f(0, 2, 2));
+    Transform& t = NewChild("T", father);
+    t.SetLocalPosition(Vector3f(0, 1, 0));
+    const Vector3f local = t.InverseTransformPoint(Vector3f(3, 5, 4));
+    EXPECT_EQ(0.0f, local.x);
+    ExpectNear(Vector3f(0, 1.5f, 2), local);
+    ExpectNear(local, t.GetWorldToLocalMatrix().MultiplyPoint3(Vector3f(3, 5, 4)));
+}
+
+TEST_F(TransformTest, NegativeScalesCombineByParity)
+{
+    Transform& father = NewTransform("Father");
+    father.SetLocalScale(Vector3f(-1, 1, 1));
+    Matrix4x4f world;
+    EXPECT_EQ(6, father.CalculateTransformMatrix(world));
+    Transform& child = NewChild("Child", father);
+    child.SetLocalScale(Vector3f(-1, 1, 1));
+    EXPECT_EQ(2, child.CalculateTransformMatrix(world));
+    EXPECT_EQ(2, child.CalculateTransformMatrixIterative(world));
+    Vector3f position;
+    Quaternionf rotation;
+    EXPECT_EQ(2, child.GetPositionAndRotationWithTransformType(position, rotation));
+    child.SetLocalScale(Vector3f(3, 3, 3));
+    EXPECT_EQ(6, child.CalculateTransformMatrix(world));
+}
+
+TEST_F(TransformTest, MatricesWithoutScaleAndTheScaleDelta)
+{
+    Transform& father = NewTransform("Father");
+    Transform& t = NewChild("T", father);
+    t.SetLocalTRS(Vector3f(1, 2, 3), kQuarterTurnY, Vector3f(1, 1, 1));
+    Matrix4x4f delta;
+    EXPECT_EQ(0, t.CalculateTransformMatrixScaleDelta(delta));
+    ExpectMatrixNear(Matrix4x4f::identity, delta, 0.0f);
+
+    father.SetLocalScale(Vector3f(2, 2, 2));
+    t.SetLocalRotation(Quaternionf(0, 0, 0, 1));
+    EXPECT_EQ(Transform::kUniformScaleTransform, t.CalculateTransformMatrixScaleDelta(delta));
+    Matrix4x4f diagonal;
+    diagonal.SetScale(Vector3f(2, 2, 2));
+    ExpectMatrixNear(diagonal, delta, 1e-5f);
+
+    // Without scale: rotation and position only, and the inverse of that.
+    t.SetLocalRotation(kQuarterTurnY);
+    Matrix4x4f noScale;
+    EXPECT_EQ(Transform::kUniformScaleTransform, t.CalculateTransformMatrixDisableScale(noScale));
+    ExpectMatrixNear(t.GetLocalToWorldMatrixNoScale(), noScale, 0.0f);
+    ExpectNear(Vector3f(2, 4, 6), noScale.GetPosition());
+    ExpectNear(Vector3f(0, 0, 0), t.GetWorldToLocalMatrixNoScale().MultiplyPoint3(Vector3f(2, 4, 6)));
+
+    Matrix4x4f world = t.GetLocalToWorldMatrix();
+    Matrix4x4f scaleOnly;
+    t.CalculateScaleOnlyMatrix(world, scaleOnly);
+    ExpectMatrixNear(noScale, world, 1e-5f);
+    ExpectMatrixNear(diagonal, scaleOnly, 1e-5f);
+}
+
+TEST_F(TransformTest, ConversionsBetweenSpacesGoBothWays)
+{
+    Transform& father = NewTransform("Father");
+    father.SetLocalTRS(Vector3f(1, -2, 3), Quaternionf(0.5f, 0.5f, 0.5f, 0.5f), Vector3f(2, 3, 4));
+    Transform& t = NewChild("T", father);
+    t.SetLocalTRS(Vector3f(0, 1, 0), kQuarterTurnY, Vector3f(0.5f, 0.5f, 2));
+    const Vector3f p(0.3f, -1.2f, 2.5f);
+    const Matrix4x4f world = t.GetLocalToWorldMatrix();
+
+    ExpectNear(world.MultiplyPoint3(p), t.TransformPoint(p));
+    ExpectNear(world.MultiplyVector3(p), t.TransformVector(p));
+    ExpectNear(p, t.InverseTransformPoint(t.TransformPoint(p)));
+    ExpectNear(p, t.InverseTransformVector(t.TransformVector(p)));
+    ExpectNear(p, t.InverseTransformDirection(t.TransformDirection(p)));
+    EXPECT_NEAR(Magnitude(p), Magnitude(t.TransformDirection(p)), 1e-4f);
+    ExpectNear(p, t.GetWorldToLocalMatrix().MultiplyPoint3(world.MultiplyPoint3(p)));
+}
+}

@@ -1,0 +1,1 @@
+Shader "T" { Fallback Off Fallback "B", 2 Category { Fallback "C" } CustomEditor "E" Dependency "A" = "B" }

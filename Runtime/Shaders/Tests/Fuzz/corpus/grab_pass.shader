@@ -1,0 +1,1 @@
+Shader "T" { SubShader { GrabPass { "_Grab" Name "first" Tags { "A"="B" } Tags { "A"="C" } } UsePass "A/B" } }

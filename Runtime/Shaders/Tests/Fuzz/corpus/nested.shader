@@ -1,0 +1,243 @@
+Shader "Deep" {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+Category {
+SubShader { Pass { } }
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}
+}

@@ -1,0 +1,9 @@
+Shader "Named" {
+SubShader {
+Pass {
+}
+Pass {
+ZWrite Sideways
+}
+}
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Shaders/ShaderKeywordSet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+
+namespace
+{
+TEST(ShaderKeywords, BuiltinIndicesAndNewNames)
+{
+    keywords::Initialize();
+    EXPECT_EQ(0, keywords::Create("SPOT"));
+    EXPECT_EQ(6, keywords::Create("SHADOWS_DEPTH"));
+    EXPECT_EQ(7, keywords::Create("SHADOWS_SCREEN"));
+    EXPECT_EQ(8, keywords::Create("SHADOWS_CUBE"));
+    EXPECT_EQ(11, keywords::Create("SHADOWS_NATIVE"));
+    EXPECT_EQ(30, keywords::Create("LOD_FADE_CROSSFADE"));
+    const int added = keywords::Create("_KeywordTestsNew");
+    EXPECT_GE(added, 31);
+    EXPECT_EQ(added, keywords::Create("_KeywordTestsNew"));
+    EXPECT_NE(added, keywords::Create("_keywordtestsnew")); // case matters
+}
+
+TEST(ShaderKeywords, KeywordSetBits)
+{
+    ShaderKeywordSet set;
+    EXPECT_TRUE(set.IsEmpty());
+    set.Enable(3);
+    set.Enable(64);
+    set.Enable(127);
+    EXPECT_TRUE(set.IsEnabled(3));
+    EXPECT_TRUE(set.IsEnabled(64));
+    EXPECT_TRUE(set.IsEnabled(127));
+    EXPECT_FALSE(set.IsEnabled(63));
+    EXPECT_EQ(1ull << 3, set.GetWord(0));
+    EXPECT_EQ((1ull << 0) | (1ull << 63), set.GetWord(1));
+    set.Disable(64);
+    EXPECT_FALSE(set.IsEnabled(64));
+}
+
+int s_FullMessages = 0;
+void CountFullMessages(const std::string& text, int, const char*, int, int mode, int, int, CppLogCallback)
+{
+    if (text.find("Maximum number (128) of shader keywords exceeded, keyword _Overflow will be ignored.") == 0 &&
+        text.find("Keywords used in project now: DIRECTIONAL") != std::string::npos && mode == 256)
+        ++s_FullMessages;
+}
+
+TEST(ShaderKeywordsDeathTest, FullTableGives127AndLogsOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RegisterRuntimeInitializeAndCleanup::ExecuteInitializations(); // the repeated-message filter
+            SetStackTraceLogType(kStackTraceLogNone);
+            RegisterLogToConsole(CountFullMessages);
+            keywords::Cleanup();
+            keywords::Initialize();
+            for (int i = 0; i < 128 - 31; ++i) // after the 31 built-in keywords
+                keywords::Create(("_Fill" + std::to_string(i)).c_str());
+            if (keywords::Create("_Fill0") != 31)
+                exit(1);
+            if (keywords::Create("_Overflow") != 127 || keywords::Create("_Overflow") != 127)
+                exit(2);
+            exit(s_FullMessages == 1 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+}

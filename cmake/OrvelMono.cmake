@@ -1,0 +1,51 @@
+# The Mono scripting runtime (Debian's, with the non-moving collector) and the
+# C# compiler that builds the managed test assemblies.
+#
+# MonoRuntime: an interface target carrying the embedding headers and the
+# boehm runtime library.
+#
+# add_managed_assembly(<Name> OUT_DIR <dir> SOURCES <files>... [REFERENCES <dlls>...])
+#   Compiles the C# sources into <dir>/<Name>.dll with mcs; a target <Name>
+#   builds it. REFERENCES are paths of assemblies to link against.
+#
+# orvel_add_managed_tests(<Target> SOURCES <files>... DEPS <libs>...)
+#   A GoogleTest executable whose one environment starts the scripting runtime
+#   on the managed fixture folder before the tests and stops nothing after.
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MONO REQUIRED mono-2)
+find_library(MONO_BOEHM_LIBRARY monoboehm-2.0 REQUIRED HINTS ${MONO_LIBRARY_DIRS})
+find_program(MCS mcs REQUIRED)
+
+add_library(MonoRuntime INTERFACE)
+target_include_directories(MonoRuntime SYSTEM INTERFACE ${MONO_INCLUDE_DIRS})
+target_link_libraries(MonoRuntime INTERFACE ${MONO_BOEHM_LIBRARY})
+
+function(add_managed_assembly name)
+  cmake_parse_arguments(ARG "" "OUT_DIR" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+  set(output "${ARG_OUT_DIR}/${name}.dll")
+  set(references "")
+  foreach(reference IN LISTS ARG_REFERENCES)
+    list(APPEND references "-r:${reference}")
+  endforeach()
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${ARG_OUT_DIR}"
+    COMMAND ${MCS} -noconfig -nologo -target:library -unsafe -nostdlib -r:${ORVEL_MANAGED_CORLIB}
+            ${references} -out:${output} ${ARG_SOURCES}
+    DEPENDS ${ARG_SOURCES} ${ARG_REFERENCES} ${ARG_DEPENDS}
+    COMMENT "Compiling managed assembly ${name}.dll"
+    VERBATIM)
+  add_custom_target(${name} DEPENDS "${output}")
+endfunction()
+
+function(orvel_add_managed_tests target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} MonoTestSupport OrvelTestSupport GTest::gtest GTest::gmock)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  add_dependencies(${target} ManagedTestFixture)
+  orvel_link_executable(${target})
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES TIMEOUT 300)
+endfunction()
