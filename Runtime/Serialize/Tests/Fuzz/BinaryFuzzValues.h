@@ -145,6 +145,21 @@ inline void Fill(BinaryFuzzValues& value, uint64_t seed)
     FillInner(value.single, random);
 }
 
+/// Calls write(name, value, swap) for a default and a filled struct, each in
+/// both byte orders; the name tells them apart.
+template<class Write>
+void ForEachSeedValue(Write write)
+{
+    for (int filled = 0; filled < 2; ++filled)
+    {
+        BinaryFuzzValues value;
+        if (filled)
+            Fill(value, 7);
+        for (bool swap : {false, true})
+            write(std::string(filled ? "filled" : "default") + (swap ? "_swapped" : ""), value, swap);
+    }
+}
+
 /// The tree the generator makes for the struct.
 inline void GenerateTree(BinaryFuzzValues& value, TypeTree& tree)
 {

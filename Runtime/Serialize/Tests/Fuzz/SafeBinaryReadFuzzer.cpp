@@ -56,27 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     FuzzEntrySupport::InitializeFuzzEntry();
-    for (int filled = 0; filled < 2; ++filled)
-    {
-        BinaryFuzzValues value;
-        if (filled)
-            binaryfuzz::Fill(value, 7);
+    binaryfuzz::ForEachSeedValue([&](const std::string& name, BinaryFuzzValues& value, bool swap) {
         TypeTree tree;
         binaryfuzz::GenerateTree(value, tree);
+        const dynamic_array<uint8_t> data = binaryfuzz::WriteValue(value, swap);
         for (int form = 0; form < binaryfuzz::kTreeVersionCount; ++form)
         {
-            for (int swap = 0; swap < 2; ++swap)
-            {
-                dynamic_array<uint8_t> seed(kMemDefault);
-                seed.push_back((uint8_t)(form | (swap ? binaryfuzz::kSwapBit : 0)));
-                binaryfuzz::AppendStoredTree(tree, binaryfuzz::kTreeVersions[form], swap != 0, seed);
-                const dynamic_array<uint8_t> data = binaryfuzz::WriteValue(value, swap != 0);
-                seed.insert(seed.end(), data.begin(), data.end());
-                FuzzEntrySupport::WriteSeed(folder,
-                                   std::string(filled ? "filled" : "default") + "_v" +
-                                       std::to_string(binaryfuzz::kTreeVersions[form]) + (swap ? "_swapped" : ""),
-                                   seed);
-            }
+            dynamic_array<uint8_t> seed(kMemDefault);
+            seed.push_back((uint8_t)(form | (swap ? binaryfuzz::kSwapBit : 0)));
+            binaryfuzz::AppendStoredTree(tree, binaryfuzz::kTreeVersions[form], swap, seed);
+            seed.insert(seed.end(), data.begin(), data.end());
+            FuzzEntrySupport::WriteSeed(folder, name + "_v" + std::to_string(binaryfuzz::kTreeVersions[form]), seed);
         }
-    }
+    });
 }

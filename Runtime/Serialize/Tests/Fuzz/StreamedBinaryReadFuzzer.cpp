@@ -51,18 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     FuzzEntrySupport::InitializeFuzzEntry();
-    for (int filled = 0; filled < 2; ++filled)
-    {
-        BinaryFuzzValues value;
-        if (filled)
-            binaryfuzz::Fill(value, 11);
-        for (int swap = 0; swap < 2; ++swap)
-        {
-            dynamic_array<uint8_t> seed(kMemDefault);
-            seed.push_back((uint8_t)swap);
-            const dynamic_array<uint8_t> bytes = binaryfuzz::WriteValue(value, swap != 0);
-            seed.insert(seed.end(), bytes.begin(), bytes.end());
-            FuzzEntrySupport::WriteSeed(folder, std::string(filled ? "filled" : "default") + (swap ? "_swapped" : ""), seed);
-        }
-    }
+    binaryfuzz::ForEachSeedValue([&](const std::string& name, BinaryFuzzValues& value, bool swap) {
+        dynamic_array<uint8_t> seed(kMemDefault);
+        seed.push_back((uint8_t)swap);
+        const dynamic_array<uint8_t> bytes = binaryfuzz::WriteValue(value, swap);
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        FuzzEntrySupport::WriteSeed(folder, name, seed);
+    });
 }
