@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Allocator/TLSAllocator.h"
@@ -25,42 +26,14 @@ const int kGameObjectCount = 500;
 const int kObjectCount = 2 * kGameObjectCount;
 const size_t kChildrenPerGameObject = 4;
 
-/// The object model as start-up leaves it, unless another benchmark set it up already.
-void EnsureObjectModelForCloning()
-{
-    if (Orvel::GetGameObjectManagerPtr() != nullptr)
-        return;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    if (Object::ClassIDToRTTI(ClassTraits_GameObject::kClassID) == nullptr)
-    {
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-    }
-    Orvel::GameObject::InitializeMessageIdentifiers();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
-    Object::CallPostInitializeClass();
-    Orvel::GameObject::InitializeMessageHandlers();
-}
-
-Orvel::GameObject* NewGameObject()
-{
-    Orvel::GameObject* gameObject = static_cast<Orvel::GameObject*>(
-        Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    gameObject->Reset();
-    gameObject->SetName("Node");
-    AddComponentUnchecked(*gameObject, ClassTraits_Transform::kClassID, nullptr, nullptr);
-    return gameObject;
-}
-
 /// 500 active game objects in a tree: each has up to four children, breadth first.
 Orvel::GameObject* MakeHierarchy()
 {
     std::vector<Orvel::GameObject*> gameObjects;
-    gameObjects.push_back(NewGameObject());
+    gameObjects.push_back(NewBenchmarkGameObject());
     for (int i = 1; i < kGameObjectCount; ++i)
     {
-        Orvel::GameObject* child = NewGameObject();
+        Orvel::GameObject* child = NewBenchmarkGameObject();
         Transform& parent = gameObjects[(size_t)(i - 1) / kChildrenPerGameObject]->GetComponentTransform();
         Transform& transform = child->GetComponentTransform();
         transform.m_Father = &parent;
@@ -81,7 +54,7 @@ BaseAllocator* ThreadTempAllocator()
 
 void BM_CloneHierarchy(benchmark::State& state)
 {
-    EnsureObjectModelForCloning();
+    EnsureObjectModelForBenchmarks();
     Orvel::GameObject* root = MakeHierarchy();
     BaseAllocator* temp = ThreadTempAllocator();
     const size_t tempBefore = temp != nullptr ? temp->GetAllocatedMemorySize() : 0;
@@ -102,7 +75,7 @@ void BM_CloneHierarchy(benchmark::State& state)
 
 void BM_ProduceSameNumberOfObjects(benchmark::State& state)
 {
-    EnsureObjectModelForCloning();
+    EnsureObjectModelForBenchmarks();
     std::vector<Object*> objects;
     objects.reserve(kObjectCount);
     for (auto _ : state)

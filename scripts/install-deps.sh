@@ -11,9 +11,11 @@ PACKAGES=(
   ccache
   libgtest-dev
   libgmock-dev
+  libglu1-mesa-dev
   libbenchmark-dev
   liblz4-dev
   libsparsehash-dev
+  libstb-dev
   libssl-dev
   lzma-dev
   rapidjson-dev
@@ -21,6 +23,11 @@ PACKAGES=(
   libmono-2.0-dev
   libmonoboehm-2.0-dev
   mono-mcs
+  libegl-dev
+  libgl-dev
+  libgles-dev
+  libegl-mesa0
+  libgl1-mesa-dri
 )
 
 missing=()

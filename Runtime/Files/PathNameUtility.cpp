@@ -487,3 +487,8 @@ std::string DecodePath(const std::string& name)
     }
     return out;
 }
+
+bool IsGearVRApplication()
+{
+    return false;
+}

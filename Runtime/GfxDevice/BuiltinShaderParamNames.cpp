@@ -88,6 +88,8 @@ public:
         return false;
     }
 
+    const std::vector<ParamNameIndex>& GetEntries() const { return m_Entries; }
+
 private:
     std::vector<ParamNameIndex> m_Entries;
 };
@@ -167,6 +169,37 @@ const char* GetBuiltinTexEnvParamName(int slot)
     return kTexEnvNames[slot];
 }
 
+namespace
+{
+const ParamNameLookup* GetLookupList(int list)
+{
+    if (s_NameLookups == nullptr)
+        return nullptr;
+    switch (list)
+    {
+        case 0: return &s_NameLookups->instanceMatrices;
+        case 1: return &s_NameLookups->vectors;
+        case 2: return &s_NameLookups->matrices;
+        case 3: return &s_NameLookups->texEnvs;
+        default: return nullptr;
+    }
+}
+}
+
+const char* GetBuiltinParamLookupName(int list, int position)
+{
+    const ParamNameLookup* lookup = GetLookupList(list);
+    if (lookup == nullptr || position < 0 || (size_t)position >= lookup->GetEntries().size())
+        return nullptr;
+    return lookup->GetEntries()[position].name;
+}
+
+int GetBuiltinParamLookupSize(int list)
+{
+    const ParamNameLookup* lookup = GetLookupList(list);
+    return lookup != nullptr ? (int)lookup->GetEntries().size() : 0;
+}
+
 bool IsBuiltinArrayName(const char* name)
 {
     static const char* const kArrayNames[] = {"orvel_LightColor",        "orvel_LightPosition", "orvel_LightAtten",
@@ -182,7 +215,7 @@ bool IsBuiltinArrayName(const char* name)
     return false;
 }
 
-int GetShaderChannelFromName(const OrvelStr& name)
+ShaderChannel GetShaderChannelFromName(const OrvelStr& name)
 {
     static const char* const kChannelNames[kShaderChannelCount] = {"VERTEX",    "NORMAL",    "COLOR",     "TEXCOORD",
                                                                    "TEXCOORD1", "TEXCOORD2", "TEXCOORD3", "TANGENT"};
@@ -195,7 +228,7 @@ int GetShaderChannelFromName(const OrvelStr& name)
     for (int channel = 0; channel < kShaderChannelCount; ++channel)
     {
         if (upper == kChannelNames[channel])
-            return channel;
+            return (ShaderChannel)channel;
     }
     return kShaderChannelNone;
 }

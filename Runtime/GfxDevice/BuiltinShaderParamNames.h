@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Strings/OrvelString.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 // The names of the built-in shader parameters: values the device keeps in its
 // own tables (light data, camera matrices, stock textures) instead of a
@@ -32,9 +33,15 @@ const char* GetBuiltinVectorParamName(int slot);
 const char* GetBuiltinMatrixParamName(int slot);
 const char* GetBuiltinTexEnvParamName(int slot);
 
+/// The lookup lists in their search order (sorted as by strcmp), for checks:
+/// 0 per-instance matrices, 1 vectors, 2 matrices, 3 textures. Null before
+/// InitializeBuiltinShaderParamNames.
+const char* GetBuiltinParamLookupName(int list, int position);
+int GetBuiltinParamLookupSize(int list);
+
 /// The base names of the built-in arrays ("orvel_LightColor" and the others).
 bool IsBuiltinArrayName(const char* name);
 
 /// The shader channel a vertex input name stands for, after ASCII upper-casing:
 /// "VERTEX" 0 ... "TANGENT" 7; -1 (kShaderChannelNone) for any other name.
-int GetShaderChannelFromName(const OrvelStr& name);
+ShaderChannel GetShaderChannelFromName(const OrvelStr& name);

@@ -3,8 +3,11 @@
 // Enumerations shared by the graphics device, the shader runtime and the
 // Lumora parser.
 
-/// The graphics API a device talks to.
-enum GfxDeviceRenderer
+#include <cstdint>
+
+/// The graphics API a device talks to. Numbers without a name no longer name a
+/// renderer; GetGfxDeviceTypeName gives the names.
+enum GfxDeviceRenderer : int32_t
 {
     kGfxRendererOpenGL = 0,
     kGfxRendererD3D9 = 1,
@@ -17,9 +20,113 @@ enum GfxDeviceRenderer
     kGfxRendererPSP2 = 12,
     kGfxRendererPS4 = 13,
     kGfxRendererXboxOne = 14,
+    kGfxRendererPSM = 15,
     kGfxRendererMetal = 16,
-    kGfxRendererOpenGLCore = 17
+    kGfxRendererOpenGLCore = 17,
+    kGfxRendererD3D12 = 18,
+    kGfxRendererN3DS = 19,
+    kGfxRendererWiiU = 20,
+    kGfxRendererCount = 21
 };
+
+/// How the main thread reaches the API device.
+enum GfxThreadingMode : int32_t
+{
+    kGfxThreadingModeDirect = 0,      ///< the API device is used directly
+    kGfxThreadingModeThreaded = 1,    ///< a client records commands for the render thread
+    kGfxThreadingModeNonThreaded = 2, ///< a client without a render thread
+    kGfxThreadingModeNotForced = 3    ///< only as the forced mode: nothing forced
+};
+
+/// OpenGL levels: 1 to 4 OpenGL ES 2.0, 3.0, 3.1, 3.1 AEP; 5 legacy OpenGL; 6 to 13 OpenGL core 3.2 to 4.5.
+enum GfxDeviceLevelGL : int32_t
+{
+    kGfxLevelUninitialized = 0,
+    kGfxLevelES2 = 1,
+    kGfxLevelES3 = 2,
+    kGfxLevelES31 = 3,
+    kGfxLevelES31AEP = 4,
+    kGfxLevelLegacy = 5,
+    kGfxLevelCore32 = 6,
+    kGfxLevelCore33 = 7,
+    kGfxLevelCore40 = 8,
+    kGfxLevelCore41 = 9,
+    kGfxLevelCore42 = 10,
+    kGfxLevelCore43 = 11,
+    kGfxLevelCore44 = 12,
+    kGfxLevelCore45 = 13
+};
+
+/// Flags of device creation (InitializeGfxDevice, CreateClientGfxDevice).
+enum GfxDeviceCreationFlags : uint32_t
+{
+    kGfxCreateThreaded = 1,        ///< a render thread replays the commands
+    kGfxCreateRealDeviceFlag = 2,  ///< passed on to the API device's creation
+    kGfxCreateNoClient = 4,        ///< create and return the API device itself
+    kGfxCreateNoWorker = 8,        ///< a client without a real device behind it
+    kGfxCreateWorkerOnCaller = 16, ///< keep the worker on the calling thread even when threaded
+    kGfxCreateSecondaryClient = 32 ///< not the main device; owns no worker
+};
+
+/// Stencil test description: enabled, masks, then per face (front, back) the
+/// compare function and the pass, fail and depth-fail operations.
+struct GfxStencilState
+{
+    uint8_t stencilEnable;
+    uint8_t readMask;
+    uint8_t writeMask;
+    uint8_t stencilFuncFront, stencilPassOpFront, stencilFailOpFront, stencilZFailOpFront;
+    uint8_t stencilFuncBack, stencilPassOpBack, stencilFailOpBack, stencilZFailOpBack;
+};
+
+/// 32-bit handles; 0 means none.
+typedef uint32_t TextureID;
+typedef uint32_t ComputeBufferID;
+
+enum GfxBufferTarget : int32_t
+{
+    kGfxBufferTargetVertex = 0,
+    kGfxBufferTargetIndex = 1,
+    kGfxBufferTargetCount = 2
+};
+
+/// How a buffer is updated (static, dynamic, ...); the back ends interpret it.
+enum GfxBufferMode : int32_t
+{
+    kGfxBufferModeImmutable = 0,
+    kGfxBufferModeDynamic = 1
+};
+
+/// What a buffer holds, for the buffer accounting; 0 is ordinary mesh data.
+enum GfxBufferLabel : int32_t
+{
+    kGfxBufferLabelDefault = 0,
+    kGfxBufferLabelInternal = 1
+};
+
+/// The two default vertex streams of two colours per vertex.
+enum GfxDefaultVertexBufferType : int32_t
+{
+    kGfxDefaultVertexBufferWhiteBlack = 0,
+    kGfxDefaultVertexBufferRedBlue = 1,
+    kGfxDefaultVertexBufferCount = 2
+};
+
+// Enumerations owned by their own subsystems; declared here so that the device
+// interface can pass them.
+enum TextureFormat : int32_t;
+enum TextureColorSpace : int32_t;
+enum RenderTextureFormat : int32_t;
+enum DepthBufferFormat : int32_t;
+enum TextureFilterMode : int32_t;
+enum TextureWrapMode : int32_t;
+enum ShadowSamplingMode : int32_t;
+enum ShaderGpuProgramType : int32_t;
+enum GfxPrimitiveType : int32_t;
+enum GfxPresentMode : int32_t;
+enum CullMode : int32_t;
+enum CubemapFace : int32_t;
+enum StereoscopicEye : int32_t;
 
 /// A shader's vertex inputs; -1 means none.
 enum ShaderChannel

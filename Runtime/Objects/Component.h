@@ -5,7 +5,7 @@
 
 class MessageIdentifier;
 struct MessageData;
-struct GarbageCollectorThreadState;
+class GarbageCollectorThreadState;
 
 namespace Orvel
 {

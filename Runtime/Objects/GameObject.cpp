@@ -313,7 +313,7 @@ Transform* Orvel::GameObject::QueryComponentTransform() const
 
 Orvel::Component* Orvel::GameObject::FindConflictingComponentPtr(int classID) const
 {
-    const dynamic_array<int>& conflicts = FindConflictingComponents(classID);
+    const ComponentClassSet& conflicts = FindConflictingComponents(classID);
     if (conflicts.empty())
         return nullptr;
     for (size_t i = 0; i < m_Component.size(); ++i)

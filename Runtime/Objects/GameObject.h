@@ -16,7 +16,7 @@ class MessageHandler;
 class MessageIdentifier;
 class Transform;
 struct MessageData;
-struct GarbageCollectorThreadState;
+class GarbageCollectorThreadState;
 typedef void (*MessagePtr)(void* receiver, int messageID, MessageData& data);
 typedef bool (*CanHandleMessagePtr)(void* receiver, int messageID, MessageData& data);
 

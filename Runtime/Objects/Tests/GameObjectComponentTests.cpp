@@ -324,18 +324,29 @@ TEST_F(GameObjectComponentTest, DependencyMarksEnterComponentsAndGameObjects)
     GameObject& go = NewGameObject("Go");
     Component* filter = NewObject<Component>(kMeshFilter);
     go.AddComponentInternal(filter);
-
-    GarbageCollectorThreadState state;
-    go.MarkGameObjectAndComponentDependencies(state);
-    ASSERT_EQ(2u, state.markedRoots.size());
-    EXPECT_EQ(go.GetComponentPtrAtIndex(0)->GetInstanceID(), state.markedRoots[0]);
-    EXPECT_EQ(filter->GetInstanceID(), state.markedRoots[1]);
-
-    state.markedRoots.clear();
-    filter->MarkGameObjectAndComponentDependencies(state);
     Component* detached = NewObject<Component>(kMeshFilter);
+
+    // Every object a candidate of a collection; the marks go to the thread's stack.
+    GarbageCollectorState collector(false);
+    Object* candidates[] = {&go, go.GetComponentPtrAtIndex(0), filter, detached};
+    for (Object* candidate : candidates)
+        collector.AddCandidate(candidate);
+    collector.CreateObjectMapping();
+    GarbageCollectorThreadState state(collector);
+    go.MarkGameObjectAndComponentDependencies(state);
+    ASSERT_EQ(2u, state.localStack.size());
+    EXPECT_EQ(go.GetComponentPtrAtIndex(0), collector.candidates[state.localStack[0]].object);
+    EXPECT_EQ(filter, collector.candidates[state.localStack[1]].object);
+
+    state.localStack.clear();
+    filter->MarkGameObjectAndComponentDependencies(state);
     detached->MarkGameObjectAndComponentDependencies(state);
-    ASSERT_EQ(1u, state.markedRoots.size());
-    EXPECT_EQ(go.GetInstanceID(), state.markedRoots[0]);
+    ASSERT_EQ(1u, state.localStack.size());
+    EXPECT_EQ(&go, collector.candidates[state.localStack[0]].object);
+    EXPECT_NE(0u, collector.candidates[state.localStack[0]].word & kGarbageCollectorMarkedBit);
+
+    // Marked once: a second mark adds nothing.
+    filter->MarkGameObjectAndComponentDependencies(state);
+    EXPECT_EQ(1u, state.localStack.size());
 }
 }

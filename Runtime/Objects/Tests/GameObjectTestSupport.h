@@ -172,6 +172,16 @@ protected:
         return *go;
     }
 
+    /// A game object named Go with a Transform and components of the classes
+    /// given, added without checks.
+    Orvel::GameObject& NewGameObjectWith(const std::vector<int>& classes)
+    {
+        Orvel::GameObject& go = NewGameObject("Go");
+        for (int classID : classes)
+            EXPECT_NE(nullptr, AddComponentUnchecked(go, classID, nullptr, nullptr)) << classID;
+        return go;
+    }
+
     /// A game object without any component.
     Orvel::GameObject& NewBareGameObject(const char* name)
     {

@@ -12,6 +12,7 @@
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedObjectIdentifier.h"
 
 class PersistentManagerDouble : public PersistentManager
@@ -92,6 +93,12 @@ public:
             highestInstanceID = 10000;
         Object::DoneLoadingManagers();
     }
+
+    // No path table: no file has an index.
+    int InsertFileIdentifierInternal(const FileIdentifier&, bool) override { return -1; }
+    int InsertPathNameInternal(const std::string&, bool) override { return -1; }
+    std::string PathIDToPathNameInternal(int) override { return std::string(); }
+    FileIdentifier PathIDToFileIdentifierInternal(int) override { return FileIdentifier(); }
 
     std::vector<std::pair<int, int> > readObjectCalls;
     std::vector<int> preallocateCalls;

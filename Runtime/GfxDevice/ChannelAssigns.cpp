@@ -1,0 +1,46 @@
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+
+#include <cstring>
+
+ChannelAssigns::ChannelAssigns()
+    : m_TargetMap(0)
+    , m_SourceMap(0)
+{
+    std::memset(m_Channels, -1, sizeof(m_Channels));
+}
+
+void ChannelAssigns::Bind(ShaderChannel source, VertexComponent target)
+{
+    if (target != kVertexCompNone)
+    {
+        m_Channels[target] = (int8_t)source;
+        m_TargetMap |= 1u << target;
+    }
+    if (source != kShaderChannelNone)
+        m_SourceMap |= 1u << source;
+}
+
+void ChannelAssigns::Unbind(VertexComponent target)
+{
+    m_TargetMap &= ~(1u << target);
+    m_Channels[target] = -1;
+}
+
+void ChannelAssigns::MergeWith(const ChannelAssigns& other)
+{
+    for (int target = 0; target < kVertexCompCount; ++target)
+    {
+        const int source = other.m_Channels[target];
+        if (source == -1)
+            continue;
+        m_Channels[target] = (int8_t)source;
+        m_TargetMap |= 1u << target;
+        m_SourceMap |= 1u << source;
+    }
+}
+
+bool ChannelAssigns::operator==(const ChannelAssigns& other) const
+{
+    return m_TargetMap == other.m_TargetMap && m_SourceMap == other.m_SourceMap &&
+           std::memcmp(m_Channels, other.m_Channels, sizeof(m_Channels)) == 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+/// Which shader channel feeds each vertex component of the device's layout.
+class ChannelAssigns
+{
+public:
+    ChannelAssigns();
+
+    /// Binds source to target (unless target is -1) and marks source as used.
+    void Bind(ShaderChannel source, VertexComponent target);
+    /// Unbinds target; the source mask keeps the channel that fed it.
+    void Unbind(VertexComponent target);
+    /// Takes every binding other has; components other leaves unbound keep theirs.
+    void MergeWith(const ChannelAssigns& other);
+
+    uint32_t GetTargetMap() const { return m_TargetMap; }
+    uint32_t GetSourceMap() const { return m_SourceMap; }
+    ShaderChannel GetSourceForTarget(VertexComponent target) const { return (ShaderChannel)m_Channels[target]; }
+
+    bool operator==(const ChannelAssigns& other) const;
+    bool operator!=(const ChannelAssigns& other) const { return !(*this == other); }
+
+private:
+    uint32_t m_TargetMap;
+    uint32_t m_SourceMap;
+    int8_t m_Channels[kVertexCompCount];
+};

@@ -1,0 +1,792 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ErrorReporting.h"
+
+namespace
+{
+
+enum
+{
+    kProjectionParamsSlot = 38, // "_ProjectionParams"
+    kLODFadeSlot = 60,          // "orvel_LODFade"
+    kDeviceProjectionSlot = 1,  // "glstate_matrix_projection"
+    kDefaultVertexStride = 8,
+    kOddNegativeScaleBit = 4,
+    kDepthFormatWithStencil = 2,
+    kClassSkinnedMeshRenderer = 137
+};
+}
+
+std::atomic<uint32_t> GfxDevice::ms_TextureIDGenerator{0};
+std::atomic<uint32_t> GfxDevice::ms_ComputeBufferIDGenerator{0};
+CallbackArray<GfxDevice::GfxDeviceResourcesCallback> GfxDevice::InitializeGfxDeviceResourcesCallbacks = {};
+CallbackArray<GfxDevice::GfxDeviceResourcesCallback> GfxDevice::CleanupGfxDeviceResourcesCallbacks = {};
+CallbackArray<GfxDevice::GfxDeviceResourcesCallback> GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks = {};
+
+GfxDevice::GfxDevice()
+    : m_InsideFrame(false)
+    , m_IsRecording(false)
+    , m_IsThreadable(false)
+    , m_ActiveCubemapFace(-1)
+    , m_InvertProjectionMatrix(false)
+    , m_Renderer(kGfxRendererOpenGL)
+    , m_MaxBufferedFrames(0)
+    , m_FramebufferDepthFormat((DepthBufferFormat)0)
+    , m_BackBufferColor(nullptr)
+    , m_BackBufferDepth(nullptr)
+    , m_Imm(nullptr)
+    , m_GeometryJobFences(kMemDynamicArray)
+    , m_ParamValuesScratch(kMemDynamicArray)
+    , m_DynamicVBO(nullptr)
+{
+    m_DefaultVertexBuffers[0] = m_DefaultVertexBuffers[1] = nullptr;
+    m_BufferLists[0] = m_BufferLists[1] = nullptr;
+    ResetSharedState();
+    m_Imm = ORVEL_NEW(DrawImmediate, kMemGfxDevice)(*this);
+    CreateBufferLists();
+}
+
+GfxDevice::~GfxDevice()
+{
+    m_GeometryJobs.EndGeometryJobFrame(*this);
+    m_GeometryJobFences.DestroyAllIndices();
+    DeleteDynamicVBO();
+    DestroyBufferLists();
+    ORVEL_DELETE(m_Imm, kMemGfxDevice);
+    m_Imm = nullptr;
+    m_TextureSizes.clear();
+    m_GeometryJobFences.Cleanup();
+}
+
+void GfxDevice::ResetSharedState()
+{
+    m_Stats.ResetFrame();
+    m_SavedStats.ResetFrame();
+    m_GlobalDepthBias = 0.0f;
+    m_GlobalSlopeDepthBias = 0.0f;
+    m_StencilRefWhenStencilWasSkipped = 0;
+    m_InsideFrame = false;
+    m_IsRecording = false;
+    m_UserBackfaceMode = false;
+    m_ForceCullMode = (CullMode)-1;
+    m_ActiveCubemapFace = -1;
+    for (const BuiltinShaderParamIndices*& indices : m_BuiltinParamIndices)
+        indices = &m_NullParamIndices;
+    std::memset(&m_DynamicBatching, 0, sizeof(m_DynamicBatching));
+}
+
+void GfxDevice::CreateBufferLists()
+{
+    for (GfxBuffer*& list : m_BufferLists)
+        list = ORVEL_NEW(GfxBuffer, kMemGfxDevice)();
+}
+
+void GfxDevice::DestroyBufferLists()
+{
+    for (GfxBuffer*& list : m_BufferLists)
+    {
+        if (list == nullptr)
+            continue;
+        // Buffers still alive belong to their owners; they only leave the list.
+        while (list->IsInList())
+            list->GetNext()->Unlink();
+        ORVEL_DELETE(list, kMemGfxDevice);
+        list = nullptr;
+    }
+}
+
+void GfxDevice::InvalidateState()
+{
+    m_UserBackfaceMode = false;
+    m_ForceCullMode = (CullMode)-1;
+    if (m_Imm != nullptr)
+        m_Imm->Invalidate();
+}
+
+void GfxDevice::BeforePluginRender()
+{
+    InvalidateState();
+}
+
+void GfxDevice::AfterPluginRender()
+{
+    InvalidateState();
+}
+
+int GfxDevice::GetDeviceLevel() const
+{
+    return 0;
+}
+
+void GfxDevice::SetMaxBufferedFrames(int bufferSize)
+{
+    m_MaxBufferedFrames = bufferSize;
+}
+
+void GfxDevice::SetInvertProjectionMatrix(bool enable)
+{
+    if (m_InvertProjectionMatrix == enable)
+        return;
+    m_InvertProjectionMatrix = enable;
+    m_BuiltinParamValues.GetWritableVectorParam(kProjectionParamsSlot).x = enable ? -1.0f : 1.0f;
+    Matrix4x4f& projection = m_BuiltinParamValues.GetWritableMatrixParam(kDeviceProjectionSlot);
+    projection.Get(1, 1) = -projection.Get(1, 1);
+    projection.Get(1, 3) = -projection.Get(1, 3);
+}
+
+void GfxDevice::RenderTargetBarrier() {}
+
+void GfxDevice::SetStencilRefWhenStencilWasSkipped(int stencilRef)
+{
+    m_StencilRefWhenStencilWasSkipped = stencilRef;
+}
+
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, TransformType type)
+{
+    SetWorldMatrix(matrix);
+    SetBackfaceMode((type & kOddNegativeScaleBit) != 0);
+}
+
+void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool usesOpenGLClipSpace, bool invertY) const
+{
+    if (usesOpenGLClipSpace)
+        return;
+    if (invertY)
+    {
+        for (int column = 0; column < 4; ++column)
+            matrix.Get(1, column) = -matrix.Get(1, column);
+    }
+    for (int column = 0; column < 4; ++column)
+        matrix.Get(2, column) = (matrix.Get(2, column) + matrix.Get(3, column)) * 0.5f;
+}
+
+void GfxDevice::SetLODFade(float fade)
+{
+    const float steps = std::floor(fade * 16.0f);
+    const float quantized = steps > 15.0f ? 15.0f / 16.0f : steps / 16.0f;
+    m_BuiltinParamValues.SetVectorParam(kLODFadeSlot, Vector4f(fade, quantized, 0.0f, 0.0f));
+}
+
+void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
+{
+    SetShaderPropertiesCopied(properties);
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput&)
+{
+    // Program creation belongs to the back ends' program classes, which come
+    // with the GPU program machinery; until then no program can be made.
+    return nullptr;
+}
+
+void GfxDevice::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr)
+        ORVEL_DELETE(program, kMemGfxDevice);
+}
+
+void GfxDevice::SetConstantBufferInfo(int, int) {}
+GfxBuffer* GfxDevice::CreateIndexBuffer() { return nullptr; }
+GfxBuffer* GfxDevice::CreateVertexBuffer() { return nullptr; }
+void GfxDevice::UpdateBuffer(GfxBuffer*, GfxBufferMode, GfxBufferLabel, size_t, const void*, unsigned) {}
+void* GfxDevice::BeginBufferWrite(GfxBuffer*, size_t, size_t) { return nullptr; }
+void GfxDevice::EndBufferWrite(GfxBuffer*, size_t) {}
+void GfxDevice::DeleteBuffer(GfxBuffer*) {}
+VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsInfo&) { return nullptr; }
+void GfxDevice::DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int,
+                            VertexDeclaration*, const ChannelAssigns&)
+{
+}
+
+void GfxDevice::ScheduleGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
+                                             uint32_t count)
+{
+    m_GeometryJobs.ScheduleGeometryJobs(*this, function, instructions, count, false);
+}
+
+void GfxDevice::ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* function,
+                                                       const GeometryJobInstruction* instructions, uint32_t count,
+                                                       GfxPrimitiveType primitiveType,
+                                                       DynamicVBOChunkHandle* outHandle)
+{
+    m_GeometryJobs.ScheduleDynamicVBOGeometryJobs(*this, function, instructions, count, primitiveType, outHandle);
+}
+
+void GfxDevice::PutGeometryJobFence(UniqueSmallID fence)
+{
+    if (!m_GeometryJobFences.Exists(fence))
+        return;
+    m_GeometryJobFences.DestroyID(fence);
+    m_GeometryJobs.PutGeometryJobFence(*this, fence & 0x00FFFFFFu);
+}
+
+void GfxDevice::EndGeometryJobFrame()
+{
+    m_GeometryJobs.EndGeometryJobFrame(*this);
+    m_GeometryJobFences.DestroyAllIndices();
+}
+
+void GfxDevice::AddStaticBatchStats(int primitives, int vertices, int objects)
+{
+    m_Stats.AddStaticBatch(primitives, vertices, objects);
+}
+
+void GfxDevice::BeginDynamicBatching(const ChannelAssigns&, uint32_t, size_t, VertexDeclaration*, size_t, size_t,
+                                     GfxPrimitiveType)
+{
+}
+
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const VertexBufferData&, uint32_t, uint32_t, const uint16_t*,
+                                 uint32_t, uint32_t)
+{
+}
+
+void GfxDevice::EndDynamicBatching(TransformType) {}
+
+void GfxDevice::AddBatchingStats(int primitives, int vertices, int objects)
+{
+    m_Stats.AddDynamicBatch(primitives, vertices, objects);
+}
+
+void GfxDevice::AddSetPassStat()
+{
+    m_Stats.AddSetPass();
+}
+
+void GfxDevice::ReleaseSharedMeshData(const ThreadSharedObject* data)
+{
+    if (data != nullptr)
+        data->Release();
+}
+
+void GfxDevice::ReleaseSharedTextureData(const ThreadSharedObject* data)
+{
+    if (data != nullptr)
+        data->Release();
+}
+
+void GfxDevice::ReleaseAsyncCommandHeader(const ThreadSharedObject* header)
+{
+    if (header != nullptr)
+        header->Release();
+}
+
+GPUSkinPoseBuffer* GfxDevice::CreateGPUSkinPoseBuffer() { return nullptr; }
+void GfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
+void GfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int) {}
+void GfxDevice::SkinOnGPU(const SkinMeshInfo&, GfxBuffer*, GPUSkinPoseBuffer*, bool) {}
+
+namespace
+{
+void DescribeSurface(RenderSurfaceBase& surface, TextureID texture, int width, int height, int depth, int samples,
+                     TextureDimension dimension, unsigned createFlags)
+{
+    surface.textureID = texture;
+    surface.width = width;
+    surface.height = height;
+    surface.depth = depth;
+    surface.samples = samples;
+    surface.flags = createFlags;
+    surface.dim = dimension;
+    surface.backBuffer = false;
+}
+}
+
+RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                        int depth, TextureDimension dimension,
+                                                        RenderTextureFormat format, unsigned createFlags)
+{
+    RenderSurfaceBase* surface = AllocRenderSurface(true);
+    DescribeSurface(*surface, texture, width, height, depth, samples, dimension, createFlags);
+    if (!CreateColorRenderSurfacePlatform(surface, format))
+        surface->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
+    return RenderSurfaceHandle(surface);
+}
+
+RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                        TextureDimension dimension, DepthBufferFormat depthFormat,
+                                                        unsigned createFlags)
+{
+    RenderSurfaceBase* surface = AllocRenderSurface(false);
+    DescribeSurface(*surface, texture, width, height, 1, samples, dimension, createFlags);
+    if (!CreateDepthRenderSurfacePlatform(surface, depthFormat))
+        surface->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
+    return RenderSurfaceHandle(surface);
+}
+
+void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
+{
+    if (!surface.IsValid() || surface.object->backBuffer)
+        return;
+    DestroyRenderSurfacePlatform(surface.object);
+    DeallocRenderSurface(surface.object);
+    surface.Reset();
+}
+
+void GfxDevice::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle) {}
+void GfxDevice::IgnoreNextUnresolveOnCurrentRenderTarget() {}
+void GfxDevice::IgnoreNextUnresolveOnRS(RenderSurfaceHandle) {}
+
+int GfxDevice::GetActiveRenderSurfaceWidth()
+{
+    RenderSurfaceHandle color = GetActiveRenderColorSurface(0);
+    return color.IsValid() ? color.object->width : 0;
+}
+
+int GfxDevice::GetActiveRenderSurfaceHeight()
+{
+    RenderSurfaceHandle color = GetActiveRenderColorSurface(0);
+    return color.IsValid() ? color.object->height : 0;
+}
+
+RenderSurfaceHandle GfxDevice::GetBackBufferColorSurface()
+{
+    return RenderSurfaceHandle(m_BackBufferColor);
+}
+
+RenderSurfaceHandle GfxDevice::GetBackBufferDepthSurface()
+{
+    return RenderSurfaceHandle(m_BackBufferDepth);
+}
+
+void GfxDevice::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (color != nullptr && m_BackBufferColor != nullptr)
+        CopyRenderSurfaceDesc(m_BackBufferColor, color);
+    if (depth != nullptr && m_BackBufferDepth != nullptr)
+        CopyRenderSurfaceDesc(m_BackBufferDepth, depth);
+    if (m_BackBufferColor != nullptr)
+        m_BackBufferColor->backBuffer = true;
+    if (m_BackBufferDepth != nullptr)
+        m_BackBufferDepth->backBuffer = true;
+}
+
+RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool colorSurface)
+{
+    // Never fewer bytes than the shared description, whatever the back end reports.
+    size_t size = RenderSurfaceStructMemorySize(colorSurface);
+    if (size < sizeof(RenderSurfaceBase))
+        size = sizeof(RenderSurfaceBase);
+    RenderSurfaceBase* surface = static_cast<RenderSurfaceBase*>(ORVEL_MALLOC_ALIGNED(kMemGfxDevice, size, 16));
+    std::memset(surface, 0, size);
+    surface->samples = 1;
+    surface->colorSurface = colorSurface;
+    return surface;
+}
+
+void GfxDevice::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        ORVEL_FREE(kMemGfxDevice, surface);
+}
+
+void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    size_t size = RenderSurfaceStructMemorySize(source->colorSurface);
+    if (size < sizeof(RenderSurfaceBase))
+        size = sizeof(RenderSurfaceBase);
+    std::memcpy(destination, source, size);
+}
+
+RenderSurfaceBase* GfxDevice::CloneRenderSurface(const RenderSurfaceBase* source)
+{
+    RenderSurfaceBase* surface = AllocRenderSurface(source->colorSurface);
+    CopyRenderSurfaceDesc(surface, source);
+    return surface;
+}
+
+bool GfxDevice::IsRenderTargetConfigValid(int width, int height, RenderTextureFormat, DepthBufferFormat)
+{
+    const int maxSize = GetGraphicsCaps().maxRenderTextureSize;
+    return width <= maxSize && height <= maxSize;
+}
+
+TextureID GfxDevice::CreateTextureIDStatic()
+{
+    return ms_TextureIDGenerator.fetch_add(1, std::memory_order_seq_cst) + 1;
+}
+
+ComputeBufferID GfxDevice::CreateComputeBufferIDStatic()
+{
+    return ms_ComputeBufferIDGenerator.fetch_add(1, std::memory_order_seq_cst) + 1;
+}
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return CreateTextureIDStatic();
+}
+
+void GfxDevice::FreeTextureID(TextureID) {}
+
+void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension)
+{
+    TextureIdMap::UpdateTexture(texture, (uint64_t)nativeTexture);
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID texture)
+{
+    TextureIdMap::RemoveTexture(texture);
+}
+
+std::pair<int, int> GfxDevice::CreateSparseTexture(TextureID, int, int, TextureFormat, int, TextureColorSpace)
+{
+    return std::pair<int, int>(1, 1);
+}
+
+void GfxDevice::UploadSparseTextureTile(TextureID, int, int, int, const uint8_t*, int, int) {}
+
+void GfxDevice::PresentFrame(const ChannelAssigns*)
+{
+    PresentFrame();
+}
+
+void GfxDevice::SwapDynamicVBOBuffers(uint32_t frame)
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = CreateDynamicVBO();
+    if (m_DynamicVBO != nullptr)
+        m_DynamicVBO->SwapBuffers(frame & 0xFFFFu);
+}
+
+bool GfxDevice::HandleInvalidState() { return true; }
+void GfxDevice::ResetDynamicResources() {}
+unsigned GfxDevice::InsertCPUFence() { return 0; }
+unsigned GfxDevice::GetNextCPUFence() { return 0; }
+void GfxDevice::WaitOnCPUFence(unsigned) {}
+void GfxDevice::AcquireThreadOwnership() {}
+void GfxDevice::ReleaseThreadOwnership() {}
+
+void GfxDevice::ImmediateShape(float, float, float, float, int) {}
+void GfxDevice::ImmediateVertex(float x, float y, float z) { m_Imm->Vertex(x, y, z); }
+void GfxDevice::ImmediateNormal(float x, float y, float z) { m_Imm->Normal(x, y, z); }
+void GfxDevice::ImmediateColor(float r, float g, float b, float a) { m_Imm->Color(r, g, b, a); }
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z) { m_Imm->TexCoordAll(x, y, z); }
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z) { m_Imm->TexCoord(unit, x, y, z); }
+void GfxDevice::ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) { m_Imm->Begin(type, channels); }
+void GfxDevice::ImmediateEnd() { m_Imm->End(); }
+
+bool GfxDevice::BeginRecording() { return false; }
+bool GfxDevice::EndRecording(GfxDisplayList**, const ShaderPropertySheet&) { return false; }
+void GfxDevice::AfterDrawCall() {}
+void GfxDevice::SetActiveContext(void*) {}
+
+void GfxDevice::ResetFrameStats()
+{
+    m_Stats.ResetFrame();
+}
+
+void GfxDevice::BeginFrameStats()
+{
+    m_Stats.BeginFrameStats();
+}
+
+void GfxDevice::EndFrameStats()
+{
+    m_Stats.EndClientFrameStats();
+}
+
+void GfxDevice::SaveDrawStats()
+{
+    m_SavedStats.CopyAllDrawStats(m_Stats);
+    m_SavedStats.CopyClientStats(m_Stats);
+}
+
+void GfxDevice::RestoreDrawStats()
+{
+    m_Stats.CopyAllDrawStats(m_SavedStats);
+    m_Stats.CopyClientStats(m_SavedStats);
+}
+
+void GfxDevice::SynchronizeStats() {}
+
+void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_GlobalDepthBias = bias;
+    m_GlobalSlopeDepthBias = slopeBias;
+}
+
+void GfxDevice::SetTextureName(TextureID, const char*) {}
+void GfxDevice::SetRenderSurfaceName(RenderSurfaceBase*, const char*) {}
+void GfxDevice::SetBufferName(GfxBuffer*, const char*) {}
+void GfxDevice::SetGpuProgramName(GpuProgram*, const char*) {}
+void GfxDevice::UnbindObjects() {}
+void GfxDevice::WakeRenderThread() {}
+RenderTextureFormat GfxDevice::GetDefaultRTFormat() const { return (RenderTextureFormat)0; }
+RenderTextureFormat GfxDevice::GetDefaultHDRRTFormat() const { return (RenderTextureFormat)2; }
+void* GfxDevice::GetNativeGfxDevice() { return nullptr; }
+void* GfxDevice::GetNativeTexturePointer(TextureID) { return nullptr; }
+
+void GfxDevice::InsertCustomMarker(int eventID)
+{
+    PluginsRenderMarker(eventID);
+}
+
+void GfxDevice::InsertCustomMarkerCallback(void (*callback)(int eventID), int eventID)
+{
+    BeforePluginRender();
+    if (callback != nullptr)
+        callback(eventID);
+    AfterPluginRender();
+}
+
+ComputeBufferID GfxDevice::CreateComputeBufferID()
+{
+    return CreateComputeBufferIDStatic();
+}
+
+void GfxDevice::FreeComputeBufferID(ComputeBufferID) {}
+void GfxDevice::SetComputeBufferData(ComputeBufferID, const void*, size_t) {}
+void GfxDevice::GetComputeBufferData(ComputeBufferID, void*, size_t) {}
+void GfxDevice::CopyComputeBufferCount(ComputeBufferID, ComputeBufferID, uint32_t) {}
+void GfxDevice::SetRandomWriteTargetTexture(int, TextureID) {}
+void GfxDevice::SetRandomWriteTargetBuffer(int, ComputeBufferID) {}
+void GfxDevice::ClearRandomWriteTargets() {}
+bool GfxDevice::HasActiveRandomWriteTarget() const { return false; }
+void* GfxDevice::CreateComputeProgram(const uint8_t*, size_t) { return nullptr; }
+void GfxDevice::DestroyComputeProgram(void*&) {}
+void GfxDevice::ResolveComputeProgramResources(void*, void*, void*, void*, bool) {}
+void GfxDevice::CreateComputeConstantBuffers(unsigned, const uint32_t*, void*) {}
+void GfxDevice::DestroyComputeConstantBuffers(unsigned, void*) {}
+void GfxDevice::CreateComputeBuffer(ComputeBufferID, size_t, size_t, uint32_t) {}
+void GfxDevice::DestroyComputeBuffer(ComputeBufferID) {}
+void GfxDevice::SetComputeUniform(void*, const void*, size_t, const void*) {}
+void GfxDevice::UpdateComputeConstantBuffers(unsigned, void*, uint32_t, size_t, const uint8_t*, const uint32_t*,
+                                             const uint32_t*, const int*)
+{
+}
+void GfxDevice::UpdateComputeResources(unsigned, const void*, unsigned, const void*, unsigned, const void*, unsigned,
+                                       const void*)
+{
+}
+void GfxDevice::SetComputeProgram(void*) {}
+void GfxDevice::DispatchComputeProgram(void*, unsigned, unsigned, unsigned) {}
+void GfxDevice::DrawNullGeometry(GfxPrimitiveType, int, int) {}
+void GfxDevice::DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID, uint32_t) {}
+void GfxDevice::SetStereoTarget(StereoscopicEye) {}
+
+void GfxDevice::BeginFrameVR(unsigned frameIndex)
+{
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->BeginFrameGfxThread(frameIndex);
+}
+
+void GfxDevice::EndFrameVR(unsigned frameIndex)
+{
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->EndFrameGfxThread(frameIndex);
+}
+
+void GfxDevice::EndEyeVR(unsigned eye)
+{
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->EndEyeGfxThread((int)eye);
+}
+
+int GfxDevice::GetMultiGPUCount() { return 1; }
+int GfxDevice::GetCurrentGPU() { return 0; }
+bool GfxDevice::ActivateDisplay(unsigned, int, int, int) { return false; }
+bool GfxDevice::SetDisplayTarget(unsigned) { return false; }
+
+void GfxDevice::AsyncResourceUpload(int, int)
+{
+    // The asynchronous upload manager runs its steps here once it exists.
+}
+
+bool GfxDevice::SyncAsyncResourceUpload(TextureID, const AsyncFence&, int)
+{
+    // No upload manager yet: no fence can be outstanding.
+    return true;
+}
+
+void GfxDevice::CopyContextDataFrom(const GfxDevice& other)
+{
+    m_BuiltinParamValues = other.m_BuiltinParamValues;
+}
+
+void GfxDevice::ExecuteAsync(void (*function)(void*), GfxDeviceAsyncCommand::Arg* argument, JobFence& dependsOn)
+{
+    if (!dependsOn.IsEmpty())
+        CompleteFenceInternal(dependsOn);
+    function(reinterpret_cast<void*>(argument));
+}
+
+void GfxDevice::OnDelete()
+{
+    EndGeometryJobFrame();
+    DeleteDynamicVBO();
+    DestroyBufferLists();
+}
+
+void GfxDevice::OnCreate()
+{
+    ResetSharedState();
+    m_FramebufferDepthFormat = (DepthBufferFormat)0;
+    ORVEL_DELETE(m_Imm, kMemGfxDevice);
+    m_Imm = ORVEL_NEW(DrawImmediate, kMemGfxDevice)(*this);
+    DestroyBufferLists();
+    CreateBufferLists();
+}
+
+void GfxDevice::OnCreateBuffer(GfxBuffer* buffer)
+{
+    GfxBuffer* list = m_BufferLists[buffer->GetTarget()];
+    if (list == nullptr)
+        return;
+    buffer->InsertBefore(*list);
+}
+
+void GfxDevice::OnDeleteBuffer(GfxBuffer* buffer)
+{
+    buffer->Unlink();
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = CreateDynamicVBO();
+    return *m_DynamicVBO;
+}
+
+void GfxDevice::DeleteDynamicVBO()
+{
+    ORVEL_DELETE(m_DynamicVBO, kMemGfxDevice);
+    m_DynamicVBO = nullptr;
+}
+
+GfxBuffer* GfxDevice::GetDefaultVertexBuffer(GfxDefaultVertexBufferType type, size_t vertexCount)
+{
+    GfxBuffer*& buffer = m_DefaultVertexBuffers[type];
+    if (buffer == nullptr)
+        buffer = CreateVertexBuffer();
+    if (buffer == nullptr)
+        return nullptr;
+    const size_t wanted = vertexCount > 1 ? vertexCount : 1;
+    if (buffer->GetBufferSize() >= wanted * kDefaultVertexStride)
+        return buffer;
+
+    size_t count = 1;
+    while (count < wanted)
+        count <<= 1;
+    uint32_t first = 0xFFFFFFFFu, second = 0x00000000u;
+    if (type == kGfxDefaultVertexBufferRedBlue)
+    {
+        first = 0x00FF0000u;
+        second = 0x000000FFu;
+        if (GetGraphicsCaps().needsToSwizzleVertexColors)
+        {
+            first = 0x000000FFu;
+            second = 0x00FF0000u;
+        }
+    }
+    const size_t bytes = count * kDefaultVertexStride;
+    uint32_t* colors = static_cast<uint32_t*>(ORVEL_MALLOC(kMemTempAlloc, bytes));
+    for (size_t i = 0; i < count; ++i)
+    {
+        colors[i * 2] = first;
+        colors[i * 2 + 1] = second;
+    }
+    UpdateBuffer(buffer, kGfxBufferModeImmutable, kGfxBufferLabelInternal, bytes, colors, 0);
+    ORVEL_FREE(kMemTempAlloc, colors);
+    return buffer;
+}
+
+namespace
+{
+template<class Visit>
+void ForEachBuffer(GfxBuffer* list, Visit visit)
+{
+    if (list == nullptr)
+        return;
+    for (GfxBuffer* buffer = list->GetNext(); buffer != list; buffer = buffer->GetNext())
+        visit(*buffer);
+}
+}
+
+int GfxDevice::GetTotalBufferCount() const
+{
+    return GetBufferCount(kGfxBufferLabelDefault, kGfxBufferTargetVertex) +
+           GetBufferCount(kGfxBufferLabelDefault, kGfxBufferTargetIndex);
+}
+
+uint64_t GfxDevice::GetTotalBufferBytes() const
+{
+    return GetBufferBytes(kGfxBufferLabelDefault, kGfxBufferTargetVertex) +
+           GetBufferBytes(kGfxBufferLabelDefault, kGfxBufferTargetIndex);
+}
+
+int GfxDevice::GetBufferCount(GfxBufferLabel label, GfxBufferTarget target) const
+{
+    int count = 0;
+    ForEachBuffer(m_BufferLists[target], [&](const GfxBuffer& buffer) { count += buffer.GetLabel() == label; });
+    return count;
+}
+
+uint64_t GfxDevice::GetBufferBytes(GfxBufferLabel label, GfxBufferTarget target) const
+{
+    uint64_t bytes = 0;
+    ForEachBuffer(m_BufferLists[target], [&](const GfxBuffer& buffer) {
+        if (buffer.GetLabel() == label)
+            bytes += buffer.GetBufferSize();
+    });
+    return bytes;
+}
+
+void GfxDevice::CleanupSharedBuffers()
+{
+    ORVEL_DELETE(m_Imm, kMemGfxDevice);
+    m_Imm = nullptr;
+    for (GfxBuffer*& buffer : m_DefaultVertexBuffers)
+    {
+        if (buffer != nullptr)
+            DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
+}
+
+void GfxDevice::FlipRectForViewport(RectT<int>& rect, int targetHeight)
+{
+    rect.y = targetHeight - (rect.y + rect.height);
+}
+
+void GfxThreadableDevice::SetShadersMainThread(Lumora::SubProgram**, const ShaderPropertySheet*,
+                                               const ShaderPropertySheet*)
+{
+    ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+void GfxThreadableDevice::OnDeviceCreated(bool) {}
+
+void GfxThreadableDevice::SetShadersThreadable(GpuProgram**, const GpuProgramParameters**, const uint8_t* const*) {}
+
+void RecreateSkinnedMeshResources()
+{
+    // No skinned mesh renderer class is registered yet, so the searches find
+    // nothing; the renderers release and re-create their resources once they exist.
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassSkinnedMeshRenderer, renderers, false);
+}
+
+void CommonReloadResources(unsigned flags)
+{
+    if (flags & 4)
+        Texture::ReloadAll();
+    if (flags & 2)
+        ErrorString("Cannot reload shaders on this platform");
+    if (flags & 1)
+        RenderTexture::ReleaseAll();
+}

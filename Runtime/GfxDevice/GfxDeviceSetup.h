@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class GfxDevice;
+class GfxDeviceWorker;
+class ThreadedStreamBuffer;
+
+// The process-wide graphics device: the one the main thread talks to (the
+// client when the device is threaded) and, behind a client, the API device.
+
+GfxDevice& GetGfxDevice();
+GfxDevice& GetUncheckedGfxDevice();
+GfxDevice& GetMainThreadGfxDevice();
+bool IsGfxDevice();
+void SetGfxDevice(GfxDevice* device);
+
+/// The API device: the real device behind a client, else the main device.
+GfxDevice& GetRealGfxDevice();
+GfxDevice& GetUncheckedRealGfxDevice();
+/// The API device behind a client, or null when there is none.
+GfxDevice* GetRealGfxDevicePtr();
+/// Sets the API device and makes the calling thread its owner.
+void SetRealGfxDevice(GfxDevice* device);
+void SetRealGfxDeviceThreadOwnership();
+/// True without a real device, else whether the calling thread owns it.
+bool IsRealGfxDeviceThreadOwner();
+
+void SetGfxThreadingMode(GfxThreadingMode mode);
+GfxThreadingMode GetGfxThreadingMode();
+
+/// The renderer's name; "Unknown device type" above the last renderer.
+const char* GetGfxDeviceTypeName(GfxDeviceRenderer renderer);
+bool IsThreadableGfxDevice(GfxDeviceRenderer renderer);
+
+/// What the command line forces; written by ParseGfxDeviceArgs.
+extern int g_ForcedGfxRenderer;       ///< -1: nothing forced
+extern int g_ForcedGfxThreadingMode;  ///< 3: nothing forced
+extern int g_ForcedGLLevel;           ///< 0: nothing forced
+
+/// Reads the device options of the command line.
+void ParseGfxDeviceArgs();
+
+/// Creates the device (flags of GfxDeviceCreationFlags); null when every
+/// renderer failed, and the threading mode is then direct.
+GfxDevice* InitializeGfxDevice(unsigned flags);
+/// The client device (or, with kGfxCreateNoClient, the API device) or null.
+GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, unsigned flags);
+/// A new API device or null.
+GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, bool flag);
+GfxDeviceWorker* CreateGfxDeviceWorker(int maxCallDepth, ThreadedStreamBuffer* queue);
+void DestroyGfxDevice();
+void DestroyRealGfxDevice();
+
+/// Makes an API device for a renderer; asked before the built-in factories.
+typedef GfxDevice* (*GfxDeviceFactory)(GfxDeviceRenderer renderer, bool flag);
+/// Registers (or with null removes) the factory of one renderer.
+void SetGfxDeviceFactoryOverride(GfxDeviceRenderer renderer, GfxDeviceFactory factory);
+void ClearGfxDeviceFactoryOverrides();
+/// The processor count the threading decision uses; 0 asks the system.
+void SetGfxDeviceProcessorCountOverride(int processorCount);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+
+/// A device's frame statistics: state changes, draw counts, client counters,
+/// the screen's memory and the frame times. Blocks are copied as a whole.
+class GfxDeviceStats
+{
+public:
+    struct StateStats
+    {
+        uint32_t counters[5];
+    };
+    struct DrawStats
+    {
+        uint32_t leading[5];
+        uint32_t dynamicBatches;
+        uint32_t dynamicBatchedCalls;
+        uint32_t dynamicBatchedTris;
+        uint32_t dynamicBatchedVerts;
+        uint32_t staticBatches;
+        uint32_t staticBatchedCalls;
+        uint32_t staticBatchedTris;
+        uint32_t staticBatchedVerts;
+        uint32_t setPassCalls;
+        uint32_t trailing[6];
+    };
+    struct ClientStats
+    {
+        uint64_t counters[3];
+    };
+    struct ScreenParams
+    {
+        int32_t width;
+        int32_t height;
+        int32_t frontBytesPerPixel;
+        int32_t backBytesPerPixel;
+        int32_t depthBytesPerPixel;
+        int32_t antiAliasing;
+        int32_t screenBytes; ///< derived by SetScreenParams
+    };
+
+    GfxDeviceStats();
+    virtual ~GfxDeviceStats() {}
+
+    /// Stores width and height, and each other value that is not negative; then
+    /// derives the screen memory from the stored values.
+    virtual void SetScreenParams(int width, int height, int frontBytes, int backBytes, int depthBytes, int samples);
+    virtual void AccumulateUsedTextureUsage() {}
+
+    /// Zeroes the state, draw and client counters and the per-frame counters.
+    void ResetFrame();
+    void ResetClientStats();
+    /// Marks the frame begun and notes its start time.
+    void BeginFrameStats();
+    /// Marks the frame ended and adds its time to the client or the render frame time.
+    void EndClientFrameStats();
+    void EndRenderFrameStats();
+    void CopyAllDrawStats(const GfxDeviceStats& other);
+    void CopyClientStats(const GfxDeviceStats& other);
+
+    /// One dynamic batch of objects; counted only inside a frame.
+    void AddDynamicBatch(int primitives, int vertices, int objects);
+    /// One static batch; counted only inside a frame.
+    void AddStaticBatch(int primitives, int vertices, int objects);
+    void AddSetPass() { ++m_Draw.setPassCalls; }
+
+    const StateStats& GetStateStats() const { return m_State; }
+    const DrawStats& GetDrawStats() const { return m_Draw; }
+    DrawStats& GetWritableDrawStats() { return m_Draw; }
+    const ClientStats& GetClientStats() const { return m_Client; }
+    const ScreenParams& GetScreenParams() const { return m_Screen; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
+    float GetClientFrameTime() const { return m_ClientFrameTime; }
+    float GetRenderFrameTime() const { return m_RenderFrameTime; }
+
+private:
+    StateStats m_State;
+    DrawStats m_Draw;
+    ClientStats m_Client;
+    ScreenParams m_Screen;
+    uint64_t m_UsedTextureBytes;
+    uint64_t m_FrameCounters[8];
+    double m_FrameStartTime;
+    float m_ClientFrameTime;
+    float m_RenderFrameTime;
+    bool m_InsideFrame;
+};

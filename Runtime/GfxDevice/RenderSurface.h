@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+/// The description of a render target surface; a back end appends its own
+/// fields (GfxDevice::RenderSurfaceStructMemorySize gives the full size).
+struct RenderSurfaceBase
+{
+    enum { kSurfaceCreateFailed = 64 }; ///< set in flags when the back end could not create the surface
+
+    TextureID textureID;
+    int32_t width;
+    int32_t height;
+    int32_t depth; ///< depth or slice count
+    int32_t samples;
+    uint32_t flags;
+    TextureDimension dim;
+    bool colorSurface;
+    bool backBuffer;
+};
+
+/// A handle over a render surface; null when it names none.
+struct RenderSurfaceHandle
+{
+    RenderSurfaceHandle() : object(nullptr) {}
+    explicit RenderSurfaceHandle(RenderSurfaceBase* surface) : object(surface) {}
+
+    bool IsValid() const { return object != nullptr; }
+    void Reset() { object = nullptr; }
+
+    RenderSurfaceBase* object;
+};

@@ -1,0 +1,68 @@
+#include "Runtime/GfxDevice/ServiceStandIns.h"
+
+namespace
+{
+BuildSettings* s_BuildSettings = nullptr;
+IVRDevice* s_VRDevice = nullptr;
+ServiceStandInCalls s_Calls;
+}
+
+BuildSettings* GetBuildSettingsPtr()
+{
+    return s_BuildSettings;
+}
+
+void SetBuildSettingsPtr(BuildSettings* settings)
+{
+    s_BuildSettings = settings;
+}
+
+IVRDevice* GetIVRDevice()
+{
+    return s_VRDevice;
+}
+
+void SetIVRDevice(IVRDevice* device)
+{
+    s_VRDevice = device;
+}
+
+void PluginsRenderMarker(int eventID)
+{
+    ++s_Calls.pluginRenderMarkers;
+    s_Calls.lastPluginEventID = eventID;
+}
+
+void Texture::ReloadAll()
+{
+    ++s_Calls.textureReloadAll;
+}
+
+void RenderTexture::ReleaseAll()
+{
+    ++s_Calls.renderTextureReleaseAll;
+}
+
+void RenderTexture::SetActive(RenderTexture* texture, int mipLevel, CubemapFace face, unsigned flags)
+{
+    ++s_Calls.renderTextureSetActive;
+    s_Calls.lastActiveTexture = texture;
+    s_Calls.lastActiveMip = mipLevel;
+    s_Calls.lastActiveFace = (int)face;
+    s_Calls.lastActiveFlags = flags;
+}
+
+void RenderTextureMap::Initialize()
+{
+    ++s_Calls.renderTextureMapInitialize;
+}
+
+void RenderTextureMap::Cleanup()
+{
+    ++s_Calls.renderTextureMapCleanup;
+}
+
+ServiceStandInCalls& GetServiceStandInCalls()
+{
+    return s_Calls;
+}

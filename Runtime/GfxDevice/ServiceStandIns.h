@@ -1,0 +1,79 @@
+#pragma once
+
+// Services of other subsystems that the graphics device calls, in their
+// smallest form until those subsystems exist: the build settings' list of
+// graphics APIs, the VR device, the native plug-ins' render events, and the
+// texture and render-texture services. Each records its calls for checks.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+class BuildSettings
+{
+public:
+    /// The build's graphics APIs in the order they are tried (possibly empty).
+    dynamic_array<GfxDeviceRenderer> m_GraphicsAPIs;
+};
+
+/// The build settings, or null when none are loaded.
+BuildSettings* GetBuildSettingsPtr();
+void SetBuildSettingsPtr(BuildSettings* settings);
+
+/// The render-thread frame hooks of a VR device module.
+class IVRDevice
+{
+public:
+    virtual ~IVRDevice() {}
+    virtual void BeginFrameGfxThread(unsigned frameIndex) = 0;
+    virtual void EndFrameGfxThread(unsigned frameIndex) = 0;
+    virtual void EndEyeGfxThread(int eye) = 0;
+};
+
+/// The registered VR device module, or null.
+IVRDevice* GetIVRDevice();
+void SetIVRDevice(IVRDevice* device);
+
+/// Forwards a render event to every loaded native plug-in's render callback.
+void PluginsRenderMarker(int eventID);
+
+class RenderTexture;
+
+class Texture
+{
+public:
+    static void ReloadAll();
+};
+
+class RenderTexture
+{
+public:
+    static void ReleaseAll();
+    /// Activates a render target; null is the back buffer.
+    static void SetActive(RenderTexture* texture, int mipLevel, CubemapFace face, unsigned flags);
+};
+
+class RenderTextureMap
+{
+public:
+    static void Initialize();
+    static void Cleanup();
+};
+
+/// What the stand-ins above were asked, for checks.
+struct ServiceStandInCalls
+{
+    int pluginRenderMarkers = 0;
+    int lastPluginEventID = -1;
+    int textureReloadAll = 0;
+    int renderTextureReleaseAll = 0;
+    int renderTextureSetActive = 0;
+    RenderTexture* lastActiveTexture = nullptr;
+    int lastActiveMip = -1;
+    int lastActiveFace = 0;
+    unsigned lastActiveFlags = 0;
+    int renderTextureMapInitialize = 0;
+    int renderTextureMapCleanup = 0;
+};
+ServiceStandInCalls& GetServiceStandInCalls();

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+
+namespace
+{
+/// Every factory call, in order: (renderer, level forced at the time).
+std::vector<std::pair<int, int> > s_FactoryCalls;
+std::vector<std::string>* s_Events = nullptr;
+
+GfxDevice* MakeFakeDevice(GfxDeviceRenderer renderer, bool)
+{
+    s_FactoryCalls.emplace_back((int)renderer, g_ForcedGLLevel);
+    if (s_Events != nullptr)
+        s_Events->push_back("create device");
+    return ORVEL_NEW(RecordingGfxDevice, kMemGfxDevice)(renderer);
+}
+
+GfxDevice* FailFakeDevice(GfxDeviceRenderer renderer, bool)
+{
+    s_FactoryCalls.emplace_back((int)renderer, g_ForcedGLLevel);
+    return nullptr;
+}
+
+void BeforeGraphicsCallback()
+{
+    if (s_Events != nullptr)
+        s_Events->push_back("before graphics");
+}
+
+/// Runs with a clean device state, the given command line and one processor.
+class GfxDeviceSetupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedArgc = GetArgc();
+        m_SavedArgv = GetArgv();
+        ResetState();
+        SetGfxDeviceProcessorCountOverride(1);
+        SetBuildSettingsPtr(nullptr);
+        s_FactoryCalls.clear();
+    }
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        DestroyRealGfxDevice();
+        ResetState();
+        SetGfxDeviceProcessorCountOverride(0);
+        SetBuildSettingsPtr(nullptr);
+        SetupArgv(m_SavedArgc, m_SavedArgv);
+    }
+    void ResetState()
+    {
+        ClearGfxDeviceFactoryOverrides();
+        g_ForcedGfxRenderer = -1;
+        g_ForcedGfxThreadingMode = kGfxThreadingModeNotForced;
+        g_ForcedGLLevel = 0;
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+    }
+    void SetCommandLine(std::vector<std::string> options)
+    {
+        m_Arguments = {"player"};
+        for (const std::string& option : options)
+            m_Arguments.push_back(option);
+        m_Pointers.clear();
+        for (const std::string& argument : m_Arguments)
+            m_Pointers.push_back(argument.c_str());
+        SetupArgv((int)m_Pointers.size(), m_Pointers.data());
+        ParseGfxDeviceArgs();
+    }
+    void FakeAll(GfxDeviceFactory factory)
+    {
+        for (int renderer = 0; renderer < kGfxRendererCount; ++renderer)
+            SetGfxDeviceFactoryOverride((GfxDeviceRenderer)renderer, factory);
+    }
+
+    std::vector<std::string> m_Arguments;
+    std::vector<const char*> m_Pointers;
+    int m_SavedArgc = 0;
+    const char* const* m_SavedArgv = nullptr;
+};
+
+TEST_F(GfxDeviceSetupTest, ParseGfxDeviceArgs)
+{
+    struct Case
+    {
+        std::vector<std::string> options;
+        int renderer;
+        int level;
+        int threadingMode;
+    };
+    const Case cases[] = {
+        {{}, -1, 0, 3},
+        {{"-force-gfx-direct", "-force-gfx-st"}, -1, 0, 0},
+        {{"-force-gfx-st", "-force-gfx-mt"}, -1, 0, 2},
+        {{"-FORCE-GFX-MT"}, -1, 0, 1},
+        {{"-force-glcore33"}, 17, 7, 3},
+        {{"-force-glcore45", "-force-glcore32"}, 17, 6, 3},
+        {{"-force-glcore"}, 17, 13, 3},
+        {{"-force-glcore41", "-force-opengl"}, 0, 5, 3},
+        {{"-force-opengl"}, 0, 5, 3},
+        {{"force-glcore33"}, -1, 0, 3},
+    };
+    for (const Case& c : cases)
+    {
+        ResetState();
+        SetCommandLine(c.options);
+        EXPECT_EQ(c.renderer, g_ForcedGfxRenderer) << ::testing::PrintToString(c.options);
+        EXPECT_EQ(c.level, g_ForcedGLLevel) << ::testing::PrintToString(c.options);
+        EXPECT_EQ(c.threadingMode, g_ForcedGfxThreadingMode) << ::testing::PrintToString(c.options);
+    }
+}
+
+TEST_F(GfxDeviceSetupTest, RendererTable)
+{
+    EXPECT_STREQ("PS3", GetGfxDeviceTypeName(kGfxRendererPS3));
+    EXPECT_STREQ("OpenGL Core", GetGfxDeviceTypeName(kGfxRendererOpenGLCore));
+    EXPECT_STREQ("Wii U", GetGfxDeviceTypeName(kGfxRendererWiiU));
+    EXPECT_STREQ("", GetGfxDeviceTypeName((GfxDeviceRenderer)9));
+    EXPECT_STREQ("Unknown device type", GetGfxDeviceTypeName((GfxDeviceRenderer)21));
+    EXPECT_STREQ("Unknown device type", GetGfxDeviceTypeName((GfxDeviceRenderer)-1));
+    EXPECT_FALSE(IsThreadableGfxDevice(kGfxRendererNull));
+    EXPECT_TRUE(IsThreadableGfxDevice(kGfxRendererOpenGLCore));
+    EXPECT_FALSE(IsThreadableGfxDevice((GfxDeviceRenderer)21));
+    EXPECT_FALSE(IsThreadableGfxDevice((GfxDeviceRenderer)1000000));
+}
+
+TEST_F(GfxDeviceSetupTest, NoOptionsOneProcessorMakesANonThreadedClientInFrontOfMetal)
+{
+    SetCommandLine({});
+    SetGfxDeviceFactoryOverride(kGfxRendererMetal, &MakeFakeDevice);
+    SetGfxDeviceFactoryOverride(kGfxRendererOpenGL, &MakeFakeDevice);
+    GfxTestLogCapture log;
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(device, &GetGfxDevice());
+    EXPECT_EQ(kGfxThreadingModeNonThreaded, GetGfxThreadingMode());
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+    ASSERT_NE(nullptr, client);
+    EXPECT_FALSE(client->IsThreaded());
+    ASSERT_NE(nullptr, client->GetRealDevice());
+    EXPECT_EQ(kGfxRendererMetal, client->GetRealDevice()->GetRenderer());
+    EXPECT_EQ(kGfxRendererMetal, device->GetRenderer());
+    EXPECT_EQ(client->GetRealDevice(), &GetRealGfxDevice());
+    EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
+    EXPECT_EQ((std::vector<std::pair<int, int> >{{16, 0}}), s_FactoryCalls);
+    EXPECT_EQ((std::vector<std::string>{"GfxDevice: creating device client; threaded=0\n"}), log.consoleLines);
+    RecordingGfxDevice* real = static_cast<RecordingGfxDevice*>(client->GetRealDevice());
+    EXPECT_EQ(1, real->onDeviceCreatedCalls);
+    EXPECT_FALSE(real->lastOnDeviceCreatedArg);
+    EXPECT_TRUE(TextureIdMap::IsInitialized());
+
+    // The client passes the operations on to the real device.
+    device->BeginFrame();
+    EXPECT_EQ(1, real->CountCalls("BeginFrame"));
+}
+
+TEST_F(GfxDeviceSetupTest, WithoutMetalTheOpenGLDeviceIsUsed)
+{
+    SetCommandLine({});
+    SetGfxDeviceFactoryOverride(kGfxRendererOpenGL, &MakeFakeDevice);
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(kGfxRendererOpenGL, device->GetRenderer());
+    EXPECT_EQ(kGfxRendererOpenGL, GetRealGfxDevice().GetRenderer());
+}
+
+TEST_F(GfxDeviceSetupTest, ForceGfxDirectUsesTheApiDeviceItself)
+{
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-force-gfx-direct"}, std::vector<std::string>{"-force-gfx-st", "-force-gfx-direct"}})
+    {
+        SetCommandLine(options);
+        FakeAll(&MakeFakeDevice);
+        GfxTestLogCapture log;
+        GfxDevice* device = InitializeGfxDevice(0);
+        ASSERT_NE(nullptr, device);
+        EXPECT_NE(nullptr, dynamic_cast<RecordingGfxDevice*>(device));
+        EXPECT_EQ(device, &GetGfxDevice());
+        EXPECT_EQ(nullptr, GetRealGfxDevicePtr());
+        EXPECT_EQ(device, &GetRealGfxDevice());
+        EXPECT_EQ(kGfxThreadingModeDirect, GetGfxThreadingMode());
+        EXPECT_TRUE(log.consoleLines.empty());
+        DestroyGfxDevice();
+        ResetState();
+    }
+}
+
+TEST_F(GfxDeviceSetupTest, ForcedRendererAndLevel)
+{
+    struct Case
+    {
+        std::vector<std::string> options;
+        int renderer;
+        int level;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{"-force-glcore33"}, 17, 7, "OpenGL Core"},
+        {{"-force-glcore32", "-force-glcore45"}, 17, 6, "OpenGL Core"},
+        {{"-force-glcore41", "-force-opengl"}, 0, 5, "OpenGL"},
+    };
+    for (const Case& c : cases)
+    {
+        SetCommandLine(c.options);
+        FakeAll(&MakeFakeDevice);
+        s_FactoryCalls.clear();
+        GfxTestLogCapture log;
+        GfxDevice* device = InitializeGfxDevice(0);
+        ASSERT_NE(nullptr, device);
+        EXPECT_EQ(c.renderer, device->GetRenderer());
+        EXPECT_EQ((std::vector<std::pair<int, int> >{{c.renderer, c.level}}), s_FactoryCalls);
+        ASSERT_FALSE(log.consoleLines.empty());
+        EXPECT_EQ(std::string("Forcing GfxDevice: ") + c.name + "\n", log.consoleLines[0]);
+        DestroyGfxDevice();
+        ResetState();
+    }
+}
+
+TEST_F(GfxDeviceSetupTest, FailingForcedRendererFallsBackToBuildListThenMetalThenOpenGL)
+{
+    SetCommandLine({"-force-glcore"});
+    FakeAll(&FailFakeDevice);
+    BuildSettings settings;
+    settings.m_GraphicsAPIs.push_back(kGfxRendererOpenGLES3x);
+    settings.m_GraphicsAPIs.push_back(kGfxRendererNull);
+    SetBuildSettingsPtr(&settings);
+    GfxTestLogCapture log;
+    EXPECT_EQ(nullptr, InitializeGfxDevice(0));
+    EXPECT_EQ(17, s_FactoryCalls.at(0).first);
+    std::vector<int> order;
+    for (const auto& call : s_FactoryCalls)
+        order.push_back(call.first);
+    EXPECT_EQ((std::vector<int>{17, 11, 4, 16, 0}), order);
+    EXPECT_FALSE(IsGfxDevice());
+    EXPECT_EQ(kGfxThreadingModeDirect, GetGfxThreadingMode());
+    EXPECT_FALSE(TextureIdMap::IsInitialized());
+
+    // The renderer that works is taken, and nothing after it is tried.
+    s_FactoryCalls.clear();
+    SetGfxDeviceFactoryOverride(kGfxRendererNull, &MakeFakeDevice);
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(kGfxRendererNull, device->GetRenderer());
+    EXPECT_EQ(nullptr, dynamic_cast<GfxDeviceClient*>(device)); // not threadable: no client
+    EXPECT_EQ(3u, s_FactoryCalls.size());
+}
+
+TEST_F(GfxDeviceSetupTest, ForcedRendererOutsideTheTableIsNotForced)
+{
+    SetCommandLine({});
+    g_ForcedGfxRenderer = 21;
+    SetGfxDeviceFactoryOverride(kGfxRendererMetal, &MakeFakeDevice);
+    GfxTestLogCapture log;
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(kGfxRendererMetal, device->GetRenderer());
+    for (const std::string& line : log.consoleLines)
+        EXPECT_EQ(std::string::npos, line.find("Forcing"));
+}
+
+TEST_F(GfxDeviceSetupTest, SecondaryClientLeavesTheMainDevice)
+{
+    SetCommandLine({});
+    SetGfxDeviceFactoryOverride(kGfxRendererMetal, &MakeFakeDevice);
+    GfxDevice* main = InitializeGfxDevice(0);
+    ASSERT_NE(nullptr, main);
+    s_FactoryCalls.clear();
+    GfxDevice* secondary = InitializeGfxDevice(kGfxCreateSecondaryClient);
+    ASSERT_NE(nullptr, secondary);
+    EXPECT_NE(main, secondary);
+    EXPECT_EQ(main, &GetGfxDevice());
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(secondary);
+    ASSERT_NE(nullptr, client);
+    EXPECT_EQ(nullptr, client->GetGfxDeviceWorker());
+    EXPECT_EQ(GetRealGfxDevicePtr(), client->GetRealDevice()); // shares the API device
+    EXPECT_TRUE(s_FactoryCalls.empty());
+    ORVEL_DELETE(secondary, kMemGfxDevice);
+}
+
+TEST_F(GfxDeviceSetupTest, ClientWithoutWorker)
+{
+    GfxDevice* device = CreateClientGfxDevice(kGfxRendererMetal, kGfxCreateNoWorker);
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+    ASSERT_NE(nullptr, client);
+    EXPECT_EQ(nullptr, client->GetRealDevice());
+    EXPECT_EQ(kGfxRendererOpenGL, client->GetRenderer());
+    EXPECT_EQ(1, client->GetMaxBufferedFrames());
+    EXPECT_EQ(0, client->GetCurrentGPU());
+    client->BeginFrame(); // answers for itself
+    EXPECT_FALSE(client->GetWireframe());
+    ORVEL_DELETE(device, kMemGfxDevice);
+}
+
+TEST_F(GfxDeviceSetupTest, ThreadedClientMovesOwnershipForCreation)
+{
+    SetGfxDeviceFactoryOverride(kGfxRendererOpenGLCore, &MakeFakeDevice);
+    GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGLCore, kGfxCreateThreaded);
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+    ASSERT_NE(nullptr, client);
+    EXPECT_TRUE(client->IsThreaded());
+    EXPECT_EQ(kGfxThreadingModeThreaded, GetGfxThreadingMode());
+    EXPECT_EQ(0, client->GetThreadOwnershipCount());
+    EXPECT_EQ(1, static_cast<RecordingGfxDevice*>(client->GetRealDevice())->onDeviceCreatedCalls);
+    client->AcquireThreadOwnership();
+    client->AcquireThreadOwnership();
+    EXPECT_EQ(2, client->GetThreadOwnershipCount());
+    client->ReleaseThreadOwnership();
+    client->ReleaseThreadOwnership();
+    client->ReleaseThreadOwnership(); // one too many changes nothing
+    EXPECT_EQ(0, client->GetThreadOwnershipCount());
+    SetGfxDevice(device);
+}
+
+TEST_F(GfxDeviceSetupTest, WorkerThatYieldsNoDeviceFreesTheClient)
+{
+    FakeAll(&FailFakeDevice);
+    EXPECT_EQ(nullptr, CreateClientGfxDevice(kGfxRendererOpenGLCore, 0));
+    EXPECT_EQ(kGfxThreadingModeDirect, GetGfxThreadingMode());
+    EXPECT_EQ(nullptr, GetRealGfxDevicePtr());
+}
+
+TEST_F(GfxDeviceSetupTest, CreateRealGfxDeviceWithoutBackEnds)
+{
+    // Without a registered factory the API back ends cannot be brought up here.
+    for (int renderer : {0, 8, 11, 16, 17, 4, 2})
+        EXPECT_EQ(nullptr, CreateRealGfxDevice((GfxDeviceRenderer)renderer, false)) << renderer;
+}
+
+TEST_F(GfxDeviceSetupTest, InitializeRunsCallbacksFirstAndDerivesCaps)
+{
+    std::vector<std::string> events;
+    s_Events = &events;
+    GlobalCallbacks::Get().beforeInitializeEngineGraphics.Register(&BeforeGraphicsCallback);
+    SetCommandLine({"-force-gfx-direct"});
+    SetGfxDeviceFactoryOverride(kGfxRendererMetal, &MakeFakeDevice);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.shaderCaps = 50;
+    caps.hasRenderToTexture = caps.hasStencilTarget = caps.hasStencilBinding = true;
+    caps.supportsRenderTextureFormat[1] = true;
+    caps.maxMRTs = 8;
+    caps.hasPrePassRenderLoop = false;
+    caps.rendererString = "GPU";
+
+    const int setActiveCalls = GetServiceStandInCalls().renderTextureSetActive;
+    ASSERT_NE(nullptr, InitializeGfxDevice(0));
+    GlobalCallbacks::Get().beforeInitializeEngineGraphics.Unregister(&BeforeGraphicsCallback);
+    s_Events = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"before graphics", "create device"}), events);
+    EXPECT_TRUE(caps.hasPrePassRenderLoop); // this machine has far more than 450 MB
+    EXPECT_EQ(setActiveCalls + 1, GetServiceStandInCalls().renderTextureSetActive);
+    EXPECT_EQ(nullptr, GetServiceStandInCalls().lastActiveTexture);
+    EXPECT_EQ(-1, GetServiceStandInCalls().lastActiveFace);
+    EXPECT_EQ("", caps.CheckGPUSupported()); // Metal needs nothing
+
+    TextureIdMap::UpdateTexture(3, 30);
+    DestroyGfxDevice();
+    EXPECT_FALSE(IsGfxDevice());
+    EXPECT_TRUE(caps.rendererString.empty());
+    EXPECT_FALSE(TextureIdMap::IsInitialized());
+    caps = saved;
+}
+}

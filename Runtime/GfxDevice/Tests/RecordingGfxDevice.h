@@ -1,0 +1,86 @@
+#pragma once
+
+// A device for tests: every operation a back end must implement is recorded by
+// name and answered with a default, except the few that the shared code needs
+// real answers from (render-surface sizes and creation, matrices, buffers).
+
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+class RecordingGfxDeviceBase : public GfxThreadableDevice
+{
+public:
+    /// Every recorded call by name, in order.
+    std::vector<std::string> calls;
+    void Record(const char* name) { calls.emplace_back(name); }
+    int CountCalls(const std::string& name) const;
+
+#define GFX_DEVICE_PURE_OP(ret, name, params, args, qualifiers) ret name params qualifiers override;
+#include "Runtime/GfxDevice/GfxDevicePureOperations.inc"
+#undef GFX_DEVICE_PURE_OP
+};
+
+/// A dynamic vertex buffer that records the frames it was swapped with.
+class RecordingDynamicVBO : public DynamicVBO
+{
+public:
+    std::vector<uint32_t> swappedFrames;
+    void SwapBuffers(uint32_t frame) override { swappedFrames.push_back(frame); }
+};
+
+class RecordingGfxDevice : public RecordingGfxDeviceBase
+{
+public:
+    /// Set up as an API back end sets itself up: renderer, threadable, -1 buffered frames, depth with stencil.
+    explicit RecordingGfxDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLCore);
+    ~RecordingGfxDevice() override;
+
+    /// Extra bytes a surface of this back end carries after the shared description.
+    enum { kSurfaceExtraBytes = 24 };
+    bool failSurfaceCreation = false;
+    bool lastBackfaceMode = false;
+    int surfaceDestroys = 0;
+    int onDeviceCreatedCalls = 0;
+    bool lastOnDeviceCreatedArg = true;
+    /// Every UpdateBuffer: buffer, size in bytes and a copy of the data.
+    struct Upload
+    {
+        GfxBuffer* buffer;
+        size_t size;
+        std::vector<uint32_t> words;
+    };
+    std::vector<Upload> uploads;
+
+    /// The API device's refusal, not a recorded call.
+    void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
+                              const ShaderPropertySheet* globalProperties) override
+    {
+        GfxThreadableDevice::SetShadersMainThread(programs, localProperties, globalProperties);
+    }
+    void SetBackfaceMode(bool backface) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
+    size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    GfxBuffer* CreateVertexBuffer() override;
+    GfxBuffer* CreateIndexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
+                      unsigned flags) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void OnDeviceCreated(bool calledFromRenderThread) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+
+    /// A back-buffer pair, as the back ends set them up.
+    void MakeBackBuffers();
+
+private:
+    Matrix4x4f m_World;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+// The component rules script classes declare through managed attributes, as
+// the engine assembly's attribute helper reports them, and the managed
+// classes of engine classes.
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class DizoDadurized;
+
+/// The managed types the class requires ("GetRequiredComponents" of
+/// "AttributeHelperEngine"); null for none or without the helper.
+MonoArray* RequiredComponentsOf(MonoClass* klass);
+MonoArray* RequiredComponentsOf(DizoDadurized& behaviour);
+/// The class among klass and its bases that forbids a second component of
+/// itself ("GetParentTypeDisallowingMultipleInclusion"); null for none.
+MonoClass* ParentTypeDisallowingMultipleInclusionOf(MonoClass* klass);
+/// The managed class of an engine class (its name in the engine namespace); null when there is none.
+MonoClass* ClassIDToScriptingClass(int classID);

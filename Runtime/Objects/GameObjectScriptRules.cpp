@@ -1,0 +1,227 @@
+#include "Runtime/Objects/GameObjectScriptRules.h"
+
+#include <strings.h>
+
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoAttributeHelpers.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptManager.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Objects/GameObject.h"
+
+namespace
+{
+void SetError(std::string* error, const std::string& text)
+{
+    if (error != nullptr)
+        *error = text;
+}
+
+/// The refusal of a runtime script whose type is not a usable behaviour; null when it is one.
+const char* ScriptTypeRefusal(const MonoScript& script)
+{
+    const int type = script.GetScriptType();
+    if (type == kScriptTypeBehaviour)
+        return nullptr;
+    if (type == kScriptTypeClassNameMismatch)
+        return "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in "
+               "the script!";
+    if (script.m_IsEditorScript)
+        return "Can't add script behaviour %s because it is an editor script. To attach a script it needs to be outside "
+               "the 'Editor' folder.";
+    switch (type)
+    {
+        case kScriptTypeClassIsInterface:
+            return "Can't add script behaviour %s. The script can't be an interface!";
+        case kScriptTypeClassIsAbstract:
+            return "Can't add script behaviour %s. The script class can't be abstract!";
+        case kScriptTypeNotInitialized:
+            return "Script %s has not finished compilation yet. Please wait until compilation of the script has finished "
+                   "and try again.";
+        case kScriptTypeClassIsGeneric:
+            return "Can't add script behaviour %s. Generic DizoDadurizeds are not supported!";
+        default:
+            return "Can't add script behaviour %s. The script needs to derive from DizoDadurized!";
+    }
+}
+
+/// The managed class of a collected entry: its script class, else its engine class's.
+MonoClass* EntryClass(const AddComponentData& entry)
+{
+    return entry.scriptClass != nullptr ? entry.scriptClass : ClassIDToScriptingClass(entry.classID);
+}
+
+bool RequirementAlreadyMet(Orvel::GameObject& go, const dynamic_array<AddComponentData>& collected, MonoClass* required)
+{
+    for (const AddComponentData& entry : collected)
+    {
+        if (IsManagedSubclassOf(EntryClass(entry), required))
+            return true;
+    }
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Orvel::Component* component = go.GetComponentPtrAtIndex(i);
+        if (component != nullptr && IsManagedSubclassOf(GetComponentManagedClass(*component), required))
+            return true;
+    }
+    return false;
+}
+
+/// The engine class a required managed class stands for; -1 when it is not an engine component class.
+int EngineComponentClassOf(MonoClass* klass)
+{
+    const char* nameSpace = scripting_class_get_namespace(klass);
+    if (nameSpace == nullptr || strcasecmp(nameSpace, "OrvelEngine") != 0)
+        return -1;
+    const int classID = Object::StringToClassID(scripting_class_get_name(klass));
+    if (classID == -1 || !Object::IsDerivedFromClassID(classID, ClassTraits_Component::kClassID))
+        return -1;
+    return classID;
+}
+}
+
+bool CollectScriptRequirements(Orvel::GameObject& go, MonoClass* scriptClass, dynamic_array<AddComponentData>& addList,
+                               dynamic_array<AddComponentData>& collected, std::string* error)
+{
+    if (MonoScript* script = FindRuntimeScriptOfClass(scriptClass))
+    {
+        if (const char* refusal = ScriptTypeRefusal(*script))
+        {
+            std::string text = refusal;
+            text.replace(text.find("%s"), 2, script->GetName());
+            SetError(error, text);
+            return false;
+        }
+    }
+
+    MonoClass* disallowing = nullptr;
+    MonoClass* existing = nullptr;
+    if (!CanAddScript(go, scriptClass, &disallowing, &existing))
+    {
+        const std::string name = GetScriptClassNameOf(scriptClass);
+        const std::string existingName = GetScriptClassNameOf(existing);
+        if (disallowing == scriptClass)
+            SetError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!",
+                                   name.c_str(), go.GetName(), existingName.c_str()));
+        else
+            SetError(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!\nA "
+                                   "GameObject can only contain one '%s' component.",
+                                   name.c_str(), go.GetName(), existingName.c_str(),
+                                   GetScriptClassNameOf(disallowing).c_str()));
+        return false;
+    }
+
+    MonoArray* required = RequiredComponentsOf(scriptClass);
+    for (int64_t i = 0; required != nullptr && i < scripting_array_length(required); ++i)
+    {
+        MonoObject* type = Scripting::GetScriptingArrayObjectElementNoRefImpl(required, (int)i);
+        if (type == nullptr)
+            continue;
+        MonoClass* klass = scripting_class_from_systemtypeinstance(type);
+        if (klass == nullptr || RequirementAlreadyMet(go, collected, klass))
+            continue;
+        int requiredClassID = EngineComponentClassOf(klass);
+        MonoClass* requiredScriptClass = nullptr;
+        if (requiredClassID == -1)
+        {
+            MonoScript* script = FindRuntimeScriptOfClass(klass);
+            if (script == nullptr)
+                continue;
+            requiredClassID = ClassTraits_DizoDadurized::kClassID;
+            requiredScriptClass = script->GetClass();
+        }
+        if (!CheckForAbstractClass(go, requiredClassID, error) ||
+            !CollectComponentsWithoutAdding(go, requiredClassID, requiredScriptClass, addList, collected, error))
+            return false;
+    }
+    return true;
+}
+
+MonoScript* FindRuntimeScriptOfClass(MonoClass* scriptClass)
+{
+    return scriptClass != nullptr ? GetMonoScriptManager().FindRuntimeScript(scriptClass) : nullptr;
+}
+
+MonoClass* FindRuntimeScriptClassByName(const char* className)
+{
+    MonoScript* script = GetMonoScriptManager().FindRuntimeScript(std::string(className));
+    return script != nullptr ? script->GetClass() : nullptr;
+}
+
+MonoClass* GetClassOfScript(MonoScript* script)
+{
+    return script != nullptr ? script->GetClass() : nullptr;
+}
+
+void SetBehaviourScript(DizoDadurized& behaviour, MonoClass* scriptClass, MonoScript* script)
+{
+    if (script != nullptr)
+        behaviour.SetScript(script);
+    else
+        behaviour.SetClass(scriptClass);
+}
+
+MonoClass* GetComponentManagedClass(Orvel::Component& component)
+{
+    if (component.IsDerivedFrom(ClassTraits_DizoDadurized::kClassID))
+        return static_cast<DizoDadurized&>(component).GetClass();
+    return ClassIDToScriptingClass(component.GetClassID());
+}
+
+bool IsManagedSubclassOf(MonoClass* klass, MonoClass* base)
+{
+    return klass != nullptr && base != nullptr && scripting_class_is_subclass_of(klass, base);
+}
+
+std::string GetScriptClassNameOf(MonoClass* scriptClass)
+{
+    return scriptClass != nullptr ? scripting_class_get_name(scriptClass) : "";
+}
+
+void GetRequiredClassesOfScript(MonoClass* scriptClass, dynamic_array<MonoClass*>& result)
+{
+    MonoArray* required = RequiredComponentsOf(scriptClass);
+    for (int64_t i = 0; required != nullptr && i < scripting_array_length(required); ++i)
+    {
+        MonoObject* type = Scripting::GetScriptingArrayObjectElementNoRefImpl(required, (int)i);
+        result.push_back(type != nullptr ? scripting_class_from_systemtypeinstance(type) : nullptr);
+    }
+}
+
+MonoClass* GetManagedClassOfClassID(int classID)
+{
+    return ClassIDToScriptingClass(classID);
+}
+
+MonoClass* GetParentTypeDisallowingMultipleInclusion(MonoClass* scriptClass)
+{
+    return ParentTypeDisallowingMultipleInclusionOf(scriptClass);
+}
+
+bool CanAddScript(Orvel::GameObject& go, MonoClass* scriptClass, MonoClass** disallowingClass,
+                  MonoClass** existingClass)
+{
+    *disallowingClass = GetParentTypeDisallowingMultipleInclusion(scriptClass);
+    *existingClass = nullptr;
+    if (*disallowingClass == nullptr || go.GetComponentCount() == 0)
+        return true;
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+    {
+        if (!Object::IsDerivedFromClassID(go.GetComponentClassIDAtIndex(i), ClassTraits_DizoDadurized::kClassID))
+            continue;
+        Orvel::Component* component = go.GetComponentPtrAtIndex(i);
+        MonoClass* klass = component != nullptr ? static_cast<DizoDadurized*>(component)->GetClass() : nullptr;
+        if (IsManagedSubclassOf(klass, *disallowingClass))
+        {
+            *existingClass = klass;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsComponentSubclassOfMonoClass(Orvel::Component& component, MonoClass* klass)
+{
+    return IsManagedSubclassOf(GetComponentManagedClass(component), klass);
+}

@@ -1,0 +1,15 @@
+#include "Runtime/Serialize/PreloadManager.h"
+
+void PreloadManager::WaitForAllAsyncOperationsToComplete()
+{
+}
+
+PreloadManager& GetPreloadManager()
+{
+    static PreloadManager manager;
+    return manager;
+}
+
+void StopPreloadManager()
+{
+}
