@@ -341,11 +341,16 @@ TEST_F(MemoryFileSystemTest, LockedContentsOutliveTheirReplacement)
     uint64_t size = 0;
     ASSERT_TRUE(fs.LockFileData("mem:/img", &block, &size));
     ASSERT_EQ(3u, size);
-    // Replaced and deleted while locked: the block stays readable and is unlocked once.
+    // Replaced and deleted by another thread while locked (the holder of a
+    // contents' lock calls nothing that takes the file system's): the block
+    // stays readable and is unlocked once.
     char image[] = "new bytes";
-    EXPECT_TRUE(fs.CreateFileFromData("mem:/img", image, 9, false));
-    FileSystemEntry entry = Entry("mem:/img");
-    EXPECT_TRUE(fs.Delete(entry, false));
+    std::thread other([&]() {
+        EXPECT_TRUE(fs.CreateFileFromData("mem:/img", image, 9, false));
+        FileSystemEntry entry = Entry("mem:/img");
+        EXPECT_TRUE(fs.Delete(entry, false));
+    });
+    other.join();
     EXPECT_EQ(0, memcmp(block, "old", 3));
     EXPECT_TRUE(fs.UnlockFileData("mem:/img", &block));
     EXPECT_FALSE(fs.UnlockFileData("mem:/img", &block));
