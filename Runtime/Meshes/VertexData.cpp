@@ -145,6 +145,12 @@ void CopyFixed(size_t count, const uint8_t* src, unsigned srcStride, uint8_t* ds
 void CopySameFormat(size_t count, const uint8_t* src, unsigned srcStride, unsigned srcSize, uint8_t* dst,
                     unsigned dstStride, unsigned dstSize)
 {
+    if (dstSize == srcSize && srcStride == srcSize && dstStride == dstSize)
+    {
+        // Both sides tightly packed: one block.
+        memcpy(dst, src, count * dstSize);
+        return;
+    }
     if (dstSize <= srcSize)
     {
         switch (dstSize)
