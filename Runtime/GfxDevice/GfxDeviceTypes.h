@@ -129,17 +129,6 @@ enum CullMode : int32_t;
 enum CubemapFace : int32_t;
 enum StereoscopicEye : int32_t;
 
-/// How a range of indices is assembled into primitives.
-enum GfxPrimitiveType : int32_t
-{
-    kPrimitiveTriangles = 0,
-    kPrimitiveTriangleStrip = 1,
-    kPrimitiveQuads = 2,
-    kPrimitiveLines = 3,
-    kPrimitiveLineStrip = 4,
-    kPrimitivePoints = 5
-};
-
 /// A shader's vertex inputs; -1 means none.
 enum ShaderChannel
 {

@@ -3,10 +3,11 @@
 // Sub-meshes and the index conversions between their topologies: triangle
 // strips and quads into triangle lists.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Geometry/AABB.h"
 
 /// A range of a mesh's 16-bit index buffer drawn with one topology. The first
@@ -27,7 +28,12 @@ struct SubMesh
     uint32_t trianglesFirstByte = 0;
     uint32_t trianglesIndexCount = 0;
     AABB localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+
+    /// The device's draw range: the first seven fields.
+    const DrawBuffersRange& GetDrawBuffersRange() const { return *reinterpret_cast<const DrawBuffersRange*>(this); }
 };
+static_assert(offsetof(SubMesh, instanceCount) + sizeof(uint32_t) == sizeof(DrawBuffersRange),
+              "a sub-mesh starts with the device's draw range");
 
 /// The skin of one vertex: four weights, then four bone indices.
 struct BoneInfluence

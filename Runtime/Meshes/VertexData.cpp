@@ -238,21 +238,6 @@ bool SameLayout(const ChannelInfo* a, const StreamInfo* as, const ChannelInfo* b
 // ----------------------------------------------------------------------------
 // Layout helpers
 
-VertexChannelsInfo::VertexChannelsInfo(const ChannelInfo* source)
-{
-    memcpy(channels, source, sizeof(channels));
-}
-
-bool VertexChannelsInfo::operator<(const VertexChannelsInfo& o) const
-{
-    return memcmp(channels, o.channels, sizeof(channels)) < 0;
-}
-
-bool VertexChannelsInfo::operator==(const VertexChannelsInfo& o) const
-{
-    return memcmp(channels, o.channels, sizeof(channels)) == 0;
-}
-
 uint32_t ConvertLegacyShaderChannelMask(uint32_t mask)
 {
     return (mask & 0x1F) | ((mask & 0x20) << 2);
@@ -303,6 +288,7 @@ unsigned BuildSingleStreamChannelInfo(uint32_t mask, const VertexChannelsLayout&
 VertexDataInfo::VertexDataInfo()
     : m_VertexSize(0), m_Data(nullptr), m_CurrentChannels(0), m_VertexCount(0), m_DataSize(0)
 {
+    memset(m_Channels, 0, sizeof(m_Channels));
 }
 
 void VertexDataInfo::UpdateStreams(size_t vertexCount, uint32_t addChannels, uint32_t removeChannels,
@@ -333,7 +319,7 @@ void VertexDataInfo::UpdateStreams(size_t vertexCount, uint32_t addChannels, uin
                 info.format = channels.channels[c].format;
                 info.dimension = channels.channels[c].dimension;
             }
-            stream.stride = (uint8_t)(stream.stride + info.GetDataSize());
+            stream.stride = (uint8_t)(stream.stride + GetChannelDataSize(info));
         }
         stream.offset = (uint32_t)((position + 15) & ~(size_t)15);
         m_VertexSize += stream.stride;
@@ -540,7 +526,7 @@ void VertexData::SwapEndianess()
                         }
                     }
                 }
-                position += info.GetDataSize();
+                position += GetChannelDataSize(info);
             }
         }
     }
@@ -697,7 +683,7 @@ void ClearVertexDataChannels(size_t firstVertex, size_t vertexCount, uint32_t ch
         if ((channels & Bit(c)) == 0)
             continue;
         const ChannelInfo& info = data.m_Channels[c];
-        const unsigned size = info.GetDataSize();
+        const unsigned size = GetChannelDataSize(info);
         if (size == 0)
             continue;
         const StreamInfo& stream = data.m_Streams[info.stream];
@@ -720,7 +706,7 @@ void RemapVertexDataChannels(const uint32_t* indices, size_t newVertexCount, Ver
             if (from.dimension == 0)
                 continue;
             const ChannelInfo& to = remapped.m_Channels[c];
-            const unsigned size = from.GetDataSize();
+            const unsigned size = GetChannelDataSize(from);
             const StreamInfo& srcStream = data.m_Streams[from.stream];
             const StreamInfo& dstStream = remapped.m_Streams[to.stream];
             for (size_t i = 0; i < newVertexCount; ++i)

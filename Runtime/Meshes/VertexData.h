@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
 
 /// The format of one component of a vertex channel.
 enum VertexChannelFormat
@@ -31,34 +31,11 @@ inline unsigned GetChannelFormatSize(uint8_t format)
     return format < kChannelFormatCount ? kVertexChannelFormatSizes[format] : 0;
 }
 
-/// Where and how one channel is stored; also the serialized record.
-struct ChannelInfo
+/// Byte size of a channel: component size times dimension.
+inline unsigned GetChannelDataSize(const ChannelInfo& info)
 {
-    uint8_t stream = 0;
-    uint8_t offset = 0;
-    uint8_t format = 0;
-    /// Number of components, 1 to 4; 0: the channel is absent.
-    uint8_t dimension = 0;
-
-    unsigned GetDataSize() const { return dimension * GetChannelFormatSize(format); }
-    bool IsValid() const { return dimension != 0; }
-    bool operator==(const ChannelInfo& o) const
-    {
-        return stream == o.stream && offset == o.offset && format == o.format && dimension == o.dimension;
-    }
-    bool operator!=(const ChannelInfo& o) const { return !(*this == o); }
-
-    static const char* GetTypeString() { return "ChannelInfo"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(stream, "stream");
-        transfer.Transfer(offset, "offset");
-        transfer.Transfer(format, "format");
-        transfer.Transfer(dimension, "dimension");
-    }
-};
-static_assert(sizeof(ChannelInfo) == 4, "a channel record is four bytes");
+    return info.dimension * GetChannelFormatSize(info.format);
+}
 
 /// A format and a dimension; as a 16-bit value the format is the low byte.
 struct ChannelFormatDimension
@@ -93,18 +70,6 @@ struct StreamInfo
         return channelMask == o.channelMask && offset == o.offset && stride == o.stride;
     }
     bool operator!=(const StreamInfo& o) const { return !(*this == o); }
-};
-
-/// The eight channel records of a layout as one 32-byte value, ordered byte-wise.
-struct VertexChannelsInfo
-{
-    ChannelInfo channels[kShaderChannelCount];
-
-    VertexChannelsInfo() {}
-    explicit VertexChannelsInfo(const ChannelInfo* source);
-    bool operator<(const VertexChannelsInfo& o) const;
-    bool operator==(const VertexChannelsInfo& o) const;
-    bool operator!=(const VertexChannelsInfo& o) const { return !(*this == o); }
 };
 
 namespace VertexLayouts

@@ -80,8 +80,7 @@ TEST(VertexLayout, ChannelsNoStreamNamesAreDroppedAndAbsentRecordsAreZero)
     VertexDataInfo info;
     info.UpdateStreams(4, kVertexBit | kColorBit, 0, Streams(kVertexBit), kVertexChannelsDefault);
     EXPECT_EQ(kVertexBit, info.GetChannelMask());
-    const ChannelInfo zero;
-    EXPECT_EQ(zero, info.GetChannel(kShaderChannelColor));
+    EXPECT_EQ(ChannelInfo(), info.GetChannel(kShaderChannelColor));
     EXPECT_EQ(48u, info.GetDataSize());
 }
 
@@ -206,7 +205,9 @@ TEST(VertexLayout, HelpersForSingleStreamsAndLegacyMasks)
     EXPECT_EQ(kUV0Bit, info.GetStream(0).channelMask);
     EXPECT_EQ(8u, info.GetStream(0).stride);
 
-    VertexChannelsInfo a(channels), b(channels);
+    VertexChannelsInfo a, b;
+    memcpy(a.channels, channels, sizeof(channels));
+    memcpy(b.channels, channels, sizeof(channels));
     EXPECT_TRUE(a == b);
     b.channels[7].dimension = 1;
     EXPECT_TRUE(a < b);
@@ -438,7 +439,7 @@ TEST(VertexDataTransfer, WritesAndReadsByteExactInBothByteOrders)
     VertexData read;
     EXPECT_EQ(little.size(), ReadStreamed<false>(little, read));
     EXPECT_EQ(data.GetChannelMask(), read.GetChannelMask());
-    EXPECT_EQ(VertexChannelsInfo(data.GetChannels()), VertexChannelsInfo(read.GetChannels()));
+    EXPECT_EQ(0, memcmp(data.GetChannels(), read.GetChannels(), 8 * sizeof(ChannelInfo)));
     EXPECT_EQ(0, memcmp(data.GetDataPtr(), read.GetDataPtr(), data.GetDataSize()));
     EXPECT_EQ(little.size(), WriteStreamed<false>(read).size());
 
