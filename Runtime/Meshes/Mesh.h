@@ -13,6 +13,10 @@
 #include "Runtime/Objects/NamedObject.h"
 
 class GfxBuffer;
+class Vector2f;
+class Vector4f;
+struct ColorRGBA32;
+struct ColorRGBAf;
 class MessageIdentifier;
 class SharedMeshRenderingData;
 
@@ -109,6 +113,75 @@ public:
     /// The owner's own copy of mesh (see the .cpp).
     static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
 
+    // Vertex layout.
+    /// Skinned or blend-shaped meshes split hot and cold channels; others keep their streams.
+    VertexStreamsLayout CalculateStreamsLayout() const;
+    void ResizeVertices(size_t vertexCount, uint32_t channels);
+    void ResizeVertices(size_t vertexCount, uint32_t channels, uint32_t reformatChannels,
+                        const VertexChannelsLayout& layout);
+    void ResizeVertices(size_t vertexCount, uint32_t channels, uint32_t reformatChannels,
+                        const VertexChannelsLayout& layout, const VertexStreamsLayout& streams);
+    void CreateDefaultFormatChannel(ShaderChannel channel);
+    void CreateCustomFormatChannel(ShaderChannel channel, VertexChannelFormat format, int dimension);
+    void RemoveChannel(ShaderChannel channel);
+    void InitChannelsToDefaultValues(unsigned firstVertex, unsigned vertexCount, uint32_t channels);
+    /// The bookkeeping for code that wrote vertex bytes or indices directly.
+    void SetChannelsDirty(uint32_t channels, bool indices);
+    void MarkDynamic() { m_StateFlags |= kDynamic; }
+
+    // Vertex channels.
+    void SetVertices(const Vector3f* positions, size_t count);
+    void SetNormals(const Vector3f* normals, size_t count);
+    void SetTangents(const Vector4f* tangents, size_t count);
+    void SetUv(int uvIndex, const Vector2f* uvs, size_t count);
+    void SetUv(int uvIndex, const float* data, size_t dimension, size_t count);
+    void SetColors(const ColorRGBA32* colors, size_t count);
+    void SetColors(const ColorRGBAf* colors, size_t count);
+    void ExtractVertexArray(Vector3f* out) const;
+    void ExtractNormalArray(Vector3f* out) const;
+    void ExtractTangentArray(Vector4f* out) const;
+    void ExtractUvArray(int uvIndex, float* out, int dimension) const;
+    void ExtractColorArray(ColorRGBA32* out) const;
+    void ExtractColorArray(ColorRGBAf* out) const;
+    void SwizzleVertexColorsIfNeeded(bool convert);
+    void UnswizzleVertexColors(bool convert);
+    /// The highest texture-coordinate channel present from texcoord0 up to requested, or -1.
+    int GetPreferredTexCoordChannel(ShaderChannel requested) const;
+
+    // Indices and sub-meshes.
+    enum SetIndicesFlags
+    {
+        k16BitIndices = 1,
+        kRebuildCollisionTriangles = 4,
+        kDontAssignIndices = 8,
+        kDontCalculateVertexRange = 16,
+        kDontCalculateBounds = 32
+    };
+    bool SetIndicesComplex(const void* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology, int flags);
+    bool SetIndices(const uint32_t* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology);
+    bool SetIndices(const uint16_t* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology);
+    void SetIndexData(int submesh, int count, const void* indices, GfxPrimitiveType topology, int flags);
+    void UpdateSubMeshVertexRange(int submesh);
+    void GetTriangles(dynamic_array<uint32_t>& out) const;
+    void GetTriangles(dynamic_array<uint32_t>& out, unsigned submesh) const;
+    void AppendTriangles(dynamic_array<uint32_t>& out, unsigned submesh) const;
+    void GetIndices(dynamic_array<uint32_t>& out, unsigned submesh) const;
+    bool ExtractTriangle(unsigned triangle, uint32_t* out3) const;
+    void SetSubMeshCount(unsigned count, bool recalculateBounds = true);
+    unsigned GetPrimitiveCount() const;
+    unsigned CalculateTriangleCount() const;
+    unsigned GetTopologyMask() const;
+    bool HasTopology(GfxPrimitiveType topology) const;
+    bool ValidateVertexCount(unsigned vertexCount, const void* indices, unsigned indexCount) const;
+
+    // Skinning and bounds.
+    void SetBindposes(const Matrix4x4f* poses, int count);
+    bool SetBoneWeights(const BoneInfluence* weights, int count);
+    void SetBounds(const AABB& bounds);
+    void SetBounds(unsigned submesh, const AABB& bounds);
+    void SwapBlendShapeData(const BlendShapeData& shapes);
+    void RebuildCollisionTriangles() { m_CollisionMesh.VertexDataHasChanged(); }
+
     // Device-side bookkeeping: only the dirty bits until meshes upload.
     void UploadMeshData(bool markNoLongerReadable);
     void UnloadFromGfxDevice();
@@ -123,6 +196,12 @@ public:
 
 private:
     void NotifyBoundsChanged();
+    void PositionsChanged();
+    template<class T>
+    void SetChannel(ShaderChannel channel, ChannelFormatDimension format, const char* name, const T* data, size_t count);
+    void ExtractChannel(ShaderChannel channel, ChannelFormatDimension format, void* out) const;
+    /// 0 appended, 1 the sub-mesh index is out of bounds, 2 lines or points.
+    int AppendTrianglesInternal(dynamic_array<uint32_t>& out, unsigned submesh) const;
 
     SharedMeshData* m_SharedData;
     SharedMeshRenderingData* m_SharedRenderingData;
