@@ -180,6 +180,13 @@ public:
     void SetBounds(const AABB& bounds);
     void SetBounds(unsigned submesh, const AABB& bounds);
     void SwapBlendShapeData(const BlendShapeData& shapes);
+    /// Smooth normals from the triangles of every triangle, strip and quad sub-mesh.
+    void RecalculateNormals();
+    /// Makes this mesh a copy of source with positions, normals and tangents transformed by matrix.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    /// Raw stream access: elementSize must be the stream's stride.
+    void SetVertexData(const void* data, size_t elementSize, size_t count, size_t destOffset, int stream);
+    void GetVertexData(void* out, size_t elementSize, size_t count, int stream);
     void RebuildCollisionTriangles() { m_CollisionMesh.VertexDataHasChanged(); }
 
     // Device-side bookkeeping: only the dirty bits until meshes upload.
@@ -199,6 +206,7 @@ private:
     void PositionsChanged();
     template<class T>
     void SetChannel(ShaderChannel channel, ChannelFormatDimension format, const char* name, const T* data, size_t count);
+    void StreamChanged(int stream);
     void ExtractChannel(ShaderChannel channel, ChannelFormatDimension format, void* out) const;
     /// 0 appended, 1 the sub-mesh index is out of bounds, 2 lines or points.
     int AppendTrianglesInternal(dynamic_array<uint32_t>& out, unsigned submesh) const;

@@ -8,8 +8,10 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Meshes/CalculateNormals.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -739,4 +741,178 @@ void Mesh::SwapBlendShapeData(const BlendShapeData& shapes)
     m_Shapes.channels = shapes.channels;
     m_Shapes.fullWeights.assign(shapes.fullWeights.begin(), shapes.fullWeights.end());
     NotifyObjectUsers(kDidModifyMesh);
+}
+
+// ----------------------------------------------------------------------------
+// Whole-mesh operations and raw streams
+
+void Mesh::RecalculateNormals()
+{
+    SharedMeshData& data = GetWritableSharedData();
+    const uint32_t vertexCount = data.m_VertexData.GetVertexCount();
+    if (vertexCount != 0)
+    {
+        const uint32_t wanted = Bit(kShaderChannelVertex) | Bit(kShaderChannelNormal);
+        uint32_t reformat = 0;
+        for (int c : {kShaderChannelVertex, kShaderChannelNormal})
+        {
+            const ChannelInfo& info = data.m_VertexData.GetChannel(c);
+            if (info.IsValid() && (info.format != kChannelFormatFloat || info.dimension != 3))
+                reformat |= Bit(c);
+        }
+        ResizeVertices(vertexCount, data.m_VertexData.GetChannelMask() | wanted, reformat,
+                       VertexLayouts::kVertexChannelsDefault);
+        dynamic_array<uint32_t> triangles(kMemTempAlloc);
+        GetTriangles(triangles);
+        VertexData& vertices = m_SharedData->m_VertexData;
+        CalculateNormals(vertices.GetChannelPointer(kShaderChannelVertex),
+                         vertices.GetChannelStride(kShaderChannelVertex), triangles.data(), (int)vertexCount,
+                         (int)(triangles.size() / 3), vertices.GetChannelPointer(kShaderChannelNormal),
+                         vertices.GetChannelStride(kShaderChannelNormal));
+    }
+    m_StateFlags |= kVerticesDirty;
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
+namespace
+{
+Vector3f NormalizeOrZero(const Vector3f& v)
+{
+    const float length = Magnitude(v);
+    return length > Vector3f::epsilon ? v / length : Vector3f(0, 0, 0);
+}
+}
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    const bool shared = m_SharedData == source.m_SharedData;
+    SharedMeshData& data = GetWritableSharedData();
+    const VertexData& from = source.GetVertexData();
+    const uint32_t count = from.GetVertexCount();
+    VertexData& to = data.m_VertexData;
+    to.Resize(count, from.GetChannelMask(), to.GetChannelMask() & ~from.GetChannelMask(), from.GetStreamsLayout(),
+              from.GetChannelsLayout());
+    if (to.GetDataPtr() != nullptr && from.GetDataPtr() != nullptr)
+    {
+        CopyVertexDataChannels(count, from.GetChannelMask(), from, to);
+        const ChannelInfo& position = from.GetChannel(kShaderChannelVertex);
+        if (position.format == kChannelFormatFloat && position.dimension >= 3)
+            TransformPoints3x4(matrix, (const Vector3f*)from.GetChannelPointer(kShaderChannelVertex),
+                               from.GetChannelStride(kShaderChannelVertex),
+                               (Vector3f*)to.GetChannelPointer(kShaderChannelVertex),
+                               to.GetChannelStride(kShaderChannelVertex), (int)count);
+        const Matrix3x3f linear(matrix);
+        const ChannelInfo& normal = from.GetChannel(kShaderChannelNormal);
+        if (normal.format == kChannelFormatFloat && normal.dimension >= 3)
+        {
+            Matrix3x3f inverseTranspose = linear;
+            inverseTranspose.InvertTranspose();
+            uint8_t* p = to.GetChannelPointer(kShaderChannelNormal);
+            for (uint32_t i = 0; i < count; ++i, p += to.GetChannelStride(kShaderChannelNormal))
+            {
+                Vector3f n;
+                memcpy(&n, p, sizeof(n));
+                n = NormalizeOrZero(inverseTranspose.MultiplyVector3(n));
+                memcpy(p, &n, sizeof(n));
+            }
+        }
+        const ChannelInfo& tangent = from.GetChannel(kShaderChannelTangent);
+        if (tangent.format == kChannelFormatFloat && tangent.dimension == 4)
+        {
+            uint8_t* p = to.GetChannelPointer(kShaderChannelTangent);
+            for (uint32_t i = 0; i < count; ++i, p += to.GetChannelStride(kShaderChannelTangent))
+            {
+                Vector3f t;
+                memcpy(&t, p, sizeof(t));
+                t = NormalizeOrZero(linear.MultiplyVector3(t));
+                memcpy(p, &t, sizeof(t));
+            }
+        }
+    }
+    if (!shared)
+    {
+        data.m_IndexBuffer.assign(source.m_SharedData->m_IndexBuffer.begin(), source.m_SharedData->m_IndexBuffer.end());
+        data.m_SubMeshes.assign(source.m_SharedData->m_SubMeshes.begin(), source.m_SharedData->m_SubMeshes.end());
+        data.m_Skin.assign(source.m_SharedData->m_Skin.begin(), source.m_SharedData->m_Skin.end());
+    }
+    m_StateFlags = (uint8_t)((m_StateFlags & ~kColorsSwizzled) | (source.m_StateFlags & kColorsSwizzled));
+    m_LocalAABB = source.m_LocalAABB;
+    m_StateFlags |= kIndicesDirty;
+    if (from.GetChannelMask() != 0)
+        m_StateFlags |= kVerticesDirty;
+    PositionsChanged();
+    NotifyObjectUsers(kDidModifyMesh);
+    ClearSkinCache();
+}
+
+void Mesh::StreamChanged(int stream)
+{
+    const uint32_t channels = GetVertexData().GetStream(stream).channelMask;
+    if (channels != 0)
+        m_StateFlags |= kVerticesDirty;
+    if (channels & Bit(kShaderChannelVertex))
+        PositionsChanged();
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
+void Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, size_t destOffset, int stream)
+{
+    if (stream < 0 || stream >= kMaxVertexStreams)
+    {
+        ErrorStringObject("Invalid stream index in SetVertexData", GetInstanceID());
+        return;
+    }
+    const VertexData& vertices = GetVertexData();
+    const unsigned stride = vertices.GetStream(stream).stride;
+    if (elementSize != stride)
+    {
+        char message[160];
+        snprintf(message, sizeof(message), "Array in SetVertexData() has wrong element size. Got %zu but expected %d.",
+                 elementSize, (int)stride);
+        ErrorString(message);
+        return;
+    }
+    if (destOffset > vertices.GetVertexCount())
+    {
+        ErrorStringObject("Invalid destOffset in SetVertexDataRange()", GetInstanceID());
+        return;
+    }
+    if (count > vertices.GetVertexCount() - destOffset)
+    {
+        ErrorStringObject("Invalid count in SetVertexDataRange()", GetInstanceID());
+        return;
+    }
+    VertexData& writable = GetWritableSharedData().m_VertexData;
+    if (writable.GetDataPtr() != nullptr && count != 0)
+        memcpy(writable.GetDataPtr() + writable.GetStream(stream).offset + destOffset * stride, data, count * stride);
+    StreamChanged(stream);
+}
+
+void Mesh::GetVertexData(void* out, size_t elementSize, size_t count, int stream)
+{
+    if (stream < 0 || stream >= kMaxVertexStreams)
+    {
+        ErrorStringObject("Invalid stream index in SetVertexData", GetInstanceID());
+        return;
+    }
+    const VertexData& vertices = GetVertexData();
+    const unsigned stride = vertices.GetStream(stream).stride;
+    char message[160];
+    if (elementSize != stride)
+    {
+        snprintf(message, sizeof(message), "Array in GetVertexData() has wrong element size. Got %zu but expected %d.",
+                 elementSize, (int)stride);
+        ErrorString(message);
+        return;
+    }
+    if (count != vertices.GetVertexCount())
+    {
+        snprintf(message, sizeof(message), "Array in GetVertexData() has wrong size. Got %zu but expected %zu.", count,
+                 (size_t)vertices.GetVertexCount());
+        ErrorString(message);
+        return;
+    }
+    if (vertices.GetDataPtr() != nullptr && count != 0)
+        memcpy(out, vertices.GetDataPtr() + vertices.GetStream(stream).offset, count * stride);
+    StreamChanged(stream);
 }

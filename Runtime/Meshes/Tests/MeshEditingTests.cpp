@@ -315,3 +315,71 @@ TEST_F(MeshEditingTest, EditsLeaveAnAcquiredPayloadAlone)
     job->Release();
     job2->Release();
 }
+
+TEST_F(MeshEditingTest, NormalsAndTransformedCopies)
+{
+    Mesh* mesh = NewMesh();
+    const Vector3f quad[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(quad, 4);
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    mesh->RecalculateNormals();
+    Vector3f normals[4];
+    mesh->ExtractNormalArray(normals);
+    for (const Vector3f& n : normals)
+        EXPECT_EQ(Vector3f(0, 0, 1), n);
+
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 2, 2));
+    Mesh* copy = NewMesh();
+    copy->CopyTransformed(*mesh, scale);
+    Vector3f positions[4];
+    copy->ExtractVertexArray(positions);
+    EXPECT_EQ(Vector3f(2, 2, 0), positions[2]);
+    copy->ExtractNormalArray(normals);
+    EXPECT_FLOAT_EQ(1.0f, Magnitude(normals[1]));
+    EXPECT_EQ(6u, copy->GetTotalIndexCount());
+    EXPECT_EQ(Mesh::kVerticesDirty | Mesh::kIndicesDirty, copy->GetStateFlags() & 3);
+}
+
+TEST_F(MeshEditingTest, RawStreamAccessChecksItsArguments)
+{
+    Mesh* mesh = NewMesh(3); // positions only: stream 0, stride 12
+    std::vector<uint8_t> bytes(36, 7);
+    struct Case
+    {
+        size_t elementSize, count, offset;
+        int stream;
+        const char* message;
+    };
+    const Case cases[] = {
+        {12, 3, 0, 4, "Invalid stream index in SetVertexData"},
+        {16, 3, 0, 0, "Array in SetVertexData() has wrong element size. Got 16 but expected 12."},
+        {12, 1, 4, 0, "Invalid destOffset in SetVertexDataRange()"},
+        {12, 2, 2, 0, "Invalid count in SetVertexDataRange()"},
+        {12, 1, 2, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        mesh->SetVertexData(bytes.data(), c.elementSize, c.count, c.offset, c.stream);
+        if (c.message != nullptr)
+            EXPECT_EQ(c.message, log.entries().at(0).text);
+        else
+            EXPECT_TRUE(log.entries().empty());
+    }
+    Vector3f positions[3];
+    mesh->ExtractVertexArray(positions);
+    EXPECT_EQ(Vector3f(1, 0, 0), positions[1]);
+    EXPECT_NE(Vector3f(2, 0, 0), positions[2]);
+
+    LogRecorder log;
+    std::vector<uint8_t> out(36);
+    mesh->GetVertexData(out.data(), 12, 2, 0);
+    mesh->GetVertexData(out.data(), 8, 3, 0);
+    mesh->GetVertexData(out.data(), 12, 3, 0);
+    ASSERT_EQ(2u, log.entries().size());
+    EXPECT_EQ("Array in GetVertexData() has wrong size. Got 2 but expected 3.", log.entries()[0].text);
+    EXPECT_EQ("Array in GetVertexData() has wrong element size. Got 8 but expected 12.", log.entries()[1].text);
+    EXPECT_EQ(7, out[24]);
+}
