@@ -203,3 +203,33 @@ TEST_F(MeshTest, TheInstantiatedMeshBelongsToItsOwner)
     EXPECT_EQ(owner->GetInstanceID(), fresh->GetOwnerInstanceID());
     EXPECT_NE(0u, fresh->GetMeshID());
 }
+
+namespace
+{
+class CountingIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    void OnAssetDeleted() override { ++deleted; }
+    void OnAssetBoundsChanged() override { ++boundsChanged; }
+    int deleted = 0;
+    int boundsChanged = 0;
+};
+}
+
+TEST_F(MeshTest, IntermediateRenderersHearOfBoundsAndDeletion)
+{
+    Mesh* mesh = NewMesh();
+    CountingIntermediateRenderer first, second;
+    mesh->GetIntermediateUsers().Add(first);
+    mesh->GetIntermediateUsers().Add(second);
+    mesh->RecalculateBounds();
+    mesh->RecalculateSubmeshBounds(5); // refused: no notification
+    mesh->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    EXPECT_EQ(2, first.boundsChanged);
+    EXPECT_EQ(2, second.boundsChanged);
+
+    DestroySingleObject(mesh);
+    EXPECT_EQ(1, first.deleted);
+    EXPECT_EQ(1, second.deleted);
+    EXPECT_FALSE(first.m_UserNode.IsInList());
+}
