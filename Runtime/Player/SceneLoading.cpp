@@ -1,0 +1,8 @@
+#include "Runtime/Player/SceneLoading.h"
+
+#include "Runtime/Core/Threads/Thread.h"
+
+void SceneLoadingLoop()
+{
+    Thread::Sleep(0.01);
+}
