@@ -2,19 +2,8 @@
 
 namespace
 {
-BuildSettings* s_BuildSettings = nullptr;
 IVRDevice* s_VRDevice = nullptr;
 ServiceStandInCalls s_Calls;
-}
-
-BuildSettings* GetBuildSettingsPtr()
-{
-    return s_BuildSettings;
-}
-
-void SetBuildSettingsPtr(BuildSettings* settings)
-{
-    s_BuildSettings = settings;
 }
 
 IVRDevice* GetIVRDevice()

@@ -10,16 +10,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-class BuildSettings
-{
-public:
-    /// The build's graphics APIs in the order they are tried (possibly empty).
-    dynamic_array<GfxDeviceRenderer> m_GraphicsAPIs;
-};
-
-/// The build settings, or null when none are loaded.
-BuildSettings* GetBuildSettingsPtr();
-void SetBuildSettingsPtr(BuildSettings* settings);
+#include "Runtime/Player/BuildSettings.h"
 
 /// The render-thread frame hooks of a VR device module.
 class IVRDevice

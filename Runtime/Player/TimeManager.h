@@ -21,6 +21,10 @@ public:
     ~TimeManager() override;
 
     double GetCurTime() const { return m_ActiveTime.m_CurFrameTime; }
+    /// A scene has finished loading: the time since the level load starts again.
+    void DidFinishLoadingScene() { m_LevelLoadOffset = m_DynamicTime.m_CurFrameTime; }
+    /// Seconds of frame time since the last scene finished loading.
+    double GetTimeSinceLevelLoad() const { return m_DynamicTime.m_CurFrameTime - m_LevelLoadOffset; }
     int GetFrameCount() const { return m_FrameCount; }
 
     /// The fixed-step clock.
@@ -31,6 +35,8 @@ public:
     TimeHolder m_ActiveTime;
     /// Incremented once per frame.
     int m_FrameCount;
+    /// The frame time at which the last scene finished loading.
+    double m_LevelLoadOffset = 0.0;
 };
 
 /// The time manager in manager-context slot 7.
