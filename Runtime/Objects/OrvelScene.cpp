@@ -238,12 +238,14 @@ RuntimeSceneManager::RuntimeSceneManager()
     : m_Scenes(kMemSceneManager), m_ActiveScene(nullptr), m_IntegratingScenes(kMemSceneManager),
       m_DontDestroyOnLoadObjects(kMemSceneManager)
 {
-    GlobalCallbacks::Get().garbageCollectSharedAssets.Register(&RuntimeSceneManager::MarkLevelGameManagerDependencies);
+    m_RegisteredRoots =
+        GlobalCallbacks::Get().garbageCollectSharedAssets.Register(&RuntimeSceneManager::MarkLevelGameManagerDependencies);
 }
 
 RuntimeSceneManager::~RuntimeSceneManager()
 {
-    GlobalCallbacks::Get().garbageCollectSharedAssets.Unregister(&RuntimeSceneManager::MarkLevelGameManagerDependencies);
+    if (m_RegisteredRoots)
+        GlobalCallbacks::Get().garbageCollectSharedAssets.Unregister(&RuntimeSceneManager::MarkLevelGameManagerDependencies);
     for (size_t i = 0; i < m_Scenes.size(); ++i)
         ORVEL_DELETE(m_Scenes[i], kMemSceneManager);
 }

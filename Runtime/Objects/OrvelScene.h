@@ -173,6 +173,7 @@ private:
     OrvelScene* m_ActiveScene;
     dynamic_array<OrvelScene*> m_IntegratingScenes;
     dynamic_array<int> m_DontDestroyOnLoadObjects;
+    bool m_RegisteredRoots;
 };
 
 /// The manager, created at run-time initialisation.
