@@ -12,9 +12,27 @@
 # orvel_link_executable(<target>)
 #   Links the global operator new/delete replacements into an executable;
 #   a static library would let the linker drop them.
+#
+# orvel_test_target(<target>)
+#   Makes a test executable cheap to compile (done for every area's tests):
+#   its sources use the one precompiled header all test executables share
+#   (Tests/Support/Precompiled/TestPrecompiled.h) and are optimised with
+#   ORVEL_TEST_OPTIMIZATION; the libraries they test keep the build type's.
 
 set(ORVEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
 set_property(GLOBAL PROPERTY ORVEL_AREAS "")
+
+# GCC takes a precompiled header whatever extra definitions a target adds (an
+# area's interface definitions); clang insists on identical ones, so its builds
+# (the fuzz tree) go without.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(test_pch_default ON)
+else()
+  set(test_pch_default OFF)
+endif()
+option(ORVEL_TEST_PCH "Compile the test sources with one shared precompiled header" ${test_pch_default})
+set(ORVEL_TEST_OPTIMIZATION "-Og" CACHE STRING
+    "Optimisation flags of test sources (empty: the build type's, as for the libraries)")
 
 function(orvel_add_area name)
   cmake_parse_arguments(ARG "" "" "DEPS;PLATFORM_LIBS;TEST_DEPS;TEST_SUPPORT" ${ARGN})
@@ -51,6 +69,43 @@ function(orvel_link_executable target)
   target_link_libraries(${target} PRIVATE OrvelNewDelete)
 endfunction()
 
+# The owner of the shared precompiled header: a trivial executable with the
+# test executables' exact compile flags (a precompiled header is only valid
+# for the flags it was made with), linked to nothing that needs building.
+function(orvel_add_test_precompiled_header)
+  if(NOT ORVEL_TEST_PCH OR TARGET OrvelTestPrecompiled)
+    return()
+  endif()
+  add_executable(OrvelTestPrecompiled EXCLUDE_FROM_ALL "${ORVEL_ROOT}/Tests/Support/Precompiled/Owner.cpp")
+  target_include_directories(OrvelTestPrecompiled PRIVATE "${ORVEL_ROOT}")
+  target_link_libraries(OrvelTestPrecompiled PRIVATE GTest::gtest Threads::Threads)
+  target_precompile_headers(OrvelTestPrecompiled PRIVATE
+                            "${ORVEL_ROOT}/Tests/Support/Precompiled/TestPrecompiled.h")
+  orvel_test_compile_flags(OrvelTestPrecompiled)
+endfunction()
+
+function(orvel_test_compile_flags target)
+  # No <target>_EXPORTS definition: every test target compiles with the same flags.
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+  if(ORVEL_TEST_OPTIMIZATION)
+    separate_arguments(optimization UNIX_COMMAND "${ORVEL_TEST_OPTIMIZATION}")
+    target_compile_options(${target} PRIVATE ${optimization})
+  endif()
+  if(ORVEL_TEST_PCH AND CCACHE_PROGRAM)
+    # ccache caches compiles that use a precompiled header only with these.
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+function(orvel_test_target target)
+  orvel_add_test_precompiled_header()
+  orvel_test_compile_flags(${target})
+  if(ORVEL_TEST_PCH)
+    target_precompile_headers(${target} REUSE_FROM OrvelTestPrecompiled)
+  endif()
+endfunction()
+
 # Test executables are made once every area exists, so that a test may link
 # the areas above its own (a fixture writer, say).
 function(orvel_add_area_tests)
@@ -63,7 +118,30 @@ function(orvel_add_area_tests)
     # Export the executable's symbols so that native stack traces can name them.
     set_target_properties(${name}Tests PROPERTIES ENABLE_EXPORTS ON)
     orvel_link_executable(${name}Tests)
+    orvel_test_target(${name}Tests)
     gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300)
+  endforeach()
+endfunction()
+
+# The seed writers and seed replays of the fuzz entries are test programs too:
+# unless the fuzzers themselves are built, every executable in a Tests/Fuzz
+# folder below dir compiles with ORVEL_TEST_OPTIMIZATION. Called once, after
+# every folder was added.
+function(orvel_fuzz_programs_as_tests dir)
+  get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    orvel_fuzz_programs_as_tests("${subdirectory}")
+  endforeach()
+  if(ORVEL_FUZZ OR NOT ORVEL_TEST_OPTIMIZATION OR NOT dir MATCHES "/Tests/Fuzz$")
+    return()
+  endif()
+  separate_arguments(optimization UNIX_COMMAND "${ORVEL_TEST_OPTIMIZATION}")
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_compile_options(${target} PRIVATE ${optimization})
+    endif()
   endforeach()
 endfunction()

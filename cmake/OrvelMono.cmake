@@ -46,6 +46,7 @@ function(orvel_add_managed_tests target)
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(${target} ManagedTestFixture)
   orvel_link_executable(${target})
+  orvel_test_target(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
 endfunction()

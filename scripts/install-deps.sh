@@ -11,6 +11,7 @@ PACKAGES=(
   ccache
   libgtest-dev
   libgmock-dev
+  libglu1-mesa-dev
   libbenchmark-dev
   liblz4-dev
   libsparsehash-dev
@@ -22,6 +23,11 @@ PACKAGES=(
   libmono-2.0-dev
   libmonoboehm-2.0-dev
   mono-mcs
+  libegl-dev
+  libgl-dev
+  libgles-dev
+  libegl-mesa0
+  libgl1-mesa-dri
 )
 
 missing=()

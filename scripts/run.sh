@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh --target OrvelPlayer
 BUILD_DIR="${ORVEL_BUILD_DIR:-build}"
-exec "$BUILD_DIR/Runtime/osx/OrvelPlayer" "$@"
+# Batch mode until the windowed application exists.
+exec "$BUILD_DIR/Runtime/osx/OrvelPlayer" -batchmode "$@"

@@ -1,11 +1,38 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: first the
-# concurrency stress tests under ThreadSanitizer, then the whole suite.
+# concurrency stress tests under ThreadSanitizer, then the whole suite. Prints
+# the time each phase took. Extra arguments go to the final ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-bash scripts/tsan.sh
-bash scripts/build.sh
+
+phases=()
+run_phase() {
+  local name="$1"
+  shift
+  local start=$SECONDS
+  "$@"
+  phases+=("$(printf '%-22s %5d s' "$name" $((SECONDS - start)))")
+  echo "== phase ${phases[-1]}"
+}
+
+run_phase "dependencies" bash scripts/install-deps.sh
+export ORVEL_DEPS_INSTALLED=1
+run_phase "sanitizer tree (tsan)" bash scripts/tsan.sh
+run_phase "build" bash scripts/build.sh
+
 BUILD_DIR="${ORVEL_BUILD_DIR:-build}"
-cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)" "$@"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+start=$SECONDS
+set +e
+(cd "$BUILD_DIR" && ctest --output-on-failure -j"$(nproc)" "$@") 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+phases+=("$(printf '%-22s %5d s' "tests" $((SECONDS - start)))")
+
+echo
+echo "== phase times on $(nproc) processor(s):"
+printf '   %s\n' "${phases[@]}"
+# ctest's own summary closes the output.
+grep -E "tests passed|tests failed|Total Test time" "$log" | tail -n 2
+exit "$status"

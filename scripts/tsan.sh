@@ -5,7 +5,7 @@
 # read manager and the persistent manager's loading thread. Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+[ -n "${ORVEL_DEPS_INSTALLED:-}" ] || bash scripts/install-deps.sh
 BUILD_DIR="${ORVEL_TSAN_BUILD_DIR:-build-tsan}"
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DORVEL_SANITIZE=thread ${ORVEL_CMAKE_ARGS:-}

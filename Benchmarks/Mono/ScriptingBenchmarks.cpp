@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 
 // Managed strings to UTF-8 and calls across the managed boundary, with the
 // scripting runtime started on the managed test fixture.
@@ -73,6 +74,17 @@ void EmptyManagedMethod(benchmark::State& state)
         mono_runtime_invoke(call, nullptr, nullptr, nullptr);
 }
 BENCHMARK(EmptyManagedMethod);
+
+// The same empty method through the engine's invocation, which adds the
+// exception handling every engine call into scripts has.
+void EmptyManagedMethodThroughInvocation(benchmark::State& state)
+{
+    ScriptingInvocationNoArgs invocation(scripting_produce_method_from_backend(ProbeMethod("EmptyManaged")));
+    MonoObject* exception = nullptr;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(invocation.Invoke(&exception));
+}
+BENCHMARK(EmptyManagedMethodThroughInvocation);
 }
 
 int main(int argc, char** argv)

@@ -32,7 +32,7 @@ std::string s_MainBundlePathOverride;
 
 // The path the executable was started with, made absolute; not resolved
 // through symbolic links, so a bundle may link to the built player.
-std::string GetExecutablePath()
+std::string FindExecutablePath()
 {
     std::string path;
     const char* execPath = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
@@ -52,6 +52,13 @@ std::string GetExecutablePath()
         if (getcwd(cwd, sizeof(cwd)) != nullptr)
             path = std::string(cwd) + "/" + path;
     }
+    return path;
+}
+
+// The executable's path, found once (before the current folder changes).
+const std::string& GetExecutablePath()
+{
+    static const std::string path = FindExecutablePath();
     return path;
 }
 
@@ -207,4 +214,14 @@ void CFBundleSetMainBundlePath(const char* path)
     s_MainBundlePathOverride = path != nullptr ? path : "";
     // Earlier bundles stay alive: callers may still hold values they returned.
     s_MainBundle = nullptr;
+}
+
+std::string CFBundleGetPathUTF8(CFBundleRef bundle)
+{
+    return bundle != nullptr ? bundle->path : std::string();
+}
+
+std::string CFBundleGetExecutablePathUTF8()
+{
+    return GetExecutablePath();
 }

@@ -4,6 +4,8 @@
 
 #include "Platform/CoreFoundation/CFString.h"
 
+#include <string>
+
 extern "C" {
 
 typedef struct __CFBundle* CFBundleRef;
@@ -22,3 +24,9 @@ CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef k
 void CFBundleSetMainBundlePath(const char* path);
 
 }
+
+/// The bundle's folder as UTF-8 text; empty for null.
+std::string CFBundleGetPathUTF8(CFBundleRef bundle);
+/// The executable's path as it was started (symbolic links kept), made
+/// absolute against the folder current at the first call; found once.
+std::string CFBundleGetExecutablePathUTF8();

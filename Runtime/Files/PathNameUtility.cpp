@@ -477,3 +477,8 @@ std::string DecodePath(const std::string& name)
     }
     return out;
 }
+
+bool IsGearVRApplication()
+{
+    return false;
+}

@@ -83,3 +83,6 @@ bool StartsWithPath(const std::string& path, const std::string& base);
 std::string EncodePath(const std::string& path);
 /// Turns the "_xx" escapes of EncodePath back into bytes; "-" and case stay.
 std::string DecodePath(const std::string& name);
+
+/// Whether the player runs as a GearVR application: never on this platform.
+bool IsGearVRApplication();

@@ -38,10 +38,14 @@ enum GfxThreadingMode : int32_t
     kGfxThreadingModeNotForced = 3    ///< only as the forced mode: nothing forced
 };
 
-/// OpenGL levels: 5 legacy OpenGL, 6 to 13 OpenGL core 3.2 to 4.5.
+/// OpenGL levels: 1 to 4 OpenGL ES 2.0, 3.0, 3.1, 3.1 AEP; 5 legacy OpenGL; 6 to 13 OpenGL core 3.2 to 4.5.
 enum GfxDeviceLevelGL : int32_t
 {
     kGfxLevelUninitialized = 0,
+    kGfxLevelES2 = 1,
+    kGfxLevelES3 = 2,
+    kGfxLevelES31 = 3,
+    kGfxLevelES31AEP = 4,
     kGfxLevelLegacy = 5,
     kGfxLevelCore32 = 6,
     kGfxLevelCore33 = 7,
@@ -62,6 +66,17 @@ enum GfxDeviceCreationFlags : uint32_t
     kGfxCreateNoWorker = 8,        ///< a client without a real device behind it
     kGfxCreateWorkerOnCaller = 16, ///< keep the worker on the calling thread even when threaded
     kGfxCreateSecondaryClient = 32 ///< not the main device; owns no worker
+};
+
+/// Stencil test description: enabled, masks, then per face (front, back) the
+/// compare function and the pass, fail and depth-fail operations.
+struct GfxStencilState
+{
+    uint8_t stencilEnable;
+    uint8_t readMask;
+    uint8_t writeMask;
+    uint8_t stencilFuncFront, stencilPassOpFront, stencilFailOpFront, stencilZFailOpFront;
+    uint8_t stencilFuncBack, stencilPassOpBack, stencilFailOpBack, stencilZFailOpBack;
 };
 
 /// 32-bit handles; 0 means none.

@@ -10,13 +10,8 @@
 GraphicsCaps gGraphicsCaps;
 
 GraphicsCapsGLES::GraphicsCapsGLES()
-    : esLevel(0)
-    , majorVersion(0)
-    , minorVersion(0)
-    , shaderPlatformKeywordCount(0)
 {
-    for (const char*& keyword : shaderPlatformKeywords)
-        keyword = nullptr;
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
 }
 
 GraphicsCaps::GraphicsCaps()

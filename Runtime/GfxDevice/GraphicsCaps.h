@@ -26,6 +26,51 @@ struct GraphicsCapsGLES
     /// Entries of shaderPlatformKeywords in use.
     int shaderPlatformKeywordCount;
 
+    // Filled by the GL core device's capability set-up (all zero until then).
+    int32_t level;              ///< GfxDeviceLevelGL in force
+    bool forceClamped;          ///< "force-clamped": extensions ignored, the level alone decides
+    int32_t maxAttributes;
+    int32_t maxSamples;
+    int32_t hasVertexTextures;
+    int32_t maxUniformBufferBindings;
+    int32_t maxTransformFeedbackBuffers;
+    int32_t maxShaderStorageBufferBindings;
+    int32_t maxAtomicCounterBufferBindings;
+    int32_t maxUniformBlockSize;
+    int32_t maxVertexUniforms;
+    int32_t esMajorVersion;     ///< major number of an "OpenGL ES" version string, else 0
+    int32_t defaultRenderTextureFormat;
+    int32_t memoryBufferTarget; ///< gl::BufferTarget used for buffer uploads without target-free binding
+    bool isPowerVR, isMali, isAdreno, isTegra, isIntel, isAMD, isVivante, isNVIDIA;
+    bool hasAdrenoQuirks, isPowerVROrMali;
+    bool hasSRGB, hasSRGBDecode, hasDXTSRGB, hasPVRTCSRGB;
+    bool hasES2Compatibility, hasES3Compatibility, hasES31Compatibility;
+    bool hasProgramBinary, hasGeometryShader, hasTessellationShader;
+    bool hasUniformBuffer, hasBufferStorage, useUniformBufferBones;
+    bool hasDebugOutput, hasDebugKHR, dropClearNotice; ///< the debug-output layer's switches
+    bool hasDebugLabel;
+    bool hasBlitFramebuffer, hasReadDrawFramebuffer, hasSRGBWriteControl, hasMultisampleBlitScaled;
+    bool hasInvalidateFramebuffer, hasDrawBuffers, requireDrawBufferNone, hasDepth24;
+    int32_t textureSwizzleMode; ///< 0 none, 1 BGRA upload formats only, 2 texture swizzle
+    bool hasTextureStorage, isNotDesktopLevel, hasHalfFloatLinear, hasFloatLinear, hasMultisampleTextures;
+    bool hasTextureBaseLevel, isDesktopContext, hasTextureStorageES2, hasSamplerObjects;
+    bool hasMapBuffer, hasMapBufferRange, hasQueryBufferObject, hasCopyBuffer, hasIndirectParameters;
+    bool hasClearBufferObject, hasMapBufferRange2, hasVertexArrayObject;
+    bool hasDrawIndirect, hasMultiDrawIndirect, hasDrawElementsBaseVertex, hasPackedDepthStencil;
+    bool hasStencilTexturing, useAMDBlitWorkaround;
+    bool hasHighpFragment, hasShaderTextureLod;
+    bool disableUniformBuffers, bufferWriteFlag, isMaliBufferPath;
+    bool isDesktopLevel, hasClearDepthf, hasDisjointTimerQuery, readbackFlag;
+    bool hasInternalFormatQuery2, hasDirectStateAccess, hasNVDepthNonlinear, hasNVCoverageSample, framebufferFlag;
+    bool excludeETCFromStorage; ///< ETC2/EAC formats are not allocated with immutable storage; false here
+    bool hasSeamlessCubemap;    ///< desktop levels
+    bool hasMultisampleRenderToTexture;
+    bool hasTimerQuery, hasStereo, hasRenderTargetStencil, hasDepthTexture, hasHalfVertex;
+    bool hasAdvancedBlend, hasAdvancedBlendCoherent, hasMipMaxLevel, hasDXT, isMobileGPU;
+    bool unbindBuffersAfterUse;  ///< buffers are unbound after each buffer operation; false here
+    bool renderbufferNoBind;     ///< renderbuffers get storage without a bind; false here
+    bool randomWriteFormats[22]; ///< random-write support by RenderTextureFormat
+
     GraphicsCapsGLES();
 };
 

@@ -84,9 +84,45 @@ void DizoDadurized::WillDestroyComponent()
     m_IsDestroying = true;
 }
 
-void DizoDadurized::WillUnloadZevorivoroRuravu()
+bool DizoDadurized::WillUnloadZevorivoroRuravu()
 {
     m_IsDestroying = true;
+    return GetInstance() != nullptr;
+}
+
+int DizoDadurized::GetScriptType() const
+{
+    MonoScript* script = m_Script;
+    return script != nullptr ? script->GetScriptType() : -1;
+}
+
+void DizoDadurized::SetScript(const PPtr<MonoScript>& script, MonoObject*)
+{
+    SetScript(script);
+}
+
+void DizoDadurized::SetClass(MonoClass* klass, MonoObject*)
+{
+    SetClass(klass);
+}
+
+void DizoDadurized::ReleaseMonoInstance()
+{
+    SetCachedScriptingObject(nullptr);
+}
+
+ScriptingMethodMono DizoDadurized::FindMethod(const char*) const
+{
+    return ScriptingMethodMono::Null;
+}
+
+bool DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono&, MonoObject*)
+{
+    return false;
+}
+
+void ResetAndApplyDefaultReferencesOnNewDizoDadurized(DizoDadurized&, bool)
+{
 }
 
 void DizoDadurized::RebuildMonoInstance(MonoClass* klass, MonoObject*, MonoScript*)

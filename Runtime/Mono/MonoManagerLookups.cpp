@@ -9,10 +9,9 @@
 #include <mono/metadata/image.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingStackTrace.h"
 
 namespace
 {
@@ -53,13 +52,16 @@ MonoImage* FindLoadedImage(const char* assemblyName)
 
 MonoClass* GetMonoClassWithAssemblyName(const char* assemblyName, const char* nameSpace, const char* name)
 {
-    MonoImage* image = FindLoadedImage(assemblyName);
-    return image != nullptr ? mono_class_from_name(image, nameSpace, name) : nullptr;
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr || assemblyName == nullptr || nameSpace == nullptr || name == nullptr)
+        return nullptr;
+    return manager->GetMonoClassWithAssemblyName(name, nameSpace, assemblyName);
 }
 
 MonoImage* GetEngineImage()
 {
-    return FindLoadedImage(kEngineAssemblyName);
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->GetImage(0) : nullptr;
 }
 
 bool ScriptingManagerExists()
@@ -67,13 +69,18 @@ bool ScriptingManagerExists()
     return GetEngineImage() != nullptr;
 }
 
-MonoMethod* GetStackTraceUtilityMethod(const char* name)
+MonoMethod* GetExtractStringFromExceptionMethod()
 {
-    MonoImage* image = GetEngineImage();
-    if (image == nullptr)
+    if (!ScriptingManagerExists())
         return nullptr;
-    MonoClass* klass = mono_class_from_name(image, kEngineNameSpace, "StackTraceUtility");
-    return klass != nullptr ? mono_class_get_method_from_name(klass, name, -1) : nullptr;
+    return GetCoreScriptingClasses().stackTraceUtility_ExtractStringFromExceptionInternal.method;
+}
+
+MonoMethod* GetPostprocessStacktraceMethod()
+{
+    if (!ScriptingManagerExists())
+        return nullptr;
+    return GetCoreScriptingClasses().stackTraceUtility_PostprocessStacktrace.method;
 }
 
 MonoImage* LoadAssemblyImageFromMonoPaths(const char* assemblyName)
@@ -101,25 +108,4 @@ MonoMethod* FindStaticMonoMethod(MonoImage* image, const char* nameSpace, const 
     ScriptingMethodMono method = scripting_class_get_method_from_name_filter(
         klass, methodName, -1, ScriptingMethodFiltering::kStaticMethodsOnly);
     return method.method;
-}
-
-namespace Scripting
-{
-void LogException(MonoException* exception, int instanceID, const std::string& prefix)
-{
-    if (exception == nullptr)
-        return;
-    StackTraceInfo info;
-    scripting_stack_trace_info_for(reinterpret_cast<MonoObject*>(exception), info);
-    if (info.condition.empty())
-    {
-        MonoClass* klass = mono_object_get_class(reinterpret_cast<MonoObject*>(exception));
-        info.condition = std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass);
-    }
-    const std::string message = prefix + info.condition;
-    // Mode 0x20100: an exception, reported with its file and line.
-    DebugStringToFilePostprocessedStacktrace(message.c_str(), info.stackTrace.c_str(),
-                                             info.strippedStackTrace.c_str(), 0, info.file.c_str(), info.line,
-                                             0x20100, instanceID, 0, nullptr);
-}
 }

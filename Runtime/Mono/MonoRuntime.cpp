@@ -21,6 +21,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/MonoStackFrames.h"
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
@@ -351,9 +352,7 @@ void PostprocessStacktrace(const char* trace, std::string& result)
         result.clear();
         return;
     }
-    if (!ScriptingManagerExists())
-        return;
-    MonoMethod* method = GetStackTraceUtilityMethod("PostprocessStacktrace");
+    MonoMethod* method = GetPostprocessStacktraceMethod();
     if (method == nullptr)
         return;
     MonoObject* returned = nullptr;

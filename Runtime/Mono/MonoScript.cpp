@@ -42,4 +42,9 @@ void MonoScript::SetScriptCache(MonoClass* klass, int scriptType)
     }
 }
 
+MonoScript* CreateMonoScriptFromScriptingType(MonoClass*)
+{
+    return nullptr;
+}
+
 IMPLEMENT_OBJECT_CLASS(MonoScript, MonoScript)

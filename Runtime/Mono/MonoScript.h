@@ -52,3 +52,8 @@ private:
     MonoClass* m_ScriptClass;
     int m_ScriptType;
 };
+
+/// A new script asset for a managed class, registered as a runtime script.
+/// Script assets are made from their classes once the script cache exists;
+/// until then there is none.
+MonoScript* CreateMonoScriptFromScriptingType(MonoClass* klass);

@@ -32,10 +32,12 @@ void MonoScriptManager::RegisterRuntimeScript(MonoScript& script)
 {
     UnregisterRuntimeScript(script);
     Registered().push_back(script.GetInstanceID());
+    m_RuntimeScripts.insert(PPtr<MonoScript>(&script));
 }
 
 void MonoScriptManager::UnregisterRuntimeScript(MonoScript& script)
 {
+    m_RuntimeScripts.erase(PPtr<MonoScript>(&script));
     std::vector<int>& scripts = Registered();
     for (std::vector<int>::iterator it = scripts.begin(); it != scripts.end(); ++it)
     {

@@ -16,7 +16,9 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
 const char* const kCorLibAssemblyName = "mscorlib.dll";
@@ -206,10 +208,10 @@ MonoClass* GetBuiltinScriptingClass(const char* name, bool optional)
     return GetBuiltinScriptingClass(name, kEngineNameSpace, optional);
 }
 
-MonoClass* GetBuiltinScriptingClass(const char* name, const char* nameSpace, bool /*optional*/)
+MonoClass* GetBuiltinScriptingClass(const char* name, const char* nameSpace, bool optional)
 {
-    MonoImage* image = GetEngineImage();
-    return image != nullptr ? mono_class_from_name(image, nameSpace, name) : nullptr;
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->GetBuiltinMonoClass(name, nameSpace, optional) : nullptr;
 }
 
 // Methods.

@@ -105,8 +105,7 @@ void scripting_stack_trace_info_for(MonoObject* exception, StackTraceInfo& info)
 {
     MonoString* message = nullptr;
     MonoString* trace = nullptr;
-    MonoMethod* extract = ScriptingManagerExists() ? GetStackTraceUtilityMethod("ExtractStringFromExceptionInternal")
-                                                   : nullptr;
+    MonoMethod* extract = GetExtractStringFromExceptionMethod();
     if (extract != nullptr && exception != nullptr)
     {
         void* arguments[3] = {exception, &message, &trace};

@@ -109,6 +109,9 @@ void Object::SetupWeakHandle()
         return;
     ScriptingGCHandle weak = scripting_gchandle_weak_new(scripting_gchandle_get_target(m_ScriptingGCHandle));
     SetCachedScriptingObject(nullptr);
+    // Already weak: nothing was cached, so the old weak handle is still here.
+    if (m_ScriptingGCHandle != 0)
+        scripting_gchandle_free(m_ScriptingGCHandle);
     m_ScriptingGCHandle = weak;
 }
 
@@ -142,7 +145,7 @@ bool Object::HasEvent(EventCallback* callback, const void* userData) const
 
 void Object::InvokeEvent(int eventCode)
 {
-    EventManager::InvokeEvent(m_EventIndex, this, eventCode);
+    GetEventManager().InvokeEvent(m_EventIndex, this, eventCode);
 }
 
 void SetDisableImmediateDestruction(bool disable)

@@ -91,5 +91,10 @@ void Behaviour::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
+template<>
+void Behaviour::Transfer(ReportScriptingObjectsTransfer&)
+{
+}
+
 IMPLEMENT_OBJECT_CLASS(Behaviour, Behaviour)
 IMPLEMENT_OBJECT_SERIALIZE(Behaviour)

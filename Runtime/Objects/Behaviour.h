@@ -5,6 +5,8 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/LinkedList.h"
 
+class ReportScriptingObjectsTransfer;
+
 /// A component that can be enabled and is ticked by the update managers
 /// (class 8, abstract). A subclass embeds one ListNode<Behaviour> per manager
 /// it takes part in and registers them in AddToManager.
@@ -48,3 +50,7 @@ private:
 };
 
 typedef ListNode<Behaviour> BehaviourListNode;
+
+/// A behaviour holds no scripting object of its own: it reports nothing.
+template<>
+void Behaviour::Transfer(ReportScriptingObjectsTransfer& transfer);

@@ -192,12 +192,15 @@ bool DelayedCallManager::HasDelayedCall(PPtr<Object> object, DelayedCall* callba
 
 void DelayedCallManager::ClearAll()
 {
-    // Walked like a pass, so that a callback that cancels calls does not break the walk.
+    // Walked like a pass, so that a callback that cancels calls does not break the
+    // walk; each call leaves the set before its callback runs, so cancelling it
+    // there finds nothing to clean up a second time.
     for (Container::iterator it = m_Calls.begin(); it != m_Calls.end(); it = m_NextCall)
     {
         m_NextCall = it;
         ++m_NextCall;
         const Callback call = *it;
+        m_Calls.erase(it);
         if (call.mode & kDelayedCallOnClear)
         {
             if (Object* object = Object::IDToPointer(call.object.GetInstanceID()))
@@ -206,7 +209,14 @@ void DelayedCallManager::ClearAll()
         if (call.cleanup != nullptr)
             call.cleanup(call.userData);
     }
-    m_Calls.clear();
+    // Calls scheduled behind the walk by its callbacks: their user data is released too.
+    while (!m_Calls.empty())
+    {
+        const Callback call = *m_Calls.begin();
+        m_Calls.erase(m_Calls.begin());
+        if (call.cleanup != nullptr)
+            call.cleanup(call.userData);
+    }
     m_NextCall = m_Calls.end();
 }
 

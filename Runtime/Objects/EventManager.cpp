@@ -14,6 +14,8 @@ EventManager& GetEventManager()
 }
 
 EventManager::EventManager()
+    : m_WalkDepth(0)
+    , m_Removed(nullptr)
 {
     m_EventPool = ORVEL_NEW(MemoryPool, kMemManager)(true, "EventManager", (int)sizeof(EventEntry),
                                                      kEventPoolBubbleSize, kMemPoolAlloc, 16);
@@ -43,7 +45,7 @@ EventEntry* EventManager::RemoveEvent(EventEntry* list, Object::EventCallback* c
         if (entry->callback == callback && entry->userData == userData)
         {
             *link = entry->next;
-            m_EventPool->Deallocate(entry);
+            Release(entry);
             break;
         }
         link = &entry->next;
@@ -56,7 +58,7 @@ void EventManager::RemoveEvent(EventEntry* list)
     while (list != nullptr)
     {
         EventEntry* next = list->next;
-        m_EventPool->Deallocate(list);
+        Release(list);
         list = next;
     }
 }
@@ -71,13 +73,34 @@ bool EventManager::HasEvent(const EventEntry* list, Object::EventCallback* callb
     return false;
 }
 
+void EventManager::Release(EventEntry* entry)
+{
+    if (m_WalkDepth == 0)
+    {
+        m_EventPool->Deallocate(entry);
+        return;
+    }
+    // A walk may stand on this entry: keep its next link, mark it as removed.
+    entry->callback = nullptr;
+    entry->userData = m_Removed;
+    m_Removed = entry;
+}
+
 void EventManager::InvokeEvent(EventEntry* list, void* sender, int eventCode)
 {
-    EventEntry* entry = list;
-    while (entry != nullptr)
+    ++m_WalkDepth;
+    for (EventEntry* entry = list; entry != nullptr; entry = entry->next)
     {
-        EventEntry* next = entry->next;
-        entry->callback(entry->userData, sender, eventCode);
-        entry = next;
+        if (entry->callback != nullptr)
+            entry->callback(entry->userData, sender, eventCode);
+    }
+    if (--m_WalkDepth == 0)
+    {
+        while (m_Removed != nullptr)
+        {
+            EventEntry* entry = m_Removed;
+            m_Removed = static_cast<EventEntry*>(entry->userData);
+            m_EventPool->Deallocate(entry);
+        }
     }
 }

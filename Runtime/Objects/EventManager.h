@@ -25,18 +25,27 @@ public:
 
     /// Allocates an entry and puts it at the head; returns the new head.
     EventEntry* AddEvent(EventEntry* list, Object::EventCallback* callback, void* userData);
-    /// Frees the first entry whose callback and user data both match; returns
+    /// Unlinks the first entry whose callback and user data both match; returns
     /// the new head (the same list when nothing matches).
     EventEntry* RemoveEvent(EventEntry* list, Object::EventCallback* callback, void* userData);
-    /// Frees the whole list.
+    /// Removes the whole list.
     void RemoveEvent(EventEntry* list);
     static bool HasEvent(const EventEntry* list, Object::EventCallback* callback, const void* userData);
     /// Calls every entry, head to tail, with (its user data, sender, eventCode).
-    /// The next entry is read before each call, so a callback may free its own entry.
-    static void InvokeEvent(EventEntry* list, void* sender, int eventCode);
+    /// Callbacks may add or remove any entries, of this list or another: entries
+    /// removed while a walk runs are unlinked at once but freed only when the
+    /// outermost walk ends, so the walk can always step on. Removed entries are
+    /// not called; entries added during the walk are called by the next one.
+    void InvokeEvent(EventEntry* list, void* sender, int eventCode);
 
 private:
+    /// Frees an unlinked entry, or keeps it for the end of the running walk.
+    void Release(EventEntry* entry);
+
     MemoryPool* m_EventPool;
+    int m_WalkDepth;
+    /// Entries removed during a walk, chained through their user data.
+    EventEntry* m_Removed;
 };
 
 /// The process-wide event manager, created by the run-time initialisers.

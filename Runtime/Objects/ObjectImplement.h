@@ -11,13 +11,14 @@
 #define ORVEL_DEFINE_REDIRECT_1(klass, kind)                                   \
     template void klass::Transfer<kind>(kind & transfer);                     \
     void klass::VirtualRedirectTransfer(kind& transfer) { TransferObjectRoot(*this, transfer); }
-#define ORVEL_DEFINE_REDIRECT_0(klass, kind)
+#define ORVEL_DEFINE_REDIRECT_0(klass, kind) template void klass::Transfer<kind>(kind & transfer);
 #define ORVEL_DEFINE_REDIRECT(klass, kind, overridable) ORVEL_DEFINE_REDIRECT_##overridable(klass, kind)
 
 /// Defines the overrides declared by DECLARE_OBJECT_SERIALIZE; each calls the
 /// class's Transfer for its transfer kind, under the root field "Base" for the
 /// kinds that build or follow a type tree (TransferObjectRoot). The Transfer
-/// instances are made here, so that subclasses in other files can call them.
+/// instances are made here for every kind, the one without an override too, so
+/// that subclasses in other files can call them.
 #define IMPLEMENT_OBJECT_SERIALIZE(klass) ORVEL_TRANSFER_KINDS(ORVEL_DEFINE_REDIRECT, klass)
 
 namespace ObjectClassDetail

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -50,6 +51,8 @@ template<> struct ClassOfID<8> { typedef PlaceholderBehaviour Type; };
 template<> struct ClassOfID<9> { typedef GameManager Type; };
 template<> struct ClassOfID<18> { typedef EditorExtension Type; };
 template<> struct ClassOfID<25> { typedef Renderer Type; };
+template<> struct ClassOfID<27> { typedef Texture Type; };
+template<> struct ClassOfID<28> { typedef Texture2D Type; };
 template<> struct ClassOfID<49> { typedef TextAsset Type; };
 template<> struct ClassOfID<78> { typedef TagManager Type; };
 template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };

@@ -1,6 +1,7 @@
 #include "Runtime/Player/SelectDataFolder.h"
 
-#include "Runtime/Files/FileHelpers.h"
+#include "Platform/Foundation/NSBundle.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Files/PathNameUtility.h"
 
 #include <sys/stat.h>
@@ -8,6 +9,16 @@
 namespace
 {
 std::string* s_DataFolder = nullptr;
+
+void FreeDataFolder(void*)
+{
+    delete s_DataFolder;
+    s_DataFolder = nullptr;
+}
+
+// The player's run-time registration: nothing to start, the remembered data
+// folder to free.
+RegisterRuntimeInitializeAndCleanup gPlayerInitialize(nullptr, &FreeDataFolder);
 
 bool IsExistingFile(const std::string& path)
 {
@@ -50,6 +61,11 @@ std::string FindDataFolder(const std::string& bundlePath)
 std::string SelectDataFolder()
 {
     if (s_DataFolder == nullptr)
-        s_DataFolder = new std::string(FindDataFolder(GetApplicationPath()));
+        s_DataFolder = new std::string(FindDataFolder(MainBundle::BundlePath()));
     return *s_DataFolder;
+}
+
+void ResetDataFolderForTesting()
+{
+    FreeDataFolder(nullptr);
 }

@@ -12,3 +12,6 @@ std::string FindDataFolder(const std::string& bundlePath);
 
 /// Whether the folder holds a "globalgamemanagers" or a "data.orvel3d" file.
 bool IsValidDataFolder(const std::string& folder);
+
+/// Tests: forgets the remembered data folder.
+void ResetDataFolderForTesting();

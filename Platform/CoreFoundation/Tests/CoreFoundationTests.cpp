@@ -199,3 +199,29 @@ TEST(CFPreferences, UnreadableOrMissingStorageGivesNothing)
         EXPECT_FALSE(CFPreferencesAppSynchronize(app.ref));
     }
 }
+
+#include "Platform/CoreFoundation/CFUserNotification.h"
+#include "Platform/CoreFoundation/CFStringUTF8.h"
+
+namespace
+{
+std::string s_AlertHeader;
+}
+
+TEST(CFUserNotification, AlertGoesToTheHookOrToTheTerminal)
+{
+    CFStringRef header = CFStringCreateWithUTF8("Attach now");
+    CFUserNotificationSetAlertHook([](const char* text) { s_AlertHeader = text; });
+    CFOptionFlags response = 7;
+    EXPECT_EQ(0, CFUserNotificationDisplayAlert(0, 0, nullptr, nullptr, nullptr, header, nullptr, nullptr, nullptr,
+                                                nullptr, &response));
+    EXPECT_EQ("Attach now", s_AlertHeader);
+    EXPECT_EQ(0u, response);
+    CFUserNotificationSetAlertHook(nullptr);
+
+    // Standard input that is not a terminal dismisses the alert at once.
+    if (!isatty(STDIN_FILENO))
+        EXPECT_EQ(0, CFUserNotificationDisplayAlert(0, 0, nullptr, nullptr, nullptr, header, nullptr, nullptr, nullptr,
+                                                    nullptr, nullptr));
+    CFRelease(header);
+}

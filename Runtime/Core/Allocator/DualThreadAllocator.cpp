@@ -7,6 +7,7 @@
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Core/Allocator/LowLevelDefaultAllocator.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 Mutex g_CreateDelayedDeletionManagerLock;
@@ -24,6 +25,7 @@ DelayedPointerDeletionManager::DelayedPointerDeletionManager(BaseAllocator* main
     , m_HasPendingPointers(0)
     , m_MainAllocator(mainAllocator)
     , m_BufferAllocator(bufferAllocator)
+    , m_SpilledCount(0)
 {
 }
 
@@ -42,13 +44,36 @@ bool DelayedPointerDeletionManager::GrowPendingBuffer()
 
 void DelayedPointerDeletionManager::AddPointerToMainThreadDealloc(void* p)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    // A block that cannot be queued stays allocated: leaking it is the only safe
-    // choice off the main thread.
-    if (m_PendingCount + 1 > m_Capacity && !GrowPendingBuffer())
-        return;
-    m_PendingPointers[m_PendingCount++] = p;
-    m_HasPendingPointers.store(1, std::memory_order_release);
+    enum Outcome { kQueued, kFreeHere, kSpilled, kLost };
+    Outcome outcome = kQueued;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        if (m_PendingCount + 1 <= m_Capacity || GrowPendingBuffer())
+            m_PendingPointers[m_PendingCount++] = p;
+        else if (Thread::CurrentThreadIsMainThread())
+            outcome = kFreeHere;
+        else if (m_SpilledCount < kSpillCapacity)
+        {
+            m_Spilled[m_SpilledCount++] = p;
+            outcome = kSpilled;
+        }
+        else
+            outcome = kLost;
+        if (outcome == kQueued || outcome == kSpilled)
+            m_HasPendingPointers.store(1, std::memory_order_release);
+    }
+
+    // The buffer could not grow: the main heap takes the block at once when this
+    // is the main thread; elsewhere a fixed spill list keeps it for the main thread.
+    if (outcome == kFreeHere)
+        m_MainAllocator->Deallocate(p);
+    if (outcome != kQueued)
+    {
+        static std::atomic<bool> s_Reported(false);
+        if (!s_Reported.exchange(true))
+            printf_console("Delayed deallocation: the pending buffer could not grow; %s.\n",
+                           outcome == kLost ? "a block stays allocated" : "blocks are kept in a spill list");
+    }
 }
 
 void DelayedPointerDeletionManager::CleanupPendingMainThreadPointers()
@@ -58,6 +83,9 @@ void DelayedPointerDeletionManager::CleanupPendingMainThreadPointers()
     for (uint32_t i = 0; i < m_PendingCount; ++i)
         m_MainAllocator->Deallocate(m_PendingPointers[i]);
     m_PendingCount = 0;
+    for (uint32_t i = 0; i < m_SpilledCount; ++i)
+        m_MainAllocator->Deallocate(m_Spilled[i]);
+    m_SpilledCount = 0;
 }
 
 void DelayedPointerDeletionManager::DeallocateLocalMemory()
@@ -131,6 +159,11 @@ bool DualThreadAllocator<U>::TryDeallocate(void* p)
         return true;
     if (Thread::CurrentThreadIsMainThread())
         return m_ThreadAllocator->TryDeallocate(p);
+
+    // A block of neither heap (freed under a label that is not its own) belongs
+    // to some other allocator: the caller finds it.
+    if (!m_MainAllocator->Contains(p))
+        return false;
 
     // Another thread frees a block of the main heap: the main thread releases it later.
     if (m_DelayedDeletion.load() == nullptr)

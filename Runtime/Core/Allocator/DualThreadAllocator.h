@@ -28,6 +28,11 @@ public:
 
     uint32_t GetPendingCount() const { return m_PendingCount; }
     uint32_t GetCapacity() const { return m_Capacity; }
+    /// Blocks held in the fixed spill list because the buffer could not grow.
+    uint32_t GetSpilledCount() const { return m_SpilledCount; }
+
+    /// Entries of the spill list that keeps blocks when the pending buffer cannot grow.
+    static const uint32_t kSpillCapacity = 64;
 
 private:
     /// Doubles the buffer (at least 128 entries). Callers hold the mutex.
@@ -40,6 +45,8 @@ private:
     BaseAllocator* m_MainAllocator;
     BaseAllocator* m_BufferAllocator;
     Mutex m_Mutex;
+    void* m_Spilled[kSpillCapacity];
+    uint32_t m_SpilledCount;
 };
 
 /// Two heaps behind one label: one without a lock that only the main thread
@@ -61,7 +68,8 @@ public:
     void* Reallocate(void* p, size_t size, int align) override;
     void Deallocate(void* p) override;
     /// Accepts every block of the bucket allocator and of both heaps; a main-heap
-    /// block freed on another thread is queued for the main thread.
+    /// block freed on another thread is queued for the main thread. False for a
+    /// block that none of them holds, so the caller can find its real owner.
     bool TryDeallocate(void* p) override;
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;

@@ -277,9 +277,10 @@ JobGroup* JobQueue::CreateJobBatch(JobFunc function, void* userData, JobGroupID 
 JobGroup* JobQueue::CreateForEachJobBatch(JobForEachFunc function, void* userData, unsigned count, JobFunc completion,
                                           JobGroupID dependency, JobGroup* previous)
 {
+    // A batch without jobs still travels with its chain: the queue that takes
+    // it drops this reference and returns the group to the pool.
     JobGroup* group = CreateJobsForEach(function, userData, count, completion, dependency);
-    if (group->FirstJob() != nullptr)
-        __atomic_or_fetch(&group->remaining, kQueueReferenceBit, __ATOMIC_RELAXED);
+    __atomic_or_fetch(&group->remaining, kQueueReferenceBit, __ATOMIC_RELAXED);
     if (previous != nullptr)
         previous->queueNode->Link(group->queueNode);
     return group;
@@ -287,6 +288,10 @@ JobGroup* JobQueue::CreateForEachJobBatch(JobForEachFunc function, void* userDat
 
 JobGroupID JobQueue::GetJobGroupID(JobGroup* group) const
 {
+    // A group without jobs has nothing to wait for: its ID reads complete, as
+    // ScheduleGroup's does for one.
+    if (group->FirstJob() == nullptr && (__atomic_load_n(&group->remaining, __ATOMIC_ACQUIRE) & kCountMask) == 0)
+        return JobGroupID{ nullptr, 0 };
     return JobGroupID{ group, IDTag(group->jobs.Tag()) };
 }
 

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cerrno>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -243,9 +245,19 @@ std::string GetCleanedLogFile()
 
 void DeveloperConsole_OpenConsoleFile()
 {
+    // The viewer runs detached: a shell starts it in the background and exits at
+    // once, so the viewer is never our child and the shell is reaped here.
     std::string path = ConsolePath();
-    char tool[] = "xdg-open";
-    char* arguments[] = { tool, &path[0], nullptr };
+    char shell[] = "/bin/sh";
+    char option[] = "-c";
+    char command[] = "xdg-open \"$1\" &";
+    char name[] = "sh";
+    char* arguments[] = { shell, option, command, name, &path[0], nullptr };
     pid_t pid;
-    posix_spawnp(&pid, tool, nullptr, nullptr, arguments, environ);
+    if (posix_spawn(&pid, shell, nullptr, nullptr, arguments, environ) != 0)
+        return;
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
 }

@@ -2,7 +2,6 @@
 
 #include "Runtime/Core/Logging/DebugUtilities.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +50,16 @@ void RegisterRuntimeInitializeAndCleanup::ExecuteInitializations()
 {
     if (gNumRegisteredCallbacks == 0)
         return;
-    std::sort(gCallbacks, gCallbacks + gNumRegisteredCallbacks,
-              [](const OrderedCallback& a, const OrderedCallback& b) { return a.order < b.order; });
+    // A stable sort (insertion, at most a few hundred entries, no allocation):
+    // entries of equal order keep their registration order on every run.
+    for (int i = 1; i < gNumRegisteredCallbacks; ++i)
+    {
+        const OrderedCallback moving = gCallbacks[i];
+        int j = i;
+        for (; j > 0 && gCallbacks[j - 1].order > moving.order; --j)
+            gCallbacks[j] = gCallbacks[j - 1];
+        gCallbacks[j] = moving;
+    }
     // The count is read again at every step: registrations made by an
     // initialise function run later in the same walk.
     for (int i = 0; i < gNumRegisteredCallbacks; ++i)

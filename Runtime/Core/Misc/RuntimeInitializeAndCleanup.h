@@ -17,8 +17,8 @@ public:
     /// Appends a registration; either function may be null. The 351st ends the
     /// process (exit status 255, or a trap into an attached debugger).
     static void Register(CallbackFunction initialize, CallbackFunction cleanup, int order = 0, void* argument = nullptr);
-    /// Sorts by order and runs every initialise function that has not run yet,
-    /// including those registered while this runs.
+    /// Sorts by order (equal orders keep their registration order) and runs every
+    /// initialise function that has not run yet, including those registered while this runs.
     static void ExecuteInitializations();
     /// Runs every clean-up function from the last registration to the first.
     static void ExecuteCleanup();

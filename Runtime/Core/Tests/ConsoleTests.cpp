@@ -4,8 +4,10 @@
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Player/PlayerSettings.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 // Opening the console redirects standard output and standard error for the
 // rest of the process, so every case runs in a child process.
@@ -252,6 +254,10 @@ TEST(Console, OpenConsoleFileRunsTheViewerWithTheLogPath)
         for (int i = 0; i < 200 && !testhelpers::FileExists(seen); ++i)
             usleep(10000);
         checks.ExpectEqual("|", testhelpers::ReadFile(seen), "empty path argument");
+        // The viewer is not left as a child of the player (no zombie per call).
+        errno = 0;
+        const pid_t child = waitpid(-1, nullptr, WNOHANG);
+        checks.Expect(child == -1 && errno == ECHILD, "the player has no child left: " + std::to_string(child));
         checks.Exit();
     });
 }

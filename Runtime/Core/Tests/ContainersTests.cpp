@@ -8,6 +8,7 @@
 #include "Runtime/Core/Containers/sorted_vector.h"
 #include "Runtime/Core/Containers/vector_map.h"
 #include "Runtime/Core/Strings/OrvelString.h"
+#include "Runtime/Core/Tests/FailingAllocator.h"
 
 #include <cstdint>
 #include <string>
@@ -17,18 +18,6 @@
 namespace
 {
 BaseAllocator* AllocatorOf(MemLabelIdentifier label) { return GetMemoryManager().GetAllocator(label); }
-
-// A custom allocator that never has memory.
-class FailingAllocator : public BaseAllocator
-{
-public:
-    FailingAllocator() : BaseAllocator("TEST_FAILING") {}
-    void* Allocate(size_t, int) override { return nullptr; }
-    void* Reallocate(void*, size_t, int) override { return nullptr; }
-    void Deallocate(void*) override {}
-    bool Contains(const void*) const override { return false; }
-    size_t GetPtrSize(const void*) const override { return 0; }
-};
 
 template<class T>
 std::vector<T> Elements(const dynamic_array<T>& array)

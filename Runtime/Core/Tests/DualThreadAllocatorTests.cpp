@@ -7,8 +7,12 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Tests/FailingAllocator.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -203,4 +207,80 @@ TEST(DualThreadAllocator, TheManagersFrameMaintenanceReleasesBlocksFreedOnWorker
     GetMemoryManager().FrameMaintenance(false);
     EXPECT_FALSE(manager->HasPending());
     EXPECT_EQ(0u, manager->GetPendingCount());
+}
+
+// A worker that frees, under a dual allocator's label, a block some other
+// allocator holds must not have it queued for the main heap (which would
+// ignore it): the dual allocator declines, and the owner takes it.
+TEST_F(DualThreadAllocatorTest, AWorkerDeclinesBlocksThatNeitherHeapHolds)
+{
+    Heap otherHeap{1024 * 1024, 0, true, nullptr, "TestOther"};
+    DualAllocator otherDual{"TestOtherDual", nullptr, &otherHeap, &otherHeap};
+    void* foreignHeapBlock = otherHeap.Allocate(4000, 16);
+    void* foreignDualBlock = otherDual.Allocate(5000, 16);
+    void* systemBlock = malloc(300);
+    bool declined[3] = {};
+    OnWorker([&] {
+        declined[0] = !dual.TryDeallocate(foreignHeapBlock);
+        declined[1] = !dual.TryDeallocate(foreignDualBlock);
+        declined[2] = !dual.TryDeallocate(systemBlock);
+    });
+    EXPECT_TRUE(declined[0] && declined[1] && declined[2]);
+    EXPECT_EQ(0u, Pending());
+    otherHeap.Deallocate(foreignHeapBlock);
+    otherDual.Deallocate(foreignDualBlock);
+    free(systemBlock);
+    EXPECT_EQ(0u, otherHeap.GetAllocatedMemorySize());
+}
+
+TEST(DualThreadAllocator, AFallbackBlockFreedOnAWorkerUnderTheDefaultLabelIsReleased)
+{
+    BaseAllocator* fallback = GetMemoryManager().GetFallbackAllocator();
+    const size_t before = fallback->GetAllocatedMemorySize();
+    void* p = fallback->Allocate(3000, 16);
+    ASSERT_NE(nullptr, p);
+    ASSERT_GT(fallback->GetAllocatedMemorySize(), before);
+    std::thread worker([&] { free_alloc_internal(p, kMemDefault); });
+    worker.join();
+    GetMemoryManager().FrameMaintenance(false);
+    EXPECT_EQ(before, fallback->GetAllocatedMemorySize());
+}
+
+// When the pending buffer cannot grow, no block is dropped: on the main thread
+// the main heap takes it at once; a worker's block waits in the fixed spill list
+// and is released with the pending ones. Only a full spill list keeps a block.
+TEST(DelayedPointerDeletionManager, BlocksSurviveABufferThatCannotGrow)
+{
+    Heap mainHeap{1024 * 1024, 0, false, nullptr, "TestMain"};
+    FailingAllocator exhausted;
+    DelayedPointerDeletionManager manager(&mainHeap, &exhausted);
+    ASSERT_TRUE(Thread::CurrentThreadIsMainThread());
+
+    ::testing::internal::CaptureStdout();
+    void* keep = mainHeap.Allocate(8000, 16);
+    const size_t withKeep = mainHeap.GetAllocatedMemorySize();
+    void* onMain = mainHeap.Allocate(512, 16);
+    manager.AddPointerToMainThreadDealloc(onMain);
+    EXPECT_EQ(withKeep, mainHeap.GetAllocatedMemorySize());
+    EXPECT_FALSE(manager.HasPending());
+
+    const uint32_t spillable = DelayedPointerDeletionManager::kSpillCapacity;
+    std::vector<void*> blocks;
+    for (uint32_t i = 0; i < spillable + 1; ++i)
+        blocks.push_back(mainHeap.Allocate(64, 16));
+    std::thread worker([&] {
+        for (void* p : blocks)
+            manager.AddPointerToMainThreadDealloc(p);
+    });
+    worker.join();
+    std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 1) << log; // reported once per run
+    EXPECT_EQ(spillable, manager.GetSpilledCount());
+    EXPECT_TRUE(manager.HasPending());
+
+    manager.CleanupPendingMainThreadPointers();
+    EXPECT_EQ(0u, manager.GetSpilledCount());
+    mainHeap.Deallocate(blocks.back()); // the one the full list could not keep
+    mainHeap.Deallocate(keep);
+    EXPECT_EQ(0u, mainHeap.GetAllocatedMemorySize());
 }

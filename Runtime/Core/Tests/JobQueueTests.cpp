@@ -341,6 +341,39 @@ TEST(JobQueue, BatchesRunAsOneChainOnTheNormalQueue)
     EXPECT_TRUE(queue->HasJobGroupCompleted(lastID));
 }
 
+// A for-each batch of no jobs, made through the queue itself: its ID reads
+// complete at once, the chain it sits in runs through it, and its group goes
+// back to the pool once a queue took it.
+TEST(JobQueue, AnEmptyForEachBatchCompletesAndReturnsItsGroup)
+{
+    ScopedJobQueue queue(0);
+    Counter counter;
+    JobGroup* alone = queue->CreateForEachJobBatch(CountForEach, &counter, 0, nullptr, kNoDependency, nullptr);
+    EXPECT_TRUE(queue->HasJobGroupCompleted(queue->GetJobGroupID(alone)));
+    queue->ScheduleGroups(alone, alone);
+    EXPECT_TRUE(queue->ExecuteJobFromQueue());
+    JobGroup* reused = queue->CreateJob(CountJob, &counter, kNoDependency);
+    EXPECT_EQ(alone, reused) << "the empty batch's group went back to the pool";
+    JobGroupID reusedID = queue->ScheduleGroup(reused, JobQueue::kNormalJobPriority);
+    while (queue->ExecuteOneJob())
+    {
+    }
+    EXPECT_TRUE(queue->HasJobGroupCompleted(reusedID));
+
+    JobGroup* first = queue->CreateJobBatch(CountJob, &counter, kNoDependency, nullptr);
+    JobGroup* empty = queue->CreateForEachJobBatch(CountForEach, &counter, 0, nullptr, kNoDependency, first);
+    JobGroup* last = queue->CreateJobBatch(CountJob, &counter, kNoDependency, empty);
+    JobGroupID emptyID = queue->GetJobGroupID(empty);
+    JobGroupID lastID = queue->GetJobGroupID(last);
+    EXPECT_TRUE(queue->HasJobGroupCompleted(emptyID));
+    queue->ScheduleGroups(first, last);
+    while (queue->ExecuteOneJob())
+    {
+    }
+    EXPECT_EQ(3, counter.runs.load());
+    EXPECT_TRUE(queue->HasJobGroupCompleted(lastID));
+}
+
 TEST(JobQueue, TheMainQueueIsCreatedAndDestroyedByTheFreeFunctions)
 {
     EXPECT_FALSE(JobQueueCreated());

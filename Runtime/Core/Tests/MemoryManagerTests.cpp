@@ -11,6 +11,7 @@
 #include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Strings/OrvelString.h"
+#include "Runtime/Core/Tests/FailingAllocator.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -72,18 +73,6 @@ int CountOccurrences(const std::string& text, const std::string& what)
         ++count;
     return count;
 }
-
-// A custom allocator that never has memory.
-class FailingAllocator : public BaseAllocator
-{
-public:
-    FailingAllocator() : BaseAllocator("TEST_FAILING") {}
-    void* Allocate(size_t, int) override { return nullptr; }
-    void* Reallocate(void*, size_t, int) override { return nullptr; }
-    void Deallocate(void*) override {}
-    bool Contains(const void*) const override { return false; }
-    size_t GetPtrSize(const void*) const override { return 0; }
-};
 
 // A custom allocator over the system allocator that remembers up to 16 blocks.
 class RecordingAllocator : public BaseAllocator

@@ -59,6 +59,37 @@ TEST(RuntimeInitializeAndCleanup, RunsByOrderAndCleansUpInReverse)
     });
 }
 
+// Start-up is the same on every run and with every standard library: entries
+// of equal order keep their registration order (and clean up in reverse).
+TEST(RuntimeInitializeAndCleanup, EqualOrdersRunInRegistrationOrder)
+{
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        std::vector<std::string> order;
+        gOrder = &order;
+        static std::vector<std::string> names;
+        for (int i = 0; i < 120; ++i)
+            names.push_back(std::to_string(i));
+        // Orders 2, 1, 0, 2, 1, 0, ...: enough entries for the sort to shuffle equal ones.
+        for (int i = 0; i < 120; ++i)
+            RegisterRuntimeInitializeAndCleanup::Register(Note, CleanNote, 2 - i % 3, (void*)names[i].c_str());
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        std::vector<std::string> expected;
+        for (int group = 2; group >= 0; --group)
+            for (int i = group; i < 120; i += 3)
+                expected.push_back(names[i]);
+        checks.Expect(Mine() == expected, "equal orders initialised in registration order");
+        order.clear();
+        RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+        std::vector<std::string> cleaned;
+        for (const std::string& entry : order)
+            if (entry[0] == '~')
+                cleaned.push_back(entry.substr(1));
+        checks.Expect(std::vector<std::string>(expected.rbegin(), expected.rend()) == cleaned, "cleaned up in reverse");
+        checks.Exit();
+    });
+}
+
 TEST(RuntimeInitializeAndCleanup, LateRegistrationsRunInTheSameWalkAndOnlyOnce)
 {
     EXPECT_IN_CHILD_PROCESS({

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include "Runtime/Core/Allocator/tlsf/tlsf.h"
 
 #include <cstdint>
@@ -70,6 +72,46 @@ TEST(Tlsf, CreateNeedsRoomForTheControlStructureAndOneSmallestBlock)
     EXPECT_EQ(tlsf_malloc(tlsf, 1), nullptr);
     tlsf_free(tlsf, p);
     tlsf_destroy(tlsf);
+}
+
+// A block of 2^32 bytes has no size class, so the pool must stay below it: the
+// size check refuses before the memory is touched (the buffer here is small).
+TEST(Tlsf, CreateRefusesPoolsOfFourGigabytesOrMore)
+{
+    std::vector<uint64_t> memory(1024);
+    const size_t fourGiB = (size_t)1 << 32;
+    ::testing::internal::CaptureStdout();
+    for (size_t claimed : {tlsf_overhead() + fourGiB, tlsf_overhead() + fourGiB + 7, tlsf_overhead() + 2 * fourGiB,
+                           (size_t)-1})
+        EXPECT_EQ(tlsf_create(memory.data(), claimed), nullptr) << claimed;
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("tlsf_create: Pool size must be at least 6576 bytes."), std::string::npos);
+}
+
+// The largest pool the heap accepts holds one block of 2^32 - 8 bytes, which
+// maps to the last first level. Reserved address space only: the heap touches
+// its control structure, the first block and the end sentinel.
+TEST(Tlsf, TheLargestPoolMapsToTheLastSizeClass)
+{
+    const size_t pool = ((size_t)1 << 32) - 8;
+    const size_t bytes = tlsf_overhead() + pool;
+    void* memory = mmap(nullptr, bytes + 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (memory == MAP_FAILED)
+        GTEST_SKIP() << "no 4 GiB of address space";
+    tlsf_t tlsf = tlsf_create(memory, bytes);
+    ASSERT_NE(tlsf, nullptr);
+    std::vector<WalkedBlock> blocks = Walk(tlsf);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].size, pool);
+    EXPECT_EQ(tlsf_check_heap(tlsf), 0);
+
+    void* p = tlsf_malloc(tlsf, (size_t)1 << 31);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(tlsf_check_heap(tlsf), 0);
+    tlsf_free(tlsf, p);
+    EXPECT_EQ(tlsf_check_heap(tlsf), 0);
+    EXPECT_EQ(Walk(tlsf).size(), 1u);
+    munmap(memory, bytes + 4096);
 }
 
 TEST_F(TlsfHeap, RequestSizesRoundToEightWithATwentyFourByteMinimum)

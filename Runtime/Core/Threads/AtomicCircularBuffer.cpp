@@ -1,12 +1,15 @@
 #include "Runtime/Core/Threads/AtomicCircularBuffer.h"
 
 #include <cstring>
+#include <sched.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 namespace
 {
+const unsigned kShortSleepsBeforeYield = 4;
+
 // The offsets wrap with a mask: a size that is not a power of two (or below the
 // smallest useful ring) is raised to the next one.
 uint32_t RingSizeFor(uint32_t size)
@@ -96,9 +99,18 @@ void MultiWriterSingleReaderAtomicCircularBuffer::CopyDataAndMakeAvailableForRea
     uint32_t reserved;
     memcpy(&reserved, handle, sizeof(reserved));
     const uint32_t handleOffset = (uint32_t)((char*)handle - m_BufferStart);
-    // Payloads become readable in the order of their reservations.
-    while (__atomic_load_n(&m_CommitOffset, __ATOMIC_ACQUIRE) != handleOffset)
-        Thread::Sleep(0.000001);
+    // Payloads become readable in the order of their reservations: wait for the
+    // earlier writers in short sleeps. An earlier writer that was descheduled
+    // needs a processor, which waiters waking every microsecond keep taking
+    // from it (with more writers than processors it could starve): after a
+    // bounded number of sleeps the waiter yields its processor instead.
+    for (unsigned waits = 0; __atomic_load_n(&m_CommitOffset, __ATOMIC_ACQUIRE) != handleOffset; ++waits)
+    {
+        if (waits < kShortSleepsBeforeYield)
+            Thread::Sleep(0.000001);
+        else
+            sched_yield();
+    }
     uint32_t commit = handleOffset;
     __sync_bool_compare_and_swap(&m_CommitOffset, commit, (commit + SpanOfPayload(reserved)) & (m_Size - 1));
 }

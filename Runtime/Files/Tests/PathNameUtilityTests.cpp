@@ -209,3 +209,8 @@ TEST(PathNameUtility, EncodeAndDecode)
     for (const UnaryCase& c : decode)
         EXPECT_EQ(c.expected, DecodePath(c.input)) << c.input;
 }
+
+TEST(PathNameUtility, ThisPlatformIsNoGearVRApplication)
+{
+    EXPECT_FALSE(IsGearVRApplication());
+}

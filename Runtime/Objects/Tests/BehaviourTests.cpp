@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Serialize/TransferFunctions/ReportScriptingObjectsTransfer.h"
 
 namespace
 {
@@ -211,4 +212,20 @@ TEST_F(BehaviourTest, AManagerOfItsOwnTicksItsBehaviours)
     manager.Update();
     EXPECT_EQ(std::vector<std::string>{"update own"}, Journal());
 }
+}
+
+TEST_F(BehaviourTest, ReportingScriptingObjectsVisitsNothing)
+{
+    TestBehaviour& behaviour = NewBehaviour("report", 0);
+    GameObject* owner = behaviour.GetGameObjectPtr();
+    ReportScriptingObjectsTransfer transfer;
+    transfer.SetFlags((TransferInstructionFlags)0x4000);
+    Journal().clear();
+    behaviour.Transfer(transfer);
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(behaviour.GetEnabled());
+    EXPECT_TRUE(behaviour.IsAddedToManager());
+    EXPECT_EQ(owner, behaviour.GetGameObjectPtr());
+    EXPECT_EQ((TransferInstructionFlags)0x4000, transfer.GetFlags());
+    EXPECT_FALSE(ReportScriptingObjectsTransfer::IsReading() || ReportScriptingObjectsTransfer::IsWriting());
 }

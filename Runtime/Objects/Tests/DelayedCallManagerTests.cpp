@@ -233,6 +233,24 @@ TEST_F(DelayedCallTest, ClearingRunsClearTimeCallbacksOfLiveObjectsAndEveryClean
     EXPECT_EQ(0u, manager->GetCallCount());
 }
 
+// A clear-time callback that cancels its own call (or the next one) while the
+// manager clears: every user data is cleaned up exactly once.
+TEST_F(DelayedCallTest, ClearTimeCallbacksMayCancelCallsWithoutADoubleCleanup)
+{
+    Schedule(kA, 1.0f, 2 | 64);
+    Schedule(kB, 2.0f, 2 | 64);
+    Schedule(kC, 3.0f, 2);
+    gOnCall = [this](Object*, const char* name) {
+        if (std::string(name) == "a")
+            manager->CancelCallDelayed(PPtr<Object>(target), &Call, &SameName, kA);
+        if (std::string(name) == "b")
+            manager->CancelCallDelayed(PPtr<Object>(target), &Call, &SameName, kC);
+    };
+    manager->ClearAll();
+    EXPECT_EQ((std::vector<std::string>{"call a", "cleanup a", "call b", "cleanup c", "cleanup b"}), gEvents);
+    EXPECT_EQ(0u, manager->GetCallCount());
+}
+
 TEST_F(DelayedCallTest, DelayedDestructionHappensAtItsPassOrWhenCleared)
 {
     Orvel::GameObject& soon = NewGameObject("Soon");

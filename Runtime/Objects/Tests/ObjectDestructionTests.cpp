@@ -49,6 +49,92 @@ TEST_F(ObjectDestructionTest, ACallbackMayRemoveItsOwnEntry)
     EXPECT_TRUE(object->HasEvent(&JournalEvent, kFirst));
 }
 
+// An entry whose callback changes the sender's event list while the walk runs.
+struct ScriptedEvent
+{
+    enum Action { kNothing, kRemoveNext, kRemoveSelf, kRemoveAll, kAddOne };
+    const char* name;
+    Action action;
+    std::vector<ScriptedEvent>* all;
+};
+
+void ScriptedCallback(void* userData, void* sender, int eventCode)
+{
+    ScriptedEvent* self = static_cast<ScriptedEvent*>(userData);
+    Object* object = static_cast<Object*>(sender);
+    JournalEvent(const_cast<char*>(self->name), sender, eventCode);
+    std::vector<ScriptedEvent>& all = *self->all;
+    static char added[] = "added";
+    switch (self->action)
+    {
+    case ScriptedEvent::kNothing: break;
+    case ScriptedEvent::kRemoveNext: object->RemoveEvent(&ScriptedCallback, self + 1); break;
+    case ScriptedEvent::kRemoveSelf: object->RemoveEvent(&ScriptedCallback, self); break;
+    case ScriptedEvent::kRemoveAll:
+        for (ScriptedEvent& event : all)
+            object->RemoveEvent(&ScriptedCallback, &event);
+        break;
+    case ScriptedEvent::kAddOne: object->AddEvent(&JournalEvent, added); break;
+    }
+}
+
+// Whatever a callback adds or removes, the walk steps on safely: removed entries
+// are not called, the others are, each once; additions wait for the next walk.
+TEST_F(ObjectDestructionTest, CallbacksMayChangeTheListTheyAreCalledFrom)
+{
+    typedef ScriptedEvent E;
+    struct Case
+    {
+        std::vector<E::Action> actions;
+        std::vector<std::string> called;
+        std::vector<bool> remaining;
+    };
+    const Case cases[] = {
+        {{E::kRemoveNext, E::kNothing, E::kNothing}, {"a", "c"}, {true, false, true}},
+        {{E::kNothing, E::kRemoveNext, E::kNothing}, {"a", "b"}, {true, true, false}},
+        {{E::kRemoveSelf, E::kRemoveSelf, E::kNothing}, {"a", "b", "c"}, {false, false, true}},
+        {{E::kRemoveSelf, E::kRemoveNext, E::kNothing}, {"a", "b"}, {false, true, false}},
+        {{E::kNothing, E::kRemoveAll, E::kNothing}, {"a", "b"}, {false, false, false}},
+        {{E::kRemoveAll, E::kNothing, E::kNothing}, {"a"}, {false, false, false}},
+        {{E::kAddOne, E::kRemoveSelf, E::kNothing}, {"a", "b", "c"}, {true, false, true}},
+    };
+    const char* names[] = {"a", "b", "c"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.called));
+        gJournal.clear();
+        JournalObject* object = Track(NewJournalObject());
+        std::vector<E> events;
+        for (size_t i = 0; i < c.actions.size(); ++i)
+            events.push_back({names[i], c.actions[i], &events});
+        for (size_t i = events.size(); i-- > 0;)
+            object->AddEvent(&ScriptedCallback, &events[i]);
+
+        object->InvokeEvent(4);
+        std::vector<std::string> expected;
+        for (const std::string& name : c.called)
+            expected.push_back("event " + name + " code=4 with sender");
+        EXPECT_EQ(expected, gJournal);
+        for (size_t i = 0; i < events.size(); ++i)
+            EXPECT_EQ(c.remaining[i], object->HasEvent(&ScriptedCallback, &events[i])) << names[i];
+
+        // A second walk sees the list as the first one left it.
+        const bool added = c.actions[0] == E::kAddOne;
+        gJournal.clear();
+        for (E& event : events)
+            event.action = E::kNothing;
+        object->InvokeEvent(5);
+        size_t calls = added ? 1 : 0;
+        for (bool remains : c.remaining)
+            calls += remains ? 1 : 0;
+        EXPECT_EQ(calls, gJournal.size());
+        if (added)
+        {
+            EXPECT_EQ("event added code=5 with sender", gJournal.front());
+        }
+    }
+}
+
 TEST_F(ObjectDestructionTest, DestroyOperationsIgnoreNull)
 {
     LockObjectCreation();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Player/SelectDataFolder.h"
+#include "Runtime/Player/Tests/PlayerTestFixture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,29 +10,15 @@
 
 namespace
 {
-class DataFolderTest : public ::testing::Test
+// The bundle fixture with a "Data" folder beside the bundle as well.
+class DataFolderTest : public PlayerBundleTest
 {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvel-data-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Root = pattern;
-        m_Bundle = m_Root + "/Game.app";
-        Run("mkdir -p '" + m_Bundle + "/Contents/Resources/Data' '" + m_Bundle + "/Contents/Data' '" + m_Root + "/Data'");
+        PlayerBundleTest::SetUp();
+        Run("mkdir -p '" + m_Root + "/Data'");
     }
-    void TearDown() override { Run("rm -rf '" + m_Root + "'"); }
-
-    static void Run(const std::string& command) { ASSERT_EQ(0, std::system(command.c_str())); }
-    static void Touch(const std::string& path)
-    {
-        FILE* f = std::fopen(path.c_str(), "w");
-        ASSERT_NE(nullptr, f);
-        std::fclose(f);
-    }
-
-    std::string m_Root;
-    std::string m_Bundle;
 };
 }
 

@@ -14,7 +14,9 @@
 namespace
 {
 // Iterative parsing: the recursive parser would follow the nesting of the text on the native stack.
-const unsigned kParseFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag;
+// Full precision: the digits the writer prints for a double read back as that very double.
+const unsigned kParseFlags =
+    rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
 
 /// The low 64 bits of the integer that value truncates to (toward zero), for
 /// any finite value; 0 for NaN and infinities.

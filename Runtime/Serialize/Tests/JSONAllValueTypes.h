@@ -201,21 +201,11 @@ void Fill(std::vector<T>& values, Random& random)
         Fill(value, random);
 }
 
-// --- Comparison: floats bit for bit, doubles within a few units in the last place.
-
-const int64_t kDoubleTolerance = 4;
+// --- Comparison: floats and doubles bit for bit.
 
 inline bool DoublesMatch(double a, double b)
 {
-    if (a == b)
-        return true;
-    if (!std::isfinite(a) || !std::isfinite(b) || std::signbit(a) != std::signbit(b))
-        return false;
-    int64_t ia, ib;
-    memcpy(&ia, &a, sizeof(a));
-    memcpy(&ib, &b, sizeof(b));
-    const int64_t difference = ia > ib ? ia - ib : ib - ia;
-    return difference <= kDoubleTolerance;
+    return memcmp(&a, &b, sizeof(a)) == 0;
 }
 
 template<class T>

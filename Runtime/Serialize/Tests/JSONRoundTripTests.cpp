@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Runtime/Serialize/Tests/JSONAllValueTypes.h"
 #include "Runtime/Serialize/Tests/JSONTestSupport.h"
@@ -26,6 +30,58 @@ TEST(JSONRoundTrip, RandomValuesOfEveryTypeComeBackUnchanged)
         back.Transfer(reader);
         const char* difference = FirstDifference(original, back);
         ASSERT_EQ(nullptr, difference) << "seed " << seed << ", field " << difference << "\n" << text;
+    }
+}
+
+// The digits the writer prints for a double read back as that very double, in
+// place or copied: random bit patterns over every exponent, subnormals, values
+// of everyday size, and the edges.
+TEST(JSONRoundTrip, DoublesComeBackBitForBit)
+{
+    std::vector<double> values = {0.0, -0.0, DBL_MAX, -DBL_MAX, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, -DBL_TRUE_MIN,
+                                  DBL_MIN - DBL_TRUE_MIN, 1.0, 0.1, 1.0 / 3.0, 9007199254740993.0, DBL_EPSILON};
+    std::mt19937_64 random(20240601);
+    std::uniform_real_distribution<double> everyday(-1e6, 1e6);
+    while (values.size() < 100000)
+    {
+        uint64_t bits = random();
+        switch (values.size() % 4)
+        {
+        case 0: break;                                   // any exponent
+        case 1: bits &= 0x800FFFFFFFFFFFFFull; break;    // subnormal
+        case 2: bits = 0; break;
+        case 3: bits = (bits & 0x800FFFFFFFFFFFFFull) | ((uint64_t)(1023 + (int)(random() % 64) - 32) << 52); break;
+        }
+        double value;
+        memcpy(&value, &bits, sizeof(value));
+        if (values.size() % 4 == 2)
+            value = everyday(random);
+        if (std::isfinite(value))
+            values.push_back(value);
+    }
+
+    JSONWrite writer(kNoTransferInstructionFlags);
+    writer.Transfer(values, "v");
+    const std::string text = Output(writer);
+    for (bool inPlace : {false, true})
+    {
+        std::string buffer = text;
+        JSONRead reader(&buffer[0], kNoTransferInstructionFlags, kMemDefault, inPlace);
+        ASSERT_FALSE(reader.GetDocument().HasParseError());
+        std::vector<double> back;
+        reader.Transfer(back, "v");
+        ASSERT_EQ(values.size(), back.size());
+        size_t changed = 0;
+        size_t firstChanged = values.size();
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            if (memcmp(&values[i], &back[i], sizeof(double)) != 0)
+            {
+                if (changed++ == 0)
+                    firstChanged = i;
+            }
+        }
+        EXPECT_EQ(0u, changed) << "in place " << inPlace << "; first: " << (firstChanged < values.size() ? std::to_string(firstChanged) : "");
     }
 }
 

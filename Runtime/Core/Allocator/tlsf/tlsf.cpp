@@ -353,7 +353,9 @@ size_t tlsf_min_create_size()
 tlsf_t tlsf_create(void* memory, size_t bytes)
 {
     const size_t poolBytes = bytes >= tlsf_overhead() ? AlignDown(bytes - tlsf_overhead(), kAlignSize) : 0;
-    if (memory == nullptr || poolBytes < kBlockSizeMin || poolBytes > kBlockSizeMax)
+    // A block of 2^32 bytes would map one past the last first level, so the
+    // largest pool holds 2^32 - 8 bytes.
+    if (memory == nullptr || poolBytes < kBlockSizeMin || poolBytes >= kBlockSizeMax)
     {
         printf_console("tlsf_create: Pool size must be at least %d bytes.\n", (int)tlsf_min_create_size());
         return nullptr;

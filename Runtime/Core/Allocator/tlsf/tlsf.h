@@ -11,7 +11,8 @@
 typedef void* tlsf_t;
 typedef void (*tlsf_walker)(void* ptr, size_t size, int used, void* user);
 
-/// Lays a heap over bytes of memory; null (with a console message) when the pool would be too small or too large.
+/// Lays a heap over bytes of memory; null (with a console message) when the pool would be
+/// too small or 2^32 bytes or larger.
 tlsf_t tlsf_create(void* memory, size_t bytes);
 /// Does nothing: the memory belongs to the caller.
 void tlsf_destroy(tlsf_t tlsf);

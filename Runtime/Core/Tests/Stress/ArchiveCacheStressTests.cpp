@@ -17,10 +17,10 @@ using namespace archivetest;
 
 namespace
 {
-// As many threads as cores, at least two.
+// As many threads as processors this process may use, at least two.
 unsigned ReaderThreads()
 {
-    return std::max(2u, std::thread::hardware_concurrency());
+    return stress::Threads(stress::AvailableProcessors());
 }
 
 uint32_t NextRandom(uint32_t& state)

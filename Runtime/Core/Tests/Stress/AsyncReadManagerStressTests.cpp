@@ -45,8 +45,7 @@ private:
 
 int RequesterThreadCount()
 {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return (int)std::max(2u, std::min(cores, 8u));
+    return (int)stress::Threads(8);
 }
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Tests/Stress/StressScale.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <sys/prctl.h>
@@ -31,8 +32,9 @@ uintptr_t Encode(unsigned producer, unsigned sequence)
 
 TEST(AtomicQueueStress, ManyProducersOneConsumerKeepEachProducersOrder)
 {
-    const unsigned kProducers = 4;
-    const unsigned kPerProducer = ORVEL_STRESS_SCALE(100000, 20000);
+    // Producers and this thread, the consumer.
+    const unsigned kProducers = stress::Threads(4);
+    const unsigned kPerProducer = stress::Items(ORVEL_STRESS_SCALE(100000, 20000), kProducers + 1);
     AtomicQueue* queue = CreateAtomicQueue();
     std::vector<AtomicNode> nodes(kProducers * kPerProducer);
     std::vector<std::thread> producers;
@@ -71,8 +73,9 @@ TEST(AtomicQueueStress, ManyProducersOneConsumerKeepEachProducersOrder)
 
 TEST(AtomicQueueStress, ManyProducersManyConsumersDeliverEachElementOnce)
 {
-    const unsigned kThreads = 4;
-    const unsigned kPerProducer = ORVEL_STRESS_SCALE(100000, 20000);
+    // As many producers as consumers; consumers yield when the queue is empty.
+    const unsigned kThreads = std::max(2u, stress::Threads(8) / 2);
+    const unsigned kPerProducer = stress::Items(ORVEL_STRESS_SCALE(100000, 20000), 2 * kThreads);
     const unsigned kTotal = kThreads * kPerProducer;
     AtomicQueue* queue = CreateAtomicQueue();
     std::vector<AtomicNode> nodes(kTotal);
@@ -94,7 +97,10 @@ TEST(AtomicQueueStress, ManyProducersManyConsumersDeliverEachElementOnce)
             {
                 AtomicNode* node = queue->Dequeue();
                 if (node == nullptr)
+                {
+                    std::this_thread::yield();
                     continue;
+                }
                 seen[(uintptr_t)GetAtomicNodeData(node, 0)]++;
                 received++;
             }
@@ -108,14 +114,15 @@ TEST(AtomicQueueStress, ManyProducersManyConsumersDeliverEachElementOnce)
     DestroyQueueWithFreshDummy(queue);
 }
 
-TEST(AtomicCircularBufferStress, FourWritersPayloadsArriveCompleteAndInOrder)
+TEST(AtomicCircularBufferStress, WritersPayloadsArriveCompleteAndInOrder)
 {
-    const unsigned kWriters = 4;
-    const unsigned kPerWriter = 100000;
+    // Writers and this thread, the reader.
+    const unsigned kWriters = stress::Threads(4);
+    const unsigned kPerWriter = stress::Items(ORVEL_STRESS_SCALE(100000, 20000), kWriters + 1);
     MultiWriterSingleReaderAtomicCircularBuffer ring(4096);
     std::vector<std::thread> writers;
     for (unsigned w = 0; w < kWriters; ++w)
-        writers.emplace_back([&ring, w] {
+        writers.emplace_back([&ring, w, kPerWriter] {
             // Writers wait for their turn to publish in 1 microsecond sleeps;
             // Linux's default timer slack would stretch each to ~50.
             prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Tests/Stress/StressScale.h"
 
 #include <atomic>
 #include <memory>
@@ -47,13 +48,14 @@ void GroupCompleted(void* data)
     context->run->completions++;
 }
 
-// 10^5 for-each jobs in 1000 groups of random size, each depending on a random
-// earlier group or on none, at normal and high priority; some groups are waited
-// for while scheduling goes on, from this thread and from a second one.
+// Up to 10^5 for-each jobs (fewer where processors are few) in 1000 groups of
+// random size, each depending on a random earlier group or on none, at normal
+// and high priority; some groups are waited for while scheduling goes on, from
+// this thread and from a second one.
 void StressJobQueue(unsigned workers, unsigned seed)
 {
     const unsigned kGroups = 1000;
-    const unsigned kJobs = 100000;
+    const unsigned kJobs = stress::Items(100000, workers + 2) / kGroups * kGroups;
     CreateJobQueueWithWorkerCountForTests(workers);
     JobQueue& queue = GetJobQueue();
     std::mt19937 random(seed);
@@ -127,7 +129,7 @@ void StressJobQueue(unsigned workers, unsigned seed)
 
 TEST(JobQueueStress, ForEachJobsWithRandomDependenciesRunEachIndexOnce)
 {
-    for (unsigned workers : { 4u, 1u, 0u })
+    for (unsigned workers : { stress::Threads(4), 1u, 0u })
     {
         SCOPED_TRACE(workers);
         StressJobQueue(workers, 1234 + workers);
@@ -136,10 +138,11 @@ TEST(JobQueueStress, ForEachJobsWithRandomDependenciesRunEachIndexOnce)
 
 TEST(JobQueueStress, FencesAndJobSetsFromSeveralThreads)
 {
-    CreateJobQueueWithWorkerCountForTests(3);
+    const unsigned kThreads = stress::Threads(3);
+    CreateJobQueueWithWorkerCountForTests(kThreads);
     std::atomic<int> total(0);
     std::vector<std::thread> threads;
-    for (int t = 0; t < 3; ++t)
+    for (unsigned t = 0; t < kThreads; ++t)
         threads.emplace_back([&total] {
             for (int round = 0; round < 200; ++round)
             {
@@ -154,6 +157,6 @@ TEST(JobQueueStress, FencesAndJobSetsFromSeveralThreads)
         });
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(3 * 200 * 11, total.load());
+    EXPECT_EQ((int)kThreads * 200 * 11, total.load());
     DestroyJobQueue();
 }

@@ -26,7 +26,7 @@ struct Command
 // streamed blocks between them; both sides keep a checksum of what they saw.
 TEST(ThreadedStreamBufferStress, TenMillionCommandsArriveWithIdenticalChecksums)
 {
-    const uint32_t kCommands = ORVEL_STRESS_SCALE(10000000u, 1000000u);
+    const uint32_t kCommands = stress::Items(ORVEL_STRESS_SCALE(10000000u, 1000000u), 2);
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 8388608);
     uint64_t written = 0xCBF29CE484222325ull;
 

@@ -14,9 +14,12 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/File.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 namespace
 {
@@ -27,6 +30,7 @@ std::vector<void (*)()>& PendingRegistrations()
 }
 
 MonoImage* gScriptsImage = nullptr;
+MonoManager* gMonoManager = nullptr;
 MonoImage* gEngineImage = nullptr;
 ConsoleCapture* gCapture = nullptr;
 bool gStartedRuntime = false;
@@ -68,10 +72,32 @@ public:
         gScriptsImage = Load("ManagedTestScripts.dll");
         ASSERT_NE(nullptr, gEngineImage);
         ASSERT_NE(nullptr, gScriptsImage);
+
+        // The engine's classes and the MonoManager over the fixture folder,
+        // as the player has them once its global settings are loaded.
+        EnsureGameObjectModel();
+        File::SetCurrentDirectory(ManagedFixtureDataFolder());
+        ConsoleCapture capture;
+        MonoManager* manager =
+            static_cast<MonoManager*>(Object::Produce(116, 0, kMemBaseObject, kCreateObjectDefault));
+        ASSERT_NE(nullptr, manager);
+        gMonoManager = manager;
+        manager->SetAssemblyNames(TestAssemblyNames());
+        ASSERT_EQ(MonoManager::kEverythingLoaded, manager->ReloadAssembly());
     }
     // The runtime stays up until the process ends: it starts once per process.
     void TearDown() override {}
 };
+}
+
+MonoManager* TestEnvironmentMonoManager()
+{
+    return gMonoManager;
+}
+
+std::vector<std::string> TestAssemblyNames()
+{
+    return {"OrvelEngine.dll", "", "ManagedTestScripts.dll"};
 }
 
 bool ManagedRuntimeStarted()

@@ -14,6 +14,13 @@ std::string ManagedFixtureDataFolder();
 std::string ManagedFixtureManagedFolder();
 std::string ManagedFixtureConfigFolder();
 
+/// The assembly names of the MonoManager that the environment creates and
+/// loads: the engine assembly, the reserved slot, the test scripts.
+std::vector<std::string> TestAssemblyNames();
+class MonoManager;
+/// That manager; it stays for the whole process.
+MonoManager* TestEnvironmentMonoManager();
+
 /// What InitializeMonoFromMain returned, and the console lines it printed.
 bool ManagedRuntimeStarted();
 const std::vector<std::string>& ManagedRuntimeStartupLines();

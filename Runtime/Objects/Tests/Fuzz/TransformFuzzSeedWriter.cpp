@@ -2,15 +2,13 @@
 // given, from the streamed layout: three Transforms with references by local
 // ID (1-3 the Transforms A, B and C, 4-6 their game objects, 0 nothing).
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
+#include "Runtime/Serialize/Tests/Fuzz/SeedCorpusWriter.h"
 
 namespace
 {
@@ -82,35 +80,9 @@ std::vector<std::vector<uint8_t> > Seeds()
     seeds.push_back(std::vector<uint8_t>());
     return seeds;
 }
-
-bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* out = fopen(path.c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return fclose(out) == 0 && ok;
-}
 }
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    MemoryManager::StaticInitialize();
-    const std::string folder = argv[1];
-    mkdir(folder.c_str(), 0755);
-    const std::vector<std::vector<uint8_t> > seeds = Seeds();
-    for (size_t i = 0; i < seeds.size(); ++i)
-    {
-        if (!Save(folder + "/seed" + std::to_string(i), seeds[i]))
-        {
-            fprintf(stderr, "cannot write the seeds into %s\n", folder.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return SeedCorpusWriter::Main(argc, argv, &Seeds);
 }

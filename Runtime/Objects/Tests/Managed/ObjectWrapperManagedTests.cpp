@@ -87,4 +87,28 @@ TEST_F(ObjectDestructionTest, WeakHandleLetsTheWrapperGoAndComesBackWhileItLives
     EXPECT_EQ(0u, object->GetScriptingGCHandle());
     EXPECT_EQ(nullptr, object->GetCachedScriptingObject());
 }
+
+// A second SetupWeakHandle swaps the weak handle for a new one and frees the
+// first (which would otherwise never be freed).
+TEST_F(ObjectDestructionTest, ASecondWeakHandleReleasesTheFirst)
+{
+    JournalObject* object = Track(NewJournalObject());
+    MonoObject* wrapper = NewWrapper(object);
+    const ScriptingGCHandle keepAlive = scripting_gchandle_new(wrapper);
+    object->SetCachedScriptingObject(wrapper);
+    object->SetupWeakHandle();
+    const ScriptingGCHandle first = object->GetScriptingGCHandle();
+    ASSERT_EQ(wrapper, scripting_gchandle_get_target(first));
+
+    object->SetupWeakHandle();
+    const ScriptingGCHandle second = object->GetScriptingGCHandle();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(nullptr, scripting_gchandle_get_target(first)) << "the first weak handle was freed";
+    EXPECT_EQ(wrapper, scripting_gchandle_get_target(second));
+
+    EXPECT_TRUE(object->RevertWeakHandle());
+    EXPECT_EQ(wrapper, object->GetCachedScriptingObject());
+    object->SetCachedScriptingObject(nullptr);
+    scripting_gchandle_free(keepAlive);
+}
 }

@@ -28,7 +28,7 @@ std::string Write(JSONAllValues& values)
     return std::string(text.c_str(), text.size());
 }
 
-/// Equal trees; doubles may differ by the tolerance of the round-trip test.
+/// Equal trees; doubles bit for bit.
 bool SameTree(const JSONValue& a, const JSONValue& b)
 {
     if (a.IsDouble() && b.IsDouble())

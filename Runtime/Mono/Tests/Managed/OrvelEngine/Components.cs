@@ -9,7 +9,12 @@ namespace OrvelEngine
     public class Behaviour : Component { }
     public class Transform : Component { }
     public class Rigidbody : Component { }
-    public class Camera : Behaviour { }
+    public class Camera : Behaviour
+    {
+        static void FireOnPostRender() { }
+        static void FireOnPreCull() { }
+        static void FireOnPreRender() { }
+    }
     public class Light : Behaviour { }
     public abstract class AudioBehaviour : Behaviour { }
     public class AudioSource : AudioBehaviour { }
@@ -38,6 +43,8 @@ namespace OrvelEngine
     // What the engine asks of a script class's attributes.
     internal static class AttributeHelperEngine
     {
+        static bool CheckIsEditorScript(Type type) { return false; }
+
         public static Type GetParentTypeDisallowingMultipleInclusion(Type type)
         {
             for (; type != null && type != typeof(DizoDadurized); type = type.BaseType)

@@ -8,6 +8,11 @@ namespace OrvelEngine
         // When set, the helpers throw (tests of the engine's error paths).
         public static bool ThrowFromHelpers;
         public static string PostprocessPrefix = "";
+        public static string ProjectFolder;
+
+        static void SetProjectFolder(string folder) { ProjectFolder = folder; }
+
+        static string ExtractStackTrace() { return ""; }
 
         static string PostprocessStacktrace(string trace, bool stripEngineInternalInformation)
         {

@@ -1,0 +1,10 @@
+#include "Platform/Carbon/ExitToShell.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+void ExitToShell()
+{
+    std::fflush(nullptr);
+    _exit(0);
+}

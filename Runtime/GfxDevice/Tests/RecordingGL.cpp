@@ -1,0 +1,254 @@
+#include "Runtime/GfxDevice/Tests/RecordingGL.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "Runtime/GfxDevice/gles/ApiGLES.h"
+
+RecordingGL* RecordingGL::current = nullptr;
+
+namespace
+{
+// Generic stubs: one per distinct name, recording only the name.
+const int kStubCount = 640;
+std::vector<std::string> s_StubNames;
+std::map<std::string, int> s_StubIndex;
+
+template <int N>
+uintptr_t GenericStub()
+{
+    if (RecordingGL::current != nullptr && N < (int)s_StubNames.size())
+        RecordingGL::current->calls.push_back(s_StubNames[N]);
+    return 0;
+}
+
+template <int... I>
+constexpr auto MakeStubs(std::integer_sequence<int, I...>)
+{
+    return std::array<uintptr_t (*)(), sizeof...(I)>{&GenericStub<I>...};
+}
+}
+#include <array>
+namespace
+{
+const auto kStubs = MakeStubs(std::make_integer_sequence<int, kStubCount>());
+
+void Rec(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Rec(const char* format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    RecordingGL::current->calls.emplace_back(buffer);
+}
+
+RecordingGL& G() { return *RecordingGL::current; }
+
+const GLubyte* APIENTRY FakeGetString(GLenum name)
+{
+    Rec("glGetString(%u)", name);
+    static std::string all;
+    switch (name)
+    {
+        case GL_VENDOR: return (const GLubyte*)G().vendor.c_str();
+        case GL_RENDERER: return (const GLubyte*)G().renderer.c_str();
+        case GL_VERSION: return (const GLubyte*)G().version.c_str();
+        case GL_EXTENSIONS:
+            all.clear();
+            for (size_t i = 0; i < G().extensions.size(); ++i)
+                all += (i ? " " : "") + G().extensions[i];
+            return (const GLubyte*)all.c_str();
+        default: return nullptr;
+    }
+}
+const GLubyte* APIENTRY FakeGetStringi(GLenum, GLuint index)
+{
+    return index < G().extensions.size() ? (const GLubyte*)G().extensions[index].c_str() : nullptr;
+}
+void APIENTRY FakeGetIntegerv(GLenum name, GLint* value)
+{
+    if (name == GL_NUM_EXTENSIONS)
+    {
+        *value = (GLint)G().extensions.size();
+        return;
+    }
+    auto it = G().integers.find(name);
+    *value = it != G().integers.end() ? it->second : 0;
+}
+void APIENTRY FakeBindTexture(GLenum t, GLuint n) { Rec("glBindTexture(%u,%u)", t, n); }
+void APIENTRY FakeActiveTexture(GLenum u) { Rec("glActiveTexture(%u)", u - GL_TEXTURE0); }
+void APIENTRY FakeUseProgram(GLuint p) { Rec("glUseProgram(%u)", p); }
+void APIENTRY FakeBindBuffer(GLenum t, GLuint b) { Rec("glBindBuffer(%u,%u)", t, b); }
+void APIENTRY FakeBindFramebuffer(GLenum t, GLuint f) { Rec("glBindFramebuffer(%u,%u)", t, f); }
+void APIENTRY FakeEnable(GLenum c) { Rec("glEnable(%u)", c); }
+void APIENTRY FakeDisable(GLenum c) { Rec("glDisable(%u)", c); }
+void APIENTRY FakeCullFace(GLenum m) { Rec("glCullFace(%u)", m); }
+void APIENTRY FakeClearStencil(GLint s) { Rec("glClearStencil(%d)", s); }
+void APIENTRY FakeClearColor(GLfloat, GLfloat, GLfloat, GLfloat) { Rec("glClearColor"); }
+void APIENTRY FakeClearDepthf(GLfloat) { Rec("glClearDepthf"); }
+void APIENTRY FakeClearDepth(GLdouble) { Rec("glClearDepth"); }
+void APIENTRY FakeClear(GLbitfield m) { Rec("glClear(%u)", m); }
+void APIENTRY FakeStencilFuncSeparate(GLenum f, GLenum fn, GLint r, GLuint m) { Rec("glStencilFuncSeparate(%u,%u,%d,%u)", f, fn, r, m); }
+void APIENTRY FakeStencilOpSeparate(GLenum f, GLenum a, GLenum b, GLenum c) { Rec("glStencilOpSeparate(%u,%u,%u,%u)", f, a, b, c); }
+void APIENTRY FakeStencilMask(GLuint m) { Rec("glStencilMask(%u)", m); }
+void APIENTRY FakeGetTexParameteriv(GLenum, GLenum name, GLint* v)
+{
+    *v = name == GL_TEXTURE_IMMUTABLE_FORMAT ? G().textureImmutable : 0;
+}
+void APIENTRY FakeTexStorage2D(GLenum, GLsizei levels, GLenum f, GLsizei w, GLsizei h) { Rec("glTexStorage2D(%d,%u,%d,%d)", levels, f, w, h); }
+void APIENTRY FakeTexImage2D(GLenum t, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) { Rec("glTexImage2D(%u)", t); }
+void APIENTRY FakeCompressedTexImage2D(GLenum t, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*) { Rec("glCompressedTexImage2D(%u)", t); }
+void APIENTRY FakeTexParameteri(GLenum, GLenum p, GLint v) { Rec("glTexParameteri(%u,%d)", p, v); }
+void APIENTRY FakeGenTextures(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenTextures"); }
+void APIENTRY FakeGenFramebuffers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenFramebuffers"); }
+void APIENTRY FakeDeleteProgram(GLuint p) { Rec("glDeleteProgram(%u)", p); }
+void APIENTRY FakeDeleteShader(GLuint p) { Rec("glDeleteShader(%u)", p); }
+void APIENTRY FakeGetShaderiv(GLuint, GLenum name, GLint* v)
+{
+    switch (name)
+    {
+        case GL_COMPILE_STATUS: *v = G().compileStatus; break;
+        case GL_INFO_LOG_LENGTH: *v = (GLint)G().infoLog.size(); break;
+        case GL_SHADER_SOURCE_LENGTH: *v = G().shaderSource.empty() ? 0 : (GLint)G().shaderSource.size() + 1; break;
+        case GL_SHADER_TYPE: *v = GL_FRAGMENT_SHADER; break;
+        default: *v = 0;
+    }
+}
+void APIENTRY FakeGetProgramiv(GLuint, GLenum name, GLint* v)
+{
+    *v = name == GL_LINK_STATUS ? G().linkStatus : name == GL_INFO_LOG_LENGTH ? (GLint)G().infoLog.size() + (G().infoLog.empty() ? 0 : 1) : 0;
+}
+void APIENTRY FakeGetProgramInfoLog(GLuint, GLsizei size, GLsizei*, GLchar* log) { std::snprintf(log, (size_t)size, "%s", G().infoLog.c_str()); }
+void APIENTRY FakeGetShaderSource(GLuint, GLsizei size, GLsizei*, GLchar* text) { std::snprintf(text, (size_t)size, "%s", G().shaderSource.c_str()); }
+GLenum APIENTRY FakeCheckFramebufferStatus(GLenum) { Rec("glCheckFramebufferStatus"); return G().framebufferStatus; }
+void APIENTRY FakeGetInternalformativ(GLenum, GLenum, GLenum name, GLsizei, GLint* v) { *v = name == GL_VIRTUAL_PAGE_SIZE_X_ARB ? G().pageSizeX : G().pageSizeY; }
+void APIENTRY FakeDebugMessageControl(GLenum, GLenum type, GLenum severity, GLsizei, const GLuint*, GLboolean enabled)
+{
+    Rec("glDebugMessageControl(%u,%u,%d)", type, severity, enabled);
+    if (!enabled)
+        G().debugControls.emplace_back(type, severity);
+}
+void APIENTRY FakeDebugMessageCallback(GLDEBUGPROC, const void*) { Rec("glDebugMessageCallback"); }
+GLenum APIENTRY FakeGetError()
+{
+    if (G().errors.empty())
+        return GL_NO_ERROR;
+    GLenum e = G().errors.front();
+    G().errors.erase(G().errors.begin());
+    return e;
+}
+void APIENTRY FakeVertexAttribPointer(GLuint i, GLint s, GLenum t, GLboolean n, GLsizei st, const void*) { Rec("glVertexAttribPointer(%u,%d,%u,%d,%d)", i, s, t, n, st); }
+void APIENTRY FakeVertexAttribIPointer(GLuint i, GLint s, GLenum t, GLsizei st, const void*) { Rec("glVertexAttribIPointer(%u,%d,%u,%d)", i, s, t, st); }
+
+void* APIENTRY FakeMapBufferRange(GLenum, GLintptr offset, GLsizeiptr length, GLbitfield)
+{
+    Rec("glMapBufferRange(%ld,%ld)", (long)offset, (long)length);
+    return G().mapped.empty() ? nullptr : G().mapped.data() + offset;
+}
+
+struct Typed
+{
+    const char* name;
+    void* fn;
+};
+const Typed kTyped[] = {
+    {"glGetString", (void*)&FakeGetString}, {"glGetStringi", (void*)&FakeGetStringi}, {"glGetIntegerv", (void*)&FakeGetIntegerv},
+    {"glBindTexture", (void*)&FakeBindTexture}, {"glActiveTexture", (void*)&FakeActiveTexture}, {"glUseProgram", (void*)&FakeUseProgram},
+    {"glBindBuffer", (void*)&FakeBindBuffer}, {"glBindFramebuffer", (void*)&FakeBindFramebuffer}, {"glEnable", (void*)&FakeEnable},
+    {"glDisable", (void*)&FakeDisable}, {"glCullFace", (void*)&FakeCullFace}, {"glClearStencil", (void*)&FakeClearStencil},
+    {"glClearColor", (void*)&FakeClearColor}, {"glClearDepthf", (void*)&FakeClearDepthf}, {"glClearDepth", (void*)&FakeClearDepth},
+    {"glClear", (void*)&FakeClear}, {"glStencilFuncSeparate", (void*)&FakeStencilFuncSeparate},
+    {"glStencilOpSeparate", (void*)&FakeStencilOpSeparate}, {"glStencilMask", (void*)&FakeStencilMask},
+    {"glGetTexParameteriv", (void*)&FakeGetTexParameteriv}, {"glTexStorage2D", (void*)&FakeTexStorage2D},
+    {"glTexImage2D", (void*)&FakeTexImage2D}, {"glCompressedTexImage2D", (void*)&FakeCompressedTexImage2D},
+    {"glTexParameteri", (void*)&FakeTexParameteri}, {"glGenTextures", (void*)&FakeGenTextures},
+    {"glGenFramebuffers", (void*)&FakeGenFramebuffers}, {"glDeleteProgram", (void*)&FakeDeleteProgram},
+    {"glDeleteShader", (void*)&FakeDeleteShader}, {"glGetShaderiv", (void*)&FakeGetShaderiv}, {"glGetProgramiv", (void*)&FakeGetProgramiv},
+    {"glGetProgramInfoLog", (void*)&FakeGetProgramInfoLog}, {"glGetShaderSource", (void*)&FakeGetShaderSource},
+    {"glCheckFramebufferStatus", (void*)&FakeCheckFramebufferStatus}, {"glGetInternalformativ", (void*)&FakeGetInternalformativ},
+    {"glDebugMessageControl", (void*)&FakeDebugMessageControl}, {"glDebugMessageCallback", (void*)&FakeDebugMessageCallback},
+    {"glGetError", (void*)&FakeGetError}, {"glVertexAttribPointer", (void*)&FakeVertexAttribPointer},
+    {"glVertexAttribIPointer", (void*)&FakeVertexAttribIPointer}, {"glMapBufferRange", (void*)&FakeMapBufferRange},
+};
+
+bool HasVendorSuffix(const std::string& name)
+{
+    static const char* const kSuffixes[] = {"ARB", "EXT", "OES", "KHR", "NV", "IMG", "APPLE", "AMD", "INTEL"};
+    for (const char* s : kSuffixes)
+    {
+        const size_t n = std::strlen(s);
+        if (name.size() > n && name.compare(name.size() - n, n, s) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+RecordingGL::RecordingGL()
+{
+    current = this;
+    gles::SetProcAddressResolver(&RecordingGL::Resolve);
+}
+
+RecordingGL::~RecordingGL()
+{
+    gles::SetProcAddressResolver(nullptr);
+    current = nullptr;
+}
+
+int RecordingGL::Count(const std::string& prefix) const
+{
+    int n = 0;
+    for (const std::string& c : calls)
+        if (c.compare(0, prefix.size(), prefix) == 0)
+            ++n;
+    return n;
+}
+
+std::string RecordingGL::Joined() const
+{
+    std::string all;
+    for (const std::string& c : calls)
+        all += (all.empty() ? "" : " ") + c;
+    return all;
+}
+
+void RecordingGL::SetVersion(int major, int minor, const std::string& text)
+{
+    integers[GL_MAJOR_VERSION] = major;
+    integers[GL_MINOR_VERSION] = minor;
+    version = text;
+}
+
+void* RecordingGL::StubFor(const char* name)
+{
+    auto it = s_StubIndex.find(name);
+    if (it == s_StubIndex.end())
+    {
+        if ((int)s_StubNames.size() >= kStubCount)
+            return nullptr;
+        it = s_StubIndex.emplace(name, (int)s_StubNames.size()).first;
+        s_StubNames.emplace_back(name);
+    }
+    return (void*)kStubs[it->second];
+}
+
+void* RecordingGL::Resolve(const char* name)
+{
+    if (current == nullptr || name == nullptr)
+        return nullptr;
+    const std::string n(name);
+    if (current->missing.count(n) != 0)
+        return nullptr;
+    if (HasVendorSuffix(n) && current->provided.count(n) == 0)
+        return nullptr;
+    for (const Typed& t : kTyped)
+        if (n == t.name)
+            return t.fn;
+    return StubFor(name);
+}

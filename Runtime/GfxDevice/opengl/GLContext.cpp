@@ -1,0 +1,263 @@
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+
+#include "Platform/CGL/CGL.h"
+#include "Platform/CGL/ShellGL.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/gles/ApiGLES.h"
+
+GraphicsContextGL* gMasterGraphicsContext = nullptr;
+GraphicsContextHandle gMainGraphicsContext = nullptr;
+GraphicsContextSet* gContexts = nullptr;
+int g_RequestedGLLevel = kGfxLevelLegacy;
+
+namespace
+{
+GfxDeviceLevelGL s_MasterContextDeviceLevel = kGfxLevelUninitialized;
+
+bool IsGLCoreRenderer(GfxDeviceRenderer renderer)
+{
+    return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+}
+
+/// The device that talks to GL (the main device when there is no client), or null.
+GfxDevice* RealDevice()
+{
+    if (GfxDevice* real = GetRealGfxDevicePtr())
+        return real;
+    return IsGfxDevice() ? &GetGfxDevice() : nullptr;
+}
+
+bool RealDeviceIsGLCore()
+{
+    GfxDevice* device = RealDevice();
+    return device != nullptr && IsGLCoreRenderer(device->GetRenderer());
+}
+
+// Takes the device's thread ownership for the GL work of one operation.
+class ScopedGLOwnership
+{
+public:
+    ScopedGLOwnership() : m_Taken(IsGfxDevice() && !IsRealGfxDeviceThreadOwner())
+    {
+        if (m_Taken)
+            GetGfxDevice().AcquireThreadOwnership();
+    }
+    ~ScopedGLOwnership()
+    {
+        if (m_Taken)
+            GetGfxDevice().ReleaseThreadOwnership();
+    }
+
+private:
+    bool m_Taken;
+};
+
+typedef void (*FlushFn)();
+
+void FlushOrFinish(bool finish)
+{
+    if (RealDeviceIsGLCore() && gGL != nullptr)
+    {
+        gGL->Submit(finish ? gl::kSubmitFinish : gl::kSubmitFlush);
+        return;
+    }
+    if (auto fn = (FlushFn)CGLGetProcAddress(finish ? "glFinish" : "glFlush"))
+        fn();
+}
+
+void RemoveFromContexts(GraphicsContextGL* record)
+{
+    if (gContexts != nullptr)
+        gContexts->erase(record);
+}
+} // namespace
+
+CGLContextObj gl::GetCurrentContext()
+{
+    return CGLGetCurrentContext();
+}
+
+GraphicsContextSet& GetGLContexts()
+{
+    if (gContexts == nullptr)
+        gContexts = new GraphicsContextSet();
+    return *gContexts;
+}
+
+GraphicsContextHandle GetMainGraphicsContext()
+{
+    return gMainGraphicsContext;
+}
+
+void SetMainGraphicsContext(GraphicsContextHandle handle)
+{
+    gMainGraphicsContext = handle;
+}
+
+GraphicsContextHandle GetMasterGraphicsContext()
+{
+    if (gMasterGraphicsContext == nullptr)
+        MakeMasterGLContext(GetRequestedDeviceLevel());
+    return gMasterGraphicsContext;
+}
+
+bool IsMasterGraphicsContextValid()
+{
+    return gMasterGraphicsContext != nullptr;
+}
+
+void AssignMasterGraphicsContextGL(GraphicsContextGL* record)
+{
+    gMasterGraphicsContext = record;
+    if (record != nullptr)
+        GetGLContexts().insert(record);
+}
+
+void SetMasterContextLevel(GfxDeviceLevelGL level)
+{
+    s_MasterContextDeviceLevel = level;
+}
+
+GfxDeviceLevelGL GetMasterContextLevel()
+{
+    return s_MasterContextDeviceLevel;
+}
+
+GfxDeviceLevelGL GetRequestedDeviceLevel()
+{
+    return (GfxDeviceLevelGL)(g_ForcedGLLevel != 0 ? g_ForcedGLLevel : g_RequestedGLLevel);
+}
+
+GraphicsContextGL GetCurrentGraphicsContext()
+{
+    GraphicsContextGL record;
+    record.context = CGLGetCurrentContext();
+    return record;
+}
+
+bool ActivateGraphicsContextGL(GraphicsContextGL* record, int flags)
+{
+    if ((flags & kGLContextNoFlush) == 0 && CGLGetCurrentContext() != nullptr)
+        FlushOrFinish(false);
+    CGLError error = CGLSetCurrentContext(record != nullptr ? record->context : nullptr);
+    if (error != kCGLNoError)
+        printf_console("GLContext: CGLSetCurrentContext() failed: %s\n", CGLErrorString(error));
+    GfxDevice* device = RealDevice();
+    if (device != nullptr && !RealDeviceIsGLCore())
+    {
+        if ((flags & kGLContextKeepState) == 0)
+            device->InvalidateState();
+        if ((flags & kGLContextKeepBindings) == 0)
+            device->UnbindObjects();
+    }
+    return true;
+}
+
+bool ActivateGraphicsContext(GraphicsContextHandle handle, bool skipDeviceNotify, int flags)
+{
+    const bool mainThread = Thread::CurrentThreadIsMainThread();
+    if (mainThread && IsGfxDevice())
+    {
+        GetGfxDevice().AcquireThreadOwnership();
+        ActivateGraphicsContextGL(handle, flags);
+        GetGfxDevice().ReleaseThreadOwnership();
+    }
+    else
+        ActivateGraphicsContextGL(handle, flags);
+
+    if (!skipDeviceNotify && IsGfxDevice())
+    {
+        GfxDevice& device = mainThread ? GetGfxDevice() : GetRealGfxDevice();
+        if (device.GetRenderer() == kGfxRendererOpenGL)
+            device.SetActiveContext(handle);
+        else if (IsGLCoreRenderer(device.GetRenderer()))
+            device.SetActiveContext(handle != nullptr ? handle->context : nullptr);
+    }
+    return true;
+}
+
+bool ActivateMasterContextGL()
+{
+    GraphicsContextHandle master = GetMasterGraphicsContext();
+    if (master == nullptr)
+    {
+        DebugStringToFile("!ctx.IsValid()", 0, __FILE__, __LINE__, 1);
+        return true;
+    }
+    return ActivateGraphicsContext(master, false, 0);
+}
+
+bool ActivateMainContextGL()
+{
+    if (gMainGraphicsContext == nullptr)
+        return false;
+    return ActivateGraphicsContext(gMainGraphicsContext, false, 0);
+}
+
+void PresentContextGL(GraphicsContextHandle handle)
+{
+    ScopedGLOwnership ownership;
+    if (handle == nullptr)
+        return;
+    // Frame pacing needs GL_APPLE_fence, which Mesa does not offer: no fence, no wait.
+    PreBlit();
+    CGLFlushDrawable(handle->context);
+}
+
+void CleanupPresentSync(GraphicsContextGL* record)
+{
+    // Sync objects and fences exist only with GL_APPLE_fence.
+    (void)record;
+}
+
+void DestroyContextGL(GraphicsContextHandle& handle)
+{
+    ScopedGLOwnership ownership;
+    if (handle != nullptr && handle == gMasterGraphicsContext)
+    {
+        DebugStringToFile("GetMasterGraphicsContext () == contextHandle", 0, __FILE__, __LINE__, 1);
+        return;
+    }
+    if (handle == nullptr)
+        return;
+    if (handle == gMainGraphicsContext)
+        gMainGraphicsContext = gMasterGraphicsContext;
+    RemoveFromContexts(handle);
+    CleanupPresentSync(handle);
+    CGLReleaseContext(handle->context);
+    delete handle;
+    handle = nullptr;
+}
+
+void DestroyMainContextGL()
+{
+    ScopedGLOwnership ownership;
+    GraphicsContextHandle master = GetMasterGraphicsContext();
+    if (gMainGraphicsContext != master)
+    {
+        if (gMainGraphicsContext != nullptr)
+        {
+            FlushOrFinish(true);
+            ActivateGraphicsContext(master, false, kGLContextKeepBindings);
+            GraphicsContextHandle old = gMainGraphicsContext;
+            DestroyContextGL(old);
+        }
+    }
+    gMainGraphicsContext = master;
+}
+
+void CleanupMasterContext()
+{
+    if (gMasterGraphicsContext == nullptr)
+        return;
+    ScopedGLOwnership ownership;
+    RemoveFromContexts(gMasterGraphicsContext);
+    CleanupMasterContextOSX(gMasterGraphicsContext);
+    if (gMainGraphicsContext == gMasterGraphicsContext)
+        gMainGraphicsContext = nullptr;
+    delete gMasterGraphicsContext;
+    gMasterGraphicsContext = nullptr;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+// The process-wide OpenGL context bookkeeping shared by both GL devices: the
+// master context every other context shares objects with, the main context the
+// device renders into, and the set of live contexts.
+
+struct _CGLContextObject;
+typedef _CGLContextObject* CGLContextObj;
+
+/// One record per GL context; the CGL context is its identity.
+struct GraphicsContextGL
+{
+    CGLContextObj context = nullptr;
+    uint64_t sync = 0;          ///< GL sync object, deleted on clean-up when present
+    uint32_t presentFence = 0;  ///< GL_APPLE_fence name used for frame pacing
+    uint8_t fenceCreated = 0;
+
+    bool operator<(const GraphicsContextGL& other) const { return context < other.context; }
+};
+
+/// A graphics-context handle: the record, or null for none.
+typedef GraphicsContextGL* GraphicsContextHandle;
+
+struct GraphicsContextLess
+{
+    bool operator()(const GraphicsContextGL* a, const GraphicsContextGL* b) const { return a->context < b->context; }
+};
+typedef std::set<GraphicsContextGL*, GraphicsContextLess> GraphicsContextSet;
+
+extern GraphicsContextGL* gMasterGraphicsContext;
+extern GraphicsContextHandle gMainGraphicsContext;
+extern GraphicsContextSet* gContexts;
+extern int g_RequestedGLLevel; ///< starts at 5 (legacy OpenGL)
+
+namespace gl
+{
+/// The CGL context current on the calling thread.
+CGLContextObj GetCurrentContext();
+}
+
+GraphicsContextSet& GetGLContexts();
+GraphicsContextHandle GetMainGraphicsContext();
+void SetMainGraphicsContext(GraphicsContextHandle handle);
+/// The master context, made first (at the requested level) when there is none; null when that fails.
+GraphicsContextHandle GetMasterGraphicsContext();
+/// Whether a master context exists; never makes one.
+bool IsMasterGraphicsContextValid();
+/// Registers the master record the shell made.
+void AssignMasterGraphicsContextGL(GraphicsContextGL* record);
+void SetMasterContextLevel(GfxDeviceLevelGL level);
+GfxDeviceLevelGL GetMasterContextLevel();
+/// The forced level when one is set, else the requested level.
+GfxDeviceLevelGL GetRequestedDeviceLevel();
+GraphicsContextGL GetCurrentGraphicsContext();
+
+/// Activation flags: 1 keep the device state, 2 keep shaders and buffers bound,
+/// 4 do not flush the previously current context.
+enum { kGLContextKeepState = 1, kGLContextKeepBindings = 2, kGLContextNoFlush = 4 };
+
+bool ActivateGraphicsContext(GraphicsContextHandle handle, bool skipDeviceNotify, int flags);
+bool ActivateGraphicsContextGL(GraphicsContextGL* record, int flags);
+bool ActivateMasterContextGL();
+bool ActivateMainContextGL();
+/// Presents one frame of the context (no GL_APPLE_fence here: never waits).
+void PresentContextGL(GraphicsContextHandle handle);
+void CleanupPresentSync(GraphicsContextGL* record);
+void DestroyContextGL(GraphicsContextHandle& handle);
+void DestroyMainContextGL();
+void CleanupMasterContext();

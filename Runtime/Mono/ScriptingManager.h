@@ -1,0 +1,145 @@
+#pragma once
+
+// The scripting manager: the tables of managed classes and methods that native
+// code needs, resolved once per scripting domain, the two-way map between
+// engine class IDs and managed classes, the runtime script registry and the
+// registry of script caches. The MonoManager derives from it.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/Allocator/STLAllocator.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Mono/MonoScriptManager.h"
+#include "Runtime/Mono/ScriptingMethod.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Objects/GameManager.h"
+
+class MonoScriptCache;
+
+/// Managed parameter types that are not engine classes.
+enum
+{
+    kPseudoClassIDInt32 = 100000,
+    kPseudoClassIDBoolean = 100001,
+    kPseudoClassIDSingle = 100002,
+    /// Any parameter; never mapped to a class.
+    kPseudoClassIDAnyParameter = 100003,
+    kPseudoClassIDCollision = 100004,
+    kPseudoClassIDCollision2D = 100007
+};
+
+/// Core-library classes and methods; valid between a fill and a clear.
+struct CommonScriptingClasses
+{
+    MonoImage* engineImage;
+    MonoClass* enumClass;
+    MonoClass* iEnumerator;
+    MonoClass* systemObject;
+    MonoClass* intPtr;
+    MonoClass* uInt16;
+    MonoClass* uInt32;
+    MonoClass* int16;
+    MonoClass* int64;
+    MonoClass* systemBoolean;
+    MonoClass* multicastDelegate;
+    MonoClass* hashtable;
+    MonoClass* arrayList;
+    MonoClass* dateTime;
+    MonoClass* iDictionary;
+    MonoClass* iList;
+    MonoClass* systemByte;
+    MonoClass* systemChar;
+    MonoClass* systemInt32;
+    MonoClass* systemString;
+    MonoClass* floatSingle;
+    MonoClass* floatSingleArray;
+    MonoClass* systemDouble;
+    ScriptingMethodMono iEnumerator_MoveNext;
+    ScriptingMethodMono iEnumerator_Current;
+    ScriptingMethodMono iDisposable_Dispose;
+};
+
+/// The engine assembly's classes and methods that native code calls; one heap
+/// block built on first use and rebuilt by every fill. Missing entries are null.
+struct CoreScriptingClasses
+{
+#define CORE_TYPE(field, suffix, className, optional) MonoClass* field;
+#define CORE_METHOD(field, suffix, className, methodName, optional) ScriptingMethodMono field;
+#include "Runtime/Mono/CoreScriptingClasses.inc"
+#undef CORE_TYPE
+#undef CORE_METHOD
+};
+
+// Lookups by (assembly file name, namespace, class[, method]). The Require
+// forms log what they cannot find.
+MonoClass* OptionalType(const char* assemblyName, const char* nameSpace, const char* className);
+MonoClass* RequireType(const char* assemblyName, const char* nameSpace, const char* className);
+ScriptingMethodMono OptionalMethod(const char* assemblyName, const char* nameSpace, const char* className,
+                                   const char* methodName);
+ScriptingMethodMono RequireMethod(const char* assemblyName, const char* nameSpace, const char* className,
+                                  const char* methodName);
+
+typedef void (*ScriptingClassesCallback)();
+/// Adds a module's fill and clear functions; refused (with an error) beyond 64.
+void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClassesCallback clear);
+void FillCommonScriptingClasses(CommonScriptingClasses& table);
+void ClearCommonScriptingClasses(CommonScriptingClasses& table);
+/// The core table, built (and its fill and clear registered) on first use.
+CoreScriptingClasses& GetCoreScriptingClasses();
+CoreScriptingClasses* GetCoreScriptingClassesPtr();
+void InitializeCoreScriptingClasses();
+void CleanupCoreScriptingClasses();
+
+class ScriptingManager : public GlobalGameManager
+{
+public:
+    typedef GlobalGameManager Super;
+    typedef std::vector<std::pair<MonoClass*, int> > ClassToClassID;
+    typedef std::map<int32_t, MonoScriptCache*, std::less<int32_t>,
+                     stl_allocator<std::pair<const int32_t, MonoScriptCache*>, kMemScriptManager, 16> >
+        ScriptCaches;
+
+    ScriptingManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~ScriptingManager() override;
+
+    virtual void RebuildClassIDToScriptingClass();
+    virtual bool IsTrustedToken(uint32_t token);
+
+    /// The managed class of an engine class ID; null outside the table.
+    MonoClass* ClassIDToScriptingClass(int classID) const;
+    /// The class ID paired with a managed class; -1 when it is not there.
+    int ClassIDForScriptingClass(MonoClass* klass) const;
+    void AddOutOfHierarchyClassIDToScriptingClass(int classID, MonoClass* klass);
+    /// A new managed object of the class, no constructor run; null for null.
+    MonoObject* CreateInstance(MonoClass* klass);
+
+    MonoScriptManager& GetMonoScriptManager() { return m_Scripts; }
+    CommonScriptingClasses& GetCommonClasses() { return m_CommonClasses; }
+
+    // The script cache registry, keyed by the hash of the script class ID.
+    MonoScriptCache* GetMonoScriptCache(const std::string& scriptClassId);
+    MonoScriptCache* GetMonoScriptCache(uint32_t hash);
+    void RegisterScriptCache(MonoScriptCache* cache);
+    void NotifyScriptCacheRelease(uint32_t hash);
+    void GetAllMonoScriptCaches(dynamic_array<MonoScriptCache*>& caches);
+
+protected:
+    MonoScriptManager m_Scripts;
+    CommonScriptingClasses m_CommonClasses;
+    std::vector<MonoClass*> m_ClassIDToMonoClass;
+    ScriptCaches m_ScriptCaches;
+    ClassToClassID m_ScriptingClassToClassID;
+    Mutex m_ScriptCachesMutex;
+};
+
+/// The manager in manager-context slot 5.
+ScriptingManager& GetScriptingManager();
+ScriptingManager* GetScriptingManagerPtr();
+
+/// The process-wide data pointer of the class-ID-to-class table; null when not built.
+extern MonoClass** gClassIDToClass;

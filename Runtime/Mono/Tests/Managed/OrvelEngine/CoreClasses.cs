@@ -1,0 +1,149 @@
+// Engine classes and methods that native code resolves by name, as empty
+// stand-ins: the test edition of the engine assembly only needs them to exist.
+// HostData and CullingGroup.SendEvents are left out on purpose.
+
+namespace OrvelEngine
+{
+    public class AnimationCurve
+    {
+    }
+    public class Application
+    {
+        static void CallLogCallback() { }
+    }
+    public class AssemblyIsEditorAssembly
+    {
+    }
+    public class AssetBundleCreateRequest
+    {
+    }
+    public class AssetBundleRequest
+    {
+    }
+    public class AsyncOperation
+    {
+    }
+    public class AudioSettings
+    {
+        static void InvokeOnAudioConfigurationChanged() { }
+    }
+    public class BitStream
+    {
+    }
+    public class Coroutine
+    {
+    }
+    public class CullingGroup
+    {
+    }
+    public class Display
+    {
+        static void FireDisplaysUpdated() { }
+        static void RecreateDisplayList() { }
+    }
+    public class Gradient
+    {
+    }
+    public interface ISerializationCallbackReceiver
+    {
+    }
+    public class Keyframe
+    {
+    }
+    public class NetworkMessageInfo
+    {
+    }
+    public class NetworkPlayer
+    {
+    }
+    public class NetworkViewID
+    {
+    }
+    public class ResourceRequest
+    {
+    }
+    public class RPC
+    {
+    }
+    public class SendMouseEvents
+    {
+        static void DoSendMouseEvents() { }
+        static void SetMouseMoved() { }
+    }
+    public class SerializeField
+    {
+    }
+    public class SerializePrivateVariables
+    {
+    }
+    public class SetupCoroutine
+    {
+        static void InvokeMember() { }
+    }
+    public class SharedBetweenAnimatorsAttribute
+    {
+    }
+    public class WaitForEndOfFrame
+    {
+    }
+    public class WaitForFixedUpdate
+    {
+    }
+    public class WaitForSeconds
+    {
+    }
+}
+
+namespace OrvelEngine.Experimental.Director
+{
+    public class Playable
+    {
+    }
+}
+
+namespace OrvelEngine.Serialization
+{
+    public class FormerlySerializedAsAttribute
+    {
+    }
+}
+
+namespace OrvelEngine.SocialPlatforms.GameCenter
+{
+    public class GameCenterPlatform
+    {
+        static void AchievementCallbackWrapper() { }
+        static void AuthenticateCallbackWrapper() { }
+        static void ClearAchievementDescriptions() { }
+        static void ClearFriends() { }
+        static void ClearUsers() { }
+        static void LeaderboardCallbackWrapper() { }
+        static void PopulateLocalUser() { }
+        static void ProgressCallbackWrapper() { }
+        static void SafeSetUserImage() { }
+        static void ScoreCallbackWrapper() { }
+        static void ScoreLoaderCallbackWrapper() { }
+        static void SetAchievementDescription() { }
+        static void SetAchievementDescriptionImage() { }
+        static void SetFriendImage() { }
+        static void SetFriends() { }
+        static void SetUser() { }
+        static void SetUserImage() { }
+        static void TriggerAchievementDescriptionCallback() { }
+        static void TriggerFriendsCallbackWrapper() { }
+        static void TriggerResetAchievementCallback() { }
+        static void TriggerUsersCallbackWrapper() { }
+    }
+    public class GcAchievementData
+    {
+    }
+    public class GcAchievementDescriptionData
+    {
+    }
+    public class GcScoreData
+    {
+    }
+    public class GcUserProfileData
+    {
+    }
+}

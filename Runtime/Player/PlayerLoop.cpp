@@ -1,0 +1,454 @@
+#include "Runtime/Player/PlayerLoop.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Player/PlayerServices.h"
+
+#include <cmath>
+#include <cstring>
+#include <time.h>
+
+PlayerLoopCallbacks gPlayerLoopCallbacks = {};
+bool gHasFrameToPresent = false;
+bool gIsFirstFrame = false;
+int gTargetFrameRate = -1;
+FrameStats gFrameStats = {};
+
+namespace
+{
+bool s_InsidePlayerLoop = false;
+
+enum { kPresentBeforeUpdate = 0, kPresentAfterDraw = 1 };
+
+// Log modes: an error, a plain log line.
+enum { kErrorMode = 1, kLogMode = 4 };
+
+// Delayed-call modes.
+enum { kDelayedFixedFrame = 1, kDelayedDynamicFrame = 2, kDelayedAfterInput = 4, kDelayedEndOfFrame = 32 };
+
+#define CALL_HOOK(name, ...) \
+    do { if (gPlayerLoopCallbacks.name != nullptr) gPlayerLoopCallbacks.name(__VA_ARGS__); } while (0)
+
+// Adds the time from construction to destruction to one field of the frame statistics.
+class TimedSection
+{
+public:
+    explicit TimedSection(uint64_t& field) : m_Field(field), m_Start(GetTimestamp()) {}
+    ~TimedSection() { m_Field += GetTimestamp() - m_Start; }
+
+private:
+    uint64_t& m_Field;
+    uint64_t m_Start;
+};
+
+void RunDelayedCalls(int modeMask)
+{
+    TimedSection timed(gFrameStats.delayedCallTime);
+    gPlayerServices.DelayedCallUpdate(modeMask);
+}
+
+// The present step; the statistics are cleared only for a full present.
+void PresentStep(bool clearStats)
+{
+    gPlayerServices.ShouldBlitToScreen();
+    gPlayerServices.PresentDeviceFrame();
+    gHasFrameToPresent = false;
+    if (clearStats)
+        std::memset(&gFrameStats, 0, sizeof(gFrameStats));
+}
+
+float ClampFrameRate(float rate)
+{
+    if (rate <= 0.0f || rate > 1000.0f)
+        return 1000.0f;
+    return rate;
+}
+
+void ProcessMouseInWindow()
+{
+    const float x = gPlayerServices.GetInputMouseX();
+    const float y = gPlayerServices.GetInputMouseY();
+    const bool inside = x >= 0.0f && y >= 0.0f && x <= gPlayerServices.ScreenManagerWidth() &&
+                        y <= gPlayerServices.ScreenManagerHeight();
+    gPlayerServices.SetCursorInsideWindow(inside);
+}
+
+void RunFixedSteps(bool playing)
+{
+    int count = 0;
+    while (gPlayerServices.StepFixedTime())
+    {
+        if (playing)
+        {
+            CALL_HOOK(DirectorFixedAdvanceTime);
+            if (count == 0)
+                CALL_HOOK(PhysicsResetInterpolatedTransformPosition);
+            gPlayerServices.AudioFixedUpdate();
+            {
+                TimedSection timed(gFrameStats.fixedBehaviourTime);
+                gPlayerServices.FixedBehaviourUpdate();
+                CALL_HOOK(DirectorFixedUpdate);
+            }
+            {
+                TimedSection timed(gFrameStats.animationTime);
+                CALL_HOOK(LegacyAnimationUpdate);
+            }
+            CALL_HOOK(VRFixedUpdate);
+            {
+                TimedSection timed(gFrameStats.fixedPhysicsTime);
+                CALL_HOOK(PhysicsFixedUpdate);
+                CALL_HOOK(Physics2DFixedUpdate);
+            }
+            CALL_HOOK(DirectorFixedUpdatePostPhysics);
+            RunDelayedCalls(kDelayedFixedFrame);
+        }
+        ++count;
+    }
+    gFrameStats.fixedStepCount = count;
+}
+
+// The overlays of one display (and eye): IMGUI, the cursor on display 0,
+// with sRGB writing off around them.
+void RenderOverlays(int display)
+{
+    const bool sRGBWrite = gPlayerServices.GfxGetSRGBWrite();
+    gPlayerServices.GfxSetSRGBWrite(false);
+    CALL_HOOK(IMGUIRenderOverlays, display);
+    if (display == 0)
+        gPlayerServices.DrawSoftwareCursor();
+    gPlayerServices.GfxSetSRGBWrite(sRGBWrite);
+}
+}
+
+uint64_t GetTimestamp()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+}
+
+bool IsInsidePlayerLoop()
+{
+    return s_InsidePlayerLoop;
+}
+
+FrameStats* GetFrameStats()
+{
+    return &gFrameStats;
+}
+
+int GetTargetFrameRate()
+{
+    return gTargetFrameRate;
+}
+
+int GetTargetFrameRateFromScripting()
+{
+    return gTargetFrameRate;
+}
+
+void SetTargetFrameRate(int rate)
+{
+    gTargetFrameRate = rate;
+}
+
+int GetWantedVSyncCount()
+{
+    return gPlayerServices.GetWantedVSyncCount();
+}
+
+int GetMaxSupportedVSyncCount()
+{
+    return gPlayerServices.GetMaxSupportedVSyncCount();
+}
+
+float GetActualTargetFrameRate(int vSyncCount)
+{
+    if (vSyncCount >= 1)
+    {
+        int refresh = gPlayerServices.ScreenManagerCurrentRefreshRate();
+        if (refresh < 1)
+            refresh = 60;
+        return ClampFrameRate(static_cast<float>(refresh) / static_cast<float>(vSyncCount));
+    }
+    return ClampFrameRate(static_cast<float>(gTargetFrameRate));
+}
+
+float GetActualTargetFrameRate()
+{
+    return GetActualTargetFrameRate(GetWantedVSyncCount());
+}
+
+void PlayerUpdateTime()
+{
+    const int vSync = GetWantedVSyncCount();
+    const int maxVSync = GetMaxSupportedVSyncCount();
+    const float rate = GetActualTargetFrameRate(vSync);
+    if (!gPlayerServices.VRDisablesVSync() && (vSync == 0 || vSync > maxVSync))
+        gPlayerServices.TimeManagerSync(rate);
+    gPlayerServices.TimeManagerUpdate();
+}
+
+void PresentFrame()
+{
+    PresentStep(false);
+}
+
+void PresentAndSync()
+{
+    PresentStep(true);
+}
+
+void PresentBeforeUpdate(int presentMode)
+{
+    if (presentMode == kPresentBeforeUpdate && gHasFrameToPresent)
+        PresentStep(true);
+}
+
+void PresentAfterDraw(int presentMode)
+{
+    if (presentMode == kPresentAfterDraw)
+        PresentStep(true);
+    else if (presentMode == kPresentBeforeUpdate && !gIsFirstFrame)
+        PresentStep(true);
+    gIsFirstFrame = true;
+}
+
+void PlayerSendFrameComplete()
+{
+    RunDelayedCalls(kDelayedEndOfFrame);
+    CALL_HOOK(VREndFrame);
+}
+
+void PlayerTakeScreenShots()
+{
+    gPlayerServices.TakeScreenShots();
+}
+
+void PlayerRender(bool presentNow)
+{
+    while (!gPlayerServices.IsGfxDeviceValid())
+    {
+        if (!gPlayerServices.HandleInvalidGfxDevice())
+        {
+            DebugStringToFile("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, __FILE__,
+                              __LINE__, kLogMode);
+            return;
+        }
+    }
+    gPlayerServices.RenderOffscreenCameras();
+    gPlayerServices.SetBackBufferActive();
+    if (!gPlayerServices.IsGfxInsideFrame())
+        gPlayerServices.GfxBeginFrame();
+
+    for (int display = 0; display < gPlayerServices.GetDisplayCount(); ++display)
+    {
+        if (!gPlayerServices.IsDisplayActive(display))
+            continue;
+        gPlayerServices.ScreenManagerSetupDisplay(display);
+        gPlayerServices.GfxSetDisplayTarget(display);
+        gPlayerServices.RenderDisplayCameras(display);
+        CALL_HOOK(CanvasManagerRenderOverlays, display);
+        RenderOverlays(display);
+        if (gPlayerServices.IsStereoscopic())
+        {
+            gPlayerServices.GfxSetStereoTarget(1);
+            RenderOverlays(display);
+            gPlayerServices.GfxSetStereoTarget(0);
+        }
+    }
+
+    gPlayerServices.GfxEndGeometryJobFrame();
+    gPlayerServices.SetBackBufferActive();
+    gHasFrameToPresent = true;
+    if (presentNow)
+    {
+        gPlayerServices.GfxEndFrame();
+        PresentStep(false);
+    }
+    gPlayerServices.ScreenManagerSetupDisplay(0);
+}
+
+void PlayerLoop(bool batchmode, bool performRendering)
+{
+    // 1-3: time, uploads, cluster synchronisation.
+    if (!gPlayerServices.ClusterSkipsTimeUpdate())
+        PlayerUpdateTime();
+    gPlayerServices.AsyncUploadTimeSlicedUpdate();
+    CALL_HOOK(SynchronizeInputs);
+    CALL_HOOK(SynchronizeState);
+
+    // 4: recursion guard.
+    if (s_InsidePlayerLoop)
+    {
+        DebugStringToFile("An abnormal situation has occurred: the PlayerLoop internal function has been called "
+                          "recursively. Please contact Customer Support with a sample project so that we can "
+                          "reproduce the problem and troubleshoot it.",
+                          0, __FILE__, __LINE__, kErrorMode);
+        return;
+    }
+    s_InsidePlayerLoop = true;
+
+    // 5-7: VR, device state, present mode.
+    CALL_HOOK(VREarlyUpdate);
+    if (!gPlayerServices.IsGfxDeviceValid() && !gPlayerServices.HandleInvalidGfxDevice())
+    {
+        DebugStringToFile("Skipped frame because GfxDevice is in invalid state (device lost)", 0, __FILE__, __LINE__,
+                          kLogMode);
+        s_InsidePlayerLoop = false;
+        return;
+    }
+    const int presentMode = gPlayerServices.GetPresentMode();
+
+    // 8: web services, finished background jobs.
+    CALL_HOOK(CloudWebServicesUpdate);
+    CALL_HOOK(NScreenUpdate);
+    CALL_HOOK(OrvelWebRequestUpdate);
+    gPlayerServices.ExecuteMainThreadJobs();
+
+    // 9: playing flag and the present of the previous frame.
+    bool playing;
+    if (batchmode)
+    {
+        playing = gPlayerServices.IsWorldPlaying();
+        if (presentMode == kPresentBeforeUpdate)
+            gPlayerServices.ResetGfxFrameStats();
+    }
+    else
+    {
+        ProcessMouseInWindow();
+        playing = gPlayerServices.IsWorldPlaying();
+        if (presentMode == kPresentBeforeUpdate)
+        {
+            if (gHasFrameToPresent)
+                PresentStep(true);
+            gPlayerServices.ResetGfxFrameStats();
+        }
+    }
+
+    // 10-17.
+    gPlayerServices.UpdateAllWebStreams();
+    gPlayerServices.UpdatePreloading();
+    if (performRendering)
+        gPlayerServices.NotifyInvisibleRenderers();
+    gPlayerServices.GarbageCollectTemporaryRenderTextures(15);
+    CALL_HOOK(TextRenderingGarbageCollect);
+    CALL_HOOK(UpdateCanvasRectTransform);
+    if (playing)
+        gPlayerServices.InputProcess();
+    RunDelayedCalls(kDelayedAfterInput);
+    if (std::fabs(gPlayerServices.GetTimeScale()) <= 0.000001f)
+        CALL_HOOK(PhysicsRefreshWhenPaused);
+    gPlayerServices.ExecuteMessageLoopJobs();
+    CALL_HOOK(DirectorAdvanceTime);
+
+    // 18-19: fixed steps, then the per-frame physics.
+    RunFixedSteps(playing);
+    if (playing)
+    {
+        CALL_HOOK(PhysicsUpdate);
+        CALL_HOOK(Physics2DUpdate);
+    }
+
+    // 20-27: GUI events, scripts, animation, networking.
+    const bool textFieldInputBefore = gPlayerServices.GetTextFieldInput();
+    CALL_HOOK(IMGUISendQueuedEvents);
+    if (playing && gPlayerServices.UsesOnMouseEvents())
+        gPlayerServices.SendMouseEvents();
+    CALL_HOOK(AIUpdate);
+    CALL_HOOK(WindUpdate);
+    {
+        TimedSection timed(gFrameStats.behaviourTime);
+        gPlayerServices.BehaviourUpdate();
+        CALL_HOOK(DirectorUpdate);
+    }
+    RunDelayedCalls(kDelayedDynamicFrame);
+    CALL_HOOK(AIUpdatePostScript);
+    if (playing)
+    {
+        {
+            TimedSection timed(gFrameStats.animationTime);
+            CALL_HOOK(DirectorUpdateAnimationBegin);
+            CALL_HOOK(LegacyAnimationUpdate);
+            CALL_HOOK(DirectorUpdateAnimationEnd);
+        }
+        gPlayerServices.NetworkUpdate();
+        CALL_HOOK(QNetUpdate);
+    }
+
+    // 28-30: particles begin, late scripts.
+    CALL_HOOK(ParticleSystemBeginUpdateAll);
+    {
+        TimedSection timed(gFrameStats.behaviourTime);
+        gPlayerServices.LateBehaviourUpdate();
+        CALL_HOOK(VRBeginFrame);
+        CALL_HOOK(VRUpdate);
+        CALL_HOOK(DirectorLateUpdate);
+    }
+    RunDelayedCalls(kDelayedDynamicFrame);
+
+    // 31-39: canvases, audio, particles, renderers, skinning, updates.
+    CALL_HOOK(UpdateCanvasRectTransform);
+    CALL_HOOK(AlignCanvasRectTransformWithCamera);
+    CALL_HOOK(WillRenderCanvases);
+    gPlayerServices.AudioUpdate();
+    CALL_HOOK(ParticlesLegacyUpdateAllParticleSystems);
+    const bool renderingAndValid = performRendering && gPlayerServices.IsGfxDeviceValid();
+    if (renderingAndValid)
+        CALL_HOOK(PhysicsSkinnedClothUpdate);
+    CALL_HOOK(ParticleSystemEndUpdateAll);
+    gPlayerServices.ProceduralMaterialUpdate();
+    gPlayerServices.RenderManagerUpdateAllRenderers();
+    CALL_HOOK(UpdateEnlightenRuntimeManager);
+    if (performRendering && gPlayerServices.IsGfxDeviceValid())
+    {
+        TimedSection timed(gFrameStats.skinningTime);
+        gPlayerServices.UpdateSkinnedMeshes();
+    }
+    gPlayerServices.UpdateManagerUpdate();
+    if (performRendering && gPlayerServices.IsGfxDeviceValid())
+    {
+        gPlayerServices.AudioUpdateVideoTextures();
+        CALL_HOOK(DirectorRenderImage);
+    }
+    CALL_HOOK(CanvasManagerEmitWorldGeometry);
+    gPlayerServices.ExecuteOneJobInMainThread();
+    CALL_HOOK(CanvasmanagerEmitScreenSpaceCameraGeometry);
+
+    // 40: rendering.
+    if (performRendering)
+    {
+        TimedSection timed(gFrameStats.renderTime);
+        if (batchmode)
+            gPlayerServices.RenderManagerBatchModeUpdate();
+        else
+            PlayerRender(false);
+        PlayerSendFrameComplete();
+        PlayerTakeScreenShots();
+        if (!batchmode)
+        {
+            gPlayerServices.GfxEndFrame();
+            PresentAfterDraw(presentMode);
+        }
+    }
+
+    // 41-44: intermediate renderers, resolution, end of input frame.
+    gPlayerServices.ClearIntermediateRenderers();
+    if (gPlayerServices.SetRequestedResolution())
+    {
+        gHasFrameToPresent = false;
+        gIsFirstFrame = false;
+    }
+    gPlayerServices.InputEndFrame();
+    gPlayerServices.GUIEventManagerClear();
+    gPlayerServices.HandleShadersWithErrors();
+    if (!textFieldInputBefore && gPlayerServices.GetTextFieldInput())
+        gPlayerServices.ResetInputAxes();
+
+    // 45-48: memory, GameCenter, dynamic buffers, statistics.
+    gPlayerServices.MemoryFrameMaintenance();
+    gPlayerServices.ExecuteGameCenterCallbacks();
+    gPlayerServices.SwapDynamicBuffers();
+    if (presentMode == kPresentAfterDraw)
+        gPlayerServices.ResetGfxFrameStats();
+    s_InsidePlayerLoop = false;
+}

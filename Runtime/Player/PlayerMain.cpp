@@ -1,0 +1,195 @@
+#include "Runtime/Player/PlayerMain.h"
+
+#include "Platform/AppKit/NSApplication.h"
+#include "Platform/Carbon/ExitToShell.h"
+#include "Platform/Foundation/NSAutoreleasePool.h"
+#include "Platform/Foundation/NSBundle.h"
+#include "Runtime/Core/Logging/Console.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/SelectDataFolder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int s_ArgC = 0;
+const char** s_ArgV = nullptr;
+bool g_ForceGLRefDevice = false;
+bool g_PopUpWindow = false;
+bool gIsConfiguring = false;
+
+namespace
+{
+BatchFrameHook s_BatchFrameHook = nullptr;
+
+[[noreturn]] void ExitWithFailure(const char* line)
+{
+    printf_console("%s", line);
+    std::fflush(nullptr);
+    std::exit(1);
+}
+
+// The screen options of a windowed start, written to the preferences.
+struct ScreenOption
+{
+    const char* option;
+    const char* key;
+    long minimum;
+};
+
+void WriteScreenOptionsToPreferences()
+{
+    static const ScreenOption kOptions[] = {
+        {"screen-fullscreen", "Screenmanager Is Fullscreen mode", 0},
+        {"screen-width", "Screenmanager Resolution Width", 300},
+        {"screen-height", "Screenmanager Resolution Height", 200},
+        {"screen-quality", "OrvelGraphicsQuality", 1},
+    };
+    for (const ScreenOption& option : kOptions)
+    {
+        if (GetValuesForARGV(option.option).empty())
+            continue;
+        const long value = std::atol(GetFirstValueForARGV(option.option).c_str());
+        // Full screen takes any value.
+        if (option.minimum == 0 || value >= option.minimum)
+            gPlayerServices.PlayerPrefsSetInt(option.key, static_cast<int>(value));
+    }
+}
+
+void ApplyLoggingOptions()
+{
+    if (HasARGV(kArgLogFile))
+        LogOutputToSpecificFile(GetFirstValueForARGV(kArgLogFile).c_str());
+    if (HasARGV(kArgCleanedLogFile))
+    {
+        const std::string path = GetFirstValueForARGV(kArgCleanedLogFile);
+        if (FILE* file = std::fopen(path.c_str(), "w"))
+            InitializeCleanedLogFile(file);
+        else
+            printf_console("Could not open the cleaned log file '%s'.\n", path.c_str());
+    }
+}
+
+void DestroyGraphicsContexts()
+{
+    gPlayerServices.DestroyMainContextGL();
+    if (gPlayerServices.IsMasterGraphicsContextValid())
+        gPlayerServices.CleanupMasterContext();
+}
+
+[[noreturn]] void RunBatchMode(int argc, const char** argv)
+{
+    // Never drained: the process ends in this function.
+    NSAutoreleasePool* pool = new NSAutoreleasePool();
+    (void)pool;
+    SetupOrvelPlayer(true, argc, argv);
+    for (int frame = 1;; ++frame)
+    {
+        PlayerLoop(true, true);
+        if (s_BatchFrameHook != nullptr)
+            s_BatchFrameHook(frame);
+        if (gPlayerServices.GetQuitRequested() && gPlayerServices.PlayerCleanup(false))
+            break;
+    }
+    DestroyGraphicsContexts();
+    RuntimeCleanup();
+    ExitToShell();
+}
+}
+
+void SetBatchFrameHookForTesting(BatchFrameHook hook)
+{
+    s_BatchFrameHook = hook;
+}
+
+void SetupOrvelPlayer(bool batchmode, int argc, const char** argv)
+{
+    PlayerServices& s = gPlayerServices;
+    const std::string bundle = MainBundle::BundlePath();
+    s.ChangeCurrentDirectoryPath(DeleteLastPathNameComponent(bundle));
+
+    const std::string dataFolder = SelectDataFolder();
+    if (dataFolder.empty())
+        ExitWithFailure("Failed to locate data folder\n");
+
+    const std::vector<std::string> assemblyFolders = {AppendPathName(dataFolder, "Managed")};
+    s.InitializeMonoFromMain(assemblyFolders, AppendPathName(bundle, "Contents/Data/Managed/etc"), argc, argv, false);
+
+    if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(bundle, "Contents")))
+        ExitWithFailure("Failed to initialize engine\n");
+
+    gIsConfiguring = true;
+    if (!batchmode)
+        s.DisplayScreenSelectorIfNecessary();
+    gIsConfiguring = false;
+
+    if (!PlayerInitEngineGraphics(batchmode))
+        ExitWithFailure("Failed to initialize engine graphics\n");
+
+    s.OrvelDisplayManager_InitScripting();
+
+    if (batchmode)
+        SwitchToBatchmode();
+    else
+    {
+        WriteScreenOptionsToPreferences();
+        if (!SwitchToStandaloneDefaultSettings())
+            ExitWithFailure("Orvel could not switch resolutions\n");
+    }
+
+    s.SetAllowCursorLock(true);
+    PlayerLoadFirstScene();
+    PlayerInitState();
+}
+
+bool DoQuit(bool endProcess)
+{
+    if (!gPlayerServices.PlayerCleanup(false))
+        return false;
+    DestroyGraphicsContexts();
+    RuntimeCleanup();
+    if (endProcess)
+        ExitToShell();
+    return true;
+}
+
+int PlayerMain(int argc, const char** argv)
+{
+    SetupFileLimits();
+    try
+    {
+        RuntimeInitialize();
+        s_ArgC = argc;
+        s_ArgV = argv;
+        SetupArgv(argc, argv);
+        ParseGfxDeviceArgs();
+
+        if (HasARGV("force-gl-ref"))
+            g_ForceGLRefDevice = true;
+        if (HasARGV("popupwindow"))
+            g_PopUpWindow = true;
+        const bool batchmode = IsBatchmode();
+
+        ApplyLoggingOptions();
+
+        if (batchmode)
+            RunBatchMode(argc, argv);
+
+        NSApplicationMain(argc, argv);
+        RuntimeCleanup();
+        return 0;
+    }
+    catch (...)
+    {
+        RuntimeCleanup();
+        throw;
+    }
+}

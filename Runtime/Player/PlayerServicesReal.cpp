@@ -1,0 +1,318 @@
+#include "Runtime/Player/PlayerServices.h"
+
+#include "Platform/Foundation/NSFileManager.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/MessageLoop.h"
+#include "Runtime/Core/Modules/ModuleManager.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GlobalGameManagerLoading.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+// The engine's own operations behind the player's service table.
+namespace PlayerServiceImpl
+{
+namespace
+{
+GfxDevice* Device()
+{
+    return IsGfxDevice() ? &GetGfxDevice() : nullptr;
+}
+}
+
+bool Real_InitializeMonoFromMain(const std::vector<std::string>& paths, const std::string& configPath, int argc,
+                                 const char** argv, bool flag)
+{
+    return ::InitializeMonoFromMain(paths, configPath, argc, argv, flag);
+}
+
+bool Real_ChangeCurrentDirectoryPath(const std::string& path)
+{
+    return ::ChangeCurrentDirectoryPath(path);
+}
+
+void Real_SetFileCurrentDirectory(const std::string& path)
+{
+    File::SetCurrentDirectory(path);
+}
+
+void Real_InitPathNamePersistentManager()
+{
+    ::InitPathNamePersistentManager();
+}
+
+void Real_SetPathRemap(const std::string& path, const std::string& target)
+{
+    GetPersistentManager().SetPathRemap(path, target);
+}
+
+void Real_MountDataFolderFileSystem(const std::string& dataFolder, const std::string& archivePath)
+{
+    if (gFileSystem != nullptr)
+        gFileSystem->MountDataFolderFileSystem(dataFolder, archivePath);
+}
+
+bool Real_IsFileCreated(const std::string& path)
+{
+    return ::IsFileCreated(path);
+}
+
+std::string Real_PlayerLoadSettingsAndInput(const std::string& path)
+{
+    return ::PlayerLoadSettingsAndInput(path);
+}
+
+std::string Real_PlayerLoadGlobalManagers(const char* managersPath, const char* assetsPath)
+{
+    return ::PlayerLoadGlobalManagers(managersPath, assetsPath, 0xffffffffu);
+}
+
+void Real_InvokeSettingsLoadedCallbacks()
+{
+    GlobalCallbacks::Get().initializedPreloadedPlugins.Invoke();
+}
+
+bool Real_InitializeEngineNoGraphics()
+{
+    return ::InitializeEngineNoGraphics();
+}
+
+void Real_SetCurrentThreadAsMainThread()
+{
+    Thread::mainThreadId = Thread::GetCurrentThreadID();
+}
+
+void Real_InitializeBatchDelete()
+{
+    ::InitializeBatchDelete();
+}
+
+void Real_RegisterAllClasses()
+{
+    ::RegisterAllClasses();
+}
+
+void Real_InitializeClassTree()
+{
+    Object::InitializeAllClasses();
+}
+
+void Real_InitializeAsyncReadManager()
+{
+    ::InitializeAsyncReadManager();
+}
+
+void Real_InitializeMessageIdentifiers()
+{
+    Orvel::GameObject::InitializeMessageIdentifiers();
+}
+
+void Real_ManagerContextInitializeClasses()
+{
+    ::ManagerContextInitializeClasses();
+}
+
+void Real_LoadAndInitializeModules()
+{
+    ModuleManager::Get().LoadAndRun(ModuleManager::kInitializeList);
+}
+
+void Real_CallInitializeClass()
+{
+    Object::CallInitializeClass();
+}
+
+bool Real_InitializeEngineGraphics(bool batchmode)
+{
+    return ::InitializeEngineGraphics(batchmode);
+}
+
+bool Real_CreateGfxDevice()
+{
+    return InitializeGfxDevice(0) != nullptr;
+}
+
+int Real_GetGfxDeviceRenderer()
+{
+    GfxDevice* device = Device();
+    return device != nullptr ? static_cast<int>(device->GetRenderer()) : 0;
+}
+
+void Real_CallPostInitializeClass()
+{
+    Object::CallPostInitializeClass();
+}
+
+void Real_InitializeMessageHandlers()
+{
+    Orvel::GameObject::InitializeMessageHandlers();
+}
+
+void Real_InvokeGraphicsInitializedCallbacks()
+{
+    GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
+}
+
+std::string Real_CheckGPUSupported()
+{
+    return GetGraphicsCaps().CheckGPUSupported();
+}
+
+int Real_GetMaxSupportedVSyncCount()
+{
+    return GetGraphicsCaps().maxVSyncCount;
+}
+
+bool Real_IsGfxDeviceValid()
+{
+    GfxDevice* device = Device();
+    return device == nullptr || device->IsValidState();
+}
+
+bool Real_HandleInvalidGfxDevice()
+{
+    GfxDevice* device = Device();
+    return device == nullptr || device->HandleInvalidState();
+}
+
+int Real_GetPresentMode()
+{
+    GfxDevice* device = Device();
+    return device != nullptr ? static_cast<int>(device->GetPresentMode()) : 2;
+}
+
+void Real_ResetGfxFrameStats()
+{
+    if (GfxDevice* device = Device())
+        device->ResetFrameStats();
+}
+
+void Real_ExecuteMainThreadJobs()
+{
+    GetBackgroundJobQueue().ExecuteMainThreadJobs();
+}
+
+bool Real_IsWorldPlaying()
+{
+    return ::IsWorldPlaying();
+}
+
+void Real_DelayedCallUpdate(int modeMask)
+{
+    GetDelayedCallManager().Update(modeMask);
+}
+
+void Real_ExecuteMessageLoopJobs()
+{
+    if (MessageLoop* loop = GetMessageLoopPtr())
+        loop->ExecuteQueuedJobs();
+}
+
+void Real_FixedBehaviourUpdate()
+{
+    GetFixedBehaviourManager().Update();
+}
+
+void Real_BehaviourUpdate()
+{
+    GetBehaviourManager().Update();
+}
+
+void Real_LateBehaviourUpdate()
+{
+    GetLateBehaviourManager().Update();
+}
+
+void Real_ExecuteOneJobInMainThread()
+{
+    ::ExecuteOneJobInMainThread();
+}
+
+void Real_GfxEndFrame()
+{
+    if (GfxDevice* device = Device())
+        device->EndFrame();
+}
+
+void Real_MemoryFrameMaintenance()
+{
+    GetMemoryManager().FrameMaintenance(false);
+}
+
+void Real_SwapDynamicBuffers()
+{
+    static uint32_t s_Frame = 0;
+    if (GfxDevice* device = Device())
+        device->SwapDynamicVBOBuffers(++s_Frame);
+}
+
+void Real_PresentDeviceFrame()
+{
+    if (GfxDevice* device = Device())
+    {
+        device->SetInvertProjectionMatrix(false);
+        device->PresentFrame(nullptr);
+    }
+}
+
+bool Real_IsGfxInsideFrame()
+{
+    GfxDevice* device = Device();
+    return device != nullptr && device->IsInsideFrame();
+}
+
+void Real_GfxBeginFrame()
+{
+    if (GfxDevice* device = Device())
+        device->BeginFrame();
+}
+
+void Real_GfxSetDisplayTarget(int display)
+{
+    if (GfxDevice* device = Device())
+        device->SetDisplayTarget(static_cast<unsigned>(display));
+}
+
+bool Real_GfxGetSRGBWrite()
+{
+    GfxDevice* device = Device();
+    return device != nullptr && device->GetSRGBWrite();
+}
+
+void Real_GfxSetSRGBWrite(bool enable)
+{
+    if (GfxDevice* device = Device())
+        device->SetSRGBWrite(enable);
+}
+
+void Real_GfxSetStereoTarget(int eye)
+{
+    if (GfxDevice* device = Device())
+        device->SetStereoTarget(static_cast<StereoscopicEye>(eye));
+}
+
+void Real_GfxEndGeometryJobFrame()
+{
+    if (GfxDevice* device = Device())
+        device->EndGeometryJobFrame();
+}
+}

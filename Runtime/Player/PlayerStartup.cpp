@@ -1,0 +1,299 @@
+#include "Runtime/Player/PlayerStartup.h"
+
+#include "Platform/Foundation/NSBundle.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileHelpers.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Player/NativePluginPaths.h"
+#include "Runtime/Player/PlayerServices.h"
+
+#ifndef ORVEL_VERSION
+#define ORVEL_VERSION "1.0.0"
+#endif
+#ifndef ORVEL_REVISION
+#define ORVEL_REVISION "local"
+#endif
+
+int g_Renderer = 0;
+int gPluginVersion = 0;
+
+namespace
+{
+bool g_RuntimeInitialized = false;
+bool g_sIsEngineGraphicsInitialized = false;
+
+const char kGlobalGameManagers[] = "globalgamemanagers";
+
+// Cleared by the exit-play-mode callbacks: the renderer scene's intermediate renderers.
+void ClearIntermediateRenderersOnExitPlayMode()
+{
+    gPlayerServices.ClearIntermediateRenderers();
+}
+
+// The graphics engine, then the GPU check; false after printing why.
+bool StartGraphicsAndCheckGPU(bool batchmode)
+{
+    if (!gPlayerServices.InitializeEngineGraphics(batchmode))
+    {
+        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const std::string unsupported = gPlayerServices.CheckGPUSupported();
+    if (!unsupported.empty())
+    {
+        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", unsupported.c_str());
+        return false;
+    }
+    return true;
+}
+}
+
+void RuntimeInitialize()
+{
+    if (g_RuntimeInitialized)
+        return;
+    Thread::mainThreadId = Thread::GetCurrentThreadID();
+    g_RuntimeInitialized = true;
+    // The executable's path is fixed now, before set-up changes folder.
+    MainBundle::Capture();
+    MemoryManager::StaticInitialize();
+    FileSystem::Start();
+    SetApplicationPath(MainBundle::BundlePath());
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+}
+
+void RuntimeCleanup()
+{
+    if (!g_RuntimeInitialized)
+        return;
+    g_RuntimeInitialized = false;
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    FileSystem::Shutdown();
+    File::CleanupClass();
+    GetMemoryManager().FrameMaintenance(true);
+    MemoryManager::StaticDestroy();
+}
+
+bool IsRuntimeInitialized()
+{
+    return g_RuntimeInitialized;
+}
+
+void AddPathRemapsForBuiltinResources(const std::string& contentsFolder)
+{
+    gPlayerServices.SetPathRemap("library/orvel default resources",
+                                 AppendPathName(contentsFolder, "Resources/orvel default resources"));
+    gPlayerServices.SetPathRemap("resources/orvel_builtin_extra", "Resources/orvel_builtin_extra");
+}
+
+bool InitializeEngineNoGraphics()
+{
+    PlayerServices& s = gPlayerServices;
+    s.SetCurrentThreadAsMainThread();
+
+    s.InitializeBatchDelete();
+    s.RegisterAllClasses();
+    s.InitializeClassTree();
+    s.InitializeAsyncReadManager();
+    s.InitializeMessageIdentifiers();
+    s.ManagerContextInitializeClasses();
+    s.InitRenderBufferManager();
+
+    // Modules fill the player-loop hooks and their interfaces here.
+    s.LoadAndInitializeModules();
+
+    s.InitScreenManager();
+    s.InitDisplayManager();
+    s.InitFloatingPointExceptions();
+    s.InputInit();
+    s.CallInitializeClass();
+    return true;
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& contentsFolder)
+{
+    PlayerServices& s = gPlayerServices;
+    GiveDebuggerChanceToAttachIfRequired();
+
+    s.SetFileCurrentDirectory(dataFolder);
+    s.InitPathNamePersistentManager();
+    AddPathRemapsForBuiltinResources(contentsFolder);
+
+    if (!s.InitializeEngineNoGraphics())
+    {
+        printf_console("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+
+    const std::string archive = AppendPathName(dataFolder, "data.orvel3d");
+    s.MountDataFolderFileSystem(dataFolder, s.IsFileCreated(archive) ? archive : std::string());
+
+    const std::string managers = AppendPathName(dataFolder, kGlobalGameManagers);
+    if (!s.IsFileCreated(managers))
+    {
+        printf_console("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
+
+    const std::string error = s.PlayerLoadSettingsAndInput(kGlobalGameManagers);
+    if (!error.empty())
+    {
+        printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+
+    s.InvokeSettingsLoadedCallbacks();
+    return true;
+}
+
+void OrvelGfxInitedCallback()
+{
+    g_Renderer = gPlayerServices.GetGfxDeviceRenderer();
+}
+
+bool InitializeEngineGraphics(bool batchmode)
+{
+    if (g_sIsEngineGraphicsInitialized)
+        return true;
+    PlayerServices& s = gPlayerServices;
+    printf_console("Initialize engine version: %s\n", ORVEL_VERSION " (" ORVEL_REVISION ")");
+    s.SetBatchModeForGLContext(batchmode);
+    if (!s.CreateGfxDevice())
+        return false;
+    OrvelGfxInitedCallback();
+
+    s.CreateJobSystem();
+    s.InitializeLumora();
+    s.CallPostInitializeClass();
+    s.InitializeMessageHandlers();
+    s.InitializeBuiltinResources();
+    s.LoadDefaultShaders();
+    s.WarmupPreloadedShaders();
+
+    // A full list logs the failure and adds nothing.
+    GlobalCallbacks::Get().exitPlayMode.Register(&ClearIntermediateRenderersOnExitPlayMode);
+
+    g_sIsEngineGraphicsInitialized = true;
+    s.InvokeGraphicsInitializedCallbacks();
+    return true;
+}
+
+bool PlayerInitEngineGraphics(bool batchmode)
+{
+    PlayerServices& s = gPlayerServices;
+    if (!StartGraphicsAndCheckGPU(batchmode))
+        return false;
+    s.SendHardwareInfoReport();
+    const std::string error = s.PlayerLoadGlobalManagers(kGlobalGameManagers, "globalgamemanagers.assets");
+    if (!error.empty())
+    {
+        printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    s.UpdateGlobalShaderProperties();
+    return true;
+}
+
+bool SwitchToStandaloneDefaultSettings()
+{
+    PlayerServices& s = gPlayerServices;
+    s.QualitySettingsApplyDefaults();
+
+    const char kWidth[] = "Screenmanager Resolution Width";
+    const char kHeight[] = "Screenmanager Resolution Height";
+    int width = s.PlayerPrefsGetInt(kWidth, s.GetDefaultScreenWidth());
+    int height = s.PlayerPrefsGetInt(kHeight, s.GetDefaultScreenHeight());
+    const bool fullscreen = s.PlayerPrefsGetInt("Screenmanager Is Fullscreen mode", s.GetDefaultIsFullScreen()) != 0;
+
+    if (fullscreen && (!s.PlayerPrefsHasKey(kWidth) || !s.PlayerPrefsHasKey(kHeight)) &&
+        s.GetDefaultIsNativeResolution())
+    {
+        width = s.ScreenManagerCurrentWidth();
+        height = s.ScreenManagerCurrentHeight();
+    }
+
+    const bool result = s.SetResolutionImmediate(width, height, fullscreen, 0);
+    s.SetShowCursor(true);
+    return result;
+}
+
+bool SwitchToBatchmode()
+{
+    gPlayerServices.QualitySettingsApplyDefaults();
+    return gPlayerServices.ScreenManagerSwitchToBatchmode();
+}
+
+AsyncOperation* PlayerStartFirstScene(bool loadAsync)
+{
+    PlayerServices& s = gPlayerServices;
+    s.ClearPendingScenes();
+    s.ResetTime(true);
+
+    const std::string path = s.GetBuildSceneName(0);
+    if (path.empty())
+    {
+        // Nothing to start: the bootstrap scene stays.
+        DebugStringToFile("The build has no scenes: no first scene to load.", 0, __FILE__, __LINE__, 1);
+        return nullptr;
+    }
+    const int kLoadingMode = 2;
+    if (loadAsync)
+        return s.LoadSceneAsync(path, "level0", "sharedassets0.assets", 0, kLoadingMode, false);
+    s.LoadScene(path, "level0", "sharedassets0.assets", 0, kLoadingMode, false);
+    return nullptr;
+}
+
+void PlayerLoadFirstScene()
+{
+    gPlayerServices.PrepareNewBootstrapScene();
+    // A VR splash screen starts the first scene itself when it is done.
+    if (!gPlayerServices.CreateVRSplashScreen())
+        PlayerStartFirstScene(false);
+}
+
+void PlayerInitState()
+{
+    gPlayerServices.SendPlayerPauseToEveryone(gPlayerServices.GetPlayerPause() == 2);
+    gPlayerServices.SetPlayerFocus(gPlayerServices.ScreenManagerGetIsFocused());
+}
+
+int GetPluginVersion()
+{
+    return gPluginVersion;
+}
+
+bool PlayerInitEngineWebNoGraphics(const std::string& dataFolder, int pluginVersion)
+{
+    PlayerServices& s = gPlayerServices;
+    gPluginVersion = pluginVersion;
+    s.InitPathNamePersistentManager();
+    s.SetFileCurrentDirectory(dataFolder);
+    AddPathRemapsForBuiltinResources(dataFolder);
+    if (!s.InitializeEngineNoGraphics())
+    {
+        printf_console("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    return true;
+}
+
+bool PlayerInitEngineWebGraphics()
+{
+    return StartGraphicsAndCheckGPU(false);
+}
+
+bool PlayerInitEngineWeb(const std::string& dataFolder, int pluginVersion)
+{
+    return PlayerInitEngineWebNoGraphics(dataFolder, pluginVersion) && PlayerInitEngineWebGraphics();
+}
+
+void ResetEngineGraphicsInitializedForTesting()
+{
+    g_sIsEngineGraphicsInitialized = false;
+}

@@ -1,0 +1,179 @@
+#include "Runtime/Player/Tests/PlayerTestFixture.h"
+
+#include "Runtime/Player/PlayerMain.h"
+
+#include <stdexcept>
+#include <sys/resource.h>
+
+namespace
+{
+bool s_Quit = false;
+int s_QuitFrames[2] = {0, 0};
+int s_CleanupCalls = 0;
+bool s_CancelFirstQuit = false;
+
+void FrameHook(int frame)
+{
+    std::fprintf(stderr, "frame %d\n", frame);
+    if (frame == s_QuitFrames[0] || frame == s_QuitFrames[1])
+        s_Quit = true;
+}
+
+bool QuitRequested()
+{
+    return s_Quit;
+}
+
+bool Cleanup(bool)
+{
+    ++s_CleanupCalls;
+    std::fprintf(stderr, "cleanup %d\n", s_CleanupCalls);
+    if (s_CancelFirstQuit && s_CleanupCalls == 1)
+    {
+        s_Quit = false; // a script cancelled the quit
+        return false;
+    }
+    return true;
+}
+
+[[noreturn]] void RunBatchPlayer(int firstQuit, int secondQuit, bool cancelFirst)
+{
+    s_QuitFrames[0] = firstQuit;
+    s_QuitFrames[1] = secondQuit;
+    s_CancelFirstQuit = cancelFirst;
+    SetBatchFrameHookForTesting(&FrameHook);
+    PlayerServices& s = RecordingPlayerServices::Injected();
+    s.GetQuitRequested = &QuitRequested;
+    s.PlayerCleanup = &Cleanup;
+    const char* args[] = {"player", "-batchmode"};
+    PlayerMain(2, args);
+    std::exit(3); // batch mode never returns
+}
+}
+
+class PlayerMainTest : public PlayerBundleTest
+{
+};
+
+TEST_F(PlayerMainTest, BatchLoopEndsAfterTheQuitFrame)
+{
+    MakeDataFolder();
+    EXPECT_EXIT(RunBatchPlayer(3, 0, false), ::testing::ExitedWithCode(0),
+                "frame 1\nframe 2\nframe 3\ncleanup 1\n$");
+}
+
+TEST_F(PlayerMainTest, CancelledQuitKeepsTheLoopRunning)
+{
+    MakeDataFolder();
+    EXPECT_EXIT(RunBatchPlayer(2, 5, true), ::testing::ExitedWithCode(0),
+                "frame 1\nframe 2\ncleanup 1\nframe 3\nframe 4\nframe 5\ncleanup 2\n$");
+}
+
+namespace
+{
+[[noreturn]] void RunWithArguments(std::vector<const char*> args)
+{
+    std::fflush(stdout);
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    PlayerMain(static_cast<int>(args.size()), args.data());
+    std::exit(3);
+}
+}
+
+TEST_F(PlayerMainTest, BatchModeWithoutDataFails)
+{
+    EXPECT_EXIT(RunWithArguments({"player", "-batchmode"}), ::testing::ExitedWithCode(1),
+                "Failed to locate data folder\n$");
+}
+
+TEST_F(PlayerMainTest, LogFileWithoutValueKeepsTheConsole)
+{
+    // "logfile" without a value keeps the console on standard output; the
+    // name is compared without regard to case.
+    EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-LOGFILE"}), ::testing::ExitedWithCode(1),
+                "Failed to locate data folder\n$");
+}
+
+TEST_F(PlayerMainTest, LogFileTakesTheConsole)
+{
+    // Children of death tests make their own bundle folder, so the log goes to a fixed place.
+    const std::string log = "/tmp/orvel-player-logfile-test.log";
+    std::remove(log.c_str());
+    EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-LogFile", log.c_str()}), ::testing::ExitedWithCode(1),
+                "");
+    FILE* f = std::fopen(log.c_str(), "r");
+    ASSERT_NE(nullptr, f);
+    char buffer[256] = {};
+    const size_t n = std::fread(buffer, 1, sizeof(buffer) - 1, f);
+    std::fclose(f);
+    std::remove(log.c_str());
+    EXPECT_NE(std::string::npos, std::string(buffer, n).find("Failed to locate data folder"));
+}
+
+TEST_F(PlayerMainTest, UnopenableCleanedLogIsReported)
+{
+    // An unopenable cleaned log file is reported and start-up goes on.
+    EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-cleanedLogFile", "/nonexistent-folder/clean.log"}),
+                ::testing::ExitedWithCode(1),
+                "Could not open the cleaned log file '/nonexistent-folder/clean.log'.\n.*Failed to locate data "
+                "folder\n$");
+}
+
+namespace
+{
+[[noreturn]] void RunWithLowFileLimit()
+{
+    rlimit low = {256, 256};
+    setrlimit(RLIMIT_NOFILE, &low); // the hard limit can no longer be raised
+    RunWithArguments({"player", "-batchmode"});
+}
+
+[[noreturn]] void RunWindowedWithModeOptions()
+{
+    const char* args[] = {"player", "-FORCE-GL-REF", "-popupwindow"};
+    const int result = PlayerMain(3, args);
+    // Windowed: the application returns at once and PlayerMain returns 0.
+    std::exit(result == 0 && g_ForceGLRefDevice && g_PopUpWindow && s_ArgC == 3 && s_ArgV == args ? 0 : 2);
+}
+}
+
+TEST_F(PlayerMainTest, OpenFileLimitFailureIsReportedAndStartUpGoesOn)
+{
+    EXPECT_EXIT(RunWithLowFileLimit(), ::testing::ExitedWithCode(1), "setrlimit\\(\\) failed with errno=[0-9]+\n.*Failed to locate data folder\n$");
+}
+
+TEST_F(PlayerMainTest, ModeOptionsSetTheirFlags)
+{
+    MakeDataFolder();
+    EXPECT_EXIT(RunWindowedWithModeOptions(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+bool ScriptingStartThrows(const std::vector<std::string>&, const std::string&, int, const char**, bool)
+{
+    throw std::runtime_error("scripting");
+}
+
+[[noreturn]] void RunWithThrowingStep()
+{
+    RecordingPlayerServices::Injected().InitializeMonoFromMain = &ScriptingStartThrows;
+    const char* args[] = {"player", "-batchmode"};
+    try
+    {
+        PlayerMain(2, args);
+    }
+    catch (const std::runtime_error&)
+    {
+        // The run-time was taken down before the exception left PlayerMain.
+        std::exit(IsRuntimeInitialized() ? 2 : 0);
+    }
+    std::exit(3);
+}
+}
+
+TEST_F(PlayerMainTest, ExceptionRunsTheRuntimeCleanupFirst)
+{
+    MakeDataFolder();
+    EXPECT_EXIT(RunWithThrowingStep(), ::testing::ExitedWithCode(0), "");
+}
