@@ -270,6 +270,7 @@ TEST_F(LoadOperationTest, UnusedAssetsCollectionWaitsForTheLoadAheadAndHoldsTheL
 
 TEST(TimeSliceQueueTests, TimeSlicedClasses)
 {
+    EnsureGameObjectModel();
     const std::pair<int, bool> table[] = {{84, true}, {28, true}, {27, true}, {43, true}, {21, true},
                                           {213, true}, {74, true}, {48, false}, {1, false}, {115, false}};
     for (const auto& row : table)
