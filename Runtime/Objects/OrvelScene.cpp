@@ -3,7 +3,9 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/Component.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/GarbageCollector.h"
+#include "Runtime/Objects/GlobalGameManagerLoading.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/Transform.h"
@@ -35,31 +38,6 @@ Object* ResolveOrLoad(int instanceID)
     if (object == nullptr && GetPersistentManagerPtr() != nullptr)
         object = ReadObjectFromPersistentManager(instanceID);
     return object;
-}
-
-std::string LastComponentWithoutExtension(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = last.rfind('.');
-    return dot == std::string::npos ? last : last.substr(0, dot);
-}
-
-bool EqualsIgnoringASCIICase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = (char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = (char)(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
 }
 
 std::string Formatted(const char* format, const std::string& text, int number)
@@ -154,7 +132,7 @@ void OrvelScene::TakeRootsFrom(OrvelScene& source)
 void OrvelScene::SetPathAndGUID(const std::string& path, const OrvelGUID& guid)
 {
     m_Path = path;
-    m_Name = LastComponentWithoutExtension(path);
+    m_Name = DeletePathNameExtension(GetLastPathNameComponent(path));
     m_GUID = guid;
 }
 
@@ -187,13 +165,8 @@ void OrvelScene::ExtractLevelGameManagers(AwakeFromLoadQueue& queue)
         const int classID = context.m_ManagerClassIDs[ManagerContext::kSceneSettings + i];
         if (classID == -1 || ResolveOrLoad(m_LevelGameManagers[i]) != nullptr)
             continue;
-        Object* manager = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
-        if (manager == nullptr)
-            continue;
-        manager->Reset();
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-        manager->SetName(Object::ClassIDToString(classID));
-        m_LevelGameManagers[i] = manager->GetInstanceID();
+        if (Object* manager = CreateGameManager(classID))
+            m_LevelGameManagers[i] = manager->GetInstanceID();
     }
 }
 
@@ -337,7 +310,7 @@ OrvelScene* RuntimeSceneManager::FindSceneByName(const std::string& name)
     if (name.find('/') != std::string::npos)
         return nullptr;
     for (size_t i = 0; i < m_Scenes.size(); ++i)
-        if (EqualsIgnoringASCIICase(m_Scenes[i]->GetName(), name))
+        if (m_Scenes[i]->GetName().size() == name.size() && StrICmp(m_Scenes[i]->GetName().c_str(), name.c_str()) == 0)
             return m_Scenes[i];
     return nullptr;
 }

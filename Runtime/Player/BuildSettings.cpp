@@ -1,5 +1,7 @@
 #include "Runtime/Player/BuildSettings.h"
 
+#include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
 
@@ -9,28 +11,7 @@ namespace
 {
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = (char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = (char)(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-std::string RemoveExtension(const std::string& path)
-{
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return path;
-    return path.substr(0, dot);
+    return a.size() == b.size() && StrICmp(a.c_str(), b.c_str()) == 0;
 }
 }
 
@@ -80,14 +61,9 @@ int BuildSettings::GetSceneIndex(const std::string& name) const
     for (size_t i = 0; i < m_Scenes.size(); ++i)
     {
         const std::string& path = m_Scenes[i];
-        if (EqualsIgnoringCase(path, name))
-            return (int)i;
-        size_t firstSlash = path.find('/');
-        if (firstSlash != std::string::npos && EqualsIgnoringCase(RemoveExtension(path.substr(firstSlash + 1)), name))
-            return (int)i;
-        size_t lastSlash = path.rfind('/');
-        std::string last = lastSlash == std::string::npos ? path : path.substr(lastSlash + 1);
-        if (EqualsIgnoringCase(RemoveExtension(last), name))
+        if (EqualsIgnoringCase(path, name) ||
+            EqualsIgnoringCase(DeletePathNameExtension(DeleteFirstPathNameComponent(path)), name) ||
+            EqualsIgnoringCase(DeletePathNameExtension(GetLastPathNameComponent(path)), name))
             return (int)i;
     }
     return -1;
