@@ -2,6 +2,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/OrvelScene.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/TimeManager.h"
@@ -320,4 +321,32 @@ TEST_F(SceneLoadTest, ASceneFileThatCannotBeReadLogsAndStillCompletes)
     EXPECT_TRUE(logged);
     EXPECT_EQ(1u, Calls("threaded 201").size()) << "the shared assets still load";
     operation->Release();
+}
+
+TEST_F(SceneLoadTest, SceneWasLoadedCarriesTheBuildIndex)
+{
+    WriteScene("level0", 1, false);
+    WriteSharedAssets("sharedassets0.assets", true);
+    static std::vector<int> received;
+    received.clear();
+    RebuildMessageTables([]() {
+        Orvel::GameObject::RegisterMessageHandler(
+            ClassTraits_Transform::kClassID, kSceneWasLoaded,
+            [](void*, int, MessageData& data) { received.push_back(data.GetInt()); }, MessageData::kInt);
+    });
+    GetSceneManager().PrepareNewBootstrapScene();
+    Orvel::GameObject& listener = NewGameObject("Listener");
+    ASSERT_TRUE(GetSceneManager().DontDestroyOnLoad(listener));
+
+    for (int buildIndex : {0, -1})
+    {
+        OrvelScene* scene = nullptr;
+        AsyncOperation* operation = GetSceneManager().LoadSceneAsync(
+            buildIndex == 0 ? "Assets/Scenes/Main.scene" : "Elsewhere/Other.scene", "level0", "sharedassets0.assets",
+            OrvelGUID(), buildIndex, RuntimeSceneManager::kLoadSceneSingle, false, scene);
+        StepUntilDone(*operation);
+        operation->Release();
+    }
+    RebuildMessageTables(nullptr);
+    EXPECT_EQ(std::vector<int>({0, -1}), received);
 }
