@@ -7,6 +7,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
@@ -16,6 +17,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Textures/Texture.h"
 
 namespace
 {
@@ -607,10 +609,13 @@ void GfxDevice::AsyncResourceUpload(int, int)
     // The asynchronous upload manager runs its steps here once it exists.
 }
 
-bool GfxDevice::SyncAsyncResourceUpload(TextureID, const AsyncFence&, int)
+bool GfxDevice::SyncAsyncResourceUpload(TextureID, const AsyncFence& fence, int)
 {
-    // No upload manager yet: no fence can be outstanding.
-    return true;
+    // The queued uploads run here, in order, until the fence has passed.
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    if (!manager.HasCompleted(fence))
+        manager.RunUploads(*this);
+    return manager.HasCompleted(fence);
 }
 
 void GfxDevice::CopyContextDataFrom(const GfxDevice& other)
@@ -784,7 +789,7 @@ void RecreateSkinnedMeshResources()
 void CommonReloadResources(unsigned flags)
 {
     if (flags & 4)
-        Texture::ReloadAll();
+        Texture::ReloadAll(true, true, false);
     if (flags & 2)
         ErrorString("Cannot reload shaders on this platform");
     if (flags & 1)

@@ -57,6 +57,8 @@ public:
     void EndClientFrameStats();
     void EndRenderFrameStats();
     void CopyAllDrawStats(const GfxDeviceStats& other);
+    /// Takes time that was not the client's own work (waits) off its frame time.
+    void SubtractClientFrameTime(float seconds) { m_ClientFrameTime -= seconds; }
     void CopyClientStats(const GfxDeviceStats& other);
 
     /// One dynamic batch of objects; counted only inside a frame.

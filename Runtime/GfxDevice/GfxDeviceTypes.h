@@ -77,6 +77,7 @@ struct GfxStencilState
     uint8_t writeMask;
     uint8_t stencilFuncFront, stencilPassOpFront, stencilFailOpFront, stencilZFailOpFront;
     uint8_t stencilFuncBack, stencilPassOpBack, stencilFailOpBack, stencilZFailOpBack;
+    uint8_t padding; ///< zero: descriptions are compared as 12 raw bytes
 };
 
 /// 32-bit handles; 0 means none.

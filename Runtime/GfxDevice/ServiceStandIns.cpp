@@ -22,11 +22,6 @@ void PluginsRenderMarker(int eventID)
     s_Calls.lastPluginEventID = eventID;
 }
 
-void Texture::ReloadAll()
-{
-    ++s_Calls.textureReloadAll;
-}
-
 void RenderTexture::ReleaseAll()
 {
     ++s_Calls.renderTextureReleaseAll;

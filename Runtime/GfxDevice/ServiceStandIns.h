@@ -20,6 +20,8 @@ public:
     virtual void BeginFrameGfxThread(unsigned frameIndex) = 0;
     virtual void EndFrameGfxThread(unsigned frameIndex) = 0;
     virtual void EndEyeGfxThread(int eye) = 0;
+    /// True when the device presents without vertical sync (the main thread then never waits for a present).
+    virtual bool GetDisableVSync() const { return false; }
 };
 
 /// The registered VR device module, or null.
@@ -30,12 +32,6 @@ void SetIVRDevice(IVRDevice* device);
 void PluginsRenderMarker(int eventID);
 
 class RenderTexture;
-
-class Texture
-{
-public:
-    static void ReloadAll();
-};
 
 class RenderTexture
 {
@@ -57,7 +53,6 @@ struct ServiceStandInCalls
 {
     int pluginRenderMarkers = 0;
     int lastPluginEventID = -1;
-    int textureReloadAll = 0;
     int renderTextureReleaseAll = 0;
     int renderTextureSetActive = 0;
     RenderTexture* lastActiveTexture = nullptr;

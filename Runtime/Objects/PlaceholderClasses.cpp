@@ -32,6 +32,19 @@ public:
     void RemoveFromManager() override {}
 };
 
+/// The texture kinds among the placeholders: no pixels and nothing on the device.
+class PlaceholderTexture : public Texture
+{
+public:
+    PlaceholderTexture(MemLabelIdentifier label, ObjectCreationMode mode) : Texture(label, mode) {}
+    TextureDimension GetDimension() const override { return kTexDimNone; }
+    int GetDataWidth() const override { return 0; }
+    int GetDataHeight() const override { return 0; }
+    void UnloadFromGfxDevice(bool) override {}
+    void UploadToGfxDevice() override {}
+    bool ExtractImageImpl(ImageReference*, int, bool, int) const override { return false; }
+};
+
 /// The C++ class of a class ID: a placeholder unless the class is implemented.
 template<int kClassID>
 struct ClassOfID
@@ -51,7 +64,7 @@ template<> struct ClassOfID<8> { typedef PlaceholderBehaviour Type; };
 template<> struct ClassOfID<9> { typedef GameManager Type; };
 template<> struct ClassOfID<18> { typedef EditorExtension Type; };
 template<> struct ClassOfID<25> { typedef Renderer Type; };
-template<> struct ClassOfID<27> { typedef Texture Type; };
+template<> struct ClassOfID<27> { typedef PlaceholderTexture Type; };
 template<> struct ClassOfID<28> { typedef Texture2D Type; };
 template<> struct ClassOfID<49> { typedef TextAsset Type; };
 template<> struct ClassOfID<78> { typedef TagManager Type; };

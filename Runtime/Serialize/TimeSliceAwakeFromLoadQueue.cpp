@@ -204,7 +204,7 @@ void AddToTimeSliceAwakeFromLoadQueueProgressCallback(Object& object, void* user
 {
     TimeSliceAwakeFromLoadQueue& queue = *static_cast<TimeSliceAwakeFromLoadQueue*>(userData);
     AsyncFence fence = GetAsyncUploadManager().GetAsyncFence(object);
-    if (fence.value != 0)
+    if (fence.instruction != nullptr)
         queue.AddPendingUpload(fence, object.GetInstanceID());
     const int classID = object.GetClassID();
     if (Object::IsDerivedFromClassID(classID, ClassTraits_AnimationClip::kClassID) || Object::IsDerivedFromClassID(classID, ClassTraits_Texture::kClassID) ||

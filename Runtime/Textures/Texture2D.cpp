@@ -1,194 +1,891 @@
 #include "Runtime/Textures/Texture2D.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
-#include <vector>
+#include <type_traits>
 
-#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Textures/DXTCompression.h"
 
 namespace
 {
-const int kMaxTextureSide = 16384;
+// Type-tree meta flags of the serialized fields.
+const TransferMetaFlags kSizeFieldFlags = (TransferMetaFlags)16;
+const TransferMetaFlags kFormatFieldFlags = kHiddenFieldFlag;
 
-int LevelSide(int side, int level)
+const int kMaxTextureDimension = 16384;
+const int kUsageModeAlwaysPadded = 6;
+
+// Device upload flags.
+enum
 {
-    const int value = side >> level;
-    return value > 0 ? value : 1;
+    kUploadFlagFull = 1,
+    kUploadFlagNew = 2,
+    kUploadFlagPlain2D = 4,
+    kUploadFlagReadable = 16
+};
+
+bool IsPowerOfTwoSize(int value)
+{
+    return (value & (value - 1)) == 0;
+}
+
+int MipCountOfGLSize(int width, int height, bool hasMipMap)
+{
+    return hasMipMap ? CalculateMipMapCount3D(width, height, 1) : 1;
+}
+
+/// The bytes of one image and its count as a store would hold them; false
+/// when a value is negative or the total does not fit 32 bits.
+bool ValidStoreSize(int width, int height, int imageSize, int imageCount, TextureFormat format)
+{
+    if (width < 0 || height < 0 || imageSize < 0 || imageCount < 0)
+        return false;
+    const uint64_t total = (uint64_t)imageSize * (uint64_t)imageCount + (uint64_t)GetBytesForOnePixel(format);
+    return total <= (uint64_t)INT_MAX;
 }
 }
+
+bool Texture2D::s_ScreenReadAllowed = true;
 
 Texture2D::Texture2D(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_IsReadable(true), m_IsUnreloadable(false), m_TexData(nullptr), m_TextureFormat(-1)
+    : Super(label, mode)
+    , m_IsReadable(true)
+    , m_ReadAllowed(true)
+    , m_IsUnreloadable(false)
+    , m_TexData(nullptr)
+    , m_TextureDimension(kTexDimNone)
+    , m_Width(0)
+    , m_Height(0)
+    , m_TextureFormat(-1)
+    , m_GLWidth(0)
+    , m_GLHeight(0)
+    , m_InitFlags(0)
+    , m_PowerOfTwo(true)
+    , m_TextureUploaded(false)
+    , m_UnscaledTextureUploaded(false)
+    , m_UnscaledTexID(GetRealGfxDevicePtr() != nullptr ? GetRealGfxDevice().CreateTextureID() : 0)
 {
 }
 
 Texture2D::~Texture2D()
 {
-    Release(m_TexData);
+    DestroyTexture();
 }
 
-void Texture2D::Release(SharedTextureData* data)
+TextureID Texture2D::GetUnscaledTextureID() const
 {
-    if (data == nullptr || --data->refCount > 0)
-        return;
-    ORVEL_FREE(kMemTexture, data->data);
-    ORVEL_DELETE(data, kMemTexture);
+    return m_UnscaledTextureUploaded ? m_UnscaledTexID : m_TexID;
+}
+
+bool Texture2D::IsNPOTAllowed() const
+{
+    return IsNPOTTextureAllowed(HasMipMap());
 }
 
 TextureFormat Texture2D::GetTextureFormat() const
 {
     if (m_TexData != nullptr)
-        return m_TexData->format;
+        return m_TexData->m_Format;
     return m_TextureFormat == -1 ? kTexFormatARGB32 : (TextureFormat)m_TextureFormat;
 }
 
-size_t Texture2D::ImageSize() const
+size_t Texture2D::GetRuntimeMemorySize() const
 {
-    size_t total = 0;
-    for (int level = 0; level < m_TexData->mipCount; ++level)
-        total += (size_t)CalculateImageSize(LevelSide(m_TexData->width, level), LevelSide(m_TexData->height, level),
-                                            m_TexData->format);
-    return total;
+    return sizeof(Texture2D);
 }
 
-bool Texture2D::InitTexture(int width, int height, TextureFormat format, int flags, int imageCount, int mipCount,
-                            intptr_t)
+void Texture2D::Reset()
 {
-    if (width < 0 || height < 0 || width > kMaxTextureSide || height > kMaxTextureSide)
-    {
-        ErrorString("Texture has out of range width / height");
-        return false;
-    }
-    if (!IsValidTextureFormat(format))
-    {
-        ErrorString("TextureFormat is invalid!");
-        return false;
-    }
-    if (mipCount == -1)
-        mipCount = (flags & 1) != 0 ? CalculateMipMapCount3D(width, height, 1) : 1;
-    if (mipCount < 1)
-        mipCount = 1;
-    if (imageCount < 1)
-        imageCount = 1;
-
-    SharedTextureData* data = ORVEL_NEW(SharedTextureData, kMemTexture);
-    if (data == nullptr)
-        return false;
-    data->format = format;
-    data->width = width;
-    data->height = height;
-    data->imageCount = imageCount;
-    data->mipCount = mipCount;
-    data->refCount = 1;
-    data->data = nullptr;
-    Release(m_TexData);
-    m_TexData = data;
-    m_TextureFormat = format;
-    data->size = ImageSize() * (size_t)imageCount;
-    data->data = static_cast<uint8_t*>(ORVEL_MALLOC(kMemTexture, data->size > 0 ? data->size : 1));
-    if (data->data == nullptr)
-    {
-        Release(m_TexData);
-        m_TexData = nullptr;
-        return false;
-    }
-    memset(data->data, 0, data->size);
-    return true;
+    Super::Reset();
+    m_TextureSettings.Reset();
 }
 
-void Texture2D::ShareTextureData(const Texture2D& other)
+// ---------------------------------------------------------------------------
+// The pixel store
+
+void Texture2D::DropTextureData()
 {
-    if (other.m_TexData == m_TexData)
-        return;
-    Release(m_TexData);
-    m_TexData = other.m_TexData;
     if (m_TexData != nullptr)
-        ++m_TexData->refCount;
+    {
+        m_TexData->Release();
+        m_TexData = nullptr;
+    }
+}
+
+void Texture2D::MakeStore(int width, int height, TextureFormat format, int imageSize, int imageCount, int mipCount,
+                          bool initialize, bool allocate)
+{
+    const MemLabelIdentifier label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
+    m_TexData = ORVEL_NEW(SharedTextureData, label)(label, width, height, format, imageSize, imageCount, mipCount,
+                                                    initialize, allocate);
 }
 
 void Texture2D::UnshareTextureData()
 {
-    if (m_TexData == nullptr || m_TexData->refCount == 1)
+    if (m_TexData == nullptr || m_TexData->GetRefCount() == 1)
         return;
-    SharedTextureData* copy = ORVEL_NEW(SharedTextureData, kMemTexture);
-    if (copy == nullptr)
-        return;
-    *copy = *m_TexData;
-    copy->refCount = 1;
-    copy->data = static_cast<uint8_t*>(ORVEL_MALLOC(kMemTexture, copy->size > 0 ? copy->size : 1));
-    if (copy->data == nullptr)
-    {
-        ORVEL_DELETE(copy, kMemTexture);
-        return;
-    }
-    memcpy(copy->data, m_TexData->data, copy->size);
-    Release(m_TexData);
+    SharedTextureData* copy = m_TexData->Clone(kMemTexture);
+    m_TexData->Release();
     m_TexData = copy;
 }
 
-bool Texture2D::GetWriteImageReference(ImageReference* out, int frame, int mipLevel)
+void Texture2D::ShareTextureData(const Texture2D& other)
 {
-    if (m_TexData == nullptr || IsCompressedTextureFormat(m_TexData->format) || frame < 0 ||
-        frame >= m_TexData->imageCount || mipLevel < 0 || mipLevel >= m_TexData->mipCount)
-        return false;
-    const TextureFormat format = m_TexData->format;
-    const int width = LevelSide(m_TexData->width, mipLevel);
-    const int height = LevelSide(m_TexData->height, mipLevel);
-    uint8_t* level = m_TexData->data + ImageSize() * (size_t)frame +
-                     (size_t)CalculateMipMapOffset(m_TexData->width, m_TexData->height, format, mipLevel);
-    *out = ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, format), format, level);
-    return out->IsValidImage();
+    if (&other == this)
+        return;
+    DropTextureData();
+    m_TexData = other.m_TexData;
+    if (m_TexData != nullptr)
+        m_TexData->AddRef();
+    m_TextureDimension = other.m_TextureDimension;
+    m_Width = other.m_Width;
+    m_Height = other.m_Height;
+    m_TextureFormat = other.m_TextureFormat;
+    m_GLWidth = other.m_GLWidth;
+    m_GLHeight = other.m_GLHeight;
+    m_InitFlags = other.m_InitFlags;
+    m_MipCount = other.m_MipCount;
+    m_TexelSizeX = other.m_TexelSizeX;
+    m_TexelSizeY = other.m_TexelSizeY;
+    m_PowerOfTwo = other.m_PowerOfTwo;
 }
 
-bool Texture2D::ExtractImageImpl(ImageReference* out, ImageReference::BlitMode mode, bool, int mipLevel) const
+SharedTextureData* Texture2D::AcquireSharedTextureData()
+{
+    if (m_TexData != nullptr)
+        m_TexData->AddRef();
+    return m_TexData;
+}
+
+bool Texture2D::GetImageReferenceInternal(ImageReference* image, int imageIndex, int mipLevel) const
+{
+    return m_TexData != nullptr && m_TexData->GetImageReference(image, imageIndex, mipLevel);
+}
+
+bool Texture2D::GetWriteImageReference(ImageReference* image, int imageIndex, int mipLevel)
+{
+    if (m_TexData == nullptr)
+        return false;
+    UnshareTextureData();
+    return m_TexData->GetImageReference(image, imageIndex, mipLevel);
+}
+
+int Texture2D::CountDataMipmaps() const
+{
+    return HasMipMap() ? CalculateMipMapCount3D(m_Width, m_Height, 1) : 1;
+}
+
+void Texture2D::SetTexelSizeFromGLSize()
+{
+    m_TexelSizeX = 1.0f / (float)m_GLWidth;
+    m_TexelSizeY = 1.0f / (float)m_GLHeight;
+}
+
+void Texture2D::UpdatePOTStatus()
+{
+    m_PowerOfTwo = IsPowerOfTwoSize(GetDataWidth()) && IsPowerOfTwoSize(GetDataHeight());
+    if (!m_PowerOfTwo && !HasMipMap() && GetGraphicsCaps().npotSupport == 1)
+        m_TextureSettings.m_WrapMode = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Initialisation
+
+bool Texture2D::InitTexture(int width, int height, TextureFormat format, int flags, int imageCount, int mipCount,
+                            intptr_t nativeTexture)
+{
+    if ((unsigned)width > (unsigned)kMaxTextureDimension || (unsigned)height > (unsigned)kMaxTextureDimension)
+    {
+        ErrorStringObject("Texture has out of range width / height", GetInstanceID());
+        return false;
+    }
+    if (!IsValidTextureFormat(format))
+    {
+        ErrorStringObject("TextureFormat is invalid!", GetInstanceID());
+        return false;
+    }
+    if (mipCount == -1)
+    {
+        mipCount = 1;
+        if (flags & kMipmapMask)
+            mipCount = CalculateMipMapCount3D(GetNextAllowedTextureSize(width, true, format),
+                                              GetNextAllowedTextureSize(height, true, format), 1);
+    }
+    int imageSize = 0;
+    if (!IsCrunchedTextureFormat(format))
+        imageSize = (flags & kMipmapMask) ? CalculateImageMipMapSize(width, height, format)
+                                          : CalculateImageSize(width, height, format);
+    const uint64_t total = (uint64_t)(uint32_t)imageSize * (uint64_t)(uint32_t)std::max(imageCount, 0);
+    if (imageCount < 0 || total > UINT32_MAX || total + (uint64_t)GetBytesForOnePixel(format) > UINT32_MAX)
+        return false;
+    if (nativeTexture != 0)
+    {
+        GetGfxDevice().RegisterNativeTexture(m_TexID, nativeTexture, kTexDim2D);
+        flags |= kNativeTexture;
+    }
+    InitTextureInternal(width, height, format, imageSize, flags, imageCount, mipCount);
+    return true;
+}
+
+void Texture2D::InitTextureInternal(int width, int height, TextureFormat format, int imageSize, int flags,
+                                    int imageCount, int mipCount)
+{
+    if (flags & kKeepDeviceCopies)
+        DropTextureData();
+    else
+        DestroyTexture();
+
+    m_TextureDimension = kTexDim2D;
+    m_InitFlags = flags;
+    m_Width = width;
+    m_Height = height;
+    m_TextureFormat = format;
+    const bool mips = (flags & kMipmapMask) != 0;
+    m_GLWidth = GetNextAllowedTextureSize(width, mips, format);
+    m_GLHeight = GetNextAllowedTextureSize(height, mips, format);
+    const int maxMips = CalculateMipMapCount3D(m_GLWidth, m_GLHeight, 1);
+    m_MipCount = (mipCount >= 1 && mipCount <= maxMips) ? mipCount : 1;
+
+    if ((flags & kNativeTexture) == 0)
+        MakeStore(width, height, format, imageSize, imageCount, m_MipCount, (flags & kDontInitializeStorage) == 0,
+                  true);
+    SetTexelSizeFromGLSize();
+    UpdatePOTStatus();
+}
+
+void Texture2D::UpdateImageData()
+{
+    RebuildMipMap();
+    UploadTexture(false);
+}
+
+void Texture2D::UpdateImageDataDontTouchMipmap()
+{
+    UploadTexture(false);
+}
+
+void Texture2D::RebuildMipMap()
+{
+    if (!HasMipMap() || m_TexData == nullptr)
+        return;
+    if (IsCompressedTextureFormat(GetTextureFormat()))
+    {
+        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+        return;
+    }
+    UnshareTextureData();
+    for (int image = 0; image < m_TexData->m_ImageCount; ++image)
+    {
+        const size_t offset = (size_t)image * (size_t)m_TexData->m_ImageSize;
+        if (offset + (size_t)m_TexData->m_ImageSize > m_TexData->m_Data.size())
+            break;
+        CreateMipMap(m_TexData->m_Data.data() + offset, m_TexData->m_Width, m_TexData->m_Height, 1,
+                     m_TexData->m_Format);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Extraction
+
+bool Texture2D::ExtractImageImpl(ImageReference* image, int blitMode, bool pickSourceMip, int imageIndex) const
+{
+    return ExtractImageInternal(image, blitMode, pickSourceMip, imageIndex);
+}
+
+bool Texture2D::ExtractImageInternal(ImageReference* image, int blitMode, bool pickSourceMip, int imageIndex) const
 {
     if (m_TexData == nullptr)
     {
         ErrorStringObject("Texture is not accessible.", GetInstanceID());
         return false;
     }
-    if (mipLevel < 0 || mipLevel >= m_TexData->mipCount)
-        return false;
-    const TextureFormat format = m_TexData->format;
-    const int width = LevelSide(m_TexData->width, mipLevel);
-    const int height = LevelSide(m_TexData->height, mipLevel);
-    uint8_t* level =
-        m_TexData->data + (size_t)CalculateMipMapOffset(m_TexData->width, m_TexData->height, format, mipLevel);
-    if (!IsCompressedTextureFormat(format))
+    return TextureOp::ExtractImage(m_TexData, image, (ImageReference::BlitMode)blitMode, pickSourceMip, imageIndex);
+}
+
+void Texture2D::ExtractCompressedImageInternal(uint8_t* destination, int width, int height, int imageIndex) const
+{
+    if (m_TexData == nullptr)
     {
-        out->BlitImage(ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, format), format, level),
-                       mode);
-        return true;
+        ErrorStringObject("Texture data can not be accessed", GetInstanceID());
+        return;
     }
-    // Decode whole blocks into 32-bit pixels, then blit the level's part.
-    const int blockWidth = (width + 3) & ~3;
-    const int blockHeight = (height + 3) & ~3;
-    std::vector<uint32_t> decoded((size_t)blockWidth * blockHeight);
-    if (!DecompressNativeTextureFormat(format, width, height, reinterpret_cast<const unsigned int*>(level), blockWidth,
-                                       blockHeight, decoded.data()))
+    SharedTextureData target(kMemTempAlloc, width, height, m_TexData->m_Format,
+                             CalculateImageSize(width, height, m_TexData->m_Format), 1, 1, destination);
+    // The destination describes one image; the source image is picked by index.
+    const int level = std::clamp(SourceMipLevelForBlit(m_TexData->m_Width, m_TexData->m_Height, width, height), 0,
+                                 std::max(m_TexData->m_MipCount - 1, 0));
+    const int srcWidth = std::max(m_TexData->m_Width >> level, 1);
+    const int srcHeight = std::max(m_TexData->m_Height >> level, 1);
+    const size_t offset = (size_t)imageIndex * (size_t)m_TexData->m_ImageSize +
+                          (size_t)CalculateMipMapOffset(m_TexData->m_Width, m_TexData->m_Height, m_TexData->m_Format,
+                                                        level);
+    if (offset + (size_t)CalculateImageSize(srcWidth, srcHeight, m_TexData->m_Format) > m_TexData->m_Data.size())
+        return;
+    BlitCopyCompressedImage(m_TexData->m_Format, m_TexData->m_Data.data() + offset, srcWidth, srcHeight, destination,
+                            width, height, true);
+}
+
+void Texture2D::ExtractMipLevel(SharedTextureData* destination, int imageIndex, int mipLevel, bool compressedCopy,
+                                bool scale)
+{
+    TextureOp::ExtractMipLevel(m_TexData, destination, imageIndex, mipLevel, compressedCopy, scale);
+}
+
+// ---------------------------------------------------------------------------
+// Serialization
+
+void Texture2D::ConvertTextureEndianessRead(TextureFormat format, uint8_t* bytes, size_t byteCount)
+{
+    switch (format)
+    {
+    case kTexFormatARGB4444:
+    case kTexFormatRGB565:
+    case kTexFormatRGBA4444:
+        for (size_t i = 0; i + 1 < byteCount; i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+        break;
+    case kTexFormatARGBFloat:
+        for (size_t i = 0; i + 3 < byteCount; i += 4)
+        {
+            std::swap(bytes[i], bytes[i + 3]);
+            std::swap(bytes[i + 1], bytes[i + 2]);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+namespace
+{
+template<class TransferFunction>
+bool ReadsOtherByteOrder(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::IsSwapping())
+        return true;
+    else if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+        return transfer.ConvertEndianess();
+    else
         return false;
-    out->BlitImage(ImageReference(width, height, blockWidth * 4, kTexFormatRGBA32, decoded.data()), mode);
+}
+}
+
+template<class TransferFunction>
+void Texture2D::Transfer(TransferFunction& transfer)
+{
+    UnshareTextureData();
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        Super::Transfer(transfer);
+        transfer.SetVersion(2);
+
+        int width = 0, height = 0, completeImageSize = 0, textureFormat = 0, mipCount = 1, imageCount = 0;
+        if constexpr (!TransferFunction::IsReading())
+        {
+            if (m_TexData != nullptr)
+            {
+                width = m_TexData->m_Width;
+                height = m_TexData->m_Height;
+                completeImageSize = m_TexData->m_ImageSize;
+                textureFormat = m_TexData->m_Format;
+                mipCount = m_TexData->m_MipCount;
+                imageCount = m_TexData->m_ImageCount;
+            }
+        }
+
+        transfer.Transfer(width, "m_Width", kSizeFieldFlags);
+        transfer.Transfer(height, "m_Height", kSizeFieldFlags);
+        transfer.Transfer(completeImageSize, "m_CompleteImageSize", kSizeFieldFlags);
+        transfer.Transfer(textureFormat, "m_TextureFormat", kFormatFieldFlags);
+        if (transfer.IsVersionSmallerOrEqual(1))
+        {
+            bool mipMap = false;
+            transfer.Transfer(mipMap, "m_MipMap");
+            mipCount = 1;
+            if (mipMap)
+                mipCount = CalculateMipMapCount3D(GetNextAllowedTextureSize(width, true, (TextureFormat)textureFormat),
+                                                  GetNextAllowedTextureSize(height, true, (TextureFormat)textureFormat),
+                                                  1);
+        }
+        else
+        {
+            transfer.Transfer(mipCount, "m_MipCount", kSizeFieldFlags);
+        }
+        transfer.Transfer(m_IsReadable, "m_IsReadable");
+        transfer.Transfer(m_ReadAllowed, "m_ReadAllowed", kSizeFieldFlags);
+        transfer.Align();
+        transfer.Transfer(imageCount, "m_ImageCount", kSizeFieldFlags);
+        transfer.Transfer(m_TextureDimension, "m_TextureDimension", kFormatFieldFlags);
+        transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+        int usageMode = (int)m_UsageMode;
+        transfer.Transfer(usageMode, "m_LightmapFormat");
+        m_UsageMode = (TextureUsageMode)usageMode;
+        int colorSpace = (int)m_ColorSpace;
+        transfer.Transfer(colorSpace, "m_ColorSpace");
+        m_ColorSpace = (TextureColorSpace)colorSpace;
+
+        unsigned imageDataSize = 0;
+        if constexpr (!TransferFunction::IsReading())
+        {
+            if (m_TexData != nullptr)
+                imageDataSize = (unsigned)std::min<size_t>(m_TexData->m_Data.size(),
+                                                           (size_t)m_TexData->m_ImageSize * m_TexData->m_ImageCount);
+        }
+        transfer.TransferTypeless(&imageDataSize, "image data", kFormatFieldFlags);
+
+        if constexpr (TransferFunction::IsReading())
+        {
+            m_Width = width;
+            m_Height = height;
+            m_TextureFormat = textureFormat;
+            const bool mips = mipCount >= 2;
+            m_GLWidth = GetNextAllowedTextureSize(width, mips, (TextureFormat)textureFormat);
+            m_GLHeight = GetNextAllowedTextureSize(height, mips, (TextureFormat)textureFormat);
+            m_MipCount = mipCount;
+
+            DestroyTexture();
+
+            if (!ValidStoreSize(width, height, completeImageSize, imageCount, (TextureFormat)textureFormat))
+            {
+                ErrorStringObject("Texture has invalid size or image data", GetInstanceID());
+            }
+            else
+            {
+                bool allocate = true;
+                if (imageDataSize == 0 && !m_IsReadable)
+                    allocate = (transfer.GetFlags() & kBuiltinResourceFile) != 0;
+                MakeStore(width, height, (TextureFormat)textureFormat, completeImageSize, imageCount, mipCount, true,
+                          allocate);
+            }
+            if (m_GLWidth > 0 && m_GLHeight > 0)
+                SetTexelSizeFromGLSize();
+            UpdatePOTStatus();
+
+            const size_t capacity =
+                m_TexData != nullptr ? std::min<size_t>(m_TexData->m_Data.size(),
+                                                        (size_t)completeImageSize * (size_t)imageCount)
+                                     : 0;
+            if (imageDataSize <= capacity)
+            {
+                transfer.TransferTypelessData(imageDataSize, m_TexData != nullptr ? m_TexData->m_Data.data() : nullptr);
+            }
+            else
+            {
+                // More bytes than the store holds: keep what fits, step over the rest.
+                dynamic_array<uint8_t> all(kMemTempAlloc);
+                all.resize_uninitialized(imageDataSize);
+                transfer.TransferTypelessData(imageDataSize, all.data());
+                if (capacity != 0)
+                    memcpy(m_TexData->m_Data.data(), all.data(), capacity);
+                ErrorStringObject("Texture image data is larger than the texture", GetInstanceID());
+                imageDataSize = (unsigned)capacity;
+            }
+            if (m_TexData != nullptr && ReadsOtherByteOrder(transfer))
+                ConvertTextureEndianessRead(m_TexData->m_Format, m_TexData->m_Data.data(), imageDataSize);
+        }
+        else
+        {
+            transfer.TransferTypelessData(imageDataSize, m_TexData != nullptr ? m_TexData->m_Data.data() : nullptr);
+        }
+        transfer.TransferResourceImage(kResourceImage2, "m_StreamData", m_StreamData,
+                                       m_TexData != nullptr ? m_TexData->m_Data.data() : nullptr, imageDataSize);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Upload
+
+bool UploadTexture2DData(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                         int mipCount, TextureFormat format, unsigned uploadFlags, TextureUsageMode usageMode,
+                         TextureColorSpace colorSpace, int masterTextureLimit, GfxDevice& device)
+{
+    uint8_t* decrunched = nullptr;
+    if (IsCrunchedTextureFormat(format))
+    {
+        if (data == nullptr || dataSize == 0)
+            return false;
+        unsigned long size = (unsigned long)dataSize;
+        decrunched = DecompressCrunch(data, size, format, mipCount, width, height, 1, kMemTempAlloc);
+        if (decrunched == nullptr)
+        {
+            ErrorString("Decrunching failed.");
+            return false;
+        }
+        data = decrunched;
+        dataSize = size;
+        uploadFlags &= ~(unsigned)kUploadFlagFull;
+    }
+
+    int skip = std::max(std::min(mipCount - 1, masterTextureLimit), 0);
+    while (skip > 0 && ((width >> skip) < 8 || (height >> skip) < 8))
+        --skip;
+
+    size_t offset = 0;
+    auto stepOver = [&]() {
+        offset += (size_t)CalculateImageSize(width, height, format);
+        width = std::max(width >> 1, 1);
+        height = std::max(height >> 1, 1);
+    };
+    for (int i = 0; i < skip; ++i)
+        stepOver();
+    const int maxSize = GetGraphicsCaps().maxTextureSize;
+    while (skip < mipCount - 1 && (width > maxSize || height > maxSize))
+    {
+        stepOver();
+        ++skip;
+    }
+
+    if (width > maxSize || height > maxSize || offset > dataSize)
+    {
+        static const uint8_t kDummyPixel[4] = {255, 128, 128, 255};
+        device.UploadTexture2D(texture, kTexDim2D, kDummyPixel, 4, 1, 1, kTexFormatARGB32, 1, uploadFlags, usageMode,
+                               colorSpace);
+    }
+    else
+    {
+        device.UploadTexture2D(texture, kTexDim2D, data + offset, (int)(dataSize - offset), width, height, format,
+                               mipCount - skip, uploadFlags, usageMode, colorSpace);
+    }
+    if (decrunched != nullptr)
+        free_alloc_internal(decrunched, kMemTempAlloc);
     return true;
 }
 
-void Texture2D::RebuildMipMap()
+SharedTextureData* Texture2D::AllocateScaledOrPaddedData(TextureFormat format)
 {
-    // The mip builder fills a whole chain: a partial chain is left as it is.
-    if (m_TexData == nullptr || m_TexData->mipCount <= 1 || IsCompressedTextureFormat(m_TexData->format) ||
-        m_TexData->mipCount != CalculateMipMapCount3D(m_TexData->width, m_TexData->height, 1))
+    const bool mips = HasMipMap();
+    const int width = GetNextAllowedTextureSize(GetDataWidth(), mips, format);
+    const int height = GetNextAllowedTextureSize(GetDataHeight(), mips, format);
+    const int mipCount = mips ? CalculateMipMapCount3D(width, height, 1) : 1;
+    const int imageSize = mips ? CalculateImageMipMapSize(width, height, format) : CalculateImageSize(width, height, format);
+    const int imageCount = m_TexData != nullptr ? m_TexData->m_ImageCount : 0;
+    return ORVEL_NEW(SharedTextureData, kMemTexture)(kMemTexture, width, height, format, imageSize, imageCount,
+                                                     mipCount, true, true);
+}
+
+void Texture2D::CreateScaledAndPaddedData(SharedTextureData** scaled, SharedTextureData** padded)
+{
+    if (m_TextureDimension == kTexDim1D)
+        m_TextureDimension = kTexDim2D;
+    const TextureFormat format = GetTextureFormat();
+    const int multiple = GetTextureSizeAllowedMultiple(format);
+    if (GetDataWidth() % multiple == 0 && GetDataHeight() % multiple == 0 && (m_PowerOfTwo || IsNPOTAllowed()))
+    {
+        m_TexData->AddRef();
+        m_TexData->AddRef();
+        *scaled = m_TexData;
+        *padded = m_TexData;
+        m_TexelSizeX = 1.0f / (float)GetDataWidth();
+        m_TexelSizeY = 1.0f / (float)GetDataHeight();
         return;
-    UnshareTextureData();
-    const size_t imageSize = ImageSize();
-    for (int frame = 0; frame < m_TexData->imageCount; ++frame)
-        CreateMipMap(m_TexData->data + imageSize * (size_t)frame, m_TexData->width, m_TexData->height, 1,
-                     m_TexData->format);
+    }
+    const bool modeAlwaysPadded = (int)m_UsageMode == kUsageModeAlwaysPadded;
+    SharedTextureData* s = nullptr;
+    if (!modeAlwaysPadded)
+        s = AllocateScaledOrPaddedData(IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format);
+    SharedTextureData* p = AllocateScaledOrPaddedData(format);
+    TextureOp::FillScaledAndPadded(m_TexData, s, p, std::min(m_MipCount, p->m_MipCount));
+    if (modeAlwaysPadded)
+    {
+        s = p;
+        p = m_TexData;
+        p->AddRef();
+    }
+    *scaled = s;
+    *padded = p;
+}
+
+void Texture2D::UploadTexture(bool forceFullUpload)
+{
+    if (m_TexData == nullptr)
+    {
+        ErrorStringObject("No texture data available to upload", GetInstanceID());
+        return;
+    }
+    if (m_TexData->m_Width == 0 || m_TexData->m_Height == 0)
+        return;
+
+    SharedTextureData* scaled = nullptr;
+    SharedTextureData* padded = nullptr;
+    CreateScaledAndPaddedData(&scaled, &padded);
+    const bool modeAlwaysPadded = (int)m_UsageMode == kUsageModeAlwaysPadded;
+    if (modeAlwaysPadded)
+    {
+        m_GLWidth = scaled->m_Width;
+        m_GLHeight = scaled->m_Height;
+        SetTexelSizeFromGLSize();
+    }
+    const int mipCount = MipCountOfGLSize(m_GLWidth, m_GLHeight, HasMipMap());
+    unsigned flags = (forceFullUpload || !m_TextureUploaded) ? (kUploadFlagFull | kUploadFlagNew) : kUploadFlagFull;
+    if (m_InitFlags & kPlain2DTexture)
+        flags |= kUploadFlagPlain2D;
+    const unsigned readableFlag = m_IsReadable ? kUploadFlagReadable : 0;
+    const TextureColorSpace colorSpace = GetActiveTextureColorSpace();
+    GfxDevice& device = GetGfxDevice();
+
+    UploadTexture2DData(m_TexID, scaled->m_Data.data(), (size_t)scaled->m_ImageSize, scaled->m_Width, scaled->m_Height,
+                        mipCount, scaled->m_Format, flags | readableFlag, m_UsageMode, colorSpace, gTextureBaseLevel,
+                        device);
+    AddToTextureIDMap(m_TexID, this);
+    m_TextureSettings.Apply(device, m_TexID, GetDimension(), scaled->m_MipCount > 1, colorSpace,
+                            GetShadowSamplingMode());
+    m_TextureUploaded = true;
+    device.ReleaseSharedTextureData(scaled);
+
+    if (modeAlwaysPadded || (m_TexData->m_Width == m_GLWidth && m_TexData->m_Height == m_GLHeight))
+    {
+        padded->Release();
+    }
+    else
+    {
+        unsigned unscaledFlags =
+            (forceFullUpload || !m_UnscaledTextureUploaded) ? (kUploadFlagFull | kUploadFlagNew) : kUploadFlagFull;
+        if (m_InitFlags & kPlain2DTexture)
+            unscaledFlags |= kUploadFlagPlain2D;
+        m_UnscaledTextureUploaded = true;
+        UploadTexture2DData(GetUnscaledTextureID(), padded->m_Data.data(), (size_t)padded->m_ImageSize,
+                            padded->m_Width, padded->m_Height, mipCount, padded->m_Format, unscaledFlags, m_UsageMode,
+                            colorSpace, gTextureBaseLevel, device);
+        AddToTextureIDMap(GetUnscaledTextureID(), this);
+        m_TextureSettings.Apply(device, GetUnscaledTextureID(), GetDimension(), padded->m_MipCount > 1, colorSpace,
+                                GetShadowSamplingMode());
+        device.ReleaseSharedTextureData(padded);
+    }
+    device.SetTextureName(m_TexID, GetName());
+    if (!m_IsReadable)
+        DropTextureData();
+}
+
+void Texture2D::ApplySettings()
+{
+    Super::ApplySettings();
+    if (m_UnscaledTextureUploaded)
+        m_TextureSettings.Apply(GetUnscaledTextureID(), GetDimension(), HasMipMap(), GetActiveTextureColorSpace(),
+                                GetShadowSamplingMode());
+}
+
+void Texture2D::DeleteGfxTexture()
+{
+    GfxDevice* device = GetRealGfxDevicePtr() != nullptr ? &GetGfxDevice() : nullptr;
+    if (m_TextureUploaded && device != nullptr)
+        device->DeleteTexture(m_TexID);
+    if (m_UnscaledTextureUploaded && device != nullptr)
+        device->DeleteTexture(m_UnscaledTexID);
+    m_TextureUploaded = false;
+    m_UnscaledTextureUploaded = false;
+}
+
+void Texture2D::DestroyTexture()
+{
+    DropTextureData();
+    DeleteGfxTexture();
+}
+
+void Texture2D::UnloadFromGfxDevice(bool forceUnloadAll)
+{
+    if (m_IsUnreloadable && !forceUnloadAll)
+        return;
+    DeleteGfxTexture();
+}
+
+void Texture2D::UploadToGfxDevice()
+{
+    if (m_IsUnreloadable)
+        return;
+    if (m_TexData == nullptr && !m_IsReadable)
+    {
+        const TextureSettings settings = m_TextureSettings;
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+            manager->ReloadFromDisk(*this);
+        m_TextureSettings = settings;
+        ApplySettings();
+        return;
+    }
+    UploadTexture(true);
+}
+
+void Texture2D::ThreadedCleanup()
+{
+    DestroyTexture();
+}
+
+void Texture2D::MainThreadCleanup()
+{
+    DeleteGfxTexture();
+    RemoveFromTextureIDMap(m_UnscaledTexID);
+    if (m_UnscaledTexID != 0)
+    {
+        if (GfxDevice* device = GetRealGfxDevicePtr())
+            device->FreeTextureID(m_UnscaledTexID);
+    }
+    m_UnscaledTexID = 0;
+    Super::MainThreadCleanup();
+}
+
+// ---------------------------------------------------------------------------
+// Loading roads
+
+void Texture2D::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    CreateFileTextureUploadInstruction();
 }
 
 void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    if ((int)mode & 0x20)
+        return;
+    if (m_StreamData.path.empty())
+    {
+        if (m_TexData != nullptr)
+            UploadTexture(false);
+        return;
+    }
+    AddToTextureIDMap(m_TexID, this);
+    if (m_TexData != nullptr && (m_TexData->m_Width != m_GLWidth || m_TexData->m_Height != m_GLHeight) &&
+        (int)m_UsageMode != kUsageModeAlwaysPadded)
+        AddToTextureIDMap(GetUnscaledTextureID(), this);
+    // The quality settings' upload buffer size until they exist.
+    const int asyncUploadBufferSize = 4;
+    GetGfxDevice().SyncAsyncResourceUpload(m_TexID, m_AsyncFence, asyncUploadBufferSize);
+    DropTextureData();
+}
+
+bool Texture2D::CreateFileTextureUploadInstruction()
+{
+    if (m_StreamData.path.empty())
+        return false;
+    FileTextureUploadInstruction* instruction = GetAsyncUploadManager().CreateInstruction();
+    unsigned flags = m_TextureUploaded ? kUploadFlagFull : (kUploadFlagFull | kUploadFlagNew);
+    if ((m_InitFlags & kPlain2DTexture) && GetClassID() == 28)
+        flags |= kUploadFlagPlain2D;
+
+    const TextureFormat format = m_TexData != nullptr ? m_TexData->m_Format : GetTextureFormat();
+    instruction->scaledData.Reset();
+    instruction->paddedData.Reset();
+    instruction->scaledData.format = format;
+    instruction->paddedData.format = format;
+    instruction->format = format;
+    instruction->filePath = GetFileSystem()->ToAbsolute(m_StreamData.path.c_str());
+    instruction->textureName = GetName();
+    instruction->fileOffset = m_StreamData.offset;
+    instruction->readBuffer.clear();
+    instruction->copyBuffer.clear();
+    instruction->dataWidth = GetDataWidth();
+    instruction->dataHeight = GetDataHeight();
+    const TextureColorSpace colorSpace =
+        GetCachedActiveColorSpace() == kLinearColorSpace ? m_ColorSpace : kTexColorSpaceLinear;
+    uint32_t settings = (uint32_t)(CountMipmaps() & kUploadSettingsMipCountMask);
+    settings |= ((uint32_t)m_UsageMode & 0xF) << kUploadSettingsUsageShift;
+    settings |= ((uint32_t)colorSpace & 0x3) << kUploadSettingsColorSpaceShift;
+    settings |= ((uint32_t)GetDimension() & 0xF) << kUploadSettingsDimensionShift;
+    if (m_TexData != nullptr && m_TexData->m_MipCount >= 2)
+        settings |= kUploadSettingsHasMips;
+    instruction->settings = settings;
+    instruction->uploadFlags = flags;
+    instruction->texture = this;
+    instruction->jobState = 0;
+
+    UpdateFileTextureUploadInstruction(instruction);
+
+    instruction->settings |= ((uint32_t)m_TextureSettings.m_FilterMode & 0x7) << kUploadSettingsFilterShift;
+    instruction->settings |= ((uint32_t)m_TextureSettings.GetAniso() & 0x3F) << kUploadSettingsAnisoShift;
+    instruction->mipBias = m_TextureSettings.m_MipBias;
+    m_TextureUploaded = true;
+    instruction->textureID = m_TexID;
+    m_AsyncFence = GetAsyncUploadManager().UploadStreamingTexture(instruction);
+    return true;
+}
+
+void Texture2D::UpdateFileTextureUploadInstruction(FileTextureUploadInstruction* instruction)
+{
+    if (m_TexData != nullptr)
+    {
+        instruction->readSize = (uint32_t)m_TexData->m_ImageSize;
+        instruction->imageCount = (uint32_t)m_TexData->m_ImageCount;
+        instruction->width = m_TexData->m_Width;
+        instruction->height = m_TexData->m_Height;
+    }
+    instruction->settings |= ((uint32_t)m_TextureSettings.m_WrapMode & 0x3) << kUploadSettingsWrapShift;
+
+    const TextureFormat format = GetTextureFormat();
+    const int multiple = GetTextureSizeAllowedMultiple(format);
+    bool scaleAndPad = true;
+    if (GetDataWidth() % multiple == 0 && GetDataHeight() % multiple == 0)
+        scaleAndPad = m_PowerOfTwo ? false : !IsNPOTAllowed();
+    const bool modeAlwaysPadded = (int)m_UsageMode == kUsageModeAlwaysPadded;
+    if (!scaleAndPad)
+    {
+        instruction->settings &= ~(uint32_t)kUploadSettingsScaleAndPad;
+        m_TexelSizeX = 1.0f / (float)GetDataWidth();
+        m_TexelSizeY = 1.0f / (float)GetDataHeight();
+    }
+    else
+    {
+        instruction->settings |= kUploadSettingsScaleAndPad;
+        const bool mips = (instruction->settings & kUploadSettingsHasMips) != 0;
+        const TextureFormat scaledFormat = IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format;
+        struct Target
+        {
+            TextureData* data;
+            TextureFormat format;
+        } targets[2] = {{&instruction->scaledData, scaledFormat}, {&instruction->paddedData, format}};
+        for (Target& target : targets)
+        {
+            target.data->format = target.format;
+            target.data->width = GetNextAllowedTextureSize(GetDataWidth(), mips, target.format);
+            target.data->height = GetNextAllowedTextureSize(GetDataHeight(), mips, target.format);
+            target.data->imageSize = (uint64_t)(mips ? CalculateImageMipMapSize(target.data->width, target.data->height,
+                                                                               target.format)
+                                                     : CalculateImageSize(target.data->width, target.data->height,
+                                                                          target.format));
+            target.data->imageCount = (int)instruction->imageCount;
+        }
+        if (modeAlwaysPadded)
+        {
+            m_GLWidth = instruction->scaledData.width;
+            m_GLHeight = instruction->scaledData.height;
+        }
+    }
+
+    const int mipCount = MipCountOfGLSize(m_GLWidth, m_GLHeight, HasMipMap());
+    instruction->scaledData.mipCount = mipCount;
+    instruction->paddedData.mipCount = mipCount;
+    instruction->settings = (instruction->settings & ~(uint32_t)kUploadSettingsMipCountMask) | (uint32_t)(mipCount & 0xFF);
+
+    if (instruction->width == m_GLWidth && instruction->height == m_GLHeight)
+    {
+        instruction->settings &= ~(uint32_t)kUploadSettingsUploadPadded;
+        if (modeAlwaysPadded)
+            SetTexelSizeFromGLSize();
+    }
+    else if (!modeAlwaysPadded)
+    {
+        instruction->settings |= kUploadSettingsUploadPadded;
+        m_UnscaledTextureUploaded = true;
+        instruction->unscaledTextureID = GetUnscaledTextureID();
+    }
+    else
+    {
+        instruction->settings &= ~(uint32_t)kUploadSettingsUploadPadded;
+        SetTexelSizeFromGLSize();
+    }
 }
 
 IMPLEMENT_OBJECT_CLASS(Texture2D, Texture2D)
+IMPLEMENT_OBJECT_SERIALIZE(Texture2D)

@@ -1,78 +1,140 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture.h"
 
-/// A 2D texture (class 28) with CPU-side pixel data: imageCount images, each a
-/// chain of mipCount levels stored one after the other. Pixel data is shared
-/// between copies until UnshareTextureData makes it private.
+class GfxDevice;
+
+/// The 2D texture asset (class 28): a pixel store shared by reference with the
+/// device and pending uploads, its size and format, and up to two device
+/// copies (the texture as the device holds it and, when the device needed a
+/// scaled copy, the padded copy at the data's own size).
 class Texture2D : public Texture
 {
     DECLARE_OBJECT_CLASS(Texture2D, Texture)
+    DECLARE_OBJECT_SERIALIZE()
 public:
+    /// Flags of InitTexture.
+    enum
+    {
+        kMipmapMask = 1,
+        kPlain2DTexture = 8,
+        kDontInitializeStorage = 16,
+        kKeepDeviceCopies = 32,
+        kNativeTexture = 64
+    };
+
     Texture2D(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Texture2D() override;
 
     static void InitializeClass() {}
     static void CleanupClass() {}
 
-    /// Allocates zeroed pixel data for the size and format; mipCount -1 means
-    /// a full chain when bit 0 of flags is set, else one level. False, after
-    /// logging, for a side outside 0 to 16384 or an unknown format.
-    bool InitTexture(int width, int height, TextureFormat format, int flags = 0, int imageCount = 1,
-                     int mipCount = -1, intptr_t nativeTexture = 0);
+    void MainThreadCleanup() override;
+    void ThreadedCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    void Reset() override;
+    size_t GetRuntimeMemorySize() const override;
+
+    TextureDimension GetDimension() const override { return (TextureDimension)m_TextureDimension; }
+    TextureID GetUnscaledTextureID() const override;
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    bool IsNPOTAllowed() const override;
+    int GetGLWidth() const override { return m_GLWidth; }
+    int GetGLHeight() const override { return m_GLHeight; }
+    void ApplySettings() override;
+    void UnloadFromGfxDevice(bool forceUnloadAll) override;
+    void UploadToGfxDevice() override;
+    bool ExtractImageImpl(ImageReference* image, int blitMode, bool pickSourceMip, int imageIndex) const override;
+
+    virtual void UploadTexture(bool forceFullUpload);
+    virtual void UpdateFileTextureUploadInstruction(FileTextureUploadInstruction* instruction);
+    virtual const AsyncFence& GetAsyncFence() const { return m_AsyncFence; }
+    virtual TextureFormat GetDataFormat() const { return (TextureFormat)m_TextureFormat; }
+    virtual bool InitTexture(int width, int height, TextureFormat format, int flags = kMipmapMask, int imageCount = 1,
+                             int mipCount = -1, intptr_t nativeTexture = 0);
+    virtual void UpdateImageData();
+    virtual void UpdateImageDataDontTouchMipmap();
+    virtual void RebuildMipMap();
+
+    void InitTextureInternal(int width, int height, TextureFormat format, int imageSize, int flags, int imageCount,
+                             int mipCount);
+    void UpdatePOTStatus();
+    void UnshareTextureData();
+    /// Takes other's store (a shared reference, copied before a write) and its description.
+    void ShareTextureData(const Texture2D& other);
+    SharedTextureData* AcquireSharedTextureData();
+    const SharedTextureData* GetSharedTextureData() const { return m_TexData; }
+    bool GetImageReferenceInternal(ImageReference* image, int imageIndex, int mipLevel) const;
+    bool GetWriteImageReference(ImageReference* image, int imageIndex, int mipLevel);
+    int CountDataMipmaps() const;
+    bool ExtractImageInternal(ImageReference* image, int blitMode, bool pickSourceMip, int imageIndex) const;
+    void ExtractCompressedImageInternal(uint8_t* destination, int width, int height, int imageIndex) const;
+    /// The store's format, else the stored one (ARGB32 when none was given).
+    TextureFormat GetTextureFormat() const;
+
+    bool CreateFileTextureUploadInstruction();
+    void CreateScaledAndPaddedData(SharedTextureData** scaled, SharedTextureData** padded);
+    SharedTextureData* AllocateScaledOrPaddedData(TextureFormat format);
+    void ExtractMipLevel(SharedTextureData* destination, int imageIndex, int mipLevel, bool compressedCopy, bool scale);
+    void DestroyTexture();
+    void DeleteGfxTexture();
+
+    static void ConvertTextureEndianessRead(TextureFormat format, uint8_t* bytes, size_t byteCount);
 
     bool HasPixelData() const { return m_TexData != nullptr; }
-    uint8_t* GetRawImageData() const { return m_TexData != nullptr ? m_TexData->data : nullptr; }
-    size_t GetRawImageDataSize() const { return m_TexData != nullptr ? m_TexData->size : 0; }
-    /// The pixel data's format, else the stored format (-1 reads as ARGB32).
-    TextureFormat GetTextureFormat() const;
+    /// The store's bytes (null without a store) and their count.
+    uint8_t* GetRawImageData() const { return m_TexData != nullptr ? m_TexData->m_Data.data() : nullptr; }
+    size_t GetRawImageDataSize() const { return m_TexData != nullptr ? m_TexData->m_Data.size() : 0; }
     void SetStoredFormat(int format) { m_TextureFormat = format; }
 
-    int GetDataWidth() const { return m_TexData != nullptr ? m_TexData->width : 0; }
-    int GetDataHeight() const { return m_TexData != nullptr ? m_TexData->height : 0; }
-    bool HasMipMap() const override { return CountDataMipmaps() > 1; }
-    /// Levels in the pixel data (1 without data).
-    int CountDataMipmaps() const { return m_TexData != nullptr ? m_TexData->mipCount : 1; }
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    bool GetIsUnreloadable() const { return m_IsUnreloadable; }
+    void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
+    bool IsUploaded() const { return m_TextureUploaded; }
+    bool IsUnscaledUploaded() const { return m_UnscaledTextureUploaded; }
+    bool IsPowerOfTwo() const { return m_PowerOfTwo; }
+    int GetInitFlags() const { return m_InitFlags; }
+    StreamingInfo& GetStreamData() { return m_StreamData; }
 
-    /// Makes the pixel data private to this texture before it is written.
-    void UnshareTextureData();
-    /// Shares other's pixel data (copy on write).
-    void ShareTextureData(const Texture2D& other);
-    /// A writable view on mip level mipLevel of image frame; false without
-    /// data or for a compressed format.
-    bool GetWriteImageReference(ImageReference* out, int frame, int mipLevel);
-    /// Copies level mipLevel of the first image into out, converting and
-    /// decompressing, with the blit mode; false after "Texture is not
-    /// accessible." without pixel data.
-    bool ExtractImageImpl(ImageReference* out, ImageReference::BlitMode mode, bool flipped, int mipLevel) const;
-    /// Recomputes every mip level from level 0.
-    void RebuildMipMap();
-    /// With mode 0 applies the new pixel data (there is no device copy to update here).
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    /// Whether scripts may read the screen into textures.
+    static bool s_ScreenReadAllowed;
 
     bool m_IsReadable;
+    bool m_ReadAllowed;
     bool m_IsUnreloadable;
 
-private:
-    struct SharedTextureData
-    {
-        uint8_t* data;
-        size_t size;
-        TextureFormat format;
-        int width;
-        int height;
-        int imageCount;
-        int mipCount;
-        int refCount;
-    };
-
-    static void Release(SharedTextureData* data);
-    size_t ImageSize() const;
-
+protected:
     SharedTextureData* m_TexData;
+    int m_TextureDimension;
+    int m_Width;
+    int m_Height;
     int m_TextureFormat;
+    int m_GLWidth;
+    int m_GLHeight;
+    int m_InitFlags;
+    bool m_PowerOfTwo;
+    bool m_TextureUploaded;
+    bool m_UnscaledTextureUploaded;
+    TextureID m_UnscaledTexID;
+    StreamingInfo m_StreamData;
+    AsyncFence m_AsyncFence;
+
+private:
+    void DropTextureData();
+    void SetTexelSizeFromGLSize();
+    void MakeStore(int width, int height, TextureFormat format, int imageSize, int imageCount, int mipCount,
+                   bool initialize, bool allocate);
 };
+
+/// Uploads a 2D chain to device under the master texture limit and the
+/// device's size limit; false when crunched data could not be unpacked.
+bool UploadTexture2DData(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
+                         int mipCount, TextureFormat format, unsigned uploadFlags, TextureUsageMode usageMode,
+                         TextureColorSpace colorSpace, int masterTextureLimit, GfxDevice& device);

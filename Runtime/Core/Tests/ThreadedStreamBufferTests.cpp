@@ -310,3 +310,23 @@ TEST(ThreadedStreamBuffer, AValueLargerThanTheRingIsDroppedInsteadOfWaitingForev
     stream.WriteSubmitData();
     EXPECT_EQ(3u, stream.ReadValueType<uint32_t>());
 }
+
+TEST(ThreadedStreamBuffer, AWriterThatFillsTheRingWithoutSubmittingPublishesBeforeItWaits)
+{
+    // Three laps of the ring and no submission until the very end: the waiting
+    // writer publishes what it wrote, so the reader can make room.
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeThreaded, 4096);
+    const uint32_t kValues = 3 * 4096 / 4;
+    std::thread reader([&] {
+        for (uint32_t i = 0; i < kValues; ++i)
+        {
+            EXPECT_EQ(i, stream.ReadValueType<uint32_t>());
+            stream.ReadReleaseData();
+        }
+    });
+    for (uint32_t i = 0; i < kValues; ++i)
+        stream.WriteValueType(i);
+    stream.WriteSubmitData();
+    reader.join();
+    EXPECT_FALSE(stream.HasDataToRead());
+}

@@ -261,6 +261,12 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& p, size_type& e)
         return false;
     }
 
+    // Room comes only from the reader, which sees only what was submitted: a
+    // writer that filled the ring without submitting would wait forever. Every
+    // value before this one is complete, so publish them before waiting.
+    if (LoadShared(&m_Shared.writePos) != m_Writer.pos + m_Writer.base)
+        WriteSubmitData();
+
     size_type rounds = 0;
     do
     {

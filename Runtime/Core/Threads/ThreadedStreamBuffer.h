@@ -140,6 +140,15 @@ public:
     double GetReaderBlockedTime() const { return m_ReaderBlockedTime; }
     double GetWriterBlockedTime() const { return m_WriterBlockedTime; }
 
+    /// Starts a new measure of the writer's blocked time.
+    void ResetWriterBlockedTime() { m_WriterBlockedTime = 0.0; }
+    /// Wakes the reader if it waits, without publishing anything.
+    void SendWriteSignal();
+    /// Moves the writer's (reader's) position up to a multiple of alignment
+    /// (above 4); both sides align at the same places.
+    void AlignWriter(size_type alignment);
+    void AlignReader(size_type alignment);
+
     void SetReaderWaitHook(WaitHook hook) { m_ReaderWaitHook = hook; }
     void SetWriterWaitHook(WaitHook hook) { m_WriterWaitHook = hook; }
     void SetReaderSpinHook(SpinHook hook) { m_ReaderSpinHook = hook; }
@@ -167,10 +176,7 @@ private:
     size_type UpdateReaderEnd();
     void BlockWriter(size_type lastSeenReadPos);
     void BlockReader(size_type lastSeenWritePos);
-    void SendWriteSignal();
     void SendReadSignal();
-    void AlignWriter(size_type alignment);
-    void AlignReader(size_type alignment);
 
     Mode m_Mode;
     char* m_Buffer;

@@ -447,7 +447,6 @@ TEST(GfxDevice, CommonReloadResources)
     ServiceStandInCalls before = GetServiceStandInCalls();
     GfxTestLogCapture log;
     CommonReloadResources(4 | 1);
-    EXPECT_EQ(before.textureReloadAll + 1, GetServiceStandInCalls().textureReloadAll);
     EXPECT_EQ(before.renderTextureReleaseAll + 1, GetServiceStandInCalls().renderTextureReleaseAll);
     EXPECT_TRUE(log.messages.empty());
     CommonReloadResources(2);

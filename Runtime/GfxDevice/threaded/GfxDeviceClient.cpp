@@ -1,71 +1,1770 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
+#include <cstring>
+
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Objects/ErrorReporting.h"
+
+namespace
+{
+enum
+{
+    kRingSize = 8388608,
+    kViewSlot = 0,
+    kDeviceProjectionSlot = 1,
+    kViewProjectionSlot = 2,
+    kDirtyWorld = 1,
+    kDirtyView = 2,
+    kDirtyProjection = 4,
+    kSurfaceStructSize = 48,
+    kStreamChunkSize = 4096
+};
+
+bool IsDefaultBlend(const GfxBlendState& state)
+{
+    return state.srcBlend == kBlendOne && state.dstBlend == kBlendZero && state.srcBlendAlpha == kBlendOne &&
+           state.dstBlendAlpha == kBlendZero && state.blendOp == kBlendOpAdd && state.blendOpAlpha == kBlendOpAdd &&
+           !state.alphaToMask;
+}
+
+GfxBlendState FastBlendDesc(uint32_t mask)
+{
+    GfxBlendState state;
+    std::memset(&state, 0, sizeof(state));
+    state.renderTargetWriteMask = mask;
+    state.srcBlend = state.srcBlendAlpha = kBlendOne;
+    state.dstBlend = state.dstBlendAlpha = kBlendZero;
+    state.blendOp = state.blendOpAlpha = kBlendOpAdd;
+    return state;
+}
+
+inline uint32_t RoundUp4(uint32_t size) { return (size + 3u) & ~3u; }
+}
+
+ThreadedStreamBuffer* GfxDeviceClient::m_MainThreadCommandQueue = nullptr;
+
+ClientDeviceRenderSurface* GfxDeviceClient_AllocRenderSurface(bool colorSurface)
+{
+    void* memory = ORVEL_MALLOC_ALIGNED(kMemGfxDevice, kSurfaceStructSize, 16);
+    std::memset(memory, 0, kSurfaceStructSize);
+    ClientDeviceRenderSurface* surface = static_cast<ClientDeviceRenderSurface*>(memory);
+    surface->samples = 1;
+    surface->dim = kTexDim2D;
+    surface->colorSurface = colorSurface;
+    surface->backBuffer = false;
+    surface->internalHandle = nullptr;
+    return surface;
+}
+
+void GfxDeviceClient_DeallocRenderSurface(ClientDeviceRenderSurface* surface)
+{
+    if (surface != nullptr)
+        ORVEL_FREE(kMemGfxDevice, surface);
+}
+
+ClientVertexDeclaration* ThreadedVertexDeclarationCache::GetVertexDecl(const VertexChannelsInfo& channels)
+{
+    auto found = m_Declarations.find(channels);
+    if (found != m_Declarations.end())
+        return found->second;
+    ClientVertexDeclaration* declaration = ORVEL_NEW(ClientVertexDeclaration, kMemGfxThread)();
+    m_Declarations.emplace(channels, declaration);
+    return declaration;
+}
+
+void ThreadedVertexDeclarationCache::Clear()
+{
+    for (auto& entry : m_Declarations)
+        ORVEL_DELETE(entry.second, kMemGfxThread);
+    m_Declarations.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Life
 
 GfxDeviceClient::GfxDeviceClient(bool threaded, unsigned flags)
-    : m_Threaded(threaded)
-    , m_Flags(flags)
-    , m_RealDevice(nullptr)
+    : m_CreationFlags(flags)
     , m_DeviceWorker(nullptr)
-    , m_CurrentGPU(0)
+    , m_RealDevice(nullptr)
+    , m_Threaded(threaded)
+    , m_Serialize(threaded)
+    , m_RecordingDepth(0)
+    , m_CommandQueue(nullptr)
+    , m_CurrentContext(&m_DisplayListContext)
+    , m_TransformDirty(kDirtyWorld | kDirtyView | kDirtyProjection)
+    , m_Viewport(0, 0, 0, 0)
+    , m_ScissorRect(0, 0, 0, 0)
+    , m_ScissorEnabled(-1)
+    , m_ActiveRenderTargetCount(1)
+    , m_HasRandomWriteTarget(false)
     , m_ThreadOwnershipCount(0)
+    , m_CurrentCPUFence(0)
+    , m_CurrentGPU(0)
+    , m_PresentFrameID(0)
+    , m_PendingPresent(false)
+    , m_Wireframe(false)
+    , m_SRGBWrite(false)
 {
+    for (uint32_t mask = 0; mask < 16; ++mask)
+    {
+        m_FastBlendStates[mask].sourceState = FastBlendDesc(mask);
+        m_FastBlendStates[mask].internalState = nullptr;
+    }
+    for (int i = 0; i < 18; ++i)
+    {
+        m_FastDepthStates[i].sourceState.depthWrite = i >= 9;
+        m_FastDepthStates[i].sourceState.depthFunc = (uint8_t)(i % 9);
+        m_FastDepthStates[i].internalState = nullptr;
+    }
+    for (int cull = 0; cull < 3; ++cull)
+    {
+        std::memset(&m_FastRasterStates[cull].sourceState, 0, sizeof(GfxRasterState));
+        m_FastRasterStates[cull].sourceState.cullMode = (CullMode)cull;
+        m_FastRasterStates[cull].internalState = nullptr;
+    }
+
+    AllocCommandQueue();
+
+    m_WorldMatrix.SetIdentity();
+    m_ProjectionMatrix.SetIdentity();
+    m_WorldViewMatrix.SetIdentity();
+    m_BuiltinParamValues.SetMatrixParam(kViewSlot, Matrix4x4f::identity);
+    m_BuiltinParamValues.SetMatrixParam(kDeviceProjectionSlot, Matrix4x4f::identity);
+    m_BuiltinParamValues.SetMatrixParam(kViewProjectionSlot, Matrix4x4f::identity);
+    m_ActiveCubemapFace = -1;
+
     if ((flags & (kGfxCreateNoWorker | kGfxCreateSecondaryClient)) == 0)
-        m_DeviceWorker = CreateGfxDeviceWorker(4, nullptr);
+        m_DeviceWorker = CreateGfxDeviceWorker(4, m_CommandQueue);
+
+    ClientDeviceRenderSurface* color = GfxDeviceClient_AllocRenderSurface(true);
+    ClientDeviceRenderSurface* depth = GfxDeviceClient_AllocRenderSurface(false);
+    color->backBuffer = depth->backBuffer = true;
+    m_BackBufferColor = color;
+    m_BackBufferDepth = depth;
 }
 
 GfxDeviceClient::~GfxDeviceClient()
 {
-    ORVEL_DELETE(m_DeviceWorker, kMemGfxDevice);
+    CleanupSharedBuffers();
+    if (m_CurrentContext != nullptr)
+        SetRecordingDepth(0);
+    // A replaying worker leaves its loop only on the quit command, bound to a
+    // real device or not.
+    const bool workerReplays = m_DeviceWorker != nullptr && m_DeviceWorker->IsReplaying();
+    if (m_Threaded && (m_RealDevice != nullptr || workerReplays) && m_CommandQueue != nullptr)
+    {
+        WriteCommand(kGfxCmd_Quit);
+        SubmitCommands();
+        WaitForSignal();
+    }
+    m_VertexDeclarationCache.Clear();
+    ReleaseCommandQueue();
+    if (m_DeviceWorker != nullptr)
+        ORVEL_DELETE(m_DeviceWorker, kMemGfxDevice);
+    m_DeviceWorker = nullptr;
+    for (auto& entry : m_BlendStateMap)
+        ORVEL_DELETE(entry.second, kMemGfxThread);
+    for (auto& entry : m_StencilStateMap)
+        ORVEL_DELETE(entry.second, kMemGfxThread);
+    for (auto& entry : m_RasterStateMap)
+        ORVEL_DELETE(entry.second, kMemGfxThread);
+    GfxDeviceClient_DeallocRenderSurface(static_cast<ClientDeviceRenderSurface*>(m_BackBufferColor));
+    GfxDeviceClient_DeallocRenderSurface(static_cast<ClientDeviceRenderSurface*>(m_BackBufferDepth));
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
+}
+
+void GfxDeviceClient::AllocCommandQueue()
+{
+    if (m_Threaded)
+    {
+        m_DisplayListContext.commandQueue =
+            ORVEL_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeThreaded, kRingSize);
+        m_DisplayListContext.ClearState();
+    }
+    m_RecordingContext.commandQueue =
+        ORVEL_NEW(ThreadedStreamBuffer, kMemGfxThread)(ThreadedStreamBuffer::kModeGrowable, 0);
+    m_CurrentContext = &m_DisplayListContext;
+    m_CommandQueue = m_DisplayListContext.commandQueue;
+    if (Thread::CurrentThreadIsMainThread())
+        m_MainThreadCommandQueue = m_CommandQueue;
+}
+
+void GfxDeviceClient::ReleaseCommandQueue()
+{
+    if (m_MainThreadCommandQueue == m_DisplayListContext.commandQueue)
+        m_MainThreadCommandQueue = nullptr;
+    if (m_DisplayListContext.commandQueue != nullptr)
+        ORVEL_DELETE(m_DisplayListContext.commandQueue, kMemGfxThread);
+    if (m_RecordingContext.commandQueue != nullptr)
+        ORVEL_DELETE(m_RecordingContext.commandQueue, kMemGfxThread);
+    m_DisplayListContext.commandQueue = nullptr;
+    m_RecordingContext.commandQueue = nullptr;
+    m_CommandQueue = nullptr;
+    m_CurrentContext = nullptr;
 }
 
 void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* realDevice)
 {
     m_RealDevice = realDevice;
-    if (realDevice != nullptr)
-    {
-        m_Renderer = realDevice->GetRenderer();
-        m_MaxBufferedFrames = realDevice->GetMaxBufferedFrames();
-        m_FramebufferDepthFormat = realDevice->GetFramebufferDepthFormat();
-        m_CurrentGPU = realDevice->GetCurrentGPU();
-    }
-    else
+    if (realDevice == nullptr)
     {
         m_Renderer = kGfxRendererOpenGL;
         m_MaxBufferedFrames = 1;
         m_CurrentGPU = 0;
+        return;
     }
+    m_Renderer = realDevice->GetRenderer();
+    m_MaxBufferedFrames = realDevice->GetMaxBufferedFrames();
+    m_FramebufferDepthFormat = realDevice->GetFramebufferDepthFormat();
+    m_CurrentGPU = realDevice->GetCurrentGPU();
+    static_cast<ClientDeviceRenderSurface*>(m_BackBufferColor)->internalHandle =
+        realDevice->GetBackBufferColorSurface().object;
+    static_cast<ClientDeviceRenderSurface*>(m_BackBufferDepth)->internalHandle =
+        realDevice->GetBackBufferDepthSurface().object;
+    MakeFastRasterStates();
+    MakeFastDepthStates();
+    MakeFastBlendStates();
+}
+
+void GfxDeviceClient::MakeFastBlendStates()
+{
+    for (ClientDeviceBlendState& state : m_FastBlendStates)
+        state.internalState = m_RealDevice->CreateBlendState(state.sourceState);
+}
+
+void GfxDeviceClient::MakeFastDepthStates()
+{
+    for (ClientDeviceDepthState& state : m_FastDepthStates)
+        state.internalState = m_RealDevice->CreateDepthState(state.sourceState);
+}
+
+void GfxDeviceClient::MakeFastRasterStates()
+{
+    for (ClientDeviceRasterState& state : m_FastRasterStates)
+        state.internalState = m_RealDevice->CreateRasterState(state.sourceState);
+}
+
+ClientDeviceBlendState* GfxDeviceClient::GetFastBlendState(const GfxBlendState& state)
+{
+    return &m_FastBlendStates[state.renderTargetWriteMask & 15u];
+}
+
+ClientDeviceDepthState* GfxDeviceClient::GetFastDepthState(const GfxDepthState& state)
+{
+    return &m_FastDepthStates[(state.depthWrite ? 9 : 0) + state.depthFunc % 9];
+}
+
+ClientDeviceRasterState* GfxDeviceClient::GetFastRasterState(const GfxRasterState& state)
+{
+    return &m_FastRasterStates[(uint32_t)state.cullMode % 3u];
+}
+
+// ---------------------------------------------------------------------------
+// The stream
+
+void GfxDeviceClient::WriteCommand(uint32_t command)
+{
+    m_CommandQueue->WriteValueType<uint32_t>(command);
+}
+
+template<class T>
+void GfxDeviceClient::WriteRecord(const T& record)
+{
+    m_CommandQueue->AlignWriter(GfxCmdAlignment<T>());
+    m_CommandQueue->WriteValueType(record);
+}
+
+void GfxDeviceClient::WritePointer(const void* pointer)
+{
+    m_CommandQueue->AlignWriter(8);
+    m_CommandQueue->WriteValueType(pointer);
+}
+
+void GfxDeviceClient::SubmitCommands()
+{
+    m_CommandQueue->WriteSubmitData();
+}
+
+void GfxDeviceClient::WaitForSignal()
+{
+    if (m_DeviceWorker == nullptr || (m_CreationFlags & kGfxCreateSecondaryClient) != 0)
+        return;
+    if (!m_DeviceWorker->IsReplaying())
+        return; // nobody replays this stream: no reply will come
+    m_DeviceWorker->WaitForSignal();
+}
+
+void GfxDeviceClient::DoLockstep()
+{
+    if (!Thread::CurrentThreadIsMainThread() || m_RecordingDepth != 0 || m_CommandQueue == nullptr)
+        return;
+    SubmitCommands();
+    if (m_DeviceWorker != nullptr && m_DeviceWorker->IsReplaying())
+        m_DeviceWorker->LockstepWait();
+}
+
+void GfxDeviceClient::WakeRenderThread()
+{
+    if (m_CommandQueue != nullptr)
+        m_CommandQueue->SendWriteSignal();
+}
+
+void GfxDeviceClient::WriteBufferData(const void* data, int size, bool passPointer)
+{
+    if (passPointer)
+    {
+        WritePointer(data);
+        return;
+    }
+    const uint32_t bytes = size < 0 ? 0u : (uint32_t)size;
+    if (bytes > m_CommandQueue->GetMaxNonStreamSize() && m_RecordingDepth == 0)
+    {
+        m_CommandQueue->WriteStreamingData(data, bytes, 4, kStreamChunkSize);
+        return;
+    }
+    SubmitCommands();
+    void* destination = m_CommandQueue->GetWriteDataPointer(RoundUp4(bytes));
+    if (bytes != 0)
+        std::memcpy(destination, data, bytes);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::SetRecordingDepth(int depth)
+{
+    m_RecordingDepth = depth;
+    if (depth > 0)
+    {
+        m_CurrentContext = &m_RecordingContext;
+        m_CommandQueue = m_RecordingContext.commandQueue;
+    }
+    else
+    {
+        m_CurrentContext = &m_DisplayListContext;
+        m_CommandQueue = m_DisplayListContext.commandQueue;
+    }
+}
+
+void GfxDeviceClient::UpdateShadersActive(const bool active[6])
+{
+    for (int i = 0; i < 6; ++i)
+        m_CurrentContext->shadersActive[i] = active[i];
+}
+
+void GfxDeviceClient::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_WorldMatrix.SetIdentity();
+    m_ProjectionMatrix.SetIdentity();
+    m_WorldViewMatrix.SetIdentity();
+    m_BuiltinParamValues.SetMatrixParam(kViewSlot, Matrix4x4f::identity);
+    m_BuiltinParamValues.SetMatrixParam(kDeviceProjectionSlot, Matrix4x4f::identity);
+    m_BuiltinParamValues.SetMatrixParam(kViewProjectionSlot, Matrix4x4f::identity);
+    m_TransformDirty = kDirtyWorld | kDirtyView | kDirtyProjection;
+    if (!m_Serialize)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->InvalidateState();
+        return;
+    }
+    WriteCommand(kGfxCmd_InvalidateState);
+}
+
+void GfxDeviceClient::CopyContextDataFrom(const GfxDevice& other)
+{
+    if (&other == this)
+        return;
+    GfxDevice::CopyContextDataFrom(other);
+    m_ActiveRenderTargetCount = 0;
+    for (RenderSurfaceHandle& color : m_ActiveRenderColorSurfaces)
+        color.Reset();
+    m_ActiveRenderDepthSurface.Reset();
+}
+
+bool GfxDeviceClient::IsCallingThreadRealDeviceOwner() const
+{
+    return m_ThreadOwnershipCount > 0 && IsRealGfxDeviceThreadOwner();
 }
 
 void GfxDeviceClient::AcquireThreadOwnership()
 {
     if (!m_Threaded)
         return;
-    if (m_ThreadOwnershipCount++ == 0 && m_RealDevice != nullptr)
-    {
+    if (m_ThreadOwnershipCount++ != 0)
+        return;
+    WriteCommand(kGfxCmd_AcquireThreadOwnership);
+    SubmitCommands();
+    WaitForSignal();
+    if (m_RealDevice != nullptr)
         m_RealDevice->AcquireThreadOwnership();
-        SetRealGfxDeviceThreadOwnership();
-    }
+    SetRealGfxDeviceThreadOwnership();
+    m_Serialize = false;
 }
 
 void GfxDeviceClient::ReleaseThreadOwnership()
 {
     if (!m_Threaded || m_ThreadOwnershipCount == 0)
         return;
-    if (--m_ThreadOwnershipCount == 0 && m_RealDevice != nullptr)
+    if (--m_ThreadOwnershipCount != 0)
+        return;
+    if (m_RealDevice != nullptr)
         m_RealDevice->ReleaseThreadOwnership();
+    m_Serialize = true;
+    WriteCommand(kGfxCmd_ReleaseThreadOwnership);
+    SubmitCommands();
+    WaitForSignal();
 }
 
-// Without a command stream every operation runs on the real device at once;
-// a client without one answers with defaults.
-#define GFX_DEVICE_PURE_OP(ret, name, params, args, qualifiers) \
-    ret GfxDeviceClient::name params qualifiers \
+unsigned GfxDeviceClient::InsertCPUFence()
+{
+    if (!m_Threaded)
+        return 0;
+    WriteCommand(kGfxCmd_InsertCPUFence);
+    SubmitCommands();
+    return ++m_CurrentCPUFence;
+}
+
+unsigned GfxDeviceClient::GetNextCPUFence()
+{
+    return m_Threaded ? m_CurrentCPUFence + 1 : 0;
+}
+
+void GfxDeviceClient::WaitOnCPUFence(unsigned fence)
+{
+    if (!m_Threaded)
+        return;
+    if ((int)(fence - m_CurrentCPUFence) > 0)
+    {
+        ErrorString("CPU fence is invalid or very old!");
+        return;
+    }
+    if (m_DeviceWorker != nullptr && m_DeviceWorker->IsReplaying())
+        m_DeviceWorker->WaitOnCPUFence(fence);
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+#define CLIENT_DIRECT(call) \
+    if (!m_Serialize) \
     { \
         if (m_RealDevice != nullptr) \
-            return m_RealDevice->name args; \
-        return GfxDeviceDefaultResult<ret>::Get(); \
+            m_RealDevice->call; \
+        return; \
     }
-#include "Runtime/GfxDevice/GfxDevicePureOperations.inc"
-#undef GFX_DEVICE_PURE_OP
+
+#define CLIENT_DIRECT_THREADED(call) \
+    if (!m_Threaded) \
+    { \
+        if (m_RealDevice != nullptr) \
+            m_RealDevice->call; \
+        return; \
+    }
+
+void GfxDeviceClient::Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil)
+{
+    CLIENT_DIRECT(Clear(clearFlags, color, depth, stencil));
+    WriteCommand(kGfxCmd_Clear);
+    GfxCmdClear record = { clearFlags, { color.r, color.g, color.b, color.a }, depth, stencil };
+    WriteRecord(record);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::SetMaxBufferedFrames(int bufferSize)
+{
+    GfxDevice::SetMaxBufferedFrames(bufferSize);
+    CLIENT_DIRECT(SetMaxBufferedFrames(bufferSize));
+    WriteCommand(kGfxCmd_SetMaxBufferedFrames);
+    m_CommandQueue->WriteValueType<int32_t>(bufferSize);
+}
+
+void GfxDeviceClient::SetUserBackfaceMode(bool enable)
+{
+    m_UserBackfaceMode = enable;
+    CLIENT_DIRECT(SetUserBackfaceMode(enable));
+    WriteCommand(kGfxCmd_SetUserBackfaceMode);
+    m_CommandQueue->WriteValueType<uint32_t>(enable ? 1u : 0u);
+}
+
+void GfxDeviceClient::SetForceCullMode(CullMode mode)
+{
+    m_ForceCullMode = mode;
+    CLIENT_DIRECT(SetForceCullMode(mode));
+    WriteCommand(kGfxCmd_SetForceCullMode);
+    m_CommandQueue->WriteValueType<int32_t>(mode);
+}
+
+void GfxDeviceClient::SetWireframe(bool wire)
+{
+    m_Wireframe = wire;
+    CLIENT_DIRECT(SetWireframe(wire));
+    WriteCommand(kGfxCmd_SetWireframe);
+    m_CommandQueue->WriteValueType<uint32_t>(wire ? 1u : 0u);
+}
+
+void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
+{
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    CLIENT_DIRECT(SetInvertProjectionMatrix(enable));
+    WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
+    m_CommandQueue->WriteValueType<uint32_t>(enable ? 1u : 0u);
+}
+
+void GfxDeviceClient::RenderTargetBarrier()
+{
+    CLIENT_DIRECT(RenderTargetBarrier());
+    WriteCommand(kGfxCmd_RenderTargetBarrier);
+}
+
+const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+{
+    if (IsDefaultBlend(state))
+        return GetFastBlendState(state);
+    auto found = m_BlendStateMap.find(state);
+    if (found != m_BlendStateMap.end())
+        return found->second;
+    ClientDeviceBlendState* object = ORVEL_NEW(ClientDeviceBlendState, kMemGfxThread)();
+    object->sourceState = state;
+    object->internalState = nullptr;
+    m_BlendStateMap.emplace(state, object);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateBlendState);
+        WritePointer(object);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+        object->internalState = m_RealDevice->CreateBlendState(state);
+    return object;
+}
+
+const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
+{
+    return GetFastDepthState(state);
+}
+
+const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
+{
+    auto found = m_StencilStateMap.find(state);
+    if (found != m_StencilStateMap.end())
+        return found->second;
+    ClientDeviceStencilState* object = ORVEL_NEW(ClientDeviceStencilState, kMemGfxThread)();
+    object->sourceState = state;
+    object->internalState = nullptr;
+    m_StencilStateMap.emplace(state, object);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateStencilState);
+        WritePointer(object);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+        object->internalState = m_RealDevice->CreateStencilState(state);
+    return object;
+}
+
+const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
+{
+    if (state.depthBias == 0 && state.slopeScaledDepthBias == 0.0f && (uint32_t)state.cullMode < 3u)
+        return GetFastRasterState(state);
+    auto found = m_RasterStateMap.find(state);
+    if (found != m_RasterStateMap.end())
+        return found->second;
+    ClientDeviceRasterState* object = ORVEL_NEW(ClientDeviceRasterState, kMemGfxThread)();
+    object->sourceState = state;
+    object->internalState = nullptr;
+    m_RasterStateMap.emplace(state, object);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateRasterState);
+        WritePointer(object);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+        object->internalState = m_RealDevice->CreateRasterState(state);
+    return object;
+}
+
+void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
+{
+    CLIENT_DIRECT(SetBlendState(state ? static_cast<const ClientDeviceBlendState*>(state)->internalState : nullptr));
+    WriteCommand(kGfxCmd_SetBlendState);
+    WritePointer(state);
+}
+
+void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
+{
+    CLIENT_DIRECT(
+        SetRasterState(state ? static_cast<const ClientDeviceRasterState*>(state)->internalState : nullptr));
+    WriteCommand(kGfxCmd_SetRasterState);
+    WritePointer(state);
+}
+
+void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
+{
+    CLIENT_DIRECT(SetDepthState(state ? static_cast<const ClientDeviceDepthState*>(state)->internalState : nullptr));
+    WriteCommand(kGfxCmd_SetDepthState);
+    WritePointer(state);
+}
+
+void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    CLIENT_DIRECT(SetStencilState(
+        state ? static_cast<const ClientDeviceStencilState*>(state)->internalState : nullptr, stencilRef));
+    WriteCommand(kGfxCmd_SetStencilState);
+    WritePointer(state);
+    m_CommandQueue->WriteValueType<int32_t>(stencilRef);
+}
+
+void GfxDeviceClient::SetStencilRefWhenStencilWasSkipped(int stencilRef)
+{
+    m_StencilRefWhenStencilWasSkipped = stencilRef;
+    if (m_CurrentContext != nullptr)
+        m_CurrentContext->stencilRef = stencilRef;
+}
+
+void GfxDeviceClient::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    CLIENT_DIRECT(SetSRGBWrite(enable));
+    WriteCommand(kGfxCmd_SetSRGBWrite);
+    m_CommandQueue->WriteValueType<uint32_t>(enable ? 1u : 0u);
+}
+
+void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldMatrix = matrix;
+    m_TransformDirty |= kDirtyWorld;
+    CLIENT_DIRECT(SetWorldMatrix(matrix));
+    WriteCommand(kGfxCmd_SetWorldMatrix);
+    m_CommandQueue->WriteValueType(matrix);
+}
+
+void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    m_BuiltinParamValues.SetMatrixParam(kViewSlot, matrix);
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(&m_BuiltinParamValues.GetMatrixParam(kDeviceProjectionSlot), &matrix, &viewProjection);
+    m_BuiltinParamValues.SetMatrixParam(kViewProjectionSlot, viewProjection);
+    m_WorldMatrix.SetIdentity();
+    m_TransformDirty |= kDirtyWorld | kDirtyView;
+    CLIENT_DIRECT(SetViewMatrix(matrix));
+    WriteCommand(kGfxCmd_SetViewMatrix);
+    m_CommandQueue->WriteValueType(matrix);
+}
+
+void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_ProjectionMatrix = matrix;
+    Matrix4x4f device = matrix;
+    CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesOpenGLTextureCoords, m_InvertProjectionMatrix);
+    m_BuiltinParamValues.SetMatrixParam(kDeviceProjectionSlot, device);
+    m_TransformDirty |= kDirtyProjection;
+    CLIENT_DIRECT(SetProjectionMatrix(matrix));
+    WriteCommand(kGfxCmd_SetProjectionMatrix);
+    m_CommandQueue->WriteValueType(matrix);
+}
+
+const Matrix4x4f& GfxDeviceClient::GetWorldViewMatrix() const
+{
+    if (m_TransformDirty & (kDirtyWorld | kDirtyView))
+    {
+        MultiplyMatrices4x4(&m_BuiltinParamValues.GetMatrixParam(kViewSlot), &m_WorldMatrix, &m_WorldViewMatrix);
+        m_TransformDirty &= ~(uint32_t)(kDirtyWorld | kDirtyView);
+    }
+    return m_WorldViewMatrix;
+}
+
+const Matrix4x4f& GfxDeviceClient::GetViewMatrix() const
+{
+    return m_BuiltinParamValues.GetMatrixParam(kViewSlot);
+}
+
+const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
+{
+    return m_BuiltinParamValues.GetMatrixParam(kDeviceProjectionSlot);
+}
+
+void GfxDeviceClient::SetLODFade(float fade)
+{
+    GfxDevice::SetLODFade(fade);
+    CLIENT_DIRECT(SetLODFade(fade));
+    WriteCommand(kGfxCmd_SetLODFade);
+    m_CommandQueue->WriteValueType(fade);
+}
+
+void GfxDeviceClient::SetBackfaceMode(bool backface)
+{
+    CLIENT_DIRECT(SetBackfaceMode(backface));
+    WriteCommand(kGfxCmd_SetBackfaceMode);
+    m_CommandQueue->WriteValueType<uint32_t>(backface ? 1u : 0u);
+}
+
+void GfxDeviceClient::SetViewport(const RectT<int>& rect)
+{
+    m_Viewport = rect;
+    CLIENT_DIRECT(SetViewport(rect));
+    WriteCommand(kGfxCmd_SetViewport);
+    m_CommandQueue->WriteValueType(rect);
+}
+
+void GfxDeviceClient::SetScissorRect(const RectT<int>& rect)
+{
+    m_ScissorRect = rect;
+    m_ScissorEnabled = 1;
+    CLIENT_DIRECT(SetScissorRect(rect));
+    WriteCommand(kGfxCmd_SetScissorRect);
+    m_CommandQueue->WriteValueType(rect);
+}
+
+void GfxDeviceClient::DisableScissor()
+{
+    m_ScissorEnabled = 0;
+    CLIENT_DIRECT(DisableScissor());
+    WriteCommand(kGfxCmd_DisableScissor);
+}
+
+void GfxDeviceClient::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
+{
+    CLIENT_DIRECT(SetTextures(shaderType, count, textures));
+    const uint32_t n = count < 0 ? 0u : (uint32_t)count;
+    WriteCommand(kGfxCmd_SetTextures);
+    GfxCmdSetTextures header = { (uint32_t)shaderType, n };
+    m_CommandQueue->WriteValueType(header);
+    if (n != 0)
+        std::memcpy(m_CommandQueue->GetWriteDataPointer(n * sizeof(GfxTextureParam)), textures,
+                    n * sizeof(GfxTextureParam));
+}
+
+void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
+                                       TextureWrapMode wrap, int anisoLevel, float mipBias, bool hasMipMap,
+                                       TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode)
+{
+    CLIENT_DIRECT_THREADED(SetTextureParams(texture, dimension, filter, wrap, anisoLevel, mipBias, hasMipMap,
+                                            colorSpace, shadowSamplingMode));
+    WriteCommand(kGfxCmd_SetTextureParams);
+    GfxCmdSetTextureParams record;
+    std::memset(&record, 0, sizeof(record));
+    record.texture = texture;
+    record.dimension = dimension;
+    record.filter = filter;
+    record.wrap = wrap;
+    record.anisoLevel = anisoLevel;
+    record.mipBias = mipBias;
+    record.hasMipMap = hasMipMap;
+    record.colorSpace = colorSpace;
+    record.shadowSamplingMode = shadowSamplingMode;
+    WriteRecord(record);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    CLIENT_DIRECT(SetShaderPropertiesCopied(properties));
+    const uint64_t size = properties.GetSerializeSize();
+    WriteCommand(kGfxCmd_SetShaderPropertiesCopied);
+    m_CommandQueue->AlignWriter(8);
+    m_CommandQueue->WriteValueType(size);
+    properties.SerializeTo((uint8_t*)m_CommandQueue->GetWriteDataPointer((uint32_t)size));
+}
+
+void GfxDeviceClient::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
+{
+    CLIENT_DIRECT(SetShaderPropertiesShared(properties));
+    properties.AddRef();
+    WriteCommand(kGfxCmd_SetShaderPropertiesShared);
+    WritePointer(&properties);
+}
+
+GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
+                                              CreateGpuProgramOutput& output)
+{
+    if (!m_Threaded)
+        return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(type, source, output) : nullptr;
+    GpuProgram* result = nullptr;
+    GfxCmdCreateGpuProgram record = { type, source.data(), (uint32_t)source.size(), &output, &result };
+    WriteCommand(kGfxCmd_CreateGpuProgram);
+    WriteRecord(record);
+    SubmitCommands();
+    WaitForSignal();
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    return result;
+}
+
+void GfxDeviceClient::SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
+                                           const ShaderPropertySheet* globalProperties)
+{
+    DisplayListContext& context = *m_CurrentContext;
+    for (bool& active : context.shadersActive)
+        active = false;
+    GfxCmdSetShaders record;
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        record.programs[stage] = nullptr;
+        record.params[stage] = nullptr;
+        Lumora::SubProgram* sub = programs != nullptr ? programs[stage] : nullptr;
+        if (sub == nullptr || sub->GetGpuProgram() == nullptr)
+            continue;
+        GpuProgramParameters& params = sub->GetParams();
+        if (!params.IsReady())
+            params.MakeReady();
+        record.programs[stage] = sub->GetGpuProgram();
+        record.params[stage] = &params;
+        const int programStage = sub->GetGpuProgram()->GetStage();
+        if (programStage == GpuProgram::kStageVertexAndFragment)
+            context.shadersActive[kShaderVertex] = context.shadersActive[kShaderFragment] = true;
+        else if (programStage == stage)
+            context.shadersActive[stage] = true;
+    }
+    context.hasSetShaders = true;
+
+    if (!m_Serialize)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        if (!m_RealDevice->IsThreadable())
+        {
+            m_RealDevice->SetShadersMainThread(programs, localProperties, globalProperties);
+            return;
+        }
+        const uint8_t* buffers[kShaderTypeCount];
+        uint8_t* packed = GraphicsHelper::PrepareShaderParameterBuffer(record.programs, record.params,
+                                                                       localProperties, globalProperties, buffers);
+        m_RealDevice->SetShadersThreadable(record.programs, record.params, buffers);
+        if (packed != nullptr)
+            ORVEL_FREE(kMemGfxDevice, packed);
+        return;
+    }
+
+    WriteCommand(kGfxCmd_SetShadersMainThread);
+    WriteRecord(record);
+    dynamic_array<uint8_t>& scratch = GetParamValuesScratch();
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (record.programs[stage] == nullptr)
+            continue;
+        scratch.clear();
+        if (record.params[stage]->PrepareValues(localProperties, globalProperties, scratch))
+            context.needsPatching = true;
+        const uint32_t size = (uint32_t)scratch.size();
+        m_CommandQueue->WriteValueType(size);
+        if (size != 0)
+            std::memcpy(m_CommandQueue->GetWriteDataPointer(RoundUp4(size)), scratch.data(), size);
+    }
+}
+
+bool GfxDeviceClient::IsShaderActive(ShaderType shaderType) const
+{
+    return m_CurrentContext != nullptr && (unsigned)shaderType < 6u && m_CurrentContext->shadersActive[shaderType];
+}
+
+void GfxDeviceClient::DestroySubProgram(Lumora::SubProgram* subProgram)
+{
+    CLIENT_DIRECT(DestroySubProgram(subProgram));
+    WriteCommand(kGfxCmd_DestroySubProgram);
+    WritePointer(subProgram);
+}
+
+void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
+{
+    if (m_Threaded && !IsCallingThreadRealDeviceOwner())
+    {
+        WriteCommand(kGfxCmd_DestroyGpuProgram);
+        WritePointer(program);
+        return;
+    }
+    if (m_RealDevice != nullptr)
+        m_RealDevice->DestroyGpuProgram(program);
+}
+
+void GfxDeviceClient::SetConstantBufferInfo(int id, int size)
+{
+    CLIENT_DIRECT(SetConstantBufferInfo(id, size));
+    WriteCommand(kGfxCmd_SetConstantBufferInfo);
+    GfxCmdSetConstantBufferInfo record = { id, size };
+    WriteRecord(record);
+}
+
+// ---------------------------------------------------------------------------
+// Buffers, declarations, draws, jobs, batching, statistics and skinning
+
+namespace
+{
+GfxBuffer* RealBuffer(GfxBuffer* buffer)
+{
+    return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->realBuffer : nullptr;
+}
+}
+
+GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
+{
+    ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(kGfxBufferTargetIndex);
+    OnCreateBuffer(buffer);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateIndexBuffer);
+        WritePointer(buffer);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+        buffer->realBuffer = m_RealDevice->CreateIndexBuffer();
+    return buffer;
+}
+
+GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
+{
+    ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(kGfxBufferTargetVertex);
+    OnCreateBuffer(buffer);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateVertexBuffer);
+        WritePointer(buffer);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+        buffer->realBuffer = m_RealDevice->CreateVertexBuffer();
+    return buffer;
+}
+
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size,
+                                   const void* data, unsigned flags)
+{
+    buffer->SetDescription(mode, label, size);
+    if (!m_Serialize)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UpdateBuffer(RealBuffer(buffer), mode, label, size, data, flags);
+        return;
+    }
+    GfxCmdUpdateBuffer record = { static_cast<ThreadedBuffer*>(buffer), mode, label, size, flags,
+                                  data != nullptr ? 1u : 0u };
+    WriteCommand(kGfxCmd_UpdateBuffer);
+    WriteRecord(record);
+    if (data != nullptr)
+        WriteBufferData(data, (int)size, (flags & 1u) != 0);
+}
+
+void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    if (!m_Serialize)
+        return m_RealDevice != nullptr ? m_RealDevice->BeginBufferWrite(RealBuffer(buffer), offset, size) : nullptr;
+    ThreadedBuffer* threaded = static_cast<ThreadedBuffer*>(buffer);
+    if (offset == 0 && size == 0)
+        size = (size_t)buffer->GetBufferSize();
+    if (threaded->stagingData != nullptr)
+        ORVEL_FREE(kMemGfxThread, threaded->stagingData);
+    threaded->stagingData = size != 0 ? ORVEL_MALLOC_ALIGNED(kMemGfxThread, size, 32) : nullptr;
+    threaded->stagingOffset = offset;
+    threaded->stagingSize = size;
+    return threaded->stagingData;
+}
+
+void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    if (!m_Serialize)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->EndBufferWrite(RealBuffer(buffer), bytesWritten);
+        return;
+    }
+    ThreadedBuffer* threaded = static_cast<ThreadedBuffer*>(buffer);
+    if (bytesWritten > threaded->stagingSize)
+        bytesWritten = (size_t)threaded->stagingSize; // never more than was staged
+    GfxCmdEndBufferWrite record = { threaded, threaded->stagingOffset, bytesWritten };
+    WriteCommand(kGfxCmd_EndBufferWrite);
+    WriteRecord(record);
+    WriteBufferData(threaded->stagingData, (int)bytesWritten, false);
+    if (threaded->stagingData != nullptr)
+        ORVEL_FREE(kMemGfxThread, threaded->stagingData);
+    threaded->stagingData = nullptr;
+    threaded->stagingOffset = threaded->stagingSize = 0;
+}
+
+void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    OnDeleteBuffer(buffer);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DeleteBuffer);
+        WritePointer(buffer);
+        SubmitCommands();
+        return;
+    }
+    ThreadedBuffer* threaded = static_cast<ThreadedBuffer*>(buffer);
+    if (m_RealDevice != nullptr && threaded->realBuffer != nullptr)
+        m_RealDevice->DeleteBuffer(threaded->realBuffer);
+    if (threaded->stagingData != nullptr)
+        ORVEL_FREE(kMemGfxThread, threaded->stagingData);
+    ORVEL_DELETE(threaded, kMemGfxThread);
+}
+
+VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    ClientVertexDeclaration* declaration = m_VertexDeclarationCache.GetVertexDecl(channels);
+    if (declaration->initialized)
+        return declaration;
+    if (m_Threaded)
+    {
+        GfxCmdGetVertexDeclaration record = { declaration, channels };
+        WriteCommand(kGfxCmd_GetVertexDeclaration);
+        WriteRecord(record);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+        declaration->realDeclaration = m_RealDevice->GetVertexDeclaration(channels);
+    declaration->initialized = true;
+    return declaration;
+}
+
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                                  const ChannelAssigns& channels)
+{
+    ClientVertexDeclaration* clientDeclaration = static_cast<ClientVertexDeclaration*>(declaration);
+    const uint32_t nStreams = streamCount < 0 ? 0u : (uint32_t)streamCount;
+    const uint32_t nRanges = rangeCount < 0 ? 0u : (uint32_t)rangeCount;
+    if (!m_Threaded)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        VertexStreamSource realStreams[8];
+        const uint32_t n = nStreams < 8 ? nStreams : 8;
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            realStreams[i] = streams[i];
+            realStreams[i].buffer = RealBuffer(streams[i].buffer);
+        }
+        m_RealDevice->DrawBuffers(RealBuffer(indexBuffer), realStreams, (int)n, ranges, (int)nRanges,
+                                  clientDeclaration ? clientDeclaration->realDeclaration : nullptr, channels);
+        return;
+    }
+    GfxCmdDrawBuffers header = { static_cast<ThreadedBuffer*>(indexBuffer), nStreams, nRanges, clientDeclaration,
+                                 channels };
+    WriteCommand(kGfxCmd_DrawBuffers);
+    WriteRecord(header);
+    for (uint32_t i = 0; i < nStreams; ++i)
+        WriteRecord(streams[i]);
+    if (nRanges != 0)
+        std::memcpy(m_CommandQueue->GetWriteDataPointer(nRanges * sizeof(DrawBuffersRange)), ranges,
+                    nRanges * sizeof(DrawBuffersRange));
+    SubmitCommands();
+}
+
+DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
+{
+    return ORVEL_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
+}
+
+void GfxDeviceClient::SwapDynamicVBOBuffers(uint32_t frame)
+{
+    CLIENT_DIRECT_THREADED(SwapDynamicVBOBuffers(frame));
+    WriteCommand(kGfxCmd_SwapDynamicVBOBuffers);
+    m_CommandQueue->WriteValueType<uint32_t>(frame);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc* function,
+                                                   const GeometryJobInstruction* instructions, uint32_t count)
+{
+    if (!m_Threaded)
+    {
+        m_GeometryJobs.ScheduleGeometryJobs(*this, function, instructions, count, true);
+        return;
+    }
+    GfxCmdScheduleGeometryJobs header = { function, count };
+    WriteCommand(kGfxCmd_ScheduleGeometryJobsInternal);
+    WriteRecord(header);
+    for (uint32_t i = 0; i < count; ++i)
+        WriteRecord(instructions[i]);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* function,
+                                                             const GeometryJobInstruction* instructions,
+                                                             uint32_t count, GfxPrimitiveType primitiveType,
+                                                             DynamicVBOChunkHandle* outHandle)
+{
+    if (!m_Threaded)
+    {
+        m_GeometryJobs.ScheduleDynamicVBOGeometryJobs(*this, function, instructions, count, primitiveType, outHandle);
+        return;
+    }
+    *outHandle = GetDynamicVBO().AllocateHandle();
+    GfxCmdScheduleGeometryJobs header = { function, count };
+    WriteCommand(kGfxCmd_ScheduleDynamicVBOGeometryJobsInternal);
+    WriteRecord(header);
+    for (uint32_t i = 0; i < count; ++i)
+        WriteRecord(instructions[i]);
+    m_CommandQueue->WriteValueType<int32_t>(primitiveType);
+    WriteRecord(*outHandle);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::PutGeometryJobFence(UniqueSmallID fence)
+{
+    if (!m_GeometryJobFences.Exists(fence))
+        return;
+    m_GeometryJobFences.DestroyID(fence);
+    const uint32_t index = fence & 0x00FFFFFFu;
+    if (!m_Threaded)
+    {
+        m_GeometryJobs.PutGeometryJobFence(*this, index);
+        return;
+    }
+    WriteCommand(kGfxCmd_PutGeometryJobFence);
+    m_CommandQueue->WriteValueType<uint32_t>(index);
+}
+
+void GfxDeviceClient::EndGeometryJobFrame()
+{
+    m_GeometryJobFences.DestroyAllIndices();
+    if (!m_Threaded)
+    {
+        m_GeometryJobs.EndGeometryJobFrame(*this);
+        return;
+    }
+    WriteCommand(kGfxCmd_EndGeometryJobFrame);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::AddStaticBatchStats(int primitives, int vertices, int objects)
+{
+    CLIENT_DIRECT_THREADED(AddStaticBatchStats(primitives, vertices, objects));
+    GfxCmdThreeInts record = { primitives, vertices, objects };
+    WriteCommand(kGfxCmd_AddStaticBatchStats);
+    WriteRecord(record);
+}
+
+void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, size_t stride,
+                                           VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                                           GfxPrimitiveType topology)
+{
+    CLIENT_DIRECT_THREADED(BeginDynamicBatching(channels, channelMask, stride, declaration, vertexCount, indexCount,
+                                                topology));
+    GfxCmdBeginDynamicBatching record = { channels, channelMask, (uint32_t)stride, declaration, vertexCount,
+                                          indexCount, topology };
+    WriteCommand(kGfxCmd_BeginDynamicBatching);
+    WriteRecord(record);
+}
+
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices,
+                                       uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                                       uint32_t indexCount, uint32_t transformFlags)
+{
+    CLIENT_DIRECT_THREADED(
+        DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags));
+    GfxCmdDynamicBatchMesh record = { matrix, vertices, firstVertex, vertexCount, indices, indexCount,
+                                      transformFlags };
+    WriteCommand(kGfxCmd_DynamicBatchMesh);
+    WriteRecord(record);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::EndDynamicBatching(TransformType transformType)
+{
+    CLIENT_DIRECT_THREADED(EndDynamicBatching(transformType));
+    WriteCommand(kGfxCmd_EndDynamicBatching);
+    m_CommandQueue->WriteValueType<int32_t>((int32_t)transformType);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::AddBatchingStats(int primitives, int vertices, int objects)
+{
+    CLIENT_DIRECT_THREADED(AddBatchingStats(primitives, vertices, objects));
+    GfxCmdThreeInts record = { primitives, vertices, objects };
+    WriteCommand(kGfxCmd_AddBatchingStats);
+    WriteRecord(record);
+}
+
+void GfxDeviceClient::AddSetPassStat()
+{
+    CLIENT_DIRECT_THREADED(AddSetPassStat());
+    WriteCommand(kGfxCmd_AddSetPassStat);
+}
+
+void GfxDeviceClient::ReleaseSharedMeshData(const ThreadSharedObject* data)
+{
+    if (!m_Threaded)
+    {
+        GfxDevice::ReleaseSharedMeshData(data);
+        return;
+    }
+    WriteCommand(kGfxCmd_ReleaseSharedMeshData);
+    WritePointer(data);
+}
+
+void GfxDeviceClient::ReleaseSharedTextureData(const ThreadSharedObject* data)
+{
+    if (!m_Threaded)
+    {
+        GfxDevice::ReleaseSharedTextureData(data);
+        return;
+    }
+    WriteCommand(kGfxCmd_ReleaseSharedTextureData);
+    WritePointer(data);
+}
+
+void GfxDeviceClient::ReleaseAsyncCommandHeader(const ThreadSharedObject* header)
+{
+    if (!m_Threaded)
+    {
+        GfxDevice::ReleaseAsyncCommandHeader(header);
+        return;
+    }
+    WriteCommand(kGfxCmd_ReleaseAsyncCommandHeader);
+    WritePointer(header);
+}
+
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    ThreadedGPUSkinPoseBuffer* buffer = ORVEL_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
+    if (m_Threaded)
+    {
+        WriteCommand(kGfxCmd_CreateGPUSkinPoseBuffer);
+        WritePointer(buffer);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+        buffer->realBuffer = m_RealDevice->CreateGPUSkinPoseBuffer();
+    return buffer;
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    if (m_Threaded)
+    {
+        WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);
+        WritePointer(buffer);
+        SubmitCommands();
+        return;
+    }
+    ThreadedGPUSkinPoseBuffer* threaded = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
+    if (m_RealDevice != nullptr && threaded->realBuffer != nullptr)
+        m_RealDevice->DeleteGPUSkinPoseBuffer(threaded->realBuffer);
+    ORVEL_DELETE(threaded, kMemGfxThread);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount)
+{
+    ThreadedGPUSkinPoseBuffer* threaded = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
+    const uint32_t count = boneCount < 0 ? 0u : (uint32_t)boneCount;
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UpdateSkinPoseBuffer(threaded ? threaded->realBuffer : nullptr, bones, (int)count);
+        return;
+    }
+    GfxCmdUpdateSkinPoseBuffer record = { threaded, count };
+    WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
+    WriteRecord(record);
+    WriteBufferData(bones, (int)(count * sizeof(Matrix4x4f)), false);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::SkinOnGPU(const SkinMeshInfo& skin, GfxBuffer* destination, GPUSkinPoseBuffer* pose,
+                                bool lastThisFrame)
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        SkinMeshInfo real = skin;
+        real.source.buffer = RealBuffer(skin.source.buffer);
+        m_RealDevice->SkinOnGPU(real, RealBuffer(destination),
+                                pose ? static_cast<ThreadedGPUSkinPoseBuffer*>(pose)->realBuffer : nullptr,
+                                lastThisFrame);
+        return;
+    }
+    GfxCmdSkinOnGPU record;
+    std::memset(&record, 0, sizeof(record));
+    record.source = skin.source;
+    record.destination = static_cast<ThreadedBuffer*>(destination);
+    record.pose = static_cast<ThreadedGPUSkinPoseBuffer*>(pose);
+    record.second = nullptr;
+    record.vertexCount = skin.vertexCount;
+    record.bonesPerVertex = skin.bonesPerVertex;
+    record.flags = skin.flags;
+    record.lastThisFrame = lastThisFrame;
+    WriteCommand(kGfxCmd_SkinOnGPU);
+    WriteRecord(record);
+    SubmitCommands();
+}
+
+// ---------------------------------------------------------------------------
+// Render surfaces and targets
+
+size_t GfxDeviceClient::RenderSurfaceStructMemorySize(bool)
+{
+    return kSurfaceStructSize;
+}
+
+RenderSurfaceBase* GfxDeviceClient::RealSurface(RenderSurfaceHandle handle) const
+{
+    return handle.IsValid() ? static_cast<ClientDeviceRenderSurface*>(handle.object)->internalHandle : nullptr;
+}
+
+RenderSurfaceBase* GfxDeviceClient::AllocRenderSurface(bool colorSurface)
+{
+    ClientDeviceRenderSurface* surface = GfxDeviceClient_AllocRenderSurface(colorSurface);
+    if (m_Serialize)
+    {
+        GfxCmdAllocRenderSurface record = { surface, colorSurface ? 1u : 0u };
+        WriteCommand(kGfxCmd_AllocRenderSurface);
+        WriteRecord(record);
+    }
+    else if (m_RealDevice != nullptr)
+        surface->internalHandle = m_RealDevice->AllocRenderSurface(colorSurface);
+    return surface;
+}
+
+void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DeallocRenderSurface);
+        WritePointer(surface);
+        return;
+    }
+    ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
+    if (m_RealDevice != nullptr && client->internalHandle != nullptr)
+        m_RealDevice->DeallocRenderSurface(client->internalHandle);
+    GfxDeviceClient_DeallocRenderSurface(client);
+}
+
+bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
+{
+    ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
+    if (m_Serialize)
+    {
+        GfxCmdSurfaceFormat record = { client, format };
+        WriteCommand(kGfxCmd_CreateColorRenderSurfacePlatform);
+        WriteRecord(record);
+        return true;
+    }
+    if (m_RealDevice == nullptr || client->internalHandle == nullptr)
+        return false;
+    std::memcpy(client->internalHandle, static_cast<RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
+    return m_RealDevice->CreateColorRenderSurfacePlatform(client->internalHandle, format);
+}
+
+bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format)
+{
+    ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
+    if (m_Serialize)
+    {
+        GfxCmdSurfaceFormat record = { client, format };
+        WriteCommand(kGfxCmd_CreateDepthRenderSurfacePlatform);
+        WriteRecord(record);
+        return true;
+    }
+    if (m_RealDevice == nullptr || client->internalHandle == nullptr)
+        return false;
+    std::memcpy(client->internalHandle, static_cast<RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
+    return m_RealDevice->CreateDepthRenderSurfacePlatform(client->internalHandle, format);
+}
+
+void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyRenderSurfacePlatform);
+        WritePointer(surface);
+        return;
+    }
+    RenderSurfaceBase* real = RealSurface(RenderSurfaceHandle(surface));
+    if (m_RealDevice != nullptr && real != nullptr)
+        m_RealDevice->DestroyRenderSurfacePlatform(real);
+}
+
+void GfxDeviceClient::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    ClientDeviceRenderSurface* target = static_cast<ClientDeviceRenderSurface*>(destination);
+    RenderSurfaceBase* keep = target->internalHandle;
+    std::memcpy(destination, source, sizeof(ClientDeviceRenderSurface));
+    target->internalHandle = keep;
+    if (m_Serialize)
+    {
+        GfxCmdTwoSurfaces record = { target, const_cast<ClientDeviceRenderSurface*>(
+                                                 static_cast<const ClientDeviceRenderSurface*>(source)) };
+        WriteCommand(kGfxCmd_CopyRenderSurfaceDesc);
+        WriteRecord(record);
+        return;
+    }
+    RenderSurfaceBase* realSource = static_cast<const ClientDeviceRenderSurface*>(source)->internalHandle;
+    if (m_RealDevice != nullptr && keep != nullptr && realSource != nullptr)
+        m_RealDevice->CopyRenderSurfaceDesc(keep, realSource);
+}
+
+void GfxDeviceClient::BeforeRenderTargetChange(int, const RenderSurfaceHandle*, RenderSurfaceHandle) {}
+
+void GfxDeviceClient::AfterRenderTargetChange()
+{
+    RenderSurfaceBase* color = m_ActiveRenderColorSurfaces[0].object;
+    RenderSurfaceBase* depth = m_ActiveRenderDepthSurface.object;
+    if (color != nullptr && !color->backBuffer && depth != nullptr &&
+        (color->width != depth->width || color->height != depth->height))
+        ErrorString("Dimensions of color surface does not match dimensions of depth surface");
+}
+
+void GfxDeviceClient::SetRenderTargets(const GfxRenderTargetSetup& setup)
+{
+    int count = setup.colorCount;
+    if (count < 0)
+        count = 0;
+    if (count > 8)
+        count = 8;
+    BeforeRenderTargetChange(count, setup.color, setup.depth);
+    for (int i = 0; i < 8; ++i)
+        m_ActiveRenderColorSurfaces[i] = i < count ? setup.color[i] : RenderSurfaceHandle();
+    m_ActiveRenderDepthSurface = setup.depth;
+    m_ActiveRenderTargetCount = count;
+    m_ActiveCubemapFace = setup.cubemapFace;
+    AfterRenderTargetChange();
+
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetRenderTargets);
+        WriteRecord(setup);
+        SubmitCommands();
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    GfxRenderTargetSetup real = setup;
+    for (int i = 0; i < count; ++i)
+    {
+        RenderSurfaceBase* surface = RealSurface(setup.color[i]);
+        real.color[i] = surface != nullptr ? RenderSurfaceHandle(surface) : m_RealDevice->GetBackBufferColorSurface();
+    }
+    RenderSurfaceBase* depth = RealSurface(setup.depth);
+    real.depth = depth != nullptr ? RenderSurfaceHandle(depth) : m_RealDevice->GetBackBufferDepthSurface();
+    m_RealDevice->SetRenderTargets(real);
+}
+
+void GfxDeviceClient::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    CLIENT_DIRECT(ResolveColorSurface(RenderSurfaceHandle(RealSurface(source)),
+                                      RenderSurfaceHandle(RealSurface(destination))));
+    WriteCommand(kGfxCmd_ResolveColorSurface);
+    WritePointer(source.object);
+    WritePointer(destination.object);
+}
+
+void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    CLIENT_DIRECT(ResolveDepthIntoTexture(RenderSurfaceHandle(RealSurface(color)),
+                                          RenderSurfaceHandle(RealSurface(depth))));
+    GfxCmdTwoSurfaces record = { static_cast<ClientDeviceRenderSurface*>(color.object),
+                                 static_cast<ClientDeviceRenderSurface*>(depth.object) };
+    WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
+    WriteRecord(record);
+}
+
+void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
+{
+    if (!surface.IsValid())
+        return;
+    if (!m_Serialize)
+    {
+        RenderSurfaceHandle real(RealSurface(surface));
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DiscardContents(real);
+        return;
+    }
+    WriteCommand(kGfxCmd_DiscardContents);
+    WritePointer(surface.object);
+}
+
+void GfxDeviceClient::SetSurfaceFlags(RenderSurfaceHandle surface, unsigned flags, unsigned keepFlags)
+{
+    CLIENT_DIRECT(SetSurfaceFlags(RenderSurfaceHandle(RealSurface(surface)), flags, keepFlags));
+    GfxCmdSetSurfaceFlags record = { static_cast<ClientDeviceRenderSurface*>(surface.object), flags, keepFlags };
+    WriteCommand(kGfxCmd_SetSurfaceFlags);
+    WriteRecord(record);
+}
+
+RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index)
+{
+    return (unsigned)index < 8u ? m_ActiveRenderColorSurfaces[index] : RenderSurfaceHandle();
+}
+
+int GfxDeviceClient::GetActiveRenderSurfaceWidth()
+{
+    RenderSurfaceBase* color = m_ActiveRenderColorSurfaces[0].object;
+    if (color == nullptr)
+        return 0;
+    if (color->width != 0)
+        return color->width;
+    RenderSurfaceBase* real = RealSurface(m_ActiveRenderColorSurfaces[0]);
+    return real != nullptr ? real->width : 0;
+}
+
+int GfxDeviceClient::GetActiveRenderSurfaceHeight()
+{
+    RenderSurfaceBase* color = m_ActiveRenderColorSurfaces[0].object;
+    if (color == nullptr)
+        return 0;
+    if (color->height != 0)
+        return color->height;
+    RenderSurfaceBase* real = RealSurface(m_ActiveRenderColorSurfaces[0]);
+    return real != nullptr ? real->height : 0;
+}
+
+bool GfxDeviceClient::HasActiveRandomWriteTarget() const
+{
+    return GetGraphicsCaps().hasComputeShaders && m_HasRandomWriteTarget;
+}
+
+bool GfxDeviceClient::IsRenderTargetConfigValid(int width, int height, RenderTextureFormat format,
+                                                DepthBufferFormat depthFormat)
+{
+    if (m_RealDevice == nullptr)
+        return GfxDevice::IsRenderTargetConfigValid(width, height, format, depthFormat);
+    return m_RealDevice->IsRenderTargetConfigValid(width, height, format, depthFormat);
+}
+
+void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetBackBufferColorDepthSurface);
+        WritePointer(color);
+        WritePointer(depth);
+        SubmitCommands();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->SetBackBufferColorDepthSurface(RealSurface(RenderSurfaceHandle(color)),
+                                                     RealSurface(RenderSurfaceHandle(depth)));
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+}
+
+// ---------------------------------------------------------------------------
+// Frames and statistics
+
+GfxPresentMode GfxDeviceClient::GetPresentMode()
+{
+    if (m_Threaded)
+        return kPresentAfterDraw;
+    return m_RealDevice != nullptr ? m_RealDevice->GetPresentMode() : kPresentBeforeUpdate;
+}
+
+void GfxDeviceClient::BeginFrame()
+{
+    m_InsideFrame = true;
+    if (m_Serialize)
+    {
+        IVRDevice* vr = GetIVRDevice();
+        if ((vr == nullptr || !vr->GetDisableVSync()) && m_PendingPresent)
+            WaitForPendingPresent();
+        WriteCommand(kGfxCmd_BeginFrame);
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->BeginFrame();
+    m_CurrentGPU = m_RealDevice != nullptr ? m_RealDevice->GetCurrentGPU() : 0;
+}
+
+void GfxDeviceClient::WaitForPendingPresent()
+{
+    if (!m_PendingPresent)
+        return;
+    if (m_DeviceWorker != nullptr && m_DeviceWorker->IsReplaying())
+        m_DeviceWorker->WaitForEvent(0);
+    m_PendingPresent = false;
+}
+
+void GfxDeviceClient::EndFrame()
+{
+    if (!m_InsideFrame)
+        return;
+    m_InsideFrame = false;
+    CLIENT_DIRECT(EndFrame());
+    WriteCommand(kGfxCmd_EndFrame);
+}
+
+void GfxDeviceClient::PresentFrame(const ChannelAssigns* channels)
+{
+    if (!m_Serialize)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->PresentFrame(channels);
+        return;
+    }
+    const bool wasPending = m_PendingPresent;
+    m_PendingPresent = true;
+    ++m_PresentFrameID;
+    GfxCmdPresentFrame record = { (uint8_t)(wasPending ? 0 : 1), (uint8_t)(channels != nullptr ? 1 : 0), { 0, 0 },
+                                  m_PresentFrameID };
+    WriteCommand(kGfxCmd_PresentFrame);
+    WriteRecord(record);
+    if (channels != nullptr)
+        WriteRecord(*channels);
+    SubmitCommands();
+}
+
+bool GfxDeviceClient::IsValidState()
+{
+    return m_RealDevice == nullptr || m_RealDevice->IsValidState();
+}
+
+bool GfxDeviceClient::HandleInvalidState()
+{
+    if (IsValidState())
+        return true;
+    CommonReloadResources(1);
+    const bool frameWasOpen = m_InsideFrame;
+    if (frameWasOpen)
+        EndFrame();
+    AcquireThreadOwnership();
+    const bool result = m_RealDevice->HandleInvalidState();
+    ReleaseThreadOwnership();
+    if (frameWasOpen && result)
+        BeginFrame();
+    return result;
+}
+
+void GfxDeviceClient::ResetDynamicResources()
+{
+    if (GfxDevice* real = GetRealGfxDevicePtr())
+        real->ResetDynamicResources();
+}
+
+void GfxDeviceClient::FinishRendering()
+{
+    CLIENT_DIRECT(FinishRendering());
+    WriteCommand(kGfxCmd_FinishRendering);
+    SubmitCommands();
+    WaitForSignal();
+}
+
+void GfxDeviceClient::ResetFrameStats()
+{
+    m_Stats.ResetClientStats();
+    CLIENT_DIRECT(ResetFrameStats());
+    WriteCommand(kGfxCmd_ResetFrameStats);
+}
+
+void GfxDeviceClient::BeginFrameStats()
+{
+    m_Stats.BeginFrameStats();
+    CLIENT_DIRECT(BeginFrameStats());
+    m_CommandQueue->ResetWriterBlockedTime();
+    WriteCommand(kGfxCmd_BeginFrameStats);
+}
+
+void GfxDeviceClient::EndFrameStats()
+{
+    m_Stats.EndClientFrameStats();
+    CLIENT_DIRECT(EndFrameStats());
+    m_Stats.SubtractClientFrameTime((float)m_CommandQueue->GetWriterBlockedTime());
+    WriteCommand(kGfxCmd_EndFrameStats);
+}
+
+void GfxDeviceClient::SaveDrawStats()
+{
+    m_SavedStats.CopyClientStats(m_Stats);
+    CLIENT_DIRECT(SaveDrawStats());
+    WriteCommand(kGfxCmd_SaveDrawStats);
+}
+
+void GfxDeviceClient::RestoreDrawStats()
+{
+    m_Stats.CopyClientStats(m_SavedStats);
+    CLIENT_DIRECT(RestoreDrawStats());
+    WriteCommand(kGfxCmd_RestoreDrawStats);
+}
+
+void GfxDeviceClient::SynchronizeStats()
+{
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_Stats.CopyAllDrawStats(m_RealDevice->GetFrameStats());
+        return;
+    }
+    if (m_DeviceWorker != nullptr)
+        m_DeviceWorker->GetLastFrameStats(m_Stats);
+    WriteCommand(kGfxCmd_SynchronizeStats);
+}
+
+// ---------------------------------------------------------------------------
+// Operations whose commands come with the texture, immediate-mode and readback
+// work: the real device answers directly.
+
+#define CLIENT_FORWARD(ret, call, fallback) \
+    if (m_RealDevice != nullptr) \
+        return m_RealDevice->call; \
+    return fallback;
+
+void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data,
+                                      int dataSize, int width, int height, TextureFormat format, int mipCount,
+                                      unsigned uploadFlags, TextureUsageMode usageMode, TextureColorSpace colorSpace)
+{
+    CLIENT_FORWARD(void, UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+                                         uploadFlags, usageMode, colorSpace), );
+}
+
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel,
+                                             int x, int y, int width, int height, TextureFormat format,
+                                             TextureColorSpace colorSpace)
+{
+    CLIENT_FORWARD(void, UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
+                                                colorSpace), );
+}
+
+void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize,
+                                        int size, TextureFormat format, int mipCount, unsigned uploadFlags,
+                                        TextureColorSpace colorSpace)
+{
+    CLIENT_FORWARD(void, UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
+                                           uploadFlags, colorSpace), );
+}
+
+void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
+                                      int depth, TextureFormat format, int mipCount, unsigned uploadFlags)
+{
+    CLIENT_FORWARD(void, UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
+                                         uploadFlags), );
+}
+
+void GfxDeviceClient::DeleteTexture(TextureID texture)
+{
+    CLIENT_FORWARD(void, DeleteTexture(texture), );
+}
+
+bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
+{
+    CLIENT_FORWARD(bool, CaptureScreenshot(left, bottom, width, height, rgba32), false);
+}
+
+bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                                    int destY)
+{
+    CLIENT_FORWARD(bool, ReadbackImage(image, left, bottom, width, height, destX, destY), false);
+}
+
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
+                                            int width, int height)
+{
+    CLIENT_FORWARD(void, GrabIntoRenderTexture(RenderSurfaceHandle(RealSurface(color)),
+                                               RenderSurfaceHandle(RealSurface(depth)), x, y, width, height), );
+}
+
+void GfxDeviceClient::BeforeDrawCall()
+{
+    CLIENT_FORWARD(void, BeforeDrawCall(), );
+}

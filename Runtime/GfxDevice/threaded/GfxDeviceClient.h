@@ -1,12 +1,17 @@
 #pragma once
 
+#include <map>
+
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 
 class GfxDeviceWorker;
+class ThreadedStreamBuffer;
 
-/// The device the main thread talks to when the API device sits behind it.
-/// This form calls the real device directly (no command stream yet): it keeps
-/// its flags, binds the real device and moves the thread ownership.
+/// The device the main thread talks to when the API device sits behind a
+/// render thread. Every operation either calls the real device or writes one
+/// command into the ring that the render thread's worker replays. Getters
+/// answer from the client's own copies and never wait.
 class GfxDeviceClient : public GfxDevice
 {
 public:
@@ -15,25 +20,268 @@ public:
 
     /// Binds the API device; without one the client answers for itself.
     void SetRealGfxDevice(GfxThreadableDevice* realDevice);
-    void AcquireThreadOwnership() override;
-    void ReleaseThreadOwnership() override;
+    void AllocCommandQueue();
+    /// Destroys both stream buffers and clears the queue and context pointers.
+    void ReleaseCommandQueue();
+    /// Publishes what was written.
+    void SubmitCommands();
+    /// Waits for the worker's reply; nothing without a worker or with flag 32.
+    void WaitForSignal();
+    /// On the main thread and not recording: submits, then waits for the lockstep.
+    void DoLockstep();
+    void WakeRenderThread() override;
+    /// Writes bulk data: its pointer only (passPointer), streamed when larger
+    /// than half the ring and not recording, else copied inline.
+    void WriteBufferData(const void* data, int size, bool passPointer);
+    void UpdateShadersActive(const bool active[6]);
+
+    void MakeFastBlendStates();
+    void MakeFastDepthStates();
+    void MakeFastRasterStates();
+    ClientDeviceBlendState* GetFastBlendState(const GfxBlendState& state);
+    ClientDeviceDepthState* GetFastDepthState(const GfxDepthState& state);
+    ClientDeviceRasterState* GetFastRasterState(const GfxRasterState& state);
+
+    void BeforeRenderTargetChange(int colorCount, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth);
+    void AfterRenderTargetChange();
+    /// Waits for a present that was written and not yet waited for.
+    void WaitForPendingPresent();
 
     bool IsThreaded() const { return m_Threaded; }
-    unsigned GetCreationFlags() const { return m_Flags; }
+    bool IsSerializing() const { return m_Serialize; }
+    unsigned GetCreationFlags() const { return m_CreationFlags; }
     GfxThreadableDevice* GetRealDevice() const { return m_RealDevice; }
     GfxDeviceWorker* GetGfxDeviceWorker() const { return m_DeviceWorker; }
-    int GetCurrentGPU() override { return m_CurrentGPU; }
+    ThreadedStreamBuffer* GetCommandQueue() const { return m_CommandQueue; }
+    /// The recording buffer (growable) and the depth of display-list recording.
+    ThreadedStreamBuffer* GetRecordingQueue() const { return m_RecordingContext.commandQueue; }
+    int GetRecordingDepth() const { return m_RecordingDepth; }
+    /// Points the writes at the recording buffer (depth > 0) or the main ring.
+    void SetRecordingDepth(int depth);
+    const DisplayListContext& GetCurrentContext() const { return *m_CurrentContext; }
     int GetThreadOwnershipCount() const { return m_ThreadOwnershipCount; }
+    bool HasPendingPresent() const { return m_PendingPresent; }
+    unsigned GetPresentFrameID() const { return m_PresentFrameID; }
+    size_t GetVertexDeclarationCount() const { return m_VertexDeclarationCache.GetCount(); }
+    static ThreadedStreamBuffer* GetMainThreadCommandQueue() { return m_MainThreadCommandQueue; }
 
-#define GFX_DEVICE_PURE_OP(ret, name, params, args, qualifiers) ret name params qualifiers override;
-#include "Runtime/GfxDevice/GfxDevicePureOperations.inc"
-#undef GFX_DEVICE_PURE_OP
+    // Life, ownership and fences.
+    void InvalidateState() override;
+    void CopyContextDataFrom(const GfxDevice& other) override;
+    unsigned InsertCPUFence() override;
+    unsigned GetNextCPUFence() override;
+    void WaitOnCPUFence(unsigned fence) override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    int GetCurrentGPU() override { return m_CurrentGPU; }
+
+    // State.
+    void BeforePluginRender() override {}
+    void AfterPluginRender() override {}
+    void Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil) override;
+    void SetMaxBufferedFrames(int bufferSize) override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(CullMode mode) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetInvertProjectionMatrix(bool enable) override;
+    void RenderTargetBarrier() override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetStencilRefWhenStencilWasSkipped(int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionMatrix; }
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override;
+    void SetLODFade(float fade) override;
+    void SetBackfaceMode(bool backface) override;
+    void SetViewport(const RectT<int>& rect) override;
+    RectT<int> GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
+    RectT<int> GetScissorRect() const override { return m_ScissorRect; }
+    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
+                          TextureWrapMode wrap, int anisoLevel, float mipBias, bool hasMipMap,
+                          TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
+    GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
+                                 CreateGpuProgramOutput& output) override;
+    void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
+                              const ShaderPropertySheet* globalProperties) override;
+    bool IsShaderActive(ShaderType shaderType) const override;
+    void DestroySubProgram(Lumora::SubProgram* subProgram) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetConstantBufferInfo(int id, int size) override;
+
+    // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
+                      unsigned flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void SwapDynamicVBOBuffers(uint32_t frame) override;
+    void ScheduleGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
+                                      uint32_t count) override;
+    void ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
+                                                uint32_t count, GfxPrimitiveType primitiveType,
+                                                DynamicVBOChunkHandle* outHandle) override;
+    void PutGeometryJobFence(UniqueSmallID fence) override;
+    void EndGeometryJobFrame() override;
+    void AddStaticBatchStats(int primitives, int vertices, int objects) override;
+    void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, size_t stride,
+                              VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                              GfxPrimitiveType topology) override;
+    void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, uint32_t firstVertex,
+                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                          uint32_t transformFlags) override;
+    void EndDynamicBatching(TransformType transformType) override;
+    void AddBatchingStats(int primitives, int vertices, int objects) override;
+    void AddSetPassStat() override;
+    void ReleaseSharedMeshData(const ThreadSharedObject* data) override;
+    void ReleaseSharedTextureData(const ThreadSharedObject* data) override;
+    void ReleaseAsyncCommandHeader(const ThreadSharedObject* header) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
+    void SkinOnGPU(const SkinMeshInfo& skin, GfxBuffer* destination, GPUSkinPoseBuffer* pose,
+                   bool lastThisFrame) override;
+    size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    RenderSurfaceBase* AllocRenderSurface(bool colorSurface) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+
+    // Render targets.
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void SetSurfaceFlags(RenderSurfaceHandle surface, unsigned flags, unsigned keepFlags) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override { return m_ActiveRenderDepthSurface; }
+    int GetActiveRenderTargetCount() override { return m_ActiveRenderTargetCount; }
+    int GetActiveRenderSurfaceWidth() override;
+    int GetActiveRenderSurfaceHeight() override;
+    bool HasActiveRandomWriteTarget() const override;
+    bool IsRenderTargetConfigValid(int width, int height, RenderTextureFormat format,
+                                   DepthBufferFormat depthFormat) override;
+    void IgnoreNextUnresolveOnCurrentRenderTarget() override {}
+    void IgnoreNextUnresolveOnRS(RenderSurfaceHandle) override {}
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+
+    // Frames and statistics.
+    GfxPresentMode GetPresentMode() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override { PresentFrame(nullptr); }
+    void PresentFrame(const ChannelAssigns* channels) override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void ResetDynamicResources() override;
+    void FinishRendering() override;
+    void ResetFrameStats() override;
+    void BeginFrameStats() override;
+    void EndFrameStats() override;
+    void SaveDrawStats() override;
+    void RestoreDrawStats() override;
+    void SynchronizeStats() override;
+
+    // Texture, immediate, recording, readback and draw-call operations come
+    // with their own commands; until then they reach the real device directly.
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
+                         int height, TextureFormat format, int mipCount, unsigned uploadFlags,
+                         TextureUsageMode usageMode, TextureColorSpace colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, TextureFormat format, TextureColorSpace colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                           TextureFormat format, int mipCount, unsigned uploadFlags,
+                           TextureColorSpace colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         TextureFormat format, int mipCount, unsigned uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    void BeforeDrawCall() override;
 
 private:
-    bool m_Threaded;
-    unsigned m_Flags;
-    GfxThreadableDevice* m_RealDevice;
+    /// Writes a command code.
+    void WriteCommand(uint32_t command);
+    /// Writes a record at its stream alignment.
+    template<class T> void WriteRecord(const T& record);
+    void WritePointer(const void* pointer);
+    RenderSurfaceBase* RealSurface(RenderSurfaceHandle handle) const;
+    bool IsCallingThreadRealDeviceOwner() const;
+
+    // The fast state caches.
+    ClientDeviceBlendState m_FastBlendStates[16];
+    ClientDeviceDepthState m_FastDepthStates[18];
+    ClientDeviceRasterState m_FastRasterStates[3];
+
+    unsigned m_CreationFlags;
     GfxDeviceWorker* m_DeviceWorker;
-    int m_CurrentGPU;
-    int m_ThreadOwnershipCount;
+    GfxThreadableDevice* m_RealDevice;
+    bool m_Threaded;
+    bool m_Serialize;
+    int32_t m_RecordingDepth;
+    ThreadedStreamBuffer* m_CommandQueue;
+    DisplayListContext m_DisplayListContext;
+    DisplayListContext m_RecordingContext;
+    DisplayListContext* m_CurrentContext;
+
+    std::map<GfxBlendState, ClientDeviceBlendState*, MemoryLess<GfxBlendState> > m_BlendStateMap;
+    std::map<GfxStencilState, ClientDeviceStencilState*, MemoryLess<GfxStencilState> > m_StencilStateMap;
+    std::map<GfxRasterState, ClientDeviceRasterState*, MemoryLess<GfxRasterState> > m_RasterStateMap;
+
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_WorldViewMatrix;
+    mutable uint32_t m_TransformDirty;
+
+    RectT<int> m_Viewport;
+    RectT<int> m_ScissorRect;
+    int32_t m_ScissorEnabled;
+
+    RenderSurfaceHandle m_ActiveRenderColorSurfaces[8];
+    RenderSurfaceHandle m_ActiveRenderDepthSurface;
+    int32_t m_ActiveRenderTargetCount;
+    bool m_HasRandomWriteTarget;
+
+    int32_t m_ThreadOwnershipCount;
+    uint32_t m_CurrentCPUFence;
+    int32_t m_CurrentGPU;
+    uint32_t m_PresentFrameID;
+    bool m_PendingPresent;
+    bool m_Wireframe;
+    bool m_SRGBWrite;
+
+    ThreadedVertexDeclarationCache m_VertexDeclarationCache;
+
+    static ThreadedStreamBuffer* m_MainThreadCommandQueue;
 };

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -10,6 +12,19 @@
 class GraphicsObjectTest : public ObjectModelTest
 {
 protected:
+    // Textures upload to a recording device.
+    void SetUp() override
+    {
+        SetRealGfxDevice(&m_Device);
+        SetGfxDevice(&m_Device);
+    }
+    void TearDown() override
+    {
+        ObjectModelTest::TearDown();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+    }
+
     Texture2D* NewTexture(const char* name = "")
     {
         Texture2D* texture = static_cast<Texture2D*>(Produce(ClassTraits_Texture2D::kClassID));
@@ -35,4 +50,6 @@ protected:
         sprite->m_PixelsToUnits = 1.0f;
         return sprite;
     }
+
+    RecordingGfxDevice m_Device;
 };

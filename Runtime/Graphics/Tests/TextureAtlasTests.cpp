@@ -334,7 +334,8 @@ TEST_F(TextureAtlasTest, InitTextureRefusesBadSizesAndFormats)
 
     ASSERT_TRUE(texture->InitTexture(16, 8, kTexFormatRGBA32, 1, 1, -1, 0));
     EXPECT_EQ(5, texture->CountDataMipmaps());
-    EXPECT_EQ((size_t)(16 * 8 + 8 * 4 + 4 * 2 + 2 * 1 + 1 * 1) * 4, texture->GetRawImageDataSize());
+    // The chain and one spare pixel behind it.
+    EXPECT_EQ((size_t)(16 * 8 + 8 * 4 + 4 * 2 + 2 * 1 + 1 * 1 + 1) * 4, texture->GetRawImageDataSize());
     ImageReference level;
     ASSERT_TRUE(texture->GetWriteImageReference(&level, 0, 2));
     EXPECT_EQ(4, level.GetWidth());

@@ -24,12 +24,14 @@ public:
         AsyncFence fence;
         if (withFence.count(object.GetInstanceID()) != 0)
         {
-            fence.handle = 7;
-            fence.value = (uint32_t)object.GetInstanceID();
+            fence.instruction = &instruction;
+            fence.generation = (uint32_t)object.GetInstanceID();
         }
         return fence;
     }
-    bool HasCompleted(const AsyncFence&) override { return completed.load(); }
+    bool HasCompleted(const AsyncFence& fence) const override { return fence.instruction == nullptr || completed.load(); }
+
+    FileTextureUploadInstruction instruction;
 
     std::mutex mutex;
     std::set<int> withFence;

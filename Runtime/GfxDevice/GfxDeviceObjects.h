@@ -1,0 +1,222 @@
+#pragma once
+
+// Plain descriptions that travel between the engine and a device: render
+// states, texture bindings, render-target setups, vertex layouts and draw
+// ranges. All are copied bytewise, also into the threaded device's stream.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+
+enum CullMode : int32_t
+{
+    kCullUnknown = -1,
+    kCullOff = 0,
+    kCullFront = 1,
+    kCullBack = 2,
+    kCullCount = 3
+};
+
+enum GfxPrimitiveType : int32_t
+{
+    kPrimitiveTriangles = 0,
+    kPrimitiveTriangleStrip = 1,
+    kPrimitiveQuads = 2,
+    kPrimitiveLines = 3,
+    kPrimitiveLineStrip = 4,
+    kPrimitivePoints = 5
+};
+
+enum GfxPresentMode : int32_t
+{
+    kPresentBeforeUpdate = 0,
+    kPresentAfterDraw = 1
+};
+
+enum BlendMode : uint8_t
+{
+    kBlendZero = 0,
+    kBlendOne = 1
+};
+
+enum BlendOp : uint8_t
+{
+    kBlendOpAdd = 0
+};
+
+/// Compare functions 0 to 8; 2 is "less".
+enum CompareFunction : uint8_t
+{
+    kFuncDisabled = 0,
+    kFuncNever = 1,
+    kFuncLess = 2,
+    kFuncCount = 9
+};
+
+struct GfxBlendState
+{
+    uint32_t renderTargetWriteMask;
+    uint8_t srcBlend;
+    uint8_t dstBlend;
+    uint8_t srcBlendAlpha;
+    uint8_t dstBlendAlpha;
+    uint8_t blendOp;
+    uint8_t blendOpAlpha;
+    bool alphaToMask;
+    uint8_t padding;
+};
+static_assert(sizeof(GfxBlendState) == 12, "blend description is 12 bytes");
+
+struct GfxDepthState
+{
+    bool depthWrite;
+    uint8_t depthFunc;
+};
+static_assert(sizeof(GfxDepthState) == 2, "depth description is 2 bytes");
+
+static_assert(sizeof(GfxStencilState) == 12, "stencil description is 12 bytes");
+
+struct GfxRasterState
+{
+    CullMode cullMode;
+    int32_t depthBias;
+    float slopeScaledDepthBias;
+};
+static_assert(sizeof(GfxRasterState) == 12, "raster description is 12 bytes");
+
+/// Orders descriptions by their raw bytes (a strict weak order for the state maps).
+template<class T>
+struct MemoryLess
+{
+    bool operator()(const T& a, const T& b) const { return std::memcmp(&a, &b, sizeof(T)) < 0; }
+};
+
+/// A device's render-state objects; a back end derives its own and keeps the
+/// description it was made from.
+struct DeviceBlendState
+{
+    GfxBlendState sourceState;
+};
+struct DeviceDepthState
+{
+    GfxDepthState sourceState;
+};
+struct DeviceStencilState
+{
+    GfxStencilState sourceState;
+};
+struct DeviceRasterState
+{
+    GfxRasterState sourceState;
+};
+
+/// One texture bound to a shader stage's sampler.
+struct GfxTextureParam
+{
+    int32_t nameIndex;
+    TextureID textureID;
+    int32_t samplerIndex;
+};
+static_assert(sizeof(GfxTextureParam) == 12, "texture parameter is 12 bytes");
+
+/// A whole render-target binding, copied as one block.
+struct GfxRenderTargetSetup
+{
+    RenderSurfaceHandle color[8];
+    RenderSurfaceHandle depth;
+    int32_t colorCount;
+    uint32_t flags;
+    int32_t cubemapFace;
+    int32_t mipLevel;
+    uint8_t colorLoadAction[8];
+    uint8_t colorStoreAction[8];
+    uint8_t depthLoadAction;
+    uint8_t depthStoreAction;
+    uint8_t padding[6];
+};
+static_assert(sizeof(GfxRenderTargetSetup) == 112, "render-target setup is 112 bytes");
+static_assert(offsetof(GfxRenderTargetSetup, colorCount) == 72 && offsetof(GfxRenderTargetSetup, cubemapFace) == 80,
+              "render-target setup field places");
+
+/// Per channel: stream, byte offset, format and dimension.
+struct ChannelInfo
+{
+    uint8_t stream;
+    uint8_t offset;
+    uint8_t format;
+    uint8_t dimension;
+};
+
+/// A vertex layout of eight channels.
+struct VertexChannelsInfo
+{
+    ChannelInfo channels[8];
+    bool operator<(const VertexChannelsInfo& other) const { return std::memcmp(this, &other, sizeof(*this)) < 0; }
+    bool operator==(const VertexChannelsInfo& other) const { return std::memcmp(this, &other, sizeof(*this)) == 0; }
+};
+static_assert(sizeof(VertexChannelsInfo) == 32, "channel layout is 32 bytes");
+
+class GfxBuffer;
+
+/// One vertex stream of a draw.
+struct VertexStreamSource
+{
+    GfxBuffer* buffer;
+    uint32_t stride;
+    uint32_t padding;
+};
+static_assert(sizeof(VertexStreamSource) == 16, "stream source is 16 bytes");
+
+/// One range of a draw.
+struct DrawBuffersRange
+{
+    GfxPrimitiveType topology;
+    uint32_t firstIndexByte;
+    uint32_t indexCount;
+    uint32_t baseVertex;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    uint32_t instanceCount;
+};
+static_assert(sizeof(DrawBuffersRange) == 28, "draw range is 28 bytes");
+
+/// A device's vertex declaration; back ends derive their own.
+class VertexDeclaration
+{
+public:
+    virtual ~VertexDeclaration() {}
+};
+
+/// A device's bone-matrix buffer for skinning; back ends derive their own.
+struct GPUSkinPoseBuffer
+{
+    virtual ~GPUSkinPoseBuffer() {}
+};
+
+/// What GPU skinning reads: the source stream and the bone data.
+struct SkinMeshInfo
+{
+    VertexStreamSource source;
+    int32_t vertexCount;
+    int32_t bonesPerVertex;
+    uint32_t flags;
+    uint32_t padding;
+};
+
+/// The vertex data of one mesh that dynamic batching copies.
+struct VertexBufferData
+{
+    const uint8_t* data;
+    uint32_t vertexCount;
+    uint32_t stride;
+    VertexChannelsInfo channels;
+    uint64_t size;
+    uint32_t channelMask;
+    uint32_t streamCount;
+    uint32_t streamOffsets[4];
+    uint32_t streamStrides[4];
+};
+static_assert(sizeof(VertexBufferData) == 96, "vertex data description is 96 bytes");

@@ -1,0 +1,49 @@
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+
+namespace
+{
+const char* const kCommandNames[kGfxCmd_Last - kGfxCmd_First + 1] = {
+#define GFX_CMD(code, name) #name,
+#define GFX_CMD_RESERVED(code) nullptr,
+#include "Runtime/GfxDevice/threaded/GfxCommands.inc"
+#undef GFX_CMD
+#undef GFX_CMD_RESERVED
+};
+
+// The table has one row per code, in order, with no code missing.
+constexpr uint32_t kRowCount = 0
+#define GFX_CMD(code, name) +1
+#define GFX_CMD_RESERVED(code) +1
+#include "Runtime/GfxDevice/threaded/GfxCommands.inc"
+#undef GFX_CMD
+#undef GFX_CMD_RESERVED
+    ;
+static_assert(kRowCount == kGfxCmd_Last - kGfxCmd_First + 1, "one row per command code");
+
+constexpr bool RowsInOrder()
+{
+    uint32_t expected = kGfxCmd_First;
+    const uint32_t codes[] = {
+#define GFX_CMD(code, name) code,
+#define GFX_CMD_RESERVED(code) code,
+#include "Runtime/GfxDevice/threaded/GfxCommands.inc"
+#undef GFX_CMD
+#undef GFX_CMD_RESERVED
+    };
+    for (uint32_t code : codes)
+    {
+        if (code != expected)
+            return false;
+        ++expected;
+    }
+    return true;
+}
+static_assert(RowsInOrder(), "command rows run from the first code to the last without gaps");
+}
+
+const char* GetGfxCommandName(uint32_t code)
+{
+    if (code < kGfxCmd_First || code > kGfxCmd_Last)
+        return nullptr;
+    return kCommandNames[code - kGfxCmd_First];
+}

@@ -1,0 +1,234 @@
+#pragma once
+
+// The command codes of the threaded device and the records that follow them
+// in the stream. The client writes these records and the render thread's
+// replay reads them; both include this header, so the two cannot disagree.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+enum GfxCommand : uint32_t
+{
+#define GFX_CMD(code, name) kGfxCmd_##name = code,
+#define GFX_CMD_RESERVED(code)
+#include "Runtime/GfxDevice/threaded/GfxCommands.inc"
+#undef GFX_CMD
+#undef GFX_CMD_RESERVED
+    kGfxCmd_First = 10001,
+    kGfxCmd_Last = 10163
+};
+
+/// The command's name without its prefix ("SetWireframe"); null for a code
+/// outside the table or a reserved one.
+const char* GetGfxCommandName(uint32_t code);
+
+class ClientDeviceRenderSurface;
+class GpuProgram;
+class GpuProgramParameters;
+class ThreadedBuffer;
+struct ClientVertexDeclaration;
+struct CreateGpuProgramOutput;
+struct GeometryJobInstruction;
+struct ThreadedGPUSkinPoseBuffer;
+
+/// Records after the command code. A record aligned 8 starts at the next
+/// multiple of 8 in the stream (GfxCmdAlignment tells which).
+struct GfxCmdClear
+{
+    uint32_t clearFlags;
+    float color[4];
+    float depth;
+    uint32_t stencil;
+};
+
+struct GfxCmdSetTextureParams
+{
+    TextureID texture;
+    int32_t dimension;
+    int32_t filter;
+    int32_t wrap;
+    int32_t anisoLevel;
+    float mipBias;
+    bool hasMipMap;
+    uint8_t padding[2];
+    int32_t colorSpace;
+    int32_t shadowSamplingMode;
+};
+
+struct GfxCmdSetTextures
+{
+    uint32_t shaderType;
+    uint32_t count;
+};
+
+struct GfxCmdCreateGpuProgram
+{
+    int32_t type;
+    const uint8_t* sourceData;
+    uint32_t sourceSize;
+    CreateGpuProgramOutput* output;
+    GpuProgram** result;
+};
+
+struct GfxCmdSetShaders
+{
+    GpuProgram* programs[6];
+    const GpuProgramParameters* params[6];
+};
+
+struct GfxCmdSetConstantBufferInfo
+{
+    int32_t id;
+    int32_t size;
+};
+
+struct GfxCmdScheduleGeometryJobs
+{
+    void (*function)(void*);
+    uint32_t count;
+};
+
+struct GfxCmdBeginDynamicBatching
+{
+    ChannelAssigns channels;
+    uint32_t channelMask;
+    uint32_t stride;
+    VertexDeclaration* declaration;
+    uint64_t vertexCount;
+    uint64_t indexCount;
+    int32_t topology;
+};
+
+struct GfxCmdThreeInts
+{
+    int32_t primitives;
+    int32_t vertices;
+    int32_t objects;
+};
+
+struct GfxCmdDynamicBatchMesh
+{
+    Matrix4x4f matrix;
+    VertexBufferData vertices;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    const uint16_t* indices;
+    uint32_t indexCount;
+    uint32_t transformFlags;
+};
+
+struct GfxCmdUpdateSkinPoseBuffer
+{
+    ThreadedGPUSkinPoseBuffer* buffer;
+    uint32_t boneCount;
+};
+
+struct GfxCmdSkinOnGPU
+{
+    VertexStreamSource source;
+    ThreadedBuffer* destination;
+    ThreadedGPUSkinPoseBuffer* pose;
+    ThreadedBuffer* second;
+    int32_t vertexCount;
+    int32_t bonesPerVertex;
+    uint32_t flags;
+    bool lastThisFrame;
+};
+
+struct GfxCmdSurfaceFormat
+{
+    ClientDeviceRenderSurface* surface;
+    int32_t format;
+};
+
+struct GfxCmdTwoSurfaces
+{
+    ClientDeviceRenderSurface* first;
+    ClientDeviceRenderSurface* second;
+};
+
+struct GfxCmdSetSurfaceFlags
+{
+    ClientDeviceRenderSurface* surface;
+    uint32_t flags;
+    uint32_t keepFlags;
+};
+
+struct GfxCmdPresentFrame
+{
+    uint8_t signal;
+    uint8_t hasChannels;
+    uint8_t padding[2];
+    uint32_t frameID;
+};
+
+struct GfxCmdUpdateBuffer
+{
+    ThreadedBuffer* buffer;
+    int32_t mode;
+    int32_t label;
+    uint64_t size;
+    uint32_t flags;
+    uint32_t hasData;
+};
+
+struct GfxCmdEndBufferWrite
+{
+    ThreadedBuffer* buffer;
+    uint64_t offset;
+    uint64_t bytesWritten;
+};
+
+struct GfxCmdGetVertexDeclaration
+{
+    ClientVertexDeclaration* declaration;
+    VertexChannelsInfo channels;
+};
+
+struct GfxCmdDrawBuffers
+{
+    ThreadedBuffer* indexBuffer;
+    uint32_t streamCount;
+    uint32_t rangeCount;
+    ClientVertexDeclaration* declaration;
+    ChannelAssigns channels;
+};
+
+struct GfxCmdAllocRenderSurface
+{
+    ClientDeviceRenderSurface* surface;
+    uint32_t colorSurface;
+};
+
+#define GFX_CMD_RECORD_SIZE(type, size) static_assert(sizeof(type) == size, #type " has the size of its record")
+GFX_CMD_RECORD_SIZE(GfxCmdClear, 28);
+GFX_CMD_RECORD_SIZE(GfxCmdSetTextureParams, 36);
+GFX_CMD_RECORD_SIZE(GfxCmdSetTextures, 8);
+GFX_CMD_RECORD_SIZE(GfxCmdCreateGpuProgram, 40);
+GFX_CMD_RECORD_SIZE(GfxCmdSetShaders, 96);
+GFX_CMD_RECORD_SIZE(GfxCmdBeginDynamicBatching, 80);
+GFX_CMD_RECORD_SIZE(GfxCmdThreeInts, 12);
+GFX_CMD_RECORD_SIZE(GfxCmdDynamicBatchMesh, 184);
+GFX_CMD_RECORD_SIZE(GfxCmdSkinOnGPU, 56);
+GFX_CMD_RECORD_SIZE(GfxCmdSetSurfaceFlags, 16);
+GFX_CMD_RECORD_SIZE(GfxCmdTwoSurfaces, 16);
+GFX_CMD_RECORD_SIZE(GfxCmdPresentFrame, 8);
+GFX_CMD_RECORD_SIZE(GfxCmdUpdateBuffer, 32);
+GFX_CMD_RECORD_SIZE(GfxCmdEndBufferWrite, 24);
+GFX_CMD_RECORD_SIZE(GfxCmdGetVertexDeclaration, 40);
+GFX_CMD_RECORD_SIZE(GfxCmdDrawBuffers, 64);
+GFX_CMD_RECORD_SIZE(GfxCmdAllocRenderSurface, 16);
+GFX_CMD_RECORD_SIZE(GfxRenderTargetSetup, 112);
+GFX_CMD_RECORD_SIZE(ChannelAssigns, 36);
+#undef GFX_CMD_RECORD_SIZE
+
+/// The stream alignment of a record: 8 when it holds a pointer or a 64-bit value.
+template<class T>
+constexpr uint32_t GfxCmdAlignment()
+{
+    return alignof(T) > 4 ? 8u : 4u;
+}

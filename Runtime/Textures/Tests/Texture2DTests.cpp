@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
+
+using namespace texturetests;
+
+namespace
+{
+typedef TextureObjectTest Texture2DTest;
+
+/// Reads texture from bytes laid out as tree describes.
+void ReadWithTypeTree(const TypeTree& tree, dynamic_array<uint8_t>& bytes, Texture2D& texture)
+{
+    MemoryCacheReader source(bytes);
+    SafeBinaryRead transfer;
+    CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), kNoTransferInstructionFlags, kMemDefault);
+    reader.InitRead(source, 0, bytes.size());
+    TransferObjectRoot(texture, transfer);
+    reader.End();
+}
+
+std::vector<uint8_t> StoreBytes(Texture2D* texture)
+{
+    // The images only: the spare pixel behind them is not serialized.
+    const SharedTextureData* store = texture->GetSharedTextureData();
+    if (store == nullptr)
+        return {};
+    const size_t bytes = std::min(store->m_Data.size(), (size_t)store->m_ImageSize * store->m_ImageCount);
+    return std::vector<uint8_t>(store->m_Data.begin(), store->m_Data.begin() + bytes);
+}
+}
+
+TEST_F(Texture2DTest, InitTextureSizesTheStoreAndDeviceSize)
+{
+    gGraphicsCaps.npotSupport = 0;
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(texture->InitTexture(60, 20, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, -1));
+    EXPECT_EQ(64, texture->GetGLWidth());
+    EXPECT_EQ(32, texture->GetGLHeight());
+    EXPECT_EQ(7, texture->CountMipmaps());
+    const SharedTextureData* store = texture->GetSharedTextureData();
+    ASSERT_NE(nullptr, store);
+    EXPECT_EQ(6372, store->m_ImageSize);
+    EXPECT_EQ(6376u, store->m_Data.size());
+    EXPECT_EQ(0xCD, store->m_Data[0]);
+    EXPECT_EQ(0xCD, store->m_Data[6375]);
+    EXPECT_FLOAT_EQ(1.0f / 64, texture->GetTexelSizeX());
+    EXPECT_EQ(kTexDim2D, texture->GetDimension());
+
+    ASSERT_TRUE(texture->InitTexture(100, 100, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, -1));
+    EXPECT_EQ(8, texture->CountMipmaps());
+    EXPECT_EQ(53264u, texture->GetSharedTextureData()->m_Data.size());
+}
+
+TEST_F(Texture2DTest, InitTextureRejectsBadInput)
+{
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32));
+    const std::vector<uint8_t> before = StoreBytes(texture);
+    struct Case
+    {
+        int w, h, format;
+        const char* message;
+    } cases[] = {
+        {16385, 1, kTexFormatRGBA32, "Texture has out of range width / height"},
+        {-1, 4, kTexFormatRGBA32, "Texture has out of range width / height"},
+        {4, 4, 23, "TextureFormat is invalid!"},
+    };
+    for (const Case& c : cases)
+    {
+        GfxTestLogCapture log;
+        EXPECT_FALSE(texture->InitTexture(c.w, c.h, (TextureFormat)c.format));
+        ASSERT_EQ(1u, log.messages.size());
+        EXPECT_EQ(c.message, log.messages[0].first);
+        EXPECT_EQ(8, texture->GetDataWidth());
+        EXPECT_EQ(before, StoreBytes(texture));
+    }
+    {
+        GfxTestLogCapture log;
+        EXPECT_FALSE(texture->InitTexture(16384, 16384, kTexFormatAlpha8, 0, 1000, 1));
+        EXPECT_TRUE(log.messages.empty());
+        EXPECT_EQ(8, texture->GetDataWidth());
+    }
+    EXPECT_TRUE(texture->InitTexture(16384, 16384, kTexFormatAlpha8, Texture2D::kDontInitializeStorage));
+    EXPECT_TRUE(texture->InitTexture(64, 64, kTexFormatDXT1Crunched));
+    EXPECT_EQ(0, texture->GetSharedTextureData()->m_ImageSize);
+}
+
+TEST_F(Texture2DTest, InitFlagsControlFillAndDeviceCopies)
+{
+    Texture2D* texture = NewFilledTexture(4, 4, kTexFormatRGBA32, 0);
+    texture->UploadTexture(false);
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, Texture2D::kKeepDeviceCopies));
+    EXPECT_TRUE(texture->IsUploaded());
+    EXPECT_TRUE(device.deleted.empty());
+    EXPECT_EQ(0xCD, texture->GetSharedTextureData()->m_Data[5]);
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0));
+    EXPECT_FALSE(texture->IsUploaded());
+    EXPECT_EQ(1u, device.deleted.size());
+}
+
+TEST_F(Texture2DTest, RestrictedNPOTWithoutMipsClamps)
+{
+    gGraphicsCaps.npotSupport = 1;
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(texture->InitTexture(100, 60, kTexFormatRGBA32, 0));
+    EXPECT_EQ(1, texture->GetSettings().m_WrapMode);
+    Texture2D* withMips = NewTexture();
+    ASSERT_TRUE(withMips->InitTexture(100, 60, kTexFormatRGBA32, Texture2D::kMipmapMask));
+    EXPECT_EQ(0, withMips->GetSettings().m_WrapMode);
+}
+
+TEST_F(Texture2DTest, UnshareLeavesOtherHoldersBytesIntact)
+{
+    Texture2D* texture = NewFilledTexture(4, 4, kTexFormatRGBA32, 0);
+    SharedTextureData* held = texture->AcquireSharedTextureData();
+    const std::vector<uint8_t> original(held->m_Data.begin(), held->m_Data.end());
+    ImageReference view;
+    ASSERT_TRUE(texture->GetWriteImageReference(&view, 0, 0));
+    memset(view.GetImageData(), 0, 16);
+    EXPECT_EQ(original, std::vector<uint8_t>(held->m_Data.begin(), held->m_Data.end()));
+    EXPECT_NE(held, texture->GetSharedTextureData());
+    EXPECT_EQ(0, texture->GetSharedTextureData()->m_Data[0]);
+    held->Release();
+}
+
+TEST_F(Texture2DTest, RebuildMipMapOfCompressedTextureLogsAndChangesNothing)
+{
+    Texture2D* texture = NewFilledTexture(16, 16, kTexFormatDXT5);
+    const std::vector<uint8_t> before = StoreBytes(texture);
+    GfxTestLogCapture log;
+    texture->RebuildMipMap();
+    ASSERT_EQ(1u, log.messages.size());
+    EXPECT_EQ("Rebuilding mipmaps of compressed textures is not supported", log.messages[0].first);
+    EXPECT_EQ(before, StoreBytes(texture));
+
+    Texture2D* plain = NewFilledTexture(4, 4, kTexFormatRGBA32);
+    plain->RebuildMipMap();
+    const std::vector<uint8_t> rebuilt = StoreBytes(plain);
+    EXPECT_NE(before.size(), rebuilt.size());
+}
+
+TEST_F(Texture2DTest, ExtractWithoutStoreLogs)
+{
+    Texture2D* texture = NewTexture();
+    Image image(4, 4, kTexFormatRGBA32);
+    GfxTestLogCapture log;
+    EXPECT_FALSE(texture->ExtractImageImpl(&image, ImageReference::kBlitCopy, false, 0));
+    uint8_t blocks[16];
+    texture->ExtractCompressedImageInternal(blocks, 4, 4, 0);
+    ASSERT_EQ(2u, log.messages.size());
+    EXPECT_EQ("Texture is not accessible.", log.messages[0].first);
+    EXPECT_EQ("Texture data can not be accessed", log.messages[1].first);
+}
+
+// ---------------------------------------------------------------------------
+// Serialization
+
+TEST_F(Texture2DTest, StreamedAndTypeTreeReadsGiveTheWrittenTexture)
+{
+    Texture2D* source = NewFilledTexture(8, 4, kTexFormatRGBA32);
+    source->SetName("bricks");
+    source->GetSettings().m_FilterMode = 2;
+    source->GetSettings().m_Aniso = 4;
+    source->GetSettings().m_MipBias = 0.5f;
+    source->SetUsageModeNoDirtyNoApply((TextureUsageMode)3);
+    source->SetStoredColorSpaceNoDirtyNoApply(kTexColorSpaceSRGB);
+
+    auto check = [&](Texture2D* read) {
+        EXPECT_STREQ("bricks", read->GetName());
+        EXPECT_EQ(8, read->GetDataWidth());
+        EXPECT_EQ(4, read->GetDataHeight());
+        EXPECT_EQ(kTexFormatRGBA32, read->GetDataFormat());
+        EXPECT_EQ(source->CountMipmaps(), read->CountMipmaps());
+        EXPECT_EQ(2, read->GetSettings().m_FilterMode);
+        EXPECT_EQ(4, read->GetSettings().m_Aniso);
+        EXPECT_EQ(0.5f, read->GetSettings().m_MipBias);
+        EXPECT_EQ(3, (int)read->GetUsageMode());
+        EXPECT_EQ(kTexColorSpaceSRGB, read->GetStoredColorSpace());
+        EXPECT_EQ(StoreBytes(source), StoreBytes(read));
+    };
+
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    Texture2D* streamed = NewTexture();
+    EXPECT_EQ(bytes.size(), ReadStreamed(bytes, *streamed));
+    check(streamed);
+
+    dynamic_array<uint8_t> swapped = WriteStreamed<true>(*source);
+    Texture2D* swappedRead = NewTexture();
+    EXPECT_EQ(swapped.size(), ReadStreamed<true>(swapped, *swappedRead));
+    check(swappedRead);
+
+    TypeTree tree;
+    GenerateTypeTree(*source, &tree);
+    Texture2D* safe = NewTexture();
+    ReadWithTypeTree(tree, bytes, *safe);
+    check(safe);
+}
+
+TEST_F(Texture2DTest, TypeTreeCarriesTheFieldMetaFlags)
+{
+    Texture2D* source = NewFilledTexture(4, 4, kTexFormatRGBA32);
+    TypeTree tree;
+    GenerateTypeTree(*source, &tree);
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+    } cases[] = {{"m_Width", 16},        {"m_Height", 16},        {"m_CompleteImageSize", 16},
+                 {"m_MipCount", 16},     {"m_ReadAllowed", 16},   {"m_ImageCount", 16},
+                 {"m_TextureFormat", 1}, {"m_TextureDimension", 1}, {"image data", 1},
+                 {"m_IsReadable", 0},    {"m_ColorSpace", 0}};
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ("Texture2D", root.Type());
+    for (const Case& c : cases)
+    {
+        bool found = false;
+        for (TypeTreeIterator child = root.Children(); !child.IsNull(); child = child.Next())
+        {
+            if (strcmp(child.Name(), c.name) == 0)
+            {
+                // The typeless array carries its flags on its element node.
+                TypeTreeIterator flagged = child;
+                for (TypeTreeIterator part = child.Children(); !part.IsNull(); part = part.Next())
+                    if (strcmp(part.Name(), "data") == 0)
+                        flagged = part;
+                EXPECT_EQ(c.flags, flagged.GetNode().m_MetaFlag & 0x17u) << c.name;
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << c.name;
+    }
+}
+
+TEST_F(Texture2DTest, BigEndianSixteenBitPixelsAreSwappedOnLoad)
+{
+    for (TextureFormat format : {kTexFormatRGB565, kTexFormatRGBA32})
+    {
+        Texture2D* source = NewFilledTexture(4, 2, format, 0);
+        dynamic_array<uint8_t> swapped = WriteStreamed<true>(*source);
+        Texture2D* read = NewTexture();
+        ReadStreamed<true>(swapped, *read);
+        std::vector<uint8_t> expected = StoreBytes(source);
+        const size_t imageBytes = (size_t)source->GetSharedTextureData()->m_ImageSize;
+        if (format == kTexFormatRGB565)
+            Texture2D::ConvertTextureEndianessRead(format, expected.data(), imageBytes);
+        EXPECT_EQ(expected, StoreBytes(read)) << format;
+    }
+    uint8_t floats[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    Texture2D::ConvertTextureEndianessRead(kTexFormatARGBFloat, floats, 7);
+    const uint8_t expectedFloats[8] = {4, 3, 2, 1, 5, 6, 7, 8};
+    EXPECT_EQ(0, memcmp(expectedFloats, floats, 8));
+}
+
+TEST_F(Texture2DTest, UnreadableTextureWithoutInlineDataGetsADescribingStore)
+{
+    Texture2D* described = NewFilledTexture(16, 16, kTexFormatRGBA32, 0);
+    described->m_IsReadable = false;
+    dynamic_array<uint8_t> full = WriteStreamed(*described);
+    // The same bytes with empty image data: the count, the 1024 bytes, then the
+    // streaming record (offset, size, empty path) close the stream.
+    const size_t streamInfoBytes = 12;
+    const size_t countOffset = full.size() - streamInfoBytes - 1024 - 4;
+    dynamic_array<uint8_t> empty(kMemTempAlloc);
+    empty.assign(full.begin(), full.begin() + countOffset);
+    const uint32_t zero = 0;
+    empty.insert(empty.end(), (const uint8_t*)&zero, (const uint8_t*)&zero + 4);
+    empty.insert(empty.end(), full.end() - streamInfoBytes, full.end());
+
+    Texture2D* read = NewTexture();
+    ReadStreamed(empty, *read);
+    ASSERT_NE(nullptr, read->GetSharedTextureData());
+    EXPECT_EQ(1024, read->GetSharedTextureData()->m_ImageSize);
+    EXPECT_TRUE(read->GetSharedTextureData()->m_Data.empty());
+
+    Texture2D* builtin = NewTexture();
+    ReadStreamed(empty, *builtin, kBuiltinResourceFile);
+    EXPECT_EQ(1028u, builtin->GetSharedTextureData()->m_Data.size());
+}
+
+TEST_F(Texture2DTest, OversizedOrNegativeImageDataIsHandled)
+{
+    Texture2D* source = NewFilledTexture(4, 4, kTexFormatRGBA32, 0);
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    // m_CompleteImageSize follows the name (4-byte length + 0 chars), width and height.
+    const size_t sizeOffset = 4 + 4 + 4;
+    int32_t smaller = 32;
+    memcpy(bytes.data() + sizeOffset, &smaller, 4);
+    {
+        GfxTestLogCapture log;
+        Texture2D* read = NewTexture();
+        EXPECT_EQ(bytes.size(), ReadStreamed(bytes, *read));
+        ASSERT_EQ(1u, log.messages.size());
+        EXPECT_EQ("Texture image data is larger than the texture", log.messages[0].first);
+        std::vector<uint8_t> expected = StoreBytes(source);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 32, StoreBytes(read).begin()));
+    }
+    int32_t negative = -64;
+    memcpy(bytes.data() + sizeOffset, &negative, 4);
+    {
+        GfxTestLogCapture log;
+        Texture2D* read = NewTexture();
+        EXPECT_EQ(bytes.size(), ReadStreamed(bytes, *read));
+        EXPECT_EQ(nullptr, read->GetSharedTextureData());
+        EXPECT_FALSE(log.messages.empty());
+    }
+}
+
+TEST_F(Texture2DTest, TextureCacheTexturesKeepTheirStoreUnderThatLabel)
+{
+    Texture2D* texture = NewTexture(kMemTextureCache);
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32));
+    EXPECT_EQ(kMemTextureCache, texture->GetSharedTextureData()->GetMemLabel());
+    Texture2D* plain = NewTexture();
+    ASSERT_TRUE(plain->InitTexture(4, 4, kTexFormatRGBA32));
+    EXPECT_EQ(kMemTexture, plain->GetSharedTextureData()->GetMemLabel());
+}
+
+namespace
+{
+/// A texture as data of version 1 stores it: m_MipMap (bool) instead of m_MipCount.
+struct VersionOneTexture
+{
+    std::string name;
+    int width = 100, height = 60, completeImageSize = 0, format = kTexFormatRGBA32;
+    bool mipMap = true, isReadable = true, readAllowed = true;
+    int imageCount = 1, dimension = kTexDim2D;
+    TextureSettings settings;
+    int usageMode = 0, colorSpace = 0;
+    StreamingInfo streamData;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(width, "m_Width");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(completeImageSize, "m_CompleteImageSize");
+        transfer.Transfer(format, "m_TextureFormat");
+        transfer.Transfer(mipMap, "m_MipMap");
+        transfer.Transfer(isReadable, "m_IsReadable");
+        transfer.Transfer(readAllowed, "m_ReadAllowed");
+        transfer.Align();
+        transfer.Transfer(imageCount, "m_ImageCount");
+        transfer.Transfer(dimension, "m_TextureDimension");
+        transfer.Transfer(settings, "m_TextureSettings");
+        transfer.Transfer(usageMode, "m_LightmapFormat");
+        transfer.Transfer(colorSpace, "m_ColorSpace");
+        unsigned bytes = 0;
+        transfer.TransferTypeless(&bytes, "image data");
+        transfer.TransferTypelessData(0, nullptr);
+        transfer.TransferResourceImage(kResourceImage2, "m_StreamData", streamData, nullptr, 0);
+    }
+};
+}
+
+TEST_F(Texture2DTest, VersionOneDataTakesItsMipCountFromTheDeviceSize)
+{
+    VersionOneTexture old;
+    const TypeTree tree = GenerateRootTypeTree(old, "Texture2D");
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    struct Case
+    {
+        int npotSupport;
+        bool mipMap;
+        int expectedMips, expectedWrap;
+    } cases[] = {{0, true, 8, 0}, {2, true, 7, 0}, {1, false, 1, 1}, {1, true, 8, 0}};
+    for (const Case& c : cases)
+    {
+        gGraphicsCaps.npotSupport = c.npotSupport;
+        old.mipMap = c.mipMap;
+        bytes = WriteStreamed(old);
+        Texture2D* texture = NewTexture();
+        ReadWithTypeTree(tree, bytes, *texture);
+        EXPECT_EQ(c.expectedMips, texture->CountMipmaps()) << c.npotSupport;
+        EXPECT_EQ(c.expectedWrap, texture->GetSettings().m_WrapMode) << c.npotSupport;
+        EXPECT_EQ(100, texture->GetDataWidth());
+    }
+}
