@@ -1,6 +1,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialize/LoadOperation.h"
+#include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/ResourceManager.h"
 #include "Runtime/Serialize/Tests/PreloadManagerTestSupport.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
@@ -342,4 +343,36 @@ TEST(TimeSliceQueueTests, EntriesWrapAroundTheEndOfABlock)
     }
     EXPECT_EQ(1u, fifo.GetBlockCount());
     EXPECT_EQ(64u, fifo.GetCapacity());
+}
+
+TEST_F(LoadOperationTest, ABusyIntegrationLockDefersTheSliceToALaterStep)
+{
+    const std::string path = WriteChain("busy.assets", 2, false);
+    int ids[] = {ID(path, 1), ID(path, 2)};
+    LoadedID(ids[0]);
+    LoadedID(ids[1]);
+    LoadProgress progress;
+    manager->LoadObjectsThreaded(ids, 2, progress);
+    TimeSliceAwakeFromLoadQueue queue;
+    queue.AddReady(ids[0]);
+    queue.AddReady(ids[1]);
+
+    std::atomic<bool> locked(false);
+    std::atomic<bool> release(false);
+    std::thread holder([&] {
+        manager->LockIntegrationMutex();
+        locked = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        manager->UnlockIntegrationMutex();
+    });
+    while (!locked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(queue.IntegrateTimeSliced(1000));
+    EXPECT_TRUE(Calls("awake3").empty());
+    release = true;
+    holder.join();
+    EXPECT_TRUE(queue.IntegrateTimeSliced(1000));
+    EXPECT_EQ(2u, Calls("awake3").size());
+    EXPECT_TRUE(queue.IsEmpty());
 }
