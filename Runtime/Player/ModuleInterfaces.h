@@ -20,6 +20,8 @@ public:
     virtual void DeleteAudioCustomFilter(void* filter) = 0;
     virtual void* GetOrCreateDSPFromCustomFilter(void* filter) = 0;
     virtual void SetBypassOnDSP(void* dsp, bool bypass) = 0;
+    /// Pauses the movie textures; a single-mode scene load calls it before the old scenes go.
+    virtual void PauseVideoTextures() {}
 };
 
 /// The immediate-mode GUI module.

@@ -14,7 +14,6 @@
 namespace
 {
 const int kHideFlagKeptAcrossLoad = 4;
-IAudio* gAudio = nullptr;
 }
 
 void SceneLoadingLoop()
@@ -69,14 +68,4 @@ void PostprocessScene()
 
 void VerifyNothingIsPersistentInLoadedScene(const std::string&)
 {
-}
-
-IAudio* GetIAudio()
-{
-    return gAudio;
-}
-
-void SetIAudio(IAudio* audio)
-{
-    gAudio = audio;
 }

@@ -19,14 +19,3 @@ void ResetInput();
 void PostprocessScene();
 /// Empty in the player.
 void VerifyNothingIsPersistentInLoadedScene(const std::string& path);
-
-/// The audio module's interface as scene loading uses it.
-class IAudio
-{
-public:
-    virtual ~IAudio() {}
-    virtual void PauseVideoTextures() = 0;
-};
-/// The audio module, or null: there is none yet unless a test installs one.
-IAudio* GetIAudio();
-void SetIAudio(IAudio* audio);

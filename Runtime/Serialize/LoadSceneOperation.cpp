@@ -10,6 +10,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/OrvelScene.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/SceneLoading.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/LoadProgress.h"
