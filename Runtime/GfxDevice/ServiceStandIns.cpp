@@ -2,18 +2,7 @@
 
 namespace
 {
-BuildSettings* s_BuildSettings = nullptr;
 ServiceStandInCalls s_Calls;
-}
-
-BuildSettings* GetBuildSettingsPtr()
-{
-    return s_BuildSettings;
-}
-
-void SetBuildSettingsPtr(BuildSettings* settings)
-{
-    s_BuildSettings = settings;
 }
 
 void PluginsRenderMarker(int eventID)

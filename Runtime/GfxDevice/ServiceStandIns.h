@@ -11,16 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
-class BuildSettings
-{
-public:
-    /// The build's graphics APIs in the order they are tried (possibly empty).
-    dynamic_array<GfxDeviceRenderer> m_GraphicsAPIs;
-};
-
-/// The build settings, or null when none are loaded.
-BuildSettings* GetBuildSettingsPtr();
-void SetBuildSettingsPtr(BuildSettings* settings);
+#include "Runtime/Player/BuildSettings.h"
 
 
 /// Forwards a render event to every loaded native plug-in's render callback.
