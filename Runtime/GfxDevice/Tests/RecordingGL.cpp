@@ -151,6 +151,12 @@ void* APIENTRY FakeMapBufferRange(GLenum, GLintptr offset, GLsizeiptr length, GL
     return G().mapped.empty() ? nullptr : G().mapped.data() + offset;
 }
 
+void APIENTRY FakeGenBuffers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenBuffers(%u)", *n); }
+void APIENTRY FakeDeleteBuffers(GLsizei, const GLuint* n) { Rec("glDeleteBuffers(%u)", *n); }
+void APIENTRY FakeBufferData(GLenum t, GLsizeiptr size, const void*, GLenum usage) { Rec("glBufferData(%u,%ld,%u)", t, (long)size, usage); }
+void APIENTRY FakeBufferSubData(GLenum t, GLintptr offset, GLsizeiptr size, const void*) { Rec("glBufferSubData(%u,%ld,%ld)", t, (long)offset, (long)size); }
+void APIENTRY FakeBindBufferBase(GLenum t, GLuint index, GLuint b) { Rec("glBindBufferBase(%u,%u,%u)", t, index, b); }
+
 struct Typed
 {
     const char* name;
@@ -174,6 +180,8 @@ const Typed kTyped[] = {
     {"glDebugMessageControl", (void*)&FakeDebugMessageControl}, {"glDebugMessageCallback", (void*)&FakeDebugMessageCallback},
     {"glGetError", (void*)&FakeGetError}, {"glVertexAttribPointer", (void*)&FakeVertexAttribPointer},
     {"glVertexAttribIPointer", (void*)&FakeVertexAttribIPointer}, {"glMapBufferRange", (void*)&FakeMapBufferRange},
+    {"glGenBuffers", (void*)&FakeGenBuffers}, {"glDeleteBuffers", (void*)&FakeDeleteBuffers}, {"glBufferData", (void*)&FakeBufferData},
+    {"glBufferSubData", (void*)&FakeBufferSubData}, {"glBindBufferBase", (void*)&FakeBindBufferBase},
 };
 
 bool HasVendorSuffix(const std::string& name)
