@@ -156,6 +156,13 @@ void APIENTRY FakeDeleteBuffers(GLsizei, const GLuint* n) { Rec("glDeleteBuffers
 void APIENTRY FakeBufferData(GLenum t, GLsizeiptr size, const void*, GLenum usage) { Rec("glBufferData(%u,%ld,%u)", t, (long)size, usage); }
 void APIENTRY FakeBufferSubData(GLenum t, GLintptr offset, GLsizeiptr size, const void*) { Rec("glBufferSubData(%u,%ld,%ld)", t, (long)offset, (long)size); }
 void APIENTRY FakeBindBufferBase(GLenum t, GLuint index, GLuint b) { Rec("glBindBufferBase(%u,%u,%u)", t, index, b); }
+void APIENTRY FakeGenSamplers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenSamplers(%u)", *n); }
+void APIENTRY FakeDepthFunc(GLenum f) { Rec("glDepthFunc(%u)", f); }
+void APIENTRY FakeDepthMask(GLboolean m) { Rec("glDepthMask(%d)", m); }
+void APIENTRY FakeFrontFace(GLenum m) { Rec("glFrontFace(%u)", m); }
+void APIENTRY FakeColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) { Rec("glColorMask(%d,%d,%d,%d)", r, g, b, a); }
+void APIENTRY FakePolygonOffset(GLfloat slope, GLfloat bias) { Rec("glPolygonOffset(%g,%g)", slope, bias); }
+void APIENTRY FakeBlendFuncSeparate(GLenum a, GLenum b, GLenum c, GLenum d) { Rec("glBlendFuncSeparate(%u,%u,%u,%u)", a, b, c, d); }
 
 struct Typed
 {
@@ -182,6 +189,9 @@ const Typed kTyped[] = {
     {"glVertexAttribIPointer", (void*)&FakeVertexAttribIPointer}, {"glMapBufferRange", (void*)&FakeMapBufferRange},
     {"glGenBuffers", (void*)&FakeGenBuffers}, {"glDeleteBuffers", (void*)&FakeDeleteBuffers}, {"glBufferData", (void*)&FakeBufferData},
     {"glBufferSubData", (void*)&FakeBufferSubData}, {"glBindBufferBase", (void*)&FakeBindBufferBase},
+    {"glDepthFunc", (void*)&FakeDepthFunc}, {"glDepthMask", (void*)&FakeDepthMask}, {"glFrontFace", (void*)&FakeFrontFace},
+    {"glColorMask", (void*)&FakeColorMask}, {"glPolygonOffset", (void*)&FakePolygonOffset},
+    {"glBlendFuncSeparate", (void*)&FakeBlendFuncSeparate}, {"glGenSamplers", (void*)&FakeGenSamplers},
 };
 
 bool HasVendorSuffix(const std::string& name)
