@@ -157,6 +157,11 @@ void APIENTRY FakeBufferData(GLenum t, GLsizeiptr size, const void*, GLenum usag
 void APIENTRY FakeBufferSubData(GLenum t, GLintptr offset, GLsizeiptr size, const void*) { Rec("glBufferSubData(%u,%ld,%ld)", t, (long)offset, (long)size); }
 void APIENTRY FakeBindBufferBase(GLenum t, GLuint index, GLuint b) { Rec("glBindBufferBase(%u,%u,%u)", t, index, b); }
 void APIENTRY FakeGenSamplers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenSamplers(%u)", *n); }
+void APIENTRY FakeUniform4fv(GLint l, GLsizei, const GLfloat* v) { Rec("glUniform4fv(%d,%g,%g,%g,%g)", l, v[0], v[1], v[2], v[3]); }
+void APIENTRY FakeViewport(GLint x, GLint y, GLsizei w, GLsizei h) { Rec("glViewport(%d,%d,%d,%d)", x, y, w, h); }
+void APIENTRY FakeScissor(GLint x, GLint y, GLsizei w, GLsizei h) { Rec("glScissor(%d,%d,%d,%d)", x, y, w, h); }
+GLuint APIENTRY FakeCreateProgram() { Rec("glCreateProgram"); return G().nextName++; }
+void APIENTRY FakeShaderSource(GLuint, GLsizei, const GLchar* const* text, const GLint*) { G().shaderSources.emplace_back(text[0]); Rec("glShaderSource"); }
 void APIENTRY FakeDepthFunc(GLenum f) { Rec("glDepthFunc(%u)", f); }
 void APIENTRY FakeDepthMask(GLboolean m) { Rec("glDepthMask(%d)", m); }
 void APIENTRY FakeFrontFace(GLenum m) { Rec("glFrontFace(%u)", m); }
@@ -192,6 +197,8 @@ const Typed kTyped[] = {
     {"glDepthFunc", (void*)&FakeDepthFunc}, {"glDepthMask", (void*)&FakeDepthMask}, {"glFrontFace", (void*)&FakeFrontFace},
     {"glColorMask", (void*)&FakeColorMask}, {"glPolygonOffset", (void*)&FakePolygonOffset},
     {"glBlendFuncSeparate", (void*)&FakeBlendFuncSeparate}, {"glGenSamplers", (void*)&FakeGenSamplers},
+    {"glUniform4fv", (void*)&FakeUniform4fv}, {"glViewport", (void*)&FakeViewport}, {"glScissor", (void*)&FakeScissor},
+    {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };
 
 bool HasVendorSuffix(const std::string& name)

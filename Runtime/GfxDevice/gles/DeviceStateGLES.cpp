@@ -452,6 +452,31 @@ void RenderTargetBarrier()
         gGL->glBlendBarrier();
 }
 
+void SetViewport(DeviceStateGLES& state, const RectT<int>& rect)
+{
+    state.viewport = rect;
+    state.api->glViewport(rect.x, rect.y, rect.width, rect.height);
+}
+
+void SetScissorRect(DeviceStateGLES& state, const RectT<int>& rect)
+{
+    if (!state.scissorEnabled)
+    {
+        state.api->Enable(gl::kScissorTest);
+        state.scissorEnabled = 1;
+    }
+    state.scissor = rect;
+    state.api->glScissor(rect.x, rect.y, rect.width, rect.height);
+}
+
+void DisableScissor(DeviceStateGLES& state)
+{
+    if (!state.scissorEnabled)
+        return;
+    state.api->Disable(gl::kScissorTest);
+    state.scissorEnabled = 0;
+}
+
 void ClearCurrentFramebuffer(DeviceStateGLES& state, bool clearColor, bool clearDepth, bool clearStencil, const float color[4], float depth, int stencil)
 {
     uint32_t mask = 0;

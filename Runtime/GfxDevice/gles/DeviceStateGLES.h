@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/gles/ConstantBuffersGLES.h"
+#include "Runtime/Math/Rect.h"
 
 class ApiGLES;
 struct GraphicsContextGL;
@@ -86,6 +87,8 @@ struct DeviceStateGLES
     const DeviceDepthStateGLES* noDepthState;
     const DeviceBlendStateGLES* noColorWriteBlendState;
 
+    RectT<int> viewport;
+    RectT<int> scissor;
     int32_t stencilRef;
     uint8_t backface;
     uint8_t scissorEnabled;
@@ -139,6 +142,9 @@ void ApplyFrontFace(bool backface, bool userBackface);
 void SetSRGBWrite(DeviceStateGLES& state, bool enable);
 bool GetSRGBWrite(const DeviceStateGLES& state);
 void RenderTargetBarrier();
+void SetViewport(DeviceStateGLES& state, const RectT<int>& rect);
+void SetScissorRect(DeviceStateGLES& state, const RectT<int>& rect);
+void DisableScissor(DeviceStateGLES& state);
 void ClearCurrentFramebuffer(DeviceStateGLES& state, bool clearColor, bool clearDepth, bool clearStencil, const float color[4], float depth, int stencil);
 } // namespace gles
 
