@@ -162,6 +162,9 @@ void APIENTRY FakeViewport(GLint x, GLint y, GLsizei w, GLsizei h) { Rec("glView
 void APIENTRY FakeScissor(GLint x, GLint y, GLsizei w, GLsizei h) { Rec("glScissor(%d,%d,%d,%d)", x, y, w, h); }
 GLuint APIENTRY FakeCreateProgram() { Rec("glCreateProgram"); return G().nextName++; }
 void APIENTRY FakeShaderSource(GLuint, GLsizei, const GLchar* const* text, const GLint*) { G().shaderSources.emplace_back(text[0]); Rec("glShaderSource"); }
+void APIENTRY FakeFramebufferTexture2D(GLenum, GLenum point, GLenum target, GLuint t, GLint level) { Rec("glFramebufferTexture2D(%u,%u,%u,%d)", point, target, t, level); }
+void APIENTRY FakeDeleteFramebuffers(GLsizei, const GLuint* n) { Rec("glDeleteFramebuffers(%u)", *n); }
+void APIENTRY FakeGenVertexArrays(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenVertexArrays(%u)", *n); }
 void APIENTRY FakeDepthFunc(GLenum f) { Rec("glDepthFunc(%u)", f); }
 void APIENTRY FakeDepthMask(GLboolean m) { Rec("glDepthMask(%d)", m); }
 void APIENTRY FakeFrontFace(GLenum m) { Rec("glFrontFace(%u)", m); }
@@ -198,6 +201,8 @@ const Typed kTyped[] = {
     {"glColorMask", (void*)&FakeColorMask}, {"glPolygonOffset", (void*)&FakePolygonOffset},
     {"glBlendFuncSeparate", (void*)&FakeBlendFuncSeparate}, {"glGenSamplers", (void*)&FakeGenSamplers},
     {"glUniform4fv", (void*)&FakeUniform4fv}, {"glViewport", (void*)&FakeViewport}, {"glScissor", (void*)&FakeScissor},
+    {"glFramebufferTexture2D", (void*)&FakeFramebufferTexture2D}, {"glDeleteFramebuffers", (void*)&FakeDeleteFramebuffers},
+    {"glGenVertexArrays", (void*)&FakeGenVertexArrays},
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };
 
