@@ -25,20 +25,11 @@ const char kES2FragmentConvertKeep[] =
     "vec3 LinearToSRGB(vec3 c)\n{\n    return mix(c * 12.92, pow(c, vec3(0.41666)) * 1.055 - vec3(0.055), step(vec3(0.003130), c));\n}\n"
     "void main()\n{\n    vec4 c = SAMPLE_TEXTURE_2D(tex, texCoord);\n    FRAG_COLOR = vec4(LinearToSRGB(c.rgb), c.a);\n}\n";
 
-class GLESBlitFakeTest : public GLESFakeTest
+class GLESBlitFakeTest : public GLESStateFakeTest
 {
 protected:
-    void SetUp() override
-    {
-        InitAt(kGfxLevelCore45);
-        gGL = &api;
-        state.api = &api;
-        gles::InitCommonState(state, nullptr);
-        gl.Reset();
-    }
     void TearDown() override { gles::UninitializeBlitFramebuffer(quad); }
 
-    DeviceStateGLES state;
     gles::BlitFramebufferDrawQuad quad = {};
 };
 } // namespace

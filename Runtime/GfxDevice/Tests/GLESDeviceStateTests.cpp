@@ -17,24 +17,14 @@ GfxBlendState Blend(uint32_t mask, uint8_t src, uint8_t dst, uint8_t op = kBlend
     return b;
 }
 
-class GLESDeviceStateTest : public GLESFakeTest
+class GLESDeviceStateTest : public GLESStateFakeTest
 {
 protected:
-    void SetUp() override
-    {
-        InitAt(kGfxLevelCore45);
-        gGL = &api;
-        state.api = &api;
-        gles::InitCommonState(state, nullptr);
-        gl.Reset();
-    }
     const DeviceDepthStateGLES* Depth(bool write, uint8_t func)
     {
         GfxDepthState d = {write, func};
         return gles::CreateDepthState(state, d);
     }
-
-    DeviceStateGLES state;
 };
 } // namespace
 

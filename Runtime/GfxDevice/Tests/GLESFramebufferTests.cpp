@@ -10,16 +10,13 @@
 
 namespace
 {
-class GLESFramebufferTest : public GLESFakeTest
+class GLESFramebufferTest : public GLESStateFakeTest
 {
 protected:
     void SetUp() override
     {
-        InitAt(kGfxLevelCore45);
-        gGL = &api;
+        GLESStateFakeTest::SetUp();
         gGraphicsCaps.gles.framebufferFlag = true;
-        state.api = &api;
-        gles::InitCommonState(state, nullptr);
         if (!TextureIdMap::IsInitialized())
             TextureIdMap::Initialize();
         gl.Reset();
@@ -60,7 +57,6 @@ protected:
         return setup;
     }
 
-    DeviceStateGLES state;
     std::vector<TextureGLES> m_Records = std::vector<TextureGLES>();
     std::vector<TextureID> m_Ids;
 };

@@ -90,17 +90,8 @@ bool InitializeBlitFramebuffer(DeviceStateGLES& state, BlitFramebufferDrawQuad& 
     }
     GfxDepthState depth = {false, kFuncDisabled};
     quad.depthState = CreateDepthState(state, depth);
-    GfxStencilState stencil;
-    std::memset(&stencil, 0, sizeof(stencil));
-    stencil.readMask = stencil.writeMask = 0xFF;
-    stencil.stencilFuncFront = stencil.stencilFuncBack = 8;
-    quad.stencilState = CreateStencilState(state, stencil);
-    GfxBlendState blend;
-    std::memset(&blend, 0, sizeof(blend));
-    blend.renderTargetWriteMask = 15;
-    blend.srcBlend = blend.srcBlendAlpha = kBlendOne;
-    blend.dstBlend = blend.dstBlendAlpha = kBlendZero;
-    quad.blendState = CreateBlendState(state, blend);
+    quad.stencilState = CreateStencilState(state, DefaultStencilDescription());
+    quad.blendState = CreateBlendState(state, OpaqueBlendDescription(15));
     GfxRasterState raster = {kCullOff, 0, 0.0f};
     quad.rasterState = CreateRasterState(state, raster);
     return quad.program != 0;

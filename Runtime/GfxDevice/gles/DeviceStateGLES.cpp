@@ -23,17 +23,6 @@ const Object* Intern(Set& cache, const Object& object)
     return &*cache.insert(object).first;
 }
 
-GfxBlendState OpaqueBlend(uint32_t mask)
-{
-    GfxBlendState b;
-    std::memset(&b, 0, sizeof(b));
-    b.renderTargetWriteMask = mask;
-    b.srcBlend = b.srcBlendAlpha = kBlendOne;
-    b.dstBlend = b.dstBlendAlpha = kBlendZero;
-    b.blendOp = b.blendOpAlpha = kBlendOpAdd;
-    return b;
-}
-
 void ApplyDepthFields(const DeviceDepthStateGLES* before, const DeviceDepthStateGLES* after)
 {
     const int oldFunc = before ? before->sourceState.depthFunc : -1;
@@ -103,6 +92,26 @@ DeviceStateGLES::~DeviceStateGLES()
 
 namespace gles
 {
+GfxBlendState OpaqueBlendDescription(uint32_t mask)
+{
+    GfxBlendState b;
+    std::memset(&b, 0, sizeof(b));
+    b.renderTargetWriteMask = mask;
+    b.srcBlend = b.srcBlendAlpha = kBlendOne;
+    b.dstBlend = b.dstBlendAlpha = kBlendZero;
+    b.blendOp = b.blendOpAlpha = kBlendOpAdd;
+    return b;
+}
+
+GfxStencilState DefaultStencilDescription()
+{
+    GfxStencilState stencil;
+    std::memset(&stencil, 0, sizeof(stencil));
+    stencil.readMask = stencil.writeMask = 0xFF;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = 8;
+    return stencil;
+}
+
 void UseGLSLProgram(DeviceStateGLES& state, uint32_t program, bool hasTessellation, int patchVertices)
 {
     if (state.api->GetBoundProgram() != program)
@@ -188,12 +197,8 @@ void InvalidatePipelineStates(const GraphicsContextGL* context, DeviceStateGLES&
         state.noDepthState = CreateDepthState(state, none);
     }
     state.depthState = state.noDepthState;
-    state.blendState = CreateBlendState(state, OpaqueBlend(15));
-    GfxStencilState stencil;
-    std::memset(&stencil, 0, sizeof(stencil));
-    stencil.readMask = stencil.writeMask = 0xFF;
-    stencil.stencilFuncFront = stencil.stencilFuncBack = 8;
-    state.stencilState = CreateStencilState(state, stencil);
+    state.blendState = CreateBlendState(state, OpaqueBlendDescription(15));
+    state.stencilState = CreateStencilState(state, DefaultStencilDescription());
     GfxRasterState raster = {kCullBack, 0, 0.0f};
     state.rasterState = CreateRasterState(state, raster);
     state.scissorEnabled = 0;
@@ -298,7 +303,7 @@ void InitCommonState(DeviceStateGLES& state, const GraphicsContextGL* context)
 {
     GfxDepthState none = {false, kFuncDisabled};
     state.noDepthState = CreateDepthState(state, none);
-    GfxBlendState noColor = OpaqueBlend(0);
+    GfxBlendState noColor = OpaqueBlendDescription(0);
     if (GetGraphicsCaps().gles.buggyZeroColorMask)
     {
         noColor.renderTargetWriteMask = 15;

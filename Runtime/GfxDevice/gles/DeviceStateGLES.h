@@ -117,6 +117,11 @@ namespace internal
 void FillRenderTargetSetup(GfxRenderTargetSetup* setup, RenderSurfaceBase* color, RenderSurfaceBase* depth);
 }
 
+// Descriptions GL starts with: all channels written without blending; stencil
+// off with full masks and function Always.
+GfxBlendState OpaqueBlendDescription(uint32_t mask);
+GfxStencilState DefaultStencilDescription();
+
 // Interned state objects
 const DeviceDepthStateGLES* CreateDepthState(DeviceStateGLES& state, const GfxDepthState& description);
 const DeviceBlendStateGLES* CreateBlendState(DeviceStateGLES& state, const GfxBlendState& description);
