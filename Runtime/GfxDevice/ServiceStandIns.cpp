@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 
+#include "Platform/CGL/ShellGL.h"
+
 namespace
 {
 ServiceStandInCalls s_Calls;
@@ -38,4 +40,24 @@ void RenderTextureMap::Cleanup()
 ServiceStandInCalls& GetServiceStandInCalls()
 {
     return s_Calls;
+}
+
+int ScreenManager::GetWidth() const
+{
+    int width = 0, height = 0;
+    GetGLScreenSize(&width, &height);
+    return width;
+}
+
+int ScreenManager::GetHeight() const
+{
+    int width = 0, height = 0;
+    GetGLScreenSize(&width, &height);
+    return height;
+}
+
+ScreenManager* GetScreenManagerPtr()
+{
+    static ScreenManager s_ScreenManager;
+    return &s_ScreenManager;
 }
