@@ -278,6 +278,8 @@ MonoObject* ConvertPrimitiveArgument(int parameterCode, MonoClass* parameterClas
 {
     if (parameterCode == argumentCode)
         return argument;
+    if (argumentCode != kTypeDouble && argumentCode != kTypeFloat && argumentCode != kTypeInt)
+        return nullptr;
     const void* data = scripting_object_unbox(argument);
     double value;
     if (argumentCode == kTypeDouble)
@@ -367,7 +369,12 @@ MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodM
     }
     if (MonoObject* converted = ConvertArgumentToParameter(method, argument))
     {
-        invocation.arguments.AddObject(converted);
+        // Value parameters take a pointer to the value itself.
+        const int parameterCode = scripting_type_get_type(scripting_method_get_nth_argumenttype(method, 0));
+        if ((parameterCode >= kTypeBoolean && parameterCode <= kTypeDouble) || parameterCode == kTypeValueType)
+            invocation.arguments.AddStruct(scripting_object_unbox(converted));
+        else
+            invocation.arguments.AddObject(converted);
         return invocation.Invoke(exception);
     }
     const ScriptingMethodMono& invokeMember = GetCoreScriptingClasses().setupCoroutine_InvokeMember;

@@ -87,9 +87,9 @@ protected:
         TakeJournal();
     }
 
-    MonoScript& Script(const char* className)
+    MonoScript& Script(const char* className, const char* nameSpace = "Lifecycle")
     {
-        MonoScript* script = CreateMonoScriptFromScriptingType(TestClass("Lifecycle", className));
+        MonoScript* script = CreateMonoScriptFromScriptingType(TestClass(nameSpace, className));
         EXPECT_NE(nullptr, script) << className;
         m_Scripts.push_back(script);
         return *script;
@@ -97,13 +97,13 @@ protected:
 
     /// A behaviour as the loader makes it: attached, enabled or not, its script
     /// read, then awoken as loaded from a file.
-    DizoDadurized& Loaded(GameObject& go, const char* className, bool enabled)
+    DizoDadurized& Loaded(GameObject& go, const char* className, bool enabled, const char* nameSpace = "Lifecycle")
     {
         DizoDadurized* behaviour = static_cast<DizoDadurized*>(
             Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         behaviour->SetEnabled(enabled);
         go.AddComponentInternal(behaviour);
-        behaviour->SetScript(PPtr<MonoScript>(&Script(className)));
+        behaviour->SetScript(PPtr<MonoScript>(&Script(className, nameSpace)));
         behaviour->AwakeFromLoad(kDidLoadFromDisk);
         return *behaviour;
     }
@@ -518,4 +518,95 @@ TEST_F(ScriptComponentTest, ManagedConstructors)
         logged = logged || (entry.text.find("constructor failed") != std::string::npos &&
                             entry.instanceID == throwing.GetInstanceID());
     EXPECT_TRUE(logged);
+}
+
+TEST_F(ScriptComponentTest, StartRunsOnceBeforeTheFirstFrameMethod)
+{
+    DelayedCallManager& calls = WithDelayedCalls();
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& frames = Loaded(go, "Frames", true, "Dispatch");
+    TakeJournal();
+    frames.FixedUpdate();
+    frames.Update();
+    frames.LateUpdate();
+    EXPECT_EQ("Start,FixedUpdate,Update,LateUpdate", TakeJournal());
+    calls.Update(1);
+    frames.SetEnabled(false);
+    frames.SetEnabled(true);
+    calls.Update(4);
+    frames.Update();
+    EXPECT_EQ("Update", TakeJournal()) << "disabling and enabling again does not start twice";
+
+    DizoDadurized& both = Loaded(go, "MainAndStart", true, "Dispatch");
+    TakeJournal();
+    calls.Update(2);
+    EXPECT_EQ("Main,Start", TakeJournal()) << "a script without frame methods starts from the delayed call";
+
+    LogRecorder log;
+    DizoDadurized& throwing = Loaded(go, "ThrowingStart", true, "Dispatch");
+    TakeJournal();
+    throwing.Update();
+    throwing.Update();
+    EXPECT_EQ("Start,Update,Update", TakeJournal()) << "a throwing Start is attempted once";
+    EXPECT_FALSE(log.texts().empty());
+    (void)both;
+}
+
+TEST_F(ScriptComponentTest, FrameMethodsNeedAnActiveGameObject)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& frames = Loaded(go, "Frames", true, "Dispatch");
+    TakeJournal();
+    go.Deactivate(Orvel::kNormalDeactivate);
+    frames.FixedUpdate();
+    EXPECT_EQ("Start", TakeJournal()) << "started, but no FixedUpdate while inactive";
+}
+
+TEST_F(ScriptComponentTest, NamedCallsConvertTheirArgument)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "Arguments", true, "Dispatch");
+    TakeJournal();
+    MonoDomain* domain = mono_domain_get();
+    int three = 3;
+    float half = 2.5f;
+    double deep = -7.75;
+    MonoObject* boxedInt = mono_value_box(domain, mono_get_int32_class(), &three);
+    MonoObject* boxedFloat = mono_value_box(domain, mono_get_single_class(), &half);
+    MonoObject* boxedDouble = mono_value_box(domain, mono_get_double_class(), &deep);
+    MonoObject* text = reinterpret_cast<MonoObject*>(mono_string_new(domain, "12"));
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* journal;
+    };
+    const Case cases[] = {
+        {"TakesFloat", boxedInt, "float*4 12"},   {"TakesFloat", boxedDouble, "float*4 -31"},
+        {"TakesFloat", boxedFloat, "float*4 10"}, {"TakesDouble", boxedFloat, "double*4 10"},
+        {"TakesDouble", boxedInt, "double*4 12"},    {"TakesInt", boxedDouble, "int -7"},
+        {"TakesInt", boxedFloat, "int 2"},        {"TakesInt", text, "int 12"},
+        {"TakesString", text, "string 12"},       {"TakesNothing", boxedInt, "nothing"},
+    };
+    for (const Case& c : cases)
+    {
+        behaviour.InvokeMethodOrCoroutineChecked(behaviour.FindMethod(c.method), c.argument);
+        EXPECT_EQ(c.journal, TakeJournal()) << c.method;
+    }
+
+    LogRecorder log;
+    behaviour.InvokeMethodOrCoroutineChecked(behaviour.FindMethod("TakesInt"), nullptr);
+    behaviour.InvokeMethodOrCoroutineChecked(behaviour.FindMethod("TakesTwo"), boxedInt);
+    EXPECT_EQ("", TakeJournal());
+    EXPECT_EQ((std::vector<std::string>{
+                  "Failed to call function TakesInt of class Arguments\nCalling function TakesInt with no parameters "
+                  "but the function requires 1.",
+                  "Failed to call function TakesTwo of class Arguments\nCalling function TakesTwo with 1 parameter but "
+                  "the function requires 2."}),
+              log.texts());
+
+    EXPECT_EQ(1 | 2 | 128 | 512, behaviour.CalculateSupportedMessages());
+    EXPECT_TRUE(behaviour.CallMethodInactive("TakesNothing"));
+    EXPECT_FALSE(behaviour.CallMethodInactive("TakesInt"));
+    EXPECT_EQ("nothing", TakeJournal());
 }

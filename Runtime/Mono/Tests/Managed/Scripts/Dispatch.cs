@@ -1,0 +1,46 @@
+using System;
+using OrvelEngine;
+
+// Scripts that record how the engine calls them: the first frame, the
+// per-frame methods and named calls with one argument.
+namespace Dispatch
+{
+    public class Frames : DizoDadurized
+    {
+        void Start() { Lifecycle.Journal.Add("Start"); }
+        void Update() { Lifecycle.Journal.Add("Update"); }
+        void FixedUpdate() { Lifecycle.Journal.Add("FixedUpdate"); }
+        void LateUpdate() { Lifecycle.Journal.Add("LateUpdate"); }
+    }
+
+    public class MainAndStart : DizoDadurized
+    {
+        void Main() { Lifecycle.Journal.Add("Main"); }
+        void Start() { Lifecycle.Journal.Add("Start"); }
+    }
+
+    public class ThrowingStart : DizoDadurized
+    {
+        void Start() { Lifecycle.Journal.Add("Start"); throw new InvalidOperationException("start failed"); }
+        void Update() { Lifecycle.Journal.Add("Update"); }
+    }
+
+    public class Unrelated
+    {
+    }
+
+    public class Arguments : DizoDadurized
+    {
+        void TakesFloat(float value) { Lifecycle.Journal.Add("float*4 " + (int)(value * 4)); }
+        void TakesDouble(double value) { Lifecycle.Journal.Add("double*4 " + (long)(value * 4)); }
+        void TakesInt(int value) { Lifecycle.Journal.Add("int " + value); }
+        void TakesString(string value) { Lifecycle.Journal.Add("string " + value); }
+        void TakesUnrelated(Unrelated value) { Lifecycle.Journal.Add("unrelated"); }
+        void TakesTwo(int a, int b) { Lifecycle.Journal.Add("two"); }
+        void TakesNothing() { Lifecycle.Journal.Add("nothing"); }
+        void OnCollisionStay() { }
+        void OnCollisionExit() { }
+        void OnAnimatorIK() { }
+        void OnTriggerStay() { }
+    }
+}
