@@ -610,3 +610,25 @@ TEST_F(ScriptComponentTest, NamedCallsConvertTheirArgument)
     EXPECT_FALSE(behaviour.CallMethodInactive("TakesInt"));
     EXPECT_EQ("nothing", TakeJournal());
 }
+
+TEST_F(ScriptComponentTest, ManagedMessageArgumentsMustMatchTheParameter)
+{
+    GameObject& go = NewGameObject("Go");
+    Loaded(go, "Hits", true, "Dispatch");
+    TakeJournal();
+    MessageData data;
+    data.type = MessageData::kScriptingObject;
+    data.scriptingObjectData = mono_object_new(mono_domain_get(), TestClass("Dispatch", "Unrelated"));
+    go.SendMessageAny(kControllerColliderHit, data);
+    data.scriptingObjectData = nullptr;
+    go.SendMessageAny(kControllerColliderHit, data);
+    EXPECT_EQ("hit,hit null", TakeJournal());
+
+    LogRecorder log;
+    data.scriptingObjectData = reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), "wrong"));
+    go.SendMessageAny(kControllerColliderHit, data);
+    EXPECT_EQ("", TakeJournal());
+    EXPECT_EQ((std::vector<std::string>{"OnControllerColliderHit couldn't be called because the expected parameter "
+                                        "Unrelated doesn't match String."}),
+              log.texts());
+}

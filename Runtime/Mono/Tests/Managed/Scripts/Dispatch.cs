@@ -29,6 +29,11 @@ namespace Dispatch
     {
     }
 
+    public class Hits : DizoDadurized
+    {
+        void OnControllerColliderHit(Unrelated hit) { Lifecycle.Journal.Add(hit == null ? "hit null" : "hit"); }
+    }
+
     public class Arguments : DizoDadurized
     {
         void TakesFloat(float value) { Lifecycle.Journal.Add("float*4 " + (int)(value * 4)); }
