@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/CameraImageFilters.h"
@@ -41,8 +43,14 @@ int Lifecycle_InConstructor()
     return GetDizoDadurizedInConstructor();
 }
 
+void Dispatch_Schedule(int instanceID, MonoString* name, float time, float rate)
+{
+    InvokeDelayed(*static_cast<DizoDadurized*>(Object::IDToPointer(instanceID)), name, time, rate);
+}
+
 void ExportLifecycleBindings()
 {
+    scripting_add_internal_call("Dispatch.Invoker::Schedule", ORVEL_ICALL(Dispatch_Schedule));
     scripting_add_internal_call("Lifecycle.CountsInConstructor::InConstructor", ORVEL_ICALL(Lifecycle_InConstructor));
     scripting_add_internal_call("Lifecycle.SelfDestroying::DestroyNow", ORVEL_ICALL(Lifecycle_DestroyNow));
 }
@@ -631,4 +639,80 @@ TEST_F(ScriptComponentTest, ManagedMessageArgumentsMustMatchTheParameter)
     EXPECT_EQ((std::vector<std::string>{"OnControllerColliderHit couldn't be called because the expected parameter "
                                         "Unrelated doesn't match String."}),
               log.texts());
+}
+
+namespace
+{
+void SetClock(double seconds)
+{
+    TimeManager& time = *static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+    time.m_FixedTime.m_CurFrameTime = seconds;
+    time.m_DynamicTime.m_CurFrameTime = seconds;
+    time.m_ActiveTime.m_CurFrameTime = seconds;
+}
+
+std::string TrySchedule(DizoDadurized& behaviour, const char* name, float rate)
+{
+    int instanceID = behaviour.GetInstanceID();
+    MonoString* text = mono_string_new(mono_domain_get(), name);
+    return InvokeStaticString("Dispatch", "Invoker", "TrySchedule", {&instanceID, text, &rate});
+}
+}
+
+TEST_F(ScriptComponentTest, InvokeRepeatRatesAndRepetition)
+{
+    DelayedCallManager& calls = WithDelayedCalls();
+    SetClock(10.0);
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "Invoked", true, "Dispatch");
+    TakeJournal();
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (float bad : {0.000009f, 0.00001f, -1.0f, -infinity, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ("Invoke repeat rate has to be larger than 0.00001F)", TrySchedule(behaviour, "a", bad)) << bad;
+    EXPECT_FALSE(IsInvoking(behaviour));
+
+    EXPECT_EQ("scheduled", TrySchedule(behaviour, "a", 0.0f));
+    EXPECT_TRUE(IsInvoking(behaviour, "a"));
+    calls.Update(2);
+    calls.Update(2);
+    EXPECT_EQ("a", TakeJournal()) << "rate 0 calls once";
+    EXPECT_FALSE(IsInvoking(behaviour, "a"));
+
+    EXPECT_EQ("scheduled", TrySchedule(behaviour, "Throws", 0.00002f));
+    calls.Update(1);
+    SetClock(10.5);
+    calls.Update(2);
+    EXPECT_EQ("throws,throws", TakeJournal()) << "an exception does not end a repeating call";
+    EXPECT_TRUE(IsInvoking(behaviour, "Throws"));
+    CancelInvoke(behaviour);
+    EXPECT_FALSE(IsInvoking(behaviour));
+}
+
+TEST_F(ScriptComponentTest, InvokeCancellationAndTargets)
+{
+    DelayedCallManager& calls = WithDelayedCalls();
+    SetClock(10.0);
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& first = Loaded(go, "Invoked", true, "Dispatch");
+    DizoDadurized& second = Loaded(go, "Invoked", true, "Dispatch");
+    TakeJournal();
+    InvokeDelayed(first, "a", 1.0f, 0.0f);
+    InvokeDelayed(first, "a", 2.0f, 0.0f);
+    InvokeDelayed(first, "b", 1.0f, 0.0f);
+    InvokeDelayed(second, "a", 1.0f, 0.0f);
+    CancelInvoke(first, "a");
+    EXPECT_FALSE(IsInvoking(first, "a"));
+    EXPECT_TRUE(IsInvoking(first, "b"));
+    EXPECT_TRUE(IsInvoking(second, "a"));
+    CancelInvoke(first);
+    EXPECT_FALSE(IsInvoking(first));
+    EXPECT_TRUE(IsInvoking(second));
+
+    second.SetEnabled(false);
+    LogRecorder log;
+    InvokeDelayed(second, "WithParameter", 0.0f, 0.0f);
+    SetClock(12.0);
+    calls.Update(2);
+    EXPECT_EQ("a", TakeJournal()) << "a disabled behaviour is invoked; a method with a parameter is not";
+    EXPECT_TRUE(log.texts().empty());
 }

@@ -49,3 +49,33 @@ namespace Dispatch
         void OnTriggerStay() { }
     }
 }
+
+namespace Dispatch
+{
+    public class Invoked : DizoDadurized
+    {
+        void a() { Lifecycle.Journal.Add("a"); }
+        void b() { Lifecycle.Journal.Add("b"); }
+        void WithParameter(int value) { Lifecycle.Journal.Add("parameter"); }
+        void Throws() { Lifecycle.Journal.Add("throws"); throw new InvalidOperationException("invoked failed"); }
+    }
+
+    public static class Invoker
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern void Schedule(int instanceID, string name, float time, float rate);
+
+        public static string TrySchedule(int instanceID, string name, float rate)
+        {
+            try
+            {
+                Schedule(instanceID, name, 0.0f, rate);
+                return "scheduled";
+            }
+            catch (Exception e)
+            {
+                return e.Message;
+            }
+        }
+    }
+}
