@@ -1583,7 +1583,7 @@ void GfxDeviceClient::WaitForPendingPresent()
     if (!m_PendingPresent)
         return;
     if (m_DeviceWorker != nullptr && m_DeviceWorker->IsReplaying())
-        m_DeviceWorker->WaitForEvent(0);
+        m_DeviceWorker->WaitForEvent(GfxDeviceWorker::kPresentEvent);
     m_PendingPresent = false;
 }
 
