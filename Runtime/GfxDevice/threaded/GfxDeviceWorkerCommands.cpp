@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Objects/ErrorReporting.h"
 
 // The commands the worker performs: each reads its record exactly as the client
 // writes it (GfxCommands.h) and calls the real device.
@@ -221,9 +222,23 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         case kGfxCmd_EndBufferWrite:
         {
             GfxCmdEndBufferWrite e = rd.Read<GfxCmdEndBufferWrite>();
-            std::vector<uint8_t> data = rd.BufferData(e.bytesWritten, false);
-            m_Device->UpdateBuffer(e.buffer->realBuffer, e.buffer->GetMode(), e.buffer->GetLabel(), data.size(),
-                                data.data(), 0);
+            const void* data = ReadBufferData(q, (int)e.bytesWritten, false);
+            GfxBuffer* real = e.buffer != nullptr ? e.buffer->realBuffer : nullptr;
+            if (real == nullptr)
+                break;
+            const uint64_t size = real->GetBufferSize();
+            // Each alone and the sum: a wrapped sum must not pass.
+            if (e.offset > size || e.bytesWritten > size || e.offset + e.bytesWritten > size)
+            {
+                ErrorString("Illegal offset/size in BeginBufferWrite()");
+                break;
+            }
+            if (void* target = m_Device->BeginBufferWrite(real, (size_t)e.offset, (size_t)e.bytesWritten))
+            {
+                if (data != nullptr && e.bytesWritten != 0)
+                    std::memcpy(target, data, (size_t)e.bytesWritten);
+                m_Device->EndBufferWrite(real, (size_t)e.bytesWritten);
+            }
             break;
         }
         case kGfxCmd_GetVertexDeclaration:
