@@ -236,6 +236,11 @@ void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* realDevice)
     MakeFastBlendStates();
 }
 
+int GfxDeviceClient::GetDeviceLevel() const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDeviceLevel() : 0;
+}
+
 void GfxDeviceClient::MakeFastBlendStates()
 {
     for (ClientDeviceBlendState& state : m_FastBlendStates)

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ReservedClientDevices.h"
 #include "Runtime/Objects/ErrorReporting.h"
 
 // The commands the worker performs: each reads its record exactly as the client
@@ -440,6 +441,32 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_Quit = true;
             Signal();
             return true;
+        case kGfxCmd_HandleInvalidState:
+        {
+            bool* result = rd.Pointer<bool>();
+            q.ReadReleaseData();
+            const bool handled = m_Device->HandleInvalidState();
+            if (result != nullptr)
+                *result = handled;
+            Signal();
+            break;
+        }
+        case kGfxCmd_SwitchQueue:
+        {
+            ThreadedStreamBuffer* queue = rd.Pointer<ThreadedStreamBuffer>();
+            q.ReadReleaseData();
+            if (queue != nullptr)
+                m_CurrentStream = queue;
+            return true;
+        }
+        case kGfxCmd_ReturnFromQueue:
+        {
+            GfxDevice* device = rd.Pointer<GfxDevice>();
+            q.ReadReleaseData();
+            ReleaseClientDevice(device);
+            m_CurrentStream = m_MainStream;
+            return true;
+        }
         default:
             return false;
         }
