@@ -19,6 +19,14 @@ namespace
 std::mutex s_LogMutex;
 std::vector<uint32_t> s_Commands;
 std::atomic<int> s_DelayMicroseconds{0};
+
+void NoteCommand(uint32_t command)
+{
+    if (int delay = s_DelayMicroseconds.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    std::lock_guard<std::mutex> lock(s_LogMutex);
+    s_Commands.push_back(command);
+}
 }
 
 std::vector<uint32_t> GetReplayedCommands()
@@ -41,19 +49,12 @@ void SetReplayDelayMicroseconds(int microseconds)
 void StartTestReplay(GfxDeviceClient& client, GfxThreadableDevice& device)
 {
     client.SetRealGfxDevice(&device);
-    client.GetGfxDeviceWorker()->StartReplayThread(&GfxTestReplayLoop, &device);
+    GfxDeviceWorker::SetCommandHook(&NoteCommand);
+    client.GetGfxDeviceWorker()->StartReplayThread(nullptr, &device);
 }
 
 void GfxTestReplayLoop(GfxDeviceWorker& worker)
 {
-    while (!worker.IsQuitting() && !worker.HasFailed())
-    {
-        if (int delay = s_DelayMicroseconds.load())
-            std::this_thread::sleep_for(std::chrono::microseconds(delay));
-        worker.RunCommand(*worker.GetCurrentStream());
-        std::lock_guard<std::mutex> lock(s_LogMutex);
-        s_Commands.push_back((uint32_t)GfxDeviceWorker::GetLastCommand());
-    }
-    if (!worker.IsQuitting())
-        worker.Run();
+    GfxDeviceWorker::SetCommandHook(&NoteCommand);
+    worker.Run();
 }

@@ -17,6 +17,7 @@
 namespace
 {
 std::atomic<int> s_LastCommand{0};
+std::atomic<GfxDeviceWorker::CommandHook> s_CommandHook{nullptr};
 }
 
 GfxDeviceWorker::GfxDeviceWorker(int maxCallDepth, ThreadedStreamBuffer* queue)
@@ -139,6 +140,8 @@ void GfxDeviceWorker::Run()
 void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
 {
     const uint32_t command = stream.ReadValueType<uint32_t>();
+    if (CommandHook hook = s_CommandHook.load(std::memory_order_relaxed))
+        hook(command);
     if (!RunKnownCommand(command, stream))
         RunCommandExt(s_LastCommand.load(), (int)command, stream);
     s_LastCommand.store((int)command);
@@ -148,6 +151,11 @@ void GfxDeviceWorker::RunCommandExt(int lastCommand, int command, ThreadedStream
 {
     ErrorString(Format("Gfx command not handled: %d (Last command: %d)", command, lastCommand));
     Fail();
+}
+
+void GfxDeviceWorker::SetCommandHook(CommandHook hook)
+{
+    s_CommandHook.store(hook);
 }
 
 int GfxDeviceWorker::GetLastCommand()

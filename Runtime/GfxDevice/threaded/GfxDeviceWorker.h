@@ -84,6 +84,10 @@ public:
     bool HasFailed() const { return m_Failed.load(); }
     /// The code of the command performed last (all workers).
     static int GetLastCommand();
+    /// Called with each command code as it is read, before the command runs
+    /// (all workers; diagnostics and tests). Null for none.
+    typedef void (*CommandHook)(uint32_t command);
+    static void SetCommandHook(CommandHook hook);
 
 private:
     bool RunKnownCommand(uint32_t command, ThreadedStreamBuffer& stream);
