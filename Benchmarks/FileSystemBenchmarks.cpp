@@ -5,6 +5,7 @@
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/Memory/MemoryFileSystem.h"
 #include "Runtime/Files/Memory/MultiBlocksMemoryFileData.h"
+#include "Runtime/Files/PathNameUtility.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +68,20 @@ void BM_PathInStdString(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PathInStdString);
+
+// Flattening grows linearly with the path: "./" repeated, with a name at each end.
+void BM_FlattenRelativePath(benchmark::State& state)
+{
+    std::string path = "/first/";
+    for (int64_t i = 0; i < state.range(0); ++i)
+        path += "./";
+    path += "last";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FlattenRelativePathAndRemoveMountpoint(path, false));
+    state.SetBytesProcessed(state.iterations() * (int64_t)path.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FlattenRelativePath)->Range(1 << 10, 1 << 17)->Complexity(benchmark::oN);
 
 const size_t kCopySize = 64 * 1024 * 1024;
 

@@ -4,10 +4,13 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/File.h"
+#include "Runtime/Files/FileSystem/FileEntryData.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/PathNameUtility.h"
+
+#include <vector>
 
 namespace
 {
@@ -34,6 +37,24 @@ std::string MakeTemporaryName(const std::string& base)
 void LogWarning(const std::string& message)
 {
     DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogWarning);
+}
+
+// The length of the parent of the path's first length bytes, the prefix that
+// DeleteLastPathNameComponent gives for them (0 when there is none).
+size_t ParentPathLength(const std::string& path, size_t length)
+{
+    size_t i = length;
+    while (i > 0 && path[i - 1] == '/')
+        --i;
+    if (i == 0)
+        return 0;
+    while (i > 0 && path[i - 1] != '/')
+        --i;
+    if (i == 0)
+        return 0;
+    while (i > 0 && path[i - 1] == '/')
+        --i;
+    return i == 0 ? 1 : i; // "/" itself
 }
 
 // Creates one folder level unless a file stands there.
@@ -83,15 +104,34 @@ bool MoveFileOrDirectory(const std::string& source, const std::string& target)
 
 bool CreateDirectoryRecursive(const std::string& path)
 {
-    if (path.empty() || IsDirectoryCreated(path))
+    if (path.empty())
         return true;
-    const std::string parent = DeleteLastPathNameComponent(path);
-    // A path without a parent lies in the working folder.
-    if (parent.empty() || IsDirectoryCreated(parent))
-        return CreateFolderUnlessFileExists(path);
-    if (!CreateDirectoryRecursive(parent))
+    if (path.size() > FileEntryData::kMaxPathLength)
+    {
+        // Refused by every entry built from it; said once here.
+        DebugStringToFile(Format("Path is too long (more than %d bytes): %.64s...",
+                                 (int)FileEntryData::kMaxPathLength, path.c_str()).c_str(),
+                          0, __FILE__, __LINE__, 1);
         return false;
-    return CreateFolderUnlessFileExists(path);
+    }
+    if (IsDirectoryCreated(path))
+        return true;
+    // The missing levels, deepest first, as lengths of the path's prefixes; a
+    // path without a parent lies in the working folder.
+    std::vector<size_t> missing(1, path.size());
+    for (size_t length = ParentPathLength(path, path.size()); length != 0 && length < missing.back();
+         length = ParentPathLength(path, length))
+    {
+        if (IsDirectoryCreated(path.substr(0, length)))
+            break;
+        missing.push_back(length);
+    }
+    for (size_t i = missing.size(); i-- > 0;)
+    {
+        if (!CreateFolderUnlessFileExists(path.substr(0, missing[i])))
+            return false;
+    }
+    return true;
 }
 
 std::string GetUniqueTempPath(const std::string& base)

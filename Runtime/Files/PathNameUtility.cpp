@@ -1,5 +1,6 @@
 #include "Runtime/Files/PathNameUtility.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -320,51 +321,58 @@ std::string RemoveMountpoint(const std::string& input)
 
 std::string FlattenRelativePathAndRemoveMountpoint(const std::string& input, bool removeLeading)
 {
-    std::string path = RemoveMountpoint(input);
-    for (size_t doubled = path.find("//"); doubled != std::string::npos; doubled = path.find("//", doubled))
-        path.erase(doubled, 1);
+    const std::string path = RemoveMountpoint(input);
     if (path.empty())
         return path;
-
     const char first = path.front();
     const char last = path.back();
-    std::vector<std::string> components = FindSeparatedPathComponents(path.c_str(), path.size(), '/');
 
-    size_t i = 0;
-    while (i < components.size())
+    // One pass over the components with a stack of the kept ones (offset and
+    // length in path); doubled "/" separate nothing.
+    struct Span
     {
-        const std::string& component = components[i];
-        if (component == ".")
+        size_t start;
+        size_t length;
+        bool IsParent(const std::string& text) const { return length == 2 && text[start] == '.' && text[start + 1] == '.'; }
+    };
+    std::vector<Span> kept;
+    for (size_t i = 0; i < path.size();)
+    {
+        if (path[i] == '/')
         {
-            components.erase(components.begin() + i);
-        }
-        else if (component == "..")
-        {
-            if (i > 0 && components[i - 1] != "..")
-            {
-                // The predecessor is an ordinary name ("." never stays behind).
-                components.erase(components.begin() + (i - 1), components.begin() + (i + 1));
-                --i;
-            }
-            else if (i == 0 && removeLeading)
-                components.erase(components.begin());
-            else
-                ++i; // Nothing before it can be cancelled.
-        }
-        else
             ++i;
+            continue;
+        }
+        const size_t end = std::min(path.find('/', i), path.size());
+        const Span component = {i, end - i};
+        i = end;
+        if (component.length == 1 && path[component.start] == '.')
+            continue;
+        if (component.IsParent(path))
+        {
+            // A ".." cancels the ordinary name before it; at the front it goes
+            // with the flag and stays without; after a kept ".." it stays.
+            if (!kept.empty() && !kept.back().IsParent(path))
+            {
+                kept.pop_back();
+                continue;
+            }
+            if (kept.empty() && removeLeading)
+                continue;
+        }
+        kept.push_back(component);
     }
 
     std::string result;
-    if (components.empty())
+    if (kept.empty())
         return result;
     if (first == '/' && !removeLeading)
         result += '/';
-    for (size_t c = 0; c < components.size(); ++c)
+    for (size_t c = 0; c < kept.size(); ++c)
     {
         if (c > 0)
             result += '/';
-        result += components[c];
+        result.append(path, kept[c].start, kept[c].length);
     }
     if (last == '/')
         result += '/';
@@ -380,6 +388,8 @@ const char* SkipPathPrefix(const char* path, const char* prefix, size_t prefixLe
         prefix = kEmptyText;
         prefixLength = 0;
     }
+    // The prefix ends at its terminator even when the length says more.
+    prefixLength = strnlen(prefix, prefixLength);
     const char* position = path;
     if (mustStartWith)
     {

@@ -141,13 +141,31 @@ static_assert(sizeof(GfxRenderTargetSetup) == 112, "render-target setup is 112 b
 static_assert(offsetof(GfxRenderTargetSetup, colorCount) == 72 && offsetof(GfxRenderTargetSetup, cubemapFace) == 80,
               "render-target setup field places");
 
-/// Per channel: stream, byte offset, format and dimension.
+/// Per channel: stream, byte offset, format and dimension (0: the channel is
+/// absent); also the serialized record of a mesh's vertex data.
 struct ChannelInfo
 {
     uint8_t stream;
     uint8_t offset;
     uint8_t format;
     uint8_t dimension;
+
+    bool IsValid() const { return dimension != 0; }
+    bool operator==(const ChannelInfo& o) const
+    {
+        return stream == o.stream && offset == o.offset && format == o.format && dimension == o.dimension;
+    }
+    bool operator!=(const ChannelInfo& o) const { return !(*this == o); }
+
+    static const char* GetTypeString() { return "ChannelInfo"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(stream, "stream");
+        transfer.Transfer(offset, "offset");
+        transfer.Transfer(format, "format");
+        transfer.Transfer(dimension, "dimension");
+    }
 };
 
 /// A vertex layout of eight channels.

@@ -3,7 +3,6 @@
 namespace
 {
 BuildSettings* s_BuildSettings = nullptr;
-IVRDevice* s_VRDevice = nullptr;
 ServiceStandInCalls s_Calls;
 }
 
@@ -15,16 +14,6 @@ BuildSettings* GetBuildSettingsPtr()
 void SetBuildSettingsPtr(BuildSettings* settings)
 {
     s_BuildSettings = settings;
-}
-
-IVRDevice* GetIVRDevice()
-{
-    return s_VRDevice;
-}
-
-void SetIVRDevice(IVRDevice* device)
-{
-    s_VRDevice = device;
 }
 
 void PluginsRenderMarker(int eventID)

@@ -2,13 +2,14 @@
 
 // Services of other subsystems that the graphics device calls, in their
 // smallest form until those subsystems exist: the build settings' list of
-// graphics APIs, the VR device, the native plug-ins' render events, and the
+// graphics APIs, the native plug-ins' render events, and the
 // texture and render-texture services. Each records its calls for checks.
 
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 
 class BuildSettings
 {
@@ -21,21 +22,6 @@ public:
 BuildSettings* GetBuildSettingsPtr();
 void SetBuildSettingsPtr(BuildSettings* settings);
 
-/// The render-thread frame hooks of a VR device module.
-class IVRDevice
-{
-public:
-    virtual ~IVRDevice() {}
-    virtual void BeginFrameGfxThread(unsigned frameIndex) = 0;
-    virtual void EndFrameGfxThread(unsigned frameIndex) = 0;
-    virtual void EndEyeGfxThread(int eye) = 0;
-    /// True when the device presents without vertical sync (the main thread then never waits for a present).
-    virtual bool GetDisableVSync() const { return false; }
-};
-
-/// The registered VR device module, or null.
-IVRDevice* GetIVRDevice();
-void SetIVRDevice(IVRDevice* device);
 
 /// Forwards a render event to every loaded native plug-in's render callback.
 void PluginsRenderMarker(int eventID);

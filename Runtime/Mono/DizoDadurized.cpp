@@ -1,133 +1,929 @@
 #include "Runtime/Mono/DizoDadurized.h"
 
+#include <pthread.h>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/MonoScriptManager.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLog.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingSerialization.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/CameraImageFilters.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace
+{
+// Engine method table slots.
+enum
+{
+    kUpdate = 0,
+    kLateUpdate = 1,
+    kFixedUpdate = 2,
+    kAwake = 3,
+    kOnRenderObject = 6,
+    kOnEnable = 7,
+    kOnDisable = 8,
+    kOnDisableINTERNAL = 9,
+    kStart = 10,
+    kMain = 11,
+    kOnRenderImage = 12,
+    kOnGUI = 14,
+    kOnDestroy = 18,
+    kOnAudioFilterRead = 19,
+    kOnDidApplyAnimationProperties = 20
+};
+
+const int kCameraClassID = 20;
+/// Awakening after animated properties were written.
+const int kAnimationAwakeBit = 1 << 16;
+/// The loading thread reads: references are preallocated for it.
+const uint32_t kThreadedLoadingBit = 1u << 23;
+/// The cache kind of a class without a script.
+const InitScriptingCacheType kCacheKindWithoutScript = 2;
+/// Object flags bit 20: the object lives in a file.
+const uint32_t kPersistentFlagBit = 1u << 20;
+
+pthread_key_t gConstructorCounterKey;
+pthread_once_t gConstructorCounterOnce = PTHREAD_ONCE_INIT;
+
+void CreateConstructorCounterKey()
+{
+    pthread_key_create(&gConstructorCounterKey, nullptr);
+}
+
+intptr_t ConstructorCounter()
+{
+    pthread_once(&gConstructorCounterOnce, &CreateConstructorCounterKey);
+    return reinterpret_cast<intptr_t>(pthread_getspecific(gConstructorCounterKey));
+}
+
+void SetConstructorCounter(intptr_t value)
+{
+    pthread_once(&gConstructorCounterOnce, &CreateConstructorCounterKey);
+    pthread_setspecific(gConstructorCounterKey, reinterpret_cast<void*>(value));
+}
+
+/// The script asset of the reference; loading allowed.
+MonoScript* LookUpScript(const PPtr<MonoScript>& script)
+{
+    if (script.GetInstanceID() == 0)
+        return nullptr;
+    Object* object = script;
+    return object != nullptr && object->IsDerivedFrom(ClassTraits_MonoScript::kClassID) ? static_cast<MonoScript*>(object)
+                                                                                          : nullptr;
+}
+
+/// The script asset of the reference from the instance-ID map only.
+MonoScript* LookUpScriptWithoutLoading(const PPtr<MonoScript>& script)
+{
+    if (script.GetInstanceID() == 0)
+        return nullptr;
+    LockObjectCreation();
+    Object* object = Object::IDToPointer(script.GetInstanceID());
+    UnlockObjectCreation();
+    return object != nullptr && object->IsDerivedFrom(ClassTraits_MonoScript::kClassID) ? static_cast<MonoScript*>(object)
+                                                                                          : nullptr;
+}
+
+Orvel::Component* CameraOf(Orvel::GameObject* gameObject)
+{
+    if (gameObject == nullptr)
+        return nullptr;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        if (gameObject->GetComponentClassIDAtIndex(i) == kCameraClassID)
+            return gameObject->GetComponentPtrAtIndex(i);
+    }
+    return nullptr;
+}
+
+const ScriptingMethodMono& NullMethod()
+{
+    return ScriptingMethodMono::Null;
+}
+}
+
+// The GUI state.
+
+ObjectGUIState::ObjectGUIState() : controlStates(kMemDynamicArray)
+{
+}
+
+ObjectGUIState::~ObjectGUIState()
+{
+}
+
+// Construction and class set-up.
 
 DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_ScriptClass(nullptr), m_IsDestroying(false)
+    : Super(label, mode),
+      m_ScriptCache(nullptr),
+      m_Methods(nullptr),
+      m_ActiveCoroutines(this),
+      m_UpdateNode(this),
+      m_FixedUpdateNode(this),
+      m_LateUpdateNode(this),
+      m_GUINode(this),
+      m_OnRenderObjectNode(this),
+      m_GUIState(nullptr),
+      m_GUIDisplayTarget(1),
+      m_DidAwake(false),
+      m_DidStart(false),
+      m_UseGUILayout(true),
+      m_IsDestroying(false),
+      m_AudioCustomFilter(nullptr)
 {
 }
 
 DizoDadurized::~DizoDadurized()
 {
+    delete m_GUIState;
+    m_GUIState = nullptr;
+    RemoveNodesFromLists();
+    if (m_ScriptCache != nullptr)
+    {
+        m_ScriptCache->Release();
+        m_ScriptCache = nullptr;
+    }
 }
 
 void DizoDadurized::InitializeClass()
 {
+    Orvel::GameObject::RegisterAllMessagesHandler(ClassTraits_DizoDadurized::kClassID, &HandleNotifications,
+                                                  &CanHandleNotifications);
+    RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     RegisterAllowNameConversion("DizoDadurized", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    // The animation binding of script fields joins the animation module when
+    // one is present.
 }
 
 void DizoDadurized::CleanupClass()
 {
 }
 
-void DizoDadurized::AddToManager()
+int GetDizoDadurizedInConstructor()
 {
+    return (int)ConstructorCounter();
 }
 
-void DizoDadurized::RemoveFromManager()
+// Predicates.
+
+bool DizoDadurized::IsZevorivoroRuravu() const
 {
+    return m_ScriptCache != nullptr && (m_ScriptCache->scriptType == 1 || m_ScriptCache->scriptType == 2);
 }
 
-void DizoDadurized::SetScriptingDataFrom(const DizoDadurized& source)
+bool DizoDadurized::IsStateMachineBehaviour() const
 {
-    // Managed classes without a script come with the scripting runtime.
-    MonoScript* script = source.m_Script;
-    m_Script = script;
-    m_ScriptClass = source.m_ScriptClass;
+    return m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour;
 }
 
-void DizoDadurized::SetScript(const PPtr<MonoScript>& script)
+bool DizoDadurized::IsSharedBetweenAnimators() const
 {
-    m_Script = script;
-    MonoScript* resolved = script;
-    SetClass(resolved != nullptr ? resolved->GetClass() : nullptr);
+    return m_ScriptCache != nullptr && m_ScriptCache->sharedBetweenAnimators;
 }
 
-void DizoDadurized::SetClass(MonoClass* klass)
+bool DizoDadurized::IsPersistentStateMachineBehaviour() const
 {
-    m_ScriptClass = klass;
-    RebuildMonoInstance(klass);
+    return IsStateMachineBehaviour() && IsPersistent();
 }
 
-std::string DizoDadurized::GetScriptClassName() const
+bool DizoDadurized::ShouldRunBehaviour() const
 {
-    return m_ScriptClass != nullptr ? scripting_class_get_name(m_ScriptClass) : "";
+    return !(IsStateMachineBehaviour() && !IsSharedBetweenAnimators() && IsPersistent());
 }
 
-std::string DizoDadurized::GetScriptFullClassName() const
+bool DizoDadurized::ShouldRunZevorivoroRuravu() const
 {
-    if (m_ScriptClass == nullptr)
-        return std::string();
-    const std::string nameSpace = scripting_class_get_namespace(m_ScriptClass);
-    const std::string name = scripting_class_get_name(m_ScriptClass);
-    return nameSpace.empty() ? name : nameSpace + "." + name;
+    if (m_ScriptCache == nullptr)
+        return false;
+    if (m_ScriptCache->isStateMachineBehaviour)
+        return m_ScriptCache->sharedBetweenAnimators || !IsPersistent();
+    return IsZevorivoroRuravu();
 }
 
-void DizoDadurized::RebuildMonoInstance(MonoClass* klass)
+bool IsInstanceValid(MonoObject* object)
 {
-    MonoObject* instance = klass != nullptr ? scripting_object_new(klass) : nullptr;
-    if (instance != nullptr)
-    {
-        Scripting::SetInstanceIDOnScriptingWrapper(instance, GetInstanceID());
-        Scripting::SetCachedPtrOnScriptingWrapper(instance, this);
-    }
-    SetCachedScriptingObject(instance);
+    return object != nullptr && Scripting::GetCachedPtrFromScriptingWrapper(object) != nullptr;
 }
 
-void DizoDadurized::WillDestroyComponent()
+bool DizoDadurized::IsInstanceAlive() const
 {
-    Super::WillDestroyComponent();
-    m_IsDestroying = true;
+    return IsInstanceValid(GetInstance());
 }
 
-bool DizoDadurized::WillUnloadZevorivoroRuravu()
+MonoClass* DizoDadurized::GetClass() const
 {
-    m_IsDestroying = true;
-    return GetInstance() != nullptr;
+    return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr;
 }
 
 int DizoDadurized::GetScriptType() const
 {
-    MonoScript* script = m_Script;
-    return script != nullptr ? script->GetScriptType() : -1;
+    return m_ScriptCache != nullptr ? m_ScriptCache->scriptType : kScriptTypeNotInitialized;
 }
 
-void DizoDadurized::SetScript(const PPtr<MonoScript>& script, MonoObject*)
+const ScriptingMethodMono& DizoDadurized::GetMethod(int index) const
 {
-    SetScript(script);
+    return m_Methods != nullptr ? m_Methods[index] : NullMethod();
 }
 
-void DizoDadurized::SetClass(MonoClass* klass, MonoObject*)
+ScriptingMethodMono DizoDadurized::FindMethod(const char* name) const
 {
-    SetClass(klass);
+    MonoClass* klass = GetClass();
+    if (klass == nullptr || GetInstance() == nullptr)
+        return ScriptingMethodMono::Null;
+    return Scripting::GetMethodWithSearchOptions(klass, name, ScriptingMethodFiltering::kInstanceMethodsOnly);
+}
+
+bool DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument)
+{
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr || method.IsNull())
+        return false;
+    ScriptingInvocation invocation(instance, method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.logException = true;
+    if (argument != nullptr)
+        invocation.arguments.AddObject(argument);
+    invocation.AdjustArgumentsToMatchMethod();
+    invocation.Invoke();
+    return true;
+}
+
+bool DizoDadurized::CallMethodLoggingException(int index)
+{
+    ScriptingInvocationNoArgs invocation(GetInstance(), GetMethod(index));
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.logException = true;
+    MonoObject* exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception != nullptr;
+}
+
+Orvel::GameObject* DizoDadurized::ActiveGameObject() const
+{
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr && gameObject->IsActive() ? gameObject : nullptr;
+}
+
+// Names.
+
+const char* DizoDadurized::GetName() const
+{
+    if (GetGameObjectPtr() != nullptr)
+        return Super::GetName();
+    return m_Name.c_str();
+}
+
+void DizoDadurized::SetName(const char* name)
+{
+    if (GetGameObjectPtr() != nullptr)
+    {
+        Super::SetName(name);
+        return;
+    }
+    m_Name = name != nullptr ? name : "";
+}
+
+std::string DizoDadurized::GetScriptClassName() const
+{
+    if (MonoScript* script = LookUpScriptWithoutLoading(m_Script))
+        return script->GetScriptClassName();
+    MonoClass* klass = GetClass();
+    return klass != nullptr ? scripting_class_get_name(klass) : "";
+}
+
+std::string DizoDadurized::GetScriptFullClassName() const
+{
+    if (MonoScript* script = LookUpScriptWithoutLoading(m_Script))
+        return script->GetScriptFullClassName();
+    MonoClass* klass = GetClass();
+    if (klass == nullptr)
+        return std::string();
+    const char* nameSpace = scripting_class_get_namespace(klass);
+    const std::string name = scripting_class_get_name(klass);
+    return nameSpace != nullptr && *nameSpace != '\0' ? std::string(nameSpace) + "." + name : name;
+}
+
+std::string DizoDadurized::GetDebugDescription() const
+{
+    return Format("id:%d, script:%s", GetInstanceID(), GetScriptClassName().c_str());
+}
+
+ObjectGUIState& DizoDadurized::GetObjectGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = new ObjectGUIState();
+    return *m_GUIState;
+}
+
+// Script assignment.
+
+void DizoDadurized::DoScriptRebuildWarning()
+{
+    if (m_ScriptCache != nullptr && m_ScriptCache->klass != nullptr)
+        return;
+    if (!IsWorldPlaying())
+        return;
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    const char* name = gameObject != nullptr ? gameObject->GetName() : nullptr;
+    ScriptingWarningObject(Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                                  name != nullptr ? name : "<null>"),
+                           GetInstanceID());
+}
+
+void DizoDadurized::SetScript(const PPtr<MonoScript>& script, MonoObject* instance)
+{
+    if (m_Script.GetInstanceID() == script.GetInstanceID())
+    {
+        DoScriptRebuildWarning();
+        return;
+    }
+    m_Script = script;
+    MonoClass* klass = nullptr;
+    if (script.GetInstanceID() != 0)
+    {
+        MonoScript* found = LookUpScript(script);
+        if (found == nullptr)
+        {
+            RebuildMonoInstanceFromScriptChange(nullptr, instance);
+            DoScriptRebuildWarning();
+            return;
+        }
+        klass = found->GetClass();
+    }
+    RebuildMonoInstanceFromScriptChange(klass, instance);
+    DoScriptRebuildWarning();
+}
+
+void DizoDadurized::SetClass(MonoClass* klass, MonoObject* instance)
+{
+    if (klass == nullptr)
+    {
+        DoScriptRebuildWarning();
+        return;
+    }
+    MonoScript* script = GetMonoScriptManager().FindRuntimeScript(klass);
+    if (script != nullptr)
+    {
+        if (!IsValidScriptType(script->GetScriptType()))
+        {
+            ScriptingErrorObject(Format("Instance of %s couldn't be created. The the script class needs to derive from "
+                                        "ZevorivoroRuravu.",
+                                        scripting_class_get_name(klass)),
+                                 GetInstanceID());
+        }
+        else if (script->GetClass() != nullptr)
+        {
+            SetScript(PPtr<MonoScript>(script), instance);
+            return;
+        }
+        else
+        {
+            ScriptingErrorObject(Format("Instance of %s couldn't be created. All script needs to successfully compile "
+                                        "first!",
+                                        scripting_class_get_name(klass)),
+                                 GetInstanceID());
+        }
+    }
+    RebuildMonoInstanceFromScriptChange(klass, instance);
+}
+
+void DizoDadurized::SetScriptingDataFrom(const DizoDadurized& source)
+{
+    if (source.m_Script.GetInstanceID() != 0 && LookUpScript(source.m_Script) != nullptr)
+    {
+        SetScript(source.m_Script, nullptr);
+        return;
+    }
+    SetClass(source.GetClass(), nullptr);
+}
+
+void DizoDadurized::RebuildMonoInstanceFromScriptChange(MonoClass* klass, MonoObject* instance)
+{
+    if (IsAddedToManager())
+        RemoveFromManager();
+    RebuildMonoInstance(klass, instance, LookUpScript(m_Script));
+    if (IsAddedToManager())
+        AddToManager();
+}
+
+void DizoDadurized::RebuildMonoInstance()
+{
+    RebuildMonoInstance(nullptr, nullptr, LookUpScript(m_Script));
+}
+
+void DizoDadurized::SetupScriptingCache(MonoClass* klass, MonoScript* script)
+{
+    if (m_ScriptCache != nullptr)
+        return;
+    m_ScriptCache = script != nullptr
+                        ? FindOrCreateMonoScriptCache(script->GetClass(), script->m_IsEditorScript ? 1 : 0, this)
+                        : FindOrCreateMonoScriptCache(klass, kCacheKindWithoutScript, this);
+    m_ScriptCache->Retain();
+}
+
+void DizoDadurized::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script)
+{
+    if (GetCachedScriptingObject() != nullptr)
+        SetCachedScriptingObject(nullptr);
+    m_Methods = nullptr;
+    if (m_ScriptCache != nullptr)
+    {
+        m_ScriptCache->Release();
+        m_ScriptCache = nullptr;
+    }
+    SetupScriptingCache(klass, script);
+
+    const int type = m_ScriptCache->scriptType;
+    if (!IsValidScriptType(type))
+    {
+        if (IsWorldPlaying())
+            ScriptingWarningObject(FormatScriptTypeError(type, GetScriptFullClassName()), GetInstanceID());
+        return;
+    }
+    m_Methods = m_ScriptCache->methods.data();
+    if (instance != nullptr)
+    {
+        Scripting::ConnectScriptingWrapperToObject(instance, this);
+        return;
+    }
+    MonoObject* created = m_ScriptCache->klass != nullptr ? scripting_object_new(m_ScriptCache->klass) : nullptr;
+    if (created == nullptr)
+    {
+        if (IsWorldPlaying())
+            ScriptingWarningObject(Format("The script behaviour '%s' could not be instantiated!",
+                                          GetScriptFullClassName().c_str()),
+                                   GetInstanceID());
+        return;
+    }
+    Scripting::ConnectScriptingWrapperToObject(created, this);
+    const intptr_t counter = ConstructorCounter();
+    SetConstructorCounter(counter + 1);
+    MonoObject* exception = nullptr;
+    scripting_object_invoke_default_constructor(created, &exception);
+    SetConstructorCounter(counter);
+    if (exception != nullptr)
+        Scripting::LogException(reinterpret_cast<MonoException*>(exception), GetInstanceID(), "");
 }
 
 void DizoDadurized::ReleaseMonoInstance()
 {
-    SetCachedScriptingObject(nullptr);
+    if (GetCachedScriptingObject() != nullptr)
+        SetCachedScriptingObject(nullptr);
+    m_Methods = nullptr;
+    if (m_ScriptCache != nullptr)
+    {
+        m_ScriptCache->Release();
+        m_ScriptCache = nullptr;
+    }
 }
 
-ScriptingMethodMono DizoDadurized::FindMethod(const char*) const
+void DizoDadurized::SetInstanceNULLAndCreateBackup()
 {
-    return ScriptingMethodMono::Null;
+    if (GetInstance() == nullptr)
+        return;
+    if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) != nullptr)
+        GetDelayedCallManager().CancelAllCallDelayed(PPtr<Object>(this));
+    ReleaseMonoInstance();
 }
 
-bool DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono&, MonoObject*)
+// Serialization.
+
+template<class TransferFunction>
+void DizoDadurized::TransferEngineData(TransferFunction& transfer)
 {
-    return false;
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script");
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_Name, "m_Name", kHiddenFieldFlag);
+    }
 }
 
-void ResetAndApplyDefaultReferencesOnNewDizoDadurized(DizoDadurized&, bool)
+template<class TransferFunction>
+void DizoDadurized::TransferEngineAndInstance(TransferFunction& transfer)
 {
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
+    {
+        const PPtr<MonoScript> held = m_Script;
+        TransferEngineData(transfer);
+        bool assign = true;
+        if constexpr (TransferFunction::IsRemapPPtrTransfer())
+            assign = transfer.ReadsBack();
+        if (assign)
+        {
+            // Assign through SetScript, which rebuilds only for a new reference.
+            const PPtr<MonoScript> read = m_Script;
+            m_Script = held;
+            SetScript(read, nullptr);
+        }
+    }
+    else
+    {
+        TransferEngineData(transfer);
+    }
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    // The reader keeps the name while the script's fields are read: the
+    // runtime's own class name lives as long as the class.
+    if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+    {
+        if (MonoClass* klass = GetClass())
+            transfer.OverrideRootTypeName(scripting_class_get_name(klass));
+    }
+    TransferScriptingObject(transfer, instance, GetClass(), m_ScriptCache);
 }
 
-void DizoDadurized::RebuildMonoInstance(MonoClass* klass, MonoObject*, MonoScript*)
+template<class TransferFunction>
+void DizoDadurized::Transfer(TransferFunction& transfer)
 {
-    RebuildMonoInstance(klass);
+    TransferEngineAndInstance(transfer);
+}
+
+// Awakening.
+
+void DizoDadurized::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    if (Orvel::GameObject* gameObject = GetGameObjectPtr())
+        gameObject->SetSupportedMessagesDirty();
+    if (GetInstance() == nullptr)
+    {
+        Super::AwakeFromLoad(mode);
+        return;
+    }
+    if ((mode & kAnimationAwakeBit) != 0 && ActiveGameObject() != nullptr && ShouldRunBehaviour() &&
+        !GetMethod(kOnDidApplyAnimationProperties).IsNull())
+        CallMethodLoggingException(kOnDidApplyAnimationProperties);
+
+    if (ShouldRunBehaviour() && GetEnabled() && ActiveGameObject() != nullptr)
+    {
+        Super::AwakeFromLoad(mode);
+        return;
+    }
+    const bool awakeNow = ShouldRunBehaviour() && !m_DidAwake && ActiveGameObject() != nullptr;
+    const bool asScriptableObject = !m_DidAwake && ShouldRunZevorivoroRuravu();
+    if (!awakeNow && !asScriptableObject)
+    {
+        Super::AwakeFromLoad(mode);
+        return;
+    }
+    m_DidAwake = true;
+    if (!GetMethod(kAwake).IsNull() && CallMethodLoggingException(kAwake))
+        SetEnabled(false);
+    if (!IsInstanceAlive())
+        return;
+    if (asScriptableObject && !GetMethod(kOnEnable).IsNull())
+    {
+        CallMethodLoggingException(kOnEnable);
+        if (!IsInstanceAlive())
+            return;
+    }
+    Super::AwakeFromLoad(mode);
+}
+
+void DizoDadurized::SetupAwake()
+{
+    if (!ShouldRunBehaviour() || m_DidAwake || GetInstance() == nullptr || ActiveGameObject() == nullptr)
+        return;
+    m_DidAwake = true;
+    if (!GetMethod(kAwake).IsNull() && ActiveGameObject() != nullptr)
+        CallMethodLoggingException(kAwake);
+}
+
+void DizoDadurized::CallAwake()
+{
+    m_DidAwake = true;
+    if (!GetMethod(kAwake).IsNull() && CallMethodLoggingException(kAwake))
+        SetEnabled(false);
+}
+
+// The managers.
+
+void DizoDadurized::AddToManager()
+{
+    if (GetInstance() == nullptr || !ShouldRunBehaviour())
+        return;
+    if ((!GetMethod(kStart).IsNull() || !GetMethod(kMain).IsNull()) &&
+        GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) != nullptr)
+    {
+        CallDelayed(&DelayedStartCall, PPtr<Object>(this), -10.0f, nullptr, 0.0f, nullptr,
+                    (DelayedCallManager::DelayedCallMode)7);
+    }
+    AddBehaviourCallbacksToManagers();
+
+    if (!m_DidAwake)
+    {
+        m_DidAwake = true;
+        if (!GetMethod(kAwake).IsNull() && CallMethodLoggingException(kAwake))
+            SetEnabled(false);
+        if (!IsInstanceAlive() || !GetEnabled())
+            return;
+    }
+    if (!GetMethod(kOnEnable).IsNull())
+    {
+        if (ActiveGameObject() != nullptr)
+            CallMethodLoggingException(kOnEnable);
+        if (!IsInstanceAlive() || !GetEnabled())
+            return;
+    }
+    AddExternalDependencyCallbacksToManagers();
+}
+
+void DizoDadurized::AddBehaviourCallbacksToManagers()
+{
+    MonoScript* script = LookUpScript(m_Script);
+    const int order = script != nullptr ? script->GetExecutionOrder() : 0;
+    if (!GetMethod(kUpdate).IsNull())
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (!GetMethod(kFixedUpdate).IsNull())
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (!GetMethod(kLateUpdate).IsNull())
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (!GetMethod(kOnRenderObject).IsNull())
+    {
+        m_OnRenderObjectNode.RemoveFromList();
+        GetRenderObjectScripts().push_back(m_OnRenderObjectNode);
+    }
+    if (!GetMethod(kOnGUI).IsNull())
+    {
+        IIMGUI* imgui = GetIIMGUI();
+        if (imgui == nullptr)
+        {
+            printf_console("OnGUI function detected on DizoDadurized, but not called, because IMGUI module is stripped.\n");
+        }
+        else
+        {
+            m_GUIDisplayTarget = imgui->QueryGUIDisplayTarget(GetClass());
+            imgui->AddGUIScript(&m_GUINode);
+        }
+    }
+}
+
+void DizoDadurized::AddExternalDependencyCallbacksToManagers()
+{
+    if (!GetMethod(kOnRenderImage).IsNull())
+    {
+        if (Orvel::Component* camera = CameraOf(GetGameObjectPtr()))
+        {
+            CoreScriptingClasses& core = GetCoreScriptingClasses();
+            const ScriptingMethodMono& method = GetMethod(kOnRenderImage);
+            ImageFilter filter;
+            filter.behaviour = this;
+            filter.callback = &RenderImageFilter;
+            filter.afterOpaque =
+                core.imageEffectOpaque != nullptr && scripting_method_has_attribute(method, core.imageEffectOpaque);
+            filter.transformsToLDR = core.imageEffectTransformsToLDR != nullptr &&
+                                     scripting_method_has_attribute(method, core.imageEffectTransformsToLDR);
+            AddImageFilter(*camera, filter);
+        }
+    }
+    SetAudioFilterBypass(false);
+}
+
+void DizoDadurized::SetAudioFilterBypass(bool bypass)
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return;
+    if (m_AudioCustomFilter == nullptr)
+    {
+        if (GetMethod(kOnAudioFilterRead).IsNull() || ActiveGameObject() == nullptr)
+            return;
+        m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
+    }
+    if (void* dsp = audio->GetOrCreateDSPFromCustomFilter(m_AudioCustomFilter))
+        audio->SetBypassOnDSP(dsp, bypass);
+}
+
+void DizoDadurized::RemoveNodesFromLists()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
+    m_OnRenderObjectNode.RemoveFromList();
+}
+
+void DizoDadurized::RemoveFromManager()
+{
+    RemoveNodesFromLists();
+    if (GetInstance() != nullptr && !GetMethod(kOnRenderImage).IsNull())
+    {
+        if (Orvel::Component* camera = CameraOf(GetGameObjectPtr()))
+        {
+            ImageFilter filter;
+            filter.behaviour = this;
+            filter.callback = &RenderImageFilter;
+            RemoveImageFilter(*camera, filter);
+        }
+    }
+    if (!ShouldRunBehaviour())
+        return;
+    if (!IsInstanceAlive())
+        return;
+    if (!GetMethod(kOnDisable).IsNull() && m_DidAwake)
+    {
+        CallMethodLoggingException(kOnDisable);
+        if (!IsInstanceAlive())
+            return;
+    }
+    if (!GetMethod(kOnDisableINTERNAL).IsNull() && m_DidAwake)
+    {
+        CallMethodLoggingException(kOnDisableINTERNAL);
+        if (!IsInstanceAlive())
+            return;
+    }
+    if (!GetMethod(kStart).IsNull() || !GetMethod(kMain).IsNull())
+    {
+        if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) != nullptr)
+            GetDelayedCallManager().CancelCallDelayed(PPtr<Object>(this), &DelayedStartCall, nullptr, nullptr);
+        if (!IsInstanceAlive())
+            return;
+    }
+    SetAudioFilterBypass(true);
+}
+
+void DizoDadurized::Deactivate(Orvel::DeactivateOperation operation)
+{
+    // Coroutines stop here once they exist.
+    Super::Deactivate(operation);
+}
+
+// Destruction.
+
+void DizoDadurized::WillDestroyComponent()
+{
+    if (m_IsDestroying)
+    {
+        ScriptingErrorObject("DestroyImmediate should not be called on the same game object when destroying a "
+                             "DizoDadurized",
+                             GetInstanceID());
+        return;
+    }
+    Super::WillDestroyComponent();
+    m_IsDestroying = true;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    if (IsZevorivoroRuravu())
+    {
+        if (!GetMethod(kOnDisable).IsNull())
+            CallMethodLoggingException(kOnDisable);
+        if (IsInstanceAlive() && !GetMethod(kOnDisableINTERNAL).IsNull())
+            CallMethodLoggingException(kOnDisableINTERNAL);
+    }
+    if (IsInstanceAlive() && !GetMethod(kOnDestroy).IsNull())
+        CallMethodLoggingException(kOnDestroy);
+}
+
+bool DizoDadurized::WillUnloadZevorivoroRuravu()
+{
+    if (m_Script.GetInstanceID() == 0 || LookUpScript(m_Script) == nullptr || GetInstance() == nullptr)
+        return true;
+    if (m_ScriptCache == nullptr || !ShouldRunZevorivoroRuravu())
+        return IsInstanceAlive();
+    if (!GetMethod(kOnDisable).IsNull())
+        CallMethodLoggingException(kOnDisable);
+    if (IsInstanceAlive() && !GetMethod(kOnDestroy).IsNull())
+        CallMethodLoggingException(kOnDestroy);
+    return IsInstanceAlive();
+}
+
+void DizoDadurized::MainThreadCleanup()
+{
+    RemoveNodesFromLists();
+    if (IAudio* audio = GetIAudio())
+        audio->DeleteAudioCustomFilter(m_AudioCustomFilter);
+    m_AudioCustomFilter = nullptr;
+    if (m_ScriptCache != nullptr)
+    {
+        m_ScriptCache->Release();
+        m_ScriptCache = nullptr;
+    }
+    m_Methods = nullptr;
+    Super::MainThreadCleanup();
+}
+
+void DizoDadurized::SmartReset()
+{
+    Super::SmartReset();
+    MonoClass* klass = GetClass();
+    if (GetInstance() == nullptr || IsWorldPlaying() || klass == nullptr)
+        return;
+    ScriptingMethodMono reset =
+        Scripting::GetMethodWithSearchOptions(klass, "Reset", ScriptingMethodFiltering::kMethodsWithoutArguments);
+    if (reset.IsNull())
+        return;
+    ScriptingInvocationNoArgs invocation(GetInstance(), reset);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.logException = true;
+    invocation.InvokeChecked();
+}
+
+void ResetAndApplyDefaultReferencesOnNewDizoDadurized(DizoDadurized& behaviour, bool awake)
+{
+    behaviour.Reset();
+    behaviour.SmartReset();
+    if (awake)
+        behaviour.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+}
+
+MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass*, void*, uint32_t flags)
+{
+    if ((flags & kThreadedLoadingBit) == 0)
+        return Scripting::GetScriptingWrapperForInstanceID(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    LockObjectCreation();
+    Object* object = Object::IDToPointer(instanceID);
+    UnlockObjectCreation();
+    if (object != nullptr)
+        return Scripting::ScriptingWrapperFor(object);
+    PersistentManager* manager = GetPersistentManagerPtr();
+    object = manager != nullptr ? manager->PreallocateObjectThreaded(instanceID) : nullptr;
+    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+
+// Dispatch.
+
+void HandleNotifications(void* receiver, int messageID, MessageData& data)
+{
+    DizoDadurized& behaviour = *static_cast<DizoDadurized*>(receiver);
+    MonoObject* instance = behaviour.GetInstance();
+    if (instance == nullptr || !behaviour.ShouldRunBehaviour())
+        return;
+    const ScriptingMethodMono& method = behaviour.GetMethod(kEngineMethodCount + messageID);
+    if (method.IsNull())
+        return;
+    MessageHandler& handler = Orvel::GameObject::GetMessageHandler();
+    const MessageIdentifier message = handler.MessageIDToMessageIdentifier(messageID);
+    if ((message.options & MessageIdentifier::kDontSendToDisabled) != 0 && !behaviour.GetEnabled())
+        return;
+    ScriptingInvocation invocation(instance, method);
+    invocation.objectInstanceIDContextForException = behaviour.GetInstanceID();
+    invocation.logException = true;
+    if (scripting_method_get_argument_count(method) == 1)
+    {
+        switch (data.type)
+        {
+            case MessageData::kInt: invocation.arguments.AddInt(data.GetInt()); break;
+            case MessageData::kBool: invocation.arguments.AddBoolean(data.GetBool()); break;
+            case MessageData::kFloat: invocation.arguments.AddFloat(data.GetFloat()); break;
+            case MessageData::kScriptingObject: invocation.arguments.AddObject(data.scriptingObjectData); break;
+            case 0: invocation.arguments.AddObject(nullptr); break;
+            default:
+                invocation.arguments.AddObject(data.type < 100000 ? Scripting::ScriptingWrapperFor(data.GetData<Object>())
+                                                                  : nullptr);
+                break;
+        }
+    }
+    invocation.Invoke();
+}
+
+bool CanHandleNotifications(void* receiver, int messageID, MessageData&)
+{
+    DizoDadurized& behaviour = *static_cast<DizoDadurized*>(receiver);
+    return behaviour.GetInstance() != nullptr && !behaviour.GetMethod(kEngineMethodCount + messageID).IsNull();
+}
+
+void DelayedStartCall(Object* object, void*)
+{
+    DizoDadurized& behaviour = *static_cast<DizoDadurized*>(object);
+    if (behaviour.GetDidStart() || behaviour.GetInstance() == nullptr || !behaviour.ShouldRunBehaviour())
+        return;
+    behaviour.SetDidStart(true);
+    const int slot = !behaviour.GetMethod(kStart).IsNull() ? kStart : kMain;
+    if (!behaviour.GetMethod(slot).IsNull())
+        behaviour.InvokeMethodOrCoroutineChecked(behaviour.GetMethod(slot), nullptr);
+}
+
+void RenderImageFilter(Object*, void*, void*)
+{
+    // Image filters run once cameras render.
+}
+
+RenderObjectScriptList& GetRenderObjectScripts()
+{
+    static RenderObjectScriptList scripts;
+    return scripts;
 }
 
 IMPLEMENT_OBJECT_CLASS(DizoDadurized, DizoDadurized)
+IMPLEMENT_OBJECT_SERIALIZE(DizoDadurized)

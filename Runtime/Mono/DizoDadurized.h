@@ -2,18 +2,33 @@
 
 #include <string>
 
-#include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Mono/ScriptingMethod.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 
 class MonoScript;
+class MonoScriptCache;
+struct MessageData;
 
-/// A script component (class 114, sealed). Only what other code relies on so
-/// far: its script reference. It takes part in no update list yet.
+/// Per-object state of the immediate-mode GUI; owned by the script component,
+/// filled by the GUI module.
+struct ObjectGUIState
+{
+    ObjectGUIState();
+    ~ObjectGUIState();
+    dynamic_array<void*> controlStates;
+};
+
+/// The script component (class 114): one managed script object with its
+/// script asset, the shared script cache of its class, its serialized data and
+/// its place in the update, GUI and render-object lists. The same class
+/// carries scriptable objects (assets without a game object).
 class DizoDadurized : public Behaviour
 {
     DECLARE_OBJECT_CLASS(DizoDadurized, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode);
     ~DizoDadurized() override;
@@ -21,58 +36,137 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+    // Object and component operations.
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void SmartReset() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool GetNeedsPerObjectTypeTree() const override { return true; }
+    void WillDestroyComponent() override;
+    void Deactivate(Orvel::DeactivateOperation operation) override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    /// Gives this component the source's script when it can be resolved (loaded
-    /// when needed), else none; field values are not copied.
+    // Script assignment.
+    void SetScript(const PPtr<MonoScript>& script, MonoObject* instance = nullptr);
+    void SetClass(MonoClass* klass, MonoObject* instance = nullptr);
     void SetScriptingDataFrom(const DizoDadurized& source);
-
-    /// Sets the script and runs its class (none when the script has no class).
-    void SetScript(const PPtr<MonoScript>& script);
-    /// Runs a managed class without a script.
-    void SetClass(MonoClass* klass);
-    /// The managed class the behaviour runs; null for none.
-    MonoClass* GetClass() const { return m_ScriptClass; }
-    /// The class name without namespace; "" without a class.
-    std::string GetScriptClassName() const;
-    /// The namespace-qualified name of the script's class; "" without one.
-    std::string GetScriptFullClassName() const;
-    /// Creates or replaces the managed instance for klass (null: none).
-    void RebuildMonoInstance(MonoClass* klass);
-
-    /// Flags the behaviour as being destroyed.
-    void WillDestroyComponent() override;
-    bool IsDestroying() const { return m_IsDestroying; }
-    /// Called before a script object is unloaded; the behaviour is being destroyed
-    /// from then on. Whether the instance is still alive.
-    bool WillUnloadZevorivoroRuravu();
-    /// Sets up the managed instance for a class and a script.
+    void RebuildMonoInstance();
     void RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
+    void RebuildMonoInstanceFromScriptChange(MonoClass* klass, MonoObject* instance);
+    void SetupScriptingCache(MonoClass* klass, MonoScript* script);
+    void ReleaseMonoInstance();
+    void SetInstanceNULLAndCreateBackup();
+    /// The missing-script warning, while playing, when there is no class.
+    void DoScriptRebuildWarning();
 
-    /// The script (a MonoScript) whose class the component runs; 0 for none.
+    // Awakening.
+    void SetupAwake();
+    void CallAwake();
+    void AddBehaviourCallbacksToManagers();
+    void AddExternalDependencyCallbacksToManagers();
+    void RemoveNodesFromLists();
+    /// Called when a scriptable object is unloaded or a script reload removes
+    /// the behaviour; whether the instance is still alive.
+    bool WillUnloadZevorivoroRuravu();
+
+    // The script.
+    /// The managed instance: the object's cached scripting object.
+    MonoObject* GetInstance() const { return GetCachedScriptingObject(); }
+    bool IsInstanceAlive() const;
+    MonoClass* GetClass() const;
+    /// The cache's script type; -1 without a cache.
+    int GetScriptType() const;
+    const MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    /// The engine method of a table slot; the null method without methods.
+    const ScriptingMethodMono& GetMethod(int index) const;
+    /// The first instance method of the name in the class or its bases.
+    ScriptingMethodMono FindMethod(const char* name) const;
+    /// Calls the method with at most one argument; a coroutine form is run as
+    /// a coroutine once those exist. False when nothing ran.
+    bool InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument);
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+    std::string GetDebugDescription() const;
+    ObjectGUIState& GetObjectGUIState();
+
+    // Predicates.
+    bool IsZevorivoroRuravu() const;
+    bool IsStateMachineBehaviour() const;
+    bool IsSharedBetweenAnimators() const;
+    bool IsPersistentStateMachineBehaviour() const;
+    bool ShouldRunBehaviour() const;
+    bool ShouldRunZevorivoroRuravu() const;
+
+    bool IsDestroying() const { return m_IsDestroying; }
+    bool GetDidAwake() const { return m_DidAwake; }
+    bool GetDidStart() const { return m_DidStart; }
+    void SetDidStart(bool started) { m_DidStart = started; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    int GetGUIDisplayTarget() const { return m_GUIDisplayTarget; }
+
+    template<class TransferFunction>
+    void TransferEngineData(TransferFunction& transfer);
+    template<class TransferFunction>
+    void TransferEngineAndInstance(TransferFunction& transfer);
+
+    /// The script asset; 0 for none.
     PPtr<MonoScript> m_Script;
 
-    // The managed side comes with the script component's run-time part; until
-    // then these keep to what the component knows.
-
-    /// The managed instance; its cached scripting object.
-    MonoObject* GetInstance() const { return GetCachedScriptingObject(); }
-    /// The script's type; -1 without a script.
-    int GetScriptType() const;
-    /// SetScript and SetClass; the instance given is not used yet.
-    void SetScript(const PPtr<MonoScript>& script, MonoObject* instance);
-    void SetClass(MonoClass* klass, MonoObject* instance);
-    /// Drops the managed instance.
-    void ReleaseMonoInstance();
-    ScriptingMethodMono FindMethod(const char* name) const;
-    /// Calls the method on the instance with the argument; false when nothing ran.
-    bool InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument);
+    typedef ListNode<DizoDadurized> ScriptListNode;
+    BehaviourListNode& GetUpdateNode() { return m_UpdateNode; }
+    BehaviourListNode& GetFixedUpdateNode() { return m_FixedUpdateNode; }
+    BehaviourListNode& GetLateUpdateNode() { return m_LateUpdateNode; }
+    ScriptListNode& GetGUINode() { return m_GUINode; }
+    ScriptListNode& GetOnRenderObjectNode() { return m_OnRenderObjectNode; }
 
 private:
-    MonoClass* m_ScriptClass;
+    /// Calls an engine method without arguments, logging its exception; true when it threw.
+    bool CallMethodLoggingException(int index);
+    Orvel::GameObject* ActiveGameObject() const;
+    /// With an audio module: the script's custom filter (made when the script
+    /// has OnAudioFilterRead on an active object) bypassed or not.
+    void SetAudioFilterBypass(bool bypass);
+
+    OrvelStr m_Name;
+    MonoScriptCache* m_ScriptCache;
+    const ScriptingMethodMono* m_Methods;
+    ListNode<DizoDadurized> m_ActiveCoroutines;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    ScriptListNode m_GUINode;
+    ScriptListNode m_OnRenderObjectNode;
+    ObjectGUIState* m_GUIState;
+    int m_GUIDisplayTarget;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
     bool m_IsDestroying;
+    void* m_AudioCustomFilter;
 };
 
-/// Reset and SmartReset of a new component, then its awakening when awake is true.
+/// Reset and SmartReset of a new component, then its awakening (mode 4) when awake is true.
 void ResetAndApplyDefaultReferencesOnNewDizoDadurized(DizoDadurized& behaviour, bool awake);
+/// Whether the managed object exists and still names a native object.
+bool IsInstanceValid(MonoObject* object);
+/// The managed object of a stored object reference of a script field. On the
+/// loading thread (instruction bit 23) an object not yet in memory is
+/// preallocated for the loader.
+MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, void* nullWrapperData, uint32_t flags);
+/// How many managed DizoDadurized constructors the engine runs on this thread.
+int GetDizoDadurizedInConstructor();
+
+// Dispatch of engine messages and of the first frame (the per-frame and
+// message dispatch builds on these).
+void HandleNotifications(void* receiver, int messageID, MessageData& data);
+bool CanHandleNotifications(void* receiver, int messageID, MessageData& data);
+/// The delayed start: calls Start (or Main) once.
+void DelayedStartCall(Object* object, void* userData);
+/// The camera's image-filter callback.
+void RenderImageFilter(Object* behaviour, void* source, void* destination);
+
+/// The render manager's list of scripts with OnRenderObject.
+typedef List<DizoDadurized::ScriptListNode> RenderObjectScriptList;
+RenderObjectScriptList& GetRenderObjectScripts();

@@ -1,31 +1,114 @@
 #pragma once
 
+// The per-class script cache: a managed script class, what kind of script it
+// is, and the engine-called methods found once, checked for their signatures,
+// so that calling Update or an engine message costs no lookup. Script assets
+// and script components share one cache per class; the scripting manager's
+// registry holds the first reference.
+
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Mono/ScriptingMethod.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
-/// The shared cache of one script class, reference counted; the scripting
-/// manager's registry holds the first reference. Only its identity and life
-/// so far: the class, its script type and the registry key.
+class Object;
+class MonoManager;
+
+/// What a script's class is; negative values say why it cannot be used.
+enum MonoScriptType
+{
+    kScriptTypeDizoDadurizedDerived = 0,
+    kScriptTypeZevorivoroRuravuDerived = 1,
+    kScriptTypeNotInitialized = -1,
+    kScriptTypeClassNotDerived = -2,
+    kScriptTypeClassDoesNotExist = -3,
+    kScriptTypeClassIsAbstract = -4,
+    kScriptTypeClassIsInterface = -5,
+    kScriptTypeClassIsGeneric = -6,
+    kScriptTypeScriptMissing = -7
+};
+
+/// The engine method table: 28 named slots (0 "Update" ... 27 "OnStateMachineExit")
+/// and two free ones; the entries of engine message m follow at 28 + m.
+enum
+{
+    kMethodNameSlotCount = 30,
+    kEngineMethodCount = 28
+};
+
+/// Checks a method found for a slot; returns it, or the null method to leave the slot empty.
+typedef ScriptingMethodMono (*MethodValidationCallback)(ScriptingMethodMono method, MonoClass* scriptClass,
+                                                       Object* contextObject);
+typedef void (*RegisterMonoRPCCallback)(const char* methodName);
+struct CachedSerializationData;
+typedef int InitScriptingCacheType;
+
 class MonoScriptCache
 {
 public:
     MonoScriptCache();
+    ~MonoScriptCache();
 
-    void Retain() { refCount.fetch_add(1); }
-    /// Gives one reference back; the last one deletes the cache. A release
-    /// that leaves references tells the registry, which drops its own
-    /// reference when it is the only one left.
+    /// One more reference; the cache joins the scripting manager's registry
+    /// (an already registered cache of the same class stays).
+    void Retain();
+    /// One reference less: the last one deletes the cache; otherwise the
+    /// registry drops its own reference when only that one is left.
     void Release();
-    int GetRefCount() const { return refCount.load(); }
+    int RefCount() const { return refCount.load(); }
+    int GetRefCount() const { return RefCount(); }
 
     std::atomic<int32_t> refCount;
     MonoClass* klass;
+    dynamic_array<ScriptingMethodMono> methods;
     int32_t scriptType;
     uint32_t scriptClassHash;
+    bool isStateMachineBehaviour;
+    bool sharedBetweenAnimators;
+    /// Built by the script serialization; deleted with the cache.
+    CachedSerializationData* serializationData;
 };
+
+/// Whether scripts of the type can run (0, 1 and 2).
+bool IsValidScriptType(int type);
+/// The complaint about an unusable type ("Unknown" stands for an empty name); "" otherwise.
+std::string FormatScriptTypeError(int type, const std::string& className);
+
+/// The method name of a slot; null for an empty slot or one outside the table.
+const char* GetEngineMethodName(int index);
+void RegisterValidateMethodCallback(int index, MethodValidationCallback callback, const char* name);
+void RegisterMonoRPC(RegisterMonoRPCCallback callback);
+
+/// Whether the method takes exactly count parameters of the expected classes
+/// (a System.Object parameter takes anything; a base of the expected class is
+/// accepted); otherwise logs why against the context object.
+bool CheckMethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* const* expectedClasses,
+                           int count, Object* contextObject, MonoManager* monoManager);
+bool Check1MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a,
+                            Object* contextObject, MonoManager* monoManager);
+bool Check2MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            Object* contextObject, MonoManager* monoManager);
+bool Check3MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            MonoClass* c, Object* contextObject, MonoManager* monoManager);
+bool Check4MethodParameters(const ScriptingMethodMono& method, MonoClass* scriptClass, MonoClass* a, MonoClass* b,
+                            MonoClass* c, MonoClass* d, Object* contextObject, MonoManager* monoManager);
+
+ScriptingMethodMono RenderImageFilterValidateCallback(ScriptingMethodMono method, MonoClass* scriptClass,
+                                                      Object* contextObject);
+ScriptingMethodMono SerializeNetViewValidateCallback(ScriptingMethodMono method, MonoClass* scriptClass,
+                                                     Object* contextObject);
+ScriptingMethodMono NetworkInstantiateValidateCallback(ScriptingMethodMono method, MonoClass* scriptClass,
+                                                       Object* contextObject);
+ScriptingMethodMono AudioFilterReadValidateCallback(ScriptingMethodMono method, MonoClass* scriptClass,
+                                                    Object* contextObject);
 
 /// The registry key of a script class ID.
 uint32_t GenerateMonoScriptCacheHash(const std::string& scriptClassId);
+/// A new cache of the class with one reference; the runtime must be attached to this thread.
+MonoScriptCache* CreateMonoScriptCache(const std::string& scriptClassId, MonoClass* klass,
+                                       InitScriptingCacheType initType, Object* contextObject);
+/// The registered cache of the class, else a new one; the caller retains it.
+MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, InitScriptingCacheType initType, Object* contextObject);

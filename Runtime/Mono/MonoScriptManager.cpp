@@ -1,68 +1,71 @@
 #include "Runtime/Mono/MonoScriptManager.h"
 
-#include <vector>
-
 #include "Runtime/Mono/MonoScript.h"
-
-namespace
-{
-/// The registered scripts by instance ID; a script that is gone no longer answers.
-std::vector<int>& Registered()
-{
-    static std::vector<int> scripts;
-    return scripts;
-}
+#include "Runtime/Mono/ScriptingManager.h"
 
 template<class Matches>
-MonoScript* FindLast(Matches matches)
+MonoScript* MonoScriptManager::FindFirst(Matches matches)
 {
-    const std::vector<int>& scripts = Registered();
-    for (std::vector<int>::const_reverse_iterator it = scripts.rbegin(); it != scripts.rend(); ++it)
+    for (Scripts::iterator it = m_RuntimeScripts.begin(); it != m_RuntimeScripts.end();)
     {
-        Object* object = Object::IDToPointer(*it);
-        if (object != nullptr && object->GetClassID() == ClassTraits_MonoScript::kClassID &&
-            matches(*static_cast<MonoScript*>(object)))
-            return static_cast<MonoScript*>(object);
+        MonoScript* script = it->GetInstanceID() != 0 ? static_cast<MonoScript*>(*it) : nullptr;
+        if (script == nullptr)
+        {
+            it = m_RuntimeScripts.erase(it);
+            continue;
+        }
+        if (matches(*script))
+            return script;
+        ++it;
     }
     return nullptr;
-}
 }
 
 void MonoScriptManager::RegisterRuntimeScript(MonoScript& script)
 {
-    UnregisterRuntimeScript(script);
-    Registered().push_back(script.GetInstanceID());
     m_RuntimeScripts.insert(PPtr<MonoScript>(&script));
 }
 
 void MonoScriptManager::UnregisterRuntimeScript(MonoScript& script)
 {
     m_RuntimeScripts.erase(PPtr<MonoScript>(&script));
-    std::vector<int>& scripts = Registered();
-    for (std::vector<int>::iterator it = scripts.begin(); it != scripts.end(); ++it)
-    {
-        if (*it == script.GetInstanceID())
-        {
-            scripts.erase(it);
-            return;
-        }
-    }
+}
+
+MonoScript* MonoScriptManager::FindRuntimeScript(const std::string& className)
+{
+    return FindFirst([&className](MonoScript& script) { return script.GetScriptClassName() == className; });
+}
+
+MonoScript* MonoScriptManager::FindRuntimeScript(const std::string& className, const std::string& nameSpace,
+                                                 const std::string& assemblyName)
+{
+    return FindFirst([&](MonoScript& script) {
+        return script.GetScriptClassName() == className && script.GetNameSpace() == nameSpace &&
+               script.GetAssemblyName() == assemblyName;
+    });
 }
 
 MonoScript* MonoScriptManager::FindRuntimeScript(MonoClass* klass)
 {
     if (klass == nullptr)
         return nullptr;
-    return FindLast([klass](MonoScript& script) { return script.GetClass() == klass; });
+    return FindFirst([klass](MonoScript& script) { return script.GetClass() == klass; });
 }
 
-MonoScript* MonoScriptManager::FindRuntimeScript(const std::string& className)
+MonoScriptManager::AllScripts MonoScriptManager::GetAllRuntimeScripts()
 {
-    return FindLast([&className](MonoScript& script) { return script.GetScriptClassName() == className; });
+    AllScripts all;
+    FindFirst([&all](MonoScript& script) {
+        all.insert(&script);
+        return false;
+    });
+    return all;
 }
 
 MonoScriptManager& GetMonoScriptManager()
 {
-    static MonoScriptManager manager;
-    return manager;
+    if (ScriptingManager* manager = GetScriptingManagerPtr())
+        return manager->GetMonoScriptManager();
+    static MonoScriptManager beforeStartUp;
+    return beforeStartUp;
 }

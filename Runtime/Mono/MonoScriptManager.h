@@ -1,13 +1,15 @@
 #pragma once
 
-// The runtime scripts: the script asset registered for each managed script
-// class, found by class or by class name; and the set of script assets the
-// MonoManager serializes.
+// The runtime script registry: every script asset of the build (the set the
+// MonoManager serializes) and every script asset made at run time, found by
+// class name, by full name or by managed class. Entries of destroyed scripts
+// are dropped by the next search.
 
 #include <set>
 #include <string>
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -25,19 +27,32 @@ public:
         }
     };
     typedef std::set<PPtr<MonoScript>, ByInstanceID, stl_allocator<PPtr<MonoScript>, kMemScriptManager, 16> > Scripts;
+    typedef std::set<MonoScript*> AllScripts;
 
-    /// Registers the script under its class and its class name; a later script of the same class replaces it.
+    /// Adds the script (no effect when it is there).
     void RegisterRuntimeScript(MonoScript& script);
+    /// Removes the script's entry.
     void UnregisterRuntimeScript(MonoScript& script);
-    /// The registered runtime script, or null. Main thread only.
-    MonoScript* FindRuntimeScript(MonoClass* klass);
+    /// The first script, in instance-ID order, whose class name is name.
     MonoScript* FindRuntimeScript(const std::string& className);
+    /// The first script with all three names.
+    MonoScript* FindRuntimeScript(const std::string& className, const std::string& nameSpace,
+                                  const std::string& assemblyName);
+    /// The first script of the class; null for a null class.
+    MonoScript* FindRuntimeScript(MonoClass* klass);
+    /// Every live registered script.
+    AllScripts GetAllRuntimeScripts();
 
     /// The script assets of the build, as the MonoManager reads and writes them.
     Scripts& GetScripts() { return m_RuntimeScripts; }
 
 private:
+    /// Walks the set in order, loading on demand and dropping dead entries, to the first match.
+    template<class Matches>
+    MonoScript* FindFirst(Matches matches);
+
     Scripts m_RuntimeScripts;
 };
 
+/// The registry of the scripting manager; before one exists, a process-wide one.
 MonoScriptManager& GetMonoScriptManager();

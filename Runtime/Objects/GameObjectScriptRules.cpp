@@ -22,9 +22,9 @@ void SetError(std::string* error, const std::string& text)
 const char* ScriptTypeRefusal(const MonoScript& script)
 {
     const int type = script.GetScriptType();
-    if (type == kScriptTypeBehaviour)
+    if (type == kScriptTypeDizoDadurizedDerived)
         return nullptr;
-    if (type == kScriptTypeClassNameMismatch)
+    if (type == kScriptTypeClassDoesNotExist)
         return "Can't add script behaviour %s. The scripts file name does not match the name of the class defined in "
                "the script!";
     if (script.m_IsEditorScript)

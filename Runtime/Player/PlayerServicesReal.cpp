@@ -24,7 +24,9 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -314,5 +316,65 @@ void Real_GfxEndGeometryJobFrame()
 {
     if (GfxDevice* device = Device())
         device->EndGeometryJobFrame();
+}
+
+void Real_ResetTime(bool playing)
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(playing);
+}
+
+bool Real_ClusterSkipsTimeUpdate()
+{
+    IClusterRenderer* cluster = GetIClusterRenderer();
+    return cluster != nullptr && !cluster->IsMasterOfCluster() && !cluster->IsDisconnected();
+}
+
+bool Real_VRDisablesVSync()
+{
+    IVRDevice* vr = GetIVRDevice();
+    return vr != nullptr && vr->GetDisableVSync();
+}
+
+void Real_TimeManagerSync(float frameRate)
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->Sync(frameRate);
+}
+
+void Real_TimeManagerUpdate()
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->Update();
+}
+
+float Real_GetTimeScale()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetTimeScale() : 1.0f;
+}
+
+bool Real_StepFixedTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr && time->StepFixedTime();
+}
+
+void Real_AudioFixedUpdate()
+{
+    if (IAudio* audio = GetIAudio())
+        audio->FixedUpdate();
+}
+
+void Real_AudioUpdate()
+{
+    if (IAudio* audio = GetIAudio())
+        audio->Update();
+}
+
+void Real_AudioUpdateVideoTextures()
+{
+    if (IAudio* audio = GetIAudio())
+        audio->UpdateVideoTextures();
 }
 }

@@ -186,11 +186,18 @@ uint32_t TypeTree::CreateString(const char* text)
 
 TypeTreeIterator TypeTree::AddChild(const TypeTreeIterator& parent)
 {
-    return TypeTreeIterator(this, AddChild(parent.GetIndex()));
+    const size_t index = AddChild(parent.GetIndex());
+    return index != kNoNode ? TypeTreeIterator(this, index) : TypeTreeIterator();
 }
 
 size_t TypeTree::AddChild(size_t parentIndex)
 {
+    if (m_Nodes[parentIndex].m_Level == kMaxLevel)
+    {
+        // The level is one byte: a deeper node would wrap to the root's level.
+        DebugStringToFile("Type tree is too deep: a node at level 255 cannot have children", 0, __FILE__, __LINE__, 1);
+        return kNoNode;
+    }
     TypeTreeNode node = MakeRootNode();
     node.m_Level = (uint8_t)(m_Nodes[parentIndex].m_Level + 1);
     m_Nodes.push_back(node);
@@ -258,6 +265,8 @@ void TypeTree::RecurseCopy(const TypeTreeIterator& source, size_t parentIndex)
     const TypeTreeNode sourceNode = source.GetNode();
 
     const size_t index = AddChild(parentIndex);
+    if (index == kNoNode)
+        return;
     TypeTreeNode& node = m_Nodes[index];
     node.m_Version = sourceNode.m_Version;
     node.m_IsArray = sourceNode.m_IsArray;

@@ -103,10 +103,16 @@ public:
     /// Makes this a tree with one new root node again.
     void Reset();
 
+    /// The deepest level a node can have.
+    static constexpr int kMaxLevel = 255;
+    /// What AddChild gives when it adds nothing.
+    static constexpr size_t kNoNode = (size_t)-1;
+
     /// Appends a node at the end, one level below parent, with the defaults of
-    /// a new root. Children must therefore be added in pre-order.
+    /// a new root. Children must therefore be added in pre-order. Below a node
+    /// at level 255 nothing is added: the error is logged and the result is null.
     TypeTreeIterator AddChild(const TypeTreeIterator& parent);
-    /// The same by the parent's index; returns the new node's index.
+    /// The same by the parent's index; returns the new node's index, or kNoNode.
     size_t AddChild(size_t parentIndex);
 
     /// Sets a node's type or field name through CreateString.

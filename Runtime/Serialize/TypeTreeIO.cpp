@@ -68,7 +68,7 @@ public:
         for (int32_t i = 0; i < childCount; ++i)
         {
             const size_t child = m_Tree.AddChild(index);
-            if (!ReadNode(child, depth + 1))
+            if (child == TypeTree::kNoNode || !ReadNode(child, depth + 1))
                 return false;
         }
         return true;

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,49 @@ template<class T, class... Args>
 T* NewInStaticBlock(Args&&... args)
 {
     return new (GetPreallocatedMemory(sizeof(T))) T(std::forward<Args>(args)...);
+}
+
+#if defined(ORVEL_SYSTEM_HEAP)
+// Sanitizer builds hand every block of a built-in label to the system heap
+// (which the sanitizers replace), so that an overflow or a use after free
+// between two engine blocks is seen: the pools would hide them. Labels are
+// still checked and the totals still count these blocks; custom labels keep
+// their allocators.
+constexpr bool kSystemHeap = true;
+#else
+constexpr bool kSystemHeap = false;
+#endif
+
+// Bytes of the system heap's blocks; signed, since a foreign block handed to
+// free_internal is subtracted without having been added.
+std::atomic<int64_t> g_SystemHeapBytes(0);
+
+size_t SystemHeapBytes()
+{
+    const int64_t bytes = g_SystemHeapBytes.load(std::memory_order_relaxed);
+    return bytes > 0 ? (size_t)bytes : 0;
+}
+
+void* SystemHeapAllocate(size_t size, int align)
+{
+    void* p = nullptr;
+    if (posix_memalign(&p, (size_t)align, size) != 0)
+        return nullptr;
+    g_SystemHeapBytes.fetch_add((int64_t)malloc_usable_size(p), std::memory_order_relaxed);
+    return p;
+}
+
+// Frees a block that no allocator holds: one of the system heap's.
+void SystemHeapFree(void* p)
+{
+    if (kSystemHeap)
+        g_SystemHeapBytes.fetch_sub((int64_t)malloc_usable_size(p), std::memory_order_relaxed);
+    free(p);
+}
+
+inline bool IsBuiltInLabel(MemLabelIdentifier label)
+{
+    return label >= 0 && label < kMemLabelCount;
 }
 
 // The out-of-memory report allocates its own text; a failure while it runs must not report again.
@@ -329,6 +373,14 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelIdentifier label, 
     if (!m_IsActive)
         return m_InitialFallbackAllocator->Allocate(size, align);
 
+    if (kSystemHeap && IsBuiltInLabel(label))
+    {
+        void* p = SystemHeapAllocate(size, align);
+        if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+            OutOfMemoryError(size, align, label, line, file);
+        return p;
+    }
+
     if (label == kMemTempAlloc)
     {
         if (void* p = m_FrameTempAllocator->Allocate(size, align))
@@ -369,7 +421,10 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
         return m_InitialFallbackAllocator->Reallocate(ptr, size, align);
 
     const bool reportFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) == 0;
-    if (label >= kMemTempLabels && label <= kMemTempOverflow)
+    // Sanitizer builds move every block of a built-in label to a new one, so
+    // that the old one is seen freed.
+    const bool systemHeapBlock = kSystemHeap && IsBuiltInLabel(label);
+    if (!systemHeapBlock && label >= kMemTempLabels && label <= kMemTempOverflow)
     {
         BaseAllocator* allocator = label == kMemTempAlloc ? m_FrameTempAllocator : m_AllocatorMap[label];
         if (void* p = allocator->Reallocate(ptr, size, align))
@@ -391,7 +446,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
         ReportMissingCustomAllocator(label);
         return nullptr;
     }
-    if (allocator->Contains(ptr))
+    if (!systemHeapBlock && allocator->Contains(ptr))
     {
         void* p = allocator->Reallocate(ptr, size, align);
         if (p == nullptr && reportFailure)
@@ -399,7 +454,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
         return p;
     }
 
-    // The block belongs to another allocator: move it.
+    // The block belongs to another allocator (or to the system heap): move it.
     void* p = Allocate(size, align, label, options, file, line);
     if (p == nullptr)
         return nullptr;
@@ -410,7 +465,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
     if (owner)
         owner->Deallocate(ptr);
     else
-        free(ptr);
+        SystemHeapFree(ptr);
     return p;
 }
 
@@ -419,7 +474,7 @@ void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
     if (ptr == nullptr)
         return;
 
-    if (m_IsActive)
+    if (m_IsActive && !(kSystemHeap && IsBuiltInLabel(label)))
     {
         if (label == kMemTempAlloc)
         {
@@ -446,7 +501,7 @@ void MemoryManager::Deallocate(void* ptr)
     if (BaseAllocator* owner = GetAllocatorContainingPtr(ptr))
         owner->Deallocate(ptr);
     else if (m_IsActive)
-        free(ptr);
+        SystemHeapFree(ptr);
 }
 
 BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
@@ -568,7 +623,7 @@ void MemoryManager::ThreadTempAllocFrameMaintenance()
 
 size_t MemoryManager::GetTotalAllocatedMemory()
 {
-    size_t total = 0;
+    size_t total = SystemHeapBytes();
     if (m_FrameTempAllocator)
         total += m_FrameTempAllocator->GetAllocatedMemorySize();
     if (m_BucketAllocator)
@@ -584,7 +639,7 @@ size_t MemoryManager::GetTotalAllocatedMemory()
 
 size_t MemoryManager::GetTotalReservedMemory()
 {
-    size_t total = 0;
+    size_t total = SystemHeapBytes();
     if (m_FrameTempAllocator)
         total += m_FrameTempAllocator->GetReservedMemorySize();
     if (m_BucketAllocator)

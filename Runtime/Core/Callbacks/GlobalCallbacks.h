@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Logging/LogTypes.h"
+#include "Runtime/Core/PluginInterface/IOrvelGraphics.h"
 
 #include <cstdint>
 #include <string>
@@ -17,7 +18,8 @@ struct RendererCullData;
 /// The one process-wide table of engine callback lists through which
 /// subsystems hook into fixed moments (scene loading, culling, logging,
 /// device events). Each list has one fixed signature; see GlobalCallbacks.inc.
-/// The graphics-device list passes the event type as an int.
+/// The graphics-device list has the signature of the plug-ins' device-event
+/// callbacks, so that each is called through its own type.
 struct GlobalCallbacks
 {
 #define GLOBAL_CALLBACK(index, name, params) \

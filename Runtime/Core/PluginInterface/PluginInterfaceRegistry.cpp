@@ -6,6 +6,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 
 #include <functional>
+#include <type_traits>
 #include <map>
 
 namespace
@@ -22,15 +23,9 @@ RegisterRuntimeInitializeAndCleanup s_InterfacesRegistration(StaticInitializeIOr
                                                              StaticCleanupIOrvelInterfaces, -1);
 RegisterRuntimeInitializeAndCleanup s_GraphicsRegistration(StaticInitializeIOrvelGraphics, nullptr, 0);
 
-// The device-event list passes the event as an int: plug-in callbacks take the
-// C enum, which the platform's C calling convention passes the same way. (The
-// detour through a parameterless function type says the cast is deliberate.)
-typedef GlobalCallbacks::graphicsDeviceEventCallback DeviceEventListCallback;
-
-DeviceEventListCallback ToListCallback(IOrvelGraphicsDeviceEventCallback callback)
-{
-    return reinterpret_cast<DeviceEventListCallback>(reinterpret_cast<void (*)()>(callback));
-}
+// The device-event list holds plug-in callbacks as they are.
+static_assert(std::is_same<GlobalCallbacks::graphicsDeviceEventCallback, IOrvelGraphicsDeviceEventCallback>::value,
+              "the device-event list calls plug-in callbacks through their own type");
 }
 
 IOrvelInterfaces s_OrvelInterfaces;
@@ -65,12 +60,12 @@ OrvelGfxRenderer GetRendererImpl()
 
 void RegisterDeviceEventCallbackImpl(IOrvelGraphicsDeviceEventCallback callback)
 {
-    GlobalCallbacks::Get().graphicsDeviceEvent.Register(ToListCallback(callback));
+    GlobalCallbacks::Get().graphicsDeviceEvent.Register(callback);
 }
 
 void UnregisterDeviceEventCallbackImpl(IOrvelGraphicsDeviceEventCallback callback)
 {
-    GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(ToListCallback(callback));
+    GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(callback);
 }
 
 void StaticInitializeIOrvelInterfaces(void*)

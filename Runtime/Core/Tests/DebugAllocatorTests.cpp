@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Allocator/DebugAllocator.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 
 #include <unistd.h>
 
@@ -23,8 +24,8 @@ char* AllocatePlaced(DebugAllocator& allocator, size_t size, int align, bool end
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer takes the fault itself and exits.
+#if ORVEL_ADDRESS_SANITIZER || ORVEL_THREAD_SANITIZER
+// The address and thread sanitizers take the fault themselves and exit.
 #define EXPECT_FAULT(statement) EXPECT_DEATH(statement, "")
 #else
 #define EXPECT_FAULT(statement) EXPECT_EXIT(statement, ::testing::KilledBySignal(SIGSEGV), "")

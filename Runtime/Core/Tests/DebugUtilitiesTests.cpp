@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/DebugUtilities.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
 
 namespace
@@ -49,7 +50,7 @@ TEST(DebugTextLineByLine, WritesNonEmptyLinesAndCutsLongOnes)
 
 TEST(DumpCallstackConsole, WritesTheHeaderThenNumberedFramesWithoutItsOwn)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if ORVEL_ADDRESS_SANITIZER || ORVEL_THREAD_SANITIZER
     GTEST_SKIP() << "the sanitizers add their own frame to backtrace";
 #endif
     testhelpers::ConsoleCapture console;

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Allocator/TLSAllocator.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Core/Tests/FailingAllocator.h"
@@ -28,6 +29,14 @@ namespace
 void* const g_BlockFromStaticInitialisation = malloc_internal(200, 16, kMemDefault, 0, __FILE__, __LINE__);
 
 MemoryManager& Manager() { return GetMemoryManager(); }
+
+// Sanitizer builds take every block of a built-in label from the system heap:
+// tests of which allocator serves a label do not apply there.
+#if defined(ORVEL_SYSTEM_HEAP)
+#define SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP() GTEST_SKIP() << "blocks come from the system heap in this build"
+#else
+#define SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP() (void)0
+#endif
 
 const char* AllocatorNameOf(MemLabelIdentifier label)
 {
@@ -282,6 +291,7 @@ TEST(MemoryManager, OverflowingSizesAreRefusedWithoutAnOutOfMemoryReport)
 
 TEST(MemoryManager, TempAllocWithoutAThreadStackIsServedByTheJobAllocator)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* job = Manager().GetAllocator(kMemTempJobAlloc);
     bool servedByJob = false;
     bool inTempStack = true;
@@ -352,6 +362,7 @@ TEST(MemoryManager, BlockFromBeforeStartUpIsReleasedByTheFallbackHeap)
 
 TEST(MemoryManager, ReallocateToZeroFreesAndNullAllocates)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* gfx = Manager().GetAllocator(kMemTexture);
     const size_t before = gfx->GetAllocatedMemorySize();
     void* p = realloc_internal(nullptr, 5000, 16, kMemTexture, 0, __FILE__, __LINE__);
@@ -363,6 +374,7 @@ TEST(MemoryManager, ReallocateToZeroFreesAndNullAllocates)
 
 TEST(MemoryManager, ReallocateUnderAnotherLabelMovesTheBlockAndKeepsItsContent)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* typeTree = Manager().GetAllocator(kMemTypeTree);
     BaseAllocator* gfx = Manager().GetAllocator(kMemTexture);
     for (size_t newSize : { (size_t)500, (size_t)4000 })
@@ -402,6 +414,7 @@ TEST(MemoryManager, BlocksNoAllocatorHoldsBelongToTheSystemAllocator)
 
 TEST(MemoryManager, FreeWithoutALabelFindsTheOwner)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* cache = Manager().GetAllocator(kMemFile);
     const size_t before = cache->GetAllocatedMemorySize();
     void* p = malloc_internal(3000, 16, kMemFile, 0, __FILE__, __LINE__);
@@ -414,6 +427,7 @@ TEST(MemoryManager, FreeWithoutALabelFindsTheOwner)
 
 TEST(MemoryManager, CallocZeroesAndLabelledNewConstructs)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     unsigned char* p = (unsigned char*)calloc_internal(100, 30, 16, kMemDefault, 0, __FILE__, __LINE__);
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < 3000; ++i)
@@ -446,6 +460,7 @@ TEST(MemoryManager, CallocZeroesAndLabelledNewConstructs)
 
 TEST(MemoryManager, GlobalNewAndDeleteRouteToTheNewDeleteLabel)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BaseAllocator* defaultAllocator = Manager().GetAllocator(kMemNewDelete);
     std::vector<void*> blocks;
     blocks.push_back(new char[5000]);
@@ -467,6 +482,61 @@ TEST(MemoryManager, GlobalNewAndDeleteRouteToTheNewDeleteLabel)
     Wide* wide = new Wide;
     EXPECT_EQ((uintptr_t)wide % 128, 0u);
     delete wide;
+}
+
+TEST(MemoryManager, GlobalNewThatFailsThrowsAndItsNothrowFormReturnsNull)
+{
+    // An overflowing size fails everywhere; a size no machine has fails in the
+    // system allocator (the sanitizers' allocators stop the process there instead).
+    std::vector<size_t> sizes = {SIZE_MAX - 8};
+#if !ORVEL_ADDRESS_SANITIZER && !ORVEL_THREAD_SANITIZER
+    sizes.push_back((size_t)1 << 62);
+#endif
+    typedef void* (*Form)(size_t);
+    struct Case { const char* name; Form form; bool throws; };
+    const Case cases[] = {
+        {"new", [](size_t n) { return ::operator new(n); }, true},
+        {"new[]", [](size_t n) { return ::operator new[](n); }, true},
+        {"aligned new", [](size_t n) { return ::operator new(n, std::align_val_t(64)); }, true},
+        {"aligned new[]", [](size_t n) { return ::operator new[](n, std::align_val_t(64)); }, true},
+        {"nothrow new", [](size_t n) { return ::operator new(n, std::nothrow); }, false},
+        {"nothrow new[]", [](size_t n) { return ::operator new[](n, std::nothrow); }, false},
+        {"nothrow aligned new", [](size_t n) { return ::operator new(n, std::align_val_t(64), std::nothrow); }, false},
+    };
+    for (size_t size : sizes)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(size));
+            ::testing::internal::CaptureStdout();
+            bool threw = false;
+            void* p = (void*)1;
+            try
+            {
+                p = c.form(size);
+            }
+            catch (const std::bad_alloc&)
+            {
+                threw = true;
+            }
+            const std::string out = ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(c.throws, threw);
+            if (!c.throws)
+                EXPECT_EQ(nullptr, p);
+            // The failure is reported before the throw.
+            EXPECT_TRUE(out.find("Overflow in memory allocator") != std::string::npos ||
+                        out.find("Could not allocate memory") != std::string::npos) << out;
+        }
+    }
+
+#if !ORVEL_ADDRESS_SANITIZER && !ORVEL_THREAD_SANITIZER
+    // A standard container that cannot grow throws instead of writing through null.
+    std::vector<char> bytes;
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(bytes.resize(bytes.max_size()), std::bad_alloc);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(bytes.empty());
+#endif
 }
 
 TEST(MemoryManager, OutOfMemoryReportNamesTheRequestAndTheAllocators)
@@ -495,6 +565,7 @@ TEST(MemoryManager, OutOfMemoryReportNamesTheRequestAndTheAllocators)
 
 TEST(MemoryManager, OutOfMemoryReportWhoseOwnTextCannotBeHadReportsOnce)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     // On a thread without a temporary stack the report's text comes from the job allocator.
     // Fill the job allocator, then let its overflow (the default allocator's thread heap)
     // fail: the report's own allocation fails inside the report and must not report again.
@@ -759,6 +830,32 @@ TEST(MemoryManager, ManyThreadsAllocateAndFreeAcrossEachOther)
     EXPECT_EQ(defaultAllocator->GetAllocatedMemorySize(), before);
     EXPECT_TRUE(ValidateAllocatorIntegrity(kMemDefault));
 }
+
+#if defined(ORVEL_SYSTEM_HEAP) && ORVEL_ADDRESS_SANITIZER
+TEST(MemoryManagerDeathTest, TheAddressSanitizerSeesOverflowsAndUsesAfterFreeBetweenEngineBlocks)
+{
+    // In the pools these would land in a neighbouring block unseen.
+    for (MemLabelIdentifier label : {kMemDefault, kMemTempAlloc, kMemTexture})
+    {
+        EXPECT_DEATH(
+            {
+                char* first = (char*)malloc_internal(24, 16, label, 0, __FILE__, __LINE__);
+                char* second = (char*)malloc_internal(24, 16, label, 0, __FILE__, __LINE__);
+                first[24] = 1;
+                free_alloc_internal(second, label);
+                free_alloc_internal(first, label);
+            },
+            "heap-buffer-overflow");
+        EXPECT_DEATH(
+            {
+                volatile char* block = (char*)malloc_internal(40, 16, label, 0, __FILE__, __LINE__);
+                free_alloc_internal((void*)block, label);
+                block[3] = 1;
+            },
+            "heap-use-after-free");
+    }
+}
+#endif
 
 TEST(MemoryManagerDeathTest, StaticBlockThatOverflowsStopsTheProcess)
 {

@@ -28,7 +28,7 @@ protected:
     void TearDown() override { GlobalCallbacks::Get().graphicsDeviceEvent.Clear(); }
 
     // Fires the device-event list as the player core does.
-    void Fire(OrvelGfxDeviceEventType type) { GlobalCallbacks::Get().graphicsDeviceEvent.Invoke(static_cast<int>(type)); }
+    void Fire(OrvelGfxDeviceEventType type) { GlobalCallbacks::Get().graphicsDeviceEvent.Invoke(type); }
 };
 
 // Any distinct addresses serve as interfaces.

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Diagnostics/Stacktrace.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 
 #include <cstring>
 
 TEST(Stacktrace, FirstLineNamesGetStacktraceItself)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if ORVEL_ADDRESS_SANITIZER || ORVEL_THREAD_SANITIZER
     GTEST_SKIP() << "the sanitizers add their own frame to backtrace";
 #endif
     std::string trace = GetStacktrace(0);

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Allocator/TLSAllocator.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadHelper.h"
@@ -164,7 +165,7 @@ TEST(Thread, JoiningItselfLogsBothErrors)
 
 TEST(Thread, AThreadTheSystemRefusesIsNotRunning)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if ORVEL_ADDRESS_SANITIZER || ORVEL_THREAD_SANITIZER
     GTEST_SKIP() << "the sanitizers need more address space than the test allows";
 #endif
     EXPECT_IN_CHILD_PROCESS({

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Threads/AtomicDoubleWord.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 
@@ -17,7 +18,7 @@ public:
 
     uint64_t Tag() const
     {
-#if defined(__SANITIZE_THREAD__)
+#if ORVEL_THREAD_SANITIZER
         // ThreadSanitizer pairs atomics by address: read the whole word at the
         // exchange's address so that it sees the ordering the processor gives.
         return AtomicDoubleWordTag(AtomicLoadDoubleWord((void*)&m_Head));

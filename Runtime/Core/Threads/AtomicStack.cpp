@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Threads/AtomicDoubleWord.h"
 
 namespace
@@ -16,7 +17,7 @@ inline bool CompareAndSwap(AtomicNode** pair, AtomicNode* oldTop, uint64_t oldTa
 // meanwhile and be writing to: the value is then stale and the exchange fails.
 // The race detector cannot tell that the value is discarded, so this one read is
 // kept out of its sight.
-#if defined(__SANITIZE_THREAD__)
+#if ORVEL_THREAD_SANITIZER
 __attribute__((no_sanitize("thread"), noipa)) AtomicNode* ReadNextOfTop(const AtomicNode* node)
 {
     return node->_next;

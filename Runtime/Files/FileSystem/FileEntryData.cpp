@@ -1,7 +1,10 @@
 #include "Runtime/Files/FileSystem/FileEntryData.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/FileSystem/FileSystemHandler.h"
+#include "Runtime/Files/PathNameUtility.h"
 
 #include <cstring>
 
@@ -33,16 +36,39 @@ FileEntryData::~FileEntryData()
         handler->DestroyFileEntry(*this);
 }
 
-void FileEntryData::CopyPath(const char* text)
+bool FileEntryData::CopyPath(const char* text)
 {
     if (text == nullptr)
     {
         path[0] = '\0';
-        return;
+        return true;
     }
-    const size_t length = strnlen(text, kMaxPathLength);
+    const size_t length = strnlen(text, kPathCapacity);
+    if (length > kMaxPathLength)
+    {
+        path[0] = '\0';
+        return false;
+    }
     std::memmove(path, text, length);
     path[length] = '\0';
+    return true;
+}
+
+bool SetEntryPath(FileEntryData& entry, const char* text)
+{
+    entry.handler = nullptr;
+    entry.fileHandler = nullptr;
+    entry.handlerData = nullptr;
+    entry.lastError = kFileSystemErrorNone;
+    if (entry.CopyPath(text))
+    {
+        ConvertSeparatorsToOrvel(entry.path);
+        return true;
+    }
+    entry.lastError = kFileSystemErrorPathTooLong;
+    const std::string message = Format("Path is too long (more than %d bytes): %.64s...", (int)FileEntryData::kMaxPathLength, text);
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
+    return false;
 }
 
 bool IsFilteredFromEnumeration(const char* name, bool isDirectory, bool isHidden, FileEnumerationFlag flags)

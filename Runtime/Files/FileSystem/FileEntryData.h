@@ -14,7 +14,7 @@ struct FileEntryData
     enum
     {
         kPathCapacity = 1040,
-        /// Longer paths are cut to this many bytes.
+        /// Longer paths are refused, never cut: a cut path would name another file.
         kMaxPathLength = kPathCapacity - 1
     };
 
@@ -39,9 +39,16 @@ struct FileEntryData
     /// Lets the handler undo its binding.
     ~FileEntryData();
 
-    /// Stores at most 1039 bytes of text (null stores the empty path); nothing else changes.
-    void CopyPath(const char* text);
+    /// Stores the text (null stores the empty path); nothing else changes. A
+    /// text longer than 1039 bytes stores the empty path and gives false.
+    bool CopyPath(const char* text);
 };
+
+/// Clears the entry's handlers and error and stores the path with backslashes
+/// turned into "/". A path that does not fit is refused: the entry keeps an
+/// empty path and no handler, its error is kFileSystemErrorPathTooLong, the
+/// refusal is logged and the result is false.
+bool SetEntryPath(FileEntryData& entry, const char* text);
 
 /// One row of a folder listing.
 struct FileEntryInfo

@@ -10,7 +10,7 @@
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemHandler.h"
 #include "Runtime/Files/Memory/MemoryFileSystem.h"
 #include "Runtime/Files/PathNameUtility.h"
-#include "Platform/Linux/LocalFileSystemLinux.h"
+#include "Platform/Linux/LocalFileSystemOSX.h"
 
 #include <cstring>
 #include <vector>
@@ -54,7 +54,7 @@ FileSystem::FileSystem()
     , m_Handlers(kMemFile)
     , m_MemoryFileSystemMountCount(0)
 {
-    m_LocalFileSystem = ORVEL_NEW(LocalFileSystemLinux, kMemFile)();
+    m_LocalFileSystem = ORVEL_NEW(LocalFileSystemOSX, kMemFile)();
     m_DefaultHandler = m_LocalFileSystem;
     m_MemoryFileSystem = ORVEL_NEW(MemoryFileSystem, kMemFile)(kMemoryFileSystemMountPoint);
 }
@@ -82,12 +82,8 @@ FileSystemHandler* FileSystem::GetHandlerForPath(const char* path) const
 
 void FileSystem::InitializeEntry(FileEntryData& entry, const char* path) const
 {
-    entry.handler = nullptr;
-    entry.fileHandler = nullptr;
-    entry.handlerData = nullptr;
-    entry.lastError = kFileSystemErrorNone;
-    entry.CopyPath(path);
-    ConvertSeparatorsToOrvel(entry.path);
+    if (!SetEntryPath(entry, path))
+        return;
     FileSystemHandler* handler = GetHandlerForPath(path != nullptr ? path : "");
     if (handler != nullptr)
         handler->InitializeFileEntry(entry);
@@ -276,7 +272,11 @@ bool FileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>* out, 
         return false;
     // The listed folder keeps its path as given, backslashes included.
     FileEntryData folder;
-    folder.CopyPath(path);
+    if (!folder.CopyPath(path))
+    {
+        SetEntryPath(folder, path); // reports the refusal
+        return false;
+    }
     FileSystemHandler* handler = GetHandlerForPath(path);
     if (handler == nullptr)
         return false;

@@ -27,8 +27,9 @@ public:
 
     /// The last-mounted handler whose CanHandle accepts the path, else the default handler.
     FileSystemHandler* GetHandlerForPath(const char* path) const;
-    /// Builds an entry for the path: at most 1039 bytes, backslashes turned into
-    /// "/", bound to the handler that serves the path.
+    /// Builds an entry for the path: backslashes turned into "/", bound to the
+    /// handler that serves the path. A path longer than 1039 bytes is refused
+    /// (SetEntryPath): the entry has no handler and every operation on it fails.
     void InitializeEntry(FileEntryData& entry, const char* path) const;
 
     /// Appends a handler to the mounted list (null is ignored; a handler may appear twice).

@@ -44,6 +44,17 @@ void LogRollbackError(const char* source, const char* destination, const char* b
                  source, destination, backup, 17);
 }
 
+// Whether path names base itself or an item inside it ("/" after either is ignored).
+bool IsSameOrInside(const char* path, const char* base)
+{
+    size_t baseLength = std::strlen(base);
+    while (baseLength > 0 && base[baseLength - 1] == '/')
+        --baseLength;
+    if (std::strncmp(path, base, baseLength) != 0)
+        return false;
+    return path[baseLength] == '\0' || path[baseLength] == '/';
+}
+
 // Copies a file between two handlers through accessors.
 bool StreamCopy(FileSystemEntry& source, FileSystemEntry& destination)
 {
@@ -80,9 +91,8 @@ bool StreamCopy(FileSystemEntry& source, FileSystemEntry& destination)
 
 FileSystemEntry::FileSystemEntry(const char* text, FileSystemHandler& boundHandler)
 {
-    CopyPath(text);
-    ConvertSeparatorsToOrvel(path);
-    boundHandler.InitializeFileEntry(*this);
+    if (SetEntryPath(*this, text))
+        boundHandler.InitializeFileEntry(*this);
 }
 
 void FileSystemEntry::Set(const char* text)
@@ -92,12 +102,7 @@ void FileSystemEntry::Set(const char* text)
         gFileSystem->InitializeEntry(*this, text);
         return;
     }
-    handler = nullptr;
-    fileHandler = nullptr;
-    handlerData = nullptr;
-    lastError = kFileSystemErrorNone;
-    CopyPath(text);
-    ConvertSeparatorsToOrvel(path);
+    SetEntryPath(*this, text);
 }
 
 const char* FileSystemEntry::Filename() const
@@ -251,6 +256,15 @@ bool FileSystemEntry::CopyTo(FileSystemEntry& destination, FileSystemCopyMoveFla
 {
     if (handler == nullptr || destination.handler == nullptr)
         return false;
+
+    // Onto itself, a replacing copy would delete the source; into itself, a
+    // folder's copy would list its own copy again, level after level.
+    if (SameHandlersAs(destination) && IsSameOrInside(destination.path, path))
+    {
+        LogMoveError("Cannot copy '%s' into itself ('%s').", path, destination.path, "", 1);
+        lastError = kFileSystemErrorAccessDenied;
+        return false;
+    }
 
     if (flags & kCopyMoveReplace)
         destination.handler->Delete(destination, true);

@@ -15,11 +15,13 @@ enum FileSystemError : uint32_t
     kFileSystemErrorCrossDevice = 10,
     kFileSystemErrorUnknown = 14,
     /// The handler does not implement the operation.
-    kFileSystemErrorNotSupported = 15
+    kFileSystemErrorNotSupported = 15,
+    /// The path is longer than an entry holds (1039 bytes); nothing was done.
+    kFileSystemErrorPathTooLong = 16
 };
 
 /// How Open opens a file.
-enum FilePermission
+enum FilePermission : int
 {
     /// Read an existing file from its start.
     kReadPermission = 0,
@@ -35,7 +37,7 @@ enum FilePermission
 typedef uint32_t FileAutoBehavior;
 
 /// Where Seek counts from.
-enum FileOrigin
+enum FileOrigin : int
 {
     kFileOriginBegin = 1,
     kFileOriginCurrent = 2,

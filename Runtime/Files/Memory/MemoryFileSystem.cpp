@@ -31,6 +31,9 @@ MemoryFileSystem::MemoryFileSystem(const char* mountPoint) : m_MountPoint(mountP
 
 MemoryFileSystem::~MemoryFileSystem()
 {
+    // Contents still locked are no longer reachable through this file system.
+    for (LockedData& locked : m_LockedData)
+        locked.data->Release();
     Mutex::AutoLock lock(m_Mutex);
     for (NodeMap::iterator it = m_Nodes.begin(); it != m_Nodes.end();)
         it = RemoveNode(it);
@@ -118,22 +121,57 @@ bool MemoryFileSystem::CreateFileFromData(const char* path, void* data, size_t s
 
 bool MemoryFileSystem::LockFileData(const char* path, void** out, uint64_t* size)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    Node* node = FindNode(path);
-    if (node == nullptr || node->data == nullptr)
-        return false;
+    std::string key;
+    GetRelativeCaseInsensitivePath(path, key);
+    MemoryFileData* data;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        Node* node = FindNodeByKey(key);
+        if (node == nullptr || node->data == nullptr)
+            return false;
+        data = node->data;
+        data->AddRef();
+    }
+    // The contents' lock is taken without the file system's.
     if (size != nullptr)
-        *size = node->data->Size();
-    return node->data->Lock(out);
+        *size = data->Size();
+    void* block = nullptr;
+    if (!data->Lock(&block))
+    {
+        data->Release();
+        return false;
+    }
+    if (out != nullptr)
+        *out = block;
+    Mutex::AutoLock lock(m_LockedMutex);
+    m_LockedData.push_back(LockedData{key, block, data});
+    return true;
 }
 
 bool MemoryFileSystem::UnlockFileData(const char* path, void** block)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    Node* node = FindNode(path);
-    if (node == nullptr || node->data == nullptr)
+    std::string key;
+    GetRelativeCaseInsensitivePath(path, key);
+    const void* given = block != nullptr ? *block : nullptr;
+    MemoryFileData* data = nullptr;
+    void* locked = nullptr;
+    {
+        Mutex::AutoLock lock(m_LockedMutex);
+        for (size_t i = m_LockedData.size(); i-- > 0;)
+        {
+            if (m_LockedData[i].key == key && m_LockedData[i].block == given)
+            {
+                data = m_LockedData[i].data;
+                locked = m_LockedData[i].block;
+                m_LockedData.erase(m_LockedData.begin() + (ptrdiff_t)i);
+                break;
+            }
+        }
+    }
+    if (data == nullptr)
         return false;
-    node->data->Unlock(block != nullptr ? *block : nullptr);
+    data->Unlock(locked);
+    data->Release();
     return true;
 }
 
@@ -484,11 +522,11 @@ bool MemoryFileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>*
             continue;
 
         rowPath = absolute ? m_MountPoint + "/" + name : name;
+        // A path a row cannot hold is left out: cut, it would name another item.
+        if (rowPath.size() > FileEntryData::kMaxPathLength)
+            continue;
         FileEntryInfo& row = out->push_back_construct();
-        const size_t length = rowPath.size() < FileEntryData::kMaxPathLength ? rowPath.size()
-                                                                              : (size_t)FileEntryData::kMaxPathLength;
-        std::memcpy(row.path, rowPath.c_str(), length);
-        row.path[length] = '\0';
+        std::memcpy(row.path, rowPath.c_str(), rowPath.size() + 1);
         row.lastModified = node->lastModified;
         row.isDirectory = isDirectory;
         row.isSymLink = false;

@@ -5,6 +5,7 @@
 #include "Runtime/Files/FileSystem/FileSystemHandler.h"
 
 #include <functional>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -54,8 +55,11 @@ public:
     /// replacing older contents; files already open keep reading the old ones.
     bool CreateFileFromData(const char* path, void* data, size_t size, bool owns);
     /// Locks the contents of the file for direct access; false without a file.
+    /// The contents stay locked (and alive) until UnlockFileData, even when the
+    /// file is replaced or deleted meanwhile.
     bool LockFileData(const char* path, void** out, uint64_t* size);
-    /// Ends LockFileData; *block is what it gave out.
+    /// Ends LockFileData; *block is what it gave out. False when the path holds
+    /// no contents locked through LockFileData.
     bool UnlockFileData(const char* path, void** block);
 
     const std::string& GetMountPoint() const { return m_MountPoint; }
@@ -115,7 +119,20 @@ private:
     // Releases the node's data, frees it and erases its key.
     NodeMap::iterator RemoveNode(NodeMap::iterator it);
 
+    // Contents given out by LockFileData. A thread holds their lock while it
+    // calls UnlockFileData, so that one must not wait for m_Mutex (which is
+    // held while contents are locked elsewhere): the locks are always taken in
+    // the order m_Mutex, the contents' lock, m_LockedMutex.
+    struct LockedData
+    {
+        std::string key;
+        void* block;
+        MemoryFileData* data;
+    };
+
     NodeMap m_Nodes;
     mutable Mutex m_Mutex;
+    std::vector<LockedData> m_LockedData;
+    Mutex m_LockedMutex;
     std::string m_MountPoint;
 };

@@ -1,7 +1,11 @@
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 
 #include "Runtime/Files/FileHelpers.h"
+#include "Runtime/Files/FileSystem/FileAccessor.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/Memory/MemoryFileSystem.h"
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemHandler.h"
 #include "Runtime/Files/PathNameUtility.h"
 
@@ -84,6 +88,55 @@ TEST(FileHelpers, CreateDirectoryRecursive)
     EXPECT_TRUE(IsFolder(folder / "a/b/d"));
     EXPECT_TRUE(IsFolder(folder / "single"));
     EXPECT_TRUE(IsFolder(folder / "x/y"));
+}
+
+TEST(FileHelpers, PathsThatDoNotFitAnEntryAreRefusedNeverCut)
+{
+    TempFolder folder;
+    // Levels of two bytes: "/d/d/d...".
+    auto levels = [&](size_t length) {
+        std::string path = folder.Path();
+        while (path.size() + 2 <= length)
+            path += "/d";
+        return path;
+    };
+
+    // 5,001 bytes: nothing is created and nothing claims to exist; its first
+    // 1,039 bytes (another folder) are left alone.
+    const std::string tooLong = levels(5001);
+    {
+        LogCapture log;
+        EXPECT_FALSE(CreateDirectoryRecursive(tooLong));
+        EXPECT_FALSE(IsDirectoryCreated(tooLong));
+        EXPECT_FALSE(log.messages.empty());
+    }
+    EXPECT_FALSE(IsFolder(tooLong.substr(0, 1039)));
+    EXPECT_FALSE(IsFolder(folder / "d"));
+
+    // 50,000 levels are refused at once, without a level per call.
+    {
+        LogCapture log;
+        EXPECT_FALSE(CreateDirectoryRecursive(levels(100001)));
+    }
+
+    // The deepest path that fits is created level by level.
+    const std::string deepest = levels(1039);
+    EXPECT_TRUE(CreateDirectoryRecursive(deepest));
+    EXPECT_TRUE(IsFolder(deepest));
+    EXPECT_TRUE(IsDirectoryCreated(deepest));
+
+    // Two long memory files that share their first 1,039 bytes are not one file.
+    MemoryFileSystem* memory = gFileSystem->MountMemoryFileSystem();
+    const std::string stem = "mem:/" + std::string(1100, 'm');
+    {
+        LogCapture log;
+        FileSystemEntry first((stem + "1").c_str());
+        FileAccessor writer;
+        EXPECT_FALSE(writer.Open(first, kWritePermission, 0));
+        EXPECT_FALSE(IsFileCreated(stem + "2"));
+        EXPECT_TRUE(memory->IsEmpty());
+    }
+    gFileSystem->UnmountMemoryFileSystem();
 }
 
 TEST(FileHelpers, TemporaryNames)

@@ -108,6 +108,40 @@ TEST_F(EntryTest, CopyingFolderTrees)
     EXPECT_EQ("BB", ReadEntry("src:/back/sub/b.txt"));
 }
 
+TEST_F(EntryTest, AFolderIsNeverCopiedOntoOrIntoItself)
+{
+    FileSystemEntry tree("src:/tree");
+    ASSERT_TRUE(tree.CreateAsDir());
+    ASSERT_TRUE(FileSystemEntry("src:/tree/sub").CreateAsDir());
+    WriteEntry("src:/tree/a.txt", "A");
+    WriteEntry("src:/tree/sub/b.txt", "BB");
+
+    // Into itself the copy would list its own copy again at every level; onto
+    // itself a replacing copy would first delete what it copies.
+    for (const char* target : {"src:/tree/sub/copy", "src:/tree/copy", "src:/tree", "src:/tree/"})
+    {
+        for (FileSystemCopyMoveFlags flags : {kCopyMoveNone, kCopyMoveReplace})
+        {
+            SCOPED_TRACE(std::string(target) + (flags == kCopyMoveReplace ? " replacing" : ""));
+            LogCapture log;
+            FileSystemEntry destination(target);
+            EXPECT_FALSE(tree.CopyTo(destination, flags));
+            EXPECT_EQ(1u, log.messages.size());
+            EXPECT_EQ("A", ReadEntry("src:/tree/a.txt"));
+            EXPECT_EQ("BB", ReadEntry("src:/tree/sub/b.txt"));
+            EXPECT_FALSE(FileSystemEntry("src:/tree/copy").Exists());
+        }
+    }
+    // A sibling whose name only begins like the folder's is another folder
+    // (folders only: this handler copies no file onto itself).
+    FileSystemEntry folders("src:/folders");
+    ASSERT_TRUE(folders.CreateAsDir());
+    ASSERT_TRUE(FileSystemEntry("src:/folders/inner").CreateAsDir());
+    FileSystemEntry sibling("src:/folders2");
+    EXPECT_TRUE(folders.CopyTo(sibling, kCopyMoveNone));
+    EXPECT_TRUE(FileSystemEntry("src:/folders2/inner").IsDir());
+}
+
 TEST_F(EntryTest, MoveWithinOneHandlerIsOneRename)
 {
     WriteEntry("src:/a", "new");

@@ -95,13 +95,30 @@ TEST(FileSystem, MemoryFileSystemMountIsCounted)
     EXPECT_EQ(Local(), gFileSystem->GetHandlerForPath("mem:/a"));
 }
 
-TEST(FileSystem, EntryPathsAreCutAndUseForwardSlashes)
+TEST(FileSystem, EntryPathsThatDoNotFitAreRefusedAndOthersUseForwardSlashes)
 {
-    const std::string longPath(2000, 'p');
-    FileSystemEntry entry(longPath.c_str());
-    EXPECT_EQ(std::string(1039, 'p'), entry.Path());
-    EXPECT_EQ(Local(), entry.handler);
-    EXPECT_EQ(Local(), entry.fileHandler);
+    const std::string fits(1039, 'p');
+    FileSystemEntry whole(fits.c_str());
+    EXPECT_EQ(fits, whole.Path());
+    EXPECT_EQ(Local(), whole.handler);
+    EXPECT_EQ(Local(), whole.fileHandler);
+
+    // One byte more is refused: no handler serves the entry, so nothing is done
+    // to the file its first 1039 bytes would name.
+    for (size_t length : {(size_t)1040, (size_t)2000})
+    {
+        const std::string longPath(length, 'p');
+        LogCapture log;
+        FileSystemEntry entry(longPath.c_str());
+        EXPECT_STREQ("", entry.Path());
+        EXPECT_EQ(nullptr, entry.handler);
+        EXPECT_EQ(nullptr, entry.fileHandler);
+        EXPECT_EQ(kFileSystemErrorPathTooLong, entry.lastError);
+        EXPECT_FALSE(entry.Exists());
+        EXPECT_FALSE(entry.CreateAsDir());
+        ASSERT_EQ(1u, log.messages.size());
+        EXPECT_EQ(0u, log.messages[0].first.find("Path is too long")) << log.messages[0].first;
+    }
 
     FileSystemEntry windows("a\\b\\c.txt");
     EXPECT_STREQ("a/b/c.txt", windows.Path());

@@ -5,7 +5,14 @@
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/Memory/MemoryFileData.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace filestest;
@@ -220,17 +227,16 @@ TEST_F(MemoryFileSystemTest, Enumerating)
               List("mem:/f", false, kEnumerateSkipTempFiles));
     EXPECT_EQ(6u, List("mem:/f", false, kEnumerateSkipHiddenFiles | kEnumerateSkipHiddenDirectories).size());
 
-    // Long keys are cut to what a row holds.
-    const std::string longPath = "mem:/" + std::string(1100, 'k');
-    Write(longPath.c_str(), "");
+    // A key longer than a row holds is left out, never cut; one that fits is listed whole.
+    const std::string fits = "mem:/" + std::string(1030, 'k');
+    const std::string tooLong = "mem:/" + std::string(1100, 'k');
+    char byte = 'x';
+    ASSERT_TRUE(fs.CreateFileFromData(fits.c_str(), &byte, 1, false));
+    ASSERT_TRUE(fs.CreateFileFromData(tooLong.c_str(), &byte, 1, false));
     const Paths all = List("mem:/", false);
-    bool sawLong = false;
+    EXPECT_EQ(1, std::count(all.begin(), all.end(), fits));
     for (const std::string& path : all)
-    {
         EXPECT_LE(path.size(), 1039u);
-        sawLong = sawLong || path.size() == 1039u;
-    }
-    EXPECT_TRUE(sawLong);
 }
 
 TEST_F(MemoryFileSystemTest, MovingFiles)
@@ -281,6 +287,73 @@ TEST_F(MemoryFileSystemTest, CreatingFromDataReplacesContents)
     EXPECT_TRUE(fs.UnlockFileData("mem:/img", &block));
     EXPECT_FALSE(fs.LockFileData("mem:/missing", &block, &size));
     EXPECT_FALSE(fs.UnlockFileData("mem:/missing", &block));
+}
+
+TEST_F(MemoryFileSystemTest, LockedContentsAreUnlockedWithoutWaitingForTheFileSystem)
+{
+    // One thread locks and unlocks a file's contents while another asks for its
+    // size, which takes the file system's lock and then the contents'. Both
+    // finish: the locks are taken in one order.
+    char image[] = "contents";
+    ASSERT_TRUE(fs.CreateFileFromData("mem:/locked", image, 8, false));
+    std::atomic<bool> stop(false);
+    std::atomic<int> finished(0);
+    std::thread locker([&]() {
+        for (int i = 0; i < 3000; ++i)
+        {
+            void* block = nullptr;
+            uint64_t size = 0;
+            if (!fs.LockFileData("mem:/locked", &block, &size) || size != 8 || block != image)
+                ADD_FAILURE() << "lock " << i;
+            std::this_thread::yield();
+            if (!fs.UnlockFileData("mem:/locked", &block))
+                ADD_FAILURE() << "unlock " << i;
+        }
+        stop = true;
+        ++finished;
+    });
+    std::thread sizer([&]() {
+        FileSystemEntry entry = Entry("mem:/locked");
+        while (!stop)
+        {
+            if (fs.Size(entry) != 8)
+                ADD_FAILURE() << "size";
+        }
+        ++finished;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (finished < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (finished < 2)
+    {
+        fprintf(stderr, "LockFileData and Size deadlocked\n");
+        fflush(stderr);
+        std::_Exit(1);
+    }
+    locker.join();
+    sizer.join();
+}
+
+TEST_F(MemoryFileSystemTest, LockedContentsOutliveTheirReplacement)
+{
+    Write("mem:/img", "old");
+    void* block = nullptr;
+    uint64_t size = 0;
+    ASSERT_TRUE(fs.LockFileData("mem:/img", &block, &size));
+    ASSERT_EQ(3u, size);
+    // Replaced and deleted by another thread while locked (the holder of a
+    // contents' lock calls nothing that takes the file system's): the block
+    // stays readable and is unlocked once.
+    char image[] = "new bytes";
+    std::thread other([&]() {
+        EXPECT_TRUE(fs.CreateFileFromData("mem:/img", image, 9, false));
+        FileSystemEntry entry = Entry("mem:/img");
+        EXPECT_TRUE(fs.Delete(entry, false));
+    });
+    other.join();
+    EXPECT_EQ(0, memcmp(block, "old", 3));
+    EXPECT_TRUE(fs.UnlockFileData("mem:/img", &block));
+    EXPECT_FALSE(fs.UnlockFileData("mem:/img", &block));
 }
 
 TEST_F(MemoryFileSystemTest, UnsupportedOperationsLeaveTheErrorAlone)

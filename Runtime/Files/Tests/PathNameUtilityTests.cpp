@@ -157,6 +157,25 @@ TEST(PathNameUtility, FlattenRelativePathAndRemoveMountpoint)
     }
 }
 
+TEST(PathNameUtility, FlatteningLongPathsTakesOnePass)
+{
+    // Two million bytes of "./", of "a/.." pairs and of names: one pass each
+    // (component by component, these took hours).
+    std::string dots;
+    for (int i = 0; i < 1000000; ++i)
+        dots += "./";
+    EXPECT_EQ("", FlattenRelativePathAndRemoveMountpoint(dots, false));
+    std::string pairs;
+    for (int i = 0; i < 500000; ++i)
+        pairs += "a/";
+    for (int i = 0; i < 500000; ++i)
+        pairs += "../";
+    pairs += "b";
+    EXPECT_EQ("b", FlattenRelativePathAndRemoveMountpoint(pairs, false));
+    std::string names = "/" + dots + "x/" + dots + "y//" + dots;
+    EXPECT_EQ("/x/y/", FlattenRelativePathAndRemoveMountpoint(names, false));
+}
+
 TEST(PathNameUtility, SkipPathPrefix)
 {
     const char* archive = "archive:/CAB-1//x";
@@ -169,6 +188,17 @@ TEST(PathNameUtility, SkipPathPrefix)
     EXPECT_STREQ("b", SkipPathPrefix("mem:/b", "mem:XYZ", 4, true));
     const char* plain = "plain";
     EXPECT_EQ(plain, SkipPathPrefix(plain, "mem:", 4, false));
+
+    // A length past the prefix's terminator: both texts are compared only up
+    // to their ends, and the result stays inside the path. The texts sit in
+    // blocks of exactly their size, so a read beyond them is caught.
+    std::vector<char> path = {'m', 'e', 'm', '\0'};
+    std::vector<char> prefix = {'m', 'e', 'm', '\0'};
+    EXPECT_EQ(path.data() + 3, SkipPathPrefix(path.data(), prefix.data(), 64, true));
+    EXPECT_EQ(path.data() + 3, SkipPathPrefix(path.data(), prefix.data(), 64, false));
+    std::vector<char> longer = {'m', 'e', 'm', '/', 'a', '\0'};
+    EXPECT_STREQ("a", SkipPathPrefix(longer.data(), prefix.data(), 64, true));
+    EXPECT_STREQ("a", SkipPathPrefix(longer.data(), prefix.data(), 64, false));
 }
 
 TEST(PathNameUtility, StartsWithPath)

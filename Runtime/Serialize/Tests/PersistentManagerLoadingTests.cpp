@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -350,14 +352,21 @@ TEST_F(PersistentManagerLoadingTest, AScriptBehaviourWithAnotherLayoutNamesItsSc
     MonoScript* prototype = static_cast<MonoScript*>(
         Object::Produce(ClassTraits_MonoScript::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     prototype->SetName("Enemy");
+    prototype->m_ClassName = "Enemy";
     const dynamic_array<uint8_t> scriptBytes = SerializedFileBuilder::ObjectBytes(*prototype, false);
     DestroySingleObject(prototype);
 
     SerializedFileBuilder builder(15, false);
     builder.SetTypeTreesPresent(false).AddScriptType(0, 2).AddScriptType(0, 9);
-    dynamic_array<uint8_t> tooLong(kMemTempAlloc);
-    tooLong.resize_initialized(64, 0);
-    builder.AddObject(1, 114, tooLong, 0).AddObject(2, 115, scriptBytes).AddObject(3, 114, tooLong, 1);
+    // 64 bytes whose stored script reference (file 0, path ID at byte 20, after
+    // the game object link and the enabled flag) names the script entry of the type.
+    auto tooLong = [](int64_t scriptPathID) {
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        bytes.resize_initialized(64, 0);
+        memcpy(&bytes[20], &scriptPathID, sizeof(scriptPathID));
+        return bytes;
+    };
+    builder.AddObject(1, 114, tooLong(2), 0).AddObject(2, 115, scriptBytes).AddObject(3, 114, tooLong(9), 1);
     const std::string path = Write(builder, "behaviours.assets");
 
     LoadedID(ID(path, 2));
@@ -377,9 +386,14 @@ TEST_F(PersistentManagerLoadingTest, AScriptBehaviourWithAnotherLayoutNamesItsSc
         ASSERT_FALSE(log.texts().empty());
         const std::string expected = std::string("A script behaviour (") + c.script +
                                      ") has a different serialization layout when loading. (Read ";
-        EXPECT_EQ(0u, log.texts()[0].find(expected)) << log.texts()[0];
-        EXPECT_NE(std::string::npos, log.texts()[0].find(" bytes but expected 64 bytes)\nDid you #ifdef ORVEL_EDITOR a "
-                                                         "section of your serialized properties in any of your scripts?"));
+        // The behaviour also warns that its script's class is missing.
+        std::string layout;
+        for (const std::string& text : log.texts())
+            if (text.find("A script behaviour (") == 0)
+                layout = text;
+        EXPECT_EQ(0u, layout.find(expected)) << layout;
+        EXPECT_NE(std::string::npos, layout.find(" bytes but expected 64 bytes)\nDid you #ifdef ORVEL_EDITOR a "
+                                                 "section of your serialized properties in any of your scripts?"));
         EXPECT_EQ(c.local == 1 ? ID(path, 2) : ID(path, 9),
                   static_cast<DizoDadurized*>(behaviour)->m_Script.GetInstanceID());
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTreeQueries.h"
@@ -27,6 +28,40 @@ TypeTree Generate(T& value, const char* typeName, TransferInstructionFlags flags
     value.Transfer(proxy);
     proxy.EndTransfer();
     return tree;
+}
+
+/// Fields nested depth levels deep, an int at the bottom.
+struct Chain
+{
+    int depth = 0;
+    int value = 0;
+    static const char* GetTypeString() { return "Chain"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (depth == 0)
+        {
+            transfer.Transfer(value, "value");
+            return;
+        }
+        Chain inner;
+        inner.depth = depth - 1;
+        transfer.Transfer(inner, "inner");
+    }
+};
+
+TEST_F(ProxyTransferTest, FieldsBelowTheDeepestLevelAreLeftOutWithAnError)
+{
+    Chain deep;
+    deep.depth = 300;
+    LogCapture log;
+    TypeTree tree = Generate(deep, "Chain");
+    // Levels 0 to 255, one node each; nothing wrapped back to level 0.
+    ASSERT_EQ(256u, tree.GetNodeCount());
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+        EXPECT_EQ((int)i, tree.GetNode(i).m_Level);
+    EXPECT_EQ(1, log.Count("Type tree is too deep"));
+    EXPECT_EQ(-1, tree.GetNode(0).m_ByteSize);
 }
 
 struct IntFloat

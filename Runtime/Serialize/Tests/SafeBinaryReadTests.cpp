@@ -623,6 +623,38 @@ TEST(SafeBinaryRead, CorruptCountsAreReportedAndLeaveContainersEmpty)
     }
 }
 
+TEST(SafeBinaryRead, AStoredArrayWithoutAnElementNodeHoldsNoElements)
+{
+    // A vector and a map whose stored "Array" nodes have a count but no element:
+    // only a count of 0 is sound; any other is refused before the container grows.
+    TypeTree tree;
+    SetTypeTreeRoot(tree, "Arrays");
+    const TypeTreeIterator floats = AddTypeTreeNode(tree, tree.Root(), "vector", "floats", -1);
+    AddTypeTreeNode(tree, AddTypeTreeNode(tree, floats, "Array", "Array", -1, 0, true), "int", "size", 4);
+    const TypeTreeIterator table = AddTypeTreeNode(tree, tree.Root(), "map", "table", -1);
+    AddTypeTreeNode(tree, AddTypeTreeNode(tree, table, "Array", "Array", -1, 0, true), "int", "size", 4);
+    AddTypeTreeNode(tree, tree.Root(), "int", "after", 4);
+    FinishTypeTree(tree);
+
+    for (int32_t count : {0x7FFFFFFF, 1 << 30, 1, 0})
+    {
+        SCOPED_TRACE(count);
+        dynamic_array<uint8_t> bytes(kMemDefault);
+        const int32_t words[] = {count, count, 77};
+        bytes.assign((const uint8_t*)words, (const uint8_t*)words + sizeof(words));
+        Arrays value;
+        value.floats = {9.0f};
+        value.table["stale"] = 9;
+        LogCapture log;
+        ReadSafe(tree, bytes, value);
+        EXPECT_TRUE(value.floats.empty());
+        EXPECT_TRUE(value.table.empty());
+        // After the refusal the reader reads nothing more.
+        EXPECT_EQ(count == 0 ? 77 : 0, value.after);
+        EXPECT_EQ(count != 0, log.Count(kOutOfBounds) >= 1);
+    }
+}
+
 struct OnlyAfter
 {
     int after = -1;

@@ -89,6 +89,24 @@ TEST_F(TypeTreeTest, ANewTreeHoldsOneRoot)
     EXPECT_EQ(kMemTypeTree, tree.GetMemoryLabel());
 }
 
+TEST_F(TypeTreeTest, NoChildBelowTheDeepestLevel)
+{
+    TypeTree tree;
+    TypeTreeIterator node = tree.Root();
+    for (int level = 1; level <= 255; ++level)
+    {
+        node = tree.AddChild(node);
+        ASSERT_FALSE(node.IsNull());
+        ASSERT_EQ(level, node.GetNode().m_Level);
+    }
+    // A child at level 256 would wrap to 0 and read as a second root.
+    LogCapture log;
+    EXPECT_TRUE(tree.AddChild(node).IsNull());
+    EXPECT_EQ(TypeTree::kNoNode, tree.AddChild(node.GetIndex()));
+    EXPECT_EQ(256u, tree.GetNodeCount());
+    EXPECT_EQ(2, log.Count("Type tree is too deep"));
+}
+
 TEST_F(TypeTreeTest, IteratorWalksThePreOrderArray)
 {
     const TypeTree tree = MakeSampleTree();

@@ -7,6 +7,7 @@ ProxyTransfer::ProxyTransfer(TypeTree& tree, TransferInstructionFlags flags, voi
     , m_ScriptingObjectPtr(nullptr)
     , m_ScriptingObjectSize(0)
     , m_Index(0)
+    , m_RefusedDepth(0)
 {
     m_Flags = flags;
 }
@@ -35,6 +36,13 @@ void ProxyTransfer::AssignByteOffset(const TypeTreeIterator& node, const void* d
 
 void ProxyTransfer::BeginTransfer(const char* name, const char* typeName, const void* data, TransferMetaFlags metaFlags)
 {
+    // Below the deepest level a tree holds nothing is described; the node at
+    // that level stays current until the matching ends.
+    if (m_RefusedDepth > 0)
+    {
+        ++m_RefusedDepth;
+        return;
+    }
     TypeTreeIterator node;
     uint32_t flags = metaFlags;
     if (m_ActiveParent.IsNull())
@@ -45,6 +53,13 @@ void ProxyTransfer::BeginTransfer(const char* name, const char* typeName, const 
     {
         flags |= m_TypeTree.GetNode(m_ActiveParent.GetIndex()).m_MetaFlag & ~(uint32_t)kChildAlignsFlag;
         node = m_TypeTree.AddChild(m_ActiveParent);
+        if (node.IsNull())
+        {
+            // The deepest node's size is unknown: its fields are missing.
+            GetActiveNode().m_ByteSize = -1;
+            m_RefusedDepth = 1;
+            return;
+        }
     }
 
     m_TypeTree.AssignTypeString(node, typeName);
@@ -62,6 +77,11 @@ void ProxyTransfer::BeginTransfer(const char* name, const char* typeName, const 
 
 void ProxyTransfer::EndTransfer()
 {
+    if (m_RefusedDepth > 0)
+    {
+        --m_RefusedDepth;
+        return;
+    }
     if (m_ActiveParent.IsNull())
         return;
     const TypeTreeIterator ended = m_ActiveParent;
@@ -100,7 +120,7 @@ void ProxyTransfer::SetVersion(int version)
 
 void ProxyTransfer::Align()
 {
-    if (m_ActiveParent.IsNull())
+    if (m_ActiveParent.IsNull() || m_RefusedDepth > 0)
         return;
     const TypeTreeIterator firstChild = m_ActiveParent.Children();
     if (firstChild.IsNull())

@@ -96,7 +96,11 @@ public:
     void AssertContainsNoPPtr(const TypeTreeIterator&) const {}
 
     /// The node being filled, for Transfer bodies that set its byte size themselves.
-    TypeTreeNode& GetActiveNode() { return m_TypeTree.GetNode(m_ActiveParent.GetIndex()); }
+    /// Below the deepest level, a scratch node that is in no tree.
+    TypeTreeNode& GetActiveNode()
+    {
+        return m_RefusedDepth > 0 ? m_RefusedNode : m_TypeTree.GetNode(m_ActiveParent.GetIndex());
+    }
     TypeTreeIterator GetActiveIterator() const { return m_ActiveParent; }
     TypeTree& GetTypeTree() { return m_TypeTree; }
 
@@ -110,4 +114,7 @@ private:
     const char* m_ScriptingObjectPtr;
     int m_ScriptingObjectSize;
     int m_Index;
+    // How many begun nodes lie below the deepest level (none of them is in the tree).
+    int m_RefusedDepth;
+    TypeTreeNode m_RefusedNode;
 };

@@ -374,7 +374,8 @@ bool SafeBinaryRead::CheckStoredArrayCount(int count)
     const TypeTreeIterator element = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.Next();
     if (element.IsNull())
     {
-        if (count >= 0)
+        // A stored array without an element node holds no elements.
+        if (count == 0)
             return true;
         m_Cache.OutOfBoundsError((size_t)array.bytePosition, (size_t)-1);
         return false;

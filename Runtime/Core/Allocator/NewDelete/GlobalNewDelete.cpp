@@ -1,6 +1,7 @@
 // Global operator new/delete replacements route to the memory manager under
-// the NewDelete label. None of them throws: a failed allocation is reported by
-// the memory manager and returns null.
+// the NewDelete label. A failed allocation is reported by the memory manager;
+// the throwing forms then throw std::bad_alloc (the standard library's
+// containers never check for null), the nothrow forms return null.
 
 #include <cstddef>
 #include <new>
@@ -18,6 +19,14 @@ inline void* NewBlock(size_t size, size_t align, const char* what)
     return GetMemoryManager().Allocate(size, alignment, kMemNewDelete, 0, what, 0);
 }
 
+inline void* NewBlockOrThrow(size_t size, size_t align, const char* what)
+{
+    void* p = NewBlock(size == 0 ? 4 : size, align, what);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+
 inline void DeleteBlock(void* p)
 {
     GetMemoryManager().Deallocate(p, kMemNewDelete);
@@ -26,12 +35,12 @@ inline void DeleteBlock(void* p)
 
 void* operator new(size_t size)
 {
-    return NewBlock(size == 0 ? 4 : size, kNewDeleteAlignment, "Overloaded New");
+    return NewBlockOrThrow(size, kNewDeleteAlignment, "Overloaded New");
 }
 
 void* operator new[](size_t size)
 {
-    return NewBlock(size == 0 ? 4 : size, kNewDeleteAlignment, "Overloaded New[]");
+    return NewBlockOrThrow(size, kNewDeleteAlignment, "Overloaded New[]");
 }
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
@@ -46,12 +55,12 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
 
 void* operator new(size_t size, std::align_val_t align)
 {
-    return NewBlock(size == 0 ? 4 : size, (size_t)align, "Overloaded New");
+    return NewBlockOrThrow(size, (size_t)align, "Overloaded New");
 }
 
 void* operator new[](size_t size, std::align_val_t align)
 {
-    return NewBlock(size == 0 ? 4 : size, (size_t)align, "Overloaded New[]");
+    return NewBlockOrThrow(size, (size_t)align, "Overloaded New[]");
 }
 
 void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept

@@ -24,6 +24,14 @@ void DestroyQueueWithFreshDummy(AtomicQueue* queue)
     DestroyAtomicQueue(queue);
 }
 
+// A dequeued node hands back the previous head: the first one is the queue's
+// own heap dummy, which is freed here; the test's array elements are not.
+void ReleaseQueueDummy(AtomicNode* node, const std::vector<AtomicNode>& nodes)
+{
+    if (node < nodes.data() || node >= nodes.data() + nodes.size())
+        free_alloc_internal(node, kMemThread);
+}
+
 uintptr_t Encode(unsigned producer, unsigned sequence)
 {
     return ((uintptr_t)producer << 32) | sequence;
@@ -63,6 +71,7 @@ TEST(AtomicQueueStress, ManyProducersOneConsumerKeepEachProducersOrder)
         outOfOrder += (unsigned)(value & 0xFFFFFFFFu) != next[producer];
         next[producer]++;
         received++;
+        ReleaseQueueDummy(node, nodes);
     }
     for (std::thread& producer : producers)
         producer.join();
@@ -103,6 +112,7 @@ TEST(AtomicQueueStress, ManyProducersManyConsumersDeliverEachElementOnce)
                 }
                 seen[(uintptr_t)GetAtomicNodeData(node, 0)]++;
                 received++;
+                ReleaseQueueDummy(node, nodes);
             }
         });
     for (std::thread& thread : threads)

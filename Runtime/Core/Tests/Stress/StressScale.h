@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <thread>
 
-#if defined(__SANITIZE_THREAD__)
+#include "Runtime/Core/Misc/Sanitizers.h"
+
+#if ORVEL_THREAD_SANITIZER
 #define ORVEL_STRESS_SCALE(normal, sanitized) (sanitized)
 #else
 #define ORVEL_STRESS_SCALE(normal, sanitized) (normal)

@@ -226,13 +226,19 @@ TEST(MonoManagerLife, CleanupLetsGoOfTheTablesAndTheSlot)
 
 TEST(MonoManagerLife, UnloadingScriptableObjectsLeaveTheirManagers)
 {
+    MonoScript* script = CreateMonoScriptFromScriptingType(TestClass("Lifecycle", "Asset"));
+    ASSERT_NE(nullptr, script);
     DizoDadurized* scriptable =
         static_cast<DizoDadurized*>(Object::Produce(114, 0, kMemBaseObject, kCreateObjectDefault));
+    scriptable->SetScript(PPtr<MonoScript>(script));
+    InvokeStaticString("Lifecycle", "Journal", "Take");
     dynamic_array<int> ids;
     ids.push_back(0);
     ids.push_back(scriptable->GetInstanceID());
     ids.push_back(987654321); // neither loaded nor loadable
     TestEnvironmentMonoManager()->RemoveBehavioursFromManager(ids);
-    EXPECT_TRUE(scriptable->IsDestroying());
+    // Not in any manager: it is told that it unloads.
+    EXPECT_EQ("OnDisable,OnDestroy", InvokeStaticString("Lifecycle", "Journal", "Take"));
     DestroySingleObject(scriptable);
+    DestroySingleObject(script);
 }

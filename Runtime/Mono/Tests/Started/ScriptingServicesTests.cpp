@@ -26,6 +26,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptCacheTestSupport.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/TimeManager.h"
@@ -552,7 +553,7 @@ TEST_F(ScriptingServicesTest, ScriptableObjectsAreFoundInTheActiveMode)
 {
     MonoClass* scriptable = TestClass("Fixtures", "UserScriptable");
     MonoScript* script = NewObject<MonoScript>(115);
-    script->SetScriptCache(scriptable, 1);
+    ForceScriptCache(*script, scriptable, 1);
     DizoDadurized* withScript = NewObject<DizoDadurized>(114);
     withScript->SetScript(PPtr<MonoScript>(script), nullptr);
     DizoDadurized* classOnly = NewObject<DizoDadurized>(114);
@@ -563,7 +564,8 @@ TEST_F(ScriptingServicesTest, ScriptableObjectsAreFoundInTheActiveMode)
 
     const std::set<int> active =
         InstanceIDs(Scripting::FindObjectsOfType(TypeOf(scriptable), Scripting::kFindActiveSceneObjects));
-    EXPECT_EQ(std::set<int>{withScript->GetInstanceID()}, active);
+    // Both carry a scriptable-object class: the one without a script asset too.
+    EXPECT_EQ((std::set<int>{withScript->GetInstanceID(), classOnly->GetInstanceID()}), active);
     const std::set<int> all = InstanceIDs(Scripting::FindObjectsOfType(TypeOf(scriptable), Scripting::kFindAssets));
     EXPECT_EQ((std::set<int>{withScript->GetInstanceID(), classOnly->GetInstanceID()}), all);
     // Their wrappers are their instances.
@@ -589,7 +591,7 @@ TEST_F(ScriptingServicesTest, ScriptableObjectsByScriptName)
     {
         MonoScript* script = NewObject<MonoScript>(115);
         script->m_ClassName = c.name;
-        script->SetScriptCache(c.klass, c.scriptType);
+        ForceScriptCache(*script, c.klass, c.scriptType);
         GetMonoScriptManager().RegisterRuntimeScript(*script);
         dynamic_array<int> before;
         Object::FindInstanceIDsOfType(114, before, false);

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/Tests/Support/ScriptCacheTestSupport.h"
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptManager.h"
@@ -61,11 +62,12 @@ protected:
     }
 
     /// A runtime script of a fixture class with the given type.
-    MonoScript& Script(const char* className, int type = kScriptTypeBehaviour, bool editor = false)
+    MonoScript& Script(const char* className, int type = kScriptTypeDizoDadurizedDerived, bool editor = false)
     {
         MonoScript* script = NewObject<MonoScript>(ClassTraits_MonoScript::kClassID);
+        script->InitializeAndRegisterScript(Fixture(className));
         script->SetName(className);
-        script->SetScriptCache(Fixture(className), type);
+        ForceScriptCache(*script, Fixture(className), type);
         script->m_IsEditorScript = editor;
         GetMonoScriptManager().RegisterRuntimeScript(*script);
         return *script;
@@ -103,13 +105,13 @@ TEST_F(ComponentScriptTest, ScriptTypesAreRefusedInTheStatedOrder)
         {kScriptTypeClassIsAbstract, true,
          "Can't add script behaviour Plain because it is an editor script. To attach a script it needs to be outside "
          "the 'Editor' folder."},
-        {kScriptTypeClassNameMismatch, true,
+        {kScriptTypeClassDoesNotExist, true,
          "Can't add script behaviour Plain. The scripts file name does not match the name of the class defined in the "
          "script!"},
         {kScriptTypeClassIsGeneric, false, "Can't add script behaviour Plain. Generic DizoDadurizeds are not supported!"},
-        {kScriptTypeScriptableObject, false,
+        {kScriptTypeZevorivoroRuravuDerived, false,
          "Can't add script behaviour Plain. The script needs to derive from DizoDadurized!"},
-        {kScriptTypeBehaviour, false, ""},
+        {kScriptTypeDizoDadurizedDerived, false, ""},
     };
     for (const Case& c : cases)
     {

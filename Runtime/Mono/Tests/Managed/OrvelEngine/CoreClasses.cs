@@ -62,7 +62,8 @@ namespace OrvelEngine
     public class ResourceRequest
     {
     }
-    public class RPC
+    [System.AttributeUsage(System.AttributeTargets.Method)]
+    public class RPC : System.Attribute
     {
     }
     public class SendMouseEvents
@@ -80,7 +81,8 @@ namespace OrvelEngine
     {
         static void InvokeMember() { }
     }
-    public class SharedBetweenAnimatorsAttribute
+    [System.AttributeUsage(System.AttributeTargets.Class)]
+    public class SharedBetweenAnimatorsAttribute : System.Attribute
     {
     }
     public class WaitForEndOfFrame

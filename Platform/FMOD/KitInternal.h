@@ -1,0 +1,441 @@
+#pragma once
+
+// Internal state of the audio kit: handle tables, the DSP graph, groups and
+// voices. Everything here is guarded by the owning system's graph lock.
+
+#include "Platform/FMOD/FMOD.h"
+#include "Runtime/Core/Threads/Mutex.h"
+
+#include <atomic>
+#include <new>
+#include <utility>
+#include <vector>
+
+class Thread;
+
+namespace kit
+{
+// ---- memory --------------------------------------------------------------
+void* Alloc(size_t size, FMOD_MEMORY_TYPE type);
+void Free(void* ptr, FMOD_MEMORY_TYPE type);
+
+template <class T>
+struct Allocator
+{
+    typedef T value_type;
+    Allocator() = default;
+    template <class U>
+    Allocator(const Allocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        void* p = Alloc(n * sizeof(T), FMOD_MEMORY_NORMAL);
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { Free(p, FMOD_MEMORY_NORMAL); }
+    template <class U>
+    bool operator==(const Allocator<U>&) const { return true; }
+    template <class U>
+    bool operator!=(const Allocator<U>&) const { return false; }
+};
+template <class T>
+using Vector = std::vector<T, Allocator<T>>;
+
+template <class T, class... Args>
+T* New(Args&&... args)
+{
+    void* p = Alloc(sizeof(T), FMOD_MEMORY_NORMAL);
+    return p ? new (p) T(std::forward<Args>(args)...) : nullptr;
+}
+template <class T>
+void Delete(T* p)
+{
+    if (p)
+    {
+        p->~T();
+        Free(p, FMOD_MEMORY_NORMAL);
+    }
+}
+
+// ---- handles -------------------------------------------------------------
+enum Kind : unsigned
+{
+    kKindSystem = 1,
+    kKindGroup = 2,
+    kKindChannel = 3,
+    kKindDSP = 4,
+    kKindConnection = 5
+};
+const unsigned kMaxSystems = 64;
+const unsigned kSlotBits = 22;
+
+inline void* EncodeHandle(Kind kind, unsigned system, unsigned slot, uint32_t generation)
+{
+    uint64_t value = ((uint64_t)generation << 32) | ((uint64_t)kind << 28) | ((uint64_t)system << kSlotBits) | slot;
+    return reinterpret_cast<void*>((uintptr_t)value);
+}
+
+struct HandleParts
+{
+    Kind kind;
+    unsigned system;
+    unsigned slot;
+    uint32_t generation;
+};
+inline HandleParts DecodeHandle(const void* handle)
+{
+    uint64_t value = (uint64_t)(uintptr_t)handle;
+    HandleParts parts;
+    parts.generation = (uint32_t)(value >> 32);
+    parts.kind = (Kind)((value >> 28) & 0xf);
+    parts.system = (unsigned)((value >> kSlotBits) & 0x3f);
+    parts.slot = (unsigned)(value & ((1u << kSlotBits) - 1));
+    return parts;
+}
+
+/// Generations come from one counter for every table of every system, so a
+/// handle of a released system never resolves in a later one.
+uint32_t NextGeneration();
+
+/// Objects of one kind, addressed by slot and generation. A freed slot's
+/// generation moves on, so old handles stop resolving. Entries live in chunks
+/// that never move: Find takes no lock (Add and Remove are serialised by the
+/// caller), so callbacks can resolve handles while another thread holds the
+/// graph lock.
+template <class T>
+struct Table
+{
+    static const unsigned kChunk = 1024;
+    static const unsigned kChunks = (1u << kSlotBits) / kChunk;
+    struct Entry
+    {
+        std::atomic<T*> object{nullptr};
+        std::atomic<uint32_t> generation{0};
+    };
+    std::atomic<Entry*> chunks[kChunks] = {};
+    unsigned count = 0;
+    Vector<unsigned> freeSlots;
+
+    ~Table()
+    {
+        for (auto& chunk : chunks)
+        {
+            Entry* entries = chunk.load();
+            if (entries)
+            {
+                for (unsigned i = 0; i < kChunk; ++i)
+                    entries[i].~Entry();
+                Free(entries, FMOD_MEMORY_NORMAL);
+            }
+        }
+    }
+
+    /// The slot of a new object, or -1 when out of memory or slots.
+    int Add(T* object)
+    {
+        unsigned slot;
+        if (!freeSlots.empty())
+        {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        }
+        else
+        {
+            if (count >= kChunk * kChunks)
+                return -1;
+            slot = count;
+            if (slot % kChunk == 0)
+            {
+                void* memory = Alloc(sizeof(Entry) * kChunk, FMOD_MEMORY_NORMAL);
+                if (!memory)
+                    return -1;
+                Entry* entries = static_cast<Entry*>(memory);
+                for (unsigned i = 0; i < kChunk; ++i)
+                    new (&entries[i]) Entry();
+                chunks[slot / kChunk].store(entries);
+            }
+            ++count;
+        }
+        Entry& entry = At(slot);
+        entry.generation.store(NextGeneration());
+        entry.object.store(object);
+        return (int)slot;
+    }
+    void Remove(unsigned slot)
+    {
+        Entry& entry = At(slot);
+        entry.object.store(nullptr);
+        entry.generation.store(NextGeneration());
+        freeSlots.push_back(slot);
+    }
+    T* Find(unsigned slot, uint32_t generation) const
+    {
+        if (slot >= kChunk * kChunks)
+            return nullptr;
+        Entry* entries = chunks[slot / kChunk].load();
+        if (!entries)
+            return nullptr;
+        Entry& entry = entries[slot % kChunk];
+        T* object = entry.object.load();
+        return entry.generation.load() == generation ? object : nullptr;
+    }
+    uint32_t Generation(unsigned slot) const { return At(slot).generation.load(); }
+    Entry& At(unsigned slot) const { return chunks[slot / kChunk].load()[slot % kChunk]; }
+};
+
+// ---- graph ---------------------------------------------------------------
+struct SystemImpl;
+struct Unit;
+struct Group;
+struct Voice;
+
+struct Connection
+{
+    Unit* input = nullptr;   // the unit pulled
+    Unit* output = nullptr;  // the unit that pulls
+    float mix = 1.0f;
+    unsigned slot = 0;
+};
+
+enum class UnitKind
+{
+    Custom,
+    Head,
+    Mix,
+    Output,
+    Reverb,
+};
+
+struct Unit
+{
+    SystemImpl* system = nullptr;
+    UnitKind kind = UnitKind::Custom;
+    FMOD_DSP_DESCRIPTION description{};
+    FMOD_DSP_STATE state{};
+    std::atomic<void*> userData{nullptr};
+    std::atomic<float> cpuUsage{0.0f};
+    // Set without the graph lock (a thread may set them while holding a lock
+    // that a read callback waits for).
+    std::atomic<bool> bypass{false};
+    std::atomic<bool> active{true};
+    Vector<Connection*> inputs;
+    Vector<Connection*> outputs;
+    float* in = nullptr;   // sum of the inputs, one block
+    float* out = nullptr;  // the unit's output, one block
+    uint64_t processedBlock = ~0ull;
+    Group* group = nullptr;  // head and mix units
+    unsigned slot = 0;
+    Vector<float> parameters;
+};
+
+struct Group
+{
+    SystemImpl* system = nullptr;
+    char name[64] = {};
+    Group* parent = nullptr;
+    Vector<Group*> children;
+    Vector<Voice*> voices;
+    Unit* head = nullptr;
+    Unit* mix = nullptr;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    float audibilityFactor = 1.0f;
+    bool mute = false;
+    bool paused = false;
+    void* userData = nullptr;
+    unsigned slot = 0;
+    // The head's recent output, kept once wave or spectrum data was asked for.
+    float* history = nullptr;
+    unsigned historyWrite = 0;  // next frame written
+};
+
+struct Voice
+{
+    uint32_t generation = 1;
+    unsigned slot = 0;
+    bool inUse = false;
+    bool ended = false;      // finished; the end is reported by update or stop
+    bool reporting = false;  // the end callback is running
+    bool isVirtual = false;
+    Unit* dsp = nullptr;
+    Group* group = nullptr;
+    bool paused = false;
+    bool mute = false;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    float frequency = 48000.0f;
+    int priority = 128;
+    FMOD_MODE mode = FMOD_LOOP_OFF | FMOD_2D | FMOD_SOFTWARE;
+    uint64_t delay[FMOD_DELAYTYPE_MAX] = {};
+    bool hasDelay[FMOD_DELAYTYPE_MAX] = {};
+    void* userData = nullptr;
+    FMOD_CHANNEL_CALLBACK callback = nullptr;
+    uint64_t position = 0;  // frames played
+    uint64_t order = 0;     // play order, the last ranking key
+};
+
+enum class OutputKind
+{
+    NoSound,
+    NonRealTime,
+    Wav,
+};
+
+struct OutputConfig
+{
+    OutputKind kind = OutputKind::NoSound;
+    char wavPath[512] = {};
+    int numDrivers = 0;
+    FMOD_CAPS caps = FMOD_CAPS_OUTPUT_FORMAT_PCM16 | FMOD_CAPS_OUTPUT_FORMAT_PCMFLOAT;
+    int controlPanelRate = 48000;
+    FMOD_SPEAKERMODE driverSpeakerMode = FMOD_SPEAKERMODE_STEREO;
+    int refusedRates[16] = {};
+    int refusedRateCount = 0;
+    FMOD_SPEAKERMODE refusedSpeakerModes[8] = {};
+    int refusedSpeakerModeCount = 0;
+    unsigned blocksPerUpdate = 1;
+};
+
+const unsigned kHistoryFrames = 16384;
+const int kMaxOutputChannels = 8;
+
+struct SystemImpl
+{
+    unsigned index = 0;
+    uint32_t generation = 0;
+    Mutex lock;       // the graph lock (recursive)
+    Mutex tableLock;  // adds and removes of units (never held around a callback)
+    bool initialized = false;
+    OutputConfig config;
+    FMOD_OUTPUTTYPE outputType = FMOD_OUTPUTTYPE_AUTODETECT;
+    int driver = 0;
+    FMOD_SPEAKERMODE speakerMode = FMOD_SPEAKERMODE_STEREO;
+    unsigned blockFrames = 1024;
+    int numBuffers = 4;
+    int sampleRate = 48000;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
+    int requestedOutputChannels = 0;
+    int maxInputChannels = 6;
+    FMOD_DSP_RESAMPLER resampler = FMOD_DSP_RESAMPLER_LINEAR;
+    int bits = 16;
+    int softwareChannels = 64;
+    int maxChannels = 0;
+    int channels = 2;  // output channel count, fixed at init
+    unsigned streamBufferSize = 16384;
+    FMOD_TIMEUNIT streamBufferUnit = FMOD_TIMEUNIT_RAWBYTES;
+    FMOD_FILE_OPENCALLBACK fileOpen = nullptr;
+    FMOD_FILE_CLOSECALLBACK fileClose = nullptr;
+    FMOD_FILE_READCALLBACK fileRead = nullptr;
+    FMOD_FILE_SEEKCALLBACK fileSeek = nullptr;
+    int fileBlockAlign = -1;
+    FMOD_SYSTEM_CALLBACK systemCallback = nullptr;
+    FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
+    float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
+    int numListeners = 1;
+    FMOD_VECTOR listener[4][4] = {};
+    void* userData = nullptr;
+
+    bool deviceListChanged = false;
+    bool failSetDriver = false;
+
+    Table<Unit> units;
+    Table<Group> groups;
+    Table<Connection> connections;
+    Vector<Voice> voices;
+    Vector<Voice*> ranking;
+    uint64_t playOrder = 0;
+
+    Group* master = nullptr;
+    Unit* output = nullptr;
+    Unit* reverb = nullptr;
+
+    std::atomic<uint64_t> clock{0};
+    uint64_t blockIndex = 0;
+    std::atomic<float> dspUsage{0.0f};
+
+    Vector<float> capture;
+    void* wavFile = nullptr;
+    uint64_t wavFrames = 0;
+
+    Thread* mixer = nullptr;
+    std::atomic<bool> mixerQuit{false};
+};
+
+// ---- shared helpers (graph lock held) --------------------------------------
+/// The output configuration a new system starts with: the test interface's
+/// when one is set, else the ORVEL_AUDIO_OUTPUT environment variable
+/// ("nosound", "nrt" or "wav:<path>"; nosound when unset or unknown).
+void CurrentOutputConfig(OutputConfig& config);
+/// Parses an output name into config; false when it names no output.
+bool ParseOutput(const char* text, OutputConfig& config);
+SystemImpl* FindSystem(unsigned index, uint32_t generation);
+/// The system a system handle names, without taking its lock.
+SystemImpl* ResolveSystem(const void* handle);
+int SpeakerModeChannels(FMOD_SPEAKERMODE mode);
+
+Unit* CreateUnit(SystemImpl* system, UnitKind kind, const char* name);
+void DestroyUnit(Unit* unit);
+FMOD_RESULT Connect(Unit* output, Unit* input, Connection** connection);
+void Disconnect(Connection* connection);
+void DisconnectAll(Unit* unit, bool inputs, bool outputs);
+bool Reaches(Unit* from, Unit* target);
+void* HandleOf(Unit* unit);
+void* HandleOf(Group* group);
+void* HandleOf(Connection* connection);
+void* HandleOf(SystemImpl* system);
+void* HandleOf(SystemImpl* system, Voice* voice);
+
+Group* CreateGroup(SystemImpl* system, const char* name);
+void DestroyGroup(Group* group, bool moveToMaster);
+void AttachGroup(Group* parent, Group* child);
+void DetachVoice(Voice* voice);
+void AttachVoice(Group* group, Voice* voice);
+
+/// Mixes one block of blockFrames frames; dst (optional) receives the
+/// interleaved output.
+void MixBlock(SystemImpl* system, float* dst);
+void RankVoices(SystemImpl* system);
+float Audibility(const Voice& voice);
+void FreeVoice(SystemImpl* system, Voice* voice);
+
+/// Reports ended voices' ends on the calling thread (graph lock not held).
+void ReportEnds(SystemImpl* system);
+
+// Resolution of a handle under the owning system's lock.
+template <class T>
+struct Access;
+
+struct Locked
+{
+    SystemImpl* system = nullptr;
+    FMOD_RESULT result = FMOD_ERR_INVALID_HANDLE;
+    explicit Locked(const void* handle, Kind kind)
+    {
+        HandleParts parts = DecodeHandle(handle);
+        if (!handle || parts.kind != kind)
+            return;
+        if (kind == kKindSystem)
+            system = FindSystem(parts.slot, parts.generation);
+        else
+            system = FindSystem(parts.system, 0);
+        if (!system)
+            return;
+        system->lock.Lock();
+        result = FMOD_OK;
+    }
+    ~Locked()
+    {
+        if (system)
+            system->lock.Unlock();
+    }
+    void Release()
+    {
+        if (system)
+            system->lock.Unlock();
+        system = nullptr;
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
+}

@@ -1,0 +1,132 @@
+#include "Platform/FMOD/KitTest.h"
+#include "Platform/FMOD/KitInternal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+Mutex g_ConfigLock;
+bool g_HasConfig = false;
+kit::OutputConfig g_Config;
+
+kit::SystemImpl* Resolve(FMOD::System* system)
+{
+    return kit::ResolveSystem(system);
+}
+}
+
+namespace kit
+{
+bool ParseOutput(const char* text, OutputConfig& config)
+{
+    if (!text)
+        return false;
+    if (std::strcmp(text, "nosound") == 0)
+    {
+        config.kind = OutputKind::NoSound;
+        config.numDrivers = 0;
+        return true;
+    }
+    if (std::strcmp(text, "nrt") == 0)
+    {
+        config.kind = OutputKind::NonRealTime;
+        config.numDrivers = 1;
+        return true;
+    }
+    if (std::strncmp(text, "wav:", 4) == 0 && text[4] && std::strlen(text + 4) < sizeof(config.wavPath))
+    {
+        config.kind = OutputKind::Wav;
+        config.numDrivers = 1;
+        std::strcpy(config.wavPath, text + 4);
+        return true;
+    }
+    return false;
+}
+
+void CurrentOutputConfig(OutputConfig& config)
+{
+    Mutex::AutoLock lock(g_ConfigLock);
+    if (g_HasConfig)
+    {
+        config = g_Config;
+        return;
+    }
+    config = OutputConfig();
+    ParseOutput(std::getenv("ORVEL_AUDIO_OUTPUT"), config);
+}
+
+void SimulateUpdateBlocks(SystemImpl* s, unsigned blocks);
+}
+
+namespace FMOD
+{
+namespace KitTest
+{
+bool Configure(const OutputSetup& setup)
+{
+    kit::OutputConfig config;
+    if (!kit::ParseOutput(setup.output, config))
+        return false;
+    if (setup.refusedRates.size() > sizeof(config.refusedRates) / sizeof(config.refusedRates[0]) ||
+        setup.refusedSpeakerModes.size() > sizeof(config.refusedSpeakerModes) / sizeof(config.refusedSpeakerModes[0]) ||
+        setup.numDrivers < 0)
+        return false;
+    config.numDrivers = config.kind == kit::OutputKind::NoSound ? 0 : setup.numDrivers;
+    config.caps = setup.caps;
+    config.controlPanelRate = setup.controlPanelRate;
+    config.driverSpeakerMode = setup.driverSpeakerMode;
+    for (int rate : setup.refusedRates)
+        config.refusedRates[config.refusedRateCount++] = rate;
+    for (FMOD_SPEAKERMODE mode : setup.refusedSpeakerModes)
+        config.refusedSpeakerModes[config.refusedSpeakerModeCount++] = mode;
+    config.blocksPerUpdate = setup.blocksPerUpdate;
+    Mutex::AutoLock lock(g_ConfigLock);
+    g_Config = config;
+    g_HasConfig = true;
+    return true;
+}
+
+void ResetConfiguration()
+{
+    Mutex::AutoLock lock(g_ConfigLock);
+    g_HasConfig = false;
+}
+
+FMOD_RESULT Render(System* system, unsigned blocks)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    Mutex::AutoLock lock(s->lock);
+    if (!s->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    kit::SimulateUpdateBlocks(s, blocks);
+    return FMOD_OK;
+}
+
+FMOD_RESULT TakeCapture(System* system, std::vector<float>* samples)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (!samples)
+        return FMOD_ERR_INVALID_PARAM;
+    Mutex::AutoLock lock(s->lock);
+    samples->assign(s->capture.begin(), s->capture.end());
+    s->capture.clear();
+    return FMOD_OK;
+}
+
+FMOD_RESULT RaiseDeviceListChange(System* system, bool failSetDriver)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    Mutex::AutoLock lock(s->lock);
+    s->deviceListChanged = true;
+    s->failSetDriver = failSetDriver;
+    return FMOD_OK;
+}
+}
+}

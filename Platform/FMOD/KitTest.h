@@ -1,0 +1,45 @@
+#pragma once
+
+// Test interface of the audio kit: choose the output and what its drivers
+// report, render blocks on demand and read what was mixed, and raise the
+// events a sound card would.
+
+#include "Platform/FMOD/FMOD.h"
+
+#include <vector>
+
+namespace FMOD
+{
+namespace KitTest
+{
+struct OutputSetup
+{
+    /// "nosound", "nrt" or "wav:<path>".
+    const char* output = "nrt";
+    int numDrivers = 1;
+    FMOD_CAPS caps = FMOD_CAPS_OUTPUT_FORMAT_PCM16 | FMOD_CAPS_OUTPUT_FORMAT_PCMFLOAT;
+    int controlPanelRate = 48000;
+    FMOD_SPEAKERMODE driverSpeakerMode = FMOD_SPEAKERMODE_STEREO;
+    /// Rates setSoftwareFormat refuses (FMOD_ERR_INVALID_PARAM).
+    std::vector<int> refusedRates;
+    /// Speaker modes setSpeakerMode refuses.
+    std::vector<FMOD_SPEAKERMODE> refusedSpeakerModes;
+    /// Blocks each System::update mixes on the non-real-time outputs.
+    unsigned blocksPerUpdate = 1;
+};
+
+/// Systems created from now on use setup; false (and nothing changes) when
+/// the output name is unknown or a list is too long.
+bool Configure(const OutputSetup& setup);
+/// Back to the environment's choice of output.
+void ResetConfiguration();
+
+/// Mixes blocks now, whatever the output, appending them to the capture.
+FMOD_RESULT Render(System* system, unsigned blocks);
+/// Moves the interleaved samples mixed so far into samples.
+FMOD_RESULT TakeCapture(System* system, std::vector<float>* samples);
+/// The next System::update reports a device-list change; with failSetDriver,
+/// setDriver fails from now on.
+FMOD_RESULT RaiseDeviceListChange(System* system, bool failSetDriver = false);
+}
+}

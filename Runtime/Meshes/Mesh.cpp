@@ -1,0 +1,384 @@
+#include "Runtime/Meshes/Mesh.h"
+
+#include <cstring>
+#include <string>
+
+#include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Core/Utilities/UniqueIDGenerator.h"
+#include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
+
+namespace
+{
+/// Mesh IDs: small slot indices, their table under "DynamicArray".
+class MeshIDGenerator : public UniqueIDGenerator
+{
+public:
+    MeshIDGenerator() : UniqueIDGenerator(kMemDynamicArray) {}
+};
+
+RuntimeStatic<MeshIDGenerator> s_MeshIDGenerator(kMemResource, true, "s_MeshIDGenerator", 0);
+
+void ReleaseSharedData(SharedMeshData*& data)
+{
+    if (data != nullptr)
+        data->Release();
+    data = nullptr;
+}
+
+/// Bounds of the positions named by indices (all vertices when indices is null).
+AABB PositionBounds(const VertexData& vertices, const uint16_t* indices, size_t indexCount,
+                    const BlendShapeData* shapes)
+{
+    const size_t count = indices != nullptr ? indexCount : vertices.GetVertexCount();
+    if (count == 0)
+        return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    MinMaxAABB box;
+    const ChannelInfo& position = vertices.GetChannel(kShaderChannelVertex);
+    const uint8_t* base = vertices.GetChannelPointer(kShaderChannelVertex);
+    if (base != nullptr && position.format == kChannelFormatFloat && position.dimension >= 3)
+    {
+        const unsigned stride = vertices.GetChannelStride(kShaderChannelVertex);
+        const uint32_t vertexCount = vertices.GetVertexCount();
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint32_t v = indices != nullptr ? indices[i] : (uint32_t)i;
+            if (v >= vertexCount)
+                continue;
+            box.Encapsulate(*reinterpret_cast<const Vector3f*>(base + (size_t)stride * v));
+        }
+        if (shapes != nullptr)
+        {
+            for (const BlendShapeVertex& moved : shapes->vertices)
+            {
+                if (moved.index >= vertexCount)
+                    continue;
+                box.Encapsulate(*reinterpret_cast<const Vector3f*>(base + (size_t)stride * moved.index) + moved.vertex);
+            }
+        }
+    }
+    const Vector3f min = box.GetMin(), max = box.GetMax();
+    return AABB((min + max) * 0.5f, (max - min) * 0.5f);
+}
+}
+
+// ----------------------------------------------------------------------------
+// The shared payload
+
+SharedMeshData::SharedMeshData(MemLabelIdentifier label)
+    : ThreadSharedObject(kMemVertexData), MeshSkinningData(label), m_IndexBuffer(kMemVertexData),
+      m_SubMeshes(kMemGeometry)
+{
+}
+
+SharedMeshData::SharedMeshData(MemLabelIdentifier, const SharedMeshData& source)
+    : ThreadSharedObject(kMemVertexData), MeshSkinningData(source.m_BindPose.get_memory_label()),
+      m_VertexData(source.m_VertexData, source.m_VertexData.GetChannelMask()), m_IndexBuffer(kMemVertexData),
+      m_SubMeshes(kMemGeometry)
+{
+    m_IndexBuffer.assign(source.m_IndexBuffer.begin(), source.m_IndexBuffer.end());
+    m_SubMeshes.assign(source.m_SubMeshes.begin(), source.m_SubMeshes.end());
+    m_BindPose.assign(source.m_BindPose.begin(), source.m_BindPose.end());
+    m_Skin.set_memory_label(source.m_Skin.get_memory_label());
+    m_Skin.assign(source.m_Skin.begin(), source.m_Skin.end());
+    m_Skin2.set_memory_label(source.m_Skin2.get_memory_label());
+    m_Skin2.assign(source.m_Skin2.begin(), source.m_Skin2.end());
+    m_Skin1.set_memory_label(source.m_Skin1.get_memory_label());
+    m_Skin1.assign(source.m_Skin1.begin(), source.m_Skin1.end());
+}
+
+void ClearBlendShapes(BlendShapeData& data)
+{
+    data.vertices.clear_dealloc();
+    data.shapes.clear_dealloc();
+    std::vector<BlendShapeChannel>().swap(data.channels);
+    data.fullWeights.clear_dealloc();
+}
+
+void IntermediateUsers::Notify(int event)
+{
+    ListNode<IntermediateRenderer>* root = &m_Users.root();
+    for (ListNode<IntermediateRenderer>* node = root->GetNext(); node != root;)
+    {
+        ListNode<IntermediateRenderer>* next = node->GetNext();
+        if (event == kAssetDeleted)
+            node->GetData()->OnAssetDeleted();
+        else if (event == kAssetBoundsChanged)
+            node->GetData()->OnAssetBoundsChanged();
+        node = next;
+    }
+}
+
+void IntermediateUsers::UnlinkAll()
+{
+    while (!m_Users.empty())
+        m_Users.begin()->RemoveFromList();
+}
+
+// ----------------------------------------------------------------------------
+// Mesh
+
+Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_SharedData(nullptr), m_SharedRenderingData(nullptr), m_MeshCompression(0),
+      m_IsReadable(true), m_KeepVertices(false), m_KeepIndices(false), m_StateFlags(kVerticesDirty | kIndicesDirty),
+      m_LocalAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), m_BoneNameHashes(label), m_CachedBonesAABB(label),
+      m_RootBoneNameHash(0), m_CachedMaxBoneIndex(-1), m_MeshUsageFlags(0), m_MeshID(0), m_OwnerInstanceID(0)
+{
+    m_GpuSkinSourceBuffers[0] = m_GpuSkinSourceBuffers[1] = m_GpuSkinSourceBuffers[2] = nullptr;
+    m_SharedData = new (kMemVertexData, 16, __FILE__, __LINE__) SharedMeshData(label);
+    m_SharedData->m_SubMeshes.push_back(SubMesh());
+}
+
+Mesh::~Mesh()
+{
+    m_CollisionMesh.Cleanup();
+    while (!m_ObjectUsers.empty())
+        m_ObjectUsers.begin()->RemoveFromList();
+    m_IntermediateUsers.UnlinkAll();
+    // A mesh destroyed without its main-thread clean-up still holds its payload.
+    ReleaseSharedData(m_SharedData);
+}
+
+template<class TransferFunction>
+void Mesh::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+SharedMeshData* Mesh::AcquireSharedMeshData() const
+{
+    m_SharedData->AddRef();
+    return m_SharedData;
+}
+
+void Mesh::UnshareMeshData()
+{
+    if (m_SharedData->GetRefCount() == 1)
+        return;
+    SharedMeshData* copy = new (kMemVertexData, 16, __FILE__, __LINE__) SharedMeshData(GetMemoryLabel(), *m_SharedData);
+    m_SharedData->Release();
+    m_SharedData = copy;
+}
+
+SharedMeshData& Mesh::GetWritableSharedData()
+{
+    UnshareMeshData();
+    return *m_SharedData;
+}
+
+void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    MessageData data;
+    data.SetData(this, ClassTraits_Mesh::kClassID);
+    ListNode<Object>* root = &m_ObjectUsers.root();
+    for (ListNode<Object>* node = root->GetNext(); node != root;)
+    {
+        // The next node is read first: a user may unlink itself in its handler.
+        ListNode<Object>* next = node->GetNext();
+        Orvel::SendMessageDirect(*node->GetData(), message, data);
+        node = next;
+    }
+}
+
+void Mesh::NotifyBoundsChanged()
+{
+    NotifyObjectUsers(kDidModifyBounds);
+    m_IntermediateUsers.Notify(IntermediateUsers::kAssetBoundsChanged);
+}
+
+void Mesh::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    m_CollisionMesh.AwakeFromLoadThreaded(*this);
+}
+
+void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    m_CollisionMesh.AwakeFromLoad(mode);
+    UploadMeshData(!m_IsReadable);
+    if (m_MeshID == 0)
+        m_MeshID = s_MeshIDGenerator->CreatePureIndex();
+}
+
+void Mesh::MainThreadCleanup()
+{
+    NotifyObjectUsers(kDidDeleteMesh);
+    while (!m_ObjectUsers.empty())
+        m_ObjectUsers.begin()->RemoveFromList();
+    m_IntermediateUsers.Notify(IntermediateUsers::kAssetDeleted);
+    m_IntermediateUsers.UnlinkAll();
+    m_CollisionMesh.Cleanup();
+    UnloadFromGfxDevice();
+    ReleaseSharedData(m_SharedData);
+    m_SharedRenderingData = nullptr;
+    if (m_MeshID != 0)
+    {
+        s_MeshIDGenerator->DestroyPureIndex(m_MeshID);
+        m_MeshID = 0;
+    }
+    Super::MainThreadCleanup();
+}
+
+void Mesh::ThreadedCleanup()
+{
+    m_CollisionMesh.Cleanup();
+}
+
+void Mesh::UploadMeshData(bool markNoLongerReadable)
+{
+    // Without device buffers the CPU copy is the only one: it is kept.
+    if (markNoLongerReadable)
+        m_IsReadable = false;
+}
+
+void Mesh::UnloadFromGfxDevice()
+{
+    m_StateFlags |= kVerticesDirty | kIndicesDirty;
+}
+
+void Mesh::ClearSkinCache()
+{
+    if (m_SharedData == nullptr)
+        return;
+    if (m_SharedData->m_Skin2.empty() && m_SharedData->m_Skin1.empty() && m_CachedMaxBoneIndex == -1)
+        return;
+    SharedMeshData& data = GetWritableSharedData();
+    data.m_Skin2.clear_dealloc();
+    data.m_Skin1.clear_dealloc();
+    m_CachedMaxBoneIndex = -1;
+}
+
+void Mesh::RecalculateBoundsInternal()
+{
+    UnshareMeshData();
+    m_LocalAABB = PositionBounds(m_SharedData->m_VertexData, nullptr, 0, &m_Shapes);
+    for (unsigned s = 0; s < GetSubMeshCount(); ++s)
+        RecalculateSubmeshBoundsInternal(s);
+}
+
+void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh)
+{
+    if (submesh >= GetSubMeshCount())
+        return;
+    UnshareMeshData();
+    SubMesh& s = m_SharedData->m_SubMeshes[submesh];
+    const uint16_t* indices = GetSubMeshBuffer16((int)submesh);
+    const size_t available = indices != nullptr ? (m_SharedData->m_IndexBuffer.size() - s.firstByte) / 2 : 0;
+    const size_t count = s.indexCount < available ? s.indexCount : available;
+    if (count == 0)
+        s.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    else
+        s.localAABB = PositionBounds(m_SharedData->m_VertexData, indices, count, nullptr);
+}
+
+void Mesh::RecalculateBounds()
+{
+    RecalculateBoundsInternal();
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateSubmeshBounds(unsigned submesh)
+{
+    if (submesh >= GetSubMeshCount())
+        return;
+    RecalculateSubmeshBoundsInternal(submesh);
+    NotifyBoundsChanged();
+}
+
+const uint16_t* Mesh::GetSubMeshBuffer16(int submesh) const
+{
+    const dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
+    if (submesh < 0 || (unsigned)submesh >= GetSubMeshCount() || buffer.empty())
+        return nullptr;
+    const uint32_t firstByte = m_SharedData->m_SubMeshes[submesh].firstByte;
+    if (firstByte >= buffer.size())
+        return nullptr;
+    return reinterpret_cast<const uint16_t*>(buffer.data() + firstByte);
+}
+
+uint16_t* Mesh::GetSubMeshBuffer16(int submesh)
+{
+    return const_cast<uint16_t*>(static_cast<const Mesh*>(this)->GetSubMeshBuffer16(submesh));
+}
+
+void Mesh::ByteSwapIndices()
+{
+    dynamic_array<uint8_t>& buffer = GetWritableSharedData().m_IndexBuffer;
+    for (size_t i = 0; i + 1 < buffer.size(); i += 2)
+    {
+        const uint8_t t = buffer[i];
+        buffer[i] = buffer[i + 1];
+        buffer[i + 1] = t;
+    }
+}
+
+void Mesh::Clear(bool keepVertexLayout)
+{
+    SharedMeshData& data = GetWritableSharedData();
+    data.m_SubMeshes.clear();
+    data.m_SubMeshes.push_back(SubMesh());
+    ClearBlendShapes(m_Shapes);
+    data.m_IndexBuffer.clear();
+    const bool hadChannels = data.m_VertexData.GetChannelMask() != 0;
+    if (data.m_VertexData.GetVertexCount() != 0)
+    {
+        if (keepVertexLayout)
+        {
+            data.m_VertexData.Resize(0, 0, 0, data.m_VertexData.GetStreamsLayout(),
+                                     VertexLayouts::kVertexChannelsDefault);
+        }
+        else
+        {
+            VertexData empty;
+            data.m_VertexData.Swap(empty);
+            m_StateFlags |= kVerticesDirty;
+        }
+    }
+    if (!data.m_Skin.empty())
+        data.m_Skin.clear_dealloc();
+    m_StateFlags &= ~kColorsSwizzled;
+    ClearSkinCache();
+    m_StateFlags |= kIndicesDirty;
+    if (hadChannels)
+        m_StateFlags |= kVerticesDirty;
+    m_CollisionMesh.VertexDataHasChanged();
+    m_CachedBonesAABB.clear_dealloc();
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
+Mesh* Mesh::GetInstantiatedMesh(Mesh* mesh, Object& owner)
+{
+    if (mesh != nullptr && mesh->m_OwnerInstanceID == owner.GetInstanceID())
+        return mesh;
+    if (!IsWorldPlaying())
+        ErrorStringObject("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. "
+                          "Please use MeshFilter.sharedMesh instead.",
+                          owner.GetInstanceID());
+    if (mesh != nullptr && mesh->GetVertexData().GetDataPtr() != nullptr)
+    {
+        Mesh* copy = static_cast<Mesh*>(
+            Object::AllocateAndAssignInstanceID(ORVEL_NEW(Mesh, kMemBaseObject)(kMemBaseObject, kCreateObjectDefault)));
+        CopySerialized(*mesh, *copy);
+        const std::string name = std::string(mesh->GetName()) + " Instance";
+        copy->SetName(name.c_str());
+        copy->m_OwnerInstanceID = owner.GetInstanceID();
+        return copy;
+    }
+    Mesh* target = mesh;
+    if (target == nullptr)
+        target = static_cast<Mesh*>(
+            Object::AllocateAndAssignInstanceID(ORVEL_NEW(Mesh, kMemBaseObject)(kMemBaseObject, kCreateObjectDefault)));
+    target->Reset();
+    target->SetName(owner.GetName());
+    target->m_OwnerInstanceID = owner.GetInstanceID();
+    target->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    return target;
+}
+
+IMPLEMENT_OBJECT_CLASS(Mesh, Mesh)
+IMPLEMENT_OBJECT_SERIALIZE(Mesh)

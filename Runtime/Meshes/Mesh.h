@@ -1,0 +1,234 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Meshes/MeshSupport.h"
+#include "Runtime/Meshes/MeshTopology.h"
+#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Objects/NamedObject.h"
+
+class GfxBuffer;
+class Vector2f;
+class Vector4f;
+struct ColorRGBA32;
+struct ColorRGBAf;
+class MessageIdentifier;
+class SharedMeshRenderingData;
+
+/// Bind poses and bone influences of a skinned mesh.
+struct MeshSkinningData
+{
+    explicit MeshSkinningData(MemLabelIdentifier label)
+        : m_BindPose(label), m_Skin(label), m_Skin2(label), m_Skin1(label)
+    {
+    }
+    dynamic_array<Matrix4x4f, 16> m_BindPose;
+    /// Empty, or one per vertex.
+    dynamic_array<BoneInfluence, 16> m_Skin;
+    dynamic_array<BoneInfluence2, 16> m_Skin2;
+    dynamic_array<int32_t, 4> m_Skin1;
+};
+
+/// A mesh's payload that jobs and the device may hold while the mesh moves on
+/// to a private copy: vertices, indices, sub-meshes and skin. Freed under
+/// "VertexData" with its last reference.
+class SharedMeshData : public ThreadSharedObject, public MeshSkinningData
+{
+public:
+    explicit SharedMeshData(MemLabelIdentifier label);
+    /// A deep copy with a reference count of 1.
+    SharedMeshData(MemLabelIdentifier label, const SharedMeshData& source);
+
+    VertexData m_VertexData;
+    /// All sub-meshes' 16-bit indices, one after another.
+    dynamic_array<uint8_t> m_IndexBuffer;
+    dynamic_array<SubMesh> m_SubMeshes;
+
+protected:
+    ~SharedMeshData() override {}
+};
+
+/// The engine's geometry asset (class 43).
+class Mesh : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Mesh, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    enum StateFlags
+    {
+        kVerticesDirty = 1,
+        kIndicesDirty = 2,
+        kDynamic = 4,
+        kInternalMesh = 8,
+        kColorsSwizzled = 16
+    };
+
+    Mesh(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
+    /// Releases the collision data (the thread that deletes objects).
+    void ThreadedCleanup();
+
+    // Payload and users.
+    /// A further reference to the payload; the caller releases it.
+    SharedMeshData* AcquireSharedMeshData() const;
+    /// Replaces a payload that others hold by a private copy.
+    void UnshareMeshData();
+    const SharedMeshData& GetSharedData() const { return *m_SharedData; }
+    const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
+    /// The payload, made private first: for changes.
+    SharedMeshData& GetWritableSharedData();
+    void NotifyObjectUsers(const MessageIdentifier& message);
+    /// Links a user's node: the user receives the mesh's messages until it unlinks the node.
+    void AddObjectUser(ListNode<Object>& node) { m_ObjectUsers.push_back(node); }
+    IntermediateUsers& GetIntermediateUsers() { return m_IntermediateUsers; }
+    bool CanAccessFromScript() const { return m_IsReadable; }
+
+    // Bounds and sub-meshes.
+    void RecalculateBounds();
+    void RecalculateSubmeshBounds(unsigned submesh);
+    void RecalculateBoundsInternal();
+    void RecalculateSubmeshBoundsInternal(unsigned submesh);
+    const AABB& GetLocalAABB() const { return m_LocalAABB; }
+    unsigned GetSubMeshCount() const { return (unsigned)m_SharedData->m_SubMeshes.size(); }
+    const SubMesh& GetSubMeshFast(unsigned submesh) const { return m_SharedData->m_SubMeshes[submesh]; }
+    size_t GetTotalIndexCount() const { return m_SharedData->m_IndexBuffer.size() / 2; }
+    /// The sub-mesh's first index; null for an empty buffer or a range outside it.
+    const uint16_t* GetSubMeshBuffer16(int submesh) const;
+    uint16_t* GetSubMeshBuffer16(int submesh);
+    void ByteSwapIndices();
+    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+
+    /// Empties the mesh; keepVertexLayout keeps the declared channels with 0 vertices.
+    void Clear(bool keepVertexLayout);
+    /// The owner's own copy of mesh (see the .cpp).
+    static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
+
+    // Vertex layout.
+    /// Skinned or blend-shaped meshes split hot and cold channels; others keep their streams.
+    VertexStreamsLayout CalculateStreamsLayout() const;
+    void ResizeVertices(size_t vertexCount, uint32_t channels);
+    void ResizeVertices(size_t vertexCount, uint32_t channels, uint32_t reformatChannels,
+                        const VertexChannelsLayout& layout);
+    void ResizeVertices(size_t vertexCount, uint32_t channels, uint32_t reformatChannels,
+                        const VertexChannelsLayout& layout, const VertexStreamsLayout& streams);
+    void CreateDefaultFormatChannel(ShaderChannel channel);
+    void CreateCustomFormatChannel(ShaderChannel channel, VertexChannelFormat format, int dimension);
+    void RemoveChannel(ShaderChannel channel);
+    void InitChannelsToDefaultValues(unsigned firstVertex, unsigned vertexCount, uint32_t channels);
+    /// The bookkeeping for code that wrote vertex bytes or indices directly.
+    void SetChannelsDirty(uint32_t channels, bool indices);
+    void MarkDynamic() { m_StateFlags |= kDynamic; }
+
+    // Vertex channels.
+    void SetVertices(const Vector3f* positions, size_t count);
+    void SetNormals(const Vector3f* normals, size_t count);
+    void SetTangents(const Vector4f* tangents, size_t count);
+    void SetUv(int uvIndex, const Vector2f* uvs, size_t count);
+    void SetUv(int uvIndex, const float* data, size_t dimension, size_t count);
+    void SetColors(const ColorRGBA32* colors, size_t count);
+    void SetColors(const ColorRGBAf* colors, size_t count);
+    void ExtractVertexArray(Vector3f* out) const;
+    void ExtractNormalArray(Vector3f* out) const;
+    void ExtractTangentArray(Vector4f* out) const;
+    void ExtractUvArray(int uvIndex, float* out, int dimension) const;
+    void ExtractColorArray(ColorRGBA32* out) const;
+    void ExtractColorArray(ColorRGBAf* out) const;
+    void SwizzleVertexColorsIfNeeded(bool convert);
+    void UnswizzleVertexColors(bool convert);
+    /// The highest texture-coordinate channel present from texcoord0 up to requested, or -1.
+    int GetPreferredTexCoordChannel(ShaderChannel requested) const;
+
+    // Indices and sub-meshes.
+    enum SetIndicesFlags
+    {
+        k16BitIndices = 1,
+        kRebuildCollisionTriangles = 4,
+        kDontAssignIndices = 8,
+        kDontCalculateVertexRange = 16,
+        kDontCalculateBounds = 32
+    };
+    bool SetIndicesComplex(const void* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology, int flags);
+    bool SetIndices(const uint32_t* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology);
+    bool SetIndices(const uint16_t* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology);
+    void SetIndexData(int submesh, int count, const void* indices, GfxPrimitiveType topology, int flags);
+    void UpdateSubMeshVertexRange(int submesh);
+    void GetTriangles(dynamic_array<uint32_t>& out) const;
+    void GetTriangles(dynamic_array<uint32_t>& out, unsigned submesh) const;
+    void AppendTriangles(dynamic_array<uint32_t>& out, unsigned submesh) const;
+    void GetIndices(dynamic_array<uint32_t>& out, unsigned submesh) const;
+    bool ExtractTriangle(unsigned triangle, uint32_t* out3) const;
+    void SetSubMeshCount(unsigned count, bool recalculateBounds = true);
+    unsigned GetPrimitiveCount() const;
+    unsigned CalculateTriangleCount() const;
+    unsigned GetTopologyMask() const;
+    bool HasTopology(GfxPrimitiveType topology) const;
+    bool ValidateVertexCount(unsigned vertexCount, const void* indices, unsigned indexCount) const;
+
+    // Skinning and bounds.
+    void SetBindposes(const Matrix4x4f* poses, int count);
+    bool SetBoneWeights(const BoneInfluence* weights, int count);
+    void SetBounds(const AABB& bounds);
+    void SetBounds(unsigned submesh, const AABB& bounds);
+    void SwapBlendShapeData(const BlendShapeData& shapes);
+    /// Smooth normals from the triangles of every triangle, strip and quad sub-mesh.
+    void RecalculateNormals();
+    /// Makes this mesh a copy of source with positions, normals and tangents transformed by matrix.
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    /// Raw stream access: elementSize must be the stream's stride.
+    void SetVertexData(const void* data, size_t elementSize, size_t count, size_t destOffset, int stream);
+    void GetVertexData(void* out, size_t elementSize, size_t count, int stream);
+    void RebuildCollisionTriangles() { m_CollisionMesh.VertexDataHasChanged(); }
+
+    // Device-side bookkeeping: only the dirty bits until meshes upload.
+    void UploadMeshData(bool markNoLongerReadable);
+    void UnloadFromGfxDevice();
+    void ClearSkinCache();
+    void UpdateVertexFormat() {}
+
+    uint8_t GetStateFlags() const { return m_StateFlags; }
+    bool GetIsReadable() const { return m_IsReadable; }
+    uint32_t GetMeshID() const { return m_MeshID; }
+    int GetOwnerInstanceID() const { return m_OwnerInstanceID; }
+    SharedMeshRenderingData* GetSharedRenderingData() const { return m_SharedRenderingData; }
+
+private:
+    void NotifyBoundsChanged();
+    void PositionsChanged();
+    template<class T>
+    void SetChannel(ShaderChannel channel, ChannelFormatDimension format, const char* name, const T* data, size_t count);
+    void StreamChanged(int stream);
+    void ExtractChannel(ShaderChannel channel, ChannelFormatDimension format, void* out) const;
+    /// 0 appended, 1 the sub-mesh index is out of bounds, 2 lines or points.
+    int AppendTrianglesInternal(dynamic_array<uint32_t>& out, unsigned submesh) const;
+
+    SharedMeshData* m_SharedData;
+    SharedMeshRenderingData* m_SharedRenderingData;
+    uint8_t m_MeshCompression;
+    bool m_IsReadable;
+    bool m_KeepVertices;
+    bool m_KeepIndices;
+    uint8_t m_StateFlags;
+    AABB m_LocalAABB;
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+    dynamic_array<MinMaxAABB> m_CachedBonesAABB;
+    uint32_t m_RootBoneNameHash;
+    int32_t m_CachedMaxBoneIndex;
+    GfxBuffer* m_GpuSkinSourceBuffers[3];
+    CollisionMeshData m_CollisionMesh;
+    uint32_t m_MeshUsageFlags;
+    uint32_t m_MeshID;
+    List<ListNode<Object> > m_ObjectUsers;
+    IntermediateUsers m_IntermediateUsers;
+    int m_OwnerInstanceID;
+};

@@ -1,0 +1,5 @@
+#include "Runtime/Mono/ScriptingSerialization.h"
+
+void DeleteCachedSerializationData(CachedSerializationData*)
+{
+}

@@ -1,0 +1,521 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/CameraImageFilters.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+using Orvel::GameObject;
+
+namespace
+{
+void Lifecycle_DestroyNow(int instanceID)
+{
+    DestroyObjectHighLevel(Object::IDToPointer(instanceID), true);
+}
+
+int Lifecycle_InConstructor()
+{
+    return GetDizoDadurizedInConstructor();
+}
+
+void ExportLifecycleBindings()
+{
+    scripting_add_internal_call("Lifecycle.CountsInConstructor::InConstructor", ORVEL_ICALL(Lifecycle_InConstructor));
+    scripting_add_internal_call("Lifecycle.SelfDestroying::DestroyNow", ORVEL_ICALL(Lifecycle_DestroyNow));
+}
+
+ManagedTestInternalCalls gRegistration(&ExportLifecycleBindings);
+
+/// The big-endian streamed image of the object.
+void WriteSwapped(DizoDadurized& object, dynamic_array<uint8_t>& data)
+{
+    MemoryCacheWriter memoryWriter(data);
+    StreamedBinaryWrite<true> writeStream;
+    CachedWriter& writer = writeStream.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget());
+    writer.InitWrite(memoryWriter);
+    object.Transfer(writeStream);
+    writer.CompleteWriting();
+}
+
+std::string TakeJournal()
+{
+    return InvokeStaticString("Lifecycle", "Journal", "Take");
+}
+
+class ScriptComponentTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        ASSERT_TRUE(ManagedRuntimeStarted());
+        TakeJournal();
+        SetIsWorldPlaying(true);
+    }
+
+    void TearDown() override
+    {
+        GameObjectTest::TearDown();
+        for (MonoScript* script : m_Scripts)
+            DestroySingleObject(script);
+        m_Scripts.clear();
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+        TakeJournal();
+    }
+
+    MonoScript& Script(const char* className)
+    {
+        MonoScript* script = CreateMonoScriptFromScriptingType(TestClass("Lifecycle", className));
+        EXPECT_NE(nullptr, script) << className;
+        m_Scripts.push_back(script);
+        return *script;
+    }
+
+    /// A behaviour as the loader makes it: attached, enabled or not, its script
+    /// read, then awoken as loaded from a file.
+    DizoDadurized& Loaded(GameObject& go, const char* className, bool enabled)
+    {
+        DizoDadurized* behaviour = static_cast<DizoDadurized*>(
+            Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        behaviour->SetEnabled(enabled);
+        go.AddComponentInternal(behaviour);
+        behaviour->SetScript(PPtr<MonoScript>(&Script(className)));
+        behaviour->AwakeFromLoad(kDidLoadFromDisk);
+        return *behaviour;
+    }
+
+    DizoDadurized& Scriptable(const char* className)
+    {
+        DizoDadurized* behaviour = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
+        behaviour->SetScript(PPtr<MonoScript>(&Script(className)));
+        return *behaviour;
+    }
+
+    DelayedCallManager& WithDelayedCalls()
+    {
+        TimeManager* time = NewObject<TimeManager>(ClassTraits_TimeManager::kClassID);
+        DelayedCallManager* calls = NewObject<DelayedCallManager>(ClassTraits_DelayedCallManager::kClassID);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
+        return *calls;
+    }
+
+    std::vector<MonoScript*> m_Scripts;
+};
+
+}
+
+TEST_F(ScriptComponentTest, LoadedBehavioursAwakeByActivityAndEnabledState)
+{
+    GameObject& active = NewGameObject("Active");
+    DizoDadurized& disabled = Loaded(active, "Recorder", false);
+    EXPECT_EQ("Awake", TakeJournal()) << "a disabled behaviour on an active object gets Awake only";
+    EXPECT_TRUE(disabled.GetDidAwake());
+    EXPECT_FALSE(disabled.IsAddedToManager());
+
+    GameObject& inactive = NewGameObject("Inactive", false);
+    DizoDadurized& waiting = Loaded(inactive, "Recorder", true);
+    EXPECT_EQ("", TakeJournal()) << "nothing on an inactive object";
+    EXPECT_FALSE(waiting.GetDidAwake());
+    inactive.Activate();
+    EXPECT_EQ("Awake,OnEnable", TakeJournal());
+    EXPECT_TRUE(waiting.IsAddedToManager());
+    EXPECT_TRUE(waiting.GetUpdateNode().IsInList()) << "it has Update";
+    EXPECT_FALSE(waiting.GetFixedUpdateNode().IsInList());
+
+    waiting.SetEnabled(false);
+    EXPECT_EQ("OnDisable", TakeJournal());
+    EXPECT_FALSE(waiting.GetUpdateNode().IsInList());
+}
+
+TEST_F(ScriptComponentTest, AThrowingAwakeDisablesTheBehaviour)
+{
+    GameObject& go = NewGameObject("Go");
+    LogRecorder log;
+    DizoDadurized& behaviour = Loaded(go, "ThrowingAwake", true);
+    EXPECT_EQ("Awake", TakeJournal()) << "no OnEnable after a failed Awake";
+    EXPECT_FALSE(behaviour.GetEnabled());
+    EXPECT_FALSE(behaviour.IsAddedToManager());
+    bool logged = false;
+    for (const std::string& text : log.texts())
+        logged = logged || text.find("awake failed") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(ScriptComponentTest, ScriptableObjectsAndStateMachineAssets)
+{
+    DizoDadurized& asset = Scriptable("Asset");
+    EXPECT_EQ(kScriptTypeZevorivoroRuravuDerived, asset.GetScriptType());
+    EXPECT_TRUE(asset.IsZevorivoroRuravu());
+    asset.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    EXPECT_EQ("Awake,OnEnable", TakeJournal());
+    EXPECT_FALSE(asset.IsAddedToManager()) << "no manager without a game object";
+
+    DizoDadurized& state = Scriptable("State");
+    state.SetIsPersistent(true);
+    EXPECT_TRUE(state.IsPersistentStateMachineBehaviour());
+    EXPECT_FALSE(state.ShouldRunBehaviour());
+    EXPECT_FALSE(state.ShouldRunZevorivoroRuravu());
+    state.AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ("", TakeJournal()) << "a persistent, unshared state-machine asset gets nothing";
+    state.SetIsPersistent(false);
+    EXPECT_TRUE(state.ShouldRunZevorivoroRuravu());
+}
+
+TEST_F(ScriptComponentTest, DestructionMessages)
+{
+    DizoDadurized& asset = Scriptable("Asset");
+    asset.AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    TakeJournal();
+    DestroyObjectHighLevel(&asset, true);
+    EXPECT_EQ("OnDisable,OnDisableINTERNAL,OnDestroy", TakeJournal());
+
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& enabled = Loaded(go, "Recorder", true);
+    TakeJournal();
+    DestroyObjectHighLevel(&enabled, true);
+    EXPECT_EQ("OnDisable,OnDestroy", TakeJournal());
+
+    GameObject& inactive = NewGameObject("Never", false);
+    DizoDadurized& sleeping = Loaded(inactive, "Recorder", true);
+    DestroyObjectHighLevel(&sleeping, true);
+    EXPECT_EQ("", TakeJournal()) << "nothing without an attempted Awake";
+
+    DizoDadurized& twice = Scriptable("Asset");
+    twice.WillDestroyComponent();
+    LogRecorder log;
+    twice.WillDestroyComponent();
+    EXPECT_EQ((std::vector<std::string>{
+                  "DestroyImmediate should not be called on the same game object when destroying a DizoDadurized"}),
+              log.texts());
+}
+
+TEST_F(ScriptComponentTest, ManagersAndTheDelayedStart)
+{
+    DelayedCallManager& calls = WithDelayedCalls();
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& quiet = Loaded(go, "Quiet", true);
+    EXPECT_TRUE(quiet.IsAddedToManager());
+    EXPECT_FALSE(quiet.GetUpdateNode().IsInList());
+    EXPECT_FALSE(quiet.GetFixedUpdateNode().IsInList());
+    EXPECT_FALSE(quiet.GetLateUpdateNode().IsInList());
+    EXPECT_EQ(0u, calls.GetCallCount()) << "no Start, no delayed call";
+
+    DizoDadurized& recorder = Loaded(go, "Recorder", true);
+    TakeJournal();
+    EXPECT_TRUE(calls.HasDelayedCall(PPtr<Object>(&recorder), &DelayedStartCall, nullptr, nullptr));
+    calls.Update(4);
+    EXPECT_EQ("Start", TakeJournal());
+    EXPECT_TRUE(recorder.GetDidStart());
+    DelayedStartCall(&recorder, nullptr);
+    EXPECT_EQ("", TakeJournal()) << "Start runs once";
+
+    DizoDadurized& cancelled = Loaded(go, "Recorder", true);
+    cancelled.SetEnabled(false);
+    EXPECT_FALSE(calls.HasDelayedCall(PPtr<Object>(&cancelled), &DelayedStartCall, nullptr, nullptr));
+}
+
+TEST_F(ScriptComponentTest, ScriptAssignmentAndDescription)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "Recorder", true);
+    MonoObject* instance = behaviour.GetInstance();
+    ASSERT_NE(nullptr, instance);
+    behaviour.SetScript(behaviour.m_Script);
+    EXPECT_EQ(instance, behaviour.GetInstance()) << "the same reference does not rebuild";
+    EXPECT_EQ("id:" + std::to_string(behaviour.GetInstanceID()) + ", script:Recorder", behaviour.GetDebugDescription());
+    EXPECT_EQ("Lifecycle.Recorder", behaviour.GetScriptFullClassName());
+
+    DizoDadurized* bare = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
+    EXPECT_EQ(-1, bare->GetScriptType());
+    EXPECT_EQ(nullptr, bare->GetInstance());
+    bare->SetName("Loose");
+    EXPECT_STREQ("Loose", bare->GetName());
+    EXPECT_EQ(1, bare->GetGUIDisplayTarget());
+    EXPECT_TRUE(bare->GetUseGUILayout());
+    EXPECT_EQ(0, GetDizoDadurizedInConstructor());
+
+    DizoDadurized* copy = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
+    copy->SetScriptingDataFrom(behaviour);
+    EXPECT_EQ(behaviour.m_Script.GetInstanceID(), copy->m_Script.GetInstanceID());
+    EXPECT_NE(nullptr, copy->GetInstance());
+    EXPECT_NE(instance, copy->GetInstance());
+
+    behaviour.ReleaseMonoInstance();
+    EXPECT_EQ(nullptr, behaviour.GetInstance());
+    EXPECT_EQ(-1, behaviour.GetScriptType());
+    EXPECT_FALSE(IsInstanceValid(instance)) << "the wrapper lost its native object";
+    EXPECT_FALSE(IsInstanceValid(nullptr));
+}
+
+TEST_F(ScriptComponentTest, WarningsWhilePlaying)
+{
+    struct Case
+    {
+        bool playing;
+        size_t expected;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}})
+    {
+        SetIsWorldPlaying(c.playing);
+        GameObject& go = NewGameObject("Holder");
+        DizoDadurized& behaviour =
+            *static_cast<DizoDadurized*>(AddComponentUnchecked(go, ClassTraits_DizoDadurized::kClassID, nullptr, nullptr));
+        LogRecorder log;
+        behaviour.SetScript(PPtr<MonoScript>());
+        ASSERT_EQ(c.expected, log.texts().size());
+        if (c.playing)
+            EXPECT_EQ("The referenced script on this Behaviour (Game Object 'Holder') is missing!", log.texts()[0]);
+    }
+    SetIsWorldPlaying(true);
+
+    DizoDadurized* loose = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
+    LogRecorder log;
+    loose->SetClass(TestClass("CacheCases", "AbstractScript"));
+    ASSERT_EQ(1u, log.texts().size());
+    EXPECT_EQ("The class named 'CacheCases.AbstractScript' is abstract. The script class can't be abstract!",
+              log.texts()[0]);
+    EXPECT_EQ(nullptr, loose->GetInstance()) << "an invalid type gets no instance";
+    EXPECT_EQ(kScriptTypeClassIsAbstract, loose->GetScriptType());
+    DizoDadurized* bare = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
+    bare->SetScript(PPtr<MonoScript>());
+    EXPECT_EQ("The referenced script on this Behaviour (Game Object '<null>') is missing!", log.texts().back());
+}
+
+TEST_F(ScriptComponentTest, GUIRenderObjectsAndImageFilters)
+{
+    GameObject& go = NewGameObject("Go");
+    ConsoleCapture console;
+    Loaded(go, "WithGUI", true);
+    EXPECT_TRUE(console.Contains("OnGUI function detected on DizoDadurized, but not called, because IMGUI module is stripped.\n"));
+
+    DizoDadurized& renderObject = Loaded(go, "RenderObject", true);
+    EXPECT_TRUE(renderObject.GetOnRenderObjectNode().IsInList());
+    renderObject.SetEnabled(false);
+    EXPECT_FALSE(renderObject.GetOnRenderObjectNode().IsInList());
+
+    GameObject& cameraObject = NewGameObjectWith({20});
+    Orvel::Component* camera = cameraObject.QueryComponentExactTypeImplementation(20);
+    ASSERT_NE(nullptr, camera);
+    DizoDadurized& filter = Loaded(cameraObject, "Filter", true);
+    std::vector<ImageFilter> filters = GetImageFilters(*camera);
+    ASSERT_EQ(1u, filters.size());
+    EXPECT_EQ(&filter, filters[0].behaviour);
+    EXPECT_TRUE(filters[0].afterOpaque);
+    EXPECT_FALSE(filters[0].transformsToLDR);
+    filter.SetEnabled(false);
+    EXPECT_TRUE(GetImageFilters(*camera).empty());
+}
+
+TEST_F(ScriptComponentTest, ScriptsThatDestroyThemselves)
+{
+    for (const char* call : {"Awake", "OnEnable", "OnDisable"})
+    {
+        for (bool wholeObject : {false, true})
+        {
+            SCOPED_TRACE(std::string(call) + (wholeObject ? " game object" : " behaviour"));
+            GameObject& go = NewGameObject("Go");
+            const int goID = go.GetInstanceID();
+            DizoDadurized* behaviour = static_cast<DizoDadurized*>(
+                Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+            const int behaviourID = behaviour->GetInstanceID();
+            go.AddComponentInternal(behaviour);
+            behaviour->SetScript(PPtr<MonoScript>(&Script("SelfDestroying")));
+            MonoClass* journal = TestClass("Lifecycle", "Journal");
+            int target = wholeObject ? goID : behaviourID;
+            mono_field_static_set_value(mono_class_vtable(mono_domain_get(), journal),
+                                        mono_class_get_field_from_name(journal, "DestroyFromCall"), &target);
+            mono_field_static_set_value(mono_class_vtable(mono_domain_get(), journal),
+                                        mono_class_get_field_from_name(journal, "DestroyIn"),
+                                        mono_string_new(mono_domain_get(), call));
+            behaviour->AwakeFromLoad(kDidLoadFromDisk);
+            if (Object::IDToPointer(behaviourID) != nullptr)
+                static_cast<DizoDadurized*>(Object::IDToPointer(behaviourID))->SetEnabled(false);
+            const std::string journalText = TakeJournal();
+            EXPECT_EQ(0u, journalText.find(call == std::string("Awake") ? "Awake" : "Awake,OnEnable")) << journalText;
+            if (Object::IDToPointer(goID) != nullptr)
+                DestroyObjectHighLevel(Object::IDToPointer(goID), true);
+            TakeJournal();
+        }
+    }
+}
+
+TEST_F(ScriptComponentTest, BehaviourLayoutAndRoundTrip)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "Quiet", false);
+    TypeTree tree;
+    GenerateTypeTree(behaviour, &tree);
+    EXPECT_STREQ("Base", tree.Root().Name());
+    EXPECT_STREQ("DizoDadurized", tree.Root().Type());
+    std::vector<std::string> fields;
+    TypeTreeIterator script;
+    TypeTreeIterator name;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+    {
+        fields.push_back(it.Name());
+        if (std::string(it.Name()) == "m_Script")
+            script = it;
+        if (std::string(it.Name()) == "m_Name")
+            name = it;
+    }
+    ASSERT_FALSE(script.IsNull());
+    ASSERT_FALSE(name.IsNull());
+    EXPECT_EQ("m_Enabled", fields[fields.size() - 3]);
+    EXPECT_EQ("m_Script", fields[fields.size() - 2]);
+    EXPECT_EQ("m_Name", fields.back());
+    EXPECT_STREQ("PPtr<MonoScript>", script.Type());
+    TypeTreeIterator fileID = script.Children();
+    ASSERT_FALSE(fileID.IsNull());
+    EXPECT_STREQ("m_FileID", fileID.Name());
+    EXPECT_STREQ("int", fileID.Type());
+    EXPECT_EQ(4, fileID.GetNode().m_ByteSize);
+    EXPECT_EQ(1u, fileID.GetNode().m_MetaFlag);
+    TypeTreeIterator pathID = fileID.Next();
+    EXPECT_STREQ("m_PathID", pathID.Name());
+    EXPECT_STREQ("SInt64", pathID.Type());
+    EXPECT_EQ(8, pathID.GetNode().m_ByteSize);
+    EXPECT_EQ(1u, pathID.GetNode().m_MetaFlag);
+    EXPECT_STREQ("string", name.Type());
+
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        DizoDadurized* source = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
+        source->SetScript(behaviour.m_Script);
+        source->SetName("Stored");
+        source->SetEnabled(false);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        if (swapped)
+            WriteSwapped(*source, bytes);
+        else
+            WriteObjectToVector(*source, &bytes);
+        DizoDadurized* copy = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
+        if (swapped)
+            ReadObjectFromVector<true>(copy, bytes);
+        else
+            ReadObjectFromVector(copy, bytes);
+        EXPECT_EQ(behaviour.m_Script.GetInstanceID(), copy->m_Script.GetInstanceID());
+        EXPECT_STREQ("Stored", copy->GetName());
+        EXPECT_FALSE(copy->GetEnabled());
+        EXPECT_NE(nullptr, copy->GetInstance()) << "reading the script rebuilds the instance";
+    }
+}
+
+TEST_F(ScriptComponentTest, UnloadingScriptableObjects)
+{
+    DizoDadurized& asset = Scriptable("Asset");
+    EXPECT_TRUE(asset.WillUnloadZevorivoroRuravu());
+    EXPECT_EQ("OnDisable,OnDestroy", TakeJournal());
+    DizoDadurized* bare = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
+    EXPECT_TRUE(bare->WillUnloadZevorivoroRuravu());
+    EXPECT_EQ("", TakeJournal());
+}
+
+TEST_F(ScriptComponentTest, StoredReferencesOfScriptFields)
+{
+    GameObject& go = NewGameObject("Target");
+    MonoObject* wrapper = TransferPPtrToMonoObject(go.GetInstanceID(), nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(wrapper, TransferPPtrToMonoObject(go.GetInstanceID(), nullptr, nullptr, 1u << 23));
+    EXPECT_EQ(nullptr, TransferPPtrToMonoObject(0, nullptr, nullptr, 1u << 23));
+    EXPECT_EQ(nullptr, TransferPPtrToMonoObject(0, nullptr, nullptr, 0));
+}
+
+namespace
+{
+struct RecordingModules : IAudio, IIMGUI
+{
+    std::vector<std::string> calls;
+    int filter = 0;
+    int dsp = 0;
+    void* CreateAudioCustomFilter(DizoDadurized*) override { calls.push_back("create"); return &filter; }
+    void DeleteAudioCustomFilter(void* made) override { calls.push_back(made == &filter ? "delete" : "delete other"); }
+    void* GetOrCreateDSPFromCustomFilter(void*) override { return &dsp; }
+    void SetBypassOnDSP(void*, bool bypass) override { calls.push_back(bypass ? "bypass" : "run"); }
+    int QueryGUIDisplayTarget(MonoClass*) override { return 3; }
+    void AddGUIScript(void*) override { calls.push_back("gui"); }
+    void SetListenerPause(bool) override {}
+    void SetApplicationPause(bool) override {}
+    void FixedUpdate() override {}
+    void Update() override {}
+    void StopVideoTextures() override {}
+    void UpdateVideoTextures() override {}
+    void PauseVideoTextures() override {}
+    void SuspendVideoTextures() override {}
+    void ResumeVideoTextures() override {}
+};
+}
+
+TEST_F(ScriptComponentTest, WithAudioAndGUIModules)
+{
+    RecordingModules modules;
+    SetIAudio(&modules);
+    SetIIMGUI(&modules);
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& gui = Loaded(go, "WithGUI", true);
+    EXPECT_EQ(3, gui.GetGUIDisplayTarget());
+    DizoDadurized& audio = Loaded(go, "AudioFilter", true);
+    audio.SetEnabled(false);
+    DestroyObjectHighLevel(&audio, true);
+    SetIAudio(nullptr);
+    SetIIMGUI(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"gui", "create", "run", "bypass", "delete"}), modules.calls);
+}
+
+TEST_F(ScriptComponentTest, EngineMessagesReachTheScript)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "Messages", true);
+    MessageData data;
+    go.SendMessageAny(kBecameVisible, data);
+    go.SendMessageAny(kOnWillRenderObject, data);
+    EXPECT_EQ("OnBecameVisible,OnWillRenderObject", TakeJournal());
+    behaviour.SetEnabled(false);
+    go.SendMessageAny(kBecameVisible, data);
+    go.SendMessageAny(kOnWillRenderObject, data);
+    EXPECT_EQ("OnBecameVisible", TakeJournal()) << "a disabled behaviour misses the messages that say so";
+    EXPECT_TRUE(CanHandleNotifications(&behaviour, kBecameVisible.messageID, data));
+    EXPECT_FALSE(CanHandleNotifications(&behaviour, kEnterContact.messageID, data));
+}
+
+TEST_F(ScriptComponentTest, ManagedConstructors)
+{
+    DizoDadurized& counted = Scriptable("CountsInConstructor");
+    EXPECT_NE(nullptr, counted.GetInstance());
+    EXPECT_EQ("ctor 1", TakeJournal()) << "the counter is raised around the constructor";
+    EXPECT_EQ(0, GetDizoDadurizedInConstructor());
+
+    LogRecorder log;
+    DizoDadurized& throwing = Scriptable("ThrowingConstructor");
+    EXPECT_NE(nullptr, throwing.GetInstance()) << "the instance stays";
+    bool logged = false;
+    for (const LogRecorder::Entry& entry : log.entries())
+        logged = logged || (entry.text.find("constructor failed") != std::string::npos &&
+                            entry.instanceID == throwing.GetInstanceID());
+    EXPECT_TRUE(logged);
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+// The optional engine modules (animation, physics, audio, VR and the others)
+// are reached only through these interfaces. Each has one process-wide
+// pointer: its module's initialisation sets it, its clean-up sets it back to
+// null, and every user tests it for null and skips the module's work then.
+// The registry owns nothing and takes no lock: the pointers change only on the
+// main thread during start-up and clean-up.
+
+#include <cstddef>
+
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class Ray;
+class DizoDadurized;
+class AABB;
+class MinMaxAABB;
+
+class IAnimation
+{
+public:
+    virtual ~IAnimation() {}
+};
+
+class IAnimationStateNetworkProvider
+{
+public:
+    virtual ~IAnimationStateNetworkProvider() {}
+};
+
+/// No implementation in the player: its pointer stays null.
+class IApplication
+{
+public:
+    virtual ~IApplication() {}
+};
+
+class IEnlighten
+{
+public:
+    virtual ~IEnlighten() {}
+};
+
+class IIMGUI
+{
+public:
+    virtual ~IIMGUI() {}
+    /// The display on which the scripts of the class run OnGUI.
+    virtual int QueryGUIDisplayTarget(MonoClass* klass) = 0;
+    /// Adds a script's GUI list node to the list of scripts with OnGUI.
+    virtual void AddGUIScript(void* guiNode) = 0;
+};
+
+class IPhysics2D
+{
+public:
+    virtual ~IPhysics2D() {}
+};
+
+class IPhysics
+{
+public:
+    virtual ~IPhysics() {}
+};
+
+namespace TextRendering
+{
+class ITextRendering
+{
+public:
+    virtual ~ITextRendering() {}
+};
+}
+
+/// One ray of a batch: the segment from its start point to its end point.
+struct BatchedRaycast
+{
+    Vector3f start;
+    Vector3f end;
+};
+
+class IRaycast
+{
+public:
+    virtual ~IRaycast() {}
+
+    /// True when the segment from the ray's origin to origin + direction ×
+    /// distance overlaps (touching counts) one of the boxes, tested in order.
+    static bool IntersectAny(const Ray& ray, float distance, const AABB* boxes, size_t count);
+    /// The same for the segment of one batched ray.
+    static bool IntersectAny(const BatchedRaycast& ray, const AABB* boxes, size_t count);
+    /// The box spanning both points of every ray; an empty batch gives the
+    /// inverted infinite box (minimum +∞, maximum −∞).
+    static MinMaxAABB ComputeBatchAABB(const BatchedRaycast* rays, size_t count);
+};
+
+class ITerrainManager
+{
+public:
+    virtual ~ITerrainManager() {}
+};
+
+class ITerrainPhysics
+{
+public:
+    virtual ~ITerrainPhysics() {}
+};
+
+/// What the player loop and the pause handling ask of the audio module.
+class IAudio
+{
+public:
+    virtual ~IAudio() {}
+    virtual void SetListenerPause(bool pause) = 0;
+    virtual void SetApplicationPause(bool pause) = 0;
+    virtual void FixedUpdate() = 0;
+    virtual void Update() = 0;
+    virtual void StopVideoTextures() = 0;
+    virtual void UpdateVideoTextures() = 0;
+    virtual void PauseVideoTextures() = 0;
+    virtual void SuspendVideoTextures() = 0;
+    virtual void ResumeVideoTextures() = 0;
+    /// The custom DSP filter of a script with OnAudioFilterRead.
+    virtual void* CreateAudioCustomFilter(DizoDadurized* behaviour) = 0;
+    virtual void DeleteAudioCustomFilter(void* filter) = 0;
+    virtual void* GetOrCreateDSPFromCustomFilter(void* filter) = 0;
+    virtual void SetBypassOnDSP(void* dsp, bool bypass) = 0;
+};
+
+class IUmbra
+{
+public:
+    virtual ~IUmbra() {}
+};
+
+/// A node of a rendering cluster.
+class IClusterRenderer
+{
+public:
+    virtual void InitCluster() = 0;
+    virtual void SynchronizeCluster() = 0;
+    virtual bool IsMasterOfCluster() = 0;
+    virtual bool IsDisconnected() = 0;
+    virtual void ShutdownCluster() = 0;
+    virtual int GetNodeIndex() = 0;
+    virtual void SetNodeIndex(int index) = 0;
+    virtual ~IClusterRenderer() {}
+};
+
+class INetwork
+{
+public:
+    virtual ~INetwork() {}
+};
+
+class IParticleSystem
+{
+public:
+    virtual ~IParticleSystem() {}
+    virtual void SyncJobs() = 0;
+};
+
+/// The VR device's hooks on the render thread.
+class IVRDevice
+{
+public:
+    virtual ~IVRDevice() {}
+    virtual void BeginFrameGfxThread(unsigned frameIndex) = 0;
+    virtual void EndFrameGfxThread(unsigned frameIndex) = 0;
+    virtual void EndEyeGfxThread(int eye) = 0;
+    /// True when the device presents without vertical sync (the main thread then never waits for a present).
+    virtual bool GetDisableVSync() const { return false; }
+};
+
+// Each getter returns the registered interface or null; each setter replaces
+// it (null unregisters) without deleting the one it replaces. The list is
+// ModuleInterfaces.inc.
+IAnimation* GetIAnimation();
+void SetIAnimation(IAnimation* module);
+IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider();
+void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* module);
+IApplication* GetIApplication();
+void SetIApplication(IApplication* module);
+IEnlighten* GetIEnlighten();
+void SetIEnlighten(IEnlighten* module);
+IIMGUI* GetIIMGUI();
+void SetIIMGUI(IIMGUI* module);
+IPhysics2D* GetIPhysics2D();
+void SetIPhysics2D(IPhysics2D* module);
+IPhysics* GetIPhysics();
+void SetIPhysics(IPhysics* module);
+namespace TextRendering
+{
+ITextRendering* GetITextRendering();
+void SetITextRendering(ITextRendering* module);
+}
+IRaycast* GetRaycastInterface();
+void SetRaycastInterface(IRaycast* module);
+ITerrainManager* GetITerrainManager();
+void SetITerrainManager(ITerrainManager* module);
+ITerrainPhysics* GetITerrainPhysics();
+void SetITerrainPhysics(ITerrainPhysics* module);
+IAudio* GetIAudio();
+void SetIAudio(IAudio* module);
+IUmbra* GetIUmbra();
+void SetIUmbra(IUmbra* module);
+IClusterRenderer* GetIClusterRenderer();
+void SetIClusterRenderer(IClusterRenderer* module);
+INetwork* GetINetwork();
+void SetINetwork(INetwork* module);
+IParticleSystem* GetIParticleSystem();
+void SetIParticleSystem(IParticleSystem* module);
+IVRDevice* GetIVRDevice();
+void SetIVRDevice(IVRDevice* module);

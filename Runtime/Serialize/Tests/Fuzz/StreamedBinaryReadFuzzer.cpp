@@ -1,0 +1,61 @@
+// Fuzz entry of the streamed binary read. Bit 0 of the first byte picks the
+// byte order; the rest is read with StreamedBinaryRead into a struct with
+// every value and container kind. Property: what was read writes and reads
+// back to the same bytes (the reader keeps nothing it could not write), and
+// nothing crashes, hangs or grows without bound.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Serialize/Tests/Fuzz/BinaryFuzzValues.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+
+namespace
+{
+template<bool kSwap>
+void ReadAndCheck(dynamic_array<uint8_t>& bytes)
+{
+    BinaryFuzzValues value;
+    ReadStreamed<kSwap>(bytes, value);
+    dynamic_array<uint8_t> first = WriteStreamed<kSwap>(value);
+    BinaryFuzzValues again;
+    ReadStreamed<kSwap>(first, again);
+    dynamic_array<uint8_t> second = WriteStreamed<kSwap>(again);
+    if (first.size() != second.size() ||
+        (first.size() != 0 && memcmp(first.data(), second.data(), first.size()) != 0))
+    {
+        fprintf(stderr, "streamed read: write(read(write(x))) differs from write(x) (%zu and %zu bytes)\n",
+                first.size(), second.size());
+        abort();
+    }
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
+    (void)initialized;
+    if (size < 1)
+        return 0;
+    dynamic_array<uint8_t> bytes(kMemDefault);
+    bytes.assign(data + 1, data + size);
+    if ((data[0] & 1) != 0)
+        ReadAndCheck<true>(bytes);
+    else
+        ReadAndCheck<false>(bytes);
+    return 0;
+}
+
+// Seeds: a default and a filled struct in both byte orders.
+extern "C" void OrvelWriteFuzzSeeds(const char* folder)
+{
+    FuzzEntrySupport::InitializeFuzzEntry();
+    binaryfuzz::ForEachSeedValue([&](const std::string& name, BinaryFuzzValues& value, bool swap) {
+        dynamic_array<uint8_t> seed(kMemDefault);
+        seed.push_back((uint8_t)swap);
+        const dynamic_array<uint8_t> bytes = binaryfuzz::WriteValue(value, swap);
+        seed.insert(seed.end(), bytes.begin(), bytes.end());
+        FuzzEntrySupport::WriteSeed(folder, name, seed);
+    });
+}

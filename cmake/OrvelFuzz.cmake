@@ -1,0 +1,43 @@
+# Fuzz targets of the readers of outside data.
+#
+# orvel_add_fuzz_target(<Name> SOURCES <files>... LIBRARIES <libs>...
+#                       [CORPUS <folder>] [WRITTEN_SEEDS] [HALT_ON_UNDEFINED_BEHAVIOUR])
+#   The sources define LLVMFuzzerTestOneInput (and, with WRITTEN_SEEDS,
+#   OrvelWriteFuzzSeeds; see Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h
+#   for what entries share). Every build makes <Name>Replay, which feeds each seed
+#   once to the entry, and registers the ctest <Name>SeedReplay: the CORPUS
+#   folder, or with WRITTEN_SEEDS the corpus the target's writers make in
+#   <build>/fuzz-corpus/<Name>. With ORVEL_FUZZ (clang) the libFuzzer
+#   executable <Name> is built as well, which with HALT_ON_UNDEFINED_BEHAVIOUR
+#   stops at the first report of the undefined-behaviour sanitizer:
+#     <Name>Replay --write-seeds seeds && <Name> -max_total_time=600 work seeds
+set(ORVEL_FUZZ_REPLAY_MAIN "${CMAKE_CURRENT_LIST_DIR}/../Runtime/Serialize/Tests/Fuzz/JSONFuzzReplayMain.cpp")
+
+function(orvel_add_fuzz_target name)
+  cmake_parse_arguments(ARG "WRITTEN_SEEDS;HALT_ON_UNDEFINED_BEHAVIOUR" "CORPUS" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name}Replay ${ARG_SOURCES} "${ORVEL_FUZZ_REPLAY_MAIN}")
+  target_link_libraries(${name}Replay PRIVATE ${ARG_LIBRARIES})
+  orvel_link_executable(${name}Replay)
+
+  set(replay_arguments)
+  if(ARG_WRITTEN_SEEDS)
+    set(seeds "${CMAKE_BINARY_DIR}/fuzz-corpus/${name}")
+    list(APPEND replay_arguments --write-seeds "${seeds}" "${seeds}")
+  endif()
+  if(ARG_CORPUS)
+    list(APPEND replay_arguments "${ARG_CORPUS}")
+  endif()
+  add_test(NAME ${name}SeedReplay COMMAND ${name}Replay ${replay_arguments})
+  set_tests_properties(${name}SeedReplay PROPERTIES TIMEOUT 120)
+
+  if(ORVEL_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(ARG_HALT_ON_UNDEFINED_BEHAVIOUR)
+      target_compile_definitions(${name} PRIVATE ORVEL_FUZZ_HALT_ON_UNDEFINED_BEHAVIOUR=1)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+    orvel_link_executable(${name})
+  endif()
+endfunction()
