@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -12,6 +13,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ReservedClientDevices.h"
+#include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 
 namespace
 {
@@ -110,4 +112,20 @@ TEST(GfxDeviceClientLevel, WithoutARealDeviceTheLevelIsZero)
 {
     GfxDeviceClient client(false, kGfxCreateNoWorker);
     EXPECT_EQ(0, client.GetDeviceLevel());
+}
+
+TEST(ThreadedVertexDeclarationCache, NewDeclarationsWaitForTheirRealOneAndNullFreesNothing)
+{
+    ThreadedVertexDeclarationCache cache;
+    VertexChannelsInfo layout;
+    std::memset(&layout, 0, sizeof(layout));
+    ClientVertexDeclaration* declaration = cache.CreateVertexDeclaration(layout);
+    ASSERT_NE(nullptr, declaration);
+    EXPECT_EQ(nullptr, declaration->realDeclaration);
+    EXPECT_FALSE(declaration->initialized);
+    EXPECT_EQ(0u, cache.GetCount()); // made, not kept
+    cache.DestroyVertexDeclaration(declaration);
+    cache.DestroyVertexDeclaration(nullptr);
+    EXPECT_EQ(cache.GetVertexDecl(layout), cache.GetVertexDecl(layout));
+    EXPECT_EQ(1u, cache.GetCount());
 }

@@ -77,15 +77,26 @@ ClientVertexDeclaration* ThreadedVertexDeclarationCache::GetVertexDecl(const Ver
     auto found = m_Declarations.find(channels);
     if (found != m_Declarations.end())
         return found->second;
-    ClientVertexDeclaration* declaration = ORVEL_NEW(ClientVertexDeclaration, kMemGfxThread)();
+    ClientVertexDeclaration* declaration = CreateVertexDeclaration(channels);
     m_Declarations.emplace(channels, declaration);
     return declaration;
+}
+
+ClientVertexDeclaration* ThreadedVertexDeclarationCache::CreateVertexDeclaration(const VertexChannelsInfo&)
+{
+    return ORVEL_NEW_ALIGNED(ClientVertexDeclaration, kMemGfxThread, 16)();
+}
+
+void ThreadedVertexDeclarationCache::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    if (declaration != nullptr)
+        ORVEL_DELETE(static_cast<ClientVertexDeclaration*>(declaration), kMemGfxThread);
 }
 
 void ThreadedVertexDeclarationCache::Clear()
 {
     for (auto& entry : m_Declarations)
-        ORVEL_DELETE(entry.second, kMemGfxThread);
+        DestroyVertexDeclaration(entry.second);
     m_Declarations.clear();
 }
 
