@@ -304,3 +304,40 @@ TEST(GfxDeviceWorker, BulkDataAboveHalfTheRingIsStreamed)
     EXPECT_EQ(0, std::memcmp(rig.device.uploads[0].words.data(), bytes.data(), bytes.size()));
     EXPECT_EQ(1, rig.device.CountCalls("SetWireframe"));
 }
+
+TEST(GfxDeviceWorker, CommandsWithoutRecordedCallsStillKeepTheStreamInStep)
+{
+    const std::vector<std::pair<const char*, std::function<void(WorkerRig&)> > > cases = {
+        { "end of a dynamic batch", [](WorkerRig& r) { r.Command(kGfxCmd_EndDynamicBatching); r.U32(1); } },
+        { "pose buffer proxy without a real buffer",
+          [](WorkerRig& r) {
+              r.Command(kGfxCmd_AddSetPassStat);
+              r.Command(kGfxCmd_DeleteGPUSkinPoseBuffer);
+              r.Pointer(new ThreadedGPUSkinPoseBuffer()); // a proxy whose real buffer never came
+          } },
+        { "skinning record",
+          [](WorkerRig& r) {
+              GfxCmdSkinOnGPU skin;
+              std::memset(&skin, 0, sizeof(skin));
+              skin.vertexCount = 3;
+              r.Command(kGfxCmd_SkinOnGPU);
+              r.Record(skin);
+          } },
+        { "stats records", [](WorkerRig& r) { GfxCmdThreeInts s = { 1, 2, 3 }; r.Command(kGfxCmd_AddBatchingStats); r.Record(s); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        GfxTestLogCapture log;
+        WorkerRig rig;
+        rig.Command(kGfxCmd_SetWireframe);
+        rig.U32(0);
+        c.second(rig);
+        rig.Command(kGfxCmd_SetWireframe);
+        rig.U32(1);
+        rig.Finish();
+        EXPECT_FALSE(rig.worker.HasFailed());
+        EXPECT_TRUE(log.messages.empty());
+        EXPECT_EQ(2, rig.device.CountCalls("SetWireframe"));
+    }
+}

@@ -441,6 +441,63 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_Quit = true;
             Signal();
             return true;
+        case kGfxCmd_ScheduleGeometryJobsInternal:
+        case kGfxCmd_ScheduleDynamicVBOGeometryJobsInternal:
+        {
+            GfxCmdScheduleGeometryJobs header = rd.Read<GfxCmdScheduleGeometryJobs>();
+            std::vector<GeometryJobInstruction> instructions(header.count);
+            for (GeometryJobInstruction& instruction : instructions)
+                instruction = rd.Read<GeometryJobInstruction>();
+            if (code == kGfxCmd_ScheduleGeometryJobsInternal)
+            {
+                m_Device->ScheduleGeometryJobsInternal(header.function, instructions.data(), header.count);
+                break;
+            }
+            const GfxPrimitiveType primitive = (GfxPrimitiveType)rd.Read<int32_t>();
+            DynamicVBOChunkHandle handle = rd.Read<DynamicVBOChunkHandle>();
+            m_Device->ScheduleDynamicVBOGeometryJobsInternal(header.function, instructions.data(), header.count,
+                                                             primitive, &handle);
+            break;
+        }
+        case kGfxCmd_BeginDynamicBatching:
+        {
+            GfxCmdBeginDynamicBatching b = rd.Read<GfxCmdBeginDynamicBatching>();
+            VertexDeclaration* declaration =
+                b.declaration != nullptr ? static_cast<ClientVertexDeclaration*>(b.declaration)->realDeclaration : nullptr;
+            m_Device->BeginDynamicBatching(b.channels, b.channelMask, b.stride, declaration, (size_t)b.vertexCount,
+                                           (size_t)b.indexCount, (GfxPrimitiveType)b.topology);
+            break;
+        }
+        case kGfxCmd_DynamicBatchMesh:
+        {
+            GfxCmdDynamicBatchMesh m = rd.Read<GfxCmdDynamicBatchMesh>();
+            m_Device->DynamicBatchMesh(m.matrix, m.vertices, m.firstVertex, m.vertexCount, m.indices, m.indexCount,
+                                       m.transformFlags);
+            break;
+        }
+        case kGfxCmd_EndDynamicBatching: m_Device->EndDynamicBatching((TransformType)rd.Read<int32_t>()); break;
+        case kGfxCmd_ReleaseSharedMeshData: m_Device->ReleaseSharedMeshData(rd.Pointer<const ThreadSharedObject>()); break;
+        case kGfxCmd_ReleaseSharedTextureData:
+            m_Device->ReleaseSharedTextureData(rd.Pointer<const ThreadSharedObject>());
+            break;
+        case kGfxCmd_ReleaseAsyncCommandHeader:
+            m_Device->ReleaseAsyncCommandHeader(rd.Pointer<const ThreadSharedObject>());
+            break;
+        case kGfxCmd_SkinOnGPU:
+        {
+            GfxCmdSkinOnGPU k = rd.Read<GfxCmdSkinOnGPU>();
+            SkinMeshInfo skin;
+            std::memset(&skin, 0, sizeof(skin));
+            skin.source = k.source;
+            if (skin.source.buffer != nullptr)
+                skin.source.buffer = static_cast<ThreadedBuffer*>(skin.source.buffer)->realBuffer;
+            skin.vertexCount = k.vertexCount;
+            skin.bonesPerVertex = k.bonesPerVertex;
+            skin.flags = k.flags;
+            m_Device->SkinOnGPU(skin, k.destination != nullptr ? k.destination->realBuffer : nullptr,
+                                k.pose != nullptr ? k.pose->realBuffer : nullptr, k.lastThisFrame);
+            break;
+        }
         case kGfxCmd_HandleInvalidState:
         {
             bool* result = rd.Pointer<bool>();
