@@ -18,6 +18,12 @@ void SetGLScreenSize(int width, int height)
     s_ScreenHeight = height;
 }
 
+void GetGLScreenSize(int* width, int* height)
+{
+    *width = s_ScreenWidth;
+    *height = s_ScreenHeight;
+}
+
 bool MakeMasterGLContext(GfxDeviceLevelGL level)
 {
     CGLContextObj context = CGLCreateContextForLevel(level, nullptr, s_ScreenWidth, s_ScreenHeight);

@@ -17,6 +17,7 @@ extern uint32_t gDefaultFBOGL;
 
 /// The size of the "window" pbuffers (the screen size; 640 x 480 without a screen).
 void SetGLScreenSize(int width, int height);
+void GetGLScreenSize(int* width, int* height);
 
 /// Makes the master context for a level and registers it with
 /// AssignMasterGraphicsContextGL; registers nothing and returns false on failure.

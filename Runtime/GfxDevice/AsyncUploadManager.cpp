@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -42,6 +43,14 @@ AsyncFence AsyncUploadManager::UploadStreamingTexture(FileTextureUploadInstructi
 bool AsyncUploadManager::HasCompleted(const AsyncFence& fence) const
 {
     return fence.instruction == nullptr || fence.instruction->generation.load() != fence.generation;
+}
+
+AsyncFence AsyncUploadManager::GetAsyncFence(Object& object)
+{
+    if (!object.IsDerivedFrom(ClassTraits_Texture2D::kClassID))
+        return AsyncFence();
+    const AsyncFence& fence = static_cast<Texture2D&>(object).GetAsyncFence();
+    return HasCompleted(fence) ? AsyncFence() : fence;
 }
 
 void AsyncUploadManager::RunUploads(GfxDevice& device)
@@ -140,8 +149,20 @@ void AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction&
     in.readBuffer.clear();
 }
 
+namespace
+{
+std::atomic<AsyncUploadManager*> gInstalledUploadManager{nullptr};
+}
+
 AsyncUploadManager& GetAsyncUploadManager()
 {
+    if (AsyncUploadManager* installed = gInstalledUploadManager.load(std::memory_order_acquire))
+        return *installed;
     static AsyncUploadManager* manager = ORVEL_NEW(AsyncUploadManager, kMemTexture)();
     return *manager;
+}
+
+void SetAsyncUploadManager(AsyncUploadManager* manager)
+{
+    gInstalledUploadManager.store(manager, std::memory_order_release);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Textures/SharedTextureData.h"
 
 class GfxDevice;
+class Object;
 class Texture2D;
 struct FileTextureUploadInstruction;
 
@@ -70,12 +71,17 @@ enum
 class AsyncUploadManager
 {
 public:
-    ~AsyncUploadManager();
+    virtual ~AsyncUploadManager();
     /// A free instruction, or a new one.
     FileTextureUploadInstruction* CreateInstruction();
     /// Queues the instruction and gives back its fence.
     AsyncFence UploadStreamingTexture(FileTextureUploadInstruction* instruction);
-    bool HasCompleted(const AsyncFence& fence) const;
+    virtual bool HasCompleted(const AsyncFence& fence) const;
+    /// The fence of a 2D texture whose upload is in flight, else an empty fence.
+    virtual AsyncFence GetAsyncFence(Object& object);
+    /// The loads' per-step slice of upload work; uploads run when the device
+    /// synchronises on a texture's fence, so there is nothing to do here.
+    virtual void TimeSlicedUpdate() {}
     /// Runs the upload step of every queued instruction on device.
     void RunUploads(GfxDevice& device);
 
@@ -88,3 +94,5 @@ private:
 };
 
 AsyncUploadManager& GetAsyncUploadManager();
+/// Installs a manager in place of the process-wide one (null restores it); the caller keeps ownership.
+void SetAsyncUploadManager(AsyncUploadManager* manager);

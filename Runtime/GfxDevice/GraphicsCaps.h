@@ -69,6 +69,8 @@ struct GraphicsCapsGLES
     bool hasAdvancedBlend, hasAdvancedBlendCoherent, hasMipMaxLevel, hasDXT, isMobileGPU;
     bool unbindBuffersAfterUse;  ///< buffers are unbound after each buffer operation; false here
     bool renderbufferNoBind;     ///< renderbuffers get storage without a bind; false here
+    bool buggyZeroColorMask;     ///< the driver mishandles a zero colour mask; false here
+    bool srgbWriteOffForLinearTargets; ///< sRGB writes are turned off while only linear targets are bound; false here
     bool randomWriteFormats[22]; ///< random-write support by RenderTextureFormat
 
     GraphicsCapsGLES();

@@ -1,19 +1,10 @@
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 
+#include "Platform/CGL/ShellGL.h"
+
 namespace
 {
-BuildSettings* s_BuildSettings = nullptr;
 ServiceStandInCalls s_Calls;
-}
-
-BuildSettings* GetBuildSettingsPtr()
-{
-    return s_BuildSettings;
-}
-
-void SetBuildSettingsPtr(BuildSettings* settings)
-{
-    s_BuildSettings = settings;
 }
 
 void PluginsRenderMarker(int eventID)
@@ -49,4 +40,24 @@ void RenderTextureMap::Cleanup()
 ServiceStandInCalls& GetServiceStandInCalls()
 {
     return s_Calls;
+}
+
+int ScreenManager::GetWidth() const
+{
+    int width = 0, height = 0;
+    GetGLScreenSize(&width, &height);
+    return width;
+}
+
+int ScreenManager::GetHeight() const
+{
+    int width = 0, height = 0;
+    GetGLScreenSize(&width, &height);
+    return height;
+}
+
+ScreenManager* GetScreenManagerPtr()
+{
+    static ScreenManager s_ScreenManager;
+    return &s_ScreenManager;
 }

@@ -11,16 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
-class BuildSettings
-{
-public:
-    /// The build's graphics APIs in the order they are tried (possibly empty).
-    dynamic_array<GfxDeviceRenderer> m_GraphicsAPIs;
-};
-
-/// The build settings, or null when none are loaded.
-BuildSettings* GetBuildSettingsPtr();
-void SetBuildSettingsPtr(BuildSettings* settings);
+#include "Runtime/Player/BuildSettings.h"
 
 
 /// Forwards a render event to every loaded native plug-in's render callback.
@@ -58,3 +49,15 @@ struct ServiceStandInCalls
     int renderTextureMapCleanup = 0;
 };
 ServiceStandInCalls& GetServiceStandInCalls();
+
+/// The screen's size as the graphics device sees it: the size of the window
+/// pbuffers until the player's screen manager takes this place.
+class ScreenManager
+{
+public:
+    int GetWidth() const;
+    int GetHeight() const;
+};
+
+/// The screen manager, or null when there is none.
+ScreenManager* GetScreenManagerPtr();

@@ -87,6 +87,17 @@ std::string PlayerLoadGlobalManagers(const char* managersPath, const char* asset
     return std::string();
 }
 
+Object* CreateGameManager(int classID)
+{
+    Object* manager = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (manager == nullptr)
+        return nullptr;
+    manager->Reset();
+    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    manager->SetName(Object::ClassIDToString(classID));
+    return manager;
+}
+
 void CreateMissingGlobalGameManagers()
 {
     ManagerContext& context = GetManagerContext();
@@ -95,12 +106,9 @@ void CreateMissingGlobalGameManagers()
         const int classID = context.m_ManagerClassIDs[index];
         if (context.m_Managers[index] != nullptr || classID == -1)
             continue;
-        Object* manager = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        Object* manager = CreateGameManager(classID);
         if (manager == nullptr)
             continue;
-        manager->Reset();
-        manager->AwakeFromLoad(kDefaultAwakeFromLoad);
-        manager->SetName(Object::ClassIDToString(classID));
         context.m_Managers[index] = manager;
     }
 }

@@ -20,6 +20,8 @@ std::string PlayerLoadSettingsAndInput(const std::string& path);
 /// preload data and the rest of assetsPath, and closes the range of manager
 /// instance IDs.
 std::string PlayerLoadGlobalManagers(const char* managersPath, const char* assetsPath, unsigned int slotMask);
+/// A new manager of the class: produced, reset, awoken and named after its class; null when the class cannot be made.
+Object* CreateGameManager(int classID);
 /// Produces, resets, awakes and names a manager for every empty global slot.
 void CreateMissingGlobalGameManagers();
 /// Logs, as one error, every global slot with no manager or several managers of its class.

@@ -25,10 +25,13 @@
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Objects/OrvelScene.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/PreloadManager.h"
 
 // The engine's own operations behind the player's service table.
 namespace PlayerServiceImpl
@@ -376,5 +379,39 @@ void Real_AudioUpdateVideoTextures()
 {
     if (IAudio* audio = GetIAudio())
         audio->UpdateVideoTextures();
+}
+
+// Scenes and asynchronous loading.
+
+void Real_PrepareNewBootstrapScene()
+{
+    GetSceneManager().PrepareNewBootstrapScene();
+}
+
+std::string Real_GetBuildSceneName(int index)
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr || index < 0 || index >= settings->GetSceneCount())
+        return std::string();
+    return settings->GetScenePath(index);
+}
+
+AsyncOperation* Real_LoadSceneAsync(const std::string& path, const std::string& file, const std::string& sharedAssets,
+                                    int buildIndex, int mode, bool flag)
+{
+    OrvelScene* scene = nullptr;
+    return GetSceneManager().LoadSceneAsync(path, file, sharedAssets, OrvelGUID(), buildIndex,
+                                            (RuntimeSceneManager::LoadingMode)mode, flag, scene);
+}
+
+void Real_LoadScene(const std::string& path, const std::string& file, const std::string& sharedAssets, int buildIndex,
+                    int mode, bool)
+{
+    GetSceneManager().LoadScene(path, file, sharedAssets, OrvelGUID(), buildIndex, (RuntimeSceneManager::LoadingMode)mode);
+}
+
+void Real_UpdatePreloading()
+{
+    GetPreloadManager().UpdatePreloading();
 }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -12,8 +13,9 @@ struct LoadProgress
     /// Called for each object right after it is read, with the user pointer.
     typedef void Callback(Object& object, void* userData);
 
-    /// The operation's progress output; null for none.
-    float* progress = nullptr;
+    /// The operation's progress output, read by the main thread while the
+    /// loading thread advances it; null for none.
+    std::atomic<float>* progress = nullptr;
     /// The progress reached when all items are done.
     float maximum = 0.0f;
     /// The number of objects the load is expected to read.

@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/ObjectImplement.h"
 
-PreloadData::PreloadData(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_Assets(label)
+PreloadData::PreloadData(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_Assets(label), m_Dependencies(label)
 {
 }
 
@@ -18,4 +18,15 @@ void PreloadData::GetInstanceIDArray(dynamic_array<int>& out) const
         out.push_back(m_Assets[i].GetInstanceID());
 }
 
+template<class TransferFunction>
+void PreloadData::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Assets, "m_Assets");
+    // Bundle names hold no reference.
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+        transfer.Transfer(m_Dependencies, "m_Dependencies");
+}
+
 IMPLEMENT_OBJECT_CLASS(PreloadData, PreloadData)
+IMPLEMENT_OBJECT_SERIALIZE(PreloadData)

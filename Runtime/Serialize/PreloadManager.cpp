@@ -1,15 +1,292 @@
 #include "Runtime/Serialize/PreloadManager.h"
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Player/SceneLoading.h"
+#include "Runtime/Player/SubstanceSystem.h"
+
+#include <chrono>
+
+namespace
+{
+const int kPreloadTempAllocatorSize = 262144;
+const unsigned int kPreloadThreadStackSize = 131072;
+const int kPreloadThreadProcessor = 1;
+const int kWaitForeverMS = 2147483647;
+
+PreloadManager* gPreloadManager = nullptr;
+}
+
+PreloadManager::PreloadManager()
+    : m_PreloadQueue(kMemDynamicArray), m_IntegrationQueue(kMemDynamicArray), m_ScriptingDomain(nullptr)
+{
+    m_QueueSemaphore.Create();
+    m_IntegrationSemaphore.Create();
+    SetName("OrvelPreload");
+    SetPriority(kBelowNormalPriority);
+}
+
+PreloadManager::~PreloadManager()
+{
+    Stop();
+    m_QueueSemaphore.Destroy();
+    m_IntegrationSemaphore.Destroy();
+}
+
+void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    operation->Retain();
+    m_PreloadQueue.push_back(operation);
+    m_QueueSemaphore.Signal();
+}
+
+PreloadManagerOperation* PreloadManager::PrepareProcessingPreloadOperation()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    if (m_PreloadQueue.empty())
+        return nullptr;
+    size_t best = 0;
+    int bestPriority = m_PreloadQueue[0]->GetPriority();
+    for (size_t i = 1; i < m_PreloadQueue.size(); ++i)
+    {
+        int priority = m_PreloadQueue[i]->GetPriority();
+        if (priority > bestPriority)
+        {
+            best = i;
+            bestPriority = priority;
+        }
+    }
+    PreloadManagerOperation* operation = m_PreloadQueue[best];
+    m_PreloadQueue.erase(m_PreloadQueue.begin() + best);
+    m_IntegrationQueue.push_back(operation);
+    return operation;
+}
+
+void* PreloadManager::RunThread(void* userData)
+{
+    static_cast<PreloadManager*>(userData)->Run();
+    return nullptr;
+}
+
+void PreloadManager::Run()
+{
+    GetMemoryManager().SetTempAllocatorSize(kPreloadTempAllocatorSize);
+    MonoThread* scriptingThread = nullptr;
+    if (m_ScriptingDomain != nullptr)
+        scriptingThread = scripting_thread_attach(static_cast<MonoDomain*>(m_ScriptingDomain));
+    m_ScriptingDomain = nullptr;
+
+    for (;;)
+    {
+        m_QueueSemaphore.WaitForSignal();
+        GlobalCallbacks::Get().loadingThreadWakeup.Invoke();
+        if (IsQuitSignaled())
+            break;
+
+        PreloadManagerOperation* operation = PrepareProcessingPreloadOperation();
+        if (operation != nullptr)
+        {
+            operation->Perform();
+            bool parallel = operation->GetAllowParallelExecution();
+            operation->SetStatus(PreloadManagerOperation::kPerformed);
+            if (!parallel)
+                m_IntegrationSemaphore.WaitForSignal();
+        }
+        GetMemoryManager().ThreadTempAllocFrameMaintenance();
+    }
+
+    if (scriptingThread != nullptr)
+        scripting_thread_detach(scriptingThread);
+}
+
+bool PreloadManager::UpdatePreloadingSingleStep(int flags, int timeoutMS)
+{
+    if ((flags & kPreloadingStopping) == 0 && !IsRunning())
+    {
+        bool queued;
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            queued = !m_PreloadQueue.empty();
+        }
+        if (queued)
+        {
+            m_ScriptingDomain = scripting_domain_get();
+            Thread::Run(&PreloadManager::RunThread, this, kPreloadThreadStackSize, kPreloadThreadProcessor);
+        }
+    }
+
+    GetAsyncUploadManager().TimeSlicedUpdate();
+
+    if (SubstanceSystem* substance = GetSubstanceSystemPtr())
+    {
+        if (substance->IsProcessing())
+            substance->Update((flags & kPreloadingStopping) != 0);
+    }
+
+    PreloadManagerOperation* operation;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        if (m_IntegrationQueue.empty())
+            return false;
+        operation = m_IntegrationQueue.front();
+    }
+    if (operation == nullptr)
+        return false;
+
+    PreloadManagerOperation::Status status = operation->GetStatus();
+    if (!operation->IntegrateTimeSliced(timeoutMS))
+        return false;
+
+    bool mustWait = (flags & (kPreloadingStopping | kPreloadingWaitForAll)) == 0 && !operation->GetAllowSceneActivation();
+    if (status != PreloadManagerOperation::kPerformed || mustWait)
+        return false;
+
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        m_IntegrationQueue.erase(m_IntegrationQueue.begin());
+    }
+
+    operation->IntegrateMainThread();
+    if (!operation->GetAllowParallelExecution())
+        m_IntegrationSemaphore.Signal();
+
+    operation->SetStatus(PreloadManagerOperation::kIntegrated);
+    operation->InvokeCoroutine();
+    operation->Release();
+    return true;
+}
+
+void PreloadManager::UpdatePreloading()
+{
+    bool mustComplete = false;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        for (size_t i = 0; i < m_PreloadQueue.size(); ++i)
+            mustComplete |= m_PreloadQueue[i]->MustCompleteNextFrame();
+        for (size_t i = 0; i < m_IntegrationQueue.size(); ++i)
+            mustComplete |= m_IntegrationQueue[i]->MustCompleteNextFrame();
+    }
+    if (mustComplete)
+    {
+        WaitForAllAsyncOperationsToComplete();
+        return;
+    }
+
+    const int budget = GetTimeSliceTimeout();
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int remaining = budget;
+    for (;;)
+    {
+        if (!UpdatePreloadingSingleStep(kPreloadingDefault, remaining))
+            break;
+        long long elapsedNS =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+        int elapsedMS = (int)(elapsedNS / 1000000);
+        remaining = budget - elapsedMS;
+        if (elapsedMS >= budget)
+            break;
+    }
+}
+
 void PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
+    ThreadPriority oldPriority = GetThreadPriority();
+    SetThreadPriority(kHighPriority);
+    for (;;)
+    {
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            if (m_PreloadQueue.empty() && m_IntegrationQueue.empty())
+                break;
+        }
+        UpdatePreloadingSingleStep(kPreloadingWaitForAll, kWaitForeverMS);
+        SceneLoadingLoop();
+    }
+    SetThreadPriority(oldPriority);
+}
+
+bool PreloadManager::IsLoadingOrQueued()
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    return !m_PreloadQueue.empty() || !m_IntegrationQueue.empty();
+}
+
+int PreloadManager::GetTimeSliceTimeoutForPriority(int priority)
+{
+    switch (priority)
+    {
+        case 0: return 2;
+        case 1: return 4;
+        case 2: return 10;
+        case 3: return 4;
+        case 4: return 50;
+        default: return 4;
+    }
+}
+
+int PreloadManager::GetTimeSliceTimeout() const
+{
+    return GetTimeSliceTimeoutForPriority(GetThreadPriority());
+}
+
+void PreloadManager::Stop()
+{
+    SignalQuit();
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    m_QueueSemaphore.Signal();
+
+    for (;;)
+    {
+        bool integrationEmpty;
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            integrationEmpty = m_IntegrationQueue.empty() || m_IntegrationQueue.front() == nullptr;
+        }
+        if (!IsRunning() && integrationEmpty)
+            break;
+        UpdatePreloadingSingleStep(kPreloadingStopping, kWaitForeverMS);
+        Thread::Sleep(0.01);
+    }
+
+    WaitForExit(false);
+    m_QueueSemaphore.Reset();
+
+    Mutex::AutoLock lock(m_QueueMutex);
+    for (size_t i = 0; i < m_PreloadQueue.size(); ++i)
+    {
+        m_PreloadQueue[i]->CleanupCoroutine();
+        m_PreloadQueue[i]->Release();
+    }
+    m_PreloadQueue.clear_dealloc();
+    m_ScriptingDomain = nullptr;
 }
 
 PreloadManager& GetPreloadManager()
 {
-    static PreloadManager manager;
-    return manager;
+    if (gPreloadManager == nullptr)
+        gPreloadManager = ORVEL_NEW(PreloadManager, kMemManager)();
+    return *gPreloadManager;
+}
+
+PreloadManager* GetPreloadManagerPtr()
+{
+    return gPreloadManager;
+}
+
+void ReleasePreloadManager()
+{
+    if (gPreloadManager == nullptr)
+        return;
+    ORVEL_DELETE(gPreloadManager, kMemManager);
+    gPreloadManager = nullptr;
 }
 
 void StopPreloadManager()
 {
+    if (gPreloadManager != nullptr)
+        gPreloadManager->Stop();
 }

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGL.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
+#include "Runtime/GfxDevice/gles/DeviceStateGLES.h"
 
 class GLESFakeTest : public ::testing::Test
 {
@@ -58,4 +59,20 @@ protected:
 private:
     std::vector<std::string> m_Arguments;
     std::vector<const char*> m_Pointers;
+};
+
+/// The fake at core 4.5 with a device state over it, common state set up.
+class GLESStateFakeTest : public GLESFakeTest
+{
+protected:
+    void SetUp() override
+    {
+        InitAt(kGfxLevelCore45);
+        gGL = &api;
+        state.api = &api;
+        gles::InitCommonState(state, nullptr);
+        gl.Reset();
+    }
+
+    DeviceStateGLES state;
 };

@@ -236,7 +236,7 @@ TEST_F(GfxDeviceSetupTest, FailingForcedRendererFallsBackToBuildListThenMetalThe
 {
     SetCommandLine({"-force-glcore"});
     FakeAll(&FailFakeDevice);
-    BuildSettings settings;
+    BuildSettings settings(kMemBaseObject, kCreateObjectDefault);
     settings.m_GraphicsAPIs.push_back(kGfxRendererOpenGLES3x);
     settings.m_GraphicsAPIs.push_back(kGfxRendererNull);
     SetBuildSettingsPtr(&settings);

@@ -151,6 +151,27 @@ void* APIENTRY FakeMapBufferRange(GLenum, GLintptr offset, GLsizeiptr length, GL
     return G().mapped.empty() ? nullptr : G().mapped.data() + offset;
 }
 
+void APIENTRY FakeGenBuffers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenBuffers(%u)", *n); }
+void APIENTRY FakeDeleteBuffers(GLsizei, const GLuint* n) { Rec("glDeleteBuffers(%u)", *n); }
+void APIENTRY FakeBufferData(GLenum t, GLsizeiptr size, const void*, GLenum usage) { Rec("glBufferData(%u,%ld,%u)", t, (long)size, usage); }
+void APIENTRY FakeBufferSubData(GLenum t, GLintptr offset, GLsizeiptr size, const void*) { Rec("glBufferSubData(%u,%ld,%ld)", t, (long)offset, (long)size); }
+void APIENTRY FakeBindBufferBase(GLenum t, GLuint index, GLuint b) { Rec("glBindBufferBase(%u,%u,%u)", t, index, b); }
+void APIENTRY FakeGenSamplers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenSamplers(%u)", *n); }
+void APIENTRY FakeUniform4fv(GLint l, GLsizei, const GLfloat* v) { Rec("glUniform4fv(%d,%g,%g,%g,%g)", l, v[0], v[1], v[2], v[3]); }
+void APIENTRY FakeViewport(GLint x, GLint y, GLsizei w, GLsizei h) { Rec("glViewport(%d,%d,%d,%d)", x, y, w, h); }
+void APIENTRY FakeScissor(GLint x, GLint y, GLsizei w, GLsizei h) { Rec("glScissor(%d,%d,%d,%d)", x, y, w, h); }
+GLuint APIENTRY FakeCreateProgram() { Rec("glCreateProgram"); return G().nextName++; }
+void APIENTRY FakeShaderSource(GLuint, GLsizei, const GLchar* const* text, const GLint*) { G().shaderSources.emplace_back(text[0]); Rec("glShaderSource"); }
+void APIENTRY FakeFramebufferTexture2D(GLenum, GLenum point, GLenum target, GLuint t, GLint level) { Rec("glFramebufferTexture2D(%u,%u,%u,%d)", point, target, t, level); }
+void APIENTRY FakeDeleteFramebuffers(GLsizei, const GLuint* n) { Rec("glDeleteFramebuffers(%u)", *n); }
+void APIENTRY FakeGenVertexArrays(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenVertexArrays(%u)", *n); }
+void APIENTRY FakeDepthFunc(GLenum f) { Rec("glDepthFunc(%u)", f); }
+void APIENTRY FakeDepthMask(GLboolean m) { Rec("glDepthMask(%d)", m); }
+void APIENTRY FakeFrontFace(GLenum m) { Rec("glFrontFace(%u)", m); }
+void APIENTRY FakeColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) { Rec("glColorMask(%d,%d,%d,%d)", r, g, b, a); }
+void APIENTRY FakePolygonOffset(GLfloat slope, GLfloat bias) { Rec("glPolygonOffset(%g,%g)", slope, bias); }
+void APIENTRY FakeBlendFuncSeparate(GLenum a, GLenum b, GLenum c, GLenum d) { Rec("glBlendFuncSeparate(%u,%u,%u,%u)", a, b, c, d); }
+
 struct Typed
 {
     const char* name;
@@ -174,6 +195,15 @@ const Typed kTyped[] = {
     {"glDebugMessageControl", (void*)&FakeDebugMessageControl}, {"glDebugMessageCallback", (void*)&FakeDebugMessageCallback},
     {"glGetError", (void*)&FakeGetError}, {"glVertexAttribPointer", (void*)&FakeVertexAttribPointer},
     {"glVertexAttribIPointer", (void*)&FakeVertexAttribIPointer}, {"glMapBufferRange", (void*)&FakeMapBufferRange},
+    {"glGenBuffers", (void*)&FakeGenBuffers}, {"glDeleteBuffers", (void*)&FakeDeleteBuffers}, {"glBufferData", (void*)&FakeBufferData},
+    {"glBufferSubData", (void*)&FakeBufferSubData}, {"glBindBufferBase", (void*)&FakeBindBufferBase},
+    {"glDepthFunc", (void*)&FakeDepthFunc}, {"glDepthMask", (void*)&FakeDepthMask}, {"glFrontFace", (void*)&FakeFrontFace},
+    {"glColorMask", (void*)&FakeColorMask}, {"glPolygonOffset", (void*)&FakePolygonOffset},
+    {"glBlendFuncSeparate", (void*)&FakeBlendFuncSeparate}, {"glGenSamplers", (void*)&FakeGenSamplers},
+    {"glUniform4fv", (void*)&FakeUniform4fv}, {"glViewport", (void*)&FakeViewport}, {"glScissor", (void*)&FakeScissor},
+    {"glFramebufferTexture2D", (void*)&FakeFramebufferTexture2D}, {"glDeleteFramebuffers", (void*)&FakeDeleteFramebuffers},
+    {"glGenVertexArrays", (void*)&FakeGenVertexArrays},
+    {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };
 
 bool HasVendorSuffix(const std::string& name)

@@ -36,6 +36,7 @@ public:
     std::vector<unsigned> errors;
     std::vector<std::pair<unsigned, unsigned>> debugControls; // (type, severity) disabled
     unsigned nextName = 100;
+    std::vector<std::string> shaderSources; ///< texts given to glShaderSource
     std::vector<unsigned char> mapped; ///< what glMapBufferRange hands out
 
     /// Calls whose text starts with the prefix.

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
+#include "Runtime/GfxDevice/gles/DataBufferGLES.h"
 
 GraphicsContextGL* gMasterGraphicsContext = nullptr;
 GraphicsContextHandle gMainGraphicsContext = nullptr;
@@ -205,6 +206,7 @@ void PresentContextGL(GraphicsContextHandle handle)
     // Frame pacing needs GL_APPLE_fence, which Mesa does not offer: no fence, no wait.
     PreBlit();
     CGLFlushDrawable(handle->context);
+    GfxDeviceAdvanceFrameGLES();
 }
 
 void CleanupPresentSync(GraphicsContextGL* record)

@@ -169,7 +169,11 @@ TEST_F(TransformTest, RootsJoinTheActiveSceneAndLeaveTheirScene)
     Transform& fresh = NewTransform("Fresh");
     EXPECT_EQ(&sceneB, fresh.GetScene());
     EXPECT_EQ(2, sceneB.GetRootCount());
+    // The end of the integration makes the scene loaded and, with none active, active.
     GetSceneManager().EndIntegrateMainThread();
+    EXPECT_EQ(&sceneB, GetSceneManager().GetActiveScene());
+    EXPECT_EQ(OrvelScene::kLoaded, sceneB.GetLoadingState());
+    GetSceneManager().UnloadAllScenesWithoutDestroyingGameObjects();
     EXPECT_EQ(nullptr, GetSceneManager().GetActiveScene());
 
     // Clean-up of a root unlinks it.

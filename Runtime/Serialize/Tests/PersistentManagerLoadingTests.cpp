@@ -119,7 +119,7 @@ TEST_F(PersistentManagerLoadingTest, LoadObjectsThreadedSkipsLiveAndWaitingObjec
     manager->LoadObjectsThreaded(waiting, 1, first);
     Journal().clear();
 
-    float output = -1;
+    std::atomic<float> output(-1.0f);
     LoadProgress progress;
     progress.progress = &output;
     progress.maximum = 0.5f;
@@ -130,7 +130,7 @@ TEST_F(PersistentManagerLoadingTest, LoadObjectsThreadedSkipsLiveAndWaitingObjec
         (void*)&called));
     manager->LoadObjectsThreaded(ids, 6, progress);
     EXPECT_EQ(6.0f, progress.itemsDone);
-    EXPECT_FLOAT_EQ(0.5f, output);
+    EXPECT_FLOAT_EQ(0.5f, output.load());
     EXPECT_EQ(std::vector<int>({ids[3], ids[4]}), called);
     EXPECT_EQ(std::vector<std::string>({"threaded 3", "threaded 4"}), Journal());
     EXPECT_EQ(ID(path, 1), ids[0]) << "the caller's list is not changed";
@@ -140,7 +140,7 @@ TEST_F(PersistentManagerLoadingTest, LoadObjectsThreadedSkipsLiveAndWaitingObjec
     empty.progress = &output;
     int one[] = {ids[0]};
     manager->LoadObjectsThreaded(one, 1, empty);
-    EXPECT_EQ(1.0f, output) << "no total: the output becomes 1";
+    EXPECT_EQ(1.0f, output.load()) << "no total: the output becomes 1";
     EXPECT_EQ(0.0f, empty.itemsDone);
 }
 

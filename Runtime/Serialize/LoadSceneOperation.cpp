@@ -1,0 +1,215 @@
+#include "Runtime/Serialize/LoadSceneOperation.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ClassTraits.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectLookup.h"
+#include "Runtime/Objects/OrvelScene.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/SceneLoading.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/LoadProgress.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/PreloadData.h"
+
+namespace
+{
+const int kHideFlagKeptAcrossLoad = 4;
+const int kLogModeError = 1;
+}
+
+LoadSceneOperation::LoadSceneOperation(OrvelScene* scene, const std::string& sceneFilePath, int mode,
+                                       bool mustCompleteNextFrame)
+    : m_Scene(scene), m_SceneFilePath(sceneFilePath), m_AwakeQueue(kMemSerialization), m_LoadingMode(mode),
+      m_AllowSceneActivation(true), m_ActivationStepTaken(false), m_MustCompleteNextFrame(mustCompleteNextFrame)
+{
+}
+
+LoadSceneOperation::~LoadSceneOperation()
+{
+}
+
+void LoadSceneOperation::Perform()
+{
+    PersistentManager& pm = GetPersistentManager();
+    dynamic_array<int> preloadIDs(kMemSerialization);
+
+    const std::string& sharedAssets = m_Scene->GetSharedAssetsPath();
+    if (!sharedAssets.empty())
+    {
+        const int preloadID = pm.GetInstanceIDFromPathAndFileID(sharedAssets, 1);
+        LockObjectCreation();
+        Object* object = Object::IDToPointer(preloadID);
+        UnlockObjectCreation();
+        if (object == nullptr)
+            object = pm.ReadObjectThreaded(preloadID);
+        if (object != nullptr && object->IsDerivedFrom(ClassTraits_PreloadData::kClassID))
+        {
+            PreloadData& preload = static_cast<PreloadData&>(*object);
+            preload.GetInstanceIDArray(preloadIDs);
+            GetAssetBundleManager().CollectPreloadData(preloadIDs, preload.m_Dependencies.data(), preload.m_Dependencies.size(), false);
+        }
+    }
+
+    const std::string error = pm.GetLoadErrorMessageFromPath(m_SceneFilePath);
+    if (!error.empty())
+        DebugStringToFile(error.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+
+    dynamic_array<int64_t> fileIDs(kMemSerialization);
+    dynamic_array<int64_t> sceneFileIDs(kMemSerialization);
+    dynamic_array<int> awakePositions(kMemSerialization);
+    {
+        dynamic_array<int> classIDs(kMemSerialization);
+        pm.Lock();
+        pm.GetAllFileIDsAndClassIDsFromPath(m_SceneFilePath, fileIDs, classIDs);
+        for (size_t i = 0; i < fileIDs.size(); ++i)
+        {
+            if (Object::IsDerivedFromClassID(classIDs[i], ClassTraits_GlobalGameManager::kClassID))
+                continue;
+            if (!IsTimeslicableAsset(classIDs[i]))
+                awakePositions.push_back((int)sceneFileIDs.size());
+            sceneFileIDs.push_back(fileIDs[i]);
+        }
+        pm.Unlock();
+    }
+
+    LoadProgress progress;
+    InitializeProgress(progress, (int)(preloadIDs.size() + sceneFileIDs.size()));
+
+    pm.LoadObjectsThreaded(preloadIDs.data(), (int)preloadIDs.size(), progress);
+    preloadIDs.clear_dealloc();
+
+    if (!sharedAssets.empty())
+        pm.LoadFileCompletelyThreaded(sharedAssets, nullptr, nullptr, -1, false, progress);
+    pm.Lock();
+    ExtractWaitingObjectsToTimeSliceQueue();
+    pm.Unlock();
+
+    pm.Lock();
+    dynamic_array<int> instanceIDs(kMemSerialization);
+    instanceIDs.resize_initialized(sceneFileIDs.size(), 0);
+    pm.LoadFileCompletelyThreaded(m_SceneFilePath, sceneFileIDs.data(), instanceIDs.data(), (int)sceneFileIDs.size(),
+                                  true, progress);
+    dynamic_array<int> awakeIDs(kMemSerialization);
+    for (size_t i = 0; i < awakePositions.size(); ++i)
+        awakeIDs.push_back(instanceIDs[awakePositions[i]]);
+    pm.ExtractAwakeFromLoadQueue(awakeIDs.data(), (int)awakeIDs.size(), m_AwakeQueue);
+    ExtractWaitingObjectsToTimeSliceQueue();
+    UnloadStreams(false);
+    pm.Unlock();
+
+    SetProgress(0.9f);
+}
+
+bool LoadSceneOperation::IntegrateTimeSliced(int timeoutMS)
+{
+    if (!LoadOperation::IntegrateTimeSliced(timeoutMS))
+        return false;
+    if (m_ActivationStepTaken || GetStatus() != kPerformed)
+        return true;
+    m_ActivationStepTaken = true;
+    return false;
+}
+
+void LoadSceneOperation::IntegrateMainThread()
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.BeginIntegrateMainThread(*m_Scene);
+    LoadOperation::IntegrateMainThread();
+    switch (m_LoadingMode)
+    {
+        case RuntimeSceneManager::kLoadSceneAdditive:
+            m_AwakeQueue.RegisterObjectInstanceIDs();
+            CompleteAwakeSequence();
+            PostprocessScene();
+            break;
+        case RuntimeSceneManager::kLoadSceneFirstScene:
+            PlayerLoadSceneFromThread();
+            if (Object* physics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager))
+                physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+            break;
+        default:
+            PlayerLoadSceneFromThread();
+            break;
+    }
+    VerifyNothingIsPersistentInLoadedScene(m_SceneFilePath);
+    scenes.EndIntegrateMainThread();
+    CleanupMemory();
+    SetProgress(1.0f);
+}
+
+void LoadSceneOperation::PlayerLoadSceneFromThread()
+{
+    std::set<int> kept;
+    GetSceneManager().CollectDontDestroyOnLoadObjects(kept);
+    std::vector<int> protectedIDs;
+    for (int instanceID : kept)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr)
+            object = ReadObjectFromPersistentManager(instanceID);
+        if (object == nullptr || (object->GetHideFlags() & kHideFlagKeptAcrossLoad) != 0)
+            continue;
+        object->SetHideFlags(object->GetHideFlags() | kHideFlagKeptAcrossLoad);
+        protectedIDs.push_back(instanceID);
+    }
+
+    if (IAudio* audio = GetIAudio())
+        audio->PauseVideoTextures();
+
+    UnloadGameScene();
+
+    for (int instanceID : protectedIDs)
+    {
+        if (Object* object = Object::IDToPointer(instanceID))
+            object->SetHideFlags(object->GetHideFlags() & ~kHideFlagKeptAcrossLoad);
+    }
+
+    ResetInput();
+
+    m_AwakeQueue.RegisterObjectInstanceIDs();
+    CompleteAwakeSequence();
+    PostprocessScene();
+    CleanupAfterLoad();
+
+    MessageData data;
+    data.SetData(m_Scene->GetBuildIndex());
+    SendMessageToEveryone(kSceneWasLoaded, data);
+
+    GlobalCallbacks::Get().didLoadScene.Invoke();
+
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->DidFinishLoadingScene();
+}
+
+void LoadSceneOperation::CompleteAwakeSequence()
+{
+    m_Scene->ExtractLevelGameManagers(m_AwakeQueue);
+    if (m_LoadingMode != RuntimeSceneManager::kLoadSceneAdditive)
+        m_Scene->RegisterLevelGameManagersWithManagerContext();
+    GlobalCallbacks::Get().sceneLoadedBeforeAwake.Invoke(m_Scene->GetHandle(), m_AwakeQueue, m_LoadingMode);
+    m_AwakeQueue.PersistentManagerAwakeFromLoad();
+    GlobalCallbacks::Get().sceneLoadedAfterAwake.Invoke(m_Scene->GetHandle(), m_AwakeQueue, m_LoadingMode);
+}
+
+void LoadSceneOperation::UnloadStreams(bool)
+{
+    PersistentManager& pm = GetPersistentManager();
+    const std::string files[] = {m_SceneFilePath, m_Scene->GetSharedAssetsPath()};
+    for (const std::string& file : files)
+    {
+        if (!file.empty() && !pm.HasMemoryOrCachedSerializedFile(file))
+            pm.UnloadStream(file);
+    }
+}
+
+void LoadSceneOperation::CleanupMemory()
+{
+    m_AwakeQueue.Clear();
+    m_TimeSliceQueue.FreeBlocks();
+}

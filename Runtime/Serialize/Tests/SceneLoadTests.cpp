@@ -1,0 +1,352 @@
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/OrvelScene.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/LoadSceneOperation.h"
+#include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+std::vector<std::string> gSceneEvents;
+
+void RecordActiveSceneChange(OrvelScene* previous, OrvelScene* active)
+{
+    gSceneEvents.push_back(std::string("active ") + (previous != nullptr ? previous->GetName() : "null") + " -> " +
+                           (active != nullptr ? active->GetName() : "null"));
+}
+
+void RecordBeforeAwake(int handle, AwakeFromLoadQueue&, int mode)
+{
+    OrvelScene* active = GetSceneManager().GetActiveScene();
+    OrvelScene* scene = GetSceneManager().GetScene(handle);
+    gSceneEvents.push_back("before awake mode " + std::to_string(mode) + ", active is " +
+                           (active == scene ? "the loading scene" : "another"));
+}
+
+/// Scene loads from files written into the scratch folder: "level0" and
+/// "sharedassets0.assets" (its preload data at local ID 1 names object 2),
+/// a build settings object naming the scene, and the engine-wide manager.
+class SceneLoadTest : public SerializedFileTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SerializedFileTest::SetUpTestSuite();
+        ManagerContextInitializeClasses();
+    }
+
+    void SetUp() override
+    {
+        SerializedFileTest::SetUp();
+        gSceneEvents.clear();
+        GlobalCallbacks::Get().didChangeActiveScene.Register(&RecordActiveSceneChange);
+        GlobalCallbacks::Get().sceneLoadedBeforeAwake.Register(&RecordBeforeAwake);
+        settings = static_cast<BuildSettings*>(
+            Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        settings->SetScenes({"Assets/Scenes/Main.scene"});
+        SetBuildSettingsPtr(settings);
+    }
+
+    void TearDown() override
+    {
+        ReleasePreloadManager();
+        GetSceneManager().UnloadAllScenesWithoutDestroyingGameObjects();
+        for (int slot = ManagerContext::kSceneSettings; slot < ManagerContext::kManagerCount; ++slot)
+            SetManagerPtrInContext(slot, nullptr);
+        SetBuildSettingsPtr(nullptr);
+        DestroySingleObject(settings);
+        // Scene objects are not game objects here: nothing unloads them.
+        dynamic_array<Object*> left(kMemTempAlloc);
+        Object::FindObjectsOfType(FileTestObject::kClassID, left, true);
+        for (Object* object : left)
+            DestroySingleObject(object);
+        GlobalCallbacks::Get().didChangeActiveScene.Unregister(&RecordActiveSceneChange);
+        GlobalCallbacks::Get().sceneLoadedBeforeAwake.Unregister(&RecordBeforeAwake);
+        SerializedFileTest::TearDown();
+    }
+
+    /// The scene file: test objects numbered 101.., then optionally a time
+    /// manager (a global game manager) at the end.
+    void WriteScene(const std::string& name, int objects, bool withGlobalManager)
+    {
+        SerializedFileBuilder builder(15, false);
+        const TypeTree tree = TestObjectTree();
+        builder.AddType(FileTestObject::kClassID, &tree);
+        for (int n = 1; n <= objects; ++n)
+            builder.AddObject(n, FileTestObject::kClassID, TestObjectBytes(100 + n, 0.0f, "s", false));
+        if (withGlobalManager)
+        {
+            TimeManager time(kMemBaseObject, kCreateObjectDefault);
+            TypeTree timeTree;
+            GenerateTypeTree(time, &timeTree, kSerializedFileSource);
+            builder.AddType(ClassTraits_TimeManager::kClassID, &timeTree);
+            builder.AddObject(objects + 1, ClassTraits_TimeManager::kClassID,
+                              SerializedFileBuilder::WriteNativeObjectBytes(time, kNoTransferInstructionFlags));
+        }
+        manager->SetPathRemap(name, Write(builder, name));
+    }
+
+    /// The shared-assets file: preload data at local ID 1 naming object 2, a test object numbered 201.
+    void WriteSharedAssets(const std::string& name, bool withPreloadData)
+    {
+        SerializedFileBuilder builder(15, false);
+        const TypeTree tree = TestObjectTree();
+        builder.AddType(FileTestObject::kClassID, &tree);
+        if (withPreloadData)
+        {
+            PreloadData preload(kMemBaseObject, kCreateObjectDefault);
+            TypeTree preloadTree;
+            GenerateTypeTree(preload, &preloadTree, kSerializedFileSource);
+            builder.AddType(ClassTraits_PreloadData::kClassID, &preloadTree);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            SerializedFileBuilder::AppendValue<int32_t>(bytes, 0, false);
+            SerializedFileBuilder::AppendValue<int32_t>(bytes, 1, false);
+            SerializedFileBuilder::AppendReference(bytes, 0, 2, false);
+            SerializedFileBuilder::AppendValue<int32_t>(bytes, 0, false);
+            builder.AddObject(1, ClassTraits_PreloadData::kClassID, bytes);
+        }
+        else
+        {
+            builder.AddObject(1, FileTestObject::kClassID, TestObjectBytes(200, 0.0f, "", false));
+        }
+        builder.AddObject(2, FileTestObject::kClassID, TestObjectBytes(201, 0.0f, "", false));
+        manager->SetPathRemap(name, Write(builder, name));
+        LoadedID(ID(name, 1));
+        LoadedID(ID(name, 2));
+    }
+
+    /// Steps the per-frame update until the operation is done; the progress read after each step.
+    std::vector<float> StepUntilDone(AsyncOperation& operation)
+    {
+        std::vector<float> progress;
+        const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!operation.IsDone() && std::chrono::steady_clock::now() < deadline)
+        {
+            GetPreloadManager().UpdatePreloading();
+            if (progress.empty() || progress.back() != operation.GetProgress())
+                progress.push_back(operation.GetProgress());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(operation.IsDone());
+        return progress;
+    }
+
+    AsyncOperation* LoadBuildScene(RuntimeSceneManager::LoadingMode mode, OrvelScene*& scene)
+    {
+        SceneBuildInfo info;
+        EXPECT_TRUE(GetSceneBuildInfo("main", -1, info));
+        return GetSceneManager().LoadSceneAsync(info.path, info.file, info.sharedAssetsPath, OrvelGUID(), info.buildIndex,
+                                                mode, false, scene);
+    }
+
+    BuildSettings* settings = nullptr;
+};
+}
+
+TEST_F(SceneLoadTest, FirstSingleLoadMakesTheSceneActiveAndLoaded)
+{
+    WriteScene("level0", 3, false);
+    WriteSharedAssets("sharedassets0.assets", true);
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneSingle, scene);
+    ASSERT_NE(nullptr, scene);
+    EXPECT_EQ(OrvelScene::kLoading, scene->GetLoadingState());
+    EXPECT_EQ("Main", scene->GetName());
+    EXPECT_EQ(0, scene->GetBuildIndex());
+
+    std::vector<float> progress = StepUntilDone(*operation);
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_FLOAT_EQ(0.9f, progress[progress.size() - 2]);
+    EXPECT_FLOAT_EQ(1.0f, progress.back());
+    EXPECT_EQ(scene, GetSceneManager().GetActiveScene());
+    EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState());
+    EXPECT_EQ(1, GetSceneManager().GetSceneCount());
+    EXPECT_EQ(std::vector<std::string>({"before awake mode 0, active is the loading scene", "active null -> Main"}),
+              gSceneEvents);
+    // The preloaded shared asset and every scene object were read and awoken.
+    for (const char* awake : {"awake3 201", "awake3 101", "awake3 102", "awake3 103"})
+        EXPECT_NE(Journal().end(), std::find(Journal().begin(), Journal().end(), std::string(awake))) << awake;
+    for (int slot = ManagerContext::kSceneSettings; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        Object* levelManager = GetManagerPtrFromContext(slot);
+        ASSERT_NE(nullptr, levelManager) << slot;
+        EXPECT_EQ(levelManager->GetInstanceID(), scene->GetLevelGameManagerID(slot - ManagerContext::kSceneSettings));
+    }
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, HeldBackActivationStaysAtNinetyPercentUntilAllowed)
+{
+    WriteScene("level0", 2, false);
+    WriteSharedAssets("sharedassets0.assets", true);
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
+    operation->SetAllowSceneActivation(false);
+    PreloadManagerOperation* preload = static_cast<PreloadManagerOperation*>(operation);
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (preload->GetStatus() != PreloadManagerOperation::kPerformed && std::chrono::steady_clock::now() < deadline)
+        GetPreloadManager().UpdatePreloading();
+    for (int i = 0; i < 10; ++i)
+    {
+        GetPreloadManager().UpdatePreloading();
+        EXPECT_FLOAT_EQ(0.9f, operation->GetProgress());
+        EXPECT_FALSE(operation->IsDone());
+    }
+    EXPECT_EQ(OrvelScene::kLoading, scene->GetLoadingState());
+    operation->SetAllowSceneActivation(true);
+    StepUntilDone(*operation);
+    EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, FinalIntegrationWaitsOneStepAfterTheLoadIsPerformed)
+{
+    WriteScene("level0", 1, false);
+    WriteSharedAssets("sharedassets0.assets", false);
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
+    LoadSceneOperation* load = static_cast<LoadSceneOperation*>(operation);
+    // Start the thread, then let the load finish before the next step.
+    GetPreloadManager().UpdatePreloading();
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (load->GetStatus() != PreloadManagerOperation::kPerformed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(GetPreloadManager().UpdatePreloadingSingleStep(kPreloadingDefault, 1000));
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_TRUE(GetPreloadManager().UpdatePreloadingSingleStep(kPreloadingDefault, 1000));
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, KeptObjectsSurviveASingleLoadWithTheirHideFlags)
+{
+    WriteScene("level0", 1, false);
+    WriteSharedAssets("sharedassets0.assets", true);
+    OrvelScene* bootstrap = GetSceneManager().PrepareNewBootstrapScene();
+    gSceneEvents.clear();
+    Orvel::GameObject& kept = NewGameObject("Kept");
+    Orvel::GameObject& flagged = NewGameObject("Flagged");
+    flagged.SetHideFlags(4);
+    Orvel::GameObject& dropped = NewGameObject("Dropped");
+    const int droppedID = dropped.GetInstanceID();
+    EXPECT_EQ(bootstrap, kept.GetComponentTransform().GetScene());
+    EXPECT_TRUE(GetSceneManager().DontDestroyOnLoad(kept));
+    EXPECT_TRUE(GetSceneManager().DontDestroyOnLoad(flagged.GetComponentTransform()));
+
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneSingle, scene);
+    StepUntilDone(*operation);
+    EXPECT_EQ(0, kept.GetHideFlags());
+    EXPECT_EQ(4, flagged.GetHideFlags());
+    EXPECT_EQ(nullptr, Object::IDToPointer(droppedID));
+    EXPECT_EQ(1, GetSceneManager().GetSceneCount()) << "the bootstrap scene is gone";
+    EXPECT_EQ(scene, GetSceneManager().GetActiveScene());
+    EXPECT_EQ(std::vector<std::string>({"before awake mode 0, active is the loading scene", "active null -> Main"}),
+              gSceneEvents);
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, AdditiveLoadKeepsTheActiveSceneAndItsManagers)
+{
+    WriteScene("level0", 1, false);
+    WriteSharedAssets("sharedassets0.assets", true);
+    OrvelScene* active = GetSceneManager().PrepareNewBootstrapScene();
+    Object* activeSettings = GetManagerPtrFromContext(ManagerContext::kSceneSettings);
+    ASSERT_NE(nullptr, activeSettings);
+    gSceneEvents.clear();
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
+    StepUntilDone(*operation);
+    EXPECT_EQ(active, GetSceneManager().GetActiveScene());
+    EXPECT_EQ(activeSettings, GetManagerPtrFromContext(ManagerContext::kSceneSettings));
+    EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState());
+    EXPECT_NE(0, scene->GetLevelGameManagerID(0));
+    EXPECT_EQ(2, GetSceneManager().GetSceneCount());
+    EXPECT_EQ(std::vector<std::string>({"before awake mode 1, active is another"}), gSceneEvents);
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, AdditiveLoadWithNoActiveSceneBecomesActive)
+{
+    WriteScene("level0", 1, false);
+    WriteSharedAssets("sharedassets0.assets", true);
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
+    StepUntilDone(*operation);
+    EXPECT_EQ(scene, GetSceneManager().GetActiveScene());
+    EXPECT_EQ(std::vector<std::string>({"before awake mode 1, active is the loading scene", "active null -> Main"}),
+              gSceneEvents);
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, GlobalManagersInASceneFileAreNotLoaded)
+{
+    WriteScene("level0", 2, true);
+    WriteSharedAssets("sharedassets0.assets", false);
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
+    StepUntilDone(*operation);
+    dynamic_array<Object*> timeManagers(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassTraits_TimeManager::kClassID, timeManagers, true);
+    for (Object* time : timeManagers)
+        EXPECT_FALSE(time->IsPersistent()) << "only the test's own time manager may exist";
+    EXPECT_EQ(2u, Calls("threaded 10").size()) << "both scene objects were read";
+    // Without preload data the shared-assets file still loads whole, but preloads nothing.
+    EXPECT_NE(nullptr, Object::IDToPointer(ID("sharedassets0.assets", 2)));
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, ASceneFileThatCannotBeReadLogsAndStillCompletes)
+{
+    WriteSharedAssets("sharedassets0.assets", true);
+    SerializedFileBuilder builder(15, false);
+    builder.PatchHeader(SerializedFileBuilder::kHeaderVersion, 99);
+    manager->SetPathRemap("level0", Write(builder, "level0"));
+    LogRecorder log;
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
+    StepUntilDone(*operation);
+    EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState());
+    bool logged = false;
+    for (const LogRecorder::Entry& entry : log.entries())
+        logged |= entry.mode == 1 && entry.text.find("Failed to load '") != std::string::npos;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(1u, Calls("threaded 201").size()) << "the shared assets still load";
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, SceneWasLoadedCarriesTheBuildIndex)
+{
+    WriteScene("level0", 1, false);
+    WriteSharedAssets("sharedassets0.assets", true);
+    static std::vector<int> received;
+    received.clear();
+    RebuildMessageTables([]() {
+        Orvel::GameObject::RegisterMessageHandler(
+            ClassTraits_Transform::kClassID, kSceneWasLoaded,
+            [](void*, int, MessageData& data) { received.push_back(data.GetInt()); }, MessageData::kInt);
+    });
+    GetSceneManager().PrepareNewBootstrapScene();
+    Orvel::GameObject& listener = NewGameObject("Listener");
+    ASSERT_TRUE(GetSceneManager().DontDestroyOnLoad(listener));
+
+    for (int buildIndex : {0, -1})
+    {
+        OrvelScene* scene = nullptr;
+        AsyncOperation* operation = GetSceneManager().LoadSceneAsync(
+            buildIndex == 0 ? "Assets/Scenes/Main.scene" : "Elsewhere/Other.scene", "level0", "sharedassets0.assets",
+            OrvelGUID(), buildIndex, RuntimeSceneManager::kLoadSceneSingle, false, scene);
+        StepUntilDone(*operation);
+        operation->Release();
+    }
+    RebuildMessageTables(nullptr);
+    EXPECT_EQ(std::vector<int>({0, -1}), received);
+}
