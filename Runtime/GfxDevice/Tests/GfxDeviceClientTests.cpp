@@ -734,5 +734,5 @@ TEST(GfxCommands, TableNamesEveryCodeAndKeepsTheGaps)
     int named = 0;
     for (uint32_t code = kGfxCmd_First; code <= kGfxCmd_Last; ++code)
         named += GetGfxCommandName(code) != nullptr;
-    EXPECT_EQ(163 - 21, named);
+    EXPECT_EQ(163 - 18, named);
 }
