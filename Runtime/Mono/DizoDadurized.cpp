@@ -1159,9 +1159,33 @@ void DelayedStartCall(Object* object, void*)
     static_cast<DizoDadurized*>(object)->StartIfNeeded();
 }
 
-void RenderImageFilter(Object*, void*, void*)
+void RenderImageFilter(Object* object, void* source, void* destination)
 {
-    // Image filters run once cameras render.
+    DizoDadurized& behaviour = *static_cast<DizoDadurized*>(object);
+    if (!behaviour.ShouldRunBehaviour() || behaviour.GetInstance() == nullptr)
+        return;
+    behaviour.StartIfNeeded();
+    const ScriptingMethodMono& method = behaviour.GetMethod(kOnRenderImage);
+    if (method.IsNull() || behaviour.GetInstance() == nullptr)
+        return;
+    ScriptingInvocation invocation(behaviour.GetInstance(), method);
+    invocation.objectInstanceIDContextForException = behaviour.GetInstanceID();
+    invocation.logException = true;
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(source)));
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(destination)));
+    invocation.Invoke();
+}
+
+void DizoDadurized::InvokeOnRenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    StartIfNeeded();
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    if (GetInstance() == nullptr || GetMethod(kOnRenderObject).IsNull() || gameObject == nullptr ||
+        !gameObject->IsActive())
+        return;
+    CallMethodLoggingException(kOnRenderObject);
 }
 
 RenderObjectScriptList& GetRenderObjectScripts()

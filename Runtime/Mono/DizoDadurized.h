@@ -99,6 +99,8 @@ public:
     int CalculateSupportedMessages() override;
     bool CallMethodInactive(const ScriptingMethodMono& method);
     bool CallMethodInactive(const char* name);
+    /// OnRenderObject for the render manager's list: starts the behaviour first.
+    void InvokeOnRenderObject();
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;
     std::string GetDebugDescription() const;

@@ -716,3 +716,18 @@ TEST_F(ScriptComponentTest, InvokeCancellationAndTargets)
     EXPECT_EQ("a", TakeJournal()) << "a disabled behaviour is invoked; a method with a parameter is not";
     EXPECT_TRUE(log.texts().empty());
 }
+
+TEST_F(ScriptComponentTest, RenderCallbacksStartTheBehaviourFirst)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& rendering = Loaded(go, "Rendering", true, "Dispatch");
+    TakeJournal();
+    RenderImageFilter(&rendering, nullptr, nullptr);
+    rendering.InvokeOnRenderObject();
+    EXPECT_EQ("Start,OnRenderImage,OnRenderObject", TakeJournal());
+
+    go.Deactivate(Orvel::kNormalDeactivate);
+    rendering.InvokeOnRenderObject();
+    RenderImageFilter(&rendering, nullptr, nullptr);
+    EXPECT_EQ("OnRenderImage", TakeJournal()) << "OnRenderObject needs an active game object, the camera's filter not";
+}

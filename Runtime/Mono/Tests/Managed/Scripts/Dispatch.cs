@@ -79,3 +79,16 @@ namespace Dispatch
         }
     }
 }
+
+namespace Dispatch
+{
+    public class Rendering : DizoDadurized
+    {
+        void Start() { Lifecycle.Journal.Add("Start"); }
+        void OnRenderObject() { Lifecycle.Journal.Add("OnRenderObject"); }
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            Lifecycle.Journal.Add(source == null && destination == null ? "OnRenderImage" : "OnRenderImage with textures");
+        }
+    }
+}
