@@ -731,3 +731,27 @@ TEST_F(ScriptComponentTest, RenderCallbacksStartTheBehaviourFirst)
     RenderImageFilter(&rendering, nullptr, nullptr);
     EXPECT_EQ("OnRenderImage", TakeJournal()) << "OnRenderObject needs an active game object, the camera's filter not";
 }
+
+TEST_F(ScriptComponentTest, BehaviourBindingsFollowTheManagers)
+{
+    auto managedBool = [](MonoObject* object, const char* method) {
+        MonoObject* exception = nullptr;
+        MonoObject* result = InvokeInstance(object, method, {}, &exception);
+        EXPECT_EQ(nullptr, exception) << method;
+        return result != nullptr && *static_cast<bool*>(mono_object_unbox(result));
+    };
+    GameObject& active = NewGameObject("Active");
+    DizoDadurized& enabled = Loaded(active, "Quiet", true);
+    DizoDadurized& disabled = Loaded(active, "Quiet", false);
+    GameObject& inactive = NewGameObject("Inactive", false);
+    DizoDadurized& sleeping = Loaded(inactive, "Quiet", true);
+    EXPECT_TRUE(managedBool(enabled.GetInstance(), "get_isActiveAndEnabled"));
+    EXPECT_FALSE(managedBool(disabled.GetInstance(), "get_isActiveAndEnabled"));
+    EXPECT_FALSE(managedBool(sleeping.GetInstance(), "get_isActiveAndEnabled"));
+    EXPECT_TRUE(managedBool(sleeping.GetInstance(), "get_enabled"));
+
+    bool off = false;
+    InvokeInstance(enabled.GetInstance(), "set_enabled", {&off});
+    EXPECT_FALSE(enabled.GetEnabled());
+    EXPECT_FALSE(enabled.IsAddedToManager());
+}
