@@ -125,6 +125,26 @@ void FreeVoice(SystemImpl* s, Voice* voice)
     (void)s;
 }
 
+Voice* StartVoice(SystemImpl* s, bool paused, float frequency)
+{
+    Voice* voice = nullptr;
+    for (Voice& candidate : s->voices)
+        if (!candidate.inUse)
+        {
+            voice = &candidate;
+            break;
+        }
+    if (!voice)
+        return nullptr;
+    voice->inUse = true;
+    voice->paused = paused;
+    voice->frequency = frequency;
+    voice->order = ++s->playOrder;
+    AttachVoice(s->master, voice);
+    RankVoices(s);
+    return voice;
+}
+
 void ReportEnds(SystemImpl* s)
 {
     for (;;)
@@ -301,22 +321,10 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
     Unit* unit = FindUnitLocked(s, dsp);
     if (!unit)
         return FMOD_ERR_INVALID_HANDLE;
-    Voice* voice = nullptr;
-    for (Voice& candidate : s->voices)
-        if (!candidate.inUse)
-        {
-            voice = &candidate;
-            break;
-        }
+    Voice* voice = StartVoice(s, paused, (float)s->sampleRate);
     if (!voice)
         return FMOD_ERR_CHANNEL_ALLOC;  // every channel is taken; none is stolen
-    voice->inUse = true;
     voice->dsp = unit;
-    voice->paused = paused;
-    voice->frequency = (float)s->sampleRate;
-    voice->order = ++s->playOrder;
-    AttachVoice(s->master, voice);
-    RankVoices(s);
     *channel = static_cast<Channel*>(HandleOf(s, voice));
     return FMOD_OK;
 }
@@ -840,7 +848,8 @@ FMOD_RESULT Channel::getCurrentSound(Sound** sound)
     KIT_CHANNEL();
     if (!sound)
         return FMOD_ERR_INVALID_PARAM;
-    *sound = nullptr;  // channels played from a DSP have no sound
+    // Channels played from a DSP have no sound.
+    *sound = voice->sound ? static_cast<Sound*>(SoundHandle(voice->sound)) : nullptr;
     return FMOD_OK;
 }
 
@@ -858,6 +867,8 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
     KIT_CHANNEL();
     if (!position)
         return FMOD_ERR_INVALID_PARAM;
+    if (voice->sound)
+        return SoundPosition(voice, position, postype);
     if (postype == FMOD_TIMEUNIT_PCM)
         *position = (unsigned)voice->position;
     else if (postype == FMOD_TIMEUNIT_MS)
@@ -865,5 +876,13 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
     else
         return FMOD_ERR_INVALID_PARAM;
     return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
+{
+    KIT_CHANNEL();
+    if (!voice->sound)
+        return FMOD_ERR_UNSUPPORTED;  // a DSP channel has no place to move to
+    return SetSoundPosition(voice, position, postype);
 }
 }

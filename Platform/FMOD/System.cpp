@@ -296,6 +296,7 @@ FMOD_RESULT System::close()
     for (kit::Voice& voice : s->voices)
         if (voice.inUse)
             kit::FreeVoice(s, &voice);
+    kit::DestroySounds(s);
     // Groups first (their units go with them), then every remaining unit.
     for (unsigned slot = 0; slot < s->groups.count; ++slot)
     {
