@@ -505,6 +505,22 @@ public:
     FMOD_RESULT getCurrentDSP(DSP** dsp);
     FMOD_RESULT getPosition(unsigned int* position, FMOD_TIMEUNIT postype);
     FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT postype);
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel);
+    FMOD_RESULT set3DMinMaxDistance(float mindistance, float maxdistance);
+    FMOD_RESULT get3DMinMaxDistance(float* mindistance, float* maxdistance);
+    FMOD_RESULT set3DPanLevel(float level);
+    FMOD_RESULT get3DPanLevel(float* level);
+    FMOD_RESULT set3DSpread(float angle);
+    FMOD_RESULT get3DSpread(float* angle);
+    FMOD_RESULT set3DDopplerLevel(float level);
+    FMOD_RESULT get3DDopplerLevel(float* level);
+    FMOD_RESULT set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume);
+    FMOD_RESULT get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume);
+    FMOD_RESULT set3DConeOrientation(FMOD_VECTOR* orientation);
+    FMOD_RESULT get3DConeOrientation(FMOD_VECTOR* orientation);
+    FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop);
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop);
 };
 
 class Sound

@@ -89,15 +89,16 @@ void MixVoice(SystemImpl* s, Voice* v, float* mix, unsigned frames)
         else
             source = Process(s, v->dsp, count);
         const int channels = s->channels;
-        const float gain = v->mute ? 0.0f : v->volume;
+        const Placement place = Place(s, *v);
+        const float gain = v->mute ? 0.0f : v->volume * place.gain;
         // Balance pan: the far side fades linearly, the near side stays at full gain.
         float gains[kMaxOutputChannels];
         for (int c = 0; c < channels; ++c)
             gains[c] = gain;
         if (channels >= 2)
         {
-            gains[0] *= v->pan > 0.0f ? 1.0f - v->pan : 1.0f;
-            gains[1] *= v->pan < 0.0f ? 1.0f + v->pan : 1.0f;
+            gains[0] *= place.pan > 0.0f ? 1.0f - place.pan : 1.0f;
+            gains[1] *= place.pan < 0.0f ? 1.0f + place.pan : 1.0f;
         }
         float* target = mix + (size_t)first * channels;
         for (unsigned f = 0; f < count; ++f)

@@ -275,6 +275,16 @@ struct Voice
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     uint64_t position = 0;  // frames played
     uint64_t order = 0;     // play order, the last ranking key
+    // 3D channels (stored on every channel; used when mode has FMOD_3D).
+    FMOD_VECTOR position3D = {};
+    FMOD_VECTOR velocity3D = {};
+    float minDistance = 1.0f, maxDistance = 10000.0f;
+    float panLevel = 1.0f, dopplerLevel = 1.0f, spread = 0.0f;
+    FMOD_VECTOR coneOrientation = {0.0f, 0.0f, 1.0f};
+    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+    float rolloff = 1.0f;  // the rolloff callback's last answer
+    bool hasRolloff = false;
+    FMOD_REVERB_CHANNELPROPERTIES reverb[4] = {};
     SoundImpl* sound = nullptr;  // sound channels: the sound played
     double cursor = 0.0;         // sound channels: the read position in frames
 };
@@ -414,6 +424,17 @@ void ReadSoundVoice(SystemImpl* system, Voice* voice, float* out, unsigned frame
 void* SoundHandle(SoundImpl* sound);
 FMOD_RESULT SoundPosition(const Voice* voice, unsigned* position, FMOD_TIMEUNIT unit);
 FMOD_RESULT SetSoundPosition(Voice* voice, unsigned position, FMOD_TIMEUNIT unit);
+struct Placement
+{
+    float gain = 1.0f;   // times the channel volume
+    float pan = 0.0f;    // replaces the channel pan
+    float pitch = 1.0f;  // Doppler factor
+};
+/// Where a 3D voice sits for the listener (2D voices: their own pan).
+Placement Place(const SystemImpl* system, const Voice& voice);
+/// Asks the rolloff callback for every playing 3D channel (lock not held).
+void RunRolloffCallbacks(SystemImpl* system);
+
 /// Releases every sound of a closing system (its channels are gone).
 void DestroySounds(SystemImpl* system);
 

@@ -33,6 +33,21 @@ struct SoundImpl
     void* lockPtr2 = nullptr;
     unsigned lockLen1 = 0;
     unsigned lockLen2 = 0;
+    // User sounds filled by a read callback.
+    FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr;
+    FMOD_SOUND_PCMSETPOSCALLBACK pcmSetPosition = nullptr;
+    bool endless = false;
+    // Streams: a decode buffer refilled as the one channel playing it reads on.
+    bool stream = false;
+    uint8_t* decode = nullptr;
+    unsigned decodeFrames = 0;
+    unsigned decodeValid = 0;  // frames in the buffer
+    unsigned decodeRead = 0;   // frames taken from it
+    unsigned silentFrames = 0; // silence owed for a read that was not ready
+    bool streamEnded = false;
+    uint64_t streamFrame = 0;  // frames taken since the start (or the last seek)
+    float current[kMaxOutputChannels] = {};
+    float next[kMaxOutputChannels] = {};
 };
 
 void* SoundHandle(SoundImpl* sound)
@@ -55,10 +70,10 @@ int BytesPerSample(FMOD_SOUND_FORMAT format)
     }
 }
 
-float SampleAt(const SoundImpl* sound, unsigned frame, int channel)
+float SampleAt(const SoundImpl* sound, const uint8_t* data, unsigned frame, int channel)
 {
     const int width = BytesPerSample(sound->format);
-    const uint8_t* p = sound->data + ((size_t)frame * sound->channels + channel) * width;
+    const uint8_t* p = data + ((size_t)frame * sound->channels + channel) * width;
     switch (sound->format)
     {
         case FMOD_SOUND_FORMAT_PCM8: return (float)(int8_t)p[0] / 128.0f;
@@ -109,17 +124,114 @@ bool NextFrame(const SoundImpl* sound, bool loop, unsigned frame, unsigned* next
 }
 }
 
+namespace
+{
+unsigned FrameBytes(const SoundImpl* sound)
+{
+    return (unsigned)(sound->channels * BytesPerSample(sound->format));
+}
+
+/// Takes the stream's next frame into frame; false once the stream ended.
+bool PullStreamFrame(SoundImpl* sound, float* frame)
+{
+    for (int c = 0; c < sound->channels; ++c)
+        frame[c] = 0.0f;
+    if (sound->streamEnded)
+        return false;
+    if (sound->silentFrames > 0)
+    {
+        --sound->silentFrames;
+        return true;
+    }
+    if (sound->decodeRead >= sound->decodeValid)
+    {
+        const unsigned bytes = sound->decodeFrames * FrameBytes(sound);
+        // Bytes a callback leaves unwritten play as silence, never as old data.
+        std::memset(sound->decode, 0, bytes);
+        const FMOD_RESULT result = sound->pcmRead(static_cast<FMOD_SOUND*>(SoundHandle(sound)), sound->decode, bytes);
+        if (result == FMOD_ERR_NOTREADY)
+        {
+            // Silence for this buffer; the same data is asked for again after it.
+            sound->silentFrames = sound->decodeFrames - 1;
+            return true;
+        }
+        if (result != FMOD_OK)
+        {
+            sound->streamEnded = true;
+            return false;
+        }
+        sound->decodeValid = sound->decodeFrames;
+        sound->decodeRead = 0;
+    }
+    for (int c = 0; c < sound->channels; ++c)
+        frame[c] = SampleAt(sound, sound->decode, sound->decodeRead, c);
+    ++sound->decodeRead;
+    ++sound->streamFrame;
+    return true;
+}
+
+void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, double step)
+{
+    SoundImpl* sound = voice->sound;
+    const int outChannels = s->channels;
+    // The cursor of a stream channel is 1 + the fraction between the frames
+    // held; 0 before the first read.
+    if (voice->cursor == 0.0)
+    {
+        PullStreamFrame(sound, sound->current);
+        PullStreamFrame(sound, sound->next);
+        voice->cursor = 1.0;
+    }
+    double frac = voice->cursor - 1.0;
+    for (unsigned f = 0; f < frames; ++f)
+    {
+        float* target = out + (size_t)f * outChannels;
+        for (int c = 0; c < outChannels; ++c)
+        {
+            const int source = sound->channels == 1 ? 0 : c;
+            if (source >= sound->channels)
+                continue;
+            const float a = sound->current[source];
+            const float b = sound->next[source];
+            target[c] = frac == 0.0 ? a : a + (b - a) * (float)frac;
+        }
+        frac += step;
+        while (frac >= 1.0)
+        {
+            std::memcpy(sound->current, sound->next, sizeof(sound->current));
+            if (!PullStreamFrame(sound, sound->next))
+            {
+                voice->ended = true;
+                break;
+            }
+            frac -= 1.0;
+        }
+        if (voice->ended)
+            break;
+    }
+    voice->cursor = 1.0 + frac;
+}
+}
+
 void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
 {
     const int outChannels = s->channels;
     std::memset(out, 0, sizeof(float) * frames * outChannels);
-    const SoundImpl* sound = voice->sound;
+    SoundImpl* sound = voice->sound;
+    if (sound->stream)
+    {
+        float pitch = Place(s, *voice).pitch;
+        for (const Group* group = voice->group; group; group = group->parent)
+            pitch *= group->pitch;
+        ReadStreamVoice(s, voice, out, frames, (double)voice->frequency * pitch / (double)s->sampleRate);
+        return;
+    }
     if (!sound->data || sound->frames == 0)
     {
         voice->ended = true;
         return;
     }
-    float pitch = 1.0f;
+    float pitch = Place(s, *voice).pitch;
     for (const Group* group = voice->group; group; group = group->parent)
         pitch *= group->pitch;
     const double step = (double)voice->frequency * pitch / (double)s->sampleRate;
@@ -145,8 +257,8 @@ void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
             const int source = sound->channels == 1 ? 0 : c;
             if (source >= sound->channels)
                 continue;
-            const float a = SampleAt(sound, frame, source);
-            const float b = hasNext ? SampleAt(sound, next, source) : 0.0f;
+            const float a = SampleAt(sound, sound->data, frame, source);
+            const float b = hasNext ? SampleAt(sound, sound->data, next, source) : 0.0f;
             target[c] = frac == 0.0f ? a : a + (b - a) * frac;
         }
         cursor += step;
@@ -163,7 +275,8 @@ void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
 FMOD_RESULT SoundPosition(const Voice* voice, unsigned* position, FMOD_TIMEUNIT unit)
 {
     const SoundImpl* sound = voice->sound;
-    const uint64_t frame = (uint64_t)voice->cursor;
+    // A stream holds two frames ahead of the one playing.
+    const uint64_t frame = sound->stream ? (sound->streamFrame >= 2 ? sound->streamFrame - 2 : 0) : (uint64_t)voice->cursor;
     if (unit == FMOD_TIMEUNIT_PCM)
         *position = (unsigned)frame;
     else if (unit == FMOD_TIMEUNIT_MS)
@@ -185,8 +298,25 @@ FMOD_RESULT SetSoundPosition(Voice* voice, unsigned position, FMOD_TIMEUNIT unit
         frame = (uint64_t)position * (uint64_t)sound->frequency / 1000;
     else
         return FMOD_ERR_INVALID_PARAM;
-    if (frame >= sound->frames)
+    if (frame >= sound->frames && !sound->endless)
         return FMOD_ERR_INVALID_PARAM;
+    if (sound->stream)
+    {
+        SoundImpl* target = voice->sound;
+        if (target->pcmSetPosition)
+        {
+            const FMOD_RESULT result = target->pcmSetPosition(static_cast<FMOD_SOUND*>(SoundHandle(target)), 0, position, unit);
+            if (result != FMOD_OK)
+                return result;
+        }
+        target->decodeValid = target->decodeRead = target->silentFrames = 0;
+        target->streamEnded = false;
+        target->streamFrame = frame;
+        PullStreamFrame(target, target->current);
+        PullStreamFrame(target, target->next);
+        voice->cursor = 1.0;
+        return FMOD_OK;
+    }
     voice->cursor = (double)frame;
     return FMOD_OK;
 }
@@ -196,6 +326,7 @@ namespace
 void DestroySound(SystemImpl* s, SoundImpl* sound)
 {
     Free(sound->data, FMOD_MEMORY_SAMPLEDATA);
+    Free(sound->decode, FMOD_MEMORY_STREAM_DECODE);
     s->sounds.Remove(sound->slot);
     Delete(sound);
 }
@@ -464,6 +595,110 @@ SoundImpl* FindSound(SystemImpl* s, const void* handle)
         return FMOD_ERR_INVALID_HANDLE;                 \
     (void)s
 
+namespace
+{
+void SetCommon(SoundImpl* impl, SystemImpl* s, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo)
+{
+    impl->system = s;
+    impl->mode = mode;
+    if (!(mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)))
+        impl->mode |= FMOD_LOOP_OFF;
+    impl->userData = exinfo ? exinfo->userdata : nullptr;
+}
+
+/// Adds impl to the system's table; false (impl destroyed) when full.
+bool Register(SystemImpl* s, SoundImpl* impl)
+{
+    Mutex::AutoLock lock(s->lock);
+    const int slot = s->sounds.Add(impl);
+    if (slot < 0)
+    {
+        Free(impl->data, FMOD_MEMORY_SAMPLEDATA);
+        Free(impl->decode, FMOD_MEMORY_STREAM_DECODE);
+        Delete(impl);
+        return false;
+    }
+    impl->slot = (unsigned)slot;
+    return true;
+}
+
+const unsigned kDefaultDecodeFrames = 4096;
+
+/// A sound whose samples come from the caller: a stream pulled through its
+/// read callback, or a sample filled by it at open (zeroed without one).
+FMOD_RESULT CreateUserSound(SystemImpl* s, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound** out)
+{
+    if (!exinfo || exinfo->length == 0 || exinfo->numchannels < 1 || exinfo->numchannels > 8 || exinfo->defaultfrequency <= 0 ||
+        BytesPerSample(exinfo->format) == 0)
+        return FMOD_ERR_INVALID_PARAM;
+    const bool stream = (mode & FMOD_CREATESTREAM) != 0;
+    if (stream && !exinfo->pcmreadcallback)
+        return FMOD_ERR_INVALID_PARAM;
+    SoundImpl* impl = New<SoundImpl>();
+    if (!impl)
+        return FMOD_ERR_MEMORY;
+    SetCommon(impl, s, mode, exinfo);
+    impl->type = FMOD_SOUND_TYPE_USER;
+    impl->format = exinfo->format;
+    impl->channels = exinfo->numchannels;
+    impl->bits = BytesPerSample(impl->format) * 8;
+    impl->frequency = (float)exinfo->defaultfrequency;
+    impl->pcmRead = exinfo->pcmreadcallback;
+    impl->pcmSetPosition = exinfo->pcmsetposcallback;
+    impl->endless = exinfo->length == 0xFFFFFFFFu;
+    const unsigned frameBytes = FrameBytes(impl);
+    impl->frames = impl->endless ? 0xFFFFFFFFu : exinfo->length / frameBytes;
+    impl->bytes = impl->endless ? 0xFFFFFFFFu : impl->frames * frameBytes;
+    impl->loopEnd = impl->frames ? impl->frames - 1 : 0;
+    impl->decodeFrames = exinfo->decodebuffersize ? exinfo->decodebuffersize : kDefaultDecodeFrames;
+    if (stream)
+    {
+        impl->stream = true;
+        if (impl->decodeFrames > (64u << 20) / frameBytes)
+            impl->decodeFrames = (64u << 20) / frameBytes;
+        impl->decode = static_cast<uint8_t*>(Alloc((size_t)impl->decodeFrames * frameBytes, FMOD_MEMORY_STREAM_DECODE));
+        if (!impl->decode)
+        {
+            Delete(impl);
+            return FMOD_ERR_MEMORY;
+        }
+    }
+    else
+    {
+        if (impl->endless || impl->bytes == 0)
+        {
+            Delete(impl);
+            return FMOD_ERR_INVALID_PARAM;  // a sample needs a size
+        }
+        impl->data = static_cast<uint8_t*>(Alloc(impl->bytes, FMOD_MEMORY_SAMPLEDATA));
+        if (!impl->data)
+        {
+            Delete(impl);
+            return FMOD_ERR_MEMORY;
+        }
+        std::memset(impl->data, 0, impl->bytes);
+    }
+    if (!Register(s, impl))
+        return FMOD_ERR_MEMORY;
+    FMOD::Sound* handle = static_cast<FMOD::Sound*>(SoundHandle(impl));
+    if (!stream && impl->pcmRead)
+    {
+        // Filled at open, one decode buffer at a time.
+        const unsigned piece = impl->decodeFrames * frameBytes;
+        for (unsigned done = 0; done < impl->bytes;)
+        {
+            const unsigned count = impl->bytes - done < piece ? impl->bytes - done : piece;
+            const FMOD_RESULT result = impl->pcmRead(reinterpret_cast<FMOD_SOUND*>(handle), impl->data + done, count);
+            if (result != FMOD_OK)
+                break;
+            done += count;
+        }
+    }
+    *out = handle;
+    return FMOD_OK;
+}
+}
+
 namespace FMOD
 {
 FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
@@ -489,7 +724,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         source.size = exinfo->length;
     }
     else if (mode & FMOD_OPENUSER)
-        return FMOD_ERR_UNSUPPORTED;
+        return CreateUserSound(s, mode, exinfo, sound);
     else
     {
         Hooks hooks{PlainOpen, PlainClose, PlainRead, PlainSeek};
@@ -518,10 +753,7 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     SoundImpl* impl = kit::New<SoundImpl>();
     if (!impl)
         return FMOD_ERR_MEMORY;
-    impl->system = s;
-    impl->mode = mode;
-    if (!(mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)))
-        impl->mode |= FMOD_LOOP_OFF;
+    SetCommon(impl, s, mode, exinfo);
     impl->type = decoded.type;
     impl->format = decoded.format;
     impl->channels = decoded.channels;
@@ -531,7 +763,6 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     impl->frames = impl->bytes / (unsigned)(decoded.channels * BytesPerSample(decoded.format));
     impl->loopStart = 0;
     impl->loopEnd = impl->frames ? impl->frames - 1 : 0;
-    impl->userData = exinfo ? exinfo->userdata : nullptr;
     if (impl->bytes)
     {
         impl->data = static_cast<uint8_t*>(kit::Alloc(impl->bytes, FMOD_MEMORY_SAMPLEDATA));
@@ -546,15 +777,8 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
             for (unsigned i = 0; i < impl->bytes; ++i)
                 impl->data[i] = (uint8_t)(impl->data[i] ^ 0x80);
     }
-    Mutex::AutoLock lock(s->lock);
-    int slot = s->sounds.Add(impl);
-    if (slot < 0)
-    {
-        kit::Free(impl->data, FMOD_MEMORY_SAMPLEDATA);
-        kit::Delete(impl);
+    if (!Register(s, impl))
         return FMOD_ERR_MEMORY;
-    }
-    impl->slot = (unsigned)slot;
     *sound = static_cast<Sound*>(kit::SoundHandle(impl));
     return FMOD_OK;
 }
@@ -575,6 +799,10 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     SoundImpl* impl = FindSound(s, sound);
     if (!impl)
         return FMOD_ERR_INVALID_HANDLE;
+    if (impl->stream)
+        for (const Voice& other : s->voices)
+            if (other.inUse && other.sound == impl)
+                return FMOD_ERR_CHANNEL_ALLOC;  // a stream plays on one channel at a time
     Voice* voice = kit::StartVoice(s, paused, impl->frequency);
     if (!voice)
         return FMOD_ERR_CHANNEL_ALLOC;  // every channel is taken; none is stolen
@@ -629,6 +857,11 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
     KIT_SOUND();
     if (!length)
         return FMOD_ERR_INVALID_PARAM;
+    if (sound->endless)
+    {
+        *length = 0xFFFFFFFFu;
+        return FMOD_OK;
+    }
     switch (lengthtype)
     {
         case FMOD_TIMEUNIT_PCM: *length = sound->frames; break;
@@ -748,6 +981,8 @@ FMOD_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, v
         return FMOD_ERR_INVALID_PARAM;
     *ptr1 = *ptr2 = nullptr;
     *len1 = *len2 = 0;
+    if (sound->stream || !sound->data)
+        return FMOD_ERR_UNSUPPORTED;
     if (offset >= sound->bytes || length == 0)
         return FMOD_ERR_INVALID_PARAM;
     if (length > sound->bytes)
@@ -784,7 +1019,7 @@ FMOD_RESULT Sound::getMemoryInfo(unsigned int, unsigned int, unsigned int* memor
     KIT_SOUND();
     if (!memoryused)
         return FMOD_ERR_INVALID_PARAM;
-    *memoryused = (unsigned)sizeof(SoundImpl) + sound->bytes;
+    *memoryused = (unsigned)sizeof(SoundImpl) + (sound->data ? sound->bytes : 0) + (sound->decode ? sound->decodeFrames * FrameBytes(sound) : 0);
     return FMOD_OK;
 }
 

@@ -340,6 +340,7 @@ FMOD_RESULT System::update()
     guard.Release();
     if (deviceListChanged && callback)
         callback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
+    kit::RunRolloffCallbacks(s);
     kit::ReportEnds(s);
     return FMOD_OK;
 }

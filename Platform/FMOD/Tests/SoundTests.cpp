@@ -78,7 +78,9 @@ TEST_F(SoundTest, PlaybackLengthFollowsFrequency)
         FMOD::Sound* sound = FromMemory(WriteWav(c.channels, c.rate, 16, Pcm16(values)));
         FMOD::Channel* channel = Play(sound);
         if (c.frequency > 0.0f)
+        {
             ASSERT_EQ(FMOD_OK, channel->setFrequency(c.frequency));
+        }
         const std::vector<float> out = Render(4);
         unsigned audible = 0;
         for (size_t f = 0; f < out.size() / 2; ++f)
@@ -452,5 +454,137 @@ TEST_F(SoundTest, SoundAnswersItsPlainQueries)
     ASSERT_EQ(FMOD_OK, sound->getMode(&mode));
     EXPECT_TRUE(mode & FMOD_3D);
     EXPECT_TRUE(mode & FMOD_LOOP_OFF);
+}
+}
+
+namespace
+{
+struct UserFeed
+{
+    std::vector<unsigned> requests;
+    void* userDataSeen = nullptr;
+    int notReady = 0;  // answers 54 this many times
+    float value = 0.25f;
+    unsigned setPosition = 0;
+    FMOD_TIMEUNIT setPositionUnit = 0;
+    int setPositionCalls = 0;
+    unsigned filled = 0;  // frames handed out
+};
+UserFeed* Feed = nullptr;
+
+FMOD_RESULT FeedRead(FMOD_SOUND* sound, void* data, unsigned int length)
+{
+    if (Feed->requests.empty())
+        reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&Feed->userDataSeen);
+    Feed->requests.push_back(length);
+    if (Feed->notReady > 0)
+    {
+        --Feed->notReady;
+        return FMOD_ERR_NOTREADY;
+    }
+    float* samples = static_cast<float*>(data);
+    // Writes every other sample only: the rest must play as silence.
+    for (unsigned i = 0; i < length / 4; i += 2)
+        samples[i] = Feed->value;
+    Feed->filled += length / 4;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FeedSetPosition(FMOD_SOUND*, int, unsigned int position, FMOD_TIMEUNIT unit)
+{
+    Feed->setPosition = position;
+    Feed->setPositionUnit = unit;
+    ++Feed->setPositionCalls;
+    return FMOD_OK;
+}
+
+class UserSoundTest : public SoundTest
+{
+protected:
+    FMOD_CREATESOUNDEXINFO Info(int channels, unsigned length)
+    {
+        FMOD_CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = sizeof(exinfo);
+        exinfo.length = length;
+        exinfo.numchannels = channels;
+        exinfo.defaultfrequency = 48000;
+        exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        exinfo.decodebuffersize = 1024;
+        exinfo.pcmreadcallback = FeedRead;
+        exinfo.pcmsetposcallback = FeedSetPosition;
+        exinfo.userdata = &feed;
+        return exinfo;
+    }
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        Feed = &feed;
+    }
+    void TearDown() override
+    {
+        SoundTest::TearDown();
+        Feed = nullptr;
+    }
+    UserFeed feed;
+};
+
+TEST_F(UserSoundTest, StreamPullsWholeZeroedBuffersAndWaitsOutNotReady)
+{
+    Init();
+    FMOD_CREATESOUNDEXINFO exinfo = Info(2, 0xFFFFFFFFu);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, &exinfo, &sound));
+    unsigned length = 0;
+    ASSERT_EQ(FMOD_OK, sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(0xFFFFFFFFu, length);
+    void *p1, *p2;
+    unsigned l1, l2;
+    EXPECT_EQ(FMOD_ERR_UNSUPPORTED, sound->lock(0, 4, &p1, &p2, &l1, &l2));
+    feed.notReady = 2;
+    FMOD::Channel* channel = Play(sound);
+    FMOD::Channel* second = nullptr;
+    EXPECT_EQ(FMOD_ERR_CHANNEL_ALLOC, system->playSound(FMOD_CHANNEL_FREE, sound, false, &second));
+    const std::vector<float> out = Render(3);
+    ASSERT_GE(feed.requests.size(), 3u);
+    for (unsigned request : feed.requests)
+        EXPECT_EQ(8192u, request);
+    EXPECT_EQ(&feed, feed.userDataSeen);
+    // Two silent buffers, then the data: left carries the value, right the zeroes left unwritten.
+    for (size_t f = 0; f < 2048; ++f)
+        ASSERT_EQ(0.0f, out[f * 2]) << f;
+    EXPECT_EQ(0.25f, out[2048 * 2]);
+    EXPECT_EQ(0.0f, out[2048 * 2 + 1]);
+    EXPECT_EQ(0.25f, out[3000 * 2]);
+
+    ASSERT_EQ(FMOD_OK, channel->setPosition(5000, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(1, feed.setPositionCalls);
+    EXPECT_EQ(5000u, feed.setPosition);
+    EXPECT_EQ((FMOD_TIMEUNIT)FMOD_TIMEUNIT_PCM, feed.setPositionUnit);
+    unsigned position = 0;
+    ASSERT_EQ(FMOD_OK, channel->getPosition(&position, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(5000u, position);
+}
+
+TEST_F(UserSoundTest, SampleIsFilledAtOpen)
+{
+    Init();
+    FMOD_CREATESOUNDEXINFO exinfo = Info(1, 4000);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESAMPLE, &exinfo, &sound));
+    unsigned length = 0;
+    ASSERT_EQ(FMOD_OK, sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(1000u, length);
+    EXPECT_EQ(1000u, feed.filled);
+    // Without a callback: a zeroed sample to write into (as a recording does).
+    exinfo.pcmreadcallback = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createSound(nullptr, FMOD_OPENUSER | FMOD_LOOP_NORMAL | FMOD_SOFTWARE, &exinfo, &sound));
+    void *p1, *p2;
+    unsigned l1, l2;
+    ASSERT_EQ(FMOD_OK, sound->lock(0, 4000, &p1, &p2, &l1, &l2));
+    EXPECT_EQ(std::vector<char>(4000, 0), std::vector<char>(static_cast<char*>(p1), static_cast<char*>(p1) + 4000));
+    ASSERT_EQ(FMOD_OK, sound->unlock(p1, p2, l1, l2));
+
+    exinfo.length = 0;
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, system->createSound(nullptr, FMOD_OPENUSER, &exinfo, &sound));
 }
 }
