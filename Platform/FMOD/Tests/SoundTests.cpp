@@ -1,6 +1,7 @@
 #include "Platform/FMOD/Tests/KitFixture.h"
 #include "Platform/FMOD/Tests/SoundWriters.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -586,5 +587,115 @@ TEST_F(UserSoundTest, SampleIsFilledAtOpen)
 
     exinfo.length = 0;
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, system->createSound(nullptr, FMOD_OPENUSER, &exinfo, &sound));
+}
+}
+
+namespace
+{
+int RolloffCalls = 0;
+std::vector<FMOD_CHANNEL*> RolloffChannels;
+float RolloffQuarter(FMOD_CHANNEL* channel, float)
+{
+    ++RolloffCalls;
+    RolloffChannels.push_back(channel);
+    return 0.25f;
+}
+
+class Sound3DTest : public SoundTest
+{
+protected:
+    FMOD::Sound* Constant(float value, FMOD_MODE mode = FMOD_3D | FMOD_LOOP_NORMAL)
+    {
+        return FromMemory(WriteWav(1, 48000, 16, Pcm16(std::vector<int16_t>(4800, (int16_t)(value * 32768.0f)))), FMOD_CREATESAMPLE | mode);
+    }
+};
+
+TEST_F(Sound3DTest, RolloffCallbackScalesByPanLevel)
+{
+    Init();
+    ASSERT_EQ(FMOD_OK, system->set3DRolloffCallback(RolloffQuarter));
+    FMOD::Sound* sound = Constant(0.5f);
+    const struct
+    {
+        float level;
+        float expected;
+    } cases[] = {{1.0f, 0.125f}, {0.5f, 0.3125f}, {0.0f, 0.5f}};
+    for (const auto& c : cases)
+    {
+        FMOD::Channel* channel = Play(sound);
+        ASSERT_EQ(FMOD_OK, channel->set3DPanLevel(c.level));
+        RolloffCalls = 0;
+        RolloffChannels.clear();
+        ASSERT_EQ(FMOD_OK, system->update());
+        EXPECT_EQ(1, RolloffCalls);
+        ASSERT_EQ(1u, RolloffChannels.size());
+        EXPECT_EQ(reinterpret_cast<FMOD_CHANNEL*>(channel), RolloffChannels[0]);
+        const std::vector<float> out = Render(1);
+        EXPECT_FLOAT_EQ(c.expected, out[0]) << c.level;
+        EXPECT_FLOAT_EQ(c.expected, out[1]) << c.level;
+        FMOD_VECTOR forward = {0.0f, 0.0f, 1.0f};
+        ASSERT_EQ(FMOD_OK, channel->set3DConeOrientation(&forward));
+        EXPECT_EQ(2, RolloffCalls);
+        ASSERT_EQ(FMOD_OK, channel->stop());
+    }
+    // 2D channels are not asked.
+    FMOD::Sound* flat = Constant(0.5f, FMOD_2D | FMOD_LOOP_NORMAL);
+    Play(flat);
+    RolloffCalls = 0;
+    ASSERT_EQ(FMOD_OK, system->update());
+    EXPECT_EQ(0, RolloffCalls);
+}
+
+TEST_F(Sound3DTest, SourceOnTheRightIsLouderOnTheRight)
+{
+    Init();
+    const FMOD_VECTOR origin = {0, 0, 0}, forward = {0, 0, 1}, up = {0, 1, 0};
+    ASSERT_EQ(FMOD_OK, system->set3DListenerAttributes(0, &origin, &origin, &forward, &up));
+    FMOD::Channel* channel = Play(Constant(0.5f));
+    const FMOD_VECTOR right = {1, 0, 0};
+    ASSERT_EQ(FMOD_OK, channel->set3DAttributes(&right, nullptr));
+    const std::vector<float> out = Render(1);
+    EXPECT_GT(out[1], out[0]);
+    EXPECT_GT(out[1], 0.0f);
+
+    // Bad values are refused and the channel keeps its last ones.
+    const float nan = std::nanf("");
+    const FMOD_VECTOR bad = {nan, 0, 0};
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, channel->set3DAttributes(&bad, nullptr));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, channel->set3DMinMaxDistance(nan, 10.0f));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, channel->set3DPanLevel(INFINITY));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, channel->set3DDopplerLevel(nan));
+    FMOD_VECTOR position = {};
+    ASSERT_EQ(FMOD_OK, channel->get3DAttributes(&position, nullptr));
+    EXPECT_EQ(1.0f, position.x);
+    const std::vector<float> again = Render(1);
+    for (float sample : again)
+        ASSERT_TRUE(std::isfinite(sample));
+}
+
+TEST_F(Sound3DTest, DopplerRaisesThePitchOfAnApproachingSource)
+{
+    Init();
+    const FMOD_VECTOR origin = {0, 0, 0}, forward = {0, 0, 1}, up = {0, 1, 0};
+    ASSERT_EQ(FMOD_OK, system->set3DListenerAttributes(0, &origin, &origin, &forward, &up));
+    // A ramp shows the read speed: the output frame after n frames reads sound frame n × pitch.
+    std::vector<int16_t> values(48000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = (int16_t)(i % 30000);
+    const std::vector<uint8_t> wav = WriteWav(1, 48000, 16, Pcm16(values));
+    auto advance = [&](float dopplerLevel) {
+        FMOD::Sound* sound = FromMemory(wav, FMOD_CREATESAMPLE | FMOD_3D);
+        FMOD::Channel* channel = Play(sound);
+        const FMOD_VECTOR position = {0, 0, 10}, velocity = {0, 0, -34};
+        EXPECT_EQ(FMOD_OK, channel->set3DAttributes(&position, &velocity));
+        EXPECT_EQ(FMOD_OK, channel->set3DDopplerLevel(dopplerLevel));
+        Render(1);
+        unsigned played = 0;
+        EXPECT_EQ(FMOD_OK, channel->getPosition(&played, FMOD_TIMEUNIT_PCM));
+        EXPECT_EQ(FMOD_OK, sound->release());
+        return played;
+    };
+    EXPECT_EQ(1024u, advance(0.0f));
+    EXPECT_GT(advance(1.0f), 1100u);
 }
 }
