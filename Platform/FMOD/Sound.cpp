@@ -3,6 +3,7 @@
 // that play a sound resampled to the output rate.
 
 #include "Platform/FMOD/KitInternal.h"
+#include "Platform/FMOD/OggDecoder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -471,6 +472,7 @@ struct Decoded
     const uint8_t* pcm = nullptr;  // stored samples inside the source
     size_t pcmBytes = 0;
     bool unsignedBytes = false;  // 8-bit samples stored unsigned
+    OggPcm ogg;                  // decoded Ogg Vorbis samples, when pcm points here
 };
 
 bool IsWav(const uint8_t* data, size_t size)
@@ -564,12 +566,22 @@ FMOD_RESULT Decode(const uint8_t* data, size_t size, FMOD_MODE mode, const FMOD_
     const FMOD_SOUND_TYPE suggested = exinfo ? exinfo->suggestedsoundtype : FMOD_SOUND_TYPE_UNKNOWN;
     if ((mode & FMOD_OPENRAW) || suggested == FMOD_SOUND_TYPE_RAW)
         return ParseRaw(data, size, exinfo, out);
-    switch (suggested)
+    if (suggested == FMOD_SOUND_TYPE_WAV || (suggested == FMOD_SOUND_TYPE_UNKNOWN && IsWav(data, size)))
+        return ParseWav(data, size, out);
+    if (suggested == FMOD_SOUND_TYPE_OGGVORBIS || (suggested == FMOD_SOUND_TYPE_UNKNOWN && IsOgg(data, size)))
     {
-        case FMOD_SOUND_TYPE_UNKNOWN:
-        case FMOD_SOUND_TYPE_WAV: return ParseWav(data, size, out);
-        default: return FMOD_ERR_FORMAT;  // a demanded type the bytes are not
+        const FMOD_RESULT result = DecodeOgg(data, size, out.ogg);
+        if (result != FMOD_OK)
+            return result;
+        out.type = FMOD_SOUND_TYPE_OGGVORBIS;
+        out.format = FMOD_SOUND_FORMAT_PCM16;
+        out.channels = out.ogg.channels;
+        out.frequency = out.ogg.frequency;
+        out.pcm = out.ogg.pcm.data();
+        out.pcmBytes = out.ogg.pcm.size();
+        return FMOD_OK;
     }
+    return FMOD_ERR_FORMAT;  // unknown bytes, or a demanded type the bytes are not
 }
 }
 

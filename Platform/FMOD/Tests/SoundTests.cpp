@@ -699,3 +699,58 @@ TEST_F(Sound3DTest, DopplerRaisesThePitchOfAnApproachingSource)
     EXPECT_GT(advance(1.0f), 1100u);
 }
 }
+
+#include "Platform/FMOD/Tests/OggWriter.h"
+
+namespace
+{
+double Energy(const std::vector<float>& samples, size_t first, size_t count, size_t stride)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        sum += (double)samples[(first + i) * stride] * samples[(first + i) * stride];
+    return sum / (double)count;
+}
+
+TEST_F(SoundTest, OggVorbisSineDecodesAndPlays)
+{
+    Init();
+    const std::vector<uint8_t> ogg = WriteOggSines({440.0f}, 48000, 1.0f);
+    ASSERT_GT(ogg.size(), 100u);
+    FMOD::Sound* sound = FromMemory(ogg);
+    ASSERT_NE(nullptr, sound);
+    FMOD_SOUND_TYPE type = 0;
+    FMOD_SOUND_FORMAT format = 0;
+    ASSERT_EQ(FMOD_OK, sound->getFormat(&type, &format, nullptr, nullptr));
+    EXPECT_EQ(FMOD_SOUND_TYPE_OGGVORBIS, type);
+    EXPECT_EQ(FMOD_SOUND_FORMAT_PCM16, format);
+    unsigned length = 0;
+    ASSERT_EQ(FMOD_OK, sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+    EXPECT_NEAR(48000.0, (double)length, 1100.0);
+    Play(sound);
+    const std::vector<float> out = Render(40);
+    // A sine of amplitude 0.5 has energy 0.125; within 0.5 dB.
+    const double db = 10.0 * std::log10(Energy(out, 4096, 32768, 2) / 0.125);
+    EXPECT_LT(std::fabs(db), 0.5) << db;
+    // Zero crossings give its frequency.
+    int crossings = 0;
+    for (size_t f = 4097; f < 4096 + 24000; ++f)
+        if ((out[(f - 1) * 2] < 0.0f) != (out[f * 2] < 0.0f))
+            ++crossings;
+    EXPECT_NEAR(440.0, crossings, 6.0);
+
+    // The same bytes demanded as WAV are refused; corrupt ones too.
+    EXPECT_EQ(nullptr, FromMemory(ogg, FMOD_CREATESAMPLE, FMOD_ERR_FORMAT, FMOD_SOUND_TYPE_WAV));
+    std::vector<uint8_t> corrupt(ogg.begin(), ogg.begin() + 60);
+    EXPECT_EQ(nullptr, FromMemory(corrupt, FMOD_CREATESAMPLE, FMOD_ERR_FORMAT));
+    std::vector<uint8_t> garbled = ogg;
+    for (size_t i = 200; i < garbled.size(); i += 7)
+        garbled[i] ^= 0x5A;
+    FMOD::Sound* damaged = nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = (unsigned)garbled.size();
+    const FMOD_RESULT result = system->createSound(reinterpret_cast<const char*>(garbled.data()), FMOD_OPENMEMORY, &exinfo, &damaged);
+    EXPECT_TRUE(result == FMOD_OK || result == FMOD_ERR_FORMAT) << result;
+}
+}

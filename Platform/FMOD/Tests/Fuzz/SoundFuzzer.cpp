@@ -13,6 +13,7 @@
 
 #include "Platform/FMOD/FMOD.h"
 #include "Platform/FMOD/KitTest.h"
+#include "Platform/FMOD/Tests/OggWriter.h"
 #include "Platform/FMOD/Tests/SoundWriters.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 
@@ -106,6 +107,9 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         {"wavfloat", 0, kittest::WriteWav(1, 44100, 32, floatSamples, 3)},
         {"raw16", 3 | (2 << 4), pcm16},
         {"rawfloat", 3 | (5 << 4) | 0x80, floatSamples},
+        {"ogg", 0, kittest::WriteOggSines({440.0f}, 22050, 0.1f)},
+        {"ogg-typed-stereo", 2, kittest::WriteOggSines({220.0f}, 22050, 0.1f, 2)},
+        {"ogg-chained", 4, kittest::WriteOggSines({220.0f, 880.0f}, 22050, 0.05f)},
     };
     for (const Seed& seed : seeds)
     {
