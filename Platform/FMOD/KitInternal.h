@@ -352,6 +352,7 @@ struct SystemImpl
 
     bool deviceListChanged = false;
     bool failSetDriver = false;
+    FMOD_RESULT forcedPlayResult = FMOD_OK;  // test interface: the next playSound's answer
 
     Table<Unit> units;
     Table<Group> groups;

@@ -811,6 +811,12 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     SoundImpl* impl = FindSound(s, sound);
     if (!impl)
         return FMOD_ERR_INVALID_HANDLE;
+    if (s->forcedPlayResult != FMOD_OK)
+    {
+        const FMOD_RESULT forced = s->forcedPlayResult;
+        s->forcedPlayResult = FMOD_OK;
+        return forced;
+    }
     if (impl->stream)
         for (const Voice& other : s->voices)
             if (other.inUse && other.sound == impl)

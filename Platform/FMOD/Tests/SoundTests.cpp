@@ -419,6 +419,19 @@ TEST_F(SoundTest, NoChannelIsStolenAndReleaseInvalidatesHandles)
     ASSERT_EQ(FMOD_OK, a->getPosition(&position, FMOD_TIMEUNIT_MS));
     EXPECT_EQ(500u, position);
 
+    // Forced answers come back once and leave no channel behind.
+    ASSERT_EQ(FMOD_OK, b->stop());
+    for (FMOD_RESULT forced : {FMOD_ERR_NOTREADY, FMOD_ERR_CHANNEL_ALLOC})
+    {
+        ASSERT_EQ(FMOD_OK, FMOD::KitTest::ForceNextPlaySound(system, forced));
+        EXPECT_EQ(forced, system->playSound(FMOD_CHANNEL_FREE, sound, false, &c));
+        EXPECT_EQ(nullptr, c);
+        int playingCount = 0;
+        ASSERT_EQ(FMOD_OK, system->getChannelsPlaying(&playingCount));
+        EXPECT_EQ(1, playingCount);
+    }
+    b = Play(sound);
+
     EndCount = 0;
     ASSERT_EQ(FMOD_OK, a->setCallback(CountEnd));
     ASSERT_EQ(FMOD_OK, sound->release());
