@@ -767,3 +767,87 @@ TEST_F(SoundTest, OggVorbisSineDecodesAndPlays)
     EXPECT_TRUE(result == FMOD_OK || result == FMOD_ERR_FORMAT) << result;
 }
 }
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace
+{
+std::mutex HookLock;
+std::map<void*, std::pair<unsigned, FMOD_MEMORY_TYPE>> HookBlocks;
+void* TypedAlloc(unsigned int size, FMOD_MEMORY_TYPE type)
+{
+    void* p = std::malloc(size ? size : 1);
+    std::lock_guard<std::mutex> lock(HookLock);
+    HookBlocks[p] = {size, type};
+    return p;
+}
+void* TypedRealloc(void* ptr, unsigned int size, FMOD_MEMORY_TYPE type)
+{
+    void* p = std::realloc(ptr, size ? size : 1);
+    std::lock_guard<std::mutex> lock(HookLock);
+    HookBlocks.erase(ptr);
+    HookBlocks[p] = {size, type};
+    return p;
+}
+void TypedFree(void* ptr, FMOD_MEMORY_TYPE)
+{
+    {
+        std::lock_guard<std::mutex> lock(HookLock);
+        HookBlocks.erase(ptr);
+    }
+    std::free(ptr);
+}
+size_t LiveBytes(FMOD_MEMORY_TYPE type)
+{
+    std::lock_guard<std::mutex> lock(HookLock);
+    size_t total = 0;
+    for (const auto& block : HookBlocks)
+        if (block.second.second == type)
+            total += block.second.first;
+    return total;
+}
+
+TEST(KitSoundMemory, SampleAndStreamBuffersAreTypedAndFreedOnRelease)
+{
+    ASSERT_TRUE(FMOD::KitTest::Configure(FMOD::KitTest::OutputSetup()));
+    ASSERT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, TypedAlloc, TypedRealloc, TypedFree, FMOD_MEMORY_ALL));
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD::System_Create(&system));
+    ASSERT_EQ(FMOD_OK, system->init(4, FMOD_INIT_NORMAL, nullptr));
+    const std::vector<uint8_t> wav = WriteWav(1, 48000, 16, Pcm16(std::vector<int16_t>(48000, 3)));
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = (unsigned)wav.size();
+    FMOD::Sound* sample = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY, &exinfo, &sample));
+    EXPECT_GE(LiveBytes(FMOD_MEMORY_SAMPLEDATA), 96000u);
+    unsigned used = 0;
+    ASSERT_EQ(FMOD_OK, sample->getMemoryInfo(FMOD_MEMORY_ALL, 0, &used, nullptr));
+    EXPECT_GE(used, 96000u);
+    ASSERT_EQ(FMOD_OK, sample->release());
+    EXPECT_EQ(0u, LiveBytes(FMOD_MEMORY_SAMPLEDATA));
+
+    UserFeed feed;
+    Feed = &feed;
+    FMOD_CREATESOUNDEXINFO user{};
+    user.cbsize = sizeof(user);
+    user.length = 0xFFFFFFFFu;
+    user.numchannels = 2;
+    user.defaultfrequency = 48000;
+    user.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    user.decodebuffersize = 1024;
+    user.pcmreadcallback = FeedRead;
+    FMOD::Sound* stream = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM, &user, &stream));
+    EXPECT_GE(LiveBytes(FMOD_MEMORY_STREAM_DECODE), 8192u);
+    ASSERT_EQ(FMOD_OK, stream->release());
+    EXPECT_EQ(0u, LiveBytes(FMOD_MEMORY_STREAM_DECODE));
+    Feed = nullptr;
+
+    ASSERT_EQ(FMOD_OK, system->release());
+    EXPECT_EQ(FMOD_OK, FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, FMOD_MEMORY_ALL));
+    FMOD::KitTest::ResetConfiguration();
+}
+}
