@@ -62,42 +62,53 @@ FMOD_RESULT DecodeOgg(const uint8_t* data, size_t size, OggPcm& out)
     if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0)
         return FMOD_ERR_FORMAT;
     FMOD_RESULT result = FMOD_OK;
-    vorbis_info* info = ov_info(&file, 0);
-    if (!info || info->channels < 1 || info->channels > 8 || info->rate <= 0)
+    const long streams = ov_streams(&file);
+    if (streams < 1 || streams > 4096)
         result = FMOD_ERR_FORMAT;
-    else
+    for (long i = 0; result == FMOD_OK && i < streams; ++i)
     {
-        out.channels = info->channels;
-        out.frequency = (int)info->rate;
-        out.streams = (int)ov_streams(&file);
-        const size_t limit = (size_t)1 << 30;  // bytes of PCM a sound may decode to
-        char buffer[16384];
-        int section = 0;
-        for (;;)
+        vorbis_info* info = ov_info(&file, (int)i);
+        if (!info || info->channels < 1 || info->channels > 8 || info->rate <= 0)
+            result = FMOD_ERR_FORMAT;
+        else
         {
-            const long got = ov_read(&file, buffer, sizeof(buffer), 0, 2, 1, &section);
-            if (got == OV_HOLE)
-                continue;
-            if (got < 0)
-            {
-                result = out.pcm.empty() ? FMOD_ERR_FORMAT : FMOD_OK;  // keep what decoded before the damage
-                break;
-            }
-            if (got == 0)
-                break;
-            // Later bitstreams of a chain with another layout end the sound here.
-            vorbis_info* current = ov_info(&file, section);
-            if (!current || current->channels != out.channels)
-                break;
-            if (out.pcm.size() + (size_t)got > limit)
-            {
-                result = FMOD_ERR_FORMAT;
-                break;
-            }
-            out.pcm.insert(out.pcm.end(), buffer, buffer + got);
+            OggLink link;
+            link.channels = info->channels;
+            link.frequency = (int)info->rate;
+            out.links.push_back(std::move(link));
         }
-        const size_t frameBytes = (size_t)out.channels * 2;
-        out.pcm.resize(out.pcm.size() - out.pcm.size() % frameBytes);
+    }
+    const size_t limit = (size_t)1 << 30;  // bytes of PCM a file may decode to
+    size_t total = 0;
+    char buffer[16384];
+    int section = 0;
+    while (result == FMOD_OK)
+    {
+        const long got = ov_read(&file, buffer, sizeof(buffer), 0, 2, 1, &section);
+        if (got == OV_HOLE)
+            continue;
+        if (got < 0)
+        {
+            // Keep what decoded before the damage.
+            if (total == 0)
+                result = FMOD_ERR_FORMAT;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (section < 0 || (size_t)section >= out.links.size() || total + (size_t)got > limit)
+        {
+            result = FMOD_ERR_FORMAT;
+            break;
+        }
+        total += (size_t)got;
+        Vector<uint8_t>& pcm = out.links[(size_t)section].pcm;
+        pcm.insert(pcm.end(), buffer, buffer + got);
+    }
+    for (OggLink& link : out.links)
+    {
+        const size_t frameBytes = (size_t)link.channels * 2;
+        link.pcm.resize(link.pcm.size() - link.pcm.size() % frameBytes);
     }
     ov_clear(&file);
     return result;

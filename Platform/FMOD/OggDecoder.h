@@ -6,12 +6,17 @@
 
 namespace kit
 {
-struct OggPcm
+struct OggLink
 {
     int channels = 0;
     int frequency = 0;
-    int streams = 0;  // logical bitstreams of a chained file
     Vector<uint8_t> pcm;  // interleaved PCM16
+};
+
+/// One entry per logical bitstream (several in a chained file).
+struct OggPcm
+{
+    Vector<OggLink> links;
 };
 
 bool IsOgg(const uint8_t* data, size_t size);

@@ -49,6 +49,8 @@ struct SoundImpl
     uint64_t streamFrame = 0;  // frames taken since the start (or the last seek)
     float current[kMaxOutputChannels] = {};
     float next[kMaxOutputChannels] = {};
+    Vector<SoundImpl*> subSounds;  // a container's sounds
+    SoundImpl* parent = nullptr;
 };
 
 void* SoundHandle(SoundImpl* sound)
@@ -326,6 +328,8 @@ namespace
 {
 void DestroySound(SystemImpl* s, SoundImpl* sound)
 {
+    for (SoundImpl* sub : sound->subSounds)
+        DestroySound(s, sub);
     Free(sound->data, FMOD_MEMORY_SAMPLEDATA);
     Free(sound->decode, FMOD_MEMORY_STREAM_DECODE);
     s->sounds.Remove(sound->slot);
@@ -338,7 +342,7 @@ void DestroySounds(SystemImpl* s)
     for (unsigned slot = 0; slot < s->sounds.count; ++slot)
     {
         SoundImpl* sound = s->sounds.At(slot).object.load();
-        if (sound)
+        if (sound && !sound->parent)
             DestroySound(s, sound);
     }
 }
@@ -575,10 +579,15 @@ FMOD_RESULT Decode(const uint8_t* data, size_t size, FMOD_MODE mode, const FMOD_
             return result;
         out.type = FMOD_SOUND_TYPE_OGGVORBIS;
         out.format = FMOD_SOUND_FORMAT_PCM16;
-        out.channels = out.ogg.channels;
-        out.frequency = out.ogg.frequency;
-        out.pcm = out.ogg.pcm.data();
-        out.pcmBytes = out.ogg.pcm.size();
+        // A chained file is a container: its bitstreams are the sub-sounds.
+        const OggLink& first = out.ogg.links[0];
+        out.channels = first.channels;
+        out.frequency = first.frequency;
+        if (out.ogg.links.size() == 1)
+        {
+            out.pcm = first.pcm.data();
+            out.pcmBytes = first.pcm.size();
+        }
         return FMOD_OK;
     }
     return FMOD_ERR_FORMAT;  // unknown bytes, or a demanded type the bytes are not
@@ -791,6 +800,39 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     }
     if (!Register(s, impl))
         return FMOD_ERR_MEMORY;
+    if (decoded.ogg.links.size() > 1)
+    {
+        for (const kit::OggLink& link : decoded.ogg.links)
+        {
+            SoundImpl* sub = kit::New<SoundImpl>();
+            if (!sub)
+                break;
+            SetCommon(sub, s, mode, exinfo);
+            sub->type = FMOD_SOUND_TYPE_OGGVORBIS;
+            sub->format = FMOD_SOUND_FORMAT_PCM16;
+            sub->channels = link.channels;
+            sub->bits = 16;
+            sub->frequency = (float)link.frequency;
+            sub->bytes = (unsigned)link.pcm.size();
+            sub->frames = sub->bytes / (unsigned)(link.channels * 2);
+            sub->loopEnd = sub->frames ? sub->frames - 1 : 0;
+            sub->parent = impl;
+            if (sub->bytes)
+            {
+                sub->data = static_cast<uint8_t*>(kit::Alloc(sub->bytes, FMOD_MEMORY_SAMPLEDATA));
+                if (!sub->data)
+                {
+                    kit::Delete(sub);
+                    break;
+                }
+                std::memcpy(sub->data, link.pcm.data(), sub->bytes);
+            }
+            if (!Register(s, sub))
+                break;
+            Mutex::AutoLock lock(s->lock);
+            impl->subSounds.push_back(sub);
+        }
+    }
     *sound = static_cast<Sound*>(kit::SoundHandle(impl));
     return FMOD_OK;
 }
@@ -843,7 +885,7 @@ FMOD_RESULT Sound::release()
         KIT_SOUND();
         system = s;
         for (Voice& voice : s->voices)
-            if (voice.inUse && voice.sound == sound)
+            if (voice.inUse && voice.sound && (voice.sound == sound || voice.sound->parent == sound))
                 channels.push_back(kit::HandleOf(s, &voice));
     }
     // Its channels stop first, each reporting its end here.
@@ -854,9 +896,16 @@ FMOD_RESULT Sound::release()
     if (!sound)
         return FMOD_ERR_INVALID_HANDLE;
     for (Voice& voice : system->voices)
-        if (voice.inUse && voice.sound == sound)
+        if (voice.inUse && voice.sound && (voice.sound == sound || voice.sound->parent == sound))
             kit::FreeVoice(system, &voice);  // started again from an end callback
     kit::RankVoices(system);
+    if (SoundImpl* parent = sound->parent)
+    {
+        // A sub-sound released alone leaves its container.
+        for (size_t i = 0; i < parent->subSounds.size(); ++i)
+            if (parent->subSounds[i] == sound)
+                parent->subSounds.erase(parent->subSounds.begin() + (std::ptrdiff_t)i);
+    }
     kit::DestroySound(system, sound);
     return FMOD_OK;
 }
@@ -924,16 +973,20 @@ FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
     KIT_SOUND();
     if (!numsubsounds)
         return FMOD_ERR_INVALID_PARAM;
-    *numsubsounds = 0;
+    *numsubsounds = (int)sound->subSounds.size();
     return FMOD_OK;
 }
 
-FMOD_RESULT Sound::getSubSound(int, Sound** subsound)
+FMOD_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
     KIT_SOUND();
-    if (subsound)
-        *subsound = nullptr;
-    return FMOD_ERR_INVALID_PARAM;  // only containers have sub-sounds
+    if (!subsound)
+        return FMOD_ERR_INVALID_PARAM;
+    *subsound = nullptr;
+    if (index < 0 || (size_t)index >= sound->subSounds.size())
+        return FMOD_ERR_INVALID_PARAM;
+    *subsound = static_cast<Sound*>(kit::SoundHandle(sound->subSounds[(size_t)index]));
+    return FMOD_OK;
 }
 
 namespace

@@ -851,3 +851,37 @@ TEST(KitSoundMemory, SampleAndStreamBuffersAreTypedAndFreedOnRelease)
     FMOD::KitTest::ResetConfiguration();
 }
 }
+
+namespace
+{
+TEST_F(SoundTest, ChainedOggOpensAsAContainerOfItsBitstreams)
+{
+    Init();
+    const std::vector<uint8_t> ogg = WriteOggSines({220.0f, 440.0f, 880.0f}, 48000, 0.5f);
+    FMOD::Sound* container = FromMemory(ogg);
+    ASSERT_NE(nullptr, container);
+    int count = 0;
+    ASSERT_EQ(FMOD_OK, container->getNumSubSounds(&count));
+    EXPECT_EQ(3, count);
+    FMOD::Sound* sub = nullptr;
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, container->getSubSound(3, &sub));
+    ASSERT_EQ(FMOD_OK, container->getSubSound(2, &sub));
+    ASSERT_NE(nullptr, sub);
+    int subCount = -1;
+    ASSERT_EQ(FMOD_OK, sub->getNumSubSounds(&subCount));
+    EXPECT_EQ(0, subCount);
+    FMOD::Channel* channel = Play(sub);
+    const std::vector<float> out = Render(20);
+    int crossings = 0;
+    for (size_t f = 2049; f < 2048 + 12000; ++f)
+        if ((out[(f - 1) * 2] < 0.0f) != (out[f * 2] < 0.0f))
+            ++crossings;
+    EXPECT_NEAR(440.0, crossings, 6.0);  // 880 Hz over a quarter second
+    // Releasing the container stops its sub-sounds' channels and their handles.
+    ASSERT_EQ(FMOD_OK, container->release());
+    bool playing = false;
+    EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channel->isPlaying(&playing));
+    unsigned length = 0;
+    EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, sub->getLength(&length, FMOD_TIMEUNIT_PCM));
+}
+}
