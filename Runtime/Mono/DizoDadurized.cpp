@@ -409,23 +409,34 @@ MonoObject* DizoDadurized::CreateCoroutine(MonoObject*, const ScriptingMethodMon
     return nullptr;
 }
 
-void DizoDadurized::StartIfNeeded()
+bool DizoDadurized::StartIfNeeded()
 {
     if (m_DidStart)
-        return;
+        return true;
     m_DidStart = true;
+    // The script may destroy this component at once; nothing of it is
+    // touched after the object is gone.
+    const int instanceID = GetInstanceID();
     if (!GetMethod(kMain).IsNull())
+    {
         InvokeMethodOrCoroutineChecked(GetMethod(kMain), nullptr);
+        if (Object::IDToPointer(instanceID) == nullptr)
+            return false;
+    }
     if (!GetMethod(kStart).IsNull())
+    {
         InvokeMethodOrCoroutineChecked(GetMethod(kStart), nullptr);
+        if (Object::IDToPointer(instanceID) == nullptr)
+            return false;
+    }
+    return true;
 }
 
 void DizoDadurized::CallUpdateMethod(int entry)
 {
     if (!ShouldRunBehaviour() || GetInstance() == nullptr)
         return;
-    StartIfNeeded();
-    if (!IsInstanceAlive())
+    if (!StartIfNeeded() || !IsInstanceAlive())
         return;
     Orvel::GameObject* gameObject = GetGameObjectPtr();
     if (GetMethod(entry).IsNull() || gameObject == nullptr || !gameObject->IsActive())
@@ -1164,7 +1175,8 @@ void RenderImageFilter(Object* object, void* source, void* destination)
     DizoDadurized& behaviour = *static_cast<DizoDadurized*>(object);
     if (!behaviour.ShouldRunBehaviour() || behaviour.GetInstance() == nullptr)
         return;
-    behaviour.StartIfNeeded();
+    if (!behaviour.StartIfNeeded())
+        return;
     const ScriptingMethodMono& method = behaviour.GetMethod(kOnRenderImage);
     if (method.IsNull() || behaviour.GetInstance() == nullptr)
         return;
@@ -1180,7 +1192,8 @@ void DizoDadurized::InvokeOnRenderObject()
 {
     if (GetInstance() == nullptr)
         return;
-    StartIfNeeded();
+    if (!StartIfNeeded())
+        return;
     Orvel::GameObject* gameObject = GetGameObjectPtr();
     if (GetInstance() == nullptr || GetMethod(kOnRenderObject).IsNull() || gameObject == nullptr ||
         !gameObject->IsActive())

@@ -90,8 +90,8 @@ public:
     MonoObject* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument,
                                                MonoObject** exception);
     MonoObject* CreateCoroutine(MonoObject* enumerator, const ScriptingMethodMono& method);
-    /// Main and then Start, once.
-    void StartIfNeeded();
+    /// Main and then Start, once; false when the script destroyed this component.
+    bool StartIfNeeded();
     void CallUpdateMethod(int entry);
     void Update() override;
     void LateUpdate() override;

@@ -51,6 +51,7 @@ void Dispatch_Schedule(int instanceID, MonoString* name, float time, float rate)
 void ExportLifecycleBindings()
 {
     scripting_add_internal_call("Dispatch.Invoker::Schedule", ORVEL_ICALL(Dispatch_Schedule));
+    scripting_add_internal_call("Dispatch.StartDestroys::DestroyNow", ORVEL_ICALL(Lifecycle_DestroyNow));
     scripting_add_internal_call("Lifecycle.CountsInConstructor::InConstructor", ORVEL_ICALL(Lifecycle_InConstructor));
     scripting_add_internal_call("Lifecycle.SelfDestroying::DestroyNow", ORVEL_ICALL(Lifecycle_DestroyNow));
 }
@@ -754,4 +755,17 @@ TEST_F(ScriptComponentTest, BehaviourBindingsFollowTheManagers)
     InvokeInstance(enabled.GetInstance(), "set_enabled", {&off});
     EXPECT_FALSE(enabled.GetEnabled());
     EXPECT_FALSE(enabled.IsAddedToManager());
+}
+
+TEST_F(ScriptComponentTest, AStartThatDestroysItsBehaviourPreventsUpdate)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "StartDestroys", true, "Dispatch");
+    int selfID = behaviour.GetInstanceID();
+    MonoObject* instance = behaviour.GetInstance();
+    mono_field_set_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "selfID"), &selfID);
+    TakeJournal();
+    behaviour.Update();
+    EXPECT_EQ("Start", TakeJournal());
+    EXPECT_EQ(nullptr, Object::IDToPointer(selfID));
 }

@@ -92,3 +92,16 @@ namespace Dispatch
         }
     }
 }
+
+namespace Dispatch
+{
+    // Destroys its own component from Start.
+    public class StartDestroys : DizoDadurized
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern void DestroyNow(int instanceID);
+        public int selfID;
+        void Start() { Lifecycle.Journal.Add("Start"); DestroyNow(selfID); }
+        void Update() { Lifecycle.Journal.Add("Update"); }
+    }
+}
