@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -85,6 +86,11 @@ bool Real_IsFileCreated(const std::string& path)
 std::string Real_PlayerLoadSettingsAndInput(const std::string& path)
 {
     return ::PlayerLoadSettingsAndInput(path);
+}
+
+void Real_InitScreenManager()
+{
+    ::InitScreenManager();
 }
 
 int Real_PlayerPrefsGetInt(const char* key, int defaultValue)
