@@ -59,6 +59,8 @@ public:
     void CopyAllDrawStats(const GfxDeviceStats& other);
     /// Takes time that was not the client's own work (waits) off its frame time.
     void SubtractClientFrameTime(float seconds) { m_ClientFrameTime -= seconds; }
+    /// Takes the render thread's waits for commands off its frame time.
+    void SubtractRenderFrameTime(double seconds) { m_RenderFrameTime = (float)((double)m_RenderFrameTime - seconds); }
     void CopyClientStats(const GfxDeviceStats& other);
 
     /// One dynamic batch of objects; counted only inside a frame.

@@ -142,6 +142,7 @@ public:
 
     /// Starts a new measure of the writer's blocked time.
     void ResetWriterBlockedTime() { m_WriterBlockedTime = 0.0; }
+    void ResetReaderBlockedTime() { m_ReaderBlockedTime = 0.0; }
     /// Wakes the reader if it waits, without publishing anything.
     void SendWriteSignal();
     /// Moves the writer's (reader's) position up to a multiple of alignment

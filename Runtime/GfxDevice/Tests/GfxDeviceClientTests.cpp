@@ -658,14 +658,18 @@ TEST(GfxDeviceClientFrames, WriterWaitsOnAFullRingLeaveTheClientFrameTime)
     client.SetRealGfxDevice(&device);
     client.GetGfxDeviceWorker()->StartReplayThread(
         [](GfxDeviceWorker& worker) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30)); // the consumer starts late
+            // The consumer starts late, long after the writer has filled the ring.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             GfxTestReplayLoop(worker);
         },
         &device);
     Matrix4x4f matrix;
     matrix.SetIdentity();
-    client.BeginFrameStats();
+    // The client's frame lies inside [start, end], so its time without the
+    // blocked time can be no more than the elapsed time without it (the
+    // slack covers the frame clock and this clock running apart).
     const auto start = std::chrono::steady_clock::now();
+    client.BeginFrameStats();
     // 9 MiB of commands that no command submits, into an 8 MiB ring: the
     // writer publishes them and blocks until the consumer runs.
     for (int i = 0; i < 9 * 1024 * 1024 / 68; ++i)
@@ -674,7 +678,7 @@ TEST(GfxDeviceClientFrames, WriterWaitsOnAFullRingLeaveTheClientFrameTime)
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double blocked = client.GetCommandQueue()->GetWriterBlockedTime();
     EXPECT_GE(blocked, 0.003);
-    EXPECT_LE(client.GetFrameStats().GetClientFrameTime(), elapsed - blocked + 0.002);
+    EXPECT_LE(client.GetFrameStats().GetClientFrameTime(), elapsed - blocked + 0.001);
     client.FinishRendering();
 }
 
@@ -734,5 +738,5 @@ TEST(GfxCommands, TableNamesEveryCodeAndKeepsTheGaps)
     int named = 0;
     for (uint32_t code = kGfxCmd_First; code <= kGfxCmd_Last; ++code)
         named += GetGfxCommandName(code) != nullptr;
-    EXPECT_EQ(163 - 21, named);
+    EXPECT_EQ(163 - 18, named);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 namespace
 {
@@ -315,7 +316,11 @@ TEST_F(GfxDeviceSetupTest, ThreadedClientMovesOwnershipForCreation)
     EXPECT_TRUE(client->IsThreaded());
     EXPECT_EQ(kGfxThreadingModeThreaded, GetGfxThreadingMode());
     EXPECT_EQ(0, client->GetThreadOwnershipCount());
-    EXPECT_EQ(1, static_cast<RecordingGfxDevice*>(client->GetRealDevice())->onDeviceCreatedCalls);
+    // Once on the render thread as it starts, once on the main thread while it
+    // holds the device.
+    EXPECT_EQ(2, static_cast<RecordingGfxDevice*>(client->GetRealDevice())->onDeviceCreatedCalls);
+    EXPECT_FALSE(static_cast<RecordingGfxDevice*>(client->GetRealDevice())->lastOnDeviceCreatedArg);
+    EXPECT_TRUE(client->GetGfxDeviceWorker()->IsReplaying());
     client->AcquireThreadOwnership();
     client->AcquireThreadOwnership();
     EXPECT_EQ(2, client->GetThreadOwnershipCount());

@@ -1,8 +1,8 @@
 #pragma once
 
-// A replay of the threaded client's stream for tests: it reads the records the
-// client writes and runs them on the worker's device, on the worker's thread,
-// answering through the worker's semaphores.
+// The worker's replay of the threaded client's stream for tests: the worker's
+// own commands on a test device, with every replayed code noted and an
+// optional delay per command (a slow render thread).
 
 #include <cstdint>
 #include <vector>
@@ -11,7 +11,7 @@ class GfxDeviceClient;
 class GfxDeviceWorker;
 class GfxThreadableDevice;
 
-/// Reads and replays the worker's queue until the quit command.
+/// Runs the worker's commands until the quit command, noting each.
 void GfxTestReplayLoop(GfxDeviceWorker& worker);
 
 /// The command codes replayed so far, in order (all workers together).
@@ -19,8 +19,6 @@ std::vector<uint32_t> GetReplayedCommands();
 void ClearReplayedCommands();
 /// Every replayed command sleeps this long first (a slow render thread).
 void SetReplayDelayMicroseconds(int microseconds);
-/// Bytes of buffer data the replay received (inline, streamed or by pointer).
-uint64_t GetReplayedBufferBytes();
 
 /// Binds device to the client and starts the replay on the client's worker.
 void StartTestReplay(GfxDeviceClient& client, GfxThreadableDevice& device);

@@ -116,6 +116,21 @@ void RecordingGfxDevice::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, Gfx
         std::memcpy(upload.words.data(), data, upload.words.size() * 4);
     }
     uploads.push_back(upload);
+    contents[buffer].assign(size, 0);
+}
+
+void* RecordingGfxDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    Record("BeginBufferWrite");
+    std::vector<uint8_t>& bytes = contents[buffer];
+    if (offset + size > bytes.size())
+        return nullptr;
+    return bytes.data() + offset;
+}
+
+void RecordingGfxDevice::EndBufferWrite(GfxBuffer*, size_t)
+{
+    Record("EndBufferWrite");
 }
 
 void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)

@@ -4,6 +4,7 @@
 // name and answered with a default, except the few that the shared code needs
 // real answers from (render-surface sizes and creation, matrices, buffers).
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ public:
         std::vector<uint32_t> words;
     };
     std::vector<Upload> uploads;
+    /// The bytes of each buffer as written through BeginBufferWrite (sized by
+    /// its last UpdateBuffer).
+    std::map<GfxBuffer*, std::vector<uint8_t> > contents;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
 
     /// The API device's refusal, not a recorded call.
     void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,

@@ -77,15 +77,26 @@ ClientVertexDeclaration* ThreadedVertexDeclarationCache::GetVertexDecl(const Ver
     auto found = m_Declarations.find(channels);
     if (found != m_Declarations.end())
         return found->second;
-    ClientVertexDeclaration* declaration = ORVEL_NEW(ClientVertexDeclaration, kMemGfxThread)();
+    ClientVertexDeclaration* declaration = CreateVertexDeclaration(channels);
     m_Declarations.emplace(channels, declaration);
     return declaration;
+}
+
+ClientVertexDeclaration* ThreadedVertexDeclarationCache::CreateVertexDeclaration(const VertexChannelsInfo&)
+{
+    return ORVEL_NEW_ALIGNED(ClientVertexDeclaration, kMemGfxThread, 16)();
+}
+
+void ThreadedVertexDeclarationCache::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    if (declaration != nullptr)
+        ORVEL_DELETE(static_cast<ClientVertexDeclaration*>(declaration), kMemGfxThread);
 }
 
 void ThreadedVertexDeclarationCache::Clear()
 {
     for (auto& entry : m_Declarations)
-        ORVEL_DELETE(entry.second, kMemGfxThread);
+        DestroyVertexDeclaration(entry.second);
     m_Declarations.clear();
 }
 
@@ -234,6 +245,11 @@ void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* realDevice)
     MakeFastRasterStates();
     MakeFastDepthStates();
     MakeFastBlendStates();
+}
+
+int GfxDeviceClient::GetDeviceLevel() const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDeviceLevel() : 0;
 }
 
 void GfxDeviceClient::MakeFastBlendStates()
@@ -1583,7 +1599,7 @@ void GfxDeviceClient::WaitForPendingPresent()
     if (!m_PendingPresent)
         return;
     if (m_DeviceWorker != nullptr && m_DeviceWorker->IsReplaying())
-        m_DeviceWorker->WaitForEvent(0);
+        m_DeviceWorker->WaitForEvent(GfxDeviceWorker::kPresentEvent);
     m_PendingPresent = false;
 }
 

@@ -71,6 +71,8 @@ public:
     unsigned InsertCPUFence() override;
     unsigned GetNextCPUFence() override;
     void WaitOnCPUFence(unsigned fence) override;
+    /// The real device's level; 0 without a real device.
+    int GetDeviceLevel() const override;
     void AcquireThreadOwnership() override;
     void ReleaseThreadOwnership() override;
     int GetCurrentGPU() override { return m_CurrentGPU; }

@@ -1,100 +1,268 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/OSX/AutoreleasePoolProxy.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/Objects/ErrorReporting.h"
 
 namespace
 {
-std::atomic<GfxDeviceWorker::ReplayLoop> s_ReplayLoop{nullptr};
+std::atomic<int> s_LastCommand{0};
+std::atomic<GfxDeviceWorker::CommandHook> s_CommandHook{nullptr};
 }
 
 GfxDeviceWorker::GfxDeviceWorker(int maxCallDepth, ThreadedStreamBuffer* queue)
-    : m_MaxCallDepth(maxCallDepth)
-    , m_Queue(queue)
-    , m_StartedDevice(nullptr)
+    : m_Scratch(nullptr)
+    , m_ScratchSize(0)
+    , m_ScratchCapacity(0)
     , m_Device(nullptr)
-    , m_ReplayedCPUFences(0)
-    , m_LastPresentID(0)
+    , m_Thread(nullptr)
+    , m_CurrentStream(queue)
+    , m_MainStream(queue)
+    , m_DisplayListStreams(nullptr)
+    , m_DisplayListStack(nullptr)
+    , m_CallDepth(0)
+    , m_MaxCallDepth(maxCallDepth)
+    , m_CPUFenceCount(0)
+    , m_PresentedFrame(0)
+    , m_OwnsDevice(true)
+    , m_Quit(false)
+    , m_Failed(false)
+    , m_ReplayLoop(nullptr)
 {
-    m_Signal.Create();
-    m_Lockstep.Create();
-    m_CPUFence.Create();
-    for (PlatformSemaphore& event : m_Events)
+    for (PlatformSemaphore& event : m_EventSemaphores)
         event.Create();
+    m_SignalSemaphore.Create();
+    const int levels = maxCallDepth > 0 ? maxCallDepth : 0;
+    m_DisplayListStreams = (ThreadedStreamBuffer**)ORVEL_CALLOC(kMemGfxThread, levels + 1, sizeof(void*));
+    m_DisplayListStack = (ThreadedDisplayList**)ORVEL_CALLOC(kMemGfxThread, levels + 1, sizeof(void*));
+    for (int level = 0; level < levels; ++level)
+    {
+        m_DisplayListStreams[level] = ORVEL_NEW_ALIGNED(ThreadedStreamBuffer, kMemGfxThread, 64)();
+        m_DisplayListStack[level] = nullptr;
+    }
+    m_Stats.ResetFrame();
+    SignalEvent(kStartupEvent);
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
 {
-    if (m_Thread.joinable())
-        m_Thread.join();
-    if (m_StartedDevice != nullptr && GetRealGfxDevicePtr() == m_StartedDevice)
+    if (m_Thread != nullptr)
+    {
+        m_Thread->WaitForExit(false);
+        ORVEL_DELETE(m_Thread, kMemGfxThread);
+        m_Thread = nullptr;
+    }
+    if (m_Device != nullptr && GetRealGfxDevicePtr() == m_Device)
+    {
+        SetRealGfxDeviceThreadOwnership();
         DestroyRealGfxDevice();
-    m_Signal.Destroy();
-    m_Lockstep.Destroy();
-    m_CPUFence.Destroy();
-    for (PlatformSemaphore& event : m_Events)
+    }
+    m_Device = nullptr;
+    const int levels = m_MaxCallDepth > 0 ? m_MaxCallDepth : 0;
+    for (int level = 0; level < levels; ++level)
+        ORVEL_DELETE(m_DisplayListStreams[level], kMemGfxThread);
+    ORVEL_FREE(kMemGfxThread, m_DisplayListStreams);
+    ORVEL_FREE(kMemGfxThread, m_DisplayListStack);
+    for (PlatformSemaphore& event : m_EventSemaphores)
         event.Destroy();
+    m_SignalSemaphore.Destroy();
+    ReadBufferDataComplete();
 }
 
-void GfxDeviceWorker::SetReplayLoop(ReplayLoop loop)
-{
-    s_ReplayLoop.store(loop);
-}
-
-GfxThreadableDevice* GfxDeviceWorker::Startup(GfxDeviceRenderer renderer, bool threaded, bool flag)
+GfxThreadableDevice* GfxDeviceWorker::Startup(GfxDeviceRenderer renderer, bool startThread, bool flag)
 {
     GfxDevice* device = CreateRealGfxDevice(renderer, flag);
     if (device == nullptr)
         return nullptr;
+    m_Device = static_cast<GfxThreadableDevice*>(device);
     SetRealGfxDevice(device);
-    m_StartedDevice = static_cast<GfxThreadableDevice*>(device);
-    m_Device = m_StartedDevice;
-    ReplayLoop loop = s_ReplayLoop.load();
-    if (threaded && loop != nullptr && m_Queue != nullptr)
-        StartReplayThread(loop, m_StartedDevice);
-    return m_StartedDevice;
+    if (startThread && m_MainStream != nullptr)
+    {
+        m_Thread = ORVEL_NEW(Thread, kMemGfxThread)();
+        m_Thread->SetName("OrvelGfxDeviceWorker");
+        m_Device->ReleaseThreadOwnership();
+        m_Thread->Run(&GfxDeviceWorker::RunGfxDeviceWorker, this, 0, GetDeviceWorkerProcessor());
+        m_Thread->SetPriority((ThreadPriority)GetDeviceWorkerPriority());
+    }
+    return m_Device;
 }
 
 void GfxDeviceWorker::StartReplayThread(ReplayLoop loop, GfxThreadableDevice* device)
 {
-    if (m_Thread.joinable())
+    if (m_Thread != nullptr || device == nullptr)
         return;
     m_Device = device;
-    m_Thread = std::thread([this, loop] { loop(*this); });
+    m_ReplayLoop = loop;
+    m_Thread = ORVEL_NEW(Thread, kMemGfxThread)();
+    m_Thread->SetName("OrvelGfxDeviceWorker");
+    m_Thread->Run(&GfxDeviceWorker::RunGfxDeviceWorker, this, 0, GetDeviceWorkerProcessor());
 }
 
-void GfxDeviceWorker::WaitOnCPUFence(unsigned fence)
+void* GfxDeviceWorker::RunGfxDeviceWorker(void* data)
 {
-    while ((int)(fence - m_ReplayedCPUFences.load()) > 0)
-        m_CPUFence.WaitForSignal();
+    GfxDeviceWorker* worker = static_cast<GfxDeviceWorker*>(data);
+    if (worker->m_ReplayLoop != nullptr)
+    {
+        worker->m_ReplayLoop(*worker);
+        return nullptr;
+    }
+    worker->m_Device->AcquireThreadOwnership();
+    if (GetRealGfxDevicePtr() == worker->m_Device)
+        SetRealGfxDeviceThreadOwnership();
+    worker->m_Device->OnDeviceCreated(true);
+    worker->Run();
+    return nullptr;
 }
 
-void GfxDeviceWorker::OnCPUFenceReplayed()
+void GfxDeviceWorker::Run()
 {
-    m_ReplayedCPUFences.fetch_add(1);
-    m_CPUFence.Signal();
+    while (!m_Quit)
+    {
+        if (m_Failed.load())
+        {
+            DrainAfterFailure();
+            return;
+        }
+        GfxDeviceWorkerAutoreleasePoolProxy(this, &GfxDeviceWorker::RunCommand, *m_CurrentStream);
+    }
 }
 
-void GfxDeviceWorker::WaitForEvent(int event)
+void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
 {
-    if (event >= 0 && event < kEventCount)
-        m_Events[event].WaitForSignal();
+    const uint32_t command = stream.ReadValueType<uint32_t>();
+    if (CommandHook hook = s_CommandHook.load(std::memory_order_relaxed))
+        hook(command);
+    if (!RunKnownCommand(command, stream))
+        RunCommandExt(s_LastCommand.load(), (int)command, stream);
+    s_LastCommand.store((int)command);
 }
 
-void GfxDeviceWorker::SignalEvent(int event)
+void GfxDeviceWorker::RunCommandExt(int lastCommand, int command, ThreadedStreamBuffer&)
 {
-    if (event >= 0 && event < kEventCount)
-        m_Events[event].Signal();
+    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", command, lastCommand));
+    Fail();
+}
+
+void GfxDeviceWorker::SetCommandHook(CommandHook hook)
+{
+    s_CommandHook.store(hook);
+}
+
+int GfxDeviceWorker::GetLastCommand()
+{
+    return s_LastCommand.load();
+}
+
+// The payload after an unknown code cannot be told from the codes that follow,
+// so the worker stops decoding. It answers every wait of the client from now
+// on (the flag is set before the one wake-up each semaphore gets) and keeps the
+// ring moving until the quit code.
+void GfxDeviceWorker::Fail()
+{
+    if (m_Failed.exchange(true))
+        return;
+    m_SignalSemaphore.Signal();
+    m_EventSemaphores[kPresentEvent].Signal();
+    m_EventSemaphores[kCPUFenceEvent].Signal();
+    m_EventSemaphores[kLockstepEvent].Signal();
+}
+
+void GfxDeviceWorker::DrainAfterFailure()
+{
+    m_CallDepth = 0;
+    m_CurrentStream = m_MainStream;
+    ThreadedStreamBuffer& stream = *m_MainStream;
+    if (stream.GetMode() == ThreadedStreamBuffer::kModeReadOnly)
+        return;
+    for (;;)
+    {
+        const uint32_t word = stream.ReadValueType<uint32_t>();
+        stream.ReadReleaseData();
+        if (word == kGfxCmd_Quit)
+            break;
+    }
+    m_Quit = true;
+}
+
+void GfxDeviceWorker::WaitForSignal()
+{
+    if (!m_Failed.load())
+        m_SignalSemaphore.WaitForSignal();
+}
+
+void GfxDeviceWorker::WaitForEvent(EventType type)
+{
+    if (!m_Failed.load())
+        m_EventSemaphores[type].WaitForSignal();
+}
+
+void GfxDeviceWorker::WaitOnCPUFence(uint32_t fence)
+{
+    while ((int32_t)(fence - m_CPUFenceCount.load()) > 0)
+    {
+        if (m_Failed.load())
+            return;
+        m_EventSemaphores[kCPUFenceEvent].WaitForSignal();
+    }
 }
 
 void GfxDeviceWorker::GetLastFrameStats(GfxDeviceStats& stats)
 {
-    std::lock_guard<std::mutex> lock(m_StatsMutex);
-    stats.CopyAllDrawStats(m_LastFrameStats);
+    Mutex::AutoLock lock(m_StatsMutex);
+    stats.CopyAllDrawStats(m_Stats);
 }
 
-void GfxDeviceWorker::SetLastFrameStats(const GfxDeviceStats& stats)
+void GfxDeviceWorker::DoLockstep(int, int)
 {
-    std::lock_guard<std::mutex> lock(m_StatsMutex);
-    m_LastFrameStats.CopyAllDrawStats(stats);
+    if (m_CallDepth == 0)
+        SignalEvent(kLockstepEvent);
+}
+
+void GfxDeviceWorker::GfxDeviceWorkerWaitCallback(bool)
+{
+}
+
+const void* GfxDeviceWorker::ReadBufferData(ThreadedStreamBuffer& stream, int size, bool byPointer)
+{
+    if (byPointer)
+    {
+        stream.AlignReader(8);
+        const void* pointer = stream.ReadValueType<const void*>();
+        stream.ReadReleaseData();
+        return pointer;
+    }
+    const size_t bytes = size > 0 ? (size_t)size : 0;
+    if (bytes > stream.GetMaxNonStreamSize() && m_CallDepth == 0)
+    {
+        if (bytes > m_ScratchCapacity)
+        {
+            ORVEL_FREE(kMemDynamicArray, m_Scratch);
+            m_Scratch = (uint8_t*)ORVEL_MALLOC_ALIGNED(kMemDynamicArray, bytes, 16);
+            m_ScratchCapacity = bytes;
+        }
+        m_ScratchSize = bytes;
+        stream.ReadStreamingData(m_Scratch, (uint32_t)bytes, 4, 4096);
+        return m_Scratch;
+    }
+    stream.ReadReleaseData();
+    return stream.GetReadDataPointer((uint32_t)((bytes + 3u) & ~(size_t)3u));
+}
+
+void GfxDeviceWorker::ReadBufferDataComplete()
+{
+    if (m_Scratch != nullptr)
+        ORVEL_FREE(kMemDynamicArray, m_Scratch);
+    m_Scratch = nullptr;
+    m_ScratchSize = 0;
+    m_ScratchCapacity = 0;
 }

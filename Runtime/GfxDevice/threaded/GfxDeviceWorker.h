@@ -1,80 +1,118 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
-#include <thread>
+#include <cstdint>
 
 #include "Platform/Linux/PlatformSemaphore.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxThreadableDevice;
+class Thread;
 class ThreadedStreamBuffer;
 
-/// The render-thread side of the threaded device. This form keeps the
-/// semaphores through which the replay answers the client; the replay itself
-/// is a loop that runs on the worker's thread once one is set (SetReplayLoop).
-/// Without a loop, Startup creates the API device on the calling thread and
-/// starts no thread.
+/// The render-thread side of the threaded device: it owns the API device,
+/// reads the client's commands one at a time and performs them, and answers
+/// the client through semaphores and a few counters. Without a thread it only
+/// creates the device.
 class GfxDeviceWorker
 {
 public:
-    /// Reads and replays the worker's queue until the quit command.
-    typedef void (*ReplayLoop)(GfxDeviceWorker& worker);
+    enum EventType
+    {
+        kPresentEvent = 0,
+        kStartupEvent = 1,
+        kCPUFenceEvent = 2,
+        kLockstepEvent = 3,
+        kEventTypeCount = 4
+    };
 
     GfxDeviceWorker(int maxCallDepth, ThreadedStreamBuffer* queue);
-    /// Joins the replay thread; destroys the API device this worker started,
-    /// when it is still the real device.
-    ~GfxDeviceWorker();
+    /// Joins the thread, takes the device over on the destroying thread and
+    /// destroys it.
+    virtual ~GfxDeviceWorker();
 
-    /// Creates the API device and makes it the real device; null when that
-    /// fails. Threaded and with a replay loop set, the loop runs on a new thread.
-    GfxThreadableDevice* Startup(GfxDeviceRenderer renderer, bool threaded, bool flag);
-    /// Runs loop on a new thread that replays onto device.
+    /// Called for a command code the worker does not know; logs it.
+    virtual void RunCommandExt(int lastCommand, int command, ThreadedStreamBuffer& stream);
+    virtual int GetDeviceWorkerProcessor() const { return -1; }
+    virtual int GetDeviceWorkerPriority() const { return 2; }
+    /// Performs commands until the quit command.
+    virtual void Run();
+
+    /// Creates the API device; null when that fails. With startThread the
+    /// calling thread gives the device up and the worker's thread runs Run.
+    GfxThreadableDevice* Startup(GfxDeviceRenderer renderer, bool startThread, bool flag);
+    /// The thread body: takes ownership of the device and runs the worker.
+    static void* RunGfxDeviceWorker(void* worker);
+    /// Reads and performs exactly one command.
+    void RunCommand(ThreadedStreamBuffer& stream);
+
+    /// Runs Run on a new thread against a device made elsewhere (tests bind
+    /// their fake device this way); loop, when given, replaces Run.
+    typedef void (*ReplayLoop)(GfxDeviceWorker& worker);
     void StartReplayThread(ReplayLoop loop, GfxThreadableDevice* device);
-    /// The loop new threaded workers run; null for none.
-    static void SetReplayLoop(ReplayLoop loop);
-    bool IsReplaying() const { return m_Thread.joinable(); }
+    bool IsReplaying() const { return m_Thread != nullptr; }
+
+    void Signal() { m_SignalSemaphore.Signal(); }
+    void WaitForSignal();
+    void SignalEvent(EventType type) { m_EventSemaphores[type].Signal(); }
+    void WaitForEvent(EventType type);
+    /// Returns once the worker has passed the given CPU fence.
+    void WaitOnCPUFence(uint32_t fence);
+    bool DidPresentFrame(uint32_t frameID) const { return m_PresentedFrame.load() == frameID; }
+    void GetLastFrameStats(GfxDeviceStats& stats);
+    void LockstepWait() { WaitForEvent(kLockstepEvent); }
+    void DoLockstep(int, int);
+
+    /// Bulk data of a command: by pointer, streamed into the scratch buffer or
+    /// in place in the stream.
+    const void* ReadBufferData(ThreadedStreamBuffer& stream, int size, bool byPointer);
+    void ReadBufferDataComplete();
+
+    /// Does nothing: a hook through which a stream reader could report its waits.
+    static void GfxDeviceWorkerWaitCallback(bool waiting);
 
     int GetMaxCallDepth() const { return m_MaxCallDepth; }
-    ThreadedStreamBuffer* GetQueue() const { return m_Queue; }
+    int GetCallDepth() const { return m_CallDepth; }
+    ThreadedStreamBuffer* GetQueue() const { return m_MainStream; }
+    ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
     GfxThreadableDevice* GetDevice() const { return m_Device; }
-
-    // The client's waits.
-    /// Blocks until the replay signals the reply to a synchronous command.
-    void WaitForSignal() { m_Signal.WaitForSignal(); }
-    void LockstepWait() { m_Lockstep.WaitForSignal(); }
-    /// Blocks until the replay has passed the given CPU fence.
-    void WaitOnCPUFence(unsigned fence);
-    /// Blocks until the replay signals the event (0: a present finished).
-    void WaitForEvent(int event);
-    /// Copies the draw statistics of the last frame the replay finished.
-    void GetLastFrameStats(GfxDeviceStats& stats);
-    /// True when frameID is the last present the replay ran.
-    bool DidPresentFrame(unsigned frameID) const { return m_LastPresentID.load() == frameID; }
-
-    // The replay's answers.
-    void Signal() { m_Signal.Signal(); }
-    void SignalLockstep() { m_Lockstep.Signal(); }
-    void SignalEvent(int event);
-    void OnCPUFenceReplayed();
-    void OnPresentReplayed(unsigned frameID) { m_LastPresentID.store(frameID); }
-    void SetLastFrameStats(const GfxDeviceStats& stats);
+    bool IsQuitting() const { return m_Quit; }
+    bool OwnsDevice() const { return m_OwnsDevice; }
+    /// True once an unknown command stopped the decoding of the queue.
+    bool HasFailed() const { return m_Failed.load(); }
+    /// The code of the command performed last (all workers).
+    static int GetLastCommand();
+    /// Called with each command code as it is read, before the command runs
+    /// (all workers; diagnostics and tests). Null for none.
+    typedef void (*CommandHook)(uint32_t command);
+    static void SetCommandHook(CommandHook hook);
 
 private:
-    enum { kEventCount = 1 };
+    bool RunKnownCommand(uint32_t command, ThreadedStreamBuffer& stream);
+    void Fail();
+    void DrainAfterFailure();
 
-    int m_MaxCallDepth;
-    ThreadedStreamBuffer* m_Queue;
-    GfxThreadableDevice* m_StartedDevice;
+    uint8_t* m_Scratch;
+    size_t m_ScratchSize;
+    size_t m_ScratchCapacity;
+    PlatformSemaphore m_EventSemaphores[kEventTypeCount];
+    PlatformSemaphore m_SignalSemaphore;
+    Mutex m_StatsMutex;
+    GfxDeviceStats m_Stats;
     GfxThreadableDevice* m_Device;
-    PlatformSemaphore m_Signal;
-    PlatformSemaphore m_Lockstep;
-    PlatformSemaphore m_CPUFence;
-    PlatformSemaphore m_Events[kEventCount];
-    std::atomic<unsigned> m_ReplayedCPUFences;
-    std::atomic<unsigned> m_LastPresentID;
-    std::mutex m_StatsMutex;
-    GfxDeviceStats m_LastFrameStats;
-    std::thread m_Thread;
+    Thread* m_Thread;
+    ThreadedStreamBuffer* m_CurrentStream;
+    ThreadedStreamBuffer* m_MainStream;
+    ThreadedStreamBuffer** m_DisplayListStreams;
+    class ThreadedDisplayList** m_DisplayListStack;
+    int m_CallDepth;
+    int m_MaxCallDepth;
+    std::atomic<uint32_t> m_CPUFenceCount;
+    std::atomic<uint32_t> m_PresentedFrame;
+    bool m_OwnsDevice;
+    bool m_Quit;
+    std::atomic<bool> m_Failed;
+    ReplayLoop m_ReplayLoop;
 };

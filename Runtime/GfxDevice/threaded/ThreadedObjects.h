@@ -74,6 +74,12 @@ public:
     ~ThreadedVertexDeclarationCache() { Clear(); }
     /// The declaration of the layout (not yet initialised when new).
     ClientVertexDeclaration* GetVertexDecl(const VertexChannelsInfo& channels);
+    /// A new declaration without its real one; the client's GetVertexDeclaration
+    /// has the worker fill that in.
+    ClientVertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& channels);
+    /// Frees a client declaration (the real one belongs to the device's own
+    /// cache); null frees nothing.
+    void DestroyVertexDeclaration(VertexDeclaration* declaration);
     void Clear();
     size_t GetCount() const { return m_Declarations.size(); }
 
