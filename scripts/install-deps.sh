@@ -28,6 +28,8 @@ PACKAGES=(
   libgles-dev
   libegl-mesa0
   libgl1-mesa-dri
+  libogg-dev
+  libvorbis-dev
 )
 
 missing=()

@@ -125,6 +125,26 @@ void FreeVoice(SystemImpl* s, Voice* voice)
     (void)s;
 }
 
+Voice* StartVoice(SystemImpl* s, bool paused, float frequency)
+{
+    Voice* voice = nullptr;
+    for (Voice& candidate : s->voices)
+        if (!candidate.inUse)
+        {
+            voice = &candidate;
+            break;
+        }
+    if (!voice)
+        return nullptr;
+    voice->inUse = true;
+    voice->paused = paused;
+    voice->frequency = frequency;
+    voice->order = ++s->playOrder;
+    AttachVoice(s->master, voice);
+    RankVoices(s);
+    return voice;
+}
+
 void ReportEnds(SystemImpl* s)
 {
     for (;;)
@@ -301,22 +321,10 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
     Unit* unit = FindUnitLocked(s, dsp);
     if (!unit)
         return FMOD_ERR_INVALID_HANDLE;
-    Voice* voice = nullptr;
-    for (Voice& candidate : s->voices)
-        if (!candidate.inUse)
-        {
-            voice = &candidate;
-            break;
-        }
+    Voice* voice = StartVoice(s, paused, (float)s->sampleRate);
     if (!voice)
         return FMOD_ERR_CHANNEL_ALLOC;  // every channel is taken; none is stolen
-    voice->inUse = true;
     voice->dsp = unit;
-    voice->paused = paused;
-    voice->frequency = (float)s->sampleRate;
-    voice->order = ++s->playOrder;
-    AttachVoice(s->master, voice);
-    RankVoices(s);
     *channel = static_cast<Channel*>(HandleOf(s, voice));
     return FMOD_OK;
 }
@@ -840,7 +848,8 @@ FMOD_RESULT Channel::getCurrentSound(Sound** sound)
     KIT_CHANNEL();
     if (!sound)
         return FMOD_ERR_INVALID_PARAM;
-    *sound = nullptr;  // channels played from a DSP have no sound
+    // Channels played from a DSP have no sound.
+    *sound = voice->sound ? static_cast<Sound*>(SoundHandle(voice->sound)) : nullptr;
     return FMOD_OK;
 }
 
@@ -858,12 +867,185 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
     KIT_CHANNEL();
     if (!position)
         return FMOD_ERR_INVALID_PARAM;
+    if (voice->sound)
+        return SoundPosition(voice, position, postype);
     if (postype == FMOD_TIMEUNIT_PCM)
         *position = (unsigned)voice->position;
     else if (postype == FMOD_TIMEUNIT_MS)
         *position = (unsigned)(voice->position * 1000 / (uint64_t)s->sampleRate);
     else
         return FMOD_ERR_INVALID_PARAM;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
+{
+    KIT_CHANNEL();
+    if (!voice->sound)
+        return FMOD_ERR_UNSUPPORTED;  // a DSP channel has no place to move to
+    return SetSoundPosition(voice, position, postype);
+}
+}
+
+// ---- 3D channel settings ----------------------------------------------------------
+
+namespace
+{
+bool FiniteVector(const FMOD_VECTOR* v)
+{
+    return !v || (std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->z));
+}
+}
+
+namespace FMOD
+{
+FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
+{
+    KIT_CHANNEL();
+    // A NaN must not reach the mix: the channel keeps its last values.
+    if (!FiniteVector(pos) || !FiniteVector(vel))
+        return FMOD_ERR_INVALID_PARAM;
+    if (pos)
+        voice->position3D = *pos;
+    if (vel)
+        voice->velocity3D = *vel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
+{
+    KIT_CHANNEL();
+    if (pos)
+        *pos = voice->position3D;
+    if (vel)
+        *vel = voice->velocity3D;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
+{
+    KIT_CHANNEL();
+    if (!std::isfinite(mindistance) || !std::isfinite(maxdistance) || mindistance < 0.0f || maxdistance < mindistance)
+        return FMOD_ERR_INVALID_PARAM;
+    voice->minDistance = mindistance;
+    voice->maxDistance = maxdistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
+{
+    KIT_CHANNEL();
+    if (mindistance)
+        *mindistance = voice->minDistance;
+    if (maxdistance)
+        *maxdistance = voice->maxDistance;
+    return FMOD_OK;
+}
+
+#define KIT_LEVEL(setter, getter, field, low, high)                  \
+    FMOD_RESULT Channel::setter(float value)                          \
+    {                                                                 \
+        KIT_CHANNEL();                                                \
+        if (!std::isfinite(value) || value < (low) || value > (high)) \
+            return FMOD_ERR_INVALID_PARAM;                            \
+        voice->field = value;                                         \
+        return FMOD_OK;                                               \
+    }                                                                 \
+    FMOD_RESULT Channel::getter(float* value)                         \
+    {                                                                 \
+        KIT_CHANNEL();                                                \
+        if (!value)                                                   \
+            return FMOD_ERR_INVALID_PARAM;                            \
+        *value = voice->field;                                        \
+        return FMOD_OK;                                               \
+    }
+
+KIT_LEVEL(set3DPanLevel, get3DPanLevel, panLevel, 0.0f, 1.0f)
+KIT_LEVEL(set3DSpread, get3DSpread, spread, 0.0f, 360.0f)
+KIT_LEVEL(set3DDopplerLevel, get3DDopplerLevel, dopplerLevel, 0.0f, 5.0f)
+#undef KIT_LEVEL
+
+FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
+{
+    KIT_CHANNEL();
+    if (!std::isfinite(insideconeangle) || !std::isfinite(outsideconeangle) || !std::isfinite(outsidevolume))
+        return FMOD_ERR_INVALID_PARAM;
+    voice->coneInside = insideconeangle;
+    voice->coneOutside = outsideconeangle;
+    voice->coneOutsideVolume = outsidevolume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume)
+{
+    KIT_CHANNEL();
+    if (insideconeangle)
+        *insideconeangle = voice->coneInside;
+    if (outsideconeangle)
+        *outsideconeangle = voice->coneOutside;
+    if (outsidevolume)
+        *outsidevolume = voice->coneOutsideVolume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
+{
+    FMOD_3D_ROLLOFFCALLBACK callback = nullptr;
+    SystemImpl* system = nullptr;
+    float distance = 0.0f;
+    {
+        KIT_CHANNEL();
+        if (!orientation || !FiniteVector(orientation))
+            return FMOD_ERR_INVALID_PARAM;
+        voice->coneOrientation = *orientation;
+        if (voice->mode & FMOD_3D)
+        {
+            callback = s->rolloffCallback;
+            system = s;
+            const FMOD_VECTOR& p = voice->position3D;
+            const FMOD_VECTOR& l = s->listener[0][0];
+            distance = std::sqrt((p.x - l.x) * (p.x - l.x) + (p.y - l.y) * (p.y - l.y) + (p.z - l.z) * (p.z - l.z));
+        }
+    }
+    // The rolloff is evaluated again at once, on the calling thread.
+    if (callback)
+    {
+        const float answer = callback(reinterpret_cast<FMOD_CHANNEL*>(this), distance);
+        Mutex::AutoLock lock(system->lock);
+        Voice* voice = FindVoice(system, this);
+        if (voice && std::isfinite(answer))
+        {
+            voice->rolloff = answer;
+            voice->hasRolloff = true;
+        }
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DConeOrientation(FMOD_VECTOR* orientation)
+{
+    KIT_CHANNEL();
+    if (!orientation)
+        return FMOD_ERR_INVALID_PARAM;
+    *orientation = voice->coneOrientation;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop)
+{
+    KIT_CHANNEL();
+    if (!prop)
+        return FMOD_ERR_INVALID_PARAM;
+    voice->reverb[0] = *prop;  // the send itself is made by the reverb layer
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop)
+{
+    KIT_CHANNEL();
+    if (!prop)
+        return FMOD_ERR_INVALID_PARAM;
+    *prop = voice->reverb[0];
     return FMOD_OK;
 }
 }

@@ -190,6 +190,30 @@ enum : FMOD_DSP_FFT_WINDOW
 
 typedef int FMOD_DSP_TYPE;
 typedef int FMOD_SOUND_TYPE;
+enum : FMOD_SOUND_TYPE
+{
+    FMOD_SOUND_TYPE_UNKNOWN = 0,
+    FMOD_SOUND_TYPE_AIFF = 2,
+    FMOD_SOUND_TYPE_FSB = 8,
+    FMOD_SOUND_TYPE_IT = 10,
+    FMOD_SOUND_TYPE_MOD = 12,
+    FMOD_SOUND_TYPE_MPEG = 13,
+    FMOD_SOUND_TYPE_OGGVORBIS = 14,
+    FMOD_SOUND_TYPE_RAW = 16,
+    FMOD_SOUND_TYPE_S3M = 17,
+    FMOD_SOUND_TYPE_USER = 19,
+    FMOD_SOUND_TYPE_WAV = 20,
+    FMOD_SOUND_TYPE_XM = 21
+};
+
+typedef int FMOD_OPENSTATE;
+enum : FMOD_OPENSTATE
+{
+    FMOD_OPENSTATE_READY = 0,
+    FMOD_OPENSTATE_LOADING = 1,
+    FMOD_OPENSTATE_ERROR = 2,
+    FMOD_OPENSTATE_CONNECTING = 3
+};
 
 // Opaque C-side names of the kit objects, as callbacks receive them.
 typedef struct FMOD_SYSTEM FMOD_SYSTEM;
@@ -412,6 +436,8 @@ public:
     FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);
     FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
+    FMOD_RESULT createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
+    FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
 
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
@@ -478,6 +504,45 @@ public:
     FMOD_RESULT getCurrentSound(Sound** sound);
     FMOD_RESULT getCurrentDSP(DSP** dsp);
     FMOD_RESULT getPosition(unsigned int* position, FMOD_TIMEUNIT postype);
+    FMOD_RESULT setPosition(unsigned int position, FMOD_TIMEUNIT postype);
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel);
+    FMOD_RESULT set3DMinMaxDistance(float mindistance, float maxdistance);
+    FMOD_RESULT get3DMinMaxDistance(float* mindistance, float* maxdistance);
+    FMOD_RESULT set3DPanLevel(float level);
+    FMOD_RESULT get3DPanLevel(float* level);
+    FMOD_RESULT set3DSpread(float angle);
+    FMOD_RESULT get3DSpread(float* angle);
+    FMOD_RESULT set3DDopplerLevel(float level);
+    FMOD_RESULT get3DDopplerLevel(float* level);
+    FMOD_RESULT set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume);
+    FMOD_RESULT get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume);
+    FMOD_RESULT set3DConeOrientation(FMOD_VECTOR* orientation);
+    FMOD_RESULT get3DConeOrientation(FMOD_VECTOR* orientation);
+    FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop);
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop);
+};
+
+class Sound
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT getSystemObject(System** system);
+    FMOD_RESULT getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype);
+    FMOD_RESULT getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits);
+    FMOD_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
+    FMOD_RESULT getNumSubSounds(int* numsubsounds);
+    FMOD_RESULT getSubSound(int index, Sound** subsound);
+    FMOD_RESULT setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend, FMOD_TIMEUNIT loopendtype);
+    FMOD_RESULT getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int* loopend, FMOD_TIMEUNIT loopendtype);
+    FMOD_RESULT lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1, unsigned int* len2);
+    FMOD_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
+    FMOD_RESULT getMemoryInfo(unsigned int memorybits, unsigned int event_memorybits, unsigned int* memoryused, void* memoryused_details);
+    FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving, bool* diskbusy);
+    FMOD_RESULT getMusicNumChannels(int* numchannels);
+    FMOD_RESULT getMode(FMOD_MODE* mode);
+    FMOD_RESULT setUserData(void* userdata);
+    FMOD_RESULT getUserData(void** userdata);
 };
 
 class DSP
@@ -517,7 +582,6 @@ public:
     FMOD_RESULT getMix(float* volume);
 };
 
-// Declared here, built by the sound and reverb layers.
-class Sound;
+// Declared here, built by the reverb layer.
 class Reverb;
 }

@@ -28,7 +28,7 @@ void MixVoice(SystemImpl* s, Voice* v, float* mix, unsigned frames)
 {
     if (v->ended || v->paused)
         return;
-    if (!v->dsp)
+    if (!v->dsp && !v->sound)
     {
         v->ended = true;
         return;
@@ -78,22 +78,39 @@ void MixVoice(SystemImpl* s, Voice* v, float* mix, unsigned frames)
     const unsigned count = (unsigned)(last - first);
     if (!v->isVirtual && count > 0)
     {
-        const float* source = Process(s, v->dsp, count);
+        const float* source;
+        if (v->sound)
+        {
+            if (s->soundScratch.size() < (size_t)count * s->channels)
+                s->soundScratch.resize((size_t)count * s->channels);
+            ReadSoundVoice(s, v, s->soundScratch.data(), count);
+            source = s->soundScratch.data();
+        }
+        else
+            source = Process(s, v->dsp, count);
         const int channels = s->channels;
-        const float gain = v->mute ? 0.0f : v->volume;
+        const Placement place = Place(s, *v);
+        const float gain = v->mute ? 0.0f : v->volume * place.gain;
         // Balance pan: the far side fades linearly, the near side stays at full gain.
         float gains[kMaxOutputChannels];
         for (int c = 0; c < channels; ++c)
             gains[c] = gain;
         if (channels >= 2)
         {
-            gains[0] *= v->pan > 0.0f ? 1.0f - v->pan : 1.0f;
-            gains[1] *= v->pan < 0.0f ? 1.0f + v->pan : 1.0f;
+            gains[0] *= place.pan > 0.0f ? 1.0f - place.pan : 1.0f;
+            gains[1] *= place.pan < 0.0f ? 1.0f + place.pan : 1.0f;
         }
         float* target = mix + (size_t)first * channels;
         for (unsigned f = 0; f < count; ++f)
             for (int c = 0; c < channels; ++c)
                 target[(size_t)f * channels + c] += source[(size_t)f * channels + c] * gains[c];
+    }
+    else if (v->isVirtual && v->sound && count > 0)
+    {
+        // A virtual sound channel keeps its place in the sound.
+        if (s->soundScratch.size() < (size_t)count * s->channels)
+            s->soundScratch.resize((size_t)count * s->channels);
+        ReadSoundVoice(s, v, s->soundScratch.data(), count);
     }
     v->position += count;
     if (pauseHere)

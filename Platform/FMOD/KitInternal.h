@@ -65,7 +65,8 @@ enum Kind : unsigned
     kKindGroup = 2,
     kKindChannel = 3,
     kKindDSP = 4,
-    kKindConnection = 5
+    kKindConnection = 5,
+    kKindSound = 6
 };
 const unsigned kMaxSystems = 64;
 const unsigned kSlotBits = 22;
@@ -189,6 +190,7 @@ struct SystemImpl;
 struct Unit;
 struct Group;
 struct Voice;
+struct SoundImpl;
 
 struct Connection
 {
@@ -273,6 +275,18 @@ struct Voice
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     uint64_t position = 0;  // frames played
     uint64_t order = 0;     // play order, the last ranking key
+    // 3D channels (stored on every channel; used when mode has FMOD_3D).
+    FMOD_VECTOR position3D = {};
+    FMOD_VECTOR velocity3D = {};
+    float minDistance = 1.0f, maxDistance = 10000.0f;
+    float panLevel = 1.0f, dopplerLevel = 1.0f, spread = 0.0f;
+    FMOD_VECTOR coneOrientation = {0.0f, 0.0f, 1.0f};
+    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+    float rolloff = 1.0f;  // the rolloff callback's last answer
+    bool hasRolloff = false;
+    FMOD_REVERB_CHANNELPROPERTIES reverb[4] = {};
+    SoundImpl* sound = nullptr;  // sound channels: the sound played
+    double cursor = 0.0;         // sound channels: the read position in frames
 };
 
 enum class OutputKind
@@ -338,10 +352,13 @@ struct SystemImpl
 
     bool deviceListChanged = false;
     bool failSetDriver = false;
+    FMOD_RESULT forcedPlayResult = FMOD_OK;  // test interface: the next playSound's answer
 
     Table<Unit> units;
     Table<Group> groups;
     Table<Connection> connections;
+    Table<SoundImpl> sounds;
+    Vector<float> soundScratch;  // one block of a sound channel, resampled
     Vector<Voice> voices;
     Vector<Voice*> ranking;
     uint64_t playOrder = 0;
@@ -398,6 +415,29 @@ void MixBlock(SystemImpl* system, float* dst);
 void RankVoices(SystemImpl* system);
 float Audibility(const Voice& voice);
 void FreeVoice(SystemImpl* system, Voice* voice);
+/// A free voice taken and attached to the master group, or null when every
+/// channel is in use.
+Voice* StartVoice(SystemImpl* system, bool paused, float frequency);
+
+/// Fills frames of out (interleaved, the output's channel count) from a sound
+/// channel's sound, resampled; marks the voice ended at the sound's end.
+void ReadSoundVoice(SystemImpl* system, Voice* voice, float* out, unsigned frames);
+void* SoundHandle(SoundImpl* sound);
+FMOD_RESULT SoundPosition(const Voice* voice, unsigned* position, FMOD_TIMEUNIT unit);
+FMOD_RESULT SetSoundPosition(Voice* voice, unsigned position, FMOD_TIMEUNIT unit);
+struct Placement
+{
+    float gain = 1.0f;   // times the channel volume
+    float pan = 0.0f;    // replaces the channel pan
+    float pitch = 1.0f;  // Doppler factor
+};
+/// Where a 3D voice sits for the listener (2D voices: their own pan).
+Placement Place(const SystemImpl* system, const Voice& voice);
+/// Asks the rolloff callback for every playing 3D channel (lock not held).
+void RunRolloffCallbacks(SystemImpl* system);
+
+/// Releases every sound of a closing system (its channels are gone).
+void DestroySounds(SystemImpl* system);
 
 /// Reports ended voices' ends on the calling thread (graph lock not held).
 void ReportEnds(SystemImpl* system);

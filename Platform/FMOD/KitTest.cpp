@@ -128,5 +128,16 @@ FMOD_RESULT RaiseDeviceListChange(System* system, bool failSetDriver)
     s->failSetDriver = failSetDriver;
     return FMOD_OK;
 }
+FMOD_RESULT ForceNextPlaySound(System* system, FMOD_RESULT result)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (result != FMOD_ERR_NOTREADY && result != FMOD_ERR_CHANNEL_ALLOC)
+        return FMOD_ERR_INVALID_PARAM;
+    Mutex::AutoLock lock(s->lock);
+    s->forcedPlayResult = result;
+    return FMOD_OK;
+}
 }
 }

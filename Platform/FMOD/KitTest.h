@@ -41,5 +41,8 @@ FMOD_RESULT TakeCapture(System* system, std::vector<float>* samples);
 /// The next System::update reports a device-list change; with failSetDriver,
 /// setDriver fails from now on.
 FMOD_RESULT RaiseDeviceListChange(System* system, bool failSetDriver = false);
+/// The next System::playSound answers result (FMOD_ERR_NOTREADY or
+/// FMOD_ERR_CHANNEL_ALLOC) and starts no channel.
+FMOD_RESULT ForceNextPlaySound(System* system, FMOD_RESULT result);
 }
 }

@@ -296,6 +296,7 @@ FMOD_RESULT System::close()
     for (kit::Voice& voice : s->voices)
         if (voice.inUse)
             kit::FreeVoice(s, &voice);
+    kit::DestroySounds(s);
     // Groups first (their units go with them), then every remaining unit.
     for (unsigned slot = 0; slot < s->groups.count; ++slot)
     {
@@ -339,6 +340,7 @@ FMOD_RESULT System::update()
     guard.Release();
     if (deviceListChanged && callback)
         callback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
+    kit::RunRolloffCallbacks(s);
     kit::ReportEnds(s);
     return FMOD_OK;
 }
