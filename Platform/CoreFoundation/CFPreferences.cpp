@@ -1,4 +1,5 @@
 #include "Platform/CoreFoundation/CFPreferences.h"
+#include "Platform/CoreFoundation/PreferencesStore.h"
 
 #include "Platform/CoreFoundation/CFStringUTF8.h"
 
@@ -20,20 +21,12 @@ namespace
 struct PendingValue
 {
     bool remove;
-    std::string value;
+    PreferenceValue value;
 };
 
 std::mutex s_PreferencesMutex;
 // Changes not yet synchronised, by application identifier, then key.
 std::map<std::string, std::map<std::string, PendingValue>> s_Pending;
-
-std::string PreferencesFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0')
-        return std::string();
-    return std::string(home) + "/Library/Preferences";
-}
 
 std::string PreferencesFile(const std::string& applicationID)
 {
@@ -99,48 +92,136 @@ bool WriteFile(const std::string& path, const rapidjson::Document& document)
     }
     return true;
 }
+
+bool ToPreferenceValue(const rapidjson::Value& json, PreferenceValue& value)
+{
+    if (json.IsString())
+        value = PreferenceValue::String(std::string(json.GetString(), json.GetStringLength()));
+    else if (json.IsBool())
+        value = PreferenceValue::Bool(json.GetBool());
+    else if (json.IsInt64())
+        value = PreferenceValue::Integer(json.GetInt64());
+    else if (json.IsNumber())
+        value = PreferenceValue::Double(json.GetDouble());
+    else
+        return false;
+    return true;
 }
 
-CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applicationID)
+rapidjson::Value ToJSON(const PreferenceValue& value, rapidjson::Document::AllocatorType& allocator)
 {
-    if (key == nullptr || applicationID == nullptr)
-        return nullptr;
-    const std::string app = CFStringCopyUTF8(applicationID);
-    const std::string name = CFStringCopyUTF8(key);
+    switch (value.type)
+    {
+        case 'c': return rapidjson::Value(value.integer != 0);
+        case 'q': return rapidjson::Value(static_cast<int64_t>(value.integer));
+        case 'f':
+        case 'd': return rapidjson::Value(value.real);
+        default:
+            return rapidjson::Value(value.text.c_str(), static_cast<rapidjson::SizeType>(value.text.size()), allocator);
+    }
+}
 
-    std::lock_guard<std::mutex> lock(s_PreferencesMutex);
+// The stored domain with the pending changes; the caller holds the mutex.
+PreferenceDomain CopyDomainLocked(const std::string& app)
+{
+    PreferenceDomain domain = ReadPreferenceFile(PreferencesFile(app));
     const auto pendingApp = s_Pending.find(app);
     if (pendingApp != s_Pending.end())
     {
-        const auto pending = pendingApp->second.find(name);
-        if (pending != pendingApp->second.end())
-            return pending->second.remove ? nullptr : CFStringCreateWithUTF8(pending->second.value);
+        for (const auto& entry : pendingApp->second)
+        {
+            if (entry.second.remove)
+                domain.erase(entry.first);
+            else
+                domain[entry.first] = entry.second.value;
+        }
     }
+    return domain;
+}
+}
 
+PreferenceValue PreferenceValue::String(const std::string& text)
+{
+    PreferenceValue value;
+    value.type = 's';
+    value.text = text;
+    return value;
+}
+
+PreferenceValue PreferenceValue::Integer(int64_t integer)
+{
+    PreferenceValue value;
+    value.type = 'q';
+    value.integer = integer;
+    value.real = (double)integer;
+    return value;
+}
+
+PreferenceValue PreferenceValue::Float(float real)
+{
+    PreferenceValue value;
+    value.type = 'f';
+    value.real = real;
+    value.integer = (int64_t)real;
+    return value;
+}
+
+PreferenceValue PreferenceValue::Double(double real)
+{
+    PreferenceValue value;
+    value.type = 'd';
+    value.real = real;
+    value.integer = (int64_t)real;
+    return value;
+}
+
+PreferenceValue PreferenceValue::Bool(bool flag)
+{
+    PreferenceValue value;
+    value.type = 'c';
+    value.integer = flag ? 1 : 0;
+    value.real = value.integer;
+    return value;
+}
+
+std::string PreferencesFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] == '\0')
+        return std::string();
+    return std::string(home) + "/Library/Preferences";
+}
+
+PreferenceDomain ReadPreferenceFile(const std::string& path)
+{
+    PreferenceDomain domain;
     rapidjson::Document document;
-    ReadFile(PreferencesFile(app), document);
-    const auto member = document.FindMember(name.c_str());
-    if (member == document.MemberEnd() || !member->value.IsString())
-        return nullptr;
-    return CFStringCreateWithUTF8(std::string(member->value.GetString(), member->value.GetStringLength()));
+    ReadFile(path, document);
+    for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
+    {
+        PreferenceValue value;
+        if (ToPreferenceValue(member->value, value))
+            domain[std::string(member->name.GetString(), member->name.GetStringLength())] = value;
+    }
+    return domain;
 }
 
-void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID)
+PreferenceDomain CopyPreferenceDomain(const std::string& applicationID)
 {
-    if (key == nullptr || applicationID == nullptr)
-        return;
     std::lock_guard<std::mutex> lock(s_PreferencesMutex);
-    PendingValue& pending = s_Pending[CFStringCopyUTF8(applicationID)][CFStringCopyUTF8(key)];
-    pending.remove = value == nullptr;
-    pending.value = value != nullptr ? CFStringCopyUTF8(static_cast<CFStringRef>(value)) : std::string();
+    return CopyDomainLocked(applicationID);
 }
 
-Boolean CFPreferencesAppSynchronize(CFStringRef applicationID)
+void SetPreferenceValue(const std::string& applicationID, const std::string& key, const PreferenceValue* value)
 {
-    if (applicationID == nullptr)
-        return false;
-    const std::string app = CFStringCopyUTF8(applicationID);
+    std::lock_guard<std::mutex> lock(s_PreferencesMutex);
+    PendingValue& pending = s_Pending[applicationID][key];
+    pending.remove = value == nullptr;
+    pending.value = value != nullptr ? *value : PreferenceValue();
+}
 
+bool SynchronizePreferences(const std::string& app)
+{
     std::lock_guard<std::mutex> lock(s_PreferencesMutex);
     const std::string path = PreferencesFile(app);
     if (path.empty())
@@ -159,9 +240,7 @@ Boolean CFPreferencesAppSynchronize(CFStringRef applicationID)
         if (!entry.second.remove)
         {
             rapidjson::Value name(entry.first.c_str(), static_cast<rapidjson::SizeType>(entry.first.size()), allocator);
-            rapidjson::Value value(entry.second.value.c_str(),
-                                   static_cast<rapidjson::SizeType>(entry.second.value.size()), allocator);
-            document.AddMember(name, value, allocator);
+            document.AddMember(name, ToJSON(entry.second.value, allocator), allocator);
         }
     }
 
@@ -169,4 +248,35 @@ Boolean CFPreferencesAppSynchronize(CFStringRef applicationID)
         return false;
     s_Pending.erase(pendingApp);
     return true;
+}
+
+CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applicationID)
+{
+    if (key == nullptr || applicationID == nullptr)
+        return nullptr;
+    const PreferenceDomain domain = CopyPreferenceDomain(CFStringCopyUTF8(applicationID));
+    const auto found = domain.find(CFStringCopyUTF8(key));
+    if (found == domain.end() || found->second.type != 's')
+        return nullptr;
+    return CFStringCreateWithUTF8(found->second.text);
+}
+
+void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID)
+{
+    if (key == nullptr || applicationID == nullptr)
+        return;
+    if (value == nullptr)
+    {
+        SetPreferenceValue(CFStringCopyUTF8(applicationID), CFStringCopyUTF8(key), nullptr);
+        return;
+    }
+    const PreferenceValue text = PreferenceValue::String(CFStringCopyUTF8(static_cast<CFStringRef>(value)));
+    SetPreferenceValue(CFStringCopyUTF8(applicationID), CFStringCopyUTF8(key), &text);
+}
+
+Boolean CFPreferencesAppSynchronize(CFStringRef applicationID)
+{
+    if (applicationID == nullptr)
+        return false;
+    return SynchronizePreferences(CFStringCopyUTF8(applicationID));
 }

@@ -42,22 +42,3 @@ ServiceStandInCalls& GetServiceStandInCalls()
     return s_Calls;
 }
 
-int ScreenManager::GetWidth() const
-{
-    int width = 0, height = 0;
-    GetGLScreenSize(&width, &height);
-    return width;
-}
-
-int ScreenManager::GetHeight() const
-{
-    int width = 0, height = 0;
-    GetGLScreenSize(&width, &height);
-    return height;
-}
-
-ScreenManager* GetScreenManagerPtr()
-{
-    static ScreenManager s_ScreenManager;
-    return &s_ScreenManager;
-}

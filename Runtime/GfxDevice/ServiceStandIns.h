@@ -50,14 +50,4 @@ struct ServiceStandInCalls
 };
 ServiceStandInCalls& GetServiceStandInCalls();
 
-/// The screen's size as the graphics device sees it: the size of the window
-/// pbuffers until the player's screen manager takes this place.
-class ScreenManager
-{
-public:
-    int GetWidth() const;
-    int GetHeight() const;
-};
-
-/// The screen manager, or null when there is none.
-ScreenManager* GetScreenManagerPtr();
+#include "Runtime/GfxDevice/ScreenManager.h"

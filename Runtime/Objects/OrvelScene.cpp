@@ -25,6 +25,7 @@
 #include "Runtime/Serialize/PreloadManager.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -531,6 +532,13 @@ bool GetSceneBuildInfo(const std::string& name, int buildIndex, SceneBuildInfo& 
             return true;
         }
         index = settings != nullptr ? settings->GetSceneIndex(name) : -1;
+        // Scene loads also accept the full listed path, ignoring case.
+        for (int i = 0; settings != nullptr && index == -1 && i < settings->GetSceneCount(); ++i)
+        {
+            const std::string& path = settings->GetScenePath(i);
+            if (!path.empty() && path.size() == strlen(name.c_str()) && StrICmp(path.c_str(), name.c_str()) == 0)
+                index = i;
+        }
         if (index != -1)
             info.buildIndex = index;
     }

@@ -4,6 +4,7 @@
 #include "Platform/Carbon/ExitToShell.h"
 #include "Platform/Foundation/NSAutoreleasePool.h"
 #include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
@@ -170,6 +171,7 @@ int PlayerMain(int argc, const char** argv)
         s_ArgC = argc;
         s_ArgV = argv;
         SetupArgv(argc, argv);
+        NSUserDefaults::SetArguments(argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>());
         ParseGfxDeviceArgs();
 
         if (HasARGV("force-gl-ref"))

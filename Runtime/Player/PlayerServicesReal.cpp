@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -84,6 +86,26 @@ bool Real_IsFileCreated(const std::string& path)
 std::string Real_PlayerLoadSettingsAndInput(const std::string& path)
 {
     return ::PlayerLoadSettingsAndInput(path);
+}
+
+void Real_InitScreenManager()
+{
+    ::InitScreenManager();
+}
+
+int Real_PlayerPrefsGetInt(const char* key, int defaultValue)
+{
+    return PlayerPrefs::GetInt(key, defaultValue);
+}
+
+bool Real_PlayerPrefsHasKey(const char* key)
+{
+    return PlayerPrefs::HasKey(key);
+}
+
+void Real_PlayerPrefsSetInt(const char* key, int value)
+{
+    PlayerPrefs::SetInt(key, value);
 }
 
 std::string Real_PlayerLoadGlobalManagers(const char* managersPath, const char* assetsPath)

@@ -127,6 +127,7 @@ TEST_F(GLESFramebufferTest, CubeFacesAreClamped)
 
 TEST_F(GLESFramebufferTest, NamelessSurfacesMeanTheSystemFramebuffer)
 {
+    InitScreenManager();
     GfxFramebufferGLES fb(api, nullptr);
     RenderSurfaceBase* color = nullptr;
     RenderSurfaceBase* depth = nullptr;
@@ -137,6 +138,7 @@ TEST_F(GLESFramebufferTest, NamelessSurfacesMeanTheSystemFramebuffer)
     RenderSurfaceGLES namelessDepth = nameless;
     EXPECT_EQ(fb.GetFramebufferName(Setup(&nameless, &namelessDepth)), 0u);
     EXPECT_EQ(color->width, GetScreenManagerPtr()->GetWidth()) << "default surfaces take the screen size";
+    ReleaseScreenManager();
 }
 
 TEST_F(GLESFramebufferTest, SetRenderTargetsSkipsTheSameSetupUnlessForced)

@@ -1,0 +1,120 @@
+#pragma once
+
+// The player's screen: its size, full-screen state, resolution requests,
+// cursor visibility and lock, and orientation. Script requests are recorded
+// and applied together at the end of the frame by SetRequestedResolution.
+
+#include <cstdint>
+#include <vector>
+
+typedef int32_t CursorLockMode;
+typedef int32_t ScreenOrientation;
+typedef int32_t EnabledOrientation;
+
+class ScreenManager
+{
+public:
+    struct Resolution
+    {
+        int32_t width;
+        int32_t height;
+        int32_t refreshRate;
+    };
+    typedef std::vector<Resolution> Resolutions;
+
+    ScreenManager();
+    virtual ~ScreenManager();
+
+    virtual void RequestResolution(int width, int height, bool fullscreen, int refreshRate);
+    /// Applies the pending requests; false when none is pending.
+    virtual bool SetRequestedResolution();
+    virtual bool SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate);
+    virtual void SetupDisplay(int) {}
+    virtual Resolutions GetResolutions(int refreshRate, bool) { (void)refreshRate; return Resolutions(); }
+    virtual Resolution GetSystemResolution() const { return GetCurrentResolution(); }
+    virtual Resolution GetCurrentResolution() const;
+    virtual bool GetShowCursor() const { return true; }
+    virtual void SetShowCursor(bool) {}
+    virtual CursorLockMode GetLockCursor() const { return 0; }
+    virtual void SetLockCursor(CursorLockMode) {}
+    virtual bool GetAllowLayeredRendering() const { return true; }
+    virtual void SetAllowLayeredRendering(bool) {}
+    virtual int GetScreenTimeout() const { return -1; }
+    virtual void SetScreenTimeout(int) {}
+    virtual bool GetIsFocused() const { return true; }
+    virtual void SetIsFocused(bool) {}
+    virtual bool GetCursorInsideWindow() const { return m_CursorInWindow; }
+    virtual void SetCursorInsideWindow(bool inside);
+    virtual int GetWidth() const = 0;
+    virtual int GetHeight() const = 0;
+    virtual float GetDPI() const { return 0.0f; }
+    virtual bool IsFullScreen() const { return m_IsFullscreen; }
+    virtual bool IsStereoscopic() const { return false; }
+    virtual bool IsMultiDisplayEnabled() const { return false; }
+    virtual void RequestOrientation(ScreenOrientation orientation) { m_RequestedOrientation = orientation; }
+    virtual ScreenOrientation GetScreenOrientation() const { return m_ScreenOrientation; }
+    virtual void SetScreenOrientation(ScreenOrientation orientation) { m_ScreenOrientation = orientation; }
+    virtual void SetIsOrientationEnabled(EnabledOrientation bits, bool enabled);
+
+    void RequestSetFullscreen(bool fullscreen) { m_RequestedFullscreen = fullscreen ? 1 : 0; }
+    bool HasFullscreenRequested() const { return m_RequestedFullscreen == 1; }
+    void SetIsFullScreenImmediate(bool fullscreen);
+    /// The index of the entry nearest in |dw| + |dh| (the first of equal ones); -1 when empty.
+    int FindClosestResolution(const Resolutions& resolutions, int width, int height) const;
+    void RegisterDidSwitchResolutions(void (*callback)()) { m_DidSwitchResolutions = callback; }
+    void SetAllowCursorHide(bool allow);
+    void SetAllowCursorLock(bool allow);
+    bool GetAllowCursorHide() const { return m_AllowCursorHide; }
+    bool GetAllowCursorLock() const { return m_AllowCursorLock; }
+    EnabledOrientation GetEnabledOrientations() const { return m_EnabledOrientations; }
+    ScreenOrientation GetRequestedOrientation() const { return m_RequestedOrientation; }
+    /// Orientation enables from the four auto-rotation flags (index 0..3 → bits 1, 2, 8, 4).
+    void EnableOrientationsFromFlags(const bool allowed[4]);
+    /// The player settings' default orientation 0..3 as a screen orientation (1, 2, 4, 3); others do nothing.
+    void SetConcreteOrientationFromPlayerSettings(int setting);
+    void RequestConcreteOrientationFromPlayerSettings(int setting);
+
+protected:
+    int32_t m_RequestedWidth;
+    int32_t m_RequestedHeight;
+    int32_t m_RequestedFullscreen;
+    int32_t m_RequestedRefreshRate;
+    void (*m_DidSwitchResolutions)();
+    bool m_AllowCursorHide;
+    bool m_AllowCursorLock;
+    bool m_CursorInWindow;
+    bool m_IsFullscreen;
+    EnabledOrientation m_EnabledOrientations;
+    ScreenOrientation m_ScreenOrientation;
+    ScreenOrientation m_RequestedOrientation;
+};
+
+/// A screen manager without a window: its size is the GL screen's until a
+/// size is set, and mode changes only record the new mode.
+class HeadlessScreenManager : public ScreenManager
+{
+public:
+    int GetWidth() const override;
+    int GetHeight() const override;
+    bool SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate) override;
+    void SetSize(int width, int height) { m_Width = width; m_Height = height; }
+
+    int setResolutionCalls = 0;
+    int lastRefreshRate = 0;
+    bool showCursor = true;
+    CursorLockMode lockCursor = 0;
+    bool GetShowCursor() const override { return showCursor; }
+    void SetShowCursor(bool show) override { showCursor = show; }
+    CursorLockMode GetLockCursor() const override { return lockCursor; }
+    void SetLockCursor(CursorLockMode mode) override { lockCursor = mode; }
+
+private:
+    int m_Width = -1;
+    int m_Height = -1;
+};
+
+void InitScreenManager();
+void ReleaseScreenManager();
+/// The screen manager, or null before InitScreenManager and after ReleaseScreenManager.
+HeadlessScreenManager* GetScreenManagerPtr();
+HeadlessScreenManager& GetScreenManager();
