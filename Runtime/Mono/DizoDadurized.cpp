@@ -251,19 +251,261 @@ ScriptingMethodMono DizoDadurized::FindMethod(const char* name) const
     return Scripting::GetMethodWithSearchOptions(klass, name, ScriptingMethodFiltering::kInstanceMethodsOnly);
 }
 
-bool DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument)
+namespace
 {
+enum
+{
+    kTypeBoolean = 2,
+    kTypeDouble = 13,
+    kTypeFloat = 12,
+    kTypeInt = 8,
+    kTypeString = 14,
+    kTypeValueType = 17,
+    kTypeClass = 18,
+    kTypeObject = 28
+};
+
+int TypeCodeOfClass(MonoClass* klass)
+{
+    MonoType* type = klass != nullptr ? scripting_class_get_type(klass) : nullptr;
+    return type != nullptr ? scripting_type_get_type(type) : 0;
+}
+
+/// A boxed primitive of the parameter's type made from the argument; null
+/// when no conversion exists.
+MonoObject* ConvertPrimitiveArgument(int parameterCode, MonoClass* parameterClass, MonoObject* argument,
+                                     int argumentCode)
+{
+    if (parameterCode == argumentCode)
+        return argument;
+    if (argumentCode != kTypeDouble && argumentCode != kTypeFloat && argumentCode != kTypeInt)
+        return nullptr;
+    const void* data = scripting_object_unbox(argument);
+    double value;
+    if (argumentCode == kTypeDouble)
+        value = *static_cast<const double*>(data);
+    else if (argumentCode == kTypeFloat)
+        value = *static_cast<const float*>(data);
+    else if (argumentCode == kTypeInt)
+        value = *static_cast<const int32_t*>(data);
+    else
+        return nullptr;
+    if (parameterCode == kTypeFloat && argumentCode != kTypeFloat)
+    {
+        float converted = (float)value;
+        return scripting_value_box(parameterClass, &converted);
+    }
+    if (parameterCode == kTypeDouble && argumentCode != kTypeDouble)
+    {
+        double converted = value;
+        return scripting_value_box(parameterClass, &converted);
+    }
+    if (parameterCode == kTypeInt && argumentCode != kTypeInt)
+    {
+        int32_t converted = (int32_t)value;
+        return scripting_value_box(parameterClass, &converted);
+    }
+    return nullptr;
+}
+
+/// The argument in the form the single parameter takes; null when it cannot be passed.
+MonoObject* ConvertArgumentToParameter(const ScriptingMethodMono& method, MonoObject* argument)
+{
+    MonoType* parameterType = scripting_method_get_nth_argumenttype(method, 0);
+    const int parameterCode = scripting_type_get_type(parameterType);
+    MonoClass* parameterClass = scripting_class_from_type(parameterType);
+    MonoClass* argumentClass = scripting_object_get_class(argument);
+    if (parameterCode >= kTypeBoolean && parameterCode <= kTypeDouble)
+        return ConvertPrimitiveArgument(parameterCode, parameterClass, argument, TypeCodeOfClass(argumentClass));
+    switch (parameterCode)
+    {
+        case kTypeString:
+            return argumentClass == GetScriptingManager().GetCommonClasses().systemString ? argument : nullptr;
+        case kTypeValueType:
+            return argumentClass == parameterClass ? argument : nullptr;
+        case kTypeClass:
+            return scripting_class_is_subclass_of(argumentClass, parameterClass) ? argument : nullptr;
+        case kTypeObject:
+            return argument;
+        default:
+            return nullptr;
+    }
+}
+
+bool ReturnsEnumerator(const ScriptingMethodMono& method)
+{
+    MonoType* returnType = scripting_method_get_returntype(method);
+    MonoClass* returnClass = returnType != nullptr ? scripting_class_from_type(returnType) : nullptr;
+    return returnClass != nullptr && returnClass == GetScriptingManager().GetCommonClasses().iEnumerator;
+}
+}
+
+MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument,
+                                                          MonoObject** exception)
+{
+    *exception = nullptr;
     MonoObject* instance = GetInstance();
     if (instance == nullptr || method.IsNull())
-        return false;
+        return nullptr;
+    const int parameterCount = scripting_method_get_argument_count(method);
     ScriptingInvocation invocation(instance, method);
     invocation.objectInstanceIDContextForException = GetInstanceID();
-    invocation.logException = true;
-    if (argument != nullptr)
-        invocation.arguments.AddObject(argument);
-    invocation.AdjustArgumentsToMatchMethod();
-    invocation.Invoke();
+    invocation.logException = false;
+    if (parameterCount == 0)
+        return invocation.Invoke(exception);
+    const char* methodName = scripting_method_get_name(method);
+    if (argument == nullptr || parameterCount > 1)
+    {
+        const std::string head =
+            Format("Failed to call function %s of class %s\n", methodName, GetScriptClassName().c_str());
+        const std::string tail =
+            argument == nullptr
+                ? Format("Calling function %s with no parameters but the function requires %d.", methodName,
+                         parameterCount)
+                : Format("Calling function %s with 1 parameter but the function requires %d.", methodName,
+                         parameterCount);
+        ScriptingErrorObject(head + tail, GetInstanceID());
+        return nullptr;
+    }
+    if (MonoObject* converted = ConvertArgumentToParameter(method, argument))
+    {
+        // Value parameters take a pointer to the value itself.
+        const int parameterCode = scripting_type_get_type(scripting_method_get_nth_argumenttype(method, 0));
+        if ((parameterCode >= kTypeBoolean && parameterCode <= kTypeDouble) || parameterCode == kTypeValueType)
+            invocation.arguments.AddStruct(scripting_object_unbox(converted));
+        else
+            invocation.arguments.AddObject(converted);
+        return invocation.Invoke(exception);
+    }
+    const ScriptingMethodMono& invokeMember = GetCoreScriptingClasses().setupCoroutine_InvokeMember;
+    if (invokeMember.IsNull())
+        return nullptr;
+    ScriptingInvocation fallback(invokeMember);
+    fallback.objectInstanceIDContextForException = GetInstanceID();
+    fallback.logException = false;
+    fallback.arguments.AddObject(instance);
+    fallback.arguments.AddString(methodName);
+    fallback.arguments.AddObject(argument);
+    return fallback.Invoke(exception);
+}
+
+MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* result = InvokeMethodOrCoroutineChecked(method, argument, &exception);
+    if (exception != nullptr)
+    {
+        Scripting::LogException(reinterpret_cast<MonoException*>(exception), GetInstanceID(), "");
+        return nullptr;
+    }
+    if (result != nullptr && ReturnsEnumerator(method))
+        return CreateCoroutine(result, method);
+    return nullptr;
+}
+
+MonoObject* DizoDadurized::CreateCoroutine(MonoObject*, const ScriptingMethodMono&)
+{
+    // Enumerator results run as coroutines once the coroutine scheduler is in.
+    return nullptr;
+}
+
+bool DizoDadurized::StartIfNeeded()
+{
+    if (m_DidStart)
+        return true;
+    m_DidStart = true;
+    // The script may destroy this component at once; nothing of it is
+    // touched after the object is gone.
+    const int instanceID = GetInstanceID();
+    if (!GetMethod(kMain).IsNull())
+    {
+        InvokeMethodOrCoroutineChecked(GetMethod(kMain), nullptr);
+        if (Object::IDToPointer(instanceID) == nullptr)
+            return false;
+    }
+    if (!GetMethod(kStart).IsNull())
+    {
+        InvokeMethodOrCoroutineChecked(GetMethod(kStart), nullptr);
+        if (Object::IDToPointer(instanceID) == nullptr)
+            return false;
+    }
     return true;
+}
+
+void DizoDadurized::CallUpdateMethod(int entry)
+{
+    if (!ShouldRunBehaviour() || GetInstance() == nullptr)
+        return;
+    if (!StartIfNeeded() || !IsInstanceAlive())
+        return;
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    if (GetMethod(entry).IsNull() || gameObject == nullptr || !gameObject->IsActive())
+        return;
+    CallMethodLoggingException(entry);
+}
+
+void DizoDadurized::Update()
+{
+    CallUpdateMethod(kUpdate);
+}
+
+void DizoDadurized::LateUpdate()
+{
+    CallUpdateMethod(kLateUpdate);
+}
+
+void DizoDadurized::FixedUpdate()
+{
+    CallUpdateMethod(kFixedUpdate);
+}
+
+bool DizoDadurized::CallMethodInactive(const ScriptingMethodMono& method)
+{
+    ScriptingInvocationNoArgs invocation(GetInstance(), method);
+    invocation.objectInstanceIDContextForException = GetInstanceID();
+    invocation.logException = true;
+    MonoObject* exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+bool DizoDadurized::CallMethodInactive(const char* name)
+{
+    MonoClass* klass = GetClass();
+    if (klass == nullptr || GetInstance() == nullptr)
+        return false;
+    ScriptingMethodMono method =
+        Scripting::GetMethodWithSearchOptions(klass, name, ScriptingMethodFiltering::kMethodsWithoutArguments);
+    if (method.IsNull())
+        return false;
+    CallMethodInactive(method);
+    return true;
+}
+
+int DizoDadurized::CalculateSupportedMessages()
+{
+    if (GetInstance() == nullptr)
+        return 0;
+    MonoClass* klass = GetClass();
+    struct Entry
+    {
+        const char* name;
+        int bit;
+    };
+    static const Entry kEntries[] = {
+        {"OnCollisionStay", 1},     {"OnCollisionEnter", 2},     {"OnCollisionExit", 2},
+        {"OnWillRenderObject", 16}, {"OnAnimatorMove", 64},      {"OnAnimatorIK", 128},
+        {"OnCollisionEnter2D", 256}, {"OnCollisionExit2D", 256}, {"OnCollisionStay2D", 256},
+        {"OnTriggerStay", 512}};
+    int mask = 0;
+    for (const Entry& entry : kEntries)
+    {
+        if ((mask & entry.bit) == 0 &&
+            !Scripting::GetMethodWithSearchOptions(klass, entry.name, ScriptingMethodFiltering::kInstanceMethodsOnly)
+                 .IsNull())
+            mask |= entry.bit;
+    }
+    return mask;
 }
 
 bool DizoDadurized::CallMethodLoggingException(int index)
@@ -866,11 +1108,11 @@ MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass*, void*, uint32_t
 void HandleNotifications(void* receiver, int messageID, MessageData& data)
 {
     DizoDadurized& behaviour = *static_cast<DizoDadurized*>(receiver);
-    MonoObject* instance = behaviour.GetInstance();
-    if (instance == nullptr || !behaviour.ShouldRunBehaviour())
+    if (!behaviour.ShouldRunBehaviour())
         return;
+    MonoObject* instance = behaviour.GetInstance();
     const ScriptingMethodMono& method = behaviour.GetMethod(kEngineMethodCount + messageID);
-    if (method.IsNull())
+    if (instance == nullptr || method.IsNull())
         return;
     MessageHandler& handler = Orvel::GameObject::GetMessageHandler();
     const MessageIdentifier message = handler.MessageIDToMessageIdentifier(messageID);
@@ -879,22 +1121,42 @@ void HandleNotifications(void* receiver, int messageID, MessageData& data)
     ScriptingInvocation invocation(instance, method);
     invocation.objectInstanceIDContextForException = behaviour.GetInstanceID();
     invocation.logException = true;
-    if (scripting_method_get_argument_count(method) == 1)
+    switch (data.type)
     {
-        switch (data.type)
+        case 0: break;
+        case MessageData::kInt: invocation.arguments.AddInt(data.GetInt()); break;
+        case MessageData::kBool: invocation.arguments.AddBoolean(data.GetBool()); break;
+        case MessageData::kFloat: invocation.arguments.AddFloat(data.GetFloat()); break;
+        case MessageData::kScriptingObject:
         {
-            case MessageData::kInt: invocation.arguments.AddInt(data.GetInt()); break;
-            case MessageData::kBool: invocation.arguments.AddBoolean(data.GetBool()); break;
-            case MessageData::kFloat: invocation.arguments.AddFloat(data.GetFloat()); break;
-            case MessageData::kScriptingObject: invocation.arguments.AddObject(data.scriptingObjectData); break;
-            case 0: invocation.arguments.AddObject(nullptr); break;
-            default:
-                invocation.arguments.AddObject(data.type < 100000 ? Scripting::ScriptingWrapperFor(data.GetData<Object>())
-                                                                  : nullptr);
-                break;
+            MonoObject* object = data.scriptingObjectData;
+            if (object != nullptr && scripting_method_get_argument_count(method) > 0)
+            {
+                MonoClass* parameterClass = scripting_class_from_type(scripting_method_get_nth_argumenttype(method, 0));
+                MonoClass* objectClass = scripting_object_get_class(object);
+                if (parameterClass != nullptr && !scripting_class_is_subclass_of(objectClass, parameterClass))
+                {
+                    ScriptingErrorObject(Format("%s couldn't be called because the expected parameter %s doesn't match %s.",
+                                                scripting_method_get_name(method), scripting_class_get_name(parameterClass),
+                                                scripting_class_get_name(objectClass)),
+                                         behaviour.GetInstanceID());
+                    return;
+                }
+            }
+            invocation.arguments.AddObject(object);
+            break;
         }
+        case MessageData::kCollision:
+        case MessageData::kCollision2D:
+            // Collision records become managed objects through the physics modules.
+            invocation.arguments.AddObject(nullptr);
+            break;
+        default: invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(data.GetData<Object>())); break;
     }
-    invocation.Invoke();
+    MonoObject* exception = nullptr;
+    MonoObject* result = invocation.Invoke(&exception);
+    if (exception == nullptr && result != nullptr && ReturnsEnumerator(method))
+        behaviour.CreateCoroutine(result, method);
 }
 
 bool CanHandleNotifications(void* receiver, int messageID, MessageData&)
@@ -905,18 +1167,38 @@ bool CanHandleNotifications(void* receiver, int messageID, MessageData&)
 
 void DelayedStartCall(Object* object, void*)
 {
-    DizoDadurized& behaviour = *static_cast<DizoDadurized*>(object);
-    if (behaviour.GetDidStart() || behaviour.GetInstance() == nullptr || !behaviour.ShouldRunBehaviour())
-        return;
-    behaviour.SetDidStart(true);
-    const int slot = !behaviour.GetMethod(kStart).IsNull() ? kStart : kMain;
-    if (!behaviour.GetMethod(slot).IsNull())
-        behaviour.InvokeMethodOrCoroutineChecked(behaviour.GetMethod(slot), nullptr);
+    static_cast<DizoDadurized*>(object)->StartIfNeeded();
 }
 
-void RenderImageFilter(Object*, void*, void*)
+void RenderImageFilter(Object* object, void* source, void* destination)
 {
-    // Image filters run once cameras render.
+    DizoDadurized& behaviour = *static_cast<DizoDadurized*>(object);
+    if (!behaviour.ShouldRunBehaviour() || behaviour.GetInstance() == nullptr)
+        return;
+    if (!behaviour.StartIfNeeded())
+        return;
+    const ScriptingMethodMono& method = behaviour.GetMethod(kOnRenderImage);
+    if (method.IsNull() || behaviour.GetInstance() == nullptr)
+        return;
+    ScriptingInvocation invocation(behaviour.GetInstance(), method);
+    invocation.objectInstanceIDContextForException = behaviour.GetInstanceID();
+    invocation.logException = true;
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(source)));
+    invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(destination)));
+    invocation.Invoke();
+}
+
+void DizoDadurized::InvokeOnRenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    if (!StartIfNeeded())
+        return;
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    if (GetInstance() == nullptr || GetMethod(kOnRenderObject).IsNull() || gameObject == nullptr ||
+        !gameObject->IsActive())
+        return;
+    CallMethodLoggingException(kOnRenderObject);
 }
 
 RenderObjectScriptList& GetRenderObjectScripts()

@@ -83,9 +83,24 @@ public:
     const ScriptingMethodMono& GetMethod(int index) const;
     /// The first instance method of the name in the class or its bases.
     ScriptingMethodMono FindMethod(const char* name) const;
-    /// Calls the method with at most one argument; a coroutine form is run as
-    /// a coroutine once those exist. False when nothing ran.
-    bool InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument);
+    /// Calls the method with at most one argument converted to its parameter;
+    /// an enumerator result becomes a coroutine, which is returned.
+    MonoObject* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument);
+    /// The call alone: the result, the exception kept and not logged.
+    MonoObject* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument,
+                                               MonoObject** exception);
+    MonoObject* CreateCoroutine(MonoObject* enumerator, const ScriptingMethodMono& method);
+    /// Main and then Start, once; false when the script destroyed this component.
+    bool StartIfNeeded();
+    void CallUpdateMethod(int entry);
+    void Update() override;
+    void LateUpdate() override;
+    void FixedUpdate() override;
+    int CalculateSupportedMessages() override;
+    bool CallMethodInactive(const ScriptingMethodMono& method);
+    bool CallMethodInactive(const char* name);
+    /// OnRenderObject for the render manager's list: starts the behaviour first.
+    void InvokeOnRenderObject();
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;
     std::string GetDebugDescription() const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/CameraImageFilters.h"
@@ -41,8 +43,15 @@ int Lifecycle_InConstructor()
     return GetDizoDadurizedInConstructor();
 }
 
+void Dispatch_Schedule(int instanceID, MonoString* name, float time, float rate)
+{
+    InvokeDelayed(*static_cast<DizoDadurized*>(Object::IDToPointer(instanceID)), name, time, rate);
+}
+
 void ExportLifecycleBindings()
 {
+    scripting_add_internal_call("Dispatch.Invoker::Schedule", ORVEL_ICALL(Dispatch_Schedule));
+    scripting_add_internal_call("Dispatch.StartDestroys::DestroyNow", ORVEL_ICALL(Lifecycle_DestroyNow));
     scripting_add_internal_call("Lifecycle.CountsInConstructor::InConstructor", ORVEL_ICALL(Lifecycle_InConstructor));
     scripting_add_internal_call("Lifecycle.SelfDestroying::DestroyNow", ORVEL_ICALL(Lifecycle_DestroyNow));
 }
@@ -87,9 +96,9 @@ protected:
         TakeJournal();
     }
 
-    MonoScript& Script(const char* className)
+    MonoScript& Script(const char* className, const char* nameSpace = "Lifecycle")
     {
-        MonoScript* script = CreateMonoScriptFromScriptingType(TestClass("Lifecycle", className));
+        MonoScript* script = CreateMonoScriptFromScriptingType(TestClass(nameSpace, className));
         EXPECT_NE(nullptr, script) << className;
         m_Scripts.push_back(script);
         return *script;
@@ -97,13 +106,13 @@ protected:
 
     /// A behaviour as the loader makes it: attached, enabled or not, its script
     /// read, then awoken as loaded from a file.
-    DizoDadurized& Loaded(GameObject& go, const char* className, bool enabled)
+    DizoDadurized& Loaded(GameObject& go, const char* className, bool enabled, const char* nameSpace = "Lifecycle")
     {
         DizoDadurized* behaviour = static_cast<DizoDadurized*>(
             Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         behaviour->SetEnabled(enabled);
         go.AddComponentInternal(behaviour);
-        behaviour->SetScript(PPtr<MonoScript>(&Script(className)));
+        behaviour->SetScript(PPtr<MonoScript>(&Script(className, nameSpace)));
         behaviour->AwakeFromLoad(kDidLoadFromDisk);
         return *behaviour;
     }
@@ -518,4 +527,245 @@ TEST_F(ScriptComponentTest, ManagedConstructors)
         logged = logged || (entry.text.find("constructor failed") != std::string::npos &&
                             entry.instanceID == throwing.GetInstanceID());
     EXPECT_TRUE(logged);
+}
+
+TEST_F(ScriptComponentTest, StartRunsOnceBeforeTheFirstFrameMethod)
+{
+    DelayedCallManager& calls = WithDelayedCalls();
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& frames = Loaded(go, "Frames", true, "Dispatch");
+    TakeJournal();
+    frames.FixedUpdate();
+    frames.Update();
+    frames.LateUpdate();
+    EXPECT_EQ("Start,FixedUpdate,Update,LateUpdate", TakeJournal());
+    calls.Update(1);
+    frames.SetEnabled(false);
+    frames.SetEnabled(true);
+    calls.Update(4);
+    frames.Update();
+    EXPECT_EQ("Update", TakeJournal()) << "disabling and enabling again does not start twice";
+
+    DizoDadurized& both = Loaded(go, "MainAndStart", true, "Dispatch");
+    TakeJournal();
+    calls.Update(2);
+    EXPECT_EQ("Main,Start", TakeJournal()) << "a script without frame methods starts from the delayed call";
+
+    LogRecorder log;
+    DizoDadurized& throwing = Loaded(go, "ThrowingStart", true, "Dispatch");
+    TakeJournal();
+    throwing.Update();
+    throwing.Update();
+    EXPECT_EQ("Start,Update,Update", TakeJournal()) << "a throwing Start is attempted once";
+    EXPECT_FALSE(log.texts().empty());
+    (void)both;
+}
+
+TEST_F(ScriptComponentTest, FrameMethodsNeedAnActiveGameObject)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& frames = Loaded(go, "Frames", true, "Dispatch");
+    TakeJournal();
+    go.Deactivate(Orvel::kNormalDeactivate);
+    frames.FixedUpdate();
+    EXPECT_EQ("Start", TakeJournal()) << "started, but no FixedUpdate while inactive";
+}
+
+TEST_F(ScriptComponentTest, NamedCallsConvertTheirArgument)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "Arguments", true, "Dispatch");
+    TakeJournal();
+    MonoDomain* domain = mono_domain_get();
+    int three = 3;
+    float half = 2.5f;
+    double deep = -7.75;
+    MonoObject* boxedInt = mono_value_box(domain, mono_get_int32_class(), &three);
+    MonoObject* boxedFloat = mono_value_box(domain, mono_get_single_class(), &half);
+    MonoObject* boxedDouble = mono_value_box(domain, mono_get_double_class(), &deep);
+    MonoObject* text = reinterpret_cast<MonoObject*>(mono_string_new(domain, "12"));
+    struct Case
+    {
+        const char* method;
+        MonoObject* argument;
+        const char* journal;
+    };
+    const Case cases[] = {
+        {"TakesFloat", boxedInt, "float*4 12"},   {"TakesFloat", boxedDouble, "float*4 -31"},
+        {"TakesFloat", boxedFloat, "float*4 10"}, {"TakesDouble", boxedFloat, "double*4 10"},
+        {"TakesDouble", boxedInt, "double*4 12"},    {"TakesInt", boxedDouble, "int -7"},
+        {"TakesInt", boxedFloat, "int 2"},        {"TakesInt", text, "int 12"},
+        {"TakesString", text, "string 12"},       {"TakesNothing", boxedInt, "nothing"},
+    };
+    for (const Case& c : cases)
+    {
+        behaviour.InvokeMethodOrCoroutineChecked(behaviour.FindMethod(c.method), c.argument);
+        EXPECT_EQ(c.journal, TakeJournal()) << c.method;
+    }
+
+    LogRecorder log;
+    behaviour.InvokeMethodOrCoroutineChecked(behaviour.FindMethod("TakesInt"), nullptr);
+    behaviour.InvokeMethodOrCoroutineChecked(behaviour.FindMethod("TakesTwo"), boxedInt);
+    EXPECT_EQ("", TakeJournal());
+    EXPECT_EQ((std::vector<std::string>{
+                  "Failed to call function TakesInt of class Arguments\nCalling function TakesInt with no parameters "
+                  "but the function requires 1.",
+                  "Failed to call function TakesTwo of class Arguments\nCalling function TakesTwo with 1 parameter but "
+                  "the function requires 2."}),
+              log.texts());
+
+    EXPECT_EQ(1 | 2 | 128 | 512, behaviour.CalculateSupportedMessages());
+    EXPECT_TRUE(behaviour.CallMethodInactive("TakesNothing"));
+    EXPECT_FALSE(behaviour.CallMethodInactive("TakesInt"));
+    EXPECT_EQ("nothing", TakeJournal());
+}
+
+TEST_F(ScriptComponentTest, ManagedMessageArgumentsMustMatchTheParameter)
+{
+    GameObject& go = NewGameObject("Go");
+    Loaded(go, "Hits", true, "Dispatch");
+    TakeJournal();
+    MessageData data;
+    data.type = MessageData::kScriptingObject;
+    data.scriptingObjectData = mono_object_new(mono_domain_get(), TestClass("Dispatch", "Unrelated"));
+    go.SendMessageAny(kControllerColliderHit, data);
+    data.scriptingObjectData = nullptr;
+    go.SendMessageAny(kControllerColliderHit, data);
+    EXPECT_EQ("hit,hit null", TakeJournal());
+
+    LogRecorder log;
+    data.scriptingObjectData = reinterpret_cast<MonoObject*>(mono_string_new(mono_domain_get(), "wrong"));
+    go.SendMessageAny(kControllerColliderHit, data);
+    EXPECT_EQ("", TakeJournal());
+    EXPECT_EQ((std::vector<std::string>{"OnControllerColliderHit couldn't be called because the expected parameter "
+                                        "Unrelated doesn't match String."}),
+              log.texts());
+}
+
+namespace
+{
+void SetClock(double seconds)
+{
+    TimeManager& time = *static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+    time.m_FixedTime.m_CurFrameTime = seconds;
+    time.m_DynamicTime.m_CurFrameTime = seconds;
+    time.m_ActiveTime.m_CurFrameTime = seconds;
+}
+
+std::string TrySchedule(DizoDadurized& behaviour, const char* name, float rate)
+{
+    int instanceID = behaviour.GetInstanceID();
+    MonoString* text = mono_string_new(mono_domain_get(), name);
+    return InvokeStaticString("Dispatch", "Invoker", "TrySchedule", {&instanceID, text, &rate});
+}
+}
+
+TEST_F(ScriptComponentTest, InvokeRepeatRatesAndRepetition)
+{
+    DelayedCallManager& calls = WithDelayedCalls();
+    SetClock(10.0);
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "Invoked", true, "Dispatch");
+    TakeJournal();
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (float bad : {0.000009f, 0.00001f, -1.0f, -infinity, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_EQ("Invoke repeat rate has to be larger than 0.00001F)", TrySchedule(behaviour, "a", bad)) << bad;
+    EXPECT_FALSE(IsInvoking(behaviour));
+
+    EXPECT_EQ("scheduled", TrySchedule(behaviour, "a", 0.0f));
+    EXPECT_TRUE(IsInvoking(behaviour, "a"));
+    calls.Update(2);
+    calls.Update(2);
+    EXPECT_EQ("a", TakeJournal()) << "rate 0 calls once";
+    EXPECT_FALSE(IsInvoking(behaviour, "a"));
+
+    EXPECT_EQ("scheduled", TrySchedule(behaviour, "Throws", 0.00002f));
+    calls.Update(1);
+    SetClock(10.5);
+    calls.Update(2);
+    EXPECT_EQ("throws,throws", TakeJournal()) << "an exception does not end a repeating call";
+    EXPECT_TRUE(IsInvoking(behaviour, "Throws"));
+    CancelInvoke(behaviour);
+    EXPECT_FALSE(IsInvoking(behaviour));
+}
+
+TEST_F(ScriptComponentTest, InvokeCancellationAndTargets)
+{
+    DelayedCallManager& calls = WithDelayedCalls();
+    SetClock(10.0);
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& first = Loaded(go, "Invoked", true, "Dispatch");
+    DizoDadurized& second = Loaded(go, "Invoked", true, "Dispatch");
+    TakeJournal();
+    InvokeDelayed(first, "a", 1.0f, 0.0f);
+    InvokeDelayed(first, "a", 2.0f, 0.0f);
+    InvokeDelayed(first, "b", 1.0f, 0.0f);
+    InvokeDelayed(second, "a", 1.0f, 0.0f);
+    CancelInvoke(first, "a");
+    EXPECT_FALSE(IsInvoking(first, "a"));
+    EXPECT_TRUE(IsInvoking(first, "b"));
+    EXPECT_TRUE(IsInvoking(second, "a"));
+    CancelInvoke(first);
+    EXPECT_FALSE(IsInvoking(first));
+    EXPECT_TRUE(IsInvoking(second));
+
+    second.SetEnabled(false);
+    LogRecorder log;
+    InvokeDelayed(second, "WithParameter", 0.0f, 0.0f);
+    SetClock(12.0);
+    calls.Update(2);
+    EXPECT_EQ("a", TakeJournal()) << "a disabled behaviour is invoked; a method with a parameter is not";
+    EXPECT_TRUE(log.texts().empty());
+}
+
+TEST_F(ScriptComponentTest, RenderCallbacksStartTheBehaviourFirst)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& rendering = Loaded(go, "Rendering", true, "Dispatch");
+    TakeJournal();
+    RenderImageFilter(&rendering, nullptr, nullptr);
+    rendering.InvokeOnRenderObject();
+    EXPECT_EQ("Start,OnRenderImage,OnRenderObject", TakeJournal());
+
+    go.Deactivate(Orvel::kNormalDeactivate);
+    rendering.InvokeOnRenderObject();
+    RenderImageFilter(&rendering, nullptr, nullptr);
+    EXPECT_EQ("OnRenderImage", TakeJournal()) << "OnRenderObject needs an active game object, the camera's filter not";
+}
+
+TEST_F(ScriptComponentTest, BehaviourBindingsFollowTheManagers)
+{
+    auto managedBool = [](MonoObject* object, const char* method) {
+        MonoObject* exception = nullptr;
+        MonoObject* result = InvokeInstance(object, method, {}, &exception);
+        EXPECT_EQ(nullptr, exception) << method;
+        return result != nullptr && *static_cast<bool*>(mono_object_unbox(result));
+    };
+    GameObject& active = NewGameObject("Active");
+    DizoDadurized& enabled = Loaded(active, "Quiet", true);
+    DizoDadurized& disabled = Loaded(active, "Quiet", false);
+    GameObject& inactive = NewGameObject("Inactive", false);
+    DizoDadurized& sleeping = Loaded(inactive, "Quiet", true);
+    EXPECT_TRUE(managedBool(enabled.GetInstance(), "get_isActiveAndEnabled"));
+    EXPECT_FALSE(managedBool(disabled.GetInstance(), "get_isActiveAndEnabled"));
+    EXPECT_FALSE(managedBool(sleeping.GetInstance(), "get_isActiveAndEnabled"));
+    EXPECT_TRUE(managedBool(sleeping.GetInstance(), "get_enabled"));
+
+    bool off = false;
+    InvokeInstance(enabled.GetInstance(), "set_enabled", {&off});
+    EXPECT_FALSE(enabled.GetEnabled());
+    EXPECT_FALSE(enabled.IsAddedToManager());
+}
+
+TEST_F(ScriptComponentTest, AStartThatDestroysItsBehaviourPreventsUpdate)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "StartDestroys", true, "Dispatch");
+    int selfID = behaviour.GetInstanceID();
+    MonoObject* instance = behaviour.GetInstance();
+    mono_field_set_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "selfID"), &selfID);
+    TakeJournal();
+    behaviour.Update();
+    EXPECT_EQ("Start", TakeJournal());
+    EXPECT_EQ(nullptr, Object::IDToPointer(selfID));
 }

@@ -223,13 +223,29 @@ TEST(InternalCallRegistration, TableThenModulesInOrder)
     EXPECT_EQ(&ExportFlareLayerBindings, table[16]);
     EXPECT_EQ(&ExportSceneManagerBindings, table[58]);
 
-    // Registering everything again binds the same names to the same functions;
-    // the engine groups register nothing yet, the test groups come from the module list.
+    // Registering everything again binds the same names to the same functions:
+    // the engine groups with calls first, then the test groups from the module list.
     SetInternalCallObserver(&Record);
     RegisterAllInternalCalls();
     SetInternalCallObserver(nullptr);
-    ASSERT_FALSE(gRecorded.empty());
-    EXPECT_EQ("OrvelEngine.TestProbe::GetNativeValue", gRecorded.front().first);
+    std::vector<std::string> behaviourNames;
+    bool probeSeen = false;
+    for (const auto& entry : gRecorded)
+    {
+        if (entry.first.rfind("OrvelEngine.Behaviour::", 0) == 0)
+            behaviourNames.push_back(entry.first);
+        probeSeen = probeSeen || entry.first == "OrvelEngine.TestProbe::GetNativeValue";
+    }
+    EXPECT_EQ((std::vector<std::string>{"OrvelEngine.Behaviour::get_enabled", "OrvelEngine.Behaviour::set_enabled",
+                                        "OrvelEngine.Behaviour::get_isActiveAndEnabled"}),
+              behaviourNames);
+    EXPECT_TRUE(probeSeen);
+    MonoClass* behaviourClass = TestClass("OrvelEngine", "Behaviour");
+    for (const std::string& name : behaviourNames)
+    {
+        const std::string method = name.substr(name.find("::") + 2);
+        EXPECT_NE(nullptr, mono_class_get_method_from_name(behaviourClass, method.c_str(), -1)) << name;
+    }
 
     gRecorded.clear();
     SetInternalCallObserver(&Record);

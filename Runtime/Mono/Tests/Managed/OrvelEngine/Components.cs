@@ -6,7 +6,21 @@ namespace OrvelEngine
     // The engine component classes the component tests name, and the
     // attributes through which script classes declare their component rules.
     public class Component : Object { }
-    public class Behaviour : Component { }
+    public class Behaviour : Component
+    {
+        public extern bool enabled
+        {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            get;
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            set;
+        }
+        public extern bool isActiveAndEnabled
+        {
+            [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+            get;
+        }
+    }
     public class Transform : Component { }
     public class Rigidbody : Component { }
     public class Camera : Behaviour

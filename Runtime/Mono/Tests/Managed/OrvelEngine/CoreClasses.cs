@@ -79,7 +79,15 @@ namespace OrvelEngine
     }
     public class SetupCoroutine
     {
-        static void InvokeMember() { }
+        // Calls the named instance method with the argument converted by the
+        // runtime's own conversion rules.
+        static object InvokeMember(object behaviour, string name, object variable)
+        {
+            var method = behaviour.GetType().GetMethod(name, System.Reflection.BindingFlags.Instance |
+                System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic);
+            var parameterType = method.GetParameters()[0].ParameterType;
+            return method.Invoke(behaviour, new object[] { System.Convert.ChangeType(variable, parameterType) });
+        }
     }
     [System.AttributeUsage(System.AttributeTargets.Class)]
     public class SharedBetweenAnimatorsAttribute : System.Attribute
