@@ -8,6 +8,7 @@
 #include <rapidjson/stringbuffer.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -157,12 +158,26 @@ PreferenceValue PreferenceValue::Integer(int64_t integer)
     return value;
 }
 
+namespace
+{
+/// The integer reading of a real value: truncated toward zero, saturated at
+/// the 64-bit limits, 0 for NaN (a plain cast of such values is undefined).
+int64_t TruncateToInteger(double real)
+{
+    if (real != real)
+        return 0;
+    if (real >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (real <= -9223372036854775808.0)
+        return INT64_MIN;
+    return (int64_t)real;
+}
+}
+
 PreferenceValue PreferenceValue::Float(float real)
 {
-    PreferenceValue value;
+    PreferenceValue value = Double(real);
     value.type = 'f';
-    value.real = real;
-    value.integer = (int64_t)real;
     return value;
 }
 
@@ -171,7 +186,7 @@ PreferenceValue PreferenceValue::Double(double real)
     PreferenceValue value;
     value.type = 'd';
     value.real = real;
-    value.integer = (int64_t)real;
+    value.integer = TruncateToInteger(real);
     return value;
 }
 

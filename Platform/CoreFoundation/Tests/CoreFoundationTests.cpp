@@ -3,11 +3,14 @@
 #include "Platform/CoreFoundation/CFBundle.h"
 #include "Platform/CoreFoundation/CFPreferences.h"
 #include "Platform/CoreFoundation/CFUUID.h"
+#include "Platform/CoreFoundation/PreferencesStore.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -224,4 +227,29 @@ TEST(CFUserNotification, AlertGoesToTheHookOrToTheTerminal)
         EXPECT_EQ(0, CFUserNotificationDisplayAlert(0, 0, nullptr, nullptr, nullptr, header, nullptr, nullptr, nullptr,
                                                     nullptr, nullptr));
     CFRelease(header);
+}
+
+TEST(PreferenceValue, RealsOutsideTheIntegerRangeReadAsSaturatedIntegers)
+{
+    struct Case
+    {
+        double real;
+        int64_t integer;
+    };
+    const Case cases[] = {
+        {2.9, 2},
+        {-2.9, -2},
+        {1e300, INT64_MAX},
+        {-1e300, INT64_MIN},
+        {std::numeric_limits<double>::infinity(), INT64_MAX},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.integer, PreferenceValue::Double(c.real).integer) << c.real;
+        const PreferenceValue single = PreferenceValue::Float((float)c.real);
+        EXPECT_EQ('f', single.type);
+        EXPECT_EQ(c.integer, single.integer) << c.real;
+    }
+    EXPECT_EQ(INT64_MAX, PreferenceValue::Float(3e38f).integer);
 }
