@@ -58,6 +58,8 @@ public:
 
     void RequestSetFullscreen(bool fullscreen) { m_RequestedFullscreen = fullscreen ? 1 : 0; }
     bool HasFullscreenRequested() const { return m_RequestedFullscreen == 1; }
+    /// The pending requests, each -1 when not requested (full screen: 0 or 1).
+    void GetRequestedResolution(int& width, int& height, int& fullscreen, int& refreshRate) const { width = m_RequestedWidth; height = m_RequestedHeight; fullscreen = m_RequestedFullscreen; refreshRate = m_RequestedRefreshRate; }
     void SetIsFullScreenImmediate(bool fullscreen);
     /// The index of the entry nearest in |dw| + |dh| (the first of equal ones); -1 when empty.
     int FindClosestResolution(const Resolutions& resolutions, int width, int height) const;

@@ -171,6 +171,8 @@ public:
     virtual void EndEyeGfxThread(int eye) = 0;
     /// True when the device presents without vertical sync (the main thread then never waits for a present).
     virtual bool GetDisableVSync() const { return false; }
+    /// Asks for new eye textures at the next frame (the back buffer's samples or sync changed).
+    virtual void RequestRecreateEyeTextures() {}
 };
 
 // Each getter returns the registered interface or null; each setter replaces
