@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+class ChannelAssigns;
+class LowerResBlitTexture;
+namespace Orvel
+{
+class Material;
+}
+
 typedef int32_t CursorLockMode;
 typedef int32_t ScreenOrientation;
 typedef int32_t EnabledOrientation;
@@ -76,6 +83,13 @@ public:
     void SetConcreteOrientationFromPlayerSettings(int setting);
     void RequestConcreteOrientationFromPlayerSettings(int setting);
 
+    bool HasBlitTexture() const { return m_BlitTexture != nullptr; }
+    /// The texture standing for the lower-resolution frame, made on first use.
+    LowerResBlitTexture* GetBlitTexture();
+    /// Sizes the blit texture to the screen and activates the blit material's
+    /// first pass; its channel assignments, or null while there is no material.
+    const ChannelAssigns* SetBlitMaterial();
+
 protected:
     int32_t m_RequestedWidth;
     int32_t m_RequestedHeight;
@@ -89,6 +103,8 @@ protected:
     EnabledOrientation m_EnabledOrientations;
     ScreenOrientation m_ScreenOrientation;
     ScreenOrientation m_RequestedOrientation;
+    LowerResBlitTexture* m_BlitTexture;
+    Orvel::Material* m_BlitMaterial;
 };
 
 /// A screen manager without a window: its size is the GL screen's until a

@@ -29,6 +29,8 @@
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -435,5 +437,122 @@ void Real_LoadScene(const std::string& path, const std::string& file, const std:
 void Real_UpdatePreloading()
 {
     GetPreloadManager().UpdatePreloading();
+}
+
+// Settings and the screen. Without loaded settings or a screen the fallbacks hold.
+void Real_QualitySettingsApplyDefaults()
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->AwakeFromLoad(kDefaultAwakeFromLoad);
+}
+
+int Real_GetDefaultScreenWidth()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->defaultScreenWidth : PlayerServices::Fallbacks().GetDefaultScreenWidth();
+}
+
+int Real_GetDefaultScreenHeight()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->defaultScreenHeight : PlayerServices::Fallbacks().GetDefaultScreenHeight();
+}
+
+bool Real_GetDefaultIsFullScreen()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->defaultIsFullScreen : PlayerServices::Fallbacks().GetDefaultIsFullScreen();
+}
+
+bool Real_GetDefaultIsNativeResolution()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->defaultIsNativeResolution : PlayerServices::Fallbacks().GetDefaultIsNativeResolution();
+}
+
+int Real_GetWantedVSyncCount()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().vSyncCount : 0;
+}
+
+int Real_ScreenManagerCurrentWidth()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetCurrentResolution().width : PlayerServices::Fallbacks().ScreenManagerCurrentWidth();
+}
+
+int Real_ScreenManagerCurrentHeight()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetCurrentResolution().height : PlayerServices::Fallbacks().ScreenManagerCurrentHeight();
+}
+
+int Real_ScreenManagerCurrentRefreshRate()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetCurrentResolution().refreshRate
+                             : PlayerServices::Fallbacks().ScreenManagerCurrentRefreshRate();
+}
+
+int Real_ScreenManagerWidth()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetWidth() : PlayerServices::Fallbacks().ScreenManagerWidth();
+}
+
+int Real_ScreenManagerHeight()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetHeight() : PlayerServices::Fallbacks().ScreenManagerHeight();
+}
+
+bool Real_SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->SetResolutionImmediate(width, height, fullscreen, refreshRate)
+                             : PlayerServices::Fallbacks().SetResolutionImmediate(width, height, fullscreen, refreshRate);
+}
+
+void Real_SetShowCursor(bool show)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetShowCursor(show);
+}
+
+void Real_SetAllowCursorLock(bool allow)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetAllowCursorLock(allow);
+}
+
+bool Real_ScreenManagerGetIsFocused()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetIsFocused() : PlayerServices::Fallbacks().ScreenManagerGetIsFocused();
+}
+
+void Real_SetCursorInsideWindow(bool inside)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetCursorInsideWindow(inside);
+}
+
+bool Real_SetRequestedResolution()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->SetRequestedResolution();
+}
+
+bool Real_IsStereoscopic()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsStereoscopic();
+}
+
+void Real_ScreenManagerSetupDisplay(int display)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetupDisplay(display);
 }
 }
