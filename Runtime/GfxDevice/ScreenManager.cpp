@@ -2,6 +2,7 @@
 
 #include "Platform/CGL/ShellGL.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
 #include <climits>
@@ -131,6 +132,17 @@ void ScreenManager::EnableOrientationsFromFlags(const bool allowed[4])
     static const EnabledOrientation kBits[4] = {1, 2, 8, 4};
     for (int i = 0; i < 4; ++i)
         SetIsOrientationEnabled(kBits[i], allowed[i]);
+}
+
+void ScreenManager::EnableOrientationsFromPlayerSettings()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return;
+    bool allowed[4];
+    for (int i = 0; i < 4; ++i)
+        allowed[i] = settings->GetAutoRotationAllowed(i);
+    EnableOrientationsFromFlags(allowed);
 }
 
 void ScreenManager::SetConcreteOrientationFromPlayerSettings(int setting)

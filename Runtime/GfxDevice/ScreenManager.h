@@ -79,6 +79,8 @@ public:
     ScreenOrientation GetRequestedOrientation() const { return m_RequestedOrientation; }
     /// Orientation enables from the four auto-rotation flags (index 0..3 → bits 1, 2, 8, 4).
     void EnableOrientationsFromFlags(const bool allowed[4]);
+    /// The same from the player settings' four auto-rotation flags (nothing without settings).
+    void EnableOrientationsFromPlayerSettings();
     /// The player settings' default orientation 0..3 as a screen orientation (1, 2, 4, 3); others do nothing.
     void SetConcreteOrientationFromPlayerSettings(int setting);
     void RequestConcreteOrientationFromPlayerSettings(int setting);

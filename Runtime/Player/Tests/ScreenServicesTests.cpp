@@ -101,3 +101,17 @@ TEST_F(ScreenServicesTest, SettingsAndScreenLinesReadTheManagers)
     EXPECT_TRUE(screen.GetCursorInsideWindow());
     real.SetCursorInsideWindow(false);
 }
+
+TEST_F(ScreenServicesTest, OrientationsFollowThePlayerSettings)
+{
+    HeadlessScreenManager screen;
+    SetPlayerSettingsPtr(nullptr);
+    screen.EnableOrientationsFromPlayerSettings();
+    EXPECT_EQ(0, screen.GetEnabledOrientations());
+    PlayerSettings* settings = static_cast<PlayerSettings*>(Produce(PlayerSettings::GetClassIDStatic()));
+    settings->allowedAutorotateToPortraitUpsideDown = false;
+    settings->allowedAutorotateToLandscapeLeft = false;
+    SetPlayerSettingsPtr(settings);
+    screen.EnableOrientationsFromPlayerSettings();
+    EXPECT_EQ(1 | 8, screen.GetEnabledOrientations()) << "portrait and landscape right";
+}
