@@ -12,6 +12,8 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -554,5 +556,53 @@ void Real_ScreenManagerSetupDisplay(int display)
 {
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->SetupDisplay(display);
+}
+
+// Input. Without an input manager the fallbacks hold.
+void Real_InputProcess()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->ProcessInput();
+}
+
+void Real_InputEndFrame()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->InputEndFrame();
+}
+
+void Real_ResetInputAxes()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->ResetInputAxes();
+}
+
+bool Real_GetTextFieldInput()
+{
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->m_TextFieldInput;
+}
+
+float Real_GetInputMouseX()
+{
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr ? input->GetMousePosition().x : 0.0f;
+}
+
+float Real_GetInputMouseY()
+{
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr ? input->GetMousePosition().y : 0.0f;
+}
+
+bool Real_GetQuitRequested()
+{
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->ShouldQuit();
+}
+
+void Real_GUIEventManagerClear()
+{
+    GetGUIEventManager().ClearEvents();
 }
 }
