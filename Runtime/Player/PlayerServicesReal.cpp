@@ -30,6 +30,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -604,5 +605,21 @@ bool Real_GetQuitRequested()
 void Real_GUIEventManagerClear()
 {
     GetGUIEventManager().ClearEvents();
+}
+
+// Pause and focus.
+int Real_GetPlayerPause()
+{
+    return ::GetPlayerPause();
+}
+
+void Real_SendPlayerPauseToEveryone(bool paused)
+{
+    ::SendPlayerPauseToEveryone(paused);
+}
+
+void Real_SetPlayerFocus(bool focused)
+{
+    ::SetPlayerFocus(focused);
 }
 }

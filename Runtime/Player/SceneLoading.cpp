@@ -58,10 +58,6 @@ void CleanupAfterLoad()
     GlobalCallbacks::Get().cleanupAfterLoad.Invoke();
 }
 
-void ResetInput()
-{
-}
-
 void PostprocessScene()
 {
 }

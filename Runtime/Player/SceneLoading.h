@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "Runtime/Input/PlatformInput.h"
+
 // The player's steps around scene loads. These are the loading code's view of
 // them until the player's start-up, input and clean-up land in full.
 
@@ -13,8 +15,6 @@ void SceneLoadingLoop();
 void UnloadGameScene();
 /// The clean-up after a scene load: runs the cleanupAfterLoad callbacks.
 void CleanupAfterLoad();
-/// Resets the input state; there is no input module yet.
-void ResetInput();
 /// Empty in the player.
 void PostprocessScene();
 /// Empty in the player.

@@ -71,6 +71,7 @@ TEST_F(ScreenServicesTest, SettingsAndScreenLinesReadTheManagers)
     EXPECT_EQ(0, real.GetWantedVSyncCount());
 
     PlayerSettings* settings = static_cast<PlayerSettings*>(Produce(PlayerSettings::GetClassIDStatic()));
+    settings->usePlayerLog = false;
     settings->defaultScreenWidth = 1600;
     settings->defaultScreenHeight = 900;
     settings->defaultIsFullScreen = false;
@@ -109,6 +110,7 @@ TEST_F(ScreenServicesTest, OrientationsFollowThePlayerSettings)
     screen.EnableOrientationsFromPlayerSettings();
     EXPECT_EQ(0, screen.GetEnabledOrientations());
     PlayerSettings* settings = static_cast<PlayerSettings*>(Produce(PlayerSettings::GetClassIDStatic()));
+    settings->usePlayerLog = false;
     settings->allowedAutorotateToPortraitUpsideDown = false;
     settings->allowedAutorotateToLandscapeLeft = false;
     SetPlayerSettingsPtr(settings);
