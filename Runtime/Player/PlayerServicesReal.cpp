@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/MessageLoop.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -51,10 +53,14 @@ GfxDevice* Device()
 }
 }
 
+/// Whether the scripting runtime was started (and so may be shut down).
+bool gMonoStarted = false;
+
 bool Real_InitializeMonoFromMain(const std::vector<std::string>& paths, const std::string& configPath, int argc,
                                  const char** argv, bool flag)
 {
-    return ::InitializeMonoFromMain(paths, configPath, argc, argv, flag);
+    gMonoStarted = ::InitializeMonoFromMain(paths, configPath, argc, argv, flag);
+    return gMonoStarted;
 }
 
 bool Real_ChangeCurrentDirectoryPath(const std::string& path)
@@ -621,5 +627,92 @@ void Real_SendPlayerPauseToEveryone(bool paused)
 void Real_SetPlayerFocus(bool focused)
 {
     ::SetPlayerFocus(focused);
+}
+
+// Quitting and clean-up.
+bool Real_PlayerCleanup(bool forceQuit)
+{
+    return ::PlayerCleanup(forceQuit);
+}
+
+void Real_ReleasePreloadManager()
+{
+    ::ReleasePreloadManager();
+}
+
+void Real_PlayerPrefsSync()
+{
+    PlayerPrefs::Sync();
+}
+
+void Real_CleanupEngine()
+{
+    ::CleanupEngine();
+}
+
+void Real_CleanupMono()
+{
+    if (!gMonoStarted)
+        return;
+    gMonoStarted = false;
+    ::CleanupMono();
+}
+
+void Real_CleanupPersistentManager()
+{
+    ::CleanupPersistentManager();
+}
+
+void Real_FinishRendering()
+{
+    if (GfxDevice* device = Device())
+        device->FinishRendering();
+}
+
+void Real_CleanupAllObjects()
+{
+    ::CleanupAllObjects();
+}
+
+void Real_CleanupAllClasses()
+{
+    Object::CleanupAllClasses();
+}
+
+void Real_RunModuleCleanups()
+{
+    ModuleManager::Get().Run(ModuleManager::kCleanupList);
+}
+
+bool Real_IsEngineGraphicsInitialized()
+{
+    return ::IsEngineGraphicsInitialized();
+}
+
+void Real_DestroyGfxDevice()
+{
+    if (IsGfxDevice())
+        ::DestroyGfxDevice();
+}
+
+void Real_ClearEngineGraphicsInitialized()
+{
+    ::ClearEngineGraphicsInitialized();
+}
+
+void Real_CleanupBatchDelete()
+{
+    ::CleanupBatchDelete();
+}
+
+void Real_ShutdownJobQueues()
+{
+    GetBackgroundJobQueue().Shutdown();
+    ::DestroyJobSystem();
+}
+
+void Real_ReleaseScreenManager()
+{
+    ::ReleaseScreenManager();
 }
 }
