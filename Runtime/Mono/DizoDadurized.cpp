@@ -9,6 +9,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptManager.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -135,7 +136,6 @@ DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode),
       m_ScriptCache(nullptr),
       m_Methods(nullptr),
-      m_ActiveCoroutines(this),
       m_UpdateNode(this),
       m_FixedUpdateNode(this),
       m_LateUpdateNode(this),
@@ -155,6 +155,9 @@ DizoDadurized::~DizoDadurized()
 {
     delete m_GUIState;
     m_GUIState = nullptr;
+    // Continuations still scheduled find the object gone and let go of their coroutines.
+    while (!m_ActiveCoroutines.empty())
+        StopCoroutineUnlinked(*m_ActiveCoroutines.begin()->GetData());
     RemoveNodesFromLists();
     if (m_ScriptCache != nullptr)
     {
@@ -389,7 +392,7 @@ MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodM
     return fallback.Invoke(exception);
 }
 
-MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument)
+Coroutine* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument)
 {
     MonoObject* exception = nullptr;
     MonoObject* result = InvokeMethodOrCoroutineChecked(method, argument, &exception);
@@ -403,10 +406,157 @@ MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodM
     return nullptr;
 }
 
-MonoObject* DizoDadurized::CreateCoroutine(MonoObject*, const ScriptingMethodMono&)
+Coroutine* DizoDadurized::CreateCoroutine(MonoObject* enumerator, const ScriptingMethodMono& method)
 {
-    // Enumerator results run as coroutines once the coroutine scheduler is in.
-    return nullptr;
+    const CommonScriptingClasses& common = GetScriptingManager().GetCommonClasses();
+    ScriptingMethodMono moveNext = scripting_object_get_virtual_method(enumerator, common.iEnumerator_MoveNext);
+    ScriptingMethodMono current = scripting_object_get_virtual_method(enumerator, common.iEnumerator_Current);
+    if (moveNext.IsNull() || current.IsNull())
+    {
+        if (!method.IsNull())
+            ScriptingLogObject(Format("Coroutine '%s' couldn't be started!", scripting_method_get_name(method)),
+                               GetInstanceID());
+        else
+            ScriptingLogObject("Coroutine couldn't be started!", GetInstanceID());
+        return nullptr;
+    }
+    Coroutine* coroutine = new Coroutine();
+    coroutine->m_CoroutineEnumeratorGCHandle = scripting_gchandle_new(enumerator);
+    coroutine->m_CoroutineEnumerator = enumerator;
+    coroutine->m_CoroutineMethod = method;
+    coroutine->SetMoveNextMethod(moveNext);
+    coroutine->SetCurrentMethod(current);
+    coroutine->m_Behaviour = this;
+    coroutine->m_RefCount = 1;
+    m_ActiveCoroutines.push_back(*coroutine);
+    coroutine->Run();
+    const int count = coroutine->m_RefCount;
+    Coroutine::CleanupCoroutine(coroutine);
+    return count < 2 ? nullptr : coroutine;
+}
+
+Coroutine* DizoDadurized::StartCoroutine(const char* name, MonoObject* argument)
+{
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+    {
+        ScriptingErrorObject(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
+                                    name, GetName()),
+                             GetInstanceID());
+        return nullptr;
+    }
+    ScriptingMethodMono method = GetInstance() != nullptr ? FindMethod(name) : ScriptingMethodMono::Null;
+    if (method.IsNull())
+    {
+        ScriptingErrorObject(Format("Coroutine '%s' couldn't be started!", name), GetInstanceID());
+        return nullptr;
+    }
+    return InvokeMethodOrCoroutineChecked(method, argument);
+}
+
+MonoObject* DizoDadurized::StartCoroutineManaged(const char* name, MonoObject* argument)
+{
+    Coroutine* coroutine = StartCoroutine(name, argument);
+    return coroutine != nullptr ? CreateManagedCoroutine(*coroutine) : nullptr;
+}
+
+MonoObject* DizoDadurized::StartCoroutineManaged2(MonoObject* enumerator)
+{
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+    {
+        ScriptingErrorObject(Format("Coroutine couldn't be started because the the game object '%s' is inactive!",
+                                    GetName()),
+                             GetInstanceID());
+        return nullptr;
+    }
+    Coroutine* coroutine = CreateCoroutine(enumerator, ScriptingMethodMono::Null);
+    return coroutine != nullptr ? CreateManagedCoroutine(*coroutine) : nullptr;
+}
+
+Coroutine* DizoDadurized::HandleCoroutineReturnValue(const ScriptingMethodMono& method, MonoObject* value)
+{
+    return ReturnsEnumerator(method) ? CreateCoroutine(value, method) : nullptr;
+}
+
+void DizoDadurized::StopCoroutineUnlinked(Coroutine& coroutine)
+{
+    coroutine.RemoveFromList();
+    coroutine.m_Behaviour = nullptr;
+    if (Coroutine* other = coroutine.m_WaitingFor)
+    {
+        other->m_ContinueWhenFinished = nullptr;
+        coroutine.m_WaitingFor = nullptr;
+        Coroutine::CleanupCoroutine(&coroutine);
+    }
+    else if (coroutine.m_AsyncOperation != nullptr)
+        Coroutine::CleanupCoroutine(&coroutine);
+}
+
+namespace
+{
+DelayedCallManager* DelayedCalls()
+{
+    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
+}
+}
+
+void DizoDadurized::StopCoroutine(const char* name)
+{
+    if (DelayedCallManager* calls = DelayedCalls())
+        calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine,
+                                 &Coroutine::CompareCoroutineMethodName, const_cast<char*>(name));
+    for (CoroutineList::iterator it = m_ActiveCoroutines.begin(); it != m_ActiveCoroutines.end(); ++it)
+    {
+        Coroutine& coroutine = *it->GetData();
+        if (Coroutine::CompareCoroutineMethodName(&coroutine, const_cast<char*>(name)))
+        {
+            StopCoroutineUnlinked(coroutine);
+            return;
+        }
+    }
+}
+
+void DizoDadurized::StopCoroutineFromEnumeratorManaged(MonoObject* enumerator)
+{
+    if (enumerator == nullptr)
+        return;
+    if (DelayedCallManager* calls = DelayedCalls())
+        calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine,
+                                 &Coroutine::CompareCoroutineEnumerator, &enumerator);
+    for (CoroutineList::iterator it = m_ActiveCoroutines.begin(); it != m_ActiveCoroutines.end(); ++it)
+    {
+        Coroutine& coroutine = *it->GetData();
+        if (coroutine.m_CoroutineEnumerator == enumerator)
+        {
+            StopCoroutineUnlinked(coroutine);
+            return;
+        }
+    }
+}
+
+void DizoDadurized::StopCoroutineManaged(Coroutine* coroutine)
+{
+    if (coroutine == nullptr || coroutine->m_DoneRunning)
+        return;
+    // Keeps the coroutine while its cancelled continuation lets go of it.
+    ++coroutine->m_RefCount;
+    if (DelayedCallManager* calls = DelayedCalls())
+        calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &Coroutine::CompareCoroutineDirect,
+                                 coroutine);
+    if (coroutine->m_Behaviour == this)
+        StopCoroutineUnlinked(*coroutine);
+    Coroutine::CleanupCoroutine(coroutine);
+}
+
+void DizoDadurized::StopAllCoroutines()
+{
+    if (m_ActiveCoroutines.empty())
+        return;
+    if (DelayedCallManager* calls = DelayedCalls())
+        calls->CancelCallDelayed2(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &Coroutine::ContinueCoroutine);
+    while (!m_ActiveCoroutines.empty())
+        StopCoroutineUnlinked(*m_ActiveCoroutines.begin()->GetData());
 }
 
 bool DizoDadurized::StartIfNeeded()
@@ -1005,7 +1155,7 @@ void DizoDadurized::RemoveFromManager()
 
 void DizoDadurized::Deactivate(Orvel::DeactivateOperation operation)
 {
-    // Coroutines stop here once they exist.
+    StopAllCoroutines();
     Super::Deactivate(operation);
 }
 

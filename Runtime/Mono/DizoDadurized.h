@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/Strings/OrvelString.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingMethod.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -84,12 +85,27 @@ public:
     /// The first instance method of the name in the class or its bases.
     ScriptingMethodMono FindMethod(const char* name) const;
     /// Calls the method with at most one argument converted to its parameter;
-    /// an enumerator result becomes a coroutine, which is returned.
-    MonoObject* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument);
+    /// an enumerator result becomes a coroutine, returned while it is suspended.
+    Coroutine* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument);
     /// The call alone: the result, the exception kept and not logged.
     MonoObject* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument,
                                                MonoObject** exception);
-    MonoObject* CreateCoroutine(MonoObject* enumerator, const ScriptingMethodMono& method);
+
+    // Coroutines.
+    /// Starts the enumerator (its first step runs now); the coroutine while it
+    /// is suspended, null when it finished or failed in its first step.
+    Coroutine* CreateCoroutine(MonoObject* enumerator, const ScriptingMethodMono& method);
+    Coroutine* StartCoroutine(const char* name, MonoObject* argument);
+    /// StartCoroutine and, for a suspended coroutine, its managed Coroutine object.
+    MonoObject* StartCoroutineManaged(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineManaged2(MonoObject* enumerator);
+    /// An enumerator returned by method becomes a coroutine.
+    Coroutine* HandleCoroutineReturnValue(const ScriptingMethodMono& method, MonoObject* value);
+    void StopCoroutine(const char* name);
+    void StopCoroutineFromEnumeratorManaged(MonoObject* enumerator);
+    void StopCoroutineManaged(Coroutine* coroutine);
+    void StopAllCoroutines();
+    CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
     /// Main and then Start, once; false when the script destroyed this component.
     bool StartIfNeeded();
     void CallUpdateMethod(int entry);
@@ -120,6 +136,7 @@ public:
     void SetDidStart(bool started) { m_DidStart = started; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     int GetGUIDisplayTarget() const { return m_GUIDisplayTarget; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     template<class TransferFunction>
     void TransferEngineData(TransferFunction& transfer);
@@ -147,7 +164,10 @@ private:
     OrvelStr m_Name;
     MonoScriptCache* m_ScriptCache;
     const ScriptingMethodMono* m_Methods;
-    ListNode<DizoDadurized> m_ActiveCoroutines;
+    /// Takes a stopped coroutine out of the list and lets go of what it waits for.
+    void StopCoroutineUnlinked(Coroutine& coroutine);
+
+    CoroutineList m_ActiveCoroutines;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;

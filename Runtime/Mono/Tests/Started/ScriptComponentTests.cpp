@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/CameraImageFilters.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -69,72 +70,6 @@ void WriteSwapped(DizoDadurized& object, dynamic_array<uint8_t>& data)
     writer.CompleteWriting();
 }
 
-std::string TakeJournal()
-{
-    return InvokeStaticString("Lifecycle", "Journal", "Take");
-}
-
-class ScriptComponentTest : public GameObjectTest
-{
-protected:
-    void SetUp() override
-    {
-        GameObjectTest::SetUp();
-        ASSERT_TRUE(ManagedRuntimeStarted());
-        TakeJournal();
-        SetIsWorldPlaying(true);
-    }
-
-    void TearDown() override
-    {
-        GameObjectTest::TearDown();
-        for (MonoScript* script : m_Scripts)
-            DestroySingleObject(script);
-        m_Scripts.clear();
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
-        TakeJournal();
-    }
-
-    MonoScript& Script(const char* className, const char* nameSpace = "Lifecycle")
-    {
-        MonoScript* script = CreateMonoScriptFromScriptingType(TestClass(nameSpace, className));
-        EXPECT_NE(nullptr, script) << className;
-        m_Scripts.push_back(script);
-        return *script;
-    }
-
-    /// A behaviour as the loader makes it: attached, enabled or not, its script
-    /// read, then awoken as loaded from a file.
-    DizoDadurized& Loaded(GameObject& go, const char* className, bool enabled, const char* nameSpace = "Lifecycle")
-    {
-        DizoDadurized* behaviour = static_cast<DizoDadurized*>(
-            Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        behaviour->SetEnabled(enabled);
-        go.AddComponentInternal(behaviour);
-        behaviour->SetScript(PPtr<MonoScript>(&Script(className, nameSpace)));
-        behaviour->AwakeFromLoad(kDidLoadFromDisk);
-        return *behaviour;
-    }
-
-    DizoDadurized& Scriptable(const char* className)
-    {
-        DizoDadurized* behaviour = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
-        behaviour->SetScript(PPtr<MonoScript>(&Script(className)));
-        return *behaviour;
-    }
-
-    DelayedCallManager& WithDelayedCalls()
-    {
-        TimeManager* time = NewObject<TimeManager>(ClassTraits_TimeManager::kClassID);
-        DelayedCallManager* calls = NewObject<DelayedCallManager>(ClassTraits_DelayedCallManager::kClassID);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
-        return *calls;
-    }
-
-    std::vector<MonoScript*> m_Scripts;
-};
 
 }
 
@@ -644,14 +579,6 @@ TEST_F(ScriptComponentTest, ManagedMessageArgumentsMustMatchTheParameter)
 
 namespace
 {
-void SetClock(double seconds)
-{
-    TimeManager& time = *static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
-    time.m_FixedTime.m_CurFrameTime = seconds;
-    time.m_DynamicTime.m_CurFrameTime = seconds;
-    time.m_ActiveTime.m_CurFrameTime = seconds;
-}
-
 std::string TrySchedule(DizoDadurized& behaviour, const char* name, float rate)
 {
     int instanceID = behaviour.GetInstanceID();
