@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <cstring>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -172,12 +174,58 @@ void DizoDadurized::InitializeClass()
                                                   &CanHandleNotifications);
     RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     RegisterAllowNameConversion("DizoDadurized", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
-    // The animation binding of script fields joins the animation module when
-    // one is present.
+    InitializeDizoDadurizedAnimationBindingInterface();
 }
 
 void DizoDadurized::CleanupClass()
 {
+    CleanupDizoDadurizedAnimationBindingInterface();
+}
+
+// The animation binding of the enabled state.
+
+namespace
+{
+const int kBoolPseudoClassID = 100001;
+const int kDizoDadurizedCustomBinding = 24;
+
+class DizoDadurizedPropertyBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve& bind) const override
+    {
+        return static_cast<DizoDadurized*>(bind.targetObject)->GetEnabled() ? 1.0f : 0.0f;
+    }
+    void SetFloatValue(const BoundCurve& bind, float value) const override
+    {
+        static_cast<DizoDadurized*>(bind.targetObject)->SetEnabled(value > 0.001f || value < -0.001f);
+    }
+    void SetPPtrValue(const BoundCurve&, int) const override {}
+    int GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const char* attribute, bool pptrCurve, void*) const override
+    {
+        return !pptrCurve && std::strcmp(attribute, "m_Enabled") == 0;
+    }
+    int BindValue(Object&, const void*, BoundCurve&) const override { return kBoolPseudoClassID; }
+};
+
+DizoDadurizedPropertyBinding* gAnimationBinding = nullptr;
+}
+
+void InitializeDizoDadurizedAnimationBindingInterface()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || gAnimationBinding != nullptr)
+        return;
+    gAnimationBinding = new DizoDadurizedPropertyBinding();
+    animation->RegisterIAnimationBinding(ClassTraits_DizoDadurized::kClassID, kDizoDadurizedCustomBinding,
+                                         gAnimationBinding);
+}
+
+void CleanupDizoDadurizedAnimationBindingInterface()
+{
+    delete gAnimationBinding;
+    gAnimationBinding = nullptr;
 }
 
 int GetDizoDadurizedInConstructor()
@@ -718,6 +766,20 @@ std::string DizoDadurized::GetDebugDescription() const
     return Format("id:%d, script:%s", GetInstanceID(), GetScriptClassName().c_str());
 }
 
+bool DizoDadurized::DoGUI(int layoutType, int a, int b)
+{
+    if (GetInstance() == nullptr || GetMethod(kOnGUI).IsNull())
+        return false;
+    const int instanceID = GetInstanceID();
+    if (!StartIfNeeded())
+        return false;
+    IIMGUI* imgui = GetIIMGUI();
+    if (imgui == nullptr || Object::IDToPointer(instanceID) != this)
+        return false;
+    return imgui->DizoDadurizedDoGUI(b, GetObjectGUIState(), layoutType, a, GetMethod(kOnGUI),
+                                     PPtr<DizoDadurized>(this));
+}
+
 ObjectGUIState& DizoDadurized::GetObjectGUIState()
 {
     if (m_GUIState == nullptr)
@@ -1087,22 +1149,34 @@ void DizoDadurized::AddExternalDependencyCallbacksToManagers()
             AddImageFilter(*camera, filter);
         }
     }
-    SetAudioFilterBypass(false);
+    SetByPassOnDSP(false);
 }
 
-void DizoDadurized::SetAudioFilterBypass(bool bypass)
+void* DizoDadurized::GetAudioCustomFilter()
 {
     IAudio* audio = GetIAudio();
     if (audio == nullptr)
-        return;
-    if (m_AudioCustomFilter == nullptr)
-    {
-        if (GetMethod(kOnAudioFilterRead).IsNull() || ActiveGameObject() == nullptr)
-            return;
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr && HaveAudioCallback() && ActiveGameObject() != nullptr)
         m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
-    }
-    if (void* dsp = audio->GetOrCreateDSPFromCustomFilter(m_AudioCustomFilter))
-        audio->SetBypassOnDSP(dsp, bypass);
+    return m_AudioCustomFilter;
+}
+
+bool DizoDadurized::HaveAudioCallback() const
+{
+    return !GetMethod(kOnAudioFilterRead).IsNull();
+}
+
+void* DizoDadurized::GetOrCreateDSP()
+{
+    void* filter = GetAudioCustomFilter();
+    return filter != nullptr ? GetIAudio()->GetOrCreateDSPFromCustomFilter(filter) : nullptr;
+}
+
+void DizoDadurized::SetByPassOnDSP(bool bypass)
+{
+    if (void* dsp = GetOrCreateDSP())
+        GetIAudio()->SetBypassOnDSP(dsp, bypass);
 }
 
 void DizoDadurized::RemoveNodesFromLists()
@@ -1150,7 +1224,7 @@ void DizoDadurized::RemoveFromManager()
         if (!IsInstanceAlive())
             return;
     }
-    SetAudioFilterBypass(true);
+    SetByPassOnDSP(true);
 }
 
 void DizoDadurized::Deactivate(Orvel::DeactivateOperation operation)

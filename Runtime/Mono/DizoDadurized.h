@@ -117,6 +117,12 @@ public:
     bool CallMethodInactive(const char* name);
     /// OnRenderObject for the render manager's list: starts the behaviour first.
     void InvokeOnRenderObject();
+    /// One GUI pass of OnGUI through the GUI module; false without OnGUI or module.
+    virtual bool DoGUI(int layoutType, int a, int b);
+    // The audio filter of OnAudioFilterRead, through the audio module.
+    bool HaveAudioCallback() const;
+    void* GetOrCreateDSP();
+    void SetByPassOnDSP(bool bypass);
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;
     std::string GetDebugDescription() const;
@@ -157,9 +163,9 @@ private:
     /// Calls an engine method without arguments, logging its exception; true when it threw.
     bool CallMethodLoggingException(int index);
     Orvel::GameObject* ActiveGameObject() const;
-    /// With an audio module: the script's custom filter (made when the script
-    /// has OnAudioFilterRead on an active object) bypassed or not.
-    void SetAudioFilterBypass(bool bypass);
+    /// With an audio module: the script's custom filter, made when the script
+    /// has OnAudioFilterRead on an active object; else null.
+    void* GetAudioCustomFilter();
 
     OrvelStr m_Name;
     MonoScriptCache* m_ScriptCache;
@@ -201,6 +207,11 @@ bool CanHandleNotifications(void* receiver, int messageID, MessageData& data);
 void DelayedStartCall(Object* object, void* userData);
 /// The camera's image-filter callback.
 void RenderImageFilter(Object* behaviour, void* source, void* destination);
+
+/// The binding through which clips animate a script component's enabled
+/// state; registered only when an animation module is present.
+void InitializeDizoDadurizedAnimationBindingInterface();
+void CleanupDizoDadurizedAnimationBindingInterface();
 
 /// The render manager's list of scripts with OnRenderObject.
 typedef List<DizoDadurized::ScriptListNode> RenderObjectScriptList;

@@ -403,6 +403,14 @@ struct RecordingModules : IAudio, IIMGUI
     void SetBypassOnDSP(void*, bool bypass) override { calls.push_back(bypass ? "bypass" : "run"); }
     int QueryGUIDisplayTarget(MonoClass*) override { return 3; }
     void AddGUIScript(void*) override { calls.push_back("gui"); }
+    bool DizoDadurizedDoGUI(int b, ObjectGUIState&, int layoutType, int a, const ScriptingMethodMono& method,
+                            const PPtr<DizoDadurized>& behaviour) override
+    {
+        calls.push_back(std::string("OnGUI ") + scripting_method_get_name(method) + " " + std::to_string(b) + " " +
+                        std::to_string(layoutType) + " " + std::to_string(a) +
+                        (behaviour.GetInstanceID() != 0 ? " of a script" : ""));
+        return true;
+    }
     void SetListenerPause(bool) override {}
     void SetApplicationPause(bool) override {}
     void FixedUpdate() override {}
@@ -423,12 +431,68 @@ TEST_F(ScriptComponentTest, WithAudioAndGUIModules)
     GameObject& go = NewGameObject("Go");
     DizoDadurized& gui = Loaded(go, "WithGUI", true);
     EXPECT_EQ(3, gui.GetGUIDisplayTarget());
+    EXPECT_TRUE(gui.DoGUI(1, 2, 3));
+    EXPECT_FALSE(gui.HaveAudioCallback());
+    EXPECT_EQ(nullptr, gui.GetOrCreateDSP());
     DizoDadurized& audio = Loaded(go, "AudioFilter", true);
+    EXPECT_FALSE(audio.DoGUI(1, 2, 3)) << "no OnGUI";
+    EXPECT_TRUE(audio.HaveAudioCallback());
+    EXPECT_EQ(&modules.dsp, audio.GetOrCreateDSP());
     audio.SetEnabled(false);
     DestroyObjectHighLevel(&audio, true);
     SetIAudio(nullptr);
     SetIIMGUI(nullptr);
-    EXPECT_EQ((std::vector<std::string>{"gui", "create", "run", "bypass", "delete"}), modules.calls);
+    EXPECT_EQ((std::vector<std::string>{"gui", "OnGUI OnGUI 3 1 2 of a script", "create", "run", "bypass", "delete"}),
+              modules.calls);
+}
+
+namespace
+{
+struct RecordingAnimation : IAnimation
+{
+    void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* registered) override
+    {
+        registeredClass = classID;
+        type = customType;
+        binding = registered;
+    }
+    int registeredClass = 0;
+    int type = 0;
+    IAnimationBinding* binding = nullptr;
+};
+}
+
+TEST_F(ScriptComponentTest, AnimationBindingOfTheEnabledState)
+{
+    RecordingAnimation animation;
+    InitializeDizoDadurizedAnimationBindingInterface();
+    EXPECT_EQ(nullptr, animation.binding) << "nothing without an animation module";
+    SetIAnimation(&animation);
+    InitializeDizoDadurizedAnimationBindingInterface();
+    SetIAnimation(nullptr);
+    ASSERT_NE(nullptr, animation.binding);
+    EXPECT_EQ(114, animation.registeredClass);
+    EXPECT_EQ(24, animation.type);
+    IAnimationBinding& binding = *animation.binding;
+    EXPECT_TRUE(binding.GenerateBinding("m_Enabled", false, nullptr));
+    EXPECT_FALSE(binding.GenerateBinding("m_Enabled", true, nullptr)) << "an object-reference curve";
+    EXPECT_FALSE(binding.GenerateBinding("m_Speed", false, nullptr));
+
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "Quiet", true);
+    BoundCurve bound;
+    EXPECT_EQ(100001, binding.BindValue(behaviour, nullptr, bound));
+    bound.targetObject = &behaviour;
+    EXPECT_EQ(1.0f, binding.GetFloatValue(bound));
+    for (float value : {0.0005f, 0.002f, -0.0005f, -0.002f, 0.0f, 1.0f})
+    {
+        binding.SetFloatValue(bound, value);
+        const bool enabled = value > 0.001f || value < -0.001f;
+        EXPECT_EQ(enabled, behaviour.GetEnabled()) << value;
+        EXPECT_EQ(enabled ? 1.0f : 0.0f, binding.GetFloatValue(bound)) << value;
+    }
+    EXPECT_EQ(0, binding.GetPPtrValue(bound));
+    CleanupDizoDadurizedAnimationBindingInterface();
 }
 
 TEST_F(ScriptComponentTest, EngineMessagesReachTheScript)

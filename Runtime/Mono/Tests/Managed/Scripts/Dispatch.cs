@@ -105,3 +105,12 @@ namespace Dispatch
         void Update() { Lifecycle.Journal.Add("Update"); }
     }
 }
+
+namespace Dispatch
+{
+    // The cheapest frame method: the cost of the dispatch alone.
+    public class EmptyUpdate : DizoDadurized
+    {
+        void Update() { }
+    }
+}
