@@ -10,6 +10,7 @@
 
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -19,6 +20,18 @@
 
 namespace
 {
+void Receiver_DestroyNow(int instanceID)
+{
+    DestroyObjectHighLevel(Object::IDToPointer(instanceID), true);
+}
+
+void ExportReceiverBindings()
+{
+    scripting_add_internal_call("Bindings.Receiver::DestroyNow", ORVEL_ICALL(Receiver_DestroyNow));
+}
+
+ManagedTestInternalCalls gRegistration(&ExportReceiverBindings);
+
 MonoString* Text(const char* text)
 {
     return mono_string_new(mono_domain_get(), text);
@@ -194,6 +207,36 @@ TEST_F(ObjectBindingTest, MessagesIgnoreTheirOptions)
         EXPECT_EQ("sent", Call("SendTo", {Wrap(go), Text("TakesNothing"), &options}));
         EXPECT_EQ("nothing", TakeJournal()) << options;
     }
+}
+
+TEST_F(ObjectBindingTest, BroadcastAndSendByName)
+{
+    GameObject& parent = NewGameObject("Parent");
+    GameObject& a = Child("A", parent);
+    GameObject& b = Child("B", parent);
+    GameObject& grand = Child("Grand", a);
+    for (GameObject* go : {&parent, &a, &b, &grand})
+        Script(*go, "Receiver");
+    TakeJournal();
+    int bID = b.GetInstanceID();
+    MonoClass* receiver = TestClass("Bindings", "Receiver");
+    MonoClassField* field = mono_class_get_field_from_name(receiver, "destroyFromPing");
+    MonoVTable* vtable = mono_class_vtable(mono_domain_get(), receiver);
+    EXPECT_EQ("sent", Call("Broadcast", {Wrap(a), Text("Ping")}));
+    EXPECT_EQ("A,Grand", TakeJournal()) << "grandchildren are reached";
+    // The first receiver destroys B before the broadcast gets there.
+    mono_field_static_set_value(vtable, field, &bID);
+    EXPECT_EQ("sent", Call("Broadcast", {Wrap(parent), Text("Ping")}));
+    EXPECT_EQ("Parent,A,Grand", TakeJournal()) << "the destroyed child is skipped";
+    EXPECT_EQ(nullptr, Object::IDToPointer(bID));
+
+    int three = 3;
+    MonoObject* boxed = mono_value_box(mono_domain_get(), mono_get_int32_class(), &three);
+    EXPECT_EQ("sent", Call("SendValue", {Wrap(grand), Text("M"), boxed}));
+    EXPECT_EQ("M 6", TakeJournal()) << "M(float) receives 3.0";
+    grand.Deactivate(Orvel::kNormalDeactivate);
+    EXPECT_FALSE(Scripting::SendScriptingMessage(grand, "M", boxed)) << "an inactive game object receives nothing";
+    EXPECT_EQ("", TakeJournal());
 }
 
 namespace

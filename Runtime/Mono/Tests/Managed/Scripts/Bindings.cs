@@ -11,6 +11,22 @@ namespace Bindings
     public class Marked : Plain, ITransformLike { }
     public class Other : DizoDadurized { }
 
+    public class Receiver : DizoDadurized
+    {
+        public static int destroyFromPing;
+        void Ping()
+        {
+            Lifecycle.Journal.Add(gameObject.name);
+            int id = destroyFromPing;
+            destroyFromPing = 0;
+            if (id != 0)
+                DestroyNow(id);
+        }
+        void M(float value) { Lifecycle.Journal.Add("M " + (int)(value * 2)); }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        static extern void DestroyNow(int instanceID);
+    }
+
     public static class Calls
     {
         // Whole numbers only: formatting reals needs culture data the fixture lacks.
@@ -127,6 +143,14 @@ namespace Bindings
             return Try(() => c.GetComponentThroughFastPath<Transform>() == c.transform ? "same" : "different");
         }
 
+        public static string Broadcast(GameObject go, string message)
+        {
+            return Try(() => { go.BroadcastMessage(message, null, 0); return "sent"; });
+        }
+        public static string SendValue(GameObject go, string message, object value)
+        {
+            return Try(() => { go.SendMessage(message, value, 0); return "sent"; });
+        }
         public static string SendTo(GameObject go, string message, int options)
         {
             return Try(() => { go.SendMessage(message, null, options); return "sent"; });
