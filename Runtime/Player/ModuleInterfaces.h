@@ -81,6 +81,10 @@ public:
     virtual int QueryGUIDisplayTarget(MonoClass* klass) = 0;
     /// Adds a script's GUI list node to the list of scripts with OnGUI.
     virtual void AddGUIScript(void* guiNode) = 0;
+    // The developer console of the GUI module.
+    virtual void ClearDeveloperConsole() {}
+    virtual bool IsDeveloperConsoleVisible() { return false; }
+    virtual void SetDeveloperConsoleVisible(bool /*visible*/) {}
     /// Runs a script's OnGUI for one GUI pass; whether the event was used.
     virtual bool DizoDadurizedDoGUI(int /*b*/, ObjectGUIState& /*state*/, int /*layoutType*/, int /*a*/,
                                     const ScriptingMethodMono& /*method*/, const PPtr<DizoDadurized>& /*behaviour*/)
