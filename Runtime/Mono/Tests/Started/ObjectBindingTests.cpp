@@ -248,12 +248,12 @@ void Record(const char* name, const void*)
 }
 }
 
-TEST_F(ObjectBindingTest, RegistrationOfTheSixGroups)
+TEST_F(ObjectBindingTest, RegistrationOfTheGroups)
 {
     struct Group
     {
         void (*registration)();
-        const char* className;
+        const char* name;
         size_t count;
     };
     const Group groups[] = {
@@ -263,6 +263,11 @@ TEST_F(ObjectBindingTest, RegistrationOfTheSixGroups)
         {&ExportOrvelEngineBehaviourBindings, "Behaviour", 3},
         {&ExportOrvelEngineDizoDadurizedBindings, "DizoDadurized", 15},
         {&ExportOrvelEngineTransformBindings, "Transform", 43},
+        {&ExportOrvelEngineTimeBindings, "Time", 18},
+        {&ExportOrvelEngineRandomBindings, "Random", 10},
+        {&ExportPlayerPrefsBindings, "PlayerPrefs", 10},
+        {&ExportOrvelEngineDebugBindings, "Debug", 10},
+        {&ExportMathBindings, "Math", 53},
     };
     for (const Group& group : groups)
     {
@@ -270,13 +275,17 @@ TEST_F(ObjectBindingTest, RegistrationOfTheSixGroups)
         SetInternalCallObserver(&Record);
         group.registration();
         SetInternalCallObserver(nullptr);
-        EXPECT_EQ(group.count, gRecorded.size()) << group.className;
-        const std::string prefix = std::string("OrvelEngine.") + group.className + "::";
-        MonoClass* klass = TestClass("OrvelEngine", group.className);
+        EXPECT_EQ(group.count, gRecorded.size()) << group.name;
         for (const std::string& name : gRecorded)
         {
-            ASSERT_EQ(0u, name.rfind(prefix, 0)) << name;
-            const std::string method = name.substr(prefix.size());
+            // "OrvelEngine.<Class>::<method>": an internal call of the test engine assembly.
+            const size_t dot = name.find('.');
+            const size_t colons = name.find("::");
+            ASSERT_TRUE(dot != std::string::npos && colons != std::string::npos) << name;
+            const std::string className = name.substr(dot + 1, colons - dot - 1);
+            const std::string method = name.substr(colons + 2);
+            MonoClass* klass = TestClass(name.substr(0, dot).c_str(), className.c_str());
+            ASSERT_NE(nullptr, klass) << name;
             MonoMethod* found = mono_class_get_method_from_name(klass, method.c_str(), -1);
             ASSERT_NE(nullptr, found) << name;
             uint32_t implementation = 0;

@@ -4,9 +4,6 @@
 
 namespace OrvelEngine
 {
-    public class AnimationCurve
-    {
-    }
     public class Application
     {
         static void CallLogCallback() { }
@@ -51,9 +48,6 @@ namespace OrvelEngine
     {
     }
     public interface ISerializationCallbackReceiver
-    {
-    }
-    public class Keyframe
     {
     }
     public class NetworkMessageInfo

@@ -38,23 +38,6 @@ namespace OrvelEngine
         public static bool Exists(int instanceID) { return DoesObjectWithInstanceIDExist(instanceID); }
     }
 
-    public struct Vector3
-    {
-        public float x, y, z;
-        public Vector3(float x, float y, float z) { this.x = x; this.y = y; this.z = z; }
-    }
-
-    public struct Quaternion
-    {
-        public float x, y, z, w;
-        public Quaternion(float x, float y, float z, float w) { this.x = x; this.y = y; this.z = z; this.w = w; }
-    }
-
-    public struct Matrix4x4
-    {
-        public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
-    }
-
     public class OrvelException : Exception
     {
         public OrvelException() { }
