@@ -268,6 +268,8 @@ TEST_F(ObjectBindingTest, RegistrationOfTheGroups)
         {&ExportPlayerPrefsBindings, "PlayerPrefs", 10},
         {&ExportOrvelEngineDebugBindings, "Debug", 10},
         {&ExportMathBindings, "Math", 53},
+        {&ExportSceneManagerBindings, "SceneManager", 12},
+        {&ExportSceneBindings, "Scene", 8},
     };
     for (const Group& group : groups)
     {
@@ -278,9 +280,9 @@ TEST_F(ObjectBindingTest, RegistrationOfTheGroups)
         EXPECT_EQ(group.count, gRecorded.size()) << group.name;
         for (const std::string& name : gRecorded)
         {
-            // "OrvelEngine.<Class>::<method>": an internal call of the test engine assembly.
-            const size_t dot = name.find('.');
+            // "<namespace>.<Class>::<method>": an internal call of the test engine assembly.
             const size_t colons = name.find("::");
+            const size_t dot = name.rfind('.', colons);
             ASSERT_TRUE(dot != std::string::npos && colons != std::string::npos) << name;
             const std::string className = name.substr(dot + 1, colons - dot - 1);
             const std::string method = name.substr(colons + 2);

@@ -2,15 +2,6 @@ using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
-namespace OrvelEngine.SceneManagement
-{
-    public struct Scene
-    {
-        int m_Handle;
-        public int handle { get { return m_Handle; } }
-    }
-}
-
 namespace OrvelEngine
 {
     // More managed twins of engine classes (with those of Components.cs): the
