@@ -17,6 +17,7 @@
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 
 namespace
 {
@@ -102,6 +103,15 @@ TEST_F(ObjectBindingTest, ObjectCalls)
     EXPECT_EQ("null", Call("Text", {wrapper})) << "a destroyed object reads as null";
     EXPECT_EQ("NullReferenceException: ", Call("Name", {wrapper}));
     EXPECT_FALSE(*static_cast<bool*>(mono_object_unbox(InvokeStatic("Bindings", "Calls", "Exists", {&id}))));
+
+    {
+        // An object its file still holds counts, although it is not loaded.
+        PersistentManagerDouble files;
+        int inFile = 0x7ffffff2;
+        files.AddLoadableObject(inFile, 1);
+        EXPECT_TRUE(*static_cast<bool*>(mono_object_unbox(InvokeStatic("Bindings", "Calls", "Exists", {&inFile}))));
+        EXPECT_EQ(nullptr, Object::IDToPointer(inFile)) << "asking does not load it";
+    }
 
     EXPECT_EQ("Made True True", Call("NewGameObject", {Text("Made")}));
     EXPECT_EQ("New Game Object True True", Call("NewGameObject", {nullptr}));
