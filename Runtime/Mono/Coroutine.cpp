@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/ScriptingBackend.h"
@@ -21,6 +22,12 @@ const int kFirstFieldOffset = 16;
 const int kNextFrameMode = DelayedCallManager::kDelayedCallFrame | DelayedCallManager::kDelayedCallNextFrame;
 
 std::atomic<int> gLiveCoroutines(0);
+
+/// Orders the last release on the main thread against the finaliser of the
+/// managed Coroutine object, so that exactly one of them deletes the coroutine
+/// and never while the other still works on it. Recursive: a last release
+/// releases the coroutine that waited for it.
+std::recursive_mutex gReleaseMutex;
 
 template<class T>
 T ReadFirstField(MonoObject* object)
@@ -228,6 +235,7 @@ void Coroutine::ContinueCoroutine(Object* object, void* userData)
 void Coroutine::CleanupCoroutine(void* userData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
+    std::unique_lock<std::recursive_mutex> lock(gReleaseMutex);
     if (--coroutine->m_RefCount > 0)
         return;
     coroutine->m_DoneRunning = true;
@@ -253,14 +261,19 @@ void Coroutine::CleanupCoroutine(void* userData)
     scripting_gchandle_free(coroutine->m_CoroutineEnumeratorGCHandle);
     coroutine->m_CoroutineEnumeratorGCHandle = 0;
     coroutine->m_CoroutineEnumerator = nullptr;
-    if (!coroutine->m_IsReferencedByMono)
+    const bool keptForManagedObject = coroutine->m_IsReferencedByMono != 0;
+    lock.unlock();
+    if (!keptForManagedObject)
         delete coroutine;
 }
 
 void Coroutine::CleanupCoroutineGC(void* userData)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
-    if (coroutine == nullptr || !coroutine->m_IsReferencedByMono)
+    if (coroutine == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(gReleaseMutex);
+    if (!coroutine->m_IsReferencedByMono)
         return;
     if (coroutine->m_RefCount > 0)
     {

@@ -4,6 +4,7 @@
 // by delayed calls, by the end of another coroutine, or by the completion of
 // an asynchronous operation. Main thread only.
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Mono/ScriptingMethod.h"
@@ -42,7 +43,9 @@ public:
     static void ContinueCoroutine(Object* object, void* userData);
     /// Releases one reference; the clean-up of every continuation.
     static void CleanupCoroutine(void* userData);
-    /// The finaliser of the managed Coroutine object.
+    /// The finaliser of the managed Coroutine object (on the runtime's
+    /// finaliser thread): deletes a finished coroutine, else leaves the delete
+    /// to the last release. Both decisions are taken under one lock.
     static void CleanupCoroutineGC(void* userData);
     static bool CompareCoroutineMethodName(void* callUserData, void* name);
     static bool CompareCoroutineEnumerator(void* callUserData, void* enumerator);
@@ -57,7 +60,8 @@ public:
     ScriptingMethodMono m_MoveNext;
     ScriptingMethodMono m_Current;
     DizoDadurized* m_Behaviour;
-    int32_t m_RefCount;
+    /// Atomic: the managed finaliser reads it from the runtime's finaliser thread.
+    std::atomic<int32_t> m_RefCount;
     int32_t m_IsReferencedByMono;
     bool m_DoneRunning;
     Coroutine* m_ContinueWhenFinished;

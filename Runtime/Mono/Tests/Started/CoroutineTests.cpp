@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -302,4 +304,29 @@ TEST_F(CoroutineTest, ManagedStartAndStopArguments)
         << "the name is checked before the receiver";
     EXPECT_EQ("NullReferenceException: ", InvokeStaticString("Coroutines", "Runner", "TryStart", {self, Text("Quick")}));
     TakeJournal();
+}
+
+TEST(CoroutineRelease, LastReleaseAndFinaliserDeleteExactlyOnce)
+{
+    // The finaliser of the managed object runs on another thread while the
+    // main thread lets go of the last reference: whatever the interleaving,
+    // the coroutine is deleted once.
+    const int before = Coroutine::GetLiveCount();
+    for (int round = 0; round < 2000; ++round)
+    {
+        Coroutine* coroutine = new Coroutine();
+        coroutine->m_RefCount = 1;
+        coroutine->m_IsReferencedByMono = 1;
+        std::atomic<bool> go(false);
+        std::thread finaliser([&] {
+            while (!go.load())
+            {
+            }
+            Coroutine::CleanupCoroutineGC(coroutine);
+        });
+        go.store(true);
+        Coroutine::CleanupCoroutine(coroutine);
+        finaliser.join();
+    }
+    EXPECT_EQ(before, Coroutine::GetLiveCount());
 }
