@@ -1173,6 +1173,13 @@ void* DizoDadurized::GetOrCreateDSP()
     return filter != nullptr ? GetIAudio()->GetOrCreateDSPFromCustomFilter(filter) : nullptr;
 }
 
+void* DizoDadurized::GetDSP() const
+{
+    IAudio* audio = GetIAudio();
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetDSPFromAudioCustomFilter(m_AudioCustomFilter)
+                                                               : nullptr;
+}
+
 void DizoDadurized::SetByPassOnDSP(bool bypass)
 {
     if (void* dsp = GetOrCreateDSP())
@@ -1371,10 +1378,19 @@ void HandleNotifications(void* receiver, int messageID, MessageData& data)
             break;
         }
         case MessageData::kCollision:
-        case MessageData::kCollision2D:
-            // Collision records become managed objects through the physics modules.
-            invocation.arguments.AddObject(nullptr);
+        {
+            IPhysics* physics = GetIPhysics();
+            invocation.arguments.AddObject(physics != nullptr ? physics->ConvertContactToMono(data.GetData<void>())
+                                                              : nullptr);
             break;
+        }
+        case MessageData::kCollision2D:
+        {
+            IPhysics2D* physics = GetIPhysics2D();
+            invocation.arguments.AddObject(
+                physics != nullptr ? physics->ConvertCollision2DToScripting(data.GetData<void>()) : nullptr);
+            break;
+        }
         default: invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(data.GetData<Object>())); break;
     }
     MonoObject* exception = nullptr;

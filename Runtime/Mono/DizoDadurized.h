@@ -122,6 +122,8 @@ public:
     // The audio filter of OnAudioFilterRead, through the audio module.
     bool HaveAudioCallback() const;
     void* GetOrCreateDSP();
+    /// The custom filter's DSP, when both exist; creates neither.
+    void* GetDSP() const;
     void SetByPassOnDSP(bool bypass);
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;

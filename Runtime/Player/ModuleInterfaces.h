@@ -97,12 +97,16 @@ class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() {}
+    /// The managed 2D collision object of a collision record sent to scripts.
+    virtual MonoObject* ConvertCollision2DToScripting(void* /*collision*/) { return nullptr; }
 };
 
 class IPhysics
 {
 public:
     virtual ~IPhysics() {}
+    /// The managed collision object of a contact record sent to scripts.
+    virtual MonoObject* ConvertContactToMono(void* /*collision*/) { return nullptr; }
 };
 
 namespace TextRendering
@@ -166,6 +170,8 @@ public:
     virtual void* CreateAudioCustomFilter(DizoDadurized* behaviour) = 0;
     virtual void DeleteAudioCustomFilter(void* filter) = 0;
     virtual void* GetOrCreateDSPFromCustomFilter(void* filter) = 0;
+    /// The filter's DSP when it has one; never creates it.
+    virtual void* GetDSPFromAudioCustomFilter(void* /*filter*/) { return nullptr; }
     virtual void SetBypassOnDSP(void* dsp, bool bypass) = 0;
 };
 

@@ -400,6 +400,7 @@ struct RecordingModules : IAudio, IIMGUI
     void* CreateAudioCustomFilter(DizoDadurized*) override { calls.push_back("create"); return &filter; }
     void DeleteAudioCustomFilter(void* made) override { calls.push_back(made == &filter ? "delete" : "delete other"); }
     void* GetOrCreateDSPFromCustomFilter(void*) override { return &dsp; }
+    void* GetDSPFromAudioCustomFilter(void*) override { return &dsp; }
     void SetBypassOnDSP(void*, bool bypass) override { calls.push_back(bypass ? "bypass" : "run"); }
     int QueryGUIDisplayTarget(MonoClass*) override { return 3; }
     void AddGUIScript(void*) override { calls.push_back("gui"); }
@@ -438,12 +439,60 @@ TEST_F(ScriptComponentTest, WithAudioAndGUIModules)
     EXPECT_FALSE(audio.DoGUI(1, 2, 3)) << "no OnGUI";
     EXPECT_TRUE(audio.HaveAudioCallback());
     EXPECT_EQ(&modules.dsp, audio.GetOrCreateDSP());
+    EXPECT_EQ(&modules.dsp, audio.GetDSP());
+    EXPECT_EQ(nullptr, gui.GetDSP()) << "no filter";
     audio.SetEnabled(false);
     DestroyObjectHighLevel(&audio, true);
     SetIAudio(nullptr);
     SetIIMGUI(nullptr);
     EXPECT_EQ((std::vector<std::string>{"gui", "OnGUI OnGUI 3 1 2 of a script", "create", "run", "bypass", "delete"}),
               modules.calls);
+}
+
+namespace
+{
+struct RecordingPhysics : IPhysics, IPhysics2D
+{
+    MonoObject* ConvertContactToMono(void* collision) override
+    {
+        records.push_back(collision);
+        return mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "Collision"));
+    }
+    MonoObject* ConvertCollision2DToScripting(void* collision) override
+    {
+        records.push_back(collision);
+        return mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "Collision2D"));
+    }
+    std::vector<void*> records;
+};
+}
+
+TEST_F(ScriptComponentTest, CollisionRecordsBecomeManagedThroughThePhysicsModules)
+{
+    GameObject& go = NewGameObject("Go");
+    Loaded(go, "Collides", true, "Dispatch");
+    TakeJournal();
+    int contact = 0;
+    int contact2D = 0;
+    auto send = [&] {
+        MessageData data;
+        data.type = MessageData::kCollision;
+        data.data = reinterpret_cast<intptr_t>(&contact);
+        go.SendMessageAny(kEnterContact, data);
+        data.type = MessageData::kCollision2D;
+        data.data = reinterpret_cast<intptr_t>(&contact2D);
+        go.SendMessageAny(kCollisionEnter2D, data);
+    };
+    send();
+    EXPECT_EQ("3d null,2d null", TakeJournal()) << "no physics modules";
+    RecordingPhysics physics;
+    SetIPhysics(&physics);
+    SetIPhysics2D(&physics);
+    send();
+    SetIPhysics(nullptr);
+    SetIPhysics2D(nullptr);
+    EXPECT_EQ("3d,2d", TakeJournal());
+    EXPECT_EQ((std::vector<void*>{&contact, &contact2D}), physics.records);
 }
 
 namespace

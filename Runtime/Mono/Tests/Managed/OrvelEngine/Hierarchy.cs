@@ -58,6 +58,7 @@ namespace OrvelEngine
         static void SendReapplyDrivenProperties() { }
     }
     public class Collision { }
+    public class Collision2D { }
 
     // Run once per loading of the engine assembly.
     public static class ClassLibraryInitializer

@@ -114,3 +114,13 @@ namespace Dispatch
         void Update() { }
     }
 }
+
+namespace Dispatch
+{
+    // Collision messages with the managed records the physics modules make.
+    public class Collides : DizoDadurized
+    {
+        void OnCollisionEnter(Collision collision) { Lifecycle.Journal.Add(collision == null ? "3d null" : "3d"); }
+        void OnCollisionEnter2D(Collision2D collision) { Lifecycle.Journal.Add(collision == null ? "2d null" : "2d"); }
+    }
+}
