@@ -295,8 +295,12 @@ void InputAxis::DoGravity(float time)
 
 void InputAxis::Update()
 {
-    const InputManager& input = GetInputManager();
-    const float dt = GetTimeManager().GetDeltaTime();
+    const InputManager* manager = GetInputManagerPtr();
+    if (manager == nullptr)
+        return;
+    const InputManager& input = *manager;
+    const TimeManager* time = GetTimeManagerPtr();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
     if (invert)
         m_Value = -m_Value;
 
