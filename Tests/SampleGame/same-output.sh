@@ -1,0 +1,17 @@
+#!/bin/sh
+# Runs the sample game generator twice into fresh folders and compares every file.
+set -eu
+generator="$1"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/a" "$scratch/b"
+"$generator" "$scratch/a"
+"$generator" "$scratch/b"
+count=0
+for file in "$scratch/a"/*; do
+  name=$(basename "$file")
+  cmp "$file" "$scratch/b/$name"
+  count=$((count + 1))
+done
+[ "$count" -eq 4 ] || { echo "expected 4 files, found $count"; exit 1; }
+echo "identical: $count files"
