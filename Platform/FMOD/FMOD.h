@@ -71,7 +71,10 @@ enum : FMOD_SOUND_FORMAT
     FMOD_SOUND_FORMAT_PCM16 = 2,
     FMOD_SOUND_FORMAT_PCM24 = 3,
     FMOD_SOUND_FORMAT_PCM32 = 4,
-    FMOD_SOUND_FORMAT_PCMFLOAT = 5
+    FMOD_SOUND_FORMAT_PCMFLOAT = 5,
+    // Compressed samples keep their encoded bytes and report these.
+    FMOD_SOUND_FORMAT_MPEG = 8,
+    FMOD_SOUND_FORMAT_VORBIS = 9
 };
 
 typedef unsigned int FMOD_CAPS;

@@ -252,6 +252,8 @@ struct Group
     unsigned historyWrite = 0;  // next frame written
 };
 
+struct StreamState;
+
 struct Voice
 {
     uint32_t generation = 1;
@@ -287,6 +289,7 @@ struct Voice
     FMOD_REVERB_CHANNELPROPERTIES reverb[4] = {};
     SoundImpl* sound = nullptr;  // sound channels: the sound played
     double cursor = 0.0;         // sound channels: the read position in frames
+    StreamState* stream = nullptr;  // compressed samples: this channel's decoder
 };
 
 enum class OutputKind
@@ -353,6 +356,8 @@ struct SystemImpl
     bool deviceListChanged = false;
     bool failSetDriver = false;
     FMOD_RESULT forcedPlayResult = FMOD_OK;  // test interface: the next playSound's answer
+    bool forcedSeekNotReady = false;         // test interface: the next stream seek answers 54
+    struct Loader* loader = nullptr;         // the non-blocking open thread, once started
 
     Table<Unit> units;
     Table<Group> groups;
@@ -438,6 +443,17 @@ void RunRolloffCallbacks(SystemImpl* system);
 
 /// Releases every sound of a closing system (its channels are gone).
 void DestroySounds(SystemImpl* system);
+/// Frees a compressed sample channel's decoder (graph lock held).
+void ReleaseVoiceStream(Voice* voice);
+/// Stops the loader thread of a closing system (graph lock not held); opens
+/// still queued end in the error state.
+void StopLoader(SystemImpl* system);
+/// Test interface: holds the loader's queue (starting the loader), and makes
+/// its next open fail with failNext when that is not FMOD_OK.
+FMOD_RESULT HoldLoads(SystemImpl* system, bool hold, FMOD_RESULT failNext);
+void LoaderHeld(SystemImpl* system, bool* held);
+struct IoCounts;
+bool SoundIoCounts(SystemImpl* system, const void* sound, IoCounts* counts);
 
 /// Reports ended voices' ends on the calling thread (graph lock not held).
 void ReportEnds(SystemImpl* system);

@@ -1,30 +1,56 @@
-// Sounds: creation from files (through the file hooks), memory or raw PCM,
-// the WAV decoder, the sample buffer and its locks, and the sound channels
-// that play a sound resampled to the output rate.
+// Sounds: creation from files (through the file hooks), memory, raw PCM or
+// the caller's callbacks; samples, compressed samples and streams; the loader
+// thread of non-blocking opens; and the sound channels that play a sound
+// resampled to the output rate.
 
+#include "Platform/FMOD/Decoders.h"
 #include "Platform/FMOD/KitInternal.h"
-#include "Platform/FMOD/OggDecoder.h"
+#include "Runtime/Core/Threads/Thread.h"
 
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 using namespace kit;
 
 namespace kit
 {
+/// Where a stream (or one channel of a compressed sample) stands: a decode
+/// buffer refilled from a decoder or the caller's read callback.
+struct StreamState
+{
+    Decoder* decoder = nullptr;  // null: the sound's pcmreadcallback
+    uint8_t* decode = nullptr;
+    unsigned decodeFrames = 0;
+    unsigned decodeValid = 0;   // frames in the buffer
+    unsigned decodeRead = 0;    // frames taken from it
+    unsigned silentFrames = 0;  // silence owed for a read that was not ready
+    bool ended = false;
+    uint64_t frame = 0;  // source frame of the next frame taken
+    float current[kMaxOutputChannels] = {};
+    float next[kMaxOutputChannels] = {};
+};
+
 struct SoundImpl
 {
     SystemImpl* system = nullptr;
     unsigned slot = 0;
     FMOD_MODE mode = 0;
+    FMOD_OPENSTATE openState = FMOD_OPENSTATE_READY;
+    FMOD_RESULT openResult = FMOD_OK;  // why a non-blocking open failed
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
-    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;  // of the decoded frames
     int channels = 0;
     int bits = 0;
     float frequency = 0.0f;
+    int musicChannels = -1;
     uint8_t* data = nullptr;  // the sample, stored format, interleaved
-    unsigned bytes = 0;
+    unsigned bytes = 0;       // of data (PCM samples)
+    unsigned rawBytes = 0;    // of the source
     unsigned frames = 0;
     unsigned loopStart = 0;
     unsigned loopEnd = 0;  // inclusive
@@ -38,17 +64,13 @@ struct SoundImpl
     FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr;
     FMOD_SOUND_PCMSETPOSCALLBACK pcmSetPosition = nullptr;
     bool endless = false;
-    // Streams: a decode buffer refilled as the one channel playing it reads on.
+    // Streams: one channel at a time reads on through play.
     bool stream = false;
-    uint8_t* decode = nullptr;
-    unsigned decodeFrames = 0;
-    unsigned decodeValid = 0;  // frames in the buffer
-    unsigned decodeRead = 0;   // frames taken from it
-    unsigned silentFrames = 0; // silence owed for a read that was not ready
-    bool streamEnded = false;
-    uint64_t streamFrame = 0;  // frames taken since the start (or the last seek)
-    float current[kMaxOutputChannels] = {};
-    float next[kMaxOutputChannels] = {};
+    StreamState play;
+    // Compressed samples: the encoded bytes; each channel decodes them.
+    uint8_t* compressed = nullptr;
+    unsigned compressedBytes = 0;
+    IoCounts io;
     Vector<SoundImpl*> subSounds;  // a container's sounds
     SoundImpl* parent = nullptr;
 };
@@ -60,24 +82,11 @@ void* SoundHandle(SoundImpl* sound)
 
 namespace
 {
-int BytesPerSample(FMOD_SOUND_FORMAT format)
+float SampleAt(FMOD_SOUND_FORMAT format, int channels, const uint8_t* data, unsigned frame, int channel)
 {
+    const int width = BytesPerSample(format);
+    const uint8_t* p = data + ((size_t)frame * channels + channel) * width;
     switch (format)
-    {
-        case FMOD_SOUND_FORMAT_PCM8: return 1;
-        case FMOD_SOUND_FORMAT_PCM16: return 2;
-        case FMOD_SOUND_FORMAT_PCM24: return 3;
-        case FMOD_SOUND_FORMAT_PCM32:
-        case FMOD_SOUND_FORMAT_PCMFLOAT: return 4;
-        default: return 0;
-    }
-}
-
-float SampleAt(const SoundImpl* sound, const uint8_t* data, unsigned frame, int channel)
-{
-    const int width = BytesPerSample(sound->format);
-    const uint8_t* p = data + ((size_t)frame * sound->channels + channel) * width;
-    switch (sound->format)
     {
         case FMOD_SOUND_FORMAT_PCM8: return (float)(int8_t)p[0] / 128.0f;
         case FMOD_SOUND_FORMAT_PCM16:
@@ -107,6 +116,11 @@ float SampleAt(const SoundImpl* sound, const uint8_t* data, unsigned frame, int 
     }
 }
 
+float SampleAt(const SoundImpl* sound, const uint8_t* data, unsigned frame, int channel)
+{
+    return SampleAt(sound->format, sound->channels, data, frame, channel);
+}
+
 bool Looping(const Voice* voice)
 {
     return (voice->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
@@ -125,64 +139,115 @@ bool NextFrame(const SoundImpl* sound, bool loop, unsigned frame, unsigned* next
     *next = frame + 1;
     return true;
 }
-}
 
-namespace
-{
 unsigned FrameBytes(const SoundImpl* sound)
 {
     return (unsigned)(sound->channels * BytesPerSample(sound->format));
 }
 
-/// Takes the stream's next frame into frame; false once the stream ended.
-bool PullStreamFrame(SoundImpl* sound, float* frame)
+void ResetStream(StreamState* st, uint64_t frame)
 {
-    for (int c = 0; c < sound->channels; ++c)
-        frame[c] = 0.0f;
-    if (sound->streamEnded)
-        return false;
-    if (sound->silentFrames > 0)
+    st->decodeValid = st->decodeRead = st->silentFrames = 0;
+    st->ended = false;
+    st->frame = frame;
+}
+
+/// Refills the decode buffer; false once the source ended.
+bool RefillStream(SoundImpl* sound, StreamState* st, bool loop)
+{
+    const unsigned bytes = st->decodeFrames * (st->decoder ? st->decoder->FrameBytes() : FrameBytes(sound));
+    // Bytes a callback leaves unwritten play as silence, never as old data.
+    std::memset(st->decode, 0, bytes);
+    if (!st->decoder)
     {
-        --sound->silentFrames;
-        return true;
-    }
-    if (sound->decodeRead >= sound->decodeValid)
-    {
-        const unsigned bytes = sound->decodeFrames * FrameBytes(sound);
-        // Bytes a callback leaves unwritten play as silence, never as old data.
-        std::memset(sound->decode, 0, bytes);
-        const FMOD_RESULT result = sound->pcmRead(static_cast<FMOD_SOUND*>(SoundHandle(sound)), sound->decode, bytes);
+        const FMOD_RESULT result = sound->pcmRead(static_cast<FMOD_SOUND*>(SoundHandle(sound)), st->decode, bytes);
         if (result == FMOD_ERR_NOTREADY)
         {
             // Silence for this buffer; the same data is asked for again after it.
-            sound->silentFrames = sound->decodeFrames - 1;
+            st->silentFrames = st->decodeFrames;
             return true;
         }
         if (result != FMOD_OK)
+            return false;
+        st->decodeValid = st->decodeFrames;
+        st->decodeRead = 0;
+        return true;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        unsigned got = 0;
+        if (st->decoder->Read(st->decode, st->decodeFrames, &got) != FMOD_OK)
+            return false;
+        if (got > 0)
         {
-            sound->streamEnded = true;
+            st->decodeValid = got;
+            st->decodeRead = 0;
+            return true;
+        }
+        if (!loop || st->decoder->Seek(sound->loopStart) != FMOD_OK)
+            return false;
+        st->frame = sound->loopStart;
+    }
+    return false;
+}
+
+/// Takes the stream's next frame into frame; false once the stream ended.
+bool PullStreamFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame)
+{
+    for (int c = 0; c < sound->channels; ++c)
+        frame[c] = 0.0f;
+    if (st->ended)
+        return false;
+    if (st->decoder && loop && sound->loopEnd + 1 < sound->frames && st->frame > sound->loopEnd)
+    {
+        // Back to the loop start before the end of the file.
+        if (st->decoder->Seek(sound->loopStart) == FMOD_OK)
+            ResetStream(st, sound->loopStart);
+    }
+    if (st->silentFrames > 0)
+    {
+        --st->silentFrames;
+        return true;
+    }
+    if (st->decodeRead >= st->decodeValid)
+    {
+        if (!RefillStream(sound, st, loop))
+        {
+            st->ended = true;
             return false;
         }
-        sound->decodeValid = sound->decodeFrames;
-        sound->decodeRead = 0;
+        if (st->silentFrames > 0)
+        {
+            --st->silentFrames;
+            return true;
+        }
     }
+    // Compressed samples decode to PCM16 whatever format they report.
+    const FMOD_SOUND_FORMAT format = st->decoder ? st->decoder->format : sound->format;
     for (int c = 0; c < sound->channels; ++c)
-        frame[c] = SampleAt(sound, sound->decode, sound->decodeRead, c);
-    ++sound->decodeRead;
-    ++sound->streamFrame;
+        frame[c] = SampleAt(format, sound->channels, st->decode, st->decodeRead, c);
+    ++st->decodeRead;
+    ++st->frame;
     return true;
+}
+
+StreamState* StreamOf(Voice* voice)
+{
+    return voice->stream ? voice->stream : &voice->sound->play;
 }
 
 void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, double step)
 {
     SoundImpl* sound = voice->sound;
+    StreamState* st = StreamOf(voice);
+    const bool loop = Looping(voice);
     const int outChannels = s->channels;
     // The cursor of a stream channel is 1 + the fraction between the frames
     // held; 0 before the first read.
     if (voice->cursor == 0.0)
     {
-        PullStreamFrame(sound, sound->current);
-        PullStreamFrame(sound, sound->next);
+        PullStreamFrame(sound, st, loop, st->current);
+        PullStreamFrame(sound, st, loop, st->next);
         voice->cursor = 1.0;
     }
     double frac = voice->cursor - 1.0;
@@ -194,15 +259,15 @@ void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, d
             const int source = sound->channels == 1 ? 0 : c;
             if (source >= sound->channels)
                 continue;
-            const float a = sound->current[source];
-            const float b = sound->next[source];
+            const float a = st->current[source];
+            const float b = st->next[source];
             target[c] = frac == 0.0 ? a : a + (b - a) * (float)frac;
         }
         frac += step;
         while (frac >= 1.0)
         {
-            std::memcpy(sound->current, sound->next, sizeof(sound->current));
-            if (!PullStreamFrame(sound, sound->next))
+            std::memcpy(st->current, st->next, sizeof(st->current));
+            if (!PullStreamFrame(sound, st, loop, st->next))
             {
                 voice->ended = true;
                 break;
@@ -214,6 +279,11 @@ void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, d
     }
     voice->cursor = 1.0 + frac;
 }
+
+bool PlaysThroughDecoder(const SoundImpl* sound)
+{
+    return sound->stream || sound->compressed;
+}
 }
 
 void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
@@ -221,12 +291,18 @@ void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
     const int outChannels = s->channels;
     std::memset(out, 0, sizeof(float) * frames * outChannels);
     SoundImpl* sound = voice->sound;
-    if (sound->stream)
+    float pitch = Place(s, *voice).pitch;
+    for (const Group* group = voice->group; group; group = group->parent)
+        pitch *= group->pitch;
+    const double step = (double)voice->frequency * pitch / (double)s->sampleRate;
+    if (PlaysThroughDecoder(sound))
     {
-        float pitch = Place(s, *voice).pitch;
-        for (const Group* group = voice->group; group; group = group->parent)
-            pitch *= group->pitch;
-        ReadStreamVoice(s, voice, out, frames, (double)voice->frequency * pitch / (double)s->sampleRate);
+        if (sound->compressed && !voice->stream)
+        {
+            voice->ended = true;
+            return;
+        }
+        ReadStreamVoice(s, voice, out, frames, step);
         return;
     }
     if (!sound->data || sound->frames == 0)
@@ -234,10 +310,6 @@ void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
         voice->ended = true;
         return;
     }
-    float pitch = Place(s, *voice).pitch;
-    for (const Group* group = voice->group; group; group = group->parent)
-        pitch *= group->pitch;
-    const double step = (double)voice->frequency * pitch / (double)s->sampleRate;
     const bool loop = Looping(voice);
     double cursor = voice->cursor;
     for (unsigned f = 0; f < frames; ++f)
@@ -279,7 +351,8 @@ FMOD_RESULT SoundPosition(const Voice* voice, unsigned* position, FMOD_TIMEUNIT 
 {
     const SoundImpl* sound = voice->sound;
     // A stream holds two frames ahead of the one playing.
-    const uint64_t frame = sound->stream ? (sound->streamFrame >= 2 ? sound->streamFrame - 2 : 0) : (uint64_t)voice->cursor;
+    const StreamState* st = voice->stream ? voice->stream : &sound->play;
+    const uint64_t frame = PlaysThroughDecoder(sound) ? (st->frame >= 2 ? st->frame - 2 : 0) : (uint64_t)voice->cursor;
     if (unit == FMOD_TIMEUNIT_PCM)
         *position = (unsigned)frame;
     else if (unit == FMOD_TIMEUNIT_MS)
@@ -293,7 +366,7 @@ FMOD_RESULT SoundPosition(const Voice* voice, unsigned* position, FMOD_TIMEUNIT 
 
 FMOD_RESULT SetSoundPosition(Voice* voice, unsigned position, FMOD_TIMEUNIT unit)
 {
-    const SoundImpl* sound = voice->sound;
+    SoundImpl* sound = voice->sound;
     uint64_t frame;
     if (unit == FMOD_TIMEUNIT_PCM)
         frame = position;
@@ -303,20 +376,29 @@ FMOD_RESULT SetSoundPosition(Voice* voice, unsigned position, FMOD_TIMEUNIT unit
         return FMOD_ERR_INVALID_PARAM;
     if (frame >= sound->frames && !sound->endless)
         return FMOD_ERR_INVALID_PARAM;
-    if (sound->stream)
+    if (PlaysThroughDecoder(sound))
     {
-        SoundImpl* target = voice->sound;
-        if (target->pcmSetPosition)
+        StreamState* st = StreamOf(voice);
+        if (sound->stream && sound->system->forcedSeekNotReady)
         {
-            const FMOD_RESULT result = target->pcmSetPosition(static_cast<FMOD_SOUND*>(SoundHandle(target)), 0, position, unit);
+            sound->system->forcedSeekNotReady = false;
+            return FMOD_ERR_NOTREADY;  // a seek still being served
+        }
+        if (!st->decoder && sound->pcmSetPosition)
+        {
+            const FMOD_RESULT result = sound->pcmSetPosition(static_cast<FMOD_SOUND*>(SoundHandle(sound)), 0, position, unit);
             if (result != FMOD_OK)
                 return result;
         }
-        target->decodeValid = target->decodeRead = target->silentFrames = 0;
-        target->streamEnded = false;
-        target->streamFrame = frame;
-        PullStreamFrame(target, target->current);
-        PullStreamFrame(target, target->next);
+        if (st->decoder)
+        {
+            const FMOD_RESULT result = st->decoder->Seek(frame);
+            if (result != FMOD_OK)
+                return result;
+        }
+        ResetStream(st, frame);
+        PullStreamFrame(sound, st, Looping(voice), st->current);
+        PullStreamFrame(sound, st, Looping(voice), st->next);
         voice->cursor = 1.0;
         return FMOD_OK;
     }
@@ -326,15 +408,42 @@ FMOD_RESULT SetSoundPosition(Voice* voice, unsigned position, FMOD_TIMEUNIT unit
 
 namespace
 {
+void FreeStream(StreamState* st)
+{
+    Delete(st->decoder);
+    st->decoder = nullptr;
+    Free(st->decode, FMOD_MEMORY_STREAM_DECODE);
+    st->decode = nullptr;
+}
+
+/// Frees what a sound holds (not the sound itself, not its sub-sounds).
+void FreeContents(SoundImpl* sound)
+{
+    Free(sound->data, FMOD_MEMORY_SAMPLEDATA);
+    sound->data = nullptr;
+    Free(sound->compressed, FMOD_MEMORY_SAMPLEDATA);
+    sound->compressed = nullptr;
+    FreeStream(&sound->play);
+}
+
 void DestroySound(SystemImpl* s, SoundImpl* sound)
 {
     for (SoundImpl* sub : sound->subSounds)
         DestroySound(s, sub);
-    Free(sound->data, FMOD_MEMORY_SAMPLEDATA);
-    Free(sound->decode, FMOD_MEMORY_STREAM_DECODE);
+    FreeContents(sound);
     s->sounds.Remove(sound->slot);
     Delete(sound);
 }
+}
+
+void ReleaseVoiceStream(Voice* voice)
+{
+    if (voice->stream)
+    {
+        FreeStream(voice->stream);
+        Delete(voice->stream);
+        voice->stream = nullptr;
+    }
 }
 
 void DestroySounds(SystemImpl* s)
@@ -346,256 +455,9 @@ void DestroySounds(SystemImpl* s)
             DestroySound(s, sound);
     }
 }
-
-// ---- reading the source ------------------------------------------------------
-
-namespace
-{
-/// Every byte a sound is made from, read through the hooks in force.
-struct Source
-{
-    Vector<uint8_t> bytes;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
-
-struct PlainFile
-{
-    FILE* file = nullptr;
-};
-
-FMOD_RESULT PlainOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
-{
-    FILE* file = std::fopen(name, "rb");
-    if (!file)
-        return FMOD_ERR_FILE_NOTFOUND;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    if (size < 0 || size > 0x7fffffffL || std::fseek(file, 0, SEEK_SET) != 0)
-    {
-        std::fclose(file);
-        return FMOD_ERR_FILE_BAD;
-    }
-    *filesize = (unsigned)size;
-    *handle = file;
-    return FMOD_OK;
 }
 
-FMOD_RESULT PlainClose(void* handle, void*)
-{
-    std::fclose(static_cast<FILE*>(handle));
-    return FMOD_OK;
-}
-
-FMOD_RESULT PlainRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
-{
-    *read = (unsigned)std::fread(buffer, 1, size, static_cast<FILE*>(handle));
-    return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
-}
-
-FMOD_RESULT PlainSeek(void* handle, unsigned int pos, void*)
-{
-    return std::fseek(static_cast<FILE*>(handle), (long)pos, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_COULDNOTSEEK;
-}
-
-struct Hooks
-{
-    FMOD_FILE_OPENCALLBACK open;
-    FMOD_FILE_CLOSECALLBACK close;
-    FMOD_FILE_READCALLBACK read;
-    FMOD_FILE_SEEKCALLBACK seek;
-};
-
-/// Reads [offset, offset + length) of a file (length 0: to its end).
-FMOD_RESULT ReadFile(const Hooks& hooks, const char* name, unsigned offset, unsigned length, Source& source)
-{
-    unsigned fileSize = 0;
-    void* handle = nullptr;
-    void* userData = nullptr;
-    FMOD_RESULT result = hooks.open(name, 0, &fileSize, &handle, &userData);
-    if (result != FMOD_OK)
-        return result;
-    if (offset > fileSize)
-        result = FMOD_ERR_FILE_BAD;
-    unsigned want = 0;
-    if (result == FMOD_OK)
-    {
-        want = fileSize - offset;
-        if (length != 0 && length < want)
-            want = length;
-        if (offset != 0 && hooks.seek)
-            result = hooks.seek(handle, offset, userData);
-    }
-    if (result == FMOD_OK)
-    {
-        source.bytes.resize(want);
-        unsigned done = 0;
-        while (done < want)
-        {
-            unsigned got = 0;
-            const unsigned piece = want - done < 65536u ? want - done : 65536u;
-            FMOD_RESULT r = hooks.read(handle, source.bytes.data() + done, piece, &got, userData);
-            if (got > piece)
-                got = piece;
-            done += got;
-            if (r == FMOD_ERR_FILE_EOF || (r == FMOD_OK && got == 0))
-                break;
-            if (r != FMOD_OK)
-            {
-                result = r;
-                break;
-            }
-        }
-        source.bytes.resize(done);
-    }
-    if (hooks.close)
-        hooks.close(handle, userData);
-    source.data = source.bytes.data();
-    source.size = source.bytes.size();
-    return result;
-}
-
-// ---- decoders ------------------------------------------------------------------
-
-uint32_t Le32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-uint16_t Le16(const uint8_t* p)
-{
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
-struct Decoded
-{
-    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
-    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
-    int channels = 0;
-    int frequency = 0;
-    const uint8_t* pcm = nullptr;  // stored samples inside the source
-    size_t pcmBytes = 0;
-    bool unsignedBytes = false;  // 8-bit samples stored unsigned
-    OggPcm ogg;                  // decoded Ogg Vorbis samples, when pcm points here
-};
-
-bool IsWav(const uint8_t* data, size_t size)
-{
-    return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
-}
-
-FMOD_RESULT ParseWav(const uint8_t* data, size_t size, Decoded& out)
-{
-    if (!IsWav(data, size))
-        return FMOD_ERR_FORMAT;
-    const uint8_t* fmt = nullptr;
-    size_t fmtSize = 0;
-    size_t pos = 12;
-    while (pos + 8 <= size)
-    {
-        const uint32_t chunkSize = Le32(data + pos + 4);
-        const uint8_t* body = data + pos + 8;
-        size_t available = size - pos - 8;
-        if (std::memcmp(data + pos, "fmt ", 4) == 0)
-        {
-            fmt = body;
-            fmtSize = chunkSize < available ? chunkSize : available;
-        }
-        else if (std::memcmp(data + pos, "data", 4) == 0)
-        {
-            // A data chunk claiming more than is there keeps what is there.
-            out.pcm = body;
-            out.pcmBytes = chunkSize < available ? chunkSize : available;
-        }
-        if (chunkSize >= available)
-            break;
-        pos += 8 + (size_t)chunkSize + (chunkSize & 1);
-    }
-    if (!fmt || fmtSize < 16 || !out.pcm)
-        return FMOD_ERR_FORMAT;
-    unsigned tag = Le16(fmt);
-    const int channels = Le16(fmt + 2);
-    const uint32_t rate = Le32(fmt + 4);
-    const unsigned blockAlign = Le16(fmt + 12);
-    const unsigned bits = Le16(fmt + 14);
-    if (tag == 0xFFFE)
-    {
-        if (fmtSize < 26)
-            return FMOD_ERR_FORMAT;
-        tag = Le16(fmt + 24);  // the sub-format's first two bytes
-    }
-    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
-    if (tag == 1)
-    {
-        switch (bits)
-        {
-            case 8: format = FMOD_SOUND_FORMAT_PCM8; break;
-            case 16: format = FMOD_SOUND_FORMAT_PCM16; break;
-            case 24: format = FMOD_SOUND_FORMAT_PCM24; break;
-            case 32: format = FMOD_SOUND_FORMAT_PCM32; break;
-            default: break;
-        }
-    }
-    else if (tag == 3 && bits == 32)
-        format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    if (format == FMOD_SOUND_FORMAT_NONE || channels < 1 || channels > 8 || rate == 0 || rate > 1000000 ||
-        blockAlign != (unsigned)(channels * BytesPerSample(format)))
-        return FMOD_ERR_FORMAT;
-    out.type = FMOD_SOUND_TYPE_WAV;
-    out.format = format;
-    out.channels = channels;
-    out.frequency = (int)rate;
-    out.pcmBytes -= out.pcmBytes % blockAlign;
-    out.unsignedBytes = format == FMOD_SOUND_FORMAT_PCM8;
-    return FMOD_OK;
-}
-
-FMOD_RESULT ParseRaw(const uint8_t* data, size_t size, const FMOD_CREATESOUNDEXINFO* exinfo, Decoded& out)
-{
-    if (!exinfo || exinfo->numchannels < 1 || exinfo->numchannels > 8 || exinfo->defaultfrequency <= 0 ||
-        BytesPerSample(exinfo->format) == 0)
-        return FMOD_ERR_INVALID_PARAM;
-    out.type = FMOD_SOUND_TYPE_RAW;
-    out.format = exinfo->format;
-    out.channels = exinfo->numchannels;
-    out.frequency = exinfo->defaultfrequency;
-    out.pcm = data;
-    const size_t frameBytes = (size_t)out.channels * BytesPerSample(out.format);
-    out.pcmBytes = size - size % frameBytes;
-    return FMOD_OK;
-}
-
-FMOD_RESULT Decode(const uint8_t* data, size_t size, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, Decoded& out)
-{
-    const FMOD_SOUND_TYPE suggested = exinfo ? exinfo->suggestedsoundtype : FMOD_SOUND_TYPE_UNKNOWN;
-    if ((mode & FMOD_OPENRAW) || suggested == FMOD_SOUND_TYPE_RAW)
-        return ParseRaw(data, size, exinfo, out);
-    if (suggested == FMOD_SOUND_TYPE_WAV || (suggested == FMOD_SOUND_TYPE_UNKNOWN && IsWav(data, size)))
-        return ParseWav(data, size, out);
-    if (suggested == FMOD_SOUND_TYPE_OGGVORBIS || (suggested == FMOD_SOUND_TYPE_UNKNOWN && IsOgg(data, size)))
-    {
-        const FMOD_RESULT result = DecodeOgg(data, size, out.ogg);
-        if (result != FMOD_OK)
-            return result;
-        out.type = FMOD_SOUND_TYPE_OGGVORBIS;
-        out.format = FMOD_SOUND_FORMAT_PCM16;
-        // A chained file is a container: its bitstreams are the sub-sounds.
-        const OggLink& first = out.ogg.links[0];
-        out.channels = first.channels;
-        out.frequency = first.frequency;
-        if (out.ogg.links.size() == 1)
-        {
-            out.pcm = first.pcm.data();
-            out.pcmBytes = first.pcm.size();
-        }
-        return FMOD_OK;
-    }
-    return FMOD_ERR_FORMAT;  // unknown bytes, or a demanded type the bytes are not
-}
-}
-
-// ---- System::createSound / playSound ----------------------------------------------
-}
+// ---- opening ---------------------------------------------------------------------------
 
 namespace
 {
@@ -604,20 +466,7 @@ SoundImpl* FindSound(SystemImpl* s, const void* handle)
     HandleParts parts = DecodeHandle(handle);
     return s->sounds.Find(parts.slot, parts.generation);
 }
-}
 
-#define KIT_SOUND()                                     \
-    kit::Locked guard(this, kit::kKindSound);           \
-    if (guard.result != FMOD_OK)                        \
-        return guard.result;                            \
-    SystemImpl* s = guard.system;                       \
-    SoundImpl* sound = FindSound(s, this);              \
-    if (!sound)                                         \
-        return FMOD_ERR_INVALID_HANDLE;                 \
-    (void)s
-
-namespace
-{
 void SetCommon(SoundImpl* impl, SystemImpl* s, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo)
 {
     impl->system = s;
@@ -634,8 +483,7 @@ bool Register(SystemImpl* s, SoundImpl* impl)
     const int slot = s->sounds.Add(impl);
     if (slot < 0)
     {
-        Free(impl->data, FMOD_MEMORY_SAMPLEDATA);
-        Free(impl->decode, FMOD_MEMORY_STREAM_DECODE);
+        FreeContents(impl);
         Delete(impl);
         return false;
     }
@@ -644,10 +492,24 @@ bool Register(SystemImpl* s, SoundImpl* impl)
 }
 
 const unsigned kDefaultDecodeFrames = 4096;
+const size_t kMaxDecodedBytes = (size_t)1 << 30;
+
+bool AllocDecodeBuffer(SoundImpl* impl, StreamState* st, unsigned frames)
+{
+    const unsigned frameBytes = FrameBytes(impl);
+    if (frames == 0)
+        frames = kDefaultDecodeFrames;
+    if (frames > (64u << 20) / frameBytes)
+        frames = (64u << 20) / frameBytes;
+    st->decodeFrames = frames;
+    st->decode = static_cast<uint8_t*>(Alloc((size_t)frames * frameBytes, FMOD_MEMORY_STREAM_DECODE));
+    return st->decode != nullptr;
+}
 
 /// A sound whose samples come from the caller: a stream pulled through its
 /// read callback, or a sample filled by it at open (zeroed without one).
-FMOD_RESULT CreateUserSound(SystemImpl* s, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound** out)
+/// impl is registered already when the open is non-blocking.
+FMOD_RESULT OpenUserSound(SoundImpl* impl, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo)
 {
     if (!exinfo || exinfo->length == 0 || exinfo->numchannels < 1 || exinfo->numchannels > 8 || exinfo->defaultfrequency <= 0 ||
         BytesPerSample(exinfo->format) == 0)
@@ -655,10 +517,6 @@ FMOD_RESULT CreateUserSound(SystemImpl* s, FMOD_MODE mode, const FMOD_CREATESOUN
     const bool stream = (mode & FMOD_CREATESTREAM) != 0;
     if (stream && !exinfo->pcmreadcallback)
         return FMOD_ERR_INVALID_PARAM;
-    SoundImpl* impl = New<SoundImpl>();
-    if (!impl)
-        return FMOD_ERR_MEMORY;
-    SetCommon(impl, s, mode, exinfo);
     impl->type = FMOD_SOUND_TYPE_USER;
     impl->format = exinfo->format;
     impl->channels = exinfo->numchannels;
@@ -670,55 +528,483 @@ FMOD_RESULT CreateUserSound(SystemImpl* s, FMOD_MODE mode, const FMOD_CREATESOUN
     const unsigned frameBytes = FrameBytes(impl);
     impl->frames = impl->endless ? 0xFFFFFFFFu : exinfo->length / frameBytes;
     impl->bytes = impl->endless ? 0xFFFFFFFFu : impl->frames * frameBytes;
+    impl->rawBytes = impl->bytes;
     impl->loopEnd = impl->frames ? impl->frames - 1 : 0;
-    impl->decodeFrames = exinfo->decodebuffersize ? exinfo->decodebuffersize : kDefaultDecodeFrames;
     if (stream)
     {
         impl->stream = true;
-        if (impl->decodeFrames > (64u << 20) / frameBytes)
-            impl->decodeFrames = (64u << 20) / frameBytes;
-        impl->decode = static_cast<uint8_t*>(Alloc((size_t)impl->decodeFrames * frameBytes, FMOD_MEMORY_STREAM_DECODE));
-        if (!impl->decode)
-        {
-            Delete(impl);
+        return AllocDecodeBuffer(impl, &impl->play, exinfo->decodebuffersize) ? FMOD_OK : FMOD_ERR_MEMORY;
+    }
+    if (impl->endless || impl->bytes == 0)
+        return FMOD_ERR_INVALID_PARAM;  // a sample needs a size
+    impl->data = static_cast<uint8_t*>(Alloc(impl->bytes, FMOD_MEMORY_SAMPLEDATA));
+    if (!impl->data)
+        return FMOD_ERR_MEMORY;
+    std::memset(impl->data, 0, impl->bytes);
+    return FMOD_OK;
+}
+
+/// Fills a user sample through its callback, one decode buffer at a time.
+void FillUserSample(SoundImpl* impl, const FMOD_CREATESOUNDEXINFO* exinfo)
+{
+    if (impl->stream || !impl->pcmRead)
+        return;
+    const unsigned frames = exinfo->decodebuffersize ? exinfo->decodebuffersize : kDefaultDecodeFrames;
+    const unsigned piece = frames * FrameBytes(impl);
+    FMOD_SOUND* handle = static_cast<FMOD_SOUND*>(SoundHandle(impl));
+    for (unsigned done = 0; done < impl->bytes;)
+    {
+        const unsigned count = impl->bytes - done < piece ? impl->bytes - done : piece;
+        if (impl->pcmRead(handle, impl->data + done, count) != FMOD_OK)
+            break;
+        done += count;
+    }
+}
+
+/// Everything a decoder gives, into the sound's sample buffer.
+FMOD_RESULT DecodeSample(SoundImpl* impl, Decoder* decoder)
+{
+    const unsigned frameBytes = decoder->FrameBytes();
+    Vector<uint8_t> pcm;
+    const uint64_t expected = decoder->frames * frameBytes;
+    pcm.reserve(expected < (64u << 20) ? (size_t)expected : (64u << 20));
+    uint8_t buffer[16384];
+    const unsigned piece = (unsigned)sizeof(buffer) / frameBytes;
+    for (;;)
+    {
+        unsigned got = 0;
+        const FMOD_RESULT result = decoder->Read(buffer, piece, &got);
+        if (result != FMOD_OK)
+            return result;
+        if (got == 0)
+            break;
+        if (pcm.size() + (size_t)got * frameBytes > kMaxDecodedBytes)
+            return FMOD_ERR_FORMAT;
+        pcm.insert(pcm.end(), buffer, buffer + (size_t)got * frameBytes);
+    }
+    impl->bytes = (unsigned)pcm.size();
+    impl->frames = impl->bytes / frameBytes;
+    if (impl->bytes)
+    {
+        impl->data = static_cast<uint8_t*>(Alloc(impl->bytes, FMOD_MEMORY_SAMPLEDATA));
+        if (!impl->data)
             return FMOD_ERR_MEMORY;
+        std::memcpy(impl->data, pcm.data(), impl->bytes);
+    }
+    return FMOD_OK;
+}
+
+void TakeFormat(SoundImpl* impl, const Decoder* decoder)
+{
+    impl->type = decoder->type;
+    impl->format = decoder->format;
+    impl->channels = decoder->channels;
+    impl->bits = BytesPerSample(decoder->format) * 8;
+    impl->frequency = (float)decoder->frequency;
+    impl->musicChannels = decoder->musicChannels;
+    impl->frames = decoder->frames > 0xFFFFFFF0u ? 0xFFFFFFF0u : (unsigned)decoder->frames;
+}
+
+/// The parameters of one open, kept by the loader until it runs.
+struct OpenRequest
+{
+    const char* name = nullptr;  // a file name, the data, or the user hooks' opaque pointer
+    Vector<char> nameCopy;       // a non-blocking open's file name
+    FMOD_MODE mode = 0;
+    bool hasExinfo = false;
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    FileHooks hooks;
+    bool userHooks = false;
+    unsigned streamBufferBytes = 0;
+    int outputRate = 48000;
+};
+
+bool IsCompressedType(FMOD_SOUND_TYPE type)
+{
+    return type == FMOD_SOUND_TYPE_OGGVORBIS || type == FMOD_SOUND_TYPE_MPEG;
+}
+
+/// The open itself: a reader over the source, a decoder, then a sample, a
+/// compressed sample or a stream in impl (not yet visible to anyone else,
+/// or held LOADING). Sub-sounds are registered with their parent impl.
+FMOD_RESULT OpenSound(SystemImpl* s, SoundImpl* impl, const OpenRequest& request, FMOD_OPENSTATE subState)
+{
+    const FMOD_CREATESOUNDEXINFO* exinfo = request.hasExinfo ? &request.exinfo : nullptr;
+    const FMOD_MODE mode = request.mode;
+    if (mode & FMOD_OPENUSER)
+        return OpenUserSound(impl, mode, exinfo);
+    const bool stream = (mode & FMOD_CREATESTREAM) != 0;
+    ByteReader* reader = nullptr;
+    if (mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT))
+        reader = NewMemoryReader(reinterpret_cast<const uint8_t*>(request.name), exinfo->length);
+    else
+    {
+        const FMOD_RESULT result = OpenFileReader(request.hooks, request.name, exinfo ? exinfo->fileoffset : 0, exinfo ? exinfo->length : 0,
+                                                  stream ? request.streamBufferBytes : 65536u,
+                                                  stream ? FMOD_MEMORY_STREAM_FILE : FMOD_MEMORY_NORMAL, &impl->io, &reader);
+        if (result != FMOD_OK)
+            return result;
+    }
+    if (!reader)
+        return FMOD_ERR_MEMORY;
+    impl->rawBytes = reader->Size();
+    Decoder* decoder = nullptr;
+    FMOD_RESULT result = OpenDecoder(reader, mode, exinfo, request.outputRate, &decoder);
+    if (result != FMOD_OK)
+        return result;
+    TakeFormat(impl, decoder);
+    if (decoder->subSounds > 0)
+    {
+        // A container: each sub-sound is decoded as a sample of its own.
+        impl->frames = 0;
+        for (int i = 0; i < decoder->subSounds && result == FMOD_OK; ++i)
+        {
+            SoundImpl* sub = New<SoundImpl>();
+            if (!sub)
+            {
+                result = FMOD_ERR_MEMORY;
+                break;
+            }
+            SetCommon(sub, s, mode & ~(FMOD_CREATESTREAM | FMOD_CREATECOMPRESSEDSAMPLE), exinfo);
+            sub->openState = subState;
+            sub->parent = impl;
+            result = decoder->SelectSubSound(i);
+            if (result == FMOD_OK)
+            {
+                TakeFormat(sub, decoder);
+                result = DecodeSample(sub, decoder);
+            }
+            sub->loopEnd = sub->frames ? sub->frames - 1 : 0;
+            if (result != FMOD_OK)
+            {
+                FreeContents(sub);
+                Delete(sub);
+                break;
+            }
+            if (!Register(s, sub))
+            {
+                result = FMOD_ERR_MEMORY;
+                break;
+            }
+            Mutex::AutoLock lock(s->lock);
+            impl->subSounds.push_back(sub);
         }
+        Delete(decoder);
+        return result;
+    }
+    if (stream)
+    {
+        impl->stream = true;
+        impl->play.decoder = decoder;
+        if (!AllocDecodeBuffer(impl, &impl->play, exinfo ? exinfo->decodebuffersize : 0))
+            return FMOD_ERR_MEMORY;
+    }
+    else if ((mode & FMOD_CREATECOMPRESSEDSAMPLE) && IsCompressedType(decoder->type))
+    {
+        // The encoded bytes stay in memory; every channel decodes them.
+        impl->compressedBytes = decoder->reader->Size();
+        impl->compressed = static_cast<uint8_t*>(Alloc(impl->compressedBytes ? impl->compressedBytes : 1, FMOD_MEMORY_SAMPLEDATA));
+        unsigned got = 0;
+        if (!impl->compressed)
+            result = FMOD_ERR_MEMORY;
+        else if ((result = decoder->reader->Seek(0)) == FMOD_OK)
+            result = decoder->reader->Read(impl->compressed, impl->compressedBytes, &got);
+        if (result == FMOD_OK && got != impl->compressedBytes)
+            result = FMOD_ERR_FILE_BAD;
+        impl->format = decoder->type == FMOD_SOUND_TYPE_MPEG ? FMOD_SOUND_FORMAT_MPEG : FMOD_SOUND_FORMAT_VORBIS;
+        impl->bits = 16;
+        Delete(decoder);
     }
     else
     {
-        if (impl->endless || impl->bytes == 0)
-        {
-            Delete(impl);
-            return FMOD_ERR_INVALID_PARAM;  // a sample needs a size
-        }
-        impl->data = static_cast<uint8_t*>(Alloc(impl->bytes, FMOD_MEMORY_SAMPLEDATA));
-        if (!impl->data)
-        {
-            Delete(impl);
-            return FMOD_ERR_MEMORY;
-        }
-        std::memset(impl->data, 0, impl->bytes);
+        result = DecodeSample(impl, decoder);
+        Delete(decoder);
     }
-    if (!Register(s, impl))
+    impl->loopStart = 0;
+    impl->loopEnd = impl->frames ? impl->frames - 1 : 0;
+    return result;
+}
+
+/// A channel's own decoder over a compressed sample's bytes.
+FMOD_RESULT StartCompressedVoice(SoundImpl* sound, Voice* voice)
+{
+    StreamState* st = New<StreamState>();
+    if (!st)
         return FMOD_ERR_MEMORY;
-    FMOD::Sound* handle = static_cast<FMOD::Sound*>(SoundHandle(impl));
-    if (!stream && impl->pcmRead)
+    voice->stream = st;
+    ByteReader* reader = NewMemoryReader(sound->compressed, sound->compressedBytes);
+    if (!reader)
+        return FMOD_ERR_MEMORY;
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.suggestedsoundtype = sound->type;
+    FMOD_RESULT result = OpenDecoder(reader, 0, &exinfo, sound->system->sampleRate, &st->decoder);
+    if (result != FMOD_OK)
+        return result;
+    // Decoded frames come out as PCM16.
+    const FMOD_SOUND_FORMAT kept = sound->format;
+    sound->format = FMOD_SOUND_FORMAT_PCM16;
+    const bool allocated = AllocDecodeBuffer(sound, st, 0);
+    sound->format = kept;
+    return allocated ? FMOD_OK : FMOD_ERR_MEMORY;
+}
+}
+
+// ---- the loader thread ------------------------------------------------------------------
+
+namespace kit
+{
+struct Loader
+{
+    SystemImpl* system = nullptr;
+    Thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    struct Job
     {
-        // Filled at open, one decode buffer at a time.
-        const unsigned piece = impl->decodeFrames * frameBytes;
-        for (unsigned done = 0; done < impl->bytes;)
-        {
-            const unsigned count = impl->bytes - done < piece ? impl->bytes - done : piece;
-            const FMOD_RESULT result = impl->pcmRead(reinterpret_cast<FMOD_SOUND*>(handle), impl->data + done, count);
-            if (result != FMOD_OK)
-                break;
-            done += count;
-        }
+        SoundImpl* sound = nullptr;
+        OpenRequest* request = nullptr;  // null: a sub-sound that only becomes ready
+    };
+    std::deque<Job> queue;
+    SoundImpl* current = nullptr;
+    bool quit = false;
+    bool hold = false;                  // test interface
+    FMOD_RESULT failNext = FMOD_OK;     // test interface
+};
+}
+
+namespace
+{
+/// Moves what the loader opened into the sound the caller holds; it stays
+/// LOADING with keepLoading.
+void Publish(SystemImpl* s, SoundImpl* target, SoundImpl* opened, FMOD_RESULT result, bool keepLoading)
+{
+    Mutex::AutoLock lock(s->lock);
+    if (result == FMOD_OK)
+    {
+        const unsigned slot = target->slot;
+        void* userData = target->userData;
+        *target = *opened;
+        target->slot = slot;
+        target->userData = userData;
+        for (SoundImpl* sub : target->subSounds)
+            sub->parent = target;
+        opened->subSounds.clear();
+        opened->data = nullptr;
+        opened->compressed = nullptr;
+        opened->play.decoder = nullptr;
+        opened->play.decode = nullptr;
+        target->openState = keepLoading ? FMOD_OPENSTATE_LOADING : FMOD_OPENSTATE_READY;
     }
-    *out = handle;
+    else
+    {
+        target->openState = FMOD_OPENSTATE_ERROR;
+        target->openResult = result;
+        if (opened)
+            target->io = opened->io;
+    }
+}
+
+void RunJob(Loader* loader, Loader::Job& job, FMOD_RESULT forced)
+{
+    SystemImpl* s = loader->system;
+    if (!job.request)
+    {
+        // A container's sub-sound, decoded with it.
+        Mutex::AutoLock lock(s->lock);
+        job.sound->openState = forced == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
+        job.sound->openResult = forced;
+        return;
+    }
+    const OpenRequest& request = *job.request;
+    const bool user = (request.mode & FMOD_OPENUSER) != 0;
+    SoundImpl* opened = New<SoundImpl>();
+    FMOD_RESULT result = opened ? forced : FMOD_ERR_MEMORY;
+    if (result == FMOD_OK)
+    {
+        SetCommon(opened, s, request.mode, request.hasExinfo ? &request.exinfo : nullptr);
+        opened->slot = job.sound->slot;  // callbacks during the open see the caller's handle
+        result = OpenSound(s, opened, request, FMOD_OPENSTATE_LOADING);
+    }
+    Publish(s, job.sound, opened, result, user);
+    if (result == FMOD_OK && user)
+    {
+        // Filled through the caller's sound, which no one else touches while it loads.
+        FillUserSample(job.sound, &request.exinfo);
+        Mutex::AutoLock lock(s->lock);
+        job.sound->openState = FMOD_OPENSTATE_READY;
+    }
+    if (result == FMOD_OK)
+    {
+        // Sub-sounds open after their container, each through the loader too.
+        Mutex::AutoLock lock(s->lock);
+        std::lock_guard<std::mutex> guard(loader->mutex);
+        for (SoundImpl* sub : job.sound->subSounds)
+            loader->queue.push_back(Loader::Job{sub, nullptr});
+    }
+    if (opened)
+    {
+        if (result != FMOD_OK)
+            for (SoundImpl* sub : opened->subSounds)
+            {
+                Mutex::AutoLock lock(s->lock);
+                DestroySound(s, sub);
+            }
+        FreeContents(opened);
+        Delete(opened);
+    }
+}
+
+void* LoaderMain(void* data)
+{
+    Loader* loader = static_cast<Loader*>(data);
+    std::unique_lock<std::mutex> lock(loader->mutex);
+    for (;;)
+    {
+        loader->wake.wait(lock, [&] { return loader->quit || (!loader->queue.empty() && !loader->hold); });
+        if (loader->quit)
+            break;
+        Loader::Job job = loader->queue.front();
+        loader->queue.pop_front();
+        loader->current = job.sound;
+        const FMOD_RESULT forced = loader->failNext;
+        loader->failNext = FMOD_OK;
+        lock.unlock();
+        RunJob(loader, job, forced);
+        if (job.request)
+            Delete(job.request);
+        lock.lock();
+        loader->current = nullptr;
+        loader->wake.notify_all();
+    }
+    return nullptr;
+}
+
+Loader* StartLoader(SystemImpl* s)
+{
+    Mutex::AutoLock lock(s->lock);
+    if (!s->loader)
+    {
+        Loader* loader = New<Loader>();
+        if (!loader)
+            return nullptr;
+        loader->system = s;
+        loader->thread.SetName("Audio Loader");
+        loader->thread.Run(LoaderMain, loader);
+        s->loader = loader;
+    }
+    return s->loader;
+}
+
+/// Waits until the loader is done with sound, dropping its queued job.
+void ForgetLoad(SystemImpl* s, SoundImpl* sound)
+{
+    Loader* loader = nullptr;
+    {
+        Mutex::AutoLock lock(s->lock);
+        loader = s->loader;
+    }
+    if (!loader)
+        return;
+    std::unique_lock<std::mutex> lock(loader->mutex);
+    for (size_t i = 0; i < loader->queue.size();)
+    {
+        Loader::Job& job = loader->queue[i];
+        if (job.sound == sound || (job.sound->parent == sound))
+        {
+            Delete(job.request);
+            loader->queue.erase(loader->queue.begin() + (std::ptrdiff_t)i);
+        }
+        else
+            ++i;
+    }
+    loader->wake.wait(lock, [&] { return loader->current != sound && (!loader->current || loader->current->parent != sound); });
+}
+}
+
+namespace kit
+{
+void StopLoader(SystemImpl* s)
+{
+    Loader* loader = nullptr;
+    {
+        Mutex::AutoLock lock(s->lock);
+        loader = s->loader;
+        s->loader = nullptr;
+    }
+    if (!loader)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(loader->mutex);
+        loader->quit = true;
+        loader->hold = false;
+        loader->wake.notify_all();
+    }
+    loader->thread.WaitForExit(false);
+    Mutex::AutoLock lock(s->lock);
+    for (Loader::Job& job : loader->queue)
+    {
+        job.sound->openState = FMOD_OPENSTATE_ERROR;
+        job.sound->openResult = FMOD_ERR_NOTREADY;
+        Delete(job.request);
+    }
+    Delete(loader);
+}
+
+FMOD_RESULT HoldLoads(SystemImpl* s, bool hold, FMOD_RESULT failNext)
+{
+    Loader* loader = StartLoader(s);
+    if (!loader)
+        return FMOD_ERR_MEMORY;
+    std::lock_guard<std::mutex> guard(loader->mutex);
+    loader->hold = hold;
+    if (failNext != FMOD_OK)
+        loader->failNext = failNext;
+    loader->wake.notify_all();
     return FMOD_OK;
 }
+
+void LoaderHeld(SystemImpl* s, bool* held)
+{
+    *held = false;
+    Loader* loader = StartLoader(s);
+    if (!loader)
+        return;
+    std::lock_guard<std::mutex> guard(loader->mutex);
+    *held = loader->hold;
 }
+
+bool SoundIoCounts(SystemImpl* s, const void* handle, IoCounts* counts)
+{
+    Mutex::AutoLock lock(s->lock);
+    SoundImpl* sound = FindSound(s, handle);
+    if (!sound)
+        return false;
+    *counts = sound->io;
+    return true;
+}
+}
+
+// ---- System::createSound / playSound ----------------------------------------------------
+
+#define KIT_SOUND()                                     \
+    kit::Locked guard(this, kit::kKindSound);           \
+    if (guard.result != FMOD_OK)                        \
+        return guard.result;                            \
+    SystemImpl* s = guard.system;                       \
+    SoundImpl* sound = FindSound(s, this);              \
+    if (!sound)                                         \
+        return FMOD_ERR_INVALID_HANDLE;                 \
+    (void)s
+
+/// A sound still opening answers FMOD_ERR_NOTREADY; one whose open failed,
+/// the failure.
+#define KIT_SOUND_READY()                               \
+    KIT_SOUND();                                        \
+    if (sound->openState == FMOD_OPENSTATE_LOADING)     \
+        return FMOD_ERR_NOTREADY;                       \
+    if (sound->openState == FMOD_OPENSTATE_ERROR)       \
+        return sound->openResult
 
 namespace FMOD
 {
@@ -735,104 +1021,126 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     if (exinfo && exinfo->suggestedsoundtype == FMOD_SOUND_TYPE_FSB)
         return FMOD_ERR_FORMAT;
 
-    Source source;
+    OpenRequest* request = kit::New<OpenRequest>();
+    if (!request)
+        return FMOD_ERR_MEMORY;
+    request->name = name_or_data;
+    request->mode = mode;
+    if (exinfo)
+    {
+        request->hasExinfo = true;
+        request->exinfo = *exinfo;
+    }
+    const bool nonBlocking = (mode & FMOD_NONBLOCKING) != 0;
     FMOD_RESULT result = FMOD_OK;
     if (mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT))
     {
         if (!name_or_data || !exinfo || exinfo->length == 0)
-            return FMOD_ERR_INVALID_PARAM;
-        source.data = reinterpret_cast<const uint8_t*>(name_or_data);
-        source.size = exinfo->length;
+            result = FMOD_ERR_INVALID_PARAM;
     }
-    else if (mode & FMOD_OPENUSER)
-        return CreateUserSound(s, mode, exinfo, sound);
-    else
+    else if (!(mode & FMOD_OPENUSER))
     {
-        Hooks hooks{PlainOpen, PlainClose, PlainRead, PlainSeek};
+        request->hooks = kit::PlainFileHooks();
         if (exinfo && exinfo->useropen && exinfo->userread)
-            hooks = Hooks{exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek};
+        {
+            // The name is the hooks' opaque pointer: never read here.
+            request->userHooks = true;
+            request->hooks.open = exinfo->useropen;
+            request->hooks.close = exinfo->userclose;
+            request->hooks.read = exinfo->userread;
+            request->hooks.seek = exinfo->userseek;
+        }
+        else if (!name_or_data)
+            result = FMOD_ERR_INVALID_PARAM;
         else
         {
-            if (!name_or_data)
-                return FMOD_ERR_INVALID_PARAM;
             Mutex::AutoLock lock(s->lock);
             if (s->fileOpen && s->fileRead)
-                hooks = Hooks{s->fileOpen, s->fileClose, s->fileRead, s->fileSeek};
+            {
+                request->hooks.open = s->fileOpen;
+                request->hooks.close = s->fileClose;
+                request->hooks.read = s->fileRead;
+                request->hooks.seek = s->fileSeek;
+            }
         }
-        result = ReadFile(hooks, name_or_data, exinfo ? exinfo->fileoffset : 0, exinfo ? exinfo->length : 0, source);
-        if (result != FMOD_OK)
-            return result;
     }
-
-    Decoded decoded;
-    result = Decode(source.data, source.size, mode, exinfo, decoded);
+    {
+        Mutex::AutoLock lock(s->lock);
+        // The stream buffer size is a byte count here whatever its unit.
+        request->streamBufferBytes = s->streamBufferSize < 2048 ? 2048 : s->streamBufferSize;
+        request->outputRate = s->sampleRate;
+    }
     if (result != FMOD_OK)
+    {
+        kit::Delete(request);
         return result;
-    if (decoded.pcmBytes > 0xFFFFFFF0u)
-        return FMOD_ERR_FORMAT;
+    }
 
     SoundImpl* impl = kit::New<SoundImpl>();
     if (!impl)
-        return FMOD_ERR_MEMORY;
-    SetCommon(impl, s, mode, exinfo);
-    impl->type = decoded.type;
-    impl->format = decoded.format;
-    impl->channels = decoded.channels;
-    impl->bits = BytesPerSample(decoded.format) * 8;
-    impl->frequency = (float)decoded.frequency;
-    impl->bytes = (unsigned)decoded.pcmBytes;
-    impl->frames = impl->bytes / (unsigned)(decoded.channels * BytesPerSample(decoded.format));
-    impl->loopStart = 0;
-    impl->loopEnd = impl->frames ? impl->frames - 1 : 0;
-    if (impl->bytes)
     {
-        impl->data = static_cast<uint8_t*>(kit::Alloc(impl->bytes, FMOD_MEMORY_SAMPLEDATA));
-        if (!impl->data)
+        kit::Delete(request);
+        return FMOD_ERR_MEMORY;
+    }
+    SetCommon(impl, s, mode, exinfo);
+    if (nonBlocking)
+    {
+        if (!(mode & (FMOD_OPENMEMORY_POINT | FMOD_OPENUSER)) && !request->userHooks)
         {
-            kit::Delete(impl);
+            // Memory and names are the caller's only during this call.
+            const size_t size = (mode & FMOD_OPENMEMORY) ? exinfo->length : std::strlen(name_or_data) + 1;
+            request->nameCopy.assign(name_or_data, name_or_data + size);
+            request->name = request->nameCopy.data();
+        }
+        impl->openState = FMOD_OPENSTATE_LOADING;
+        Loader* loader = StartLoader(s);
+        if (!loader || !Register(s, impl))
+        {
+            if (!loader)
+                kit::Delete(impl);
+            kit::Delete(request);
             return FMOD_ERR_MEMORY;
         }
-        std::memcpy(impl->data, decoded.pcm, impl->bytes);
-        // 8-bit samples are kept signed: silence reads 0.
-        if (decoded.unsignedBytes)
-            for (unsigned i = 0; i < impl->bytes; ++i)
-                impl->data[i] = (uint8_t)(impl->data[i] ^ 0x80);
+        *sound = static_cast<Sound*>(kit::SoundHandle(impl));
+        std::lock_guard<std::mutex> guard(loader->mutex);
+        loader->queue.push_back(Loader::Job{impl, request});
+        loader->wake.notify_all();
+        return FMOD_OK;
+    }
+    if (mode & FMOD_OPENUSER)
+    {
+        // Registered first: the read callback may ask the sound for its user data.
+        result = OpenUserSound(impl, mode, exinfo);
+        if (result != FMOD_OK)
+        {
+            FreeContents(impl);
+            kit::Delete(impl);
+        }
+        else if (!Register(s, impl))
+            result = FMOD_ERR_MEMORY;
+        else
+        {
+            FillUserSample(impl, exinfo);
+            *sound = static_cast<Sound*>(kit::SoundHandle(impl));
+        }
+        kit::Delete(request);
+        return result;
+    }
+    result = OpenSound(s, impl, *request, FMOD_OPENSTATE_READY);
+    kit::Delete(request);
+    if (result != FMOD_OK)
+    {
+        for (SoundImpl* sub : impl->subSounds)
+        {
+            Mutex::AutoLock lock(s->lock);
+            DestroySound(s, sub);
+        }
+        FreeContents(impl);
+        kit::Delete(impl);
+        return result;
     }
     if (!Register(s, impl))
         return FMOD_ERR_MEMORY;
-    if (decoded.ogg.links.size() > 1)
-    {
-        for (const kit::OggLink& link : decoded.ogg.links)
-        {
-            SoundImpl* sub = kit::New<SoundImpl>();
-            if (!sub)
-                break;
-            SetCommon(sub, s, mode, exinfo);
-            sub->type = FMOD_SOUND_TYPE_OGGVORBIS;
-            sub->format = FMOD_SOUND_FORMAT_PCM16;
-            sub->channels = link.channels;
-            sub->bits = 16;
-            sub->frequency = (float)link.frequency;
-            sub->bytes = (unsigned)link.pcm.size();
-            sub->frames = sub->bytes / (unsigned)(link.channels * 2);
-            sub->loopEnd = sub->frames ? sub->frames - 1 : 0;
-            sub->parent = impl;
-            if (sub->bytes)
-            {
-                sub->data = static_cast<uint8_t*>(kit::Alloc(sub->bytes, FMOD_MEMORY_SAMPLEDATA));
-                if (!sub->data)
-                {
-                    kit::Delete(sub);
-                    break;
-                }
-                std::memcpy(sub->data, link.pcm.data(), sub->bytes);
-            }
-            if (!Register(s, sub))
-                break;
-            Mutex::AutoLock lock(s->lock);
-            impl->subSounds.push_back(sub);
-        }
-    }
     *sound = static_cast<Sound*>(kit::SoundHandle(impl));
     return FMOD_OK;
 }
@@ -859,6 +1167,10 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         s->forcedPlayResult = FMOD_OK;
         return forced;
     }
+    if (impl->openState == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
+    if (impl->openState == FMOD_OPENSTATE_ERROR)
+        return impl->openResult;
     if (impl->stream)
         for (const Voice& other : s->voices)
             if (other.inUse && other.sound == impl)
@@ -867,6 +1179,22 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     if (!voice)
         return FMOD_ERR_CHANNEL_ALLOC;  // every channel is taken; none is stolen
     voice->sound = impl;
+    if (impl->compressed)
+    {
+        const FMOD_RESULT result = StartCompressedVoice(impl, voice);
+        if (result != FMOD_OK)
+        {
+            kit::FreeVoice(s, voice);
+            kit::RankVoices(s);
+            return result;
+        }
+    }
+    else if (impl->stream && impl->play.ended)
+    {
+        // A stream that played to its end starts again.
+        if (!impl->play.decoder || impl->play.decoder->Seek(0) == FMOD_OK)
+            ResetStream(&impl->play, 0);
+    }
     const FMOD_MODE loopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
     voice->mode = (voice->mode & ~loopBits) | (impl->mode & loopBits);
     if (impl->mode & FMOD_3D)
@@ -882,8 +1210,17 @@ FMOD_RESULT Sound::release()
     SystemImpl* system = nullptr;
     kit::Vector<void*> channels;
     {
+        SoundImpl* loading = nullptr;
+        {
+            KIT_SOUND();
+            system = s;
+            loading = sound;
+        }
+        // An open still running finishes (or is dropped) first.
+        ForgetLoad(system, loading);
+    }
+    {
         KIT_SOUND();
-        system = s;
         for (Voice& voice : s->voices)
             if (voice.inUse && voice.sound && (voice.sound == sound || voice.sound->parent == sound))
                 channels.push_back(kit::HandleOf(s, &voice));
@@ -921,7 +1258,7 @@ FMOD_RESULT Sound::getSystemObject(System** system)
 
 FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!length)
         return FMOD_ERR_INVALID_PARAM;
     if (sound->endless)
@@ -934,7 +1271,13 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
         case FMOD_TIMEUNIT_PCM: *length = sound->frames; break;
         case FMOD_TIMEUNIT_MS: *length = (unsigned)((uint64_t)sound->frames * 1000 / (uint64_t)sound->frequency); break;
         case FMOD_TIMEUNIT_PCMBYTES:
-        case FMOD_TIMEUNIT_RAWBYTES: *length = sound->bytes; break;
+        {
+            // Compressed samples count the PCM16 frames they decode to.
+            const uint64_t frameBytes = sound->compressed ? (uint64_t)sound->channels * 2 : FrameBytes(sound);
+            *length = (unsigned)std::min<uint64_t>((uint64_t)sound->frames * frameBytes, 0xFFFFFFFFu);
+            break;
+        }
+        case FMOD_TIMEUNIT_RAWBYTES: *length = sound->rawBytes; break;
         default: return FMOD_ERR_INVALID_PARAM;
     }
     return FMOD_OK;
@@ -942,7 +1285,7 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 
 FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (type)
         *type = sound->type;
     if (format)
@@ -956,7 +1299,7 @@ FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, i
 
 FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (frequency)
         *frequency = sound->frequency;
     if (volume)
@@ -970,7 +1313,7 @@ FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int*
 
 FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!numsubsounds)
         return FMOD_ERR_INVALID_PARAM;
     *numsubsounds = (int)sound->subSounds.size();
@@ -979,12 +1322,13 @@ FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
 
 FMOD_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!subsound)
         return FMOD_ERR_INVALID_PARAM;
     *subsound = nullptr;
     if (index < 0 || (size_t)index >= sound->subSounds.size())
         return FMOD_ERR_INVALID_PARAM;
+    // A sub-sound of a non-blocking container has its own open state.
     *subsound = static_cast<Sound*>(kit::SoundHandle(sound->subSounds[(size_t)index]));
     return FMOD_OK;
 }
@@ -1015,7 +1359,7 @@ bool FromFrames(const SoundImpl* sound, unsigned frames, FMOD_TIMEUNIT unit, uns
 
 FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend, FMOD_TIMEUNIT loopendtype)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     unsigned start = 0, end = 0;
     if (!ToFrames(sound, loopstart, loopstarttype, &start) || !ToFrames(sound, loopend, loopendtype, &end))
         return FMOD_ERR_INVALID_PARAM;
@@ -1028,7 +1372,7 @@ FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstart
 
 FMOD_RESULT Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int* loopend, FMOD_TIMEUNIT loopendtype)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     unsigned value = 0;
     if (loopstart)
     {
@@ -1047,7 +1391,7 @@ FMOD_RESULT Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstar
 
 FMOD_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1, unsigned int* len2)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!ptr1 || !ptr2 || !len1 || !len2)
         return FMOD_ERR_INVALID_PARAM;
     *ptr1 = *ptr2 = nullptr;
@@ -1077,7 +1421,7 @@ FMOD_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, v
 
 FMOD_RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!sound->locked || ptr1 != sound->lockPtr1 || ptr2 != sound->lockPtr2 || len1 != sound->lockLen1 ||
         len2 != sound->lockLen2)
         return FMOD_ERR_INVALID_PARAM;
@@ -1087,10 +1431,11 @@ FMOD_RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned in
 
 FMOD_RESULT Sound::getMemoryInfo(unsigned int, unsigned int, unsigned int* memoryused, void*)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!memoryused)
         return FMOD_ERR_INVALID_PARAM;
-    *memoryused = (unsigned)sizeof(SoundImpl) + (sound->data ? sound->bytes : 0) + (sound->decode ? sound->decodeFrames * FrameBytes(sound) : 0);
+    *memoryused = (unsigned)sizeof(SoundImpl) + (sound->data ? sound->bytes : 0) + sound->compressedBytes +
+                  (sound->play.decode ? sound->play.decodeFrames * FrameBytes(sound) : 0);
     return FMOD_OK;
 }
 
@@ -1098,11 +1443,11 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
 {
     KIT_SOUND();
     if (openstate)
-        *openstate = FMOD_OPENSTATE_READY;
+        *openstate = sound->openState;
     if (percentbuffered)
-        *percentbuffered = 100;
+        *percentbuffered = sound->openState == FMOD_OPENSTATE_READY ? 100 : 0;
     if (starving)
-        *starving = false;
+        *starving = sound->stream && sound->play.ended;
     if (diskbusy)
         *diskbusy = false;
     return FMOD_OK;
@@ -1110,10 +1455,10 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
 
 FMOD_RESULT Sound::getMusicNumChannels(int* numchannels)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (numchannels)
-        *numchannels = 0;
-    return FMOD_ERR_FORMAT;  // only tracker modules have music channels
+        *numchannels = sound->musicChannels > 0 ? sound->musicChannels : 0;
+    return sound->musicChannels >= 0 ? FMOD_OK : FMOD_ERR_FORMAT;  // only tracker modules have music channels
 }
 
 FMOD_RESULT Sound::getMode(FMOD_MODE* mode)

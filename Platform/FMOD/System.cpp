@@ -284,6 +284,7 @@ FMOD_RESULT System::close()
         return FMOD_ERR_INVALID_HANDLE;
     // The mixer thread takes the graph lock: stop it first.
     StopOutput(s);
+    kit::StopLoader(s);
     // Channels still alive end now, reported as usual.
     {
         Mutex::AutoLock lock(s->lock);
