@@ -70,6 +70,8 @@ struct SoundImpl
     // Compressed samples: the encoded bytes; each channel decodes them.
     uint8_t* compressed = nullptr;
     unsigned compressedBytes = 0;
+    // A stream opened from memory with FMOD_OPENMEMORY reads its own copy.
+    uint8_t* memoryCopy = nullptr;
     IoCounts io;
     Vector<SoundImpl*> subSounds;  // a container's sounds
     SoundImpl* parent = nullptr;
@@ -424,6 +426,8 @@ void FreeContents(SoundImpl* sound)
     Free(sound->compressed, FMOD_MEMORY_SAMPLEDATA);
     sound->compressed = nullptr;
     FreeStream(&sound->play);
+    Free(sound->memoryCopy, FMOD_MEMORY_STREAM_FILE);
+    sound->memoryCopy = nullptr;
 }
 
 void DestroySound(SystemImpl* s, SoundImpl* sound)
@@ -636,7 +640,19 @@ FMOD_RESULT OpenSound(SystemImpl* s, SoundImpl* impl, const OpenRequest& request
     const bool stream = (mode & FMOD_CREATESTREAM) != 0;
     ByteReader* reader = nullptr;
     if (mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT))
-        reader = NewMemoryReader(reinterpret_cast<const uint8_t*>(request.name), exinfo->length);
+    {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(request.name);
+        if (stream && (mode & FMOD_OPENMEMORY) && !(mode & FMOD_OPENMEMORY_POINT))
+        {
+            // The caller's bytes are theirs only during this call; a stream reads them later.
+            impl->memoryCopy = static_cast<uint8_t*>(Alloc(exinfo->length, FMOD_MEMORY_STREAM_FILE));
+            if (!impl->memoryCopy)
+                return FMOD_ERR_MEMORY;
+            std::memcpy(impl->memoryCopy, bytes, exinfo->length);
+            bytes = impl->memoryCopy;
+        }
+        reader = NewMemoryReader(bytes, exinfo->length);
+    }
     else
     {
         const FMOD_RESULT result = OpenFileReader(request.hooks, request.name, exinfo ? exinfo->fileoffset : 0, exinfo ? exinfo->length : 0,
@@ -764,9 +780,11 @@ struct Loader
     {
         SoundImpl* sound = nullptr;
         OpenRequest* request = nullptr;  // null: a sub-sound that only becomes ready
+        SoundImpl* container = nullptr;  // a sub-sound's container
     };
     std::deque<Job> queue;
     SoundImpl* current = nullptr;
+    SoundImpl* currentContainer = nullptr;
     bool quit = false;
     bool hold = false;                  // test interface
     FMOD_RESULT failNext = FMOD_OK;     // test interface
@@ -792,6 +810,7 @@ void Publish(SystemImpl* s, SoundImpl* target, SoundImpl* opened, FMOD_RESULT re
         opened->subSounds.clear();
         opened->data = nullptr;
         opened->compressed = nullptr;
+        opened->memoryCopy = nullptr;
         opened->play.decoder = nullptr;
         opened->play.decode = nullptr;
         target->openState = keepLoading ? FMOD_OPENSTATE_LOADING : FMOD_OPENSTATE_READY;
@@ -840,7 +859,7 @@ void RunJob(Loader* loader, Loader::Job& job, FMOD_RESULT forced)
         Mutex::AutoLock lock(s->lock);
         std::lock_guard<std::mutex> guard(loader->mutex);
         for (SoundImpl* sub : job.sound->subSounds)
-            loader->queue.push_back(Loader::Job{sub, nullptr});
+            loader->queue.push_back(Loader::Job{sub, nullptr, job.sound});
     }
     if (opened)
     {
@@ -867,6 +886,7 @@ void* LoaderMain(void* data)
         Loader::Job job = loader->queue.front();
         loader->queue.pop_front();
         loader->current = job.sound;
+        loader->currentContainer = job.container;
         const FMOD_RESULT forced = loader->failNext;
         loader->failNext = FMOD_OK;
         lock.unlock();
@@ -875,6 +895,7 @@ void* LoaderMain(void* data)
             Delete(job.request);
         lock.lock();
         loader->current = nullptr;
+        loader->currentContainer = nullptr;
         loader->wake.notify_all();
     }
     return nullptr;
@@ -907,18 +928,24 @@ void ForgetLoad(SystemImpl* s, SoundImpl* sound)
     if (!loader)
         return;
     std::unique_lock<std::mutex> lock(loader->mutex);
-    for (size_t i = 0; i < loader->queue.size();)
+    // An open under way may queue its sub-sounds before it ends: drop those too.
+    for (;;)
     {
-        Loader::Job& job = loader->queue[i];
-        if (job.sound == sound || (job.sound->parent == sound))
+        for (size_t i = 0; i < loader->queue.size();)
         {
-            Delete(job.request);
-            loader->queue.erase(loader->queue.begin() + (std::ptrdiff_t)i);
+            Loader::Job& job = loader->queue[i];
+            if (job.sound == sound || job.container == sound)
+            {
+                Delete(job.request);
+                loader->queue.erase(loader->queue.begin() + (std::ptrdiff_t)i);
+            }
+            else
+                ++i;
         }
-        else
-            ++i;
+        if (loader->current != sound && loader->currentContainer != sound)
+            break;
+        loader->wake.wait(lock);
     }
-    loader->wake.wait(lock, [&] { return loader->current != sound && (!loader->current || loader->current->parent != sound); });
 }
 }
 

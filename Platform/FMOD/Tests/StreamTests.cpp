@@ -181,9 +181,13 @@ TEST_F(StreamTest, WavStreamLoopsSeeksAndPlaysOnOneChannel)
 {
     Init();
     const std::vector<int16_t> values = RampValues(1000, 2);
-    const std::vector<uint8_t> wav = WriteWav(2, 48000, 16, Pcm16(values));
+    // The caller's bytes are gone once createSound returns: the stream keeps a copy.
+    std::vector<uint8_t> wav = WriteWav(2, 48000, 16, Pcm16(values));
     FMOD::Sound* sound = FromMemory(wav, FMOD_CREATESTREAM | FMOD_LOOP_NORMAL);
     ASSERT_NE(nullptr, sound);
+    std::fill(wav.begin(), wav.end(), 0x7F);
+    wav.clear();
+    wav.shrink_to_fit();
     FMOD::Channel* channel = Play(sound);
     FMOD::Channel* second = nullptr;
     EXPECT_EQ(FMOD_ERR_CHANNEL_ALLOC, system->playSound(FMOD_CHANNEL_FREE, sound, false, &second));
