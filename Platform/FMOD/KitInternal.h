@@ -66,7 +66,8 @@ enum Kind : unsigned
     kKindChannel = 3,
     kKindDSP = 4,
     kKindConnection = 5,
-    kKindSound = 6
+    kKindSound = 6,
+    kKindReverb = 7
 };
 const unsigned kMaxSystems = 64;
 const unsigned kSlotBits = 22;
@@ -191,6 +192,7 @@ struct Unit;
 struct Group;
 struct Voice;
 struct SoundImpl;
+struct ReverbImpl;
 
 struct Connection
 {
@@ -229,6 +231,7 @@ struct Unit
     Group* group = nullptr;  // head and mix units
     unsigned slot = 0;
     Vector<float> parameters;
+    bool builtin = false;  // a built-in effect: its parameters clamp
 };
 
 struct Group
@@ -363,6 +366,10 @@ struct SystemImpl
     Table<Group> groups;
     Table<Connection> connections;
     Table<SoundImpl> sounds;
+    Table<ReverbImpl> reverbs;
+    // Reverb sends of the channels mixed since the global reverb last ran.
+    Vector<float> sends;
+    uint64_t sendsTakenBlock = 0;
     Vector<float> soundScratch;  // one block of a sound channel, resampled
     Vector<Voice> voices;
     Vector<Voice*> ranking;
@@ -440,6 +447,13 @@ struct Placement
 Placement Place(const SystemImpl* system, const Voice& voice);
 /// Asks the rolloff callback for every playing 3D channel (lock not held).
 void RunRolloffCallbacks(SystemImpl* system);
+
+/// The gain of a channel's reverb send: its Room level times its groups' volumes.
+float ReverbSendGain(const Voice& voice);
+/// Sets the global reverb from the active 3D reverbs and listener 0.
+void UpdateReverbs(SystemImpl* system);
+/// Releases every 3D reverb of a closing system.
+void DestroyReverbs(SystemImpl* system);
 
 /// Releases every sound of a closing system (its channels are gone).
 void DestroySounds(SystemImpl* system);

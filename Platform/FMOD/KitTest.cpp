@@ -191,5 +191,38 @@ FMOD_RESULT GetHookCounts(Sound* sound, HookCounts* counts)
     counts->endOffset = io.highest;
     return FMOD_OK;
 }
+
+FMOD_RESULT GetGlobalReverbParameters(System* system, float values[14])
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (!values)
+        return FMOD_ERR_INVALID_PARAM;
+    Mutex::AutoLock lock(s->lock);
+    if (!s->reverb || s->reverb->parameters.size() != 14)
+        return FMOD_ERR_UNINITIALIZED;
+    for (int i = 0; i < 14; ++i)
+        values[i] = s->reverb->parameters[(size_t)i];
+    return FMOD_OK;
+}
+
+FMOD_RESULT GetReverbSendGain(Channel* channel, float* gain)
+{
+    if (!gain)
+        return FMOD_ERR_INVALID_PARAM;
+    kit::HandleParts parts = kit::DecodeHandle(channel);
+    kit::SystemImpl* s = parts.kind == kit::kKindChannel ? kit::FindSystem(parts.system, 0) : nullptr;
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    Mutex::AutoLock lock(s->lock);
+    if (parts.slot >= s->voices.size())
+        return FMOD_ERR_INVALID_HANDLE;
+    const kit::Voice& voice = s->voices[parts.slot];
+    if (!voice.inUse || voice.generation != parts.generation)
+        return FMOD_ERR_INVALID_HANDLE;
+    *gain = kit::ReverbSendGain(voice);
+    return FMOD_OK;
+}
 }
 }

@@ -63,5 +63,10 @@ struct HookCounts
     unsigned endOffset = 0;               // one past the highest byte asked for
 };
 FMOD_RESULT GetHookCounts(Sound* sound, HookCounts* counts);
+
+/// The global reverb's 14 parameters as they stand (the SFX reverb's order).
+FMOD_RESULT GetGlobalReverbParameters(System* system, float values[14]);
+/// The gain of a channel's reverb send (its Room level times its groups' volumes).
+FMOD_RESULT GetReverbSendGain(Channel* channel, float* gain);
 }
 }
