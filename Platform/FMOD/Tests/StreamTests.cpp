@@ -301,6 +301,39 @@ TEST_F(StreamTest, NonBlockingOpenIsHeldThenReadyOrFails)
     FromMemory(wav, FMOD_NONBLOCKING);
 }
 
+FMOD_RESULT FillHalf(FMOD_SOUND* sound, void* data, unsigned int length)
+{
+    void* userData = nullptr;
+    reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&userData);
+    float* samples = static_cast<float*>(data);
+    for (unsigned i = 0; i < length / 4; ++i)
+        samples[i] = *static_cast<float*>(userData);
+    return FMOD_OK;
+}
+
+TEST_F(StreamTest, NonBlockingUserSampleIsFilledOnTheLoader)
+{
+    Init();
+    float value = 0.5f;
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = 4000;
+    exinfo.numchannels = 1;
+    exinfo.defaultfrequency = 48000;
+    exinfo.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    exinfo.pcmreadcallback = FillHalf;
+    exinfo.userdata = &value;
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createSound(nullptr, FMOD_OPENUSER | FMOD_NONBLOCKING, &exinfo, &sound));
+    ASSERT_EQ(FMOD_OPENSTATE_READY, WaitForOpen(sound));
+    void *p1, *p2;
+    unsigned l1, l2;
+    ASSERT_EQ(FMOD_OK, sound->lock(0, 4000, &p1, &p2, &l1, &l2));
+    EXPECT_EQ(4000u, l1);
+    EXPECT_EQ(0.5f, static_cast<float*>(p1)[999]);
+    EXPECT_EQ(FMOD_OK, sound->unlock(p1, p2, l1, l2));
+}
+
 TEST_F(StreamTest, NonBlockingContainerOpensItsSubSoundsOnTheLoader)
 {
     Init();
