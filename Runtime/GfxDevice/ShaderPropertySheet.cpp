@@ -13,7 +13,9 @@ const uint32_t kHashSeed = 0x9747b28c;
 
 bool IsLinear()
 {
-    return GetActiveColorSpace() == kLinearColorSpace;
+    // Without player settings the last colour space set (or found) stands.
+    const ColorSpace space = GetActiveColorSpace();
+    return (space == kUninitializedColorSpace ? GetCachedActiveColorSpace() : space) == kLinearColorSpace;
 }
 
 size_t RoundUp4(size_t n)

@@ -321,7 +321,10 @@ void UpdateGlobalShaderProperties(float time)
         sdt = 0.005f;
     set("orvel_DeltaTime", dt, 1.0f / dt, sdt, 1.0f / sdt);
 
-    if (GetActiveColorSpace() == kLinearColorSpace)
+    ColorSpace space = GetActiveColorSpace();
+    if (space == kUninitializedColorSpace)
+        space = GetCachedActiveColorSpace();
+    if (space == kLinearColorSpace)
     {
         const float g = 0.214041144f, d = 4.59479380f, s = 0.0399999842f;
         set("orvel_ColorSpaceGrey", g, g, g, 0.5f);
