@@ -62,17 +62,28 @@ float ShaderPropertySheet::LinearToGamma(float value)
     return powf(value, 0.45454547f);
 }
 
+namespace
+{
+/// Copies an array lent to the sheet into storage of its own.
+template<class Array>
+void TakeOwnership(Array& array)
+{
+    if (array.owns_data())
+        return;
+    Array copy(array.get_memory_label());
+    copy.assign(array.begin(), array.end());
+    array.clear_dealloc();
+    array = copy;
+}
+}
+
 void ShaderPropertySheet::ResetToOwnedStorage()
 {
-    // A view of foreign memory: its arrays must not be written in place.
-    if (!m_Names.owns_data())
-        m_Names.clear_dealloc();
-    if (!m_ValueOffsets.owns_data())
-        m_ValueOffsets.clear_dealloc();
-    if (!m_PropertyFlags.owns_data())
-        m_PropertyFlags.clear_dealloc();
-    if (!m_ValueBuffer.owns_data())
-        m_ValueBuffer.clear_dealloc();
+    // A view of foreign memory is never written in place.
+    TakeOwnership(m_Names);
+    TakeOwnership(m_ValueOffsets);
+    TakeOwnership(m_PropertyFlags);
+    TakeOwnership(m_ValueBuffer);
 }
 
 void ShaderPropertySheet::CopyFrom(const ShaderPropertySheet& other)
@@ -236,21 +247,6 @@ void ShaderPropertySheet::SetComputeBuffer(int name, ComputeBufferID buffer)
 {
     const int offset = FindOrAdd(name, kComputeBuffer, kTypeSizes[kComputeBuffer], false);
     *ValueAt<ComputeBufferID>(offset) = buffer;
-}
-
-void ShaderPropertySheet::SetTextureWithNoAuxiliaryProperties(int name, TextureID texture, TextureDimension dimension)
-{
-    int offset = FindPropertyOffset(name, kTexture);
-    if (offset < 0)
-    {
-        offset = AddNewProperty(name, kTexture, kTypeSizes[kTexture], 0);
-        const TextureProperty bare = { 0, kTexDimNone, kTexDimAny, -1, -1, -1, -1 };
-        std::memcpy(ValueAt<uint8_t>(offset), &bare, sizeof(bare));
-    }
-    ResetToOwnedStorage();
-    TextureProperty* record = GetTextureAt(offset);
-    record->textureID = texture;
-    record->dimension = dimension;
 }
 
 float ShaderPropertySheet::GetFloatValueInsRGBSpace(int index) const

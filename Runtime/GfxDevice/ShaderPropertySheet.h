@@ -19,6 +19,9 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 
+class Texture;
+class Vector2f;
+
 namespace Lumora
 {
 struct ParserTextureProperty;
@@ -89,6 +92,28 @@ public:
     int CreateTextureAuxProperty(int name, const char* suffix);
     /// Stores only the ID and dimension; a missing texture is added bare.
     void SetTextureWithNoAuxiliaryProperties(int name, TextureID texture, TextureDimension dimension);
+
+    // Texture values with their auxiliary vectors (_ST, _TexelSize, _HDR).
+    /// The texture (null: none) with its texel size and decode values; _ST is kept.
+    void SetTexture(int name, Texture* texture);
+    void SetTextureWithPlacement(int name, Texture* texture, const Vector2f& scale, const Vector2f& offset);
+    void SetTextureUnscaled(int name, Texture* texture, const Vector2f& scale, const Vector2f& offset);
+    void SetTextureWithExplicitSize(int name, TextureID texture, int width, int height, float texelWidth,
+                                    float texelHeight);
+    void SetTextureScaleAndOffset(int name, const Vector2f& scale, const Vector2f& offset);
+    /// Component 0-3 of _ST (scale x, scale y, offset x, offset y); others change nothing.
+    void SetTextureScaleAndOffsetIndexed(int name, int component, float value);
+    /// Copies a whole record (auxiliary offsets included), creating the texture when missing.
+    void SetTextureProperty(int name, const TextureProperty& property);
+    /// The record's offset, the texture created when missing.
+    int GetOrCreateTextureProperty(int name);
+    /// Texture ID, dimension, texel size and decode values of the record at offset.
+    void UpdateTextureInfo(int recordOffset, int name, Texture* texture, bool scaled);
+    /// Writes the snapped scale and offset into the record's _ST.
+    void UpdateTextureST(int recordOffset, int name, float scaleX, float scaleY, float offsetX, float offsetY);
+    void SetTextureScaleOffsetValue(int recordOffset, int name, const Vector4f& value);
+    void SetTextureTexelSizeValue(int recordOffset, int name, const Vector4f& value);
+    void SetTextureHDRDecodeValue(int recordOffset, int name, const Vector4f& value);
 
     /// Values read back at a property index, converted back to gamma space
     /// when flagged and the project is linear.
