@@ -1,9 +1,11 @@
 #pragma once
 
 // The shader asset as far as the shader runtime needs it: its parsed runtime
-// shader, its blob of compiled programs, its name and identity, the default
-// (error) shader and the failure marks. The full asset (class 48, its
-// serialized form, loading and selection) replaces this form.
+// shader, its blob of compiled programs, its name and identity; the error
+// shader, the level of detail, the queries render loops make and the failure
+// hand-over. Its object side (class 48, the serialized form, loading) is still
+// a stand-in: shaders register themselves in a list of live shaders instead of
+// the object registry.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 namespace Lumora
 {
 class IntShader;
+class Pass;
 }
 
 class Shader
@@ -40,17 +43,39 @@ public:
     dynamic_array<uint8_t, 4>& GetSubProgramBlob() { return m_SubProgramBlob; }
 
     Lumora::IntShader* GetParsedShader() const { return m_ParsedShader; }
-    /// Takes ownership of the runtime shader (null allowed).
+    /// Takes ownership of the runtime shader (null allowed); the shared error
+    /// form is never destroyed through it. The shadow-caster pass is found again.
     void SetParsedShader(Lumora::IntShader* shader);
+    /// Whether the shader has its own parsed form (not the error form).
+    bool IsSupported() const;
 
     /// The default (error) shader; null until one is set.
     static Shader* GetDefault();
+    /// Makes shader the error shader; its parsed shader becomes the shared error form.
     static void SetDefault(Shader* shader);
+    static Lumora::IntShader* GetDefaultLumoraShader();
+    /// Destroys the shared error form (the error shader forgets it).
+    static void DeleteDefaultLumoraShader();
+
+    static void SetGlobalMaximumShaderLOD(int lod);
+    static int GetGlobalMaximumShaderLOD();
+    void SetMaximumShaderLOD(int lod);
+    int GetMaximumShaderLOD() const;
+    int GetActiveSubShaderIndex() const;
+    /// The first sub-shader whose tag has that value, or -1.
+    int GetSubShaderWithTagValue(int tagID, int valueID) const;
+    /// The shadow-caster pass of a sub-shader (null when it casts none).
+    Lumora::Pass* GetShadowCasterPassToUse(int subShaderIndex, int& passIndex) const;
+
     static void MarkShaderHasErrors(Shader* shader);
     static void MarkShaderStateNotSupported(Shader* shader);
-    /// The shaders marked so far (each once), for the frame's error handling.
-    static std::vector<Shader*>& GetShadersWithErrors();
-    static std::vector<Shader*>& GetShadersWithUnsupportedState();
+    /// Trims shaders with unsupported states and puts shaders with errors on the error form.
+    static void HandleShadersWithErrors();
+    /// The instance IDs listed so far (each mark appends).
+    static std::vector<int>& GetShadersWithErrors();
+    static std::vector<int>& GetShadersWithUnsupportedState();
+    /// The live shader of an instance ID, or null.
+    static Shader* FindShader(int instanceID);
 
 private:
     std::string m_Name;
@@ -58,7 +83,16 @@ private:
     bool m_Persistent;
     dynamic_array<uint8_t, 4> m_SubProgramBlob;
     Lumora::IntShader* m_ParsedShader;
+    Lumora::Pass* m_ShadowCasterPass;
+    int m_ShadowCasterPassIndex;
 };
+
+/// Whether the shader's draws may not be batched at this LOD fade.
+bool ShaderDisablesBatching(const Shader* shader, float lodFade);
+/// The first shadow-caster pass of any sub-shader (its index in passIndex), or null.
+Lumora::Pass* FindLightModePass(Lumora::IntShader* shader, int lightMode, int& passIndex);
+/// Called after the hand-over so that no material replays a destroyed pass; null until materials exist.
+extern void (*g_ResetAllMaterialsCachedPasses)();
 
 /// The shader of that name or null. With dependenciesGiven set only the
 /// shaders of the dependency list are searched; otherwise the registry of

@@ -78,6 +78,8 @@ protected:
     void TearDown() override
     {
         GetGraphicsCaps() = m_SavedCaps;
+        if (Shader::GetDefaultLumoraShader() != nullptr)
+            Shader::DeleteDefaultLumoraShader();
         Shader::SetDefault(nullptr);
         Shader::GetShadersWithErrors().clear();
         Shader::GetShadersWithUnsupportedState().clear();
@@ -226,6 +228,7 @@ TEST_F(ShaderRuntime, FailingVertexVariantsFallBackToTheErrorShader)
     Lumora::ShaderState& errorState = errorShader.GetParsedShader()->GetSubShaders()[0]->GetPass(0)->GetState();
 
     Shader drawn;
+    drawn.SetInstanceID(-12);
     Built built;
     // Type 3 variants fail to create on the device; they are made after load.
     factory.answers[3] = ProgramFactory::kFail;
@@ -251,10 +254,10 @@ TEST_F(ShaderRuntime, FailingVertexVariantsFallBackToTheErrorShader)
               device.lastPrograms[kShaderVertex]);
     EXPECT_EQ(errorState.GetProgram(kShaderFragment)->GetSubProgram(0)->GetGpuProgram(),
               device.lastPrograms[kShaderFragment]);
-    const std::vector<Shader*>& unsupported = Shader::GetShadersWithUnsupportedState();
-    EXPECT_TRUE(std::find(unsupported.begin(), unsupported.end(), &drawn) != unsupported.end());
+    const std::vector<int>& unsupported = Shader::GetShadersWithUnsupportedState();
+    EXPECT_TRUE(std::find(unsupported.begin(), unsupported.end(), drawn.GetInstanceID()) != unsupported.end());
     EXPECT_TRUE(pass->GetState().IsUnsupported());
-    errorShader.SetParsedShader(nullptr);
+    Shader::DeleteDefaultLumoraShader();
 }
 
 TEST_F(ShaderRuntime, MissingVertexProgramNeedsACombinedFragmentProgram)
@@ -271,6 +274,7 @@ TEST_F(ShaderRuntime, MissingVertexProgramNeedsACombinedFragmentProgram)
     {
         factory.implementation[9] = kind;
         Shader drawn;
+        drawn.SetInstanceID(-14);
         Lumora::Program* fragment = ORVEL_NEW(Lumora::Program, kMemShader)(1, kShaderFragment);
         dynamic_array<uint8_t> code;
         fragment->AddSubProgram(ORVEL_NEW(Lumora::SubProgram, kMemShader)(9, code, nullptr));
@@ -280,8 +284,8 @@ TEST_F(ShaderRuntime, MissingVertexProgramNeedsACombinedFragmentProgram)
         ShaderPassContext context;
         Lumora::SubProgram* out[kShaderTypeCount];
         state.FindSubProgramsToUse(&drawn, nullptr, out, context);
-        const std::vector<Shader*>& errors = Shader::GetShadersWithErrors();
-        const bool flagged = std::find(errors.begin(), errors.end(), &drawn) != errors.end();
+        const std::vector<int>& errors = Shader::GetShadersWithErrors();
+        const bool flagged = std::find(errors.begin(), errors.end(), drawn.GetInstanceID()) != errors.end();
         if (kind == GpuProgram::kStageVertexAndFragment)
         {
             EXPECT_FALSE(flagged);
@@ -296,7 +300,7 @@ TEST_F(ShaderRuntime, MissingVertexProgramNeedsACombinedFragmentProgram)
         }
         Shader::GetShadersWithErrors().clear();
     }
-    errorShader.SetParsedShader(nullptr);
+    Shader::DeleteDefaultLumoraShader();
 }
 
 TEST_F(ShaderRuntime, GrabPassesTakeAndPublishFrameCopies)
@@ -503,4 +507,106 @@ TEST_F(ShaderRuntime, UsePassTakesNamedPassesOfAnotherShader)
     EXPECT_EQ(nullptr, bad.shader);
     EXPECT_TRUE(bad.Has("UsePass: unable to separate shader/passname part in '/PASS'", -1, false));
     other.SetParsedShader(nullptr);
+}
+
+namespace
+{
+int s_MaterialResets = 0;
+void CountMaterialReset()
+{
+    ++s_MaterialResets;
+}
+
+/// Gives a shader the runtime shader of text.
+void ParseInto(Shader& shader, const std::string& text)
+{
+    Built built;
+    Build(text, built, &shader);
+    ASSERT_NE(nullptr, built.shader);
+    built.shader->PostLoad();
+    shader.SetParsedShader(built.shader);
+    built.shader = nullptr;
+}
+}
+
+TEST_F(ShaderRuntime, SelectionByLevelOfDetail)
+{
+    Shader shader;
+    ParseInto(shader, ShaderText("Test/Select", "SubShader { LOD 600 " + PassWith("") + "} SubShader { LOD 300 " +
+                                                    PassWith("") + "} SubShader { LOD 100 " + PassWith("") + "}"));
+    EXPECT_EQ(0, shader.GetActiveSubShaderIndex());
+    Shader::SetGlobalMaximumShaderLOD(250);
+    EXPECT_EQ(2, shader.GetActiveSubShaderIndex());
+    shader.SetMaximumShaderLOD(400);
+    EXPECT_EQ(1, shader.GetActiveSubShaderIndex());
+    shader.SetMaximumShaderLOD(-1);
+    EXPECT_EQ(2, shader.GetActiveSubShaderIndex());
+    Shader::SetGlobalMaximumShaderLOD(50);
+    EXPECT_EQ(0, shader.GetActiveSubShaderIndex());
+    Shader::SetGlobalMaximumShaderLOD(2147483647);
+}
+
+TEST_F(ShaderRuntime, RenderLoopQueries)
+{
+    Shader shader;
+    ParseInto(shader, ShaderText("Test/Queries", "SubShader { Tags { \"DisableBatching\"=\"LodFading\" } " +
+                                                     PassWith("Tags { \"LightMode\"=\"shadowcaster\" }") + "}"));
+    int passIndex = -1;
+    EXPECT_NE(nullptr, shader.GetShadowCasterPassToUse(0, passIndex));
+    EXPECT_EQ(0, passIndex);
+    EXPECT_FALSE(ShaderDisablesBatching(&shader, 0.0f));
+    EXPECT_TRUE(ShaderDisablesBatching(&shader, 0.5f));
+    EXPECT_TRUE(ShaderDisablesBatching(&shader, std::nanf("")));
+    EXPECT_EQ(-1, shader.GetSubShaderWithTagValue(shadertag::GetShaderTagID("RenderType"),
+                                                  shadertag::GetShaderTagID("Opaque")));
+    EXPECT_EQ(0, shader.GetSubShaderWithTagValue(shadertag::GetShaderTagID("DisableBatching"),
+                                                 shadertag::GetShaderTagID("LodFading")));
+}
+
+TEST_F(ShaderRuntime, FailureHandOver)
+{
+    Shader errorShader;
+    ParseInto(errorShader, ShaderText("Hidden/Error", "SubShader { " + PassWith("") + "}"));
+    Shader::SetDefault(&errorShader);
+    g_ResetAllMaterialsCachedPasses = &CountMaterialReset;
+    s_MaterialResets = 0;
+
+    Shader::HandleShadersWithErrors();
+    EXPECT_EQ(0, s_MaterialResets) << "empty lists reset nothing";
+
+    Shader both, trimmed, gone;
+    both.SetInstanceID(-20);
+    trimmed.SetInstanceID(-22);
+    gone.SetInstanceID(-24);
+    ParseInto(both, ShaderText("Test/Both", "SubShader { " + PassWith("") + "}"));
+    ParseInto(trimmed, ShaderText("Test/Trimmed", "SubShader { " + PassWith("") + "} SubShader { " + PassWith("") + "}"));
+    ParseInto(gone, ShaderText("Test/Gone", "SubShader { " + PassWith("") + "}"));
+    EXPECT_TRUE(both.IsSupported());
+    // Make trimmed's first sub-shader unsupported.
+    trimmed.GetParsedShader()->GetSubShaders()[0]->GetPass(0)->GetState().SetUnsupported(true);
+    Shader::MarkShaderHasErrors(&both);
+    Shader::MarkShaderStateNotSupported(&both);
+    Shader::MarkShaderStateNotSupported(&trimmed);
+    {
+        Shader destroyed;
+        destroyed.SetInstanceID(-26);
+        Shader::MarkShaderHasErrors(&destroyed);
+    }
+    Shader::MarkShaderHasErrors(nullptr);
+    Shader::HandleShadersWithErrors();
+    EXPECT_EQ(1, s_MaterialResets);
+    EXPECT_FALSE(both.IsSupported());
+    EXPECT_EQ(Shader::GetDefaultLumoraShader(), both.GetParsedShader());
+    ASSERT_TRUE(trimmed.IsSupported());
+    EXPECT_EQ(1u, trimmed.GetParsedShader()->GetSubShaders().size());
+    EXPECT_EQ(0, trimmed.GetActiveSubShaderIndex());
+    EXPECT_TRUE(gone.IsSupported());
+    EXPECT_TRUE(Shader::GetShadersWithErrors().empty());
+
+    // A shader whose every sub-shader is unsupported ends on the error form too.
+    gone.GetParsedShader()->GetSubShaders()[0]->GetPass(0)->GetState().SetUnsupported(true);
+    Shader::MarkShaderStateNotSupported(&gone);
+    Shader::HandleShadersWithErrors();
+    EXPECT_FALSE(gone.IsSupported());
+    g_ResetAllMaterialsCachedPasses = nullptr;
 }
