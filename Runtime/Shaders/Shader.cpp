@@ -9,8 +9,10 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
+#include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
+#include "Runtime/Shaders/ShaderNameLookup.h"
 
 void (*g_ResetAllMaterialsCachedPasses)() = nullptr;
 
@@ -20,12 +22,11 @@ Shader* gDefaultShader = nullptr;
 Lumora::IntShader* gDefaultLumoraShader = nullptr;
 std::vector<int> s_ShadersWithErrors;
 std::vector<int> s_ShadersWithUnsupportedStates;
-std::map<std::string, Shader*> s_ShadersByName;
 std::vector<Shader*> s_LiveShaders;
 }
 
 Shader::Shader()
-    : m_InstanceID(0), m_Persistent(false), m_SubProgramBlob(kMemDynamicArray), m_ParsedShader(gDefaultLumoraShader),
+    : m_InstanceID(0), m_Persistent(false), m_HideFlags(0), m_SubProgramBlob(kMemDynamicArray), m_ParsedShader(gDefaultLumoraShader),
       m_ShadowCasterPass(nullptr), m_ShadowCasterPassIndex(0)
 {
     if (gDefaultLumoraShader == nullptr)
@@ -39,8 +40,8 @@ Shader::~Shader()
     if (gDefaultShader == this)
         gDefaultShader = nullptr;
     s_LiveShaders.erase(std::remove(s_LiveShaders.begin(), s_LiveShaders.end(), this), s_LiveShaders.end());
-    for (std::map<std::string, Shader*>::iterator it = s_ShadersByName.begin(); it != s_ShadersByName.end();)
-        it = it->second == this ? s_ShadersByName.erase(it) : std::next(it);
+    if (m_InstanceID != 0)
+        RemoveShaderByName(this);
 }
 
 bool Shader::GetBlobData(int index, const uint8_t** data, size_t* size) const
@@ -263,30 +264,35 @@ Lumora::Pass* FindLightModePass(Lumora::IntShader* shader, int lightMode, int& p
     return nullptr;
 }
 
-Shader* FindLumoraShader(const std::string& name, std::vector<PPtr<Shader> >& dependencies, bool dependenciesGiven)
+Shader* FindLumoraShader(const std::string& name, std::vector<PPtr<Shader> >& dependencies, bool baked)
 {
-    std::map<std::string, Shader*>::const_iterator found = s_ShadersByName.find(name);
-    if (found == s_ShadersByName.end())
-        return nullptr;
-    Shader* shader = found->second;
-    const PPtr<Shader> reference(shader);
-    const bool listed = std::find(dependencies.begin(), dependencies.end(), reference) != dependencies.end();
-    if (dependenciesGiven)
-        return listed ? shader : nullptr;
-    if (!listed)
-        dependencies.push_back(reference);
-    return shader;
-}
-
-void RegisterShaderForLookup(const std::string& name, Shader* shader)
-{
-    if (shader == nullptr)
-        s_ShadersByName.erase(name);
+    const std::string parsing = g_LastParsedShaderName;
+    Shader* result = nullptr;
+    if (baked)
+    {
+        const char* current = FindBackwardsCompatShaderName(name.c_str());
+        for (const PPtr<Shader>& dependency : dependencies)
+        {
+            Shader* shader = Shader::FindShader(dependency.GetInstanceID());
+            if (shader == nullptr)
+                continue;
+            if (name == shader->GetName() || (current != nullptr && std::strcmp(current, shader->GetName()) == 0))
+            {
+                result = shader;
+                break;
+            }
+        }
+    }
     else
-        s_ShadersByName[name] = shader;
-}
-
-void ClearShaderLookup()
-{
-    s_ShadersByName.clear();
+        result = FindShaderByName(name);
+    g_LastParsedShaderName = parsing;
+    if (!baked && result != nullptr)
+    {
+        bool listed = false;
+        for (const PPtr<Shader>& dependency : dependencies)
+            listed = listed || dependency.GetInstanceID() == result->GetInstanceID();
+        if (!listed)
+            dependencies.push_back(PPtr<Shader>(result));
+    }
+    return result;
 }

@@ -36,6 +36,8 @@ public:
     /// Loaded from or saved to an asset file (the persistent object flag).
     bool IsPersistent() const { return m_Persistent; }
     void SetPersistent(bool persistent) { m_Persistent = persistent; }
+    unsigned GetHideFlags() const { return m_HideFlags; }
+    void SetHideFlags(unsigned flags) { m_HideFlags = flags; }
 
     /// The byte range of entry index of the decompressed blob; false when the
     /// blob has no such entry (or its table or entry lies outside the blob).
@@ -81,6 +83,7 @@ private:
     std::string m_Name;
     int m_InstanceID;
     bool m_Persistent;
+    unsigned m_HideFlags;
     dynamic_array<uint8_t, 4> m_SubProgramBlob;
     Lumora::IntShader* m_ParsedShader;
     Lumora::Pass* m_ShadowCasterPass;
@@ -94,10 +97,8 @@ Lumora::Pass* FindLightModePass(Lumora::IntShader* shader, int lightMode, int& p
 /// Called after the hand-over so that no material replays a destroyed pass; null until materials exist.
 extern void (*g_ResetAllMaterialsCachedPasses)();
 
-/// The shader of that name or null. With dependenciesGiven set only the
-/// shaders of the dependency list are searched; otherwise the registry of
-/// shaders by name is asked and a found shader joins the list.
-Shader* FindLumoraShader(const std::string& name, std::vector<PPtr<Shader> >& dependencies, bool dependenciesGiven);
-/// Registers a shader under a name in the registry of shaders by name (null removes it).
-void RegisterShaderForLookup(const std::string& name, Shader* shader);
-void ClearShaderLookup();
+/// The shader of that name (old names translated) or null. For a baked
+/// shader only the shaders of the dependency list are searched; otherwise the
+/// table of shaders by name is asked and a found shader joins the list once.
+/// The name of the shader being parsed is kept.
+Shader* FindLumoraShader(const std::string& name, std::vector<PPtr<Shader> >& dependencies, bool baked);

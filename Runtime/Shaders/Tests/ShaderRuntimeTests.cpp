@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/RenderServiceStandIns.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameLookup.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 
@@ -83,7 +84,6 @@ protected:
         Shader::SetDefault(nullptr);
         Shader::GetShadersWithErrors().clear();
         Shader::GetShadersWithUnsupportedState().clear();
-        ClearShaderLookup();
         Lumora::ClearGrabPassFrameState();
         GetRenderBufferManager().Reset();
         GetRenderManager().currentCamera = nullptr;
@@ -488,7 +488,8 @@ TEST_F(ShaderRuntime, UsePassTakesNamedPassesOfAnotherShader)
     ASSERT_NE(nullptr, otherBuilt.shader);
     other.SetParsedShader(otherBuilt.shader);
     otherBuilt.shader = nullptr;
-    RegisterShaderForLookup("Group/Other", &other);
+    other.SetInstanceID(-40);
+    AddShaderByName("Group/Other", &other);
     Pass* shared = other.GetParsedShader()->GetSubShaders()[0]->GetPass(0);
 
     Built user;
@@ -609,4 +610,45 @@ TEST_F(ShaderRuntime, FailureHandOver)
     Shader::HandleShadersWithErrors();
     EXPECT_FALSE(gone.IsSupported());
     g_ResetAllMaterialsCachedPasses = nullptr;
+}
+
+TEST(ShaderNameLookup, NamesOldNamesAndHiddenShaders)
+{
+    Shader diffuse, bumped, hidden;
+    diffuse.SetInstanceID(-50);
+    diffuse.SetName("Legacy Shaders/Diffuse");
+    bumped.SetInstanceID(-52);
+    bumped.SetName("Legacy Shaders/Bumped Diffuse");
+    hidden.SetInstanceID(-54);
+    AddShaderByName("Legacy Shaders/Diffuse", &diffuse);
+    AddShaderByName("Legacy Shaders/Bumped Diffuse", &bumped);
+    EXPECT_EQ(&diffuse, FindShaderByName("Diffuse"));
+    EXPECT_EQ(&bumped, FindShaderByName(" Bumped"));
+    EXPECT_EQ(nullptr, FindShaderByName("Bumped"));
+    EXPECT_STREQ("Legacy Shaders/Specular", FindBackwardsCompatShaderName(" Glossy"));
+    EXPECT_EQ(nullptr, FindBackwardsCompatShaderName("Glossy"));
+
+    // A later shader of the same name wins unless it is hidden.
+    hidden.SetHideFlags(61);
+    AddShaderByName("Legacy Shaders/Diffuse", &hidden);
+    EXPECT_EQ(&diffuse, FindShaderByName("Legacy Shaders/Diffuse"));
+    hidden.SetHideFlags(1);
+    EXPECT_EQ(&hidden, FindShaderByName("Legacy Shaders/Diffuse"));
+    // A second name replaces the first.
+    AddShaderByName("Renamed", &hidden);
+    EXPECT_EQ(&diffuse, FindShaderByName("Legacy Shaders/Diffuse"));
+    EXPECT_EQ(&hidden, FindShaderByName("Renamed"));
+
+    // Not baked: a found shader joins the dependencies once; the parser's name is kept.
+    g_LastParsedShaderName = "Caller";
+    std::vector<PPtr<Shader> > dependencies;
+    EXPECT_EQ(&diffuse, FindLumoraShader("Diffuse", dependencies, false));
+    EXPECT_EQ(&diffuse, FindLumoraShader("Legacy Shaders/Diffuse", dependencies, false));
+    EXPECT_EQ(1u, dependencies.size());
+    EXPECT_EQ("Caller", g_LastParsedShaderName);
+    // Baked: only the dependencies, none at all when the list is empty.
+    std::vector<PPtr<Shader> > none;
+    EXPECT_EQ(nullptr, FindLumoraShader("Legacy Shaders/Diffuse", none, true));
+    EXPECT_EQ(&diffuse, FindLumoraShader("Diffuse", dependencies, true));
+    EXPECT_EQ(nullptr, FindLumoraShader("Legacy Shaders/Bumped Diffuse", dependencies, true));
 }
