@@ -652,3 +652,82 @@ TEST(ShaderNameLookup, NamesOldNamesAndHiddenShaders)
     EXPECT_EQ(&diffuse, FindLumoraShader("Diffuse", dependencies, true));
     EXPECT_EQ(nullptr, FindLumoraShader("Legacy Shaders/Bumped Diffuse", dependencies, true));
 }
+
+TEST_F(ShaderRuntime, PropertyDrivenStatesAndHashes)
+{
+    const std::string text = ShaderText(
+        "Test/Props",
+        "Properties { _PropZWrite (\"ZWrite\", Float) = 1 }\n"
+        "SubShader { Tags { \"RenderType\"=\"Opaque\" } Pass { ZWrite [_PropZWrite] Cull [_PropCull] Stencil { Ref "
+        "[_PropRef] }" + std::string(kPrograms) + "} }\n"
+        "SubShader { Tags { \"Only\"=\"Second\" } " + PassWith("") + "}\n"
+        "Dependency \"Base\" = \"Test/Base\"\n");
+    Built built;
+    Build(text, built);
+    ASSERT_NE(nullptr, built.shader);
+    built.shader->PostLoad();
+    IntShader& shader = *built.shader;
+    EXPECT_STREQ("Test/Base", shader.GetDependency("Base"));
+    EXPECT_EQ(nullptr, shader.GetDependency("Bas"));
+    const int onlyTag = shadertag::GetShaderTagID("Only");
+    EXPECT_EQ(shadertag::GetShaderTagID("Second"), shader.GetTag(onlyTag, false));
+    EXPECT_EQ(-1, shader.GetTag(onlyTag, true));
+
+    const int zwrite = Lumora::GetFastPropertyIndexByName("_PropZWrite");
+    const int cull = Lumora::GetFastPropertyIndexByName("_PropCull");
+    const int ref = Lumora::GetFastPropertyIndexByName("_PropRef");
+    const dynamic_array<int>& affecting = shader.GetPropsAffectingStateBlocks();
+    ASSERT_EQ(2u, affecting.size());
+    EXPECT_EQ(zwrite, affecting[0]);
+    EXPECT_EQ(cull, affecting[1]);
+    Pass& pass = *shader.GetSubShaders()[0]->GetPass(0);
+    EXPECT_TRUE(pass.GetState().DependsOnUndeclaredProperties()) << "_PropCull has no default";
+    EXPECT_EQ(1u, pass.GetPropertyNames().count(ref)) << "the stencil reference's property";
+
+    ShaderPropertySheet* sheet = shader.CreatePropertySheet(kMemShader);
+    EXPECT_TRUE(sheet->HasProperty(zwrite));
+    sheet->SetFloat(cull, 1.0f);
+    sheet->SetFloat(ref, 3.0f);
+    ShaderPassContext context;
+    const size_t blocks = pass.GetState().GetStateBlocks().size();
+    pass.ApplyPass(0, sheet, context, nullptr, 0);
+    EXPECT_EQ(blocks + 1, pass.GetState().GetStateBlocks().size()) << "a block for the values' hash";
+    EXPECT_EQ(1, (int)device.lastRaster->sourceState.cullMode);
+    EXPECT_EQ(3, device.lastStencilRef);
+    pass.ApplyPass(0, sheet, context, nullptr, 0);
+    EXPECT_EQ(blocks + 1, pass.GetState().GetStateBlocks().size());
+    context.stencilAllowed = 0;
+    device.calls.clear();
+    pass.ApplyPass(0, sheet, context, nullptr, 0);
+    EXPECT_EQ("SetStencilRefWhenStencilWasSkipped", device.calls.back());
+
+    EXPECT_EQ(0u, Lumora::ComputeStateBlockValuesHash(dynamic_array<int>(), sheet, nullptr));
+    const uint32_t before = Lumora::ComputeStateBlockValuesHash(pass.GetState().GetStateProperties(), sheet, nullptr);
+    sheet->SetFloat(cull, 2.0f);
+    EXPECT_NE(before, Lumora::ComputeStateBlockValuesHash(pass.GetState().GetStateProperties(), sheet, nullptr));
+    const uint32_t valuesHash = pass.ComputePassValuesHash(context.keywords, sheet, nullptr, nullptr);
+    EXPECT_EQ(valuesHash, pass.ComputePassValuesHash(context.keywords, sheet, nullptr, nullptr));
+    ShaderKeywordSet other;
+    other.Enable(3);
+    EXPECT_NE(valuesHash, pass.ComputePassValuesHash(other, sheet, nullptr, nullptr));
+    sheet->Release();
+}
+
+TEST(ShaderTexEnv, FromPropertyAndPrepareData)
+{
+    EnsureShaderSystem();
+    Lumora::ParserTextureProperty property;
+    property.name = "white";
+    property.dimension = kTexDim2D;
+    const Lumora::TexEnv texEnv = Lumora::MakeTexEnv(property);
+    EXPECT_EQ(0u, texEnv.textureID);
+    EXPECT_EQ(kTexDim2D, texEnv.declaredDimension);
+    EXPECT_EQ(Lumora::GetFastPropertyIndexByName("white"), texEnv.defaultTextureName);
+    Lumora::TexEnv bound = texEnv;
+    bound.textureID = 33;
+    GfxTextureParam param;
+    Lumora::PrepareData(bound, 4, 5, param);
+    EXPECT_EQ(4, param.nameIndex);
+    EXPECT_EQ(5, param.samplerIndex);
+    EXPECT_EQ(33u, param.textureID);
+}
