@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Files/Archive/Compression.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
@@ -63,6 +64,27 @@ bool Shader::GetBlobData(int index, const uint8_t** data, size_t* size) const
     *data = m_SubProgramBlob.data() + offset;
     *size = length;
     return true;
+}
+
+void Shader::DecompressSubProgramBlob(const uint8_t* compressed, size_t compressedSize, uint32_t decompressedSize)
+{
+    m_SubProgramBlob.clear_dealloc();
+    if (compressed == nullptr || compressedSize == 0 || decompressedSize == 0)
+        return;
+    // An LZ4 block expands at most 255 times: a larger size is not what the bytes hold.
+    if ((uint64_t)decompressedSize > (uint64_t)compressedSize * 255 + 16)
+        return;
+    Decompressor* decompressor = CreateDecompressor(kCompressionLz4HC, kMemTempAlloc);
+    if (decompressor == nullptr)
+        return;
+    m_SubProgramBlob.resize_uninitialized(decompressedSize);
+    size_t sourceSize = compressedSize;
+    size_t produced = decompressedSize;
+    const bool ok = m_SubProgramBlob.size() == decompressedSize &&
+                    decompressor->DecompressMemory(compressed, &sourceSize, m_SubProgramBlob.data(), &produced);
+    ORVEL_DELETE(decompressor, kMemTempAlloc);
+    if (!ok || produced != decompressedSize)
+        m_SubProgramBlob.clear_dealloc();
 }
 
 void Shader::SetParsedShader(Lumora::IntShader* shader)

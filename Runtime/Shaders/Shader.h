@@ -43,6 +43,10 @@ public:
     /// blob has no such entry (or its table or entry lies outside the blob).
     bool GetBlobData(int index, const uint8_t** data, size_t* size) const;
     dynamic_array<uint8_t, 4>& GetSubProgramBlob() { return m_SubProgramBlob; }
+    /// The blob from its stored, LZ4-compressed form. A failed decompression,
+    /// fewer bytes than decompressedSize or a size no LZ4 block of that length
+    /// can produce leave the blob empty.
+    void DecompressSubProgramBlob(const uint8_t* compressed, size_t compressedSize, uint32_t decompressedSize);
 
     Lumora::IntShader* GetParsedShader() const { return m_ParsedShader; }
     /// Takes ownership of the runtime shader (null allowed); the shared error

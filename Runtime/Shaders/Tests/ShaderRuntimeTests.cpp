@@ -731,3 +731,68 @@ TEST(ShaderTexEnv, FromPropertyAndPrepareData)
     EXPECT_EQ(5, param.samplerIndex);
     EXPECT_EQ(33u, param.textureID);
 }
+
+#include "Runtime/Files/Archive/Compression.h"
+
+namespace
+{
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& bytes)
+{
+    Compressor* compressor = CreateCompressor(kCompressionLz4, kMemTempAlloc);
+    std::vector<uint8_t> out(compressor->CalculateCompressedBufferSize(bytes.size()));
+    size_t size = out.size();
+    EXPECT_TRUE(compressor->CompressMemory(bytes.data(), bytes.size(), out.data(), &size, (CompressionLevel)0));
+    out.resize(size);
+    ORVEL_DELETE(compressor, kMemTempAlloc);
+    return out;
+}
+}
+
+TEST(ShaderBlob, DecompressionAndEntries)
+{
+    EnsureShaderSystem();
+    const std::vector<uint8_t> first = BlobWriter::Minimal(5, { "BLOB_FIRST" });
+    const std::vector<uint8_t> blob = MakeShaderBlob({ first, BlobWriter::Minimal(2) });
+    const std::vector<uint8_t> compressed = Compress(blob);
+    Shader shader;
+    shader.DecompressSubProgramBlob(compressed.data(), compressed.size(), (uint32_t)blob.size());
+    ASSERT_EQ(blob.size(), shader.GetSubProgramBlob().size());
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(shader.GetBlobData(0, &data, &size));
+    EXPECT_EQ(first.size(), size);
+    EXPECT_EQ(0, std::memcmp(first.data(), data, size));
+    EXPECT_TRUE(shader.GetBlobData(1, &data, &size));
+    EXPECT_FALSE(shader.GetBlobData(2, &data, &size));
+    EXPECT_EQ(nullptr, data);
+    EXPECT_EQ(0u, size);
+
+    struct Case
+    {
+        const char* what;
+        size_t cut;
+        uint32_t size;
+    };
+    const Case broken[] = {
+        { "larger than the data", 0, (uint32_t)blob.size() + 8 },
+        { "cut short", 6, (uint32_t)blob.size() },
+        { "size 0", 0, 0 },
+        { "beyond any block", 0, 0xFFFFFFF0u },
+    };
+    for (const Case& c : broken)
+    {
+        shader.DecompressSubProgramBlob(compressed.data(), compressed.size() - c.cut, c.size);
+        EXPECT_TRUE(shader.GetSubProgramBlob().empty()) << c.what;
+        EXPECT_FALSE(shader.GetBlobData(0, &data, &size)) << c.what;
+    }
+
+    // A table of no entries, and one whose entry lies outside the blob.
+    const std::vector<uint8_t> empty = MakeShaderBlob({});
+    shader.GetSubProgramBlob().assign(empty.data(), empty.data() + empty.size());
+    EXPECT_FALSE(shader.GetBlobData(0, &data, &size));
+    std::vector<uint8_t> outside = MakeShaderBlob({ first });
+    const uint32_t bigSize = 1000;
+    std::memcpy(outside.data() + 8, &bigSize, 4);
+    shader.GetSubProgramBlob().assign(outside.data(), outside.data() + outside.size());
+    EXPECT_FALSE(shader.GetBlobData(0, &data, &size));
+}
