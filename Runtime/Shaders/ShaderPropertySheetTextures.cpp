@@ -162,13 +162,13 @@ void ShaderPropertySheet::UpdateTextureInfo(int recordOffset, int name, Texture*
     Lumora::TexEnv& texEnv = *reinterpret_cast<Lumora::TexEnv*>(GetTextureAt(recordOffset));
     if (texture == nullptr)
     {
-        Lumora::SetTextureInfo(texEnv, 0, kTexDimNone, PropertyNameText(name));
+        texEnv.SetTextureInfo(0, kTexDimNone, PropertyNameText(name));
         SetTextureTexelSizeValue(recordOffset, name, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
         SetTextureHDRDecodeValue(recordOffset, name, DecodeValuesOf(0, 0));
         return;
     }
     const TextureID id = scaled ? texture->GetTextureID() : texture->GetUnscaledTextureID();
-    Lumora::SetTextureInfo(texEnv, id, texture->GetDimension(), PropertyNameText(name));
+    texEnv.SetTextureInfo(id, texture->GetDimension(), PropertyNameText(name));
     const float width = (float)(scaled ? texture->GetGLWidth() : texture->GetDataWidth());
     const float height = (float)(scaled ? texture->GetGLHeight() : texture->GetDataHeight());
     SetTextureTexelSizeValue(recordOffset, name,
@@ -248,6 +248,6 @@ void ShaderPropertySheet::SetTextureWithNoAuxiliaryProperties(int name, TextureI
         std::memcpy(m_ValueBuffer.data() + offset, &bare, sizeof(bare));
     }
     ResetToOwnedStorage();
-    Lumora::SetTextureInfo(*reinterpret_cast<Lumora::TexEnv*>(GetTextureAt(offset)), texture, dimension,
-                           PropertyNameText(name));
+    reinterpret_cast<Lumora::TexEnv*>(GetTextureAt(offset))->SetTextureInfo(texture, dimension,
+                                                                           PropertyNameText(name));
 }

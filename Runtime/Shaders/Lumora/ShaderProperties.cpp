@@ -257,40 +257,35 @@ const ComputeBufferID& GetComputeBuffer(const ShaderPropertySheet* local, const 
 }
 }
 
-TexEnv MakeTexEnv(const ParserTextureProperty& property)
+TexEnv::TexEnv(const ParserTextureProperty& property)
+    : textureID(0), dimension(kTexDimNone), declaredDimension((TextureDimension)property.dimension),
+      defaultTextureName(property.name.empty() ? -1 : GetFastPropertyIndexByName(property.name.c_str()))
 {
-    TexEnv texEnv;
-    texEnv.textureID = 0;
-    texEnv.dimension = kTexDimNone;
-    texEnv.declaredDimension = (TextureDimension)property.dimension;
-    texEnv.defaultTextureName = property.name.empty() ? -1 : GetFastPropertyIndexByName(property.name.c_str());
-    return texEnv;
 }
 
-void SetTextureInfo(TexEnv& texEnv, TextureID texture, TextureDimension dimension, const char* propertyName)
+void TexEnv::SetTextureInfo(TextureID texture, TextureDimension textureDimension, const char* propertyName)
 {
     static const char* const kDimensionNames[] = { "NONE", "1D", "2D", "3D", "cubemap", "any" };
-    if ((texture != 0 || dimension != kTexDimNone) && texEnv.declaredDimension != kTexDimAny &&
-        texEnv.declaredDimension != dimension)
+    if ((texture != 0 || textureDimension != kTexDimNone) && declaredDimension != kTexDimAny &&
+        declaredDimension != textureDimension)
     {
-        const int assigned = (unsigned)dimension <= 5u ? (int)dimension : 0;
-        const int declared = (unsigned)texEnv.declaredDimension <= 5u ? (int)texEnv.declaredDimension : 0;
+        const int assigned = (unsigned)textureDimension <= 5u ? (int)textureDimension : 0;
+        const int declared = (unsigned)declaredDimension <= 5u ? (int)declaredDimension : 0;
         char message[512];
         snprintf(message, sizeof(message),
                  "Error assigning %s texture to %s texture property '%s': Dimensions must match",
                  kDimensionNames[assigned], kDimensionNames[declared], propertyName);
         DebugStringToFile(message, 0, __FILE__, __LINE__, 1);
     }
-    texEnv.textureID = texture;
-    texEnv.dimension = dimension;
+    textureID = texture;
+    dimension = textureDimension;
 }
 
-void PrepareData(const TexEnv& texEnv, int textureUnit, int samplerUnit, GfxTextureParam& output)
+void TexEnv::PrepareData(int textureUnit, int samplerUnit, GfxTextureParam& output) const
 {
     output.nameIndex = textureUnit;
     output.samplerIndex = samplerUnit;
-    output.textureID =
-        texEnv.textureID != 0 ? texEnv.textureID : builtintex::GetDefaultTexture((TextureDimension)texEnv.dimension);
+    output.textureID = textureID != 0 ? textureID : builtintex::GetDefaultTexture(dimension);
 }
 
 void UpdateGlobalShaderProperties(float time)

@@ -51,15 +51,6 @@ const ComputeBufferID& GetComputeBuffer(const ShaderPropertySheet* local, const 
                                         int name, PropertyLocation& location);
 }
 
-/// A texture value from a parsed texture property: no texture, the declared
-/// dimension and the interned default texture name.
-TexEnv MakeTexEnv(const ParserTextureProperty& property);
-/// Stores ID and dimension; logs the dimension mismatch for the property name.
-void SetTextureInfo(TexEnv& texEnv, TextureID texture, TextureDimension dimension, const char* propertyName);
-/// Fills the device's texture binding: units and the texture (or the default
-/// texture of the dimension when there is none).
-void PrepareData(const TexEnv& texEnv, int textureUnit, int samplerUnit, GfxTextureParam& output);
-
 /// Sets the built-in time, delta-time and colour-space vectors on the current
 /// device; time below 0 takes the time manager's.
 void UpdateGlobalShaderProperties(float time);

@@ -214,14 +214,14 @@ TEST(ShaderPropertyLookup, TextureDimensionsAndAssignment)
     GfxTestLogCapture log;
     Lumora::TexEnv declared2D;
     declared2D.declaredDimension = kTexDim2D;
-    Lumora::SetTextureInfo(declared2D, 5, kTexDimCube, "_MainTex");
+    declared2D.SetTextureInfo(5, kTexDimCube, "_MainTex");
     ASSERT_EQ(1u, log.messages.size());
     EXPECT_EQ("Error assigning cubemap texture to 2D texture property '_MainTex': Dimensions must match",
               log.messages[0].first);
     EXPECT_EQ(5u, declared2D.textureID);
     EXPECT_EQ(kTexDimCube, declared2D.dimension);
     Lumora::TexEnv declaredAny;
-    Lumora::SetTextureInfo(declaredAny, 5, kTexDimCube, "_MainTex");
+    declaredAny.SetTextureInfo(5, kTexDimCube, "_MainTex");
     EXPECT_EQ(1u, log.messages.size());
 }
 

@@ -719,14 +719,14 @@ TEST(ShaderTexEnv, FromPropertyAndPrepareData)
     Lumora::ParserTextureProperty property;
     property.name = "white";
     property.dimension = kTexDim2D;
-    const Lumora::TexEnv texEnv = Lumora::MakeTexEnv(property);
+    const Lumora::TexEnv texEnv(property);
     EXPECT_EQ(0u, texEnv.textureID);
     EXPECT_EQ(kTexDim2D, texEnv.declaredDimension);
     EXPECT_EQ(Lumora::GetFastPropertyIndexByName("white"), texEnv.defaultTextureName);
     Lumora::TexEnv bound = texEnv;
     bound.textureID = 33;
     GfxTextureParam param;
-    Lumora::PrepareData(bound, 4, 5, param);
+    bound.PrepareData(4, 5, param);
     EXPECT_EQ(4, param.nameIndex);
     EXPECT_EQ(5, param.samplerIndex);
     EXPECT_EQ(33u, param.textureID);
