@@ -1,11 +1,20 @@
 // Writes the sample game's data folder: the global managers with their real
-// values, the preload table, an empty first scene and its shared assets.
+// values, the preload table, the first scene (a hierarchy of game objects,
+// some inactive, some with more than one component) and its shared assets.
 // Usage: SampleGameGenerator <data folder>. The output is the same on every run.
 
 #include <cstdio>
 #include <string>
 
+#include <map>
+#include <set>
+#include <vector>
+
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -20,12 +29,67 @@
 
 namespace
 {
-void Add(SerializedFileBuilder& file, int64_t pathID, Object& object)
+/// Hands every reference out as an object of the file being written, by the
+/// path ID the generator gave it.
+class FileWriterPersistentManager : public PersistentManagerDouble
 {
-    TypeTree tree;
-    GenerateTypeTree(object, &tree);
-    file.AddType(object.GetClassID(), &tree);
-    file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, kNoTransferInstructionFlags));
+public:
+    void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
+                                                             LocalSerializedObjectIdentifier& identifier) override
+    {
+        std::map<int, int64_t>::const_iterator found = pathIDs.find(instanceID);
+        identifier.localSerializedFileIndex = 0;
+        identifier.localIdentifierInFile = found != pathIDs.end() ? found->second : 0;
+    }
+    std::map<int, int64_t> pathIDs;
+};
+
+void Add(SerializedFileBuilder& file, int64_t pathID, Object& object,
+         TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    static std::set<std::pair<SerializedFileBuilder*, int> > typed;
+    if (typed.insert(std::make_pair(&file, object.GetClassID())).second)
+    {
+        TypeTree tree;
+        GenerateTypeTree(object, &tree);
+        file.AddType(object.GetClassID(), &tree);
+    }
+    file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, flags));
+}
+
+const int kSceneGameObjects = 100;
+const int kMeshFilterClassID = 33;
+
+/// The first scene: a tree of game objects (each node's parent is node (i-1)/3),
+/// every tenth inactive, every seventh with a second component.
+void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persistent)
+{
+    std::vector<Orvel::GameObject*> nodes;
+    std::vector<Object*> written;
+    for (int i = 0; i < kSceneGameObjects; ++i)
+    {
+        Orvel::GameObject* go = static_cast<Orvel::GameObject*>(
+            Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        go->SetName(("Node " + std::to_string(i)).c_str());
+        AddComponentUnchecked(*go, ClassTraits_Transform::kClassID, (MonoScript*)nullptr, nullptr);
+        if (i % 7 == 3)
+            AddComponentUnchecked(*go, kMeshFilterClassID, (MonoScript*)nullptr, nullptr);
+        go->AwakeFromLoad(kDefaultAwakeFromLoad);
+        if (i > 0)
+            go->QueryComponentTransform()->SetParent(nodes[(i - 1) / 3]->QueryComponentTransform(),
+                                                   Transform::kKeepLocalPose);
+        if (i % 10 != 9)
+            go->Activate();
+        nodes.push_back(go);
+        written.push_back(go);
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+            written.push_back(&go->GetComponentAtIndex(c));
+    }
+    for (size_t i = 0; i < written.size(); ++i)
+        persistent.pathIDs[written[i]->GetInstanceID()] = (int64_t)i + 1;
+    for (size_t i = 0; i < written.size(); ++i)
+        Add(level, (int64_t)i + 1, *written[i], kFileLocalReferences);
 }
 
 Object* Make(int classID)
@@ -82,7 +146,12 @@ int main(int argc, char** argv)
     if (!assets.WriteToFile(folder + "/globalgamemanagers.assets"))
         return 1;
 
+    Orvel::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Orvel::GameObject::InitializeMessageHandlers();
+    FileWriterPersistentManager persistent;
     SerializedFileBuilder level;
+    WriteLevel(level, persistent);
     if (!level.WriteToFile(folder + "/level0"))
         return 1;
     SerializedFileBuilder shared;
