@@ -1,7 +1,9 @@
 // Writes the sample game's data folder: the global managers with their real
 // values, the preload table, the first scene (a hierarchy of game objects,
 // some inactive, some with more than one component) and its shared assets.
-// Usage: SampleGameGenerator <data folder>. The output is the same on every run.
+// With a second folder, the same files go packed into one "data.orvel3d"
+// archive there. Usage: SampleGameGenerator <data folder> [<archive data folder>].
+// The output is the same on every run.
 
 #include <cstdio>
 #include <string>
@@ -10,7 +12,11 @@
 #include <set>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Files/Tests/ArchiveTestWriter.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -55,6 +61,27 @@ void Add(SerializedFileBuilder& file, int64_t pathID, Object& object,
         file.AddType(object.GetClassID(), &tree);
     }
     file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, flags));
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+/// The data files packed into "data.orvel3d" in folder, in LZ4 blocks.
+bool WriteArchive(const std::string& dataFolder, const std::string& folder)
+{
+    archivetest::ArchiveTestWriter writer;
+    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+        writer.AddFile(name, ReadWholeFile(dataFolder + "/" + name));
+    writer.SetUniformBlocks(kCompressionLz4HC, 131072);
+    const std::string archive = writer.WriteOrvelFS();
+    std::ofstream out(folder + "/data.orvel3d", std::ios::binary | std::ios::trunc);
+    out.write(archive.data(), (std::streamsize)archive.size());
+    return (bool)out;
 }
 
 const int kSceneGameObjects = 100;
@@ -103,9 +130,9 @@ Object* Make(int classID)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        fprintf(stderr, "usage: SampleGameGenerator <data folder>\n");
+        fprintf(stderr, "usage: SampleGameGenerator <data folder> [<archive data folder>]\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -157,6 +184,8 @@ int main(int argc, char** argv)
     SerializedFileBuilder shared;
     Add(shared, 1, *Make(ClassTraits_PreloadData::kClassID));
     if (!shared.WriteToFile(folder + "/sharedassets0.assets"))
+        return 1;
+    if (argc == 3 && !WriteArchive(folder, argv[2]))
         return 1;
     return 0;
 }
