@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <unistd.h>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -117,4 +122,25 @@ TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
     EXPECT_EQ("Orvel Samples", player->companyName);
     EXPECT_EQ("Sample Game", player->productName);
     EXPECT_EQ(std::vector<std::string>{"Assets/Scenes/Main.orvel"}, build->scenes);
+}
+
+TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)
+{
+    std::ifstream in(Path("level0"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1000u);
+    char folder[] = "/tmp/orvel-sample-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string cut = std::string(folder) + "/level0";
+    {
+        std::ofstream out(cut, std::ios::binary);
+        out.write(bytes.data(), (std::streamsize)(bytes.size() / 2));
+    }
+    EXPECT_NE(0, manager->LoadFileCompletely(cut));
+    std::vector<int> ids;
+    manager->GetInstanceIDsAtPath(cut, ids);
+    EXPECT_TRUE(ids.empty()) << "nothing is read from a file cut short";
+    manager->UnloadStream(cut);
+    std::remove(cut.c_str());
+    rmdir(folder);
 }
