@@ -13,7 +13,7 @@ for app in Sample SampleArchive; do
   home="$scratch/home-$app"
   mkdir -p "$home"
   log="$scratch/$app.log"
-  HOME="$home" TMPDIR="$home" timeout 60 "$samples/$app.app/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$log" >/dev/null 2>&1
+  HOME="$home" TMPDIR="$home" timeout 20 "$samples/$app.app/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$log" >/dev/null 2>&1
   grep -q "Mono path\[0\] = '$samples/$app.app/Contents/Resources/Data/Managed'" "$log" || fail "$app: data folder not chosen"
   grep -q "^Initialize engine version: " "$log" || fail "$app: engine not started"
   if grep -q "Segmentation\|Aborted\|Native Crash" "$log"; then fail "$app: crashed"; fi
