@@ -25,6 +25,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -158,6 +159,13 @@ int main(int argc, char** argv)
             settings->productName = "Sample Game";
             settings->usePlayerLog = true;
         }
+        if (TagManager* tags = dynamic_cast<TagManager*>(manager))
+        {
+            tags->RegisterTag(TagManager::kFirstUserTag, "Collectible");
+            tags->AddDefaultLayerIfNeeded();
+        }
+        if (TimeManager* time = dynamic_cast<TimeManager*>(manager))
+            time->SetFixedDeltaTime(0.02f);
         if (BuildSettings* build = dynamic_cast<BuildSettings*>(manager))
         {
             build->SetScenes({"Assets/Scenes/Main.orvel"});

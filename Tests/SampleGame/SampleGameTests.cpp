@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -109,6 +111,8 @@ TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
 {
     PlayerSettings* player = nullptr;
     BuildSettings* build = nullptr;
+    TagManager* tags = nullptr;
+    TimeManager* time = nullptr;
     const std::vector<Object*> loaded = LoadAll("globalgamemanagers");
     for (Object* object : loaded)
     {
@@ -116,12 +120,21 @@ TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
             player = p;
         if (BuildSettings* b = dynamic_cast<BuildSettings*>(object))
             build = b;
+        if (TagManager* t = dynamic_cast<TagManager*>(object))
+            tags = t;
+        if (TimeManager* t = dynamic_cast<TimeManager*>(object))
+            time = t;
     }
     ASSERT_NE(nullptr, player);
     ASSERT_NE(nullptr, build);
     EXPECT_EQ("Orvel Samples", player->companyName);
     EXPECT_EQ("Sample Game", player->productName);
     EXPECT_EQ(std::vector<std::string>{"Assets/Scenes/Main.orvel"}, build->scenes);
+    ASSERT_NE(nullptr, tags);
+    EXPECT_EQ(TagManager::kFirstUserTag, tags->StringToTag("Collectible"));
+    EXPECT_GE(tags->GetSortingLayerCount(), 1);
+    ASSERT_NE(nullptr, time);
+    EXPECT_FLOAT_EQ(0.02f, time->GetFixedDeltaTime());
 }
 
 TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)
