@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -473,7 +474,82 @@ void GfxDevice::WaitOnCPUFence(unsigned) {}
 void GfxDevice::AcquireThreadOwnership() {}
 void GfxDevice::ReleaseThreadOwnership() {}
 
-void GfxDevice::ImmediateShape(float, float, float, float, int) {}
+namespace
+{
+// Corners of a regular dodecahedron of circumradius 1 and its twelve faces,
+// each counter-clockwise seen from outside.
+const float kDodecahedronCorners[20][3] = {
+    {0.607f, 0.0f, 0.795f},     {-0.607f, 0.0f, -0.795f},  {0.188f, 0.577f, 0.795f},   {0.188f, -0.577f, 0.795f},
+    {-0.491f, 0.357f, 0.795f},  {-0.491f, -0.357f, 0.795f}, {0.982f, 0.0f, 0.188f},    {0.795f, 0.577f, -0.188f},
+    {0.795f, -0.577f, -0.188f}, {0.304f, 0.934f, 0.188f},  {0.304f, -0.934f, 0.188f},  {-0.304f, 0.934f, -0.188f},
+    {-0.304f, -0.934f, -0.188f}, {-0.795f, 0.577f, 0.188f}, {-0.795f, -0.577f, 0.188f}, {-0.982f, 0.0f, -0.188f},
+    {0.491f, 0.357f, -0.795f},  {0.491f, -0.357f, -0.795f}, {-0.188f, 0.577f, -0.795f}, {-0.188f, -0.577f, -0.795f}};
+const uint8_t kDodecahedronFaces[12][5] = {
+    {5, 3, 0, 2, 4},     {8, 6, 0, 3, 10},   {9, 2, 0, 6, 7},    {11, 9, 7, 16, 18},
+    {11, 18, 1, 15, 13}, {12, 10, 3, 5, 14}, {13, 4, 2, 9, 11},  {14, 5, 4, 13, 15},
+    {14, 15, 1, 19, 12}, {16, 7, 6, 8, 17},  {17, 19, 1, 18, 16}, {19, 17, 8, 10, 12}};
+// The circumradius whose faces touch the unit sphere.
+const float kDodecahedronRadius = 1.258408f;
+}
+
+void GfxDevice::ImmediateShape(float x, float y, float z, float size, int shape)
+{
+    const float s = size;
+    if (shape == kShapeCube)
+    {
+        ImmediateBegin(kPrimitiveQuads, nullptr);
+        ImmediateNormal(0, 0, 0);
+        // z - s, z + s
+        ImmediateVertex(x + s, y - s, z - s);
+        ImmediateVertex(x - s, y - s, z - s);
+        ImmediateVertex(x - s, y + s, z - s);
+        ImmediateVertex(x + s, y + s, z - s);
+        ImmediateVertex(x - s, y - s, z + s);
+        ImmediateVertex(x + s, y - s, z + s);
+        ImmediateVertex(x + s, y + s, z + s);
+        ImmediateVertex(x - s, y + s, z + s);
+        // x - s, x + s
+        ImmediateVertex(x - s, y + s, z - s);
+        ImmediateVertex(x - s, y - s, z - s);
+        ImmediateVertex(x - s, y - s, z + s);
+        ImmediateVertex(x - s, y + s, z + s);
+        ImmediateVertex(x + s, y - s, z - s);
+        ImmediateVertex(x + s, y + s, z - s);
+        ImmediateVertex(x + s, y + s, z + s);
+        ImmediateVertex(x + s, y - s, z + s);
+        // y - s, y + s
+        ImmediateVertex(x - s, y - s, z - s);
+        ImmediateVertex(x + s, y - s, z - s);
+        ImmediateVertex(x + s, y - s, z + s);
+        ImmediateVertex(x - s, y - s, z + s);
+        ImmediateVertex(x + s, y + s, z - s);
+        ImmediateVertex(x - s, y + s, z - s);
+        ImmediateVertex(x - s, y + s, z + s);
+        ImmediateVertex(x + s, y + s, z + s);
+        ImmediateEnd();
+    }
+    else if (shape == kShapeSphere)
+    {
+        const float r = size * kDodecahedronRadius;
+        ImmediateBegin(kPrimitiveTriangles, nullptr);
+        ImmediateNormal(0, 0, 0);
+        for (const uint8_t* face : kDodecahedronFaces)
+        {
+            for (int triangle = 0; triangle < 3; ++triangle)
+            {
+                const int corners[3] = {face[0], face[triangle + 1], face[triangle + 2]};
+                for (int corner : corners)
+                {
+                    const float* p = kDodecahedronCorners[corner];
+                    ImmediateVertex(x + p[0] * r, y + p[1] * r, z + p[2] * r);
+                }
+            }
+        }
+        ImmediateEnd();
+    }
+    else
+        ErrorString("Unknown ImmediateShape");
+}
 void GfxDevice::ImmediateVertex(float x, float y, float z) { m_Imm->Vertex(x, y, z); }
 void GfxDevice::ImmediateNormal(float x, float y, float z) { m_Imm->Normal(x, y, z); }
 void GfxDevice::ImmediateColor(float r, float g, float b, float a) { m_Imm->Color(r, g, b, a); }

@@ -234,6 +234,8 @@ public:
     virtual void WaitOnCPUFence(unsigned fence);
     virtual void AcquireThreadOwnership();
     virtual void ReleaseThreadOwnership();
+    /// The debugging shapes of ImmediateShape.
+    enum ImmediateShapeType { kShapeCube = 0, kShapeSphere = 1 };
     virtual void ImmediateShape(float x, float y, float z, float size, int shape);
     virtual void ImmediateVertex(float x, float y, float z);
     virtual void ImmediateNormal(float x, float y, float z);
