@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
@@ -13,20 +14,6 @@ namespace
 {
 // Format number of the immediate vertex layout among the mesh vertex formats.
 const int kImmediateVertexFormatNumber = 1;
-
-uint32_t PrimitiveCount(GfxPrimitiveType type, uint32_t vertices)
-{
-    switch (type)
-    {
-    case kPrimitiveTriangles: return vertices / 3;
-    case kPrimitiveTriangleStrip: return vertices >= 2 ? vertices - 2 : 0;
-    case kPrimitiveQuads: return vertices / 4;
-    case kPrimitiveLines: return vertices / 2;
-    case kPrimitiveLineStrip: return vertices >= 1 ? vertices - 1 : 0;
-    case kPrimitivePoints: return vertices;
-    }
-    return 0;
-}
 }
 
 DrawImmediate::DrawImmediate(GfxDevice& device)
@@ -153,7 +140,7 @@ void DrawImmediate::FlushBuffer()
     if (m_WritePtr == nullptr)
         return;
     const uint32_t vertices = m_NumVertices;
-    const uint32_t primitives = PrimitiveCount(m_Mode, vertices);
+    const uint32_t primitives = GetPrimitiveCount(m_Mode, vertices);
     VertexDeclaration* declaration = m_VertexFormat->GetVertexDeclaration(m_Channels.GetSourceMap());
     if (m_UseDynamicVBO)
     {
