@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Tests/RecordingGL.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -171,6 +172,24 @@ void APIENTRY FakeFrontFace(GLenum m) { Rec("glFrontFace(%u)", m); }
 void APIENTRY FakeColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) { Rec("glColorMask(%d,%d,%d,%d)", r, g, b, a); }
 void APIENTRY FakePolygonOffset(GLfloat slope, GLfloat bias) { Rec("glPolygonOffset(%g,%g)", slope, bias); }
 void APIENTRY FakeBlendFuncSeparate(GLenum a, GLenum b, GLenum c, GLenum d) { Rec("glBlendFuncSeparate(%u,%u,%u,%u)", a, b, c, d); }
+void APIENTRY FakeObjectLabel(GLenum kind, GLuint name, GLsizei length, const GLchar* text)
+{
+    Rec("glObjectLabel(%u,%u)", kind, name);
+    G().labels[{kind, name}] = length < 0 ? std::string(text) : std::string(text, (size_t)length);
+}
+void APIENTRY FakeGetObjectLabel(GLenum kind, GLuint name, GLsizei size, GLsizei* length, GLchar* text)
+{
+    auto it = G().labels.find({kind, name});
+    const std::string label = it != G().labels.end() ? it->second : std::string();
+    const size_t n = size > 0 ? std::min(label.size(), (size_t)size - 1) : 0;
+    if (size > 0)
+    {
+        std::memcpy(text, label.data(), n);
+        text[n] = 0;
+    }
+    if (length != nullptr)
+        *length = (GLsizei)n;
+}
 
 struct Typed
 {
@@ -202,7 +221,8 @@ const Typed kTyped[] = {
     {"glBlendFuncSeparate", (void*)&FakeBlendFuncSeparate}, {"glGenSamplers", (void*)&FakeGenSamplers},
     {"glUniform4fv", (void*)&FakeUniform4fv}, {"glViewport", (void*)&FakeViewport}, {"glScissor", (void*)&FakeScissor},
     {"glFramebufferTexture2D", (void*)&FakeFramebufferTexture2D}, {"glDeleteFramebuffers", (void*)&FakeDeleteFramebuffers},
-    {"glGenVertexArrays", (void*)&FakeGenVertexArrays},
+    {"glGenVertexArrays", (void*)&FakeGenVertexArrays}, {"glObjectLabel", (void*)&FakeObjectLabel},
+    {"glGetObjectLabel", (void*)&FakeGetObjectLabel},
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };
 

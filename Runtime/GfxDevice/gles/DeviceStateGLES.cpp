@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
+#include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 
 DeviceStateGLES* g_DeviceStateGLES = nullptr;
 
@@ -73,10 +74,11 @@ DeviceStencilStateGLES::DeviceStencilStateGLES(const GfxStencilState& s)
 }
 
 DeviceStateGLES::DeviceStateGLES()
-    : api(nullptr), transformDirty(0), textureUnitsInUse(0), activeTextureUnit(0xFFFFFFFFu), activeProgram(nullptr), activeParameters(nullptr),
+    : api(nullptr), worldMatrix(Matrix4x4f::identity), projectionMatrix(Matrix4x4f::identity), worldViewMatrix(Matrix4x4f::identity),
+      transformDirty(0), textureUnitsInUse(0), activeTextureUnit(0xFFFFFFFFu), activeProgram(nullptr), activeParameters(nullptr),
       depthState(nullptr), stencilState(nullptr), blendState(nullptr), rasterState(nullptr), noDepthState(nullptr),
       noColorWriteBlendState(nullptr), stencilRef(-1), backface(0), scissorEnabled(0), srgbWriteRequested(0), srgbWriteApplied(0xFFFFFFFFu),
-      linearTargetActive(-1), pendingColorIsDummy(false), pendingDepthIsDummy(false)
+      linearTargetActive(-1), context(nullptr), pendingColorIsDummy(false), pendingDepthIsDummy(false)
 {
     for (TextureUnitStateGLES& unit : textureUnits)
         gles::Invalidate(unit);
@@ -460,7 +462,10 @@ void RenderTargetBarrier()
 void SetViewport(DeviceStateGLES& state, const RectT<int>& rect)
 {
     state.viewport = rect;
-    state.api->glViewport(rect.x, rect.y, rect.width, rect.height);
+    if (state.context != nullptr && state.context->GetCurrent() != nullptr)
+        state.context->GetFramebuffer().SetViewport(rect);
+    else
+        state.api->glViewport(rect.x, rect.y, rect.width, rect.height);
 }
 
 void SetScissorRect(DeviceStateGLES& state, const RectT<int>& rect)
@@ -471,7 +476,10 @@ void SetScissorRect(DeviceStateGLES& state, const RectT<int>& rect)
         state.scissorEnabled = 1;
     }
     state.scissor = rect;
-    state.api->glScissor(rect.x, rect.y, rect.width, rect.height);
+    if (state.context != nullptr && state.context->GetCurrent() != nullptr)
+        state.context->GetFramebuffer().SetScissor(rect);
+    else
+        state.api->glScissor(rect.x, rect.y, rect.width, rect.height);
 }
 
 void DisableScissor(DeviceStateGLES& state)

@@ -9,9 +9,11 @@
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/gles/ConstantBuffersGLES.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
 class ApiGLES;
+class GfxContextGLES;
 struct GraphicsContextGL;
 
 /// Sampler objects the device keeps itself: 0 point clamp, 1 bilinear clamp,
@@ -65,6 +67,9 @@ struct DeviceStateGLES
     ~DeviceStateGLES();
 
     ApiGLES* api;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f projectionMatrix;
+    Matrix4x4f worldViewMatrix; ///< view x world, recomputed when world or view is dirty
     uint32_t transformDirty;
     ConstantBuffersGLES constantBuffers;
 
@@ -96,7 +101,11 @@ struct DeviceStateGLES
     uint32_t srgbWriteApplied;
     int32_t linearTargetActive;
 
-    /// Set by the framebuffer when the pending colour attachment 0 or depth
+    /// The device's contexts: viewport and scissor go through the current
+    /// framebuffer; without one they reach GL at once.
+    GfxContextGLES* context;
+
+    /// Set by the device from the framebuffer when the pending colour attachment 0 or depth
     /// surface is a placeholder without storage.
     bool pendingColorIsDummy;
     bool pendingDepthIsDummy;

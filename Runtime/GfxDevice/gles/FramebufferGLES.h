@@ -68,6 +68,8 @@ public:
     void RegisterExternalFBO(const GfxRenderTargetSetup& setup, uint32_t name);
 
     void SetupDefaultFramebuffer(RenderSurfaceBase** color, RenderSurfaceBase** depth, uint32_t defaultName);
+    void UpdateDefaultFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t name);
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
     void UpdateDefaultFramebufferViewport();
     void EnsureDefaultFBOInited();
 
@@ -112,6 +114,10 @@ private:
     bool DeleteFBOs(Predicate uses);
     static bool SetupUses(const GfxRenderTargetSetup& setup, const RenderSurfaceBase* surface);
     void StoreActionFlags(bool colors[8], bool& depth);
+    /// Gives a new framebuffer the label its attachments share, if they share one.
+    void LabelFramebuffer(uint32_t fbo, const GfxRenderTargetSetup& setup, const GLESRenderTargetSetup& key);
+    /// Copies the surfaces' records into the default surfaces and maps the rebuilt default setup to name.
+    void CopyDefaultSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
     FBOMap m_FBOs;
     int m_SampleCount;

@@ -1,0 +1,617 @@
+#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+
+#include <cstring>
+
+#include "Platform/CGL/ShellGL.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/gles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/gles/DebugGLES.h"
+#include "Runtime/GfxDevice/gles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/gles/TextureGLES.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+
+namespace
+{
+enum { kViewSlot = 0, kProjectionSlot = 1, kViewProjectionSlot = 2 };
+const uint32_t kDirtyWorldView = DeviceStateGLES::kDirtyWorld | DeviceStateGLES::kDirtyView;
+const RenderTextureFormat kRTFormatARGBHalf = (RenderTextureFormat)2;
+
+} // namespace
+
+GfxDeviceGLES::GfxDeviceGLES() : m_Context(nullptr), m_ContextRecord(nullptr)
+{
+    m_State.api = &m_Api;
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    gGL = &m_Api;
+    g_DeviceStateGLES = &m_State;
+    if (m_ContextRecord != nullptr)
+        ContextGLES::Acquire();
+    CleanupSharedBuffers();
+    m_State.constantBuffers.Clear();
+    DeleteDynamicVBO();
+    ReleaseBufferManagerGLES();
+    if (GetGraphicsCaps().gles.hasSamplerObjects && m_Context != nullptr)
+    {
+        for (uint32_t& sampler : m_State.builtinSamplers)
+            if (sampler != 0)
+                m_Api.DeleteSampler(sampler);
+    }
+    m_State.context = nullptr;
+    delete m_Context;
+    m_Context = nullptr;
+    if (m_ContextRecord != nullptr)
+        ContextGLES::Destroy();
+    gGL = nullptr;
+}
+
+// Creation and ownership
+
+bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
+{
+    g_RequestedGLLevel = level;
+    GraphicsContextHandle master = GetMasterGraphicsContext();
+    if (master == nullptr)
+        return false;
+    SetMainGraphicsContext(master);
+    ActivateGraphicsContext(master, true, 8);
+    return InitOnContext(master, master->context, level);
+}
+
+bool GfxDeviceGLES::InitOnContext(const GraphicsContextGL* context, void* nativeContext, GfxDeviceLevelGL level)
+{
+    m_ContextRecord = context;
+    g_DeviceStateGLES = &m_State;
+    if (level >= kGfxLevelES2 && level <= kGfxLevelES31AEP)
+        m_Renderer = level == kGfxLevelES2 ? kGfxRendererOpenGLES20 : kGfxRendererOpenGLES3x;
+    else if (level >= kGfxLevelCore32)
+        m_Renderer = kGfxRendererOpenGLCore;
+    m_Context = new GfxContextGLES();
+    m_State.context = m_Context;
+    m_Api.Init(context, level);
+    m_State.api = &m_Api;
+    gGL = &m_Api;
+    SetActiveContext(nativeContext);
+    if (m_Api.debug != nullptr)
+        m_Api.debug->Log("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+    printf_console("OPENGL LOG: Creating OpenGL%s%d.%d graphics device\n", level >= kGfxLevelES2 && level <= kGfxLevelES31AEP ? " ES " : " ",
+                   caps.majorVersion, caps.minorVersion);
+    gles::InitCommonState(m_State, context);
+    InvalidateState();
+    m_IsThreadable = true;
+    m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
+    return true;
+}
+
+void GfxDeviceGLES::OnDeviceCreated(bool)
+{
+    ActivateGraphicsContext(GetMainGraphicsContext(), true, 0);
+}
+
+void GfxDeviceGLES::SetActiveContext(void* context)
+{
+    GfxContextGLES::Instance* instance = m_Context->MakeCurrent(m_Api, context);
+    gles::Invalidate(m_ContextRecord, m_State, true);
+    GfxFramebufferGLES& framebuffer = instance->GetFramebuffer();
+    framebuffer.SetupDefaultFramebuffer(&m_BackBufferColor, &m_BackBufferDepth, framebuffer.GetDefaultName());
+    framebuffer.InvalidateActiveFramebufferState();
+    framebuffer.ProcessInvalidatedRenderSurfaces();
+    RenderSurfaceBase* color = framebuffer.GetSetup(GfxFramebufferGLES::kDefault).color[0].object;
+    RenderSurfaceBase* depth = framebuffer.GetSetup(GfxFramebufferGLES::kDefault).depth.object;
+    m_BackBufferColor = color;
+    m_BackBufferDepth = depth;
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    ContextGLES::Acquire();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    m_Api.Submit(gl::kSubmitFlush);
+    ContextGLES::Release();
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return ContextGLES::IsValid();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    bool recreated = false;
+    if (!ContextGLES::HandleInvalidState(&recreated))
+        return false;
+    if (recreated)
+        ReloadResources();
+    InvalidateState();
+    GetFramebuffer().UpdateDefaultFramebufferViewport();
+    return true;
+}
+
+void GfxDeviceGLES::ReloadResources()
+{
+    if (BufferManagerGLES* manager = GetBufferManagerGLES())
+        manager->InvalidateAll();
+    DeleteDynamicVBO();
+    CommonReloadResources(7);
+    m_Context->Invalidate(m_Api);
+    InvalidateState();
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_State.transformDirty |= DeviceStateGLES::kDirtyWorld | DeviceStateGLES::kDirtyView | DeviceStateGLES::kDirtyProjection;
+    gles::Invalidate(m_ContextRecord, m_State, true);
+    gles::ApplyFrontFace(m_State.backface != 0, m_UserBackfaceMode);
+    if (m_Context != nullptr && m_Context->GetCurrent() != nullptr)
+        GetFramebuffer().InvalidateActiveFramebufferState();
+}
+
+void GfxDeviceGLES::BeforePluginRender()
+{
+    GetFramebuffer().Prepare();
+}
+
+void GfxDeviceGLES::AfterPluginRender()
+{
+    InvalidateState();
+}
+
+int GfxDeviceGLES::GetDeviceLevel() const
+{
+    return GetGraphicsCaps().gles.level;
+}
+
+void GfxDeviceGLES::SetAntiAliasFlag(bool enable)
+{
+    if (!GetGraphicsCaps().gles.isDesktopLevel)
+        return;
+    if (enable)
+        m_Api.Enable(gl::kMultisample);
+    else
+        m_Api.Disable(gl::kMultisample);
+}
+
+GfxFramebufferGLES& GfxDeviceGLES::GetFramebuffer()
+{
+    return m_Context->GetFramebuffer();
+}
+
+namespace gles
+{
+GfxFramebufferGLES& GetFramebufferGLES()
+{
+    return static_cast<GfxDeviceGLES&>(GetRealGfxDevice()).GetFramebuffer();
+}
+} // namespace gles
+
+// Frames
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_InsideFrame = true;
+    GetFramebuffer().Activate(GfxFramebufferGLES::kDefault, true);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    if (GetGraphicsCaps().gles.hasInvalidateFramebuffer)
+    {
+        const bool colors[8] = {};
+        GetFramebuffer().InvalidateAttachments(colors, true);
+    }
+    m_InsideFrame = false;
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    ContextGLES::Present();
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    m_Api.Submit(gl::kSubmitFinish);
+}
+
+void GfxDeviceGLES::SetStereoTarget(StereoscopicEye eye)
+{
+    const uint32_t buffer = (int)eye == 0 ? GL_BACK_LEFT : GL_BACK_RIGHT;
+    m_Api.BindFramebufferDrawBuffers(m_Context->GetDefaultFBO(), 1, &buffer);
+}
+
+RenderTextureFormat GfxDeviceGLES::GetDefaultRTFormat() const
+{
+    return (RenderTextureFormat)GetGraphicsCaps().gles.defaultRenderTextureFormat;
+}
+
+RenderTextureFormat GfxDeviceGLES::GetDefaultHDRRTFormat() const
+{
+    return GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf] ? kRTFormatARGBHalf : GetDefaultRTFormat();
+}
+
+// Render states
+
+void GfxDeviceGLES::UpdatePlaceholderFlags()
+{
+    const GfxRenderTargetSetup& pending = GetFramebuffer().GetSetup(GfxFramebufferGLES::kPending);
+    m_State.pendingColorIsDummy = gles::IsDummySurface(pending.color[0].object);
+    m_State.pendingDepthIsDummy = gles::IsDummySurface(pending.depth.object);
+}
+
+void GfxDeviceGLES::RenderTargetBarrier()
+{
+    gles::RenderTargetBarrier();
+}
+
+const DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    return gles::CreateBlendState(m_State, state);
+}
+
+const DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
+{
+    return gles::CreateDepthState(m_State, state);
+}
+
+const DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    return gles::CreateStencilState(m_State, state);
+}
+
+const DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
+{
+    return gles::CreateRasterState(m_State, state);
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+{
+    UpdatePlaceholderFlags();
+    gles::SetBlendState(m_State, static_cast<const DeviceBlendStateGLES*>(state));
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    gles::SetRasterState(m_State, state, m_GlobalDepthBias, m_GlobalSlopeDepthBias, m_ForceCullMode);
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    UpdatePlaceholderFlags();
+    gles::SetDepthState(m_State, static_cast<const DeviceDepthStateGLES*>(state));
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    gles::SetStencilState(m_State, static_cast<const DeviceStencilStateGLES*>(state), stencilRef);
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    gles::SetSRGBWrite(m_State, enable);
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    return gles::GetSRGBWrite(m_State);
+}
+
+void GfxDeviceGLES::SetUserBackfaceMode(bool enable)
+{
+    if (m_UserBackfaceMode == enable)
+        return;
+    m_UserBackfaceMode = enable;
+    gles::ApplyFrontFace(m_State.backface != 0, m_UserBackfaceMode);
+}
+
+void GfxDeviceGLES::SetBackfaceMode(bool backface)
+{
+    if ((m_State.backface != 0) == backface)
+        return;
+    m_State.backface = backface ? 1 : 0;
+    gles::ApplyFrontFace(backface, m_UserBackfaceMode);
+}
+
+void GfxDeviceGLES::SetForceCullMode(CullMode mode)
+{
+    if (m_ForceCullMode == mode)
+        return;
+    m_ForceCullMode = mode;
+    SetRasterState(m_State.rasterState);
+}
+
+// Transforms
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_State.worldMatrix = matrix;
+    m_State.transformDirty |= DeviceStateGLES::kDirtyWorld;
+}
+
+void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    m_State.transformDirty |= kDirtyWorldView;
+    m_BuiltinParamValues.SetMatrixParam(kViewSlot, matrix);
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(&m_BuiltinParamValues.GetMatrixParam(kProjectionSlot), &matrix, &viewProjection);
+    m_BuiltinParamValues.SetMatrixParam(kViewProjectionSlot, viewProjection);
+    m_State.worldMatrix.SetIdentity();
+}
+
+void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_State.projectionMatrix = matrix;
+    m_BuiltinParamValues.SetMatrixParam(kProjectionSlot, matrix);
+    m_State.transformDirty |= DeviceStateGLES::kDirtyProjection;
+}
+
+const Matrix4x4f& GfxDeviceGLES::GetWorldViewMatrix() const
+{
+    DeviceStateGLES& state = const_cast<DeviceStateGLES&>(m_State);
+    if (state.transformDirty & kDirtyWorldView)
+    {
+        MultiplyMatrices4x4(&m_BuiltinParamValues.GetMatrixParam(kViewSlot), &state.worldMatrix, &state.worldViewMatrix);
+        state.transformDirty &= ~kDirtyWorldView;
+    }
+    return state.worldViewMatrix;
+}
+
+const Matrix4x4f& GfxDeviceGLES::GetWorldMatrix() const
+{
+    return m_State.worldMatrix;
+}
+
+const Matrix4x4f& GfxDeviceGLES::GetViewMatrix() const
+{
+    return m_BuiltinParamValues.GetMatrixParam(kViewSlot);
+}
+
+const Matrix4x4f& GfxDeviceGLES::GetProjectionMatrix() const
+{
+    return m_State.projectionMatrix;
+}
+
+const Matrix4x4f& GfxDeviceGLES::GetDeviceProjectionMatrix() const
+{
+    return GetProjectionMatrix();
+}
+
+// Viewport and scissor
+
+void GfxDeviceGLES::SetViewport(const RectT<int>& rect)
+{
+    gles::SetViewport(m_State, rect);
+}
+
+RectT<int> GfxDeviceGLES::GetViewport() const
+{
+    return m_State.viewport;
+}
+
+void GfxDeviceGLES::SetScissorRect(const RectT<int>& rect)
+{
+    gles::SetScissorRect(m_State, rect);
+}
+
+void GfxDeviceGLES::DisableScissor()
+{
+    gles::DisableScissor(m_State);
+}
+
+bool GfxDeviceGLES::IsScissorEnabled() const
+{
+    return m_State.scissorEnabled != 0;
+}
+
+RectT<int> GfxDeviceGLES::GetScissorRect() const
+{
+    return m_State.scissor;
+}
+
+// Render targets
+
+void GfxDeviceGLES::Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil)
+{
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    GetFramebuffer().Clear(m_State, clearFlags, rgba, depth, (int)stencil);
+}
+
+void GfxDeviceGLES::SetRenderTargets(const GfxRenderTargetSetup& setup)
+{
+    GetFramebuffer().SetRenderTargets(m_State, setup);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& surface)
+{
+    if (surface.IsValid())
+        GetFramebuffer().DiscardContents(surface.object);
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int index)
+{
+    if (index < 0 || index >= 8)
+        return RenderSurfaceHandle();
+    return GetFramebuffer().GetSetup(GfxFramebufferGLES::kPending).color[index];
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface()
+{
+    return GetFramebuffer().GetSetup(GfxFramebufferGLES::kPending).depth;
+}
+
+int GfxDeviceGLES::GetActiveRenderTargetCount()
+{
+    return GetFramebuffer().GetSetup(GfxFramebufferGLES::kPending).colorCount;
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GetFramebuffer().SetBackBufferColorDepthSurface(color, depth);
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    GetFramebuffer().ReleaseFramebuffer(surface, m_Context);
+}
+
+size_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool)
+{
+    return sizeof(RenderSurfaceGLES);
+}
+
+// Texture records
+
+namespace
+{
+TextureGLES* FindTextureRecord(TextureID texture)
+{
+    if (!TextureIdMap::IsInitialized())
+        return nullptr;
+    return (TextureGLES*)(uintptr_t)TextureIdMap::QueryNativeTexture(texture);
+}
+
+const gl::ObjectType kLabelTexture = (gl::ObjectType)8;
+const gl::ObjectType kLabelRenderbuffer = (gl::ObjectType)9;
+const int kFilterBilinear = 1, kFilterTrilinear = 2;
+} // namespace
+
+TextureGLES* GfxDeviceGLES::EnsureTextureRecord(TextureID texture, TextureDimension dimension)
+{
+    if (!TextureIdMap::IsInitialized())
+        TextureIdMap::Initialize();
+    TextureGLES* record = FindTextureRecord(texture);
+    if (record == nullptr)
+    {
+        record = new TextureGLES{0, 0, kTexDim2D};
+        TextureIdMap::UpdateTexture(texture, (uint64_t)(uintptr_t)record);
+    }
+    if (record->texture == 0)
+    {
+        record->texture = m_Api.GenTexture(dimension);
+        record->dimension = dimension;
+    }
+    return record;
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    TextureGLES* record = FindTextureRecord(texture);
+    if (record == nullptr)
+        return;
+    for (TextureUnitStateGLES& unit : m_State.textureUnits)
+        if (unit.texture == record->texture)
+            gles::Invalidate(unit);
+    TextureIdMap::RemoveTexture(texture);
+    m_Api.DeleteTexture(record->texture);
+    delete record;
+}
+
+void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureParam* textures)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const TextureGLES* record = FindTextureRecord(textures[i].textureID);
+        const uint32_t name = record != nullptr ? record->texture : 0;
+        const TextureDimension dimension = record != nullptr ? record->dimension : kTexDim2D;
+        gles::SetTexture(m_State, name, dimension, (uint32_t)textures[i].nameIndex, kSamplerNone);
+    }
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter, TextureWrapMode wrap,
+                                     int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace, ShadowSamplingMode shadowSamplingMode)
+{
+    TextureGLES* record = EnsureTextureRecord(texture, dimension);
+    gles::SetTexture(m_State, record->texture, dimension, 0, kSamplerNone);
+    int mode = (int)filter;
+    if (mode == kFilterTrilinear && !hasMipMap)
+        mode = kFilterBilinear;
+    m_Api.TextureSampler(record->texture, dimension, mode, (int)wrap, anisoLevel, mipBias, hasMipMap, (int)shadowSamplingMode, 0);
+}
+
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension)
+{
+    if (!TextureIdMap::IsInitialized())
+        TextureIdMap::Initialize();
+    if (TextureGLES* record = FindTextureRecord(texture))
+    {
+        record->texture = (uint32_t)nativeTexture;
+        record->dimension = dimension;
+        return;
+    }
+    TextureIdMap::UpdateTexture(texture, (uint64_t)(uintptr_t) new TextureGLES{(uint32_t)nativeTexture, 0, dimension});
+}
+
+void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)
+{
+    TextureGLES* record = FindTextureRecord(texture);
+    if (record == nullptr)
+        return;
+    TextureIdMap::RemoveTexture(texture);
+    delete record;
+}
+
+void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture)
+{
+    const TextureGLES* record = FindTextureRecord(texture);
+    return record != nullptr ? (void*)(uintptr_t)record->texture : nullptr;
+}
+
+void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
+{
+    const TextureGLES* record = FindTextureRecord(texture);
+    if (record != nullptr && name != nullptr)
+        m_Api.DebugLabel(kLabelTexture, record->texture, (int)std::strlen(name), name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (!GetGraphicsCaps().gles.hasDebugLabel || surface == nullptr || name == nullptr || gles::IsDummySurface(surface))
+        return;
+    const RenderSurfaceGLES* s = static_cast<const RenderSurfaceGLES*>(surface);
+    if (const TextureGLES* record = s->textureID != 0 ? FindTextureRecord(s->textureID) : nullptr)
+        m_Api.DebugLabel(kLabelTexture, record->texture, (int)std::strlen(name), name);
+    else if (s->renderbuffer != 0)
+        m_Api.DebugLabel(kLabelRenderbuffer, s->renderbuffer, (int)std::strlen(name), name);
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
+{
+    m_Api.BindFramebuffer(gl::kReadFramebuffer, m_Api.GetFramebufferBinding(gl::kDrawFramebuffer));
+    m_Api.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    return true;
+}
+
+// Filled in by the program, buffer, texture and readback code.
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
+bool GfxDeviceGLES::IsShaderActive(ShaderType) const { return false; }
+void GfxDeviceGLES::DestroySubProgram(Lumora::SubProgram*) {}
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) {}
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase*, RenderTextureFormat) { return false; }
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, DepthBufferFormat) { return false; }
+void GfxDeviceGLES::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, int, TextureFormat, int, unsigned, TextureUsageMode,
+                                    TextureColorSpace)
+{
+}
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, TextureFormat, TextureColorSpace) {}
+void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, int, int, int, TextureFormat, int, unsigned, TextureColorSpace) {}
+void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, TextureFormat, int, unsigned) {}
+bool GfxDeviceGLES::ReadbackImage(ImageReference&, int, int, int, int, int, int) { return false; }
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) {}
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return nullptr; }
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    GetFramebuffer().Prepare();
+    GetWorldViewMatrix();
+    m_State.constantBuffers.UpdateBuffers();
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+// The OpenGL core device: the GfxDevice the engine talks to on GL 3.2 to 4.5
+// core contexts. It owns the GL gateway, the pipeline state record and the
+// per-context framebuffers, and turns the device operations into cached GL state.
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/gles/ApiGLES.h"
+#include "Runtime/GfxDevice/gles/DeviceStateGLES.h"
+
+class GfxContextGLES;
+class GfxFramebufferGLES;
+struct TextureGLES;
+struct GraphicsContextGL;
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    // Creation and context ownership
+    void OnDeviceCreated(bool calledFromRenderThread) override;
+    virtual bool Init(GfxDeviceLevelGL level);
+    virtual int GetCurrentTargetAA() const { return 0; }
+    virtual void ReloadResources();
+    virtual void SetAntiAliasFlag(bool enable);
+    void SetActiveContext(void* context) override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void InvalidateState() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    int GetDeviceLevel() const override;
+
+    // Frames
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    void FinishRendering() override;
+    GfxPresentMode GetPresentMode() override { return (GfxPresentMode)0; }
+    bool ActivateDisplay(unsigned, int, int, int) override { return false; }
+    bool SetDisplayTarget(unsigned) override { return false; }
+    void SetStereoTarget(StereoscopicEye eye) override;
+    RenderTextureFormat GetDefaultRTFormat() const override;
+    RenderTextureFormat GetDefaultHDRRTFormat() const override;
+
+    // Render states
+    void RenderTargetBarrier() override;
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(CullMode mode) override;
+    void SetBackfaceMode(bool backface) override;
+    void SetWireframe(bool) override {}
+    bool GetWireframe() const override { return false; }
+    void SetInvertProjectionMatrix(bool) override {}
+
+    // Transforms
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetWorldMatrix() const override;
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override;
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override;
+
+    // Viewport and scissor
+    void SetViewport(const RectT<int>& rect) override;
+    RectT<int> GetViewport() const override;
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override;
+    RectT<int> GetScissorRect() const override;
+
+    // Render targets
+    void Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil) override;
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void SetSurfaceFlags(RenderSurfaceHandle, unsigned, unsigned) override {}
+    size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+
+    // Texture records
+    void DeleteTexture(TextureID texture) override;
+    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter, TextureWrapMode wrap,
+                          int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace colorSpace,
+                          ShadowSamplingMode shadowSamplingMode) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+
+    // Operations the program, buffer, texture and readback code fill in; until
+    // then they do nothing and report failure.
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderType shaderType) const override;
+    void DestroySubProgram(Lumora::SubProgram* subProgram) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
+                         int height, TextureFormat format, int mipCount, unsigned uploadFlags,
+                         TextureUsageMode usageMode, TextureColorSpace colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, TextureFormat format, TextureColorSpace colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                           TextureFormat format, int mipCount, unsigned uploadFlags,
+                           TextureColorSpace colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         TextureFormat format, int mipCount, unsigned uploadFlags) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+    void BeforeDrawCall() override;
+    DynamicVBO* CreateDynamicVBO() override;
+
+    /// The current context instance's framebuffer.
+    GfxFramebufferGLES& GetFramebuffer();
+    GfxContextGLES* GetContext() { return m_Context; }
+    ApiGLES& GetApi() { return m_Api; }
+    DeviceStateGLES& GetState() { return m_State; }
+
+protected:
+    /// Init's steps once a GL context is current: state, context instances, the
+    /// GL gateway at the level (which it may lower), default state. Tests on the
+    /// recording GL start here with no context record.
+    bool InitOnContext(const GraphicsContextGL* context, void* nativeContext, GfxDeviceLevelGL level);
+
+private:
+    /// The record of an engine texture, made (with a GL name of the dimension) when missing.
+    TextureGLES* EnsureTextureRecord(TextureID texture, TextureDimension dimension);
+    /// Copies the placeholder state of the pending targets into the state record.
+    void UpdatePlaceholderFlags();
+
+    GfxContextGLES* m_Context;
+    ApiGLES m_Api;
+    DeviceStateGLES m_State;
+    const GraphicsContextGL* m_ContextRecord;
+};
+
+namespace gles
+{
+/// The framebuffer of the real device's current context; the real device is the GL core one.
+GfxFramebufferGLES& GetFramebufferGLES();
+}
