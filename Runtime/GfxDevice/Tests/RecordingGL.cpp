@@ -143,8 +143,17 @@ GLenum APIENTRY FakeGetError()
     G().errors.erase(G().errors.begin());
     return e;
 }
-void APIENTRY FakeVertexAttribPointer(GLuint i, GLint s, GLenum t, GLboolean n, GLsizei st, const void*) { Rec("glVertexAttribPointer(%u,%d,%u,%d,%d)", i, s, t, n, st); }
-void APIENTRY FakeVertexAttribIPointer(GLuint i, GLint s, GLenum t, GLsizei st, const void*) { Rec("glVertexAttribIPointer(%u,%d,%u,%d)", i, s, t, st); }
+void APIENTRY FakeVertexAttribPointer(GLuint i, GLint s, GLenum t, GLboolean n, GLsizei st, const void* p)
+{
+    Rec("glVertexAttribPointer(%u,%d,%u,%d,%d)", i, s, t, n, st);
+    G().attribOffsets[i] = (unsigned long)(uintptr_t)p;
+}
+void APIENTRY FakeVertexAttribIPointer(GLuint i, GLint s, GLenum t, GLsizei st, const void* p)
+{
+    Rec("glVertexAttribIPointer(%u,%d,%u,%d)", i, s, t, st);
+    G().attribOffsets[i] = (unsigned long)(uintptr_t)p;
+}
+void APIENTRY FakeDisableVertexAttribArray(GLuint i) { Rec("glDisableVertexAttribArray(%u)", i); }
 
 void* APIENTRY FakeMapBufferRange(GLenum, GLintptr offset, GLsizeiptr length, GLbitfield)
 {
@@ -222,7 +231,7 @@ const Typed kTyped[] = {
     {"glUniform4fv", (void*)&FakeUniform4fv}, {"glViewport", (void*)&FakeViewport}, {"glScissor", (void*)&FakeScissor},
     {"glFramebufferTexture2D", (void*)&FakeFramebufferTexture2D}, {"glDeleteFramebuffers", (void*)&FakeDeleteFramebuffers},
     {"glGenVertexArrays", (void*)&FakeGenVertexArrays}, {"glObjectLabel", (void*)&FakeObjectLabel},
-    {"glGetObjectLabel", (void*)&FakeGetObjectLabel},
+    {"glGetObjectLabel", (void*)&FakeGetObjectLabel}, {"glDisableVertexAttribArray", (void*)&FakeDisableVertexAttribArray},
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };
 

@@ -38,6 +38,8 @@ public:
     unsigned nextName = 100;
     std::vector<std::string> shaderSources; ///< texts given to glShaderSource
     std::vector<unsigned char> mapped; ///< what glMapBufferRange hands out
+    /// The last byte offset given per vertex attribute.
+    std::map<unsigned, unsigned long> attribOffsets;
     /// Object labels by (GL object kind, name), set by glObjectLabel and read by glGetObjectLabel.
     std::map<std::pair<unsigned, unsigned>, std::string> labels;
 

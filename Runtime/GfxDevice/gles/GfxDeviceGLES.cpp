@@ -36,6 +36,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_State.constantBuffers.Clear();
     DeleteDynamicVBO();
     ReleaseBufferManagerGLES();
+    m_VertexDeclarations.Clear();
     if (GetGraphicsCaps().gles.hasSamplerObjects && m_Context != nullptr)
     {
         for (uint32_t& sampler : m_State.builtinSamplers)
@@ -466,6 +467,71 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
 size_t GfxDeviceGLES::RenderSurfaceStructMemorySize(bool)
 {
     return sizeof(RenderSurfaceGLES);
+}
+
+// Vertex input
+
+GfxBuffer* GfxDeviceGLES::CreateIndexBuffer()
+{
+    GfxBuffer* buffer = new IndexBufferGLES();
+    OnCreateBuffer(buffer);
+    return buffer;
+}
+
+GfxBuffer* GfxDeviceGLES::CreateVertexBuffer()
+{
+    GfxBuffer* buffer = new VertexBufferGLES();
+    OnCreateBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data, unsigned)
+{
+    if (buffer->GetTarget() == kGfxBufferTargetIndex)
+        static_cast<IndexBufferGLES*>(buffer)->Update(mode, label, size, data);
+    else
+        static_cast<VertexBufferGLES*>(buffer)->Update(mode, label, size, data);
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    if (buffer->GetTarget() == kGfxBufferTargetIndex)
+        return static_cast<IndexBufferGLES*>(buffer)->BeginWrite(offset, size);
+    return static_cast<VertexBufferGLES*>(buffer)->BeginWrite(offset, size);
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    if (buffer->GetTarget() == kGfxBufferTargetIndex)
+        static_cast<IndexBufferGLES*>(buffer)->EndWrite(bytesWritten);
+    else
+        static_cast<VertexBufferGLES*>(buffer)->EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    OnDeleteBuffer(buffer);
+    if (buffer->GetTarget() == kGfxBufferTargetIndex)
+        delete static_cast<IndexBufferGLES*>(buffer);
+    else
+        delete static_cast<VertexBufferGLES*>(buffer);
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_VertexDeclarations.GetVertexDecl(channels);
+}
+
+GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinPoseBuffer()
+{
+    return GetGraphicsCaps().hasGPUSkinning ? new TransformFeedbackSkinPoseBuffer() : nullptr;
+}
+
+void GfxDeviceGLES::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    delete buffer;
 }
 
 // Texture records

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/gles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/gles/DrawBufferGLES.h"
 
 class GfxContextGLES;
 class GfxFramebufferGLES;
@@ -96,6 +97,18 @@ public:
     void SetSurfaceFlags(RenderSurfaceHandle, unsigned, unsigned) override {}
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
 
+    // Vertex input
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
+                      unsigned flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+
     // Texture records
     void DeleteTexture(TextureID texture) override;
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
@@ -155,6 +168,7 @@ private:
     GfxContextGLES* m_Context;
     ApiGLES m_Api;
     DeviceStateGLES m_State;
+    VertexDeclarationCacheGLES m_VertexDeclarations;
     const GraphicsContextGL* m_ContextRecord;
 };
 
