@@ -4,9 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Strings/OrvelString.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class ChannelAssigns;
+class GfxDevice;
+class GpuProgramParameters;
 class ShaderPropertySheet;
 
 /// A compiled program of one shader stage, made by the device's back end. Its
@@ -16,24 +23,100 @@ class GpuProgram
 {
 public:
     enum { kStageVertexAndFragment = 6 };
-    GpuProgram() : m_Stage(kShaderVertex) {}
-    explicit GpuProgram(int stage) : m_Stage(stage) {}
+    GpuProgram() : m_Stage(kShaderVertex), m_NotSupported(false) {}
+    explicit GpuProgram(int stage) : m_Stage(stage), m_NotSupported(false) {}
     virtual ~GpuProgram() {}
+    /// Binds the program and the values of its block of the packed parameter buffer.
+    virtual void ApplyGpuProgram(const GpuProgramParameters&, const uint8_t*) {}
+    virtual bool IsSupported() const { return !m_NotSupported; }
     int GetStage() const { return m_Stage; }
 
-private:
+protected:
     int m_Stage;
+    bool m_NotSupported;
 };
 
-/// The parameter layout of a GPU program. In this form it packs a fixed set of
-/// test bytes; the layout machinery of the shader runtime replaces it.
+/// Property name codes a caller collects while programs are created, ascending and unique.
+struct PropertyNamesSet
+{
+    std::vector<int32_t> names;
+    void Insert(int32_t code);
+};
+
+/// The parameter layout of a GPU program: what it reads and where the back end
+/// wants each value. Value packing is still a stand-in that writes a fixed set
+/// of test bytes; the shader runtime's preparation replaces it.
 class GpuProgramParameters
 {
 public:
-    GpuProgramParameters() : m_Ready(false), m_ValueSize(0) {}
+    struct ValueParameter
+    {
+        int32_t name; ///< property name code
+        int32_t index; ///< uniform location, or byte offset inside its constant buffer
+        int32_t arraySize;
+        ShaderParamType type;
+        uint8_t rowCount;
+        uint8_t colCount;
+        bool isMatrix;
+    };
+    struct NameToValueIndex
+    {
+        int32_t name;
+        int16_t cbIndex;
+        uint16_t index;
+    };
+    struct TextureParameter
+    {
+        int32_t name;
+        int32_t index;
+        int32_t samplerIndex;
+        TextureDimension dimension;
+    };
+    struct BufferParameter
+    {
+        int32_t name;
+        int32_t index;
+        int32_t counterBinding;
+        int32_t counterOffset;
+    };
+    struct ConstantBuffer
+    {
+        int32_t name;
+        dynamic_array<ValueParameter> values;
+        int32_t size;
+        int32_t bindIndex;
+    };
+    struct ImageParameter
+    {
+        int32_t name;
+        int32_t unit;
+    };
+    typedef dynamic_array<ValueParameter> ValueParameterArray;
+
+    GpuProgramParameters() : m_Status(0), m_Ready(false), m_ValueSize(0) {}
     bool IsReady() const { return m_Ready; }
-    /// Readies the layout for packing.
-    void MakeReady() { m_Ready = true; }
+    /// Sorts every value list by name code and rebuilds the name table (only after additions).
+    void MakeReady();
+
+    void AddVectorParam(int index, ShaderParamType type, int dimension, const char* name, int cbIndex, PropertyNamesSet* names);
+    void AddMatrixParam(int index, ShaderParamType type, const char* name, int rows, int cols, int cbIndex, PropertyNamesSet* names);
+    void AddTextureParam(int index, int samplerIndex, const char* name, TextureDimension dimension, PropertyNamesSet* names);
+    /// On the GL family the record goes to position index (placeholders fill the gap).
+    void AddBufferParam(int index, const char* name, PropertyNamesSet* names, int counterBinding, int counterOffset);
+
+    const ValueParameterArray& GetValueParams() const { return m_ValueParams; }
+    const std::vector<TextureParameter>& GetTextureParams() const { return m_TextureParams; }
+    const dynamic_array<BufferParameter>& GetBufferParams() const { return m_BufferParams; }
+    std::vector<ConstantBuffer>& GetConstantBuffers() { return m_ConstantBuffers; }
+    const std::vector<ConstantBuffer>& GetConstantBuffers() const { return m_ConstantBuffers; }
+    std::vector<int32_t>& GetAtomicCounterBuffers() { return m_AtomicCounterBuffers; }
+    std::vector<ImageParameter>& GetImageParams() { return m_ImageParams; }
+    const std::vector<ImageParameter>& GetImageParams() const { return m_ImageParams; }
+    BuiltinShaderParamIndices& GetBuiltinParams() { return m_BuiltinParams; }
+    const BuiltinShaderParamIndices& GetBuiltinParams() const { return m_BuiltinParams; }
+    /// The first parameter of that name code in the last ready name table (cbIndex gets -1 outside constant buffers).
+    const ValueParameter* FindParam(int32_t name, int* cbIndex = nullptr) const;
+    int GetStatus() const { return m_Status; }
     /// The number of value bytes PrepareValues packs (the bytes count up from
     /// the low byte of the stage's index).
     void SetValueSize(uint32_t size) { m_ValueSize = size; }
@@ -44,9 +127,53 @@ public:
                        dynamic_array<uint8_t>& buffer) const;
 
 private:
+    void NoteName(int32_t code, PropertyNamesSet* names);
+
+    ValueParameterArray m_ValueParams;
+    dynamic_array<NameToValueIndex> m_NameTable;
+    std::vector<TextureParameter> m_TextureParams;
+    dynamic_array<BufferParameter> m_BufferParams;
+    std::vector<ConstantBuffer> m_ConstantBuffers;
+    std::vector<int32_t> m_AtomicCounterBuffers;
+    std::vector<ImageParameter> m_ImageParams;
+    BuiltinShaderParamIndices m_BuiltinParams;
+    int32_t m_Status;
     bool m_Ready;
     uint32_t m_ValueSize;
 };
+
+/// What creating a program yields besides it: the parameter layout and the
+/// vertex channel assignment (both owned), with the caller's names set and
+/// shader name (not owned).
+struct CreateGpuProgramOutput
+{
+    CreateGpuProgramOutput() : params(nullptr), channelAssigns(nullptr), propertyNames(nullptr), shaderName(nullptr) {}
+    ~CreateGpuProgramOutput();
+    CreateGpuProgramOutput(const CreateGpuProgramOutput&) = delete;
+    CreateGpuProgramOutput& operator=(const CreateGpuProgramOutput&) = delete;
+    GpuProgramParameters& CreateParams();
+    ChannelAssigns& CreateChannelAssigns();
+
+    GpuProgramParameters* params;
+    ChannelAssigns* channelAssigns;
+    PropertyNamesSet* propertyNames;
+    const char* shaderName;
+};
+
+/// Whether a uniform is an array: declared size above 1, or a name of at least
+/// four characters ending in "[0]" (reported through endsWithZeroIndex).
+bool IsShaderParameterArray(const char* name, size_t length, int arraySize, bool* endsWithZeroIndex = nullptr);
+
+/// Binds section 2 of a program's block (a count and 12-byte texture records)
+/// on the device; returns the position just past it.
+const uint8_t* SetTextureParametersOnGfxDevice(const uint8_t* buffer, GfxDevice& device, ShaderType shaderType,
+                                               const GpuProgramParameters& params);
+
+namespace glsl
+{
+/// The joined text of every "#ifdef <define>" block of source; rest gets the source without them.
+OrvelStr ExtractDefineBlock(const char* define, const OrvelStr& source, OrvelStr* rest = nullptr);
+}
 
 namespace Lumora
 {

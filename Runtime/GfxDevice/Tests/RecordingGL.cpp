@@ -153,6 +153,10 @@ void APIENTRY FakeVertexAttribIPointer(GLuint i, GLint s, GLenum t, GLsizei st, 
     Rec("glVertexAttribIPointer(%u,%d,%u,%d)", i, s, t, st);
     G().attribOffsets[i] = (unsigned long)(uintptr_t)p;
 }
+void APIENTRY FakeBindAttribLocation(GLuint, GLuint location, const GLchar* name) { Rec("glBindAttribLocation(%u,%s)", location, name); }
+void APIENTRY FakeUniform1fv(GLint l, GLsizei, const GLfloat* v) { Rec("glUniform1fv(%d,%g)", l, v[0]); }
+void APIENTRY FakeUniform4iv(GLint l, GLsizei, const GLint* v) { Rec("glUniform4iv(%d,%d,%d,%d,%d)", l, v[0], v[1], v[2], v[3]); }
+GLuint APIENTRY FakeCreateShader(GLenum) { Rec("glCreateShader"); return G().nextName++; }
 void APIENTRY FakeDisableVertexAttribArray(GLuint i) { Rec("glDisableVertexAttribArray(%u)", i); }
 
 void* APIENTRY FakeMapBufferRange(GLenum, GLintptr offset, GLsizeiptr length, GLbitfield)
@@ -232,6 +236,7 @@ const Typed kTyped[] = {
     {"glFramebufferTexture2D", (void*)&FakeFramebufferTexture2D}, {"glDeleteFramebuffers", (void*)&FakeDeleteFramebuffers},
     {"glGenVertexArrays", (void*)&FakeGenVertexArrays}, {"glObjectLabel", (void*)&FakeObjectLabel},
     {"glGetObjectLabel", (void*)&FakeGetObjectLabel}, {"glDisableVertexAttribArray", (void*)&FakeDisableVertexAttribArray},
+    {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader}, {"glUniform1fv", (void*)&FakeUniform1fv}, {"glUniform4iv", (void*)&FakeUniform4iv},
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };
 

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Platform/CGL/CGL.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/GLESFixture.h"
+#include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+// GLSL programs of the GL core device: stage splitting, attribute binding and
+// the uniform cache on the recording GL; compilation and reflection on llvmpipe.
+
+namespace
+{
+class FakeDeviceGLES : public GfxDeviceGLES
+{
+public:
+    bool Start(GfxDeviceLevelGL level) { return InitOnContext(nullptr, (void*)0x10, level); }
+};
+
+dynamic_array<uint8_t> Code(const std::string& text)
+{
+    dynamic_array<uint8_t> code(kMemDynamicArray);
+    code.resize_uninitialized(text.size());
+    std::memcpy(code.data(), text.data(), text.size());
+    return code;
+}
+
+class GLESProgramFakeTest : public GLESFakeTest
+{
+protected:
+    void SetUp() override
+    {
+        Lumora::CommonPropertyNames::StaticInitialize();
+        device.reset(new FakeDeviceGLES());
+        ASSERT_TRUE(device->Start(kGfxLevelCore45));
+        SetRealGfxDevice(device.get());
+        gl.Reset();
+    }
+    void TearDown() override
+    {
+        SetRealGfxDevice(nullptr);
+        device.reset();
+        Lumora::CommonPropertyNames::StaticCleanup();
+    }
+    std::unique_ptr<FakeDeviceGLES> device;
+};
+
+bool Bound(const RecordingGL& gl, int location, const char* name)
+{
+    return gl.Count("glBindAttribLocation(" + std::to_string(location) + "," + name + ")") == 1;
+}
+} // namespace
+
+TEST(GLSLDefineBlockTest, ExtractsNestedBlocksAndKeepsTheRest)
+{
+    const OrvelStr source = "common\n#ifdef VERTEXLIT\nno\n#endif\n#ifdef VERTEX\nv1\n#if A\nx\n#endif\nv2\n#endif\nmid\n#ifdef VERTEX\nv3\n#endif\ntail";
+    OrvelStr rest;
+    EXPECT_EQ(glsl::ExtractDefineBlock("VERTEX", source, &rest), "\nv1\n#if A\nx\n#endif\nv2\n\nv3\n");
+    EXPECT_EQ(rest, "common\n#ifdef VERTEXLIT\nno\n#endif\nmid\ntail");
+    OrvelStr none;
+    EXPECT_EQ(glsl::ExtractDefineBlock("HULL", source, &none), "");
+    EXPECT_EQ(none, source);
+    // An unterminated block ends the search.
+    EXPECT_EQ(glsl::ExtractDefineBlock("VERTEX", OrvelStr("#ifdef VERTEX\nopen"), nullptr), "");
+
+    bool zero = false;
+    EXPECT_FALSE(IsShaderParameterArray("[0]", 3, 1, &zero));
+    EXPECT_FALSE(zero);
+    EXPECT_TRUE(IsShaderParameterArray("a[0]", 4, 1, &zero));
+    EXPECT_TRUE(zero);
+    EXPECT_TRUE(IsShaderParameterArray("a", 1, 2, &zero));
+    EXPECT_FALSE(zero);
+}
+
+TEST_F(GLESProgramFakeTest, StagesShareTheCommonTextAndShortBlocksAreDropped)
+{
+    CreateGpuProgramOutput output;
+    const std::string text = "uniform vec4 _Shared;\n#ifdef VERTEX\nvoid main() { gl_Position = _Shared; }\n#endif\n"
+                             "#ifdef FRAGMENT\nvoid main() {}\n#endif\n#ifdef HULL\n\n#endif\n";
+    gGraphicsCaps.gles.hasTessellationShader = true;
+    GlslGpuProgramGLES program((ShaderGpuProgramType)6, Code(text), output);
+    EXPECT_TRUE(program.IsSupported());
+    ASSERT_EQ(gl.shaderSources.size(), 2u);
+    EXPECT_EQ(gl.shaderSources[0].rfind("uniform vec4 _Shared;", 0), 0u);
+    EXPECT_EQ(gl.shaderSources[1].rfind("uniform vec4 _Shared;", 0), 0u);
+    EXPECT_FALSE(program.HasStage(kShaderHull));
+    EXPECT_TRUE(program.HasStage(kShaderVertex));
+    ASSERT_NE(output.params, nullptr);
+    EXPECT_EQ(output.params->GetStatus(), 0);
+}
+
+TEST_F(GLESProgramFakeTest, ESLevelsGetAVersionLineOnlyWhenTheyLackOne)
+{
+    gGraphicsCaps.gles.level = kGfxLevelES3;
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program((ShaderGpuProgramType)4,
+                               Code("#ifdef VERTEX\n#version 300 es\nvoid main() {}\n#endif\n#ifdef FRAGMENT\nvoid main() {}\n#endif\n"), output);
+    ASSERT_EQ(gl.shaderSources.size(), 2u);
+    EXPECT_EQ(gl.shaderSources[0].rfind("#version 300 es", 0), 0u);
+    EXPECT_EQ(gl.shaderSources[0].find("#version 100"), std::string::npos);
+    EXPECT_EQ(gl.shaderSources[1].rfind("#version 100\n", 0), 0u);
+}
+
+TEST_F(GLESProgramFakeTest, AttributesBindByBothNamesAndTheTangentTakesTheFirstFreeComponent)
+{
+    CreateGpuProgramOutput output;
+    const std::string vertex = "in vec4 _glesVertex; in vec4 in_POSITION0; in vec4 _glesColor; in vec4 in_TEXCOORD0; in vec4 _glesMultiTexCoord1;"
+                               " in vec4 in_TEXCOORD2; in vec4 in_TEXCOORD3; in vec4 in_TANGENT0; // TANGENT\n";
+    GlslGpuProgramGLES program((ShaderGpuProgramType)6, Code("#ifdef VERTEX\n" + vertex + "#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n"), output);
+    EXPECT_TRUE(Bound(gl, 0, "_glesVertex"));
+    EXPECT_TRUE(Bound(gl, 0, "in_POSITION0"));
+    EXPECT_TRUE(Bound(gl, 1, "_glesColor"));
+    EXPECT_TRUE(Bound(gl, 3, "in_TEXCOORD0"));
+    ChannelAssigns& channels = *output.channelAssigns;
+    EXPECT_EQ(channels.GetSourceForTarget(kVertexCompVertex), kShaderChannelVertex);
+    EXPECT_EQ(channels.GetSourceForTarget(kVertexCompTexCoord0), kShaderChannelTexCoord0);
+    // Texture coordinates 1..3 take components 5..7; the tangent takes 8 at location 7.
+    EXPECT_EQ(channels.GetSourceForTarget((VertexComponent)8), kShaderChannelTangent);
+    EXPECT_TRUE(Bound(gl, 7, "in_TANGENT0"));
+
+    gl.Reset();
+    CreateGpuProgramOutput once;
+    GlslGpuProgramGLES single((ShaderGpuProgramType)6,
+                              Code("#ifdef VERTEX\nin vec4 in_TANGENT0;\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n"), once);
+    EXPECT_EQ(gl.Count("glBindAttribLocation"), 0) << "one TANGENT binds nothing";
+
+    // Components 6..11 taken (texture coordinates 2..7): the tangent goes to 12, location 11.
+    ChannelAssigns full;
+    for (int c = 6; c <= 11; ++c)
+        full.Bind(kShaderChannelTexCoord3, (VertexComponent)c);
+    gl.Reset();
+    gGraphicsCaps.gles.maxAttributes = 16;
+    GlslGpuProgramGLES tangent((ShaderGpuProgramType)6, dynamic_array<uint8_t>(kMemDynamicArray), once);
+    ASSERT_TRUE(tangent.CompileProgram(OrvelStr("in vec4 _glesTANGENT; // TANGENT"), OrvelStr("void main(){}"), OrvelStr(), OrvelStr(), OrvelStr(), full));
+    EXPECT_EQ(full.GetSourceForTarget((VertexComponent)12), kShaderChannelTangent);
+    EXPECT_TRUE(Bound(gl, 11, "_glesTANGENT"));
+}
+
+TEST_F(GLESProgramFakeTest, AttributeLocationsBeyondTheLimitStopTheBinding)
+{
+    gGraphicsCaps.gles.maxAttributes = 4;
+    GfxTestLogCapture log;
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program((ShaderGpuProgramType)6,
+                               Code("#ifdef VERTEX\nin vec4 _glesVertex; in vec4 _glesMultiTexCoord1;\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n"), output);
+    EXPECT_TRUE(Bound(gl, 0, "_glesVertex"));
+    EXPECT_EQ(gl.Count("glBindAttribLocation(4"), 0);
+    bool found = false;
+    for (const auto& m : log.messages)
+        found = found || m.first == "Shader uses too many vertex attributes for this platform";
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(program.IsSupported()) << "the link goes on";
+}
+
+TEST_F(GLESProgramFakeTest, FailedBuildsAreUnsupportedWithANote)
+{
+    GfxTestLogCapture log;
+    gl.compileStatus = 0;
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program((ShaderGpuProgramType)6, Code("#ifdef VERTEX\nvoid main(){}\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n"), output);
+    EXPECT_FALSE(program.IsSupported());
+    EXPECT_EQ(program.GetProgram(), 0u);
+    bool found = false;
+    for (const std::string& line : log.consoleLines)
+        found = found || line == "Note: Creation of internal variant of shader '<unknown>' failed.\n";
+    EXPECT_TRUE(found);
+
+    // Empty code: supported, no program, applying does nothing.
+    gl.Reset();
+    CreateGpuProgramOutput empty;
+    GlslGpuProgramGLES nothing((ShaderGpuProgramType)6, dynamic_array<uint8_t>(kMemDynamicArray), empty);
+    EXPECT_TRUE(nothing.IsSupported());
+    nothing.ApplyGpuProgram(GpuProgramParameters(), nullptr);
+    EXPECT_EQ(gl.calls.size(), 0u);
+}
+
+TEST_F(GLESProgramFakeTest, TheUniformCacheComparesBitPatterns)
+{
+    GpuProgramParameters params;
+    params.AddVectorParam(2, kShaderParamFloat, 4, "_CacheVector", -1, nullptr);
+    params.AddVectorParam(3, kShaderParamFloat, 1, "_CacheFloat", -1, nullptr);
+    params.AddVectorParam(5, kShaderParamInt, 4, "_CacheInt", -1, nullptr);
+    params.MakeReady();
+    UniformCacheGLES cache;
+    cache.Create(params);
+    EXPECT_EQ(cache.count, 6u);
+    const float v[4] = {1, 2, 3, 4};
+    CachedUniform4(cache, kShaderParamFloat, 2, v);
+    CachedUniform4(cache, kShaderParamFloat, 2, v);
+    EXPECT_EQ(gl.Count("glUniform4fv(2"), 1);
+    const float zero[4] = {0, 0, 0, 0}, negativeZero[4] = {-0.0f, 0, 0, 0};
+    CachedUniform1(cache, kShaderParamFloat, 3, zero);
+    CachedUniform1(cache, kShaderParamFloat, 3, negativeZero);
+    EXPECT_EQ(gl.Count("glUniform1fv(3"), 2);
+    const float ints[4] = {1.9f, -2.9f, 3, 4};
+    CachedUniform4(cache, kShaderParamInt, 5, ints);
+    EXPECT_EQ(gl.Count("glUniform4iv(5,1,-2,3,4)"), 1);
+    cache.Destroy();
+    EXPECT_EQ(cache.count, 0u);
+}
+
+TEST_F(GLESProgramFakeTest, ApplyWalksTheValueRecords)
+{
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program((ShaderGpuProgramType)6, Code("#ifdef VERTEX\nvoid main(){}\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n"), output);
+    GpuProgramParameters params;
+    params.AddVectorParam(0, kShaderParamFloat, 4, "_ApplyA", -1, nullptr);
+    params.AddVectorParam(1, kShaderParamFloat, 0, "_ApplyArr", -1, nullptr);
+    params.AddMatrixParam(4, kShaderParamFloat, "_ApplyM", 4, 4, -1, nullptr);
+    params.MakeReady();
+    program.GetUniformCache().Create(params);
+    // Records in list order; a 0-column vector takes 20 bytes but uploads nothing.
+    dynamic_array<uint8_t> buffer(kMemDynamicArray);
+    auto put = [&buffer](const void* p, size_t n) {
+        const size_t at = buffer.size();
+        buffer.resize_uninitialized(at + n);
+        std::memcpy(buffer.data() + at, p, n);
+    };
+    const GpuProgramParameters::ValueParameterArray& values = params.GetValueParams();
+    for (uint32_t i = 0; i < values.size(); ++i)
+    {
+        put(&i, 4);
+        float data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+        put(data, values[i].isMatrix ? 64 : 16);
+    }
+    const uint32_t end = 0xFFFFFFFFu, none = 0;
+    put(&end, 4);
+    put(&none, 4);
+    put(&end, 4);
+    gl.Reset();
+    program.ApplyGpuProgram(params, buffer.data());
+    EXPECT_EQ(gl.Count("glUniform4fv(0,1,2,3,4)"), 1) << gl.Joined();
+    EXPECT_EQ(gl.Count("glUniform4fv(1"), 0);
+    EXPECT_EQ(gl.Count("glUniformMatrix4fv"), 1);
+    gl.Reset();
+    program.ApplyGpuProgram(params, buffer.data());
+    EXPECT_EQ(gl.Count("glUniform4fv"), 0) << "unchanged values are not uploaded again";
+}
+
+// Compilation and reflection on Mesa's software rasteriser.
+namespace
+{
+class GLESProgramLlvmpipeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!CGLIsDisplayAvailable())
+            GTEST_SKIP() << "no surfaceless EGL display";
+        Lumora::CommonPropertyNames::StaticInitialize();
+        gGraphicsCaps = GraphicsCaps();
+        device.reset(new GfxDeviceGLES());
+        ASSERT_TRUE(device->Init(kGfxLevelCore45));
+        SetRealGfxDevice(device.get());
+    }
+    void TearDown() override
+    {
+        SetRealGfxDevice(nullptr);
+        device.reset();
+        Lumora::CommonPropertyNames::StaticCleanup();
+        gGraphicsCaps = GraphicsCaps();
+    }
+    static int32_t Name(const char* text) { return Lumora::FastPropertyName(text).index; }
+
+    std::unique_ptr<GfxDeviceGLES> device;
+};
+
+const char* const kReflectedProgram =
+    "#version 430\n"
+    "#ifdef VERTEX\n"
+    "in vec4 in_POSITION0;\n"
+    "uniform vec4 _Color;\n"
+    "uniform vec4 _Arr[3];\n"
+    "layout(std140) uniform Block { vec4 _Pad0; vec4 _Pad1; vec4 _BArr[3]; };\n"
+    "void main() { gl_Position = in_POSITION0 + _Color + _Arr[0] + _Arr[1] + _Arr[2] + _BArr[0] + _BArr[1] + _BArr[2]; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "uniform sampler2DShadow hlslcc_zcmp_ShadowMap;\n"
+    "struct LightSource { vec4 position; };\n"
+    "uniform LightSource _glesLightSource[4];\n"
+    "uniform vec4 _Big[150];\n"
+    "layout(binding = 0, offset = 4) uniform atomic_uint pos_counter;\n"
+    "layout(std430, binding = 2) buffer pos { vec4 data[]; };\n"
+    "layout(std430, binding = 3) buffer other { vec4 odata[]; };\n"
+    "out vec4 color;\n"
+    "void main() {\n"
+    "  uint c = atomicCounterIncrement(pos_counter);\n"
+    "  data[c] = vec4(1.0); odata[0] = vec4(2.0);\n"
+    "  color = texture(_MainTex, vec2(0.5)) + vec4(texture(hlslcc_zcmp_ShadowMap, vec3(0.5))) + _glesLightSource[2].position\n"
+    "        + _Big[int(gl_FragCoord.x)];\n"
+    "}\n"
+    "#endif\n";
+} // namespace
+
+TEST_F(GLESProgramLlvmpipeTest, ReflectionRegistersEveryKindOfParameter)
+{
+    GfxTestLogCapture log;
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program((ShaderGpuProgramType)6, Code(kReflectedProgram), output);
+    ASSERT_TRUE(program.IsSupported());
+    ASSERT_NE(program.GetProgram(), 0u);
+    const GpuProgramParameters& params = *output.params;
+    ApiGLES& api = device->GetApi();
+    const uint32_t gl = program.GetProgram();
+
+    const GpuProgramParameters::ValueParameter* color = params.FindParam(Name("_Color"));
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->colCount, 4);
+    EXPECT_EQ(color->index, api.glGetUniformLocation(gl, "_Color"));
+    const GpuProgramParameters::ValueParameter* arr = params.FindParam(Name("_Arr"));
+    ASSERT_NE(arr, nullptr);
+    EXPECT_EQ(arr->colCount, 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string element = "_Arr" + std::to_string(i);
+        const GpuProgramParameters::ValueParameter* p = params.FindParam(Name(element.c_str()));
+        ASSERT_NE(p, nullptr) << element;
+        EXPECT_EQ(p->index, api.glGetUniformLocation(gl, ("_Arr[" + std::to_string(i) + "]").c_str()));
+    }
+    // The block's array sits at 32, 48 and 64 in its constant buffer.
+    ASSERT_EQ(params.GetConstantBuffers().size(), 1u);
+    EXPECT_EQ(params.GetConstantBuffers()[0].name, Name("Block"));
+    for (int i = 0; i < 3; ++i)
+    {
+        int cb = -2;
+        const GpuProgramParameters::ValueParameter* p = params.FindParam(Name(("_BArr" + std::to_string(i)).c_str()), &cb);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(cb, 0);
+        EXPECT_EQ(p->index, 32 + 16 * i);
+    }
+    // Samplers in GL's order, each set to its unit.
+    ASSERT_EQ(params.GetTextureParams().size(), 2u);
+    for (int unit = 0; unit < 2; ++unit)
+    {
+        const GpuProgramParameters::TextureParameter& t = params.GetTextureParams()[unit];
+        EXPECT_EQ(t.index, unit);
+        const char* glName = t.name == Name("_MainTex") ? "_MainTex" : "hlslcc_zcmp_ShadowMap";
+        EXPECT_TRUE(t.name == Name("_MainTex") || t.name == Name("_ShadowMap"));
+        GLint value = -1;
+        api.glGetUniformiv(gl, api.glGetUniformLocation(gl, glName), &value);
+        EXPECT_EQ(value, unit);
+    }
+    EXPECT_NE(params.FindParam(Name("orvel_LightPosition2")), nullptr);
+    // Arrays stop at 99 elements, with one error.
+    EXPECT_NE(params.FindParam(Name("_Big98")), nullptr);
+    EXPECT_EQ(params.FindParam(Name("_Big99")), nullptr);
+    int errors = 0;
+    for (const auto& m : log.messages)
+        errors += m.first == "GLSL: array sizes larger than 99 not supported";
+    EXPECT_EQ(errors, 1);
+    // Storage blocks with and without a counter.
+    if (GetGraphicsCaps().hasComputeShaders)
+    {
+        ASSERT_EQ(params.GetBufferParams().size(), 4u);
+        const GpuProgramParameters::BufferParameter& withCounter = params.GetBufferParams()[2];
+        EXPECT_EQ(withCounter.name, Name("pos"));
+        EXPECT_EQ(withCounter.counterBinding, 0);
+        EXPECT_EQ(withCounter.counterOffset, 4);
+        const GpuProgramParameters::BufferParameter& without = params.GetBufferParams()[3];
+        EXPECT_EQ(without.name, Name("other"));
+        EXPECT_EQ(without.counterBinding, -1);
+        EXPECT_EQ(without.counterOffset, 0);
+    }
+}
+
+TEST_F(GLESProgramLlvmpipeTest, GeometryStagesRecordTheirInputPrimitive)
+{
+    const char* text = "#version 330\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+                       "#ifdef GEOMETRY\nlayout(triangles) in; layout(triangle_strip, max_vertices = 3) out;\n"
+                       "void main() { for (int i = 0; i < 3; ++i) { gl_Position = gl_in[i].gl_Position; EmitVertex(); } EndPrimitive(); }\n#endif\n"
+                       "#ifdef FRAGMENT\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n#endif\n";
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program((ShaderGpuProgramType)6, Code(text), output);
+    ASSERT_TRUE(program.IsSupported());
+    EXPECT_TRUE(program.HasStage(kShaderGeometry));
+    EXPECT_EQ(program.GetGeometryInputPrimitive(), kPrimitiveTriangles);
+}
