@@ -386,3 +386,149 @@ TEST_F(GLESProgramLlvmpipeTest, GeometryStagesRecordTheirInputPrimitive)
     EXPECT_TRUE(program.HasStage(kShaderGeometry));
     EXPECT_EQ(program.GetGeometryInputPrimitive(), kPrimitiveTriangles);
 }
+
+// A whole frame on the device: clear, one triangle with a constant-colour program, present, read back.
+TEST_F(GLESProgramLlvmpipeTest, DrawsATriangleInAHeadlessFrame)
+{
+    const char* text = "#version 330\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                       "#ifdef FRAGMENT\nuniform vec4 _Color;\nout vec4 color;\nvoid main() { color = _Color; }\n#endif\n";
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program = new GlslGpuProgramGLES((ShaderGpuProgramType)6, Code(text), output);
+    ASSERT_TRUE(program->IsSupported());
+    const GpuProgramParameters& params = *output.params;
+    ASSERT_EQ(params.GetValueParams().size(), 1u) << "the MVP is a built-in, not a value";
+    EXPECT_GE(params.GetBuiltinParams().mat[0].gpuIndex, 0);
+
+    // Clockwise: with neither backface flag set the device's front faces are clockwise.
+    const float triangle[9] = {-0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, -0.5f, 0.0f};
+    GfxBuffer* vertices = device->CreateVertexBuffer();
+    device->UpdateBuffer(vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(triangle), triangle, 0);
+    VertexChannelsInfo layout = {};
+    layout.channels[kShaderChannelVertex].dimension = 3;
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    const VertexStreamSource streams[1] = {{vertices, 12, 0}};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 0, 0, 0, 3, 1};
+
+    // _Color's record, no textures, no buffers.
+    dynamic_array<uint8_t> values(kMemDynamicArray);
+    const uint32_t words[8] = {0, 0x3F800000u, 0, 0x3F800000u, 0x3F800000u, 0xFFFFFFFFu, 0, 0xFFFFFFFFu}; // (1, 0, 1, 1)
+    values.resize_uninitialized(sizeof(words));
+    std::memcpy(values.data(), words, sizeof(words));
+
+    device->BeginFrame();
+    device->SetViewport(RectT<int>(0, 0, 640, 480));
+    device->Clear(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    device->SetWorldMatrix(Matrix4x4f::identity);
+    device->SetViewMatrix(Matrix4x4f::identity);
+    device->SetProjectionMatrix(Matrix4x4f::identity);
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, &params};
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
+    device->SetShadersThreadable(programs, paramList, buffers);
+    EXPECT_TRUE(device->IsShaderActive(kShaderFragment));
+    device->DrawBuffers(nullptr, streams, 1, &range, 1, declaration, *output.channelAssigns);
+    device->EndFrame();
+    device->PresentFrame();
+
+    uint8_t centre[4] = {}, corner[4] = {};
+    ASSERT_TRUE(device->CaptureScreenshot(320, 240, 1, 1, centre));
+    ASSERT_TRUE(device->CaptureScreenshot(2, 2, 1, 1, corner));
+    EXPECT_EQ(centre[0], 255);
+    EXPECT_EQ(centre[1], 0);
+    EXPECT_EQ(centre[2], 255);
+    EXPECT_EQ(centre[3], 255);
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(corner[1], 0);
+    EXPECT_EQ(corner[2], 255);
+    EXPECT_EQ(corner[3], 255);
+    EXPECT_EQ(device->GetApi().glGetError(), (GLenum)GL_NO_ERROR);
+
+    device->DestroyGpuProgram(program);
+    EXPECT_FALSE(device->IsShaderActive(kShaderFragment));
+    device->DeleteBuffer(vertices);
+}
+
+// The draw path on the recording GL.
+namespace
+{
+class GLESDrawFakeTest : public GLESProgramFakeTest
+{
+protected:
+    void SetUp() override
+    {
+        GLESProgramFakeTest::SetUp();
+        program = new GlslGpuProgramGLES((ShaderGpuProgramType)6, Code("#ifdef VERTEX\nvoid main(){}\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n"), output);
+        params.AddMatrixParam(10, kShaderParamFloat, "glstate_matrix_mvp", 4, 4, -1, nullptr);
+        params.AddMatrixParam(11, kShaderParamFloat, "glstate_matrix_modelview0", 4, 4, -1, nullptr);
+        params.AddMatrixParam(12, kShaderParamFloat, "_Object2World", 4, 4, -1, nullptr);
+        params.MakeReady();
+        const uint32_t empty[3] = {0xFFFFFFFFu, 0, 0xFFFFFFFFu};
+        GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+        const GpuProgramParameters* list[kShaderTypeCount] = {nullptr, &params};
+        const uint8_t* buffers[kShaderTypeCount] = {nullptr, (const uint8_t*)empty};
+        device->SetShadersThreadable(programs, list, buffers);
+        gl.Reset();
+    }
+    void TearDown() override
+    {
+        device->DestroyGpuProgram(program);
+        GLESProgramFakeTest::TearDown();
+    }
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES* program = nullptr;
+    GpuProgramParameters params;
+};
+} // namespace
+
+TEST_F(GLESDrawFakeTest, MatricesAreUploadedByDirtyBits)
+{
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(gl.Count("glUniformMatrix4fv(10)"), 1);
+    EXPECT_EQ(gl.Count("glUniformMatrix4fv(11)"), 1);
+    EXPECT_EQ(gl.Count("glUniformMatrix4fv(12)"), 1);
+    EXPECT_EQ(gl.Count("glDrawArrays(4,0,3)"), 1);
+    gl.Reset();
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(gl.Count("glUniformMatrix4fv"), 0) << "nothing changed";
+    gl.Reset();
+    device->SetProjectionMatrix(Matrix4x4f::identity);
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(gl.Joined().find("glUniformMatrix4fv(10)") != std::string::npos, true) << gl.Joined();
+    EXPECT_EQ(gl.Count("glUniformMatrix4fv"), 1) << "only the MVP after a projection change";
+    gl.Reset();
+    device->SetWorldMatrix(Matrix4x4f::identity);
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(gl.Count("glUniformMatrix4fv"), 3);
+}
+
+TEST_F(GLESDrawFakeTest, RangesShareTheFirstBaseVertex)
+{
+    gGraphicsCaps.gles.hasDrawElementsBaseVertex = false;
+    GfxBuffer* vertices = device->CreateVertexBuffer();
+    std::vector<uint8_t> data(1024, 0);
+    device->UpdateBuffer(vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, data.size(), data.data(), 0);
+    GfxBuffer* indices = device->CreateIndexBuffer();
+    device->UpdateBuffer(indices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, 64, data.data(), 0);
+    VertexChannelsInfo layout = {};
+    layout.channels[kShaderChannelVertex].dimension = 3;
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    const VertexStreamSource streams[1] = {{vertices, 12, 0}};
+    const DrawBuffersRange ranges[2] = {{kPrimitiveTriangles, 0, 3, 5, 0, 3, 1}, {kPrimitiveTriangles, 6, 3, 9, 0, 3, 1}};
+    gl.Reset();
+    device->DrawBuffers(indices, streams, 1, ranges, 2, declaration, channels);
+    EXPECT_EQ(gl.Count("glDrawElements"), 2);
+    EXPECT_EQ(gl.Count("glDrawElementsBaseVertex"), 0);
+    EXPECT_EQ(gl.attribOffsets[0], 60u) << "base vertex 5 of the first range, stride 12";
+    // Both buffers count as drawn this frame.
+    EXPECT_TRUE(BufferUpdateCausesStallGLES(static_cast<VertexBufferGLES*>(vertices)->GetDataBuffer()));
+
+    gl.Reset();
+    device->DrawBuffers(indices, streams, 1, ranges, 2, nullptr, channels);
+    EXPECT_EQ(gl.calls.size(), 0u) << "no declaration: nothing drawn";
+    device->DeleteBuffer(vertices);
+    device->DeleteBuffer(indices);
+}

@@ -156,6 +156,8 @@ void APIENTRY FakeVertexAttribIPointer(GLuint i, GLint s, GLenum t, GLsizei st, 
 void APIENTRY FakeBindAttribLocation(GLuint, GLuint location, const GLchar* name) { Rec("glBindAttribLocation(%u,%s)", location, name); }
 void APIENTRY FakeUniform1fv(GLint l, GLsizei, const GLfloat* v) { Rec("glUniform1fv(%d,%g)", l, v[0]); }
 void APIENTRY FakeUniform4iv(GLint l, GLsizei, const GLint* v) { Rec("glUniform4iv(%d,%d,%d,%d,%d)", l, v[0], v[1], v[2], v[3]); }
+void APIENTRY FakeUniformMatrix4fv(GLint l, GLsizei, GLboolean, const GLfloat*) { Rec("glUniformMatrix4fv(%d)", l); }
+void APIENTRY FakeDrawArrays(GLenum m, GLint first, GLsizei count) { Rec("glDrawArrays(%u,%d,%d)", m, first, count); }
 GLuint APIENTRY FakeCreateShader(GLenum) { Rec("glCreateShader"); return G().nextName++; }
 void APIENTRY FakeDisableVertexAttribArray(GLuint i) { Rec("glDisableVertexAttribArray(%u)", i); }
 
@@ -236,7 +238,8 @@ const Typed kTyped[] = {
     {"glFramebufferTexture2D", (void*)&FakeFramebufferTexture2D}, {"glDeleteFramebuffers", (void*)&FakeDeleteFramebuffers},
     {"glGenVertexArrays", (void*)&FakeGenVertexArrays}, {"glObjectLabel", (void*)&FakeObjectLabel},
     {"glGetObjectLabel", (void*)&FakeGetObjectLabel}, {"glDisableVertexAttribArray", (void*)&FakeDisableVertexAttribArray},
-    {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader}, {"glUniform1fv", (void*)&FakeUniform1fv}, {"glUniform4iv", (void*)&FakeUniform4iv},
+    {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader},
+    {"glUniformMatrix4fv", (void*)&FakeUniformMatrix4fv}, {"glDrawArrays", (void*)&FakeDrawArrays}, {"glUniform1fv", (void*)&FakeUniform1fv}, {"glUniform4iv", (void*)&FakeUniform4iv},
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };
 

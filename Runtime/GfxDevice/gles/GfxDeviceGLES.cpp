@@ -1,15 +1,18 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/CGL/ShellGL.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/RepeatingLogMessage.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/gles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/gles/DebugGLES.h"
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 
@@ -658,9 +661,6 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
 
 // Filled in by the program, buffer, texture and readback code.
 
-void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
-bool GfxDeviceGLES::IsShaderActive(ShaderType) const { return false; }
-void GfxDeviceGLES::DestroySubProgram(Lumora::SubProgram*) {}
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) {}
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase*, RenderTextureFormat) { return false; }
 bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, DepthBufferFormat) { return false; }
@@ -675,9 +675,168 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference&, int, int, int, int, int, int)
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) {}
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return nullptr; }
 
+// Programs and draws
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer)
+{
+    GpuProgram* program = programs[kShaderVertex];
+    if (program == nullptr || program->GetStage() != GlslGpuProgramGLES::kProgramKind || params[kShaderVertex] == nullptr)
+    {
+        m_State.activeProgram = nullptr;
+        m_State.activeParameters = nullptr;
+        return;
+    }
+    GlslGpuProgramGLES* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    const GpuProgramParameters* parameters = params[kShaderVertex];
+    m_State.activeProgram = glsl;
+    m_State.activeParameters = parameters;
+    glsl->ApplyGpuProgramGLES(*parameters, paramsBuffer[kShaderVertex]);
+    m_BuiltinParamIndices[kShaderVertex] = &parameters->GetBuiltinParams();
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&)
+{
+    // Overriding values need the shader runtime's value preparation; nothing to apply before it exists.
+}
+
+bool GfxDeviceGLES::IsShaderActive(ShaderType shaderType) const
+{
+    const GlslGpuProgramGLES* program = static_cast<const GlslGpuProgramGLES*>(m_State.activeProgram);
+    return program != nullptr && shaderType >= 0 && shaderType < kShaderTypeCount && program->HasStage(shaderType);
+}
+
+void GfxDeviceGLES::DestroySubProgram(Lumora::SubProgram* subProgram)
+{
+    delete subProgram;
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_State.activeProgram)
+    {
+        m_State.activeProgram = nullptr;
+        m_State.activeParameters = nullptr;
+    }
+    delete program;
+}
+
+namespace
+{
+enum { kMatrixMVP = 0, kMatrixMV, kMatrixM, kMatrixInverseM, kMatrixTransposedMV, kMatrixInverseTransposedMV };
+
+Matrix4x4f Transposed(const Matrix4x4f& m)
+{
+    Matrix4x4f t = m;
+    t.Transpose();
+    return t;
+}
+
+Matrix4x4f Inverse(const Matrix4x4f& m)
+{
+    Matrix4x4f inverse;
+    InvertMatrix4x4_General3D(m.GetPtr(), inverse.GetPtr());
+    return inverse;
+}
+} // namespace
+
+void GfxDeviceGLES::UploadBuiltinMatrices()
+{
+    const uint32_t dirty = m_State.transformDirty;
+    const Matrix4x4f& worldView = GetWorldViewMatrix();
+    m_State.transformDirty = 0;
+    const GpuProgramParameters* params = static_cast<const GpuProgramParameters*>(m_State.activeParameters);
+    if (params == nullptr || dirty == 0)
+        return;
+    const BuiltinShaderParamIndices& table = params->GetBuiltinParams();
+    auto upload = [&](int entry, const Matrix4x4f& value) {
+        const BuiltinShaderParamIndices::MatrixParamData& where = table.mat[entry];
+        if (where.gpuIndex < 0)
+            return;
+        if (where.cbKey == 0)
+        {
+            m_Api.glUniformMatrix4fv(where.gpuIndex, 1, GL_FALSE, value.GetPtr());
+            return;
+        }
+        for (const GpuProgramParameters::ConstantBuffer& cb : params->GetConstantBuffers())
+        {
+            if ((int32_t)ConstantBuffersGLES::Key(cb.name, cb.size) != where.cbKey)
+                continue;
+            const int block = m_State.constantBuffers.FindAndBindCB(cb.name, cb.bindIndex, cb.size);
+            if (block >= 0)
+                m_State.constantBuffers.SetCBConstant(block, where.gpuIndex, value.GetPtr(), 64);
+            return;
+        }
+    };
+    const bool worldOrView = (dirty & kDirtyWorldView) != 0;
+    const bool world = (dirty & DeviceStateGLES::kDirtyWorld) != 0;
+    if (table.mat[kMatrixMVP].gpuIndex >= 0)
+    {
+        Matrix4x4f mvp;
+        MultiplyMatrices4x4(&m_State.projectionMatrix, &worldView, &mvp);
+        upload(kMatrixMVP, mvp);
+    }
+    if (worldOrView)
+    {
+        upload(kMatrixMV, worldView);
+        if (table.mat[kMatrixTransposedMV].gpuIndex >= 0)
+            upload(kMatrixTransposedMV, Transposed(worldView));
+        if (table.mat[kMatrixInverseTransposedMV].gpuIndex >= 0)
+            upload(kMatrixInverseTransposedMV, Transposed(Inverse(worldView)));
+    }
+    if (world)
+    {
+        upload(kMatrixM, m_State.worldMatrix);
+        if (table.mat[kMatrixInverseM].gpuIndex >= 0)
+            upload(kMatrixInverseM, Inverse(m_State.worldMatrix));
+    }
+}
+
 void GfxDeviceGLES::BeforeDrawCall()
 {
     GetFramebuffer().Prepare();
-    GetWorldViewMatrix();
+    UploadBuiltinMatrices();
     m_State.constantBuffers.UpdateBuffers();
+}
+
+void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                                int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels)
+{
+    if (declaration == nullptr || rangeCount <= 0)
+        return;
+    uint32_t vertexCount = 0;
+    for (int i = 0; i < rangeCount; ++i)
+        vertexCount = std::max(vertexCount, ranges[i].vertexCount);
+    const bool baseVertexDraws = GetGraphicsCaps().gles.hasDrawElementsBaseVertex;
+    const int baseVertex = (int)ranges[0].baseVertex;
+    m_Api.BindVertexArray(m_Context->GetDefaultVertexArray());
+    SetVertexStateGLES(channels, static_cast<const VertexDeclarationGLES*>(declaration), streams, baseVertexDraws ? 0 : (uint32_t)baseVertex,
+                       (uint64_t)streamCount, vertexCount);
+    BeforeDrawCall();
+    const GlslGpuProgramGLES* program = static_cast<const GlslGpuProgramGLES*>(m_State.activeProgram);
+    DataBufferGLES* indices = GetDataBufferGLES(indexBuffer);
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& r = ranges[i];
+        if (program != nullptr && program->HasStage(kShaderGeometry) && program->GetGeometryInputPrimitive() != r.topology)
+            LogRepeatingStringWithFlags("The given primitive topology does not match with the topology expected by the geometry shader", 1, 0);
+        if (indices != nullptr)
+        {
+            m_Api.BindElementArrayBuffer(indices->GetBuffer());
+            m_Api.DrawElements(r.topology, r.firstIndexByte, (int)r.indexCount, baseVertexDraws ? baseVertex : 0, (int)r.instanceCount);
+        }
+        else
+            m_Api.DrawArrays(r.topology, (int)r.firstVertex, (int)r.vertexCount, (int)r.instanceCount);
+    }
+    if (indices != nullptr)
+        indices->RecordRender();
+    for (int s = 0; s < streamCount; ++s)
+        if (DataBufferGLES* data = GetDataBufferGLES(streams[s].buffer))
+            data->RecordRender();
+}
+
+void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    m_Api.BindVertexArray(m_Context->GetDefaultVertexArray());
+    BeforeDrawCall();
+    m_Api.DrawArrays(topology, 0, vertexCount, instanceCount);
 }

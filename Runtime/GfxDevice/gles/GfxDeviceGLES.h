@@ -122,11 +122,20 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
 
-    // Operations the program, buffer, texture and readback code fill in; until
-    // then they do nothing and report failure.
+    // Programs and draws
+    void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params,
+                              const uint8_t* const* paramsBuffer) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     bool IsShaderActive(ShaderType shaderType) const override;
     void DestroySubProgram(Lumora::SubProgram* subProgram) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void BeforeDrawCall() override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                     int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+
+    // Operations the texture upload, surface and readback code fill in; until
+    // then they do nothing and report failure.
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
@@ -144,7 +153,6 @@ public:
                        int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
-    void BeforeDrawCall() override;
     DynamicVBO* CreateDynamicVBO() override;
 
     /// The current context instance's framebuffer.
@@ -162,6 +170,8 @@ protected:
 private:
     /// The record of an engine texture, made (with a GL name of the dimension) when missing.
     TextureGLES* EnsureTextureRecord(TextureID texture, TextureDimension dimension);
+    /// Uploads the built-in matrices the active program reads, by dirty bits.
+    void UploadBuiltinMatrices();
     /// Copies the placeholder state of the pending targets into the state record.
     void UpdatePlaceholderFlags();
 
