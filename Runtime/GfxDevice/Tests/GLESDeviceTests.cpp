@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Platform/CGL/CGL.h"
+#include "Platform/OSX/SystemVersion.h"
+#include "Runtime/GfxDevice/ApiDeviceFactories.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -428,5 +430,43 @@ TEST(GLESDeviceLlvmpipeTest, DrawsIntoTheMasterContextsBackBuffer)
     }
     EXPECT_FALSE(IsMasterGraphicsContextValid());
     EXPECT_EQ(gGL, nullptr);
+    gGraphicsCaps = GraphicsCaps();
+}
+
+// Creation through the factory: the level is capped by the system version.
+TEST(GLESDeviceLlvmpipeTest, TheSystemVersionCapsTheLevel)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    struct Case
+    {
+        int version;
+        int level;
+    };
+    const Case cases[] = {{0x10B0, kGfxLevelCore41}, {0x1080, kGfxLevelCore32}, {0, kGfxLevelCore32}};
+    for (const Case& c : cases)
+    {
+        gGraphicsCaps = GraphicsCaps();
+        SetSystemVersionBCD(c.version);
+        GfxTestLogCapture log;
+        GfxDevice* device = CreateGLESGfxDevice(kGfxLevelCore45);
+        ASSERT_NE(device, nullptr) << c.version;
+        EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLCore);
+        EXPECT_EQ(device->GetDeviceLevel(), c.level) << c.version;
+        // The console names the context's version, which may be above the level.
+        const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+        const std::string expected = "OPENGL LOG: Creating OpenGL " + std::to_string(caps.majorVersion) + "." + std::to_string(caps.minorVersion) +
+                                     " graphics device\n";
+        bool found = false;
+        for (const std::string& line : log.consoleLines)
+            found = found || line == expected;
+        EXPECT_TRUE(found) << expected;
+        SetGfxDevice(device);
+        EXPECT_STREQ(GetGfxDeviceLevelNames(), c.level == kGfxLevelCore41 ? " <OpenGL 4.1>" : " <OpenGL 3.2>");
+        SetGfxDevice(nullptr);
+        delete device;
+    }
+    EXPECT_STREQ(GetGfxDeviceLevelNames(), " <OpenGL>");
+    SetSystemVersionBCD(0x10B0);
     gGraphicsCaps = GraphicsCaps();
 }

@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "Platform/CGL/ShellGL.h"
+#include "Platform/OSX/SystemVersion.h"
+#include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/GfxDevice/ApiDeviceFactories.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -55,6 +58,29 @@ GfxDeviceGLES::~GfxDeviceGLES()
 }
 
 // Creation and ownership
+
+GfxDevice* CreateGLESGfxDevice(GfxDeviceLevelGL level)
+{
+    // Before 10.9 the system offers core 3.2 at most; 4.1 from then on. A failed read gives 0.
+    const int version = GetSystemVersionBCD();
+    const int cap = version > 0x108F ? kGfxLevelCore41 : kGfxLevelCore32;
+    const GfxDeviceLevelGL used = (GfxDeviceLevelGL)((int)level < cap ? (int)level : cap);
+    GfxDeviceGLES* device = new GfxDeviceGLES();
+    if (!device->Init(used))
+    {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+const char* GetGfxDeviceLevelNames()
+{
+    const int level = IsGfxDevice() ? GetGfxDevice().GetDeviceLevel() : 0;
+    if (level <= 0 || level > 13)
+        return " <OpenGL>";
+    return (HasARGV("force-clamped") ? kGfxDeviceLevelClampedNames : kGfxDeviceLevelNames)[level - 1];
+}
 
 bool GfxDeviceGLES::Init(GfxDeviceLevelGL level)
 {

@@ -182,6 +182,9 @@ private:
     const GraphicsContextGL* m_ContextRecord;
 };
 
+/// The text window titles and logs append for the current device's GL level.
+const char* GetGfxDeviceLevelNames();
+
 namespace gles
 {
 /// The framebuffer of the real device's current context; the real device is the GL core one.
