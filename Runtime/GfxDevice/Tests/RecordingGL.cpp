@@ -158,6 +158,7 @@ void APIENTRY FakeUniform1fv(GLint l, GLsizei, const GLfloat* v) { Rec("glUnifor
 void APIENTRY FakeUniform4iv(GLint l, GLsizei, const GLint* v) { Rec("glUniform4iv(%d,%d,%d,%d,%d)", l, v[0], v[1], v[2], v[3]); }
 void APIENTRY FakeUniformMatrix4fv(GLint l, GLsizei, GLboolean, const GLfloat*) { Rec("glUniformMatrix4fv(%d)", l); }
 void APIENTRY FakeDrawArrays(GLenum m, GLint first, GLsizei count) { Rec("glDrawArrays(%u,%d,%d)", m, first, count); }
+void APIENTRY FakeGenRenderbuffers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenRenderbuffers(%u)", *n); }
 GLuint APIENTRY FakeCreateShader(GLenum) { Rec("glCreateShader"); return G().nextName++; }
 void APIENTRY FakeDisableVertexAttribArray(GLuint i) { Rec("glDisableVertexAttribArray(%u)", i); }
 
@@ -238,7 +239,7 @@ const Typed kTyped[] = {
     {"glFramebufferTexture2D", (void*)&FakeFramebufferTexture2D}, {"glDeleteFramebuffers", (void*)&FakeDeleteFramebuffers},
     {"glGenVertexArrays", (void*)&FakeGenVertexArrays}, {"glObjectLabel", (void*)&FakeObjectLabel},
     {"glGetObjectLabel", (void*)&FakeGetObjectLabel}, {"glDisableVertexAttribArray", (void*)&FakeDisableVertexAttribArray},
-    {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader},
+    {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader}, {"glGenRenderbuffers", (void*)&FakeGenRenderbuffers},
     {"glUniformMatrix4fv", (void*)&FakeUniformMatrix4fv}, {"glDrawArrays", (void*)&FakeDrawArrays}, {"glUniform1fv", (void*)&FakeUniform1fv}, {"glUniform4iv", (void*)&FakeUniform4iv},
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };

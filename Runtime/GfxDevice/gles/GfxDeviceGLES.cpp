@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/gles/DebugGLES.h"
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
+#include "Runtime/GfxDevice/gles/RenderSurfacesGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 
@@ -579,24 +580,6 @@ const gl::ObjectType kLabelRenderbuffer = (gl::ObjectType)9;
 const int kFilterBilinear = 1, kFilterTrilinear = 2;
 } // namespace
 
-TextureGLES* GfxDeviceGLES::EnsureTextureRecord(TextureID texture, TextureDimension dimension)
-{
-    if (!TextureIdMap::IsInitialized())
-        TextureIdMap::Initialize();
-    TextureGLES* record = FindTextureRecord(texture);
-    if (record == nullptr)
-    {
-        record = new TextureGLES{0, 0, kTexDim2D};
-        TextureIdMap::UpdateTexture(texture, (uint64_t)(uintptr_t)record);
-    }
-    if (record->texture == 0)
-    {
-        record->texture = m_Api.GenTexture(dimension);
-        record->dimension = dimension;
-    }
-    return record;
-}
-
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     TextureGLES* record = FindTextureRecord(texture);
@@ -624,7 +607,7 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureParam* te
 void GfxDeviceGLES::SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter, TextureWrapMode wrap,
                                      int anisoLevel, float mipBias, bool hasMipMap, TextureColorSpace, ShadowSamplingMode shadowSamplingMode)
 {
-    TextureGLES* record = EnsureTextureRecord(texture, dimension);
+    TextureGLES* record = gles::EnsureTextureRecord(m_Api, texture, dimension);
     gles::SetTexture(m_State, record->texture, dimension, 0, kSamplerNone);
     int mode = (int)filter;
     if (mode == kFilterTrilinear && !hasMipMap)
@@ -688,8 +671,18 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
 // Filled in by the program, buffer, texture and readback code.
 
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) {}
-bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase*, RenderTextureFormat) { return false; }
-bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, DepthBufferFormat) { return false; }
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
+{
+    const TextureColorSpace space = (TextureColorSpace)((surface->flags & RenderSurfaceGLES::kFlagSRGB) != 0 ? 1 : 0);
+    gles::CreateColorRenderSurface(m_Api, static_cast<RenderSurfaceGLES*>(surface), m_Api.translate->GetFormat(format, space));
+    return true;
+}
+
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format)
+{
+    gles::CreateDepthRenderSurface(m_Api, static_cast<RenderSurfaceGLES*>(surface), m_Api.translate->GetFormat(format));
+    return true;
+}
 void GfxDeviceGLES::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, int, TextureFormat, int, unsigned, TextureUsageMode,
                                     TextureColorSpace)
 {

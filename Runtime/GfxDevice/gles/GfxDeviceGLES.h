@@ -96,6 +96,8 @@ public:
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void SetSurfaceFlags(RenderSurfaceHandle, unsigned, unsigned) override {}
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
 
     // Vertex input
     GfxBuffer* CreateIndexBuffer() override;
@@ -137,8 +139,6 @@ public:
     // Operations the texture upload, surface and readback code fill in; until
     // then they do nothing and report failure.
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
                          int height, TextureFormat format, int mipCount, unsigned uploadFlags,
                          TextureUsageMode usageMode, TextureColorSpace colorSpace) override;
@@ -168,8 +168,6 @@ protected:
     bool InitOnContext(const GraphicsContextGL* context, void* nativeContext, GfxDeviceLevelGL level);
 
 private:
-    /// The record of an engine texture, made (with a GL name of the dimension) when missing.
-    TextureGLES* EnsureTextureRecord(TextureID texture, TextureDimension dimension);
     /// Uploads the built-in matrices the active program reads, by dirty bits.
     void UploadBuiltinMatrices();
     /// Copies the placeholder state of the pending targets into the state record.
