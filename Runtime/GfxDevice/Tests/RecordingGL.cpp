@@ -99,10 +99,19 @@ void APIENTRY FakeStencilOpSeparate(GLenum f, GLenum a, GLenum b, GLenum c) { Re
 void APIENTRY FakeStencilMask(GLuint m) { Rec("glStencilMask(%u)", m); }
 void APIENTRY FakeGetTexParameteriv(GLenum, GLenum name, GLint* v)
 {
-    *v = name == GL_TEXTURE_IMMUTABLE_FORMAT ? G().textureImmutable : 0;
+    *v = name == GL_TEXTURE_IMMUTABLE_FORMAT ? G().textureImmutable : name == GL_NUM_SPARSE_LEVELS_ARB ? G().sparseLevels : 0;
 }
 void APIENTRY FakeTexStorage2D(GLenum, GLsizei levels, GLenum f, GLsizei w, GLsizei h) { Rec("glTexStorage2D(%d,%u,%d,%d)", levels, f, w, h); }
-void APIENTRY FakeTexImage2D(GLenum t, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) { Rec("glTexImage2D(%u)", t); }
+void APIENTRY FakeTexImage2D(GLenum t, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void* p)
+{
+    Rec("glTexImage2D(%u)", t);
+    G().pixels.push_back(p);
+}
+void APIENTRY FakeTexSubImage2D(GLenum t, GLint level, GLint, GLint, GLsizei w, GLsizei h, GLenum, GLenum, const void* p)
+{
+    Rec("glTexSubImage2D(%u,%d,%d,%d)", t, level, w, h);
+    G().pixels.push_back(p);
+}
 void APIENTRY FakeCompressedTexImage2D(GLenum t, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*) { Rec("glCompressedTexImage2D(%u)", t); }
 void APIENTRY FakeTexParameteri(GLenum, GLenum p, GLint v) { Rec("glTexParameteri(%u,%d)", p, v); }
 void APIENTRY FakeGenTextures(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenTextures"); }
@@ -221,7 +230,7 @@ const Typed kTyped[] = {
     {"glClear", (void*)&FakeClear}, {"glStencilFuncSeparate", (void*)&FakeStencilFuncSeparate},
     {"glStencilOpSeparate", (void*)&FakeStencilOpSeparate}, {"glStencilMask", (void*)&FakeStencilMask},
     {"glGetTexParameteriv", (void*)&FakeGetTexParameteriv}, {"glTexStorage2D", (void*)&FakeTexStorage2D},
-    {"glTexImage2D", (void*)&FakeTexImage2D}, {"glCompressedTexImage2D", (void*)&FakeCompressedTexImage2D},
+    {"glTexImage2D", (void*)&FakeTexImage2D}, {"glTexSubImage2D", (void*)&FakeTexSubImage2D}, {"glCompressedTexImage2D", (void*)&FakeCompressedTexImage2D},
     {"glTexParameteri", (void*)&FakeTexParameteri}, {"glGenTextures", (void*)&FakeGenTextures},
     {"glGenFramebuffers", (void*)&FakeGenFramebuffers}, {"glDeleteProgram", (void*)&FakeDeleteProgram},
     {"glDeleteShader", (void*)&FakeDeleteShader}, {"glGetShaderiv", (void*)&FakeGetShaderiv}, {"glGetProgramiv", (void*)&FakeGetProgramiv},

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/gles/RenderSurfacesGLES.h"
+#include "Runtime/GfxDevice/gles/TextureUploadGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 
@@ -580,11 +581,53 @@ const gl::ObjectType kLabelRenderbuffer = (gl::ObjectType)9;
 const int kFilterBilinear = 1, kFilterTrilinear = 2;
 } // namespace
 
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int, int width, int height,
+                                    TextureFormat format, int mipCount, unsigned uploadFlags, TextureUsageMode usageMode, TextureColorSpace colorSpace)
+{
+    const TextureGLES* record = gles::EnsureTextureRecord(m_Api, texture, dimension);
+    gles::UploadTexture(m_Api, record->texture, kTexDim2D, format, data, 0, width, height, 1, mipCount, uploadFlags, colorSpace, usageMode);
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int, int mipLevel, int x, int y, int width, int height,
+                                           TextureFormat format, TextureColorSpace colorSpace)
+{
+    const TextureGLES* record = gles::EnsureTextureRecord(m_Api, texture, kTexDim2D);
+    gles::UploadTexture2DSubData(m_Api, record->texture, format, data, mipLevel, x, y, width, height, colorSpace);
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, int, int faceDataSize, int size, TextureFormat format, int mipCount,
+                                      unsigned uploadFlags, TextureColorSpace colorSpace)
+{
+    const TextureGLES* record = gles::EnsureTextureRecord(m_Api, texture, kTexDimCube);
+    gles::UploadTexture(m_Api, record->texture, kTexDimCube, format, data, faceDataSize, size, size, 1, mipCount, uploadFlags, colorSpace,
+                        (TextureUsageMode)0);
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, int, int width, int height, int depth, TextureFormat format,
+                                    int mipCount, unsigned uploadFlags)
+{
+    const TextureGLES* record = gles::EnsureTextureRecord(m_Api, texture, kTexDim3D);
+    gles::UploadTexture(m_Api, record->texture, kTexDim3D, format, data, 0, width, height, depth, mipCount, uploadFlags, (TextureColorSpace)0,
+                        (TextureUsageMode)0);
+}
+
+std::pair<int, int> GfxDeviceGLES::CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount,
+                                                       TextureColorSpace colorSpace)
+{
+    return CreateSparseTextureGLES(texture, width, height, m_Api.translate->GetFormat(format, colorSpace), mipCount);
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize, int dataPitch)
+{
+    UploadSparseTextureTileGLES(texture, tileX, tileY, mip, data, dataSize, dataPitch);
+}
+
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     TextureGLES* record = FindTextureRecord(texture);
     if (record == nullptr)
         return;
+    DeleteSparseTextureGLES(texture);
     for (TextureUnitStateGLES& unit : m_State.textureUnits)
         if (unit.texture == record->texture)
             gles::Invalidate(unit);
@@ -683,13 +726,6 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
     gles::CreateDepthRenderSurface(m_Api, static_cast<RenderSurfaceGLES*>(surface), m_Api.translate->GetFormat(format));
     return true;
 }
-void GfxDeviceGLES::UploadTexture2D(TextureID, TextureDimension, const uint8_t*, int, int, int, TextureFormat, int, unsigned, TextureUsageMode,
-                                    TextureColorSpace)
-{
-}
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int, TextureFormat, TextureColorSpace) {}
-void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, int, int, int, TextureFormat, int, unsigned, TextureColorSpace) {}
-void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, TextureFormat, int, unsigned) {}
 bool GfxDeviceGLES::ReadbackImage(ImageReference&, int, int, int, int, int, int) { return false; }
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) {}
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return nullptr; }

@@ -123,6 +123,20 @@ public:
     void SetTextureName(TextureID texture, const char* name) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
+                         int height, TextureFormat format, int mipCount, unsigned uploadFlags,
+                         TextureUsageMode usageMode, TextureColorSpace colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, TextureFormat format, TextureColorSpace colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                           TextureFormat format, int mipCount, unsigned uploadFlags,
+                           TextureColorSpace colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         TextureFormat format, int mipCount, unsigned uploadFlags) override;
+    std::pair<int, int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount,
+                                            TextureColorSpace colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
+                                 int dataPitch) override;
 
     // Programs and draws
     void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params,
@@ -136,19 +150,9 @@ public:
                      int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
 
-    // Operations the texture upload, surface and readback code fill in; until
+    // Operations the readback code fills in; until
     // then they do nothing and report failure.
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
-                         int height, TextureFormat format, int mipCount, unsigned uploadFlags,
-                         TextureUsageMode usageMode, TextureColorSpace colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
-                                int width, int height, TextureFormat format, TextureColorSpace colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
-                           TextureFormat format, int mipCount, unsigned uploadFlags,
-                           TextureColorSpace colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
-                         TextureFormat format, int mipCount, unsigned uploadFlags) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                        int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
