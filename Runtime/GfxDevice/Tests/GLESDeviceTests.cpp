@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
+#include "Runtime/Textures/Image.h"
 
 // The GL core device's state and render-target operations on the recording GL.
 
@@ -383,6 +384,33 @@ TEST_F(GLESDeviceTest, NativeTexturesStayOwnedByTheirRegistrar)
     device->UnregisterNativeTexture(id);
     EXPECT_EQ(device->GetNativeTexturePointer(id), nullptr);
     EXPECT_EQ(gl.Count("glDeleteTextures"), 0);
+}
+
+TEST_F(GLESDeviceTest, ReadbacksGoDirectOnlyWhenTheLayoutsMatch)
+{
+    RenderSurfaceGLES* back = static_cast<RenderSurfaceGLES*>(device->GetBackBufferColorSurface().object);
+    EXPECT_EQ(back->format, 0u);
+    std::vector<uint8_t> memory(16 * 8 * 16, 0);
+    struct Case
+    {
+        int format, imageWidth;
+        bool direct;
+    };
+    const Case cases[] = {{4, 8, true}, {4, 16, false}, {5, 8, false}, {3, 8, false}};
+    for (const Case& c : cases)
+    {
+        ImageReference image(c.imageWidth, 8, c.imageWidth * 4, (TextureFormat)c.format, memory.data());
+        gl.pixels.clear();
+        EXPECT_TRUE(device->ReadbackImage(image, 0, 0, 8, 8, 0, 0)) << c.format;
+        ASSERT_EQ(gl.pixels.size(), 1u) << c.format;
+        EXPECT_EQ(gl.pixels[0] == memory.data(), c.direct) << c.format << " " << c.imageWidth;
+    }
+    // Reading the back buffer gave its surface the RGBA8 format for good.
+    EXPECT_EQ(back->format, 3u);
+    ImageReference unsupported(8, 8, 16, (TextureFormat)2, memory.data());
+    gl.Reset();
+    EXPECT_FALSE(device->ReadbackImage(unsupported, 0, 0, 8, 8, 0, 0));
+    EXPECT_EQ(gl.Count("glReadPixels"), 0);
 }
 
 // The device on Mesa's software rasteriser: the master context's pbuffer is the back buffer.

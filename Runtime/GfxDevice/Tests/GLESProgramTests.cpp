@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/CGL/CGL.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -14,6 +15,7 @@
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Textures/Image.h"
 
 // GLSL programs of the GL core device: stage splitting, attribute binding and
 // the uniform cache on the recording GL; compilation and reflection on llvmpipe.
@@ -444,6 +446,13 @@ TEST_F(GLESProgramLlvmpipeTest, DrawsATriangleInAHeadlessFrame)
     EXPECT_EQ(corner[2], 255);
     EXPECT_EQ(corner[3], 255);
     EXPECT_EQ(device->GetApi().glGetError(), (GLenum)GL_NO_ERROR);
+    // The same pixels through the image readback, in two layouts.
+    uint8_t rgba[4] = {}, argb[4] = {};
+    ImageReference rgbaImage(1, 1, 4, (TextureFormat)4, rgba), argbImage(1, 1, 4, (TextureFormat)5, argb);
+    ASSERT_TRUE(device->ReadbackImage(rgbaImage, 320, 240, 1, 1, 0, 0));
+    ASSERT_TRUE(device->ReadbackImage(argbImage, 320, 240, 1, 1, 0, 0));
+    EXPECT_EQ(std::vector<int>(rgba, rgba + 4), (std::vector<int>{255, 0, 255, 255}));
+    EXPECT_EQ(std::vector<int>(argb, argb + 4), (std::vector<int>{255, 255, 0, 255}));
 
     device->DestroyGpuProgram(program);
     EXPECT_FALSE(device->IsShaderActive(kShaderFragment));

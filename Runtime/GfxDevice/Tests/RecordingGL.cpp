@@ -168,6 +168,11 @@ void APIENTRY FakeUniform4iv(GLint l, GLsizei, const GLint* v) { Rec("glUniform4
 void APIENTRY FakeUniformMatrix4fv(GLint l, GLsizei, GLboolean, const GLfloat*) { Rec("glUniformMatrix4fv(%d)", l); }
 void APIENTRY FakeDrawArrays(GLenum m, GLint first, GLsizei count) { Rec("glDrawArrays(%u,%d,%d)", m, first, count); }
 void APIENTRY FakeGenRenderbuffers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenRenderbuffers(%u)", *n); }
+void APIENTRY FakeReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* p)
+{
+    Rec("glReadPixels(%d,%d,%d,%d,%u,%u)", x, y, w, h, f, t);
+    G().pixels.push_back(p);
+}
 GLuint APIENTRY FakeCreateShader(GLenum) { Rec("glCreateShader"); return G().nextName++; }
 void APIENTRY FakeDisableVertexAttribArray(GLuint i) { Rec("glDisableVertexAttribArray(%u)", i); }
 
@@ -248,7 +253,7 @@ const Typed kTyped[] = {
     {"glFramebufferTexture2D", (void*)&FakeFramebufferTexture2D}, {"glDeleteFramebuffers", (void*)&FakeDeleteFramebuffers},
     {"glGenVertexArrays", (void*)&FakeGenVertexArrays}, {"glObjectLabel", (void*)&FakeObjectLabel},
     {"glGetObjectLabel", (void*)&FakeGetObjectLabel}, {"glDisableVertexAttribArray", (void*)&FakeDisableVertexAttribArray},
-    {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader}, {"glGenRenderbuffers", (void*)&FakeGenRenderbuffers},
+    {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader}, {"glReadPixels", (void*)&FakeReadPixels}, {"glGenRenderbuffers", (void*)&FakeGenRenderbuffers},
     {"glUniformMatrix4fv", (void*)&FakeUniformMatrix4fv}, {"glDrawArrays", (void*)&FakeDrawArrays}, {"glUniform1fv", (void*)&FakeUniform1fv}, {"glUniform4iv", (void*)&FakeUniform4iv},
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };

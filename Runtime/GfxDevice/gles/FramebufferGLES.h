@@ -14,6 +14,7 @@
 
 class ApiGLES;
 class GfxContextGLES;
+class ImageReference;
 struct DeviceStateGLES;
 
 /// The GL core render surface: the engine's record and the GL objects behind it.
@@ -101,6 +102,15 @@ public:
     void Invalidate();
 
     gles::BlitFramebufferDrawQuad& BlitQuad(DeviceStateGLES& state);
+
+    // Grabs and readbacks; each leaves the draw and read bindings as it found them.
+    void GrabIntoRenderTexture(DeviceStateGLES& state, RenderSurfaceBase* destination, int x, int y, int width, int height);
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
+    void ReadbackResolveMSAA(RenderSurfaceBase* destination, RenderSurfaceBase* source);
+    void ReadbackDepthIntoRenderTexture(RenderSurfaceBase* destination);
+    /// A single-sample copy of a multisampled source bound for reading, or null when none is needed.
+    RenderSurfaceGLES* PrepareReadbackResolveMSAA(RenderSurfaceGLES* source, RenderSurfaceGLES* other);
+    void DisposeReadbackSurface(RenderSurfaceGLES* temporary, uint32_t drawBinding);
     int GetSamplesCount() const { return m_SampleCount; }
     const GfxRenderTargetSetup& GetSetup(Builtin builtin) const { return builtin == kDefault ? m_DefaultSetup : builtin == kPending ? m_PendingSetup : m_CurrentSetup; }
     uint32_t GetDefaultName() const { return m_DefaultName; }

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
+#include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -24,6 +25,7 @@
 namespace
 {
 enum { kViewSlot = 0, kProjectionSlot = 1, kViewProjectionSlot = 2 };
+const int kLogModeWarning = 512; // a warning line
 const uint32_t kDirtyWorldView = DeviceStateGLES::kDirtyWorld | DeviceStateGLES::kDirtyView;
 const RenderTextureFormat kRTFormatARGBHalf = (RenderTextureFormat)2;
 
@@ -713,7 +715,30 @@ bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int heigh
 
 // Filled in by the program, buffer, texture and readback code.
 
-void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) {}
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    if (!source.IsValid() || !destination.IsValid() || !source.object->colorSurface || !destination.object->colorSurface)
+    {
+        DebugStringToFile("RenderTexture: Resolving non-color surfaces.", 0, __FILE__, __LINE__, kLogModeWarning);
+        return;
+    }
+    const TextureGLES* record = FindTextureRecord(destination.object->textureID);
+    if (record == nullptr || record->texture == 0 || static_cast<RenderSurfaceGLES*>(source.object)->renderbuffer == 0)
+    {
+        DebugStringToFile("RenderTexture: Resolving NULL buffers.", 0, __FILE__, __LINE__, kLogModeWarning);
+        return;
+    }
+    GetFramebuffer().Prepare();
+    GetFramebuffer().ReadbackResolveMSAA(destination.object, source.object);
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle depth)
+{
+    if (!depth.IsValid())
+        return;
+    GetFramebuffer().Prepare();
+    GetFramebuffer().ReadbackDepthIntoRenderTexture(depth.object);
+}
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
 {
     const TextureColorSpace space = (TextureColorSpace)((surface->flags & RenderSurfaceGLES::kFlagSRGB) != 0 ? 1 : 0);
@@ -726,8 +751,19 @@ bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
     gles::CreateDepthRenderSurface(m_Api, static_cast<RenderSurfaceGLES*>(surface), m_Api.translate->GetFormat(format));
     return true;
 }
-bool GfxDeviceGLES::ReadbackImage(ImageReference&, int, int, int, int, int, int) { return false; }
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) {}
+bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
+{
+    GetFramebuffer().Prepare();
+    return GetFramebuffer().ReadbackImage(image, left, bottom, width, height, destX, destY);
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width, int height)
+{
+    if (!color.IsValid() || color.object->backBuffer)
+        return;
+    GetFramebuffer().Prepare();
+    GetFramebuffer().GrabIntoRenderTexture(m_State, color.object, x, y, width, height);
+}
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return nullptr; }
 
 // Programs and draws

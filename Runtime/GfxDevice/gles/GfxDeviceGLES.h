@@ -150,9 +150,9 @@ public:
                      int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
 
-    // Operations the readback code fills in; until
-    // then they do nothing and report failure.
+    // Resolves and readbacks
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                        int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
