@@ -240,9 +240,11 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
     m_UniformCache.Destroy();
 }
 
-bool GlslGpuProgramGLES::Create(ShaderGpuProgramType, const dynamic_array<uint8_t>& code, ChannelAssigns& channels)
+namespace gles
 {
-    const OrvelStr source((const char*)code.data(), code.size());
+ProgramStageTexts SplitProgramStages(const char* code, size_t length)
+{
+    const OrvelStr source(code, length);
     OrvelStr rest, remainder;
     const OrvelStr vertexBlock = glsl::ExtractDefineBlock("VERTEX", source, &rest);
     const OrvelStr fragmentBlock = glsl::ExtractDefineBlock("FRAGMENT", rest, &remainder);
@@ -250,13 +252,23 @@ bool GlslGpuProgramGLES::Create(ShaderGpuProgramType, const dynamic_array<uint8_
     const OrvelStr domainBlock = glsl::ExtractDefineBlock("DOMAIN", rest, &remainder);
     const OrvelStr hullBlock = glsl::ExtractDefineBlock("HULL", remainder, &rest);
     const OrvelStr& common = rest;
+    // Blocks under three characters hold nothing worth a stage and get no shared text.
+    auto withCommon = [&common](const OrvelStr& block) { return block.size() >= 3 ? common + block : block; };
     const char* const kBlanks = " \n\t";
-    const OrvelStr vertex = Trim(common + vertexBlock, kBlanks);
-    const OrvelStr fragment = Trim(common + fragmentBlock, kBlanks);
-    const OrvelStr geometry = Trim(geometryBlock.size() >= 3 ? common + geometryBlock : geometryBlock, kBlanks);
-    const OrvelStr hull = Trim(hullBlock.size() >= 3 ? common + hullBlock : hullBlock, kBlanks);
-    const OrvelStr domain = Trim(domainBlock.size() >= 3 ? common + domainBlock : domainBlock, kBlanks);
-    return CompileProgram(vertex, fragment, geometry, hull, domain, channels);
+    ProgramStageTexts texts;
+    texts.vertex = Trim(common + vertexBlock, kBlanks);
+    texts.fragment = Trim(common + fragmentBlock, kBlanks);
+    texts.geometry = Trim(withCommon(geometryBlock), kBlanks);
+    texts.hull = Trim(withCommon(hullBlock), kBlanks);
+    texts.domain = Trim(withCommon(domainBlock), kBlanks);
+    return texts;
+}
+} // namespace gles
+
+bool GlslGpuProgramGLES::Create(ShaderGpuProgramType, const dynamic_array<uint8_t>& code, ChannelAssigns& channels)
+{
+    const gles::ProgramStageTexts t = gles::SplitProgramStages((const char*)code.data(), code.size());
+    return CompileProgram(t.vertex, t.fragment, t.geometry, t.hull, t.domain, channels);
 }
 
 bool GlslGpuProgramGLES::CompileProgram(const OrvelStr& vertexText, const OrvelStr& fragmentText, const OrvelStr& geometry, const OrvelStr& hull,

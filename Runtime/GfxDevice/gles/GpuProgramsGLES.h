@@ -58,6 +58,17 @@ private:
     int32_t m_PatchVertices;
 };
 
+namespace gles
+{
+/// The five stage texts of a program's code, in the order vertex, fragment, geometry, hull, domain.
+struct ProgramStageTexts
+{
+    OrvelStr vertex, fragment, geometry, hull, domain;
+};
+/// Cuts the code into its stage blocks; the text outside them is shared by all stages.
+ProgramStageTexts SplitProgramStages(const char* code, size_t length);
+}
+
 /// The engine property name a GLSL uniform stands for, or null when it keeps its own.
 const char* GetGLSLPropertyNameRemapGLES(const char* name);
 /// The reflection of a linked program into a parameter layout.
