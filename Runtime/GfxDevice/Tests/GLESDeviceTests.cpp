@@ -8,6 +8,7 @@
 #include "Platform/OSX/SystemVersion.h"
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
@@ -489,10 +490,13 @@ TEST(GLESDeviceLlvmpipeTest, TheSystemVersionCapsTheLevel)
         for (const std::string& line : log.consoleLines)
             found = found || line == expected;
         EXPECT_TRUE(found) << expected;
+        EXPECT_EQ(GetServiceStandInCalls().lastPluginDeviceRenderer, kGfxRendererOpenGLCore);
+        EXPECT_EQ(GetServiceStandInCalls().lastPluginDeviceEvent, 0);
         SetGfxDevice(device);
         EXPECT_STREQ(GetGfxDeviceLevelNames(), c.level == kGfxLevelCore41 ? " <OpenGL 4.1>" : " <OpenGL 3.2>");
         SetGfxDevice(nullptr);
         delete device;
+        EXPECT_EQ(GetServiceStandInCalls().lastPluginDeviceEvent, 1) << "shutdown told at destruction";
     }
     EXPECT_STREQ(GetGfxDeviceLevelNames(), " <OpenGL>");
     SetSystemVersionBCD(0x10B0);

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/gles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/gles/DebugGLES.h"
@@ -26,6 +27,7 @@ namespace
 {
 enum { kViewSlot = 0, kProjectionSlot = 1, kViewProjectionSlot = 2 };
 const int kLogModeWarning = 512; // a warning line
+enum { kPluginDeviceInitialize = 0, kPluginDeviceShutdown = 1 };
 const uint32_t kDirtyWorldView = DeviceStateGLES::kDirtyWorld | DeviceStateGLES::kDirtyView;
 const RenderTextureFormat kRTFormatARGBHalf = (RenderTextureFormat)2;
 
@@ -42,6 +44,8 @@ GfxDeviceGLES::~GfxDeviceGLES()
     g_DeviceStateGLES = &m_State;
     if (m_ContextRecord != nullptr)
         ContextGLES::Acquire();
+    if (m_Context != nullptr)
+        PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGLCore, kPluginDeviceShutdown);
     CleanupSharedBuffers();
     m_State.constantBuffers.Clear();
     DeleteDynamicVBO();
@@ -120,6 +124,7 @@ bool GfxDeviceGLES::InitOnContext(const GraphicsContextGL* context, void* native
     InvalidateState();
     m_IsThreadable = true;
     m_GlobalDepthBias = m_GlobalSlopeDepthBias = 0.0f;
+    PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGLCore, kPluginDeviceInitialize);
     return true;
 }
 
