@@ -6,7 +6,9 @@
 
 #include "Platform/CGL/CGL.h"
 #include "Platform/OSX/SystemVersion.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
+#include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
@@ -495,10 +497,53 @@ TEST(GLESDeviceLlvmpipeTest, TheSystemVersionCapsTheLevel)
         SetGfxDevice(device);
         EXPECT_STREQ(GetGfxDeviceLevelNames(), c.level == kGfxLevelCore41 ? " <OpenGL 4.1>" : " <OpenGL 3.2>");
         SetGfxDevice(nullptr);
-        delete device;
+        ORVEL_DELETE(device, kMemGfxDevice);
         EXPECT_EQ(GetServiceStandInCalls().lastPluginDeviceEvent, 1) << "shutdown told at destruction";
     }
     EXPECT_STREQ(GetGfxDeviceLevelNames(), " <OpenGL>");
     SetSystemVersionBCD(0x10B0);
+    gGraphicsCaps = GraphicsCaps();
+}
+
+// The same device behind the threaded client: the render thread owns the context and draws.
+TEST(GLESDeviceThreadedTest, AFrameThroughTheRenderThread)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    gGraphicsCaps = GraphicsCaps();
+    const char* arguments[] = {"/path/to/OrvelPlayer", "-force-glcore", "-force-gfx-mt"};
+    SetupArgv(3, arguments);
+    ParseGfxDeviceArgs();
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    GfxDevice* real = GetRealGfxDevicePtr();
+    ASSERT_NE(real, nullptr);
+    EXPECT_NE(device, real) << "a client in front of the device";
+    EXPECT_EQ(real->GetRenderer(), kGfxRendererOpenGLCore);
+
+    device->BeginFrame();
+    device->SetViewport(RectT<int>(0, 0, 640, 480));
+    device->Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    device->EndFrame();
+    device->PresentFrame();
+    device->FinishRendering();
+    // The main thread never had the context while the render thread drew.
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr);
+    EXPECT_FALSE(IsRealGfxDeviceThreadOwner());
+
+    // The main thread takes the context over and reads what the render thread drew.
+    device->AcquireThreadOwnership();
+    EXPECT_NE(CGLGetCurrentContext(), nullptr);
+    uint8_t pixel[4] = {};
+    ImageReference image(1, 1, 4, (TextureFormat)4, pixel);
+    EXPECT_TRUE(device->ReadbackImage(image, 100, 100, 1, 1, 0, 0));
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{0, 255, 0, 255}));
+    device->ReleaseThreadOwnership();
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr);
+
+    DestroyGfxDevice();
+    DestroyRealGfxDevice();
+    SetupArgv(0, nullptr);
+    ParseGfxDeviceArgs();
     gGraphicsCaps = GraphicsCaps();
 }

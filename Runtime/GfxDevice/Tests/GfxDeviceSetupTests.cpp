@@ -350,7 +350,7 @@ TEST_F(GfxDeviceSetupTest, CreateRealGfxDeviceWithoutBackEnds)
     GfxDevice* core = CreateRealGfxDevice(kGfxRendererOpenGLCore, false);
     ASSERT_NE(nullptr, core);
     EXPECT_EQ(kGfxRendererOpenGLCore, core->GetRenderer());
-    delete core;
+    ORVEL_DELETE(core, kMemGfxDevice);
     GetGraphicsCaps() = GraphicsCaps();
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/OSX/SystemVersion.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -73,10 +74,10 @@ GfxDevice* CreateGLESGfxDevice(GfxDeviceLevelGL level)
     const int version = GetSystemVersionBCD();
     const int cap = version > 0x108F ? kGfxLevelCore41 : kGfxLevelCore32;
     const GfxDeviceLevelGL used = (GfxDeviceLevelGL)((int)level < cap ? (int)level : cap);
-    GfxDeviceGLES* device = new GfxDeviceGLES();
+    GfxDeviceGLES* device = ORVEL_NEW_ALIGNED(GfxDeviceGLES, kMemGfxDevice, 16)();
     if (!device->Init(used))
     {
-        delete device;
+        ORVEL_DELETE(device, kMemGfxDevice);
         return nullptr;
     }
     return device;
