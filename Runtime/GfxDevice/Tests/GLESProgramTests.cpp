@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
@@ -540,4 +542,106 @@ TEST_F(GLESDrawFakeTest, RangesShareTheFirstBaseVertex)
     EXPECT_EQ(gl.calls.size(), 0u) << "no declaration: nothing drawn";
     device->DeleteBuffer(vertices);
     device->DeleteBuffer(indices);
+}
+
+TEST_F(GLESProgramFakeTest, UnusableStagesAreReported)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    gGraphicsCaps.gles.hasVertexTextures = 0;
+    gGraphicsCaps.gles.hasGeometryShader = true;
+    gl.geometryInputType = 0x0007; // GL_QUADS: no geometry input the engine knows
+    const Case cases[] = {
+        {"#ifdef VERTEX\nuniform sampler2D t; void main() { texture2D(t, vec2(0.0)); }\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n",
+         "GLES20: vprog textures are used, but not supported.\n"},
+        {"#ifdef VERTEX\nvoid main(){}\n#endif\n#ifdef GEOMETRY\nvoid main(){}\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n",
+         "GLSL shader program has a geometry shader with unsupported primitive input type"},
+    };
+    for (const Case& c : cases)
+    {
+        GfxTestLogCapture log;
+        gl.shaderSources.clear();
+        CreateGpuProgramOutput output;
+        output.shaderName = "Tests/Stage";
+        GlslGpuProgramGLES program((ShaderGpuProgramType)6, Code(c.text), output);
+        bool found = false;
+        for (const auto& m : log.messages)
+            found = found || m.first + (m.first.back() == '.' ? "\n" : "") == c.message || m.first == c.message;
+        EXPECT_TRUE(found) << c.message;
+        if (std::string(c.message).find("vprog") != std::string::npos)
+        {
+            EXPECT_EQ(gl.shaderSources.size(), 1u) << "the vertex stage is left out";
+            EXPECT_EQ(program.GetShader(kShaderVertex), 0u);
+        }
+        else
+        {
+            EXPECT_FALSE(program.IsSupported());
+            EXPECT_EQ(program.GetProgram(), 0u);
+            bool note = false;
+            for (const std::string& line : log.consoleLines)
+                note = note || line == "Note: Creation of internal variant of shader 'Tests/Stage' failed.\n";
+            EXPECT_TRUE(note);
+        }
+    }
+}
+
+TEST_F(GLESProgramLlvmpipeTest, TooManyTexturesMarkTheProgramUnsupported)
+{
+    const char* text = "#version 330\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
+                       "#ifdef FRAGMENT\nuniform sampler2D a; uniform sampler2D b; uniform sampler2D c;\nout vec4 o;\n"
+                       "void main() { o = texture(a, vec2(0.0)) + texture(b, vec2(0.0)) + texture(c, vec2(0.0)); }\n#endif\n";
+    gGraphicsCaps.maxTexUnits = 2;
+    GfxTestLogCapture log;
+    CreateGpuProgramOutput output;
+    output.shaderName = "Tests/ThreeTextures";
+    GlslGpuProgramGLES program((ShaderGpuProgramType)6, Code(text), output);
+    EXPECT_NE(program.GetProgram(), 0u);
+    EXPECT_FALSE(program.IsSupported());
+    bool found = false;
+    for (const std::string& line : log.consoleLines)
+        found = found || line == "Warning: Shader 'Tests/ThreeTextures' exceeds the number of texture image units, marking as unsupported.\n";
+    EXPECT_TRUE(found);
+}
+
+// Grabs from a multisampled target: a whole-surface grab resolves straight into
+// the destination, a part goes through one temporary surface that is freed again.
+TEST_F(GLESProgramLlvmpipeTest, MultisampledGrabsResolveDirectlyOnlyWhenWhole)
+{
+    if (!GetGraphicsCaps().hasMultiSample || GetGraphicsCaps().gles.maxSamples < 4)
+        GTEST_SKIP() << "no 4x multisampling";
+    RenderSurfaceHandle msaa = device->CreateRenderColorSurface(0, 64, 64, 4, 1, kTexDim2D, (RenderTextureFormat)0, 0);
+    const TextureID destinationID = GfxDevice::CreateTextureIDStatic();
+    RenderSurfaceHandle destination = device->CreateRenderColorSurface(destinationID, 64, 64, 1, 1, kTexDim2D, (RenderTextureFormat)0, 0);
+    ASSERT_NE(static_cast<RenderSurfaceGLES*>(msaa.object)->renderbuffer, 0u);
+
+    GfxRenderTargetSetup setup;
+    gles::FillRenderTargetSetup(&setup, msaa.object, nullptr);
+    device->SetRenderTargets(setup);
+    device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+
+    const size_t entries = TextureIdMap::GetEntryCount();
+    const uint32_t ids = GfxDevice::ms_TextureIDGenerator.load();
+    EXPECT_EQ(device->GetApi().glGetError(), (GLenum)GL_NO_ERROR);
+    device->GrabIntoRenderTexture(destination, RenderSurfaceHandle(), 0, 0, 64, 64);
+    EXPECT_EQ(GfxDevice::ms_TextureIDGenerator.load(), ids) << "no temporary surface";
+    EXPECT_EQ(device->GetApi().glGetError(), (GLenum)GL_NO_ERROR);
+    device->GrabIntoRenderTexture(destination, RenderSurfaceHandle(), 0, 0, 32, 32);
+    EXPECT_EQ(GfxDevice::ms_TextureIDGenerator.load(), ids + 1) << "one temporary surface";
+    EXPECT_EQ(TextureIdMap::GetEntryCount(), entries) << "and it is gone again";
+    EXPECT_EQ(device->GetApi().glGetError(), (GLenum)GL_NO_ERROR);
+
+    // The destination holds the resolved colour.
+    gles::FillRenderTargetSetup(&setup, destination.object, nullptr);
+    device->SetRenderTargets(setup);
+    uint8_t pixel[4] = {};
+    ImageReference image(1, 1, 4, (TextureFormat)4, pixel);
+    ASSERT_TRUE(device->ReadbackImage(image, 40, 40, 1, 1, 0, 0));
+    EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{255, 0, 0, 255}));
+
+    device->SetRenderTargets(device->GetFramebuffer().GetSetup(GfxFramebufferGLES::kDefault));
+    device->DestroyRenderSurface(msaa);
+    device->DestroyRenderSurface(destination);
 }

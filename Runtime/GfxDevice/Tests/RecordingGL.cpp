@@ -131,7 +131,9 @@ void APIENTRY FakeGetShaderiv(GLuint, GLenum name, GLint* v)
 }
 void APIENTRY FakeGetProgramiv(GLuint, GLenum name, GLint* v)
 {
-    *v = name == GL_LINK_STATUS ? G().linkStatus : name == GL_INFO_LOG_LENGTH ? (GLint)G().infoLog.size() + (G().infoLog.empty() ? 0 : 1) : 0;
+    *v = name == GL_LINK_STATUS ? G().linkStatus
+       : name == GL_INFO_LOG_LENGTH ? (GLint)G().infoLog.size() + (G().infoLog.empty() ? 0 : 1)
+       : name == GL_GEOMETRY_INPUT_TYPE ? G().geometryInputType : 0;
 }
 void APIENTRY FakeGetProgramInfoLog(GLuint, GLsizei size, GLsizei*, GLchar* log) { std::snprintf(log, (size_t)size, "%s", G().infoLog.c_str()); }
 void APIENTRY FakeGetShaderSource(GLuint, GLsizei size, GLsizei*, GLchar* text) { std::snprintf(text, (size_t)size, "%s", G().shaderSource.c_str()); }

@@ -41,6 +41,7 @@ public:
     /// Pixel pointers given to glTexImage2D and glTexSubImage2D, in call order.
     std::vector<const void*> pixels;
     int sparseLevels = 0; ///< GL_NUM_SPARSE_LEVELS_ARB answer
+    int geometryInputType = 0x0004; ///< GL_GEOMETRY_INPUT_TYPE answer (GL_TRIANGLES)
     /// The last byte offset given per vertex attribute.
     std::map<unsigned, unsigned long> attribOffsets;
     /// Object labels by (GL object kind, name), set by glObjectLabel and read by glGetObjectLabel.

@@ -22,6 +22,8 @@
 namespace
 {
 const gl::TexFormat kRGBA8 = (gl::TexFormat)3;
+// Buffer masks of the framebuffer blit.
+const int kBlitMaskColor = 0, kBlitMaskDepth = 1;
 
 RenderSurfaceGLES* GL(RenderSurfaceBase* s) { return static_cast<RenderSurfaceGLES*>(s); }
 
@@ -135,7 +137,7 @@ void GfxFramebufferGLES::ReadbackResolveMSAA(RenderSurfaceBase* destination, Ren
         }
     }
     m_Api.BlitFramebuffer(sourceFBO, 3 + index, GetFramebufferNameFromColorAttachment(destination), destination->width, destination->height,
-                          GL_COLOR_BUFFER_BIT);
+                          kBlitMaskColor);
     InvalidateAttachments();
 }
 
@@ -145,7 +147,7 @@ void GfxFramebufferGLES::ReadbackDepthIntoRenderTexture(RenderSurfaceBase* desti
         return;
     Prepare();
     m_Api.BlitFramebuffer(m_BoundName, 3, GetFramebufferNameFromDepthAttachment(destination), destination->width, destination->height,
-                          GL_DEPTH_BUFFER_BIT);
+                          kBlitMaskDepth);
     MakeCurrentFramebuffer(kCurrent);
 }
 
@@ -195,7 +197,7 @@ void GfxFramebufferGLES::GrabIntoRenderTexture(DeviceStateGLES& state, RenderSur
         m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
     else if (GetGraphicsCaps().gles.hasBlitFramebuffer && sameKind)
         m_Api.BlitFramebuffer(temp != nullptr ? GetFramebufferNameFromColorAttachment(temp) : m_BoundName, 3, GetFramebufferNameFromColorAttachment(dst),
-                              0, x, y, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT);
+                              0, x, y, width, height, 0, 0, width, height, kBlitMaskColor);
     else if (g == kRGBA8)
     {
         std::vector<uint8_t> pixels((size_t)width * (size_t)height * 4);

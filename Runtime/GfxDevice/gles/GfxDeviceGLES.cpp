@@ -138,6 +138,8 @@ void GfxDeviceGLES::SetActiveContext(void* context)
 {
     GfxContextGLES::Instance* instance = m_Context->MakeCurrent(m_Api, context);
     gles::Invalidate(m_ContextRecord, m_State, true);
+    // Core profiles draw nothing without a vertex array: the context's own replaces the API's 0.
+    m_Api.BindVertexArray(m_Context->GetDefaultVertexArray());
     GfxFramebufferGLES& framebuffer = instance->GetFramebuffer();
     framebuffer.SetupDefaultFramebuffer(&m_BackBufferColor, &m_BackBufferDepth, framebuffer.GetDefaultName());
     framebuffer.InvalidateActiveFramebufferState();
@@ -193,7 +195,10 @@ void GfxDeviceGLES::InvalidateState()
     gles::Invalidate(m_ContextRecord, m_State, true);
     gles::ApplyFrontFace(m_State.backface != 0, m_UserBackfaceMode);
     if (m_Context != nullptr && m_Context->GetCurrent() != nullptr)
+    {
+        m_Api.BindVertexArray(m_Context->GetDefaultVertexArray());
         GetFramebuffer().InvalidateActiveFramebufferState();
+    }
 }
 
 void GfxDeviceGLES::BeforePluginRender()
