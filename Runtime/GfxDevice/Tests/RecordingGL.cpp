@@ -175,6 +175,7 @@ void APIENTRY FakeReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, G
     Rec("glReadPixels(%d,%d,%d,%d,%u,%u)", x, y, w, h, f, t);
     G().pixels.push_back(p);
 }
+void APIENTRY FakeMemoryBarrier(GLbitfield bits) { Rec("glMemoryBarrier(%u)", bits); }
 GLuint APIENTRY FakeCreateShader(GLenum) { Rec("glCreateShader"); return G().nextName++; }
 void APIENTRY FakeDisableVertexAttribArray(GLuint i) { Rec("glDisableVertexAttribArray(%u)", i); }
 
@@ -255,7 +256,7 @@ const Typed kTyped[] = {
     {"glFramebufferTexture2D", (void*)&FakeFramebufferTexture2D}, {"glDeleteFramebuffers", (void*)&FakeDeleteFramebuffers},
     {"glGenVertexArrays", (void*)&FakeGenVertexArrays}, {"glObjectLabel", (void*)&FakeObjectLabel},
     {"glGetObjectLabel", (void*)&FakeGetObjectLabel}, {"glDisableVertexAttribArray", (void*)&FakeDisableVertexAttribArray},
-    {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader}, {"glReadPixels", (void*)&FakeReadPixels}, {"glGenRenderbuffers", (void*)&FakeGenRenderbuffers},
+    {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader}, {"glMemoryBarrier", (void*)&FakeMemoryBarrier}, {"glReadPixels", (void*)&FakeReadPixels}, {"glGenRenderbuffers", (void*)&FakeGenRenderbuffers},
     {"glUniformMatrix4fv", (void*)&FakeUniformMatrix4fv}, {"glDrawArrays", (void*)&FakeDrawArrays}, {"glUniform1fv", (void*)&FakeUniform1fv}, {"glUniform4iv", (void*)&FakeUniform4iv},
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };

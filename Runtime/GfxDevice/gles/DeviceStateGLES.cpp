@@ -84,6 +84,7 @@ DeviceStateGLES::DeviceStateGLES()
         gles::Invalidate(unit);
     for (uint32_t& sampler : builtinSamplers)
         sampler = 0;
+    gles::ResetMemoryBarriers(*this);
 }
 
 DeviceStateGLES::~DeviceStateGLES()
@@ -316,6 +317,56 @@ void InitCommonState(DeviceStateGLES& state, const GraphicsContextGL* context)
     InvalidatePipelineStates(context, state, true);
     for (uint32_t& sampler : state.builtinSamplers)
         sampler = 0;
+    ResetMemoryBarriers(state);
+}
+
+void ResetMemoryBarriers(DeviceStateGLES& state)
+{
+    for (uint64_t& time : state.barrierTimes)
+        time = 0;
+    state.barrierCounter = 1;
+    state.pendingBarriers = 0;
+    state.barrierMask = gl::kBarrierMaskDraw;
+    state.randomWriteHighest = -1;
+    for (int i = 0; i < DeviceStateGLES::kRandomWriteSlots; ++i)
+        state.randomWriteTextures[i] = state.randomWriteBuffers[i] = 0;
+}
+
+void MemoryBarrierBeforeDraw(DeviceStateGLES& state, uint64_t fence, gl::MemoryBarrierType type)
+{
+    if (state.barrierTimes[type] < fence)
+        state.pendingBarriers |= TranslateGLES::MemoryBarrierBits(type);
+}
+
+void MemoryBarrierImmediate(DeviceStateGLES& state, uint64_t fence, gl::MemoryBarrierType type)
+{
+    if (state.barrierTimes[type] >= fence)
+        return;
+    const uint32_t bits = TranslateGLES::MemoryBarrierBits(type);
+    if (state.api->glMemoryBarrier != nullptr)
+        state.api->glMemoryBarrier(bits);
+    state.barrierTimes[type] = state.barrierCounter++;
+    state.pendingBarriers &= ~bits;
+}
+
+void DoMemoryBarriers(DeviceStateGLES& state)
+{
+    if (state.pendingBarriers == 0)
+        return;
+    const uint32_t issued = state.pendingBarriers & state.barrierMask;
+    if (issued != 0 && state.api->glMemoryBarrier != nullptr)
+        state.api->glMemoryBarrier(issued);
+    for (int type = 0; type < DeviceStateGLES::kBarrierTypeCount; ++type)
+        if ((issued & TranslateGLES::MemoryBarrierBits(type)) != 0)
+            state.barrierTimes[type] = state.barrierCounter;
+    state.pendingBarriers &= ~issued;
+    ++state.barrierCounter;
+    state.barrierMask = gl::kBarrierMaskDraw;
+}
+
+void SetBarrierMask(DeviceStateGLES& state, uint32_t mask)
+{
+    state.barrierMask = mask;
 }
 
 void ApplyBlendState(DeviceStateGLES& state, const DeviceBlendStateGLES* blend)

@@ -37,6 +37,8 @@ const RenderTextureFormat kRTFormatARGBHalf = (RenderTextureFormat)2;
 GfxDeviceGLES::GfxDeviceGLES() : m_Context(nullptr), m_ContextRecord(nullptr)
 {
     m_State.api = &m_Api;
+    for (DataBufferGLES*& buffer : m_AtomicCounterBuffers)
+        buffer = nullptr;
 }
 
 GfxDeviceGLES::~GfxDeviceGLES()
@@ -48,6 +50,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
     if (m_Context != nullptr)
         PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGLCore, kPluginDeviceShutdown);
     CleanupSharedBuffers();
+    while (!m_ComputeBuffers.empty())
+        DestroyComputeBuffer(m_ComputeBuffers.begin()->first);
+    for (DataBufferGLES*& buffer : m_AtomicCounterBuffers)
+    {
+        if (buffer != nullptr)
+            buffer->Release();
+        buffer = nullptr;
+    }
     m_State.constantBuffers.Clear();
     DeleteDynamicVBO();
     ReleaseBufferManagerGLES();
@@ -898,6 +908,21 @@ void GfxDeviceGLES::BeforeDrawCall()
     GetFramebuffer().Prepare();
     UploadBuiltinMatrices();
     m_State.constantBuffers.UpdateBuffers();
+    if (!GetGraphicsCaps().hasComputeShaders)
+        return;
+    // Random-write buffers bind as storage with the counter the program gives their slot;
+    // random-write textures need the engine's texture formats and are not bound here yet.
+    const GpuProgramParameters* params = static_cast<const GpuProgramParameters*>(m_State.activeParameters);
+    for (int slot = 0; slot <= m_State.randomWriteHighest && slot < DeviceStateGLES::kRandomWriteSlots; ++slot)
+    {
+        if (m_State.randomWriteBuffers[slot] == 0)
+            continue;
+        ComputeBufferCounter counter = {-1, 0};
+        if (params != nullptr && slot < (int)params->GetBufferParams().size())
+            counter = ComputeBufferCounter{params->GetBufferParams()[slot].counterBinding, params->GetBufferParams()[slot].counterOffset};
+        SetComputeBuffer(m_State.randomWriteBuffers[slot], slot, counter, true, false, true);
+    }
+    gles::DoMemoryBarriers(m_State);
 }
 
 void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,

@@ -7,7 +7,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/gles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/gles/ComputeGLES.h"
 #include "Runtime/GfxDevice/gles/DrawBufferGLES.h"
+
+#include <map>
 
 class GfxContextGLES;
 class GfxFramebufferGLES;
@@ -150,6 +153,26 @@ public:
                      int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
 
+    // Compute, random-write targets and barriers
+    void SetConstantBufferInfo(int id, int size) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(void*& program) override;
+    void DispatchComputeProgram(void* program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    /// Binds a compute buffer as storage at index, with its counter, and keeps its barriers.
+    void SetComputeBuffer(ComputeBufferID buffer, int index, ComputeBufferCounter counter, bool resetCounter, bool read, bool written);
+    const ComputeBufferGLES* GetComputeBuffer(ComputeBufferID buffer) const;
+    DataBufferGLES* GetAtomicCounterBuffer(int binding) const { return binding >= 0 && binding < 8 ? m_AtomicCounterBuffers[binding] : nullptr; }
+
     // Resolves and readbacks
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
@@ -181,6 +204,8 @@ private:
     ApiGLES m_Api;
     DeviceStateGLES m_State;
     VertexDeclarationCacheGLES m_VertexDeclarations;
+    DataBufferGLES* m_AtomicCounterBuffers[8];
+    std::map<ComputeBufferID, ComputeBufferGLES*> m_ComputeBuffers;
     const GraphicsContextGL* m_ContextRecord;
 };
 

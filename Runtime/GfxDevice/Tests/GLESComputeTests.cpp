@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Platform/CGL/CGL.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/GLESFixture.h"
+#include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+
+// Compute buffers, random-write targets and memory barriers of the GL core device.
+
+namespace
+{
+class FakeDeviceGLES : public GfxDeviceGLES
+{
+public:
+    bool Start(GfxDeviceLevelGL level) { return InitOnContext(nullptr, (void*)0x10, level); }
+};
+
+class GLESComputeFakeTest : public GLESFakeTest
+{
+protected:
+    void SetUp() override
+    {
+        device.reset(new FakeDeviceGLES());
+        ASSERT_TRUE(device->Start(kGfxLevelCore45));
+        gGraphicsCaps.hasComputeShaders = true;
+        SetRealGfxDevice(device.get());
+        gl.mapped.assign(4096, 0);
+        gl.Reset();
+    }
+    void TearDown() override
+    {
+        SetRealGfxDevice(nullptr);
+        device.reset();
+    }
+    std::unique_ptr<FakeDeviceGLES> device;
+};
+} // namespace
+
+TEST_F(GLESComputeFakeTest, BufferUpdateBarriersWaitForAMaskThatAllowsThem)
+{
+    DeviceStateGLES& state = device->GetState();
+    EXPECT_EQ(state.barrierCounter, 1u);
+    EXPECT_EQ(state.barrierMask, (uint32_t)gl::kBarrierMaskDraw);
+    device->CreateComputeBuffer(5, 16, 4, 0);
+    const uint8_t data[64] = {};
+    device->SetComputeBufferData(5, data, sizeof(data));
+    EXPECT_EQ(state.pendingBarriers, 0x200u) << "buffer update queued";
+    gl.Reset();
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(gl.Count("glMemoryBarrier"), 0);
+    EXPECT_EQ(state.pendingBarriers, 0x200u) << "outside the draw mask";
+    void* program = device->CreateComputeProgram((const uint8_t*)"void main(){}", 13);
+    ASSERT_NE(program, nullptr);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    EXPECT_EQ(gl.Count("glMemoryBarrier"), 0);
+    EXPECT_EQ(state.pendingBarriers, 0x200u) << "outside the dispatch mask";
+    gles::SetBarrierMask(state, 0x200u);
+    gles::DoMemoryBarriers(state);
+    EXPECT_EQ(gl.Count("glMemoryBarrier(512)"), 1);
+    EXPECT_EQ(state.pendingBarriers, 0u);
+    EXPECT_EQ(state.barrierMask, (uint32_t)gl::kBarrierMaskDraw);
+    device->DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+    device->DestroyComputeBuffer(5);
+}
+
+TEST_F(GLESComputeFakeTest, AWrittenBufferReadAsRandomWriteTargetBarriersOnce)
+{
+    DeviceStateGLES& state = device->GetState();
+    device->CreateComputeBuffer(6, 16, 4, 0);
+    // The dispatch writes it...
+    device->SetComputeBuffer(6, 0, ComputeBufferCounter{-1, 0}, false, false, true);
+    void* program = device->CreateComputeProgram((const uint8_t*)"void main(){}", 13);
+    device->DispatchComputeProgram(program, 1, 1, 1);
+    // ...and two draws read it as a random-write target: one shader-storage barrier.
+    device->SetRandomWriteTargetBuffer(1, 6);
+    gl.Reset();
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    device->ClearRandomWriteTargets();
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(gl.Count("glMemoryBarrier(8192)"), 1) << gl.Joined();
+    EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+    EXPECT_EQ(state.pendingBarriers, 0u);
+    device->DestroyComputeProgram(program);
+    device->DestroyComputeBuffer(6);
+}
+
+TEST_F(GLESComputeFakeTest, BadRequestsChangeNothing)
+{
+    GfxTestLogCapture log;
+    device->SetRandomWriteTargetBuffer(8, 3);
+    device->SetRandomWriteTargetTexture(-1, 3);
+    EXPECT_FALSE(device->HasActiveRandomWriteTarget());
+    int warnings = 0;
+    for (const auto& m : log.messages)
+        warnings += m.first == "Random write target index out of bounds";
+    EXPECT_EQ(warnings, 2);
+
+    // A counter copy from a buffer without counter copies nothing.
+    device->CreateComputeBuffer(7, 4, 4, 0);
+    device->CreateComputeBuffer(8, 4, 4, 0);
+    gl.Reset();
+    device->CopyComputeBufferCount(7, 8, 0);
+    EXPECT_EQ(gl.Count("glCopyBufferSubData"), 0);
+    EXPECT_EQ(gl.calls.size(), 0u);
+    device->DestroyComputeBuffer(7);
+    device->DestroyComputeBuffer(8);
+    device->DestroyComputeBuffer(9); // unknown: ignored
+
+    // A program that does not link is reported and holds no program.
+    gl.linkStatus = 0;
+    void* program = device->CreateComputeProgram((const uint8_t*)"void main(){}", 13);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(*static_cast<uint32_t*>(program), 0u);
+    bool linkError = false;
+    for (const auto& m : log.messages)
+        linkError = linkError || m.first == "ERROR: Unable to link compute shader!";
+    EXPECT_TRUE(linkError);
+    device->DestroyComputeProgram(program);
+
+    // Indirect draws need a known arguments buffer.
+    gl.Reset();
+    device->DrawNullGeometryIndirect(kPrimitiveTriangles, 0, 0);
+    device->DrawNullGeometryIndirect(kPrimitiveTriangles, 77, 0);
+    EXPECT_EQ(gl.calls.size(), 0u);
+}
+
+TEST(GLESComputeLlvmpipeTest, ADispatchWritesAStorageBuffer)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    gGraphicsCaps = GraphicsCaps();
+    {
+        GfxDeviceGLES device;
+        ASSERT_TRUE(device.Init(kGfxLevelCore45));
+        if (!GetGraphicsCaps().hasComputeShaders)
+            GTEST_SKIP() << "no compute shaders";
+        const char* text = "#version 430\nlayout(local_size_x = 4) in;\nlayout(std430, binding = 0) buffer Out { uint v[]; };\n"
+                           "void main() { v[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x * 3u + 1u; }\n";
+        void* program = device.CreateComputeProgram((const uint8_t*)text, std::strlen(text));
+        ASSERT_NE(program, nullptr);
+        ASSERT_NE(*static_cast<uint32_t*>(program), 0u);
+        device.CreateComputeBuffer(11, 8, 4, 0);
+        device.SetComputeBuffer(11, 0, ComputeBufferCounter{-1, 0}, false, false, true);
+        device.DispatchComputeProgram(program, 2, 1, 1);
+        uint32_t values[8] = {};
+        device.GetComputeBufferData(11, values, sizeof(values));
+        for (uint32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(values[i], i * 3 + 1) << i;
+        EXPECT_EQ(device.GetApi().glGetError(), (GLenum)GL_NO_ERROR);
+        device.DestroyComputeBuffer(11);
+        device.DestroyComputeProgram(program);
+    }
+    gGraphicsCaps = GraphicsCaps();
+}

@@ -1,0 +1,235 @@
+// The compute side of the GL core device: compute buffers and their counters,
+// random-write targets, compute programs and dispatch, with the memory
+// barriers their writes need.
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/gles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/gles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/Objects/ErrorReporting.h"
+
+namespace
+{
+const int kAtomicCounterBufferBytes = 1024;
+bool HasCompute() { return GetGraphicsCaps().hasComputeShaders; }
+} // namespace
+
+void GfxDeviceGLES::SetConstantBufferInfo(int id, int size)
+{
+    m_State.constantBuffers.SetCBInfo(id, size);
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (index < 0 || index >= DeviceStateGLES::kRandomWriteSlots)
+    {
+        DebugStringToFile("Random write target index out of bounds", 0, __FILE__, __LINE__, 512);
+        return;
+    }
+    m_State.randomWriteHighest = std::max(m_State.randomWriteHighest, index);
+    m_State.randomWriteTextures[index] = texture;
+    m_State.randomWriteBuffers[index] = 0;
+}
+
+void GfxDeviceGLES::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    if (index < 0 || index >= DeviceStateGLES::kRandomWriteSlots)
+    {
+        DebugStringToFile("Random write target index out of bounds", 0, __FILE__, __LINE__, 512);
+        return;
+    }
+    m_State.randomWriteHighest = std::max(m_State.randomWriteHighest, index);
+    m_State.randomWriteBuffers[index] = buffer;
+    m_State.randomWriteTextures[index] = 0;
+}
+
+void GfxDeviceGLES::ClearRandomWriteTargets()
+{
+    for (int i = 0; i <= m_State.randomWriteHighest && i < DeviceStateGLES::kRandomWriteSlots; ++i)
+        m_State.randomWriteTextures[i] = m_State.randomWriteBuffers[i] = 0;
+    m_State.randomWriteHighest = -1;
+}
+
+bool GfxDeviceGLES::HasActiveRandomWriteTarget() const
+{
+    return m_State.randomWriteHighest >= 0;
+}
+
+const ComputeBufferGLES* GfxDeviceGLES::GetComputeBuffer(ComputeBufferID buffer) const
+{
+    std::map<ComputeBufferID, ComputeBufferGLES*>::const_iterator it = m_ComputeBuffers.find(buffer);
+    return it != m_ComputeBuffers.end() ? it->second : nullptr;
+}
+
+void GfxDeviceGLES::SetComputeBuffer(ComputeBufferID id, int index, ComputeBufferCounter counter, bool resetCounter, bool read, bool written)
+{
+    std::map<ComputeBufferID, ComputeBufferGLES*>::iterator it = m_ComputeBuffers.find(id);
+    if (id == 0 || it == m_ComputeBuffers.end() || it->second == nullptr)
+        return;
+    ComputeBufferGLES& b = *it->second;
+    m_Api.BindShaderStorageBuffer((uint32_t)index, b.buffer->GetBuffer());
+    if (read)
+        b.buffer->RecordRender();
+    gles::MemoryBarrierBeforeDraw(m_State, b.writeFence, gl::kBarrierShaderStorage);
+    if ((b.flags & ComputeBufferGLES::kFlagIndirectArguments) != 0)
+        gles::MemoryBarrierBeforeDraw(m_State, b.writeFence, gl::kBarrierCommand);
+    if (written)
+    {
+        b.writeFence = m_State.barrierCounter + 1;
+        b.buffer->RecordUpdate();
+    }
+    if (counter.bindpoint < 0 || counter.offset < 0 || counter.bindpoint >= 8)
+        return;
+    b.counterBinding = counter.bindpoint;
+    b.counterOffset = counter.offset;
+    DataBufferGLES*& atomic = m_AtomicCounterBuffers[counter.bindpoint];
+    if (atomic == nullptr)
+    {
+        const bool clearByManager = GetGraphicsCaps().gles.hasClearBufferObject;
+        atomic = GetBufferManagerGLES()->AcquireBuffer(kAtomicCounterBufferBytes, DataBufferGLES::kComputeCounter, clearByManager);
+        if (!clearByManager)
+        {
+            const uint8_t zeros[kAtomicCounterBufferBytes] = {};
+            atomic->Upload(0, kAtomicCounterBufferBytes, zeros);
+        }
+    }
+    if (resetCounter)
+    {
+        const uint32_t zero = 0;
+        atomic->Upload(counter.offset, 4, &zero);
+    }
+    m_Api.BindAtomicCounterBuffer((uint32_t)counter.bindpoint, atomic->GetBuffer());
+}
+
+void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)
+{
+    const int size = (int)(uint32_t)(count * stride);
+    DataBufferGLES* buffer = GetBufferManagerGLES()->AcquireBuffer(size, DataBufferGLES::kComputeBuffer, false);
+    buffer->EnsureStorage(size);
+    if (void* p = buffer->Map(0, size, GL_MAP_WRITE_BIT))
+    {
+        std::memset(p, 0, (size_t)size);
+        buffer->Unmap();
+    }
+    DestroyComputeBuffer(id);
+    m_ComputeBuffers[id] = new ComputeBufferGLES{buffer, -1, 0, (uint64_t)count, (uint64_t)stride, flags, 0};
+}
+
+void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id)
+{
+    std::map<ComputeBufferID, ComputeBufferGLES*>::iterator it = m_ComputeBuffers.find(id);
+    if (it == m_ComputeBuffers.end())
+        return;
+    if (it->second != nullptr)
+    {
+        it->second->buffer->Release();
+        delete it->second;
+    }
+    m_ComputeBuffers.erase(it);
+}
+
+void GfxDeviceGLES::SetComputeBufferData(ComputeBufferID id, const void* data, size_t size)
+{
+    std::map<ComputeBufferID, ComputeBufferGLES*>::iterator it = m_ComputeBuffers.find(id);
+    if (id == 0 || it == m_ComputeBuffers.end() || it->second == nullptr)
+        return;
+    ComputeBufferGLES& b = *it->second;
+    if (!BufferUpdateCausesStallGLES(b.buffer) && (size_t)b.buffer->GetSize() >= size)
+        gles::MemoryBarrierImmediate(m_State, b.writeFence, gl::kBarrierBufferUpdate);
+    else
+    {
+        b.buffer->Release();
+        b.buffer = GetBufferManagerGLES()->AcquireBuffer((int)size, DataBufferGLES::kComputeBuffer, false);
+    }
+    b.buffer->Upload(0, (int)size, data);
+    b.writeFence = m_State.barrierCounter;
+    gles::MemoryBarrierBeforeDraw(m_State, b.writeFence, gl::kBarrierBufferUpdate);
+}
+
+void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
+{
+    std::map<ComputeBufferID, ComputeBufferGLES*>::iterator it = m_ComputeBuffers.find(id);
+    if (it == m_ComputeBuffers.end() || it->second == nullptr)
+        return;
+    ComputeBufferGLES& b = *it->second;
+    gles::MemoryBarrierImmediate(m_State, b.writeFence, gl::kBarrierBufferUpdate);
+    if (const void* p = b.buffer->Map(0, (int)size, GL_MAP_READ_BIT))
+    {
+        std::memcpy(destination, p, size);
+        b.buffer->Unmap();
+    }
+}
+
+void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
+{
+    ComputeBufferGLES* src = const_cast<ComputeBufferGLES*>(GetComputeBuffer(source));
+    ComputeBufferGLES* dst = const_cast<ComputeBufferGLES*>(GetComputeBuffer(destination));
+    if (src == nullptr || dst == nullptr || src->counterBinding < 0 || src->counterBinding >= 8)
+        return;
+    gles::MemoryBarrierImmediate(m_State, src->writeFence, gl::kBarrierBufferUpdate);
+    gles::MemoryBarrierImmediate(m_State, src->writeFence, gl::kBarrierAtomicCounter);
+    gles::MemoryBarrierImmediate(m_State, dst->writeFence, gl::kBarrierBufferUpdate);
+    const DataBufferGLES* atomic = m_AtomicCounterBuffers[src->counterBinding];
+    if (atomic == nullptr)
+        return;
+    dst->buffer->CopySubData(*atomic, src->counterOffset, (int)offset, 4);
+}
+
+void* GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, size_t)
+{
+    if (!HasCompute() || code == nullptr)
+        return nullptr;
+    uint32_t shader = m_Api.CreateShader(gl::kComputeShaderStage, (const char*)code);
+    if (!m_Api.CheckShader(shader))
+    {
+        m_Api.DeleteShader(shader);
+        return nullptr;
+    }
+    uint32_t program = m_Api.CreateComputeProgram(shader);
+    m_Api.DeleteShader(shader);
+    if (!m_Api.CheckProgram(program))
+    {
+        ErrorString("ERROR: Unable to link compute shader!");
+        if (program != 0 && program != 0xFFFFFFFFu)
+            m_Api.DeleteProgram(program);
+        program = 0;
+    }
+    return new uint32_t(program);
+}
+
+void GfxDeviceGLES::DestroyComputeProgram(void*& handle)
+{
+    if (handle == nullptr)
+        return;
+    uint32_t* cell = static_cast<uint32_t*>(handle);
+    if (*cell != 0)
+        m_Api.DeleteProgram(*cell);
+    delete cell;
+    handle = nullptr;
+}
+
+void GfxDeviceGLES::DispatchComputeProgram(void* handle, unsigned x, unsigned y, unsigned z)
+{
+    if (handle == nullptr || !HasCompute())
+        return;
+    gles::UseGLSLProgram(m_State, *static_cast<uint32_t*>(handle), false, 0);
+    gles::SetBarrierMask(m_State, gl::kBarrierMaskDispatch);
+    gles::DoMemoryBarriers(m_State);
+    m_Api.Dispatch(x, y, z);
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset)
+{
+    const ComputeBufferGLES* args = argsBuffer != 0 ? GetComputeBuffer(argsBuffer) : nullptr;
+    if (args == nullptr)
+        return;
+    gles::SetBarrierMask(m_State, gl::kBarrierMaskIndirectDraw);
+    m_Api.BindVertexArray(m_Context->GetDefaultVertexArray());
+    BeforeDrawCall();
+    m_Api.BindDrawIndirectBuffer(args->buffer->GetBuffer());
+    m_Api.DrawIndirect(topology, (intptr_t)argsOffset);
+}

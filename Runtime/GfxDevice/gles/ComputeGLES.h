@@ -1,0 +1,27 @@
+#pragma once
+
+// Compute buffers of the GL core device: a data buffer with its counter and the
+// barrier-counter value of its last write.
+
+#include <cstdint>
+
+class DataBufferGLES;
+
+struct ComputeBufferGLES
+{
+    enum : uint32_t { kFlagIndirectArguments = 0x100 };
+    DataBufferGLES* buffer;
+    int32_t counterBinding; ///< -1: no counter
+    int32_t counterOffset;
+    uint64_t count;
+    uint64_t stride;
+    uint32_t flags;
+    uint64_t writeFence;
+};
+
+/// A counter of a compute buffer: its atomic-counter binding and byte offset (negative: none).
+struct ComputeBufferCounter
+{
+    int32_t bindpoint;
+    int32_t offset;
+};
