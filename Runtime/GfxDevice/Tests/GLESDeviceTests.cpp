@@ -454,6 +454,12 @@ TEST(GLESDeviceLlvmpipeTest, DrawsIntoTheMasterContextsBackBuffer)
         EXPECT_EQ(outside[3], 255);
         device.EndFrame();
         device.PresentFrame();
+        // A context that was not recreated keeps its framebuffers: no resources are reloaded.
+        const size_t cached = device.GetFramebuffer().GetCachedCount();
+        ASSERT_GT(cached, 0u);
+        EXPECT_TRUE(device.HandleInvalidState());
+        EXPECT_EQ(device.GetFramebuffer().GetCachedCount(), cached);
+        EXPECT_FALSE(device.GetFramebuffer().IsPrepared());
         device.ReleaseThreadOwnership();
         EXPECT_EQ(CGLGetCurrentContext(), nullptr);
         device.AcquireThreadOwnership();

@@ -645,3 +645,37 @@ TEST_F(GLESProgramLlvmpipeTest, MultisampledGrabsResolveDirectlyOnlyWhenWhole)
     device->DestroyRenderSurface(msaa);
     device->DestroyRenderSurface(destination);
 }
+
+TEST(GLESDrawStatsTest, PrimitivesPerTopology)
+{
+    struct Case
+    {
+        GfxPrimitiveType topology;
+        int n, primitives;
+    };
+    const Case cases[] = {{kPrimitiveTriangles, 9, 3}, {kPrimitiveTriangleStrip, 9, 7}, {kPrimitiveQuads, 8, 4}, {kPrimitiveLines, 8, 4},
+                          {kPrimitiveLineStrip, 8, 7}, {kPrimitivePoints, 8, 8}, {(GfxPrimitiveType)9, 8, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(gles::PrimitiveCount(c.topology, c.n), c.primitives) << c.topology;
+}
+
+TEST_F(GLESDrawFakeTest, DrawsAreCountedPerRangeInsideAFrame)
+{
+    GfxBuffer* vertices = device->CreateVertexBuffer();
+    std::vector<uint8_t> data(1024, 0);
+    device->UpdateBuffer(vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, data.size(), data.data(), 0);
+    VertexChannelsInfo layout = {};
+    layout.channels[kShaderChannelVertex].dimension = 3;
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    const VertexStreamSource streams[1] = {{vertices, 12, 0}};
+    const DrawBuffersRange ranges[2] = {{kPrimitiveTriangles, 0, 0, 0, 0, 9, 1}, {kPrimitiveLineStrip, 0, 0, 0, 0, 5, 1}};
+    device->GetFrameStats().BeginFrameStats();
+    device->DrawBuffers(nullptr, streams, 1, ranges, 2, device->GetVertexDeclaration(layout), channels);
+    const GfxDeviceStats::DrawStats& stats = device->GetFrameStats().GetDrawStats();
+    EXPECT_EQ(stats.leading[0], 2u);
+    EXPECT_EQ(stats.leading[1], 3u + 4u);
+    EXPECT_EQ(stats.leading[3], 14u);
+    EXPECT_EQ(stats.leading[4], 1u);
+    device->DeleteBuffer(vertices);
+}

@@ -243,6 +243,20 @@ GfxFramebufferGLES& GfxDeviceGLES::GetFramebuffer()
 
 namespace gles
 {
+int PrimitiveCount(GfxPrimitiveType topology, int n)
+{
+    switch (topology)
+    {
+        case kPrimitiveTriangles: return n / 3;
+        case kPrimitiveTriangleStrip: return n - 2;
+        case kPrimitiveQuads: return n / 4 * 2;
+        case kPrimitiveLines: return n / 2;
+        case kPrimitiveLineStrip: return n - 1;
+        case kPrimitivePoints: return n;
+        default: return 0;
+    }
+}
+
 GfxFramebufferGLES& GetFramebufferGLES()
 {
     return static_cast<GfxDeviceGLES&>(GetRealGfxDevice()).GetFramebuffer();
@@ -953,6 +967,21 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         }
         else
             m_Api.DrawArrays(r.topology, (int)r.firstVertex, (int)r.vertexCount, (int)r.instanceCount);
+    }
+    if (m_Stats.IsInsideFrame())
+    {
+        // The leading draw counters: draw calls, triangles (twice: drawn and sent), vertices, batches.
+        GfxDeviceStats::DrawStats& stats = m_Stats.GetWritableDrawStats();
+        for (int i = 0; i < rangeCount; ++i)
+        {
+            const int n = (int)(indices != nullptr ? ranges[i].indexCount : ranges[i].vertexCount);
+            const int primitives = gles::PrimitiveCount(ranges[i].topology, n);
+            stats.leading[0] += 1;
+            stats.leading[1] += (uint32_t)primitives;
+            stats.leading[2] += (uint32_t)primitives;
+            stats.leading[3] += ranges[i].vertexCount;
+        }
+        stats.leading[4] += 1;
     }
     if (indices != nullptr)
         indices->RecordRender();

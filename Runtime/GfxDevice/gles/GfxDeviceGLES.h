@@ -214,6 +214,8 @@ const char* GetGfxDeviceLevelNames();
 
 namespace gles
 {
+/// Primitives a draw of n indices (or vertices) makes, for the frame statistics.
+int PrimitiveCount(GfxPrimitiveType topology, int n);
 /// The framebuffer of the real device's current context; the real device is the GL core one.
 GfxFramebufferGLES& GetFramebufferGLES();
 }
