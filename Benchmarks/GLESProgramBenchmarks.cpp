@@ -146,3 +146,90 @@ void BM_GLESApplyProgramAllChanged(benchmark::State& state) { ApplyProgram(state
 BENCHMARK(BM_GLESApplyProgramUnchanged);
 BENCHMARK(BM_GLESApplyProgramAllChanged);
 } // namespace
+
+#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+
+// GL calls of a draw through the device: a redundant draw issues only the draw
+// call itself, a draw after every state changed issues the state calls too.
+namespace
+{
+class BenchDeviceGLES : public GfxDeviceGLES
+{
+public:
+    bool Start() { return InitOnContext(nullptr, (void*)0x10, kGfxLevelCore45); }
+};
+
+void DrawCalls(benchmark::State& state, bool changing)
+{
+    gGraphicsCaps = GraphicsCaps();
+    {
+        RecordingGL gl;
+        gl.integers[GL_MAJOR_VERSION] = 4;
+        gl.integers[GL_MINOR_VERSION] = 5;
+        gl.integers[GL_MAX_VERTEX_ATTRIBS] = 16;
+        BenchDeviceGLES device;
+        device.Start();
+        GfxBlendState blend;
+        std::memset(&blend, 0, sizeof(blend));
+        blend.renderTargetWriteMask = 15;
+        blend.srcBlend = blend.srcBlendAlpha = 5;
+        blend.dstBlend = blend.dstBlendAlpha = 10;
+        const DeviceBlendState* blends[2] = {device.CreateBlendState(blend), nullptr};
+        blend.srcBlend = 1;
+        blends[1] = device.CreateBlendState(blend);
+        GfxDepthState less = {true, 2}, greater = {false, 5};
+        const DeviceDepthState* depths[2] = {device.CreateDepthState(less), device.CreateDepthState(greater)};
+        GfxRasterState back = {kCullBack, 0, 0.0f}, front = {kCullFront, 1, 1.0f};
+        const DeviceRasterState* rasters[2] = {device.CreateRasterState(back), device.CreateRasterState(front)};
+        size_t calls = 0;
+        int i = 0;
+        for (auto _ : state)
+        {
+            gl.Reset();
+            device.SetBlendState(blends[i & 1]);
+            device.SetDepthState(depths[i & 1]);
+            device.SetRasterState(rasters[i & 1]);
+            device.SetViewport(RectT<int>(0, 0, 64 + (i & 1), 64));
+            if (changing)
+                device.SetWorldMatrix(Matrix4x4f::identity);
+            device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+            calls += gl.calls.size();
+            if (changing)
+                ++i;
+        }
+        state.counters["glCallsPerDraw"] = benchmark::Counter((double)calls, benchmark::Counter::kAvgIterations);
+    }
+    gGraphicsCaps = GraphicsCaps();
+}
+
+void BM_GLESRedundantDrawCalls(benchmark::State& state) { DrawCalls(state, false); }
+void BM_GLESChangedStateDrawCalls(benchmark::State& state) { DrawCalls(state, true); }
+BENCHMARK(BM_GLESRedundantDrawCalls);
+BENCHMARK(BM_GLESChangedStateDrawCalls);
+
+void BM_GLESDrawsLlvmpipe(benchmark::State& state)
+{
+    if (!CGLIsDisplayAvailable())
+    {
+        state.SkipWithError("no surfaceless EGL display");
+        return;
+    }
+    gGraphicsCaps = GraphicsCaps();
+    {
+        GfxDeviceGLES device;
+        if (!device.Init(kGfxLevelCore45))
+        {
+            state.SkipWithError("no GL core device");
+            return;
+        }
+        device.BeginFrame();
+        device.SetViewport(RectT<int>(0, 0, 64, 64));
+        for (auto _ : state)
+            device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+        device.FinishRendering();
+        state.SetItemsProcessed((int64_t)state.iterations());
+    }
+    gGraphicsCaps = GraphicsCaps();
+}
+BENCHMARK(BM_GLESDrawsLlvmpipe);
+} // namespace

@@ -228,7 +228,7 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeB
     if (args == nullptr)
         return;
     gles::SetBarrierMask(m_State, gl::kBarrierMaskIndirectDraw);
-    m_Api.BindVertexArray(m_Context->GetDefaultVertexArray());
+    BindDrawVertexArray();
     BeforeDrawCall();
     m_Api.BindDrawIndirectBuffer(args->buffer->GetBuffer());
     m_Api.DrawIndirect(topology, (intptr_t)argsOffset);

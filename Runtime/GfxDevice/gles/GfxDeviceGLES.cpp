@@ -949,7 +949,7 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         vertexCount = std::max(vertexCount, ranges[i].vertexCount);
     const bool baseVertexDraws = GetGraphicsCaps().gles.hasDrawElementsBaseVertex;
     const int baseVertex = (int)ranges[0].baseVertex;
-    m_Api.BindVertexArray(m_Context->GetDefaultVertexArray());
+    BindDrawVertexArray();
     SetVertexStateGLES(channels, static_cast<const VertexDeclarationGLES*>(declaration), streams, baseVertexDraws ? 0 : (uint32_t)baseVertex,
                        (uint64_t)streamCount, vertexCount);
     BeforeDrawCall();
@@ -990,9 +990,17 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             data->RecordRender();
 }
 
+void GfxDeviceGLES::BindDrawVertexArray()
+{
+    // Whether the array survived is checked where the context may have been lost
+    // (context switches and state invalidation); a draw only binds it, which the cache makes free.
+    if (GfxContextGLES::Instance* instance = m_Context->GetCurrent())
+        m_Api.BindVertexArray(instance->defaultVertexArray);
+}
+
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
-    m_Api.BindVertexArray(m_Context->GetDefaultVertexArray());
+    BindDrawVertexArray();
     BeforeDrawCall();
     m_Api.DrawArrays(topology, 0, vertexCount, instanceCount);
 }

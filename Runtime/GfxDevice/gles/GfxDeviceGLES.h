@@ -195,6 +195,7 @@ protected:
     bool InitOnContext(const GraphicsContextGL* context, void* nativeContext, GfxDeviceLevelGL level);
 
 private:
+    void BindDrawVertexArray();
     /// Uploads the built-in matrices the active program reads, by dirty bits.
     void UploadBuiltinMatrices();
     /// Copies the placeholder state of the pending targets into the state record.
