@@ -158,3 +158,50 @@ TEST(GLESComputeLlvmpipeTest, ADispatchWritesAStorageBuffer)
     }
     gGraphicsCaps = GraphicsCaps();
 }
+
+TEST_F(GLESComputeFakeTest, UniformSizesAreCheckedAgainstTheParameter)
+{
+    void* program = device->CreateComputeProgram((const uint8_t*)"void main(){}", 13);
+    ASSERT_NE(program, nullptr);
+    const ComputeShaderParam vec4 = {0, kShaderParamFloat, 3, 1, 4, 1};
+    const float values[5] = {1, 2, 3, 4, 5};
+    GfxTestLogCapture log;
+    gl.Reset();
+    device->SetComputeUniform(program, &vec4, sizeof(values), values);
+    EXPECT_EQ(gl.Joined(), "glProgramUniform4fv");
+    device->SetComputeUniform(program, &vec4, 3 * sizeof(float), values);
+    EXPECT_EQ(gl.Count("glProgramUniform"), 1) << "too few: nothing set";
+    ASSERT_EQ(log.messages.size(), 2u);
+    EXPECT_EQ(log.messages[0].first,
+              "ComputeShader: Trying to set uniform with 5 elements whereas only 4 were expected. The excess data is being discarded.");
+    EXPECT_EQ(log.messages[1].first, "ComputeShader: Trying to set uniform with 3 elements whereas 4 were expected. Could not set uniform.");
+    // Matrices and integer vectors take their own functions.
+    const ComputeShaderParam mat3 = {0, kShaderParamFloat, 4, 1, 3, 3}, ivec2 = {0, kShaderParamInt, 5, 1, 2, 1};
+    const float matrix[9] = {};
+    gl.Reset();
+    device->SetComputeUniform(program, &mat3, sizeof(matrix), matrix);
+    device->SetComputeUniform(program, &ivec2, 8, matrix);
+    EXPECT_EQ(gl.Joined(), "glProgramUniformMatrix3fv glProgramUniform2iv");
+    device->DestroyComputeProgram(program);
+}
+
+TEST_F(GLESComputeFakeTest, ConstantBuffersUploadOnlyDirtyBlocks)
+{
+    DataBufferGLES* buffers[2] = {};
+    const uint32_t sizes[2] = {64, 32};
+    device->CreateComputeConstantBuffers(2, sizes, buffers);
+    ASSERT_NE(buffers[0], nullptr);
+    ASSERT_NE(buffers[1], nullptr);
+    std::vector<uint8_t> data(96, 1);
+    const uint32_t offsets[2] = {0, 64};
+    const int bindPoints[2] = {0, -1};
+    gl.Reset();
+    device->UpdateComputeConstantBuffers(2, buffers, 3u, data.size(), data.data(), sizes, offsets, bindPoints);
+    EXPECT_EQ(gl.Count("glBindBufferBase"), 1) << "a negative bind point is skipped";
+    EXPECT_EQ(gl.Count("glBufferData"), 1) << gl.Joined();
+    gl.Reset();
+    device->UpdateComputeConstantBuffers(2, buffers, 0u, data.size(), data.data(), sizes, offsets, bindPoints);
+    EXPECT_EQ(gl.Count("glBufferData") + gl.Count("glBufferSubData"), 0) << "clean blocks are only bound";
+    device->DestroyComputeConstantBuffers(2, buffers);
+    EXPECT_EQ(buffers[0], nullptr);
+}

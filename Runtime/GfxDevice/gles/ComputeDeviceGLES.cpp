@@ -3,6 +3,7 @@
 // barriers their writes need.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -232,4 +233,114 @@ void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeB
     BeforeDrawCall();
     m_Api.BindDrawIndirectBuffer(args->buffer->GetBuffer());
     m_Api.DrawIndirect(topology, (intptr_t)argsOffset);
+}
+
+void GfxDeviceGLES::SetComputeUniform(void* handle, const void* parameter, size_t size, const void* data)
+{
+    if (handle == nullptr || parameter == nullptr)
+        return;
+    const uint32_t program = *static_cast<const uint32_t*>(handle);
+    const ComputeShaderParam& p = *static_cast<const ComputeShaderParam*>(parameter);
+    const int expected = p.rowCount * p.colCount * p.arraySize;
+    const int given = (int)(size / 4);
+    char message[200];
+    if (given > expected)
+    {
+        std::snprintf(message, sizeof(message),
+                      "ComputeShader: Trying to set uniform with %i elements whereas only %i were expected. The excess data is being discarded.", given,
+                      expected);
+        DebugStringToFile(message, 0, __FILE__, __LINE__, 512);
+    }
+    else if (given < expected)
+    {
+        std::snprintf(message, sizeof(message), "ComputeShader: Trying to set uniform with %i elements whereas %i were expected. Could not set uniform.",
+                      given, expected);
+        ErrorString(message);
+        return;
+    }
+    const GLint location = p.offset;
+    const GLsizei count = p.arraySize;
+    if (p.type == kShaderParamFloat)
+    {
+        const GLfloat* v = static_cast<const GLfloat*>(data);
+        switch ((p.colCount - 1) * 4 + (p.rowCount - 1))
+        {
+            case 0: m_Api.glProgramUniform1fv(program, location, count, v); break;
+            case 1: m_Api.glProgramUniform2fv(program, location, count, v); break;
+            case 2: m_Api.glProgramUniform3fv(program, location, count, v); break;
+            case 3: m_Api.glProgramUniform4fv(program, location, count, v); break;
+            case 5: m_Api.glProgramUniformMatrix2fv(program, location, count, GL_FALSE, v); break;
+            case 6: m_Api.glProgramUniformMatrix2x3fv(program, location, count, GL_FALSE, v); break;
+            case 7: m_Api.glProgramUniformMatrix2x4fv(program, location, count, GL_FALSE, v); break;
+            case 9: m_Api.glProgramUniformMatrix3x2fv(program, location, count, GL_FALSE, v); break;
+            case 10: m_Api.glProgramUniformMatrix3fv(program, location, count, GL_FALSE, v); break;
+            case 11: m_Api.glProgramUniformMatrix3x4fv(program, location, count, GL_FALSE, v); break;
+            case 13: m_Api.glProgramUniformMatrix4x2fv(program, location, count, GL_FALSE, v); break;
+            case 14: m_Api.glProgramUniformMatrix4x3fv(program, location, count, GL_FALSE, v); break;
+            case 15: m_Api.glProgramUniformMatrix4fv(program, location, count, GL_FALSE, v); break;
+            default: break; // no uniform function of that shape
+        }
+        return;
+    }
+    if (p.type == kShaderParamInt)
+    {
+        const GLint* v = static_cast<const GLint*>(data);
+        switch (p.rowCount)
+        {
+            case 1: m_Api.glProgramUniform1iv(program, location, count, v); break;
+            case 2: m_Api.glProgramUniform2iv(program, location, count, v); break;
+            case 3: m_Api.glProgramUniform3iv(program, location, count, v); break;
+            case 4: m_Api.glProgramUniform4iv(program, location, count, v); break;
+            default: break;
+        }
+        return;
+    }
+    const GLuint* v = static_cast<const GLuint*>(data);
+    switch (p.rowCount)
+    {
+        case 1: m_Api.glProgramUniform1uiv(program, location, count, v); break;
+        case 2: m_Api.glProgramUniform2uiv(program, location, count, v); break;
+        case 3: m_Api.glProgramUniform3uiv(program, location, count, v); break;
+        case 4: m_Api.glProgramUniform4uiv(program, location, count, v); break;
+        default: break;
+    }
+}
+
+void GfxDeviceGLES::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* out)
+{
+    DataBufferGLES** buffers = static_cast<DataBufferGLES**>(out);
+    for (unsigned i = 0; i < count; ++i)
+        buffers[i] = HasCompute() ? GetBufferManagerGLES()->AcquireBuffer((int)sizes[i], DataBufferGLES::kDynamicConstants, false) : nullptr;
+}
+
+void GfxDeviceGLES::DestroyComputeConstantBuffers(unsigned count, void* handles)
+{
+    DataBufferGLES** buffers = static_cast<DataBufferGLES**>(handles);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (buffers[i] != nullptr)
+            buffers[i]->Release();
+        buffers[i] = nullptr;
+    }
+}
+
+void GfxDeviceGLES::UpdateComputeConstantBuffers(unsigned count, void* handles, uint32_t dirtyMask, size_t, const uint8_t* data,
+                                                 const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints)
+{
+    DataBufferGLES** buffers = static_cast<DataBufferGLES**>(handles);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (bindPoints[i] < 0 || buffers[i] == nullptr)
+            continue;
+        if ((dirtyMask & (1u << i)) != 0)
+        {
+            if (BufferUpdateCausesStallGLES(buffers[i]))
+            {
+                buffers[i]->Release();
+                buffers[i] = GetBufferManagerGLES()->AcquireBuffer((int)sizes[i], DataBufferGLES::kDynamicConstants, false);
+            }
+            buffers[i]->Upload(0, (int)sizes[i], data + offsets[i]);
+        }
+        m_Api.BindUniformBuffer((uint32_t)bindPoints[i], buffers[i]->GetBuffer());
+    }
 }

@@ -5,7 +5,21 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 class DataBufferGLES;
+
+/// One uniform of a compute kernel as the compute shader describes it (the
+/// compute shader's own record replaces this when it exists).
+struct ComputeShaderParam
+{
+    int32_t name;
+    ShaderParamType type;
+    int32_t offset; ///< uniform location, or byte offset in its constant buffer
+    int32_t arraySize;
+    int32_t rowCount;
+    int32_t colCount;
+};
 
 struct ComputeBufferGLES
 {

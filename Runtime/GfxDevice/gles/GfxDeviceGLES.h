@@ -168,6 +168,11 @@ public:
     void DestroyComputeProgram(void*& program) override;
     void DispatchComputeProgram(void* program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ) override;
     void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+    void SetComputeUniform(void* program, const void* param, size_t size, const void* data) override;
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, void* constantBuffers) override;
+    void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize, const uint8_t* data,
+                                      const uint32_t* sizes, const uint32_t* offsets, const int* bindPoints) override;
     /// Binds a compute buffer as storage at index, with its counter, and keeps its barriers.
     void SetComputeBuffer(ComputeBufferID buffer, int index, ComputeBufferCounter counter, bool resetCounter, bool read, bool written);
     const ComputeBufferGLES* GetComputeBuffer(ComputeBufferID buffer) const;
