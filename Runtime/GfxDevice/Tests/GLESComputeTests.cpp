@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 
 // Compute buffers, random-write targets and memory barriers of the GL core device.
 
@@ -204,4 +205,63 @@ TEST_F(GLESComputeFakeTest, ConstantBuffersUploadOnlyDirtyBlocks)
     EXPECT_EQ(gl.Count("glBufferData") + gl.Count("glBufferSubData"), 0) << "clean blocks are only bound";
     device->DestroyComputeConstantBuffers(2, buffers);
     EXPECT_EQ(buffers[0], nullptr);
+}
+
+TEST(GLESComputeLlvmpipeTest, KernelsTakeTheirResourcesFromReflection)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    gGraphicsCaps = GraphicsCaps();
+    Lumora::CommonPropertyNames::StaticInitialize();
+    {
+        GfxDeviceGLES device;
+        ASSERT_TRUE(device.Init(kGfxLevelCore45));
+        if (!GetGraphicsCaps().hasComputeShaders)
+            GTEST_SKIP() << "no compute shaders";
+        const char* text = "#version 430\nlayout(local_size_x = 1) in;\n"
+                           "uniform vec4 _Scale;\n"
+                           "layout(std140) uniform Params { vec4 _Offset; };\n"
+                           "layout(binding = 0, offset = 0) uniform atomic_uint Data_counter;\n"
+                           "layout(std430, binding = 2) buffer Data { vec4 d[]; };\n"
+                           "uniform sampler2D _Tex;\n"
+                           "layout(rgba8, binding = 1) writeonly uniform image2D _Out;\n"
+                           "void main() { uint i = atomicCounterIncrement(Data_counter); d[i] = _Scale + _Offset + textureLod(_Tex, vec2(0.5), 0.0);\n"
+                           "  imageStore(_Out, ivec2(0), vec4(1.0)); }\n";
+        void* program = device.CreateComputeProgram((const uint8_t*)text, std::strlen(text));
+        ASSERT_NE(program, nullptr);
+        ASSERT_NE(*static_cast<uint32_t*>(program), 0u);
+        ComputeShaderKernel kernel = {};
+        std::vector<ComputeShaderCB> cbs;
+        std::vector<ComputeShaderParam> params;
+        device.ResolveComputeProgramResources(program, &kernel, &cbs, &params, false);
+        const int32_t scale = Lumora::FastPropertyName("_Scale").index;
+        ASSERT_EQ(params.size(), 1u);
+        EXPECT_EQ(params[0].name, scale);
+        EXPECT_EQ(params[0].offset, device.GetApi().glGetUniformLocation(*static_cast<uint32_t*>(program), "_Scale"));
+        ASSERT_EQ(cbs.size(), 1u);
+        EXPECT_EQ(cbs[0].name, Lumora::FastPropertyName("Params").index);
+        ASSERT_EQ(cbs[0].params.size(), 1u);
+        EXPECT_EQ(cbs[0].params[0].offset, 0);
+        ASSERT_EQ(kernel.cbs.size(), 1u);
+        ASSERT_EQ(kernel.inBuffers.size(), 1u);
+        EXPECT_EQ(kernel.inBuffers[0].name, Lumora::FastPropertyName("Data").index);
+        EXPECT_EQ(kernel.inBuffers[0].bindPoint, 2);
+        EXPECT_EQ(kernel.inBuffers[0].counter.bindpoint, 0);
+        ASSERT_EQ(kernel.textures.size(), 1u);
+        EXPECT_EQ(kernel.textures[0].bindPoint, 0);
+        ASSERT_EQ(kernel.builtinSamplers.size(), 1u);
+        EXPECT_EQ(kernel.builtinSamplers[0].sampler, 4);
+        ASSERT_EQ(kernel.outBuffers.size(), 1u);
+        EXPECT_EQ(kernel.outBuffers[0].bindPoint, 1);
+
+        // Resolved again: the lists keep their entries and take the bindings.
+        kernel.textures[0].bindPoint = 0x00050000;
+        device.ResolveComputeProgramResources(program, &kernel, &cbs, &params, true);
+        EXPECT_EQ(kernel.textures.size(), 1u);
+        EXPECT_EQ(kernel.textures[0].bindPoint, 0x00050000);
+        EXPECT_EQ(kernel.inBuffers.size(), 1u);
+        device.DestroyComputeProgram(program);
+    }
+    Lumora::CommonPropertyNames::StaticCleanup();
+    gGraphicsCaps = GraphicsCaps();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/gles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 #include "Runtime/Objects/ErrorReporting.h"
 
 namespace
@@ -342,5 +343,118 @@ void GfxDeviceGLES::UpdateComputeConstantBuffers(unsigned count, void* handles, 
             buffers[i]->Upload(0, (int)sizes[i], data + offsets[i]);
         }
         m_Api.BindUniformBuffer((uint32_t)bindPoints[i], buffers[i]->GetBuffer());
+    }
+}
+
+namespace
+{
+ComputeShaderParam ToComputeParam(const GpuProgramParameters::ValueParameter& v)
+{
+    return ComputeShaderParam{v.name, v.type, v.index, v.arraySize, v.rowCount, v.colCount};
+}
+
+ComputeShaderResource* FindResource(std::vector<ComputeShaderResource>& list, int32_t name)
+{
+    for (ComputeShaderResource& r : list)
+        if (r.name == name)
+            return &r;
+    return nullptr;
+}
+} // namespace
+
+void GfxDeviceGLES::ResolveComputeProgramResources(void* handle, void* kernelPointer, void* constantBuffers, void* paramsPointer, bool preResolved)
+{
+    if (handle == nullptr || kernelPointer == nullptr)
+        return;
+    ComputeShaderKernel& kernel = *static_cast<ComputeShaderKernel*>(kernelPointer);
+    std::vector<ComputeShaderCB>& cbs = *static_cast<std::vector<ComputeShaderCB>*>(constantBuffers);
+    std::vector<ComputeShaderParam>& params = *static_cast<std::vector<ComputeShaderParam>*>(paramsPointer);
+    kernel.cbs.clear();
+    if (!preResolved)
+    {
+        kernel.textures.clear();
+        kernel.builtinSamplers.clear();
+        kernel.inBuffers.clear();
+        kernel.outBuffers.clear();
+    }
+    const uint32_t program = *static_cast<const uint32_t*>(handle);
+    gles::UseGLSLProgram(m_State, program, false, 0);
+    GpuProgramParameters reflected;
+    FillParamsBaseGLES(program, reflected, nullptr);
+    reflected.MakeReady();
+
+    for (const GpuProgramParameters::ValueParameter& v : reflected.GetValueParams())
+        params.push_back(ToComputeParam(v));
+    for (const GpuProgramParameters::ConstantBuffer& b : reflected.GetConstantBuffers())
+    {
+        ComputeShaderCB* cb = nullptr;
+        for (ComputeShaderCB& c : cbs)
+            if (c.name == b.name)
+                cb = &c;
+        if (cb == nullptr)
+        {
+            cbs.push_back(ComputeShaderCB{b.name, b.size, {}});
+            cb = &cbs.back();
+        }
+        if (cb->params.empty())
+            for (const GpuProgramParameters::ValueParameter& v : b.values)
+                cb->params.push_back(ToComputeParam(v));
+        kernel.cbs.push_back(ComputeShaderResource{b.name, b.name, b.bindIndex, ComputeBufferCounter{-1, 0}});
+    }
+    for (const GpuProgramParameters::BufferParameter& b : reflected.GetBufferParams())
+    {
+        if (b.name == -1)
+            continue; // a placeholder before a higher binding
+        if (!preResolved)
+        {
+            kernel.inBuffers.push_back(ComputeShaderResource{b.name, b.name, b.index, ComputeBufferCounter{b.counterBinding, b.counterOffset}});
+            continue;
+        }
+        ComputeShaderResource* r = FindResource(kernel.inBuffers, b.name);
+        if (r == nullptr)
+            r = FindResource(kernel.outBuffers, b.name);
+        if (r == nullptr)
+            continue;
+        r->bindPoint = b.index;
+        if (b.counterBinding >= 0)
+            r->counter = ComputeBufferCounter{b.counterBinding, b.counterOffset};
+    }
+    const std::vector<GpuProgramParameters::TextureParameter>& textures = reflected.GetTextureParams();
+    if (!preResolved)
+    {
+        for (const GpuProgramParameters::TextureParameter& t : textures)
+        {
+            kernel.textures.push_back(ComputeShaderResource{t.name, t.name, t.index, ComputeBufferCounter{-1, 0}});
+            kernel.builtinSamplers.push_back(ComputeShaderBuiltinSampler{kSamplerNone, 0});
+        }
+    }
+    else
+    {
+        for (size_t i = kernel.textures.size(); i-- > 0;)
+        {
+            const GpuProgramParameters::TextureParameter* match = nullptr;
+            for (const GpuProgramParameters::TextureParameter& t : textures)
+                if (t.name == kernel.textures[i].generatedName)
+                    match = &t;
+            if (match != nullptr)
+            {
+                kernel.textures[i].bindPoint = (int32_t)(((uint32_t)kernel.textures[i].bindPoint & 0xFFFF0000u) | ((uint32_t)match->index & 0xFFFFu));
+                if (i < kernel.builtinSamplers.size())
+                    kernel.builtinSamplers[i].bindPoint = match->index;
+            }
+            else
+            {
+                kernel.textures.erase(kernel.textures.begin() + (ptrdiff_t)i);
+                if (i < kernel.builtinSamplers.size())
+                    kernel.builtinSamplers.erase(kernel.builtinSamplers.begin() + (ptrdiff_t)i);
+            }
+        }
+    }
+    for (const GpuProgramParameters::ImageParameter& image : reflected.GetImageParams())
+    {
+        if (!preResolved)
+            kernel.outBuffers.push_back(ComputeShaderResource{image.name, image.name, image.unit, ComputeBufferCounter{-1, 0}});
+        else if (ComputeShaderResource* r = FindResource(kernel.outBuffers, image.name))
+            r->bindPoint = image.unit;
     }
 }

@@ -4,6 +4,7 @@
 // barrier-counter value of its last write.
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
@@ -38,4 +39,31 @@ struct ComputeBufferCounter
 {
     int32_t bindpoint;
     int32_t offset;
+};
+
+// The parts of a compute kernel that the device fills from a program's
+// reflection; the compute shader's own records replace these when they exist.
+struct ComputeShaderResource
+{
+    int32_t name;
+    int32_t generatedName;
+    int32_t bindPoint;
+    ComputeBufferCounter counter;
+};
+struct ComputeShaderBuiltinSampler
+{
+    int32_t sampler;
+    int32_t bindPoint;
+};
+struct ComputeShaderCB
+{
+    int32_t name;
+    int32_t byteSize;
+    std::vector<ComputeShaderParam> params;
+};
+struct ComputeShaderKernel
+{
+    int32_t name;
+    std::vector<ComputeShaderResource> cbs, textures, inBuffers, outBuffers;
+    std::vector<ComputeShaderBuiltinSampler> builtinSamplers;
 };

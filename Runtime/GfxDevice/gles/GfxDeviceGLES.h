@@ -169,6 +169,8 @@ public:
     void DispatchComputeProgram(void* program, unsigned threadGroupsX, unsigned threadGroupsY, unsigned threadGroupsZ) override;
     void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
     void SetComputeUniform(void* program, const void* param, size_t size, const void* data) override;
+    /// kernel: a ComputeShaderKernel; constantBuffers: a vector of ComputeShaderCB; params: a vector of ComputeShaderParam.
+    void ResolveComputeProgramResources(void* program, void* kernel, void* constantBuffers, void* params, bool preResolved) override;
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, void* constantBuffers) override;
     void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize, const uint8_t* data,
