@@ -4,11 +4,73 @@
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+
+namespace
+{
+GpuProgramFactoryForTests s_TestFactory;
+}
+
+void SetGpuProgramFactoryForTests(const GpuProgramFactoryForTests& factory)
+{
+    s_TestFactory = factory;
+}
+
+int CheckGpuProgramUsable(ShaderGpuProgramType type)
+{
+    if ((int)type == 0 || !IsGfxDevice() || GetGfxDevice().GetRenderer() == kGfxRendererNull)
+        return 0;
+    if (s_TestFactory.isUsable != nullptr)
+        return s_TestFactory.isUsable((int)type) ? 0 : 1;
+    return 1;
+}
+
+GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& code,
+                             CreateGpuProgramOutput& output)
+{
+    if (s_TestFactory.create != nullptr)
+        return s_TestFactory.create((int)type, code, output);
+    return nullptr;
+}
+
+GpuProgramParameters& CreateGpuProgramOutput::CreateParams()
+{
+    if (params == nullptr)
+        params = ORVEL_NEW(GpuProgramParameters, kMemShader)();
+    return *params;
+}
+
+ChannelAssigns& CreateGpuProgramOutput::CreateChannelAssigns()
+{
+    if (channels == nullptr)
+        channels = ORVEL_NEW(ChannelAssigns, kMemShader)();
+    return *channels;
+}
+
+CreateGpuProgramOutput::~CreateGpuProgramOutput()
+{
+    ORVEL_DELETE(params, kMemShader);
+    ORVEL_DELETE(channels, kMemShader);
+}
+
+GpuProgramParameters& GpuProgramParameters::operator=(const GpuProgramParameters& other)
+{
+    if (this == &other)
+        return *this;
+    m_Ready = other.m_Ready;
+    m_ValueSize = other.m_ValueSize;
+    m_ValueParams = other.m_ValueParams;
+    m_TextureParams = other.m_TextureParams;
+    m_BufferParams = other.m_BufferParams;
+    m_ConstantBuffers = other.m_ConstantBuffers;
+    m_BuiltinMatrices = other.m_BuiltinMatrices;
+    m_BuiltinParams = other.m_BuiltinParams;
+    m_AtomicCounterBuffers = other.m_AtomicCounterBuffers;
+    m_ImageParams = other.m_ImageParams;
+    return *this;
+}
 
 bool GpuProgramParameters::PrepareValues(const ShaderPropertySheet*, const ShaderPropertySheet*,
                                          dynamic_array<uint8_t>& buffer) const
@@ -18,26 +80,28 @@ bool GpuProgramParameters::PrepareValues(const ShaderPropertySheet*, const Shade
     return false;
 }
 
-void ShaderPropertySheet::SerializeTo(uint8_t* destination) const
+namespace Lumora
 {
-    const uint32_t count = (uint32_t)m_Values.size();
-    std::memcpy(destination, &count, 4);
-    if (count != 0)
-        std::memcpy(destination + 4, m_Values.data(), count);
+SubProgram::SubProgram(GpuProgram* program, GpuProgramParameters* params)
+    : m_Params(params), m_OwnsParams(false), m_GpuProgram(program), m_ProgramType(0), m_PropertyNames(nullptr)
+{
 }
 
-bool ShaderPropertySheet::DeserializeFrom(const uint8_t* source, size_t size)
+SubProgram::~SubProgram()
 {
-    uint32_t count;
-    if (size < 4)
-        return false;
-    std::memcpy(&count, source, 4);
-    if (count != size - 4)
-        return false;
-    m_Values.resize_uninitialized(count);
-    if (count != 0)
-        std::memcpy(m_Values.data(), source + 4, count);
-    return true;
+    if (m_OwnsParams)
+    {
+        DestroyGpuProgram();
+        ORVEL_DELETE(m_Params, kMemShader);
+    }
+}
+
+void SubProgram::DestroyGpuProgram()
+{
+    if (m_GpuProgram != nullptr && IsGfxDevice())
+        GetUncheckedGfxDevice().DestroyGpuProgram(m_GpuProgram);
+    m_GpuProgram = nullptr;
+}
 }
 
 namespace GraphicsHelper
@@ -66,121 +130,6 @@ uint8_t* PrepareShaderParameterBuffer(GpuProgram* const* programs, const GpuProg
         outBuffers[stage] = offsets[stage] == (size_t)-1 || buffer == nullptr ? nullptr : buffer + offsets[stage];
     return buffer;
 }
-}
-
-// Parameter layouts
-
-void PropertyNamesSet::Insert(int32_t code)
-{
-    std::vector<int32_t>::iterator it = std::lower_bound(names.begin(), names.end(), code);
-    if (it == names.end() || *it != code)
-        names.insert(it, code);
-}
-
-void GpuProgramParameters::NoteName(int32_t code, PropertyNamesSet* names)
-{
-    m_Status = 1;
-    m_Ready = false;
-    if (names != nullptr && (code == -1 || (uint32_t)code < Lumora::FastPropertyName::kBuiltinVectorMask))
-        names->Insert(code);
-}
-
-void GpuProgramParameters::AddVectorParam(int index, ShaderParamType type, int dimension, const char* name, int cbIndex, PropertyNamesSet* names)
-{
-    const int32_t code = Lumora::FastPropertyName(name).index;
-    const ValueParameter value = {code, index, 1, type, 1, (uint8_t)dimension, false};
-    (cbIndex < 0 ? m_ValueParams : m_ConstantBuffers[cbIndex].values).push_back(value);
-    NoteName(code, names);
-}
-
-void GpuProgramParameters::AddMatrixParam(int index, ShaderParamType type, const char* name, int rows, int cols, int cbIndex,
-                                          PropertyNamesSet* names)
-{
-    const int cbKey = cbIndex < 0 ? 0 : (int)(((uint32_t)m_ConstantBuffers[cbIndex].size << 16) | ((uint32_t)m_ConstantBuffers[cbIndex].name & 0xFFFFu));
-    m_Status = 1;
-    m_Ready = false;
-    if (m_BuiltinParams.CheckMatrixParam(name, index, rows, cols, cbKey))
-        return;
-    const int32_t code = Lumora::FastPropertyName(name).index;
-    const ValueParameter value = {code, index, 1, type, (uint8_t)rows, (uint8_t)cols, true};
-    (cbIndex < 0 ? m_ValueParams : m_ConstantBuffers[cbIndex].values).push_back(value);
-    NoteName(code, names);
-}
-
-void GpuProgramParameters::AddTextureParam(int index, int samplerIndex, const char* name, TextureDimension dimension, PropertyNamesSet* names)
-{
-    const int32_t code = Lumora::FastPropertyName(name).index;
-    m_TextureParams.push_back(TextureParameter{code, index, samplerIndex, dimension});
-    NoteName(code, names);
-}
-
-void GpuProgramParameters::AddBufferParam(int index, const char* name, PropertyNamesSet* names, int counterBinding, int counterOffset)
-{
-    const int32_t code = Lumora::FastPropertyName(name).index;
-    const BufferParameter record = {code, index, counterBinding, counterOffset};
-    const GfxDevice* device = GetRealGfxDevicePtr();
-    const int renderer = device != nullptr ? (int)device->GetRenderer() : -1;
-    if ((renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore) && index >= 0)
-    {
-        const BufferParameter placeholder = {-1, 0, -1, -1};
-        while ((int)m_BufferParams.size() <= index)
-            m_BufferParams.push_back(placeholder);
-        m_BufferParams[index] = record;
-    }
-    else
-        m_BufferParams.push_back(record);
-    NoteName(code, names);
-}
-
-void GpuProgramParameters::MakeReady()
-{
-    if (m_Status == 1)
-    {
-        m_NameTable.clear_dealloc();
-        auto byName = [](const ValueParameter& a, const ValueParameter& b) { return a.name < b.name; };
-        auto addList = [this, &byName](ValueParameterArray& list, int cbIndex) {
-            std::stable_sort(list.begin(), list.end(), byName);
-            for (size_t i = 0; i < list.size(); ++i)
-                m_NameTable.push_back(NameToValueIndex{list[i].name, (int16_t)cbIndex, (uint16_t)i});
-        };
-        addList(m_ValueParams, -1);
-        for (size_t cb = 0; cb < m_ConstantBuffers.size(); ++cb)
-            addList(m_ConstantBuffers[cb].values, (int)cb);
-        std::stable_sort(m_NameTable.begin(), m_NameTable.end(), [](const NameToValueIndex& a, const NameToValueIndex& b) { return a.name < b.name; });
-        m_Status = 2;
-    }
-    m_Ready = true;
-}
-
-const GpuProgramParameters::ValueParameter* GpuProgramParameters::FindParam(int32_t name, int* cbIndex) const
-{
-    for (const NameToValueIndex& entry : m_NameTable)
-    {
-        if (entry.name != name)
-            continue;
-        if (cbIndex != nullptr)
-            *cbIndex = entry.cbIndex;
-        return entry.cbIndex < 0 ? &m_ValueParams[entry.index] : &m_ConstantBuffers[entry.cbIndex].values[entry.index];
-    }
-    return nullptr;
-}
-
-CreateGpuProgramOutput::~CreateGpuProgramOutput()
-{
-    delete params;
-    delete channelAssigns;
-}
-
-GpuProgramParameters& CreateGpuProgramOutput::CreateParams()
-{
-    params = new GpuProgramParameters();
-    return *params;
-}
-
-ChannelAssigns& CreateGpuProgramOutput::CreateChannelAssigns()
-{
-    channelAssigns = new ChannelAssigns();
-    return *channelAssigns;
 }
 
 bool IsShaderParameterArray(const char* name, size_t length, int arraySize, bool* endsWithZeroIndex)

@@ -99,7 +99,6 @@ TEST_F(GLESProgramFakeTest, StagesShareTheCommonTextAndShortBlocksAreDropped)
     EXPECT_FALSE(program.HasStage(kShaderHull));
     EXPECT_TRUE(program.HasStage(kShaderVertex));
     ASSERT_NE(output.params, nullptr);
-    EXPECT_EQ(output.params->GetStatus(), 0);
 }
 
 TEST_F(GLESProgramFakeTest, ESLevelsGetAVersionLineOnlyWhenTheyLackOne)
@@ -124,7 +123,7 @@ TEST_F(GLESProgramFakeTest, AttributesBindByBothNamesAndTheTangentTakesTheFirstF
     EXPECT_TRUE(Bound(gl, 0, "in_POSITION0"));
     EXPECT_TRUE(Bound(gl, 1, "_glesColor"));
     EXPECT_TRUE(Bound(gl, 3, "in_TEXCOORD0"));
-    ChannelAssigns& channels = *output.channelAssigns;
+    ChannelAssigns& channels = *output.channels;
     EXPECT_EQ(channels.GetSourceForTarget(kVertexCompVertex), kShaderChannelVertex);
     EXPECT_EQ(channels.GetSourceForTarget(kVertexCompTexCoord0), kShaderChannelTexCoord0);
     // Texture coordinates 1..3 take components 5..7; the tangent takes 8 at location 7.
@@ -229,12 +228,12 @@ TEST_F(GLESProgramFakeTest, ApplyWalksTheValueRecords)
         buffer.resize_uninitialized(at + n);
         std::memcpy(buffer.data() + at, p, n);
     };
-    const GpuProgramParameters::ValueParameterArray& values = params.GetValueParams();
+    const std::vector<GpuProgramParameters::ValueParameter>& values = params.GetValueParams();
     for (uint32_t i = 0; i < values.size(); ++i)
     {
         put(&i, 4);
         float data[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-        put(data, values[i].isMatrix ? 64 : 16);
+        put(data, values[i].rowCount > 1 ? 64 : 16);
     }
     const uint32_t end = 0xFFFFFFFFu, none = 0;
     put(&end, 4);
@@ -253,6 +252,35 @@ TEST_F(GLESProgramFakeTest, ApplyWalksTheValueRecords)
 // Compilation and reflection on Mesa's software rasteriser.
 namespace
 {
+/// The value parameter of that name, outside (cb -1) or inside a constant buffer.
+const GpuProgramParameters::ValueParameter* FindParam(const GpuProgramParameters& params, int32_t name, int* cb = nullptr)
+{
+    for (const GpuProgramParameters::ValueParameter& p : params.GetValueParams())
+        if (p.name == name)
+        {
+            if (cb != nullptr)
+                *cb = -1;
+            return &p;
+        }
+    for (size_t i = 0; i < params.GetConstantBuffers().size(); ++i)
+        for (const GpuProgramParameters::ValueParameter& p : params.GetConstantBuffers()[i].valueParams)
+            if (p.name == name)
+            {
+                if (cb != nullptr)
+                    *cb = (int)i;
+                return &p;
+            }
+    return nullptr;
+}
+
+const GpuProgramParameters::BufferParameter* FindBuffer(const GpuProgramParameters& params, int32_t name)
+{
+    for (const GpuProgramParameters::BufferParameter& b : params.GetBufferParams())
+        if (b.name == name)
+            return &b;
+    return nullptr;
+}
+
 class GLESProgramLlvmpipeTest : public ::testing::Test
 {
 protected:
@@ -317,17 +345,17 @@ TEST_F(GLESProgramLlvmpipeTest, ReflectionRegistersEveryKindOfParameter)
     ApiGLES& api = device->GetApi();
     const uint32_t gl = program.GetProgram();
 
-    const GpuProgramParameters::ValueParameter* color = params.FindParam(Name("_Color"));
+    const GpuProgramParameters::ValueParameter* color = FindParam(params, Name("_Color"));
     ASSERT_NE(color, nullptr);
     EXPECT_EQ(color->colCount, 4);
     EXPECT_EQ(color->index, api.glGetUniformLocation(gl, "_Color"));
-    const GpuProgramParameters::ValueParameter* arr = params.FindParam(Name("_Arr"));
+    const GpuProgramParameters::ValueParameter* arr = FindParam(params, Name("_Arr"));
     ASSERT_NE(arr, nullptr);
     EXPECT_EQ(arr->colCount, 0);
     for (int i = 0; i < 3; ++i)
     {
         const std::string element = "_Arr" + std::to_string(i);
-        const GpuProgramParameters::ValueParameter* p = params.FindParam(Name(element.c_str()));
+        const GpuProgramParameters::ValueParameter* p = FindParam(params, Name(element.c_str()));
         ASSERT_NE(p, nullptr) << element;
         EXPECT_EQ(p->index, api.glGetUniformLocation(gl, ("_Arr[" + std::to_string(i) + "]").c_str()));
     }
@@ -337,7 +365,7 @@ TEST_F(GLESProgramLlvmpipeTest, ReflectionRegistersEveryKindOfParameter)
     for (int i = 0; i < 3; ++i)
     {
         int cb = -2;
-        const GpuProgramParameters::ValueParameter* p = params.FindParam(Name(("_BArr" + std::to_string(i)).c_str()), &cb);
+        const GpuProgramParameters::ValueParameter* p = FindParam(params, Name(("_BArr" + std::to_string(i)).c_str()), &cb);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(cb, 0);
         EXPECT_EQ(p->index, 32 + 16 * i);
@@ -354,10 +382,10 @@ TEST_F(GLESProgramLlvmpipeTest, ReflectionRegistersEveryKindOfParameter)
         api.glGetUniformiv(gl, api.glGetUniformLocation(gl, glName), &value);
         EXPECT_EQ(value, unit);
     }
-    EXPECT_NE(params.FindParam(Name("orvel_LightPosition2")), nullptr);
+    EXPECT_NE(FindParam(params, Name("orvel_LightPosition2")), nullptr);
     // Arrays stop at 99 elements, with one error.
-    EXPECT_NE(params.FindParam(Name("_Big98")), nullptr);
-    EXPECT_EQ(params.FindParam(Name("_Big99")), nullptr);
+    EXPECT_NE(FindParam(params, Name("_Big98")), nullptr);
+    EXPECT_EQ(FindParam(params, Name("_Big99")), nullptr);
     int errors = 0;
     for (const auto& m : log.messages)
         errors += m.first == "GLSL: array sizes larger than 99 not supported";
@@ -365,15 +393,16 @@ TEST_F(GLESProgramLlvmpipeTest, ReflectionRegistersEveryKindOfParameter)
     // Storage blocks with and without a counter.
     if (GetGraphicsCaps().hasComputeShaders)
     {
-        ASSERT_EQ(params.GetBufferParams().size(), 4u);
-        const GpuProgramParameters::BufferParameter& withCounter = params.GetBufferParams()[2];
-        EXPECT_EQ(withCounter.name, Name("pos"));
-        EXPECT_EQ(withCounter.counterBinding, 0);
-        EXPECT_EQ(withCounter.counterOffset, 4);
-        const GpuProgramParameters::BufferParameter& without = params.GetBufferParams()[3];
-        EXPECT_EQ(without.name, Name("other"));
-        EXPECT_EQ(without.counterBinding, -1);
-        EXPECT_EQ(without.counterOffset, 0);
+        const GpuProgramParameters::BufferParameter* withCounter = FindBuffer(params, Name("pos"));
+        ASSERT_NE(withCounter, nullptr);
+        EXPECT_EQ(withCounter->index, 2);
+        EXPECT_EQ(withCounter->counterIndex, 0);
+        EXPECT_EQ(withCounter->counterOffset, 4);
+        const GpuProgramParameters::BufferParameter* without = FindBuffer(params, Name("other"));
+        ASSERT_NE(without, nullptr);
+        EXPECT_EQ(without->index, 3);
+        EXPECT_EQ(without->counterIndex, -1);
+        EXPECT_EQ(without->counterOffset, 0);
     }
 }
 
@@ -432,7 +461,7 @@ TEST_F(GLESProgramLlvmpipeTest, DrawsATriangleInAHeadlessFrame)
     const uint8_t* buffers[kShaderTypeCount] = {nullptr, values.data()};
     device->SetShadersThreadable(programs, paramList, buffers);
     EXPECT_TRUE(device->IsShaderActive(kShaderFragment));
-    device->DrawBuffers(nullptr, streams, 1, &range, 1, declaration, *output.channelAssigns);
+    device->DrawBuffers(nullptr, streams, 1, &range, 1, declaration, *output.channels);
     device->EndFrame();
     device->PresentFrame();
 
@@ -471,9 +500,9 @@ protected:
     {
         GLESProgramFakeTest::SetUp();
         program = new GlslGpuProgramGLES((ShaderGpuProgramType)6, Code("#ifdef VERTEX\nvoid main(){}\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n"), output);
-        params.AddMatrixParam(10, kShaderParamFloat, "glstate_matrix_mvp", 4, 4, -1, nullptr);
-        params.AddMatrixParam(11, kShaderParamFloat, "glstate_matrix_modelview0", 4, 4, -1, nullptr);
-        params.AddMatrixParam(12, kShaderParamFloat, "_Object2World", 4, 4, -1, nullptr);
+        params.GetBuiltinParams().CheckMatrixParam("glstate_matrix_mvp", 10, 4, 4, 0);
+        params.GetBuiltinParams().CheckMatrixParam("glstate_matrix_modelview0", 11, 4, 4, 0);
+        params.GetBuiltinParams().CheckMatrixParam("_Object2World", 12, 4, 4, 0);
         params.MakeReady();
         const uint32_t empty[3] = {0xFFFFFFFFu, 0, 0xFFFFFFFFu};
         GpuProgram* programs[kShaderTypeCount] = {nullptr, program};

@@ -350,7 +350,7 @@ namespace
 {
 ComputeShaderParam ToComputeParam(const GpuProgramParameters::ValueParameter& v)
 {
-    return ComputeShaderParam{v.name, v.type, v.index, v.arraySize, v.rowCount, v.colCount};
+    return ComputeShaderParam{v.name, (ShaderParamType)v.type, v.index, v.arraySize, v.rowCount, v.colCount};
 }
 
 ComputeShaderResource* FindResource(std::vector<ComputeShaderResource>& list, int32_t name)
@@ -397,7 +397,7 @@ void GfxDeviceGLES::ResolveComputeProgramResources(void* handle, void* kernelPoi
             cb = &cbs.back();
         }
         if (cb->params.empty())
-            for (const GpuProgramParameters::ValueParameter& v : b.values)
+            for (const GpuProgramParameters::ValueParameter& v : b.valueParams)
                 cb->params.push_back(ToComputeParam(v));
         kernel.cbs.push_back(ComputeShaderResource{b.name, b.name, b.bindIndex, ComputeBufferCounter{-1, 0}});
     }
@@ -407,7 +407,7 @@ void GfxDeviceGLES::ResolveComputeProgramResources(void* handle, void* kernelPoi
             continue; // a placeholder before a higher binding
         if (!preResolved)
         {
-            kernel.inBuffers.push_back(ComputeShaderResource{b.name, b.name, b.index, ComputeBufferCounter{b.counterBinding, b.counterOffset}});
+            kernel.inBuffers.push_back(ComputeShaderResource{b.name, b.name, b.index, ComputeBufferCounter{b.counterIndex, b.counterOffset}});
             continue;
         }
         ComputeShaderResource* r = FindResource(kernel.inBuffers, b.name);
@@ -416,8 +416,8 @@ void GfxDeviceGLES::ResolveComputeProgramResources(void* handle, void* kernelPoi
         if (r == nullptr)
             continue;
         r->bindPoint = b.index;
-        if (b.counterBinding >= 0)
-            r->counter = ComputeBufferCounter{b.counterBinding, b.counterOffset};
+        if (b.counterIndex >= 0)
+            r->counter = ComputeBufferCounter{b.counterIndex, b.counterOffset};
     }
     const std::vector<GpuProgramParameters::TextureParameter>& textures = reflected.GetTextureParams();
     if (!preResolved)

@@ -932,8 +932,10 @@ void GfxDeviceGLES::BeforeDrawCall()
         if (m_State.randomWriteBuffers[slot] == 0)
             continue;
         ComputeBufferCounter counter = {-1, 0};
-        if (params != nullptr && slot < (int)params->GetBufferParams().size())
-            counter = ComputeBufferCounter{params->GetBufferParams()[slot].counterBinding, params->GetBufferParams()[slot].counterOffset};
+        if (params != nullptr)
+            for (const GpuProgramParameters::BufferParameter& b : params->GetBufferParams())
+                if (b.index == slot)
+                    counter = ComputeBufferCounter{b.counterIndex, b.counterOffset};
         SetComputeBuffer(m_State.randomWriteBuffers[slot], slot, counter, true, false, true);
     }
     gles::DoMemoryBarriers(m_State);

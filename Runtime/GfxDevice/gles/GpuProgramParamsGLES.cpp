@@ -95,6 +95,12 @@ void AddSizedMatrixParamGLES(GpuProgramParameters& params, uint32_t program, int
 {
     if (arraySize < 2)
     {
+        // The per-instance matrices are uploaded by the device itself: they only note where they go.
+        const GpuProgramParameters::ConstantBuffer* cb = cbIndex >= 0 && (size_t)cbIndex < params.GetConstantBuffers().size()
+                                                          ? &params.GetConstantBuffers()[(size_t)cbIndex] : nullptr;
+        const int cbKey = cb != nullptr ? (int)(((uint32_t)cb->size << 16) | ((uint32_t)cb->name & 0xFFFFu)) : 0;
+        if (params.GetBuiltinParams().CheckMatrixParam(propertyName, location, rows, columns, cbKey))
+            return;
         params.AddMatrixParam(location, kShaderParamFloat, propertyName, rows, columns, cbIndex, names);
         return;
     }
@@ -186,8 +192,10 @@ void FillParamsBaseGLES(uint32_t program, GpuProgramParameters& params, Property
             api.glGetActiveUniformBlockName(program, (GLuint)i, kNameBufferSize, &length, name);
             GLint size = 0;
             api.glGetActiveUniformBlockiv(program, (GLuint)i, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-            GpuProgramParameters::ConstantBuffer cb = {Lumora::FastPropertyName(name).index, dynamic_array<GpuProgramParameters::ValueParameter>(kMemDynamicArray),
-                                                       size, i};
+            GpuProgramParameters::ConstantBuffer cb;
+            cb.name = Lumora::FastPropertyName(name).index;
+            cb.size = size;
+            cb.bindIndex = i;
             buffers.push_back(cb);
             api.glUniformBlockBinding(program, (GLuint)i, (GLuint)i);
         }

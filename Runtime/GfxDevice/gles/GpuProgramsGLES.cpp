@@ -386,21 +386,22 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
         return;
     ApiGLES& api = *gGL;
     const uint8_t* at = buffer;
-    const GpuProgramParameters::ValueParameterArray& values = params.GetValueParams();
+    const std::vector<GpuProgramParameters::ValueParameter>& values = params.GetValueParams();
     for (int32_t index = ReadInt(at); index != -1; index = ReadInt(at))
     {
         const GpuProgramParameters::ValueParameter& p = values[index];
         float data[16];
-        if (!p.isMatrix && p.arraySize == 1)
+        if (p.rowCount <= 1 && p.arraySize == 1)
         {
             std::memcpy(data, at, 16);
             at += 16;
+            const ShaderParamType type = (ShaderParamType)p.type;
             switch (p.colCount)
             {
-                case 1: CachedUniform1(m_UniformCache, p.type, p.index, data); break;
-                case 2: CachedUniform2(m_UniformCache, p.type, p.index, data); break;
-                case 3: CachedUniform3(m_UniformCache, p.type, p.index, data); break;
-                case 4: CachedUniform4(m_UniformCache, p.type, p.index, data); break;
+                case 1: CachedUniform1(m_UniformCache, type, p.index, data); break;
+                case 2: CachedUniform2(m_UniformCache, type, p.index, data); break;
+                case 3: CachedUniform3(m_UniformCache, type, p.index, data); break;
+                case 4: CachedUniform4(m_UniformCache, type, p.index, data); break;
                 default: break;
             }
             continue;
@@ -422,8 +423,8 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
         const int block = g_DeviceStateGLES != nullptr ? g_DeviceStateGLES->constantBuffers.FindAndBindCB(buffers[cb].name, buffers[cb].bindIndex, buffers[cb].size) : -1;
         for (int32_t index = ReadInt(at); index != -1; index = ReadInt(at))
         {
-            const GpuProgramParameters::ValueParameter& p = buffers[cb].values[index];
-            const bool large = p.isMatrix || p.arraySize > 1;
+            const GpuProgramParameters::ValueParameter& p = buffers[cb].valueParams[index];
+            const bool large = p.rowCount > 1 || p.arraySize > 1;
             if (block >= 0)
                 g_DeviceStateGLES->constantBuffers.SetCBConstant(block, p.index, at, large ? 16 * p.colCount : 4 * p.colCount);
             at += large ? 64 : 16;
