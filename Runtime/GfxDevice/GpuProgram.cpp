@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 
 namespace
 {
@@ -18,12 +20,40 @@ void SetGpuProgramFactoryForTests(const GpuProgramFactoryForTests& factory)
     s_TestFactory = factory;
 }
 
+namespace
+{
+bool IsGLFamily(GfxDeviceRenderer renderer)
+{
+    return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+}
+
+/// Whether the OpenGL core and ES device runs GLSL programs of the type at the caps' level.
+bool GLProgramTypeRuns(int type)
+{
+    const GraphicsCapsGLES& gles = GetGraphicsCaps().gles;
+    const int level = gles.level;
+    switch (type)
+    {
+        case 2: return level == 4 || gles.hasES31Compatibility;
+        case 3: return (level >= 3 && level <= 4) || gles.hasES31Compatibility;
+        case 4: return (level >= 2 && level <= 4) || gles.hasES3Compatibility;
+        case 5: return (level >= 1 && level <= 4) || gles.hasES2Compatibility;
+        case 6: return level >= 6 && level <= 13;
+        case 7: return level >= 9 && level <= 13;
+        case 8: return level >= 11 && level <= 13;
+        default: return false;
+    }
+}
+} // namespace
+
 int CheckGpuProgramUsable(ShaderGpuProgramType type)
 {
     if ((int)type == 0 || !IsGfxDevice() || GetGfxDevice().GetRenderer() == kGfxRendererNull)
         return 0;
     if (s_TestFactory.isUsable != nullptr)
         return s_TestFactory.isUsable((int)type) ? 0 : 1;
+    if (IsGLFamily(GetGfxDevice().GetRenderer()))
+        return GLProgramTypeRuns((int)type) ? 0 : 1;
     return 1;
 }
 
@@ -32,6 +62,9 @@ GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint
 {
     if (s_TestFactory.create != nullptr)
         return s_TestFactory.create((int)type, code, output);
+    GfxDevice* device = GetRealGfxDevicePtr();
+    if (device != nullptr && IsGLFamily(device->GetRenderer()) && GLProgramTypeRuns((int)type))
+        return ORVEL_NEW(GlslGpuProgramGLES, kMemGfxDevice)(type, code, output);
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/CGL/CGL.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
@@ -427,8 +428,12 @@ TEST_F(GLESProgramLlvmpipeTest, DrawsATriangleInAHeadlessFrame)
                        "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
                        "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
                        "#ifdef FRAGMENT\nuniform vec4 _Color;\nout vec4 color;\nvoid main() { color = _Color; }\n#endif\n";
+    // Made through the device's program factory, as shaders make theirs.
     CreateGpuProgramOutput output;
-    GlslGpuProgramGLES* program = new GlslGpuProgramGLES((ShaderGpuProgramType)6, Code(text), output);
+    GpuProgram* made = device->CreateGpuProgram((ShaderGpuProgramType)6, Code(text), output);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->GetStage(), GlslGpuProgramGLES::kProgramKind);
+    GlslGpuProgramGLES* program = static_cast<GlslGpuProgramGLES*>(made);
     ASSERT_TRUE(program->IsSupported());
     const GpuProgramParameters& params = *output.params;
     ASSERT_EQ(params.GetValueParams().size(), 1u) << "the MVP is a built-in, not a value";
@@ -499,7 +504,7 @@ protected:
     void SetUp() override
     {
         GLESProgramFakeTest::SetUp();
-        program = new GlslGpuProgramGLES((ShaderGpuProgramType)6, Code("#ifdef VERTEX\nvoid main(){}\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n"), output);
+        program = ORVEL_NEW(GlslGpuProgramGLES, kMemGfxDevice)((ShaderGpuProgramType)6, Code("#ifdef VERTEX\nvoid main(){}\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n"), output);
         params.GetBuiltinParams().CheckMatrixParam("glstate_matrix_mvp", 10, 4, 4, 0);
         params.GetBuiltinParams().CheckMatrixParam("glstate_matrix_modelview0", 11, 4, 4, 0);
         params.GetBuiltinParams().CheckMatrixParam("_Object2World", 12, 4, 4, 0);
@@ -707,4 +712,29 @@ TEST_F(GLESDrawFakeTest, DrawsAreCountedPerRangeInsideAFrame)
     EXPECT_EQ(stats.leading[3], 14u);
     EXPECT_EQ(stats.leading[4], 1u);
     device->DeleteBuffer(vertices);
+}
+
+TEST_F(GLESProgramFakeTest, ProgramTypesRunByLevelAndCompatibility)
+{
+    SetGfxDevice(device.get());
+    struct Case
+    {
+        int level;
+        bool es3Compatible;
+        int type;
+        int usable; // 0 runs, 1 does not
+    };
+    const Case cases[] = {{13, false, 6, 0}, {13, false, 8, 0}, {9, false, 8, 1}, {9, false, 7, 0}, {6, false, 7, 1},
+                          {13, false, 4, 1}, {13, true, 4, 0}, {2, false, 4, 0}, {2, false, 3, 1}, {13, false, 12, 1}};
+    for (const Case& c : cases)
+    {
+        gGraphicsCaps.gles.level = c.level;
+        gGraphicsCaps.gles.hasES3Compatibility = c.es3Compatible;
+        EXPECT_EQ(CheckGpuProgramUsable((ShaderGpuProgramType)c.type), c.usable) << c.level << " " << c.type;
+    }
+    // A type the device cannot run makes no program.
+    gGraphicsCaps.gles.level = 6;
+    CreateGpuProgramOutput output;
+    EXPECT_EQ(device->CreateGpuProgram((ShaderGpuProgramType)8, Code("#ifdef VERTEX\nvoid main(){}\n#endif\n"), output), nullptr);
+    SetGfxDevice(nullptr);
 }

@@ -843,7 +843,8 @@ void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
         m_State.activeProgram = nullptr;
         m_State.activeParameters = nullptr;
     }
-    delete program;
+    if (program != nullptr)
+        ORVEL_DELETE(program, kMemGfxDevice);
 }
 
 namespace
