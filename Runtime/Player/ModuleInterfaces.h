@@ -222,6 +222,18 @@ public:
     /// Gives an eye texture of a render surface its storage; false leaves it to the graphics device.
     virtual bool CreateEyeTexture(uint32_t /*nativeTexture*/, void* /*surface*/, void*, void*) { return false; }
     virtual void ReleaseEyeTexture(void*, void* /*surface*/) {}
+    /// Asks for new eye textures at the next frame (the back buffer's samples or sync changed).
+    virtual void RequestRecreateEyeTextures() {}
+    virtual bool GetActive() const { return false; }
+    /// The device holds the focus away from the application.
+    virtual bool GetHasLostFocus() const { return false; }
+    virtual bool GetApplicationHasVRFocus() const { return true; }
+    /// Runs while the device holds the focus away from the application.
+    virtual void VRFocusLoop() {}
+    virtual bool ShouldQuit() const { return false; }
+    virtual void SetPause(bool) {}
+    /// The device keeps the player running without focus.
+    virtual bool GetForceRunInbackground() const { return false; }
 };
 
 // Each getter returns the registered interface or null; each setter replaces
