@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
@@ -164,6 +165,10 @@ int main(int argc, char** argv)
             tags->RegisterTag(TagManager::kFirstUserTag, "Collectible");
             tags->AddDefaultLayerIfNeeded();
         }
+        // The engine assembly, the slot of the second engine assembly (none),
+        // then the game's scripts.
+        if (MonoManager* mono = dynamic_cast<MonoManager*>(manager))
+            mono->SetAssemblyNames({"OrvelEngine.dll", "", "Assembly-CSharp.dll"});
         if (TimeManager* time = dynamic_cast<TimeManager*>(manager))
             time->SetFixedDeltaTime(0.02f);
         if (BuildSettings* build = dynamic_cast<BuildSettings*>(manager))
