@@ -1,0 +1,26 @@
+#!/bin/sh
+# Runs the built player on the sample game in batch mode to its own end: the
+# sample's driver script quits after the frames given in ORVEL_SAMPLE_FRAMES.
+# The log must hold the start line, the reports in order, the report of the
+# exception thrown on frame 10, and the last line; the exit status must be 0.
+set -u
+samples="$1"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+log="$scratch/sample.log"
+HOME="$scratch" TMPDIR="$scratch" ORVEL_SAMPLE_FRAMES=130 timeout 120 \
+  "$samples/Sample.app/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$log" >/dev/null 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+grep -q '^Sample started: product "Sample Game", scene "Main"$' "$log" || fail "no start line"
+grep -q "^InvalidOperationException: The sample throws on frame 10$" "$log" || fail "no exception report"
+grep -q "^  at FrameTenThrower.Update ()" "$log" || fail "no script frame in the exception report"
+reports=$(grep "^Frame [0-9]* (frame count" "$log" | cut -d' ' -f2 | tr '\n' ' ')
+[ "$reports" = "60 120 " ] || fail "reports: $reports"
+grep -q "^Sample done after 130 frames in " "$log" || fail "no last line"
+[ "$failures" -eq 0 ] || cat "$log"
+[ "$failures" -eq 0 ] && echo "the sample plays and quits on its own"
+exit "$failures"
