@@ -22,5 +22,24 @@ reports=$(grep "^Frame [0-9]* (frame count" "$log" | cut -d' ' -f2 | tr '\n' ' '
 [ "$reports" = "60 120 " ] || fail "reports: $reports"
 grep -q "^Sample done after 130 frames in " "$log" || fail "no last line"
 [ "$failures" -eq 0 ] || cat "$log"
+
+# A copy whose script assembly is not an assembly: the load error, the scene
+# loads with its script components reported missing, and nothing quits the
+# player, which is stopped after a while.
+broken="$scratch/Broken.app"
+mkdir -p "$broken/Contents/MacOS"
+cp "$samples/Sample.app/Contents/Info.plist" "$broken/Contents/Info.plist"
+cp -r "$samples/Sample.app/Contents/Resources" "$broken/Contents/Resources"
+ln -s "$(readlink -f "$samples/Sample.app/Contents/MacOS/OrvelPlayer")" "$broken/Contents/MacOS/OrvelPlayer"
+rm -f "$broken/Contents/Resources/Data/Managed/Assembly-CSharp.dll"
+echo "not an assembly" > "$broken/Contents/Resources/Data/Managed/Assembly-CSharp.dll"
+log="$scratch/broken.log"
+HOME="$scratch" TMPDIR="$scratch" timeout 10 "$broken/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$log" >/dev/null 2>&1
+grep -q '^Loading script assembly "Managed/Assembly-CSharp.dll" failed!$' "$log" || fail "broken assembly: no load error"
+for name in Spinner Driver Thrower; do
+  grep -q "^The referenced script on this Behaviour (Game Object '$name') is missing!$" "$log" ||
+    fail "broken assembly: no missing-script warning for $name"
+done
+if grep -q "Segmentation\|Aborted\|Native Crash\|^Sample started" "$log"; then fail "broken assembly: crashed or ran scripts"; fi
 [ "$failures" -eq 0 ] && echo "the sample plays and quits on its own"
 exit "$failures"
