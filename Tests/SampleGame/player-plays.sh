@@ -20,7 +20,11 @@ grep -q "^InvalidOperationException: The sample throws on frame 10$" "$log" || f
 grep -q "^  at FrameTenThrower.Update ()" "$log" || fail "no script frame in the exception report"
 reports=$(grep "^Frame [0-9]* (frame count" "$log" | cut -d' ' -f2 | tr '\n' ' ')
 [ "$reports" = "60 120 " ] || fail "reports: $reports"
-grep -q "^Sample done after 130 frames in " "$log" || fail "no last line"
+# The driver fixes the frame step at 1/50 s: 45 degrees a second turn the
+# spinner by 54 degrees between two reports 60 frames apart.
+angles=$(grep "^Frame [0-9]* (frame count" "$log" | sed 's/.*spinner at \([0-9.]*\) degrees$/\1/' | tr '\n' ' ')
+[ "$angles" = "54.0 108.0 " ] || fail "spinner angles: $angles"
+grep -q "^Sample done after 130 frames in 2.6 s$" "$log" || fail "no last line"
 [ "$failures" -eq 0 ] || cat "$log"
 
 # A copy whose script assembly is not an assembly: the load error, the scene

@@ -32,8 +32,13 @@ public class SampleDriver : DizoDadurized
         return sign + (tenths / 10) + "." + (tenths % 10);
     }
 
+    /// Frames a second of game time: every frame advances the clock by 1/50 s,
+    /// however fast the machine runs them.
+    public const int FramesPerSecond = 50;
+
     void Start()
     {
+        Time.captureFramerate = FramesPerSecond;
         m_QuitAfter = FramesToRun();
         Debug.Log("Sample started: product \"" + Application.productName + "\", scene \"" + SceneManager.GetActiveScene().name + "\"");
     }
