@@ -287,6 +287,7 @@ FMOD_RESULT System::close()
     // The mixer thread takes the graph lock: stop it first.
     StopOutput(s);
     kit::StopLoader(s);
+    kit::StopStreamThread(s);
     // Channels still alive end now, reported as usual.
     {
         Mutex::AutoLock lock(s->lock);
