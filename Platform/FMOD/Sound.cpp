@@ -130,10 +130,10 @@ bool RefillStream(SoundImpl* sound, StreamState* st, bool loop)
 }
 
 /// Takes the stream's next frame into frame; false once the stream ended.
-bool PullStreamFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame)
+bool PullStreamFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame, std::unique_lock<std::mutex>* ring = nullptr)
 {
     if (sound->ring && st == &sound->play)
-        return PullRingFrame(sound, st, loop, frame);
+        return PullRingFrame(sound, st, loop, frame, ring);
     for (int c = 0; c < sound->channels; ++c)
         frame[c] = 0.0f;
     if (st->ended)
@@ -184,13 +184,15 @@ void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, d
     const int outChannels = s->channels;
     // The cursor of a stream channel is 1 + the fraction between the frames
     // held; 0 before the first read.
+    // A ring stream's ring stays locked for the block (one lock, not one a frame).
+    std::unique_lock<std::mutex> ring = voice->stream ? std::unique_lock<std::mutex>() : LockRing(sound);
     if (voice->cursor == 0.0)
     {
         // A ring stream starts (or resumes after a seek) once it has data.
-        if (sound->ring && !voice->stream && !RingHasFrame(sound))
+        if (sound->ring && !voice->stream && !RingHasFrame(sound, &ring))
             return;
-        PullStreamFrame(sound, st, loop, st->current);
-        PullStreamFrame(sound, st, loop, st->next);
+        PullStreamFrame(sound, st, loop, st->current, &ring);
+        PullStreamFrame(sound, st, loop, st->next, &ring);
         voice->cursor = 1.0;
     }
     double frac = voice->cursor - 1.0;
@@ -210,7 +212,7 @@ void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, d
         while (frac >= 1.0)
         {
             std::memcpy(st->current, st->next, sizeof(st->current));
-            if (!PullStreamFrame(sound, st, loop, st->next))
+            if (!PullStreamFrame(sound, st, loop, st->next, &ring))
             {
                 voice->ended = true;
                 break;

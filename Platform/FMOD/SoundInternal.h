@@ -6,6 +6,8 @@
 #include "Platform/FMOD/Decoders.h"
 #include "Platform/FMOD/KitInternal.h"
 
+#include <mutex>
+
 namespace kit
 {
 /// Where a stream (or one channel of a compressed sample) stands: a decode
@@ -117,11 +119,15 @@ FMOD_RESULT StartStreaming(SystemImpl* system, SoundImpl* sound);
 /// Takes a ring stream back from the stream thread (waiting out a fill in
 /// flight) and frees its ring and decoder; the decode buffer stays.
 void StopStreaming(SoundImpl* sound);
+/// The lock of a ring stream's ring, held by a channel across one block of
+/// reads (empty for other sounds).
+std::unique_lock<std::mutex> LockRing(SoundImpl* sound);
 /// The next frame of a ring stream for the channel playing it (graph lock
-/// held); frame gets silence while the ring is empty. False at the end.
-bool PullRingFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame);
+/// held, and ring when given); frame gets silence while the ring is empty.
+/// False at the end.
+bool PullRingFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame, std::unique_lock<std::mutex>* ring = nullptr);
 /// Whether a frame can be taken now (false while starving).
-bool RingHasFrame(SoundImpl* sound);
+bool RingHasFrame(SoundImpl* sound, std::unique_lock<std::mutex>* ring = nullptr);
 /// Queues a seek of a ring stream; FMOD_ERR_NOTREADY while one is served.
 FMOD_RESULT SeekRing(SoundImpl* sound, uint64_t frame);
 /// Before playSound starts a ring stream: an ended stream starts over, and

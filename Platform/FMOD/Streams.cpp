@@ -60,9 +60,12 @@ struct StreamRing
     bool loop = false;    // the playing channel loops
     unsigned loopStart = 0, loopEnd = 0, frames = 0;
 
+    /// A seek to serve, or room to fill: the whole ring before the first
+    /// buffer is in, then from half empty on (fills come in large pieces).
     bool NeedsWork() const
     {
-        return seekPending || (!endOfData && !failed && count < capacity && segmentCount < kMaxSegments);
+        return seekPending ||
+               (!endOfData && !failed && count < capacity && segmentCount < kMaxSegments && (!filled || count <= capacity / 2));
     }
     void Flush(uint64_t target, bool wrap)
     {
@@ -372,7 +375,13 @@ void StopStreamThread(SystemImpl* s)
     Delete(streamer);
 }
 
-bool PullRingFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame)
+std::unique_lock<std::mutex> LockRing(SoundImpl* sound)
+{
+    StreamRing* ring = RingOf(sound);
+    return ring ? std::unique_lock<std::mutex>(ring->streamer->mutex) : std::unique_lock<std::mutex>();
+}
+
+bool PullRingFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame, std::unique_lock<std::mutex>* held)
 {
     for (int c = 0; c < sound->channels; ++c)
         frame[c] = 0.0f;
@@ -380,7 +389,10 @@ bool PullRingFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame)
     if (!ring || st->ended)
         return false;
     Streamer* streamer = ring->streamer;
-    std::unique_lock<std::mutex> lock(streamer->mutex);
+    std::unique_lock<std::mutex> own;
+    if (!held || !held->owns_lock())
+        own = std::unique_lock<std::mutex>(streamer->mutex);
+    std::unique_lock<std::mutex>& lock = own.owns_lock() ? own : *held;
     if (ring->loop != loop)
     {
         ring->loop = loop;
@@ -413,7 +425,8 @@ bool PullRingFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame)
             }
             ring->readIndex = (ring->readIndex + 1) % ring->capacity;
             --ring->count;
-            streamer->wake.notify_all();
+            if (ring->count == ring->capacity / 2 || ring->segmentCount == kMaxSegments - 1)
+                streamer->wake.notify_all();  // room for the next piece
             return true;
         }
         if (!ring->seekPending && (ring->endOfData || ring->failed))
@@ -443,13 +456,16 @@ bool PullRingFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame)
     return false;
 }
 
-bool RingHasFrame(SoundImpl* sound)
+bool RingHasFrame(SoundImpl* sound, std::unique_lock<std::mutex>* held)
 {
     StreamRing* ring = RingOf(sound);
     if (!ring)
         return true;
     Streamer* streamer = ring->streamer;
-    std::unique_lock<std::mutex> lock(streamer->mutex);
+    std::unique_lock<std::mutex> own;
+    if (!held || !held->owns_lock())
+        own = std::unique_lock<std::mutex>(streamer->mutex);
+    std::unique_lock<std::mutex>& lock = own.owns_lock() ? own : *held;
     if (!ring->seekPending && ring->count == 0 && !ring->endOfData && !ring->failed && MayWait(sound, streamer))
         streamer->done.wait_for(lock, kStreamWait, [&] {
             return streamer->quit || streamer->hold || ring->count > 0 || ring->endOfData || ring->failed;
