@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -543,6 +544,99 @@ float AudioManager::GetCPUUsage() const
     if (m_FMODSystem)
         m_FMODSystem->getCPUUsage(nullptr, nullptr, nullptr, nullptr, &total);
     return total;
+}
+
+unsigned AudioManager::GetMemoryAllocated() const
+{
+    int current = 0;
+    FMOD::Memory_GetStats(&current, nullptr, true);
+    return (unsigned)current;
+}
+
+void AudioManager::SetListenerPause(bool pause)
+{
+    if (m_IsPaused == pause)
+        return;
+    m_IsPaused = pause;
+    UpdatePauseState();
+}
+
+void AudioManager::SetApplicationPause(bool pause)
+{
+    if (m_IsApplicationPaused == pause)
+        return;
+    m_IsApplicationPaused = pause;
+    UpdatePauseState();
+}
+
+void AudioManager::UpdatePauseState()
+{
+    if (!m_FMODSystem)
+        return;
+    const uint64_t clock = GetRealDSPTime();
+    if (!m_IsPaused && !m_IsApplicationPaused)
+    {
+        if (m_PauseStartTicks != 0)
+        {
+            m_PausedTicks += clock - m_PauseStartTicks;
+            m_PauseStartTicks = 0;
+        }
+    }
+    else if (m_PauseStartTicks == 0)
+        m_PauseStartTicks = clock;  // a second pause on top of the first keeps the first start
+    // The sources update their pause state here once they exist.
+}
+
+bool AudioManager::ShouldSourcePause(bool ignoreListenerPause) const
+{
+    return m_IsApplicationPaused || (m_IsPaused && !ignoreListenerPause);
+}
+
+uint64_t AudioManager::GetRealDSPTime() const
+{
+    if (!m_FMODSystem)
+        return 0;
+    unsigned hi = 0, lo = 0;
+    m_FMODSystem->getDSPClock(&hi, &lo);
+    return ((uint64_t)hi << 32) | lo;
+}
+
+double AudioManager::GetDSPTime() const
+{
+    if (!m_FMODSystem)
+        return 0.0;
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (rate <= 0)
+        return 0.0;
+    const bool paused = m_IsPaused || m_IsApplicationPaused;
+    const uint64_t ticks = (paused ? m_PauseStartTicks : GetRealDSPTime()) - m_PausedTicks;
+    return (double)ticks / (double)rate;
+}
+
+uint64_t AudioManager::ScheduledStartTick(double time, int rate, uint64_t now, uint64_t pausedTicks)
+{
+    const uint64_t kMax = ~(uint64_t)0;
+    // 2^64 as a double: products at or above it saturate.
+    const double kLimit = 18446744073709551616.0;
+    auto toTicks = [&](double seconds) -> uint64_t {
+        const double ticks = seconds * (double)rate;
+        if (!(ticks > 0.0))
+            return 0;
+        return ticks >= kLimit ? kMax : (uint64_t)ticks;
+    };
+    auto add = [&](uint64_t a, uint64_t b) { return a > kMax - b ? kMax : a + b; };
+    if (std::isnan(time) || time == 0.0)
+        return 0;  // at once
+    if (time > 0.0)
+        return add(toTicks(time), pausedTicks);
+    return add(now, toTicks(-time));
+}
+
+void AudioManager::UpdateListener(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& up, const FMOD_VECTOR& forward)
+{
+    if (m_FMODSystem)
+        m_FMODSystem->set3DListenerAttributes(0, &position, &velocity, &forward, &up);
 }
 
 dynamic_array<AudioEffectInternalDefinition*>& AudioManager::GetAudioEffectInternalDefinitions()

@@ -71,6 +71,23 @@ public:
     bool SetConfiguration(const AudioConfigurationScripting& configuration);
     int GetSpeakerCount() const;
     float GetCPUUsage() const;
+    unsigned GetMemoryAllocated() const;
+
+    // Pause and the DSP clock.
+    void SetListenerPause(bool pause);
+    bool GetListenerPause() const { return m_IsPaused; }
+    void SetApplicationPause(bool pause);
+    void UpdatePauseState();
+    bool ShouldSourcePause(bool ignoreListenerPause) const;
+    /// Seconds of DSP time, the paused spans left out (0 without a system).
+    double GetDSPTime() const;
+    /// The raw DSP clock (0 without a system).
+    uint64_t GetRealDSPTime() const;
+    /// The DSP clock at which a source scheduled for time starts: time > 0 is
+    /// DSP time in seconds (paused spans added back), time < 0 a delay from
+    /// now. NaN starts at once (as 0); conversions and sums saturate at 2^64 - 1.
+    static uint64_t ScheduledStartTick(double time, int rate, uint64_t now, uint64_t pausedTicks);
+    void UpdateListener(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& up, const FMOD_VECTOR& forward);
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
     FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
@@ -120,6 +137,10 @@ private:
     bool m_RequestReset = false;
     int m_ConfigurationCallbackDepth = 0;
     float m_ListenerVolume = 1.0f;
+    bool m_IsPaused = false;
+    bool m_IsApplicationPaused = false;
+    uint64_t m_PausedTicks = 0;
+    uint64_t m_PauseStartTicks = 0;
     void* m_ScriptBufferManager = nullptr;  // the script filters' arrays (not built yet)
 };
 

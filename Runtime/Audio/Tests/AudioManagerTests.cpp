@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -305,6 +307,68 @@ TEST_F(AudioManagerTest, SettingsRoundTripWithTheVolumesMetaFlag)
                                         "m_DSPBufferSize", "m_VirtualVoiceCount", "m_RealVoiceCount", "m_SpatializerPlugin",
                                         "m_DisableAudio"}),
               names);
+}
+
+TEST_F(AudioManagerTest, PausedSpansAreLeftOutOfDspTimeOnce)
+{
+    FMOD::KitTest::OutputSetup setup;
+    Make(setup);
+    EXPECT_EQ(0.0, manager->GetDSPTime());
+    ASSERT_TRUE(manager->InitFMOD());
+    FMOD::System* system = manager->GetFMODSystem();
+    const uint64_t start = manager->GetRealDSPTime();
+    auto ticks = [&] { return (uint64_t)std::llround(manager->GetDSPTime() * 48000.0); };
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::Render(system, 2));
+    EXPECT_EQ(start + 2048, ticks());
+    for (bool listenerFirstOut : {true, false})
+    {
+        const uint64_t before = ticks();
+        manager->SetListenerPause(true);
+        FMOD::KitTest::Render(system, 1);
+        manager->SetApplicationPause(true);
+        manager->SetApplicationPause(true);  // the same state twice changes nothing
+        FMOD::KitTest::Render(system, 1);
+        EXPECT_TRUE(manager->ShouldSourcePause(true));
+        if (listenerFirstOut)
+            manager->SetListenerPause(false);
+        else
+            manager->SetApplicationPause(false);
+        FMOD::KitTest::Render(system, 1);
+        EXPECT_EQ(before, ticks());  // stopped at the first pause
+        if (listenerFirstOut)
+            manager->SetApplicationPause(false);
+        else
+            manager->SetListenerPause(false);
+        EXPECT_EQ(before, ticks());
+        FMOD::KitTest::Render(system, 1);
+        EXPECT_EQ(before + 1024, ticks());  // on from the last resume
+    }
+    EXPECT_FALSE(manager->ShouldSourcePause(false));
+    manager->SetListenerPause(true);
+    EXPECT_TRUE(manager->ShouldSourcePause(false));
+    EXPECT_FALSE(manager->ShouldSourcePause(true));
+}
+
+TEST_F(AudioManagerTest, ScheduledStartsFromTimesWithSaturation)
+{
+    const uint64_t kMax = ~(uint64_t)0;
+    struct Case
+    {
+        double time;
+        uint64_t now, paused, start;
+    };
+    const Case cases[] = {
+        {0.0, 5000, 0, 0},                              // at once
+        {-0.25, 7000, 0, 7000 + 12000},                 // a delay from the clock read now
+        {3.0, 9000, 2048, 144000 + 2048},               // DSP time, paused span added back
+        {std::nan(""), 5000, 0, 0},                     // NaN starts at once
+        {1e300, 0, 0, kMax},                            // beyond 2^64 saturates
+        {-1e300, 100, 0, kMax},
+        {384307168202282.3, 0, 100, kMax},              // the sum saturates too
+        {-std::numeric_limits<double>::infinity(), 1, 0, kMax},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.start, AudioManager::ScheduledStartTick(c.time, 48000, c.now, c.paused)) << c.time;
 }
 
 TEST_F(AudioManagerTest, DisabledAudioNeverStarts)
