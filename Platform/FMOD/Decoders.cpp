@@ -108,6 +108,7 @@ public:
     }
 
     void SetSize(unsigned size) { m_Size = size; }
+    void CountInto(IoCounts* counts) override { m_Counts = counts; }
 
     FileHooks m_Hooks;
     void* m_Handle = nullptr;

@@ -7,16 +7,35 @@
 
 #include "Platform/FMOD/KitInternal.h"
 
+#include <atomic>
+
 namespace kit
 {
 /// What the file hooks saw for one sound (calls, bytes and the byte range).
+/// One thread at a time counts (the opening thread, then the stream thread);
+/// any thread may read them.
 struct IoCounts
 {
-    unsigned opens = 0, closes = 0, reads = 0, seeks = 0;
-    uint64_t bytes = 0;
-    unsigned largestRead = 0;
-    unsigned lowest = 0xFFFFFFFFu;  // lowest file offset read
-    unsigned highest = 0;           // one past the highest file offset read
+    std::atomic<unsigned> opens{0}, closes{0}, reads{0}, seeks{0};
+    std::atomic<uint64_t> bytes{0};
+    std::atomic<unsigned> largestRead{0};
+    std::atomic<unsigned> lowest{0xFFFFFFFFu};  // lowest file offset read
+    std::atomic<unsigned> highest{0};           // one past the highest file offset read
+
+    IoCounts() = default;
+    IoCounts(const IoCounts& other) { *this = other; }
+    IoCounts& operator=(const IoCounts& other)
+    {
+        opens = other.opens.load();
+        closes = other.closes.load();
+        reads = other.reads.load();
+        seeks = other.seeks.load();
+        bytes = other.bytes.load();
+        largestRead = other.largestRead.load();
+        lowest = other.lowest.load();
+        highest = other.highest.load();
+        return *this;
+    }
 };
 
 struct FileHooks
@@ -39,6 +58,8 @@ public:
     virtual FMOD_RESULT Seek(unsigned position) = 0;
     unsigned Size() const { return m_Size; }
     unsigned Tell() const { return m_Position; }
+    /// Counts from now on into counts (a sound opened in one record and kept in another).
+    virtual void CountInto(IoCounts*) {}
 
 protected:
     unsigned m_Size = 0;

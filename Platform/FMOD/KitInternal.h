@@ -361,6 +361,7 @@ struct SystemImpl
     FMOD_RESULT forcedPlayResult = FMOD_OK;  // test interface: the next playSound's answer
     bool forcedSeekNotReady = false;         // test interface: the next stream seek answers 54
     struct Loader* loader = nullptr;         // the non-blocking open thread, once started
+    struct Streamer* streamer = nullptr;     // the stream thread, once started
 
     Table<Unit> units;
     Table<Group> groups;
@@ -466,6 +467,10 @@ void StopLoader(SystemImpl* system);
 /// its next open fail with failNext when that is not FMOD_OK.
 FMOD_RESULT HoldLoads(SystemImpl* system, bool hold, FMOD_RESULT failNext);
 void LoaderHeld(SystemImpl* system, bool* held);
+/// Stops the stream thread of a closing system (graph lock not held; after the loader).
+void StopStreamThread(SystemImpl* system);
+/// Test interface: the stream thread (started if need be) serves nothing while held.
+FMOD_RESULT HoldStreams(SystemImpl* system, bool hold);
 struct IoCounts;
 bool SoundIoCounts(SystemImpl* system, const void* sound, IoCounts* counts);
 

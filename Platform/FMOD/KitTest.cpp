@@ -172,6 +172,14 @@ FMOD_RESULT ForceNextStreamSeekNotReady(System* system)
     return FMOD_OK;
 }
 
+FMOD_RESULT HoldStreamThread(System* system, bool hold)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    return kit::HoldStreams(s, hold);
+}
+
 FMOD_RESULT GetHookCounts(Sound* sound, HookCounts* counts)
 {
     if (!counts)

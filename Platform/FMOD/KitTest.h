@@ -52,6 +52,9 @@ FMOD_RESULT HoldNonBlockingOpens(System* system, bool hold);
 FMOD_RESULT FailNextNonBlockingOpen(System* system, FMOD_RESULT result);
 /// The next Channel::setPosition of a stream answers FMOD_ERR_NOTREADY.
 FMOD_RESULT ForceNextStreamSeekNotReady(System* system);
+/// With hold, the stream thread decodes nothing (and the non-real-time
+/// outputs stop waiting for it) until called again without it.
+FMOD_RESULT HoldStreamThread(System* system, bool hold);
 
 /// What the file hooks saw while a sound was opened and played.
 struct HookCounts

@@ -23,8 +23,6 @@ void* SoundHandle(SoundImpl* sound)
     return EncodeHandle(kKindSound, sound->system->index, sound->slot, sound->system->sounds.Generation(sound->slot));
 }
 
-namespace
-{
 float SampleAt(FMOD_SOUND_FORMAT format, int channels, const uint8_t* data, unsigned frame, int channel)
 {
     const int width = BytesPerSample(format);
@@ -59,7 +57,9 @@ float SampleAt(FMOD_SOUND_FORMAT format, int channels, const uint8_t* data, unsi
     }
 }
 
-float SampleAt(const SoundImpl* sound, const uint8_t* data, unsigned frame, int channel)
+namespace
+{
+float SoundSample(const SoundImpl* sound, const uint8_t* data, unsigned frame, int channel)
 {
     return SampleAt(sound->format, sound->channels, data, frame, channel);
 }
@@ -130,8 +130,10 @@ bool RefillStream(SoundImpl* sound, StreamState* st, bool loop)
 }
 
 /// Takes the stream's next frame into frame; false once the stream ended.
-bool PullStreamFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame)
+bool PullStreamFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame, std::unique_lock<std::mutex>* ring = nullptr)
 {
+    if (sound->ring && st == &sound->play)
+        return PullRingFrame(sound, st, loop, frame, ring);
     for (int c = 0; c < sound->channels; ++c)
         frame[c] = 0.0f;
     if (st->ended)
@@ -182,10 +184,15 @@ void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, d
     const int outChannels = s->channels;
     // The cursor of a stream channel is 1 + the fraction between the frames
     // held; 0 before the first read.
+    // A ring stream's ring stays locked for the block (one lock, not one a frame).
+    std::unique_lock<std::mutex> ring = voice->stream ? std::unique_lock<std::mutex>() : LockRing(sound);
     if (voice->cursor == 0.0)
     {
-        PullStreamFrame(sound, st, loop, st->current);
-        PullStreamFrame(sound, st, loop, st->next);
+        // A ring stream starts (or resumes after a seek) once it has data.
+        if (sound->ring && !voice->stream && !RingHasFrame(sound, &ring))
+            return;
+        PullStreamFrame(sound, st, loop, st->current, &ring);
+        PullStreamFrame(sound, st, loop, st->next, &ring);
         voice->cursor = 1.0;
     }
     double frac = voice->cursor - 1.0;
@@ -205,7 +212,7 @@ void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, d
         while (frac >= 1.0)
         {
             std::memcpy(st->current, st->next, sizeof(st->current));
-            if (!PullStreamFrame(sound, st, loop, st->next))
+            if (!PullStreamFrame(sound, st, loop, st->next, &ring))
             {
                 voice->ended = true;
                 break;
@@ -270,8 +277,8 @@ void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
             const int source = sound->channels == 1 ? 0 : c;
             if (source >= sound->channels)
                 continue;
-            const float a = SampleAt(sound, sound->data, frame, source);
-            const float b = hasNext ? SampleAt(sound, sound->data, next, source) : 0.0f;
+            const float a = SoundSample(sound, sound->data, frame, source);
+            const float b = hasNext ? SoundSample(sound, sound->data, next, source) : 0.0f;
             target[c] = frac == 0.0f ? a : a + (b - a) * frac;
         }
         cursor += step;
@@ -290,7 +297,9 @@ FMOD_RESULT SoundPosition(const Voice* voice, unsigned* position, FMOD_TIMEUNIT 
     const SoundImpl* sound = voice->sound;
     // A stream holds two frames ahead of the one playing.
     const StreamState* st = voice->stream ? voice->stream : &sound->play;
-    const uint64_t frame = PlaysThroughDecoder(sound) ? (st->frame >= 2 ? st->frame - 2 : 0) : (uint64_t)voice->cursor;
+    // Before its first read (or after a seek) nothing is held.
+    const uint64_t held = voice->cursor == 0.0 ? 0 : 2;
+    const uint64_t frame = PlaysThroughDecoder(sound) ? (st->frame >= held ? st->frame - held : 0) : (uint64_t)voice->cursor;
     if (unit == FMOD_TIMEUNIT_PCM)
         *position = (unsigned)frame;
     else if (unit == FMOD_TIMEUNIT_MS)
@@ -321,6 +330,16 @@ FMOD_RESULT SetSoundPosition(Voice* voice, unsigned position, FMOD_TIMEUNIT unit
         {
             sound->system->forcedSeekNotReady = false;
             return FMOD_ERR_NOTREADY;  // a seek still being served
+        }
+        if (sound->ring && st == &sound->play)
+        {
+            // The stream thread serves the seek; the channel waits for it.
+            const FMOD_RESULT result = SeekRing(sound, frame);
+            if (result != FMOD_OK)
+                return result;
+            ResetStream(st, frame);
+            voice->cursor = 0.0;
+            return FMOD_OK;
         }
         if (!st->decoder && sound->pcmSetPosition)
         {
@@ -357,6 +376,7 @@ void FreeStream(StreamState* st)
 
 void FreeContents(SoundImpl* sound)
 {
+    StopStreaming(sound);
     Free(sound->data, FMOD_MEMORY_SAMPLEDATA);
     sound->data = nullptr;
     Free(sound->compressed, FMOD_MEMORY_SAMPLEDATA);
@@ -550,6 +570,13 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     }
     if (!Register(s, impl))
         return FMOD_ERR_MEMORY;
+    result = StartStreaming(s, impl);
+    if (result != FMOD_OK)
+    {
+        Mutex::AutoLock lock(s->lock);
+        DestroySound(s, impl);
+        return result;
+    }
     *sound = static_cast<Sound*>(kit::SoundHandle(impl));
     return FMOD_OK;
 }
@@ -584,6 +611,13 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         for (const Voice& other : s->voices)
             if (other.inUse && other.sound == impl)
                 return FMOD_ERR_CHANNEL_ALLOC;  // a stream plays on one channel at a time
+    if (impl->ring)
+    {
+        // Not ready until the stream thread filled its first decode buffer.
+        const FMOD_RESULT result = PrepareRingPlay(impl);
+        if (result != FMOD_OK)
+            return result;
+    }
     Voice* voice = kit::StartVoice(s, paused, impl->frequency);
     if (!voice)
         return FMOD_ERR_CHANNEL_ALLOC;  // every channel is taken; none is stolen
@@ -776,6 +810,7 @@ FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstart
         return FMOD_ERR_INVALID_PARAM;
     sound->loopStart = start;
     sound->loopEnd = end;
+    SetRingLoop(sound);
     return FMOD_OK;
 }
 
@@ -856,7 +891,8 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
     if (percentbuffered)
         *percentbuffered = sound->openState == FMOD_OPENSTATE_READY ? 100 : 0;
     if (starving)
-        *starving = sound->stream && sound->play.ended;
+        *starving = false;
+    RingState(sound, starving, percentbuffered);
     if (diskbusy)
         *diskbusy = false;
     return FMOD_OK;

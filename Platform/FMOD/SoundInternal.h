@@ -6,6 +6,8 @@
 #include "Platform/FMOD/Decoders.h"
 #include "Platform/FMOD/KitInternal.h"
 
+#include <mutex>
+
 namespace kit
 {
 /// Where a stream (or one channel of a compressed sample) stands: a decode
@@ -23,6 +25,8 @@ struct StreamState
     float current[kMaxOutputChannels] = {};
     float next[kMaxOutputChannels] = {};
 };
+
+struct StreamRing;
 
 struct SoundImpl
 {
@@ -56,6 +60,9 @@ struct SoundImpl
     // Streams: one channel at a time reads on through play.
     bool stream = false;
     StreamState play;
+    // A stream of a file or memory: the stream thread decodes into play.decode
+    // as a ring; play only tracks what the channel took.
+    StreamRing* ring = nullptr;
     // Compressed samples: the encoded bytes; each channel decodes them.
     uint8_t* compressed = nullptr;
     unsigned compressedBytes = 0;
@@ -98,6 +105,38 @@ void FillUserSample(SoundImpl* impl, const FMOD_CREATESOUNDEXINFO* exinfo);
 FMOD_RESULT OpenSound(SystemImpl* system, SoundImpl* impl, const OpenRequest& request, FMOD_OPENSTATE subState);
 /// A channel's own decoder over a compressed sample's bytes.
 FMOD_RESULT StartCompressedVoice(SoundImpl* sound, Voice* voice);
+
+/// Float value of one sample of interleaved frames in format.
+float SampleAt(FMOD_SOUND_FORMAT format, int channels, const uint8_t* data, unsigned frame, int channel);
+
+// ---- the stream thread (Streams.cpp) ----------------------------------------------------
+/// Makes an opened stream with a decoder in impl->play a ring stream (the
+/// decoder moves to the ring).
+FMOD_RESULT MakeStreamRing(SoundImpl* impl);
+/// Hands a registered ring stream to the system's stream thread, started on
+/// first use (graph lock held).
+FMOD_RESULT StartStreaming(SystemImpl* system, SoundImpl* sound);
+/// Takes a ring stream back from the stream thread (waiting out a fill in
+/// flight) and frees its ring and decoder; the decode buffer stays.
+void StopStreaming(SoundImpl* sound);
+/// The lock of a ring stream's ring, held by a channel across one block of
+/// reads (empty for other sounds).
+std::unique_lock<std::mutex> LockRing(SoundImpl* sound);
+/// The next frame of a ring stream for the channel playing it (graph lock
+/// held, and ring when given); frame gets silence while the ring is empty.
+/// False at the end.
+bool PullRingFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame, std::unique_lock<std::mutex>* ring = nullptr);
+/// Whether a frame can be taken now (false while starving).
+bool RingHasFrame(SoundImpl* sound, std::unique_lock<std::mutex>* ring = nullptr);
+/// Queues a seek of a ring stream; FMOD_ERR_NOTREADY while one is served.
+FMOD_RESULT SeekRing(SoundImpl* sound, uint64_t frame);
+/// Before playSound starts a ring stream: an ended stream starts over, and
+/// FMOD_ERR_NOTREADY until its first decode buffer is filled.
+FMOD_RESULT PrepareRingPlay(SoundImpl* sound);
+/// The loop points changed (graph lock held).
+void SetRingLoop(SoundImpl* sound);
+/// Starving (ring empty before its end) and percent of the ring filled.
+void RingState(SoundImpl* sound, bool* starving, unsigned* percent);
 
 struct Loader;
 /// The system's loader thread, started on first use; null when out of memory.

@@ -271,6 +271,8 @@ FMOD_RESULT OpenSound(SystemImpl* s, SoundImpl* impl, const OpenRequest& request
     }
     impl->loopStart = 0;
     impl->loopEnd = impl->frames ? impl->frames - 1 : 0;
+    if (result == FMOD_OK && stream)
+        result = MakeStreamRing(impl);
     return result;
 }
 
@@ -346,6 +348,11 @@ void Publish(SystemImpl* s, SoundImpl* target, SoundImpl* opened, FMOD_RESULT re
         opened->memoryCopy = nullptr;
         opened->play.decoder = nullptr;
         opened->play.decode = nullptr;
+        opened->ring = nullptr;
+        result = StartStreaming(s, target);
+    }
+    if (result == FMOD_OK)
+    {
         target->openState = keepLoading ? FMOD_OPENSTATE_LOADING : FMOD_OPENSTATE_READY;
     }
     else

@@ -217,7 +217,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
 {
     KIT_SYSTEM();
     KIT_BEFORE_INIT();
-    if (maxchannels < 0 || maxchannels > 4093)
+    if (maxchannels < 0 || maxchannels > 4095)
         return FMOD_ERR_INVALID_PARAM;
     s->channels = s->requestedOutputChannels ? s->requestedOutputChannels : kit::SpeakerModeChannels(s->speakerMode);
     s->maxChannels = maxchannels;
@@ -287,6 +287,7 @@ FMOD_RESULT System::close()
     // The mixer thread takes the graph lock: stop it first.
     StopOutput(s);
     kit::StopLoader(s);
+    kit::StopStreamThread(s);
     // Channels still alive end now, reported as usual.
     {
         Mutex::AutoLock lock(s->lock);

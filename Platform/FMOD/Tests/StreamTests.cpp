@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace kittest;
@@ -23,6 +25,8 @@ struct HookedFile
     size_t lowest = ~(size_t)0, highest = 0;
     unsigned largest = 0;
     FMOD_RESULT openResult = FMOD_OK;
+    std::mutex threadsLock;
+    std::set<std::thread::id> readThreads;
 };
 HookedFile* Hooked = nullptr;
 
@@ -41,6 +45,10 @@ FMOD_RESULT HookClose(void*, void*)
 }
 FMOD_RESULT HookRead(void*, void* buffer, unsigned int size, unsigned int* read, void*)
 {
+    {
+        std::lock_guard<std::mutex> guard(Hooked->threadsLock);
+        Hooked->readThreads.insert(std::this_thread::get_id());
+    }
     Hooked->largest = std::max(Hooked->largest, size);
     const size_t n = std::min((size_t)size, Hooked->bytes.size() - Hooked->position);
     std::memcpy(buffer, Hooked->bytes.data() + Hooked->position, n);
@@ -215,6 +223,82 @@ TEST_F(StreamTest, WavStreamLoopsSeeksAndPlaysOnOneChannel)
     channel = Play(sound);
     out = Render(1);
     EXPECT_EQ(values[0] / 32768.0f, out[0]);
+}
+
+// Streams are read and decoded on the stream thread; the channel only takes
+// frames from the ring: not ready before the first buffer, silence while the
+// ring is empty, a second seek refused while the first is served.
+TEST_F(StreamTest, StreamThreadFillsTheRingTheChannelTakesFrom)
+{
+    Init();
+    const std::vector<int16_t> values = RampValues(3000, 2);
+    HookedFile file;
+    Hooked = &file;
+    file.bytes = WriteWav(2, 48000, 16, Pcm16(values));
+    ASSERT_EQ(FMOD_OK, system->setFileSystem(HookOpen, HookClose, HookRead, HookSeek, nullptr, nullptr, -1));
+    ASSERT_EQ(FMOD_OK, system->setStreamBufferSize(2048, FMOD_TIMEUNIT_RAWBYTES));
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.decodebuffersize = 512;
+
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::HoldStreamThread(system, true));
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createSound("ramp.wav", FMOD_CREATESTREAM, &exinfo, &sound));
+    {
+        std::lock_guard<std::mutex> guard(file.threadsLock);
+        file.readThreads.clear();  // the open reads the header on this thread
+    }
+    FMOD::Channel* channel = nullptr;
+    EXPECT_EQ(FMOD_ERR_NOTREADY, system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+    EXPECT_EQ(FMOD_ERR_NOTREADY, system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+    bool starving = false;
+    unsigned percent = 100;
+    ASSERT_EQ(FMOD_OK, sound->getOpenState(nullptr, &percent, &starving, nullptr));
+    EXPECT_TRUE(starving);
+    EXPECT_EQ(0u, percent);
+
+    // Released, the first buffer comes in (the capture output waits for it).
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::HoldStreamThread(system, false));
+    channel = Play(sound);
+    ASSERT_NE(nullptr, channel);
+    std::vector<float> out = Render(2);
+    for (size_t f : {0u, 1u, 511u, 512u, 1500u, 2047u})
+        EXPECT_EQ(values[f * 2] / 32768.0f, out[f * 2]) << f;
+
+    // Held again: the seek waits for the thread, a second one is refused,
+    // and the channel plays silence meanwhile.
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::HoldStreamThread(system, true));
+    ASSERT_EQ(FMOD_OK, channel->setPosition(300, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(FMOD_ERR_NOTREADY, channel->setPosition(400, FMOD_TIMEUNIT_PCM));
+    unsigned position = 0;
+    ASSERT_EQ(FMOD_OK, channel->getPosition(&position, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(300u, position);
+    ASSERT_EQ(FMOD_OK, sound->getOpenState(nullptr, nullptr, &starving, nullptr));
+    EXPECT_TRUE(starving);
+    out = Render(1);
+    EXPECT_EQ(std::vector<float>(2048, 0.0f), out);
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::HoldStreamThread(system, false));
+    out = Render(1);
+    for (size_t f : {0u, 1u, 700u, 1023u})
+        EXPECT_EQ(values[(300 + f) * 2 + 1] / 32768.0f, out[f * 2 + 1]) << f;
+
+    // Every read after the open came from the stream thread, in bounded pieces.
+    {
+        std::lock_guard<std::mutex> guard(file.threadsLock);
+        EXPECT_EQ(1u, file.readThreads.size());
+        EXPECT_EQ(0u, file.readThreads.count(std::this_thread::get_id()));
+    }
+    EXPECT_LE(file.largest, 2048u);
+
+    // Played to its end, it starts over on the next play.
+    Render(3);
+    system->update();
+    channel = Play(sound);
+    ASSERT_NE(nullptr, channel);
+    out = Render(1);
+    EXPECT_EQ(values[0] / 32768.0f, out[0]);
+    EXPECT_EQ(FMOD_OK, sound->release());
+    EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channel->getPosition(&position, FMOD_TIMEUNIT_PCM));
 }
 
 TEST_F(StreamTest, CompressedSampleKeepsItsBytesAndDecodesPerChannel)

@@ -738,3 +738,20 @@ TEST_F(GLESProgramFakeTest, ProgramTypesRunByLevelAndCompatibility)
     EXPECT_EQ(device->CreateGpuProgram((ShaderGpuProgramType)8, Code("#ifdef VERTEX\nvoid main(){}\n#endif\n"), output), nullptr);
     SetGfxDevice(nullptr);
 }
+
+TEST_F(GLESProgramFakeTest, ApplyBindsTheProgramsComputeBuffers)
+{
+    gGraphicsCaps.hasComputeShaders = true;
+    gl.mapped.assign(256, 0);
+    CreateGpuProgramOutput output;
+    GlslGpuProgramGLES program((ShaderGpuProgramType)6, Code("#ifdef VERTEX\nvoid main(){}\n#endif\n#ifdef FRAGMENT\nvoid main(){}\n#endif\n"), output);
+    GpuProgramParameters params;
+    params.AddBufferParam(3, "_ApplyBuffer", nullptr, -1, 0);
+    device->CreateComputeBuffer(9, 4, 4, 0);
+    // No values, no textures, then buffer parameter 0 with compute buffer 9, and one without a buffer.
+    const uint32_t words[7] = {0xFFFFFFFFu, 0, 0, 9, 0, 0, 0xFFFFFFFFu};
+    gl.Reset();
+    program.ApplyGpuProgram(params, (const uint8_t*)words);
+    EXPECT_EQ(gl.Count("glBindBufferBase(37074,3,"), 1) << gl.Joined();
+    device->DestroyComputeBuffer(9);
+}

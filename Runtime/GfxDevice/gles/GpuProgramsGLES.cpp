@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/gles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -437,7 +438,17 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
         const uint32_t count = (uint32_t)ReadInt(at);
         at += 12 * (size_t)count;
     }
-    // Compute buffers of the program are bound by the compute code when it exists.
+    // The program's compute buffers, at their parameters' bindings with their counters.
+    GfxDevice* device = GetRealGfxDevicePtr();
+    const bool glDevice = device != nullptr && device->GetRenderer() == kGfxRendererOpenGLCore;
+    const std::vector<GpuProgramParameters::BufferParameter>& bufferParams = params.GetBufferParams();
     for (int32_t index = ReadInt(at); index != -1; index = ReadInt(at))
-        ReadInt(at);
+    {
+        const ComputeBufferID buffer = (ComputeBufferID)ReadInt(at);
+        if (buffer == 0 || !glDevice || index < 0 || (size_t)index >= bufferParams.size())
+            continue;
+        const GpuProgramParameters::BufferParameter& b = bufferParams[(size_t)index];
+        static_cast<GfxDeviceGLES*>(device)->SetComputeBuffer(buffer, b.index, ComputeBufferCounter{b.counterIndex, b.counterOffset}, false, false,
+                                                              false);
+    }
 }

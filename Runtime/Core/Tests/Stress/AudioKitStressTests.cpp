@@ -4,7 +4,9 @@
 #include "Platform/FMOD/KitTest.h"
 #include "Runtime/Core/Tests/Stress/StressScale.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -254,5 +256,164 @@ TEST(AudioKitStress, NonBlockingOpensAgainstTheLoaderAndMixerThreads)
     FMOD::Sound* pending = nullptr;
     EXPECT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_NONBLOCKING, &exinfo, &pending));
     EXPECT_EQ(FMOD_OK, system->release());
+    FMOD::KitTest::ResetConfiguration();
+}
+
+namespace
+{
+/// A file served from memory through the file hooks; each open has its own cursor.
+struct StressFile
+{
+    const std::vector<uint8_t>* bytes = nullptr;
+    size_t position = 0;
+};
+const std::vector<uint8_t>* StressFileBytes = nullptr;
+
+FMOD_RESULT StressOpen(const char*, int, unsigned int* size, void** handle, void**)
+{
+    StressFile* file = new StressFile;
+    file->bytes = StressFileBytes;
+    *size = (unsigned)file->bytes->size();
+    *handle = file;
+    return FMOD_OK;
+}
+FMOD_RESULT StressClose(void* handle, void*)
+{
+    delete static_cast<StressFile*>(handle);
+    return FMOD_OK;
+}
+FMOD_RESULT StressRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    StressFile* file = static_cast<StressFile*>(handle);
+    const size_t n = std::min((size_t)size, file->bytes->size() - file->position);
+    std::memcpy(buffer, file->bytes->data() + file->position, n);
+    file->position += n;
+    *read = (unsigned)n;
+    return n < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+FMOD_RESULT StressSeek(void* handle, unsigned int pos, void*)
+{
+    StressFile* file = static_cast<StressFile*>(handle);
+    file->position = std::min((size_t)pos, file->bytes->size());
+    return FMOD_OK;
+}
+}
+
+// Threads open streams (from memory and through the file hooks, blocking and
+// not), play them (retrying while the stream thread has not filled the first
+// buffer), seek, loop, change loop points, stop and release them, while the
+// mixer thread takes frames from the rings, the stream thread fills them and
+// another thread holds and releases the stream thread.
+TEST(AudioKitStress, StreamsAgainstTheStreamAndMixerThreads)
+{
+    FMOD::KitTest::OutputSetup setup;
+    setup.output = "nosound";
+    ASSERT_TRUE(FMOD::KitTest::Configure(setup));
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD::System_Create(&system));
+    ASSERT_EQ(FMOD_OK, system->setDSPBufferSize(256, 4));
+    ASSERT_EQ(FMOD_OK, system->setStreamBufferSize(4096, FMOD_TIMEUNIT_RAWBYTES));
+    const std::vector<uint8_t> wav = kittest::WriteWav(2, 48000, 16, kittest::Pcm16(kittest::RampValues(6000, 2)));
+    const std::vector<uint8_t> ogg = kittest::WriteOggSines({440.0f}, 22050, 0.2f);
+    StressFileBytes = &wav;
+    ASSERT_EQ(FMOD_OK, system->setFileSystem(StressOpen, StressClose, StressRead, StressSeek, nullptr, nullptr, -1));
+    const unsigned threads = stress::Threads(3);
+    const unsigned rounds = stress::Items(ORVEL_STRESS_SCALE(150, 30), 3);
+    ASSERT_EQ(FMOD_OK, system->init((int)threads * 2, FMOD_INIT_NORMAL, nullptr));
+    std::atomic<int> failures{0};
+    std::atomic<int> played{0};
+    std::atomic<bool> done{false};
+
+    auto worker = [&](unsigned index) {
+        for (unsigned round = 0; round < rounds; ++round)
+        {
+            FMOD_CREATESOUNDEXINFO exinfo{};
+            exinfo.cbsize = sizeof(exinfo);
+            exinfo.decodebuffersize = 256u << (round % 3);
+            FMOD_MODE mode = FMOD_CREATESTREAM | ((round + index) % 2 ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
+            const char* source = "stress.wav";
+            if (round % 3 == 1)
+            {
+                const std::vector<uint8_t>& bytes = round % 2 ? ogg : wav;
+                source = reinterpret_cast<const char*>(bytes.data());
+                exinfo.length = (unsigned)bytes.size();
+                mode |= FMOD_OPENMEMORY;
+            }
+            if (round % 4 == 2)
+                mode |= FMOD_NONBLOCKING;
+            FMOD::Sound* sound = nullptr;
+            if (system->createSound(source, mode, &exinfo, &sound) != FMOD_OK)
+            {
+                failures++;
+                continue;
+            }
+            if (round % 7 == 6)
+            {
+                // Released before (perhaps) it ever played.
+                if (sound->release() != FMOD_OK)
+                    failures++;
+                continue;
+            }
+            FMOD::Channel* channel = nullptr;
+            FMOD_RESULT result = FMOD_ERR_NOTREADY;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (result == FMOD_ERR_NOTREADY && std::chrono::steady_clock::now() < limit)
+            {
+                result = system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
+                if (result == FMOD_ERR_NOTREADY)
+                    std::this_thread::yield();
+            }
+            if (result == FMOD_OK)
+            {
+                played++;
+                for (int step = 0; step < 6; ++step)
+                {
+                    std::this_thread::yield();
+                    const FMOD_RESULT seek = channel->setPosition((unsigned)(step * 331 + index * 17) % 2000, FMOD_TIMEUNIT_PCM);
+                    if (seek != FMOD_OK && seek != FMOD_ERR_NOTREADY && seek != FMOD_ERR_INVALID_HANDLE)
+                        failures++;
+                    unsigned position = 0;
+                    channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+                    channel->setMode(step % 2 ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
+                    sound->setLoopPoints(100, FMOD_TIMEUNIT_PCM, 100 + (unsigned)step * 200, FMOD_TIMEUNIT_PCM);
+                    bool starving = false;
+                    unsigned percent = 0;
+                    sound->getOpenState(nullptr, &percent, &starving, nullptr);
+                    if (percent > 100)
+                        failures++;
+                    system->update();
+                }
+                if (round % 2)
+                    channel->stop();
+            }
+            else if (result != FMOD_ERR_CHANNEL_ALLOC)
+                failures++;
+            if (sound->release() != FMOD_OK)
+                failures++;
+        }
+    };
+    std::thread holder([&] {
+        while (!done.load())
+        {
+            FMOD::KitTest::HoldStreamThread(system, true);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            FMOD::KitTest::HoldStreamThread(system, false);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(worker, t);
+    for (auto& thread : pool)
+        thread.join();
+    done = true;
+    holder.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_GT(played.load(), 0);
+    // Closing with streams still open and filling is safe too.
+    FMOD::Sound* open = nullptr;
+    EXPECT_EQ(FMOD_OK, system->createSound("stress.wav", FMOD_CREATESTREAM, nullptr, &open));
+    EXPECT_EQ(FMOD_OK, system->release());
+    StressFileBytes = nullptr;
     FMOD::KitTest::ResetConfiguration();
 }

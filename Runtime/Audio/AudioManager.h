@@ -1,0 +1,162 @@
+#pragma once
+
+// The global manager of audio (class 11, manager-context slot 3): it owns the
+// audio kit system, the channel-group tree below the master group
+// ("FX_IgnoreVol" > "FX_UseVol", "NoFX_IgnoreVol" > "NoFX_UseVol"), the
+// master DSP, the device-change handling and the project's audio settings.
+
+#include "Platform/FMOD/FMOD.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Objects/GameManager.h"
+
+#include <string>
+
+class AudioEffectInternalDefinition;
+class SoundManager;
+
+/// The configuration exchanged with scripts: five ints in this order.
+struct AudioConfigurationScripting
+{
+    int speakerMode;
+    int dspBufferSize;
+    int sampleRate;
+    int numRealVoices;
+    int numVirtualVoices;
+};
+static_assert(sizeof(AudioConfigurationScripting) == 20, "five ints");
+
+class AudioManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    /// The five settings a running system was started with.
+    struct ActiveSettings
+    {
+        int speakerMode = FMOD_SPEAKERMODE_STEREO;
+        int sampleRate = 0;
+        int dspBufferSize = 0;
+        int virtualVoiceCount = 512;
+        int realVoiceCount = 32;
+        bool operator!=(const ActiveSettings& other) const;
+    };
+
+    AudioManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioManager() override;
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void MainThreadCleanup() override;
+
+    // Start-up and shut-down of the kit system.
+    bool InitFMOD();
+    bool InitNormal();
+    void CloseFMOD();
+    void ShutdownReinitializeAndReload();
+    void FixMasterGroupRouting();
+    void HandlePendingAudioConfigurationCallback();
+    /// True for FMOD_OK; otherwise logs message followed by the kit's text
+    /// and keeps the failure.
+    bool ValidateFMODResult(FMOD_RESULT result, const char* message);
+    static FMOD_RESULT systemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* commanddata1, void* commanddata2);
+    static void DidReloadDomain();
+
+    // The running side.
+    void Update();
+    void FixedUpdate();
+    void SetVolume(float volume);
+    float GetVolume() const { return m_ListenerVolume; }
+    AudioConfigurationScripting GetConfiguration() const;
+    bool SetConfiguration(const AudioConfigurationScripting& configuration);
+    int GetSpeakerCount() const;
+    float GetCPUUsage() const;
+    unsigned GetMemoryAllocated() const;
+
+    // Pause and the DSP clock.
+    void SetListenerPause(bool pause);
+    bool GetListenerPause() const { return m_IsPaused; }
+    void SetApplicationPause(bool pause);
+    void UpdatePauseState();
+    bool ShouldSourcePause(bool ignoreListenerPause) const;
+    /// Seconds of DSP time, the paused spans left out (0 without a system).
+    double GetDSPTime() const;
+    /// The raw DSP clock (0 without a system).
+    uint64_t GetRealDSPTime() const;
+    /// The DSP clock at which a source scheduled for time starts: time > 0 is
+    /// DSP time in seconds (paused spans added back), time < 0 a delay from
+    /// now. NaN starts at once (as 0); conversions and sums saturate at 2^64 - 1.
+    static uint64_t ScheduledStartTick(double time, int rate, uint64_t now, uint64_t pausedTicks);
+    void UpdateListener(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& up, const FMOD_VECTOR& forward);
+
+    FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
+    FMOD::ChannelGroup* GetChannelGroup_FMODMaster() const { return m_ChannelGroup_FMODMaster; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
+    FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
+    FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
+    FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
+    FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
+    SoundManager* GetSoundManager() const { return m_SoundManager; }
+    const ActiveSettings& GetActiveSettings() const { return m_ActiveSettings; }
+    const std::string& GetLastErrorString() const { return m_LastErrorString; }
+    int GetLastFMODErrorResult() const { return m_LastFMODErrorResult; }
+    bool IsAudioDisabled() const { return m_DisableAudio; }
+    /// The registry of native effect definitions.
+    dynamic_array<AudioEffectInternalDefinition*>& GetAudioEffectInternalDefinitions();
+
+    // Serialized settings.
+    float m_Volume;
+    float m_RolloffScale;
+    float m_DopplerFactor;
+    int m_DefaultSpeakerMode;
+    int m_SampleRate;
+    int m_DSPBufferSize;
+    int m_VirtualVoiceCount;
+    int m_RealVoiceCount;
+    std::string m_SpatializerPlugin;
+    bool m_DisableAudio;
+
+private:
+    ActiveSettings Requested() const;
+
+    FMOD::System* m_FMODSystem = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FMODMaster = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_IgnoreVolume = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_FX_UseVolume = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
+    FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
+    FMOD::DSP* m_MasterDSP = nullptr;
+    FMOD_CAPS m_DriverCaps = 0;
+    int m_DriverSpeakerMode = FMOD_SPEAKERMODE_STEREO;
+    ActiveSettings m_ActiveSettings;
+    std::string m_LastErrorString;
+    int m_LastFMODErrorResult = 0;
+    SoundManager* m_SoundManager = nullptr;
+    bool m_PendingConfigurationCallback = false;
+    bool m_DeviceWasChanged = false;
+    bool m_RequestReset = false;
+    int m_ConfigurationCallbackDepth = 0;
+    float m_ListenerVolume = 1.0f;
+    bool m_IsPaused = false;
+    bool m_IsApplicationPaused = false;
+    uint64_t m_PausedTicks = 0;
+    uint64_t m_PauseStartTicks = 0;
+    void* m_ScriptBufferManager = nullptr;  // the script filters' arrays (not built yet)
+};
+
+AudioManager& GetAudioManager();
+AudioManager* GetAudioManagerPtr();
+
+/// Until the sound layer lands: what the audio manager creates and destroys
+/// with its system.
+class SoundManager
+{
+public:
+    SoundManager() {}
+};
+
+/// The scripts' AudioSettings.OnAudioConfigurationChanged. Until managed
+/// invocation is wired for the audio classes, a test can observe the call.
+void InvokeOnAudioConfigurationChanged(bool deviceWasChanged);
+typedef void (*AudioConfigurationChangedObserver)(bool deviceWasChanged);
+void SetAudioConfigurationChangedObserver(AudioConfigurationChangedObserver observer);
