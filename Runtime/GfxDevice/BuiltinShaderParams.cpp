@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
+
 #include <cstring>
 
 BuiltinShaderParamValues::BuiltinShaderParamValues()
@@ -22,4 +24,11 @@ bool BuiltinShaderParamIndices::CheckMatrixParam(const char* name, int gpuIndex,
     data.cols = (uint16_t)cols;
     data.cbKey = cbKey;
     return true;
+}
+
+void Lumora::TexEnv::PrepareData(int index, uint32_t samplerIndex, GfxTextureParam& out) const
+{
+    out.nameIndex = index;
+    out.samplerIndex = (int32_t)samplerIndex;
+    out.textureID = textureID;
 }

@@ -5,11 +5,44 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
 bool GpuProgramParameters::PrepareValues(const ShaderPropertySheet*, const ShaderPropertySheet*,
-                                         dynamic_array<uint8_t>& buffer) const
+                                         dynamic_array<uint8_t>& buffer, GfxPatchInfo* patches,
+                                         uint64_t patchBase) const
 {
+    const uint64_t start = buffer.size();
     for (uint32_t i = 0; i < m_ValueSize; ++i)
         buffer.push_back((uint8_t)i);
-    return false;
+    bool patchable = false;
+    for (int kind = 0; kind < kShaderPropKindCount; ++kind)
+    {
+        for (const GfxPatch& patch : m_Patchable[kind])
+        {
+            patchable = true;
+            if (patches == nullptr)
+                continue;
+            GfxPatch record = patch;
+            record.patchOffset += patchBase + start;
+            patches->patches[kind].push_back(record);
+        }
+    }
+    return patchable;
+}
+
+void GpuProgramParameters::AddPatchableValue(ShaderPropertyKind kind, const GfxPatch& patch)
+{
+    m_Patchable[kind].push_back(patch);
+}
+
+int ShaderPropertySheet::AddProperty(ShaderPropertyKind kind, int32_t name, const void* value, size_t size)
+{
+    const int offset = (int)m_Values.size();
+    m_Values.resize_uninitialized(m_Values.size() + size);
+    std::memcpy(m_Values.data() + offset, value, size);
+    const int at = m_KindBegin[kind + 1];
+    m_Names.insert(m_Names.begin() + at, name);
+    m_Offsets.insert(m_Offsets.begin() + at, offset);
+    for (int later = kind + 1; later <= kShaderPropKindCount; ++later)
+        ++m_KindBegin[later];
+    return offset;
 }
 
 void ShaderPropertySheet::SerializeTo(uint8_t* destination) const
