@@ -359,12 +359,6 @@ struct GfxCmdGrabIntoRenderTexture
     int32_t height;
 };
 
-struct GfxCmdCustomMarkerCallback
-{
-    void (*callback)(int eventID);
-    int32_t eventID;
-};
-
 /// The client's cell for a compute program: the real device's program once made.
 struct ComputeProgramCell
 {
@@ -408,14 +402,6 @@ struct GfxCmdResolveComputeProgramResources
     uint8_t padding[7];
 };
 
-struct GfxCmdCreateComputeBuffer
-{
-    ComputeBufferID buffer;
-    uint64_t count;
-    uint64_t stride;
-    uint32_t flags;
-};
-
 /// One constant buffer of UpdateComputeConstantBuffers: cell, size, offset, bind point.
 struct GfxCmdConstantBufferUpdate
 {
@@ -423,21 +409,6 @@ struct GfxCmdConstantBufferUpdate
     uint32_t size;
     uint32_t offset;
     int32_t bindPoint;
-};
-
-struct GfxCmdDispatchCompute
-{
-    ComputeProgramCell* cell;
-    uint32_t x;
-    uint32_t y;
-    uint32_t z;
-};
-
-struct GfxCmdSyncAsyncResourceUpload
-{
-    TextureID texture;
-    AsyncFence fence;
-    int32_t bufferSizeMB;
 };
 
 /// The chunk a threaded dynamic VBO ships on release: stride, counts,
@@ -497,13 +468,10 @@ GFX_CMD_RECORD_SIZE(GfxCmdImmediateTexCoord, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdCaptureScreenshot, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdReadbackImage, 40);
 GFX_CMD_RECORD_SIZE(GfxCmdGrabIntoRenderTexture, 32);
-GFX_CMD_RECORD_SIZE(GfxCmdCustomMarkerCallback, 16);
 GFX_CMD_RECORD_SIZE(ComputeConstantBufferCell, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdComputeBufferData, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdGetComputeBufferData, 24);
 GFX_CMD_RECORD_SIZE(GfxCmdResolveComputeProgramResources, 40);
-GFX_CMD_RECORD_SIZE(GfxCmdCreateComputeBuffer, 32);
-GFX_CMD_RECORD_SIZE(GfxCmdSyncAsyncResourceUpload, 32);
 GFX_CMD_RECORD_SIZE(GfxCmdDynamicVBOChunk, 40);
 GFX_CMD_RECORD_SIZE(GfxCmdDynamicVBODrawChunk, 96);
 #undef GFX_CMD_RECORD_SIZE

@@ -2332,9 +2332,11 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, void* consta
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags)
 {
     CLIENT_DIRECT(CreateComputeBuffer(buffer, count, stride, flags));
-    GfxCmdCreateComputeBuffer record = { buffer, count, stride, flags };
     WriteCommand(kGfxCmd_CreateComputeBuffer);
-    WriteRecord(record);
+    m_CommandQueue->WriteValueType<uint32_t>(buffer);
+    WriteRecord<uint64_t>(count);
+    WriteRecord<uint64_t>(stride);
+    m_CommandQueue->WriteValueType<uint32_t>(flags);
 }
 
 void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID buffer)
@@ -2438,10 +2440,11 @@ void GfxDeviceClient::DispatchComputeProgram(void* program, unsigned threadGroup
     if (program == nullptr)
         return;
     CLIENT_DIRECT(DispatchComputeProgram(ProgramOf(program), threadGroupsX, threadGroupsY, threadGroupsZ));
-    GfxCmdDispatchCompute record = { static_cast<ComputeProgramCell*>(program), threadGroupsX, threadGroupsY,
-                                     threadGroupsZ };
     WriteCommand(kGfxCmd_DispatchComputeProgram);
-    WriteRecord(record);
+    WritePointer(program);
+    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsX);
+    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsY);
+    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsZ);
 }
 
 void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
@@ -2502,9 +2505,9 @@ void GfxDeviceClient::InsertCustomMarker(int eventID)
 void GfxDeviceClient::InsertCustomMarkerCallback(void (*callback)(int eventID), int eventID)
 {
     CLIENT_DIRECT(InsertCustomMarkerCallback(callback, eventID));
-    GfxCmdCustomMarkerCallback record = { callback, eventID };
     WriteCommand(kGfxCmd_InsertCustomMarkerCallback);
-    WriteRecord(record);
+    WritePointer((const void*)callback);
+    m_CommandQueue->WriteValueType<int32_t>(eventID);
 }
 
 void GfxDeviceClient::WriteU32Command(uint32_t command, uint32_t value)
@@ -2578,13 +2581,10 @@ bool GfxDeviceClient::SyncAsyncResourceUpload(TextureID texture, const AsyncFenc
 {
     if (!m_Serialize)
         return m_RealDevice != nullptr && m_RealDevice->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
-    GfxCmdSyncAsyncResourceUpload record;
-    std::memset(&record, 0, sizeof(record));
-    record.texture = texture;
-    record.fence = fence;
-    record.bufferSizeMB = bufferSizeMB;
     WriteCommand(kGfxCmd_SyncAsyncResourceUpload);
-    WriteRecord(record);
+    m_CommandQueue->WriteValueType<uint32_t>(texture);
+    WriteRecord(fence);
+    m_CommandQueue->WriteValueType<int32_t>(bufferSizeMB);
     SubmitCommands();
     return true;
 }

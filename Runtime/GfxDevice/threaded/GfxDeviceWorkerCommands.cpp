@@ -729,8 +729,8 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         case kGfxCmd_InsertCustomMarker: m_Device->InsertCustomMarker((int)rd.U32()); break;
         case kGfxCmd_InsertCustomMarkerCallback:
         {
-            GfxCmdCustomMarkerCallback c = rd.Read<GfxCmdCustomMarkerCallback>();
-            m_Device->InsertCustomMarkerCallback(c.callback, c.eventID);
+            void (*callback)(int) = (void (*)(int))rd.Pointer<void>();
+            m_Device->InsertCustomMarkerCallback(callback, (int)rd.U32());
             break;
         }
         case kGfxCmd_SetStereoTarget: m_Device->SetStereoTarget((StereoscopicEye)rd.U32()); break;
@@ -748,9 +748,11 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         }
         case kGfxCmd_SyncAsyncResourceUpload:
         {
-            GfxCmdSyncAsyncResourceUpload s = rd.Read<GfxCmdSyncAsyncResourceUpload>();
+            const TextureID texture = rd.U32();
+            const AsyncFence fence = rd.Read<AsyncFence>();
+            const int bufferSizeMB = (int)rd.U32();
             q.ReadReleaseData();
-            m_Device->SyncAsyncResourceUpload(s.texture, s.fence, s.bufferSizeMB);
+            m_Device->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
             break;
         }
         case kGfxCmd_SetComputeBufferData:
@@ -858,8 +860,10 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         }
         case kGfxCmd_CreateComputeBuffer:
         {
-            GfxCmdCreateComputeBuffer c = rd.Read<GfxCmdCreateComputeBuffer>();
-            m_Device->CreateComputeBuffer(c.buffer, (size_t)c.count, (size_t)c.stride, c.flags);
+            const ComputeBufferID buffer = rd.U32();
+            const uint64_t count = rd.Read<uint64_t>();
+            const uint64_t stride = rd.Read<uint64_t>();
+            m_Device->CreateComputeBuffer(buffer, (size_t)count, (size_t)stride, rd.U32());
             break;
         }
         case kGfxCmd_DestroyComputeBuffer: m_Device->DestroyComputeBuffer(rd.U32()); break;
@@ -952,8 +956,9 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         }
         case kGfxCmd_DispatchComputeProgram:
         {
-            GfxCmdDispatchCompute d = rd.Read<GfxCmdDispatchCompute>();
-            m_Device->DispatchComputeProgram(d.cell != nullptr ? d.cell->program : nullptr, d.x, d.y, d.z);
+            ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
+            const uint32_t x = rd.U32(), y = rd.U32(), z = rd.U32();
+            m_Device->DispatchComputeProgram(cell != nullptr ? cell->program : nullptr, x, y, z);
             break;
         }
         case kGfxCmd_DrawNullGeometry:
