@@ -2046,8 +2046,13 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPro
             }
             if (list.GetNestingDepth() > context.nestedDepth)
                 context.nestedDepth = list.GetNestingDepth();
+            // The recorded list keeps the called one alive; each replay of
+            // the call takes a reference of its own on the worker.
+            list.AddRef();
+            context.calledLists.push_back(&list);
         }
-        list.AddRef();
+        else
+            list.AddRef();
         WriteCommand(kGfxCmd_CallDisplayList);
         WritePointer(&list);
         list.GetPatchableData().WriteParameters(*m_CommandQueue, properties);

@@ -1006,6 +1006,10 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             ThreadedDisplayList* list = rd.Pointer<ThreadedDisplayList>();
             list->Patch(q);
             q.ReadReleaseData();
+            // A call recorded in a list is replayed each time that list is:
+            // the reference the recording took stays with the outer list.
+            if (m_CallDepth > 0)
+                list->AddRef();
             if (!PushDisplayList(list))
             {
                 ErrorString(Format("Display list not called: calls nest deeper than %d", m_MaxCallDepth));

@@ -114,6 +114,7 @@ void DisplayListContext::Reset()
     if (commandQueue != nullptr && commandQueue->GetMode() == ThreadedStreamBuffer::kModeGrowable)
         commandQueue->ResetGrowable();
     patchInfo.Clear();
+    calledLists.resize_uninitialized(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -193,6 +194,13 @@ ThreadedDisplayList::ThreadedDisplayList(const void* data, size_t size, const Di
 {
     for (int i = 0; i < 6; ++i)
         m_ShadersActive[i] = context.shadersActive[i];
+    m_CalledLists = context.calledLists;
+}
+
+ThreadedDisplayList::~ThreadedDisplayList()
+{
+    for (ThreadedDisplayList* list : m_CalledLists)
+        list->Release();
 }
 
 void ThreadedDisplayList::Call(const ShaderPropertySheet& properties)

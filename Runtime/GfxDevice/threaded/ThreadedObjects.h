@@ -137,6 +137,9 @@ struct DisplayListContext
     int stencilRef = 0;
     /// The deepest nesting of the lists this recording calls (0: none).
     int nestedDepth = 0;
+    /// The lists this recording calls, each with one reference that the
+    /// recorded list takes over (its data names them).
+    dynamic_array<class ThreadedDisplayList*> calledLists;
 
     void ClearState()
     {
@@ -148,7 +151,8 @@ struct DisplayListContext
         stencilRef = 0;
         nestedDepth = 0;
     }
-    /// Clears the state, rewinds a growable stream and empties the patch lists.
+    /// Clears the state, rewinds a growable stream and empties the patch lists
+    /// (the called lists' references have moved to the recorded list).
     void Reset();
 };
 
@@ -204,10 +208,12 @@ public:
     void SetNestingDepth(int depth) { m_NestingDepth = depth; }
 
 protected:
-    ~ThreadedDisplayList() override {}
+    /// Releases the lists this one calls.
+    ~ThreadedDisplayList() override;
 
 private:
     PatchableData m_PatchableData;
+    dynamic_array<ThreadedDisplayList*> m_CalledLists;
     bool m_HasSetShaders;
     bool m_ShadersActive[6];
     int m_StencilRef;
