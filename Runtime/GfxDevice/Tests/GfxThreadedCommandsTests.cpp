@@ -269,6 +269,12 @@ public:
         Note("DrawNullGeometryIndirect" + Args((int)topology, buffer, offset));
     }
     void DestroyGpuProgram(GpuProgram* program) override { Note("DestroyGpuProgram" + Args((int)(program != nullptr))); }
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override
+    {
+        Note("SetRenderTargets" + Args((int)(setup.color[0].object == GetBackBufferColorSurface().object),
+                                       (int)(setup.depth.object == GetBackBufferDepthSurface().object),
+                                       (int)(setup.color[1].object == nullptr)));
+    }
 
 private:
     std::mutex m_Mutex;
@@ -698,4 +704,25 @@ TEST(GfxThreadedCommands, LargeUploadsAreStreamedInChunks)
     EXPECT_EQ("UploadTextureCube 4" + Args((int)cube.size(), (int)cube.size() / 6) + " 64 4 1 0 0" +
                   Args(Sum(cube.data(), (int)cube.size())),
               rig.Finish().back());
+}
+
+TEST(GfxThreadedCommands, FailedSurfacesAreFlaggedOnBothSidesAndMissingTargetsAreTheBackBuffer)
+{
+    ReplayRig rig;
+    rig.device.MakeBackBuffers();
+    rig.device.failSurfaceCreation = true;
+    RenderSurfaceBase* surface = rig.client.AllocRenderSurface(true);
+    rig.client.CreateColorRenderSurfacePlatform(surface, (RenderTextureFormat)0);
+    GfxRenderTargetSetup setup;
+    std::memset(&setup, 0, sizeof(setup));
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    rig.client.SetRenderTargets(setup);
+    EXPECT_EQ("SetRenderTargets 1 1 1", rig.Finish().back());
+    EXPECT_NE(0u, surface->flags & RenderSurfaceBase::kSurfaceCreateFailed);
+    RenderSurfaceBase* real = static_cast<ClientDeviceRenderSurface*>(surface)->internalHandle;
+    ASSERT_NE(nullptr, real);
+    EXPECT_NE(0u, real->flags & RenderSurfaceBase::kSurfaceCreateFailed);
+    rig.client.DeallocRenderSurface(surface);
+    rig.Finish();
 }

@@ -309,10 +309,15 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             if (real == nullptr)
                 break;
             std::memcpy(real, static_cast<RenderSurfaceBase*>(c.surface), sizeof(RenderSurfaceBase));
-            if (code == kGfxCmd_CreateColorRenderSurfacePlatform)
-                m_Device->CreateColorRenderSurfacePlatform(real, (RenderTextureFormat)c.format);
-            else
-                m_Device->CreateDepthRenderSurfacePlatform(real, (DepthBufferFormat)c.format);
+            const bool created =
+                code == kGfxCmd_CreateColorRenderSurfacePlatform
+                    ? m_Device->CreateColorRenderSurfacePlatform(real, (RenderTextureFormat)c.format)
+                    : m_Device->CreateDepthRenderSurfacePlatform(real, (DepthBufferFormat)c.format);
+            if (!created)
+            {
+                real->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
+                c.surface->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
+            }
             break;
         }
         case kGfxCmd_DestroyRenderSurfacePlatform:
@@ -332,9 +337,15 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         case kGfxCmd_SetRenderTargets:
         {
             GfxRenderTargetSetup setup = rd.Read<GfxRenderTargetSetup>();
+            // Colour targets in use and the depth target fall back to the back buffer.
             for (int i = 0; i < 8; ++i)
-                setup.color[i] = RenderSurfaceHandle(Real(setup.color[i].object));
-            setup.depth = RenderSurfaceHandle(Real(setup.depth.object));
+            {
+                RenderSurfaceBase* real = Real(setup.color[i].object);
+                setup.color[i] = real != nullptr || i >= setup.colorCount ? RenderSurfaceHandle(real)
+                                                                           : m_Device->GetBackBufferColorSurface();
+            }
+            RenderSurfaceBase* depth = Real(setup.depth.object);
+            setup.depth = depth != nullptr ? RenderSurfaceHandle(depth) : m_Device->GetBackBufferDepthSurface();
             m_Device->SetRenderTargets(setup);
             break;
         }
