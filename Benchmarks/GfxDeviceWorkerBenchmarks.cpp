@@ -3,7 +3,8 @@
 // calls made directly on that device ("direct_ratio": worker time over direct);
 // a 64 MiB texture upload streamed through the ring against one memcpy of the
 // same bytes ("memcpy_ratio"); calling a recorded display list against
-// recording the same commands again ("rerecord_ratio").
+// recording the same commands again ("rerecord_ratio"); 64 MiB of compute
+// buffer data streamed to the render thread against one memcpy ("memcpy_ratio").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -156,4 +157,42 @@ void BM_GfxDeviceWorker_DisplayListCall(benchmark::State& state)
     static_cast<ThreadedDisplayList*>(list)->Release();
 }
 BENCHMARK(BM_GfxDeviceWorker_DisplayListCall)->Unit(benchmark::kMillisecond);
+
+// Takes compute buffer data without keeping it.
+class ComputeSink : public RecordingGfxDevice
+{
+public:
+    uint64_t bytes = 0;
+    void SetComputeBufferData(ComputeBufferID, const void* data, size_t size) override
+    {
+        if (data != nullptr)
+            bytes += size;
+    }
+};
+
+void BM_GfxDeviceWorker_ComputeBufferData64MiB(benchmark::State& state)
+{
+    const size_t kSize = 64 * 1024 * 1024;
+    std::vector<uint8_t> data(kSize, 0x3C);
+    std::vector<uint8_t> copy(kSize);
+    ComputeSink device;
+    GfxDeviceClient client(true, 0);
+    client.SetRealGfxDevice(&device);
+    client.GetGfxDeviceWorker()->StartReplayThread(nullptr, &device);
+    double ring = 0.0, direct = 0.0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        client.SetComputeBufferData(1, data.data(), kSize);
+        client.FinishRendering();
+        ring += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), data.data(), kSize);
+        benchmark::DoNotOptimize(copy.data());
+        direct += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kSize);
+    state.counters["memcpy_ratio"] = direct > 0.0 ? ring / direct : 0.0;
+}
+BENCHMARK(BM_GfxDeviceWorker_ComputeBufferData64MiB)->Unit(benchmark::kMillisecond)->Iterations(8);
 }
