@@ -175,7 +175,7 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         case kGfxCmd_SetShaderPropertiesShared:
         {
             const ShaderPropertySheet* sheet = rd.Pointer<const ShaderPropertySheet>();
-            m_Device->SetShaderPropertiesCopied(*sheet);
+            m_Device->SetShaderPropertiesShared(*sheet);
             sheet->Release();
             break;
         }
