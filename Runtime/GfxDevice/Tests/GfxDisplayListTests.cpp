@@ -88,6 +88,14 @@ public:
         return nullptr;
     }
     void InsertCustomMarker(int eventID) override { log.push_back("InsertCustomMarker " + std::to_string(eventID)); }
+    void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters**,
+                              const uint8_t* const* values) override
+    {
+        float patched = -1.0f;
+        if (programs[kShaderVertex] != nullptr && values[kShaderVertex] != nullptr)
+            std::memcpy(&patched, values[kShaderVertex] + 4, 4);
+        log.push_back("SetShaders " + std::to_string(patched));
+    }
     DynamicVBO* CreateDynamicVBO() override
     {
         vbo = ORVEL_NEW(NotingVBO, kMemGfxDevice)();
@@ -464,4 +472,40 @@ TEST(GfxThreadedDynamicVBO, TheWorkerFillsTheRealChunkOrSkipsItsData)
     rig.Finish();
     EXPECT_EQ(1u, rig.device.vbo->notes.size()); // asked, refused, data skipped
     EXPECT_EQ("InsertCustomMarker 4", rig.device.log.back());
+}
+
+TEST(GfxDisplayList, RecordedShaderValuesArePatchedFromEachCallsSheet)
+{
+    ListRig rig(true);
+    GfxDeviceClient& client = rig.client;
+    GpuProgram program(kShaderVertex);
+    GpuProgramParameters params;
+    params.SetValueSize(8);
+    params.AddPatchableValue(kShaderPropFloat, { -1, 10, 4, 0, 0 }); // value bytes 4..7 come from property 10
+    Lumora::SubProgram sub(&program, &params);
+    Lumora::SubProgram* programs[kShaderTypeCount] = {};
+    programs[kShaderVertex] = &sub;
+    ShaderPropertySheet first, second;
+    const float a = 2.5f, b = 7.0f;
+    first.AddProperty(kShaderPropFloat, 10, &a, 4);
+    second.AddProperty(kShaderPropFloat, 10, &b, 4);
+    bool ok = false;
+    ThreadedDisplayList* list = Record(client, first, ok, [&] { client.SetShadersMainThread(programs, nullptr, nullptr); });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(1u, list->GetPatchableData().GetPatchInfo().patches[kShaderPropFloat].size());
+    client.CallDisplayList(*list, second);
+    EXPECT_EQ((std::vector<std::string>{ "SetShaders 2.500000", "SetShaders 7.000000" }), rig.Finish());
+    EXPECT_TRUE(client.IsShaderActive(kShaderVertex));
+    list->Release();
+}
+
+TEST(GfxDisplayList, DestroyingASubProgramCannotBeRecorded)
+{
+    ListRig rig(true);
+    ShaderPropertySheet sheet;
+    bool ok = true;
+    ThreadedDisplayList* list = Record(rig.client, sheet, ok, [&] { rig.client.DestroySubProgram(nullptr); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(nullptr, list);
+    rig.Finish();
 }

@@ -873,7 +873,11 @@ void GfxDeviceClient::SetShadersMainThread(Lumora::SubProgram** programs, const 
         if (record.programs[stage] == nullptr)
             continue;
         scratch.clear();
-        if (record.params[stage]->PrepareValues(localProperties, globalProperties, scratch))
+        // While recording, values a later call supplies are noted with their
+        // place in the recording: right after the size word written below.
+        GfxPatchInfo* patches = m_RecordingDepth > 0 ? &context.patchInfo : nullptr;
+        const uint64_t valuesAt = (uint64_t)m_CommandQueue->GetCurrentSize() + 4u;
+        if (record.params[stage]->PrepareValues(localProperties, globalProperties, scratch, patches, valuesAt))
             context.needsPatching = true;
         const uint32_t size = (uint32_t)scratch.size();
         m_CommandQueue->WriteValueType(size);
@@ -890,6 +894,7 @@ bool GfxDeviceClient::IsShaderActive(ShaderType shaderType) const
 void GfxDeviceClient::DestroySubProgram(Lumora::SubProgram* subProgram)
 {
     CLIENT_DIRECT(DestroySubProgram(subProgram));
+    m_CurrentContext->recordFailed = true;
     WriteCommand(kGfxCmd_DestroySubProgram);
     WritePointer(subProgram);
 }
