@@ -306,9 +306,12 @@ std::vector<uint8_t> Pattern(size_t size)
     return bytes;
 }
 
+// The device the marker callback notes on; set before the command is written.
+ArgsDevice* g_MarkerDevice = nullptr;
+
 void MarkerCallback(int eventID)
 {
-    static_cast<ArgsDevice&>(GetRealGfxDevice()).Note("callback" + Args(eventID));
+    g_MarkerDevice->Note("callback" + Args(eventID));
 }
 
 const uint8_t g_Bytes[64] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17 };
@@ -325,6 +328,7 @@ TEST(GfxThreadedCommands, ClientCommandsReachTheDeviceWithTheirArgumentsAndData)
     const uint32_t bigSum = Sum(big.data(), (int)big.size());
     const uint32_t smallSum = Sum(small.data(), (int)small.size());
     ReplayRig rig;
+    g_MarkerDevice = &rig.device;
     GfxDeviceClient& c = rig.client;
     c.RegisterNativeTexture(5, (intptr_t)0x123456789LL, kTexDim2D);
     c.UnregisterNativeTexture(5);
@@ -364,9 +368,7 @@ TEST(GfxThreadedCommands, ClientCommandsReachTheDeviceWithTheirArgumentsAndData)
     fence.generation = 3;
     c.SyncAsyncResourceUpload(13, fence, 4);
     c.DestroyGpuProgram(&program);
-    SetRealGfxDevice(&rig.device); // the marker callback finds the device here
     const std::vector<std::string> seen = rig.Finish();
-    SetRealGfxDevice(nullptr);
     const std::vector<std::string> expected = {
         "RegisterNativeTexture 5 4886718345 2",
         "UnregisterNativeTexture 5",
