@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -508,4 +509,24 @@ TEST(GfxDisplayList, DestroyingASubProgramCannotBeRecorded)
     EXPECT_FALSE(ok);
     EXPECT_EQ(nullptr, list);
     rig.Finish();
+}
+
+TEST(GfxDisplayList, SparseTilesAndUploadsCannotBeRecorded)
+{
+    static const uint8_t tile[64] = { 1 };
+    const std::function<void(GfxDeviceClient&)> operations[] = {
+        [](GfxDeviceClient& c) { c.UploadSparseTextureTile(2, 0, 0, 0, tile, 64, 16); },
+        [](GfxDeviceClient& c) { c.UploadTexture2D(2, kTexDim2D, tile, 64, 4, 4, (TextureFormat)4, 1, 0, (TextureUsageMode)0, (TextureColorSpace)0); },
+        [](GfxDeviceClient& c) { c.SetComputeBufferData(3, tile, 64); },
+    };
+    for (const auto& operation : operations)
+    {
+        ListRig rig(true);
+        ShaderPropertySheet sheet;
+        bool ok = true;
+        ThreadedDisplayList* list = Record(rig.client, sheet, ok, [&] { operation(rig.client); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(nullptr, list);
+        rig.Finish();
+    }
 }

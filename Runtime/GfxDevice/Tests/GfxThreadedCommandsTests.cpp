@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -611,6 +612,9 @@ TEST(GfxThreadedCommands, RecordsAreLaidOutAsTheStreamFormatSays)
         { "two normals stay unpublished",
           [](GfxDeviceClient& c) { c.ImmediateNormal(0, 1, 0); c.ImmediateNormal(1, 0, 0); },
           { { 0, 10075, false }, { 16, 10075, false } }, 32, false },
+        { "the end publishes the normals before it",
+          [](GfxDeviceClient& c) { c.ImmediateNormal(0, 1, 0); c.ImmediateNormal(1, 0, 0); c.ImmediateEnd(); },
+          { { 0, 10075, false }, { 16, 10075, false }, { 32, 10080, false } }, 36, true },
         { "ImmediateVertex publishes", [](GfxDeviceClient& c) { c.ImmediateVertex(0, 1, 0); },
           { { 0, 10074, false } }, 16, true },
         { "SetTextureName empty", [](GfxDeviceClient& c) { c.SetTextureName(3, ""); },
@@ -726,5 +730,24 @@ TEST(GfxThreadedCommands, FailedSurfacesAreFlaggedOnBothSidesAndMissingTargetsAr
     ASSERT_NE(nullptr, real);
     EXPECT_NE(0u, real->flags & RenderSurfaceBase::kSurfaceCreateFailed);
     rig.client.DeallocRenderSurface(surface);
+    rig.Finish();
+}
+
+TEST(GfxThreadedCommands, ComputeCellsStayEmptyUntilReplayedAndTheGPUIsKeptPerFrame)
+{
+    StreamClient stream; // nobody replays
+    void* program = stream.client.CreateComputeProgram(g_Bytes, 8);
+    ASSERT_NE(nullptr, program);
+    EXPECT_EQ(nullptr, static_cast<ComputeProgramCell*>(program)->program);
+    EXPECT_EQ((uint32_t)kGfxCmd_CreateComputeProgram, stream.U32At(0));
+    EXPECT_EQ((uint64_t)(uintptr_t)program, stream.ReadAt<uint64_t>(8));
+    EXPECT_EQ(8u, stream.ReadAt<uint64_t>(16));
+    ORVEL_FREE(kMemGfxThread, program); // its destruction is never replayed here
+
+    ReplayRig rig;
+    rig.client.BeginFrame();
+    const int gpu = rig.client.GetCurrentGPU();
+    rig.client.BeginFrame();
+    EXPECT_EQ(gpu, rig.client.GetCurrentGPU());
     rig.Finish();
 }
