@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -9,24 +11,48 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Textures/Texture2D.h"
 
+AsyncUploadManager::AsyncUploadManager()
+    : m_ScheduledCount(0)
+    , m_CompletedCount(0)
+    , m_QueuedCount(0)
+    , m_RingSize(0)
+    , m_RequiredSize(0)
+    , m_HandlingCursor(0)
+    , m_SchedulingCursor(0)
+    , m_PeakSize(0)
+    , m_Deferred(nullptr)
+    , m_Ring(nullptr)
+{
+}
+
 AsyncUploadManager::~AsyncUploadManager()
 {
+    // Reads still in flight write into the ring: wait for them first.
+    for (AsyncReadCommand& slot : m_Slots)
+        if (slot.status.load() == AsyncReadCommand::kAsyncReadInProgress && GetAsyncReadManager() != nullptr)
+            AsyncReadWaitDone(&slot);
     for (FileTextureUploadInstruction* instruction : m_Queue)
         ORVEL_DELETE(instruction, kMemTexture);
     for (FileTextureUploadInstruction* instruction : m_Free)
         ORVEL_DELETE(instruction, kMemTexture);
+    if (m_Ring != nullptr)
+        ORVEL_DELETE(m_Ring, kMemGfxDevice);
 }
 
 FileTextureUploadInstruction* AsyncUploadManager::CreateInstruction()
 {
     Mutex::AutoLock lock(m_Mutex);
+    FileTextureUploadInstruction* instruction = nullptr;
     if (!m_Free.empty())
     {
-        FileTextureUploadInstruction* instruction = m_Free.back();
+        instruction = m_Free.back();
         m_Free.pop_back();
-        return instruction;
     }
-    return ORVEL_NEW(FileTextureUploadInstruction, kMemTexture)();
+    else
+        instruction = ORVEL_NEW(FileTextureUploadInstruction, kMemTexture)();
+    if (instruction->generation.load() == 0)
+        instruction->generation.store(1);
+    return instruction;
 }
 
 AsyncFence AsyncUploadManager::UploadStreamingTexture(FileTextureUploadInstruction* instruction)
@@ -37,6 +63,7 @@ AsyncFence AsyncUploadManager::UploadStreamingTexture(FileTextureUploadInstructi
     fence.generation = instruction->generation.load();
     instruction->queued = true;
     m_Queue.push_back(instruction);
+    m_QueuedCount.fetch_add(1);
     return fence;
 }
 
@@ -53,60 +80,244 @@ AsyncFence AsyncUploadManager::GetAsyncFence(Object& object)
     return HasCompleted(fence) ? AsyncFence() : fence;
 }
 
+uint32_t AsyncUploadManager::GetRingCapacity() const
+{
+    return m_Ring != nullptr ? m_Ring->GetCapacity() : 0;
+}
+
+FileTextureUploadInstruction* AsyncUploadManager::PopPending()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_Queue.empty())
+        return nullptr;
+    FileTextureUploadInstruction* instruction = m_Queue.front();
+    m_Queue.erase(m_Queue.begin());
+    return instruction;
+}
+
+void AsyncUploadManager::Finish(FileTextureUploadInstruction& instruction)
+{
+    ++m_CompletedCount;
+    instruction.queued = false;
+    instruction.readData = nullptr;
+    instruction.ringAllocation = 0;
+    instruction.generation.fetch_add(1);
+    Mutex::AutoLock lock(m_Mutex);
+    m_Free.push_back(&instruction);
+}
+
+void AsyncUploadManager::AsyncResourceUpload(GfxDevice& device, int timeSliceMs, int bufferSizeMB)
+{
+    const double budget = timeSliceMs > 0 ? timeSliceMs / 1000.0 : 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    HandleAsyncReadCommands();
+    while (!m_Ready.empty() &&
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budget)
+    {
+        FileTextureUploadInstruction* instruction = m_Ready.front();
+        m_Ready.erase(m_Ready.begin());
+        if (!Upload(device, *instruction))
+            ErrorString("AsyncResourceUpload failed.");
+        if (!instruction->textureName.empty())
+            device.SetTextureName(instruction->textureID, instruction->textureName.c_str());
+        if (m_Ring != nullptr)
+            m_Ring->Release(instruction->ringAllocation);
+        Finish(*instruction);
+    }
+    ManageTextureUploadRingBufferMemory(bufferSizeMB);
+    if (m_Ring != nullptr)
+        ScheduleAsyncReads();
+}
+
+void AsyncUploadManager::SyncUpload(GfxDevice& device, const AsyncFence& fence, int bufferSizeMB)
+{
+    while (!HasCompleted(fence) && HasWork())
+    {
+        const uint32_t completed = m_CompletedCount, scheduled = m_ScheduledCount;
+        const size_t ready = m_Ready.size();
+        AsyncResourceUpload(device, 2, bufferSizeMB);
+        if (m_CompletedCount == completed && m_ScheduledCount == scheduled && m_Ready.size() == ready)
+            WaitForARead();
+    }
+}
+
 void AsyncUploadManager::RunUploads(GfxDevice& device)
 {
-    for (;;)
+    while (HasWork())
     {
-        FileTextureUploadInstruction* instruction = nullptr;
-        {
-            Mutex::AutoLock lock(m_Mutex);
-            if (m_Queue.empty())
-                return;
-            instruction = m_Queue.front();
-            m_Queue.erase(m_Queue.begin());
-        }
-        Upload(device, *instruction);
-        instruction->queued = false;
-        instruction->generation.fetch_add(1);
-        Mutex::AutoLock lock(m_Mutex);
-        m_Free.push_back(instruction);
+        const uint32_t completed = m_CompletedCount, scheduled = m_ScheduledCount;
+        const size_t ready = m_Ready.size();
+        AsyncResourceUpload(device, 2, 4);
+        if (m_CompletedCount == completed && m_ScheduledCount == scheduled && m_Ready.size() == ready)
+            WaitForARead();
     }
 }
 
-static bool ReadFileRange(const std::string& path, uint64_t offset, uint64_t size, uint8_t* out)
+void AsyncUploadManager::WaitForARead()
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    bool ok = std::fseek(file, (long)offset, SEEK_SET) == 0 && std::fread(out, 1, (size_t)size, file) == (size_t)size;
-    std::fclose(file);
-    return ok;
+    AsyncReadCommand& slot = m_Slots[m_HandlingCursor];
+    if (slot.status.load() == AsyncReadCommand::kAsyncReadInProgress && GetAsyncReadManager() != nullptr)
+        AsyncReadWaitDone(&slot);
+    else
+        std::this_thread::yield();
 }
 
-void AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction& in)
+void AsyncUploadManager::ScheduleAsyncReads()
 {
-    const uint64_t readBytes = (uint64_t)in.readSize * (uint64_t)in.imageCount;
-    const size_t spare = IsCompressedTextureFormat(in.format) ? 0 : (size_t)GetBytesForOnePixel(in.format);
-    in.readBuffer.resize_initialized((size_t)readBytes + spare, 0);
-    if (readBytes > (uint64_t)INT32_MAX || !ReadFileRange(in.filePath, in.fileOffset, readBytes, in.readBuffer.data()))
+    FileTextureUploadInstruction* instruction = m_Deferred != nullptr ? m_Deferred : PopPending();
+    m_Deferred = nullptr;
+    while (instruction != nullptr)
     {
-        printf_console("async texture load: failed to load %s from %s\n", in.textureName.c_str(), in.filePath.c_str());
+        AsyncReadCommand* slot = &m_Slots[m_SchedulingCursor];
+        if (slot->status.load() != AsyncReadCommand::kAsyncReadNotStarted || slot->userData != nullptr)
+            slot = nullptr;
+        const bool read = slot != nullptr;
+        if (!ScheduleAsyncRead(instruction, slot))
+            return; // kept as the deferred instruction
+        if (read && slot->userData != nullptr)
+            m_SchedulingCursor = (m_SchedulingCursor + 1) % kReadSlotCount;
+        instruction = PopPending();
+    }
+}
+
+bool AsyncUploadManager::ScheduleAsyncRead(FileTextureUploadInstruction* instruction, AsyncReadCommand* slot)
+{
+    if (slot == nullptr)
+    {
+        m_Deferred = instruction;
+        return false;
+    }
+    // Failed at once rather than wrapping the ring's sizes: nothing to read, or more than 2 GiB.
+    const uint64_t fileBytes = (uint64_t)instruction->imageCount * instruction->readSize;
+    const uint64_t pixel =
+        IsCompressedTextureFormat(instruction->format) ? 0 : (uint64_t)GetBytesForOnePixel(instruction->format);
+    const uint64_t bytes = (fileBytes + pixel + 3u) & ~(uint64_t)3u;
+    if (bytes > 0x80000000ull || fileBytes == 0)
+    {
+        ErrorString("AsyncResourceUpload failed.");
+        ++m_ScheduledCount;
+        Finish(*instruction);
+        return true;
+    }
+    if (bytes >= m_RingSize && bytes > m_RequiredSize)
+        m_RequiredSize = (uint32_t)bytes;
+    uint8_t* data = m_Ring->AcquireWritePtr((uint32_t)bytes);
+    if (data == nullptr)
+    {
+        m_Deferred = instruction;
+        return false;
+    }
+    instruction->readData = data;
+    instruction->ringAllocation = (uint32_t)bytes;
+    slot->fileName = instruction->filePath;
+    slot->buffer = data;
+    slot->size = fileBytes;
+    slot->offset = instruction->fileOffset;
+    slot->userData = instruction;
+    slot->request = AsyncReadCommand::kAsyncReadRequestRead;
+    ++m_ScheduledCount;
+    RequestRead(*slot);
+    return true;
+}
+
+void AsyncUploadManager::RequestRead(AsyncReadCommand& slot)
+{
+    if (GetAsyncReadManager() != nullptr)
+    {
+        AsyncReadRequest(&slot);
         return;
     }
+    FILE* file = std::fopen(slot.fileName.c_str(), "rb");
+    const bool ok = file != nullptr && std::fseek(file, (long)slot.offset, SEEK_SET) == 0 &&
+                    std::fread(slot.buffer, 1, (size_t)slot.size, file) == (size_t)slot.size;
+    if (file != nullptr)
+        std::fclose(file);
+    slot.status.store(ok ? AsyncReadCommand::kAsyncReadComplete : AsyncReadCommand::kAsyncReadFailed);
+}
+
+void AsyncUploadManager::HandleAsyncReadCommands()
+{
+    for (int examined = 0; examined < kReadSlotCount; ++examined)
+    {
+        AsyncReadCommand& slot = m_Slots[m_HandlingCursor];
+        const AsyncReadCommand::Status status = slot.status.load();
+        if (slot.userData == nullptr || status == AsyncReadCommand::kAsyncReadInProgress ||
+            status == AsyncReadCommand::kAsyncReadNotStarted)
+            return;
+        FileTextureUploadInstruction* instruction = static_cast<FileTextureUploadInstruction*>(slot.userData);
+        if (status == AsyncReadCommand::kAsyncReadComplete)
+            m_Ready.push_back(instruction);
+        else
+        {
+            if (m_Ring != nullptr)
+                m_Ring->Release(instruction->ringAllocation);
+            printf_console("async texture load: failed to load %s from %s\n", instruction->textureName.c_str(),
+                           instruction->filePath.c_str());
+            Finish(*instruction);
+        }
+        slot.buffer = nullptr;
+        slot.userData = nullptr;
+        slot.fileName.clear();
+        slot.status.store(AsyncReadCommand::kAsyncReadNotStarted);
+        m_HandlingCursor = (m_HandlingCursor + 1) % kReadSlotCount;
+    }
+}
+
+void AsyncUploadManager::ManageTextureUploadRingBufferMemory(int bufferSizeMB)
+{
+    if (m_ScheduledCount != m_CompletedCount)
+        return;
+    int32_t idle = (int32_t)m_ScheduledCount;
+    if (m_QueuedCount.compare_exchange_strong(idle, 0))
+    {
+        if (m_Ring != nullptr)
+            ORVEL_DELETE(m_Ring, kMemGfxDevice);
+        m_Ring = nullptr;
+        m_RingSize = m_RequiredSize = 0;
+        m_ScheduledCount = m_CompletedCount = 0;
+        return;
+    }
+    // A setting of 0 still makes a ring: queued work must be able to start.
+    const uint64_t setting = (uint64_t)(bufferSizeMB > 0 ? bufferSizeMB : 1) * 1048576u;
+    const uint64_t required = setting > m_RequiredSize ? setting : m_RequiredSize;
+    if (required <= m_RingSize || TextureUploadRingBuffer::CapacityFor(required) == 0)
+        return;
+    if (m_Ring != nullptr)
+        ORVEL_DELETE(m_Ring, kMemGfxDevice);
+    m_Ring = ORVEL_NEW(TextureUploadRingBuffer, kMemGfxDevice)(kMemGfxDevice, required);
+    m_RequiredSize = (uint32_t)required;
+    m_RingSize = m_Ring->GetCapacity() != 0 ? m_RequiredSize : 0;
+    if (m_RingSize > m_PeakSize)
+        m_PeakSize = m_RingSize;
+}
+
+bool AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction& in)
+{
+    const uint64_t readBytes = (uint64_t)in.readSize * (uint64_t)in.imageCount;
+    const uint8_t* readData = in.readData;
+    const int dimension = (int)((in.settings >> kUploadSettingsDimensionShift) & 0xF);
     const int mipCount = (int)(in.settings & kUploadSettingsMipCountMask);
     const TextureUsageMode usage = (TextureUsageMode)((in.settings >> kUploadSettingsUsageShift) & 0xF);
     const TextureColorSpace colorSpace = (TextureColorSpace)((in.settings >> kUploadSettingsColorSpaceShift) & 0x3);
     bool ok = true;
-    if ((in.settings & kUploadSettingsScaleAndPad) == 0)
+    if (dimension == kTexDimCube)
     {
-        ok = UploadTexture2DData(in.textureID, in.readBuffer.data(), (size_t)readBytes, in.width, in.height, mipCount,
+        // Six faces of equal size, read as one block.
+        device.UploadTextureCube(in.textureID, readData, (int)readBytes, (int)(readBytes / 6), in.width, in.format,
+                                 mipCount, in.uploadFlags, colorSpace);
+    }
+    else if (dimension != kTexDim2D)
+        return false;
+    else if ((in.settings & kUploadSettingsScaleAndPad) == 0)
+    {
+        ok = UploadTexture2DData(in.textureID, readData, (size_t)readBytes, in.width, in.height, mipCount,
                                  in.format, in.uploadFlags, usage, colorSpace, gTextureBaseLevel, device);
     }
     else
     {
         // Scaled and padded copies from the read pixels.
         SharedTextureData source(kMemTexture, in.width, in.height, in.format, (int)in.readSize, (int)in.imageCount,
-                                 std::max(mipCount, 1), in.readBuffer.data());
+                                 std::max(mipCount, 1), const_cast<uint8_t*>(readData));
         SharedTextureData* scaled = ORVEL_NEW(SharedTextureData, kMemTexture)(
             kMemTexture, in.scaledData.width, in.scaledData.height, in.scaledData.format, (int)in.scaledData.imageSize,
             in.scaledData.imageCount, in.scaledData.mipCount, true, true);
@@ -139,14 +350,12 @@ void AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction&
         scaled->Release();
         padded->Release();
     }
-    device.SetTextureParams(in.textureID, (TextureDimension)((in.settings >> kUploadSettingsDimensionShift) & 0xF),
+    device.SetTextureParams(in.textureID, (TextureDimension)dimension,
                             (TextureFilterMode)((in.settings >> kUploadSettingsFilterShift) & 0x7),
                             (TextureWrapMode)((in.settings >> kUploadSettingsWrapShift) & 0x3),
                             (int)((in.settings >> kUploadSettingsAnisoShift) & 0x3F), in.mipBias,
                             (in.settings & kUploadSettingsHasMips) != 0, colorSpace, (ShadowSamplingMode)2);
-    if (!ok)
-        ErrorString("AsyncResourceUpload failed.");
-    in.readBuffer.clear();
+    return ok;
 }
 
 namespace

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+namespace
+{
+// Reads from memory: a path's bytes, a failure for an unknown path, or the
+// read held in progress until released.
+class MemoryReadManager : public AsyncUploadManager
+{
+public:
+    std::map<std::string, std::vector<uint8_t> > files;
+    bool holdReads = false;
+    std::vector<AsyncReadCommand*> held;
+
+    void CompleteHeld()
+    {
+        for (AsyncReadCommand* slot : held)
+            Complete(*slot);
+        held.clear();
+    }
+
+protected:
+    void RequestRead(AsyncReadCommand& slot) override
+    {
+        if (holdReads)
+        {
+            slot.status.store(AsyncReadCommand::kAsyncReadInProgress);
+            held.push_back(&slot);
+            return;
+        }
+        Complete(slot);
+    }
+
+private:
+    void Complete(AsyncReadCommand& slot)
+    {
+        auto file = files.find(slot.fileName);
+        const bool ok = file != files.end() && slot.offset + slot.size <= file->second.size();
+        if (ok)
+            std::memcpy(slot.buffer, file->second.data() + slot.offset, (size_t)slot.size);
+        slot.status.store(ok ? AsyncReadCommand::kAsyncReadComplete : AsyncReadCommand::kAsyncReadFailed);
+    }
+};
+
+class UploadDevice : public RecordingGfxDevice
+{
+public:
+    std::vector<std::string> uploads;
+    void UploadTexture2D(TextureID texture, TextureDimension, const uint8_t* data, int dataSize, int width, int height,
+                         TextureFormat, int, unsigned, TextureUsageMode, TextureColorSpace) override
+    {
+        uploads.push_back("2D " + std::to_string(texture) + " " + std::to_string(dataSize) + " " +
+                          std::to_string(width) + "x" + std::to_string(height) + " " +
+                          std::to_string(data != nullptr ? data[0] : -1));
+    }
+    void UploadTextureCube(TextureID texture, const uint8_t*, int dataSize, int faceDataSize, int size, TextureFormat,
+                           int, unsigned, TextureColorSpace) override
+    {
+        uploads.push_back("Cube " + std::to_string(texture) + " " + std::to_string(dataSize) + " " +
+                          std::to_string(faceDataSize) + " " + std::to_string(size));
+    }
+    void SetTextureName(TextureID texture, const char* name) override
+    {
+        uploads.push_back("Name " + std::to_string(texture) + " " + name);
+    }
+};
+
+// Gives the caps a texture size limit for the test's uploads.
+struct TextureSizeLimit
+{
+    TextureSizeLimit() : saved(GetGraphicsCaps().maxTextureSize) { GetGraphicsCaps().maxTextureSize = 16384; }
+    ~TextureSizeLimit() { GetGraphicsCaps().maxTextureSize = saved; }
+    int saved;
+};
+
+AsyncFence Queue(MemoryReadManager& manager, TextureID texture, uint32_t size, const char* path,
+                 int dimension = kTexDim2D, const char* name = "")
+{
+    FileTextureUploadInstruction* instruction = manager.CreateInstruction();
+    instruction->textureID = texture;
+    instruction->readSize = size;
+    instruction->imageCount = 1;
+    // Square enough for any device: 4 bytes a pixel, rows of up to 1000 pixels.
+    instruction->width = size / 4 >= 1000 ? 1000 : (int)(size / 4);
+    instruction->height = (int)(size / 4 / (uint32_t)instruction->width);
+    instruction->format = kTexFormatRGBA32;
+    instruction->settings = 1u | ((uint32_t)dimension << kUploadSettingsDimensionShift);
+    instruction->filePath = path;
+    instruction->textureName = name;
+    instruction->fileOffset = 0;
+    return manager.UploadStreamingTexture(instruction);
+}
+}
+
+TEST(AsyncUploadManager, TheRingGrowsOnceNothingIsInFlightAndIsFreedWhenIdle)
+{
+    TextureSizeLimit limit;
+    MemoryReadManager manager;
+    manager.files["big"] = std::vector<uint8_t>(3 * 1000 * 1000, 7);
+    UploadDevice device;
+    const AsyncFence fence = Queue(manager, 5, 3 * 1000 * 1000, "big");
+    manager.AsyncResourceUpload(device, 100, 2);
+    EXPECT_EQ(2u * 1048576u, manager.GetRingCapacity());
+    EXPECT_EQ(0u, manager.GetScheduledCount()); // too big: waits
+    manager.AsyncResourceUpload(device, 100, 2);
+    EXPECT_EQ(4u * 1048576u, manager.GetRingCapacity());
+    EXPECT_EQ(1u, manager.GetScheduledCount());
+    EXPECT_FALSE(manager.HasCompleted(fence));
+    manager.AsyncResourceUpload(device, 100, 2);
+    EXPECT_TRUE(manager.HasCompleted(fence));
+    EXPECT_EQ(std::vector<std::string>{ "2D 5 3000000 1000x750 7" }, device.uploads);
+    // Nothing queued or in flight: the ring went and the counts start over.
+    EXPECT_EQ(0u, manager.GetRingCapacity());
+    EXPECT_EQ(0u, manager.GetScheduledCount());
+    EXPECT_EQ(0u, manager.GetCompletedCount());
+    EXPECT_EQ(0, manager.GetQueuedCount());
+    EXPECT_FALSE(manager.HasWork());
+}
+
+TEST(AsyncUploadManager, FencesStayCompletedWhenTheirInstructionIsReused)
+{
+    TextureSizeLimit limit;
+    MemoryReadManager manager;
+    manager.files["a"] = std::vector<uint8_t>(1024, 1);
+    UploadDevice device;
+    const AsyncFence first = Queue(manager, 1, 1024, "a");
+    EXPECT_FALSE(manager.HasCompleted(first));
+    manager.SyncUpload(device, first, 4);
+    EXPECT_TRUE(manager.HasCompleted(first));
+    const AsyncFence second = Queue(manager, 2, 1024, "a");
+    EXPECT_EQ(first.instruction, second.instruction); // recycled
+    EXPECT_TRUE(manager.HasCompleted(first));
+    EXPECT_FALSE(manager.HasCompleted(second));
+    manager.RunUploads(device);
+    EXPECT_TRUE(manager.HasCompleted(second));
+}
+
+TEST(AsyncUploadManager, ASliceOfZeroUploadsNothingButReadsGoOn)
+{
+    TextureSizeLimit limit;
+    MemoryReadManager manager;
+    manager.files["a"] = std::vector<uint8_t>(4096, 3);
+    manager.holdReads = true;
+    UploadDevice device;
+    const AsyncFence one = Queue(manager, 1, 4096, "a", kTexDim2D, "first");
+    const AsyncFence two = Queue(manager, 2, 4096, "a");
+    manager.AsyncResourceUpload(device, 0, 1);
+    EXPECT_EQ(2u, manager.GetScheduledCount());
+    manager.AsyncResourceUpload(device, 100, 1); // reads still in progress: nothing to upload
+    EXPECT_TRUE(device.uploads.empty());
+    manager.CompleteHeld();
+    manager.AsyncResourceUpload(device, 0, 1);
+    EXPECT_TRUE(device.uploads.empty());
+    manager.AsyncResourceUpload(device, 100, 1);
+    EXPECT_EQ((std::vector<std::string>{ "2D 1 4096 1000x1 3", "Name 1 first", "2D 2 4096 1000x1 3" }), device.uploads);
+    EXPECT_TRUE(manager.HasCompleted(one));
+    EXPECT_TRUE(manager.HasCompleted(two));
+}
+
+TEST(AsyncUploadManager, FailedReadsAndUploadsCompleteTheirFences)
+{
+    GfxTestLogCapture capture;
+    TextureSizeLimit limit;
+    MemoryReadManager manager;
+    manager.files["cube"] = std::vector<uint8_t>(6 * 256, 2);
+    UploadDevice device;
+    const AsyncFence missing = Queue(manager, 1, 256, "nowhere", kTexDim2D, "lost");
+    const AsyncFence volume = Queue(manager, 2, 256, "cube", kTexDim3D);
+    FileTextureUploadInstruction* huge = manager.CreateInstruction();
+    huge->textureID = 3;
+    huge->readSize = 0x40000000u;
+    huge->imageCount = 3; // 3 GiB: refused before it reaches the ring
+    huge->format = kTexFormatRGBA32;
+    huge->settings = 1u | (kTexDim2D << kUploadSettingsDimensionShift);
+    const AsyncFence tooBig = manager.UploadStreamingTexture(huge);
+    const AsyncFence cube = Queue(manager, 4, 6 * 256, "cube", kTexDimCube);
+    manager.RunUploads(device);
+    EXPECT_TRUE(manager.HasCompleted(missing));
+    EXPECT_TRUE(manager.HasCompleted(volume));
+    EXPECT_TRUE(manager.HasCompleted(tooBig));
+    EXPECT_TRUE(manager.HasCompleted(cube));
+    EXPECT_EQ(std::vector<std::string>{ "Cube 4 1536 256 384" }, device.uploads);
+    bool failedLine = false;
+    for (const std::string& line : capture.consoleLines)
+        failedLine = failedLine || line == "async texture load: failed to load lost from nowhere\n";
+    EXPECT_TRUE(failedLine);
+    int uploadErrors = 0;
+    for (const auto& message : capture.messages)
+        uploadErrors += message.first.find("AsyncResourceUpload failed.") != std::string::npos;
+    EXPECT_EQ(2, uploadErrors); // the 3D texture and the oversized one
+    EXPECT_FALSE(manager.HasWork());
+}
