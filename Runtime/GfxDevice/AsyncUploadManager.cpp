@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -299,19 +300,40 @@ bool AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction&
     const int mipCount = (int)(in.settings & kUploadSettingsMipCountMask);
     const TextureUsageMode usage = (TextureUsageMode)((in.settings >> kUploadSettingsUsageShift) & 0xF);
     const TextureColorSpace colorSpace = (TextureColorSpace)((in.settings >> kUploadSettingsColorSpaceShift) & 0x3);
+    if (dimension != kTexDim2D && dimension != kTexDimCube)
+        return false;
+    // Crunched data is decompressed first; when that fails the read bytes go up as they are.
+    const uint8_t* data = readData;
+    uint64_t dataSize = readBytes;
+    TextureFormat format = in.format;
+    uint8_t* prepared = nullptr;
+    if (IsCrunchedTextureFormat(in.format) && (in.settings & kUploadSettingsScaleAndPad) == 0)
+    {
+        unsigned long size = (unsigned long)readBytes;
+        prepared = DecompressCrunch(readData, size, format, mipCount, in.width, in.height,
+                                    dimension == kTexDimCube ? 6 : 1, kMemTempJobAlloc);
+        if (prepared != nullptr)
+        {
+            data = prepared;
+            dataSize = size;
+        }
+        else
+        {
+            format = in.format;
+            ErrorString("DoDeCruncherJob failed.");
+        }
+    }
     bool ok = true;
     if (dimension == kTexDimCube)
     {
-        // Six faces of equal size, read as one block.
-        device.UploadTextureCube(in.textureID, readData, (int)readBytes, (int)(readBytes / 6), in.width, in.format,
-                                 mipCount, in.uploadFlags, colorSpace);
+        // Six faces of equal size in one block.
+        device.UploadTextureCube(in.textureID, data, (int)dataSize, (int)(dataSize / 6), in.width, format, mipCount,
+                                 in.uploadFlags, colorSpace);
     }
-    else if (dimension != kTexDim2D)
-        return false;
     else if ((in.settings & kUploadSettingsScaleAndPad) == 0)
     {
-        ok = UploadTexture2DData(in.textureID, readData, (size_t)readBytes, in.width, in.height, mipCount,
-                                 in.format, in.uploadFlags, usage, colorSpace, gTextureBaseLevel, device);
+        ok = UploadTexture2DData(in.textureID, data, (size_t)dataSize, in.width, in.height, mipCount, format,
+                                 in.uploadFlags, usage, colorSpace, gTextureBaseLevel, device);
     }
     else
     {
@@ -355,6 +377,8 @@ bool AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction&
                             (TextureWrapMode)((in.settings >> kUploadSettingsWrapShift) & 0x3),
                             (int)((in.settings >> kUploadSettingsAnisoShift) & 0x3F), in.mipBias,
                             (in.settings & kUploadSettingsHasMips) != 0, colorSpace, (ShadowSamplingMode)2);
+    if (prepared != nullptr)
+        free_alloc_internal(prepared, kMemTempJobAlloc);
     return ok;
 }
 

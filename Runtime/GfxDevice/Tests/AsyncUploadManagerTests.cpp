@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Tests/FakeCrunch.h"
 
 namespace
 {
@@ -62,11 +63,11 @@ public:
                           std::to_string(width) + "x" + std::to_string(height) + " " +
                           std::to_string(data != nullptr ? data[0] : -1));
     }
-    void UploadTextureCube(TextureID texture, const uint8_t*, int dataSize, int faceDataSize, int size, TextureFormat,
-                           int, unsigned, TextureColorSpace) override
+    void UploadTextureCube(TextureID texture, const uint8_t*, int dataSize, int faceDataSize, int size,
+                           TextureFormat format, int, unsigned, TextureColorSpace) override
     {
         uploads.push_back("Cube " + std::to_string(texture) + " " + std::to_string(dataSize) + " " +
-                          std::to_string(faceDataSize) + " " + std::to_string(size));
+                          std::to_string(faceDataSize) + " " + std::to_string(size) + " " + std::to_string(format));
     }
     void SetTextureName(TextureID texture, const char* name) override
     {
@@ -188,7 +189,7 @@ TEST(AsyncUploadManager, FailedReadsAndUploadsCompleteTheirFences)
     EXPECT_TRUE(manager.HasCompleted(volume));
     EXPECT_TRUE(manager.HasCompleted(tooBig));
     EXPECT_TRUE(manager.HasCompleted(cube));
-    EXPECT_EQ(std::vector<std::string>{ "Cube 4 1536 256 384" }, device.uploads);
+    EXPECT_EQ(std::vector<std::string>{ "Cube 4 1536 256 384 4" }, device.uploads);
     bool failedLine = false;
     for (const std::string& line : capture.consoleLines)
         failedLine = failedLine || line == "async texture load: failed to load lost from nowhere\n";
@@ -198,4 +199,44 @@ TEST(AsyncUploadManager, FailedReadsAndUploadsCompleteTheirFences)
         uploadErrors += message.first.find("AsyncResourceUpload failed.") != std::string::npos;
     EXPECT_EQ(2, uploadErrors); // the 3D texture and the oversized one
     EXPECT_FALSE(manager.HasWork());
+}
+
+TEST(AsyncUploadManager, CrunchedTexturesUploadTheirDecompressedData)
+{
+    TextureSizeLimit limit;
+    texturetests::FakeCrunch crunch;
+    MemoryReadManager manager;
+    auto fill = [](uint32_t, uint32_t face, uint32_t i) { return (uint8_t)(face * 16 + i); };
+    const std::vector<uint8_t> cube = texturetests::WriteFakeCrunch(kCrunchFormatDXT1, { 8 }, 6, false, fill);
+    const std::vector<uint8_t> flat = texturetests::WriteFakeCrunch(kCrunchFormatDXT1, { 8 }, 1, false, fill);
+    manager.files["cube"] = cube;
+    manager.files["flat"] = flat;
+    manager.files["junk"] = std::vector<uint8_t>(64, 0);
+    UploadDevice device;
+    auto queue = [&manager](TextureID id, const char* path, int dimension) {
+        FileTextureUploadInstruction* in = manager.CreateInstruction();
+        in->textureID = id;
+        in->readSize = (uint32_t)manager.files[path].size();
+        in->imageCount = 1;
+        in->width = in->height = 4;
+        in->format = kTexFormatDXT1Crunched;
+        in->settings = 1u | ((uint32_t)dimension << kUploadSettingsDimensionShift);
+        in->filePath = path;
+        return manager.UploadStreamingTexture(in);
+    };
+    queue(1, "cube", kTexDimCube);
+    queue(2, "flat", kTexDim2D);
+    GfxTestLogCapture capture;
+    queue(3, "junk", kTexDimCube);
+    manager.RunUploads(device);
+    ASSERT_EQ(3u, device.uploads.size());
+    // Six DXT1 faces of 4x4 with room for their whole mip chain (24 bytes each):
+    // the face size is a sixth of the decompressed bytes.
+    EXPECT_EQ("Cube 1 144 24 4 " + std::to_string((int)kTexFormatDXT1), device.uploads[0]);
+    EXPECT_EQ("2D 2 24 4x4 0", device.uploads[1]);
+    EXPECT_EQ("Cube 3 64 10 4 " + std::to_string((int)kTexFormatDXT1Crunched), device.uploads[2]);
+    bool decruncherFailed = false;
+    for (const auto& message : capture.messages)
+        decruncherFailed = decruncherFailed || message.first.find("DoDeCruncherJob failed.") != std::string::npos;
+    EXPECT_TRUE(decruncherFailed);
 }
