@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -81,6 +82,12 @@ AsyncFence AsyncUploadManager::GetAsyncFence(Object& object)
     return HasCompleted(fence) ? AsyncFence() : fence;
 }
 
+void AsyncUploadManager::TimeSlicedUpdate()
+{
+    if (IsGfxDevice() && HasWork())
+        GetGfxDevice().AsyncResourceUpload(kDefaultTimeSliceMs, kDefaultBufferSizeMB);
+}
+
 uint32_t AsyncUploadManager::GetRingCapacity() const
 {
     return m_Ring != nullptr ? m_Ring->GetCapacity() : 0;
@@ -148,7 +155,7 @@ void AsyncUploadManager::RunUploads(GfxDevice& device)
     {
         const uint32_t completed = m_CompletedCount, scheduled = m_ScheduledCount;
         const size_t ready = m_Ready.size();
-        AsyncResourceUpload(device, 2, 4);
+        AsyncResourceUpload(device, kDefaultTimeSliceMs, kDefaultBufferSizeMB);
         if (m_CompletedCount == completed && m_ScheduledCount == scheduled && m_Ready.size() == ready)
             WaitForARead();
     }

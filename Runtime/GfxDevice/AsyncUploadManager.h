@@ -91,9 +91,12 @@ public:
     virtual bool HasCompleted(const AsyncFence& fence) const;
     /// The fence of a 2D texture whose upload is in flight, else an empty fence.
     virtual AsyncFence GetAsyncFence(Object& object);
-    /// The loads' per-step slice of upload work; the step runs through the
-    /// device (AsyncResourceUpload, SyncAsyncResourceUpload), so nothing here.
-    virtual void TimeSlicedUpdate() {}
+    /// The per-frame step through the current device (its AsyncResourceUpload)
+    /// with the quality level's slice and buffer size; nothing without a device.
+    virtual void TimeSlicedUpdate();
+    /// The quality level's "asyncUploadTimeSlice" (ms) and "asyncUploadBufferSize"
+    /// (MB) until the quality settings carry them.
+    enum { kDefaultTimeSliceMs = 2, kDefaultBufferSizeMB = 4 };
     /// One step: hands finished reads on, uploads within the time slice,
     /// sizes the ring (bufferSizeMB at least) and schedules reads.
     void AsyncResourceUpload(GfxDevice& device, int timeSliceMs, int bufferSizeMB);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -239,4 +240,68 @@ TEST(AsyncUploadManager, CrunchedTexturesUploadTheirDecompressedData)
     for (const auto& message : capture.messages)
         decruncherFailed = decruncherFailed || message.first.find("DoDeCruncherJob failed.") != std::string::npos;
     EXPECT_TRUE(decruncherFailed);
+}
+
+TEST(AsyncUploadManager, ScaledAndPaddedCopiesGoToTheirTextures)
+{
+    TextureSizeLimit limit;
+    const struct
+    {
+        uint32_t usage;
+        bool second;
+        std::vector<std::string> uploads;
+    } cases[] = {
+        { 0, false, { "2D 1 65536 128x128 5" } },
+        { 0, true, { "2D 1 65536 128x128 5", "2D 2 65536 128x128 5" } },
+        { 6, true, { "2D 1 65536 128x128 5" } }, // always padded: the padded copy alone
+    };
+    for (const auto& c : cases)
+    {
+        MemoryReadManager manager;
+        manager.files["npot"] = std::vector<uint8_t>(100 * 100 * 4, 5);
+        UploadDevice device;
+        FileTextureUploadInstruction* in = manager.CreateInstruction();
+        in->textureID = 1;
+        in->unscaledTextureID = 2;
+        in->readSize = 100 * 100 * 4;
+        in->imageCount = 1;
+        in->width = in->height = 100;
+        in->format = kTexFormatRGBA32;
+        in->settings = 1u | (kTexDim2D << kUploadSettingsDimensionShift) | (c.usage << kUploadSettingsUsageShift) |
+                       kUploadSettingsScaleAndPad | (c.second ? kUploadSettingsUploadPadded : 0u);
+        for (TextureData* copy : { &in->scaledData, &in->paddedData })
+        {
+            copy->Reset();
+            copy->width = copy->height = 128;
+            copy->format = kTexFormatRGBA32;
+            copy->imageSize = 128 * 128 * 4;
+            copy->imageCount = 1;
+            copy->mipCount = 1;
+        }
+        in->filePath = "npot";
+        const AsyncFence fence = manager.UploadStreamingTexture(in);
+        manager.SyncUpload(device, fence, 4);
+        EXPECT_TRUE(manager.HasCompleted(fence));
+        EXPECT_EQ(c.uploads, device.uploads) << c.usage << " " << c.second;
+    }
+}
+
+TEST(AsyncUploadManager, TheTimeSlicedUpdateStepsThroughTheCurrentDevice)
+{
+    TextureSizeLimit limit;
+    MemoryReadManager manager;
+    manager.files["a"] = std::vector<uint8_t>(1024, 4);
+    UploadDevice device;
+    const AsyncFence fence = Queue(manager, 1, 1024, "a");
+    manager.TimeSlicedUpdate(); // no device: nothing happens
+    EXPECT_EQ(0u, manager.GetRingCapacity());
+    GfxDevice* previous = IsGfxDevice() ? &GetUncheckedGfxDevice() : nullptr;
+    SetAsyncUploadManager(&manager);
+    SetGfxDevice(&device);
+    for (int step = 0; step < 3 && !manager.HasCompleted(fence); ++step)
+        manager.TimeSlicedUpdate();
+    SetGfxDevice(previous);
+    SetAsyncUploadManager(nullptr);
+    EXPECT_TRUE(manager.HasCompleted(fence));
+    EXPECT_EQ(1u, device.uploads.size());
 }
