@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/DXTCompression.h"
@@ -33,10 +34,22 @@ AsyncUploadManager::~AsyncUploadManager()
     for (AsyncReadCommand& slot : m_Slots)
         if (slot.status.load() == AsyncReadCommand::kAsyncReadInProgress && GetAsyncReadManager() != nullptr)
             AsyncReadWaitDone(&slot);
-    for (FileTextureUploadInstruction* instruction : m_Queue)
+    // Every instruction is in one place: queued, deferred, reading, ready or free.
+    dynamic_array<FileTextureUploadInstruction*> owned(kMemTempAlloc);
+    owned.insert(owned.end(), m_Queue.begin(), m_Queue.end());
+    owned.insert(owned.end(), m_Ready.begin(), m_Ready.end());
+    owned.insert(owned.end(), m_Free.begin(), m_Free.end());
+    if (m_Deferred != nullptr)
+        owned.push_back(m_Deferred);
+    for (AsyncReadCommand& slot : m_Slots)
+        if (slot.userData != nullptr)
+            owned.push_back(static_cast<FileTextureUploadInstruction*>(slot.userData));
+    for (FileTextureUploadInstruction* instruction : owned)
+    {
+        CompleteFenceInternal(instruction->prepareFence);
+        CleanUpPrepared(*instruction);
         ORVEL_DELETE(instruction, kMemTexture);
-    for (FileTextureUploadInstruction* instruction : m_Free)
-        ORVEL_DELETE(instruction, kMemTexture);
+    }
     if (m_Ring != nullptr)
         ORVEL_DELETE(m_Ring, kMemGfxDevice);
 }
@@ -103,8 +116,66 @@ FileTextureUploadInstruction* AsyncUploadManager::PopPending()
     return instruction;
 }
 
+void AsyncUploadManager::ScheduleJobPrivate(JobFence& fence, void (*job)(void*),
+                                            FileTextureUploadInstruction* instruction)
+{
+    if (GetJobQueueThreadCount() == 0)
+        job(instruction);
+    else
+        ScheduleJobInternal(fence, job, instruction, kJobPriorityNormal);
+}
+
+void AsyncUploadManager::DoDeCruncherJob(void* data)
+{
+    FileTextureUploadInstruction& in = *static_cast<FileTextureUploadInstruction*>(data);
+    const int dimension = (int)((in.settings >> kUploadSettingsDimensionShift) & 0xF);
+    unsigned long size = (unsigned long)((uint64_t)in.readSize * in.imageCount);
+    TextureFormat format = in.format;
+    in.preparedData = DecompressCrunch(in.readData, size, format, (int)(in.settings & kUploadSettingsMipCountMask),
+                                       in.width, in.height, dimension == kTexDim2D ? 1 : 6, kMemTempJobAlloc);
+    if (in.preparedData == nullptr)
+    {
+        ErrorString("DoDeCruncherJob failed.");
+        return;
+    }
+    in.preparedSize = size;
+    in.preparedFormat = format;
+}
+
+void AsyncUploadManager::DoScaledPaddedJob(void* data)
+{
+    FileTextureUploadInstruction& in = *static_cast<FileTextureUploadInstruction*>(data);
+    const int mipCount = (int)(in.settings & kUploadSettingsMipCountMask);
+    const bool alwaysPadded = (int)((in.settings >> kUploadSettingsUsageShift) & 0xF) == 6;
+    SharedTextureData source(kMemTexture, in.width, in.height, in.format, (int)in.readSize, (int)in.imageCount,
+                             std::max(mipCount, 1), in.readData);
+    in.scaledCopy = ORVEL_NEW(SharedTextureData, kMemTexture)(
+        kMemTexture, in.scaledData.width, in.scaledData.height, in.scaledData.format, (int)in.scaledData.imageSize,
+        in.scaledData.imageCount, in.scaledData.mipCount, true, true);
+    in.paddedCopy = ORVEL_NEW(SharedTextureData, kMemTexture)(
+        kMemTexture, in.paddedData.width, in.paddedData.height, in.paddedData.format, (int)in.paddedData.imageSize,
+        in.paddedData.imageCount, in.paddedData.mipCount, true, true);
+    TextureOp::FillScaledAndPadded(&source, alwaysPadded ? nullptr : in.scaledCopy, in.paddedCopy,
+                                   in.paddedData.mipCount);
+}
+
+void AsyncUploadManager::CleanUpPrepared(FileTextureUploadInstruction& in)
+{
+    if (in.preparedData != nullptr)
+        free_alloc_internal(in.preparedData, kMemTempJobAlloc);
+    in.preparedData = nullptr;
+    in.preparedSize = 0;
+    if (in.scaledCopy != nullptr)
+        in.scaledCopy->Release();
+    if (in.paddedCopy != nullptr)
+        in.paddedCopy->Release();
+    in.scaledCopy = in.paddedCopy = nullptr;
+    in.jobState = 0;
+}
+
 void AsyncUploadManager::Finish(FileTextureUploadInstruction& instruction)
 {
+    CleanUpPrepared(instruction);
     ++m_CompletedCount;
     instruction.queued = false;
     instruction.readData = nullptr;
@@ -254,7 +325,23 @@ void AsyncUploadManager::HandleAsyncReadCommands()
             return;
         FileTextureUploadInstruction* instruction = static_cast<FileTextureUploadInstruction*>(slot.userData);
         if (status == AsyncReadCommand::kAsyncReadComplete)
+        {
+            // Crunched data, and textures with scaled and padded copies, are prepared by a job first.
+            const bool scaleAndPad = (instruction->settings & kUploadSettingsScaleAndPad) != 0;
+            if (scaleAndPad || IsCrunchedTextureFormat(instruction->format))
+            {
+                if (instruction->jobState == 0)
+                {
+                    instruction->jobState = scaleAndPad ? 1 : 2;
+                    ScheduleJobPrivate(instruction->prepareFence, scaleAndPad ? &DoScaledPaddedJob : &DoDeCruncherJob,
+                                       instruction);
+                }
+                if (!IsFenceDone(instruction->prepareFence))
+                    return; // handled again next time
+                CompleteFenceInternal(instruction->prepareFence);
+            }
             m_Ready.push_back(instruction);
+        }
         else
         {
             if (m_Ring != nullptr)
@@ -301,35 +388,22 @@ void AsyncUploadManager::ManageTextureUploadRingBufferMemory(int bufferSizeMB)
 
 bool AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction& in)
 {
-    const uint64_t readBytes = (uint64_t)in.readSize * (uint64_t)in.imageCount;
-    const uint8_t* readData = in.readData;
     const int dimension = (int)((in.settings >> kUploadSettingsDimensionShift) & 0xF);
     const int mipCount = (int)(in.settings & kUploadSettingsMipCountMask);
     const TextureUsageMode usage = (TextureUsageMode)((in.settings >> kUploadSettingsUsageShift) & 0xF);
     const TextureColorSpace colorSpace = (TextureColorSpace)((in.settings >> kUploadSettingsColorSpaceShift) & 0x3);
     if (dimension != kTexDim2D && dimension != kTexDimCube)
         return false;
-    // Crunched data is decompressed first; when that fails the read bytes go up as they are.
-    const uint8_t* data = readData;
-    uint64_t dataSize = readBytes;
-    TextureFormat format = in.format;
-    uint8_t* prepared = nullptr;
-    if (IsCrunchedTextureFormat(in.format) && (in.settings & kUploadSettingsScaleAndPad) == 0)
-    {
-        unsigned long size = (unsigned long)readBytes;
-        prepared = DecompressCrunch(readData, size, format, mipCount, in.width, in.height,
-                                    dimension == kTexDimCube ? 6 : 1, kMemTempJobAlloc);
-        if (prepared != nullptr)
-        {
-            data = prepared;
-            dataSize = size;
-        }
-        else
-        {
-            format = in.format;
-            ErrorString("DoDeCruncherJob failed.");
-        }
-    }
+    // The prepared data when there is some, else the bytes as read.
+    const bool prepared = in.preparedData != nullptr;
+    const uint8_t* data = prepared ? in.preparedData : in.readData;
+    const uint64_t dataSize = prepared ? in.preparedSize : (uint64_t)in.readSize * in.imageCount;
+    const TextureFormat format = prepared ? in.preparedFormat : in.format;
+    auto upload2D = [&](TextureID texture, const uint8_t* bytes, uint64_t size, int width, int height, int mips,
+                        TextureFormat textureFormat) {
+        return UploadTexture2DData(texture, bytes, (size_t)size, width, height, mips, textureFormat, in.uploadFlags,
+                                   usage, colorSpace, gTextureBaseLevel, device);
+    };
     bool ok = true;
     if (dimension == kTexDimCube)
     {
@@ -339,53 +413,39 @@ bool AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction&
     }
     else if ((in.settings & kUploadSettingsScaleAndPad) == 0)
     {
-        ok = UploadTexture2DData(in.textureID, data, (size_t)dataSize, in.width, in.height, mipCount, format,
-                                 in.uploadFlags, usage, colorSpace, gTextureBaseLevel, device);
+        ok = upload2D(in.textureID, data, dataSize, in.width, in.height, mipCount, format);
+        if (in.settings & kUploadSettingsUploadPadded)
+            ok = upload2D(in.unscaledTextureID, data, dataSize, in.width, in.height, mipCount, format) && ok;
     }
+    else if (in.scaledCopy == nullptr || in.paddedCopy == nullptr)
+        ok = false;
     else
     {
-        // Scaled and padded copies from the read pixels.
-        SharedTextureData source(kMemTexture, in.width, in.height, in.format, (int)in.readSize, (int)in.imageCount,
-                                 std::max(mipCount, 1), const_cast<uint8_t*>(readData));
-        SharedTextureData* scaled = ORVEL_NEW(SharedTextureData, kMemTexture)(
-            kMemTexture, in.scaledData.width, in.scaledData.height, in.scaledData.format, (int)in.scaledData.imageSize,
-            in.scaledData.imageCount, in.scaledData.mipCount, true, true);
-        SharedTextureData* padded = ORVEL_NEW(SharedTextureData, kMemTexture)(
-            kMemTexture, in.paddedData.width, in.paddedData.height, in.paddedData.format, (int)in.paddedData.imageSize,
-            in.paddedData.imageCount, in.paddedData.mipCount, true, true);
-        in.scaledData.data = scaled->m_Data.data();
-        in.paddedData.data = padded->m_Data.data();
-        const bool modeAlwaysPadded = (int)usage == 6;
-        TextureOp::FillScaledAndPadded(&source, modeAlwaysPadded ? nullptr : scaled, padded, in.paddedData.mipCount);
-        if (modeAlwaysPadded)
-        {
-            ok = UploadTexture2DData(in.textureID, padded->m_Data.data(), (size_t)in.paddedData.imageSize, padded->m_Width,
-                                     padded->m_Height, in.paddedData.mipCount, padded->m_Format, in.uploadFlags, usage,
-                                     colorSpace, gTextureBaseLevel, device);
-        }
+        const SharedTextureData& scaled = *in.scaledCopy;
+        const SharedTextureData& padded = *in.paddedCopy;
+        if ((int)usage == 6)
+            ok = upload2D(in.textureID, padded.m_Data.data(), in.paddedData.imageSize, padded.m_Width,
+                          padded.m_Height, in.paddedData.mipCount, padded.m_Format);
         else
         {
-            ok = UploadTexture2DData(in.textureID, scaled->m_Data.data(), (size_t)in.scaledData.imageSize,
-                                     scaled->m_Width, scaled->m_Height, in.scaledData.mipCount, scaled->m_Format,
-                                     in.uploadFlags, usage, colorSpace, gTextureBaseLevel, device);
+            ok = upload2D(in.textureID, scaled.m_Data.data(), in.scaledData.imageSize, scaled.m_Width,
+                          scaled.m_Height, in.scaledData.mipCount, scaled.m_Format);
             if (in.settings & kUploadSettingsUploadPadded)
-                ok = UploadTexture2DData(in.unscaledTextureID, padded->m_Data.data(), (size_t)in.paddedData.imageSize,
-                                         padded->m_Width, padded->m_Height, in.paddedData.mipCount, padded->m_Format,
-                                         in.uploadFlags, usage, colorSpace, gTextureBaseLevel, device) &&
+                ok = upload2D(in.unscaledTextureID, padded.m_Data.data(), in.paddedData.imageSize, padded.m_Width,
+                              padded.m_Height, in.paddedData.mipCount, padded.m_Format) &&
                      ok;
         }
-        in.scaledData.data = nullptr;
-        in.paddedData.data = nullptr;
-        scaled->Release();
-        padded->Release();
     }
-    device.SetTextureParams(in.textureID, (TextureDimension)dimension,
-                            (TextureFilterMode)((in.settings >> kUploadSettingsFilterShift) & 0x7),
-                            (TextureWrapMode)((in.settings >> kUploadSettingsWrapShift) & 0x3),
-                            (int)((in.settings >> kUploadSettingsAnisoShift) & 0x3F), in.mipBias,
-                            (in.settings & kUploadSettingsHasMips) != 0, colorSpace, (ShadowSamplingMode)2);
-    if (prepared != nullptr)
-        free_alloc_internal(prepared, kMemTempJobAlloc);
+    const auto setParams = [&](TextureID texture) {
+        device.SetTextureParams(texture, (TextureDimension)dimension,
+                                (TextureFilterMode)((in.settings >> kUploadSettingsFilterShift) & 0x7),
+                                (TextureWrapMode)((in.settings >> kUploadSettingsWrapShift) & 0x3),
+                                (int)((in.settings >> kUploadSettingsAnisoShift) & 0x3F), in.mipBias,
+                                (in.settings & kUploadSettingsHasMips) != 0, colorSpace, (ShadowSamplingMode)2);
+    };
+    setParams(in.textureID);
+    if (dimension == kTexDim2D && (in.settings & kUploadSettingsUploadPadded) && (int)usage != 6)
+        setParams(in.unscaledTextureID);
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUpload/TextureUploadRingBuffer.h"
@@ -57,6 +58,14 @@ struct FileTextureUploadInstruction
     /// ring gave for it (released after the upload or a failed read).
     uint8_t* readData = nullptr;
     uint32_t ringAllocation = 0;
+    /// What the preparation job made: decompressed data (owned, TempJobAlloc)
+    /// with its size and format, or the scaled and padded copies.
+    JobFence prepareFence;
+    uint8_t* preparedData = nullptr;
+    uint64_t preparedSize = 0;
+    TextureFormat preparedFormat = kTexFormatNone;
+    SharedTextureData* scaledCopy = nullptr;
+    SharedTextureData* paddedCopy = nullptr;
 };
 
 // Bits of the packed settings word.
@@ -120,6 +129,12 @@ protected:
 
 private:
     bool Upload(GfxDevice& device, FileTextureUploadInstruction& instruction);
+    /// Runs job for the instruction on the job system, or here without worker threads.
+    static void ScheduleJobPrivate(JobFence& fence, void (*job)(void*), FileTextureUploadInstruction* instruction);
+    static void DoScaledPaddedJob(void* instruction);
+    static void DoDeCruncherJob(void* instruction);
+    /// Frees what the preparation made.
+    static void CleanUpPrepared(FileTextureUploadInstruction& instruction);
     FileTextureUploadInstruction* PopPending();
     bool ScheduleAsyncRead(FileTextureUploadInstruction* instruction, AsyncReadCommand* slot);
     void ScheduleAsyncReads();

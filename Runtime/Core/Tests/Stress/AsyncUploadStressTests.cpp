@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Tests/Stress/StressScale.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
@@ -23,6 +24,9 @@ uint8_t FileByte(uint64_t offset)
     return (uint8_t)((offset * 7u) & 255u);
 }
 
+// Textures uploaded from scaled and padded copies: their bytes are not the file's.
+const uint32_t kPreparedCopy = 0xFFFFFFFFu;
+
 class CheckingDevice : public RecordingGfxDevice
 {
 public:
@@ -33,6 +37,11 @@ public:
                          TextureFormat, int, unsigned, TextureUsageMode, TextureColorSpace) override
     {
         const uint32_t offset = offsets[texture];
+        if (offset == kPreparedCopy)
+        {
+            uploads.fetch_add(1);
+            return;
+        }
         for (int i = 0; i < dataSize; i += 997)
             if (data[i] != FileByte(offset + (uint64_t)i))
             {
@@ -52,6 +61,9 @@ TEST(AsyncUploadStress, TexturesQueuedFromSeveralThreadsAllUploadIntact)
     const bool ownReadManager = GetAsyncReadManager() == nullptr;
     if (ownReadManager)
         InitializeAsyncReadManager();
+    const bool ownJobQueue = !JobQueueCreated();
+    if (ownJobQueue)
+        CreateJobQueueWithWorkerCountForTests(2); // copies are prepared on job threads
     const int saved = GetGraphicsCaps().maxTextureSize;
     GetGraphicsCaps().maxTextureSize = 16384;
     char path[] = "/tmp/orvel-async-upload-XXXXXX";
@@ -82,8 +94,34 @@ TEST(AsyncUploadStress, TexturesQueuedFromSeveralThreadsAllUploadIntact)
                 const uint32_t rows = (i % 17 == 0) ? 512 : (uint32_t)(1 + (i * 37) % 64);
                 const uint32_t size = rows * 1024 * 4;
                 const uint32_t offset = (uint32_t)((i * 4096u) % (kFileSize - size));
-                device.offsets[id] = offset;
                 FileTextureUploadInstruction* in = manager.CreateInstruction();
+                if (i % 5 == 3)
+                {
+                    // 100x100 texels with 128x128 scaled and padded copies made by a job.
+                    device.offsets[id] = kPreparedCopy;
+                    in->textureID = id;
+                    in->unscaledTextureID = id;
+                    in->readSize = 100 * 100 * 4;
+                    in->imageCount = 1;
+                    in->width = in->height = 100;
+                    in->format = kTexFormatRGBA32;
+                    in->settings = 1u | (kTexDim2D << kUploadSettingsDimensionShift) | kUploadSettingsScaleAndPad;
+                    for (TextureData* copy : { &in->scaledData, &in->paddedData })
+                    {
+                        copy->Reset();
+                        copy->width = copy->height = 128;
+                        copy->format = kTexFormatRGBA32;
+                        copy->imageSize = 128 * 128 * 4;
+                        copy->imageCount = 1;
+                        copy->mipCount = 1;
+                    }
+                    in->filePath = path;
+                    in->fileOffset = 0;
+                    fences[id] = manager.UploadStreamingTexture(in);
+                    queued.fetch_add(1);
+                    continue;
+                }
+                device.offsets[id] = offset;
                 in->textureID = id;
                 in->readSize = size;
                 in->imageCount = 1;
@@ -118,4 +156,6 @@ TEST(AsyncUploadStress, TexturesQueuedFromSeveralThreadsAllUploadIntact)
     GetGraphicsCaps().maxTextureSize = saved;
     if (ownReadManager)
         CleanupAsyncReadManager();
+    if (ownJobQueue)
+        DestroyJobQueue();
 }
