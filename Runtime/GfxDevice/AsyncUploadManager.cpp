@@ -7,6 +7,8 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Threads/AtomicQueue.h"
+#include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/DXTCompression.h"
@@ -23,9 +25,24 @@ AsyncUploadManager::AsyncUploadManager()
     , m_HandlingCursor(0)
     , m_SchedulingCursor(0)
     , m_PeakSize(0)
+    , m_Pending(CreateAtomicQueue())
+    , m_Ready(CreateAtomicQueue())
+    , m_ReadyCount(0)
     , m_Deferred(nullptr)
     , m_Ring(nullptr)
+    , m_FreePendingNodes(CreateAtomicStack())
+    , m_FreeReadyNodes(CreateAtomicStack())
+    , m_FreeInstructions(CreateAtomicStack())
 {
+    // Each free list starts with 32 entries.
+    for (int i = 0; i < kReadSlotCount; ++i)
+    {
+        m_FreePendingNodes->Push(NewNode());
+        m_FreeReadyNodes->Push(NewNode());
+        FileTextureUploadInstruction* instruction = ORVEL_NEW(FileTextureUploadInstruction, kMemTexture)();
+        SetAtomicNodeData(&instruction->freeNode, 0, instruction);
+        m_FreeInstructions->Push(&instruction->freeNode);
+    }
 }
 
 AsyncUploadManager::~AsyncUploadManager()
@@ -36,9 +53,12 @@ AsyncUploadManager::~AsyncUploadManager()
             AsyncReadWaitDone(&slot);
     // Every instruction is in one place: queued, deferred, reading, ready or free.
     dynamic_array<FileTextureUploadInstruction*> owned(kMemTempAlloc);
-    owned.insert(owned.end(), m_Queue.begin(), m_Queue.end());
-    owned.insert(owned.end(), m_Ready.begin(), m_Ready.end());
-    owned.insert(owned.end(), m_Free.begin(), m_Free.end());
+    while (FileTextureUploadInstruction* instruction = PopPending())
+        owned.push_back(instruction);
+    while (FileTextureUploadInstruction* instruction = PopReady())
+        owned.push_back(instruction);
+    while (AtomicNode* node = m_FreeInstructions->Pop())
+        owned.push_back(static_cast<FileTextureUploadInstruction*>(GetAtomicNodeData(node, 0)));
     if (m_Deferred != nullptr)
         owned.push_back(m_Deferred);
     for (AsyncReadCommand& slot : m_Slots)
@@ -50,21 +70,29 @@ AsyncUploadManager::~AsyncUploadManager()
         CleanUpPrepared(*instruction);
         ORVEL_DELETE(instruction, kMemTexture);
     }
+    for (AtomicStack* nodes : { m_FreePendingNodes, m_FreeReadyNodes })
+    {
+        while (AtomicNode* node = nodes->Pop())
+            ORVEL_DELETE(node, kMemGfxDevice);
+        DestroyAtomicStack(nodes);
+    }
+    DestroyAtomicStack(m_FreeInstructions);
+    DestroyAtomicQueue(m_Pending);
+    DestroyAtomicQueue(m_Ready);
     if (m_Ring != nullptr)
         ORVEL_DELETE(m_Ring, kMemGfxDevice);
 }
 
 FileTextureUploadInstruction* AsyncUploadManager::CreateInstruction()
 {
-    Mutex::AutoLock lock(m_Mutex);
     FileTextureUploadInstruction* instruction = nullptr;
-    if (!m_Free.empty())
-    {
-        instruction = m_Free.back();
-        m_Free.pop_back();
-    }
+    if (AtomicNode* node = m_FreeInstructions->Pop())
+        instruction = static_cast<FileTextureUploadInstruction*>(GetAtomicNodeData(node, 0));
     else
+    {
         instruction = ORVEL_NEW(FileTextureUploadInstruction, kMemTexture)();
+        SetAtomicNodeData(&instruction->freeNode, 0, instruction);
+    }
     if (instruction->generation.load() == 0)
         instruction->generation.store(1);
     return instruction;
@@ -72,13 +100,16 @@ FileTextureUploadInstruction* AsyncUploadManager::CreateInstruction()
 
 AsyncFence AsyncUploadManager::UploadStreamingTexture(FileTextureUploadInstruction* instruction)
 {
-    Mutex::AutoLock lock(m_Mutex);
     AsyncFence fence;
     fence.instruction = instruction;
     fence.generation = instruction->generation.load();
     instruction->queued = true;
-    m_Queue.push_back(instruction);
+    AtomicNode* node = m_FreePendingNodes->Pop();
+    if (node == nullptr)
+        node = NewNode();
+    SetAtomicNodeData(node, 0, instruction);
     m_QueuedCount.fetch_add(1);
+    m_Pending->Enqueue(node);
     return fence;
 }
 
@@ -108,12 +139,33 @@ uint32_t AsyncUploadManager::GetRingCapacity() const
 
 FileTextureUploadInstruction* AsyncUploadManager::PopPending()
 {
-    Mutex::AutoLock lock(m_Mutex);
-    if (m_Queue.empty())
+    AtomicNode* node = m_Pending->Dequeue();
+    if (node == nullptr)
         return nullptr;
-    FileTextureUploadInstruction* instruction = m_Queue.front();
-    m_Queue.erase(m_Queue.begin());
+    FileTextureUploadInstruction* instruction = static_cast<FileTextureUploadInstruction*>(GetAtomicNodeData(node, 0));
+    m_FreePendingNodes->Push(node);
     return instruction;
+}
+
+FileTextureUploadInstruction* AsyncUploadManager::PopReady()
+{
+    AtomicNode* node = m_Ready->Dequeue();
+    if (node == nullptr)
+        return nullptr;
+    --m_ReadyCount;
+    FileTextureUploadInstruction* instruction = static_cast<FileTextureUploadInstruction*>(GetAtomicNodeData(node, 0));
+    m_FreeReadyNodes->Push(node);
+    return instruction;
+}
+
+void AsyncUploadManager::PushReady(FileTextureUploadInstruction* instruction)
+{
+    AtomicNode* node = m_FreeReadyNodes->Pop();
+    if (node == nullptr)
+        node = NewNode();
+    SetAtomicNodeData(node, 0, instruction);
+    ++m_ReadyCount;
+    m_Ready->Enqueue(node);
 }
 
 void AsyncUploadManager::ScheduleJobPrivate(JobFence& fence, void (*job)(void*),
@@ -181,8 +233,7 @@ void AsyncUploadManager::Finish(FileTextureUploadInstruction& instruction)
     instruction.readData = nullptr;
     instruction.ringAllocation = 0;
     instruction.generation.fetch_add(1);
-    Mutex::AutoLock lock(m_Mutex);
-    m_Free.push_back(&instruction);
+    m_FreeInstructions->Push(&instruction.freeNode);
 }
 
 void AsyncUploadManager::AsyncResourceUpload(GfxDevice& device, int timeSliceMs, int bufferSizeMB)
@@ -190,11 +241,10 @@ void AsyncUploadManager::AsyncResourceUpload(GfxDevice& device, int timeSliceMs,
     const double budget = timeSliceMs > 0 ? timeSliceMs / 1000.0 : 0.0;
     const auto start = std::chrono::steady_clock::now();
     HandleAsyncReadCommands();
-    while (!m_Ready.empty() &&
+    while (m_ReadyCount > 0 &&
            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < budget)
     {
-        FileTextureUploadInstruction* instruction = m_Ready.front();
-        m_Ready.erase(m_Ready.begin());
+        FileTextureUploadInstruction* instruction = PopReady();
         if (!Upload(device, *instruction))
             ErrorString("AsyncResourceUpload failed.");
         if (!instruction->textureName.empty())
@@ -213,9 +263,9 @@ void AsyncUploadManager::SyncUpload(GfxDevice& device, const AsyncFence& fence, 
     while (!HasCompleted(fence) && HasWork())
     {
         const uint32_t completed = m_CompletedCount, scheduled = m_ScheduledCount;
-        const size_t ready = m_Ready.size();
+        const int ready = m_ReadyCount;
         AsyncResourceUpload(device, 2, bufferSizeMB);
-        if (m_CompletedCount == completed && m_ScheduledCount == scheduled && m_Ready.size() == ready)
+        if (m_CompletedCount == completed && m_ScheduledCount == scheduled && m_ReadyCount == ready)
             WaitForARead();
     }
 }
@@ -225,9 +275,9 @@ void AsyncUploadManager::RunUploads(GfxDevice& device)
     while (HasWork())
     {
         const uint32_t completed = m_CompletedCount, scheduled = m_ScheduledCount;
-        const size_t ready = m_Ready.size();
+        const int ready = m_ReadyCount;
         AsyncResourceUpload(device, kDefaultTimeSliceMs, kDefaultBufferSizeMB);
-        if (m_CompletedCount == completed && m_ScheduledCount == scheduled && m_Ready.size() == ready)
+        if (m_CompletedCount == completed && m_ScheduledCount == scheduled && m_ReadyCount == ready)
             WaitForARead();
     }
 }
@@ -340,7 +390,7 @@ void AsyncUploadManager::HandleAsyncReadCommands()
                     return; // handled again next time
                 CompleteFenceInternal(instruction->prepareFence);
             }
-            m_Ready.push_back(instruction);
+            PushReady(instruction);
         }
         else
         {
@@ -452,6 +502,13 @@ bool AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction&
 namespace
 {
 std::atomic<AsyncUploadManager*> gInstalledUploadManager{nullptr};
+}
+
+AtomicNode* AsyncUploadManager::NewNode()
+{
+    AtomicNode* node = ORVEL_NEW_ALIGNED(AtomicNode, kMemGfxDevice, 16)();
+    node->_next = nullptr;
+    return node;
 }
 
 AsyncUploadManager& GetAsyncUploadManager()

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUpload/TextureUploadRingBuffer.h"
@@ -30,6 +31,8 @@ struct AsyncFence
 
 struct FileTextureUploadInstruction
 {
+    /// The record's own node in the manager's free list (its first data word is the record).
+    AtomicNode freeNode = {};
     TextureID textureID = 0;
     TextureID unscaledTextureID = 0;
     uint32_t readSize = 0;
@@ -136,6 +139,9 @@ private:
     /// Frees what the preparation made.
     static void CleanUpPrepared(FileTextureUploadInstruction& instruction);
     FileTextureUploadInstruction* PopPending();
+    FileTextureUploadInstruction* PopReady();
+    void PushReady(FileTextureUploadInstruction* instruction);
+    static AtomicNode* NewNode();
     bool ScheduleAsyncRead(FileTextureUploadInstruction* instruction, AsyncReadCommand* slot);
     void ScheduleAsyncReads();
     void HandleAsyncReadCommands();
@@ -152,13 +158,17 @@ private:
     int32_t m_HandlingCursor;
     int32_t m_SchedulingCursor;
     uint32_t m_PeakSize;
-    Mutex m_Mutex;
-    dynamic_array<FileTextureUploadInstruction*> m_Queue{kMemTexture};
-    dynamic_array<FileTextureUploadInstruction*> m_Ready{kMemTexture};
+    class AtomicQueue* m_Pending;
+    class AtomicQueue* m_Ready;
+    int m_ReadyCount;
     FileTextureUploadInstruction* m_Deferred;
     AsyncReadCommand m_Slots[kReadSlotCount];
     TextureUploadRingBuffer* m_Ring;
-    dynamic_array<FileTextureUploadInstruction*> m_Free{kMemTexture};
+    /// Free queue nodes for each queue, and free instruction records; lock-free
+    /// so that the loading thread queues without waiting.
+    class AtomicStack* m_FreePendingNodes;
+    class AtomicStack* m_FreeReadyNodes;
+    class AtomicStack* m_FreeInstructions;
 };
 
 AsyncUploadManager& GetAsyncUploadManager();
