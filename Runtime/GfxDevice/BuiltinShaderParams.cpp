@@ -1,7 +1,5 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
-#include "Runtime/GfxDevice/GfxDeviceObjects.h"
-
 #include <cstring>
 
 BuiltinShaderParamValues::BuiltinShaderParamValues()
@@ -24,11 +22,4 @@ bool BuiltinShaderParamIndices::CheckMatrixParam(const char* name, int gpuIndex,
     data.cols = (uint16_t)cols;
     data.cbKey = cbKey;
     return true;
-}
-
-void Lumora::TexEnv::PrepareData(int index, uint32_t samplerIndex, GfxTextureParam& out) const
-{
-    out.nameIndex = index;
-    out.samplerIndex = (int32_t)samplerIndex;
-    out.textureID = textureID;
 }

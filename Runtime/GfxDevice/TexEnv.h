@@ -8,16 +8,24 @@ struct GfxTextureParam;
 
 namespace Lumora
 {
-/// A texture slot of a shader: the texture bound to it and what the shader expects.
+struct ParserTextureProperty;
+
+/// A texture slot of a shader: the texture bound to it and what the shader
+/// expects. The operations that intern names or log are the shader runtime's
+/// (Runtime/Shaders/Lumora/ShaderProperties.cpp).
 struct TexEnv
 {
+    TexEnv() = default;
+    /// No texture, the declared dimension and the interned default texture name.
+    explicit TexEnv(const ParserTextureProperty& property);
+    /// Stores ID and dimension; logs when they do not suit the declared dimension.
+    void SetTextureInfo(TextureID texture, TextureDimension textureDimension, const char* propertyName);
+    /// The device's binding: units and the texture, or the default texture of the dimension.
+    void PrepareData(int textureUnit, int samplerUnit, GfxTextureParam& output) const;
+
     TextureID textureID = 0;
     TextureDimension dimension = kTexDimNone;        ///< of the bound texture
     TextureDimension declaredDimension = kTexDimAny; ///< what the shader declared; any by default
     int32_t defaultTextureName = -1;                 ///< built-in default texture code; -1 none
-
-    /// The 12-byte record a draw binds: index, sampler index and the texture
-    /// (0 while the built-in default textures do not exist).
-    void PrepareData(int index, uint32_t samplerIndex, GfxTextureParam& out) const;
 };
 }

@@ -160,6 +160,14 @@ private:
     std::thread::id* m_DeletedOn;
 };
 
+/// Adds a property of a kind with the given value bytes; returns its value offset.
+int AddValue(ShaderPropertySheet& sheet, ShaderPropertyKind kind, int name, const void* value, int size)
+{
+    const int offset = sheet.AddNewProperty(name, (ShaderPropertySheet::PropertyType)kind, size, 0);
+    std::memcpy(sheet.GetValues().data() + offset, value, (size_t)size);
+    return offset;
+}
+
 std::vector<uint8_t> ListBytes(std::initializer_list<uint32_t> words)
 {
     std::vector<uint8_t> bytes(words.size() * 4);
@@ -345,11 +353,11 @@ TEST(GfxDisplayList, PatchValuesComeFromBuiltinsTheSheetOrDefaults)
     ShaderPropertySheet sheet;
     const float speed = 2.5f;
     const float tint[4] = { 1, 2, 3, 4 };
-    Lumora::TexEnv env;
-    env.textureID = 77;
-    sheet.AddProperty(kShaderPropFloat, 10, &speed, 4);
-    const int tintOffset = sheet.AddProperty(kShaderPropVector, 11, tint, 16);
-    sheet.AddProperty(kShaderPropTexture, 12, &env, sizeof(env));
+    ShaderPropertySheet::TextureProperty texture = {};
+    texture.textureID = 77;
+    AddValue(sheet, kShaderPropFloat, 10, &speed, 4);
+    const int tintOffset = AddValue(sheet, kShaderPropVector, 11, tint, 16);
+    AddValue(sheet, kShaderPropTexture, 12, &texture, (int)sizeof(texture));
     const uint32_t kBuiltin = 0x40000000u;
     DisplayListContext context;
     GfxPatchInfo& info = context.patchInfo;
@@ -383,15 +391,16 @@ TEST(GfxDisplayList, PatchValuesComeFromBuiltinsTheSheetOrDefaults)
 
     // A texture at a sheet offset is prepared with the record's arguments.
     DisplayListContext textured;
-    textured.patchInfo.patches[kShaderPropTexture].push_back({ sheet.GetValueOffset(sheet.GetKindBegin(kShaderPropTexture)), 12, 0, 3, 4 });
-    ThreadedDisplayList* texture = ORVEL_NEW(ThreadedDisplayList, kMemGfxThread)(filled.data(), 12, textured);
-    texture->GetPatchableData().PatchImmediate(sheet);
+    textured.patchInfo.patches[kShaderPropTexture].push_back(
+        { sheet.FindPropertyOffset(12, ShaderPropertySheet::kTexture), 12, 0, 3, 4 });
+    ThreadedDisplayList* textureList = ORVEL_NEW(ThreadedDisplayList, kMemGfxThread)(filled.data(), 12, textured);
+    textureList->GetPatchableData().PatchImmediate(sheet);
     GfxTextureParam param;
-    std::memcpy(&param, texture->GetPatchableData().GetData(), 12);
+    std::memcpy(&param, textureList->GetPatchableData().GetData(), 12);
     EXPECT_EQ(3, param.nameIndex);
     EXPECT_EQ(77u, param.textureID);
     EXPECT_EQ(4, param.samplerIndex);
-    texture->Release();
+    textureList->Release();
     streamed->Release();
     list->Release();
 }
@@ -488,8 +497,8 @@ TEST(GfxDisplayList, RecordedShaderValuesArePatchedFromEachCallsSheet)
     programs[kShaderVertex] = &sub;
     ShaderPropertySheet first, second;
     const float a = 2.5f, b = 7.0f;
-    first.AddProperty(kShaderPropFloat, 10, &a, 4);
-    second.AddProperty(kShaderPropFloat, 10, &b, 4);
+    first.SetFloat(10, a);
+    second.SetFloat(10, b);
     bool ok = false;
     ThreadedDisplayList* list = Record(client, first, ok, [&] { client.SetShadersMainThread(programs, nullptr, nullptr); });
     ASSERT_TRUE(ok);

@@ -55,7 +55,7 @@ void LookUpValue(int kind, const GfxPatch& patch, const ShaderPropertySheet& she
             if (index < kBuiltinTexEnvParamCount)
             {
                 GfxTextureParam param;
-                builtins.GetTexEnvParam((int)index).PrepareData(patch.textureArg1, patch.textureArg2, param);
+                builtins.GetTexEnvParam((int)index).PrepareData(patch.textureArg1, (int)patch.textureArg2, param);
                 std::memcpy(out, &param, sizeof(param));
                 return;
             }
@@ -67,25 +67,31 @@ void LookUpValue(int kind, const GfxPatch& patch, const ShaderPropertySheet& she
         int32_t offset = patch.sheetOffset;
         if (offset < 0 && kind != kShaderPropTexture)
         {
-            const ShaderPropertyKind propertyKind = (ShaderPropertyKind)kind;
-            for (int i = sheet.GetKindBegin(propertyKind); i < sheet.GetKindEnd(propertyKind); ++i)
+            const ShaderPropertySheet::PropertyType type = (ShaderPropertySheet::PropertyType)kind;
+            for (int i = sheet.GetTypeBegin(type); i < sheet.GetTypeEnd(type); ++i)
             {
-                if ((uint32_t)sheet.GetName(i) == patch.name)
+                if ((uint32_t)sheet.GetNames()[i] == patch.name)
                 {
-                    offset = sheet.GetValueOffset(i);
+                    offset = sheet.GetValueOffsets()[i];
                     break;
                 }
             }
         }
-        const size_t stored = kind == kShaderPropTexture ? sizeof(Lumora::TexEnv) : size;
-        if (offset >= 0 && (size_t)offset + stored <= valueBytes)
+        // A texture is stored as a record whose first fields are a TexEnv.
+        const size_t storedSize = kind == kShaderPropTexture ? sizeof(ShaderPropertySheet::TextureProperty) : size;
+        if (offset >= 0 && (size_t)offset + storedSize <= valueBytes)
         {
             if (kind == kShaderPropTexture)
             {
+                ShaderPropertySheet::TextureProperty stored;
+                std::memcpy(&stored, values + offset, sizeof(stored));
                 Lumora::TexEnv env;
-                std::memcpy(&env, values + offset, sizeof(env));
+                env.textureID = stored.textureID;
+                env.dimension = (TextureDimension)stored.dimension;
+                env.declaredDimension = (TextureDimension)stored.declaredDimension;
+                env.defaultTextureName = stored.defaultTextureName;
                 GfxTextureParam param;
-                env.PrepareData(patch.textureArg1, patch.textureArg2, param);
+                env.PrepareData(patch.textureArg1, (int)patch.textureArg2, param);
                 std::memcpy(out, &param, sizeof(param));
             }
             else
