@@ -751,3 +751,45 @@ TEST(GfxThreadedCommands, ComputeCellsStayEmptyUntilReplayedAndTheGPUIsKeptPerFr
     EXPECT_EQ(gpu, rig.client.GetCurrentGPU());
     rig.Finish();
 }
+
+namespace
+{
+// Notes each draw's topology and vertex count.
+class DrawCountingDevice : public RecordingGfxDevice
+{
+public:
+    std::vector<std::string> draws;
+    void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration*, const ChannelAssigns&) override
+    {
+        for (int i = 0; i < rangeCount; ++i)
+            draws.push_back("draw" + Args((int)ranges[i].topology, ranges[i].vertexCount));
+    }
+};
+}
+
+TEST(GfxThreadedCommands, ImmediateGeometryIsDrawnByTheRenderThreadsBatcher)
+{
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    GetGraphicsCaps().hasDynamicVBO = false;
+    DrawCountingDevice device;
+    // The batcher's vertex format asks the process's devices for declarations.
+    SetRealGfxDevice(&device);
+    GfxDevice* previous = IsGfxDevice() ? &GetUncheckedGfxDevice() : nullptr;
+    SetGfxDevice(&device);
+    {
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        client.ImmediateBegin(kPrimitiveTriangles, nullptr);
+        for (int i = 0; i < 10; ++i)
+            client.ImmediateVertex((float)i, 0, 0);
+        client.ImmediateEnd();
+        client.FinishRendering();
+        // One draw of all ten vertices (three whole triangles).
+        EXPECT_EQ(std::vector<std::string>{ "draw" + Args((int)kPrimitiveTriangles, 10) }, device.draws);
+        // The worker destroys the real device it was given; this one belongs to the test.
+        SetRealGfxDevice(nullptr);
+    }
+    SetGfxDevice(previous);
+    GetGraphicsCaps() = savedCaps;
+}

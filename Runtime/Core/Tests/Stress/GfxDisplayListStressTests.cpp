@@ -45,6 +45,12 @@ public:
             programs.fetch_sub(1);
         program = nullptr;
     }
+    // Immediate mode is counted, not drawn: the device's own immediate-mode
+    // batcher works on the process's global device, which these clients are not.
+    std::atomic<int> immediateVertices{0};
+    void ImmediateBegin(GfxPrimitiveType, const ChannelAssigns*) override {}
+    void ImmediateColor(float, float, float, float) override {}
+    void ImmediateVertex(float, float, float) override { immediateVertices.fetch_add(1); }
     void ImmediateEnd() override { immediateEnds.fetch_add(1); }
 };
 
@@ -121,7 +127,8 @@ void DriveLists(int index, int frames, std::atomic<int>& mismatches)
         mismatches.fetch_add(1);
     if (device.uploadsIntact.load() != uploads || device.programs.load() != 0)
         mismatches.fetch_add(1);
-    if (device.immediateEnds.load() != frames || device.CountCalls("PresentFrame") != frames)
+    if (device.immediateEnds.load() != frames || device.immediateVertices.load() != 4 * frames ||
+        device.CountCalls("PresentFrame") != frames)
         mismatches.fetch_add(1);
     if (chunks != frames)
         mismatches.fetch_add(1);
