@@ -11,6 +11,7 @@
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -128,8 +129,16 @@ AsyncFence AsyncUploadManager::GetAsyncFence(Object& object)
 
 void AsyncUploadManager::TimeSlicedUpdate()
 {
-    if (IsGfxDevice() && HasWork())
-        GetGfxDevice().AsyncResourceUpload(kDefaultTimeSliceMs, kDefaultBufferSizeMB);
+    if (!IsGfxDevice() || !HasWork())
+        return;
+    int timeSliceMs = kDefaultTimeSliceMs, bufferSizeMB = kDefaultBufferSizeMB;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality != nullptr && quality->GetQualitySettingsCount() > 0)
+    {
+        timeSliceMs = quality->GetCurrent().asyncUploadTimeSlice;
+        bufferSizeMB = quality->GetCurrent().asyncUploadBufferSize;
+    }
+    GetGfxDevice().AsyncResourceUpload(timeSliceMs, bufferSizeMB);
 }
 
 uint32_t AsyncUploadManager::GetRingCapacity() const

@@ -106,8 +106,7 @@ public:
     /// The per-frame step through the current device (its AsyncResourceUpload)
     /// with the quality level's slice and buffer size; nothing without a device.
     virtual void TimeSlicedUpdate();
-    /// The quality level's "asyncUploadTimeSlice" (ms) and "asyncUploadBufferSize"
-    /// (MB) until the quality settings carry them.
+    /// The slice (ms) and buffer size (MB) without quality settings.
     enum { kDefaultTimeSliceMs = 2, kDefaultBufferSizeMB = 4 };
     /// One step: hands finished reads on, uploads within the time slice,
     /// sizes the ring (bufferSizeMB at least) and schedules reads.
