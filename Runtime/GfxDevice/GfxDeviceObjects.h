@@ -239,10 +239,11 @@ struct VertexBufferData
 };
 static_assert(sizeof(VertexBufferData) == 96, "vertex data description is 96 bytes");
 
-/// The counter of an appendable compute buffer bound with a resource: two 4-byte fields.
+/// A counter of a compute buffer: its atomic-counter binding and byte offset
+/// (negative: none); two 4-byte fields.
 struct ComputeBufferCounter
 {
-    int32_t bindPoint;
+    int32_t bindpoint;
     int32_t offset;
 };
 static_assert(sizeof(ComputeBufferCounter) == 8, "compute buffer counter is 8 bytes");

@@ -253,7 +253,7 @@ public:
         const ComputeRandomWriteResources& u = *(const ComputeRandomWriteResources*)uavs;
         Note("UpdateComputeResources" + Args(textureCount, t.ids[0], t.dimensions[0], t.bindPoints[0], samplerCount,
                                              ((const uint32_t*)samplers)[0], bufferCount, b.ids[0], b.bindPoints[0],
-                                             b.counters[0].bindPoint, b.counters[0].offset, uavCount,
+                                             b.counters[0].bindpoint, b.counters[0].offset, uavCount,
                                              u.bufferIDs[0], u.textureIDs[0], u.dimensions[0], u.bindPoints[0],
                                              u.counters[0].offset));
     }
