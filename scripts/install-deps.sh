@@ -30,6 +30,8 @@ PACKAGES=(
   libgl1-mesa-dri
   libogg-dev
   libvorbis-dev
+  libfreetype-dev
+  fonts-dejavu-core
 )
 
 missing=()
