@@ -3,6 +3,7 @@
 // every rendering mode and style. No installed font is searched.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/TextRendering/DynamicFontData.h"
 #include "Runtime/TextRendering/Font.h"
 
 using namespace TextRenderingPrivate;
@@ -23,6 +25,7 @@ bool StartObjectModel()
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
     Object::InitializeAllClasses();
+    Font::InitializeClass();
     SetFontFoldersForTesting({});
     return true;
 }
@@ -45,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t offset = size - input.Left();
     font->m_FontData.assign((const char*)data + offset, (const char*)data + size);
     font->SetupDynamicFont();
+    if (GetFreeTypeLibrary() == nullptr)
+        std::abort();
     const unsigned int characters[] = {'A', 'g', ' ', 0x4E2D, 0xFFFF};
     for (unsigned int c : characters)
     {
