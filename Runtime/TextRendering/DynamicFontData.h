@@ -51,8 +51,12 @@ public:
     ~DynamicFontData() { CloseAllFaces(); }
     void CloseAllFaces();
 
+    /// A face with the character for the names, their " Bold"/" Italic" forms and the
+    /// fallback families; effectiveStyle (may be null) receives the style asked of
+    /// that face, the derived one when a name's style words matched.
     FT_FaceRec_* GetFaceForCharacter(const std::vector<OrvelStr>& names, const FallbackFonts& fallbacks,
-                                     unsigned int style, unsigned int character);
+                                     unsigned int style, unsigned int character,
+                                     unsigned int* effectiveStyle = nullptr);
     FT_FaceRec_* GetFaceForCharacterIfAvailableInFont(const FontRef& ref, const FallbackFonts& fallbacks,
                                                       unsigned int character);
     FT_FaceRec_* GetFaceForFontRef(const FontRef& ref, const FallbackFonts& fallbacks);

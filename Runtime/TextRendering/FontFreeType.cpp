@@ -394,8 +394,11 @@ FT_FaceRec_* DynamicFontData::GetFaceForCharacterIfAvailableInFont(const FontRef
 }
 
 FT_FaceRec_* DynamicFontData::GetFaceForCharacter(const std::vector<OrvelStr>& names, const FallbackFonts& fallbacks,
-                                                  unsigned int style, unsigned int character)
+                                                  unsigned int style, unsigned int character,
+                                                  unsigned int* effectiveStyle)
 {
+    if (effectiveStyle != nullptr)
+        *effectiveStyle = style;
     for (const OrvelStr& name : names)
     {
         if (FT_Face face = GetFaceForCharacterIfAvailableInFont(FontRef(name, style), fallbacks, character))
@@ -415,7 +418,11 @@ FT_FaceRec_* DynamicFontData::GetFaceForCharacter(const std::vector<OrvelStr>& n
             derivedStyle |= kStyleItalic;
         }
         if (FT_Face face = GetFaceForCharacterIfAvailableInFont(FontRef(derived, derivedStyle), fallbacks, character))
+        {
+            if (effectiveStyle != nullptr)
+                *effectiveStyle = derivedStyle;
             return face;
+        }
     }
     for (const OrvelStr& family : GetFallbacks())
     {
@@ -487,7 +494,8 @@ const uint8_t* Font::GetCharacterBitmap(unsigned int& width, unsigned int& heigh
     if (g_ftLib == nullptr || m_DynamicData == nullptr)
         return nullptr;
 
-    FT_Face face = m_DynamicData->GetFaceForCharacter(m_FontNames, m_FallbackFonts, style, character);
+    // A name such as "Family Bold" asks its family for bold: the style to synthesise is the derived one.
+    FT_Face face = m_DynamicData->GetFaceForCharacter(m_FontNames, m_FallbackFonts, style, character, &style);
     if (face == nullptr)
     {
         Object* resource = GetBuiltinResourceManager().GetResource(Font::GetClassIDStatic(), "Arial.ttf");
@@ -496,7 +504,7 @@ const uint8_t* Font::GetCharacterBitmap(unsigned int& width, unsigned int& heigh
         if (builtin == nullptr || builtin->m_DynamicData == nullptr)
             return nullptr;
         face = builtin->m_DynamicData->GetFaceForCharacter(builtin->m_FontNames, builtin->m_FallbackFonts, style,
-                                                           character);
+                                                           character, &style);
         if (face == nullptr)
             return nullptr;
     }
