@@ -51,6 +51,8 @@ public:
     std::map<TextureID, std::vector<uint8_t> > texels;
     std::map<TextureID, int> widths;
 
+    void SetRendererForTests(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
+
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
                          int height, TextureFormat format, int mipCount, unsigned uploadFlags,
                          TextureUsageMode usageMode, TextureColorSpace colorSpace) override
@@ -98,6 +100,7 @@ protected:
         m_SavedCaps = gGraphicsCaps;
         gGraphicsCaps.npotSupport = 2;
         gGraphicsCaps.maxTextureSize = 16384;
+        device.SetRendererForTests(kGfxRendererNull);
         SetRealGfxDevice(&device);
         SetGfxDevice(&device);
         if (Texture::s_TextureIDMap == nullptr)
