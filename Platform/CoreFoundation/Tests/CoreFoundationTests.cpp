@@ -177,6 +177,7 @@ TEST(CFPreferences, IntegerReadOfTheGlobalDomain)
     EXPECT_EQ(0, CFPreferencesGetAppIntegerValue(key.ref, app.ref, &exists));
     EXPECT_FALSE(exists);
 
+    ASSERT_EQ(0, system(("mkdir -p '" + home + "/Library/Preferences'").c_str()));
     WriteFile(home + "/Library/Preferences/Apple Global Domain.json",
               "{\"AppleAntiAliasingThreshold\": 8, \"Real\": 2.9, \"Text\": \"12\", \"Bad\": \"12px\"}");
     EXPECT_EQ(8, CFPreferencesGetAppIntegerValue(key.ref, app.ref, &exists));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <unistd.h>
@@ -299,4 +300,37 @@ TEST_F(FontTest, FailedOpenIsRememberedAsNull)
     const DynamicFontData::FaceMap& faces = font->GetDynamicData().m_Faces;
     ASSERT_EQ(1u, faces.count(FontRef("DejaVu Sans", 0)));
     EXPECT_EQ(nullptr, faces.at(FontRef("DejaVu Sans", 0)));
+}
+
+TEST_F(FontTest, FaceWithoutUnitsPerEmGivesNoMetrics)
+{
+    std::vector<char> bytes = ReadFontFile("DejaVuSans.ttf");
+    ASSERT_GT(bytes.size(), 12u);
+    // Find the "head" table in the table directory and zero its units per em.
+    const auto u16 = [&](size_t at) { return (unsigned)(uint8_t)bytes[at] << 8 | (uint8_t)bytes[at + 1]; };
+    const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    bool patched = false;
+    for (unsigned table = 0; table < u16(4); ++table)
+    {
+        const size_t record = 12 + 16 * (size_t)table;
+        if (std::memcmp(&bytes[record], "head", 4) == 0)
+        {
+            const size_t head = u32(record + 8);
+            bytes[head + 18] = 0;
+            bytes[head + 19] = 0;
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    SetFontFoldersForTesting({});
+    FreeOSFontMap();
+    Font* font = NewFont();
+    font->m_ConvertCase = kDynamicFont;
+    font->m_FontSize = 16;
+    font->m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+    LogCapture log;
+    font->SetupDynamicFont();
+    EXPECT_TRUE(std::isfinite(font->m_Ascent));
+    EXPECT_TRUE(std::isfinite(font->m_LineSpacing));
+    EXPECT_EQ(0.0f, font->m_Ascent); // no face counted
 }

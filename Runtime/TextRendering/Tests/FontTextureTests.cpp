@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Core/Strings/UTF16String.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/TextRendering/Tests/FontTestSupport.h"
 #include "Runtime/TextRendering/TextFormatting.h"
 
@@ -304,4 +306,50 @@ TEST_F(FontTest, CharacterWithoutAFaceIsPackedEmpty)
     ASSERT_TRUE(Cache(*faceless, "!"));
     EXPECT_EQ(2u, faceless->m_CharacterRects.size());
     EXPECT_FALSE(faceless->HasCharacterInTexture('!', 0, 0));
+}
+
+TEST_F(FontTest, GlyphsRememberTheFrameTheyWereLastAskedFor)
+{
+    TimeManager* time = static_cast<TimeManager*>(Produce(TimeManager::GetClassIDStatic()));
+    time->Reset();
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    Font* font = NewDynamicFont(16);
+    ASSERT_TRUE(Cache(*font, "ab"));
+    const unsigned int first = GetRenderedFrameCount();
+    EXPECT_EQ(first, font->m_AsciiCharacterInfo['a'].lastUsedFrame);
+    time->Update();
+    ASSERT_NE(first, GetRenderedFrameCount());
+    EXPECT_TRUE(font->HasCharacterInTexture('b', 0, 0));
+    EXPECT_EQ(GetRenderedFrameCount(), font->m_AsciiCharacterInfo['b'].lastUsedFrame);
+    EXPECT_EQ(first, font->m_AsciiCharacterInfo['a'].lastUsedFrame);
+
+    // Only 'b' is this frame's: it follows the text, with its size and style.
+    const uint16_t text[] = {'x'};
+    uint16_t* chars = const_cast<uint16_t*>(text);
+    int length = 1;
+    int* sizes = nullptr;
+    unsigned int* styles = nullptr;
+    font->CollectAllUsedCharacters(chars, length, sizes, styles);
+    ASSERT_EQ(2, length);
+    EXPECT_EQ('x', chars[0]);
+    EXPECT_EQ(-1, sizes[0]);
+    EXPECT_EQ('b', chars[1]);
+    EXPECT_EQ(0, sizes[1]);
+    EXPECT_EQ(0u, styles[1]);
+    free_alloc_internal(chars, kMemTempAlloc);
+    free_alloc_internal(sizes, kMemTempAlloc);
+    free_alloc_internal(styles, kMemTempAlloc);
+    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+}
+
+TEST_F(FontTest, LoadAllFontsEmptiesEveryDynamicAtlas)
+{
+    Font* one = NewDynamicFont(16);
+    Font* two = NewDynamicFont(12);
+    ASSERT_TRUE(Cache(*one, "abc"));
+    ASSERT_TRUE(Cache(*two, "de"));
+    Font::LoadAllFonts();
+    EXPECT_TRUE(one->m_CharacterRects.empty());
+    EXPECT_TRUE(two->m_CharacterRects.empty());
+    EXPECT_FALSE(one->HasCharacterInTexture('a', 0, 0));
 }
