@@ -184,11 +184,19 @@ void Font::ConvertGridFont(int countX, int countY, const std::vector<std::pair<i
     m_PixelScale = (float)-countX;
     if (countX <= 0 || countY <= 0)
         return;
-    // Bounded so that a corrupt count cannot ask for more glyphs than 16-bit rows and columns address.
-    const long long count = std::min<long long>((long long)countX * countY, 65536LL * 65536LL);
+    // A corrupt count could ask for billions of cells: more than 2^20 gives no glyphs.
+    const long long count = (long long)countX * countY;
     if (count > 1 << 20)
         return;
     const float cellWidth = 1.0f / countX, cellHeight = 1.0f / countY;
+    // The advance of cell i: that of the last kerning pair naming it, else 1.
+    std::vector<float> advances((size_t)count, 1.0f);
+    for (const auto& pair : kerning)
+    {
+        const unsigned int cell = (unsigned int)(pair.first - m_AsciiStartOffset);
+        if (cell < (unsigned int)count)
+            advances[cell] = pair.second;
+    }
     m_CharacterRects.reserve(m_CharacterRects.size() + (size_t)count);
     for (int i = 0; i < (int)count; ++i)
     {
@@ -201,12 +209,7 @@ void Font::ConvertGridFont(int countX, int countY, const std::vector<std::pair<i
         info.uv.width = (info.uv.x + cellWidth) - info.uv.x;
         info.uv.height = (1.0f - row * cellHeight) - info.uv.y;
         info.vert = Rectf(0.0f, 0.0f, 1.0f, -1.0f);
-        info.advance = 1.0f;
-        for (const auto& pair : kerning)
-        {
-            if ((unsigned int)(pair.first - m_AsciiStartOffset) == (unsigned int)i)
-                info.advance = pair.second;
-        }
+        info.advance = advances[(size_t)i];
         m_CharacterRects.push_back(info);
     }
 }

@@ -22,6 +22,9 @@ int s_RecursionDepth = 0;
 
 namespace
 {
+// Bound of stored padding and spacing (texels), far above any texture side.
+const int kMaxGlyphExtra = 1 << 20;
+
 unsigned int NextPowerOfTwo(long long value)
 {
     unsigned long long result = 1;
@@ -161,13 +164,15 @@ bool Font::AddCharacterToTexture(unsigned int character, int size, float scale, 
         pixels = converted.data();
     }
 
-    const int p = m_CharacterPadding;
+    // Stored padding and spacing can be anything: sizes are bounded so that no sum overflows.
+    const int p = std::max(-kMaxGlyphExtra, std::min(m_CharacterPadding, kMaxGlyphExtra));
+    const int spacing = std::max(-kMaxGlyphExtra, std::min(m_CharacterSpacing, kMaxGlyphExtra));
     rect.x -= p;
     rect.y += p;
     rect.width += 2 * p;
     rect.height -= 2 * p;
-    const int w = (int)width + m_CharacterSpacing + 2 * p;
-    const int h = (int)height + m_CharacterSpacing + 2 * p;
+    const int w = (int)width + spacing + 2 * p;
+    const int h = (int)height + spacing + 2 * p;
 
     const unsigned int cellsX = m_CellSize != 0 ? m_TexWidth / m_CellSize : 0;
     const unsigned int cellsY = m_CellSize != 0 ? m_TexHeight / m_CellSize : 0;
@@ -220,7 +225,10 @@ bool Font::AddCharacterToTexture(unsigned int character, int size, float scale, 
     const int X = (int)(cellStart % m_TexWidth) + x;
     const int Y = (int)(cellStart / m_TexWidth * m_CellSize) + y;
 
-    if (pixels != nullptr)
+    // Only a glyph that lies inside the texture is written (odd padding could place it outside).
+    const long long right = (long long)X + p + pitch, bottom = (long long)Y + p + height;
+    if (pixels != nullptr && X + p >= 0 && Y + p >= 0 && right <= (long long)m_TexWidth &&
+        bottom <= (long long)m_TexHeight)
     {
         if (Texture2D* texture = AsTexture2D(m_Texture))
             WriteGlyphPixels(*texture, pixels, (int)pitch, (int)height, X + p, Y + p);

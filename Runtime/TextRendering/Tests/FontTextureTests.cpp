@@ -353,3 +353,31 @@ TEST_F(FontTest, LoadAllFontsEmptiesEveryDynamicAtlas)
     EXPECT_TRUE(two->m_CharacterRects.empty());
     EXPECT_FALSE(one->HasCharacterInTexture('a', 0, 0));
 }
+
+TEST_F(FontTest, OddStoredPaddingAndSpacingWriteNothingOutsideTheTexture)
+{
+    gGraphicsCaps.maxTextureSize = 512;
+    const int paddings[] = {-5, 1 << 30, -(1 << 30)};
+    for (int padding : paddings)
+    {
+        for (int cpu = 0; cpu < 2; ++cpu)
+        {
+            gGraphicsCaps.updatesTexturesThroughImage = cpu != 0;
+            device.subUploads.clear();
+            Font* font = NewDynamicFont(16);
+            font->m_CharacterPadding = padding;
+            font->m_CharacterSpacing = padding;
+            LogCapture log;
+            Cache(*font, "abc");
+            for (const auto& upload : device.subUploads)
+            {
+                EXPECT_GE(upload.x, 0);
+                EXPECT_GE(upload.y, 0);
+                EXPECT_LE(upload.x + upload.width, (int)font->m_TexWidth);
+                EXPECT_LE(upload.y + upload.height, (int)font->m_TexHeight);
+            }
+            EXPECT_LE(font->m_TexWidth, 512u);
+            EXPECT_LE(font->m_TexHeight, 512u);
+        }
+    }
+}
