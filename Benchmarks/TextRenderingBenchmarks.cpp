@@ -72,13 +72,12 @@ Font* NewBenchmarkFont()
     gGraphicsCaps.updatesTexturesThroughImage = false;
     SetFontFoldersForTesting({});
 
-    Font* font = static_cast<Font*>(Object::AllocateAndAssignInstanceID(
-        Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    Font* font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     font->Reset();
     font->m_ConvertCase = kDynamicFont;
     font->m_FontSize = 16;
-    Texture2D* texture = static_cast<Texture2D*>(Object::AllocateAndAssignInstanceID(
-        Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     texture->Reset();
     font->m_Texture = texture;
     const std::vector<char> bytes = ReadFontBytes();

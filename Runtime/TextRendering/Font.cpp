@@ -431,12 +431,13 @@ void Font::LoadAllFonts()
 
 Font* Font::CreateDynamicFont(const std::vector<OrvelStr>& names, int size)
 {
-    Font* font = static_cast<Font*>(Object::AllocateAndAssignInstanceID(
-        Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-    Texture2D* texture = static_cast<Texture2D*>(Object::AllocateAndAssignInstanceID(
-        Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-    Object* material = Object::AllocateAndAssignInstanceID(
-        Object::Produce(MaterialClassRef::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    // Produce gives each object its instance ID.
+    Font* font =
+        static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    Object* material =
+        Object::Produce(MaterialClassRef::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
     font->SmartReset();
     texture->SmartReset();
     if (material != nullptr)

@@ -47,7 +47,8 @@ void* FTAlloc(FT_Memory, long size)
 {
     if (size <= 0)
         return nullptr;
-    void* block = malloc_internal((size_t)size, 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
+    void* block =
+        malloc_internal((size_t)size, 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (block != nullptr)
         ++s_LiveBlocks;
     return block;

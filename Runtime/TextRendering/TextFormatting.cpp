@@ -61,8 +61,10 @@ ColorRGBA32 ParseColor(const std::string& value)
     return color;
 }
 
-const int kTagFlags[kFormattingTagCount] = {kFormatBold,     kFormatItalic, kFormatColor,   kFormatSize,    kFormatMaterial,
-                                            kFormatImage,    kFormatClosing, kFormatClosing, kFormatClosing, kFormatClosing};
+// What each tag sets; the quad parameter names are closing records of nothing.
+const int kTagFlags[kFormattingTagCount] = {kFormatBold,    kFormatItalic,  kFormatColor,   kFormatSize,
+                                            kFormatMaterial, kFormatImage,  kFormatClosing, kFormatClosing,
+                                            kFormatClosing, kFormatClosing};
 }
 
 int GetTag(const UTF16String& text, int& position, bool& closing)

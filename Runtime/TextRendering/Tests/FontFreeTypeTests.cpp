@@ -63,7 +63,10 @@ Glyph Rasterise(Font& font, unsigned int character, int size, float scale = 1.0f
     if (glyph.pixels != nullptr)
     {
         for (unsigned int y = 0; y < glyph.height; ++y)
-            glyph.copy.insert(glyph.copy.end(), glyph.pixels + y * glyph.pitch, glyph.pixels + y * glyph.pitch + glyph.width);
+        {
+            const uint8_t* row = glyph.pixels + y * glyph.pitch;
+            glyph.copy.insert(glyph.copy.end(), row, row + glyph.width);
+        }
     }
     return glyph;
 }

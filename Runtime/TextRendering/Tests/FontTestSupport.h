@@ -111,6 +111,10 @@ protected:
     void TearDown() override
     {
         GetBuiltinResourceManager().RegisterResource(128, "Arial.ttf", 0);
+        // Objects with instance IDs leave the ID map as they are destroyed.
+        for (int id : m_Owned)
+            DestroySingleObject(Object::IDToPointer(id));
+        m_Owned.clear();
         ObjectModelTest::TearDown();
         FreeOSFontMap();
         ClearFontFoldersForTesting();
@@ -121,17 +125,17 @@ protected:
 
     Font* NewFont()
     {
-        Font* font = static_cast<Font*>(Object::AllocateAndAssignInstanceID(
-            Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        Font* font =
+            static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         font->Reset();
-        return Track(font);
+        return Own(font);
     }
     Texture2D* NewTexture()
     {
-        Texture2D* texture = static_cast<Texture2D*>(Object::AllocateAndAssignInstanceID(
-            Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        Texture2D* texture = static_cast<Texture2D*>(
+            Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         texture->Reset();
-        return Track(texture);
+        return Own(texture);
     }
     /// A dynamic font with its own texture; with a file name, the file is its font data.
     Font* NewDynamicFont(int fontSize, const char* file = "DejaVuSans.ttf")
@@ -150,9 +154,19 @@ protected:
         return font;
     }
 
+    /// Takes an object with an instance ID into the fixture's clean-up.
+    template<class T>
+    T* Own(T* object)
+    {
+        if (object != nullptr)
+            m_Owned.push_back(object->GetInstanceID());
+        return object;
+    }
+
     AtlasRecordingDevice device;
 
 private:
+    std::vector<int> m_Owned;
     GraphicsCaps m_SavedCaps;
 };
 

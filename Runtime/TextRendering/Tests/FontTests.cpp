@@ -102,7 +102,8 @@ TEST_F(FontTest, OldVersionOneAddsOneToLineSpacing)
     AddTypeTreeNode(tree, tree.Root(), "float", "m_LineSpacing", 4);
     AddTypeTreeNode(tree, tree.Root(), "float", "m_FontSize", 4);
     FinishTypeTree(tree);
-    dynamic_array<uint8_t> bytes = TypeTreeValueWriter(tree).Set("m_LineSpacing", 2.5f).Set("m_FontSize", -7.9f).Write();
+    dynamic_array<uint8_t> bytes =
+        TypeTreeValueWriter(tree).Set("m_LineSpacing", 2.5f).Set("m_FontSize", -7.9f).Write();
     Font* font = NewFont();
     FontRoot root{font};
     ReadSafe(tree, bytes, root);
@@ -326,13 +327,12 @@ TEST_F(FontTest, DynamicFontWithoutNamesGetsArial)
 
 TEST_F(FontTest, CreateDynamicFontMakesTextureAndMaterial)
 {
-    Object* shader = Produce(48);
-    Object::AllocateAndAssignInstanceID(shader);
+    Object* shader = Own(Object::Produce(48, 0, kMemBaseObject, kCreateObjectDefault));
     GetBuiltinResourceManager().RegisterResource(48, "Font.shader", shader->GetInstanceID());
     Font* font = Font::CreateDynamicFont({"DejaVu Sans"}, 900);
-    Track(font);
-    Track((Object*)font->m_Texture);
-    Track((Object*)font->m_DefaultMaterial);
+    Own(font);
+    Own((Object*)font->m_Texture);
+    Own((Object*)font->m_DefaultMaterial);
     GetBuiltinResourceManager().RegisterResource(48, "Font.shader", 0);
 
     EXPECT_STREQ("DejaVu Sans", font->GetName());
