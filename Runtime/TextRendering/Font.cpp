@@ -16,6 +16,7 @@
 #include "Runtime/TextRendering/DynamicFontData.h"
 #include "Runtime/TextRendering/MaterialStandIn.h"
 #include "Runtime/TextRendering/TextFormatting.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace TextRenderingPrivate
@@ -417,7 +418,8 @@ void Font::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void Font::ApplyToMeshes()
 {
-    // The text mesh cache and text meshes are not in the tree yet: nothing to refresh.
+    TextMeshGenerator::Flush();
+    // Text mesh components are not in the tree yet: nothing more to re-apply.
 }
 
 void Font::LoadAllFonts()

@@ -121,7 +121,7 @@ public:
     const std::vector<OrvelStr>& GetFontNames() const { return m_FontNames; }
     void CacheRects();
     bool IsDynamic() const { return m_ConvertCase == kDynamicFont; }
-    /// Flushes the text mesh cache and re-applies every text mesh (no text meshes yet).
+    /// Flushes the text mesh cache and re-applies every text mesh (no text mesh components yet).
     static void ApplyToMeshes();
     static void LoadAllFonts();
     static Font* CreateDynamicFont(const std::vector<OrvelStr>& names, int size);

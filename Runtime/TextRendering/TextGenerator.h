@@ -35,6 +35,7 @@ static_assert(sizeof(UIVertex) == 60, "UIVertex is 60 bytes");
 namespace TextRenderingPrivate
 {
 class Font;
+class TextMeshGenerator;
 
 /// One finished line: its first position, its height truncated toward zero, and its top.
 struct TextLineRecord
@@ -60,6 +61,8 @@ public:
     /// Lays out everything; the fits result (false also when layout stopped early).
     bool ProcessString();
     Rectf GetBounds() const;
+    /// Copies the result into the generator's mesh (made on first use) and gives it the carets.
+    void SetMeshData(TextMeshGenerator& target) const;
 
     /// Adds offset to x and y of the first 4 × count vertices and, when given, of count carets.
     static void OffsetCharacters(Vector2f offset, UI::UIVertex* vertices, Vector2f* carets, int count);
