@@ -1,7 +1,9 @@
 // Dynamic font glyph look-up and insertion: CacheFontForText on a warm atlas
 // (1,000 ASCII characters at one size, cost per character), and the cold
 // insertion of 500 distinct glyphs against FreeType alone loading and
-// rendering the same glyphs (the packing and upload overhead).
+// rendering the same glyphs (the packing and upload overhead). Text layout of
+// a wrapped rich-text paragraph against summing its advances, and text mesh
+// cache hits among 1,000 generators against a hash look-up of the same keys.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,8 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Benchmarks/ObjectModelSetup.h"
@@ -18,6 +22,8 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextFormatting.h"
+#include "Runtime/TextRendering/TextGenerator.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 
 using namespace TextRenderingPrivate;
@@ -167,4 +173,105 @@ void BM_FreeType_LoadAndRender500Glyphs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (int64_t)chars.size());
 }
 BENCHMARK(BM_FreeType_LoadAndRender500Glyphs)->Unit(benchmark::kMicrosecond);
+
+/// A paragraph of 10,000 characters: words of 1 to 9 letters, every 50th word bold or coloured.
+std::string Paragraph()
+{
+    std::string text;
+    int word = 0;
+    while (text.size() < 10000)
+    {
+        const int length = 1 + word % 9;
+        const std::string letters(length, (char)('a' + word % 26));
+        if (word % 50 == 0)
+            text += "<b>" + letters + "</b> ";
+        else if (word % 50 == 25)
+            text += "<color=#ff8000>" + letters + "</color> ";
+        else
+            text += letters + " ";
+        ++word;
+    }
+    text.resize(10000);
+    return text;
+}
+
+void BM_TextLayout_WrappedRichParagraph(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    const UTF16String text(Paragraph().c_str());
+    dynamic_array<UI::UIVertex> vertices(kMemTempAlloc);
+    vertices.resize_initialized(4 * ((size_t)text.length + 1), UI::UIVertex());
+    for (auto _ : state)
+    {
+        NativeTextGenerator generator(text, *font, ColorRGBA32(255, 255, 255, 255), 0, 1.0f,
+                                      Vector2f(400.0f, 3.0e38f), true, 0, 1.0f, 0, 4, true, 1.0f, 1.0f, false, false,
+                                      false, &vertices);
+        generator.Setup();
+        benchmark::DoNotOptimize(generator.ProcessString());
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)text.length);
+}
+BENCHMARK(BM_TextLayout_WrappedRichParagraph)->Unit(benchmark::kMicrosecond);
+
+/// The baseline: summing the advances of the same characters.
+void BM_TextLayout_SumOfAdvances(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    const UTF16String text(Paragraph().c_str());
+    font->CacheFontForText(text.text, text.length, 0, 1.0f, 0, std::vector<TextFormatChange>());
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < text.length; ++i)
+            sum += font->GetCharacterAdvance(text.text[i], 0, 0);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)text.length);
+}
+BENCHMARK(BM_TextLayout_SumOfAdvances)->Unit(benchmark::kMicrosecond);
+
+std::vector<std::string> CacheKeys()
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < 1000; ++i)
+        keys.push_back("label " + std::to_string(i));
+    return keys;
+}
+
+void BM_TextMeshGenerator_HitAmong1000(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    const std::vector<std::string> keys = CacheKeys();
+    std::vector<UTF16String> texts;
+    for (const std::string& key : keys)
+        texts.emplace_back(key.c_str());
+    const ColorRGBA32 white(255, 255, 255, 255);
+    for (const UTF16String& text : texts)
+        TextMeshGenerator::Get(text, font, 0, 0, 0.0f, 4.0f, 1.0f, false, true, white, 1.0f, 0, 0);
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(TextMeshGenerator::Get(texts[next], font, 0, 0, 0.0f, 4.0f, 1.0f, false, true, white,
+                                                        1.0f, 0, 0));
+        next = (next + 1) % texts.size();
+    }
+    TextMeshGenerator::Flush();
+}
+BENCHMARK(BM_TextMeshGenerator_HitAmong1000);
+
+/// The baseline: a hash look-up of the same keys.
+void BM_TextMeshGenerator_HashLookupBaseline(benchmark::State& state)
+{
+    const std::vector<std::string> keys = CacheKeys();
+    std::unordered_map<std::string, size_t> map;
+    for (size_t i = 0; i < keys.size(); ++i)
+        map[keys[i]] = i;
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(map.find(keys[next]));
+        next = (next + 1) % keys.size();
+    }
+}
+BENCHMARK(BM_TextMeshGenerator_HashLookupBaseline);
 }
