@@ -218,6 +218,18 @@ public:
     virtual void EndEyeGfxThread(int eye) = 0;
     /// True when the device presents without vertical sync (the main thread then never waits for a present).
     virtual bool GetDisableVSync() const { return false; }
+    /// Asks for new eye textures at the next frame (the back buffer's samples or sync changed).
+    virtual void RequestRecreateEyeTextures() {}
+    virtual bool GetActive() const { return false; }
+    /// The device holds the focus away from the application.
+    virtual bool GetHasLostFocus() const { return false; }
+    virtual bool GetApplicationHasVRFocus() const { return true; }
+    /// Runs while the device holds the focus away from the application.
+    virtual void VRFocusLoop() {}
+    virtual bool ShouldQuit() const { return false; }
+    virtual void SetPause(bool) {}
+    /// The device keeps the player running without focus.
+    virtual bool GetForceRunInbackground() const { return false; }
 };
 
 // Each getter returns the registered interface or null; each setter replaces
