@@ -170,6 +170,8 @@ int main(int argc, char** argv)
         {
             build->SetScenes({"Assets/Scenes/Main.orvel"});
             build->m_Version = "5.0.0f1";
+            // The game is built for the OpenGL core API, the one this player draws with.
+            build->m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
         }
         Add(managers, slot + 1, *manager);
     }
