@@ -33,6 +33,8 @@ PACKAGES=(
   libmpg123-dev
   libxmp-dev
   lame
+  libfreetype-dev
+  fonts-dejavu-core
 )
 
 missing=()

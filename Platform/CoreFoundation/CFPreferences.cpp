@@ -276,6 +276,40 @@ CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applica
     return CFStringCreateWithUTF8(found->second.text);
 }
 
+CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key, CFStringRef applicationID,
+                                        Boolean* keyExistsAndHasValidFormat)
+{
+    bool valid = false;
+    CFIndex result = 0;
+    if (key != nullptr && applicationID != nullptr)
+    {
+        const PreferenceDomain domain = CopyPreferenceDomain(CFStringCopyUTF8(applicationID));
+        const auto found = domain.find(CFStringCopyUTF8(key));
+        if (found != domain.end())
+        {
+            const PreferenceValue& value = found->second;
+            if (value.type == 's')
+            {
+                // A whole decimal number, nothing before or after it, within range.
+                const char* text = value.text.c_str();
+                char* end = nullptr;
+                errno = 0;
+                const long long number = std::strtoll(text, &end, 10);
+                valid = end != text && *end == '\0' && errno == 0 && text[0] != ' ';
+                result = valid ? (CFIndex)number : 0;
+            }
+            else
+            {
+                valid = true;
+                result = (CFIndex)value.integer;
+            }
+        }
+    }
+    if (keyExistsAndHasValidFormat != nullptr)
+        *keyExistsAndHasValidFormat = valid;
+    return result;
+}
+
 void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID)
 {
     if (key == nullptr || applicationID == nullptr)

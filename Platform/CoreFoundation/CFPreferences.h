@@ -11,6 +11,11 @@ typedef CFTypeRef CFPropertyListRef;
 
 /// The stored (or set and not yet synchronised) value of key, or null. Release it.
 CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applicationID);
+/// The value of key as an integer: integers and booleans as they are, reals
+/// truncated, strings holding a whole decimal number; 0 otherwise.
+/// keyExistsAndHasValidFormat (may be null) tells whether such a value was found.
+CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key, CFStringRef applicationID,
+                                        Boolean* keyExistsAndHasValidFormat);
 /// Sets key to a value (a string), or removes it for null; stored by CFPreferencesAppSynchronize.
 void CFPreferencesSetAppValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID);
 /// Writes the changes made since the last call into the file (a temporary file

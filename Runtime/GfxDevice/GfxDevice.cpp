@@ -759,17 +759,16 @@ int GfxDevice::GetCurrentGPU() { return 0; }
 bool GfxDevice::ActivateDisplay(unsigned, int, int, int) { return false; }
 bool GfxDevice::SetDisplayTarget(unsigned) { return false; }
 
-void GfxDevice::AsyncResourceUpload(int, int)
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)
 {
-    // The asynchronous upload manager runs its steps here once it exists.
+    GetAsyncUploadManager().AsyncResourceUpload(*this, timeSliceMs, bufferSizeMB);
 }
 
-bool GfxDevice::SyncAsyncResourceUpload(TextureID, const AsyncFence& fence, int)
+bool GfxDevice::SyncAsyncResourceUpload(TextureID, const AsyncFence& fence, int bufferSizeMB)
 {
-    // The queued uploads run here, in order, until the fence has passed.
+    // Upload steps of 2 ms until the fence has passed.
     AsyncUploadManager& manager = GetAsyncUploadManager();
-    if (!manager.HasCompleted(fence))
-        manager.RunUploads(*this);
+    manager.SyncUpload(*this, fence, bufferSizeMB);
     return manager.HasCompleted(fence);
 }
 

@@ -238,3 +238,36 @@ struct VertexBufferData
     uint32_t streamStrides[4];
 };
 static_assert(sizeof(VertexBufferData) == 96, "vertex data description is 96 bytes");
+
+/// A counter of a compute buffer: its atomic-counter binding and byte offset
+/// (negative: none); two 4-byte fields.
+struct ComputeBufferCounter
+{
+    int32_t bindpoint;
+    int32_t offset;
+};
+static_assert(sizeof(ComputeBufferCounter) == 8, "compute buffer counter is 8 bytes");
+
+/// The resource lists of one compute dispatch, as UpdateComputeResources takes
+/// them: parallel arrays of at most kMaxComputeResources entries.
+enum { kMaxComputeResources = 16 };
+struct ComputeTextureResources
+{
+    TextureID ids[kMaxComputeResources];
+    uint32_t dimensions[kMaxComputeResources];
+    int32_t bindPoints[kMaxComputeResources];
+};
+struct ComputeBufferResources
+{
+    ComputeBufferID ids[kMaxComputeResources];
+    int32_t bindPoints[kMaxComputeResources];
+    ComputeBufferCounter counters[kMaxComputeResources];
+};
+struct ComputeRandomWriteResources
+{
+    ComputeBufferID bufferIDs[kMaxComputeResources];
+    TextureID textureIDs[kMaxComputeResources];
+    uint32_t dimensions[kMaxComputeResources];
+    int32_t bindPoints[kMaxComputeResources];
+    ComputeBufferCounter counters[kMaxComputeResources];
+};

@@ -102,15 +102,37 @@ GpuProgramParameters& GpuProgramParameters::operator=(const GpuProgramParameters
     m_BuiltinParams = other.m_BuiltinParams;
     m_AtomicCounterBuffers = other.m_AtomicCounterBuffers;
     m_ImageParams = other.m_ImageParams;
+    for (int kind = 0; kind < kShaderPropKindCount; ++kind)
+        m_Patchable[kind] = other.m_Patchable[kind];
     return *this;
 }
 
 bool GpuProgramParameters::PrepareValues(const ShaderPropertySheet*, const ShaderPropertySheet*,
-                                         dynamic_array<uint8_t>& buffer) const
+                                         dynamic_array<uint8_t>& buffer, GfxPatchInfo* patches,
+                                         uint64_t patchBase) const
 {
+    const uint64_t start = buffer.size();
     for (uint32_t i = 0; i < m_ValueSize; ++i)
         buffer.push_back((uint8_t)i);
-    return false;
+    bool patchable = false;
+    for (int kind = 0; kind < kShaderPropKindCount; ++kind)
+    {
+        for (const GfxPatch& patch : m_Patchable[kind])
+        {
+            patchable = true;
+            if (patches == nullptr)
+                continue;
+            GfxPatch record = patch;
+            record.patchOffset += patchBase + start;
+            patches->patches[kind].push_back(record);
+        }
+    }
+    return patchable;
+}
+
+void GpuProgramParameters::AddPatchableValue(ShaderPropertyKind kind, const GfxPatch& patch)
+{
+    m_Patchable[kind].push_back(patch);
 }
 
 namespace Lumora

@@ -15,6 +15,50 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 
+/// The kinds of shader property values, in the order sheets and patch lists
+/// keep them (ShaderPropertySheet::PropertyType has the same order).
+enum ShaderPropertyKind
+{
+    kShaderPropFloat = 0,
+    kShaderPropVector,
+    kShaderPropMatrix,
+    kShaderPropTexture,
+    kShaderPropBuffer,
+    kShaderPropKindCount
+};
+
+/// Where a recorded display list takes a parameter value from when it is
+/// called: the sheet's value at sheetOffset (negative: look it up by name), a
+/// built-in when name has one of its top two bits set; written at patchOffset
+/// of the list's data. The texture arguments go to the texture preparation.
+struct GfxPatch
+{
+    int32_t sheetOffset;
+    uint32_t name;
+    uint64_t patchOffset;
+    int32_t textureArg1;
+    uint32_t textureArg2;
+};
+static_assert(sizeof(GfxPatch) == 24, "patch record is 24 bytes");
+
+/// The patch records of one recording, one list per value kind.
+struct GfxPatchInfo
+{
+    dynamic_array<GfxPatch> patches[kShaderPropKindCount];
+    bool IsEmpty() const
+    {
+        for (const dynamic_array<GfxPatch>& list : patches)
+            if (!list.empty())
+                return false;
+        return true;
+    }
+    void Clear()
+    {
+        for (dynamic_array<GfxPatch>& list : patches)
+            list.resize_uninitialized(0);
+    }
+};
+
 /// A compiled program of one shader stage, made by the device's back end. Its
 /// implementation kind is a ShaderType, or 6 for one program serving the
 /// vertex and fragment stages at once.
@@ -99,8 +143,13 @@ public:
     uint32_t GetValueSize() const { return m_ValueSize; }
     /// Appends this layout's values, taken from the two sheets, to buffer.
     /// Returns whether any value needs patching later (never in this form).
+    /// With patches, each value that a display list must take from the
+    /// caller's sheet gets a record whose patch offset counts from patchBase.
     bool PrepareValues(const ShaderPropertySheet* localProperties, const ShaderPropertySheet* globalProperties,
-                       dynamic_array<uint8_t>& buffer) const;
+                       dynamic_array<uint8_t>& buffer, GfxPatchInfo* patches = nullptr, uint64_t patchBase = 0) const;
+    /// Values PrepareValues reports as patchable: kind and record, with the
+    /// patch offset relative to this layout's first value byte.
+    void AddPatchableValue(ShaderPropertyKind kind, const GfxPatch& patch);
 
     /// Appends a vector parameter to constant buffer cbIndex (-1: the loose
     /// list) and puts a user name into names.
@@ -137,6 +186,7 @@ private:
     BuiltinShaderParamIndices m_BuiltinParams;
     std::vector<int> m_AtomicCounterBuffers;
     std::vector<ImageParameter> m_ImageParams;
+    dynamic_array<GfxPatch> m_Patchable[kShaderPropKindCount];
 };
 
 /// What a program creation fills besides the program.

@@ -138,6 +138,7 @@ struct GraphicsCaps
     bool useImmediateAttribSlots; ///< immediate mode binds its channels to attribute slots
     bool hasGPUSkinning;
     bool hasSetTextureParams;
+    bool updatesTexturesThroughImage; ///< textures change through their image in memory, not sub-rectangle uploads
     int32_t maxConstantBufferSize;
 
     bool has3DTexture;

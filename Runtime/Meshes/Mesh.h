@@ -128,6 +128,8 @@ public:
     /// The bookkeeping for code that wrote vertex bytes or indices directly.
     void SetChannelsDirty(uint32_t channels, bool indices);
     void MarkDynamic() { m_StateFlags |= kDynamic; }
+    /// Flags a mesh that the engine made for its own drawing (text meshes).
+    void MarkInternal() { m_StateFlags |= kInternalMesh; }
 
     // Vertex channels.
     void SetVertices(const Vector3f* positions, size_t count);

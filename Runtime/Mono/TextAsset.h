@@ -17,7 +17,7 @@ public:
     /// runtime refuses as a string (not valid UTF-8) keeps only its bytes up
     /// to 126. Before the runtime starts nothing is filtered. Returns true.
     virtual bool SetScript(const OrvelStr& text, bool actuallyContainsBinaryData);
-    bool SetScript(const OrvelStr& text) { return SetScript(text, false); }
+    virtual bool SetScript(const OrvelStr& text) { return SetScript(text, false); }
     /// Stores the text as it is.
     void SetScriptDontDirty(const OrvelStr& text) { m_Script = text; }
     const OrvelStr& GetScript() const { return m_Script; }

@@ -26,6 +26,8 @@ enum TransferInstructionFlags : uint32_t
     kLoadingThreadRead = 0x800000,
     /// Every object read gets all six hide-flag bits.
     kBuiltinResourceFile = 0x1000000,
+    /// The script mapper leaves its shader table out unless it preloads its shaders.
+    kSkipShaderTableUnlessPreloaded = 0x2000000,
     /// The build target can take relocatable blobs.
     kBlobificationSupported = 0x4000000
 };

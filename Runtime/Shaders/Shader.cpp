@@ -6,43 +6,222 @@
 #include <map>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/Archive/Compression.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
+#include "Runtime/Shaders/Lumora/ParseShader.h"
+#include "Runtime/Shaders/Lumora/ParserRecords.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
-#include "Runtime/Shaders/ShaderNameLookup.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Shaders/Material.h"
 
-void (*g_ResetAllMaterialsCachedPasses)() = nullptr;
+int s_ScriptingCurrentShader = 0;
+const ChannelAssigns* s_ScriptingCurrentChannels = nullptr;
 
 namespace
 {
 Shader* gDefaultShader = nullptr;
 Lumora::IntShader* gDefaultLumoraShader = nullptr;
+Shader* s_ClearShader = nullptr;
 std::vector<int> s_ShadersWithErrors;
 std::vector<int> s_ShadersWithUnsupportedStates;
-std::vector<Shader*> s_LiveShaders;
+
+void StaticInitializeShader(void*)
+{
 }
 
-Shader::Shader()
-    : m_InstanceID(0), m_Persistent(false), m_HideFlags(0), m_SubProgramBlob(kMemDynamicArray), m_ParsedShader(gDefaultLumoraShader),
-      m_ShadowCasterPass(nullptr), m_ShadowCasterPassIndex(0)
+void StaticDestroyShader(void*)
+{
+    std::vector<int>().swap(s_ShadersWithErrors);
+    std::vector<int>().swap(s_ShadersWithUnsupportedStates);
+}
+
+RegisterRuntimeInitializeAndCleanup s_ShaderCallbacks(StaticInitializeShader, StaticDestroyShader, 0);
+}
+
+Shader::Shader(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_ParsedShader(gDefaultLumoraShader), m_ShadowCasterPass(nullptr),
+      m_ShadowCasterPassIndex(0), m_SubProgramBlob(kMemDynamicArray), m_ShaderIsBaked(false), m_NeedsParsing(false)
 {
     if (gDefaultLumoraShader == nullptr)
         Lumora::InitLumora();
-    s_LiveShaders.push_back(this);
+    // An object made on the loading thread must not touch the shared form.
+    if (mode != kCreateObjectFromNonMainThread && m_ParsedShader != nullptr)
+        m_ParsedShader->PostLoad();
 }
 
 Shader::~Shader()
 {
-    SetParsedShader(nullptr);
+    ThreadedCleanup();
+}
+
+void Shader::ThreadedCleanup()
+{
     if (gDefaultShader == this)
         gDefaultShader = nullptr;
-    s_LiveShaders.erase(std::remove(s_LiveShaders.begin(), s_LiveShaders.end(), this), s_LiveShaders.end());
-    if (m_InstanceID != 0)
-        RemoveShaderByName(this);
+    if (s_ClearShader == this)
+        s_ClearShader = nullptr;
+}
+
+void Shader::ForgetScriptSelection()
+{
+    if (s_ScriptingCurrentShader != 0 && s_ScriptingCurrentShader == GetInstanceID())
+        s_ScriptingCurrentChannels = nullptr;
+}
+
+void Shader::MainThreadCleanup()
+{
+    ForgetScriptSelection();
+    if (m_ParsedShader != gDefaultLumoraShader)
+        ORVEL_DELETE(m_ParsedShader, kMemShader);
+    m_ParsedShader = nullptr;
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    Super::MainThreadCleanup();
+}
+
+const std::string& Shader::GetScriptClassName() const
+{
+    return m_ParsedName;
+}
+
+template<class TransferFunction>
+void Shader::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_Dependencies, "m_Dependencies");
+        return;
+    }
+    else
+    {
+        // The compressed bytes live only for the read; a written shader carries no programs.
+        unsigned int decompressedSize = 0;
+        dynamic_array<uint8_t> compressed(kMemTempAlloc);
+        transfer.Transfer(decompressedSize, "decompressedSize");
+        transfer.Transfer(compressed, "m_SubProgramBlob");
+        transfer.Align();
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (!compressed.empty() && decompressedSize != 0)
+                DecompressSubProgramBlob(compressed.data(), compressed.size(), decompressedSize);
+        }
+        compressed.clear_dealloc();
+        transfer.Transfer(m_Dependencies, "m_Dependencies");
+        if constexpr (TransferFunction::IsReading())
+            transfer.Transfer(m_ShaderIsBaked, "m_ShaderIsBaked");
+        else
+        {
+            bool baked = true;
+            transfer.Transfer(baked, "m_ShaderIsBaked");
+        }
+        transfer.Align();
+    }
+}
+
+void Shader::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    if (m_ParsedShader == gDefaultLumoraShader)
+    {
+        m_ParsedShader = nullptr;
+        m_ShadowCasterPass = nullptr;
+        m_ShadowCasterPassIndex = 0;
+        m_NeedsParsing = true;
+    }
+}
+
+void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    ParseAndPostLoad();
+}
+
+void Shader::ParseAndPostLoad()
+{
+    if (!m_NeedsParsing && m_ParsedShader != nullptr)
+        return;
+    Parse();
+    PostLoad();
+}
+
+void Shader::PostLoad()
+{
+    if (m_ParsedShader == nullptr)
+    {
+        m_ShadowCasterPass = nullptr;
+        m_ShadowCasterPassIndex = 0;
+        return;
+    }
+    m_ParsedShader->PostLoad();
+    m_ShadowCasterPass = FindLightModePass(m_ParsedShader, Lumora::kPassShadowCaster, m_ShadowCasterPassIndex);
+}
+
+bool Shader::SetScript(const OrvelStr& text)
+{
+    Orvel::Material::ResetAllMaterialsCachedPasses();
+    SetScriptDontDirty(text);
+    m_NeedsParsing = true;
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    Parse();
+    PostLoad();
+    return m_ParsedShader != gDefaultLumoraShader;
+}
+
+void Shader::Parse()
+{
+    const OrvelStr& text = GetScript();
+    m_NeedsParsing = false;
+    if (m_ParsedShader != gDefaultLumoraShader)
+    {
+        ForgetScriptSelection();
+        ORVEL_DELETE(m_ParsedShader, kMemShader);
+    }
+    m_ParsedShader = nullptr;
+    ShaderErrors errors;
+    Lumora::ParserShader* parsed = nullptr;
+    const GfxDeviceRenderer renderer = IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+    m_ParsedShader =
+        ParseShader(text.data(), text.size(), m_Dependencies, m_ShaderIsBaked, &parsed, errors, renderer, this);
+    Lumora::DeleteParserRecord(parsed);
+    m_SubProgramBlob.clear_dealloc();
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    m_ParsedName = g_LastParsedShaderName;
+    if (m_ParsedShader == nullptr)
+    {
+        printf_console("WARNING: Shader ");
+        printf_console("Unsupported: '%s' - Setting to default shader.\n", m_ParsedName.c_str());
+        m_ParsedShader = gDefaultLumoraShader;
+    }
+}
+
+Shader* Shader::GetDependency(const std::string& name)
+{
+    if (m_ParsedShader == nullptr)
+        return nullptr;
+    const char* shaderName = m_ParsedShader->GetDependency(name);
+    if (shaderName == nullptr || shaderName[0] == '\0')
+        return nullptr;
+    return FindLumoraShader(shaderName, m_Dependencies, m_ShaderIsBaked);
+}
+
+ShaderPropertySheet* Shader::CreatePropertySheet(MemLabelIdentifier label) const
+{
+    return m_ParsedShader != nullptr ? m_ParsedShader->CreatePropertySheet(label) : nullptr;
 }
 
 bool Shader::GetBlobData(int index, const uint8_t** data, size_t* size) const
@@ -68,9 +247,9 @@ bool Shader::GetBlobData(int index, const uint8_t** data, size_t* size) const
 
 void Shader::DecompressSubProgramBlob(const uint8_t* compressed, size_t compressedSize, uint32_t decompressedSize)
 {
-    m_SubProgramBlob.clear_dealloc();
     if (compressed == nullptr || compressedSize == 0 || decompressedSize == 0)
         return;
+    m_SubProgramBlob.clear_dealloc();
     // An LZ4 block expands at most 255 times: a larger size is not what the bytes hold.
     if ((uint64_t)decompressedSize > (uint64_t)compressedSize * 255 + 16)
         return;
@@ -92,6 +271,7 @@ void Shader::SetParsedShader(Lumora::IntShader* shader)
     if (m_ParsedShader != nullptr && m_ParsedShader != shader && m_ParsedShader != gDefaultLumoraShader)
         ORVEL_DELETE(m_ParsedShader, kMemShader);
     m_ParsedShader = shader;
+    m_NeedsParsing = false;
     m_ShadowCasterPass = shader != nullptr ? FindLightModePass(shader, Lumora::kPassShadowCaster, m_ShadowCasterPassIndex)
                                            : nullptr;
     if (shader == nullptr)
@@ -103,9 +283,38 @@ bool Shader::IsSupported() const
     return m_ParsedShader != gDefaultLumoraShader;
 }
 
+namespace
+{
+/// The built-in shader resource of that name, or null while the built-in
+/// resources are not in this tree.
+Shader* LoadBuiltinShader(const char* name)
+{
+    (void)name;
+    return nullptr;
+}
+}
+
 Shader* Shader::GetDefault()
 {
+    if (gDefaultShader == nullptr)
+        LoadDefaultShaders();
     return gDefaultShader;
+}
+
+void Shader::LoadDefaultShaders()
+{
+    if (gDefaultShader != nullptr)
+        return;
+    gDefaultShader = LoadBuiltinShader("Internal-ErrorShader.shader");
+    if (gDefaultShader != nullptr)
+        gDefaultLumoraShader = gDefaultShader->m_ParsedShader;
+}
+
+Shader* Shader::GetScreenClearShader()
+{
+    if (s_ClearShader == nullptr)
+        s_ClearShader = LoadBuiltinShader("Internal-Clear.shader");
+    return s_ClearShader;
 }
 
 void Shader::SetDefault(Shader* shader)
@@ -119,18 +328,41 @@ Lumora::IntShader* Shader::GetDefaultLumoraShader()
     return gDefaultLumoraShader;
 }
 
+namespace
+{
+template<class Function>
+void ForEachLoadedShader(Function function)
+{
+    dynamic_array<Object*> shaders(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassTraits_Shader::kClassID, shaders, false);
+    for (Object* object : shaders)
+        function(*static_cast<Shader*>(object));
+}
+}
+
 void Shader::DeleteDefaultLumoraShader()
 {
     Lumora::IntShader* form = gDefaultLumoraShader;
     gDefaultLumoraShader = nullptr;
-    for (Shader* shader : s_LiveShaders)
-        if (shader->m_ParsedShader == form)
-        {
-            shader->m_ParsedShader = nullptr;
-            shader->m_ShadowCasterPass = nullptr;
-            shader->m_ShadowCasterPassIndex = 0;
-        }
+    if (gDefaultShader != nullptr)
+        gDefaultShader->m_ParsedShader = nullptr;
+    // Shaders that fell back must not keep the destroyed form.
+    if (form != nullptr)
+        ForEachLoadedShader([form](Shader& shader) {
+            if (shader.m_ParsedShader == form)
+            {
+                shader.m_ParsedShader = nullptr;
+                shader.m_ShadowCasterPass = nullptr;
+                shader.m_ShadowCasterPassIndex = 0;
+            }
+        });
     ORVEL_DELETE(form, kMemShader);
+}
+
+void CleanupShaders()
+{
+    Shader::DeleteDefaultLumoraShader();
+    Lumora::CleanupLumora();
 }
 
 void Shader::SetGlobalMaximumShaderLOD(int lod)
@@ -138,9 +370,10 @@ void Shader::SetGlobalMaximumShaderLOD(int lod)
     if (lod == Lumora::g_GlobalMaximumShaderLOD)
         return;
     Lumora::g_GlobalMaximumShaderLOD = lod;
-    for (Shader* shader : s_LiveShaders)
-        if (shader->m_ParsedShader != nullptr)
-            shader->m_ParsedShader->PostLoad();
+    ForEachLoadedShader([](Shader& shader) {
+        if (shader.m_ParsedShader != nullptr)
+            shader.m_ParsedShader->PostLoad();
+    });
 }
 
 int Shader::GetGlobalMaximumShaderLOD()
@@ -217,10 +450,12 @@ Shader* Shader::FindShader(int instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    for (Shader* shader : s_LiveShaders)
-        if (shader->m_InstanceID == instanceID)
-            return shader;
-    return nullptr;
+    Object* object = Object::IDToPointer(instanceID);
+    if (object == nullptr)
+        object = ReadObjectFromPersistentManager(instanceID);
+    if (object == nullptr || !object->IsDerivedFrom(ClassTraits_Shader::kClassID))
+        return nullptr;
+    return static_cast<Shader*>(object);
 }
 
 void Shader::HandleShadersWithErrors()
@@ -247,14 +482,14 @@ void Shader::HandleShadersWithErrors()
         Shader* shader = FindShader(id);
         if (shader == nullptr || shader->m_ParsedShader == gDefaultLumoraShader)
             continue;
+        shader->ForgetScriptSelection();
         ORVEL_DELETE(shader->m_ParsedShader, kMemShader);
         shader->m_ParsedShader = gDefaultLumoraShader;
         shader->m_ShadowCasterPass = nullptr;
         shader->m_ShadowCasterPassIndex = 0;
     }
     std::vector<int>().swap(s_ShadersWithErrors);
-    if (g_ResetAllMaterialsCachedPasses != nullptr)
-        g_ResetAllMaterialsCachedPasses();
+    Orvel::Material::ResetAllMaterialsCachedPasses();
 }
 
 bool ShaderDisablesBatching(const Shader* shader, float lodFade)
@@ -286,35 +521,20 @@ Lumora::Pass* FindLightModePass(Lumora::IntShader* shader, int lightMode, int& p
     return nullptr;
 }
 
-Shader* FindLumoraShader(const std::string& name, std::vector<PPtr<Shader> >& dependencies, bool baked)
+CGProgram::CGProgram(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
 {
-    const std::string parsing = g_LastParsedShaderName;
-    Shader* result = nullptr;
-    if (baked)
-    {
-        const char* current = FindBackwardsCompatShaderName(name.c_str());
-        for (const PPtr<Shader>& dependency : dependencies)
-        {
-            Shader* shader = Shader::FindShader(dependency.GetInstanceID());
-            if (shader == nullptr)
-                continue;
-            if (name == shader->GetName() || (current != nullptr && std::strcmp(current, shader->GetName()) == 0))
-            {
-                result = shader;
-                break;
-            }
-        }
-    }
-    else
-        result = FindShaderByName(name);
-    g_LastParsedShaderName = parsing;
-    if (!baked && result != nullptr)
-    {
-        bool listed = false;
-        for (const PPtr<Shader>& dependency : dependencies)
-            listed = listed || dependency.GetInstanceID() == result->GetInstanceID();
-        if (!listed)
-            dependencies.push_back(PPtr<Shader>(result));
-    }
-    return result;
 }
+
+CGProgram::~CGProgram()
+{
+}
+
+void CGProgram::SetCGProgram(const std::string& text)
+{
+    m_ProgramText = text;
+    m_ProgramName = GetLastPathNameComponent(text);
+}
+
+IMPLEMENT_OBJECT_CLASS(Shader, Shader)
+IMPLEMENT_OBJECT_SERIALIZE(Shader)
+IMPLEMENT_OBJECT_CLASS(CGProgram, CGProgram)

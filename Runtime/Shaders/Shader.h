@@ -1,11 +1,10 @@
 #pragma once
 
-// The shader asset as far as the shader runtime needs it: its parsed runtime
-// shader, its blob of compiled programs, its name and identity; the error
-// shader, the level of detail, the queries render loops make and the failure
-// hand-over. Its object side (class 48, the serialized form, loading) is still
-// a stand-in: shaders register themselves in a list of live shaders instead of
-// the object registry.
+// The shader asset (class 48): the Lumora text, the compressed blob of compiled
+// sub-programs and the shaders its text refers to. At load the text is parsed
+// into the runtime form; a shader that cannot be used shares the parsed form of
+// the built-in error shader. Also: the error and clear shaders, the level of
+// detail, the queries render loops make and the failure hand-over.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/PPtr.h"
 
 namespace Lumora
@@ -20,24 +20,36 @@ namespace Lumora
 class IntShader;
 class Pass;
 }
+class ShaderPropertySheet;
+class ChannelAssigns;
 
-class Shader
+class Shader : public TextAsset
 {
+    DECLARE_OBJECT_CLASS(Shader, TextAsset)
+    DECLARE_OBJECT_SERIALIZE()
 public:
-    Shader();
-    ~Shader();
-    Shader(const Shader&) = delete;
-    Shader& operator=(const Shader&) = delete;
+    Shader(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Shader() override;
 
-    const char* GetName() const { return m_Name.c_str(); }
-    void SetName(const char* name) { m_Name = name; }
-    int GetInstanceID() const { return m_InstanceID; }
-    void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
-    /// Loaded from or saved to an asset file (the persistent object flag).
-    bool IsPersistent() const { return m_Persistent; }
-    void SetPersistent(bool persistent) { m_Persistent = persistent; }
-    unsigned GetHideFlags() const { return m_HideFlags; }
-    void SetHideFlags(unsigned flags) { m_HideFlags = flags; }
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    /// The name declared in the text (not the object's name).
+    const char* GetName() const override { return m_ParsedName.c_str(); }
+    using TextAsset::SetScript;
+    /// Stores the text, parses it and selects; false when the shader ends on the error form.
+    bool SetScript(const OrvelStr& text) override;
+    const std::string& GetScriptClassName() const override;
+
+    /// Parses m_Script into the runtime form (the error form when it cannot be used).
+    void Parse();
+    /// Sub-shader selection and the cached shadow-caster pass.
+    void PostLoad();
+    /// Parse and PostLoad when parsing is pending.
+    void ParseAndPostLoad();
+    /// Clears the default-shader global when it is this shader.
+    void ThreadedCleanup();
+    bool NeedsParsing() const { return m_NeedsParsing; }
 
     /// The byte range of entry index of the decompressed blob; false when the
     /// blob has no such entry (or its table or entry lies outside the blob).
@@ -45,18 +57,30 @@ public:
     dynamic_array<uint8_t, 4>& GetSubProgramBlob() { return m_SubProgramBlob; }
     /// The blob from its stored, LZ4-compressed form. A failed decompression,
     /// fewer bytes than decompressedSize or a size no LZ4 block of that length
-    /// can produce leave the blob empty.
+    /// can produce leave the blob empty. An empty input keeps the blob.
     void DecompressSubProgramBlob(const uint8_t* compressed, size_t compressedSize, uint32_t decompressedSize);
+
+    std::vector<PPtr<Shader> >& GetDependencies() { return m_Dependencies; }
+    bool GetShaderIsBaked() const { return m_ShaderIsBaked; }
+    void SetShaderIsBaked(bool baked) { m_ShaderIsBaked = baked; }
+    /// The shader a named dependency of the text names, or null.
+    Shader* GetDependency(const std::string& name);
+    /// A new sheet with the parsed shader's default values (the caller owns it).
+    ShaderPropertySheet* CreatePropertySheet(MemLabelIdentifier label) const;
 
     Lumora::IntShader* GetParsedShader() const { return m_ParsedShader; }
     /// Takes ownership of the runtime shader (null allowed); the shared error
     /// form is never destroyed through it. The shadow-caster pass is found again.
     void SetParsedShader(Lumora::IntShader* shader);
+    Lumora::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
     /// Whether the shader has its own parsed form (not the error form).
     bool IsSupported() const;
 
-    /// The default (error) shader; null until one is set.
+    /// The error shader, loaded from the built-in resources on first use; null when missing.
     static Shader* GetDefault();
+    static void LoadDefaultShaders();
+    /// The built-in screen-clear shader, loaded on first use; null when missing.
+    static Shader* GetScreenClearShader();
     /// Makes shader the error shader; its parsed shader becomes the shared error form.
     static void SetDefault(Shader* shader);
     static Lumora::IntShader* GetDefaultLumoraShader();
@@ -80,26 +104,52 @@ public:
     /// The instance IDs listed so far (each mark appends).
     static std::vector<int>& GetShadersWithErrors();
     static std::vector<int>& GetShadersWithUnsupportedState();
-    /// The live shader of an instance ID, or null.
+    /// The shader of an instance ID (loaded when needed), or null.
     static Shader* FindShader(int instanceID);
 
 private:
-    std::string m_Name;
-    int m_InstanceID;
-    bool m_Persistent;
-    unsigned m_HideFlags;
-    dynamic_array<uint8_t, 4> m_SubProgramBlob;
+    /// Forgets the script-selected channel assignments when this shader is the selected one.
+    void ForgetScriptSelection();
+
     Lumora::IntShader* m_ParsedShader;
     Lumora::Pass* m_ShadowCasterPass;
     int m_ShadowCasterPassIndex;
+    std::string m_ParsedName;
+    dynamic_array<uint8_t, 4> m_SubProgramBlob;
+    std::vector<PPtr<Shader> > m_Dependencies;
+    bool m_ShaderIsBaked;
+    bool m_NeedsParsing;
 };
 
+/// A text asset holding a program text (class 109).
+class CGProgram : public TextAsset
+{
+    DECLARE_OBJECT_CLASS(CGProgram, TextAsset)
+public:
+    CGProgram(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~CGProgram() override;
+
+    const std::string& GetScriptClassName() const override { return m_ProgramName; }
+    /// Stores the text; its name is the last path component of the text.
+    void SetCGProgram(const std::string& text);
+    const std::string& GetProgramText() const { return m_ProgramText; }
+
+private:
+    std::string m_ProgramText;
+    std::string m_ProgramName;
+};
+
+/// Destroys the shared error form and ends the Lumora runtime.
+void CleanupShaders();
 /// Whether the shader's draws may not be batched at this LOD fade.
 bool ShaderDisablesBatching(const Shader* shader, float lodFade);
 /// The first shadow-caster pass of any sub-shader (its index in passIndex), or null.
 Lumora::Pass* FindLightModePass(Lumora::IntShader* shader, int lightMode, int& passIndex);
-/// Called after the hand-over so that no material replays a destroyed pass; null until materials exist.
-extern void (*g_ResetAllMaterialsCachedPasses)();
+
+/// The shader selected by the immediate-mode graphics bindings' last SetPass
+/// (its instance ID) and that selection's channel assignments.
+extern int s_ScriptingCurrentShader;
+extern const ChannelAssigns* s_ScriptingCurrentChannels;
 
 /// The shader of that name (old names translated) or null. For a baked
 /// shader only the shaders of the dependency list are searched; otherwise the

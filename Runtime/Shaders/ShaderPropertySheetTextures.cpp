@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
+#include "Runtime/Textures/ImageConversion.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -59,30 +60,6 @@ int ShaderPropertySheet::AddTextureFromInfo(int name, const Lumora::ParserTextur
 
 namespace
 {
-/// The decode constants of a usage mode and colour space (0 linear data, else
-/// sRGB data) that shaders read from a texture's _HDR vector.
-Vector4f DecodeValuesOf(int usageMode, int colorSpace)
-{
-    Vector4f values(1.0f, 0.01f, 0.0f, 0.0f);
-    const bool srgb = colorSpace != 0;
-    switch (usageMode)
-    {
-        case 1:
-        case 7: values.x = srgb ? 4.594794f : 2.0f; break;
-        case 2:
-        case 5:
-            values.x = srgb ? 34.493244f : 5.0f;
-            values.y = srgb ? 2.2f : 1.0f;
-            break;
-        case 4:
-            values.x = 2.0f;
-            values.z = -1.0f;
-            break;
-        default: break;
-    }
-    return values;
-}
-
 bool LinearSpace()
 {
     const ColorSpace space = GetActiveColorSpace();
@@ -164,7 +141,7 @@ void ShaderPropertySheet::UpdateTextureInfo(int recordOffset, int name, Texture*
     {
         texEnv.SetTextureInfo(0, kTexDimNone, PropertyNameText(name));
         SetTextureTexelSizeValue(recordOffset, name, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
-        SetTextureHDRDecodeValue(recordOffset, name, DecodeValuesOf(0, 0));
+        SetTextureHDRDecodeValue(recordOffset, name, GetTextureDecodeValues(0, 0));
         return;
     }
     const TextureID id = scaled ? texture->GetTextureID() : texture->GetUnscaledTextureID();
@@ -174,7 +151,7 @@ void ShaderPropertySheet::UpdateTextureInfo(int recordOffset, int name, Texture*
     SetTextureTexelSizeValue(recordOffset, name,
                              Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(), width, height));
     SetTextureHDRDecodeValue(recordOffset, name,
-                             DecodeValuesOf((int)texture->GetUsageMode(),
+                             GetTextureDecodeValues((int)texture->GetUsageMode(),
                                             LinearSpace() ? (int)texture->GetStoredColorSpace() : 0));
 }
 
@@ -235,7 +212,7 @@ void ShaderPropertySheet::SetTextureWithExplicitSize(int name, TextureID texture
         property->dimension = kTexDim2D;
         SetTextureTexelSizeValue(record, name, Vector4f(texelWidth, texelHeight, (float)width, (float)height));
     }
-    SetTextureHDRDecodeValue(record, name, DecodeValuesOf(0, 0));
+    SetTextureHDRDecodeValue(record, name, GetTextureDecodeValues(0, 0));
 }
 
 void ShaderPropertySheet::SetTextureWithNoAuxiliaryProperties(int name, TextureID texture, TextureDimension dimension)

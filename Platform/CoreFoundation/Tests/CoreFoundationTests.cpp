@@ -167,6 +167,32 @@ TEST(CFPreferences, StoresStringsAsJSONPerApplication)
     EXPECT_NE(std::string::npos, text.find("Number"));
 }
 
+TEST(CFPreferences, IntegerReadOfTheGlobalDomain)
+{
+    const std::string home = MakeTempFolder();
+    ScopedHome scopedHome(home.c_str());
+    Str app("Apple Global Domain");
+    Str key("AppleAntiAliasingThreshold");
+    Boolean exists = true;
+    EXPECT_EQ(0, CFPreferencesGetAppIntegerValue(key.ref, app.ref, &exists));
+    EXPECT_FALSE(exists);
+
+    ASSERT_EQ(0, system(("mkdir -p '" + home + "/Library/Preferences'").c_str()));
+    WriteFile(home + "/Library/Preferences/Apple Global Domain.json",
+              "{\"AppleAntiAliasingThreshold\": 8, \"Real\": 2.9, \"Text\": \"12\", \"Bad\": \"12px\"}");
+    EXPECT_EQ(8, CFPreferencesGetAppIntegerValue(key.ref, app.ref, &exists));
+    EXPECT_TRUE(exists);
+    const struct { const char* key; CFIndex value; bool valid; } cases[] = {
+        {"Real", 2, true}, {"Text", 12, true}, {"Bad", 0, false}, {"Missing", 0, false}};
+    for (const auto& c : cases)
+    {
+        Str name(c.key);
+        EXPECT_EQ(c.value, CFPreferencesGetAppIntegerValue(name.ref, app.ref, &exists)) << c.key;
+        EXPECT_EQ(c.valid, exists != 0) << c.key;
+    }
+    EXPECT_EQ(8, CFPreferencesGetAppIntegerValue(key.ref, app.ref, nullptr));
+}
+
 TEST(CFPreferences, UnreadableOrMissingStorageGivesNothing)
 {
     const std::string home = MakeTempFolder();

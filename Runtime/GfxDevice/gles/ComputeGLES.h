@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class DataBufferGLES;
@@ -32,13 +33,6 @@ struct ComputeBufferGLES
     uint64_t stride;
     uint32_t flags;
     uint64_t writeFence;
-};
-
-/// A counter of a compute buffer: its atomic-counter binding and byte offset (negative: none).
-struct ComputeBufferCounter
-{
-    int32_t bindpoint;
-    int32_t offset;
 };
 
 // The parts of a compute kernel that the device fills from a program's

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -29,6 +31,8 @@ const char* GetGfxCommandName(uint32_t code);
 class ClientDeviceRenderSurface;
 class GpuProgram;
 class GpuProgramParameters;
+class ImageReference;
+class VertexDeclaration;
 class ThreadedBuffer;
 struct ClientVertexDeclaration;
 struct CreateGpuProgramOutput;
@@ -204,6 +208,232 @@ struct GfxCmdAllocRenderSurface
     uint32_t colorSurface;
 };
 
+struct GfxCmdRegisterNativeTexture
+{
+    TextureID texture;
+    int64_t nativeTexture;
+    uint32_t dimension;
+    uint8_t zero;
+    uint8_t padding[3];
+};
+
+/// UploadTexture2D's arguments in order (the data pointer excepted).
+struct GfxCmdUploadTexture2D
+{
+    TextureID texture;
+    uint32_t dimension;
+    int32_t dataSize;
+    int32_t width;
+    int32_t height;
+    uint32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+    uint32_t usageMode;
+    uint32_t colorSpace;
+};
+
+struct GfxCmdUploadTextureSubData2D
+{
+    TextureID texture;
+    int32_t dataSize;
+    int32_t mipLevel;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    uint32_t format;
+    uint32_t colorSpace;
+};
+
+struct GfxCmdUploadTextureCube
+{
+    TextureID texture;
+    int32_t dataSize;
+    int32_t faceDataSize;
+    int32_t size;
+    uint32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+    uint32_t colorSpace;
+};
+
+struct GfxCmdUploadTexture3D
+{
+    TextureID texture;
+    int32_t dataSize;
+    int32_t width;
+    int32_t height;
+    int32_t depth;
+    uint32_t format;
+    int32_t mipCount;
+    uint32_t uploadFlags;
+};
+
+/// The tile size a sparse texture was created with.
+struct SparseTextureInfo
+{
+    int32_t tileWidth;
+    int32_t tileHeight;
+};
+
+struct GfxCmdCreateSparseTexture
+{
+    TextureID texture;
+    int32_t width;
+    int32_t height;
+    uint32_t format;
+    int32_t mipCount;
+    uint32_t colorSpace;
+    SparseTextureInfo* result;
+};
+
+struct GfxCmdUploadSparseTextureTile
+{
+    TextureID texture;
+    int32_t tileX;
+    int32_t tileY;
+    int32_t mipLevel;
+    int32_t dataSize;
+    int32_t dataPitch;
+};
+
+struct GfxCmdTextureName
+{
+    TextureID texture;
+    uint32_t nameSize;
+};
+
+/// A surface, buffer or program name: the object, then the name's size
+/// (terminating zero included); the name follows, padded to 4.
+struct GfxCmdObjectName
+{
+    const void* object;
+    uint32_t nameSize;
+    uint32_t padding;
+};
+
+struct GfxCmdImmediateBegin
+{
+    uint32_t primitive;
+    uint8_t hasChannels;
+    uint8_t padding[3];
+};
+
+struct GfxCmdImmediateTexCoord
+{
+    int32_t unit;
+    float x;
+    float y;
+    float z;
+};
+
+struct GfxCmdCaptureScreenshot
+{
+    int32_t left;
+    int32_t bottom;
+    int32_t width;
+    int32_t height;
+    uint8_t* rgba32;
+    bool* result;
+};
+
+struct GfxCmdReadbackImage
+{
+    ImageReference* image;
+    int32_t left;
+    int32_t bottom;
+    int32_t width;
+    int32_t height;
+    int32_t destX;
+    int32_t destY;
+    bool* result;
+};
+
+struct GfxCmdGrabIntoRenderTexture
+{
+    ClientDeviceRenderSurface* color;
+    ClientDeviceRenderSurface* depth;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+};
+
+/// The client's cell for a compute program: the real device's program once made.
+struct ComputeProgramCell
+{
+    void* program;
+};
+
+/// The client's cell for a compute constant buffer: the real handle, then its size.
+struct ComputeConstantBufferCell
+{
+    void* handle;
+    uint32_t size;
+    uint32_t padding;
+};
+
+struct GfxCmdComputeBufferData
+{
+    ComputeBufferID buffer;
+    uint64_t size;
+};
+
+struct GfxCmdGetComputeBufferData
+{
+    ComputeBufferID buffer;
+    uint64_t size;
+    void* destination;
+};
+
+struct GfxCmdCreateComputeProgram
+{
+    ComputeProgramCell* cell;
+    uint64_t size;
+};
+
+struct GfxCmdResolveComputeProgramResources
+{
+    ComputeProgramCell* cell;
+    void* kernel;
+    void* constantBuffers;
+    void* params;
+    uint8_t preResolved;
+    uint8_t padding[7];
+};
+
+/// One constant buffer of UpdateComputeConstantBuffers: cell, size, offset, bind point.
+struct GfxCmdConstantBufferUpdate
+{
+    ComputeConstantBufferCell* cell;
+    uint32_t size;
+    uint32_t offset;
+    int32_t bindPoint;
+};
+
+/// The chunk a threaded dynamic VBO ships on release: stride, counts,
+/// primitive type and the main thread's handle; vertex and index data follow
+/// as streamed blocks.
+struct GfxCmdDynamicVBOChunk
+{
+    uint32_t stride;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint32_t primitive;
+    DynamicVBOChunkHandle handle;
+};
+
+struct GfxCmdDynamicVBODrawChunk
+{
+    ChannelAssigns channels;
+    uint32_t channelMask;
+    VertexDeclaration* declaration;
+    DynamicVBOChunkHandle handle;
+    DynamicVBO::DrawParams params;
+    uint8_t hasParams;
+    uint8_t padding[3];
+};
+
 #define GFX_CMD_RECORD_SIZE(type, size) static_assert(sizeof(type) == size, #type " has the size of its record")
 GFX_CMD_RECORD_SIZE(GfxCmdClear, 28);
 GFX_CMD_RECORD_SIZE(GfxCmdSetTextureParams, 36);
@@ -224,6 +454,26 @@ GFX_CMD_RECORD_SIZE(GfxCmdDrawBuffers, 64);
 GFX_CMD_RECORD_SIZE(GfxCmdAllocRenderSurface, 16);
 GFX_CMD_RECORD_SIZE(GfxRenderTargetSetup, 112);
 GFX_CMD_RECORD_SIZE(ChannelAssigns, 36);
+GFX_CMD_RECORD_SIZE(GfxCmdRegisterNativeTexture, 24);
+GFX_CMD_RECORD_SIZE(GfxCmdUploadTexture2D, 40);
+GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureSubData2D, 36);
+GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureCube, 32);
+GFX_CMD_RECORD_SIZE(GfxCmdUploadTexture3D, 32);
+GFX_CMD_RECORD_SIZE(GfxCmdCreateSparseTexture, 32);
+GFX_CMD_RECORD_SIZE(GfxCmdUploadSparseTextureTile, 24);
+GFX_CMD_RECORD_SIZE(GfxCmdTextureName, 8);
+GFX_CMD_RECORD_SIZE(GfxCmdObjectName, 16);
+GFX_CMD_RECORD_SIZE(GfxCmdImmediateBegin, 8);
+GFX_CMD_RECORD_SIZE(GfxCmdImmediateTexCoord, 16);
+GFX_CMD_RECORD_SIZE(GfxCmdCaptureScreenshot, 32);
+GFX_CMD_RECORD_SIZE(GfxCmdReadbackImage, 40);
+GFX_CMD_RECORD_SIZE(GfxCmdGrabIntoRenderTexture, 32);
+GFX_CMD_RECORD_SIZE(ComputeConstantBufferCell, 16);
+GFX_CMD_RECORD_SIZE(GfxCmdComputeBufferData, 16);
+GFX_CMD_RECORD_SIZE(GfxCmdGetComputeBufferData, 24);
+GFX_CMD_RECORD_SIZE(GfxCmdResolveComputeProgramResources, 40);
+GFX_CMD_RECORD_SIZE(GfxCmdDynamicVBOChunk, 40);
+GFX_CMD_RECORD_SIZE(GfxCmdDynamicVBODrawChunk, 96);
 #undef GFX_CMD_RECORD_SIZE
 
 /// The stream alignment of a record: 8 when it holds a pointer or a 64-bit value.

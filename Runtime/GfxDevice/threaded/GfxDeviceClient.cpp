@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -13,6 +14,7 @@
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/ErrorReporting.h"
 
 namespace
@@ -227,6 +229,8 @@ void GfxDeviceClient::ReleaseCommandQueue()
 void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* realDevice)
 {
     m_RealDevice = realDevice;
+    if (!m_Threaded && m_DeviceWorker != nullptr && !m_DeviceWorker->IsReplaying())
+        m_DeviceWorker->BindDevice(realDevice);
     if (realDevice == nullptr)
     {
         m_Renderer = kGfxRendererOpenGL;
@@ -869,7 +873,11 @@ void GfxDeviceClient::SetShadersMainThread(Lumora::SubProgram** programs, const 
         if (record.programs[stage] == nullptr)
             continue;
         scratch.clear();
-        if (record.params[stage]->PrepareValues(localProperties, globalProperties, scratch))
+        // While recording, values a later call supplies are noted with their
+        // place in the recording: right after the size word written below.
+        GfxPatchInfo* patches = m_RecordingDepth > 0 ? &context.patchInfo : nullptr;
+        const uint64_t valuesAt = (uint64_t)m_CommandQueue->GetCurrentSize() + 4u;
+        if (record.params[stage]->PrepareValues(localProperties, globalProperties, scratch, patches, valuesAt))
             context.needsPatching = true;
         const uint32_t size = (uint32_t)scratch.size();
         m_CommandQueue->WriteValueType(size);
@@ -886,6 +894,7 @@ bool GfxDeviceClient::IsShaderActive(ShaderType shaderType) const
 void GfxDeviceClient::DestroySubProgram(Lumora::SubProgram* subProgram)
 {
     CLIENT_DIRECT(DestroySubProgram(subProgram));
+    m_CurrentContext->recordFailed = true;
     WriteCommand(kGfxCmd_DestroySubProgram);
     WritePointer(subProgram);
 }
@@ -1718,69 +1727,874 @@ void GfxDeviceClient::SynchronizeStats()
 }
 
 // ---------------------------------------------------------------------------
-// Operations whose commands come with the texture, immediate-mode and readback
-// work: the real device answers directly.
+// Textures
 
-#define CLIENT_FORWARD(ret, call, fallback) \
-    if (m_RealDevice != nullptr) \
-        return m_RealDevice->call; \
-    return fallback;
+bool GfxDeviceClient::SerializesUploads()
+{
+    if (!m_Threaded && !m_Serialize)
+        return false;
+    m_CurrentContext->recordFailed = true;
+    return true;
+}
+
+void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension)
+{
+    CLIENT_DIRECT(RegisterNativeTexture(texture, nativeTexture, dimension));
+    GfxCmdRegisterNativeTexture record;
+    std::memset(&record, 0, sizeof(record));
+    record.texture = texture;
+    record.nativeTexture = (int64_t)nativeTexture;
+    record.dimension = (uint32_t)dimension;
+    WriteCommand(kGfxCmd_RegisterNativeTexture);
+    WriteRecord(record);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
+{
+    CLIENT_DIRECT(UnregisterNativeTexture(texture));
+    WriteCommand(kGfxCmd_UnregisterNativeTexture);
+    m_CommandQueue->WriteValueType<uint32_t>(texture);
+    SubmitCommands();
+}
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data,
                                       int dataSize, int width, int height, TextureFormat format, int mipCount,
                                       unsigned uploadFlags, TextureUsageMode usageMode, TextureColorSpace colorSpace)
 {
-    CLIENT_FORWARD(void, UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
-                                         uploadFlags, usageMode, colorSpace), );
+    if (!SerializesUploads())
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+                                          uploadFlags, usageMode, colorSpace);
+        return;
+    }
+    GfxCmdUploadTexture2D record = { texture, (uint32_t)dimension, dataSize, width, height, (uint32_t)format,
+                                     mipCount, uploadFlags, (uint32_t)usageMode, (uint32_t)colorSpace };
+    WriteCommand(kGfxCmd_UploadTexture2D);
+    WriteRecord(record);
+    WriteBufferData(data, dataSize, (uploadFlags & 1u) != 0);
+    SubmitCommands();
 }
 
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel,
                                              int x, int y, int width, int height, TextureFormat format,
                                              TextureColorSpace colorSpace)
 {
-    CLIENT_FORWARD(void, UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
-                                                colorSpace), );
+    if (!SerializesUploads())
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
+                                                 colorSpace);
+        return;
+    }
+    GfxCmdUploadTextureSubData2D record = { texture, dataSize, mipLevel, x, y, width, height, (uint32_t)format,
+                                            (uint32_t)colorSpace };
+    WriteCommand(kGfxCmd_UploadTextureSubData2D);
+    WriteRecord(record);
+    WriteBufferData(data, dataSize, false);
+    SubmitCommands();
 }
 
 void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize,
                                         int size, TextureFormat format, int mipCount, unsigned uploadFlags,
                                         TextureColorSpace colorSpace)
 {
-    CLIENT_FORWARD(void, UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
-                                           uploadFlags, colorSpace), );
+    if (!SerializesUploads())
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
+                                            uploadFlags, colorSpace);
+        return;
+    }
+    GfxCmdUploadTextureCube record = { texture, dataSize, faceDataSize, size, (uint32_t)format, mipCount,
+                                       uploadFlags, (uint32_t)colorSpace };
+    WriteCommand(kGfxCmd_UploadTextureCube);
+    WriteRecord(record);
+    WriteBufferData(data, dataSize, (uploadFlags & 1u) != 0);
+    SubmitCommands();
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
                                       int depth, TextureFormat format, int mipCount, unsigned uploadFlags)
 {
-    CLIENT_FORWARD(void, UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
-                                         uploadFlags), );
+    if (!SerializesUploads())
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
+                                          uploadFlags);
+        return;
+    }
+    GfxCmdUploadTexture3D record = { texture, dataSize, width, height, depth, (uint32_t)format, mipCount,
+                                     uploadFlags };
+    WriteCommand(kGfxCmd_UploadTexture3D);
+    WriteRecord(record);
+    WriteBufferData(data, dataSize, (uploadFlags & 1u) != 0);
+    SubmitCommands();
 }
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
-    CLIENT_FORWARD(void, DeleteTexture(texture), );
+    CLIENT_DIRECT(DeleteTexture(texture));
+    WriteCommand(kGfxCmd_DeleteTexture);
+    m_CommandQueue->WriteValueType<uint32_t>(texture);
+}
+
+std::pair<int, int> GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height,
+                                                         TextureFormat format, int mipCount,
+                                                         TextureColorSpace colorSpace)
+{
+    if (!m_Serialize)
+        return m_RealDevice != nullptr
+                   ? m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace)
+                   : std::pair<int, int>(1, 1);
+    m_CurrentContext->recordFailed = true;
+    SparseTextureInfo result = { 1, 1 };
+    GfxCmdCreateSparseTexture record = { texture, width, height, (uint32_t)format, mipCount, (uint32_t)colorSpace,
+                                         &result };
+    WriteCommand(kGfxCmd_CreateSparseTexture);
+    WriteRecord(record);
+    SubmitCommands();
+    WaitForReply();
+    return std::pair<int, int>(result.tileWidth, result.tileHeight);
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
+                                              int dataSize, int dataPitch)
+{
+    CLIENT_DIRECT(UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, dataPitch));
+    m_CurrentContext->recordFailed = true;
+    const bool hasData = data != nullptr && dataSize > 0;
+    GfxCmdUploadSparseTextureTile record = { texture, tileX, tileY, mip, hasData ? dataSize : 0, dataPitch };
+    WriteCommand(kGfxCmd_UploadSparseTextureTile);
+    WriteRecord(record);
+    if (hasData)
+        WriteBufferData(data, dataSize, false);
+}
+
+void GfxDeviceClient::WriteName(const char* name)
+{
+    const uint32_t size = (uint32_t)std::strlen(name) + 1;
+    std::memcpy(m_CommandQueue->GetWriteDataPointer(RoundUp4(size)), name, size);
+}
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    CLIENT_DIRECT(SetTextureName(texture, name));
+    GfxCmdTextureName record = { texture, (uint32_t)std::strlen(name) + 1 };
+    WriteCommand(kGfxCmd_SetTextureName);
+    WriteRecord(record);
+    WriteName(name);
+}
+
+void GfxDeviceClient::WriteObjectName(uint32_t command, const void* object, const char* name)
+{
+    GfxCmdObjectName record = { object, (uint32_t)std::strlen(name) + 1, 0 };
+    WriteCommand(command);
+    WriteRecord(record);
+    WriteName(name);
+}
+
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    CLIENT_DIRECT(SetRenderSurfaceName(
+        surface != nullptr ? static_cast<ClientDeviceRenderSurface*>(surface)->internalHandle : nullptr, name));
+    WriteObjectName(kGfxCmd_SetRenderSurfaceName, surface, name);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    CLIENT_DIRECT(SetBufferName(RealBuffer(buffer), name));
+    WriteObjectName(kGfxCmd_SetBufferName, buffer, name);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (name == nullptr)
+        name = "";
+    CLIENT_DIRECT(SetGpuProgramName(program, name));
+    WriteObjectName(kGfxCmd_SetGpuProgramName, program, name);
+}
+
+// ---------------------------------------------------------------------------
+// Immediate mode
+
+void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
+{
+    CLIENT_DIRECT(ImmediateVertex(x, y, z));
+    WriteCommand(kGfxCmd_ImmediateVertex);
+    m_CommandQueue->WriteValueType(Vector3f(x, y, z));
+    SubmitCommands();
+}
+
+void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
+{
+    CLIENT_DIRECT(ImmediateNormal(x, y, z));
+    WriteCommand(kGfxCmd_ImmediateNormal);
+    m_CommandQueue->WriteValueType(Vector3f(x, y, z));
+}
+
+void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
+{
+    CLIENT_DIRECT(ImmediateColor(r, g, b, a));
+    WriteCommand(kGfxCmd_ImmediateColor);
+    m_CommandQueue->WriteValueType(ColorRGBAf(r, g, b, a));
+}
+
+void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
+{
+    CLIENT_DIRECT(ImmediateTexCoordAll(x, y, z));
+    WriteCommand(kGfxCmd_ImmediateTexCoordAll);
+    m_CommandQueue->WriteValueType(Vector3f(x, y, z));
+}
+
+void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    CLIENT_DIRECT(ImmediateTexCoord(unit, x, y, z));
+    GfxCmdImmediateTexCoord record = { unit, x, y, z };
+    WriteCommand(kGfxCmd_ImmediateTexCoord);
+    WriteRecord(record);
+}
+
+void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels)
+{
+    CLIENT_DIRECT(ImmediateBegin(type, channels));
+    GfxCmdImmediateBegin record = { (uint32_t)type, (uint8_t)(channels != nullptr ? 1 : 0), { 0, 0, 0 } };
+    WriteCommand(kGfxCmd_ImmediateBegin);
+    WriteRecord(record);
+    if (channels != nullptr)
+        WriteRecord(*channels);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::ImmediateEnd()
+{
+    CLIENT_DIRECT(ImmediateEnd());
+    WriteCommand(kGfxCmd_ImmediateEnd);
+    SubmitCommands();
+}
+
+// ---------------------------------------------------------------------------
+// Recording
+
+bool GfxDeviceClient::BeginRecording()
+{
+    if (m_RecordingDepth > 0)
+    {
+        ErrorString("BeginRecording: a display list is already being recorded");
+        return false;
+    }
+    const DisplayListContext& previous = *m_CurrentContext;
+    SetRecordingDepth(m_RecordingDepth + 1);
+    m_IsRecording = true;
+    DisplayListContext& context = *m_CurrentContext;
+    context.Reset();
+    for (int i = 0; i < 6; ++i)
+        context.shadersActive[i] = previous.shadersActive[i];
+    context.hasSetShaders = false;
+    context.stencilRef = 0;
+    m_Serialize = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet& globalProperties)
+{
+    if (m_RecordingDepth <= 0)
+    {
+        if (outDisplayList != nullptr)
+            *outDisplayList = nullptr;
+        return false;
+    }
+    DisplayListContext& context = *m_CurrentContext;
+    WriteCommand(kGfxCmd_EndRecording);
+    const bool failed = context.recordFailed;
+    ThreadedDisplayList* list = ORVEL_NEW(ThreadedDisplayList, kMemGfxThread)(
+        m_CommandQueue->GetBuffer(), m_CommandQueue->GetCurrentSize(), context);
+    context.Reset();
+    SetRecordingDepth(m_RecordingDepth - 1);
+    m_IsRecording = m_RecordingDepth > 0;
+    m_Serialize = m_Threaded || m_RecordingDepth > 0;
+    CallDisplayList(*list, globalProperties);
+    if (failed)
+    {
+        list->Release();
+        if (outDisplayList != nullptr)
+            *outDisplayList = nullptr;
+        return false;
+    }
+    if (outDisplayList != nullptr)
+        *outDisplayList = list;
+    else
+        list->Release();
+    return true;
+}
+
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet& properties)
+{
+    if (m_Threaded || m_RecordingDepth > 0)
+    {
+        if (m_RecordingDepth > 0)
+        {
+            DisplayListContext& context = *m_CurrentContext;
+            if (list.GetNestingDepth() + 1 > kMaxDisplayListDepth)
+            {
+                ErrorString(Format("Display list not recorded: calls would nest deeper than %d",
+                                   (int)kMaxDisplayListDepth));
+                context.recordFailed = true;
+                return;
+            }
+            if (list.GetNestingDepth() > context.nestedDepth)
+                context.nestedDepth = list.GetNestingDepth();
+            // The recorded list keeps the called one alive; each replay of
+            // the call takes a reference of its own on the worker.
+            list.AddRef();
+            context.calledLists.push_back(&list);
+        }
+        else
+            list.AddRef();
+        WriteCommand(kGfxCmd_CallDisplayList);
+        WritePointer(&list);
+        list.GetPatchableData().WriteParameters(*m_CommandQueue, properties);
+        SubmitCommands();
+    }
+    else if (m_DeviceWorker != nullptr && m_DeviceWorker->GetDevice() != nullptr)
+    {
+        list.GetPatchableData().PatchImmediate(properties);
+        m_DeviceWorker->CallImmediate(&list);
+    }
+    list.UpdateClientDevice(*this, properties);
+}
+
+// ---------------------------------------------------------------------------
+// Readback and contexts
+
+void GfxDeviceClient::WaitForReply()
+{
+    // A recorded command runs only when its list is called: nothing answers now.
+    if (m_RecordingDepth == 0)
+        WaitForSignal();
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
 }
 
 bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
 {
-    CLIENT_FORWARD(bool, CaptureScreenshot(left, bottom, width, height, rgba32), false);
+    if (!m_Serialize)
+        return m_RealDevice != nullptr && m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
+    bool result = false;
+    GfxCmdCaptureScreenshot record = { left, bottom, width, height, rgba32, &result };
+    WriteCommand(kGfxCmd_CaptureScreenshot);
+    WriteRecord(record);
+    SubmitCommands();
+    WaitForReply();
+    return result;
 }
 
 bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                                     int destY)
 {
-    CLIENT_FORWARD(bool, ReadbackImage(image, left, bottom, width, height, destX, destY), false);
+    if (!m_Serialize)
+        return m_RealDevice != nullptr &&
+               m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
+    bool result = false;
+    GfxCmdReadbackImage record = { &image, left, bottom, width, height, destX, destY, &result };
+    WriteCommand(kGfxCmd_ReadbackImage);
+    WriteRecord(record);
+    SubmitCommands();
+    WaitForReply();
+    return result;
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
                                             int width, int height)
 {
-    CLIENT_FORWARD(void, GrabIntoRenderTexture(RenderSurfaceHandle(RealSurface(color)),
-                                               RenderSurfaceHandle(RealSurface(depth)), x, y, width, height), );
+    CLIENT_DIRECT(GrabIntoRenderTexture(RenderSurfaceHandle(RealSurface(color)),
+                                        RenderSurfaceHandle(RealSurface(depth)), x, y, width, height));
+    GfxCmdGrabIntoRenderTexture record = { static_cast<ClientDeviceRenderSurface*>(color.object),
+                                           static_cast<ClientDeviceRenderSurface*>(depth.object), x, y, width,
+                                           height };
+    WriteCommand(kGfxCmd_GrabIntoRenderTexture);
+    WriteRecord(record);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::SetActiveContext(void* context)
+{
+    CLIENT_DIRECT(SetActiveContext(context));
+    WriteCommand(kGfxCmd_SetActiveContext);
+    WritePointer(context);
+    SubmitCommands();
+    WaitForReply();
 }
 
 void GfxDeviceClient::BeforeDrawCall()
 {
-    CLIENT_FORWARD(void, BeforeDrawCall(), );
+}
+
+// ---------------------------------------------------------------------------
+// Compute and procedural drawing
+
+namespace
+{
+void* ProgramOf(void* handle)
+{
+    return handle != nullptr ? static_cast<ComputeProgramCell*>(handle)->program : nullptr;
+}
+}
+
+void GfxDeviceClient::WriteStreamedBlock(const void* data, uint64_t size)
+{
+    m_CommandQueue->WriteStreamingData(data, (uint32_t)size, 4, kStreamChunkSize);
+}
+
+void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size)
+{
+    CLIENT_DIRECT(SetComputeBufferData(buffer, data, size));
+    m_CurrentContext->recordFailed = true;
+    GfxCmdComputeBufferData record = { buffer, size };
+    WriteCommand(kGfxCmd_SetComputeBufferData);
+    WriteRecord(record);
+    WriteStreamedBlock(data, size);
+}
+
+void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
+{
+    CLIENT_DIRECT(GetComputeBufferData(buffer, destination, size));
+    GfxCmdGetComputeBufferData record = { buffer, size, destination };
+    WriteCommand(kGfxCmd_GetComputeBufferData);
+    WriteRecord(record);
+    SubmitCommands();
+    WaitForReply();
+}
+
+void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
+{
+    CLIENT_DIRECT(CopyComputeBufferCount(source, destination, offset));
+    WriteCommand(kGfxCmd_CopyComputeBufferCount);
+    m_CommandQueue->WriteValueType<uint32_t>(source);
+    m_CommandQueue->WriteValueType<uint32_t>(destination);
+    m_CommandQueue->WriteValueType<uint32_t>(offset);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    m_HasRandomWriteTarget = true;
+    CLIENT_DIRECT(SetRandomWriteTargetTexture(index, texture));
+    WriteCommand(kGfxCmd_SetRandomWriteTargetTexture);
+    m_CommandQueue->WriteValueType<int32_t>(index);
+    m_CommandQueue->WriteValueType<uint32_t>(texture);
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
+{
+    m_HasRandomWriteTarget = true;
+    CLIENT_DIRECT(SetRandomWriteTargetBuffer(index, buffer));
+    WriteCommand(kGfxCmd_SetRandomWriteTargetBuffer);
+    m_CommandQueue->WriteValueType<int32_t>(index);
+    m_CommandQueue->WriteValueType<uint32_t>(buffer);
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    m_HasRandomWriteTarget = false;
+    CLIENT_DIRECT(ClearRandomWriteTargets());
+    WriteCommand(kGfxCmd_ClearRandomWriteTargets);
+}
+
+void* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t codeSize)
+{
+    ComputeProgramCell* cell =
+        (ComputeProgramCell*)ORVEL_MALLOC_ALIGNED(kMemGfxThread, sizeof(ComputeProgramCell), 16);
+    cell->program = nullptr;
+    if (m_Serialize)
+    {
+        m_CurrentContext->recordFailed = true;
+        GfxCmdCreateComputeProgram record = { cell, codeSize };
+        WriteCommand(kGfxCmd_CreateComputeProgram);
+        WriteRecord(record);
+        WriteStreamedBlock(code, codeSize);
+    }
+    else if (m_RealDevice != nullptr)
+        cell->program = m_RealDevice->CreateComputeProgram(code, codeSize);
+    return cell;
+}
+
+void GfxDeviceClient::DestroyComputeProgram(void*& program)
+{
+    if (program == nullptr)
+        return;
+    ComputeProgramCell* cell = static_cast<ComputeProgramCell*>(program);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyComputeProgram);
+        WritePointer(cell);
+    }
+    else
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DestroyComputeProgram(cell->program);
+        ORVEL_FREE(kMemGfxThread, cell);
+    }
+    program = nullptr;
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(void* program, void* kernel, void* constantBuffers, void* params,
+                                                     bool preResolved)
+{
+    if (program == nullptr)
+        return;
+    CLIENT_DIRECT(ResolveComputeProgramResources(ProgramOf(program), kernel, constantBuffers, params, preResolved));
+    GfxCmdResolveComputeProgramResources record;
+    std::memset(&record, 0, sizeof(record));
+    record.cell = static_cast<ComputeProgramCell*>(program);
+    record.kernel = kernel;
+    record.constantBuffers = constantBuffers;
+    record.params = params;
+    record.preResolved = preResolved ? 1 : 0;
+    WriteCommand(kGfxCmd_ResolveComputeProgramResources);
+    WriteRecord(record);
+    SubmitCommands();
+    WaitForReply();
+}
+
+namespace
+{
+bool RefuseConstantBufferCount(const char* operation, unsigned count)
+{
+    if (count <= kMaxComputeResources)
+        return false;
+    ErrorString(Format("%s: %u constant buffers, at most %d are allowed", operation, count,
+                       (int)kMaxComputeResources));
+    return true;
+}
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers)
+{
+    void** handles = static_cast<void**>(outConstantBuffers);
+    if (RefuseConstantBufferCount("CreateComputeConstantBuffers", count))
+    {
+        for (unsigned i = 0; i < count; ++i)
+            handles[i] = nullptr;
+        return;
+    }
+    ComputeConstantBufferCell* cells[kMaxComputeResources];
+    for (unsigned i = 0; i < count; ++i)
+    {
+        cells[i] = (ComputeConstantBufferCell*)ORVEL_MALLOC_ALIGNED(kMemGfxThread, sizeof(ComputeConstantBufferCell),
+                                                                    16);
+        cells[i]->handle = nullptr;
+        cells[i]->size = sizes[i];
+        cells[i]->padding = 0;
+        handles[i] = cells[i];
+    }
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
+        m_CommandQueue->WriteValueType<uint32_t>(count);
+        for (unsigned i = 0; i < count; ++i)
+            WritePointer(cells[i]);
+        return;
+    }
+    if (m_RealDevice == nullptr)
+        return;
+    void* real[kMaxComputeResources] = {};
+    m_RealDevice->CreateComputeConstantBuffers(count, sizes, real);
+    for (unsigned i = 0; i < count; ++i)
+        cells[i]->handle = real[i];
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, void* constantBuffers)
+{
+    void** handles = static_cast<void**>(constantBuffers);
+    if (RefuseConstantBufferCount("DestroyComputeConstantBuffers", count))
+        return;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        m_CommandQueue->WriteValueType<uint32_t>(count);
+        for (unsigned i = 0; i < count; ++i)
+            WritePointer(handles[i]);
+    }
+    else
+    {
+        void* real[kMaxComputeResources] = {};
+        for (unsigned i = 0; i < count; ++i)
+        {
+            ComputeConstantBufferCell* cell = static_cast<ComputeConstantBufferCell*>(handles[i]);
+            if (cell == nullptr)
+                continue;
+            real[i] = cell->handle;
+            ORVEL_FREE(kMemGfxThread, cell);
+        }
+        if (m_RealDevice != nullptr)
+            m_RealDevice->DestroyComputeConstantBuffers(count, real);
+    }
+    for (unsigned i = 0; i < count; ++i)
+        handles[i] = nullptr;
+}
+
+void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags)
+{
+    CLIENT_DIRECT(CreateComputeBuffer(buffer, count, stride, flags));
+    WriteCommand(kGfxCmd_CreateComputeBuffer);
+    m_CommandQueue->WriteValueType<uint32_t>(buffer);
+    WriteRecord<uint64_t>(count);
+    WriteRecord<uint64_t>(stride);
+    m_CommandQueue->WriteValueType<uint32_t>(flags);
+}
+
+void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID buffer)
+{
+    if (buffer == 0)
+        return;
+    CLIENT_DIRECT(DestroyComputeBuffer(buffer));
+    WriteCommand(kGfxCmd_DestroyComputeBuffer);
+    m_CommandQueue->WriteValueType<uint32_t>(buffer);
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask,
+                                                   size_t dataSize, const uint8_t* data, const uint32_t* sizes,
+                                                   const uint32_t* offsets, const int* bindPoints)
+{
+    if (count == 0 || RefuseConstantBufferCount("UpdateComputeConstantBuffers", count))
+        return;
+    void** handles = static_cast<void**>(constantBuffers);
+    if (!m_Serialize)
+    {
+        if (m_RealDevice == nullptr)
+            return;
+        void* real[kMaxComputeResources] = {};
+        for (unsigned i = 0; i < count; ++i)
+            real[i] = handles[i] != nullptr ? static_cast<ComputeConstantBufferCell*>(handles[i])->handle : nullptr;
+        m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, dataSize, data, sizes, offsets,
+                                                   bindPoints);
+        return;
+    }
+    WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
+    m_CommandQueue->WriteValueType<uint32_t>(count);
+    m_CommandQueue->WriteValueType<uint32_t>(dirtyMask);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        WritePointer(handles[i]);
+        m_CommandQueue->WriteValueType<uint32_t>(sizes[i]);
+        m_CommandQueue->WriteValueType<uint32_t>(offsets[i]);
+        m_CommandQueue->WriteValueType<int32_t>(bindPoints[i]);
+    }
+    WriteRecord<uint64_t>(dataSize);
+    WriteStreamedBlock(data, dataSize);
+}
+
+void GfxDeviceClient::SetComputeProgram(void* program)
+{
+    if (program == nullptr)
+        return;
+    CLIENT_DIRECT(SetComputeProgram(ProgramOf(program)));
+    WriteCommand(kGfxCmd_SetComputeProgram);
+    WritePointer(program);
+}
+
+void GfxDeviceClient::UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
+                                             const void* samplers, unsigned bufferCount, const void* buffers,
+                                             unsigned uavCount, const void* uavs)
+{
+    CLIENT_DIRECT(UpdateComputeResources(textureCount, textures, samplerCount, samplers, bufferCount, buffers,
+                                         uavCount, uavs));
+    if (textureCount > kMaxComputeResources || samplerCount > kMaxComputeResources ||
+        bufferCount > kMaxComputeResources || uavCount > kMaxComputeResources)
+    {
+        ErrorString(Format("UpdateComputeResources: more than %d resources of one kind", (int)kMaxComputeResources));
+        return;
+    }
+    ThreadedStreamBuffer& q = *m_CommandQueue;
+    WriteCommand(kGfxCmd_UpdateComputeResources);
+    const ComputeTextureResources* t = static_cast<const ComputeTextureResources*>(textures);
+    q.WriteValueType<uint32_t>(textureCount);
+    for (unsigned i = 0; i < textureCount; ++i)
+    {
+        q.WriteValueType<uint32_t>(t->ids[i]);
+        q.WriteValueType<uint32_t>(t->dimensions[i]);
+        q.WriteValueType<int32_t>(t->bindPoints[i]);
+    }
+    q.WriteValueType<uint32_t>(samplerCount);
+    for (unsigned i = 0; i < samplerCount; ++i)
+        q.WriteValueType<uint32_t>(static_cast<const uint32_t*>(samplers)[i]);
+    const ComputeBufferResources* b = static_cast<const ComputeBufferResources*>(buffers);
+    q.WriteValueType<uint32_t>(bufferCount);
+    for (unsigned i = 0; i < bufferCount; ++i)
+    {
+        q.WriteValueType<uint32_t>(b->ids[i]);
+        q.WriteValueType<int32_t>(b->bindPoints[i]);
+        q.WriteValueType(b->counters[i]);
+    }
+    const ComputeRandomWriteResources* u = static_cast<const ComputeRandomWriteResources*>(uavs);
+    q.WriteValueType<uint32_t>(uavCount);
+    for (unsigned i = 0; i < uavCount; ++i)
+    {
+        q.WriteValueType<uint32_t>(u->bufferIDs[i]);
+        q.WriteValueType<uint32_t>(u->textureIDs[i]);
+        q.WriteValueType<uint32_t>(u->dimensions[i]);
+        q.WriteValueType<int32_t>(u->bindPoints[i]);
+        q.WriteValueType(u->counters[i]);
+    }
+}
+
+void GfxDeviceClient::DispatchComputeProgram(void* program, unsigned threadGroupsX, unsigned threadGroupsY,
+                                             unsigned threadGroupsZ)
+{
+    if (program == nullptr)
+        return;
+    CLIENT_DIRECT(DispatchComputeProgram(ProgramOf(program), threadGroupsX, threadGroupsY, threadGroupsZ));
+    WriteCommand(kGfxCmd_DispatchComputeProgram);
+    WritePointer(program);
+    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsX);
+    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsY);
+    m_CommandQueue->WriteValueType<uint32_t>(threadGroupsZ);
+}
+
+void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    CLIENT_DIRECT(DrawNullGeometry(topology, vertexCount, instanceCount));
+    WriteCommand(kGfxCmd_DrawNullGeometry);
+    m_CommandQueue->WriteValueType<uint32_t>((uint32_t)topology);
+    m_CommandQueue->WriteValueType<int32_t>(vertexCount);
+    m_CommandQueue->WriteValueType<int32_t>(instanceCount);
+}
+
+void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer,
+                                               uint32_t argsOffset)
+{
+    CLIENT_DIRECT(DrawNullGeometryIndirect(topology, argsBuffer, argsOffset));
+    WriteCommand(kGfxCmd_DrawNullGeometryIndirect);
+    m_CommandQueue->WriteValueType<uint32_t>((uint32_t)topology);
+    m_CommandQueue->WriteValueType<uint32_t>(argsBuffer);
+    m_CommandQueue->WriteValueType<uint32_t>(argsOffset);
+}
+
+// ---------------------------------------------------------------------------
+// Plug-ins, VR, displays and asynchronous upload
+
+void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_GlobalDepthBias = bias;
+    m_GlobalSlopeDepthBias = slopeBias;
+    CLIENT_DIRECT(SetGlobalDepthBias(bias, slopeBias));
+    WriteCommand(kGfxCmd_SetGlobalDepthBias);
+    m_CommandQueue->WriteValueType(bias);
+    m_CommandQueue->WriteValueType(slopeBias);
+}
+
+void* GfxDeviceClient::GetNativeGfxDevice()
+{
+    AcquireThreadOwnership();
+    void* native = m_RealDevice != nullptr ? m_RealDevice->GetNativeGfxDevice() : nullptr;
+    ReleaseThreadOwnership();
+    return native;
+}
+
+void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
+{
+    AcquireThreadOwnership();
+    void* native = m_RealDevice != nullptr ? m_RealDevice->GetNativeTexturePointer(texture) : nullptr;
+    ReleaseThreadOwnership();
+    return native;
+}
+
+void GfxDeviceClient::InsertCustomMarker(int eventID)
+{
+    CLIENT_DIRECT(InsertCustomMarker(eventID));
+    WriteCommand(kGfxCmd_InsertCustomMarker);
+    m_CommandQueue->WriteValueType<int32_t>(eventID);
+}
+
+void GfxDeviceClient::InsertCustomMarkerCallback(void (*callback)(int eventID), int eventID)
+{
+    CLIENT_DIRECT(InsertCustomMarkerCallback(callback, eventID));
+    WriteCommand(kGfxCmd_InsertCustomMarkerCallback);
+    WritePointer((const void*)callback);
+    m_CommandQueue->WriteValueType<int32_t>(eventID);
+}
+
+void GfxDeviceClient::WriteU32Command(uint32_t command, uint32_t value)
+{
+    WriteCommand(command);
+    m_CommandQueue->WriteValueType<uint32_t>(value);
+}
+
+void GfxDeviceClient::SetStereoTarget(StereoscopicEye eye)
+{
+    CLIENT_DIRECT(SetStereoTarget(eye));
+    WriteU32Command(kGfxCmd_SetStereoTarget, (uint32_t)eye);
+}
+
+void GfxDeviceClient::BeginFrameVR(unsigned frameIndex)
+{
+    CLIENT_DIRECT(BeginFrameVR(frameIndex));
+    WriteU32Command(kGfxCmd_BeginFrameVR, frameIndex);
+}
+
+void GfxDeviceClient::EndFrameVR(unsigned frameIndex)
+{
+    CLIENT_DIRECT(EndFrameVR(frameIndex));
+    WriteU32Command(kGfxCmd_EndFrameVR, frameIndex);
+}
+
+void GfxDeviceClient::EndEyeVR(unsigned eye)
+{
+    CLIENT_DIRECT(EndEyeVR(eye));
+    WriteU32Command(kGfxCmd_EndEyeVR, eye);
+}
+
+int GfxDeviceClient::GetMultiGPUCount()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetMultiGPUCount() : 1;
+}
+
+bool GfxDeviceClient::SetDisplayTarget(unsigned display)
+{
+    if (!m_Serialize)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->SetDisplayTarget(display);
+        return true;
+    }
+    WriteU32Command(kGfxCmd_SetDisplayTarget, display);
+    SubmitCommands();
+    return true;
+}
+
+RenderTextureFormat GfxDeviceClient::GetDefaultRTFormat() const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : GfxDevice::GetDefaultRTFormat();
+}
+
+RenderTextureFormat GfxDeviceClient::GetDefaultHDRRTFormat() const
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : GfxDevice::GetDefaultHDRRTFormat();
+}
+
+void GfxDeviceClient::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)
+{
+    CLIENT_DIRECT(AsyncResourceUpload(timeSliceMs, bufferSizeMB));
+    WriteCommand(kGfxCmd_AsyncResourceUpload);
+    m_CommandQueue->WriteValueType<int32_t>(timeSliceMs);
+    m_CommandQueue->WriteValueType<int32_t>(bufferSizeMB);
+    SubmitCommands();
+}
+
+bool GfxDeviceClient::SyncAsyncResourceUpload(TextureID texture, const AsyncFence& fence, int bufferSizeMB)
+{
+    if (!m_Serialize)
+        return m_RealDevice != nullptr && m_RealDevice->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
+    WriteCommand(kGfxCmd_SyncAsyncResourceUpload);
+    m_CommandQueue->WriteValueType<uint32_t>(texture);
+    WriteRecord(fence);
+    m_CommandQueue->WriteValueType<int32_t>(bufferSizeMB);
+    SubmitCommands();
+    return true;
 }

@@ -212,8 +212,9 @@ public:
     void RestoreDrawStats() override;
     void SynchronizeStats() override;
 
-    // Texture, immediate, recording, readback and draw-call operations come
-    // with their own commands; until then they reach the real device directly.
+    // Textures.
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
                          int height, TextureFormat format, int mipCount, unsigned uploadFlags,
                          TextureUsageMode usageMode, TextureColorSpace colorSpace) override;
@@ -225,12 +226,84 @@ public:
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
                          TextureFormat format, int mipCount, unsigned uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    std::pair<int, int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,
+                                            int mipCount, TextureColorSpace colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
+                                 int dataPitch) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+
+    // Immediate mode, recording, readback and contexts.
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) override;
+    void ImmediateEnd() override;
+    /// False (with an error) while a list is already being recorded.
+    bool BeginRecording() override;
+    bool EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet& globalProperties) override;
+    /// Calls a list: a command in the current stream when threaded or
+    /// recording, else patched and replayed at once on this thread.
+    void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet& properties);
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                        int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
     void BeforeDrawCall() override;
+    void SetActiveContext(void* context) override;
+
+    // Compute and procedural drawing.
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+    void ClearRandomWriteTargets() override;
+    void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
+    void DestroyComputeProgram(void*& program) override;
+    void ResolveComputeProgramResources(void* program, void* kernel, void* constantBuffers, void* params,
+                                        bool preResolved) override;
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers) override;
+    void DestroyComputeConstantBuffers(unsigned count, void* constantBuffers) override;
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID buffer) override;
+    void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindPoints) override;
+    void SetComputeProgram(void* program) override;
+    void UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
+                                const void* samplers, unsigned bufferCount, const void* buffers, unsigned uavCount,
+                                const void* uavs) override;
+    void DispatchComputeProgram(void* program, unsigned threadGroupsX, unsigned threadGroupsY,
+                                unsigned threadGroupsZ) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
+
+    // Plug-ins, VR, displays and asynchronous upload.
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void* GetNativeGfxDevice() override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    void InsertCustomMarker(int eventID) override;
+    void InsertCustomMarkerCallback(void (*callback)(int eventID), int eventID) override;
+    void SetStereoTarget(StereoscopicEye eye) override;
+    void BeginFrameVR(unsigned frameIndex) override;
+    void EndFrameVR(unsigned frameIndex) override;
+    void EndEyeVR(unsigned eye) override;
+    int GetMultiGPUCount() override;
+    /// True whatever the real device answers.
+    bool SetDisplayTarget(unsigned display) override;
+    RenderTextureFormat GetDefaultRTFormat() const override;
+    RenderTextureFormat GetDefaultHDRRTFormat() const override;
+    void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) override;
+    bool SyncAsyncResourceUpload(TextureID texture, const AsyncFence& fence, int bufferSizeMB) override;
+
+    /// The deepest nesting of display-list calls the worker replays.
+    enum { kMaxDisplayListDepth = 4 };
 
 private:
     /// Writes a command code.
@@ -239,6 +312,16 @@ private:
     template<class T> void WriteRecord(const T& record);
     void WritePointer(const void* pointer);
     RenderSurfaceBase* RealSurface(RenderSurfaceHandle handle) const;
+    /// Whether an upload writes its command (threaded or serialising); notes
+    /// in the current context that a recording holding it cannot be kept.
+    bool SerializesUploads();
+    void WriteName(const char* name);
+    void WriteObjectName(uint32_t command, const void* object, const char* name);
+    void WriteU32Command(uint32_t command, uint32_t value);
+    /// Always streamed in 4096-byte chunks, whatever the size.
+    void WriteStreamedBlock(const void* data, uint64_t size);
+    /// Waits for a synchronous command's signal (not while recording).
+    void WaitForReply();
     bool IsCallingThreadRealDeviceOwner() const;
 
     // The fast state caches.

@@ -258,6 +258,20 @@ const void* GfxDeviceWorker::ReadBufferData(ThreadedStreamBuffer& stream, int si
     return stream.GetReadDataPointer((uint32_t)((bytes + 3u) & ~(size_t)3u));
 }
 
+const void* GfxDeviceWorker::ReadStreamedBlock(ThreadedStreamBuffer& stream, uint64_t size)
+{
+    const size_t bytes = size <= 0x7FFFFFFFu ? (size_t)size : 0;
+    if (bytes > m_ScratchCapacity)
+    {
+        ORVEL_FREE(kMemDynamicArray, m_Scratch);
+        m_Scratch = (uint8_t*)ORVEL_MALLOC_ALIGNED(kMemDynamicArray, bytes, 16);
+        m_ScratchCapacity = bytes;
+    }
+    m_ScratchSize = bytes;
+    stream.ReadStreamingData(m_Scratch, (uint32_t)bytes, 4, 4096);
+    return m_Scratch;
+}
+
 void GfxDeviceWorker::ReadBufferDataComplete()
 {
     if (m_Scratch != nullptr)

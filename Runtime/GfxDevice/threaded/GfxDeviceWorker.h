@@ -53,6 +53,12 @@ public:
     typedef void (*ReplayLoop)(GfxDeviceWorker& worker);
     void StartReplayThread(ReplayLoop loop, GfxThreadableDevice* device);
     bool IsReplaying() const { return m_Thread != nullptr; }
+    /// Gives a worker without thread the device its CallImmediate replays on.
+    void BindDevice(GfxThreadableDevice* device)
+    {
+        if (m_Thread == nullptr)
+            m_Device = device;
+    }
 
     void Signal() { m_SignalSemaphore.Signal(); }
     void WaitForSignal();
@@ -69,6 +75,12 @@ public:
     /// in place in the stream.
     const void* ReadBufferData(ThreadedStreamBuffer& stream, int size, bool byPointer);
     void ReadBufferDataComplete();
+    /// A block that is always streamed (compute data), into the scratch buffer.
+    const void* ReadStreamedBlock(ThreadedStreamBuffer& stream, uint64_t size);
+
+    /// Replays a list on the calling thread (a client without render thread):
+    /// returns after the list's closing command.
+    void CallImmediate(class ThreadedDisplayList* list);
 
     /// Does nothing: a hook through which a stream reader could report its waits.
     static void GfxDeviceWorkerWaitCallback(bool waiting);
@@ -91,6 +103,10 @@ public:
 
 private:
     bool RunKnownCommand(uint32_t command, ThreadedStreamBuffer& stream);
+    /// Makes the list's data the current stream one level deeper; false (and
+    /// nothing changed) when that would pass the maximum call depth.
+    bool PushDisplayList(class ThreadedDisplayList* list);
+    void PopDisplayList();
     void Fail();
     void DrainAfterFailure();
 

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ReservedClientDevices.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/ErrorReporting.h"
 
 // The commands the worker performs: each reads its record exactly as the client
@@ -34,6 +36,26 @@ struct Reader
         return (T*)q.ReadValueType<void*>();
     }
     uint32_t U32() { return q.ReadValueType<uint32_t>(); }
+    /// A name of size bytes (its zero included), padded to 4; never unterminated.
+    const char* Name(uint32_t size)
+    {
+        const char* name = (const char*)Bytes(size);
+        return size != 0 && name[size - 1] == 0 ? name : "";
+    }
+    /// A block the client always streams, read into the worker's scratch buffer.
+    const void* Streamed(uint64_t size)
+    {
+        return worker.ReadStreamedBlock(q, size);
+    }
+    GfxCmdConstantBufferUpdate ConstantBufferEntry()
+    {
+        GfxCmdConstantBufferUpdate entry;
+        entry.cell = Pointer<ComputeConstantBufferCell>();
+        entry.size = U32();
+        entry.offset = U32();
+        entry.bindPoint = (int32_t)U32();
+        return entry;
+    }
     const uint8_t* Bytes(uint32_t size) { return (const uint8_t*)q.GetReadDataPointer((size + 3u) & ~3u); }
     /// Buffer data in the three forms the client writes (by pointer, streamed
     /// or in place); a null pointer gives an empty block.
@@ -153,7 +175,7 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         case kGfxCmd_SetShaderPropertiesShared:
         {
             const ShaderPropertySheet* sheet = rd.Pointer<const ShaderPropertySheet>();
-            m_Device->SetShaderPropertiesCopied(*sheet);
+            m_Device->SetShaderPropertiesShared(*sheet);
             sheet->Release();
             break;
         }
@@ -287,10 +309,15 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             if (real == nullptr)
                 break;
             std::memcpy(real, static_cast<RenderSurfaceBase*>(c.surface), sizeof(RenderSurfaceBase));
-            if (code == kGfxCmd_CreateColorRenderSurfacePlatform)
-                m_Device->CreateColorRenderSurfacePlatform(real, (RenderTextureFormat)c.format);
-            else
-                m_Device->CreateDepthRenderSurfacePlatform(real, (DepthBufferFormat)c.format);
+            const bool created =
+                code == kGfxCmd_CreateColorRenderSurfacePlatform
+                    ? m_Device->CreateColorRenderSurfacePlatform(real, (RenderTextureFormat)c.format)
+                    : m_Device->CreateDepthRenderSurfacePlatform(real, (DepthBufferFormat)c.format);
+            if (!created)
+            {
+                real->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
+                c.surface->flags |= RenderSurfaceBase::kSurfaceCreateFailed;
+            }
             break;
         }
         case kGfxCmd_DestroyRenderSurfacePlatform:
@@ -310,9 +337,15 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         case kGfxCmd_SetRenderTargets:
         {
             GfxRenderTargetSetup setup = rd.Read<GfxRenderTargetSetup>();
+            // Colour targets in use and the depth target fall back to the back buffer.
             for (int i = 0; i < 8; ++i)
-                setup.color[i] = RenderSurfaceHandle(Real(setup.color[i].object));
-            setup.depth = RenderSurfaceHandle(Real(setup.depth.object));
+            {
+                RenderSurfaceBase* real = Real(setup.color[i].object);
+                setup.color[i] = real != nullptr || i >= setup.colorCount ? RenderSurfaceHandle(real)
+                                                                           : m_Device->GetBackBufferColorSurface();
+            }
+            RenderSurfaceBase* depth = Real(setup.depth.object);
+            setup.depth = depth != nullptr ? RenderSurfaceHandle(depth) : m_Device->GetBackBufferDepthSurface();
             m_Device->SetRenderTargets(setup);
             break;
         }
@@ -524,6 +557,481 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_CurrentStream = m_MainStream;
             return true;
         }
+        case kGfxCmd_RegisterNativeTexture:
+        {
+            GfxCmdRegisterNativeTexture r = rd.Read<GfxCmdRegisterNativeTexture>();
+            m_Device->RegisterNativeTexture(r.texture, (intptr_t)r.nativeTexture, (TextureDimension)r.dimension);
+            break;
+        }
+        case kGfxCmd_UnregisterNativeTexture: m_Device->UnregisterNativeTexture(rd.U32()); break;
+        case kGfxCmd_UploadTexture2D:
+        {
+            GfxCmdUploadTexture2D u = rd.Read<GfxCmdUploadTexture2D>();
+            const uint8_t* data = (const uint8_t*)ReadBufferData(q, u.dataSize, (u.uploadFlags & 1u) != 0);
+            q.ReadReleaseData();
+            m_Device->UploadTexture2D(u.texture, (TextureDimension)u.dimension, data, u.dataSize, u.width, u.height,
+                                      (TextureFormat)u.format, u.mipCount, u.uploadFlags,
+                                      (TextureUsageMode)u.usageMode, (TextureColorSpace)u.colorSpace);
+            ReadBufferDataComplete();
+            break;
+        }
+        case kGfxCmd_UploadTextureSubData2D:
+        {
+            GfxCmdUploadTextureSubData2D u = rd.Read<GfxCmdUploadTextureSubData2D>();
+            const uint8_t* data = (const uint8_t*)ReadBufferData(q, u.dataSize, false);
+            q.ReadReleaseData();
+            m_Device->UploadTextureSubData2D(u.texture, data, u.dataSize, u.mipLevel, u.x, u.y, u.width, u.height,
+                                             (TextureFormat)u.format, (TextureColorSpace)u.colorSpace);
+            ReadBufferDataComplete();
+            break;
+        }
+        case kGfxCmd_UploadTextureCube:
+        {
+            GfxCmdUploadTextureCube u = rd.Read<GfxCmdUploadTextureCube>();
+            const uint8_t* data = (const uint8_t*)ReadBufferData(q, u.dataSize, (u.uploadFlags & 1u) != 0);
+            q.ReadReleaseData();
+            m_Device->UploadTextureCube(u.texture, data, u.dataSize, u.faceDataSize, u.size, (TextureFormat)u.format,
+                                        u.mipCount, u.uploadFlags, (TextureColorSpace)u.colorSpace);
+            ReadBufferDataComplete();
+            break;
+        }
+        case kGfxCmd_UploadTexture3D:
+        {
+            GfxCmdUploadTexture3D u = rd.Read<GfxCmdUploadTexture3D>();
+            const uint8_t* data = (const uint8_t*)ReadBufferData(q, u.dataSize, (u.uploadFlags & 1u) != 0);
+            q.ReadReleaseData();
+            m_Device->UploadTexture3D(u.texture, data, u.dataSize, u.width, u.height, u.depth,
+                                      (TextureFormat)u.format, u.mipCount, u.uploadFlags);
+            ReadBufferDataComplete();
+            break;
+        }
+        case kGfxCmd_DeleteTexture: m_Device->DeleteTexture(rd.U32()); break;
+        case kGfxCmd_CreateSparseTexture:
+        {
+            GfxCmdCreateSparseTexture c = rd.Read<GfxCmdCreateSparseTexture>();
+            const std::pair<int, int> tile = m_Device->CreateSparseTexture(
+                c.texture, c.width, c.height, (TextureFormat)c.format, c.mipCount, (TextureColorSpace)c.colorSpace);
+            if (c.result != nullptr)
+            {
+                c.result->tileWidth = tile.first;
+                c.result->tileHeight = tile.second;
+            }
+            q.ReadReleaseData();
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            Signal();
+            break;
+        }
+        case kGfxCmd_UploadSparseTextureTile:
+        {
+            GfxCmdUploadSparseTextureTile u = rd.Read<GfxCmdUploadSparseTextureTile>();
+            const uint8_t* data = u.dataSize != 0 ? (const uint8_t*)ReadBufferData(q, u.dataSize, false) : nullptr;
+            q.ReadReleaseData();
+            m_Device->UploadSparseTextureTile(u.texture, u.tileX, u.tileY, u.mipLevel, data, u.dataSize, u.dataPitch);
+            ReadBufferDataComplete();
+            break;
+        }
+        case kGfxCmd_SetTextureName:
+        {
+            GfxCmdTextureName n = rd.Read<GfxCmdTextureName>();
+            m_Device->SetTextureName(n.texture, rd.Name(n.nameSize));
+            break;
+        }
+        case kGfxCmd_SetRenderSurfaceName:
+        case kGfxCmd_SetBufferName:
+        case kGfxCmd_SetGpuProgramName:
+        {
+            GfxCmdObjectName n = rd.Read<GfxCmdObjectName>();
+            const char* name = rd.Name(n.nameSize);
+            if (code == kGfxCmd_SetRenderSurfaceName)
+                m_Device->SetRenderSurfaceName(Real(n.object), name);
+            else if (code == kGfxCmd_SetBufferName)
+                m_Device->SetBufferName(
+                    n.object != nullptr ? static_cast<const ThreadedBuffer*>(n.object)->realBuffer : nullptr, name);
+            else
+                m_Device->SetGpuProgramName((GpuProgram*)n.object, name);
+            break;
+        }
+        case kGfxCmd_ImmediateVertex:
+        case kGfxCmd_ImmediateNormal:
+        case kGfxCmd_ImmediateTexCoordAll:
+        {
+            const Vector3f v = rd.Read<Vector3f>();
+            q.ReadReleaseData();
+            if (code == kGfxCmd_ImmediateVertex)
+                m_Device->ImmediateVertex(v.x, v.y, v.z);
+            else if (code == kGfxCmd_ImmediateNormal)
+                m_Device->ImmediateNormal(v.x, v.y, v.z);
+            else
+                m_Device->ImmediateTexCoordAll(v.x, v.y, v.z);
+            break;
+        }
+        case kGfxCmd_ImmediateColor:
+        {
+            const ColorRGBAf c = rd.Read<ColorRGBAf>();
+            q.ReadReleaseData();
+            m_Device->ImmediateColor(c.r, c.g, c.b, c.a);
+            break;
+        }
+        case kGfxCmd_ImmediateTexCoord:
+        {
+            const GfxCmdImmediateTexCoord t = rd.Read<GfxCmdImmediateTexCoord>();
+            q.ReadReleaseData();
+            m_Device->ImmediateTexCoord(t.unit, t.x, t.y, t.z);
+            break;
+        }
+        case kGfxCmd_ImmediateBegin:
+        {
+            const GfxCmdImmediateBegin b = rd.Read<GfxCmdImmediateBegin>();
+            ChannelAssigns channels;
+            if (b.hasChannels)
+                channels = rd.Read<ChannelAssigns>();
+            m_Device->ImmediateBegin((GfxPrimitiveType)b.primitive, b.hasChannels ? &channels : nullptr);
+            break;
+        }
+        case kGfxCmd_ImmediateEnd:
+            q.ReadReleaseData();
+            m_Device->ImmediateEnd();
+            break;
+        case kGfxCmd_CaptureScreenshot:
+        {
+            GfxCmdCaptureScreenshot c = rd.Read<GfxCmdCaptureScreenshot>();
+            q.ReadReleaseData();
+            const bool result = m_Device->CaptureScreenshot(c.left, c.bottom, c.width, c.height, c.rgba32);
+            if (c.result != nullptr)
+                *c.result = result;
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            Signal();
+            break;
+        }
+        case kGfxCmd_ReadbackImage:
+        {
+            GfxCmdReadbackImage r = rd.Read<GfxCmdReadbackImage>();
+            q.ReadReleaseData();
+            const bool result = m_Device->ReadbackImage(*r.image, r.left, r.bottom, r.width, r.height, r.destX, r.destY);
+            if (r.result != nullptr)
+                *r.result = result;
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            Signal();
+            break;
+        }
+        case kGfxCmd_GrabIntoRenderTexture:
+        {
+            GfxCmdGrabIntoRenderTexture g = rd.Read<GfxCmdGrabIntoRenderTexture>();
+            q.ReadReleaseData();
+            m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(Real(g.color)), RenderSurfaceHandle(Real(g.depth)), g.x,
+                                            g.y, g.width, g.height);
+            break;
+        }
+        case kGfxCmd_SetActiveContext:
+        {
+            void* context = rd.Pointer<void>();
+            q.ReadReleaseData();
+            m_Device->SetActiveContext(context);
+            Signal();
+            break;
+        }
+        case kGfxCmd_SetGlobalDepthBias:
+        {
+            const float bias = rd.Read<float>();
+            const float slope = rd.Read<float>();
+            m_Device->SetGlobalDepthBias(bias, slope);
+            break;
+        }
+        case kGfxCmd_InsertCustomMarker: m_Device->InsertCustomMarker((int)rd.U32()); break;
+        case kGfxCmd_InsertCustomMarkerCallback:
+        {
+            void (*callback)(int) = (void (*)(int))rd.Pointer<void>();
+            m_Device->InsertCustomMarkerCallback(callback, (int)rd.U32());
+            break;
+        }
+        case kGfxCmd_SetStereoTarget: m_Device->SetStereoTarget((StereoscopicEye)rd.U32()); break;
+        case kGfxCmd_BeginFrameVR: m_Device->BeginFrameVR(rd.U32()); break;
+        case kGfxCmd_EndFrameVR: m_Device->EndFrameVR(rd.U32()); break;
+        case kGfxCmd_EndEyeVR: m_Device->EndEyeVR(rd.U32()); break;
+        case kGfxCmd_SetDisplayTarget: m_Device->SetDisplayTarget(rd.U32()); break;
+        case kGfxCmd_AsyncResourceUpload:
+        {
+            const int timeSlice = (int)rd.U32();
+            const int bufferSize = (int)rd.U32();
+            q.ReadReleaseData();
+            m_Device->AsyncResourceUpload(timeSlice, bufferSize);
+            break;
+        }
+        case kGfxCmd_SyncAsyncResourceUpload:
+        {
+            const TextureID texture = rd.U32();
+            const AsyncFence fence = rd.Read<AsyncFence>();
+            const int bufferSizeMB = (int)rd.U32();
+            q.ReadReleaseData();
+            m_Device->SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
+            break;
+        }
+        case kGfxCmd_SetComputeBufferData:
+        {
+            GfxCmdComputeBufferData d = rd.Read<GfxCmdComputeBufferData>();
+            const void* data = rd.Streamed(d.size);
+            m_Device->SetComputeBufferData(d.buffer, data, (size_t)d.size);
+            ReadBufferDataComplete();
+            break;
+        }
+        case kGfxCmd_GetComputeBufferData:
+        {
+            GfxCmdGetComputeBufferData g = rd.Read<GfxCmdGetComputeBufferData>();
+            q.ReadReleaseData();
+            m_Device->GetComputeBufferData(g.buffer, g.destination, (size_t)g.size);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            Signal();
+            break;
+        }
+        case kGfxCmd_CopyComputeBufferCount:
+        {
+            const uint32_t source = rd.U32();
+            const uint32_t destination = rd.U32();
+            m_Device->CopyComputeBufferCount(source, destination, rd.U32());
+            break;
+        }
+        case kGfxCmd_SetRandomWriteTargetTexture:
+        {
+            const int index = (int)rd.U32();
+            m_Device->SetRandomWriteTargetTexture(index, rd.U32());
+            break;
+        }
+        case kGfxCmd_SetRandomWriteTargetBuffer:
+        {
+            const int index = (int)rd.U32();
+            m_Device->SetRandomWriteTargetBuffer(index, rd.U32());
+            break;
+        }
+        case kGfxCmd_ClearRandomWriteTargets: m_Device->ClearRandomWriteTargets(); break;
+        case kGfxCmd_CreateComputeProgram:
+        {
+            GfxCmdCreateComputeProgram c = rd.Read<GfxCmdCreateComputeProgram>();
+            const uint8_t* code = (const uint8_t*)rd.Streamed(c.size);
+            c.cell->program = m_Device->CreateComputeProgram(code, (size_t)c.size);
+            ReadBufferDataComplete();
+            break;
+        }
+        case kGfxCmd_DestroyComputeProgram:
+        {
+            ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
+            if (cell == nullptr)
+                break;
+            m_Device->DestroyComputeProgram(cell->program);
+            ORVEL_FREE(kMemGfxThread, cell);
+            break;
+        }
+        case kGfxCmd_ResolveComputeProgramResources:
+        {
+            GfxCmdResolveComputeProgramResources r = rd.Read<GfxCmdResolveComputeProgramResources>();
+            q.ReadReleaseData();
+            m_Device->ResolveComputeProgramResources(r.cell != nullptr ? r.cell->program : nullptr, r.kernel,
+                                                     r.constantBuffers, r.params, r.preResolved != 0);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            Signal();
+            break;
+        }
+        case kGfxCmd_CreateComputeConstantBuffers:
+        case kGfxCmd_DestroyComputeConstantBuffers:
+        {
+            const uint32_t count = rd.U32();
+            ComputeConstantBufferCell* cells[kMaxComputeResources] = {};
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                ComputeConstantBufferCell* cell = rd.Pointer<ComputeConstantBufferCell>();
+                if (i < kMaxComputeResources)
+                    cells[i] = cell;
+            }
+            if (count > kMaxComputeResources)
+            {
+                ErrorString(Format("%s: %u constant buffers, at most %d are allowed", GetGfxCommandName(code), count,
+                                   (int)kMaxComputeResources));
+                break;
+            }
+            void* handles[kMaxComputeResources] = {};
+            if (code == kGfxCmd_CreateComputeConstantBuffers)
+            {
+                uint32_t sizes[kMaxComputeResources] = {};
+                for (uint32_t i = 0; i < count; ++i)
+                    sizes[i] = cells[i] != nullptr ? cells[i]->size : 0;
+                m_Device->CreateComputeConstantBuffers(count, sizes, handles);
+                for (uint32_t i = 0; i < count; ++i)
+                    if (cells[i] != nullptr)
+                        cells[i]->handle = handles[i];
+                break;
+            }
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                if (cells[i] == nullptr)
+                    continue;
+                handles[i] = cells[i]->handle;
+                ORVEL_FREE(kMemGfxThread, cells[i]);
+            }
+            m_Device->DestroyComputeConstantBuffers(count, handles);
+            break;
+        }
+        case kGfxCmd_CreateComputeBuffer:
+        {
+            const ComputeBufferID buffer = rd.U32();
+            const uint64_t count = rd.Read<uint64_t>();
+            const uint64_t stride = rd.Read<uint64_t>();
+            m_Device->CreateComputeBuffer(buffer, (size_t)count, (size_t)stride, rd.U32());
+            break;
+        }
+        case kGfxCmd_DestroyComputeBuffer: m_Device->DestroyComputeBuffer(rd.U32()); break;
+        case kGfxCmd_UpdateComputeConstantBuffers:
+        {
+            const uint32_t count = rd.U32();
+            const uint32_t dirtyMask = rd.U32();
+            void* handles[kMaxComputeResources] = {};
+            uint32_t sizes[kMaxComputeResources] = {};
+            uint32_t offsets[kMaxComputeResources] = {};
+            int bindPoints[kMaxComputeResources] = {};
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const GfxCmdConstantBufferUpdate entry = rd.ConstantBufferEntry();
+                if (i >= kMaxComputeResources)
+                    continue;
+                handles[i] = entry.cell != nullptr ? entry.cell->handle : nullptr;
+                sizes[i] = entry.size;
+                offsets[i] = entry.offset;
+                bindPoints[i] = entry.bindPoint;
+            }
+            const uint64_t dataSize = rd.Read<uint64_t>();
+            const uint8_t* data = (const uint8_t*)rd.Streamed(dataSize);
+            if (count > kMaxComputeResources)
+                ErrorString(Format("%s: %u constant buffers, at most %d are allowed", GetGfxCommandName(code), count,
+                                   (int)kMaxComputeResources));
+            else
+                m_Device->UpdateComputeConstantBuffers(count, handles, dirtyMask, (size_t)dataSize, data, sizes,
+                                                       offsets, bindPoints);
+            ReadBufferDataComplete();
+            break;
+        }
+        case kGfxCmd_SetComputeProgram:
+        {
+            ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
+            m_Device->SetComputeProgram(cell != nullptr ? cell->program : nullptr);
+            break;
+        }
+        case kGfxCmd_UpdateComputeResources:
+        {
+            ComputeTextureResources textures = {};
+            uint32_t samplers[kMaxComputeResources] = {};
+            ComputeBufferResources buffers = {};
+            ComputeRandomWriteResources uavs = {};
+            bool refused = false;
+            const uint32_t textureCount = rd.U32();
+            for (uint32_t i = 0; i < textureCount; ++i)
+            {
+                const uint32_t id = rd.U32(), dimension = rd.U32(), bind = rd.U32();
+                if (i < kMaxComputeResources)
+                    textures.ids[i] = id, textures.dimensions[i] = dimension, textures.bindPoints[i] = (int32_t)bind;
+            }
+            const uint32_t samplerCount = rd.U32();
+            for (uint32_t i = 0; i < samplerCount; ++i)
+            {
+                const uint32_t sampler = rd.U32();
+                if (i < kMaxComputeResources)
+                    samplers[i] = sampler;
+            }
+            const uint32_t bufferCount = rd.U32();
+            for (uint32_t i = 0; i < bufferCount; ++i)
+            {
+                const uint32_t id = rd.U32(), bind = rd.U32();
+                const ComputeBufferCounter counter = rd.Read<ComputeBufferCounter>();
+                if (i < kMaxComputeResources)
+                    buffers.ids[i] = id, buffers.bindPoints[i] = (int32_t)bind, buffers.counters[i] = counter;
+            }
+            const uint32_t uavCount = rd.U32();
+            for (uint32_t i = 0; i < uavCount; ++i)
+            {
+                const uint32_t buffer = rd.U32(), texture = rd.U32(), dimension = rd.U32(), bind = rd.U32();
+                const ComputeBufferCounter counter = rd.Read<ComputeBufferCounter>();
+                if (i < kMaxComputeResources)
+                {
+                    uavs.bufferIDs[i] = buffer, uavs.textureIDs[i] = texture, uavs.dimensions[i] = dimension;
+                    uavs.bindPoints[i] = (int32_t)bind, uavs.counters[i] = counter;
+                }
+            }
+            refused = textureCount > kMaxComputeResources || samplerCount > kMaxComputeResources ||
+                      bufferCount > kMaxComputeResources || uavCount > kMaxComputeResources;
+            if (refused)
+            {
+                ErrorString(Format("%s: more than %d resources of one kind", GetGfxCommandName(code),
+                                   (int)kMaxComputeResources));
+                break;
+            }
+            m_Device->UpdateComputeResources(textureCount, &textures, samplerCount, samplers, bufferCount, &buffers,
+                                             uavCount, &uavs);
+            break;
+        }
+        case kGfxCmd_DispatchComputeProgram:
+        {
+            ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
+            const uint32_t x = rd.U32(), y = rd.U32(), z = rd.U32();
+            m_Device->DispatchComputeProgram(cell != nullptr ? cell->program : nullptr, x, y, z);
+            break;
+        }
+        case kGfxCmd_DrawNullGeometry:
+        {
+            const GfxPrimitiveType topology = (GfxPrimitiveType)rd.U32();
+            const int vertices = (int)rd.U32();
+            m_Device->DrawNullGeometry(topology, vertices, (int)rd.U32());
+            break;
+        }
+        case kGfxCmd_DrawNullGeometryIndirect:
+        {
+            const GfxPrimitiveType topology = (GfxPrimitiveType)rd.U32();
+            const ComputeBufferID buffer = rd.U32();
+            m_Device->DrawNullGeometryIndirect(topology, buffer, rd.U32());
+            break;
+        }
+        case kGfxCmd_DynamicVBOReleaseChunk:
+        {
+            GfxCmdDynamicVBOChunk c = rd.Read<GfxCmdDynamicVBOChunk>();
+            DynamicVBO& vbo = m_Device->GetDynamicVBO();
+            DynamicVBOChunkHandle handle = c.handle;
+            const bool gotChunk =
+                vbo.GetChunk(c.stride, c.vertexCount, c.indexCount, (GfxPrimitiveType)c.primitive, &handle);
+            if (!gotChunk)
+                handle.vertexData = handle.indexData = nullptr;
+            if (c.vertexCount != 0)
+                q.ReadStreamingData(handle.vertexData, c.vertexCount * c.stride, 4, 4096);
+            if (c.indexCount != 0)
+                q.ReadStreamingData(handle.indexData, c.indexCount * 2u, 4, 4096);
+            if (gotChunk)
+                vbo.ReleaseChunk(handle, c.vertexCount, c.indexCount);
+            break;
+        }
+        case kGfxCmd_DynamicVBODrawChunk:
+        {
+            GfxCmdDynamicVBODrawChunk d = rd.Read<GfxCmdDynamicVBODrawChunk>();
+            VertexDeclaration* declaration =
+                d.declaration != nullptr ? static_cast<ClientVertexDeclaration*>(d.declaration)->realDeclaration : nullptr;
+            m_Device->GetDynamicVBO().DrawChunk(d.handle, d.channels, d.channelMask, declaration,
+                                                d.hasParams == 1 ? &d.params : nullptr);
+            break;
+        }
+        case kGfxCmd_CallDisplayList:
+        {
+            ThreadedDisplayList* list = rd.Pointer<ThreadedDisplayList>();
+            list->Patch(q);
+            q.ReadReleaseData();
+            // A call recorded in a list is replayed each time that list is:
+            // the reference the recording took stays with the outer list.
+            if (m_CallDepth > 0)
+                list->AddRef();
+            if (!PushDisplayList(list))
+            {
+                ErrorString(Format("Display list not called: calls nest deeper than %d", m_MaxCallDepth));
+                list->Release();
+            }
+            return true;
+        }
+        case kGfxCmd_EndRecording:
+            q.ReadReleaseData();
+            PopDisplayList();
+            return true;
         default:
             return false;
         }

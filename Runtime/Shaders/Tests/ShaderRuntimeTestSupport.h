@@ -12,15 +12,66 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Files/Archive/Compression.h"
+#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/Lumora/GpuProgramBlob.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
 namespace ShaderTests
 {
+/// The script mapper of the manager context, made when there is none.
+inline ScriptMapper& EnsureScriptMapper()
+{
+    EnsureObjectModel();
+    if (GetScriptMapperPtr() == nullptr)
+        SetManagerPtrInContext(ManagerContext::kScriptMapper,
+                               Object::Produce(ClassTraits_ScriptMapper::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    return GetScriptMapper();
+}
+
+/// A shader object made like any engine object and destroyed with its holder.
+class ShaderObject
+{
+public:
+    explicit ShaderObject(ObjectCreationMode mode = kCreateObjectDefault)
+    {
+        EnsureObjectModel();
+        m_Shader = static_cast<Shader*>(Object::Produce(ClassTraits_Shader::kClassID, 0, kMemBaseObject, mode));
+    }
+    ~ShaderObject() { Destroy(); }
+    ShaderObject(const ShaderObject&) = delete;
+    ShaderObject& operator=(const ShaderObject&) = delete;
+
+    void Destroy()
+    {
+        if (m_Shader == nullptr)
+            return;
+        LockObjectCreation();
+        delete_object_internal(m_Shader);
+        UnlockObjectCreation();
+        m_Shader = nullptr;
+    }
+    Shader* operator->() const { return m_Shader; }
+    Shader& operator*() const { return *m_Shader; }
+    operator Shader*() const { return m_Shader; }
+    Shader* get() const { return m_Shader; }
+
+private:
+    Shader* m_Shader;
+};
+
 /// Writes one compiled program record field by field.
 class BlobWriter
 {
@@ -246,4 +297,63 @@ public:
         ORVEL_DELETE(subProgram, kMemShader);
     }
 };
+
+/// The LZ4 block of bytes, as the editor stores a shader's program blob.
+inline std::vector<uint8_t> CompressBlob(const std::vector<uint8_t>& bytes)
+{
+    Compressor* compressor = CreateCompressor(kCompressionLz4, kMemTempAlloc);
+    std::vector<uint8_t> out(compressor->CalculateCompressedBufferSize(bytes.size()));
+    size_t size = out.size();
+    if (!compressor->CompressMemory(bytes.data(), bytes.size(), out.data(), &size, (CompressionLevel)0))
+        size = 0;
+    out.resize(size);
+    ORVEL_DELETE(compressor, kMemTempAlloc);
+    return out;
+}
+
+/// The streamed form of a stored shader (native byte order): the text asset's
+/// fields, then the compressed blob with its size, no dependencies and the
+/// baked flag.
+inline dynamic_array<uint8_t> StoredShaderBytes(const std::string& name, const std::string& script,
+                                                const std::vector<uint8_t>& compressed, uint32_t decompressedSize,
+                                                bool baked)
+{
+    EnsureObjectModel();
+    TextAsset* text =
+        static_cast<TextAsset*>(Object::Produce(ClassTraits_TextAsset::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    text->SetName(name.c_str());
+    text->SetScriptDontDirty(OrvelStr(script.c_str(), script.size()));
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteObjectToVector(*text, &bytes);
+    LockObjectCreation();
+    delete_object_internal(text);
+    UnlockObjectCreation();
+    auto u32 = [&bytes](uint32_t value) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), p, p + 4);
+    };
+    auto align = [&bytes]() {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+    };
+    u32(decompressedSize);
+    u32((uint32_t)compressed.size());
+    bytes.insert(bytes.end(), compressed.data(), compressed.data() + compressed.size());
+    align();
+    u32(0); // no dependencies
+    bytes.push_back(baked ? 1 : 0);
+    align();
+    return bytes;
+}
+
+/// Reads a shader's streamed form with Reader (native or swapped byte order).
+template<class Reader>
+void ReadStreamedShader(const dynamic_array<uint8_t>& bytes, Shader& shader)
+{
+    MemoryCacheReader source(const_cast<dynamic_array<uint8_t>&>(bytes));
+    Reader transfer;
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    shader.Transfer(transfer);
+    transfer.GetCachedReader().End();
+}
 }

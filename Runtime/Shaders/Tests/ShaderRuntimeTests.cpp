@@ -10,9 +10,10 @@
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/Program.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RenderServiceStandIns.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderNameLookup.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 
@@ -203,9 +204,9 @@ TEST_F(ShaderRuntime, UnsupportedShaderWarnings)
     EXPECT_EQ(nullptr, assetless.shader);
     EXPECT_TRUE(assetless.Has("Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)", -1, true));
 
-    Shader runtimeMade;
+    ShaderObject runtimeMade;
     Built made;
-    Build(text, made, &runtimeMade);
+    Build(text, made, runtimeMade);
     EXPECT_TRUE(made.Has("Shader is not supported. Are you creating a fixed function shader using Material(string) "
                          "constructor?",
                          -1, true));
@@ -218,29 +219,28 @@ TEST_F(ShaderRuntime, UnsupportedShaderWarnings)
 
 TEST_F(ShaderRuntime, FailingVertexVariantsFallBackToTheErrorShader)
 {
-    Shader errorShader;
+    ShaderObject errorShader;
     Built errorBuilt;
     Build(ShaderText("Hidden/Error", "SubShader { " + PassWith("") + "}"), errorBuilt);
     ASSERT_NE(nullptr, errorBuilt.shader);
-    errorShader.SetParsedShader(errorBuilt.shader);
+    errorShader->SetParsedShader(errorBuilt.shader);
     errorBuilt.shader = nullptr;
-    Shader::SetDefault(&errorShader);
-    Lumora::ShaderState& errorState = errorShader.GetParsedShader()->GetSubShaders()[0]->GetPass(0)->GetState();
+    Shader::SetDefault(errorShader);
+    Lumora::ShaderState& errorState = errorShader->GetParsedShader()->GetSubShaders()[0]->GetPass(0)->GetState();
 
-    Shader drawn;
-    drawn.SetInstanceID(-12);
+    ShaderObject drawn;
     Built built;
     // Type 3 variants fail to create on the device; they are made after load.
     factory.answers[3] = ProgramFactory::kFail;
     BlobWriter ignored;
     std::vector<uint8_t> blob = MakeShaderBlob({ BlobWriter::Minimal(2), BlobWriter::Minimal(3, { "FAIL_A" }),
                                                  BlobWriter::Minimal(3, { "FAIL_B" }) });
-    drawn.GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+    drawn->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
     Build(ShaderText("Test/Failing",
                      "SubShader { Pass { Program \"vp\" { SubProgram { GpuProgramIndex 0 Keywords { \"NOT_WANTED\" } } "
                      "SubProgram { GpuProgramIndex 1 } SubProgram { GpuProgramIndex 2 } } "
                      "Program \"fp\" { SubProgram { \"f\" } } } }"),
-          built, &drawn);
+          built, drawn);
     ASSERT_NE(nullptr, built.shader);
     Pass* pass = built.shader->GetSubShaders()[0]->GetPass(0);
     // Give the first variant a failing program too: every variant fails.
@@ -249,43 +249,42 @@ TEST_F(ShaderRuntime, FailingVertexVariantsFallBackToTheErrorShader)
 
     ShaderPassContext context;
     context.keywords.Enable(keywords::Create("FAIL_A"));
-    pass->ApplyPass(0, nullptr, context, &drawn, 0);
+    pass->ApplyPass(0, nullptr, context, drawn, 0);
     EXPECT_EQ(errorState.GetProgram(kShaderVertex)->GetSubProgram(0)->GetGpuProgram(),
               device.lastPrograms[kShaderVertex]);
     EXPECT_EQ(errorState.GetProgram(kShaderFragment)->GetSubProgram(0)->GetGpuProgram(),
               device.lastPrograms[kShaderFragment]);
     const std::vector<int>& unsupported = Shader::GetShadersWithUnsupportedState();
-    EXPECT_TRUE(std::find(unsupported.begin(), unsupported.end(), drawn.GetInstanceID()) != unsupported.end());
+    EXPECT_TRUE(std::find(unsupported.begin(), unsupported.end(), drawn->GetInstanceID()) != unsupported.end());
     EXPECT_TRUE(pass->GetState().IsUnsupported());
     Shader::DeleteDefaultLumoraShader();
 }
 
 TEST_F(ShaderRuntime, MissingVertexProgramNeedsACombinedFragmentProgram)
 {
-    Shader errorShader;
+    ShaderObject errorShader;
     Built errorBuilt;
     Build(ShaderText("Hidden/Error", "SubShader { " + PassWith("") + "}"), errorBuilt);
     ASSERT_NE(nullptr, errorBuilt.shader);
-    errorShader.SetParsedShader(errorBuilt.shader);
+    errorShader->SetParsedShader(errorBuilt.shader);
     errorBuilt.shader = nullptr;
-    Shader::SetDefault(&errorShader);
+    Shader::SetDefault(errorShader);
 
     for (int kind : { (int)GpuProgram::kStageVertexAndFragment, 2 })
     {
         factory.implementation[9] = kind;
-        Shader drawn;
-        drawn.SetInstanceID(-14);
+        ShaderObject drawn;
         Lumora::Program* fragment = ORVEL_NEW(Lumora::Program, kMemShader)(1, kShaderFragment);
         dynamic_array<uint8_t> code;
         fragment->AddSubProgram(ORVEL_NEW(Lumora::SubProgram, kMemShader)(9, code, nullptr));
         Lumora::ShaderState state;
-        state.SetProgram(kShaderFragment, fragment, &drawn);
+        state.SetProgram(kShaderFragment, fragment, drawn);
         fragment->Release();
         ShaderPassContext context;
         Lumora::SubProgram* out[kShaderTypeCount];
-        state.FindSubProgramsToUse(&drawn, nullptr, out, context);
+        state.FindSubProgramsToUse(drawn, nullptr, out, context);
         const std::vector<int>& errors = Shader::GetShadersWithErrors();
-        const bool flagged = std::find(errors.begin(), errors.end(), drawn.GetInstanceID()) != errors.end();
+        const bool flagged = std::find(errors.begin(), errors.end(), drawn->GetInstanceID()) != errors.end();
         if (kind == GpuProgram::kStageVertexAndFragment)
         {
             EXPECT_FALSE(flagged);
@@ -358,11 +357,12 @@ TEST_F(ShaderRuntime, EndToEndWithABlob)
     vertex.ConstantBuffer("E2EBuffer", 33, { { "_E2EScale", 0, 1, 4, 0, 0, 0 } });
     vertex.U32(1).Resource("E2EBuffer", 1, 3, 0);
     const std::vector<uint8_t> blob = MakeShaderBlob({ vertex.bytes, BlobWriter::Minimal(5) });
-    Shader shader;
-    shader.SetName("Test/EndToEnd");
-    shader.SetInstanceID(42);
-    shader.SetPersistent(true);
-    shader.GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+    ShaderObject shader;
+    // The shader is known by the name in its text.
+    shader->SetScript(OrvelStr(ShaderText("Test/EndToEnd", "SubShader { " + PassWith("") + "}").c_str()));
+    factory.createdCode.clear();
+    shader->SetIsPersistent(true);
+    shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
 
     const std::string programs = " Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
                                  "Program \"fp\" { SubProgram { GpuProgramIndex 1 } } ";
@@ -375,7 +375,7 @@ TEST_F(ShaderRuntime, EndToEndWithABlob)
         "Pass { Tags { \"LightMode\"=\"Deferred\" }" + programs + "}\n"
         "}\n");
     Built built;
-    Build(text, built, &shader);
+    Build(text, built, shader);
     ASSERT_NE(nullptr, built.shader) << built.errors.GetErrors().size();
     built.shader->PostLoad();
     EXPECT_EQ(3005, built.shader->GetRenderQueue());
@@ -424,7 +424,7 @@ TEST_F(ShaderRuntime, EndToEndWithABlob)
     device.calls.clear();
     ShaderPassContext context;
     EXPECT_EQ(&vp->GetSubProgram(0)->GetChannels(), main.GetState().GetProgram(kShaderVertex) != nullptr
-                                                        ? const_cast<Pass&>(main).ApplyPass(0, nullptr, context, &shader, 0)
+                                                        ? const_cast<Pass&>(main).ApplyPass(0, nullptr, context, shader, 0)
                                                         : nullptr);
     const std::vector<std::string> expected = { "SetShadersThreadable", "SetBlendState", "SetDepthState",
                                                 "SetRasterState", "SetStencilState" };
@@ -432,21 +432,20 @@ TEST_F(ShaderRuntime, EndToEndWithABlob)
 
     GetGraphicsCaps().hasDeferredRenderLoop = true;
     Built deferred;
-    Build(text, deferred, &shader);
+    Build(text, deferred, shader);
     ASSERT_NE(nullptr, deferred.shader);
     EXPECT_EQ(3, deferred.shader->GetSubShaders()[0]->GetValidPassCount());
 }
 
 TEST_F(ShaderRuntime, BlobMessagesAndTheTextRecord)
 {
-    Shader shader;
-    shader.SetName("Test/NoBlob");
-    shader.SetInstanceID(77);
+    ShaderObject shader;
+    shader->SetScript(OrvelStr(ShaderText("Test/NoBlob", "SubShader { " + PassWith("") + "}").c_str()));
     GfxTestLogCapture log;
     Built built;
     Build(ShaderText("Test/NoBlob", "SubShader { Pass { Program \"vp\" { SubProgram { GpuProgramIndex 4 Keywords { "
                                     "\"TEXT_KEY\" } } } Program \"fp\" { SubProgram { \"f\" } } } }"),
-          built, &shader);
+          built, shader);
     ASSERT_NE(nullptr, built.shader);
     ASSERT_FALSE(log.messages.empty());
     EXPECT_EQ("Failed to find expected binary shader data in 'Test/NoBlob'.", log.messages[0].first);
@@ -459,38 +458,37 @@ TEST_F(ShaderRuntime, BlobMessagesAndTheTextRecord)
     std::vector<uint8_t> broken = BlobWriter::Minimal(5);
     broken.resize(broken.size() - 4);
     const std::vector<uint8_t> blob = MakeShaderBlob({ broken });
-    shader.GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+    shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
     log.messages.clear();
     Built unreadable;
     Build(ShaderText("Test/NoBlob", "SubShader { Pass { Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
                                     "Program \"fp\" { SubProgram { \"f\" } } } }"),
-          unreadable, &shader);
+          unreadable, shader);
     ASSERT_FALSE(log.messages.empty());
     EXPECT_EQ("Failed to load GpuProgram from binary shader data in 'Test/NoBlob'.", log.messages[0].first);
 
     // A program type the device refuses drops the variant.
     factory.unusable[5] = true;
     const std::vector<uint8_t> refused = MakeShaderBlob({ BlobWriter::Minimal(5) });
-    shader.GetSubProgramBlob().assign(refused.data(), refused.data() + refused.size());
+    shader->GetSubProgramBlob().assign(refused.data(), refused.data() + refused.size());
     Built dropped;
     Build(ShaderText("Test/NoBlob", "SubShader { Pass { Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
                                     "Program \"fp\" { SubProgram { \"f\" } } } } Fallback Off"),
-          dropped, &shader);
+          dropped, shader);
     EXPECT_EQ(nullptr, dropped.shader);
 }
 
 TEST_F(ShaderRuntime, UsePassTakesNamedPassesOfAnotherShader)
 {
-    Shader other;
+    ShaderObject other;
     Built otherBuilt;
     Build(ShaderText("Group/Other", "SubShader { " + PassWith("Name \"Caster\"") + PassWith("Name \"Other\"") + "}"),
           otherBuilt);
     ASSERT_NE(nullptr, otherBuilt.shader);
-    other.SetParsedShader(otherBuilt.shader);
+    other->SetParsedShader(otherBuilt.shader);
     otherBuilt.shader = nullptr;
-    other.SetInstanceID(-40);
-    AddShaderByName("Group/Other", &other);
-    Pass* shared = other.GetParsedShader()->GetSubShaders()[0]->GetPass(0);
+    EnsureScriptMapper().AddBuiltinShader("Group/Other", other.get());
+    Pass* shared = other->GetParsedShader()->GetSubShaders()[0]->GetPass(0);
 
     Built user;
     Build(ShaderText("Test/User", "SubShader { UsePass \"Group/Other/CASTER\" }"), user);
@@ -507,149 +505,139 @@ TEST_F(ShaderRuntime, UsePassTakesNamedPassesOfAnotherShader)
     Build(ShaderText("Test/User", "SubShader { UsePass \"/PASS\" } Fallback Off"), bad);
     EXPECT_EQ(nullptr, bad.shader);
     EXPECT_TRUE(bad.Has("UsePass: unable to separate shader/passname part in '/PASS'", -1, false));
-    other.SetParsedShader(nullptr);
+    other->SetParsedShader(nullptr);
 }
 
 namespace
 {
-int s_MaterialResets = 0;
-void CountMaterialReset()
-{
-    ++s_MaterialResets;
-}
-
 /// Gives a shader the runtime shader of text.
-void ParseInto(Shader& shader, const std::string& text)
+void ParseInto(Shader* shader, const std::string& text)
 {
     Built built;
-    Build(text, built, &shader);
+    Build(text, built, shader);
     ASSERT_NE(nullptr, built.shader);
     built.shader->PostLoad();
-    shader.SetParsedShader(built.shader);
+    shader->SetParsedShader(built.shader);
     built.shader = nullptr;
 }
 }
 
 TEST_F(ShaderRuntime, SelectionByLevelOfDetail)
 {
-    Shader shader;
+    ShaderObject shader;
     ParseInto(shader, ShaderText("Test/Select", "SubShader { LOD 600 " + PassWith("") + "} SubShader { LOD 300 " +
                                                     PassWith("") + "} SubShader { LOD 100 " + PassWith("") + "}"));
-    EXPECT_EQ(0, shader.GetActiveSubShaderIndex());
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
     Shader::SetGlobalMaximumShaderLOD(250);
-    EXPECT_EQ(2, shader.GetActiveSubShaderIndex());
-    shader.SetMaximumShaderLOD(400);
-    EXPECT_EQ(1, shader.GetActiveSubShaderIndex());
-    shader.SetMaximumShaderLOD(-1);
-    EXPECT_EQ(2, shader.GetActiveSubShaderIndex());
+    EXPECT_EQ(2, shader->GetActiveSubShaderIndex());
+    shader->SetMaximumShaderLOD(400);
+    EXPECT_EQ(1, shader->GetActiveSubShaderIndex());
+    shader->SetMaximumShaderLOD(-1);
+    EXPECT_EQ(2, shader->GetActiveSubShaderIndex());
     Shader::SetGlobalMaximumShaderLOD(50);
-    EXPECT_EQ(0, shader.GetActiveSubShaderIndex());
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
     Shader::SetGlobalMaximumShaderLOD(2147483647);
 }
 
 TEST_F(ShaderRuntime, RenderLoopQueries)
 {
-    Shader shader;
+    ShaderObject shader;
     ParseInto(shader, ShaderText("Test/Queries", "SubShader { Tags { \"DisableBatching\"=\"LodFading\" } " +
                                                      PassWith("Tags { \"LightMode\"=\"shadowcaster\" }") + "}"));
     int passIndex = -1;
-    EXPECT_NE(nullptr, shader.GetShadowCasterPassToUse(0, passIndex));
+    EXPECT_NE(nullptr, shader->GetShadowCasterPassToUse(0, passIndex));
     EXPECT_EQ(0, passIndex);
-    EXPECT_FALSE(ShaderDisablesBatching(&shader, 0.0f));
-    EXPECT_TRUE(ShaderDisablesBatching(&shader, 0.5f));
-    EXPECT_TRUE(ShaderDisablesBatching(&shader, std::nanf("")));
-    EXPECT_EQ(-1, shader.GetSubShaderWithTagValue(shadertag::GetShaderTagID("RenderType"),
+    EXPECT_FALSE(ShaderDisablesBatching(shader, 0.0f));
+    EXPECT_TRUE(ShaderDisablesBatching(shader, 0.5f));
+    EXPECT_TRUE(ShaderDisablesBatching(shader, std::nanf("")));
+    EXPECT_EQ(-1, shader->GetSubShaderWithTagValue(shadertag::GetShaderTagID("RenderType"),
                                                   shadertag::GetShaderTagID("Opaque")));
-    EXPECT_EQ(0, shader.GetSubShaderWithTagValue(shadertag::GetShaderTagID("DisableBatching"),
+    EXPECT_EQ(0, shader->GetSubShaderWithTagValue(shadertag::GetShaderTagID("DisableBatching"),
                                                  shadertag::GetShaderTagID("LodFading")));
 }
 
 TEST_F(ShaderRuntime, FailureHandOver)
 {
-    Shader errorShader;
+    ShaderObject errorShader;
     ParseInto(errorShader, ShaderText("Hidden/Error", "SubShader { " + PassWith("") + "}"));
-    Shader::SetDefault(&errorShader);
-    g_ResetAllMaterialsCachedPasses = &CountMaterialReset;
-    s_MaterialResets = 0;
+    Shader::SetDefault(errorShader);
+    const int resets = Orvel::Material::GetResetAllMaterialsCachedPassesCount();
 
     Shader::HandleShadersWithErrors();
-    EXPECT_EQ(0, s_MaterialResets) << "empty lists reset nothing";
+    EXPECT_EQ(resets, Orvel::Material::GetResetAllMaterialsCachedPassesCount()) << "empty lists reset nothing";
 
-    Shader both, trimmed, gone;
-    both.SetInstanceID(-20);
-    trimmed.SetInstanceID(-22);
-    gone.SetInstanceID(-24);
+    ShaderObject both;
+    ShaderObject trimmed;
+    ShaderObject gone;
     ParseInto(both, ShaderText("Test/Both", "SubShader { " + PassWith("") + "}"));
     ParseInto(trimmed, ShaderText("Test/Trimmed", "SubShader { " + PassWith("") + "} SubShader { " + PassWith("") + "}"));
     ParseInto(gone, ShaderText("Test/Gone", "SubShader { " + PassWith("") + "}"));
-    EXPECT_TRUE(both.IsSupported());
+    EXPECT_TRUE(both->IsSupported());
     // Make trimmed's first sub-shader unsupported.
-    trimmed.GetParsedShader()->GetSubShaders()[0]->GetPass(0)->GetState().SetUnsupported(true);
-    Shader::MarkShaderHasErrors(&both);
-    Shader::MarkShaderStateNotSupported(&both);
-    Shader::MarkShaderStateNotSupported(&trimmed);
+    trimmed->GetParsedShader()->GetSubShaders()[0]->GetPass(0)->GetState().SetUnsupported(true);
+    Shader::MarkShaderHasErrors(both);
+    Shader::MarkShaderStateNotSupported(both);
+    Shader::MarkShaderStateNotSupported(trimmed);
     {
-        Shader destroyed;
-        destroyed.SetInstanceID(-26);
-        Shader::MarkShaderHasErrors(&destroyed);
+        ShaderObject destroyed;
+        Shader::MarkShaderHasErrors(destroyed);
     }
     Shader::MarkShaderHasErrors(nullptr);
     Shader::HandleShadersWithErrors();
-    EXPECT_EQ(1, s_MaterialResets);
-    EXPECT_FALSE(both.IsSupported());
-    EXPECT_EQ(Shader::GetDefaultLumoraShader(), both.GetParsedShader());
-    ASSERT_TRUE(trimmed.IsSupported());
-    EXPECT_EQ(1u, trimmed.GetParsedShader()->GetSubShaders().size());
-    EXPECT_EQ(0, trimmed.GetActiveSubShaderIndex());
-    EXPECT_TRUE(gone.IsSupported());
+    EXPECT_EQ(resets + 1, Orvel::Material::GetResetAllMaterialsCachedPassesCount());
+    EXPECT_FALSE(both->IsSupported());
+    EXPECT_EQ(Shader::GetDefaultLumoraShader(), both->GetParsedShader());
+    ASSERT_TRUE(trimmed->IsSupported());
+    EXPECT_EQ(1u, trimmed->GetParsedShader()->GetSubShaders().size());
+    EXPECT_EQ(0, trimmed->GetActiveSubShaderIndex());
+    EXPECT_TRUE(gone->IsSupported());
     EXPECT_TRUE(Shader::GetShadersWithErrors().empty());
 
     // A shader whose every sub-shader is unsupported ends on the error form too.
-    gone.GetParsedShader()->GetSubShaders()[0]->GetPass(0)->GetState().SetUnsupported(true);
-    Shader::MarkShaderStateNotSupported(&gone);
+    gone->GetParsedShader()->GetSubShaders()[0]->GetPass(0)->GetState().SetUnsupported(true);
+    Shader::MarkShaderStateNotSupported(gone);
     Shader::HandleShadersWithErrors();
-    EXPECT_FALSE(gone.IsSupported());
-    g_ResetAllMaterialsCachedPasses = nullptr;
+    EXPECT_FALSE(gone->IsSupported());
 }
 
-TEST(ShaderNameLookup, NamesOldNamesAndHiddenShaders)
+TEST_F(ShaderRuntime, NameLookupOldNamesAndHiddenShaders)
 {
-    Shader diffuse, bumped, hidden;
-    diffuse.SetInstanceID(-50);
-    diffuse.SetName("Legacy Shaders/Diffuse");
-    bumped.SetInstanceID(-52);
-    bumped.SetName("Legacy Shaders/Bumped Diffuse");
-    hidden.SetInstanceID(-54);
-    AddShaderByName("Legacy Shaders/Diffuse", &diffuse);
-    AddShaderByName("Legacy Shaders/Bumped Diffuse", &bumped);
-    EXPECT_EQ(&diffuse, FindShaderByName("Diffuse"));
-    EXPECT_EQ(&bumped, FindShaderByName(" Bumped"));
-    EXPECT_EQ(nullptr, FindShaderByName("Bumped"));
+    ShaderObject diffuse;
+    ShaderObject bumped;
+    ShaderObject hidden;
+    diffuse->SetScript(OrvelStr(ShaderText("Legacy Shaders/Diffuse", "SubShader { " + PassWith("") + "}").c_str()));
+    bumped->SetScript(OrvelStr(ShaderText("Legacy Shaders/Bumped Diffuse", "SubShader { " + PassWith("") + "}").c_str()));
+    ScriptMapper& mapper = EnsureScriptMapper();
+    mapper.AddShader(*diffuse);
+    mapper.AddShader(*bumped);
+    EXPECT_EQ(diffuse, mapper.FindShader("Diffuse"));
+    EXPECT_EQ(bumped, mapper.FindShader(" Bumped"));
+    EXPECT_EQ(nullptr, mapper.FindShader("Bumped"));
     EXPECT_STREQ("Legacy Shaders/Specular", FindBackwardsCompatShaderName(" Glossy"));
     EXPECT_EQ(nullptr, FindBackwardsCompatShaderName("Glossy"));
 
     // A later shader of the same name wins unless it is hidden.
-    hidden.SetHideFlags(61);
-    AddShaderByName("Legacy Shaders/Diffuse", &hidden);
-    EXPECT_EQ(&diffuse, FindShaderByName("Legacy Shaders/Diffuse"));
-    hidden.SetHideFlags(1);
-    EXPECT_EQ(&hidden, FindShaderByName("Legacy Shaders/Diffuse"));
+    hidden->SetHideFlags(61);
+    mapper.AddBuiltinShader("Legacy Shaders/Diffuse", hidden.get());
+    EXPECT_EQ(diffuse, mapper.FindShader("Legacy Shaders/Diffuse"));
+    hidden->SetHideFlags(1);
+    EXPECT_EQ(hidden, mapper.FindShader("Legacy Shaders/Diffuse"));
     // A second name replaces the first.
-    AddShaderByName("Renamed", &hidden);
-    EXPECT_EQ(&diffuse, FindShaderByName("Legacy Shaders/Diffuse"));
-    EXPECT_EQ(&hidden, FindShaderByName("Renamed"));
+    mapper.AddBuiltinShader("Renamed", hidden.get());
+    EXPECT_EQ(diffuse, mapper.FindShader("Legacy Shaders/Diffuse"));
+    EXPECT_EQ(hidden, mapper.FindShader("Renamed"));
 
     // Not baked: a found shader joins the dependencies once; the parser's name is kept.
     g_LastParsedShaderName = "Caller";
     std::vector<PPtr<Shader> > dependencies;
-    EXPECT_EQ(&diffuse, FindLumoraShader("Diffuse", dependencies, false));
-    EXPECT_EQ(&diffuse, FindLumoraShader("Legacy Shaders/Diffuse", dependencies, false));
+    EXPECT_EQ(diffuse, FindLumoraShader("Diffuse", dependencies, false));
+    EXPECT_EQ(diffuse, FindLumoraShader("Legacy Shaders/Diffuse", dependencies, false));
     EXPECT_EQ(1u, dependencies.size());
     EXPECT_EQ("Caller", g_LastParsedShaderName);
     // Baked: only the dependencies, none at all when the list is empty.
     std::vector<PPtr<Shader> > none;
     EXPECT_EQ(nullptr, FindLumoraShader("Legacy Shaders/Diffuse", none, true));
-    EXPECT_EQ(&diffuse, FindLumoraShader("Diffuse", dependencies, true));
+    EXPECT_EQ(diffuse, FindLumoraShader("Diffuse", dependencies, true));
     EXPECT_EQ(nullptr, FindLumoraShader("Legacy Shaders/Bumped Diffuse", dependencies, true));
 }
 
@@ -754,16 +742,16 @@ TEST(ShaderBlob, DecompressionAndEntries)
     const std::vector<uint8_t> first = BlobWriter::Minimal(5, { "BLOB_FIRST" });
     const std::vector<uint8_t> blob = MakeShaderBlob({ first, BlobWriter::Minimal(2) });
     const std::vector<uint8_t> compressed = Compress(blob);
-    Shader shader;
-    shader.DecompressSubProgramBlob(compressed.data(), compressed.size(), (uint32_t)blob.size());
-    ASSERT_EQ(blob.size(), shader.GetSubProgramBlob().size());
+    ShaderObject shader;
+    shader->DecompressSubProgramBlob(compressed.data(), compressed.size(), (uint32_t)blob.size());
+    ASSERT_EQ(blob.size(), shader->GetSubProgramBlob().size());
     const uint8_t* data = nullptr;
     size_t size = 0;
-    ASSERT_TRUE(shader.GetBlobData(0, &data, &size));
+    ASSERT_TRUE(shader->GetBlobData(0, &data, &size));
     EXPECT_EQ(first.size(), size);
     EXPECT_EQ(0, std::memcmp(first.data(), data, size));
-    EXPECT_TRUE(shader.GetBlobData(1, &data, &size));
-    EXPECT_FALSE(shader.GetBlobData(2, &data, &size));
+    EXPECT_TRUE(shader->GetBlobData(1, &data, &size));
+    EXPECT_FALSE(shader->GetBlobData(2, &data, &size));
     EXPECT_EQ(nullptr, data);
     EXPECT_EQ(0u, size);
 
@@ -781,18 +769,18 @@ TEST(ShaderBlob, DecompressionAndEntries)
     };
     for (const Case& c : broken)
     {
-        shader.DecompressSubProgramBlob(compressed.data(), compressed.size() - c.cut, c.size);
-        EXPECT_TRUE(shader.GetSubProgramBlob().empty()) << c.what;
-        EXPECT_FALSE(shader.GetBlobData(0, &data, &size)) << c.what;
+        shader->DecompressSubProgramBlob(compressed.data(), compressed.size() - c.cut, c.size);
+        EXPECT_TRUE(shader->GetSubProgramBlob().empty()) << c.what;
+        EXPECT_FALSE(shader->GetBlobData(0, &data, &size)) << c.what;
     }
 
     // A table of no entries, and one whose entry lies outside the blob.
     const std::vector<uint8_t> empty = MakeShaderBlob({});
-    shader.GetSubProgramBlob().assign(empty.data(), empty.data() + empty.size());
-    EXPECT_FALSE(shader.GetBlobData(0, &data, &size));
+    shader->GetSubProgramBlob().assign(empty.data(), empty.data() + empty.size());
+    EXPECT_FALSE(shader->GetBlobData(0, &data, &size));
     std::vector<uint8_t> outside = MakeShaderBlob({ first });
     const uint32_t bigSize = 1000;
     std::memcpy(outside.data() + 8, &bigSize, 4);
-    shader.GetSubProgramBlob().assign(outside.data(), outside.data() + outside.size());
-    EXPECT_FALSE(shader.GetBlobData(0, &data, &size));
+    shader->GetSubProgramBlob().assign(outside.data(), outside.data() + outside.size());
+    EXPECT_FALSE(shader->GetBlobData(0, &data, &size));
 }

@@ -58,17 +58,16 @@ void ReadRecord(const uint8_t* data, size_t size)
 
 void BuildRuntime(const uint8_t* data, size_t size)
 {
-    Shader shader;
-    shader.SetName("Fuzz/Shader");
+    ShaderTests::ShaderObject shader;
     const std::vector<uint8_t> entry(data, data + size);
     const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob({ entry });
-    shader.GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+    shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
 
     std::vector<PPtr<Shader> > dependencies;
     ShaderErrors errors;
     Lumora::ParserShader* parsed = nullptr;
     Lumora::IntShader* runtime = ParseShader((const char*)data, size, dependencies, false, &parsed, errors,
-                                             kGfxRendererNull, &shader);
+                                             kGfxRendererNull, shader.get());
     Lumora::DeleteParserRecord(parsed);
     if (Lumora::ParserStateStackSize() != 0)
         Fail("states left on the parser-state stack");
@@ -85,8 +84,8 @@ void BuildRuntime(const uint8_t* data, size_t size)
             Lumora::Pass* pass = sub->GetPass(i);
             if (pass->GetPassType() == Lumora::Pass::kPassGrab)
                 continue;
-            pass->ApplyPass(0, runtime->GetDefaultProperties(), context, &shader, 0);
-            pass->ComputePassValuesHash(context.keywords, nullptr, &context.properties, &shader);
+            pass->ApplyPass(0, runtime->GetDefaultProperties(), context, shader.get(), 0);
+            pass->ComputePassValuesHash(context.keywords, nullptr, &context.properties, shader.get());
         }
     }
     ORVEL_DELETE(runtime, kMemShader);

@@ -1,9 +1,12 @@
-#include "Runtime/Shaders/ShaderNameLookup.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 
 #include <cstring>
-#include <map>
-#include <vector>
 
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 #include "Runtime/Shaders/Shader.h"
 
 const BackwardsCompatShaderName kBackwardsCompatShaderNames[kBackwardsCompatShaderNameCount] = {
@@ -89,30 +92,22 @@ const BackwardsCompatShaderName kBackwardsCompatShaderNames[kBackwardsCompatShad
 
 namespace
 {
-/// Equal names keep the order they were added in.
-std::multimap<std::string, int>& NamesToShaders()
+/// The hide flags that keep a later shader of an equal name from winning.
+const int kHiddenFlags = 61;
+
+Shader* ResolveShader(const PPtr<Shader>& reference)
 {
-    static std::multimap<std::string, int> names;
-    return names;
+    return reference.GetInstanceID() != 0 ? Shader::FindShader(reference.GetInstanceID()) : nullptr;
 }
 
-/// The hide flags that keep a later shader of an equal name from winning.
-const unsigned kHiddenFlags = 61;
-
-Shader* FindExact(const std::string& name)
+/// Parses a shader that still waits for it, keeping the name of the parse in progress.
+void ParseIfNeeded(Shader& shader)
 {
-    Shader* result = nullptr;
-    std::pair<std::multimap<std::string, int>::iterator, std::multimap<std::string, int>::iterator> range =
-        NamesToShaders().equal_range(name);
-    for (std::multimap<std::string, int>::iterator it = range.first; it != range.second; ++it)
-    {
-        Shader* shader = Shader::FindShader(it->second);
-        if (shader == nullptr)
-            continue;
-        if (result == nullptr || (shader->GetHideFlags() & kHiddenFlags) != kHiddenFlags)
-            result = shader;
-    }
-    return result;
+    if (!shader.NeedsParsing())
+        return;
+    const std::string parsing = g_LastParsedShaderName;
+    shader.ParseAndPostLoad();
+    g_LastParsedShaderName = parsing;
 }
 }
 
@@ -124,33 +119,144 @@ const char* FindBackwardsCompatShaderName(const char* oldName)
     return nullptr;
 }
 
-bool RemoveShaderByName(Shader* shader)
+template<class TransferFunction>
+void NameToObjectMap::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_ObjectToName, "m_ObjectToName");
+    if constexpr (TransferFunction::IsReading())
+        Rebuild();
+}
+
+void NameToObjectMap::Add(const OrvelStr& name, PPtr<Shader> object)
+{
+    Remove(object.GetInstanceID());
+    m_ObjectToName.insert(std::make_pair(object, name));
+    m_NameToObject.insert(std::make_pair(name, object));
+}
+
+bool NameToObjectMap::Remove(int instanceID)
 {
     bool removed = false;
-    std::multimap<std::string, int>& names = NamesToShaders();
-    for (std::multimap<std::string, int>::iterator it = names.begin(); it != names.end();)
+    for (NameToObject::iterator it = m_NameToObject.begin(); it != m_NameToObject.end();)
     {
-        if (it->second == shader->GetInstanceID())
+        if (it->second.GetInstanceID() == instanceID)
         {
-            it = names.erase(it);
+            it = m_NameToObject.erase(it);
             removed = true;
         }
         else
             ++it;
     }
+    PPtr<Shader> key;
+    key.SetInstanceID(instanceID);
+    removed = m_ObjectToName.erase(key) != 0 || removed;
     return removed;
 }
 
-void AddShaderByName(const std::string& name, Shader* shader)
+Shader* NameToObjectMap::Find(const OrvelStr& name) const
 {
-    RemoveShaderByName(shader);
-    NamesToShaders().insert(std::make_pair(name, shader->GetInstanceID()));
+    Shader* result = nullptr;
+    const std::pair<NameToObject::const_iterator, NameToObject::const_iterator> range = m_NameToObject.equal_range(name);
+    for (NameToObject::const_iterator it = range.first; it != range.second; ++it)
+    {
+        Shader* shader = ResolveShader(it->second);
+        if (shader == nullptr)
+            continue;
+        if (result == nullptr || (shader->GetHideFlags() & kHiddenFlags) != kHiddenFlags)
+            result = shader;
+    }
+    return result;
 }
 
-Shader* FindShaderByName(const std::string& name)
+void NameToObjectMap::Rebuild()
 {
-    if (Shader* shader = FindExact(name))
+    m_NameToObject.clear();
+    for (const ObjectToName::value_type& entry : m_ObjectToName)
+        m_NameToObject.insert(std::make_pair(entry.second, entry.first));
+}
+
+ScriptMapper::ScriptMapper(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_PreloadShaders(false), m_Shaders(this)
+{
+}
+
+ScriptMapper::~ScriptMapper()
+{
+}
+
+template<class TransferFunction>
+void ScriptMapper::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Built players may leave the table out unless the shaders are preloaded.
+    if ((transfer.GetFlags() & kSkipShaderTableUnlessPreloaded) == 0 || m_PreloadShaders)
+        transfer.Transfer(m_Shaders, "m_Shaders");
+    transfer.Transfer(m_PreloadShaders, "m_PreloadShaders");
+}
+
+void ScriptMapper::AddShader(Shader& shader)
+{
+    m_Shaders.Add(OrvelStr(shader.GetName()), PPtr<Shader>(&shader));
+}
+
+void ScriptMapper::AddBuiltinShader(const std::string& name, PPtr<Shader> shader)
+{
+    m_Shaders.Add(OrvelStr(name.c_str(), name.size()), shader);
+}
+
+Shader* ScriptMapper::FindShader(const std::string& name)
+{
+    if (Shader* shader = m_Shaders.Find(OrvelStr(name.c_str(), name.size())))
         return shader;
     const char* current = FindBackwardsCompatShaderName(name.c_str());
-    return current != nullptr ? FindExact(current) : nullptr;
+    return current != nullptr ? m_Shaders.Find(OrvelStr(current)) : nullptr;
 }
+
+ScriptMapper& GetScriptMapper()
+{
+    return *static_cast<ScriptMapper*>(GetManagerFromContext(ManagerContext::kScriptMapper));
+}
+
+ScriptMapper* GetScriptMapperPtr()
+{
+    return static_cast<ScriptMapper*>(GetManagerPtrFromContext(ManagerContext::kScriptMapper));
+}
+
+Shader* FindLumoraShader(const std::string& name, std::vector<PPtr<Shader> >& dependencies, bool baked)
+{
+    const std::string parsing = g_LastParsedShaderName;
+    Shader* result = nullptr;
+    if (baked)
+    {
+        const char* current = FindBackwardsCompatShaderName(name.c_str());
+        for (const PPtr<Shader>& dependency : dependencies)
+        {
+            Shader* shader = ResolveShader(dependency);
+            if (shader == nullptr)
+                continue;
+            ParseIfNeeded(*shader);
+            if (name == shader->GetName() || (current != nullptr && std::strcmp(current, shader->GetName()) == 0))
+            {
+                result = shader;
+                break;
+            }
+        }
+    }
+    else if (ScriptMapper* mapper = GetScriptMapperPtr())
+        result = mapper->FindShader(name);
+    g_LastParsedShaderName = parsing;
+    if (result != nullptr)
+        ParseIfNeeded(*result);
+    if (!baked && result != nullptr)
+    {
+        bool listed = false;
+        for (const PPtr<Shader>& dependency : dependencies)
+            listed = listed || dependency.GetInstanceID() == result->GetInstanceID();
+        if (!listed)
+            dependencies.push_back(PPtr<Shader>(result));
+    }
+    return result;
+}
+
+IMPLEMENT_OBJECT_CLASS(ScriptMapper, ScriptMapper)
+IMPLEMENT_OBJECT_SERIALIZE(ScriptMapper)

@@ -1,0 +1,277 @@
+// Dynamic font glyph look-up and insertion: CacheFontForText on a warm atlas
+// (1,000 ASCII characters at one size, cost per character), and the cold
+// insertion of 500 distinct glyphs against FreeType alone loading and
+// rendering the same glyphs (the packing and upload overhead). Text layout of
+// a wrapped rich-text paragraph against summing its advances, and text mesh
+// cache hits among 1,000 generators against a hash look-up of the same keys.
+
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Benchmarks/ObjectModelSetup.h"
+#include "Platform/Fonts/FontFolders.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextFormatting.h"
+#include "Runtime/TextRendering/TextGenerator.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
+#include "Runtime/Textures/Texture2D.h"
+
+using namespace TextRenderingPrivate;
+
+namespace
+{
+const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class DiscardingDevice : public RecordingGfxDevice
+{
+public:
+    void UploadTexture2D(TextureID, TextureDimension, const uint8_t* data, int, int, int, TextureFormat, int, unsigned,
+                         TextureUsageMode, TextureColorSpace) override
+    {
+        benchmark::DoNotOptimize(data);
+    }
+    void UploadTextureSubData2D(TextureID, const uint8_t* data, int, int, int, int, int, int, TextureFormat,
+                                TextureColorSpace) override
+    {
+        benchmark::DoNotOptimize(data);
+    }
+    void SetTextureParams(TextureID, TextureDimension, TextureFilterMode, TextureWrapMode, int, float, bool,
+                          TextureColorSpace, ShadowSamplingMode) override
+    {
+    }
+};
+
+std::vector<char> ReadFontBytes()
+{
+    std::vector<char> bytes;
+    if (FILE* file = std::fopen(kFontPath, "rb"))
+    {
+        char chunk[65536];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+            bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+/// A dynamic font of size 16 over DejaVu Sans with its own texture; no installed fonts are scanned.
+Font* NewBenchmarkFont()
+{
+    static DiscardingDevice* device = nullptr;
+    EnsureObjectModelForBenchmarks();
+    if (device == nullptr)
+        device = new DiscardingDevice();
+    SetRealGfxDevice(device);
+    SetGfxDevice(device);
+    gGraphicsCaps.maxTextureSize = 4096;
+    gGraphicsCaps.updatesTexturesThroughImage = false;
+    SetFontFoldersForTesting({});
+
+    Font* font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    font->Reset();
+    font->m_ConvertCase = kDynamicFont;
+    font->m_FontSize = 16;
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    texture->Reset();
+    font->m_Texture = texture;
+    const std::vector<char> bytes = ReadFontBytes();
+    font->m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+    font->SetupDynamicFont();
+    font->m_TexWidth = 1024;
+    font->m_TexHeight = 1024;
+    font->ResetCachedTexture();
+    return font;
+}
+
+/// The first 500 characters from U+0100 on that DejaVu Sans has.
+std::vector<uint16_t> DistinctCharacters(FT_Face face)
+{
+    std::vector<uint16_t> chars;
+    for (unsigned int c = 0x100; c < 0xFFFF && chars.size() < 500; ++c)
+    {
+        if (FT_Get_Char_Index(face, c) != 0)
+            chars.push_back((uint16_t)c);
+    }
+    return chars;
+}
+
+struct RawFreeType
+{
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    std::vector<char> bytes = ReadFontBytes();
+    RawFreeType()
+    {
+        FT_Init_FreeType(&library);
+        FT_New_Memory_Face(library, (const FT_Byte*)bytes.data(), (FT_Long)bytes.size(), 0, &face);
+        FT_Set_Char_Size(face, 0, 16 * 64, 72, 72);
+    }
+    ~RawFreeType()
+    {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+};
+
+void BM_CacheFontForText_WarmAscii(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    std::vector<uint16_t> text(1000);
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = (uint16_t)(32 + i % 95);
+    const std::vector<TextFormatChange> none;
+    font->CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, none);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font->CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, none));
+    state.SetItemsProcessed(state.iterations() * (int64_t)text.size());
+}
+BENCHMARK(BM_CacheFontForText_WarmAscii);
+
+void BM_CacheFontForText_Cold500Glyphs(benchmark::State& state)
+{
+    RawFreeType raw;
+    const std::vector<uint16_t> chars = DistinctCharacters(raw.face);
+    Font* font = NewBenchmarkFont();
+    const std::vector<TextFormatChange> none;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        font->ResetCachedTexture();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(font->CacheFontForText(chars.data(), (int)chars.size(), 0, 1.0f, 0, none));
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)chars.size());
+}
+BENCHMARK(BM_CacheFontForText_Cold500Glyphs)->Unit(benchmark::kMicrosecond);
+
+/// The baseline: FreeType loading and rendering the same glyphs, nothing packed.
+void BM_FreeType_LoadAndRender500Glyphs(benchmark::State& state)
+{
+    RawFreeType raw;
+    const std::vector<uint16_t> chars = DistinctCharacters(raw.face);
+    for (auto _ : state)
+    {
+        for (uint16_t c : chars)
+        {
+            FT_Load_Glyph(raw.face, FT_Get_Char_Index(raw.face, c), FT_LOAD_NO_HINTING);
+            FT_Render_Glyph(raw.face->glyph, FT_RENDER_MODE_NORMAL);
+            benchmark::DoNotOptimize(raw.face->glyph->bitmap.buffer);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)chars.size());
+}
+BENCHMARK(BM_FreeType_LoadAndRender500Glyphs)->Unit(benchmark::kMicrosecond);
+
+/// A paragraph of 10,000 characters: words of 1 to 9 letters, every 50th word bold or coloured.
+std::string Paragraph()
+{
+    std::string text;
+    int word = 0;
+    while (text.size() < 10000)
+    {
+        const int length = 1 + word % 9;
+        const std::string letters(length, (char)('a' + word % 26));
+        if (word % 50 == 0)
+            text += "<b>" + letters + "</b> ";
+        else if (word % 50 == 25)
+            text += "<color=#ff8000>" + letters + "</color> ";
+        else
+            text += letters + " ";
+        ++word;
+    }
+    text.resize(10000);
+    return text;
+}
+
+void BM_TextLayout_WrappedRichParagraph(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    const UTF16String text(Paragraph().c_str());
+    dynamic_array<UI::UIVertex> vertices(kMemTempAlloc);
+    vertices.resize_initialized(4 * ((size_t)text.length + 1), UI::UIVertex());
+    for (auto _ : state)
+    {
+        NativeTextGenerator generator(text, *font, ColorRGBA32(255, 255, 255, 255), 0, 1.0f,
+                                      Vector2f(400.0f, 3.0e38f), true, 0, 1.0f, 0, 4, true, 1.0f, 1.0f, false, false,
+                                      false, &vertices);
+        generator.Setup();
+        benchmark::DoNotOptimize(generator.ProcessString());
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)text.length);
+}
+BENCHMARK(BM_TextLayout_WrappedRichParagraph)->Unit(benchmark::kMicrosecond);
+
+/// The baseline: summing the advances of the same characters.
+void BM_TextLayout_SumOfAdvances(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    const UTF16String text(Paragraph().c_str());
+    font->CacheFontForText(text.text, text.length, 0, 1.0f, 0, std::vector<TextFormatChange>());
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < text.length; ++i)
+            sum += font->GetCharacterAdvance(text.text[i], 0, 0);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)text.length);
+}
+BENCHMARK(BM_TextLayout_SumOfAdvances)->Unit(benchmark::kMicrosecond);
+
+std::vector<std::string> CacheKeys()
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < 1000; ++i)
+        keys.push_back("label " + std::to_string(i));
+    return keys;
+}
+
+void BM_TextMeshGenerator_HitAmong1000(benchmark::State& state)
+{
+    Font* font = NewBenchmarkFont();
+    const std::vector<std::string> keys = CacheKeys();
+    std::vector<UTF16String> texts;
+    for (const std::string& key : keys)
+        texts.emplace_back(key.c_str());
+    const ColorRGBA32 white(255, 255, 255, 255);
+    for (const UTF16String& text : texts)
+        TextMeshGenerator::Get(text, font, 0, 0, 0.0f, 4.0f, 1.0f, false, true, white, 1.0f, 0, 0);
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(TextMeshGenerator::Get(texts[next], font, 0, 0, 0.0f, 4.0f, 1.0f, false, true, white,
+                                                        1.0f, 0, 0));
+        next = (next + 1) % texts.size();
+    }
+    TextMeshGenerator::Flush();
+}
+BENCHMARK(BM_TextMeshGenerator_HitAmong1000);
+
+/// The baseline: a hash look-up of the same keys.
+void BM_TextMeshGenerator_HashLookupBaseline(benchmark::State& state)
+{
+    const std::vector<std::string> keys = CacheKeys();
+    std::unordered_map<std::string, size_t> map;
+    for (size_t i = 0; i < keys.size(); ++i)
+        map[keys[i]] = i;
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(map.find(keys[next]));
+        next = (next + 1) % keys.size();
+    }
+}
+BENCHMARK(BM_TextMeshGenerator_HashLookupBaseline);
+}

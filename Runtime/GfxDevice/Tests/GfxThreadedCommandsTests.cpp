@@ -1,0 +1,795 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/Tests/GfxTestReplay.h"
+#include "Runtime/GfxDevice/Tests/GfxTestStream.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+namespace
+{
+std::string Args() { return std::string(); }
+template<class T, class... Rest> std::string Args(T first, Rest... rest)
+{
+    return " " + std::to_string(first) + Args(rest...);
+}
+
+uint32_t Sum(const void* data, int size)
+{
+    uint32_t sum = 0;
+    for (int i = 0; data != nullptr && i < size; ++i)
+        sum = sum * 31u + ((const uint8_t*)data)[i];
+    return sum;
+}
+
+// The recording device, noting the arguments of the operations the threaded
+// commands of this file reach.
+class ArgsDevice : public RecordingGfxDevice
+{
+public:
+    std::vector<std::string> log;
+    std::pair<int, int> sparseTile{ 128, 64 };
+    bool readbackResult = true;
+    bool storeReadbackResult = true;
+    GfxDeviceWorker* worker = nullptr;
+    std::vector<int> wireframeDepths;
+
+    void Note(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        log.push_back(text);
+    }
+    std::vector<std::string> Log()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return log;
+    }
+
+    void SetWireframe(bool wire) override
+    {
+        if (worker != nullptr)
+            wireframeDepths.push_back(worker->GetCallDepth());
+        Note("SetWireframe" + Args((int)wire));
+    }
+    void SetViewMatrix(const Matrix4x4f& matrix) override { Note("SetViewMatrix" + Args(matrix.Get(0, 3))); }
+    void RegisterNativeTexture(TextureID texture, intptr_t native, TextureDimension dimension) override
+    {
+        Note("RegisterNativeTexture" + Args(texture, (long long)native, (int)dimension));
+    }
+    void UnregisterNativeTexture(TextureID texture) override { Note("UnregisterNativeTexture" + Args(texture)); }
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
+                         int height, TextureFormat format, int mipCount, unsigned uploadFlags,
+                         TextureUsageMode usageMode, TextureColorSpace colorSpace) override
+    {
+        Note("UploadTexture2D" + Args(texture, (int)dimension, dataSize, width, height, (int)format, mipCount,
+                                      uploadFlags, (int)usageMode, (int)colorSpace, Sum(data, dataSize)));
+    }
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                int width, int height, TextureFormat format, TextureColorSpace colorSpace) override
+    {
+        Note("UploadTextureSubData2D" + Args(texture, dataSize, mipLevel, x, y, width, height, (int)format,
+                                             (int)colorSpace, Sum(data, dataSize)));
+    }
+    void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                           TextureFormat format, int mipCount, unsigned uploadFlags,
+                           TextureColorSpace colorSpace) override
+    {
+        Note("UploadTextureCube" + Args(texture, dataSize, faceDataSize, size, (int)format, mipCount, uploadFlags,
+                                        (int)colorSpace, Sum(data, dataSize)));
+    }
+    void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         TextureFormat format, int mipCount, unsigned uploadFlags) override
+    {
+        Note("UploadTexture3D" + Args(texture, dataSize, width, height, depth, (int)format, mipCount, uploadFlags,
+                                      Sum(data, dataSize)));
+    }
+    void DeleteTexture(TextureID texture) override { Note("DeleteTexture" + Args(texture)); }
+    std::pair<int, int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,
+                                            int mipCount, TextureColorSpace colorSpace) override
+    {
+        Note("CreateSparseTexture" + Args(texture, width, height, (int)format, mipCount, (int)colorSpace));
+        return sparseTile;
+    }
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
+                                 int dataPitch) override
+    {
+        Note("UploadSparseTextureTile" + Args(texture, tileX, tileY, mip, (int)(data != nullptr), dataSize,
+                                              dataPitch, Sum(data, dataSize)));
+    }
+    void SetTextureName(TextureID texture, const char* name) override
+    {
+        Note("SetTextureName" + Args(texture) + " " + name);
+    }
+    void SetBufferName(GfxBuffer* buffer, const char* name) override
+    {
+        Note(std::string("SetBufferName ") + (buffer != nullptr ? "real " : "null ") + name);
+    }
+    void SetGpuProgramName(GpuProgram* program, const char* name) override
+    {
+        Note("SetGpuProgramName" + Args((int)(program != nullptr)) + " " + name);
+    }
+    void ImmediateVertex(float x, float y, float z) override { Note("ImmediateVertex" + Args(x, y, z)); }
+    void ImmediateNormal(float x, float y, float z) override { Note("ImmediateNormal" + Args(x, y, z)); }
+    void ImmediateColor(float r, float g, float b, float a) override { Note("ImmediateColor" + Args(r, g, b, a)); }
+    void ImmediateTexCoordAll(float x, float y, float z) override { Note("ImmediateTexCoordAll" + Args(x, y, z)); }
+    void ImmediateTexCoord(int unit, float x, float y, float z) override
+    {
+        Note("ImmediateTexCoord" + Args(unit, x, y, z));
+    }
+    void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) override
+    {
+        Note("ImmediateBegin" + Args((int)type, (int)(channels != nullptr)));
+    }
+    void ImmediateEnd() override { Note("ImmediateEnd"); }
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override
+    {
+        Note("CaptureScreenshot" + Args(left, bottom, width, height));
+        rgba32[0] = 77;
+        return readbackResult;
+    }
+    bool ReadbackImage(ImageReference&, int left, int bottom, int width, int height, int destX, int destY) override
+    {
+        Note("ReadbackImage" + Args(left, bottom, width, height, destX, destY));
+        return readbackResult;
+    }
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override
+    {
+        Note("GrabIntoRenderTexture" + Args((int)(color.object != nullptr), (int)(depth.object != nullptr), x, y,
+                                            width, height));
+    }
+    void SetActiveContext(void* context) override { Note("SetActiveContext" + Args((long long)(intptr_t)context)); }
+    void SetGlobalDepthBias(float bias, float slope) override { Note("SetGlobalDepthBias" + Args(bias, slope)); }
+    void InsertCustomMarker(int eventID) override { Note("InsertCustomMarker" + Args(eventID)); }
+    void BeforePluginRender() override { Note("BeforePluginRender"); }
+    void AfterPluginRender() override { Note("AfterPluginRender"); }
+    void SetStereoTarget(StereoscopicEye eye) override { Note("SetStereoTarget" + Args((int)eye)); }
+    void BeginFrameVR(unsigned frame) override { Note("BeginFrameVR" + Args(frame)); }
+    void EndFrameVR(unsigned frame) override { Note("EndFrameVR" + Args(frame)); }
+    void EndEyeVR(unsigned eye) override { Note("EndEyeVR" + Args(eye)); }
+    bool SetDisplayTarget(unsigned display) override
+    {
+        Note("SetDisplayTarget" + Args(display));
+        return false;
+    }
+    void AsyncResourceUpload(int timeSlice, int bufferSize) override
+    {
+        Note("AsyncResourceUpload" + Args(timeSlice, bufferSize));
+    }
+    bool SyncAsyncResourceUpload(TextureID texture, const AsyncFence& fence, int bufferSize) override
+    {
+        Note("SyncAsyncResourceUpload" + Args(texture, (long long)(intptr_t)fence.instruction, fence.generation,
+                                              bufferSize));
+        return true;
+    }
+    void* GetNativeGfxDevice() override { return &log; }
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override
+    {
+        Note("SetComputeBufferData" + Args(buffer, size, Sum(data, (int)size)));
+    }
+    void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override
+    {
+        Note("GetComputeBufferData" + Args(buffer, size));
+        std::memset(destination, 0x5A, size);
+    }
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override
+    {
+        Note("CopyComputeBufferCount" + Args(source, destination, offset));
+    }
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override
+    {
+        Note("SetRandomWriteTargetTexture" + Args(index, texture));
+    }
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override
+    {
+        Note("SetRandomWriteTargetBuffer" + Args(index, buffer));
+    }
+    void ClearRandomWriteTargets() override { Note("ClearRandomWriteTargets"); }
+    void* CreateComputeProgram(const uint8_t* code, size_t size) override
+    {
+        Note("CreateComputeProgram" + Args(size, Sum(code, (int)size)));
+        return size != 0 ? (void*)(intptr_t)0x1000 : nullptr;
+    }
+    void DestroyComputeProgram(void*& program) override
+    {
+        Note("DestroyComputeProgram" + Args((long long)(intptr_t)program));
+        program = nullptr;
+    }
+    void ResolveComputeProgramResources(void* program, void* kernel, void*, void*, bool preResolved) override
+    {
+        Note("ResolveComputeProgramResources" + Args((long long)(intptr_t)program, (int)preResolved));
+        *(int*)kernel = 99;
+    }
+    void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* out) override
+    {
+        std::string sizesText;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            sizesText += Args(sizes[i]);
+            ((void**)out)[i] = (void*)(intptr_t)(0x2000 + i);
+        }
+        Note("CreateComputeConstantBuffers" + Args(count) + sizesText);
+    }
+    void DestroyComputeConstantBuffers(unsigned count, void* buffers) override
+    {
+        std::string text;
+        for (unsigned i = 0; i < count; ++i)
+            text += Args((long long)(intptr_t)((void**)buffers)[i]);
+        Note("DestroyComputeConstantBuffers" + Args(count) + text);
+    }
+    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override
+    {
+        Note("CreateComputeBuffer" + Args(buffer, count, stride, flags));
+    }
+    void DestroyComputeBuffer(ComputeBufferID buffer) override { Note("DestroyComputeBuffer" + Args(buffer)); }
+    void UpdateComputeConstantBuffers(unsigned count, void* buffers, uint32_t dirtyMask, size_t dataSize,
+                                      const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
+                                      const int* bindPoints) override
+    {
+        std::string text;
+        for (unsigned i = 0; i < count; ++i)
+            text += Args((long long)(intptr_t)((void**)buffers)[i], sizes[i], offsets[i], bindPoints[i]);
+        Note("UpdateComputeConstantBuffers" + Args(count, dirtyMask, dataSize, Sum(data, (int)dataSize)) + text);
+    }
+    void SetComputeProgram(void* program) override { Note("SetComputeProgram" + Args((long long)(intptr_t)program)); }
+    void UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
+                                const void* samplers, unsigned bufferCount, const void* buffers, unsigned uavCount,
+                                const void* uavs) override
+    {
+        const ComputeTextureResources& t = *(const ComputeTextureResources*)textures;
+        const ComputeBufferResources& b = *(const ComputeBufferResources*)buffers;
+        const ComputeRandomWriteResources& u = *(const ComputeRandomWriteResources*)uavs;
+        Note("UpdateComputeResources" + Args(textureCount, t.ids[0], t.dimensions[0], t.bindPoints[0], samplerCount,
+                                             ((const uint32_t*)samplers)[0], bufferCount, b.ids[0], b.bindPoints[0],
+                                             b.counters[0].bindpoint, b.counters[0].offset, uavCount,
+                                             u.bufferIDs[0], u.textureIDs[0], u.dimensions[0], u.bindPoints[0],
+                                             u.counters[0].offset));
+    }
+    void DispatchComputeProgram(void* program, unsigned x, unsigned y, unsigned z) override
+    {
+        Note("DispatchComputeProgram" + Args((long long)(intptr_t)program, x, y, z));
+    }
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertices, int instances) override
+    {
+        Note("DrawNullGeometry" + Args((int)topology, vertices, instances));
+    }
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID buffer, uint32_t offset) override
+    {
+        Note("DrawNullGeometryIndirect" + Args((int)topology, buffer, offset));
+    }
+    void DestroyGpuProgram(GpuProgram* program) override { Note("DestroyGpuProgram" + Args((int)(program != nullptr))); }
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override
+    {
+        Note("SetRenderTargets" + Args((int)(setup.color[0].object == GetBackBufferColorSurface().object),
+                                       (int)(setup.depth.object == GetBackBufferDepthSurface().object),
+                                       (int)(setup.color[1].object == nullptr)));
+    }
+
+private:
+    std::mutex m_Mutex;
+};
+
+// A threaded client whose worker replays into an ArgsDevice.
+struct ReplayRig
+{
+    ReplayRig()
+    {
+        StartTestReplay(client, device);
+        device.worker = client.GetGfxDeviceWorker();
+    }
+    /// Waits until the worker performed everything and returns the noted calls.
+    std::vector<std::string> Finish()
+    {
+        client.FinishRendering();
+        return device.Log();
+    }
+    ArgsDevice device;
+    GfxDeviceClient client{ true, 0 };
+};
+
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = (uint8_t)(i * 7 + i / 4096);
+    return bytes;
+}
+
+// The device the marker callback notes on; set before the command is written.
+ArgsDevice* g_MarkerDevice = nullptr;
+
+void MarkerCallback(int eventID)
+{
+    g_MarkerDevice->Note("callback" + Args(eventID));
+}
+
+const uint8_t g_Bytes[64] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17 };
+ThreadedBuffer g_NameBuffer(kGfxBufferTargetVertex);
+ChannelAssigns g_ImmediateChannels;
+}
+
+// Every command of these groups, written by the client and replayed by the
+// worker on the device: the device sees the client's arguments and data.
+TEST(GfxThreadedCommands, ClientCommandsReachTheDeviceWithTheirArgumentsAndData)
+{
+    const std::vector<uint8_t> big = Pattern(5 * 1024 * 1024 + 12);
+    const std::vector<uint8_t> small = Pattern(48);
+    const uint32_t bigSum = Sum(big.data(), (int)big.size());
+    const uint32_t smallSum = Sum(small.data(), (int)small.size());
+    ReplayRig rig;
+    g_MarkerDevice = &rig.device;
+    GfxDeviceClient& c = rig.client;
+    c.RegisterNativeTexture(5, (intptr_t)0x123456789LL, kTexDim2D);
+    c.UnregisterNativeTexture(5);
+    c.UploadTexture2D(6, kTexDim2D, small.data(), 48, 4, 3, (TextureFormat)4, 1, 0, (TextureUsageMode)0,
+                      (TextureColorSpace)1);
+    c.UploadTexture2D(7, kTexDim2D, small.data(), 48, 4, 3, (TextureFormat)4, 1, 1, (TextureUsageMode)2,
+                      (TextureColorSpace)0);
+    c.UploadTextureCube(8, big.data(), (int)big.size(), (int)big.size() / 6, 16, (TextureFormat)5, 2, 0,
+                        (TextureColorSpace)1);
+    c.UploadTexture3D(9, small.data(), 48, 2, 2, 3, (TextureFormat)4, 1, 1);
+    c.UploadTextureSubData2D(6, small.data(), 10, 0, 1, 2, 5, 2, (TextureFormat)1, (TextureColorSpace)0);
+    c.UploadSparseTextureTile(10, 1, 2, 0, small.data(), 48, 16);
+    c.UploadSparseTextureTile(10, 1, 2, 0, nullptr, 0, 16);
+    c.DeleteTexture(6);
+    c.SetTextureName(7, "albedo");
+    c.SetBufferName(&g_NameBuffer, "vb");
+    GpuProgram program;
+    c.SetGpuProgramName(&program, "");
+    c.ImmediateBegin(kPrimitiveQuads, &g_ImmediateChannels);
+    c.ImmediateColor(1, 0.5f, 0, 1);
+    c.ImmediateNormal(0, 1, 0);
+    c.ImmediateTexCoordAll(0.25f, 0.5f, 0);
+    c.ImmediateTexCoord(2, 1, 2, 3);
+    c.ImmediateVertex(1, 2, 3);
+    c.ImmediateEnd();
+    c.GrabIntoRenderTexture(RenderSurfaceHandle(), RenderSurfaceHandle(), 1, 2, 3, 4);
+    c.SetGlobalDepthBias(-0.5f, 3);
+    c.InsertCustomMarker(11);
+    c.InsertCustomMarkerCallback(&MarkerCallback, 12);
+    c.SetStereoTarget((StereoscopicEye)1);
+    c.BeginFrameVR(7);
+    c.EndEyeVR(1);
+    c.EndFrameVR(7);
+    c.AsyncResourceUpload(2, 4);
+    AsyncFence fence;
+    fence.instruction = (FileTextureUploadInstruction*)(intptr_t)0x40;
+    fence.generation = 3;
+    c.SyncAsyncResourceUpload(13, fence, 4);
+    c.DestroyGpuProgram(&program);
+    const std::vector<std::string> seen = rig.Finish();
+    const std::vector<std::string> expected = {
+        "RegisterNativeTexture 5 4886718345 2",
+        "UnregisterNativeTexture 5",
+        "UploadTexture2D 6 2 48 4 3 4 1 0 0 1" + Args(smallSum),
+        "UploadTexture2D 7 2 48 4 3 4 1 1 2 0" + Args(smallSum),
+        "UploadTextureCube 8" + Args((int)big.size(), (int)big.size() / 6) + " 16 5 2 0 1" + Args(bigSum),
+        "UploadTexture3D 9 48 2 2 3 4 1 1" + Args(smallSum),
+        "UploadTextureSubData2D 6 10 0 1 2 5 2 1 0" + Args(Sum(small.data(), 10)),
+        "UploadSparseTextureTile 10 1 2 0 1 48 16" + Args(smallSum),
+        "UploadSparseTextureTile 10 1 2 0 0 0 16 0",
+        "DeleteTexture 6",
+        "SetTextureName 7 albedo",
+        "SetBufferName null vb",
+        "SetGpuProgramName 1 ",
+        "ImmediateBegin 2 1",
+        "ImmediateColor" + Args(1.0f, 0.5f, 0.0f, 1.0f),
+        "ImmediateNormal" + Args(0.0f, 1.0f, 0.0f),
+        "ImmediateTexCoordAll" + Args(0.25f, 0.5f, 0.0f),
+        "ImmediateTexCoord" + Args(2, 1.0f, 2.0f, 3.0f),
+        "ImmediateVertex" + Args(1.0f, 2.0f, 3.0f),
+        "ImmediateEnd",
+        "GrabIntoRenderTexture 0 0 1 2 3 4",
+        "SetGlobalDepthBias" + Args(-0.5f, 3.0f),
+        "InsertCustomMarker 11",
+        "BeforePluginRender",
+        "callback 12",
+        "AfterPluginRender",
+        "SetStereoTarget 1",
+        "BeginFrameVR 7",
+        "EndEyeVR 1",
+        "EndFrameVR 7",
+        "AsyncResourceUpload 2 4",
+        "SyncAsyncResourceUpload 13 64 3 4",
+        "DestroyGpuProgram 1",
+    };
+    EXPECT_EQ(expected, seen);
+}
+
+TEST(GfxThreadedCommands, SynchronousCommandsReturnTheRenderThreadsAnswers)
+{
+    ReplayRig rig;
+    GfxDeviceClient& c = rig.client;
+    uint8_t pixels[4] = {};
+    EXPECT_TRUE(c.CaptureScreenshot(1, 2, 3, 4, pixels));
+    EXPECT_EQ(77, pixels[0]);
+    rig.device.readbackResult = false;
+    EXPECT_FALSE(c.CaptureScreenshot(1, 2, 3, 4, pixels));
+    ImageReference* image = nullptr;
+    rig.device.readbackResult = true;
+    EXPECT_TRUE(c.ReadbackImage(*image, 0, 0, 8, 8, 1, 1));
+    EXPECT_EQ(std::make_pair(128, 64), c.CreateSparseTexture(3, 1024, 512, (TextureFormat)4, 1, (TextureColorSpace)0));
+    c.SetActiveContext((void*)(intptr_t)0x99);
+    EXPECT_EQ("SetActiveContext 153", rig.device.Log().back());
+    EXPECT_TRUE(c.SetDisplayTarget(1)); // the device refuses, the client does not tell
+    EXPECT_EQ(rig.device.GetNativeGfxDevice(), c.GetNativeGfxDevice());
+    const std::vector<std::string> seen = rig.Finish();
+    EXPECT_EQ("SetDisplayTarget 1", seen.back());
+    EXPECT_EQ(0, c.GetThreadOwnershipCount());
+}
+
+TEST(GfxThreadedCommands, SparseTextureAnswersOneByOneWhenTheWorkerStoresNothing)
+{
+    StreamClient stream; // nobody replays: the client's own answer stays
+    EXPECT_EQ(std::make_pair(1, 1),
+              stream.client.CreateSparseTexture(3, 64, 64, (TextureFormat)4, 1, (TextureColorSpace)0));
+    EXPECT_EQ((uint32_t)kGfxCmd_CreateSparseTexture, stream.U32At(0));
+}
+
+TEST(GfxThreadedCommands, ComputeCellsAreFilledOnTheRenderThread)
+{
+    ReplayRig rig;
+    GfxDeviceClient& c = rig.client;
+    const bool hadCompute = GetGraphicsCaps().hasComputeShaders;
+    GetGraphicsCaps().hasComputeShaders = true;
+    const std::vector<uint8_t> code = Pattern(10);
+    void* program = c.CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(nullptr, program);
+    uint32_t sizes[3] = { 16, 32, 64 };
+    void* buffers[3] = {};
+    c.CreateComputeConstantBuffers(3, sizes, buffers);
+    c.SetComputeBufferData(4, code.data(), code.size());
+    c.CreateComputeBuffer(4, 100, 16, 2);
+    c.CopyComputeBufferCount(4, 5, 8);
+    c.SetRandomWriteTargetTexture(1, 9);
+    EXPECT_TRUE(c.HasActiveRandomWriteTarget());
+    c.ClearRandomWriteTargets();
+    EXPECT_FALSE(c.HasActiveRandomWriteTarget());
+    c.SetRandomWriteTargetBuffer(2, 4);
+    EXPECT_TRUE(c.HasActiveRandomWriteTarget());
+    GetGraphicsCaps().hasComputeShaders = hadCompute;
+    c.SetComputeProgram(program);
+    uint32_t offsets[2] = { 0, 16 };
+    int binds[2] = { 3, 4 };
+    c.UpdateComputeConstantBuffers(2, buffers, 3, 48, g_Bytes, sizes, offsets, binds);
+    ComputeTextureResources textures = {};
+    textures.ids[0] = 21, textures.dimensions[0] = 2, textures.bindPoints[0] = 5;
+    uint32_t samplers[1] = { 6 };
+    ComputeBufferResources bufferResources = {};
+    bufferResources.ids[0] = 4, bufferResources.bindPoints[0] = 7, bufferResources.counters[0] = { 8, 9 };
+    ComputeRandomWriteResources uavs = {};
+    uavs.bufferIDs[0] = 4, uavs.textureIDs[0] = 22, uavs.dimensions[0] = 3, uavs.bindPoints[0] = 1;
+    uavs.counters[0] = { 2, 10 };
+    c.UpdateComputeResources(1, &textures, 1, samplers, 1, &bufferResources, 1, &uavs);
+    c.DispatchComputeProgram(program, 1, 2, 3);
+    c.DrawNullGeometry(kPrimitiveTriangles, 3, 2);
+    c.DrawNullGeometryIndirect(kPrimitivePoints, 4, 12);
+    int kernel = 0;
+    c.ResolveComputeProgramResources(program, &kernel, nullptr, nullptr, true);
+    EXPECT_EQ(99, kernel);
+    uint8_t readBack[8] = {};
+    c.GetComputeBufferData(4, readBack, sizeof(readBack));
+    EXPECT_EQ(0x5A, readBack[7]);
+    rig.Finish();
+    EXPECT_EQ((void*)(intptr_t)0x1000, static_cast<ComputeProgramCell*>(program)->program);
+    EXPECT_EQ((void*)(intptr_t)0x2001, static_cast<ComputeConstantBufferCell*>(buffers[1])->handle);
+    EXPECT_EQ(64u, static_cast<ComputeConstantBufferCell*>(buffers[2])->size);
+    c.DestroyComputeConstantBuffers(3, buffers);
+    EXPECT_EQ(nullptr, buffers[0]);
+    EXPECT_EQ(nullptr, buffers[2]);
+    c.DestroyComputeProgram(program);
+    EXPECT_EQ(nullptr, program);
+    c.DestroyComputeBuffer(4);
+    const std::vector<std::string> seen = rig.Finish();
+    const std::vector<std::string> expected = {
+        "CreateComputeProgram 10" + Args(Sum(code.data(), 10)),
+        "CreateComputeConstantBuffers 3 16 32 64",
+        "SetComputeBufferData 4 10" + Args(Sum(code.data(), 10)),
+        "CreateComputeBuffer 4 100 16 2",
+        "CopyComputeBufferCount 4 5 8",
+        "SetRandomWriteTargetTexture 1 9",
+        "ClearRandomWriteTargets",
+        "SetRandomWriteTargetBuffer 2 4",
+        "SetComputeProgram 4096",
+        "UpdateComputeConstantBuffers 2 3 48" + Args(Sum(g_Bytes, 48)) + " 8192 16 0 3 8193 32 16 4",
+        "UpdateComputeResources 1 21 2 5 1 6 1 4 7 8 9 1 4 22 3 1 10",
+        "DispatchComputeProgram 4096 1 2 3",
+        "DrawNullGeometry 0 3 2",
+        "DrawNullGeometryIndirect 5 4 12",
+        "ResolveComputeProgramResources 4096 1",
+        "GetComputeBufferData 4 8",
+        "DestroyComputeConstantBuffers 3 8192 8193 8194",
+        "DestroyComputeProgram 4096",
+        "DestroyComputeBuffer 4",
+    };
+    EXPECT_EQ(expected, seen);
+}
+
+TEST(GfxThreadedCommands, DirectComputeUsesTheRealHandlesOfTheCells)
+{
+    ArgsDevice device;
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&device);
+    uint32_t sizes[3] = { 16, 32, 64 };
+    void* buffers[3] = {};
+    client.CreateComputeConstantBuffers(3, sizes, buffers);
+    EXPECT_EQ((void*)(intptr_t)0x2002, static_cast<ComputeConstantBufferCell*>(buffers[2])->handle);
+    void* program = client.CreateComputeProgram(g_Bytes, 4);
+    client.DispatchComputeProgram(program, 1, 1, 1);
+    client.DestroyComputeConstantBuffers(3, buffers);
+    EXPECT_EQ(nullptr, buffers[1]);
+    client.DestroyComputeProgram(program);
+    EXPECT_EQ(nullptr, program);
+    const std::vector<std::string> expected = {
+        "CreateComputeConstantBuffers 3 16 32 64", "CreateComputeProgram 4" + Args(Sum(g_Bytes, 4)),
+        "DispatchComputeProgram 4096 1 1 1", "DestroyComputeConstantBuffers 3 8192 8193 8194",
+        "DestroyComputeProgram 4096" };
+    EXPECT_EQ(expected, device.Log());
+    client.UploadTexture2D(1, kTexDim2D, g_Bytes, 4, 1, 1, (TextureFormat)4, 1, 0, (TextureUsageMode)0,
+                           (TextureColorSpace)0);
+    EXPECT_EQ("UploadTexture2D 1 2 4 1 1 4 1 0 0 0" + Args(Sum(g_Bytes, 4)), device.Log().back());
+}
+
+TEST(GfxThreadedCommands, MoreThanSixteenConstantBuffersAreRefusedOnBothPaths)
+{
+    GfxTestLogCapture capture;
+    uint32_t sizes[17] = {};
+    void* buffers[17];
+    for (void*& buffer : buffers)
+        buffer = (void*)&sizes;
+    StreamClient stream;
+    stream.client.CreateComputeConstantBuffers(17, sizes, buffers);
+    EXPECT_EQ(nullptr, buffers[0]);
+    EXPECT_EQ(nullptr, buffers[16]);
+    EXPECT_TRUE(stream.EndsAt(0));
+    ASSERT_FALSE(capture.messages.empty());
+
+    // The worker refuses such a command too and still reads all of it.
+    ArgsDevice device;
+    ThreadedStreamBuffer queue(ThreadedStreamBuffer::kModeThreaded, 64 * 1024);
+    GfxDeviceWorker worker(4, &queue);
+    worker.StartReplayThread(nullptr, &device);
+    queue.WriteValueType<uint32_t>(kGfxCmd_DestroyComputeConstantBuffers);
+    queue.WriteValueType<uint32_t>(17);
+    for (int i = 0; i < 17; ++i)
+    {
+        queue.AlignWriter(8);
+        queue.WriteValueType<void*>(nullptr);
+    }
+    queue.WriteValueType<uint32_t>(kGfxCmd_UpdateComputeConstantBuffers);
+    queue.WriteValueType<uint32_t>(17);
+    queue.WriteValueType<uint32_t>(0);
+    for (int i = 0; i < 17; ++i)
+    {
+        queue.AlignWriter(8);
+        queue.WriteValueType<void*>(nullptr);
+        queue.WriteValueType<uint32_t>(0);
+        queue.WriteValueType<uint32_t>(0);
+        queue.WriteValueType<uint32_t>(0);
+    }
+    queue.AlignWriter(8);
+    queue.WriteValueType<uint64_t>(8);
+    queue.WriteStreamingData(g_Bytes, 8, 4, 4096);
+    queue.WriteValueType<uint32_t>(kGfxCmd_InsertCustomMarker);
+    queue.WriteValueType<int32_t>(5);
+    queue.WriteValueType<uint32_t>(kGfxCmd_Quit);
+    queue.WriteSubmitData();
+    worker.WaitForSignal();
+    EXPECT_EQ(std::vector<std::string>{ "InsertCustomMarker 5" }, device.Log());
+    EXPECT_FALSE(worker.HasFailed());
+}
+
+// The byte layout of the commands, as the worker and other readers expect it.
+TEST(GfxThreadedCommands, RecordsAreLaidOutAsTheStreamFormatSays)
+{
+    static std::vector<uint8_t> s_Inline = Pattern(4194304);
+    static std::vector<uint8_t> s_Cube = Pattern(5 * 1024 * 1024);
+    static AsyncFence s_Fence;
+    s_Fence.generation = 9;
+    const uint64_t bufferAddress = (uint64_t)(uintptr_t)&g_NameBuffer;
+    const uint64_t callbackAddress = (uint64_t)(uintptr_t)&MarkerCallback;
+    const uint64_t cubeAddress = (uint64_t)(uintptr_t)s_Cube.data();
+    const RecordCase cases[] = {
+        { "ImmediateTexCoord", [](GfxDeviceClient& c) { c.ImmediateTexCoord(2, 1, 2, 3); },
+          { { 0, 10078, false }, { 4, 2, false }, { 8, FloatBits(1), false }, { 16, FloatBits(3), false } }, 20,
+          false },
+        { "ImmediateBegin with channels", [](GfxDeviceClient& c) { c.ImmediateBegin(kPrimitiveQuads, &g_ImmediateChannels); },
+          { { 0, 10079, false }, { 4, 2, false }, { 8, 1, false } }, 48, true },
+        { "ImmediateBegin without channels", [](GfxDeviceClient& c) { c.ImmediateBegin(kPrimitiveTriangles, nullptr); },
+          { { 0, 10079, false }, { 8, 0, false } }, 12, true },
+        { "two normals stay unpublished",
+          [](GfxDeviceClient& c) { c.ImmediateNormal(0, 1, 0); c.ImmediateNormal(1, 0, 0); },
+          { { 0, 10075, false }, { 16, 10075, false } }, 32, false },
+        { "the end publishes the normals before it",
+          [](GfxDeviceClient& c) { c.ImmediateNormal(0, 1, 0); c.ImmediateNormal(1, 0, 0); c.ImmediateEnd(); },
+          { { 0, 10075, false }, { 16, 10075, false }, { 32, 10080, false } }, 36, true },
+        { "ImmediateVertex publishes", [](GfxDeviceClient& c) { c.ImmediateVertex(0, 1, 0); },
+          { { 0, 10074, false } }, 16, true },
+        { "SetTextureName empty", [](GfxDeviceClient& c) { c.SetTextureName(3, ""); },
+          { { 0, 10156, false }, { 4, 3, false }, { 8, 1, false }, { 12, 0, false } }, 16, false },
+        { "SetTextureName of eight", [](GfxDeviceClient& c) { c.SetTextureName(3, "abcdefgh"); },
+          { { 0, 10156, false }, { 8, 9, false }, { 12, 0x64636261u, false } }, 24, false },
+        { "SetBufferName", [](GfxDeviceClient& c) { c.SetBufferName(&g_NameBuffer, "vb"); },
+          { { 0, 10158, false }, { 8, bufferAddress, true }, { 16, 3, false }, { 24, 0x6276u, false } }, 28, false },
+        { "UploadTextureSubData2D of 10 bytes",
+          [](GfxDeviceClient& c) { c.UploadTextureSubData2D(4, g_Bytes, 10, 0, 0, 0, 5, 2, (TextureFormat)1, (TextureColorSpace)0); },
+          { { 0, 10062, false }, { 4, 4, false }, { 8, 10, false }, { 40, 0x04030201u, false }, { 48, 0x0A09u, false } },
+          52, true },
+        { "UploadTexture2D of half the ring is copied",
+          [](GfxDeviceClient& c) { c.UploadTexture2D(4, kTexDim2D, s_Inline.data(), 4194304, 1024, 1024, (TextureFormat)4, 1, 0, (TextureUsageMode)0, (TextureColorSpace)0); },
+          { { 0, 10061, false }, { 12, 4194304, false }, { 44, 0x150E0700u, false } }, 44 + 4194304, true },
+        { "UploadTextureCube handed over",
+          [](GfxDeviceClient& c) { c.UploadTextureCube(4, s_Cube.data(), (int)s_Cube.size(), (int)s_Cube.size() / 6, 64, (TextureFormat)4, 1, 1, (TextureColorSpace)0); },
+          { { 0, 10063, false }, { 28, 1, false }, { 40, cubeAddress, true } }, 48, true },
+        { "UploadSparseTextureTile with 64 bytes",
+          [](GfxDeviceClient& c) { c.UploadSparseTextureTile(2, 0, 0, 0, g_Bytes, 64, 16); },
+          { { 0, 10067, false }, { 20, 64, false }, { 24, 16, false }, { 28, 0x04030201u, false } }, 92, true },
+        { "UploadSparseTextureTile without data",
+          [](GfxDeviceClient& c) { c.UploadSparseTextureTile(2, 0, 0, 0, nullptr, 0, 16); },
+          { { 0, 10067, false }, { 20, 0, false } }, 28, false },
+        { "InsertCustomMarkerCallback", [](GfxDeviceClient& c) { c.InsertCustomMarkerCallback(&MarkerCallback, 7); },
+          { { 0, 10128, false }, { 8, callbackAddress, true }, { 16, 7, false } }, 20, false },
+        { "SetGlobalDepthBias", [](GfxDeviceClient& c) { c.SetGlobalDepthBias(-0.5f, 3); },
+          { { 0, 10091, false }, { 4, FloatBits(-0.5f), false }, { 8, FloatBits(3), false } }, 12, false },
+        { "BeginFrameVR", [](GfxDeviceClient& c) { c.BeginFrameVR(7); }, { { 0, 10151, false }, { 4, 7, false } }, 8,
+          false },
+        { "SyncAsyncResourceUpload", [](GfxDeviceClient& c) { c.SyncAsyncResourceUpload(5, s_Fence, 16); },
+          { { 0, 10162, false }, { 4, 5, false }, { 8, 0, true }, { 16, 9, false }, { 24, 16, false } }, 28, true },
+        { "UpdateComputeResources, one buffer and one sampler",
+          [](GfxDeviceClient& c) {
+              ComputeBufferResources buffers = {};
+              buffers.ids[0] = 3;
+              uint32_t sampler = 1;
+              c.UpdateComputeResources(0, nullptr, 1, &sampler, 1, &buffers, 0, nullptr);
+          },
+          { { 0, 10144, false }, { 4, 0, false }, { 8, 1, false }, { 16, 1, false }, { 20, 3, false } },
+          4 + 4 + 4 + 4 + 4 + 16 + 4, false },
+        { "UpdateComputeConstantBuffers of two",
+          [](GfxDeviceClient& c) {
+              static ComputeConstantBufferCell cells[2];
+              void* handles[2] = { &cells[0], &cells[1] };
+              uint32_t sizes[2] = { 16, 32 }, offsets[2] = { 0, 16 };
+              int binds[2] = { 1, 2 };
+              c.UpdateComputeConstantBuffers(2, handles, 3, 48, g_Bytes, sizes, offsets, binds);
+          },
+          { { 0, 10142, false }, { 4, 2, false }, { 8, 3, false }, { 24, 16, false }, { 32, 1, false },
+            { 48, 32, false }, { 52, 16, false }, { 56, 2, false }, { 64, 48, true }, { 72, 48, false },
+            { 76, 0x04030201u, false } },
+          76 + 48 + 4, true },
+        { "null compute handles and buffer 0 write nothing",
+          [](GfxDeviceClient& c) {
+              void* none = nullptr;
+              c.DestroyComputeProgram(none);
+              c.SetComputeProgram(nullptr);
+              c.DispatchComputeProgram(nullptr, 1, 1, 1);
+              c.DestroyComputeBuffer(0);
+              c.UpdateComputeConstantBuffers(0, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr);
+          },
+          {}, 0, false },
+    };
+    for (const RecordCase& test : cases)
+        CheckRecordCase(test);
+
+    StreamClient stream;
+    stream.client.SetGlobalDepthBias(-0.5f, 3);
+    EXPECT_EQ(-0.5f, stream.client.GetGlobalDepthBias());
+    EXPECT_EQ(3.0f, stream.client.GetGlobalSlopeDepthBias());
+}
+
+TEST(GfxThreadedCommands, LargeUploadsAreStreamedInChunks)
+{
+    // A streamed block starts with its size; each 4096-byte chunk is followed by a sentinel word.
+    const std::vector<uint8_t> cube = Pattern(5 * 1024 * 1024);
+    StreamClient stream;
+    stream.client.UploadTextureCube(4, cube.data(), (int)cube.size(), (int)cube.size() / 6, 64, (TextureFormat)4, 1,
+                                    0, (TextureColorSpace)0);
+    EXPECT_EQ((uint32_t)kGfxCmd_UploadTextureCube, stream.U32At(0));
+    EXPECT_EQ((uint32_t)cube.size(), stream.U32At(36));
+    uint32_t first, second;
+    std::memcpy(&first, cube.data(), 4);
+    std::memcpy(&second, cube.data() + 4096, 4);
+    EXPECT_EQ(first, stream.U32At(40));
+    EXPECT_EQ(second, stream.U32At(40 + 4096 + 4));
+
+    // Replayed, the faces arrive whole.
+    ReplayRig rig;
+    rig.client.UploadTextureCube(4, cube.data(), (int)cube.size(), (int)cube.size() / 6, 64, (TextureFormat)4, 1, 0,
+                                 (TextureColorSpace)0);
+    EXPECT_EQ("UploadTextureCube 4" + Args((int)cube.size(), (int)cube.size() / 6) + " 64 4 1 0 0" +
+                  Args(Sum(cube.data(), (int)cube.size())),
+              rig.Finish().back());
+}
+
+TEST(GfxThreadedCommands, FailedSurfacesAreFlaggedOnBothSidesAndMissingTargetsAreTheBackBuffer)
+{
+    ReplayRig rig;
+    rig.device.MakeBackBuffers();
+    rig.device.failSurfaceCreation = true;
+    RenderSurfaceBase* surface = rig.client.AllocRenderSurface(true);
+    rig.client.CreateColorRenderSurfacePlatform(surface, (RenderTextureFormat)0);
+    GfxRenderTargetSetup setup;
+    std::memset(&setup, 0, sizeof(setup));
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    rig.client.SetRenderTargets(setup);
+    EXPECT_EQ("SetRenderTargets 1 1 1", rig.Finish().back());
+    EXPECT_NE(0u, surface->flags & RenderSurfaceBase::kSurfaceCreateFailed);
+    RenderSurfaceBase* real = static_cast<ClientDeviceRenderSurface*>(surface)->internalHandle;
+    ASSERT_NE(nullptr, real);
+    EXPECT_NE(0u, real->flags & RenderSurfaceBase::kSurfaceCreateFailed);
+    rig.client.DeallocRenderSurface(surface);
+    rig.Finish();
+}
+
+TEST(GfxThreadedCommands, ComputeCellsStayEmptyUntilReplayedAndTheGPUIsKeptPerFrame)
+{
+    StreamClient stream; // nobody replays
+    void* program = stream.client.CreateComputeProgram(g_Bytes, 8);
+    ASSERT_NE(nullptr, program);
+    EXPECT_EQ(nullptr, static_cast<ComputeProgramCell*>(program)->program);
+    EXPECT_EQ((uint32_t)kGfxCmd_CreateComputeProgram, stream.U32At(0));
+    EXPECT_EQ((uint64_t)(uintptr_t)program, stream.ReadAt<uint64_t>(8));
+    EXPECT_EQ(8u, stream.ReadAt<uint64_t>(16));
+    ORVEL_FREE(kMemGfxThread, program); // its destruction is never replayed here
+
+    ReplayRig rig;
+    rig.client.BeginFrame();
+    const int gpu = rig.client.GetCurrentGPU();
+    rig.client.BeginFrame();
+    EXPECT_EQ(gpu, rig.client.GetCurrentGPU());
+    rig.Finish();
+}
+
+namespace
+{
+// Notes each draw's topology and vertex count.
+class DrawCountingDevice : public RecordingGfxDevice
+{
+public:
+    std::vector<std::string> draws;
+    void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration*, const ChannelAssigns&) override
+    {
+        for (int i = 0; i < rangeCount; ++i)
+            draws.push_back("draw" + Args((int)ranges[i].topology, ranges[i].vertexCount));
+    }
+};
+}
+
+TEST(GfxThreadedCommands, ImmediateGeometryIsDrawnByTheRenderThreadsBatcher)
+{
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    GetGraphicsCaps().hasDynamicVBO = false;
+    DrawCountingDevice device;
+    // The batcher's vertex format asks the process's devices for declarations.
+    SetRealGfxDevice(&device);
+    GfxDevice* previous = IsGfxDevice() ? &GetUncheckedGfxDevice() : nullptr;
+    SetGfxDevice(&device);
+    {
+        GfxDeviceClient client(true, 0);
+        StartTestReplay(client, device);
+        client.ImmediateBegin(kPrimitiveTriangles, nullptr);
+        for (int i = 0; i < 10; ++i)
+            client.ImmediateVertex((float)i, 0, 0);
+        client.ImmediateEnd();
+        client.FinishRendering();
+        // One draw of all ten vertices (three whole triangles).
+        EXPECT_EQ(std::vector<std::string>{ "draw" + Args((int)kPrimitiveTriangles, 10) }, device.draws);
+        // The worker destroys the real device it was given; this one belongs to the test.
+        SetRealGfxDevice(nullptr);
+    }
+    SetGfxDevice(previous);
+    GetGraphicsCaps() = savedCaps;
+}
