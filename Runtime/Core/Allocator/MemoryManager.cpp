@@ -82,8 +82,13 @@ size_t SystemHeapBytes()
 
 void* SystemHeapAllocate(size_t size, int align)
 {
+    // The rounded alignment can be a multiple of 16 that is no power of two
+    // (48), which posix_memalign refuses: take the next power of two.
+    size_t alignment = 16;
+    while (alignment < (size_t)align)
+        alignment *= 2;
     void* p = nullptr;
-    if (posix_memalign(&p, (size_t)align, size) != 0)
+    if (posix_memalign(&p, alignment, size) != 0)
         return nullptr;
     g_SystemHeapBytes.fetch_add((int64_t)malloc_usable_size(p), std::memory_order_relaxed);
     return p;

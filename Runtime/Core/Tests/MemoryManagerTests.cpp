@@ -13,6 +13,7 @@
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Core/Tests/FailingAllocator.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -29,14 +30,6 @@ namespace
 void* const g_BlockFromStaticInitialisation = malloc_internal(200, 16, kMemDefault, 0, __FILE__, __LINE__);
 
 MemoryManager& Manager() { return GetMemoryManager(); }
-
-// Sanitizer builds take every block of a built-in label from the system heap:
-// tests of which allocator serves a label do not apply there.
-#if defined(ORVEL_SYSTEM_HEAP)
-#define SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP() GTEST_SKIP() << "blocks come from the system heap in this build"
-#else
-#define SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP() (void)0
-#endif
 
 const char* AllocatorNameOf(MemLabelIdentifier label)
 {
@@ -683,7 +676,8 @@ TEST(MemoryManager, LabelsWithoutAnAllocatorAreRefusedWithoutACrash)
     BaseAllocator* defaultAllocator = manager.GetAllocator(kMemDefault);
     const size_t before = defaultAllocator->GetAllocatedMemorySize();
     free_alloc_internal(owned, removed);
-    EXPECT_LT(defaultAllocator->GetAllocatedMemorySize(), before);
+    if (!kBlocksFromSystemHeap)
+        EXPECT_LT(defaultAllocator->GetAllocatedMemorySize(), before);
 
     // The chain is intact: the slot freed last comes first, then another free slot.
     RecordingAllocator a, b;
@@ -717,7 +711,7 @@ TEST(MemoryManager, FormatStringCutsAtItsBuffer)
     OrvelStr cut = FormatString<OrvelStr>("%s", longText.c_str());
     EXPECT_EQ(cut.size(), 10239u);
     // The text lives on the calling thread's temporary stack.
-    EXPECT_TRUE(Manager().GetTempAllocator()->Contains(cut.data()));
+    EXPECT_TRUE(HeldBy(Manager().GetTempAllocator(), cut.data()));
 }
 
 TEST(MemoryManager, StatisticsAndUpkeep)
