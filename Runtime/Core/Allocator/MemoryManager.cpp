@@ -107,6 +107,23 @@ inline bool IsBuiltInLabel(MemLabelIdentifier label)
     return label >= 0 && label < kMemLabelCount;
 }
 
+// Set while this thread is inside an allocator's Contains, TryDeallocate or
+// Deallocate called by the manager. A custom allocator may free its own book-
+// keeping (through the global delete) while holding its lock; the search for
+// that block's owner must not call into the custom allocators again, or it
+// would wait for that lock. Such a block is never a custom allocator's own.
+thread_local bool t_InsideAllocatorCall = false;
+
+class AllocatorCall
+{
+public:
+    AllocatorCall() : m_Outer(t_InsideAllocatorCall) { t_InsideAllocatorCall = true; }
+    ~AllocatorCall() { t_InsideAllocatorCall = m_Outer; }
+
+private:
+    bool m_Outer;
+};
+
 // The out-of-memory report allocates its own text; a failure while it runs must not report again.
 thread_local bool t_ReportingOutOfMemory = false;
 
@@ -493,8 +510,12 @@ void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
             return;
         }
         BaseAllocator* allocator = GetAllocator(label);
-        if (allocator && allocator->TryDeallocate(ptr))
-            return;
+        if (allocator)
+        {
+            AllocatorCall call;
+            if (allocator->TryDeallocate(ptr))
+                return;
+        }
     }
     Deallocate(ptr);
 }
@@ -504,7 +525,10 @@ void MemoryManager::Deallocate(void* ptr)
     if (ptr == nullptr)
         return;
     if (BaseAllocator* owner = GetAllocatorContainingPtr(ptr))
+    {
+        AllocatorCall call;
         owner->Deallocate(ptr);
+    }
     else if (m_IsActive)
         SystemHeapFree(ptr);
 }
@@ -519,8 +543,10 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
     }
     if (m_InitialFallbackAllocator->Contains(ptr))
         return m_InitialFallbackAllocator;
+    if (!t_InsideAllocatorCall)
     {
         Mutex::AutoLock lock(m_Mutex);
+        AllocatorCall call;
         for (int i = 0; i < kMaxCustomAllocators; ++i)
         {
             const uintptr_t word = m_CustomAllocators[i];

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -689,6 +691,64 @@ TEST(MemoryManager, LabelsWithoutAnAllocatorAreRefusedWithoutACrash)
     EXPECT_LT(labelB, kMemFirstCustomLabel + kMaxCustomAllocators);
     manager.RemoveCustomAllocator(labelA);
     manager.RemoveCustomAllocator(labelB);
+}
+
+// A custom allocator that releases its own book-keeping while holding its lock,
+// as one over a standard container does: the release goes through the manager.
+class LockingAllocator : public BaseAllocator
+{
+public:
+    LockingAllocator() : BaseAllocator("TEST_LOCKING") {}
+    void* Allocate(size_t size, int) override
+    {
+        std::lock_guard<std::timed_mutex> lock(m_Mutex);
+        m_Block = malloc(size);
+        return m_Block;
+    }
+    void* Reallocate(void*, size_t, int) override { return nullptr; }
+    void Deallocate(void* p) override
+    {
+        std::lock_guard<std::timed_mutex> lock(m_Mutex);
+        if (p != m_Block)
+            return;
+        // Book-keeping of no allocator's, released under this allocator's lock.
+        free_alloc_internal(malloc(24), kMemDefault);
+        free(m_Block);
+        m_Block = nullptr;
+    }
+    bool Contains(const void* p) const override
+    {
+        // Asked again while the lock is held on this thread: the search re-entered.
+        if (!m_Mutex.try_lock_for(std::chrono::seconds(5)))
+        {
+            reentered = true;
+            return false;
+        }
+        const bool mine = p != nullptr && p == m_Block;
+        m_Mutex.unlock();
+        return mine;
+    }
+    size_t GetPtrSize(const void*) const override { return 0; }
+
+    mutable bool reentered = false;
+
+private:
+    mutable std::timed_mutex m_Mutex;
+    void* m_Block = nullptr;
+};
+
+TEST(MemoryManager, ReleasesMadeInsideACustomAllocatorDoNotAskItAgain)
+{
+    MemoryManager& manager = Manager();
+    LockingAllocator allocator;
+    const MemLabelIdentifier label = manager.AddCustomAllocator(&allocator);
+    ASSERT_GE(label, kMemFirstCustomLabel);
+    void* p = malloc_internal(64, 16, label, 0, __FILE__, __LINE__);
+    ASSERT_NE(nullptr, p);
+    free_alloc_internal(p, label);
+    EXPECT_FALSE(allocator.reentered);
+    EXPECT_FALSE(allocator.Contains(p));
+    manager.RemoveCustomAllocator(label);
 }
 
 TEST(MemoryManager, ShortMemoryStatsListTheSixAllocators)
