@@ -6,6 +6,7 @@
 
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
 #include "Runtime/Shaders/ShaderErrors.h"
@@ -61,7 +62,9 @@ void BM_LumoraParse(benchmark::State& state)
     {
         ShaderErrors errors;
         Lumora::ParserShader* parsed = nullptr;
-        ParseShader(text.data(), text.size(), dependencies, false, &parsed, errors, kGfxRendererOpenGL, nullptr);
+        Lumora::IntShader* runtime =
+            ParseShader(text.data(), text.size(), dependencies, false, &parsed, errors, kGfxRendererOpenGL, nullptr);
+        ORVEL_DELETE(runtime, kMemShader);
         if (parsed == nullptr)
         {
             state.SkipWithError("the generated shader did not parse");

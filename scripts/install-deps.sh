@@ -30,6 +30,9 @@ PACKAGES=(
   libgl1-mesa-dri
   libogg-dev
   libvorbis-dev
+  libmpg123-dev
+  libxmp-dev
+  lame
 )
 
 missing=()

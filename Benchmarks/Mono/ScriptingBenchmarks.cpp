@@ -67,6 +67,28 @@ void InternalCallRoundTrip(benchmark::State& state)
 }
 BENCHMARK(InternalCallRoundTrip);
 
+// The scripts' random numbers: the same round trip with the generator's work.
+void RandomValueRoundTrip(benchmark::State& state)
+{
+    MonoMethod* call =
+        mono_class_get_method_from_name(mono_class_from_name(gScripts, "ServiceCalls", "Calls"), "Value", 0);
+    for (auto _ : state)
+        mono_runtime_invoke(call, nullptr, nullptr, nullptr);
+}
+BENCHMARK(RandomValueRoundTrip);
+
+void RandomRangeIntRoundTrip(benchmark::State& state)
+{
+    MonoMethod* call =
+        mono_class_get_method_from_name(mono_class_from_name(gScripts, "ServiceCalls", "Calls"), "RangeInt", 2);
+    int min = 0;
+    int max = 100;
+    void* arguments[] = {&min, &max};
+    for (auto _ : state)
+        mono_runtime_invoke(call, nullptr, arguments, nullptr);
+}
+BENCHMARK(RandomRangeIntRoundTrip);
+
 void EmptyManagedMethod(benchmark::State& state)
 {
     MonoMethod* call = ProbeMethod("EmptyManaged");

@@ -118,6 +118,7 @@ void DestroyGroup(Group* group, bool moveToMaster)
 void FreeVoice(SystemImpl* s, Voice* voice)
 {
     DetachVoice(voice);
+    ReleaseVoiceStream(voice);
     const unsigned slot = voice->slot;
     *voice = Voice();
     voice->slot = slot;

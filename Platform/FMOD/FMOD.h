@@ -71,7 +71,10 @@ enum : FMOD_SOUND_FORMAT
     FMOD_SOUND_FORMAT_PCM16 = 2,
     FMOD_SOUND_FORMAT_PCM24 = 3,
     FMOD_SOUND_FORMAT_PCM32 = 4,
-    FMOD_SOUND_FORMAT_PCMFLOAT = 5
+    FMOD_SOUND_FORMAT_PCMFLOAT = 5,
+    // Compressed samples keep their encoded bytes and report these.
+    FMOD_SOUND_FORMAT_MPEG = 8,
+    FMOD_SOUND_FORMAT_VORBIS = 9
 };
 
 typedef unsigned int FMOD_CAPS;
@@ -435,6 +438,7 @@ public:
     FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** channelgroup);
     FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);
     FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
+    FMOD_RESULT createReverb(Reverb** reverb);
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
@@ -582,6 +586,19 @@ public:
     FMOD_RESULT getMix(float* volume);
 };
 
-// Declared here, built by the reverb layer.
-class Reverb;
+// A 3D reverb: a place in the world with its own reverb properties, morphed
+// into the global reverb by the listener's distance.
+class Reverb
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* position, float mindistance, float maxdistance);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* position, float* mindistance, float* maxdistance);
+    FMOD_RESULT setProperties(const FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT getProperties(FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT setActive(bool active);
+    FMOD_RESULT getActive(bool* active);
+    FMOD_RESULT setUserData(void* userdata);
+    FMOD_RESULT getUserData(void** userdata);
+};
 }

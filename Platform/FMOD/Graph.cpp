@@ -3,6 +3,7 @@
 // connection's mix) into its input buffer and leaves its result in its output
 // buffer, so a unit feeding several outputs is processed once per block.
 
+#include "Platform/FMOD/Effects.h"
 #include "Platform/FMOD/KitInternal.h"
 
 #include <algorithm>
@@ -104,6 +105,15 @@ void MixVoice(SystemImpl* s, Voice* v, float* mix, unsigned frames)
         for (unsigned f = 0; f < count; ++f)
             for (int c = 0; c < channels; ++c)
                 target[(size_t)f * channels + c] += source[(size_t)f * channels + c] * gains[c];
+        // The reverb send, from the channel's output after volume, pan and 3D.
+        const float send = ReverbSendGain(*v);
+        if (send > 0.0f && !s->sends.empty())
+        {
+            float* sends = s->sends.data() + (size_t)first * channels;
+            for (unsigned f = 0; f < count; ++f)
+                for (int c = 0; c < channels; ++c)
+                    sends[(size_t)f * channels + c] += source[(size_t)f * channels + c] * gains[c] * send;
+        }
     }
     else if (v->isVirtual && v->sound && count > 0)
     {
@@ -156,6 +166,22 @@ float* Process(SystemImpl* s, Unit* unit, unsigned frames)
         // Voices may end while mixed; the list itself does not change here.
         for (Voice* voice : unit->group->voices)
             MixVoice(s, voice, unit->in, frames);
+    }
+    if (unit->kind == UnitKind::Reverb)
+    {
+        // The global reverb takes every send made since it last ran; it outputs the wet signal.
+        if (s->sends.size() >= samples)
+        {
+            for (size_t i = 0; i < samples; ++i)
+                unit->in[i] += s->sends[i];
+            std::fill(s->sends.begin(), s->sends.end(), 0.0f);
+        }
+        s->sendsTakenBlock = s->blockIndex;
+        if (!unit->bypass)
+        {
+            ProcessEffect(unit, unit->in, unit->out, frames, s->channels);
+            return unit->out;
+        }
     }
     std::memcpy(unit->out, unit->in, samples * sizeof(float));
     if (unit->kind == UnitKind::Custom && !unit->bypass && unit->description.read)
@@ -307,6 +333,9 @@ void MixBlock(SystemImpl* s, float* dst)
     const float* out = Process(s, s->output, s->blockFrames);
     if (dst)
         std::memcpy(dst, out, sizeof(float) * s->blockFrames * s->channels);
+    // Sends nobody took this block are dropped (the reverb is not pulled).
+    if (s->sendsTakenBlock != s->blockIndex)
+        std::fill(s->sends.begin(), s->sends.end(), 0.0f);
     s->clock.fetch_add(s->blockFrames);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     s->dspUsage.store((float)(100.0 * seconds * s->sampleRate / s->blockFrames));
@@ -410,7 +439,7 @@ FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
     return FMOD_OK;
 }
 
-FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE, DSP** dsp)
+FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
 {
     SystemImpl* s = ResolveSystem(this);
     if (!s)
@@ -420,8 +449,27 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE, DSP** dsp)
     *dsp = nullptr;
     if (!s->initialized)
         return FMOD_ERR_UNINITIALIZED;
-    // No built-in effects are registered yet.
-    return FMOD_ERR_UNSUPPORTED;
+    switch (type)
+    {
+        case kEffectLowpass:
+        case kEffectHighpass:
+        case kEffectEcho:
+        case kEffectDistortion:
+        case kEffectChorus:
+        case kEffectSfxReverb: break;
+        default: return FMOD_ERR_UNSUPPORTED;  // no DSP is made
+    }
+    Unit* unit = CreateUnit(s, UnitKind::Custom, "");
+    if (!unit)
+        return FMOD_ERR_MEMORY;
+    if (!MakeEffect(s, unit, type))
+    {
+        Mutex::AutoLock lock(s->lock);
+        DestroyUnit(unit);
+        return FMOD_ERR_MEMORY;
+    }
+    *dsp = static_cast<DSP*>(HandleOf(unit));
+    return FMOD_OK;
 }
 
 FMOD_RESULT DSP::release()
@@ -611,6 +659,8 @@ FMOD_RESULT DSP::reset()
 FMOD_RESULT DSP::setParameter(int index, float value)
 {
     KIT_DSP();
+    if (unit->builtin)
+        return SetEffectParameter(unit, index, value);  // clamped; NaN and infinities refused
     if (index < 0 || index >= (int)unit->parameters.size())
         return FMOD_ERR_INVALID_PARAM;
     const FMOD_DSP_PARAMETERDESC& desc = unit->description.paramdesc[index];

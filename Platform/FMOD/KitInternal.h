@@ -66,7 +66,8 @@ enum Kind : unsigned
     kKindChannel = 3,
     kKindDSP = 4,
     kKindConnection = 5,
-    kKindSound = 6
+    kKindSound = 6,
+    kKindReverb = 7
 };
 const unsigned kMaxSystems = 64;
 const unsigned kSlotBits = 22;
@@ -191,6 +192,7 @@ struct Unit;
 struct Group;
 struct Voice;
 struct SoundImpl;
+struct ReverbImpl;
 
 struct Connection
 {
@@ -229,6 +231,7 @@ struct Unit
     Group* group = nullptr;  // head and mix units
     unsigned slot = 0;
     Vector<float> parameters;
+    bool builtin = false;  // a built-in effect: its parameters clamp
 };
 
 struct Group
@@ -251,6 +254,8 @@ struct Group
     float* history = nullptr;
     unsigned historyWrite = 0;  // next frame written
 };
+
+struct StreamState;
 
 struct Voice
 {
@@ -287,6 +292,7 @@ struct Voice
     FMOD_REVERB_CHANNELPROPERTIES reverb[4] = {};
     SoundImpl* sound = nullptr;  // sound channels: the sound played
     double cursor = 0.0;         // sound channels: the read position in frames
+    StreamState* stream = nullptr;  // compressed samples: this channel's decoder
 };
 
 enum class OutputKind
@@ -353,11 +359,17 @@ struct SystemImpl
     bool deviceListChanged = false;
     bool failSetDriver = false;
     FMOD_RESULT forcedPlayResult = FMOD_OK;  // test interface: the next playSound's answer
+    bool forcedSeekNotReady = false;         // test interface: the next stream seek answers 54
+    struct Loader* loader = nullptr;         // the non-blocking open thread, once started
 
     Table<Unit> units;
     Table<Group> groups;
     Table<Connection> connections;
     Table<SoundImpl> sounds;
+    Table<ReverbImpl> reverbs;
+    // Reverb sends of the channels mixed since the global reverb last ran.
+    Vector<float> sends;
+    uint64_t sendsTakenBlock = 0;
     Vector<float> soundScratch;  // one block of a sound channel, resampled
     Vector<Voice> voices;
     Vector<Voice*> ranking;
@@ -436,8 +448,26 @@ Placement Place(const SystemImpl* system, const Voice& voice);
 /// Asks the rolloff callback for every playing 3D channel (lock not held).
 void RunRolloffCallbacks(SystemImpl* system);
 
+/// The gain of a channel's reverb send: its Room level times its groups' volumes.
+float ReverbSendGain(const Voice& voice);
+/// Sets the global reverb from the active 3D reverbs and listener 0.
+void UpdateReverbs(SystemImpl* system);
+/// Releases every 3D reverb of a closing system.
+void DestroyReverbs(SystemImpl* system);
+
 /// Releases every sound of a closing system (its channels are gone).
 void DestroySounds(SystemImpl* system);
+/// Frees a compressed sample channel's decoder (graph lock held).
+void ReleaseVoiceStream(Voice* voice);
+/// Stops the loader thread of a closing system (graph lock not held); opens
+/// still queued end in the error state.
+void StopLoader(SystemImpl* system);
+/// Test interface: holds the loader's queue (starting the loader), and makes
+/// its next open fail with failNext when that is not FMOD_OK.
+FMOD_RESULT HoldLoads(SystemImpl* system, bool hold, FMOD_RESULT failNext);
+void LoaderHeld(SystemImpl* system, bool* held);
+struct IoCounts;
+bool SoundIoCounts(SystemImpl* system, const void* sound, IoCounts* counts);
 
 /// Reports ended voices' ends on the calling thread (graph lock not held).
 void ReportEnds(SystemImpl* system);

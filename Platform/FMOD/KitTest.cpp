@@ -1,5 +1,6 @@
 #include "Platform/FMOD/KitTest.h"
 #include "Platform/FMOD/KitInternal.h"
+#include "Platform/FMOD/Decoders.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +138,90 @@ FMOD_RESULT ForceNextPlaySound(System* system, FMOD_RESULT result)
         return FMOD_ERR_INVALID_PARAM;
     Mutex::AutoLock lock(s->lock);
     s->forcedPlayResult = result;
+    return FMOD_OK;
+}
+
+FMOD_RESULT HoldNonBlockingOpens(System* system, bool hold)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    return kit::HoldLoads(s, hold, FMOD_OK);
+}
+
+FMOD_RESULT FailNextNonBlockingOpen(System* system, FMOD_RESULT result)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (result == FMOD_OK)
+        return FMOD_ERR_INVALID_PARAM;
+    Mutex::AutoLock lock(s->lock);
+    bool held = false;
+    kit::LoaderHeld(s, &held);
+    return kit::HoldLoads(s, held, result);
+}
+
+FMOD_RESULT ForceNextStreamSeekNotReady(System* system)
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    Mutex::AutoLock lock(s->lock);
+    s->forcedSeekNotReady = true;
+    return FMOD_OK;
+}
+
+FMOD_RESULT GetHookCounts(Sound* sound, HookCounts* counts)
+{
+    if (!counts)
+        return FMOD_ERR_INVALID_PARAM;
+    kit::HandleParts parts = kit::DecodeHandle(sound);
+    kit::SystemImpl* s = parts.kind == kit::kKindSound ? kit::FindSystem(parts.system, 0) : nullptr;
+    kit::IoCounts io;
+    if (!s || !kit::SoundIoCounts(s, sound, &io))
+        return FMOD_ERR_INVALID_HANDLE;
+    counts->opens = io.opens;
+    counts->closes = io.closes;
+    counts->reads = io.reads;
+    counts->seeks = io.seeks;
+    counts->bytesRead = io.bytes;
+    counts->largestRead = io.largestRead;
+    counts->lowestOffset = io.lowest;
+    counts->endOffset = io.highest;
+    return FMOD_OK;
+}
+
+FMOD_RESULT GetGlobalReverbParameters(System* system, float values[14])
+{
+    kit::SystemImpl* s = Resolve(system);
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    if (!values)
+        return FMOD_ERR_INVALID_PARAM;
+    Mutex::AutoLock lock(s->lock);
+    if (!s->reverb || s->reverb->parameters.size() != 14)
+        return FMOD_ERR_UNINITIALIZED;
+    for (int i = 0; i < 14; ++i)
+        values[i] = s->reverb->parameters[(size_t)i];
+    return FMOD_OK;
+}
+
+FMOD_RESULT GetReverbSendGain(Channel* channel, float* gain)
+{
+    if (!gain)
+        return FMOD_ERR_INVALID_PARAM;
+    kit::HandleParts parts = kit::DecodeHandle(channel);
+    kit::SystemImpl* s = parts.kind == kit::kKindChannel ? kit::FindSystem(parts.system, 0) : nullptr;
+    if (!s)
+        return FMOD_ERR_INVALID_HANDLE;
+    Mutex::AutoLock lock(s->lock);
+    if (parts.slot >= s->voices.size())
+        return FMOD_ERR_INVALID_HANDLE;
+    const kit::Voice& voice = s->voices[parts.slot];
+    if (!voice.inUse || voice.generation != parts.generation)
+        return FMOD_ERR_INVALID_HANDLE;
+    *gain = kit::ReverbSendGain(voice);
     return FMOD_OK;
 }
 }

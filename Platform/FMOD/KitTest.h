@@ -44,5 +44,29 @@ FMOD_RESULT RaiseDeviceListChange(System* system, bool failSetDriver = false);
 /// The next System::playSound answers result (FMOD_ERR_NOTREADY or
 /// FMOD_ERR_CHANNEL_ALLOC) and starts no channel.
 FMOD_RESULT ForceNextPlaySound(System* system, FMOD_RESULT result);
+
+/// With hold, non-blocking opens (and their sub-sounds) stay LOADING until
+/// called again without it.
+FMOD_RESULT HoldNonBlockingOpens(System* system, bool hold);
+/// The next non-blocking open fails with result (its sound reads ERROR).
+FMOD_RESULT FailNextNonBlockingOpen(System* system, FMOD_RESULT result);
+/// The next Channel::setPosition of a stream answers FMOD_ERR_NOTREADY.
+FMOD_RESULT ForceNextStreamSeekNotReady(System* system);
+
+/// What the file hooks saw while a sound was opened and played.
+struct HookCounts
+{
+    unsigned opens = 0, closes = 0, reads = 0, seeks = 0;
+    unsigned long long bytesRead = 0;
+    unsigned largestRead = 0;
+    unsigned lowestOffset = 0xFFFFFFFFu;  // of any byte asked for
+    unsigned endOffset = 0;               // one past the highest byte asked for
+};
+FMOD_RESULT GetHookCounts(Sound* sound, HookCounts* counts);
+
+/// The global reverb's 14 parameters as they stand (the SFX reverb's order).
+FMOD_RESULT GetGlobalReverbParameters(System* system, float values[14]);
+/// The gain of a channel's reverb send (its Room level times its groups' volumes).
+FMOD_RESULT GetReverbSendGain(Channel* channel, float* gain);
 }
 }

@@ -1,57 +1,22 @@
-// Sounds: creation from files (through the file hooks), memory or raw PCM,
-// the WAV decoder, the sample buffer and its locks, and the sound channels
-// that play a sound resampled to the output rate.
+// Sounds: the sound channels that play a sound resampled to the output rate
+// (samples, compressed samples and streams), System::createSound and
+// playSound, and the Sound object. Opening and the loader thread of
+// non-blocking opens are in SoundOpen.cpp.
 
-#include "Platform/FMOD/KitInternal.h"
-#include "Platform/FMOD/OggDecoder.h"
+#include "Platform/FMOD/SoundInternal.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 using namespace kit;
 
 namespace kit
 {
-struct SoundImpl
+unsigned FrameBytes(const SoundImpl* sound)
 {
-    SystemImpl* system = nullptr;
-    unsigned slot = 0;
-    FMOD_MODE mode = 0;
-    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
-    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
-    int channels = 0;
-    int bits = 0;
-    float frequency = 0.0f;
-    uint8_t* data = nullptr;  // the sample, stored format, interleaved
-    unsigned bytes = 0;
-    unsigned frames = 0;
-    unsigned loopStart = 0;
-    unsigned loopEnd = 0;  // inclusive
-    void* userData = nullptr;
-    bool locked = false;
-    void* lockPtr1 = nullptr;
-    void* lockPtr2 = nullptr;
-    unsigned lockLen1 = 0;
-    unsigned lockLen2 = 0;
-    // User sounds filled by a read callback.
-    FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr;
-    FMOD_SOUND_PCMSETPOSCALLBACK pcmSetPosition = nullptr;
-    bool endless = false;
-    // Streams: a decode buffer refilled as the one channel playing it reads on.
-    bool stream = false;
-    uint8_t* decode = nullptr;
-    unsigned decodeFrames = 0;
-    unsigned decodeValid = 0;  // frames in the buffer
-    unsigned decodeRead = 0;   // frames taken from it
-    unsigned silentFrames = 0; // silence owed for a read that was not ready
-    bool streamEnded = false;
-    uint64_t streamFrame = 0;  // frames taken since the start (or the last seek)
-    float current[kMaxOutputChannels] = {};
-    float next[kMaxOutputChannels] = {};
-    Vector<SoundImpl*> subSounds;  // a container's sounds
-    SoundImpl* parent = nullptr;
-};
+    return (unsigned)(sound->channels * BytesPerSample(sound->format));
+}
 
 void* SoundHandle(SoundImpl* sound)
 {
@@ -60,24 +25,11 @@ void* SoundHandle(SoundImpl* sound)
 
 namespace
 {
-int BytesPerSample(FMOD_SOUND_FORMAT format)
+float SampleAt(FMOD_SOUND_FORMAT format, int channels, const uint8_t* data, unsigned frame, int channel)
 {
+    const int width = BytesPerSample(format);
+    const uint8_t* p = data + ((size_t)frame * channels + channel) * width;
     switch (format)
-    {
-        case FMOD_SOUND_FORMAT_PCM8: return 1;
-        case FMOD_SOUND_FORMAT_PCM16: return 2;
-        case FMOD_SOUND_FORMAT_PCM24: return 3;
-        case FMOD_SOUND_FORMAT_PCM32:
-        case FMOD_SOUND_FORMAT_PCMFLOAT: return 4;
-        default: return 0;
-    }
-}
-
-float SampleAt(const SoundImpl* sound, const uint8_t* data, unsigned frame, int channel)
-{
-    const int width = BytesPerSample(sound->format);
-    const uint8_t* p = data + ((size_t)frame * sound->channels + channel) * width;
-    switch (sound->format)
     {
         case FMOD_SOUND_FORMAT_PCM8: return (float)(int8_t)p[0] / 128.0f;
         case FMOD_SOUND_FORMAT_PCM16:
@@ -107,6 +59,11 @@ float SampleAt(const SoundImpl* sound, const uint8_t* data, unsigned frame, int 
     }
 }
 
+float SampleAt(const SoundImpl* sound, const uint8_t* data, unsigned frame, int channel)
+{
+    return SampleAt(sound->format, sound->channels, data, frame, channel);
+}
+
 bool Looping(const Voice* voice)
 {
     return (voice->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
@@ -125,64 +82,110 @@ bool NextFrame(const SoundImpl* sound, bool loop, unsigned frame, unsigned* next
     *next = frame + 1;
     return true;
 }
+
+void ResetStream(StreamState* st, uint64_t frame)
+{
+    st->decodeValid = st->decodeRead = st->silentFrames = 0;
+    st->ended = false;
+    st->frame = frame;
 }
 
-namespace
+/// Refills the decode buffer; false once the source ended.
+bool RefillStream(SoundImpl* sound, StreamState* st, bool loop)
 {
-unsigned FrameBytes(const SoundImpl* sound)
-{
-    return (unsigned)(sound->channels * BytesPerSample(sound->format));
-}
-
-/// Takes the stream's next frame into frame; false once the stream ended.
-bool PullStreamFrame(SoundImpl* sound, float* frame)
-{
-    for (int c = 0; c < sound->channels; ++c)
-        frame[c] = 0.0f;
-    if (sound->streamEnded)
-        return false;
-    if (sound->silentFrames > 0)
+    const unsigned bytes = st->decodeFrames * (st->decoder ? st->decoder->FrameBytes() : FrameBytes(sound));
+    // Bytes a callback leaves unwritten play as silence, never as old data.
+    std::memset(st->decode, 0, bytes);
+    if (!st->decoder)
     {
-        --sound->silentFrames;
-        return true;
-    }
-    if (sound->decodeRead >= sound->decodeValid)
-    {
-        const unsigned bytes = sound->decodeFrames * FrameBytes(sound);
-        // Bytes a callback leaves unwritten play as silence, never as old data.
-        std::memset(sound->decode, 0, bytes);
-        const FMOD_RESULT result = sound->pcmRead(static_cast<FMOD_SOUND*>(SoundHandle(sound)), sound->decode, bytes);
+        const FMOD_RESULT result = sound->pcmRead(static_cast<FMOD_SOUND*>(SoundHandle(sound)), st->decode, bytes);
         if (result == FMOD_ERR_NOTREADY)
         {
             // Silence for this buffer; the same data is asked for again after it.
-            sound->silentFrames = sound->decodeFrames - 1;
+            st->silentFrames = st->decodeFrames;
             return true;
         }
         if (result != FMOD_OK)
+            return false;
+        st->decodeValid = st->decodeFrames;
+        st->decodeRead = 0;
+        return true;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        unsigned got = 0;
+        if (st->decoder->Read(st->decode, st->decodeFrames, &got) != FMOD_OK)
+            return false;
+        if (got > 0)
         {
-            sound->streamEnded = true;
+            st->decodeValid = got;
+            st->decodeRead = 0;
+            return true;
+        }
+        if (!loop || st->decoder->Seek(sound->loopStart) != FMOD_OK)
+            return false;
+        st->frame = sound->loopStart;
+    }
+    return false;
+}
+
+/// Takes the stream's next frame into frame; false once the stream ended.
+bool PullStreamFrame(SoundImpl* sound, StreamState* st, bool loop, float* frame)
+{
+    for (int c = 0; c < sound->channels; ++c)
+        frame[c] = 0.0f;
+    if (st->ended)
+        return false;
+    if (st->decoder && loop && sound->loopEnd + 1 < sound->frames && st->frame > sound->loopEnd)
+    {
+        // Back to the loop start before the end of the file.
+        if (st->decoder->Seek(sound->loopStart) == FMOD_OK)
+            ResetStream(st, sound->loopStart);
+    }
+    if (st->silentFrames > 0)
+    {
+        --st->silentFrames;
+        return true;
+    }
+    if (st->decodeRead >= st->decodeValid)
+    {
+        if (!RefillStream(sound, st, loop))
+        {
+            st->ended = true;
             return false;
         }
-        sound->decodeValid = sound->decodeFrames;
-        sound->decodeRead = 0;
+        if (st->silentFrames > 0)
+        {
+            --st->silentFrames;
+            return true;
+        }
     }
+    // Compressed samples decode to PCM16 whatever format they report.
+    const FMOD_SOUND_FORMAT format = st->decoder ? st->decoder->format : sound->format;
     for (int c = 0; c < sound->channels; ++c)
-        frame[c] = SampleAt(sound, sound->decode, sound->decodeRead, c);
-    ++sound->decodeRead;
-    ++sound->streamFrame;
+        frame[c] = SampleAt(format, sound->channels, st->decode, st->decodeRead, c);
+    ++st->decodeRead;
+    ++st->frame;
     return true;
+}
+
+StreamState* StreamOf(Voice* voice)
+{
+    return voice->stream ? voice->stream : &voice->sound->play;
 }
 
 void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, double step)
 {
     SoundImpl* sound = voice->sound;
+    StreamState* st = StreamOf(voice);
+    const bool loop = Looping(voice);
     const int outChannels = s->channels;
     // The cursor of a stream channel is 1 + the fraction between the frames
     // held; 0 before the first read.
     if (voice->cursor == 0.0)
     {
-        PullStreamFrame(sound, sound->current);
-        PullStreamFrame(sound, sound->next);
+        PullStreamFrame(sound, st, loop, st->current);
+        PullStreamFrame(sound, st, loop, st->next);
         voice->cursor = 1.0;
     }
     double frac = voice->cursor - 1.0;
@@ -194,15 +197,15 @@ void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, d
             const int source = sound->channels == 1 ? 0 : c;
             if (source >= sound->channels)
                 continue;
-            const float a = sound->current[source];
-            const float b = sound->next[source];
+            const float a = st->current[source];
+            const float b = st->next[source];
             target[c] = frac == 0.0 ? a : a + (b - a) * (float)frac;
         }
         frac += step;
         while (frac >= 1.0)
         {
-            std::memcpy(sound->current, sound->next, sizeof(sound->current));
-            if (!PullStreamFrame(sound, sound->next))
+            std::memcpy(st->current, st->next, sizeof(st->current));
+            if (!PullStreamFrame(sound, st, loop, st->next))
             {
                 voice->ended = true;
                 break;
@@ -214,6 +217,11 @@ void ReadStreamVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames, d
     }
     voice->cursor = 1.0 + frac;
 }
+
+bool PlaysThroughDecoder(const SoundImpl* sound)
+{
+    return sound->stream || sound->compressed;
+}
 }
 
 void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
@@ -221,12 +229,18 @@ void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
     const int outChannels = s->channels;
     std::memset(out, 0, sizeof(float) * frames * outChannels);
     SoundImpl* sound = voice->sound;
-    if (sound->stream)
+    float pitch = Place(s, *voice).pitch;
+    for (const Group* group = voice->group; group; group = group->parent)
+        pitch *= group->pitch;
+    const double step = (double)voice->frequency * pitch / (double)s->sampleRate;
+    if (PlaysThroughDecoder(sound))
     {
-        float pitch = Place(s, *voice).pitch;
-        for (const Group* group = voice->group; group; group = group->parent)
-            pitch *= group->pitch;
-        ReadStreamVoice(s, voice, out, frames, (double)voice->frequency * pitch / (double)s->sampleRate);
+        if (sound->compressed && !voice->stream)
+        {
+            voice->ended = true;
+            return;
+        }
+        ReadStreamVoice(s, voice, out, frames, step);
         return;
     }
     if (!sound->data || sound->frames == 0)
@@ -234,10 +248,6 @@ void ReadSoundVoice(SystemImpl* s, Voice* voice, float* out, unsigned frames)
         voice->ended = true;
         return;
     }
-    float pitch = Place(s, *voice).pitch;
-    for (const Group* group = voice->group; group; group = group->parent)
-        pitch *= group->pitch;
-    const double step = (double)voice->frequency * pitch / (double)s->sampleRate;
     const bool loop = Looping(voice);
     double cursor = voice->cursor;
     for (unsigned f = 0; f < frames; ++f)
@@ -279,7 +289,8 @@ FMOD_RESULT SoundPosition(const Voice* voice, unsigned* position, FMOD_TIMEUNIT 
 {
     const SoundImpl* sound = voice->sound;
     // A stream holds two frames ahead of the one playing.
-    const uint64_t frame = sound->stream ? (sound->streamFrame >= 2 ? sound->streamFrame - 2 : 0) : (uint64_t)voice->cursor;
+    const StreamState* st = voice->stream ? voice->stream : &sound->play;
+    const uint64_t frame = PlaysThroughDecoder(sound) ? (st->frame >= 2 ? st->frame - 2 : 0) : (uint64_t)voice->cursor;
     if (unit == FMOD_TIMEUNIT_PCM)
         *position = (unsigned)frame;
     else if (unit == FMOD_TIMEUNIT_MS)
@@ -293,7 +304,7 @@ FMOD_RESULT SoundPosition(const Voice* voice, unsigned* position, FMOD_TIMEUNIT 
 
 FMOD_RESULT SetSoundPosition(Voice* voice, unsigned position, FMOD_TIMEUNIT unit)
 {
-    const SoundImpl* sound = voice->sound;
+    SoundImpl* sound = voice->sound;
     uint64_t frame;
     if (unit == FMOD_TIMEUNIT_PCM)
         frame = position;
@@ -303,20 +314,29 @@ FMOD_RESULT SetSoundPosition(Voice* voice, unsigned position, FMOD_TIMEUNIT unit
         return FMOD_ERR_INVALID_PARAM;
     if (frame >= sound->frames && !sound->endless)
         return FMOD_ERR_INVALID_PARAM;
-    if (sound->stream)
+    if (PlaysThroughDecoder(sound))
     {
-        SoundImpl* target = voice->sound;
-        if (target->pcmSetPosition)
+        StreamState* st = StreamOf(voice);
+        if (sound->stream && sound->system->forcedSeekNotReady)
         {
-            const FMOD_RESULT result = target->pcmSetPosition(static_cast<FMOD_SOUND*>(SoundHandle(target)), 0, position, unit);
+            sound->system->forcedSeekNotReady = false;
+            return FMOD_ERR_NOTREADY;  // a seek still being served
+        }
+        if (!st->decoder && sound->pcmSetPosition)
+        {
+            const FMOD_RESULT result = sound->pcmSetPosition(static_cast<FMOD_SOUND*>(SoundHandle(sound)), 0, position, unit);
             if (result != FMOD_OK)
                 return result;
         }
-        target->decodeValid = target->decodeRead = target->silentFrames = 0;
-        target->streamEnded = false;
-        target->streamFrame = frame;
-        PullStreamFrame(target, target->current);
-        PullStreamFrame(target, target->next);
+        if (st->decoder)
+        {
+            const FMOD_RESULT result = st->decoder->Seek(frame);
+            if (result != FMOD_OK)
+                return result;
+        }
+        ResetStream(st, frame);
+        PullStreamFrame(sound, st, Looping(voice), st->current);
+        PullStreamFrame(sound, st, Looping(voice), st->next);
         voice->cursor = 1.0;
         return FMOD_OK;
     }
@@ -326,15 +346,43 @@ FMOD_RESULT SetSoundPosition(Voice* voice, unsigned position, FMOD_TIMEUNIT unit
 
 namespace
 {
+void FreeStream(StreamState* st)
+{
+    Delete(st->decoder);
+    st->decoder = nullptr;
+    Free(st->decode, FMOD_MEMORY_STREAM_DECODE);
+    st->decode = nullptr;
+}
+}
+
+void FreeContents(SoundImpl* sound)
+{
+    Free(sound->data, FMOD_MEMORY_SAMPLEDATA);
+    sound->data = nullptr;
+    Free(sound->compressed, FMOD_MEMORY_SAMPLEDATA);
+    sound->compressed = nullptr;
+    FreeStream(&sound->play);
+    Free(sound->memoryCopy, FMOD_MEMORY_STREAM_FILE);
+    sound->memoryCopy = nullptr;
+}
+
 void DestroySound(SystemImpl* s, SoundImpl* sound)
 {
     for (SoundImpl* sub : sound->subSounds)
         DestroySound(s, sub);
-    Free(sound->data, FMOD_MEMORY_SAMPLEDATA);
-    Free(sound->decode, FMOD_MEMORY_STREAM_DECODE);
+    FreeContents(sound);
     s->sounds.Remove(sound->slot);
     Delete(sound);
 }
+
+void ReleaseVoiceStream(Voice* voice)
+{
+    if (voice->stream)
+    {
+        FreeStream(voice->stream);
+        Delete(voice->stream);
+        voice->stream = nullptr;
+    }
 }
 
 void DestroySounds(SystemImpl* s)
@@ -346,265 +394,9 @@ void DestroySounds(SystemImpl* s)
             DestroySound(s, sound);
     }
 }
-
-// ---- reading the source ------------------------------------------------------
-
-namespace
-{
-/// Every byte a sound is made from, read through the hooks in force.
-struct Source
-{
-    Vector<uint8_t> bytes;
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
-
-struct PlainFile
-{
-    FILE* file = nullptr;
-};
-
-FMOD_RESULT PlainOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
-{
-    FILE* file = std::fopen(name, "rb");
-    if (!file)
-        return FMOD_ERR_FILE_NOTFOUND;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0)
-        size = std::ftell(file);
-    if (size < 0 || size > 0x7fffffffL || std::fseek(file, 0, SEEK_SET) != 0)
-    {
-        std::fclose(file);
-        return FMOD_ERR_FILE_BAD;
-    }
-    *filesize = (unsigned)size;
-    *handle = file;
-    return FMOD_OK;
 }
 
-FMOD_RESULT PlainClose(void* handle, void*)
-{
-    std::fclose(static_cast<FILE*>(handle));
-    return FMOD_OK;
-}
-
-FMOD_RESULT PlainRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
-{
-    *read = (unsigned)std::fread(buffer, 1, size, static_cast<FILE*>(handle));
-    return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
-}
-
-FMOD_RESULT PlainSeek(void* handle, unsigned int pos, void*)
-{
-    return std::fseek(static_cast<FILE*>(handle), (long)pos, SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_COULDNOTSEEK;
-}
-
-struct Hooks
-{
-    FMOD_FILE_OPENCALLBACK open;
-    FMOD_FILE_CLOSECALLBACK close;
-    FMOD_FILE_READCALLBACK read;
-    FMOD_FILE_SEEKCALLBACK seek;
-};
-
-/// Reads [offset, offset + length) of a file (length 0: to its end).
-FMOD_RESULT ReadFile(const Hooks& hooks, const char* name, unsigned offset, unsigned length, Source& source)
-{
-    unsigned fileSize = 0;
-    void* handle = nullptr;
-    void* userData = nullptr;
-    FMOD_RESULT result = hooks.open(name, 0, &fileSize, &handle, &userData);
-    if (result != FMOD_OK)
-        return result;
-    if (offset > fileSize)
-        result = FMOD_ERR_FILE_BAD;
-    unsigned want = 0;
-    if (result == FMOD_OK)
-    {
-        want = fileSize - offset;
-        if (length != 0 && length < want)
-            want = length;
-        if (offset != 0 && hooks.seek)
-            result = hooks.seek(handle, offset, userData);
-    }
-    if (result == FMOD_OK)
-    {
-        source.bytes.resize(want);
-        unsigned done = 0;
-        while (done < want)
-        {
-            unsigned got = 0;
-            const unsigned piece = want - done < 65536u ? want - done : 65536u;
-            FMOD_RESULT r = hooks.read(handle, source.bytes.data() + done, piece, &got, userData);
-            if (got > piece)
-                got = piece;
-            done += got;
-            if (r == FMOD_ERR_FILE_EOF || (r == FMOD_OK && got == 0))
-                break;
-            if (r != FMOD_OK)
-            {
-                result = r;
-                break;
-            }
-        }
-        source.bytes.resize(done);
-    }
-    if (hooks.close)
-        hooks.close(handle, userData);
-    source.data = source.bytes.data();
-    source.size = source.bytes.size();
-    return result;
-}
-
-// ---- decoders ------------------------------------------------------------------
-
-uint32_t Le32(const uint8_t* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-uint16_t Le16(const uint8_t* p)
-{
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
-struct Decoded
-{
-    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
-    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
-    int channels = 0;
-    int frequency = 0;
-    const uint8_t* pcm = nullptr;  // stored samples inside the source
-    size_t pcmBytes = 0;
-    bool unsignedBytes = false;  // 8-bit samples stored unsigned
-    OggPcm ogg;                  // decoded Ogg Vorbis samples, when pcm points here
-};
-
-bool IsWav(const uint8_t* data, size_t size)
-{
-    return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WAVE", 4) == 0;
-}
-
-FMOD_RESULT ParseWav(const uint8_t* data, size_t size, Decoded& out)
-{
-    if (!IsWav(data, size))
-        return FMOD_ERR_FORMAT;
-    const uint8_t* fmt = nullptr;
-    size_t fmtSize = 0;
-    size_t pos = 12;
-    while (pos + 8 <= size)
-    {
-        const uint32_t chunkSize = Le32(data + pos + 4);
-        const uint8_t* body = data + pos + 8;
-        size_t available = size - pos - 8;
-        if (std::memcmp(data + pos, "fmt ", 4) == 0)
-        {
-            fmt = body;
-            fmtSize = chunkSize < available ? chunkSize : available;
-        }
-        else if (std::memcmp(data + pos, "data", 4) == 0)
-        {
-            // A data chunk claiming more than is there keeps what is there.
-            out.pcm = body;
-            out.pcmBytes = chunkSize < available ? chunkSize : available;
-        }
-        if (chunkSize >= available)
-            break;
-        pos += 8 + (size_t)chunkSize + (chunkSize & 1);
-    }
-    if (!fmt || fmtSize < 16 || !out.pcm)
-        return FMOD_ERR_FORMAT;
-    unsigned tag = Le16(fmt);
-    const int channels = Le16(fmt + 2);
-    const uint32_t rate = Le32(fmt + 4);
-    const unsigned blockAlign = Le16(fmt + 12);
-    const unsigned bits = Le16(fmt + 14);
-    if (tag == 0xFFFE)
-    {
-        if (fmtSize < 26)
-            return FMOD_ERR_FORMAT;
-        tag = Le16(fmt + 24);  // the sub-format's first two bytes
-    }
-    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
-    if (tag == 1)
-    {
-        switch (bits)
-        {
-            case 8: format = FMOD_SOUND_FORMAT_PCM8; break;
-            case 16: format = FMOD_SOUND_FORMAT_PCM16; break;
-            case 24: format = FMOD_SOUND_FORMAT_PCM24; break;
-            case 32: format = FMOD_SOUND_FORMAT_PCM32; break;
-            default: break;
-        }
-    }
-    else if (tag == 3 && bits == 32)
-        format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    if (format == FMOD_SOUND_FORMAT_NONE || channels < 1 || channels > 8 || rate == 0 || rate > 1000000 ||
-        blockAlign != (unsigned)(channels * BytesPerSample(format)))
-        return FMOD_ERR_FORMAT;
-    out.type = FMOD_SOUND_TYPE_WAV;
-    out.format = format;
-    out.channels = channels;
-    out.frequency = (int)rate;
-    out.pcmBytes -= out.pcmBytes % blockAlign;
-    out.unsignedBytes = format == FMOD_SOUND_FORMAT_PCM8;
-    return FMOD_OK;
-}
-
-FMOD_RESULT ParseRaw(const uint8_t* data, size_t size, const FMOD_CREATESOUNDEXINFO* exinfo, Decoded& out)
-{
-    if (!exinfo || exinfo->numchannels < 1 || exinfo->numchannels > 8 || exinfo->defaultfrequency <= 0 ||
-        BytesPerSample(exinfo->format) == 0)
-        return FMOD_ERR_INVALID_PARAM;
-    out.type = FMOD_SOUND_TYPE_RAW;
-    out.format = exinfo->format;
-    out.channels = exinfo->numchannels;
-    out.frequency = exinfo->defaultfrequency;
-    out.pcm = data;
-    const size_t frameBytes = (size_t)out.channels * BytesPerSample(out.format);
-    out.pcmBytes = size - size % frameBytes;
-    return FMOD_OK;
-}
-
-FMOD_RESULT Decode(const uint8_t* data, size_t size, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, Decoded& out)
-{
-    const FMOD_SOUND_TYPE suggested = exinfo ? exinfo->suggestedsoundtype : FMOD_SOUND_TYPE_UNKNOWN;
-    if ((mode & FMOD_OPENRAW) || suggested == FMOD_SOUND_TYPE_RAW)
-        return ParseRaw(data, size, exinfo, out);
-    if (suggested == FMOD_SOUND_TYPE_WAV || (suggested == FMOD_SOUND_TYPE_UNKNOWN && IsWav(data, size)))
-        return ParseWav(data, size, out);
-    if (suggested == FMOD_SOUND_TYPE_OGGVORBIS || (suggested == FMOD_SOUND_TYPE_UNKNOWN && IsOgg(data, size)))
-    {
-        const FMOD_RESULT result = DecodeOgg(data, size, out.ogg);
-        if (result != FMOD_OK)
-            return result;
-        out.type = FMOD_SOUND_TYPE_OGGVORBIS;
-        out.format = FMOD_SOUND_FORMAT_PCM16;
-        // A chained file is a container: its bitstreams are the sub-sounds.
-        const OggLink& first = out.ogg.links[0];
-        out.channels = first.channels;
-        out.frequency = first.frequency;
-        if (out.ogg.links.size() == 1)
-        {
-            out.pcm = first.pcm.data();
-            out.pcmBytes = first.pcm.size();
-        }
-        return FMOD_OK;
-    }
-    return FMOD_ERR_FORMAT;  // unknown bytes, or a demanded type the bytes are not
-}
-}
-
-// ---- System::createSound / playSound ----------------------------------------------
-}
-
-namespace
-{
-SoundImpl* FindSound(SystemImpl* s, const void* handle)
-{
-    HandleParts parts = DecodeHandle(handle);
-    return s->sounds.Find(parts.slot, parts.generation);
-}
-}
+// ---- System::createSound / playSound ----------------------------------------------------
 
 #define KIT_SOUND()                                     \
     kit::Locked guard(this, kit::kKindSound);           \
@@ -616,109 +408,14 @@ SoundImpl* FindSound(SystemImpl* s, const void* handle)
         return FMOD_ERR_INVALID_HANDLE;                 \
     (void)s
 
-namespace
-{
-void SetCommon(SoundImpl* impl, SystemImpl* s, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo)
-{
-    impl->system = s;
-    impl->mode = mode;
-    if (!(mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)))
-        impl->mode |= FMOD_LOOP_OFF;
-    impl->userData = exinfo ? exinfo->userdata : nullptr;
-}
-
-/// Adds impl to the system's table; false (impl destroyed) when full.
-bool Register(SystemImpl* s, SoundImpl* impl)
-{
-    Mutex::AutoLock lock(s->lock);
-    const int slot = s->sounds.Add(impl);
-    if (slot < 0)
-    {
-        Free(impl->data, FMOD_MEMORY_SAMPLEDATA);
-        Free(impl->decode, FMOD_MEMORY_STREAM_DECODE);
-        Delete(impl);
-        return false;
-    }
-    impl->slot = (unsigned)slot;
-    return true;
-}
-
-const unsigned kDefaultDecodeFrames = 4096;
-
-/// A sound whose samples come from the caller: a stream pulled through its
-/// read callback, or a sample filled by it at open (zeroed without one).
-FMOD_RESULT CreateUserSound(SystemImpl* s, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound** out)
-{
-    if (!exinfo || exinfo->length == 0 || exinfo->numchannels < 1 || exinfo->numchannels > 8 || exinfo->defaultfrequency <= 0 ||
-        BytesPerSample(exinfo->format) == 0)
-        return FMOD_ERR_INVALID_PARAM;
-    const bool stream = (mode & FMOD_CREATESTREAM) != 0;
-    if (stream && !exinfo->pcmreadcallback)
-        return FMOD_ERR_INVALID_PARAM;
-    SoundImpl* impl = New<SoundImpl>();
-    if (!impl)
-        return FMOD_ERR_MEMORY;
-    SetCommon(impl, s, mode, exinfo);
-    impl->type = FMOD_SOUND_TYPE_USER;
-    impl->format = exinfo->format;
-    impl->channels = exinfo->numchannels;
-    impl->bits = BytesPerSample(impl->format) * 8;
-    impl->frequency = (float)exinfo->defaultfrequency;
-    impl->pcmRead = exinfo->pcmreadcallback;
-    impl->pcmSetPosition = exinfo->pcmsetposcallback;
-    impl->endless = exinfo->length == 0xFFFFFFFFu;
-    const unsigned frameBytes = FrameBytes(impl);
-    impl->frames = impl->endless ? 0xFFFFFFFFu : exinfo->length / frameBytes;
-    impl->bytes = impl->endless ? 0xFFFFFFFFu : impl->frames * frameBytes;
-    impl->loopEnd = impl->frames ? impl->frames - 1 : 0;
-    impl->decodeFrames = exinfo->decodebuffersize ? exinfo->decodebuffersize : kDefaultDecodeFrames;
-    if (stream)
-    {
-        impl->stream = true;
-        if (impl->decodeFrames > (64u << 20) / frameBytes)
-            impl->decodeFrames = (64u << 20) / frameBytes;
-        impl->decode = static_cast<uint8_t*>(Alloc((size_t)impl->decodeFrames * frameBytes, FMOD_MEMORY_STREAM_DECODE));
-        if (!impl->decode)
-        {
-            Delete(impl);
-            return FMOD_ERR_MEMORY;
-        }
-    }
-    else
-    {
-        if (impl->endless || impl->bytes == 0)
-        {
-            Delete(impl);
-            return FMOD_ERR_INVALID_PARAM;  // a sample needs a size
-        }
-        impl->data = static_cast<uint8_t*>(Alloc(impl->bytes, FMOD_MEMORY_SAMPLEDATA));
-        if (!impl->data)
-        {
-            Delete(impl);
-            return FMOD_ERR_MEMORY;
-        }
-        std::memset(impl->data, 0, impl->bytes);
-    }
-    if (!Register(s, impl))
-        return FMOD_ERR_MEMORY;
-    FMOD::Sound* handle = static_cast<FMOD::Sound*>(SoundHandle(impl));
-    if (!stream && impl->pcmRead)
-    {
-        // Filled at open, one decode buffer at a time.
-        const unsigned piece = impl->decodeFrames * frameBytes;
-        for (unsigned done = 0; done < impl->bytes;)
-        {
-            const unsigned count = impl->bytes - done < piece ? impl->bytes - done : piece;
-            const FMOD_RESULT result = impl->pcmRead(reinterpret_cast<FMOD_SOUND*>(handle), impl->data + done, count);
-            if (result != FMOD_OK)
-                break;
-            done += count;
-        }
-    }
-    *out = handle;
-    return FMOD_OK;
-}
-}
+/// A sound still opening answers FMOD_ERR_NOTREADY; one whose open failed,
+/// the failure.
+#define KIT_SOUND_READY()                               \
+    KIT_SOUND();                                        \
+    if (sound->openState == FMOD_OPENSTATE_LOADING)     \
+        return FMOD_ERR_NOTREADY;                       \
+    if (sound->openState == FMOD_OPENSTATE_ERROR)       \
+        return sound->openResult
 
 namespace FMOD
 {
@@ -735,104 +432,124 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     if (exinfo && exinfo->suggestedsoundtype == FMOD_SOUND_TYPE_FSB)
         return FMOD_ERR_FORMAT;
 
-    Source source;
+    OpenRequest* request = kit::New<OpenRequest>();
+    if (!request)
+        return FMOD_ERR_MEMORY;
+    request->name = name_or_data;
+    request->mode = mode;
+    if (exinfo)
+    {
+        request->hasExinfo = true;
+        request->exinfo = *exinfo;
+    }
+    const bool nonBlocking = (mode & FMOD_NONBLOCKING) != 0;
     FMOD_RESULT result = FMOD_OK;
     if (mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT))
     {
         if (!name_or_data || !exinfo || exinfo->length == 0)
-            return FMOD_ERR_INVALID_PARAM;
-        source.data = reinterpret_cast<const uint8_t*>(name_or_data);
-        source.size = exinfo->length;
+            result = FMOD_ERR_INVALID_PARAM;
     }
-    else if (mode & FMOD_OPENUSER)
-        return CreateUserSound(s, mode, exinfo, sound);
-    else
+    else if (!(mode & FMOD_OPENUSER))
     {
-        Hooks hooks{PlainOpen, PlainClose, PlainRead, PlainSeek};
+        request->hooks = kit::PlainFileHooks();
         if (exinfo && exinfo->useropen && exinfo->userread)
-            hooks = Hooks{exinfo->useropen, exinfo->userclose, exinfo->userread, exinfo->userseek};
+        {
+            // The name is the hooks' opaque pointer: never read here.
+            request->userHooks = true;
+            request->hooks.open = exinfo->useropen;
+            request->hooks.close = exinfo->userclose;
+            request->hooks.read = exinfo->userread;
+            request->hooks.seek = exinfo->userseek;
+        }
+        else if (!name_or_data)
+            result = FMOD_ERR_INVALID_PARAM;
         else
         {
-            if (!name_or_data)
-                return FMOD_ERR_INVALID_PARAM;
             Mutex::AutoLock lock(s->lock);
             if (s->fileOpen && s->fileRead)
-                hooks = Hooks{s->fileOpen, s->fileClose, s->fileRead, s->fileSeek};
+            {
+                request->hooks.open = s->fileOpen;
+                request->hooks.close = s->fileClose;
+                request->hooks.read = s->fileRead;
+                request->hooks.seek = s->fileSeek;
+            }
         }
-        result = ReadFile(hooks, name_or_data, exinfo ? exinfo->fileoffset : 0, exinfo ? exinfo->length : 0, source);
-        if (result != FMOD_OK)
-            return result;
     }
-
-    Decoded decoded;
-    result = Decode(source.data, source.size, mode, exinfo, decoded);
+    {
+        Mutex::AutoLock lock(s->lock);
+        // The stream buffer size is a byte count here whatever its unit.
+        request->streamBufferBytes = s->streamBufferSize < 2048 ? 2048 : s->streamBufferSize;
+        request->outputRate = s->sampleRate;
+    }
     if (result != FMOD_OK)
+    {
+        kit::Delete(request);
         return result;
-    if (decoded.pcmBytes > 0xFFFFFFF0u)
-        return FMOD_ERR_FORMAT;
+    }
 
     SoundImpl* impl = kit::New<SoundImpl>();
     if (!impl)
-        return FMOD_ERR_MEMORY;
-    SetCommon(impl, s, mode, exinfo);
-    impl->type = decoded.type;
-    impl->format = decoded.format;
-    impl->channels = decoded.channels;
-    impl->bits = BytesPerSample(decoded.format) * 8;
-    impl->frequency = (float)decoded.frequency;
-    impl->bytes = (unsigned)decoded.pcmBytes;
-    impl->frames = impl->bytes / (unsigned)(decoded.channels * BytesPerSample(decoded.format));
-    impl->loopStart = 0;
-    impl->loopEnd = impl->frames ? impl->frames - 1 : 0;
-    if (impl->bytes)
     {
-        impl->data = static_cast<uint8_t*>(kit::Alloc(impl->bytes, FMOD_MEMORY_SAMPLEDATA));
-        if (!impl->data)
+        kit::Delete(request);
+        return FMOD_ERR_MEMORY;
+    }
+    SetCommon(impl, s, mode, exinfo);
+    if (nonBlocking)
+    {
+        if (!(mode & (FMOD_OPENMEMORY_POINT | FMOD_OPENUSER)) && !request->userHooks)
         {
-            kit::Delete(impl);
+            // Memory and names are the caller's only during this call.
+            const size_t size = (mode & FMOD_OPENMEMORY) ? exinfo->length : std::strlen(name_or_data) + 1;
+            request->nameCopy.assign(name_or_data, name_or_data + size);
+            request->name = request->nameCopy.data();
+        }
+        impl->openState = FMOD_OPENSTATE_LOADING;
+        Loader* loader = StartLoader(s);
+        if (!loader || !Register(s, impl))
+        {
+            if (!loader)
+                kit::Delete(impl);
+            kit::Delete(request);
             return FMOD_ERR_MEMORY;
         }
-        std::memcpy(impl->data, decoded.pcm, impl->bytes);
-        // 8-bit samples are kept signed: silence reads 0.
-        if (decoded.unsignedBytes)
-            for (unsigned i = 0; i < impl->bytes; ++i)
-                impl->data[i] = (uint8_t)(impl->data[i] ^ 0x80);
+        *sound = static_cast<Sound*>(kit::SoundHandle(impl));
+        kit::QueueLoad(loader, impl, request);
+        return FMOD_OK;
+    }
+    if (mode & FMOD_OPENUSER)
+    {
+        // Registered first: the read callback may ask the sound for its user data.
+        result = OpenUserSound(impl, mode, exinfo);
+        if (result != FMOD_OK)
+        {
+            FreeContents(impl);
+            kit::Delete(impl);
+        }
+        else if (!Register(s, impl))
+            result = FMOD_ERR_MEMORY;
+        else
+        {
+            FillUserSample(impl, exinfo);
+            *sound = static_cast<Sound*>(kit::SoundHandle(impl));
+        }
+        kit::Delete(request);
+        return result;
+    }
+    result = OpenSound(s, impl, *request, FMOD_OPENSTATE_READY);
+    kit::Delete(request);
+    if (result != FMOD_OK)
+    {
+        for (SoundImpl* sub : impl->subSounds)
+        {
+            Mutex::AutoLock lock(s->lock);
+            DestroySound(s, sub);
+        }
+        FreeContents(impl);
+        kit::Delete(impl);
+        return result;
     }
     if (!Register(s, impl))
         return FMOD_ERR_MEMORY;
-    if (decoded.ogg.links.size() > 1)
-    {
-        for (const kit::OggLink& link : decoded.ogg.links)
-        {
-            SoundImpl* sub = kit::New<SoundImpl>();
-            if (!sub)
-                break;
-            SetCommon(sub, s, mode, exinfo);
-            sub->type = FMOD_SOUND_TYPE_OGGVORBIS;
-            sub->format = FMOD_SOUND_FORMAT_PCM16;
-            sub->channels = link.channels;
-            sub->bits = 16;
-            sub->frequency = (float)link.frequency;
-            sub->bytes = (unsigned)link.pcm.size();
-            sub->frames = sub->bytes / (unsigned)(link.channels * 2);
-            sub->loopEnd = sub->frames ? sub->frames - 1 : 0;
-            sub->parent = impl;
-            if (sub->bytes)
-            {
-                sub->data = static_cast<uint8_t*>(kit::Alloc(sub->bytes, FMOD_MEMORY_SAMPLEDATA));
-                if (!sub->data)
-                {
-                    kit::Delete(sub);
-                    break;
-                }
-                std::memcpy(sub->data, link.pcm.data(), sub->bytes);
-            }
-            if (!Register(s, sub))
-                break;
-            Mutex::AutoLock lock(s->lock);
-            impl->subSounds.push_back(sub);
-        }
-    }
     *sound = static_cast<Sound*>(kit::SoundHandle(impl));
     return FMOD_OK;
 }
@@ -859,6 +576,10 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         s->forcedPlayResult = FMOD_OK;
         return forced;
     }
+    if (impl->openState == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
+    if (impl->openState == FMOD_OPENSTATE_ERROR)
+        return impl->openResult;
     if (impl->stream)
         for (const Voice& other : s->voices)
             if (other.inUse && other.sound == impl)
@@ -867,6 +588,22 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     if (!voice)
         return FMOD_ERR_CHANNEL_ALLOC;  // every channel is taken; none is stolen
     voice->sound = impl;
+    if (impl->compressed)
+    {
+        const FMOD_RESULT result = StartCompressedVoice(impl, voice);
+        if (result != FMOD_OK)
+        {
+            kit::FreeVoice(s, voice);
+            kit::RankVoices(s);
+            return result;
+        }
+    }
+    else if (impl->stream && impl->play.ended)
+    {
+        // A stream that played to its end starts again.
+        if (!impl->play.decoder || impl->play.decoder->Seek(0) == FMOD_OK)
+            ResetStream(&impl->play, 0);
+    }
     const FMOD_MODE loopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
     voice->mode = (voice->mode & ~loopBits) | (impl->mode & loopBits);
     if (impl->mode & FMOD_3D)
@@ -882,8 +619,17 @@ FMOD_RESULT Sound::release()
     SystemImpl* system = nullptr;
     kit::Vector<void*> channels;
     {
+        SoundImpl* loading = nullptr;
+        {
+            KIT_SOUND();
+            system = s;
+            loading = sound;
+        }
+        // An open still running finishes (or is dropped) first.
+        ForgetLoad(system, loading);
+    }
+    {
         KIT_SOUND();
-        system = s;
         for (Voice& voice : s->voices)
             if (voice.inUse && voice.sound && (voice.sound == sound || voice.sound->parent == sound))
                 channels.push_back(kit::HandleOf(s, &voice));
@@ -921,7 +667,7 @@ FMOD_RESULT Sound::getSystemObject(System** system)
 
 FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!length)
         return FMOD_ERR_INVALID_PARAM;
     if (sound->endless)
@@ -934,7 +680,13 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
         case FMOD_TIMEUNIT_PCM: *length = sound->frames; break;
         case FMOD_TIMEUNIT_MS: *length = (unsigned)((uint64_t)sound->frames * 1000 / (uint64_t)sound->frequency); break;
         case FMOD_TIMEUNIT_PCMBYTES:
-        case FMOD_TIMEUNIT_RAWBYTES: *length = sound->bytes; break;
+        {
+            // Compressed samples count the PCM16 frames they decode to.
+            const uint64_t frameBytes = sound->compressed ? (uint64_t)sound->channels * 2 : FrameBytes(sound);
+            *length = (unsigned)std::min<uint64_t>((uint64_t)sound->frames * frameBytes, 0xFFFFFFFFu);
+            break;
+        }
+        case FMOD_TIMEUNIT_RAWBYTES: *length = sound->rawBytes; break;
         default: return FMOD_ERR_INVALID_PARAM;
     }
     return FMOD_OK;
@@ -942,7 +694,7 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 
 FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (type)
         *type = sound->type;
     if (format)
@@ -956,7 +708,7 @@ FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, i
 
 FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (frequency)
         *frequency = sound->frequency;
     if (volume)
@@ -970,7 +722,7 @@ FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int*
 
 FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!numsubsounds)
         return FMOD_ERR_INVALID_PARAM;
     *numsubsounds = (int)sound->subSounds.size();
@@ -979,12 +731,13 @@ FMOD_RESULT Sound::getNumSubSounds(int* numsubsounds)
 
 FMOD_RESULT Sound::getSubSound(int index, Sound** subsound)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!subsound)
         return FMOD_ERR_INVALID_PARAM;
     *subsound = nullptr;
     if (index < 0 || (size_t)index >= sound->subSounds.size())
         return FMOD_ERR_INVALID_PARAM;
+    // A sub-sound of a non-blocking container has its own open state.
     *subsound = static_cast<Sound*>(kit::SoundHandle(sound->subSounds[(size_t)index]));
     return FMOD_OK;
 }
@@ -1015,7 +768,7 @@ bool FromFrames(const SoundImpl* sound, unsigned frames, FMOD_TIMEUNIT unit, uns
 
 FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend, FMOD_TIMEUNIT loopendtype)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     unsigned start = 0, end = 0;
     if (!ToFrames(sound, loopstart, loopstarttype, &start) || !ToFrames(sound, loopend, loopendtype, &end))
         return FMOD_ERR_INVALID_PARAM;
@@ -1028,7 +781,7 @@ FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstart
 
 FMOD_RESULT Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int* loopend, FMOD_TIMEUNIT loopendtype)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     unsigned value = 0;
     if (loopstart)
     {
@@ -1047,7 +800,7 @@ FMOD_RESULT Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstar
 
 FMOD_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1, unsigned int* len2)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!ptr1 || !ptr2 || !len1 || !len2)
         return FMOD_ERR_INVALID_PARAM;
     *ptr1 = *ptr2 = nullptr;
@@ -1077,7 +830,7 @@ FMOD_RESULT Sound::lock(unsigned int offset, unsigned int length, void** ptr1, v
 
 FMOD_RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!sound->locked || ptr1 != sound->lockPtr1 || ptr2 != sound->lockPtr2 || len1 != sound->lockLen1 ||
         len2 != sound->lockLen2)
         return FMOD_ERR_INVALID_PARAM;
@@ -1087,10 +840,11 @@ FMOD_RESULT Sound::unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned in
 
 FMOD_RESULT Sound::getMemoryInfo(unsigned int, unsigned int, unsigned int* memoryused, void*)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (!memoryused)
         return FMOD_ERR_INVALID_PARAM;
-    *memoryused = (unsigned)sizeof(SoundImpl) + (sound->data ? sound->bytes : 0) + (sound->decode ? sound->decodeFrames * FrameBytes(sound) : 0);
+    *memoryused = (unsigned)sizeof(SoundImpl) + (sound->data ? sound->bytes : 0) + sound->compressedBytes +
+                  (sound->play.decode ? sound->play.decodeFrames * FrameBytes(sound) : 0);
     return FMOD_OK;
 }
 
@@ -1098,11 +852,11 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
 {
     KIT_SOUND();
     if (openstate)
-        *openstate = FMOD_OPENSTATE_READY;
+        *openstate = sound->openState;
     if (percentbuffered)
-        *percentbuffered = 100;
+        *percentbuffered = sound->openState == FMOD_OPENSTATE_READY ? 100 : 0;
     if (starving)
-        *starving = false;
+        *starving = sound->stream && sound->play.ended;
     if (diskbusy)
         *diskbusy = false;
     return FMOD_OK;
@@ -1110,10 +864,10 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
 
 FMOD_RESULT Sound::getMusicNumChannels(int* numchannels)
 {
-    KIT_SOUND();
+    KIT_SOUND_READY();
     if (numchannels)
-        *numchannels = 0;
-    return FMOD_ERR_FORMAT;  // only tracker modules have music channels
+        *numchannels = sound->musicChannels > 0 ? sound->musicChannels : 0;
+    return sound->musicChannels >= 0 ? FMOD_OK : FMOD_ERR_FORMAT;  // only tracker modules have music channels
 }
 
 FMOD_RESULT Sound::getMode(FMOD_MODE* mode)

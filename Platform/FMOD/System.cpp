@@ -2,6 +2,7 @@
 // outputs (a real-time mixer thread that discards, or mixing on update into a
 // capture buffer or a WAV file) and the calls that create graph objects.
 
+#include "Platform/FMOD/Effects.h"
 #include "Platform/FMOD/KitInternal.h"
 #include "Runtime/Core/Threads/Thread.h"
 
@@ -233,7 +234,8 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     s->output = kit::CreateUnit(s, kit::UnitKind::Output, "System Output");
     s->reverb = kit::CreateUnit(s, kit::UnitKind::Reverb, "SFX Reverb");
     s->master = kit::CreateGroup(s, "master");
-    if (!s->output || !s->reverb || !s->master)
+    s->sends.assign((size_t)s->blockFrames * s->channels, 0.0f);
+    if (!s->output || !s->reverb || !s->master || !kit::MakeGlobalReverb(s, s->reverb))
     {
         guard.Release();
         close();  // undoes what was made; the system can init again
@@ -284,6 +286,7 @@ FMOD_RESULT System::close()
         return FMOD_ERR_INVALID_HANDLE;
     // The mixer thread takes the graph lock: stop it first.
     StopOutput(s);
+    kit::StopLoader(s);
     // Channels still alive end now, reported as usual.
     {
         Mutex::AutoLock lock(s->lock);
@@ -297,6 +300,7 @@ FMOD_RESULT System::close()
         if (voice.inUse)
             kit::FreeVoice(s, &voice);
     kit::DestroySounds(s);
+    kit::DestroyReverbs(s);
     // Groups first (their units go with them), then every remaining unit.
     for (unsigned slot = 0; slot < s->groups.count; ++slot)
     {
@@ -312,7 +316,7 @@ FMOD_RESULT System::close()
         kit::Unit* unit = s->units.At(slot).object.load();
         if (!unit)
             continue;
-        if (unit->kind == kit::UnitKind::Custom && unit->description.release)
+        if ((unit->kind == kit::UnitKind::Custom || unit->kind == kit::UnitKind::Reverb) && unit->description.release)
             unit->description.release(&unit->state);
         kit::DestroyUnit(unit);
     }
@@ -341,6 +345,10 @@ FMOD_RESULT System::update()
     if (deviceListChanged && callback)
         callback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr);
     kit::RunRolloffCallbacks(s);
+    {
+        Mutex::AutoLock lock(s->lock);
+        kit::UpdateReverbs(s);
+    }
     kit::ReportEnds(s);
     return FMOD_OK;
 }

@@ -44,3 +44,10 @@ bool ChannelAssigns::operator==(const ChannelAssigns& other) const
     return m_TargetMap == other.m_TargetMap && m_SourceMap == other.m_SourceMap &&
            std::memcmp(m_Channels, other.m_Channels, sizeof(m_Channels)) == 0;
 }
+
+void ChannelAssigns::SetRaw(const int8_t channels[kVertexCompCount], uint32_t targetMap, uint32_t sourceMap)
+{
+    std::memcpy(m_Channels, channels, sizeof(m_Channels));
+    m_TargetMap = targetMap;
+    m_SourceMap = sourceMap;
+}

@@ -16,6 +16,8 @@ public:
     void Unbind(VertexComponent target);
     /// Takes every binding other has; components other leaves unbound keep theirs.
     void MergeWith(const ChannelAssigns& other);
+    /// Takes the 28 component slots (-1 unbound) and both masks as they are.
+    void SetRaw(const int8_t channels[kVertexCompCount], uint32_t targetMap, uint32_t sourceMap);
 
     uint32_t GetTargetMap() const { return m_TargetMap; }
     uint32_t GetSourceMap() const { return m_SourceMap; }

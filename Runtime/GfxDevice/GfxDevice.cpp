@@ -189,11 +189,10 @@ void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
     SetShaderPropertiesCopied(properties);
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput&)
+GpuProgram* GfxDevice::CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
+                                        CreateGpuProgramOutput& output)
 {
-    // Program creation belongs to the back ends' program classes, which come
-    // with the GPU program machinery; until then no program can be made.
-    return nullptr;
+    return ::CreateGpuProgram(type, source, output);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)

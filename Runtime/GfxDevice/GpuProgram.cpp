@@ -3,6 +3,69 @@
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+namespace
+{
+GpuProgramFactoryForTests s_TestFactory;
+}
+
+void SetGpuProgramFactoryForTests(const GpuProgramFactoryForTests& factory)
+{
+    s_TestFactory = factory;
+}
+
+int CheckGpuProgramUsable(ShaderGpuProgramType type)
+{
+    if ((int)type == 0 || !IsGfxDevice() || GetGfxDevice().GetRenderer() == kGfxRendererNull)
+        return 0;
+    if (s_TestFactory.isUsable != nullptr)
+        return s_TestFactory.isUsable((int)type) ? 0 : 1;
+    return 1;
+}
+
+GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& code,
+                             CreateGpuProgramOutput& output)
+{
+    if (s_TestFactory.create != nullptr)
+        return s_TestFactory.create((int)type, code, output);
+    return nullptr;
+}
+
+GpuProgramParameters& CreateGpuProgramOutput::CreateParams()
+{
+    if (params == nullptr)
+        params = ORVEL_NEW(GpuProgramParameters, kMemShader)();
+    return *params;
+}
+
+ChannelAssigns& CreateGpuProgramOutput::CreateChannelAssigns()
+{
+    if (channels == nullptr)
+        channels = ORVEL_NEW(ChannelAssigns, kMemShader)();
+    return *channels;
+}
+
+CreateGpuProgramOutput::~CreateGpuProgramOutput()
+{
+    ORVEL_DELETE(params, kMemShader);
+    ORVEL_DELETE(channels, kMemShader);
+}
+
+GpuProgramParameters& GpuProgramParameters::operator=(const GpuProgramParameters& other)
+{
+    if (this == &other)
+        return *this;
+    m_Ready = other.m_Ready;
+    m_ValueSize = other.m_ValueSize;
+    m_ValueParams = other.m_ValueParams;
+    m_TextureParams = other.m_TextureParams;
+    m_BufferParams = other.m_BufferParams;
+    m_ConstantBuffers = other.m_ConstantBuffers;
+    m_BuiltinMatrices = other.m_BuiltinMatrices;
+    return *this;
+}
 
 bool GpuProgramParameters::PrepareValues(const ShaderPropertySheet*, const ShaderPropertySheet*,
                                          dynamic_array<uint8_t>& buffer) const
@@ -12,26 +75,28 @@ bool GpuProgramParameters::PrepareValues(const ShaderPropertySheet*, const Shade
     return false;
 }
 
-void ShaderPropertySheet::SerializeTo(uint8_t* destination) const
+namespace Lumora
 {
-    const uint32_t count = (uint32_t)m_Values.size();
-    std::memcpy(destination, &count, 4);
-    if (count != 0)
-        std::memcpy(destination + 4, m_Values.data(), count);
+SubProgram::SubProgram(GpuProgram* program, GpuProgramParameters* params)
+    : m_Params(params), m_OwnsParams(false), m_GpuProgram(program), m_ProgramType(0), m_PropertyNames(nullptr)
+{
 }
 
-bool ShaderPropertySheet::DeserializeFrom(const uint8_t* source, size_t size)
+SubProgram::~SubProgram()
 {
-    uint32_t count;
-    if (size < 4)
-        return false;
-    std::memcpy(&count, source, 4);
-    if (count != size - 4)
-        return false;
-    m_Values.resize_uninitialized(count);
-    if (count != 0)
-        std::memcpy(m_Values.data(), source + 4, count);
-    return true;
+    if (m_OwnsParams)
+    {
+        DestroyGpuProgram();
+        ORVEL_DELETE(m_Params, kMemShader);
+    }
+}
+
+void SubProgram::DestroyGpuProgram()
+{
+    if (m_GpuProgram != nullptr && IsGfxDevice())
+        GetUncheckedGfxDevice().DestroyGpuProgram(m_GpuProgram);
+    m_GpuProgram = nullptr;
+}
 }
 
 namespace GraphicsHelper

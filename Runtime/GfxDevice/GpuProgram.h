@@ -3,39 +3,88 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Containers/vector_set.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-
-class ShaderPropertySheet;
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywordSet.h"
 
 /// A compiled program of one shader stage, made by the device's back end. Its
-/// stage is a ShaderType, or 6 for a program serving the vertex and fragment
-/// stages at once.
+/// implementation kind is a ShaderType, or 6 for one program serving the
+/// vertex and fragment stages at once.
 class GpuProgram
 {
 public:
     enum { kStageVertexAndFragment = 6 };
-    GpuProgram() : m_Stage(kShaderVertex) {}
-    explicit GpuProgram(int stage) : m_Stage(stage) {}
+    GpuProgram() : m_Stage(kShaderVertex), m_SecondKind(0), m_NotSupported(false) {}
+    explicit GpuProgram(int stage) : m_Stage(stage), m_SecondKind(0), m_NotSupported(false) {}
     virtual ~GpuProgram() {}
+    /// The implementation kind.
     int GetStage() const { return m_Stage; }
+    int GetImplementation() const { return m_Stage; }
+    /// False once the back end found it cannot run the program.
+    virtual bool IsSupported() const { return !m_NotSupported; }
+    void SetNotSupported(bool notSupported) { m_NotSupported = notSupported; }
 
-private:
+protected:
     int m_Stage;
+    int m_SecondKind;
+    bool m_NotSupported;
 };
 
-/// The parameter layout of a GPU program. In this form it packs a fixed set of
-/// test bytes; the layout machinery of the shader runtime replaces it.
+/// The user property names a pass's programs read: sorted, each once.
+typedef vector_set<int> PropertyNamesSet;
+
+/// The parameter layout of a GPU program: its value, texture and buffer
+/// parameters and its constant buffers. Until the back ends' value packing
+/// exists, PrepareValues packs a fixed set of test bytes (SetValueSize).
 class GpuProgramParameters
 {
 public:
+    struct ValueParameter
+    {
+        int name;  ///< FastPropertyName value
+        int index; ///< location or byte offset
+        int arraySize;
+        int type;  ///< ShaderParamType
+        int rowCount;
+        int colCount;
+    };
+    struct TextureParameter
+    {
+        int name;
+        int index;
+        int samplerIndex;
+        int dimension;
+    };
+    struct BufferParameter
+    {
+        int name;
+        int index;
+        int counterIndex;
+        int counterOffset;
+    };
+    struct ConstantBuffer
+    {
+        int name = -1;
+        std::vector<ValueParameter> valueParams;
+        int size = 0;
+        int bindIndex = -1;
+    };
+
     GpuProgramParameters() : m_Ready(false), m_ValueSize(0) {}
+    GpuProgramParameters(const GpuProgramParameters& other) : m_Ready(false), m_ValueSize(0) { *this = other; }
+    /// Copies every table; assigning an object to itself changes nothing.
+    GpuProgramParameters& operator=(const GpuProgramParameters& other);
+
     bool IsReady() const { return m_Ready; }
-    /// Readies the layout for packing.
+    /// Finishes the value layout.
     void MakeReady() { m_Ready = true; }
-    /// The number of value bytes PrepareValues packs (the bytes count up from
-    /// the low byte of the stage's index).
+    /// The number of value bytes PrepareValues packs (the bytes count up from 0).
     void SetValueSize(uint32_t size) { m_ValueSize = size; }
     uint32_t GetValueSize() const { return m_ValueSize; }
     /// Appends this layout's values, taken from the two sheets, to buffer.
@@ -43,52 +92,118 @@ public:
     bool PrepareValues(const ShaderPropertySheet* localProperties, const ShaderPropertySheet* globalProperties,
                        dynamic_array<uint8_t>& buffer) const;
 
+    /// Appends a vector parameter to constant buffer cbIndex (-1: the loose
+    /// list) and puts a user name into names.
+    void AddVectorParam(int index, int type, int componentCount, const char* name, int cbIndex,
+                        PropertyNamesSet* names);
+    void AddMatrixParam(int index, int type, const char* name, int rowCount, int colCount, int cbIndex,
+                        PropertyNamesSet* names);
+    void AddTextureParam(int index, int samplerIndex, const char* name, int dimension, PropertyNamesSet* names);
+    void AddBufferParam(int index, const char* name, PropertyNamesSet* names, int counterIndex, int counterOffset);
+
+    const std::vector<ValueParameter>& GetValueParams() const { return m_ValueParams; }
+    const std::vector<TextureParameter>& GetTextureParams() const { return m_TextureParams; }
+    const std::vector<BufferParameter>& GetBufferParams() const { return m_BufferParams; }
+    std::vector<ConstantBuffer>& GetConstantBuffers() { return m_ConstantBuffers; }
+    const std::vector<ConstantBuffer>& GetConstantBuffers() const { return m_ConstantBuffers; }
+    /// Built-in matrices the program reads, by built-in slot.
+    const std::vector<int>& GetBuiltinMatrices() const { return m_BuiltinMatrices; }
+
 private:
     bool m_Ready;
     uint32_t m_ValueSize;
+    std::vector<ValueParameter> m_ValueParams;
+    std::vector<TextureParameter> m_TextureParams;
+    std::vector<BufferParameter> m_BufferParams;
+    std::vector<ConstantBuffer> m_ConstantBuffers;
+    std::vector<int> m_BuiltinMatrices;
 };
+
+/// What a program creation fills besides the program.
+struct CreateGpuProgramOutput
+{
+    GpuProgramParameters* params = nullptr;
+    ChannelAssigns* channels = nullptr;
+    PropertyNamesSet* propertyNames = nullptr;
+    const char* shaderName = nullptr;
+
+    /// The parameters to fill (made on first request; the caller frees them).
+    GpuProgramParameters& CreateParams();
+    ChannelAssigns& CreateChannelAssigns();
+    ~CreateGpuProgramOutput();
+    CreateGpuProgramOutput() {}
+    CreateGpuProgramOutput(const CreateGpuProgramOutput&) = delete;
+    CreateGpuProgramOutput& operator=(const CreateGpuProgramOutput&) = delete;
+};
+
+/// 0 when the current device can run programs of that type, 1 when not;
+/// always 0 on the null renderer and for type 0.
+int CheckGpuProgramUsable(ShaderGpuProgramType type);
+/// The program factory. The back ends' program classes are not in this tree
+/// yet: a test factory (SetGpuProgramFactoryForTests) answers, else null.
+GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& code,
+                             CreateGpuProgramOutput& output);
+
+/// Test hooks deciding per program type what is usable and what a creation returns.
+struct GpuProgramFactoryForTests
+{
+    bool (*isUsable)(int type) = nullptr;
+    GpuProgram* (*create)(int type, const dynamic_array<uint8_t>& code, CreateGpuProgramOutput& output) = nullptr;
+};
+void SetGpuProgramFactoryForTests(const GpuProgramFactoryForTests& factory);
+
+class Shader;
 
 namespace Lumora
 {
-/// One compiled variant of a shader pass stage: its GPU program and layout.
+struct ParserSubProgram;
+
+/// One compiled variant of a shader pass stage: its parameters, channel
+/// assignments, device program, keywords and code.
 class SubProgram
 {
 public:
-    SubProgram(GpuProgram* program, GpuProgramParameters* params) : m_Program(program), m_Params(params) {}
-    GpuProgram* GetGpuProgram() const { return m_Program; }
+    /// A variant of programType with a copy of code (same memory label); the
+    /// source name is the shader being parsed.
+    SubProgram(int programType, const dynamic_array<uint8_t>& code, PropertyNamesSet* propertyNames);
+    /// A variant around an existing device program and a layout it does not own.
+    SubProgram(GpuProgram* program, GpuProgramParameters* params);
+    ~SubProgram();
+    SubProgram(const SubProgram&) = delete;
+    /// A variant from its parsed record (or the blob entry it names); null
+    /// when the device cannot use its program type.
+    static SubProgram* CreateFromParsedSubProgram(const ParserSubProgram& parsed, PropertyNamesSet* propertyNames,
+                                                  Shader* shader);
+    SubProgram& operator=(const SubProgram&) = delete;
+
+    /// Creates the device program when there is none.
+    void EnsureCompiled();
+    /// Has the device destroy the program and forgets it.
+    void DestroyGpuProgram();
+
+    GpuProgram* GetGpuProgram() const { return m_GpuProgram; }
     GpuProgramParameters& GetParams() const { return *m_Params; }
+    ChannelAssigns& GetChannels() { return m_Channels; }
+    const ChannelAssigns& GetChannels() const { return m_Channels; }
+    const ShaderKeywordSet& GetKeywords() const { return m_Keywords; }
+    void SetKeywords(const ShaderKeywordSet& keywords) { m_Keywords = keywords; }
+    int GetProgramType() const { return m_ProgramType; }
+    const dynamic_array<uint8_t>& GetCode() const { return m_Code; }
+    const std::string& GetSourceName() const { return m_SourceName; }
+    PropertyNamesSet* GetPropertyNames() const { return m_PropertyNames; }
 
 private:
-    GpuProgram* m_Program;
     GpuProgramParameters* m_Params;
+    bool m_OwnsParams;
+    ChannelAssigns m_Channels;
+    GpuProgram* m_GpuProgram;
+    ShaderKeywordSet m_Keywords;
+    int m_ProgramType;
+    dynamic_array<uint8_t> m_Code;
+    std::string m_SourceName;
+    PropertyNamesSet* m_PropertyNames;
 };
 }
-
-/// A set of shader property values. In this form a sheet holds plain bytes;
-/// the shader runtime's property sheet replaces it.
-class ShaderPropertySheet
-{
-public:
-    ShaderPropertySheet() : m_RefCount(1), m_Values(kMemDynamicArray) {}
-    /// Bytes SerializeTo writes.
-    size_t GetSerializeSize() const { return 4 + m_Values.size(); }
-    /// Writes the sheet into GetSerializeSize bytes at destination.
-    void SerializeTo(uint8_t* destination) const;
-    /// Rebuilds a sheet from bytes SerializeTo wrote; false when they are malformed.
-    bool DeserializeFrom(const uint8_t* source, size_t size);
-
-    void AddRef() const { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    /// Drops one reference; the sheet is not freed here (its owner frees it).
-    void Release() const { m_RefCount.fetch_sub(1, std::memory_order_acq_rel); }
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
-
-    dynamic_array<uint8_t>& GetValues() { return m_Values; }
-    const dynamic_array<uint8_t>& GetValues() const { return m_Values; }
-
-private:
-    mutable std::atomic<int32_t> m_RefCount;
-    dynamic_array<uint8_t> m_Values;
-};
 
 namespace GraphicsHelper
 {

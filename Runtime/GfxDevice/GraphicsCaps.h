@@ -161,6 +161,14 @@ struct GraphicsCaps
     bool glHasFramebufferBlit; ///< legacy OpenGL only
     int32_t glMaxSamples;      ///< legacy OpenGL only
 
+    // Blend capabilities the shader runtime checks render states against.
+    bool hasBlendSquare;        ///< source and destination colours as blend factors
+    bool hasSeparateAlphaBlend; ///< alpha factors and operation apart from the colour ones
+    bool hasBlendSub;           ///< subtract and reverse subtract
+    bool hasBlendLogicOps;      ///< logical operations
+    bool hasBlendAdvanced;      ///< advanced blend operations
+    int32_t npotRenderTextureSupport; ///< non-power-of-two render textures: 0 none, 2 full
+
     GraphicsCapsGLES gles;
 
     /// Derives the prepass and deferred flags once the device exists.

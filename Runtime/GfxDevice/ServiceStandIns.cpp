@@ -42,3 +42,28 @@ ServiceStandInCalls& GetServiceStandInCalls()
     return s_Calls;
 }
 
+
+RenderTexture* RenderTexture::GetActive(int)
+{
+    return GetServiceStandInCalls().lastActiveTexture;
+}
+
+void RenderTexture::GrabPixels(int x, int y, int width, int height)
+{
+    ++grabs;
+    lastGrab[0] = x;
+    lastGrab[1] = y;
+    lastGrab[2] = width;
+    lastGrab[3] = height;
+}
+
+void RenderTexture::CorrectVerticalTexelSize(bool)
+{
+    ++texelSizeCorrections;
+}
+
+void RenderTexture::SetGlobalProperty(int name, ShaderPassContext& context)
+{
+    publishedName = name;
+    publishedContext = &context;
+}

@@ -19,12 +19,40 @@ void PluginsRenderMarker(int eventID);
 
 class RenderTexture;
 
+struct ShaderPassContext;
+
 class RenderTexture
 {
 public:
     static void ReleaseAll();
     /// Activates a render target; null is the back buffer.
     static void SetActive(RenderTexture* texture, int mipLevel, CubemapFace face, unsigned flags);
+    /// The render texture made active last (null: the back buffer); index is the colour target.
+    static RenderTexture* GetActive(int index);
+
+    // What grab passes use; each records its call on the texture.
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    void SetName(const char* name) { m_Name = name != nullptr ? name : ""; }
+    const char* GetName() const { return m_Name; }
+    void SetFilterMode(int mode) { m_FilterMode = mode; }
+    void GrabPixels(int x, int y, int width, int height);
+    void CorrectVerticalTexelSize(bool shouldBePositive);
+    /// Publishes the texture under the property name in the pass context.
+    void SetGlobalProperty(int name, ShaderPassContext& context);
+
+    int m_Width = 0;
+    int m_Height = 0;
+    const char* m_Name = "";
+    int m_FilterMode = 0;
+    int m_DepthFormat = 0;
+    int m_Format = 0;
+    int m_AntiAliasing = 0;
+    int grabs = 0;
+    int lastGrab[4] = { 0, 0, 0, 0 };
+    int texelSizeCorrections = 0;
+    int publishedName = -1;
+    ShaderPassContext* publishedContext = nullptr;
 };
 
 class RenderTextureMap

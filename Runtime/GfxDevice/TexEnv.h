@@ -4,11 +4,25 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+struct GfxTextureParam;
+
 namespace Lumora
 {
-/// A texture slot of a shader: the texture bound to it and what the shader expects.
+struct ParserTextureProperty;
+
+/// A texture slot of a shader: the texture bound to it and what the shader
+/// expects. The operations that intern names or log are the shader runtime's
+/// (Runtime/Shaders/Lumora/ShaderProperties.cpp).
 struct TexEnv
 {
+    TexEnv() = default;
+    /// No texture, the declared dimension and the interned default texture name.
+    explicit TexEnv(const ParserTextureProperty& property);
+    /// Stores ID and dimension; logs when they do not suit the declared dimension.
+    void SetTextureInfo(TextureID texture, TextureDimension textureDimension, const char* propertyName);
+    /// The device's binding: units and the texture, or the default texture of the dimension.
+    void PrepareData(int textureUnit, int samplerUnit, GfxTextureParam& output) const;
+
     TextureID textureID = 0;
     TextureDimension dimension = kTexDimNone;        ///< of the bound texture
     TextureDimension declaredDimension = kTexDimAny; ///< what the shader declared; any by default

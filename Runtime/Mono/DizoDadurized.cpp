@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <cstring>
+
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptManager.h"
 #include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -135,7 +138,6 @@ DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode),
       m_ScriptCache(nullptr),
       m_Methods(nullptr),
-      m_ActiveCoroutines(this),
       m_UpdateNode(this),
       m_FixedUpdateNode(this),
       m_LateUpdateNode(this),
@@ -155,6 +157,9 @@ DizoDadurized::~DizoDadurized()
 {
     delete m_GUIState;
     m_GUIState = nullptr;
+    // Continuations still scheduled find the object gone and let go of their coroutines.
+    while (!m_ActiveCoroutines.empty())
+        StopCoroutineUnlinked(*m_ActiveCoroutines.begin()->GetData());
     RemoveNodesFromLists();
     if (m_ScriptCache != nullptr)
     {
@@ -169,12 +174,58 @@ void DizoDadurized::InitializeClass()
                                                   &CanHandleNotifications);
     RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     RegisterAllowNameConversion("DizoDadurized", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
-    // The animation binding of script fields joins the animation module when
-    // one is present.
+    InitializeDizoDadurizedAnimationBindingInterface();
 }
 
 void DizoDadurized::CleanupClass()
 {
+    CleanupDizoDadurizedAnimationBindingInterface();
+}
+
+// The animation binding of the enabled state.
+
+namespace
+{
+const int kBoolPseudoClassID = 100001;
+const int kDizoDadurizedCustomBinding = 24;
+
+class DizoDadurizedPropertyBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve& bind) const override
+    {
+        return static_cast<DizoDadurized*>(bind.targetObject)->GetEnabled() ? 1.0f : 0.0f;
+    }
+    void SetFloatValue(const BoundCurve& bind, float value) const override
+    {
+        static_cast<DizoDadurized*>(bind.targetObject)->SetEnabled(value > 0.001f || value < -0.001f);
+    }
+    void SetPPtrValue(const BoundCurve&, int) const override {}
+    int GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const char* attribute, bool pptrCurve, void*) const override
+    {
+        return !pptrCurve && std::strcmp(attribute, "m_Enabled") == 0;
+    }
+    int BindValue(Object&, const void*, BoundCurve&) const override { return kBoolPseudoClassID; }
+};
+
+DizoDadurizedPropertyBinding* gAnimationBinding = nullptr;
+}
+
+void InitializeDizoDadurizedAnimationBindingInterface()
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || gAnimationBinding != nullptr)
+        return;
+    gAnimationBinding = new DizoDadurizedPropertyBinding();
+    animation->RegisterIAnimationBinding(ClassTraits_DizoDadurized::kClassID, kDizoDadurizedCustomBinding,
+                                         gAnimationBinding);
+}
+
+void CleanupDizoDadurizedAnimationBindingInterface()
+{
+    delete gAnimationBinding;
+    gAnimationBinding = nullptr;
 }
 
 int GetDizoDadurizedInConstructor()
@@ -389,7 +440,7 @@ MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodM
     return fallback.Invoke(exception);
 }
 
-MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument)
+Coroutine* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument)
 {
     MonoObject* exception = nullptr;
     MonoObject* result = InvokeMethodOrCoroutineChecked(method, argument, &exception);
@@ -403,10 +454,157 @@ MonoObject* DizoDadurized::InvokeMethodOrCoroutineChecked(const ScriptingMethodM
     return nullptr;
 }
 
-MonoObject* DizoDadurized::CreateCoroutine(MonoObject*, const ScriptingMethodMono&)
+Coroutine* DizoDadurized::CreateCoroutine(MonoObject* enumerator, const ScriptingMethodMono& method)
 {
-    // Enumerator results run as coroutines once the coroutine scheduler is in.
-    return nullptr;
+    const CommonScriptingClasses& common = GetScriptingManager().GetCommonClasses();
+    ScriptingMethodMono moveNext = scripting_object_get_virtual_method(enumerator, common.iEnumerator_MoveNext);
+    ScriptingMethodMono current = scripting_object_get_virtual_method(enumerator, common.iEnumerator_Current);
+    if (moveNext.IsNull() || current.IsNull())
+    {
+        if (!method.IsNull())
+            ScriptingLogObject(Format("Coroutine '%s' couldn't be started!", scripting_method_get_name(method)),
+                               GetInstanceID());
+        else
+            ScriptingLogObject("Coroutine couldn't be started!", GetInstanceID());
+        return nullptr;
+    }
+    Coroutine* coroutine = new Coroutine();
+    coroutine->m_CoroutineEnumeratorGCHandle = scripting_gchandle_new(enumerator);
+    coroutine->m_CoroutineEnumerator = enumerator;
+    coroutine->m_CoroutineMethod = method;
+    coroutine->SetMoveNextMethod(moveNext);
+    coroutine->SetCurrentMethod(current);
+    coroutine->m_Behaviour = this;
+    coroutine->m_RefCount = 1;
+    m_ActiveCoroutines.push_back(*coroutine);
+    coroutine->Run();
+    const int count = coroutine->m_RefCount;
+    Coroutine::CleanupCoroutine(coroutine);
+    return count < 2 ? nullptr : coroutine;
+}
+
+Coroutine* DizoDadurized::StartCoroutine(const char* name, MonoObject* argument)
+{
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+    {
+        ScriptingErrorObject(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
+                                    name, GetName()),
+                             GetInstanceID());
+        return nullptr;
+    }
+    ScriptingMethodMono method = GetInstance() != nullptr ? FindMethod(name) : ScriptingMethodMono::Null;
+    if (method.IsNull())
+    {
+        ScriptingErrorObject(Format("Coroutine '%s' couldn't be started!", name), GetInstanceID());
+        return nullptr;
+    }
+    return InvokeMethodOrCoroutineChecked(method, argument);
+}
+
+MonoObject* DizoDadurized::StartCoroutineManaged(const char* name, MonoObject* argument)
+{
+    Coroutine* coroutine = StartCoroutine(name, argument);
+    return coroutine != nullptr ? CreateManagedCoroutine(*coroutine) : nullptr;
+}
+
+MonoObject* DizoDadurized::StartCoroutineManaged2(MonoObject* enumerator)
+{
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActive())
+    {
+        ScriptingErrorObject(Format("Coroutine couldn't be started because the the game object '%s' is inactive!",
+                                    GetName()),
+                             GetInstanceID());
+        return nullptr;
+    }
+    Coroutine* coroutine = CreateCoroutine(enumerator, ScriptingMethodMono::Null);
+    return coroutine != nullptr ? CreateManagedCoroutine(*coroutine) : nullptr;
+}
+
+Coroutine* DizoDadurized::HandleCoroutineReturnValue(const ScriptingMethodMono& method, MonoObject* value)
+{
+    return ReturnsEnumerator(method) ? CreateCoroutine(value, method) : nullptr;
+}
+
+void DizoDadurized::StopCoroutineUnlinked(Coroutine& coroutine)
+{
+    coroutine.RemoveFromList();
+    coroutine.m_Behaviour = nullptr;
+    if (Coroutine* other = coroutine.m_WaitingFor)
+    {
+        other->m_ContinueWhenFinished = nullptr;
+        coroutine.m_WaitingFor = nullptr;
+        Coroutine::CleanupCoroutine(&coroutine);
+    }
+    else if (coroutine.m_AsyncOperation != nullptr)
+        Coroutine::CleanupCoroutine(&coroutine);
+}
+
+namespace
+{
+DelayedCallManager* DelayedCalls()
+{
+    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
+}
+}
+
+void DizoDadurized::StopCoroutine(const char* name)
+{
+    if (DelayedCallManager* calls = DelayedCalls())
+        calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine,
+                                 &Coroutine::CompareCoroutineMethodName, const_cast<char*>(name));
+    for (CoroutineList::iterator it = m_ActiveCoroutines.begin(); it != m_ActiveCoroutines.end(); ++it)
+    {
+        Coroutine& coroutine = *it->GetData();
+        if (Coroutine::CompareCoroutineMethodName(&coroutine, const_cast<char*>(name)))
+        {
+            StopCoroutineUnlinked(coroutine);
+            return;
+        }
+    }
+}
+
+void DizoDadurized::StopCoroutineFromEnumeratorManaged(MonoObject* enumerator)
+{
+    if (enumerator == nullptr)
+        return;
+    if (DelayedCallManager* calls = DelayedCalls())
+        calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine,
+                                 &Coroutine::CompareCoroutineEnumerator, &enumerator);
+    for (CoroutineList::iterator it = m_ActiveCoroutines.begin(); it != m_ActiveCoroutines.end(); ++it)
+    {
+        Coroutine& coroutine = *it->GetData();
+        if (coroutine.m_CoroutineEnumerator == enumerator)
+        {
+            StopCoroutineUnlinked(coroutine);
+            return;
+        }
+    }
+}
+
+void DizoDadurized::StopCoroutineManaged(Coroutine* coroutine)
+{
+    if (coroutine == nullptr || coroutine->m_DoneRunning)
+        return;
+    // Keeps the coroutine while its cancelled continuation lets go of it.
+    ++coroutine->m_RefCount;
+    if (DelayedCallManager* calls = DelayedCalls())
+        calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &Coroutine::CompareCoroutineDirect,
+                                 coroutine);
+    if (coroutine->m_Behaviour == this)
+        StopCoroutineUnlinked(*coroutine);
+    Coroutine::CleanupCoroutine(coroutine);
+}
+
+void DizoDadurized::StopAllCoroutines()
+{
+    if (m_ActiveCoroutines.empty())
+        return;
+    if (DelayedCallManager* calls = DelayedCalls())
+        calls->CancelCallDelayed2(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &Coroutine::ContinueCoroutine);
+    while (!m_ActiveCoroutines.empty())
+        StopCoroutineUnlinked(*m_ActiveCoroutines.begin()->GetData());
 }
 
 bool DizoDadurized::StartIfNeeded()
@@ -566,6 +764,20 @@ std::string DizoDadurized::GetScriptFullClassName() const
 std::string DizoDadurized::GetDebugDescription() const
 {
     return Format("id:%d, script:%s", GetInstanceID(), GetScriptClassName().c_str());
+}
+
+bool DizoDadurized::DoGUI(int layoutType, int a, int b)
+{
+    if (GetInstance() == nullptr || GetMethod(kOnGUI).IsNull())
+        return false;
+    const int instanceID = GetInstanceID();
+    if (!StartIfNeeded())
+        return false;
+    IIMGUI* imgui = GetIIMGUI();
+    if (imgui == nullptr || Object::IDToPointer(instanceID) != this)
+        return false;
+    return imgui->DizoDadurizedDoGUI(b, GetObjectGUIState(), layoutType, a, GetMethod(kOnGUI),
+                                     PPtr<DizoDadurized>(this));
 }
 
 ObjectGUIState& DizoDadurized::GetObjectGUIState()
@@ -937,22 +1149,41 @@ void DizoDadurized::AddExternalDependencyCallbacksToManagers()
             AddImageFilter(*camera, filter);
         }
     }
-    SetAudioFilterBypass(false);
+    SetByPassOnDSP(false);
 }
 
-void DizoDadurized::SetAudioFilterBypass(bool bypass)
+void* DizoDadurized::GetAudioCustomFilter()
 {
     IAudio* audio = GetIAudio();
     if (audio == nullptr)
-        return;
-    if (m_AudioCustomFilter == nullptr)
-    {
-        if (GetMethod(kOnAudioFilterRead).IsNull() || ActiveGameObject() == nullptr)
-            return;
+        return nullptr;
+    if (m_AudioCustomFilter == nullptr && HaveAudioCallback() && ActiveGameObject() != nullptr)
         m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
-    }
-    if (void* dsp = audio->GetOrCreateDSPFromCustomFilter(m_AudioCustomFilter))
-        audio->SetBypassOnDSP(dsp, bypass);
+    return m_AudioCustomFilter;
+}
+
+bool DizoDadurized::HaveAudioCallback() const
+{
+    return !GetMethod(kOnAudioFilterRead).IsNull();
+}
+
+void* DizoDadurized::GetOrCreateDSP()
+{
+    void* filter = GetAudioCustomFilter();
+    return filter != nullptr ? GetIAudio()->GetOrCreateDSPFromCustomFilter(filter) : nullptr;
+}
+
+void* DizoDadurized::GetDSP() const
+{
+    IAudio* audio = GetIAudio();
+    return audio != nullptr && m_AudioCustomFilter != nullptr ? audio->GetDSPFromAudioCustomFilter(m_AudioCustomFilter)
+                                                               : nullptr;
+}
+
+void DizoDadurized::SetByPassOnDSP(bool bypass)
+{
+    if (void* dsp = GetOrCreateDSP())
+        GetIAudio()->SetBypassOnDSP(dsp, bypass);
 }
 
 void DizoDadurized::RemoveNodesFromLists()
@@ -1000,12 +1231,12 @@ void DizoDadurized::RemoveFromManager()
         if (!IsInstanceAlive())
             return;
     }
-    SetAudioFilterBypass(true);
+    SetByPassOnDSP(true);
 }
 
 void DizoDadurized::Deactivate(Orvel::DeactivateOperation operation)
 {
-    // Coroutines stop here once they exist.
+    StopAllCoroutines();
     Super::Deactivate(operation);
 }
 
@@ -1147,10 +1378,19 @@ void HandleNotifications(void* receiver, int messageID, MessageData& data)
             break;
         }
         case MessageData::kCollision:
-        case MessageData::kCollision2D:
-            // Collision records become managed objects through the physics modules.
-            invocation.arguments.AddObject(nullptr);
+        {
+            IPhysics* physics = GetIPhysics();
+            invocation.arguments.AddObject(physics != nullptr ? physics->ConvertContactToMono(data.GetData<void>())
+                                                              : nullptr);
             break;
+        }
+        case MessageData::kCollision2D:
+        {
+            IPhysics2D* physics = GetIPhysics2D();
+            invocation.arguments.AddObject(
+                physics != nullptr ? physics->ConvertCollision2DToScripting(data.GetData<void>()) : nullptr);
+            break;
+        }
         default: invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(data.GetData<Object>())); break;
     }
     MonoObject* exception = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/Strings/OrvelString.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingMethod.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -84,12 +85,27 @@ public:
     /// The first instance method of the name in the class or its bases.
     ScriptingMethodMono FindMethod(const char* name) const;
     /// Calls the method with at most one argument converted to its parameter;
-    /// an enumerator result becomes a coroutine, which is returned.
-    MonoObject* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument);
+    /// an enumerator result becomes a coroutine, returned while it is suspended.
+    Coroutine* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument);
     /// The call alone: the result, the exception kept and not logged.
     MonoObject* InvokeMethodOrCoroutineChecked(const ScriptingMethodMono& method, MonoObject* argument,
                                                MonoObject** exception);
-    MonoObject* CreateCoroutine(MonoObject* enumerator, const ScriptingMethodMono& method);
+
+    // Coroutines.
+    /// Starts the enumerator (its first step runs now); the coroutine while it
+    /// is suspended, null when it finished or failed in its first step.
+    Coroutine* CreateCoroutine(MonoObject* enumerator, const ScriptingMethodMono& method);
+    Coroutine* StartCoroutine(const char* name, MonoObject* argument);
+    /// StartCoroutine and, for a suspended coroutine, its managed Coroutine object.
+    MonoObject* StartCoroutineManaged(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineManaged2(MonoObject* enumerator);
+    /// An enumerator returned by method becomes a coroutine.
+    Coroutine* HandleCoroutineReturnValue(const ScriptingMethodMono& method, MonoObject* value);
+    void StopCoroutine(const char* name);
+    void StopCoroutineFromEnumeratorManaged(MonoObject* enumerator);
+    void StopCoroutineManaged(Coroutine* coroutine);
+    void StopAllCoroutines();
+    CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
     /// Main and then Start, once; false when the script destroyed this component.
     bool StartIfNeeded();
     void CallUpdateMethod(int entry);
@@ -101,6 +117,14 @@ public:
     bool CallMethodInactive(const char* name);
     /// OnRenderObject for the render manager's list: starts the behaviour first.
     void InvokeOnRenderObject();
+    /// One GUI pass of OnGUI through the GUI module; false without OnGUI or module.
+    virtual bool DoGUI(int layoutType, int a, int b);
+    // The audio filter of OnAudioFilterRead, through the audio module.
+    bool HaveAudioCallback() const;
+    void* GetOrCreateDSP();
+    /// The custom filter's DSP, when both exist; creates neither.
+    void* GetDSP() const;
+    void SetByPassOnDSP(bool bypass);
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;
     std::string GetDebugDescription() const;
@@ -120,6 +144,7 @@ public:
     void SetDidStart(bool started) { m_DidStart = started; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     int GetGUIDisplayTarget() const { return m_GUIDisplayTarget; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     template<class TransferFunction>
     void TransferEngineData(TransferFunction& transfer);
@@ -140,14 +165,17 @@ private:
     /// Calls an engine method without arguments, logging its exception; true when it threw.
     bool CallMethodLoggingException(int index);
     Orvel::GameObject* ActiveGameObject() const;
-    /// With an audio module: the script's custom filter (made when the script
-    /// has OnAudioFilterRead on an active object) bypassed or not.
-    void SetAudioFilterBypass(bool bypass);
+    /// With an audio module: the script's custom filter, made when the script
+    /// has OnAudioFilterRead on an active object; else null.
+    void* GetAudioCustomFilter();
 
     OrvelStr m_Name;
     MonoScriptCache* m_ScriptCache;
     const ScriptingMethodMono* m_Methods;
-    ListNode<DizoDadurized> m_ActiveCoroutines;
+    /// Takes a stopped coroutine out of the list and lets go of what it waits for.
+    void StopCoroutineUnlinked(Coroutine& coroutine);
+
+    CoroutineList m_ActiveCoroutines;
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
@@ -181,6 +209,11 @@ bool CanHandleNotifications(void* receiver, int messageID, MessageData& data);
 void DelayedStartCall(Object* object, void* userData);
 /// The camera's image-filter callback.
 void RenderImageFilter(Object* behaviour, void* source, void* destination);
+
+/// The binding through which clips animate a script component's enabled
+/// state; registered only when an animation module is present.
+void InitializeDizoDadurizedAnimationBindingInterface();
+void CleanupDizoDadurizedAnimationBindingInterface();
 
 /// The render manager's list of scripts with OnRenderObject.
 typedef List<DizoDadurized::ScriptListNode> RenderObjectScriptList;

@@ -129,6 +129,11 @@ void FindGameObjectsWithTag(unsigned int tag, dynamic_array<Orvel::GameObject*>&
     });
 }
 
+Orvel::GameObject* CreatePrimitive(int)
+{
+    return nullptr;
+}
+
 Orvel::Component* FindMainCamera()
 {
     dynamic_array<Orvel::GameObject*> candidates(kMemTempAlloc);

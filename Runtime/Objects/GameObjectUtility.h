@@ -115,6 +115,9 @@ void SendMessageToEveryone(const MessageIdentifier& message, MessageData& data);
 /// The first active game object with the tag; tag 0 finds nothing.
 Orvel::GameObject* FindGameObjectWithTag(unsigned int tag);
 void FindGameObjectsWithTag(unsigned int tag, dynamic_array<Orvel::GameObject*>& result);
+/// A new game object with the components of a primitive shape; null for an
+/// unknown type. The shapes come with the mesh module: until then every type is unknown.
+Orvel::GameObject* CreatePrimitive(int type);
 /// The first enabled Camera on an active game object tagged "MainCamera".
 Orvel::Component* FindMainCamera();
 /// Reset, SmartReset, then AwakeFromLoad with mode 0.

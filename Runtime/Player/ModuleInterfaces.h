@@ -17,10 +17,41 @@ class DizoDadurized;
 class AABB;
 class MinMaxAABB;
 
+class Object;
+struct ObjectGUIState;
+struct ScriptingMethodMono;
+template<class T>
+class PPtr;
+
+/// A curve of a clip bound to the value it animates.
+struct BoundCurve
+{
+    Object* targetObject = nullptr;
+    void* targetPtr = nullptr;
+    int targetType = 0;
+    int customBinding = 0;
+};
+
+/// A custom binding: how curves reach values that are not plain fields.
+class IAnimationBinding
+{
+public:
+    virtual ~IAnimationBinding() {}
+    virtual float GetFloatValue(const BoundCurve& bind) const = 0;
+    virtual void SetFloatValue(const BoundCurve& bind, float value) const = 0;
+    virtual void SetPPtrValue(const BoundCurve& bind, int instanceID) const = 0;
+    virtual int GetPPtrValue(const BoundCurve& bind) const = 0;
+    virtual bool GenerateBinding(const char* attribute, bool pptrCurve, void* outputBinding) const = 0;
+    /// The class ID of the bound value's kind.
+    virtual int BindValue(Object& target, const void* binding, BoundCurve& bound) const = 0;
+};
+
 class IAnimation
 {
 public:
     virtual ~IAnimation() {}
+    /// Makes the binding serve curves of the class with the custom binding type.
+    virtual void RegisterIAnimationBinding(int /*classID*/, int /*customType*/, IAnimationBinding* /*binding*/) {}
 };
 
 class IAnimationStateNetworkProvider
@@ -50,18 +81,32 @@ public:
     virtual int QueryGUIDisplayTarget(MonoClass* klass) = 0;
     /// Adds a script's GUI list node to the list of scripts with OnGUI.
     virtual void AddGUIScript(void* guiNode) = 0;
+    // The developer console of the GUI module.
+    virtual void ClearDeveloperConsole() {}
+    virtual bool IsDeveloperConsoleVisible() { return false; }
+    virtual void SetDeveloperConsoleVisible(bool /*visible*/) {}
+    /// Runs a script's OnGUI for one GUI pass; whether the event was used.
+    virtual bool DizoDadurizedDoGUI(int /*b*/, ObjectGUIState& /*state*/, int /*layoutType*/, int /*a*/,
+                                    const ScriptingMethodMono& /*method*/, const PPtr<DizoDadurized>& /*behaviour*/)
+    {
+        return false;
+    }
 };
 
 class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() {}
+    /// The managed 2D collision object of a collision record sent to scripts.
+    virtual MonoObject* ConvertCollision2DToScripting(void* /*collision*/) { return nullptr; }
 };
 
 class IPhysics
 {
 public:
     virtual ~IPhysics() {}
+    /// The managed collision object of a contact record sent to scripts.
+    virtual MonoObject* ConvertContactToMono(void* /*collision*/) { return nullptr; }
 };
 
 namespace TextRendering
@@ -125,6 +170,8 @@ public:
     virtual void* CreateAudioCustomFilter(DizoDadurized* behaviour) = 0;
     virtual void DeleteAudioCustomFilter(void* filter) = 0;
     virtual void* GetOrCreateDSPFromCustomFilter(void* filter) = 0;
+    /// The filter's DSP when it has one; never creates it.
+    virtual void* GetDSPFromAudioCustomFilter(void* /*filter*/) { return nullptr; }
     virtual void SetBypassOnDSP(void* dsp, bool bypass) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -7,14 +8,11 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
+#include "Runtime/Serialize/SmallerCString.h"
+#include "Runtime/Shaders/ShaderKeywordSet.h"
 
 namespace
 {
-struct smaller_cstring
-{
-    bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
-};
-
 typedef std::map<const char*, int, smaller_cstring, stl_allocator<std::pair<const char* const, int>, kMemShader, 16> >
     KeywordMap;
 
@@ -105,5 +103,92 @@ int Create(const char* name)
     }
     LogRepeatingStringWithFlags(message, 256, 0);
     return kMaxShaderKeywords - 1;
+}
+}
+
+namespace keywords
+{
+const char* GetKeywordName(int index)
+{
+    if (s_KeywordMap == nullptr)
+        Initialize();
+    for (const KeywordMap::value_type& entry : *s_KeywordMap)
+        if (entry.second == index)
+            return entry.first;
+    return "";
+}
+
+void StringToKeywordSet(const OrvelStr& text, ShaderKeywordSet& set)
+{
+    set.Reset();
+    const size_t length = text.size();
+    char stackBuffer[2000];
+    char* buffer = length + 16 < sizeof(stackBuffer) ? stackBuffer
+                                                      : (char*)ORVEL_MALLOC_ALIGNED(kMemTempAlloc, length + 1, 16);
+    size_t position = 0;
+    while (position < length)
+    {
+        const size_t end = std::min(text.find(' ', position), length);
+        if (end > position)
+        {
+            memcpy(buffer, text.data() + position, end - position);
+            buffer[end - position] = '\0';
+            set.Enable(Create(buffer));
+        }
+        position = end + 1;
+    }
+    if (buffer != stackBuffer)
+        ORVEL_FREE(kMemTempAlloc, buffer);
+}
+
+void KeywordSetToKeywordNames(const ShaderKeywordSet& set, std::vector<std::string>& names)
+{
+    if (s_KeywordMap == nullptr)
+        Initialize();
+    names.clear();
+    names.reserve((size_t)(__builtin_popcountll(set.GetWord(0)) + __builtin_popcountll(set.GetWord(1))));
+    for (int index = 0; index < kMaxShaderKeywords; ++index)
+        if (set.IsEnabled(index))
+            names.emplace_back(GetKeywordName(index));
+    std::sort(names.begin(), names.end());
+}
+
+void KeywordSetToString(const ShaderKeywordSet& set, OrvelStr& text)
+{
+    std::vector<std::string> names;
+    KeywordSetToKeywordNames(set, names);
+    KeywordSetToStringDontSort(names, text);
+}
+
+void KeywordNamesToString(const std::vector<OrvelStr>& names, OrvelStr& text)
+{
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const OrvelStr& name : names)
+        sorted.emplace_back(name.c_str(), name.size());
+    std::sort(sorted.begin(), sorted.end());
+    KeywordSetToStringDontSort(sorted, text);
+}
+
+void KeywordNamesToString(const std::vector<std::string>& names, OrvelStr& text)
+{
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    KeywordSetToStringDontSort(sorted, text);
+}
+
+void KeywordSetToStringDontSort(const std::vector<std::string>& names, OrvelStr& text)
+{
+    text.clear();
+    size_t total = 0;
+    for (const std::string& name : names)
+        total += name.size() + 1;
+    text.reserve(total);
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (i != 0)
+            text += ' ';
+        text.append(names[i].data(), names[i].size());
+    }
 }
 }

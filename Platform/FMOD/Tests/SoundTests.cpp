@@ -768,6 +768,9 @@ TEST_F(SoundTest, OggVorbisSineDecodesAndPlays)
 }
 }
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -843,6 +846,24 @@ TEST(KitSoundMemory, SampleAndStreamBuffersAreTypedAndFreedOnRelease)
     ASSERT_EQ(FMOD_OK, system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM, &user, &stream));
     EXPECT_GE(LiveBytes(FMOD_MEMORY_STREAM_DECODE), 8192u);
     ASSERT_EQ(FMOD_OK, stream->release());
+    EXPECT_EQ(0u, LiveBytes(FMOD_MEMORY_STREAM_DECODE));
+
+    // A stream of a file: its file buffer (of the stream buffer size) and its decode buffer.
+    ASSERT_EQ(FMOD_OK, system->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES));
+    char path[] = "/tmp/orvel-stream-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ((ssize_t)wav.size(), write(fd, wav.data(), wav.size()));
+    close(fd);
+    FMOD::Sound* fileStream = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createSound(path, FMOD_CREATESTREAM, nullptr, &fileStream));
+    EXPECT_GE(LiveBytes(FMOD_MEMORY_STREAM_FILE), 64000u);
+    EXPECT_LT(LiveBytes(FMOD_MEMORY_STREAM_FILE), 65000u);
+    EXPECT_GE(LiveBytes(FMOD_MEMORY_STREAM_DECODE), 4096u * 2);
+    EXPECT_EQ(0u, LiveBytes(FMOD_MEMORY_SAMPLEDATA));
+    ASSERT_EQ(FMOD_OK, fileStream->release());
+    std::remove(path);
+    EXPECT_EQ(0u, LiveBytes(FMOD_MEMORY_STREAM_FILE));
     EXPECT_EQ(0u, LiveBytes(FMOD_MEMORY_STREAM_DECODE));
     Feed = nullptr;
 

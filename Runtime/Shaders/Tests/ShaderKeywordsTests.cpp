@@ -71,3 +71,51 @@ TEST(ShaderKeywordsDeathTest, FullTableGives127AndLogsOnce)
         ::testing::ExitedWithCode(0), "");
 }
 }
+
+
+namespace
+{
+TEST(ShaderKeywordStrings, ConversionsSortAndSkipEmptyNames)
+{
+    keywords::Initialize();
+    ShaderKeywordSet set;
+    keywords::StringToKeywordSet(OrvelStr("_NORMALMAP SPOT _ALPHATEST_ON POINT_COOKIE POINT"), set);
+    OrvelStr text;
+    keywords::KeywordSetToString(set, text);
+    EXPECT_EQ("POINT POINT_COOKIE SPOT _ALPHATEST_ON _NORMALMAP", std::string(text.c_str()));
+
+    keywords::KeywordSetToString(ShaderKeywordSet(), text);
+    EXPECT_EQ("", std::string(text.c_str()));
+
+    keywords::StringToKeywordSet(OrvelStr("  FOG_EXP  LIGHTMAP_ON "), set);
+    ShaderKeywordSet expected;
+    expected.Enable(21);
+    expected.Enable(14);
+    EXPECT_EQ(expected, set);
+    keywords::StringToKeywordSet(OrvelStr(""), set);
+    EXPECT_TRUE(set.IsEmpty());
+
+    std::vector<std::string> names = { "b", "_x", "A", "ab" };
+    keywords::KeywordNamesToString(names, text);
+    EXPECT_EQ("A _x ab b", std::string(text.c_str()));
+    keywords::KeywordSetToStringDontSort(names, text);
+    EXPECT_EQ("b _x A ab", std::string(text.c_str()));
+    EXPECT_STREQ("", keywords::GetKeywordName(200));
+
+    // A long text goes through a temporary buffer.
+    std::string longText(2100, ' ');
+    longText += "SHADOWS_CUBE";
+    keywords::StringToKeywordSet(OrvelStr(longText.c_str()), set);
+    EXPECT_TRUE(set.IsEnabled(8));
+}
+
+TEST(ShaderKeywordStrings, FreshRegistryAfterCleanup)
+{
+    keywords::Initialize();
+    keywords::Create("_BeforeCleanup");
+    keywords::Cleanup();
+    EXPECT_STREQ("SPOT", keywords::GetKeywordName(0));
+    EXPECT_EQ(31, keywords::Create("_FirstNewKeyword"));
+    EXPECT_STREQ("_FirstNewKeyword", keywords::GetKeywordName(31));
+}
+}

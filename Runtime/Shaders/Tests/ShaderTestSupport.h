@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
+#include "Runtime/Shaders/Lumora/PreParseShader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "LumoraParser.h"
@@ -111,12 +112,13 @@ struct ParseResult
     }
 };
 
-/// Runs ParseShader over text for renderer; the parsed record lands in result.
+/// Runs the text part of ParseShader (its steps before the conversion into
+/// runtime objects) over text for renderer; the parsed record lands in result.
 inline void Parse(const std::string& text, ParseResult& result, GfxDeviceRenderer renderer = kGfxRendererOpenGL)
 {
     EnsureShaderSystem();
-    std::vector<PPtr<Shader> > dependencies;
-    ParseShader(text.data(), text.size(), dependencies, false, &result.shader, result.errors, renderer, nullptr);
+    result.errors.ClearNonProgramErrors();
+    result.shader = PreParseShader(text.data(), text.size(), renderer, result.errors);
 }
 
 /// The only pass of the only sub-shader of a parsed shader (null when the shape differs).

@@ -1,7 +1,8 @@
 // Fuzz entry of sound creation from memory. The first input byte picks the
 // suggested type (bits 0-1: unknown, WAV, Ogg Vorbis, raw), sample or stream
-// (bit 2) and, for raw data, the format (bits 4-6); the rest are the sound's
-// bytes. An opened sound plays two blocks on the non-real-time output, its
+// (bit 2), a compressed sample (bit 3) and, for raw data, the format (bits
+// 4-6); the rest are the sound's bytes. Unknown bytes are probed as every
+// format the kit reads (WAV, Ogg Vorbis, MPEG, AIFF, tracker modules). An opened sound plays two blocks on the non-real-time output, its
 // whole sample is locked and unlocked, and it is released.
 // Properties: nothing crashes, hangs or reads outside the bytes given; an
 // opened sound reports a length its lock agrees with.
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     exinfo.format = (FMOD_SOUND_FORMAT)((control >> 4) & 7);
     exinfo.numchannels = 1 + (control >> 7);
     exinfo.defaultfrequency = 44100;
-    const FMOD_MODE mode = FMOD_OPENMEMORY | ((control & 4) ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE);
+    const FMOD_MODE mode = FMOD_OPENMEMORY | ((control & 4) ? FMOD_CREATESTREAM : (control & 8) ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE);
     FMOD::Sound* sound = nullptr;
     if (system->createSound(reinterpret_cast<const char*>(bytes.data()), mode, &exinfo, &sound) != FMOD_OK)
         return 0;
@@ -110,9 +111,19 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         {"ogg", 0, kittest::WriteOggSines({440.0f}, 22050, 0.1f)},
         {"ogg-typed-stereo", 2, kittest::WriteOggSines({220.0f}, 22050, 0.1f, 2)},
         {"ogg-chained", 4, kittest::WriteOggSines({220.0f, 880.0f}, 22050, 0.05f)},
+        {"ogg-compressed", 8, kittest::WriteOggSines({440.0f}, 22050, 0.1f)},
+        {"aiff16", 0, kittest::WriteAiff(2, 44100, 16, pcm16)},
+        {"aiff24-stream", 4, kittest::WriteAiff(1, 22050, 24, std::vector<uint8_t>(300, 0x21))},
+        {"mod", 0, kittest::WriteMod()},
+        {"mod-stream", 4, kittest::WriteMod()},
+        {"mp3", 0, kittest::EncodeMp3Sine(22050, 0.1f)},
+        {"mp3-stream", 4, kittest::EncodeMp3Sine(22050, 0.1f)},
+        {"mp3-compressed", 8, kittest::EncodeMp3Sine(22050, 0.1f)},
     };
     for (const Seed& seed : seeds)
     {
+        if (seed.bytes.empty())
+            continue;  // an encoder that is not installed
         std::vector<uint8_t> input(1, seed.control);
         input.insert(input.end(), seed.bytes.begin(), seed.bytes.end());
         FuzzEntrySupport::WriteSeed(folder, seed.name, input.data(), input.size());

@@ -148,3 +148,111 @@ TEST(AudioKitStress, ChannelsAndGraphEditsAgainstTheMixerThread)
     EXPECT_EQ(FMOD_OK, system->release());
     FMOD::KitTest::ResetConfiguration();
 }
+
+#include "Platform/FMOD/Tests/OggWriter.h"
+#include "Platform/FMOD/Tests/SoundWriters.h"
+
+// Threads open sounds without blocking (the loader thread decodes them) and
+// poll, play, stream and release them, some while still loading, while the
+// mixer thread pulls the channels and another thread holds and releases the
+// loader's queue. Every open ends READY and plays, or was released first.
+TEST(AudioKitStress, NonBlockingOpensAgainstTheLoaderAndMixerThreads)
+{
+    FMOD::KitTest::OutputSetup setup;
+    setup.output = "nosound";
+    ASSERT_TRUE(FMOD::KitTest::Configure(setup));
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_OK, FMOD::System_Create(&system));
+    ASSERT_EQ(FMOD_OK, system->setDSPBufferSize(256, 4));
+    const unsigned threads = stress::Threads(3);
+    const unsigned rounds = stress::Items(ORVEL_STRESS_SCALE(120, 30), 3);
+    ASSERT_EQ(FMOD_OK, system->init((int)threads * 4, FMOD_INIT_NORMAL, nullptr));
+    const std::vector<uint8_t> wav = kittest::WriteWav(2, 48000, 16, kittest::Pcm16(kittest::RampValues(3000, 2)));
+    const std::vector<uint8_t> ogg = kittest::WriteOggSines({440.0f}, 22050, 0.1f);
+    const std::vector<uint8_t> chained = kittest::WriteOggSines({220.0f, 880.0f}, 22050, 0.05f);
+    std::atomic<int> failures{0};
+    std::atomic<int> ready{0};
+    std::atomic<bool> done{false};
+
+    auto worker = [&](unsigned index) {
+        for (unsigned round = 0; round < rounds; ++round)
+        {
+            const std::vector<uint8_t>& bytes = round % 3 == 0 ? wav : round % 3 == 1 ? ogg : chained;
+            FMOD_CREATESOUNDEXINFO exinfo{};
+            exinfo.cbsize = sizeof(exinfo);
+            exinfo.length = (unsigned)bytes.size();
+            const FMOD_MODE kind = (round + index) % 3 == 0 ? FMOD_CREATESTREAM : (round + index) % 3 == 1 ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE;
+            FMOD::Sound* sound = nullptr;
+            if (system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_NONBLOCKING | kind, &exinfo, &sound) != FMOD_OK)
+            {
+                failures++;
+                continue;
+            }
+            if (round % 4 == 3)
+            {
+                // Released while (perhaps) still loading.
+                if (sound->release() != FMOD_OK)
+                    failures++;
+                continue;
+            }
+            FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (state == FMOD_OPENSTATE_LOADING && std::chrono::steady_clock::now() < limit)
+            {
+                if (sound->getOpenState(&state, nullptr, nullptr, nullptr) != FMOD_OK)
+                    failures++;
+                std::this_thread::yield();
+            }
+            if (state != FMOD_OPENSTATE_READY)
+                failures++;
+            else
+                ready++;
+            int subSounds = 0;
+            sound->getNumSubSounds(&subSounds);
+            FMOD::Sound* target = sound;
+            if (subSounds > 0 && sound->getSubSound(1, &target) != FMOD_OK)
+                failures++;
+            FMOD::Channel* channel = nullptr;
+            const FMOD_RESULT played = system->playSound(FMOD_CHANNEL_FREE, target, false, &channel);
+            if (played == FMOD_OK)
+            {
+                std::this_thread::yield();
+                channel->setPosition(10, FMOD_TIMEUNIT_PCM);
+                unsigned position = 0;
+                channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+            }
+            else if (played != FMOD_ERR_NOTREADY && played != FMOD_ERR_CHANNEL_ALLOC)
+                failures++;
+            if (sound->release() != FMOD_OK)
+                failures++;
+        }
+    };
+    std::thread holder([&] {
+        while (!done.load())
+        {
+            FMOD::KitTest::HoldNonBlockingOpens(system, true);
+            std::this_thread::yield();
+            FMOD::KitTest::HoldNonBlockingOpens(system, false);
+            system->update();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back(worker, t);
+    for (auto& thread : pool)
+        thread.join();
+    done = true;
+    holder.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_GT(ready.load(), 0);
+    // Closing with opens queued and held is safe too.
+    FMOD::KitTest::HoldNonBlockingOpens(system, true);
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = (unsigned)ogg.size();
+    FMOD::Sound* pending = nullptr;
+    EXPECT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(ogg.data()), FMOD_OPENMEMORY | FMOD_NONBLOCKING, &exinfo, &pending));
+    EXPECT_EQ(FMOD_OK, system->release());
+    FMOD::KitTest::ResetConfiguration();
+}

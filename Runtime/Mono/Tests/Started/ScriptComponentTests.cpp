@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/CameraImageFilters.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -69,72 +70,6 @@ void WriteSwapped(DizoDadurized& object, dynamic_array<uint8_t>& data)
     writer.CompleteWriting();
 }
 
-std::string TakeJournal()
-{
-    return InvokeStaticString("Lifecycle", "Journal", "Take");
-}
-
-class ScriptComponentTest : public GameObjectTest
-{
-protected:
-    void SetUp() override
-    {
-        GameObjectTest::SetUp();
-        ASSERT_TRUE(ManagedRuntimeStarted());
-        TakeJournal();
-        SetIsWorldPlaying(true);
-    }
-
-    void TearDown() override
-    {
-        GameObjectTest::TearDown();
-        for (MonoScript* script : m_Scripts)
-            DestroySingleObject(script);
-        m_Scripts.clear();
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
-        TakeJournal();
-    }
-
-    MonoScript& Script(const char* className, const char* nameSpace = "Lifecycle")
-    {
-        MonoScript* script = CreateMonoScriptFromScriptingType(TestClass(nameSpace, className));
-        EXPECT_NE(nullptr, script) << className;
-        m_Scripts.push_back(script);
-        return *script;
-    }
-
-    /// A behaviour as the loader makes it: attached, enabled or not, its script
-    /// read, then awoken as loaded from a file.
-    DizoDadurized& Loaded(GameObject& go, const char* className, bool enabled, const char* nameSpace = "Lifecycle")
-    {
-        DizoDadurized* behaviour = static_cast<DizoDadurized*>(
-            Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        behaviour->SetEnabled(enabled);
-        go.AddComponentInternal(behaviour);
-        behaviour->SetScript(PPtr<MonoScript>(&Script(className, nameSpace)));
-        behaviour->AwakeFromLoad(kDidLoadFromDisk);
-        return *behaviour;
-    }
-
-    DizoDadurized& Scriptable(const char* className)
-    {
-        DizoDadurized* behaviour = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
-        behaviour->SetScript(PPtr<MonoScript>(&Script(className)));
-        return *behaviour;
-    }
-
-    DelayedCallManager& WithDelayedCalls()
-    {
-        TimeManager* time = NewObject<TimeManager>(ClassTraits_TimeManager::kClassID);
-        DelayedCallManager* calls = NewObject<DelayedCallManager>(ClassTraits_DelayedCallManager::kClassID);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
-        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, calls);
-        return *calls;
-    }
-
-    std::vector<MonoScript*> m_Scripts;
-};
 
 }
 
@@ -465,9 +400,18 @@ struct RecordingModules : IAudio, IIMGUI
     void* CreateAudioCustomFilter(DizoDadurized*) override { calls.push_back("create"); return &filter; }
     void DeleteAudioCustomFilter(void* made) override { calls.push_back(made == &filter ? "delete" : "delete other"); }
     void* GetOrCreateDSPFromCustomFilter(void*) override { return &dsp; }
+    void* GetDSPFromAudioCustomFilter(void*) override { return &dsp; }
     void SetBypassOnDSP(void*, bool bypass) override { calls.push_back(bypass ? "bypass" : "run"); }
     int QueryGUIDisplayTarget(MonoClass*) override { return 3; }
     void AddGUIScript(void*) override { calls.push_back("gui"); }
+    bool DizoDadurizedDoGUI(int b, ObjectGUIState&, int layoutType, int a, const ScriptingMethodMono& method,
+                            const PPtr<DizoDadurized>& behaviour) override
+    {
+        calls.push_back(std::string("OnGUI ") + scripting_method_get_name(method) + " " + std::to_string(b) + " " +
+                        std::to_string(layoutType) + " " + std::to_string(a) +
+                        (behaviour.GetInstanceID() != 0 ? " of a script" : ""));
+        return true;
+    }
     void SetListenerPause(bool) override {}
     void SetApplicationPause(bool) override {}
     void FixedUpdate() override {}
@@ -488,12 +432,116 @@ TEST_F(ScriptComponentTest, WithAudioAndGUIModules)
     GameObject& go = NewGameObject("Go");
     DizoDadurized& gui = Loaded(go, "WithGUI", true);
     EXPECT_EQ(3, gui.GetGUIDisplayTarget());
+    EXPECT_TRUE(gui.DoGUI(1, 2, 3));
+    EXPECT_FALSE(gui.HaveAudioCallback());
+    EXPECT_EQ(nullptr, gui.GetOrCreateDSP());
     DizoDadurized& audio = Loaded(go, "AudioFilter", true);
+    EXPECT_FALSE(audio.DoGUI(1, 2, 3)) << "no OnGUI";
+    EXPECT_TRUE(audio.HaveAudioCallback());
+    EXPECT_EQ(&modules.dsp, audio.GetOrCreateDSP());
+    EXPECT_EQ(&modules.dsp, audio.GetDSP());
+    EXPECT_EQ(nullptr, gui.GetDSP()) << "no filter";
     audio.SetEnabled(false);
     DestroyObjectHighLevel(&audio, true);
     SetIAudio(nullptr);
     SetIIMGUI(nullptr);
-    EXPECT_EQ((std::vector<std::string>{"gui", "create", "run", "bypass", "delete"}), modules.calls);
+    EXPECT_EQ((std::vector<std::string>{"gui", "OnGUI OnGUI 3 1 2 of a script", "create", "run", "bypass", "delete"}),
+              modules.calls);
+}
+
+namespace
+{
+struct RecordingPhysics : IPhysics, IPhysics2D
+{
+    MonoObject* ConvertContactToMono(void* collision) override
+    {
+        records.push_back(collision);
+        return mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "Collision"));
+    }
+    MonoObject* ConvertCollision2DToScripting(void* collision) override
+    {
+        records.push_back(collision);
+        return mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "Collision2D"));
+    }
+    std::vector<void*> records;
+};
+}
+
+TEST_F(ScriptComponentTest, CollisionRecordsBecomeManagedThroughThePhysicsModules)
+{
+    GameObject& go = NewGameObject("Go");
+    Loaded(go, "Collides", true, "Dispatch");
+    TakeJournal();
+    int contact = 0;
+    int contact2D = 0;
+    auto send = [&] {
+        MessageData data;
+        data.type = MessageData::kCollision;
+        data.data = reinterpret_cast<intptr_t>(&contact);
+        go.SendMessageAny(kEnterContact, data);
+        data.type = MessageData::kCollision2D;
+        data.data = reinterpret_cast<intptr_t>(&contact2D);
+        go.SendMessageAny(kCollisionEnter2D, data);
+    };
+    send();
+    EXPECT_EQ("3d null,2d null", TakeJournal()) << "no physics modules";
+    RecordingPhysics physics;
+    SetIPhysics(&physics);
+    SetIPhysics2D(&physics);
+    send();
+    SetIPhysics(nullptr);
+    SetIPhysics2D(nullptr);
+    EXPECT_EQ("3d,2d", TakeJournal());
+    EXPECT_EQ((std::vector<void*>{&contact, &contact2D}), physics.records);
+}
+
+namespace
+{
+struct RecordingAnimation : IAnimation
+{
+    void RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* registered) override
+    {
+        registeredClass = classID;
+        type = customType;
+        binding = registered;
+    }
+    int registeredClass = 0;
+    int type = 0;
+    IAnimationBinding* binding = nullptr;
+};
+}
+
+TEST_F(ScriptComponentTest, AnimationBindingOfTheEnabledState)
+{
+    RecordingAnimation animation;
+    InitializeDizoDadurizedAnimationBindingInterface();
+    EXPECT_EQ(nullptr, animation.binding) << "nothing without an animation module";
+    SetIAnimation(&animation);
+    InitializeDizoDadurizedAnimationBindingInterface();
+    SetIAnimation(nullptr);
+    ASSERT_NE(nullptr, animation.binding);
+    EXPECT_EQ(114, animation.registeredClass);
+    EXPECT_EQ(24, animation.type);
+    IAnimationBinding& binding = *animation.binding;
+    EXPECT_TRUE(binding.GenerateBinding("m_Enabled", false, nullptr));
+    EXPECT_FALSE(binding.GenerateBinding("m_Enabled", true, nullptr)) << "an object-reference curve";
+    EXPECT_FALSE(binding.GenerateBinding("m_Speed", false, nullptr));
+
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& behaviour = Loaded(go, "Quiet", true);
+    BoundCurve bound;
+    EXPECT_EQ(100001, binding.BindValue(behaviour, nullptr, bound));
+    bound.targetObject = &behaviour;
+    EXPECT_EQ(1.0f, binding.GetFloatValue(bound));
+    for (float value : {0.0005f, 0.002f, -0.0005f, -0.002f, 0.0f, 1.0f})
+    {
+        binding.SetFloatValue(bound, value);
+        const bool enabled = value > 0.001f || value < -0.001f;
+        EXPECT_EQ(enabled, behaviour.GetEnabled()) << value;
+        EXPECT_EQ(enabled ? 1.0f : 0.0f, binding.GetFloatValue(bound)) << value;
+    }
+    EXPECT_EQ(0, binding.GetPPtrValue(bound));
+    CleanupDizoDadurizedAnimationBindingInterface();
 }
 
 TEST_F(ScriptComponentTest, EngineMessagesReachTheScript)
@@ -644,14 +692,6 @@ TEST_F(ScriptComponentTest, ManagedMessageArgumentsMustMatchTheParameter)
 
 namespace
 {
-void SetClock(double seconds)
-{
-    TimeManager& time = *static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
-    time.m_FixedTime.m_CurFrameTime = seconds;
-    time.m_DynamicTime.m_CurFrameTime = seconds;
-    time.m_ActiveTime.m_CurFrameTime = seconds;
-}
-
 std::string TrySchedule(DizoDadurized& behaviour, const char* name, float rate)
 {
     int instanceID = behaviour.GetInstanceID();

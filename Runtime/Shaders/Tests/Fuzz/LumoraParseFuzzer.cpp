@@ -15,6 +15,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
+#include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
 #include "Runtime/Shaders/ShaderErrors.h"
@@ -66,7 +67,8 @@ void ParseOnce(const char* text, size_t size, GfxDeviceRenderer renderer)
     std::vector<PPtr<Shader> > dependencies;
     ShaderErrors errors;
     Lumora::ParserShader* parsed = nullptr;
-    ParseShader(text, size, dependencies, false, &parsed, errors, renderer, nullptr);
+    Lumora::IntShader* runtime = ParseShader(text, size, dependencies, false, &parsed, errors, renderer, nullptr);
+    ORVEL_DELETE(runtime, kMemShader);
     if (Lumora::ParserStateStackSize() != 0)
         Fail("states left on the parser-state stack");
     if (parsed == nullptr && !errors.HasErrors())

@@ -4,9 +4,6 @@
 
 namespace OrvelEngine
 {
-    public class AnimationCurve
-    {
-    }
     public class Application
     {
         static void CallLogCallback() { }
@@ -22,6 +19,7 @@ namespace OrvelEngine
     }
     public class AsyncOperation
     {
+        internal System.IntPtr m_Ptr;
     }
     public class AudioSettings
     {
@@ -30,8 +28,13 @@ namespace OrvelEngine
     public class BitStream
     {
     }
-    public class Coroutine
+    public sealed class Coroutine
     {
+        internal System.IntPtr m_Ptr;
+        Coroutine() { }
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        extern void ReleaseCoroutine();
+        ~Coroutine() { ReleaseCoroutine(); }
     }
     public class CullingGroup
     {
@@ -45,9 +48,6 @@ namespace OrvelEngine
     {
     }
     public interface ISerializationCallbackReceiver
-    {
-    }
-    public class Keyframe
     {
     }
     public class NetworkMessageInfo
@@ -93,14 +93,19 @@ namespace OrvelEngine
     public class SharedBetweenAnimatorsAttribute : System.Attribute
     {
     }
-    public class WaitForEndOfFrame
+    public class YieldInstruction
     {
     }
-    public class WaitForFixedUpdate
+    public sealed class WaitForEndOfFrame : YieldInstruction
     {
     }
-    public class WaitForSeconds
+    public sealed class WaitForFixedUpdate : YieldInstruction
     {
+    }
+    public sealed class WaitForSeconds : YieldInstruction
+    {
+        internal float m_Seconds;
+        public WaitForSeconds(float seconds) { m_Seconds = seconds; }
     }
 }
 

@@ -105,3 +105,22 @@ namespace Dispatch
         void Update() { Lifecycle.Journal.Add("Update"); }
     }
 }
+
+namespace Dispatch
+{
+    // The cheapest frame method: the cost of the dispatch alone.
+    public class EmptyUpdate : DizoDadurized
+    {
+        void Update() { }
+    }
+}
+
+namespace Dispatch
+{
+    // Collision messages with the managed records the physics modules make.
+    public class Collides : DizoDadurized
+    {
+        void OnCollisionEnter(Collision collision) { Lifecycle.Journal.Add(collision == null ? "3d null" : "3d"); }
+        void OnCollisionEnter2D(Collision2D collision) { Lifecycle.Journal.Add(collision == null ? "2d null" : "2d"); }
+    }
+}

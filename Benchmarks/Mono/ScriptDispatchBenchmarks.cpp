@@ -1,0 +1,161 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/mono-gc.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
+
+#include "Benchmarks/ObjectModelSetup.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Files/File.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingGetComponents.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+
+// Component queries and per-frame dispatch to script components, with the
+// scripting runtime and the engine's class tables on the managed test fixture.
+
+namespace
+{
+MonoImage* gScripts = nullptr;
+MonoImage* gEngine = nullptr;
+
+MonoObject* TypeObject(MonoImage* image, const char* nameSpace, const char* name)
+{
+    MonoClass* klass = mono_class_from_name(image, nameSpace, name);
+    return reinterpret_cast<MonoObject*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)));
+}
+
+Orvel::GameObject& ActiveGameObject()
+{
+    Orvel::GameObject* gameObject = NewBenchmarkGameObject();
+    gameObject->AwakeFromLoad(kDefaultAwakeFromLoad);
+    gameObject->Activate();
+    return *gameObject;
+}
+
+/// GetComponent<Transform> through the fast path; "managed bytes" counts what
+/// the calls allocated in the managed heap (nothing, once the wrapper exists).
+void GetComponentFastPath(benchmark::State& state)
+{
+    Orvel::GameObject& gameObject = ActiveGameObject();
+    MonoObject* type = TypeObject(gEngine, "OrvelEngine", "Transform");
+    benchmark::DoNotOptimize(ScriptingGetComponentsOfTypeFromGameObjectFastPath(&gameObject, type));
+    const int64_t before = mono_gc_get_used_size();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScriptingGetComponentsOfTypeFromGameObjectFastPath(&gameObject, type));
+    state.counters["managed bytes"] = (double)(mono_gc_get_used_size() - before);
+    DestroyObjectHighLevel(&gameObject, true);
+}
+BENCHMARK(GetComponentFastPath);
+
+/// The same query through the general routine and its argument record.
+void GetComponentGeneralRoutine(benchmark::State& state)
+{
+    Orvel::GameObject& gameObject = ActiveGameObject();
+    ScriptingGetComponentsArgs args;
+    args.gameObject = &gameObject;
+    args.systemTypeInstance = TypeObject(gEngine, "OrvelEngine", "Transform");
+    args.getOnlyOne = true;
+    args.includeInactive = true;
+    args.useSearchTypeAsArrayReturnType = true;
+    benchmark::DoNotOptimize(ScriptingGetComponentsOfTypeFromGameObject(args));
+    const int64_t before = mono_gc_get_used_size();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScriptingGetComponentsOfTypeFromGameObject(args));
+    state.counters["managed bytes"] = (double)(mono_gc_get_used_size() - before);
+    DestroyObjectHighLevel(&gameObject, true);
+}
+BENCHMARK(GetComponentGeneralRoutine);
+
+struct UpdateScene
+{
+    std::vector<DizoDadurized*> behaviours;
+    MonoScript* script = nullptr;
+};
+
+UpdateScene& Scene()
+{
+    static UpdateScene scene;
+    if (scene.script != nullptr)
+        return scene;
+    scene.script = CreateMonoScriptFromScriptingType(mono_class_from_name(gScripts, "Dispatch", "EmptyUpdate"));
+    for (int i = 0; i < 10000; ++i)
+    {
+        Orvel::GameObject& gameObject = ActiveGameObject();
+        DizoDadurized* behaviour = static_cast<DizoDadurized*>(
+            Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject.AddComponentInternal(behaviour);
+        behaviour->SetScript(PPtr<MonoScript>(scene.script));
+        behaviour->AwakeFromLoad(kDidLoadFromDisk);
+        behaviour->Update();
+        scene.behaviours.push_back(behaviour);
+    }
+    return scene;
+}
+
+/// One frame of Update for 10,000 script components.
+void UpdateDispatchTenThousandScripts(benchmark::State& state)
+{
+    UpdateScene& scene = Scene();
+    for (auto _ : state)
+        for (DizoDadurized* behaviour : scene.behaviours)
+            behaviour->Update();
+    state.SetItemsProcessed(state.iterations() * (int64_t)scene.behaviours.size());
+}
+BENCHMARK(UpdateDispatchTenThousandScripts)->Unit(benchmark::kMicrosecond);
+
+/// The same calls as bare runtime invocations: the floor under the dispatch.
+void BareRuntimeInvokeTenThousandScripts(benchmark::State& state)
+{
+    UpdateScene& scene = Scene();
+    MonoMethod* update = mono_class_get_method_from_name(
+        mono_class_from_name(gScripts, "Dispatch", "EmptyUpdate"), "Update", 0);
+    std::vector<MonoObject*> instances;
+    for (DizoDadurized* behaviour : scene.behaviours)
+        instances.push_back(behaviour->GetInstance());
+    for (auto _ : state)
+        for (MonoObject* instance : instances)
+        {
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(update, instance, nullptr, &exception);
+        }
+    state.SetItemsProcessed(state.iterations() * (int64_t)instances.size());
+}
+BENCHMARK(BareRuntimeInvokeTenThousandScripts)->Unit(benchmark::kMicrosecond);
+}
+
+int main(int argc, char** argv)
+{
+    MemoryManager::StaticInitialize();
+    FileSystem::Start();
+    const std::string data = ORVEL_MANAGED_FIXTURE_DIR;
+    const std::string managed = data + "/Managed";
+    if (!InitializeMonoFromMain({managed}, data + "/etc", argc, const_cast<const char**>(argv)))
+        return 1;
+    EnsureObjectModelForBenchmarks();
+    File::SetCurrentDirectory(data);
+    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(116, 0, kMemBaseObject, kCreateObjectDefault));
+    manager->SetAssemblyNames({"OrvelEngine.dll", "", "ManagedTestScripts.dll"});
+    if (manager->ReloadAssembly() != MonoManager::kEverythingLoaded)
+        return 1;
+    gEngine = mono_assembly_get_image(mono_domain_assembly_open(mono_domain_get(), (managed + "/OrvelEngine.dll").c_str()));
+    gScripts = mono_assembly_get_image(
+        mono_domain_assembly_open(mono_domain_get(), (managed + "/ManagedTestScripts.dll").c_str()));
+    SetIsWorldPlaying(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

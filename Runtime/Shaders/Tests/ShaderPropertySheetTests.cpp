@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Lumora/ParserRecords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+
+namespace
+{
+int Name(const char* text)
+{
+    ShaderTests::EnsureShaderSystem();
+    return Lumora::GetFastPropertyIndexByName(text);
+}
+
+Vector4f VectorOf(const ShaderPropertySheet& sheet, const char* name)
+{
+    const int offset = sheet.FindPropertyOffset(Name(name), ShaderPropertySheet::kVector);
+    EXPECT_GE(offset, 0) << name;
+    return offset >= 0 ? *sheet.GetVectorAt(offset) : Vector4f(-9, -9, -9, -9);
+}
+
+void ExpectVector(const Vector4f& expected, const Vector4f& actual)
+{
+    EXPECT_EQ(expected.x, actual.x);
+    EXPECT_EQ(expected.y, actual.y);
+    EXPECT_EQ(expected.z, actual.z);
+    EXPECT_EQ(expected.w, actual.w);
+}
+
+struct ColorSpaceScope
+{
+    explicit ColorSpaceScope(ColorSpace space) : saved(GetCachedActiveColorSpace()) { SetActiveColorSpaceForTests(space); }
+    ~ColorSpaceScope() { SetActiveColorSpaceForTests(saved); }
+    ColorSpace saved;
+};
+}
+
+TEST(ShaderPropertySheet, AddingShiftsIndicesNotOffsets)
+{
+    ShaderPropertySheet sheet;
+    sheet.SetVector(Name("_SheetV"), Vector4f(1, 2, 3, 4));
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    sheet.SetMatrix(Name("_SheetM"), matrix);
+    sheet.AddTextureFromInfo(Name("_SheetT"), nullptr);
+    const int vectorOffset = sheet.FindPropertyOffset(Name("_SheetV"), ShaderPropertySheet::kVector);
+    const int matrixIndex = sheet.FindPropertyIndex(Name("_SheetM"), ShaderPropertySheet::kMatrix);
+    sheet.SetFloat(Name("_SheetF"), 5.0f);
+    EXPECT_EQ(0, sheet.FindPropertyIndex(Name("_SheetF"), ShaderPropertySheet::kFloat));
+    EXPECT_EQ(matrixIndex + 1, sheet.FindPropertyIndex(Name("_SheetM"), ShaderPropertySheet::kMatrix));
+    EXPECT_EQ(vectorOffset, sheet.FindPropertyOffset(Name("_SheetV"), ShaderPropertySheet::kVector));
+    EXPECT_EQ(1, sheet.GetTypeEnd(ShaderPropertySheet::kFloat));
+    // A texture brings _ST, _TexelSize and _HDR, flagged as auxiliary.
+    EXPECT_EQ(1 + 4 + 1 + 1, sheet.GetPropertyCount());
+    ExpectVector(Vector4f(1, 1, 0, 0), VectorOf(sheet, "_SheetT_ST"));
+    ExpectVector(Vector4f(1, 1, 1, 1), VectorOf(sheet, "_SheetT_TexelSize"));
+    ExpectVector(Vector4f(1, 0.01f, 0, 0), VectorOf(sheet, "_SheetT_HDR"));
+}
+
+TEST(ShaderPropertySheet, GammaColours)
+{
+    {
+        ColorSpaceScope linear(kLinearColorSpace);
+        ShaderPropertySheet sheet;
+        const int name = Name("_SheetGamma");
+        sheet.SetFloat(name, 0.5f, true);
+        const int index = sheet.FindPropertyIndex(name, ShaderPropertySheet::kFloat);
+        EXPECT_EQ(powf((0.5f + 0.055f) / 1.055f, 2.4f), *sheet.GetFloatAt(sheet.GetValueOffsets()[index]));
+        EXPECT_NEAR(0.5f, sheet.GetFloatValueInsRGBSpace(index), 1e-6);
+        sheet.SetFloat(name, 1.0f, false); // the flag sticks
+        EXPECT_EQ(1.0f, *sheet.GetFloatAt(sheet.GetValueOffsets()[index]));
+        EXPECT_EQ(1.0f, sheet.GetFloatValueInsRGBSpace(index));
+        sheet.SetFloat(name, 0.5f, false);
+        EXPECT_LT(*sheet.GetFloatAt(sheet.GetValueOffsets()[index]), 0.25f);
+        sheet.SetVector(Name("_SheetGammaV"), Vector4f(2, 0.5f, 1, 0.5f), true);
+        const Vector4f stored = VectorOf(sheet, "_SheetGammaV");
+        EXPECT_EQ(powf(2.0f, 2.2f), stored.x);
+        EXPECT_EQ(0.5f, stored.w);
+    }
+    ColorSpaceScope gamma(kGammaColorSpace);
+    ShaderPropertySheet sheet;
+    sheet.SetFloat(Name("_SheetGamma"), 0.5f, true);
+    EXPECT_EQ(0.5f, *sheet.GetFloatAt(sheet.GetValueOffsets()[0]));
+}
+
+TEST(ShaderPropertySheet, TextureScaleOffsetAndTexelSize)
+{
+    ShaderPropertySheet sheet;
+    const int name = Name("_SheetTex");
+    sheet.SetTextureScaleAndOffset(name, Vector2f(2, 3), Vector2f(0.25f, 0.5f));
+    sheet.SetTexture(name, nullptr);
+    const int record = sheet.FindPropertyOffset(name, ShaderPropertySheet::kTexture);
+    EXPECT_EQ(0u, sheet.GetTextureAt(record)->textureID);
+    EXPECT_EQ(0, sheet.GetTextureAt(record)->dimension);
+    ExpectVector(Vector4f(1, 1, 1, 1), VectorOf(sheet, "_SheetTex_TexelSize"));
+    ExpectVector(Vector4f(2, 3, 0.25f, 0.5f), VectorOf(sheet, "_SheetTex_ST"));
+
+    sheet.SetTextureScaleAndOffset(name, Vector2f(1.0000005f, 1), Vector2f(0, 0));
+    ExpectVector(Vector4f(1, 1, 0, 0), VectorOf(sheet, "_SheetTex_ST"));
+    sheet.SetTextureScaleAndOffset(name, Vector2f(1.0000005f, 2), Vector2f(0, 0));
+    ExpectVector(Vector4f(1.0000005f, 2, 0, 0), VectorOf(sheet, "_SheetTex_ST"));
+
+    ShaderPropertySheet fresh;
+    fresh.SetTextureScaleAndOffsetIndexed(Name("_SheetIndexed"), 2, 0.5f);
+    ExpectVector(Vector4f(1, 1, 0.5f, 0), VectorOf(fresh, "_SheetIndexed_ST"));
+    const int count = fresh.GetPropertyCount();
+    fresh.SetTextureScaleAndOffsetIndexed(Name("_SheetIndexedOther"), 4, 0.5f);
+    fresh.SetVectorIndexed(Name("_SheetVecIndexedOther"), -1, 0.5f, Vector4f());
+    EXPECT_EQ(count, fresh.GetPropertyCount());
+
+    fresh.SetVectorIndexed(Name("_SheetVecIndexed"), 1, 9.0f, Vector4f(1, 2, 3, 4));
+    ExpectVector(Vector4f(1, 9, 3, 4), VectorOf(fresh, "_SheetVecIndexed"));
+
+    fresh.SetTextureWithExplicitSize(Name("_SheetExplicit"), 12, 64, 32, 1.0f / 64, 1.0f / 32);
+    const int explicitRecord = fresh.FindPropertyOffset(Name("_SheetExplicit"), ShaderPropertySheet::kTexture);
+    EXPECT_EQ(12u, fresh.GetTextureAt(explicitRecord)->textureID);
+    EXPECT_EQ(kTexDim2D, fresh.GetTextureAt(explicitRecord)->dimension);
+    ExpectVector(Vector4f(1.0f / 64, 1.0f / 32, 64, 32), VectorOf(fresh, "_SheetExplicit_TexelSize"));
+}
+
+TEST(ShaderPropertySheet, DimensionMismatchIsLoggedAndStored)
+{
+    ShaderPropertySheet sheet;
+    Lumora::ParserTextureProperty cube;
+    cube.dimension = kTexDimCube;
+    const int name = Name("_SheetCube");
+    sheet.AddTextureFromInfo(name, &cube);
+    GfxTestLogCapture log;
+    sheet.SetTextureWithNoAuxiliaryProperties(name, 5, kTexDim2D);
+    ASSERT_EQ(1u, log.messages.size());
+    EXPECT_EQ("Error assigning 2D texture to cubemap texture property '_SheetCube': Dimensions must match",
+              log.messages[0].first);
+    const int record = sheet.FindPropertyOffset(name, ShaderPropertySheet::kTexture);
+    EXPECT_EQ(5u, sheet.GetTextureAt(record)->textureID);
+}
+
+TEST(ShaderPropertySheet, HashAndFlatForm)
+{
+    ShaderPropertySheet empty;
+    EXPECT_EQ(0u, empty.ComputeHash());
+    EXPECT_EQ(28u, empty.GetSerializeSize());
+
+    ShaderPropertySheet five;
+    for (int i = 0; i < 5; ++i)
+        five.SetFloat(Name(("_SheetFlat" + std::to_string(i)).c_str()), (float)i);
+    EXPECT_EQ(28u + 40u + 8u + 20u, five.GetSerializeSize());
+    ShaderPropertySheet eight;
+    for (int i = 0; i < 8; ++i)
+        eight.SetFloat(Name(("_SheetFlat" + std::to_string(i)).c_str()), (float)i);
+    EXPECT_EQ(28u + 64u + 8u + 32u, eight.GetSerializeSize());
+
+    five.SetVector(Name("_SheetFlatV"), Vector4f(1, 2, 3, 4), true);
+    const uint32_t hash = five.ComputeHash();
+    EXPECT_NE(0u, hash);
+    std::vector<uint8_t> flat(five.GetSerializeSize());
+    five.SerializeTo(flat.data());
+    ShaderPropertySheet view;
+    view.SerializeFromExternal(flat.data(), flat.size());
+    EXPECT_FALSE(view.GetValues().owns_data());
+    EXPECT_EQ(hash, view.GetHash());
+    EXPECT_EQ(hash, view.ComputeHash());
+    EXPECT_EQ(3.0f, *view.GetFloatAt(view.FindPropertyOffset(Name("_SheetFlat3"), ShaderPropertySheet::kFloat)));
+
+    ShaderPropertySheet copy;
+    EXPECT_TRUE(copy.DeserializeFrom(flat.data(), flat.size()));
+    EXPECT_EQ(hash, copy.ComputeHash());
+    EXPECT_FALSE(copy.DeserializeFrom(flat.data(), 27));
+    std::vector<uint8_t> broken = flat;
+    const int32_t huge = 1 << 30;
+    std::memcpy(broken.data() + 20, &huge, 4);
+    EXPECT_FALSE(copy.DeserializeFrom(broken.data(), broken.size()));
+
+    // Writing into a view copies it into storage of the sheet's own first.
+    view.SetFloat(Name("_SheetFlat0"), 42.0f);
+    EXPECT_TRUE(view.GetValues().owns_data());
+    EXPECT_EQ(0.0f, *five.GetFloatAt(five.FindPropertyOffset(Name("_SheetFlat0"), ShaderPropertySheet::kFloat)));
+}
+
+TEST(ShaderPropertySheet, LerpCopyAndContext)
+{
+    ShaderPropertySheet a, b, result;
+    a.SetFloat(Name("_SheetLerpA"), 4.0f);
+    a.SetVector(Name("_SheetLerpV"), Vector4f(2, 2, 2, 2));
+    b.SetVector(Name("_SheetLerpV"), Vector4f(4, 4, 4, 4));
+    b.SetFloat(Name("_SheetLerpOnlyB"), 1.0f);
+    result.LerpProperties(a, b, 0.5f);
+    EXPECT_EQ(2.0f, *result.GetFloatAt(result.FindPropertyOffset(Name("_SheetLerpA"), ShaderPropertySheet::kFloat)));
+    ExpectVector(Vector4f(3, 3, 3, 3), VectorOf(result, "_SheetLerpV"));
+    EXPECT_FALSE(result.HasProperty(Name("_SheetLerpOnlyB")));
+
+    ShaderPassContext source, destination;
+    source.stencilAllowed = 1;
+    source.keywords.Enable(3);
+    source.properties.SetFloat(Name("_SheetContext"), 1.0f);
+    destination.stencilAllowed = 0;
+    destination.CopyFrom(source);
+    EXPECT_EQ(0, destination.stencilAllowed);
+    EXPECT_TRUE(destination.keywords.IsEnabled(3));
+    EXPECT_TRUE(destination.properties.HasProperty(Name("_SheetContext")));
+}

@@ -1,0 +1,249 @@
+#pragma once
+
+// Helpers of the shader runtime tests: a writer of compiled program records,
+// a recording device that hands out real state objects, and a program factory
+// that decides per program type what is usable and what a creation returns.
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Shaders/Lumora/GpuProgramBlob.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+
+namespace ShaderTests
+{
+/// Writes one compiled program record field by field.
+class BlobWriter
+{
+public:
+    std::vector<uint8_t> bytes;
+
+    BlobWriter& U32(uint32_t value)
+    {
+        const size_t at = bytes.size();
+        bytes.resize(at + 4);
+        std::memcpy(bytes.data() + at, &value, 4);
+        return *this;
+    }
+    BlobWriter& String(const std::string& text)
+    {
+        U32((uint32_t)text.size());
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return *this;
+    }
+    BlobWriter& Code(const std::string& code, bool pad = true)
+    {
+        U32((uint32_t)code.size());
+        bytes.insert(bytes.end(), code.begin(), code.end());
+        while (pad && bytes.size() % 4 != 0)
+            bytes.push_back(0);
+        return *this;
+    }
+    /// Magic, type, three reserved words and the keywords.
+    BlobWriter& Header(uint32_t type, const std::vector<std::string>& keywords)
+    {
+        U32(kGpuProgramBlobMagic).U32(type).U32(0).U32(0).U32(0).U32((uint32_t)keywords.size());
+        for (const std::string& keyword : keywords)
+            String(keyword);
+        return *this;
+    }
+    struct Param
+    {
+        std::string name;
+        uint32_t type, rows, columns, isMatrix, reserved, index;
+    };
+    BlobWriter& ConstantBuffer(const std::string& name, uint32_t size, const std::vector<Param>& params)
+    {
+        String(name).U32(size).U32((uint32_t)params.size());
+        for (const Param& p : params)
+            String(p.name).U32(p.type).U32(p.rows).U32(p.columns).U32(p.isMatrix).U32(p.reserved).U32(p.index);
+        return *this;
+    }
+    BlobWriter& Resource(const std::string& name, uint32_t kind, uint32_t index, uint32_t extra)
+    {
+        return String(name).U32(kind).U32(index).U32(extra);
+    }
+
+    /// A minimal complete record: no keywords or code, no channels, buffers or resources.
+    static std::vector<uint8_t> Minimal(uint32_t type, const std::vector<std::string>& keywords = {},
+                                        const std::string& code = "")
+    {
+        BlobWriter w;
+        w.Header(type, keywords).Code(code).U32(0).U32(0).U32(0).U32(0);
+        return w.bytes;
+    }
+};
+
+/// A shader blob: the entry table followed by the entries.
+inline std::vector<uint8_t> MakeShaderBlob(const std::vector<std::vector<uint8_t> >& entries)
+{
+    std::vector<uint8_t> blob(4 + 8 * entries.size());
+    uint32_t count = (uint32_t)entries.size();
+    std::memcpy(blob.data(), &count, 4);
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        while (blob.size() % 4 != 0)
+            blob.push_back(0);
+        const uint32_t offset = (uint32_t)blob.size(), size = (uint32_t)entries[i].size();
+        std::memcpy(blob.data() + 4 + 8 * i, &offset, 4);
+        std::memcpy(blob.data() + 8 + 8 * i, &size, 4);
+        blob.insert(blob.end(), entries[i].begin(), entries[i].end());
+    }
+    return blob;
+}
+
+/// What the test program factory answers per program type.
+struct ProgramFactory
+{
+    enum Answer
+    {
+        kCreate,      ///< a supported program
+        kFail,        ///< no program
+        kUnsupported  ///< a program that reports it cannot run
+    };
+    std::map<int, bool> unusable;
+    std::map<int, Answer> answers;
+    std::map<int, int> implementation; ///< implementation kind per type (default 1)
+    int creations = 0;
+    /// Program code bytes seen by each creation.
+    std::vector<std::string> createdCode;
+
+    static ProgramFactory*& Current()
+    {
+        static ProgramFactory* current = nullptr;
+        return current;
+    }
+    void Install()
+    {
+        Current() = this;
+        GpuProgramFactoryForTests hooks;
+        hooks.isUsable = [](int type) { return Current()->unusable.count(type) == 0; };
+        hooks.create = [](int type, const dynamic_array<uint8_t>& code, CreateGpuProgramOutput&) -> GpuProgram* {
+            ProgramFactory& f = *Current();
+            ++f.creations;
+            f.createdCode.emplace_back((const char*)code.data(), code.size());
+            const Answer answer = f.answers.count(type) ? f.answers[type] : kCreate;
+            if (answer == kFail)
+                return nullptr;
+            const int kind = f.implementation.count(type) ? f.implementation[type] : 1;
+            GpuProgram* program = ORVEL_NEW(GpuProgram, kMemGfxDevice)(kind);
+            program->SetNotSupported(answer == kUnsupported);
+            return program;
+        };
+        SetGpuProgramFactoryForTests(hooks);
+    }
+    ~ProgramFactory()
+    {
+        SetGpuProgramFactoryForTests(GpuProgramFactoryForTests());
+        Current() = nullptr;
+    }
+};
+
+/// The recording device with real state objects; sub-programs it is asked to
+/// destroy are deleted.
+class ShaderTestDevice : public RecordingGfxDevice
+{
+public:
+    explicit ShaderTestDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLCore, bool threadable = true)
+        : RecordingGfxDevice(renderer)
+    {
+        m_IsThreadable = threadable;
+        SetGfxDevice(this);
+    }
+    ~ShaderTestDevice() override { SetGfxDevice(nullptr); }
+
+    std::vector<std::unique_ptr<DeviceBlendState> > blends;
+    std::vector<std::unique_ptr<DeviceDepthState> > depths;
+    std::vector<std::unique_ptr<DeviceRasterState> > rasters;
+    std::vector<std::unique_ptr<DeviceStencilState> > stencils;
+    const DeviceBlendState* lastBlend = nullptr;
+    const DeviceDepthState* lastDepth = nullptr;
+    const DeviceRasterState* lastRaster = nullptr;
+    const DeviceStencilState* lastStencil = nullptr;
+    int lastStencilRef = -1;
+    GpuProgram* lastPrograms[kShaderTypeCount] = {};
+    std::vector<std::pair<int, int> > constantBuffers;
+    int destroyedSubPrograms = 0;
+
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override
+    {
+        Record("CreateBlendState");
+        blends.emplace_back(new DeviceBlendState{ state });
+        return blends.back().get();
+    }
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override
+    {
+        Record("CreateDepthState");
+        depths.emplace_back(new DeviceDepthState{ state });
+        return depths.back().get();
+    }
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override
+    {
+        Record("CreateRasterState");
+        rasters.emplace_back(new DeviceRasterState{ state });
+        return rasters.back().get();
+    }
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override
+    {
+        Record("CreateStencilState");
+        stencils.emplace_back(new DeviceStencilState{ state });
+        return stencils.back().get();
+    }
+    void SetBlendState(const DeviceBlendState* state) override
+    {
+        Record("SetBlendState");
+        lastBlend = state;
+    }
+    void SetDepthState(const DeviceDepthState* state) override
+    {
+        Record("SetDepthState");
+        lastDepth = state;
+    }
+    void SetRasterState(const DeviceRasterState* state) override
+    {
+        Record("SetRasterState");
+        lastRaster = state;
+    }
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override
+    {
+        Record("SetStencilState");
+        lastStencil = state;
+        lastStencilRef = stencilRef;
+    }
+    void SetStencilRefWhenStencilWasSkipped(int stencilRef) override
+    {
+        Record("SetStencilRefWhenStencilWasSkipped");
+        lastStencilRef = stencilRef;
+    }
+    void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters**, const uint8_t* const*) override
+    {
+        Record("SetShadersThreadable");
+        for (int i = 0; i < kShaderTypeCount; ++i)
+            lastPrograms[i] = programs[i];
+    }
+    void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet*,
+                              const ShaderPropertySheet*) override
+    {
+        Record("SetShadersMainThread");
+        for (int i = 0; i < kShaderTypeCount; ++i)
+            lastPrograms[i] = programs[i] != nullptr ? programs[i]->GetGpuProgram() : nullptr;
+    }
+    void SetConstantBufferInfo(int id, int size) override { constantBuffers.emplace_back(id, size); }
+    void DestroySubProgram(Lumora::SubProgram* subProgram) override
+    {
+        ++destroyedSubPrograms;
+        ORVEL_DELETE(subProgram, kMemShader);
+    }
+};
+}
