@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/STLAllocator.h"
@@ -100,6 +102,43 @@ TEST(DynamicArray, ResizeInitializedGrowsExactlyOrByDoubling)
     EXPECT_EQ(array.capacity(), 5u);
     array.reserve(3); // never shrinks
     EXPECT_EQ(array.capacity(), 5u);
+}
+
+// An element that notices being assigned to while never constructed (its
+// release of the old value would read garbage, as a counted string's does).
+struct ConstructionWitness
+{
+    static constexpr uint32_t kAlive = 0x600DF00Du;
+    static int s_AssignedUnconstructed;
+    uint32_t alive;
+    int value;
+
+    ConstructionWitness(int v = 0) : alive(kAlive), value(v) {}
+    ConstructionWitness(const ConstructionWitness& other) : alive(kAlive), value(other.value) {}
+    ConstructionWitness& operator=(const ConstructionWitness& other)
+    {
+        if (alive != kAlive)
+            ++s_AssignedUnconstructed;
+        alive = kAlive;
+        value = other.value;
+        return *this;
+    }
+};
+int ConstructionWitness::s_AssignedUnconstructed = 0;
+
+TEST(DynamicArray, NewElementsAreConstructedInTheirRawStorage)
+{
+    ConstructionWitness::s_AssignedUnconstructed = 0;
+    dynamic_array<ConstructionWitness> array(kMemDefault);
+    array.reserve(8);
+    std::memset((void*)array.data(), 0xAB, 8 * sizeof(ConstructionWitness)); // spare capacity is raw storage
+    array.push_back(ConstructionWitness(7));
+    array.resize_initialized(5, ConstructionWitness(3));
+    EXPECT_EQ(0, ConstructionWitness::s_AssignedUnconstructed);
+    ASSERT_EQ(5u, array.size());
+    EXPECT_EQ(7, array[0].value);
+    EXPECT_EQ(3, array[4].value);
+    EXPECT_EQ(ConstructionWitness::kAlive, array[4].alive);
 }
 
 TEST(DynamicArray, LentMemoryIsCopiedOnGrowthAndNeverFreed)
