@@ -44,7 +44,9 @@ def main():
         if b is None:
             missing.append(name)
             return None
-        return float(b["real_time"])
+        # Pairs measured on one thread compare processor time (steadier on a loaded
+        # machine); threaded and waiting pairs are measured by the wall clock.
+        return float(b["real_time"] if "/real_time" in name else b["cpu_time"])
 
     def per_item_us(name):
         b = runs.get(name)
