@@ -1,13 +1,9 @@
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
 
-// The API back ends are not part of this player yet: none can be brought up.
+// The legacy OpenGL and Metal back ends are not part of this player yet; the
+// OpenGL core device is made by CreateGLESGfxDevice in gles/GfxDeviceGLES.cpp.
 
 GfxDevice* CreateGLGfxDevice()
-{
-    return nullptr;
-}
-
-GfxDevice* CreateGLESGfxDevice(GfxDeviceLevelGL)
 {
     return nullptr;
 }

@@ -22,9 +22,22 @@ static_assert(sizeof(DynamicVBOChunkHandle) == 24, "chunk handle is 24 bytes");
 /// memory. Each back end makes its own kind (GfxDevice::CreateDynamicVBO). In
 /// this form chunks are plain heap blocks; the buffer kinds of the back ends
 /// replace them.
+class ChannelAssigns;
+class VertexDeclaration;
+
 class DynamicVBO
 {
 public:
+    /// What to draw of a chunk when not all of it: five u32 in this order.
+    struct DrawParams
+    {
+        uint32_t stride;
+        uint32_t firstVertex;
+        uint32_t vertexCount;
+        uint32_t firstIndex;
+        uint32_t indexCount;
+    };
+
     DynamicVBO() : m_NextHandleID(0), m_ChunkVertices(nullptr), m_ChunkIndices(nullptr) {}
     virtual ~DynamicVBO();
     /// A fresh handle that GetChunk fills.
@@ -35,6 +48,12 @@ public:
                           DynamicVBOChunkHandle* handle);
     /// Ends the writing of a chunk with the counts actually written.
     virtual void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount);
+    /// Draws a released chunk (all of it without params). The back ends' kinds draw.
+    virtual void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t channelMask,
+                           VertexDeclaration* declaration, const DrawParams* params)
+    {
+        (void)handle, (void)channels, (void)channelMask, (void)declaration, (void)params;
+    }
     /// Ends the frame's chunks; frame is the frame index's low 16 bits.
     virtual void SwapBuffers(uint32_t frame) { (void)frame; }
 

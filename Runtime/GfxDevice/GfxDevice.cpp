@@ -7,9 +7,12 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Core/Time/TimeTicks.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -89,7 +92,7 @@ void GfxDevice::ResetSharedState()
     m_ActiveCubemapFace = -1;
     for (const BuiltinShaderParamIndices*& indices : m_BuiltinParamIndices)
         indices = &m_NullParamIndices;
-    std::memset(&m_DynamicBatching, 0, sizeof(m_DynamicBatching));
+    m_DynamicBatching = DynamicBatchingState();
 }
 
 void GfxDevice::CreateBufferLists()
@@ -247,17 +250,95 @@ void GfxDevice::AddStaticBatchStats(int primitives, int vertices, int objects)
     m_Stats.AddStaticBatch(primitives, vertices, objects);
 }
 
-void GfxDevice::BeginDynamicBatching(const ChannelAssigns&, uint32_t, size_t, VertexDeclaration*, size_t, size_t,
-                                     GfxPrimitiveType)
+void GfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, size_t stride,
+                                     VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
+                                     GfxPrimitiveType topology)
 {
+    DynamicBatchingState& batch = m_DynamicBatching;
+    batch.startTime = TimeTicks::GetTicks100NanosecondsMonotonic();
+    batch.channels = channels;
+    batch.channelMask = channelMask;
+    batch.stride = (uint32_t)stride;
+    batch.declaration = declaration;
+    batch.topology = topology;
+    batch.reservedVertices = (uint32_t)vertexCount;
+    // Quads are drawn as two triangles each.
+    batch.reservedIndices = topology == kPrimitiveQuads ? (uint32_t)(indexCount / 4 * 6) : (uint32_t)indexCount;
+    batch.vertexCount = batch.indexCount = batch.meshCount = 0;
+    batch.chunk = DynamicVBOChunkHandle();
+    const GfxPrimitiveType chunkTopology = topology == kPrimitiveQuads ? kPrimitiveTriangles : topology;
+    batch.active = GetDynamicVBO().GetChunk(batch.stride, batch.reservedVertices, batch.reservedIndices,
+                                            chunkTopology, &batch.chunk);
+    batch.vertexCursor = batch.chunk.vertexData;
+    batch.indexCursor = reinterpret_cast<uint16_t*>(batch.chunk.indexData);
 }
 
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f&, const VertexBufferData&, uint32_t, uint32_t, const uint16_t*,
-                                 uint32_t, uint32_t)
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, uint32_t firstVertex,
+                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                 uint32_t transformFlags)
 {
+    DynamicBatchingState& batch = m_DynamicBatching;
+    if (!batch.active)
+        return;
+    const bool quads = batch.topology == kPrimitiveQuads;
+    const bool strip = batch.topology == kPrimitiveTriangleStrip;
+    // What this mesh writes must fit what the chunk reserved; the batch limits
+    // of the callers keep to that, this guards a caller that does not.
+    uint32_t writtenIndices = quads ? indexCount / 4 * 6 : indexCount;
+    if (strip)
+        writtenIndices += (batch.vertexCount != 0 && indexCount != 0 ? 2 : 0) + (indexCount & 1);
+    if (strip && batch.vertexCount != 0 && batch.indexCount == 0)
+        return; // nothing to join to
+    if ((uint64_t)batch.vertexCount + vertexCount > batch.reservedVertices ||
+        (uint64_t)batch.indexCount + writtenIndices > batch.reservedIndices)
+        return;
+
+    size_t written;
+    if (quads)
+    {
+        const uint32_t quadCount = indexCount / 4;
+        uint16_t* triangles = (uint16_t*)ORVEL_MALLOC(kMemTempAlloc, (quadCount * 6 + 1) * sizeof(uint16_t));
+        for (uint32_t q = 0; q < quadCount; ++q)
+        {
+            const uint16_t* quad = indices + q * 4;
+            uint16_t* out = triangles + q * 6;
+            out[0] = quad[0];
+            out[1] = quad[1];
+            out[2] = quad[2];
+            out[3] = quad[0];
+            out[4] = quad[2];
+            out[5] = quad[3];
+        }
+        written = TransformIndices(batch.indexCursor, triangles, 0, quadCount * 6, firstVertex, batch.vertexCount,
+                                   false);
+        ORVEL_FREE(kMemTempAlloc, triangles);
+    }
+    else
+        written = TransformIndices(batch.indexCursor, indices, 0, indexCount, firstVertex, batch.vertexCount, strip);
+    TransformVertices(batch.vertexCursor, matrix, vertices, firstVertex, vertexCount, batch.channelMask,
+                      transformFlags);
+    batch.indexCursor += written;
+    batch.vertexCursor += (size_t)batch.stride * vertexCount;
+    batch.indexCount += (uint32_t)written;
+    batch.vertexCount += vertexCount;
+    ++batch.meshCount;
 }
 
-void GfxDevice::EndDynamicBatching(TransformType) {}
+void GfxDevice::EndDynamicBatching(TransformType transformType)
+{
+    DynamicBatchingState& batch = m_DynamicBatching;
+    if (!batch.active)
+        return;
+    DynamicVBO& vbo = GetDynamicVBO();
+    vbo.ReleaseChunk(batch.chunk, batch.vertexCount, batch.indexCount);
+    SetWorldMatrixAndType(Matrix4x4f(), transformType);
+    vbo.DrawChunk(batch.chunk, batch.channels, batch.channelMask, batch.declaration, nullptr);
+    batch.chunk = DynamicVBOChunkHandle();
+    const GfxPrimitiveType drawn = batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : batch.topology;
+    m_Stats.AddDynamicBatch((int)GetPrimitiveCount(drawn, batch.indexCount), (int)batch.vertexCount,
+                            (int)batch.meshCount);
+    batch.active = false;
+}
 
 void GfxDevice::AddBatchingStats(int primitives, int vertices, int objects)
 {
@@ -472,7 +553,82 @@ void GfxDevice::WaitOnCPUFence(unsigned) {}
 void GfxDevice::AcquireThreadOwnership() {}
 void GfxDevice::ReleaseThreadOwnership() {}
 
-void GfxDevice::ImmediateShape(float, float, float, float, int) {}
+namespace
+{
+// Corners of a regular dodecahedron of circumradius 1 and its twelve faces,
+// each counter-clockwise seen from outside.
+const float kDodecahedronCorners[20][3] = {
+    {0.607f, 0.0f, 0.795f},     {-0.607f, 0.0f, -0.795f},  {0.188f, 0.577f, 0.795f},   {0.188f, -0.577f, 0.795f},
+    {-0.491f, 0.357f, 0.795f},  {-0.491f, -0.357f, 0.795f}, {0.982f, 0.0f, 0.188f},    {0.795f, 0.577f, -0.188f},
+    {0.795f, -0.577f, -0.188f}, {0.304f, 0.934f, 0.188f},  {0.304f, -0.934f, 0.188f},  {-0.304f, 0.934f, -0.188f},
+    {-0.304f, -0.934f, -0.188f}, {-0.795f, 0.577f, 0.188f}, {-0.795f, -0.577f, 0.188f}, {-0.982f, 0.0f, -0.188f},
+    {0.491f, 0.357f, -0.795f},  {0.491f, -0.357f, -0.795f}, {-0.188f, 0.577f, -0.795f}, {-0.188f, -0.577f, -0.795f}};
+const uint8_t kDodecahedronFaces[12][5] = {
+    {5, 3, 0, 2, 4},     {8, 6, 0, 3, 10},   {9, 2, 0, 6, 7},    {11, 9, 7, 16, 18},
+    {11, 18, 1, 15, 13}, {12, 10, 3, 5, 14}, {13, 4, 2, 9, 11},  {14, 5, 4, 13, 15},
+    {14, 15, 1, 19, 12}, {16, 7, 6, 8, 17},  {17, 19, 1, 18, 16}, {19, 17, 8, 10, 12}};
+// The circumradius whose faces touch the unit sphere.
+const float kDodecahedronRadius = 1.258408f;
+}
+
+void GfxDevice::ImmediateShape(float x, float y, float z, float size, int shape)
+{
+    const float s = size;
+    if (shape == kShapeCube)
+    {
+        ImmediateBegin(kPrimitiveQuads, nullptr);
+        ImmediateNormal(0, 0, 0);
+        // z - s, z + s
+        ImmediateVertex(x + s, y - s, z - s);
+        ImmediateVertex(x - s, y - s, z - s);
+        ImmediateVertex(x - s, y + s, z - s);
+        ImmediateVertex(x + s, y + s, z - s);
+        ImmediateVertex(x - s, y - s, z + s);
+        ImmediateVertex(x + s, y - s, z + s);
+        ImmediateVertex(x + s, y + s, z + s);
+        ImmediateVertex(x - s, y + s, z + s);
+        // x - s, x + s
+        ImmediateVertex(x - s, y + s, z - s);
+        ImmediateVertex(x - s, y - s, z - s);
+        ImmediateVertex(x - s, y - s, z + s);
+        ImmediateVertex(x - s, y + s, z + s);
+        ImmediateVertex(x + s, y - s, z - s);
+        ImmediateVertex(x + s, y + s, z - s);
+        ImmediateVertex(x + s, y + s, z + s);
+        ImmediateVertex(x + s, y - s, z + s);
+        // y - s, y + s
+        ImmediateVertex(x - s, y - s, z - s);
+        ImmediateVertex(x + s, y - s, z - s);
+        ImmediateVertex(x + s, y - s, z + s);
+        ImmediateVertex(x - s, y - s, z + s);
+        ImmediateVertex(x + s, y + s, z - s);
+        ImmediateVertex(x - s, y + s, z - s);
+        ImmediateVertex(x - s, y + s, z + s);
+        ImmediateVertex(x + s, y + s, z + s);
+        ImmediateEnd();
+    }
+    else if (shape == kShapeSphere)
+    {
+        const float r = size * kDodecahedronRadius;
+        ImmediateBegin(kPrimitiveTriangles, nullptr);
+        ImmediateNormal(0, 0, 0);
+        for (const uint8_t* face : kDodecahedronFaces)
+        {
+            for (int triangle = 0; triangle < 3; ++triangle)
+            {
+                const int corners[3] = {face[0], face[triangle + 1], face[triangle + 2]};
+                for (int corner : corners)
+                {
+                    const float* p = kDodecahedronCorners[corner];
+                    ImmediateVertex(x + p[0] * r, y + p[1] * r, z + p[2] * r);
+                }
+            }
+        }
+        ImmediateEnd();
+    }
+    else
+        ErrorString("Unknown ImmediateShape");
+}
 void GfxDevice::ImmediateVertex(float x, float y, float z) { m_Imm->Vertex(x, y, z); }
 void GfxDevice::ImmediateNormal(float x, float y, float z) { m_Imm->Normal(x, y, z); }
 void GfxDevice::ImmediateColor(float r, float g, float b, float a) { m_Imm->Color(r, g, b, a); }

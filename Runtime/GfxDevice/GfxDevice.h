@@ -9,6 +9,8 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Utilities/UniqueIDGenerator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -234,6 +236,8 @@ public:
     virtual void WaitOnCPUFence(unsigned fence);
     virtual void AcquireThreadOwnership();
     virtual void ReleaseThreadOwnership();
+    /// The debugging shapes of ImmediateShape.
+    enum ImmediateShapeType { kShapeCube = 0, kShapeSphere = 1 };
     virtual void ImmediateShape(float x, float y, float z, float size, int shape);
     virtual void ImmediateVertex(float x, float y, float z);
     virtual void ImmediateNormal(float x, float y, float z);
@@ -407,17 +411,24 @@ protected:
     DynamicVBO* m_DynamicVBO;
     GfxBuffer* m_BufferLists[kGfxBufferTargetCount];
     std::map<TextureID, uint64_t> m_TextureSizes;
+    /// The software dynamic batcher's open chunk (BeginDynamicBatching to EndDynamicBatching).
     struct DynamicBatchingState
     {
-        uint64_t startTime;
-        uint32_t channelMask;
-        uint32_t reservedVertices;
-        uint32_t reservedIndices;
-        uint32_t vertexCount;
-        uint32_t indexCount;
-        uint32_t meshCount;
-        uint32_t stride;
-        bool active;
+        uint64_t startTime = 0;
+        ChannelAssigns channels;
+        uint32_t channelMask = 0;
+        uint32_t reservedVertices = 0;
+        uint32_t reservedIndices = 0;
+        uint32_t vertexCount = 0;
+        uint32_t indexCount = 0;
+        uint32_t meshCount = 0;
+        GfxPrimitiveType topology = (GfxPrimitiveType)0;
+        uint32_t stride = 0;
+        DynamicVBOChunkHandle chunk;
+        uint8_t* vertexCursor = nullptr;
+        uint16_t* indexCursor = nullptr;
+        VertexDeclaration* declaration = nullptr;
+        bool active = false;
     } m_DynamicBatching;
 
     /// The device's own table: no per-instance matrix is used.

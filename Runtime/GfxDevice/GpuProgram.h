@@ -8,6 +8,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/vector_set.h"
+#include "Runtime/Core/Strings/OrvelString.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -26,6 +28,8 @@ public:
     /// The implementation kind.
     int GetStage() const { return m_Stage; }
     int GetImplementation() const { return m_Stage; }
+    /// Binds the program and the values of its block of the packed parameter buffer.
+    virtual void ApplyGpuProgram(const class GpuProgramParameters&, const uint8_t*) {}
     /// False once the back end found it cannot run the program.
     virtual bool IsSupported() const { return !m_NotSupported; }
     void SetNotSupported(bool notSupported) { m_NotSupported = notSupported; }
@@ -75,6 +79,12 @@ public:
         int size = 0;
         int bindIndex = -1;
     };
+    /// An image a program writes: its property name and image unit.
+    struct ImageParameter
+    {
+        int name;
+        int unit;
+    };
 
     GpuProgramParameters() : m_Ready(false), m_ValueSize(0) {}
     GpuProgramParameters(const GpuProgramParameters& other) : m_Ready(false), m_ValueSize(0) { *this = other; }
@@ -108,6 +118,13 @@ public:
     const std::vector<ConstantBuffer>& GetConstantBuffers() const { return m_ConstantBuffers; }
     /// Built-in matrices the program reads, by built-in slot.
     const std::vector<int>& GetBuiltinMatrices() const { return m_BuiltinMatrices; }
+    /// Where the program wants each per-instance matrix (filled by the back end's reflection).
+    BuiltinShaderParamIndices& GetBuiltinParams() { return m_BuiltinParams; }
+    const BuiltinShaderParamIndices& GetBuiltinParams() const { return m_BuiltinParams; }
+    /// Binding points of the program's atomic-counter buffers, and the images it writes.
+    std::vector<int>& GetAtomicCounterBuffers() { return m_AtomicCounterBuffers; }
+    std::vector<ImageParameter>& GetImageParams() { return m_ImageParams; }
+    const std::vector<ImageParameter>& GetImageParams() const { return m_ImageParams; }
 
 private:
     bool m_Ready;
@@ -117,6 +134,9 @@ private:
     std::vector<BufferParameter> m_BufferParams;
     std::vector<ConstantBuffer> m_ConstantBuffers;
     std::vector<int> m_BuiltinMatrices;
+    BuiltinShaderParamIndices m_BuiltinParams;
+    std::vector<int> m_AtomicCounterBuffers;
+    std::vector<ImageParameter> m_ImageParams;
 };
 
 /// What a program creation fills besides the program.
@@ -151,6 +171,22 @@ struct GpuProgramFactoryForTests
     GpuProgram* (*create)(int type, const dynamic_array<uint8_t>& code, CreateGpuProgramOutput& output) = nullptr;
 };
 void SetGpuProgramFactoryForTests(const GpuProgramFactoryForTests& factory);
+
+/// Whether a uniform is an array: declared size above 1, or a name of at least
+/// four characters ending in "[0]" (reported through endsWithZeroIndex).
+bool IsShaderParameterArray(const char* name, size_t length, int arraySize, bool* endsWithZeroIndex = nullptr);
+
+class GfxDevice;
+/// Binds section 2 of a program's block (a count and 12-byte texture records)
+/// on the device; returns the position just past it.
+const uint8_t* SetTextureParametersOnGfxDevice(const uint8_t* buffer, GfxDevice& device, ShaderType shaderType,
+                                               const GpuProgramParameters& params);
+
+namespace glsl
+{
+/// The joined text of every "#ifdef <define>" block of source; rest gets the source without them.
+OrvelStr ExtractDefineBlock(const char* define, const OrvelStr& source, OrvelStr* rest = nullptr);
+}
 
 class Shader;
 

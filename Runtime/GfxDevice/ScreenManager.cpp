@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 
 #include "Platform/CGL/ShellGL.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 
 #include <climits>
 #include <cstdlib>
@@ -8,6 +11,9 @@
 namespace
 {
 HeadlessScreenManager* gScreenManager = nullptr;
+
+/// The blit objects are internal: hidden, not saved, not unloaded.
+const int kBlitObjectHideFlags = 61;
 
 ScreenOrientation OrientationFromSetting(int setting)
 {
@@ -29,6 +35,8 @@ ScreenManager::ScreenManager()
     , m_EnabledOrientations(0)
     , m_ScreenOrientation(1)
     , m_RequestedOrientation(0)
+    , m_BlitTexture(nullptr)
+    , m_BlitMaterial(nullptr)
 {
 }
 
@@ -126,6 +134,17 @@ void ScreenManager::EnableOrientationsFromFlags(const bool allowed[4])
         SetIsOrientationEnabled(kBits[i], allowed[i]);
 }
 
+void ScreenManager::EnableOrientationsFromPlayerSettings()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return;
+    bool allowed[4];
+    for (int i = 0; i < 4; ++i)
+        allowed[i] = settings->GetAutoRotationAllowed(i);
+    EnableOrientationsFromFlags(allowed);
+}
+
 void ScreenManager::SetConcreteOrientationFromPlayerSettings(int setting)
 {
     if (const ScreenOrientation orientation = OrientationFromSetting(setting))
@@ -188,4 +207,31 @@ HeadlessScreenManager* GetScreenManagerPtr()
 HeadlessScreenManager& GetScreenManager()
 {
     return *gScreenManager;
+}
+
+LowerResBlitTexture* ScreenManager::GetBlitTexture()
+{
+    if (m_BlitTexture == nullptr)
+    {
+        LowerResBlitTexture* texture = new (kMemBaseObject, 16, __FILE__, __LINE__)
+            LowerResBlitTexture(kMemBaseObject, kCreateObjectDefault);
+        Object::AllocateAndAssignInstanceID(texture);
+        texture->Reset();
+        texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        m_BlitTexture = texture;
+        m_BlitTexture->SetHideFlags(kBlitObjectHideFlags);
+    }
+    return m_BlitTexture;
+}
+
+const ChannelAssigns* ScreenManager::SetBlitMaterial()
+{
+    LowerResBlitTexture* texture = GetBlitTexture();
+    const int width = GetWidth();
+    const int height = GetHeight();
+    texture->SetSize(width, height);
+    texture->SetTexelSize(1.0f / (float)width, 1.0f / (float)height);
+    // The material comes from the built-in "Internal-BlitCopy.shader"; until
+    // materials and built-in resources exist there is no pass to activate.
+    return nullptr;
 }

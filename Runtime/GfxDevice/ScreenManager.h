@@ -7,6 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+class ChannelAssigns;
+class LowerResBlitTexture;
+namespace Orvel
+{
+class Material;
+}
+
 typedef int32_t CursorLockMode;
 typedef int32_t ScreenOrientation;
 typedef int32_t EnabledOrientation;
@@ -58,6 +65,8 @@ public:
 
     void RequestSetFullscreen(bool fullscreen) { m_RequestedFullscreen = fullscreen ? 1 : 0; }
     bool HasFullscreenRequested() const { return m_RequestedFullscreen == 1; }
+    /// The pending requests, each -1 when not requested (full screen: 0 or 1).
+    void GetRequestedResolution(int& width, int& height, int& fullscreen, int& refreshRate) const { width = m_RequestedWidth; height = m_RequestedHeight; fullscreen = m_RequestedFullscreen; refreshRate = m_RequestedRefreshRate; }
     void SetIsFullScreenImmediate(bool fullscreen);
     /// The index of the entry nearest in |dw| + |dh| (the first of equal ones); -1 when empty.
     int FindClosestResolution(const Resolutions& resolutions, int width, int height) const;
@@ -70,9 +79,18 @@ public:
     ScreenOrientation GetRequestedOrientation() const { return m_RequestedOrientation; }
     /// Orientation enables from the four auto-rotation flags (index 0..3 → bits 1, 2, 8, 4).
     void EnableOrientationsFromFlags(const bool allowed[4]);
+    /// The same from the player settings' four auto-rotation flags (nothing without settings).
+    void EnableOrientationsFromPlayerSettings();
     /// The player settings' default orientation 0..3 as a screen orientation (1, 2, 4, 3); others do nothing.
     void SetConcreteOrientationFromPlayerSettings(int setting);
     void RequestConcreteOrientationFromPlayerSettings(int setting);
+
+    bool HasBlitTexture() const { return m_BlitTexture != nullptr; }
+    /// The texture standing for the lower-resolution frame, made on first use.
+    LowerResBlitTexture* GetBlitTexture();
+    /// Sizes the blit texture to the screen and activates the blit material's
+    /// first pass; its channel assignments, or null while there is no material.
+    const ChannelAssigns* SetBlitMaterial();
 
 protected:
     int32_t m_RequestedWidth;
@@ -87,6 +105,8 @@ protected:
     EnabledOrientation m_EnabledOrientations;
     ScreenOrientation m_ScreenOrientation;
     ScreenOrientation m_RequestedOrientation;
+    LowerResBlitTexture* m_BlitTexture;
+    Orvel::Material* m_BlitMaterial;
 };
 
 /// A screen manager without a window: its size is the GL screen's until a

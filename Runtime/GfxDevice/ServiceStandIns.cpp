@@ -13,6 +13,13 @@ void PluginsRenderMarker(int eventID)
     s_Calls.lastPluginEventID = eventID;
 }
 
+void PluginsSetGraphicsDevice(void*, int renderer, int eventType)
+{
+    ++s_Calls.pluginDeviceEvents;
+    s_Calls.lastPluginDeviceRenderer = renderer;
+    s_Calls.lastPluginDeviceEvent = eventType;
+}
+
 void RenderTexture::ReleaseAll()
 {
     ++s_Calls.renderTextureReleaseAll;

@@ -16,6 +16,8 @@
 
 /// Forwards a render event to every loaded native plug-in's render callback.
 void PluginsRenderMarker(int eventID);
+/// Tells the native plug-ins about the graphics device: event 0 initialize, 1 shutdown.
+void PluginsSetGraphicsDevice(void* device, int renderer, int eventType);
 
 class RenderTexture;
 
@@ -67,6 +69,9 @@ struct ServiceStandInCalls
 {
     int pluginRenderMarkers = 0;
     int lastPluginEventID = -1;
+    int pluginDeviceEvents = 0;
+    int lastPluginDeviceRenderer = -1;
+    int lastPluginDeviceEvent = -1;
     int renderTextureReleaseAll = 0;
     int renderTextureSetActive = 0;
     RenderTexture* lastActiveTexture = nullptr;

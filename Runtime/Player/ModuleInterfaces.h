@@ -8,6 +8,7 @@
 // main thread during start-up and clean-up.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -218,6 +219,21 @@ public:
     virtual void EndEyeGfxThread(int eye) = 0;
     /// True when the device presents without vertical sync (the main thread then never waits for a present).
     virtual bool GetDisableVSync() const { return false; }
+    /// Gives an eye texture of a render surface its storage; false leaves it to the graphics device.
+    virtual bool CreateEyeTexture(uint32_t /*nativeTexture*/, void* /*surface*/, void*, void*) { return false; }
+    virtual void ReleaseEyeTexture(void*, void* /*surface*/) {}
+    /// Asks for new eye textures at the next frame (the back buffer's samples or sync changed).
+    virtual void RequestRecreateEyeTextures() {}
+    virtual bool GetActive() const { return false; }
+    /// The device holds the focus away from the application.
+    virtual bool GetHasLostFocus() const { return false; }
+    virtual bool GetApplicationHasVRFocus() const { return true; }
+    /// Runs while the device holds the focus away from the application.
+    virtual void VRFocusLoop() {}
+    virtual bool ShouldQuit() const { return false; }
+    virtual void SetPause(bool) {}
+    /// The device keeps the player running without focus.
+    virtual bool GetForceRunInbackground() const { return false; }
 };
 
 // Each getter returns the registered interface or null; each setter replaces

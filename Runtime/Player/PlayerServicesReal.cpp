@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/MessageLoop.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -12,6 +13,8 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -28,7 +31,11 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerCleanup.h"
+#include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -46,10 +53,14 @@ GfxDevice* Device()
 }
 }
 
+/// Whether the scripting runtime was started (and so may be shut down).
+bool gMonoStarted = false;
+
 bool Real_InitializeMonoFromMain(const std::vector<std::string>& paths, const std::string& configPath, int argc,
                                  const char** argv, bool flag)
 {
-    return ::InitializeMonoFromMain(paths, configPath, argc, argv, flag);
+    gMonoStarted = ::InitializeMonoFromMain(paths, configPath, argc, argv, flag);
+    return gMonoStarted;
 }
 
 bool Real_ChangeCurrentDirectoryPath(const std::string& path)
@@ -435,5 +446,273 @@ void Real_LoadScene(const std::string& path, const std::string& file, const std:
 void Real_UpdatePreloading()
 {
     GetPreloadManager().UpdatePreloading();
+}
+
+// Settings and the screen. Without loaded settings or a screen the fallbacks hold.
+void Real_QualitySettingsApplyDefaults()
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->AwakeFromLoad(kDefaultAwakeFromLoad);
+}
+
+int Real_GetDefaultScreenWidth()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->defaultScreenWidth : PlayerServices::Fallbacks().GetDefaultScreenWidth();
+}
+
+int Real_GetDefaultScreenHeight()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->defaultScreenHeight : PlayerServices::Fallbacks().GetDefaultScreenHeight();
+}
+
+bool Real_GetDefaultIsFullScreen()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->defaultIsFullScreen : PlayerServices::Fallbacks().GetDefaultIsFullScreen();
+}
+
+bool Real_GetDefaultIsNativeResolution()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->defaultIsNativeResolution : PlayerServices::Fallbacks().GetDefaultIsNativeResolution();
+}
+
+int Real_GetWantedVSyncCount()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().vSyncCount : 0;
+}
+
+int Real_ScreenManagerCurrentWidth()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetCurrentResolution().width : PlayerServices::Fallbacks().ScreenManagerCurrentWidth();
+}
+
+int Real_ScreenManagerCurrentHeight()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetCurrentResolution().height : PlayerServices::Fallbacks().ScreenManagerCurrentHeight();
+}
+
+int Real_ScreenManagerCurrentRefreshRate()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetCurrentResolution().refreshRate
+                             : PlayerServices::Fallbacks().ScreenManagerCurrentRefreshRate();
+}
+
+int Real_ScreenManagerWidth()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetWidth() : PlayerServices::Fallbacks().ScreenManagerWidth();
+}
+
+int Real_ScreenManagerHeight()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetHeight() : PlayerServices::Fallbacks().ScreenManagerHeight();
+}
+
+bool Real_SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->SetResolutionImmediate(width, height, fullscreen, refreshRate)
+                             : PlayerServices::Fallbacks().SetResolutionImmediate(width, height, fullscreen, refreshRate);
+}
+
+void Real_SetShowCursor(bool show)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetShowCursor(show);
+}
+
+void Real_SetAllowCursorLock(bool allow)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetAllowCursorLock(allow);
+}
+
+bool Real_ScreenManagerGetIsFocused()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetIsFocused() : PlayerServices::Fallbacks().ScreenManagerGetIsFocused();
+}
+
+void Real_SetCursorInsideWindow(bool inside)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetCursorInsideWindow(inside);
+}
+
+bool Real_SetRequestedResolution()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->SetRequestedResolution();
+}
+
+bool Real_IsStereoscopic()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsStereoscopic();
+}
+
+void Real_ScreenManagerSetupDisplay(int display)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetupDisplay(display);
+}
+
+// Input. Without an input manager the fallbacks hold.
+void Real_InputProcess()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->ProcessInput();
+}
+
+void Real_InputEndFrame()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->InputEndFrame();
+}
+
+void Real_ResetInputAxes()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->ResetInputAxes();
+}
+
+bool Real_GetTextFieldInput()
+{
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->m_TextFieldInput;
+}
+
+float Real_GetInputMouseX()
+{
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr ? input->GetMousePosition().x : 0.0f;
+}
+
+float Real_GetInputMouseY()
+{
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr ? input->GetMousePosition().y : 0.0f;
+}
+
+bool Real_GetQuitRequested()
+{
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->ShouldQuit();
+}
+
+void Real_GUIEventManagerClear()
+{
+    GetGUIEventManager().ClearEvents();
+}
+
+// Pause and focus.
+int Real_GetPlayerPause()
+{
+    return ::GetPlayerPause();
+}
+
+void Real_SendPlayerPauseToEveryone(bool paused)
+{
+    ::SendPlayerPauseToEveryone(paused);
+}
+
+void Real_SetPlayerFocus(bool focused)
+{
+    ::SetPlayerFocus(focused);
+}
+
+// Quitting and clean-up.
+bool Real_PlayerCleanup(bool forceQuit)
+{
+    return ::PlayerCleanup(forceQuit);
+}
+
+void Real_ReleasePreloadManager()
+{
+    ::ReleasePreloadManager();
+}
+
+void Real_PlayerPrefsSync()
+{
+    PlayerPrefs::Sync();
+}
+
+void Real_CleanupEngine()
+{
+    ::CleanupEngine();
+}
+
+void Real_CleanupMono()
+{
+    if (!gMonoStarted)
+        return;
+    gMonoStarted = false;
+    ::CleanupMono();
+}
+
+void Real_CleanupPersistentManager()
+{
+    ::CleanupPersistentManager();
+}
+
+void Real_FinishRendering()
+{
+    if (GfxDevice* device = Device())
+        device->FinishRendering();
+}
+
+void Real_CleanupAllObjects()
+{
+    ::CleanupAllObjects();
+}
+
+void Real_CleanupAllClasses()
+{
+    Object::CleanupAllClasses();
+}
+
+void Real_RunModuleCleanups()
+{
+    ModuleManager::Get().Run(ModuleManager::kCleanupList);
+}
+
+bool Real_IsEngineGraphicsInitialized()
+{
+    return ::IsEngineGraphicsInitialized();
+}
+
+void Real_DestroyGfxDevice()
+{
+    if (IsGfxDevice())
+        ::DestroyGfxDevice();
+}
+
+void Real_ClearEngineGraphicsInitialized()
+{
+    ::ClearEngineGraphicsInitialized();
+}
+
+void Real_CleanupBatchDelete()
+{
+    ::CleanupBatchDelete();
+}
+
+void Real_ShutdownJobQueues()
+{
+    GetBackgroundJobQueue().Shutdown();
+    ::DestroyJobSystem();
+}
+
+void Real_ReleaseScreenManager()
+{
+    ::ReleaseScreenManager();
 }
 }

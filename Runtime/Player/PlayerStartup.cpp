@@ -297,3 +297,13 @@ void ResetEngineGraphicsInitializedForTesting()
 {
     g_sIsEngineGraphicsInitialized = false;
 }
+
+bool IsEngineGraphicsInitialized()
+{
+    return g_sIsEngineGraphicsInitialized;
+}
+
+void ClearEngineGraphicsInitialized()
+{
+    g_sIsEngineGraphicsInitialized = false;
+}

@@ -49,3 +49,7 @@ bool PlayerInitEngineWeb(const std::string& dataFolder, int pluginVersion);
 
 /// Tests: forgets that the graphics side was started.
 void ResetEngineGraphicsInitializedForTesting();
+/// Whether the graphics side was started (and not yet taken down).
+bool IsEngineGraphicsInitialized();
+/// Marks the graphics side as taken down.
+void ClearEngineGraphicsInitialized();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/CGL/CGL.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/Argv.h"
@@ -341,9 +342,16 @@ TEST_F(GfxDeviceSetupTest, WorkerThatYieldsNoDeviceFreesTheClient)
 
 TEST_F(GfxDeviceSetupTest, CreateRealGfxDeviceWithoutBackEnds)
 {
-    // Without a registered factory the API back ends cannot be brought up here.
-    for (int renderer : {0, 8, 11, 16, 17, 4, 2})
+    // Without a registered factory only the OpenGL core device can be brought up here.
+    for (int renderer : {0, 16, 4, 2})
         EXPECT_EQ(nullptr, CreateRealGfxDevice((GfxDeviceRenderer)renderer, false)) << renderer;
+    if (!CGLIsDisplayAvailable())
+        return;
+    GfxDevice* core = CreateRealGfxDevice(kGfxRendererOpenGLCore, false);
+    ASSERT_NE(nullptr, core);
+    EXPECT_EQ(kGfxRendererOpenGLCore, core->GetRenderer());
+    ORVEL_DELETE(core, kMemGfxDevice);
+    GetGraphicsCaps() = GraphicsCaps();
 }
 
 TEST_F(GfxDeviceSetupTest, InitializeRunsCallbacksFirstAndDerivesCaps)

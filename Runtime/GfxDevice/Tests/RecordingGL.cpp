@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Tests/RecordingGL.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -98,10 +99,19 @@ void APIENTRY FakeStencilOpSeparate(GLenum f, GLenum a, GLenum b, GLenum c) { Re
 void APIENTRY FakeStencilMask(GLuint m) { Rec("glStencilMask(%u)", m); }
 void APIENTRY FakeGetTexParameteriv(GLenum, GLenum name, GLint* v)
 {
-    *v = name == GL_TEXTURE_IMMUTABLE_FORMAT ? G().textureImmutable : 0;
+    *v = name == GL_TEXTURE_IMMUTABLE_FORMAT ? G().textureImmutable : name == GL_NUM_SPARSE_LEVELS_ARB ? G().sparseLevels : 0;
 }
 void APIENTRY FakeTexStorage2D(GLenum, GLsizei levels, GLenum f, GLsizei w, GLsizei h) { Rec("glTexStorage2D(%d,%u,%d,%d)", levels, f, w, h); }
-void APIENTRY FakeTexImage2D(GLenum t, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) { Rec("glTexImage2D(%u)", t); }
+void APIENTRY FakeTexImage2D(GLenum t, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void* p)
+{
+    Rec("glTexImage2D(%u)", t);
+    G().pixels.push_back(p);
+}
+void APIENTRY FakeTexSubImage2D(GLenum t, GLint level, GLint, GLint, GLsizei w, GLsizei h, GLenum, GLenum, const void* p)
+{
+    Rec("glTexSubImage2D(%u,%d,%d,%d)", t, level, w, h);
+    G().pixels.push_back(p);
+}
 void APIENTRY FakeCompressedTexImage2D(GLenum t, GLint, GLenum, GLsizei, GLsizei, GLint, GLsizei, const void*) { Rec("glCompressedTexImage2D(%u)", t); }
 void APIENTRY FakeTexParameteri(GLenum, GLenum p, GLint v) { Rec("glTexParameteri(%u,%d)", p, v); }
 void APIENTRY FakeGenTextures(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenTextures"); }
@@ -121,7 +131,9 @@ void APIENTRY FakeGetShaderiv(GLuint, GLenum name, GLint* v)
 }
 void APIENTRY FakeGetProgramiv(GLuint, GLenum name, GLint* v)
 {
-    *v = name == GL_LINK_STATUS ? G().linkStatus : name == GL_INFO_LOG_LENGTH ? (GLint)G().infoLog.size() + (G().infoLog.empty() ? 0 : 1) : 0;
+    *v = name == GL_LINK_STATUS ? G().linkStatus
+       : name == GL_INFO_LOG_LENGTH ? (GLint)G().infoLog.size() + (G().infoLog.empty() ? 0 : 1)
+       : name == GL_GEOMETRY_INPUT_TYPE ? G().geometryInputType : 0;
 }
 void APIENTRY FakeGetProgramInfoLog(GLuint, GLsizei size, GLsizei*, GLchar* log) { std::snprintf(log, (size_t)size, "%s", G().infoLog.c_str()); }
 void APIENTRY FakeGetShaderSource(GLuint, GLsizei size, GLsizei*, GLchar* text) { std::snprintf(text, (size_t)size, "%s", G().shaderSource.c_str()); }
@@ -142,8 +154,30 @@ GLenum APIENTRY FakeGetError()
     G().errors.erase(G().errors.begin());
     return e;
 }
-void APIENTRY FakeVertexAttribPointer(GLuint i, GLint s, GLenum t, GLboolean n, GLsizei st, const void*) { Rec("glVertexAttribPointer(%u,%d,%u,%d,%d)", i, s, t, n, st); }
-void APIENTRY FakeVertexAttribIPointer(GLuint i, GLint s, GLenum t, GLsizei st, const void*) { Rec("glVertexAttribIPointer(%u,%d,%u,%d)", i, s, t, st); }
+void APIENTRY FakeVertexAttribPointer(GLuint i, GLint s, GLenum t, GLboolean n, GLsizei st, const void* p)
+{
+    Rec("glVertexAttribPointer(%u,%d,%u,%d,%d)", i, s, t, n, st);
+    G().attribOffsets[i] = (unsigned long)(uintptr_t)p;
+}
+void APIENTRY FakeVertexAttribIPointer(GLuint i, GLint s, GLenum t, GLsizei st, const void* p)
+{
+    Rec("glVertexAttribIPointer(%u,%d,%u,%d)", i, s, t, st);
+    G().attribOffsets[i] = (unsigned long)(uintptr_t)p;
+}
+void APIENTRY FakeBindAttribLocation(GLuint, GLuint location, const GLchar* name) { Rec("glBindAttribLocation(%u,%s)", location, name); }
+void APIENTRY FakeUniform1fv(GLint l, GLsizei, const GLfloat* v) { Rec("glUniform1fv(%d,%g)", l, v[0]); }
+void APIENTRY FakeUniform4iv(GLint l, GLsizei, const GLint* v) { Rec("glUniform4iv(%d,%d,%d,%d,%d)", l, v[0], v[1], v[2], v[3]); }
+void APIENTRY FakeUniformMatrix4fv(GLint l, GLsizei, GLboolean, const GLfloat*) { Rec("glUniformMatrix4fv(%d)", l); }
+void APIENTRY FakeDrawArrays(GLenum m, GLint first, GLsizei count) { Rec("glDrawArrays(%u,%d,%d)", m, first, count); }
+void APIENTRY FakeGenRenderbuffers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenRenderbuffers(%u)", *n); }
+void APIENTRY FakeReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* p)
+{
+    Rec("glReadPixels(%d,%d,%d,%d,%u,%u)", x, y, w, h, f, t);
+    G().pixels.push_back(p);
+}
+void APIENTRY FakeMemoryBarrier(GLbitfield bits) { Rec("glMemoryBarrier(%u)", bits); }
+GLuint APIENTRY FakeCreateShader(GLenum) { Rec("glCreateShader"); return G().nextName++; }
+void APIENTRY FakeDisableVertexAttribArray(GLuint i) { Rec("glDisableVertexAttribArray(%u)", i); }
 
 void* APIENTRY FakeMapBufferRange(GLenum, GLintptr offset, GLsizeiptr length, GLbitfield)
 {
@@ -171,6 +205,24 @@ void APIENTRY FakeFrontFace(GLenum m) { Rec("glFrontFace(%u)", m); }
 void APIENTRY FakeColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a) { Rec("glColorMask(%d,%d,%d,%d)", r, g, b, a); }
 void APIENTRY FakePolygonOffset(GLfloat slope, GLfloat bias) { Rec("glPolygonOffset(%g,%g)", slope, bias); }
 void APIENTRY FakeBlendFuncSeparate(GLenum a, GLenum b, GLenum c, GLenum d) { Rec("glBlendFuncSeparate(%u,%u,%u,%u)", a, b, c, d); }
+void APIENTRY FakeObjectLabel(GLenum kind, GLuint name, GLsizei length, const GLchar* text)
+{
+    Rec("glObjectLabel(%u,%u)", kind, name);
+    G().labels[{kind, name}] = length < 0 ? std::string(text) : std::string(text, (size_t)length);
+}
+void APIENTRY FakeGetObjectLabel(GLenum kind, GLuint name, GLsizei size, GLsizei* length, GLchar* text)
+{
+    auto it = G().labels.find({kind, name});
+    const std::string label = it != G().labels.end() ? it->second : std::string();
+    const size_t n = size > 0 ? std::min(label.size(), (size_t)size - 1) : 0;
+    if (size > 0)
+    {
+        std::memcpy(text, label.data(), n);
+        text[n] = 0;
+    }
+    if (length != nullptr)
+        *length = (GLsizei)n;
+}
 
 struct Typed
 {
@@ -186,7 +238,7 @@ const Typed kTyped[] = {
     {"glClear", (void*)&FakeClear}, {"glStencilFuncSeparate", (void*)&FakeStencilFuncSeparate},
     {"glStencilOpSeparate", (void*)&FakeStencilOpSeparate}, {"glStencilMask", (void*)&FakeStencilMask},
     {"glGetTexParameteriv", (void*)&FakeGetTexParameteriv}, {"glTexStorage2D", (void*)&FakeTexStorage2D},
-    {"glTexImage2D", (void*)&FakeTexImage2D}, {"glCompressedTexImage2D", (void*)&FakeCompressedTexImage2D},
+    {"glTexImage2D", (void*)&FakeTexImage2D}, {"glTexSubImage2D", (void*)&FakeTexSubImage2D}, {"glCompressedTexImage2D", (void*)&FakeCompressedTexImage2D},
     {"glTexParameteri", (void*)&FakeTexParameteri}, {"glGenTextures", (void*)&FakeGenTextures},
     {"glGenFramebuffers", (void*)&FakeGenFramebuffers}, {"glDeleteProgram", (void*)&FakeDeleteProgram},
     {"glDeleteShader", (void*)&FakeDeleteShader}, {"glGetShaderiv", (void*)&FakeGetShaderiv}, {"glGetProgramiv", (void*)&FakeGetProgramiv},
@@ -202,7 +254,10 @@ const Typed kTyped[] = {
     {"glBlendFuncSeparate", (void*)&FakeBlendFuncSeparate}, {"glGenSamplers", (void*)&FakeGenSamplers},
     {"glUniform4fv", (void*)&FakeUniform4fv}, {"glViewport", (void*)&FakeViewport}, {"glScissor", (void*)&FakeScissor},
     {"glFramebufferTexture2D", (void*)&FakeFramebufferTexture2D}, {"glDeleteFramebuffers", (void*)&FakeDeleteFramebuffers},
-    {"glGenVertexArrays", (void*)&FakeGenVertexArrays},
+    {"glGenVertexArrays", (void*)&FakeGenVertexArrays}, {"glObjectLabel", (void*)&FakeObjectLabel},
+    {"glGetObjectLabel", (void*)&FakeGetObjectLabel}, {"glDisableVertexAttribArray", (void*)&FakeDisableVertexAttribArray},
+    {"glBindAttribLocation", (void*)&FakeBindAttribLocation}, {"glCreateShader", (void*)&FakeCreateShader}, {"glMemoryBarrier", (void*)&FakeMemoryBarrier}, {"glReadPixels", (void*)&FakeReadPixels}, {"glGenRenderbuffers", (void*)&FakeGenRenderbuffers},
+    {"glUniformMatrix4fv", (void*)&FakeUniformMatrix4fv}, {"glDrawArrays", (void*)&FakeDrawArrays}, {"glUniform1fv", (void*)&FakeUniform1fv}, {"glUniform4iv", (void*)&FakeUniform4iv},
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };
 

@@ -38,6 +38,14 @@ public:
     unsigned nextName = 100;
     std::vector<std::string> shaderSources; ///< texts given to glShaderSource
     std::vector<unsigned char> mapped; ///< what glMapBufferRange hands out
+    /// Pixel pointers given to glTexImage2D and glTexSubImage2D, in call order.
+    std::vector<const void*> pixels;
+    int sparseLevels = 0; ///< GL_NUM_SPARSE_LEVELS_ARB answer
+    int geometryInputType = 0x0004; ///< GL_GEOMETRY_INPUT_TYPE answer (GL_TRIANGLES)
+    /// The last byte offset given per vertex attribute.
+    std::map<unsigned, unsigned long> attribOffsets;
+    /// Object labels by (GL object kind, name), set by glObjectLabel and read by glGetObjectLabel.
+    std::map<std::pair<unsigned, unsigned>, std::string> labels;
 
     /// Calls whose text starts with the prefix.
     int Count(const std::string& prefix) const;

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
+#include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 
 DeviceStateGLES* g_DeviceStateGLES = nullptr;
 
@@ -73,15 +74,17 @@ DeviceStencilStateGLES::DeviceStencilStateGLES(const GfxStencilState& s)
 }
 
 DeviceStateGLES::DeviceStateGLES()
-    : api(nullptr), transformDirty(0), textureUnitsInUse(0), activeTextureUnit(0xFFFFFFFFu), activeProgram(nullptr), activeParameters(nullptr),
+    : api(nullptr), worldMatrix(Matrix4x4f::identity), projectionMatrix(Matrix4x4f::identity), worldViewMatrix(Matrix4x4f::identity),
+      transformDirty(0), textureUnitsInUse(0), activeTextureUnit(0xFFFFFFFFu), activeProgram(nullptr), activeParameters(nullptr),
       depthState(nullptr), stencilState(nullptr), blendState(nullptr), rasterState(nullptr), noDepthState(nullptr),
       noColorWriteBlendState(nullptr), stencilRef(-1), backface(0), scissorEnabled(0), srgbWriteRequested(0), srgbWriteApplied(0xFFFFFFFFu),
-      linearTargetActive(-1), pendingColorIsDummy(false), pendingDepthIsDummy(false)
+      linearTargetActive(-1), context(nullptr), pendingColorIsDummy(false), pendingDepthIsDummy(false)
 {
     for (TextureUnitStateGLES& unit : textureUnits)
         gles::Invalidate(unit);
     for (uint32_t& sampler : builtinSamplers)
         sampler = 0;
+    gles::ResetMemoryBarriers(*this);
 }
 
 DeviceStateGLES::~DeviceStateGLES()
@@ -314,6 +317,56 @@ void InitCommonState(DeviceStateGLES& state, const GraphicsContextGL* context)
     InvalidatePipelineStates(context, state, true);
     for (uint32_t& sampler : state.builtinSamplers)
         sampler = 0;
+    ResetMemoryBarriers(state);
+}
+
+void ResetMemoryBarriers(DeviceStateGLES& state)
+{
+    for (uint64_t& time : state.barrierTimes)
+        time = 0;
+    state.barrierCounter = 1;
+    state.pendingBarriers = 0;
+    state.barrierMask = gl::kBarrierMaskDraw;
+    state.randomWriteHighest = -1;
+    for (int i = 0; i < DeviceStateGLES::kRandomWriteSlots; ++i)
+        state.randomWriteTextures[i] = state.randomWriteBuffers[i] = 0;
+}
+
+void MemoryBarrierBeforeDraw(DeviceStateGLES& state, uint64_t fence, gl::MemoryBarrierType type)
+{
+    if (state.barrierTimes[type] < fence)
+        state.pendingBarriers |= TranslateGLES::MemoryBarrierBits(type);
+}
+
+void MemoryBarrierImmediate(DeviceStateGLES& state, uint64_t fence, gl::MemoryBarrierType type)
+{
+    if (state.barrierTimes[type] >= fence)
+        return;
+    const uint32_t bits = TranslateGLES::MemoryBarrierBits(type);
+    if (state.api->glMemoryBarrier != nullptr)
+        state.api->glMemoryBarrier(bits);
+    state.barrierTimes[type] = state.barrierCounter++;
+    state.pendingBarriers &= ~bits;
+}
+
+void DoMemoryBarriers(DeviceStateGLES& state)
+{
+    if (state.pendingBarriers == 0)
+        return;
+    const uint32_t issued = state.pendingBarriers & state.barrierMask;
+    if (issued != 0 && state.api->glMemoryBarrier != nullptr)
+        state.api->glMemoryBarrier(issued);
+    for (int type = 0; type < DeviceStateGLES::kBarrierTypeCount; ++type)
+        if ((issued & TranslateGLES::MemoryBarrierBits(type)) != 0)
+            state.barrierTimes[type] = state.barrierCounter;
+    state.pendingBarriers &= ~issued;
+    ++state.barrierCounter;
+    state.barrierMask = gl::kBarrierMaskDraw;
+}
+
+void SetBarrierMask(DeviceStateGLES& state, uint32_t mask)
+{
+    state.barrierMask = mask;
 }
 
 void ApplyBlendState(DeviceStateGLES& state, const DeviceBlendStateGLES* blend)
@@ -460,7 +513,10 @@ void RenderTargetBarrier()
 void SetViewport(DeviceStateGLES& state, const RectT<int>& rect)
 {
     state.viewport = rect;
-    state.api->glViewport(rect.x, rect.y, rect.width, rect.height);
+    if (state.context != nullptr && state.context->GetCurrent() != nullptr)
+        state.context->GetFramebuffer().SetViewport(rect);
+    else
+        state.api->glViewport(rect.x, rect.y, rect.width, rect.height);
 }
 
 void SetScissorRect(DeviceStateGLES& state, const RectT<int>& rect)
@@ -471,7 +527,10 @@ void SetScissorRect(DeviceStateGLES& state, const RectT<int>& rect)
         state.scissorEnabled = 1;
     }
     state.scissor = rect;
-    state.api->glScissor(rect.x, rect.y, rect.width, rect.height);
+    if (state.context != nullptr && state.context->GetCurrent() != nullptr)
+        state.context->GetFramebuffer().SetScissor(rect);
+    else
+        state.api->glScissor(rect.x, rect.y, rect.width, rect.height);
 }
 
 void DisableScissor(DeviceStateGLES& state)

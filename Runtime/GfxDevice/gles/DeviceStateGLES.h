@@ -9,9 +9,11 @@
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/gles/ConstantBuffersGLES.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
 class ApiGLES;
+class GfxContextGLES;
 struct GraphicsContextGL;
 
 /// Sampler objects the device keeps itself: 0 point clamp, 1 bilinear clamp,
@@ -65,6 +67,9 @@ struct DeviceStateGLES
     ~DeviceStateGLES();
 
     ApiGLES* api;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f projectionMatrix;
+    Matrix4x4f worldViewMatrix; ///< view x world, recomputed when world or view is dirty
     uint32_t transformDirty;
     ConstantBuffersGLES constantBuffers;
 
@@ -96,7 +101,21 @@ struct DeviceStateGLES
     uint32_t srgbWriteApplied;
     int32_t linearTargetActive;
 
-    /// Set by the framebuffer when the pending colour attachment 0 or depth
+    // Memory barriers and random-write targets
+    enum { kBarrierTypeCount = 13, kRandomWriteSlots = 8 };
+    uint64_t barrierTimes[kBarrierTypeCount];
+    uint64_t barrierCounter;
+    uint32_t pendingBarriers;
+    uint32_t barrierMask;
+    int32_t randomWriteHighest;
+    TextureID randomWriteTextures[kRandomWriteSlots];
+    ComputeBufferID randomWriteBuffers[kRandomWriteSlots];
+
+    /// The device's contexts: viewport and scissor go through the current
+    /// framebuffer; without one they reach GL at once.
+    GfxContextGLES* context;
+
+    /// Set by the device from the framebuffer when the pending colour attachment 0 or depth
     /// surface is a placeholder without storage.
     bool pendingColorIsDummy;
     bool pendingDepthIsDummy;
@@ -151,6 +170,30 @@ void SetViewport(DeviceStateGLES& state, const RectT<int>& rect);
 void SetScissorRect(DeviceStateGLES& state, const RectT<int>& rect);
 void DisableScissor(DeviceStateGLES& state);
 void ClearCurrentFramebuffer(DeviceStateGLES& state, bool clearColor, bool clearDepth, bool clearStencil, const float color[4], float depth, int stencil);
+} // namespace gles
+
+namespace gl
+{
+/// Kinds of memory barrier, each a GL barrier bit.
+enum MemoryBarrierType : int32_t
+{
+    kBarrierVertexAttribArray = 0, kBarrierElementArray, kBarrierUniform, kBarrierTextureFetch, kBarrierShaderImageAccess, kBarrierCommand,
+    kBarrierPixelBuffer, kBarrierTextureUpdate, kBarrierBufferUpdate, kBarrierFramebuffer, kBarrierTransformFeedback, kBarrierAtomicCounter,
+    kBarrierShaderStorage
+};
+enum : uint32_t { kBarrierMaskDraw = 0x3C2F, kBarrierMaskDispatch = 0x382C, kBarrierMaskIndirectDraw = 0x3C6F };
+} // namespace gl
+
+namespace gles
+{
+/// Queues the barrier of the type when the resource was written after the last one.
+void MemoryBarrierBeforeDraw(DeviceStateGLES& state, uint64_t fence, gl::MemoryBarrierType type);
+/// Issues the barrier of the type now when the resource was written after the last one.
+void MemoryBarrierImmediate(DeviceStateGLES& state, uint64_t fence, gl::MemoryBarrierType type);
+/// Issues the queued barriers the mask allows, in one call.
+void DoMemoryBarriers(DeviceStateGLES& state);
+void SetBarrierMask(DeviceStateGLES& state, uint32_t mask);
+void ResetMemoryBarriers(DeviceStateGLES& state);
 } // namespace gles
 
 /// The one GL core device's state record.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
@@ -12,6 +15,12 @@
 
 namespace
 {
+// Object kinds of the debug-label calls.
+const gl::ObjectType kLabelTexture = (gl::ObjectType)8;
+const gl::ObjectType kLabelRenderbuffer = (gl::ObjectType)9;
+const gl::ObjectType kLabelFramebuffer = (gl::ObjectType)10;
+const int kMaxLabelLength = 128;
+
 RenderSurfaceGLES* GL(RenderSurfaceBase* s) { return static_cast<RenderSurfaceGLES*>(s); }
 
 void ResetSurface(RenderSurfaceGLES& s, bool color)
@@ -173,9 +182,42 @@ uint32_t GfxFramebufferGLES::GetFramebufferName(const GfxRenderTargetSetup& setu
         m_Api.BindFramebufferDrawBuffers(fbo, 1, &none);
     }
 
+    if (caps.gles.hasDebugLabel)
+        LabelFramebuffer(fbo, setup, key);
+
     m_Api.BindFramebuffer(gl::kDrawFramebuffer, previous);
     m_FBOs[key] = fbo;
     return fbo;
+}
+
+void GfxFramebufferGLES::LabelFramebuffer(uint32_t fbo, const GfxRenderTargetSetup& setup, const GLESRenderTargetSetup& key)
+{
+    std::string shared;
+    bool differ = false;
+    auto read = [&](const RenderSurfaceGLES* s) {
+        const uint32_t texture = GetGLTextureName(s->textureID);
+        const bool isTexture = texture != 0 && s->format != 0;
+        const uint32_t name = isTexture ? texture : s->renderbuffer;
+        if (name == 0)
+            return;
+        char text[kMaxLabelLength + 1] = {};
+        int length = 0;
+        m_Api.GetDebugLabel(isTexture ? kLabelTexture : kLabelRenderbuffer, name, sizeof(text), &length, text);
+        const std::string label(text, (size_t)std::min(std::max(length, 0), kMaxLabelLength));
+        if (label.empty())
+            return;
+        if (shared.empty())
+            shared = label;
+        else if (label != shared)
+            differ = true;
+    };
+    for (uint32_t i = 0; i < key.colorCount; ++i)
+        if (setup.color[i].object != nullptr && !gles::IsDummySurface(setup.color[i].object))
+            read(GL(setup.color[i].object));
+    if (key.hasDepth)
+        read(GL(setup.depth.object));
+    if (!differ && !shared.empty())
+        m_Api.DebugLabel(kLabelFramebuffer, fbo, (int)shared.size(), shared.c_str());
 }
 
 uint32_t GfxFramebufferGLES::GetFramebufferNameFromColorAttachment(RenderSurfaceBase* surface)
@@ -212,6 +254,34 @@ void GfxFramebufferGLES::SetupDefaultFramebuffer(RenderSurfaceBase** color, Rend
         *color = &m_DefaultColor;
     if (depth != nullptr)
         *depth = &m_DefaultDepth;
+    m_DefaultName = name;
+}
+
+void GfxFramebufferGLES::CopyDefaultSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    if (color != nullptr)
+        *static_cast<RenderSurfaceBase*>(&m_DefaultColor) = *color;
+    if (depth != nullptr)
+        *static_cast<RenderSurfaceBase*>(&m_DefaultDepth) = *depth;
+    std::memset(static_cast<void*>(&m_DefaultSetup), 0, sizeof(m_DefaultSetup));
+    m_DefaultSetup.color[0].object = &m_DefaultColor;
+    m_DefaultSetup.depth.object = &m_DefaultDepth;
+    m_DefaultSetup.colorCount = 1;
+    m_DefaultSetup.cubemapFace = -1;
+}
+
+void GfxFramebufferGLES::UpdateDefaultFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t name)
+{
+    CopyDefaultSurfaces(color, depth);
+    m_FBOs[GLESRenderTargetSetup(m_DefaultSetup)] = name;
+    m_DefaultName = name;
+}
+
+void GfxFramebufferGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    CopyDefaultSurfaces(color, depth);
+    const uint32_t name = GetFramebufferName(m_DefaultSetup);
+    m_FBOs[GLESRenderTargetSetup(m_DefaultSetup)] = name;
     m_DefaultName = name;
 }
 
@@ -534,6 +604,11 @@ void GfxFramebufferGLES::ReleaseFramebuffer(RenderSurfaceBase* surface, GfxConte
     }
     else if (current)
         MakeCurrentFramebuffer(kPending);
+    if (s->textureID != 0)
+    {
+        if (GfxDevice* device = GetRealGfxDevicePtr())
+            device->DeleteTexture(s->textureID);
+    }
     uint32_t renderbuffer = s->renderbuffer;
     if (renderbuffer != 0)
         m_Api.DeleteRenderbuffer(renderbuffer);

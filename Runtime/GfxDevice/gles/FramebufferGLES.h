@@ -14,6 +14,7 @@
 
 class ApiGLES;
 class GfxContextGLES;
+class ImageReference;
 struct DeviceStateGLES;
 
 /// The GL core render surface: the engine's record and the GL objects behind it.
@@ -68,6 +69,8 @@ public:
     void RegisterExternalFBO(const GfxRenderTargetSetup& setup, uint32_t name);
 
     void SetupDefaultFramebuffer(RenderSurfaceBase** color, RenderSurfaceBase** depth, uint32_t defaultName);
+    void UpdateDefaultFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t name);
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
     void UpdateDefaultFramebufferViewport();
     void EnsureDefaultFBOInited();
 
@@ -99,6 +102,15 @@ public:
     void Invalidate();
 
     gles::BlitFramebufferDrawQuad& BlitQuad(DeviceStateGLES& state);
+
+    // Grabs and readbacks; each leaves the draw and read bindings as it found them.
+    void GrabIntoRenderTexture(DeviceStateGLES& state, RenderSurfaceBase* destination, int x, int y, int width, int height);
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
+    void ReadbackResolveMSAA(RenderSurfaceBase* destination, RenderSurfaceBase* source);
+    void ReadbackDepthIntoRenderTexture(RenderSurfaceBase* destination);
+    /// A single-sample copy of a multisampled source bound for reading, or null when none is needed.
+    RenderSurfaceGLES* PrepareReadbackResolveMSAA(RenderSurfaceGLES* source, RenderSurfaceGLES* other);
+    void DisposeReadbackSurface(RenderSurfaceGLES* temporary, uint32_t drawBinding);
     int GetSamplesCount() const { return m_SampleCount; }
     const GfxRenderTargetSetup& GetSetup(Builtin builtin) const { return builtin == kDefault ? m_DefaultSetup : builtin == kPending ? m_PendingSetup : m_CurrentSetup; }
     uint32_t GetDefaultName() const { return m_DefaultName; }
@@ -112,6 +124,10 @@ private:
     bool DeleteFBOs(Predicate uses);
     static bool SetupUses(const GfxRenderTargetSetup& setup, const RenderSurfaceBase* surface);
     void StoreActionFlags(bool colors[8], bool& depth);
+    /// Gives a new framebuffer the label its attachments share, if they share one.
+    void LabelFramebuffer(uint32_t fbo, const GfxRenderTargetSetup& setup, const GLESRenderTargetSetup& key);
+    /// Copies the surfaces' records into the default surfaces and maps the rebuilt default setup to name.
+    void CopyDefaultSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
     FBOMap m_FBOs;
     int m_SampleCount;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/PlayerSettings.h"
 
@@ -11,6 +12,8 @@ TEST(ColorSpace, WithoutSettingsTheActiveSpaceIsUnknownAndTheCacheKept)
     EXPECT_EQ(kUninitializedColorSpace, GetActiveColorSpace());
     EXPECT_EQ(kLinearColorSpace, GetCachedActiveColorSpace());
 
+    const bool hadSRGB = GetGraphicsCaps().hasSRGBReadWrite;
+    GetGraphicsCaps().hasSRGBReadWrite = true; // the linear setting holds only with sRGB support
     PlayerSettings settings;
     settings.m_ActiveColorSpace = kGammaColorSpace;
     SetPlayerSettingsPtr(&settings);
@@ -23,5 +26,6 @@ TEST(ColorSpace, WithoutSettingsTheActiveSpaceIsUnknownAndTheCacheKept)
     EXPECT_EQ(kLinearColorSpace, GetCachedActiveColorSpace());
 
     SetPlayerSettingsPtr(previous);
+    GetGraphicsCaps().hasSRGBReadWrite = hadSRGB;
     SetActiveColorSpaceForTests(kUninitializedColorSpace);
 }

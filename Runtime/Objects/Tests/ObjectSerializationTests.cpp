@@ -258,7 +258,7 @@ TEST_F(ObjectSerializationTest, TheManagerBasesPutBaseAroundNoFields)
         int classID;
         const char* text;
     } cases[] = {
-        {ClassTraits_InputManager::kClassID, "Base Type:GlobalGameManager ByteSize:0 MetaFlag:0 (node index: 0)\n"},
+        {ClassTraits_ScriptMapper::kClassID, "Base Type:GlobalGameManager ByteSize:0 MetaFlag:0 (node index: 0)\n"},
         {ClassTraits_RenderSettings::kClassID, "Base Type:LevelGameManager ByteSize:0 MetaFlag:0 (node index: 0)\n"},
     };
     for (const auto& c : cases)

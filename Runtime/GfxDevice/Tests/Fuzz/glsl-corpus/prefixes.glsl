@@ -1,0 +1,5 @@
+#ifdef VERTEXLIT
+x
+#endif
+#ifdef VERTEX	y
+#endif#ifdef DOMAIN z #endif

@@ -1,0 +1,4 @@
+#ifdef VERTEX
+never closed
+#ifdef FRAGMENT
+#endif

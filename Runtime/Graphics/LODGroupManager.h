@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+/// The manager of the LOD groups. So far it carries only the two values the
+/// quality settings hand it; the groups themselves come with the renderers.
+class LODGroupManager
+{
+public:
+    /// Divisor of every LOD distance.
+    float lodBias = 1.0f;
+    /// The highest-detail LOD any selection may use.
+    uint32_t maximumLODLevel = 0;
+    /// Seconds a cross-fade between LODs takes.
+    float crossFadeAnimationDuration = 0.5f;
+};
+
+/// The global manager, or null outside run-time initialisation and clean-up.
+LODGroupManager* GetLODGroupManagerPtr();
+/// The global manager; it must exist.
+LODGroupManager& GetLODGroupManager();

@@ -1,0 +1,263 @@
+#include "Runtime/Player/PlayerCleanup.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/RepeatingLogMessage.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ClassTraits.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/OrvelScene.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include <time.h>
+
+namespace
+{
+/// Hide flag 4 (bit 16 of the flags word): kept when scenes go.
+const int kHideFlagKeptAcrossLoad = 4;
+const int kGameManagerClassID = 9;
+/// Delayed calls run after a load.
+const int kDelayedCallsAfterLoad = 16;
+
+uint64_t MachAbsoluteTime()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (uint64_t)now.tv_sec * 1000000000ull + (uint64_t)now.tv_nsec;
+}
+
+bool KeptAcrossLoad(const Object& object)
+{
+    return (object.GetHideFlags() & kHideFlagKeptAcrossLoad) != 0;
+}
+
+/// Every live object's instance ID.
+void CollectAllObjects(dynamic_array<int>& ids)
+{
+    if (Object::ms_IDToPointer == nullptr)
+        return;
+    for (auto it = Object::ms_IDToPointer->begin(); it != Object::ms_IDToPointer->end(); ++it)
+    {
+        if (it->second != nullptr)
+            ids.push_back(it->first);
+    }
+}
+
+bool IsRoot(Object* object)
+{
+    Orvel::GameObject* go = dynamic_cast<Orvel::GameObject*>(object);
+    if (go == nullptr)
+        return false;
+    Transform* transform = go->QueryComponentTransform();
+    return transform == nullptr || transform->GetParent() == nullptr;
+}
+
+/// Roots first (their children go with them), then whatever is left.
+void DestroyRootsThenRest(const dynamic_array<int>& ids)
+{
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        Object* object = Object::IDToPointer(ids[i]);
+        if (object != nullptr && IsRoot(object))
+            DestroyObjectHighLevel(object);
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        if (Object* object = Object::IDToPointer(ids[i]))
+            DestroyObjectHighLevel(object);
+    }
+}
+
+/// Destroys, the high-level way, every game object that passes keep.
+template<class Predicate>
+void DestroyGameObjectsWhere(Predicate destroy)
+{
+    dynamic_array<int> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, ids, false);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        Object* object = Object::IDToPointer(ids[i]);
+        if (object != nullptr && destroy(*object))
+            DestroyObjectHighLevel(object);
+    }
+}
+
+/// Deletes directly every object that passes the predicate (creation is locked).
+template<class Predicate>
+void DeleteObjectsWhere(Predicate remove)
+{
+    dynamic_array<int> ids(kMemTempAlloc);
+    CollectAllObjects(ids);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        Object* object = Object::IDToPointer(ids[i]);
+        if (object != nullptr && remove(*object))
+            delete_object_internal(object);
+    }
+}
+}
+
+bool PlayerCleanup(bool forceQuit)
+{
+    PlayerServices& s = gPlayerServices;
+    gPlayerPause = kPlayerPausing;
+    if (!NotifyPlayerQuit(forceQuit))
+    {
+        gPlayerPause = kPlayerRunning;
+        return false;
+    }
+    GlobalCallbacks::Get().playerQuit.Invoke();
+    s.ReleasePreloadManager();
+    s.PlayerPrefsSync();
+    s.CleanupEngine();
+    s.CleanupMono();
+    s.InputShutdown();
+    s.CleanupPersistentManager();
+    s.HardwareInfoReporterShutdown();
+    return true;
+}
+
+bool CleanupEngineGraphics()
+{
+    PlayerServices& s = gPlayerServices;
+    if (s.IsEngineGraphicsInitialized())
+    {
+        s.CleanupShadersAndBuiltinResources();
+        s.DestroyGfxDevice();
+        s.ClearEngineGraphicsInitialized();
+    }
+    return true;
+}
+
+void CleanupEngine()
+{
+    PlayerServices& s = gPlayerServices;
+    s.FinishRendering();
+    s.CleanupAllObjects();
+    s.CleanupAllClasses();
+    s.RunModuleCleanups();
+    s.CleanupSkyboxBuffersAndRenderTexturePool();
+    CleanupEngineGraphics();
+    s.CleanupBatchDelete();
+    s.ShutdownJobQueues();
+    s.CleanupCursors();
+    s.ReleaseScreenManager();
+    s.ReleaseLogHandlers();
+}
+
+void CleanupAllObjects()
+{
+    GlobalCallbacks::Get().beforeCleanupAllObjects.Invoke();
+    DestroyGameObjectsWhere([](const Object& o) { return !o.IsPersistent() && !KeptAcrossLoad(o); });
+    DestroyGameObjectsWhere([](const Object& o) { return !o.IsPersistent(); });
+
+    LockObjectCreation();
+    DeleteObjectsWhere([](const Object& o) { return !o.IsDerivedFrom(kGameManagerClassID) && !KeptAcrossLoad(o); });
+    DeleteObjectsWhere([](const Object& o) { return !o.IsDerivedFrom(kGameManagerClassID); });
+
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetManagerPtrFromContext(slot);
+        if (manager == nullptr)
+            continue;
+        if (Object::IDToPointer(manager->GetInstanceID()) == manager)
+        {
+            if (persistent != nullptr)
+                persistent->MakeObjectUnpersistent(manager->GetInstanceID(), kDontDestroyFromFile);
+            delete_object_internal(manager);
+        }
+        SetManagerPtrInContext(slot, nullptr);
+    }
+    DeleteObjectsWhere([](const Object&) { return true; });
+    SetManagerPtrInContext(0, nullptr);
+    UnlockObjectCreation();
+}
+
+void CollectSceneGameObjects(dynamic_array<int>& instanceIDs)
+{
+    dynamic_array<int> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, ids, false);
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        const Object* object = Object::IDToPointer(ids[i]);
+        if (object != nullptr && !object->IsPersistent() && !KeptAcrossLoad(*object))
+            instanceIDs.push_back(ids[i]);
+    }
+}
+
+void CollectWorldObjects(dynamic_array<int>& instanceIDs, bool)
+{
+    CollectSceneGameObjects(instanceIDs);
+}
+
+void DestroyWorldObjects(const dynamic_array<int>& instanceIDs)
+{
+    DestroyRootsThenRest(instanceIDs);
+    GlobalCallbacks::Get().didDestroyWorld.Invoke();
+}
+
+void DestroyWorld(bool)
+{
+    dynamic_array<int> ids(kMemTempAlloc);
+    CollectSceneGameObjects(ids);
+    DestroyWorldObjects(ids);
+    if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+        scenes->UnloadAllScenesWithoutDestroyingGameObjects();
+}
+
+void UnloadGameScene()
+{
+    const uint64_t start = MachAbsoluteTime();
+    dynamic_array<int> ids(kMemTempAlloc);
+    CollectSceneGameObjects(ids);
+    DestroyRootsThenRest(ids);
+    if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+        scenes->UnloadAllScenesWithoutDestroyingGameObjects();
+    GlobalCallbacks::Get().didDestroyWorld.Invoke();
+    const double ms = (double)(MachAbsoluteTime() - start) / 1000000.0;
+    printf_console("UnloadTime: %f ms\n", ms);
+}
+
+void CleanupAfterLoad()
+{
+    GlobalCallbacks::Get().cleanupAfterLoad.Invoke();
+    gPlayerServices.GarbageCollectTemporaryRenderTextures(0);
+    if (IsGfxDevice())
+        GetGfxDevice().InvalidateState();
+    ClearRepeatingLogMessageState();
+    gPlayerServices.RenderManagerUpdateAllRenderers();
+    if (Object* physics = GetManagerPtrFromContext(ManagerContext::kPhysicsManager))
+        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+    if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) != nullptr)
+        GetDelayedCallManager().Update(kDelayedCallsAfterLoad);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
+}
+
+void PostprocessScene()
+{
+}
+
+void PostprocessSceneGenerateGUITextureAtlas()
+{
+}
+
+void VerifyNothingIsPersistentInLoadedScene(const std::string&)
+{
+}
+
+void ValidateNoSceneObjectsAreLoaded()
+{
+}

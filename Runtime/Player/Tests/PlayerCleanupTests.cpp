@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Player/PlayerCleanup.h"
+#include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Tests/RecordingPlayerServices.h"
+
+namespace
+{
+typedef std::vector<std::string> Strings;
+
+class PlayerCleanupTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+        m_PreviousSettings = GetPlayerSettingsPtr();
+        m_PreviousInput = GetInputManagerPtr();
+    }
+    void TearDown() override
+    {
+        RecordingPlayerServices::Uninstall();
+        SetPlayerSettingsPtr(m_PreviousSettings);
+        SetInputManagerPtr(m_PreviousInput);
+        gPlayerPause = kPlayerRunning;
+        GameObjectTest::TearDown();
+    }
+
+    /// Loaded settings and input, so that a quit is announced.
+    void LoadSettings()
+    {
+        PlayerSettings* settings = NewObject<PlayerSettings>(PlayerSettings::GetClassIDStatic());
+        settings->usePlayerLog = false;
+        SetPlayerSettingsPtr(settings);
+        SetInputManagerPtr(NewObject<InputManager>(InputManager::GetClassIDStatic()));
+    }
+
+    PlayerSettings* m_PreviousSettings = nullptr;
+    InputManager* m_PreviousInput = nullptr;
+};
+
+void CancelQuit(bool)
+{
+    GetInputManager().SetShouldQuit(false);
+}
+}
+
+TEST_F(PlayerCleanupTest, QuitTakesTheEngineDownInOrderUnlessCancelled)
+{
+    LoadSettings();
+    RecordingPlayerServices::Install();
+    static int quitCallbacks = 0;
+    quitCallbacks = 0;
+    auto onQuit = []() { ++quitCallbacks; };
+    GlobalCallbacks::Get().playerQuit.Register(onQuit);
+
+    // A script that cancels during the quit message: nothing is released.
+    static bool cancel = true;
+    RebuildMessageTables([]() {
+        Orvel::GameObject::RegisterMessageHandler(
+            ClassTraits_Transform::kClassID, kPlayerQuit,
+            [](void*, int, MessageData&) {
+                if (cancel)
+                    CancelQuit(false);
+            },
+            0);
+    });
+    NewGameObject("Script");
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ(kPlayerRunning, gPlayerPause);
+    EXPECT_TRUE(RecordingPlayerServices::Calls().empty());
+    EXPECT_EQ(0, quitCallbacks);
+
+    cancel = false;
+    EXPECT_TRUE(PlayerCleanup(false));
+    EXPECT_EQ(kPlayerPausing, gPlayerPause);
+    EXPECT_EQ(1, quitCallbacks);
+    EXPECT_EQ((Strings{"ReleasePreloadManager", "PlayerPrefsSync", "CleanupEngine", "CleanupMono", "InputShutdown",
+                       "CleanupPersistentManager", "HardwareInfoReporterShutdown"}),
+              RecordingPlayerServices::Calls());
+    RebuildMessageTables(nullptr);
+    GlobalCallbacks::Get().playerQuit.Unregister(onQuit);
+
+    RecordingPlayerServices::Calls().clear();
+    RecordingPlayerServices::Injected().IsEngineGraphicsInitialized = []() { return true; };
+    CleanupEngine();
+    EXPECT_EQ((Strings{"FinishRendering", "CleanupAllObjects", "CleanupAllClasses", "RunModuleCleanups",
+                       "CleanupSkyboxBuffersAndRenderTexturePool", "IsEngineGraphicsInitialized",
+                       "CleanupShadersAndBuiltinResources", "DestroyGfxDevice", "ClearEngineGraphicsInitialized",
+                       "CleanupBatchDelete", "ShutdownJobQueues", "CleanupCursors", "ReleaseScreenManager",
+                       "ReleaseLogHandlers"}),
+              RecordingPlayerServices::Calls());
+}
+
+TEST_F(PlayerCleanupTest, SceneUnloadKeepsHiddenAndPersistentObjectsAndDestroysChildrenOnce)
+{
+    Orvel::GameObject& kept = NewGameObject("Kept");
+    kept.SetHideFlags(4);
+    Orvel::GameObject& root = NewGameObject("Root");
+    Orvel::GameObject& child = NewGameObject("Child");
+    ASSERT_TRUE(child.QueryComponentTransform()->SetParent(root.QueryComponentTransform(), Transform::kKeepLocalPose));
+    const int keptID = kept.GetInstanceID(), rootID = root.GetInstanceID(), childID = child.GetInstanceID();
+
+    dynamic_array<int> collected(kMemTempAlloc);
+    CollectSceneGameObjects(collected);
+    EXPECT_EQ(collected.end(), std::find(collected.begin(), collected.end(), keptID));
+    EXPECT_NE(collected.end(), std::find(collected.begin(), collected.end(), childID));
+
+    static int worldDestroyed = 0;
+    worldDestroyed = 0;
+    auto onDestroyed = []() { ++worldDestroyed; };
+    GlobalCallbacks::Get().didDestroyWorld.Register(onDestroyed);
+    // The child before its root in the list: it goes with the root, once.
+    dynamic_array<int> ids(kMemTempAlloc);
+    ids.push_back(childID);
+    ids.push_back(rootID);
+    DestroyWorldObjects(ids);
+    EXPECT_EQ(nullptr, Object::IDToPointer(rootID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(childID));
+    EXPECT_EQ(1, worldDestroyed);
+
+    UnloadGameScene();
+    EXPECT_NE(nullptr, Object::IDToPointer(keptID)) << "hide flag 4 survives the scene unload";
+    EXPECT_EQ(2, worldDestroyed);
+    GlobalCallbacks::Get().didDestroyWorld.Unregister(onDestroyed);
+}
+
+TEST_F(PlayerCleanupTest, CleanupAllObjectsEmptiesTheRegistryAndEverySlot)
+{
+    EXPECT_EXIT(
+        {
+            LoadSettings();
+            QualitySettings* quality = NewObject<QualitySettings>(QualitySettings::GetClassIDStatic());
+            SetQualitySettingsPtr(quality);
+            Orvel::GameObject& kept = NewGameObject("Kept");
+            kept.SetHideFlags(4);
+            NewGameObject("Plain");
+            static bool keptAtStart = false;
+            static int keptID = 0;
+            keptID = kept.GetInstanceID();
+            // Pass 1 leaves the kept object; the start callback runs before any pass.
+            GlobalCallbacks::Get().beforeCleanupAllObjects.Register(
+                []() { keptAtStart = Object::IDToPointer(keptID) != nullptr; });
+            CleanupAllObjects();
+            bool slotsEmpty = true;
+            for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+                slotsEmpty = slotsEmpty && GetManagerPtrFromContext(slot) == nullptr;
+            dynamic_array<int> left(kMemTempAlloc);
+            Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, left, false);
+            const bool ok = slotsEmpty && left.empty() && keptAtStart && Object::IDToPointer(keptID) == nullptr;
+            fprintf(stderr, ok ? "clean\n" : "not clean\n");
+            fflush(nullptr);
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "clean");
+}

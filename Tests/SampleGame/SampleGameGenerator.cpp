@@ -1,0 +1,201 @@
+// Writes the sample game's data folder: the global managers with their real
+// values, the preload table, the first scene (a hierarchy of game objects,
+// some inactive, some with more than one component) and its shared assets.
+// With a second folder, the same files go packed into one "data.orvel3d"
+// archive there. Usage: SampleGameGenerator <data folder> [<archive data folder>].
+// The output is the same on every run.
+
+#include <cstdio>
+#include <string>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include <fstream>
+#include <sstream>
+
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Files/Tests/ArchiveTestWriter.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace
+{
+/// Hands every reference out as an object of the file being written, by the
+/// path ID the generator gave it.
+class FileWriterPersistentManager : public PersistentManagerDouble
+{
+public:
+    void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
+                                                             LocalSerializedObjectIdentifier& identifier) override
+    {
+        std::map<int, int64_t>::const_iterator found = pathIDs.find(instanceID);
+        identifier.localSerializedFileIndex = 0;
+        identifier.localIdentifierInFile = found != pathIDs.end() ? found->second : 0;
+    }
+    std::map<int, int64_t> pathIDs;
+};
+
+void Add(SerializedFileBuilder& file, int64_t pathID, Object& object,
+         TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    static std::set<std::pair<SerializedFileBuilder*, int> > typed;
+    if (typed.insert(std::make_pair(&file, object.GetClassID())).second)
+    {
+        TypeTree tree;
+        GenerateTypeTree(object, &tree);
+        file.AddType(object.GetClassID(), &tree);
+    }
+    file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, flags));
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+/// The data files packed into "data.orvel3d" in folder, in LZ4 blocks.
+bool WriteArchive(const std::string& dataFolder, const std::string& folder)
+{
+    archivetest::ArchiveTestWriter writer;
+    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+        writer.AddFile(name, ReadWholeFile(dataFolder + "/" + name));
+    writer.SetUniformBlocks(kCompressionLz4HC, 131072);
+    const std::string archive = writer.WriteOrvelFS();
+    std::ofstream out(folder + "/data.orvel3d", std::ios::binary | std::ios::trunc);
+    out.write(archive.data(), (std::streamsize)archive.size());
+    return (bool)out;
+}
+
+const int kSceneGameObjects = 100;
+const int kMeshFilterClassID = 33;
+
+/// The first scene: a tree of game objects (each node's parent is node (i-1)/3),
+/// every tenth inactive, every seventh with a second component.
+void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persistent)
+{
+    std::vector<Orvel::GameObject*> nodes;
+    std::vector<Object*> written;
+    for (int i = 0; i < kSceneGameObjects; ++i)
+    {
+        Orvel::GameObject* go = static_cast<Orvel::GameObject*>(
+            Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        go->SetName(("Node " + std::to_string(i)).c_str());
+        AddComponentUnchecked(*go, ClassTraits_Transform::kClassID, (MonoScript*)nullptr, nullptr);
+        if (i % 7 == 3)
+            AddComponentUnchecked(*go, kMeshFilterClassID, (MonoScript*)nullptr, nullptr);
+        go->AwakeFromLoad(kDefaultAwakeFromLoad);
+        if (i > 0)
+            go->QueryComponentTransform()->SetParent(nodes[(i - 1) / 3]->QueryComponentTransform(),
+                                                   Transform::kKeepLocalPose);
+        if (i % 10 != 9)
+            go->Activate();
+        nodes.push_back(go);
+        written.push_back(go);
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+            written.push_back(&go->GetComponentAtIndex(c));
+    }
+    for (size_t i = 0; i < written.size(); ++i)
+        persistent.pathIDs[written[i]->GetInstanceID()] = (int64_t)i + 1;
+    for (size_t i = 0; i < written.size(); ++i)
+        Add(level, (int64_t)i + 1, *written[i], kFileLocalReferences);
+}
+
+Object* Make(int classID)
+{
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object != nullptr)
+        object->Reset();
+    return object;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 && argc != 3)
+    {
+        fprintf(stderr, "usage: SampleGameGenerator <data folder> [<archive data folder>]\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    MemoryManager::StaticInitialize();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+
+    SerializedFileBuilder managers;
+    const ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        const int classID = context.m_ManagerClassIDs[slot];
+        if (classID == -1)
+            continue;
+        Object* manager = Make(classID);
+        if (manager == nullptr)
+            continue;
+        if (PlayerSettings* settings = dynamic_cast<PlayerSettings*>(manager))
+        {
+            settings->companyName = "Orvel Samples";
+            settings->productName = "Sample Game";
+            settings->usePlayerLog = true;
+        }
+        if (TagManager* tags = dynamic_cast<TagManager*>(manager))
+        {
+            tags->RegisterTag(TagManager::kFirstUserTag, "Collectible");
+            tags->AddDefaultLayerIfNeeded();
+        }
+        if (TimeManager* time = dynamic_cast<TimeManager*>(manager))
+            time->SetFixedDeltaTime(0.02f);
+        if (BuildSettings* build = dynamic_cast<BuildSettings*>(manager))
+        {
+            build->SetScenes({"Assets/Scenes/Main.orvel"});
+            build->m_Version = "5.0.0f1";
+            // The game is built for the OpenGL core API, the one this player draws with.
+            build->m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
+        }
+        Add(managers, slot + 1, *manager);
+    }
+    if (!managers.WriteToFile(folder + "/globalgamemanagers"))
+        return 1;
+
+    SerializedFileBuilder assets;
+    Add(assets, 1, *Make(ClassTraits_PreloadData::kClassID));
+    if (!assets.WriteToFile(folder + "/globalgamemanagers.assets"))
+        return 1;
+
+    Orvel::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Orvel::GameObject::InitializeMessageHandlers();
+    FileWriterPersistentManager persistent;
+    SerializedFileBuilder level;
+    WriteLevel(level, persistent);
+    if (!level.WriteToFile(folder + "/level0"))
+        return 1;
+    SerializedFileBuilder shared;
+    Add(shared, 1, *Make(ClassTraits_PreloadData::kClassID));
+    if (!shared.WriteToFile(folder + "/sharedassets0.assets"))
+        return 1;
+    if (argc == 3 && !WriteArchive(folder, argv[2]))
+        return 1;
+    return 0;
+}

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <unistd.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace
+{
+/// The generated data folder read through the player's own persistent manager.
+class SampleGameTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        m_Previous = GetPersistentManagerPtr();
+        manager = ORVEL_NEW(PathNamePersistentManager, kMemManager)(2);
+        SetPersistentManager(manager);
+    }
+    void TearDown() override
+    {
+        std::vector<int> ids;
+        for (const char* file : {"level0", "globalgamemanagers"})
+        {
+            std::vector<int> fileIDs;
+            manager->GetInstanceIDsAtPath(Path(file), fileIDs);
+            ids.insert(ids.end(), fileIDs.begin(), fileIDs.end());
+        }
+        for (int id : ids)
+        {
+            if (Object* object = Object::IDToPointer(id))
+            {
+                if (dynamic_cast<Orvel::GameObject*>(object) != nullptr)
+                    DestroyObjectHighLevel(object, true);
+            }
+        }
+        for (int id : ids)
+        {
+            if (Object* object = Object::IDToPointer(id))
+                DestroySingleObject(object);
+        }
+        SetPersistentManager(m_Previous);
+        ORVEL_DELETE(manager, kMemManager);
+        GameObjectTest::TearDown();
+    }
+
+    static std::string Path(const char* file) { return std::string(ORVEL_SAMPLE_DATA) + "/" + file; }
+
+    /// The live objects of a file, after loading it completely.
+    std::vector<Object*> LoadAll(const char* file)
+    {
+        EXPECT_EQ(0, manager->LoadFileCompletely(Path(file))) << file;
+        std::vector<int> ids;
+        manager->GetInstanceIDsAtPath(Path(file), ids);
+        std::vector<Object*> objects;
+        for (int id : ids)
+        {
+            if (Object* object = Object::IDToPointer(id))
+                objects.push_back(object);
+        }
+        return objects;
+    }
+
+    PathNamePersistentManager* manager = nullptr;
+    PersistentManager* m_Previous = nullptr;
+};
+}
+
+TEST_F(SampleGameTest, TheFirstSceneIsAHierarchyOfAHundredGameObjects)
+{
+    std::map<std::string, Orvel::GameObject*> byName;
+    int inactive = 0, withTwoComponents = 0;
+    for (Object* object : LoadAll("level0"))
+    {
+        Orvel::GameObject* go = dynamic_cast<Orvel::GameObject*>(object);
+        if (go == nullptr)
+            continue;
+        byName[go->GetName()] = go;
+        inactive += go->IsSelfActive() ? 0 : 1;
+        withTwoComponents += go->GetComponentCount() > 1 ? 1 : 0;
+    }
+    ASSERT_EQ(100u, byName.size());
+    EXPECT_EQ(10, inactive);
+    EXPECT_EQ(14, withTwoComponents);
+    for (int i = 1; i < 100; ++i)
+    {
+        Orvel::GameObject* node = byName["Node " + std::to_string(i)];
+        Orvel::GameObject* parent = byName["Node " + std::to_string((i - 1) / 3)];
+        ASSERT_NE(nullptr, node->QueryComponentTransform()) << i;
+        EXPECT_EQ(parent->QueryComponentTransform(), node->QueryComponentTransform()->GetParent()) << i;
+    }
+    EXPECT_EQ(nullptr, byName["Node 0"]->QueryComponentTransform()->GetParent());
+}
+
+TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
+{
+    PlayerSettings* player = nullptr;
+    BuildSettings* build = nullptr;
+    TagManager* tags = nullptr;
+    TimeManager* time = nullptr;
+    const std::vector<Object*> loaded = LoadAll("globalgamemanagers");
+    for (Object* object : loaded)
+    {
+        if (PlayerSettings* p = dynamic_cast<PlayerSettings*>(object))
+            player = p;
+        if (BuildSettings* b = dynamic_cast<BuildSettings*>(object))
+            build = b;
+        if (TagManager* t = dynamic_cast<TagManager*>(object))
+            tags = t;
+        if (TimeManager* t = dynamic_cast<TimeManager*>(object))
+            time = t;
+    }
+    ASSERT_NE(nullptr, player);
+    ASSERT_NE(nullptr, build);
+    EXPECT_EQ("Orvel Samples", player->companyName);
+    EXPECT_EQ("Sample Game", player->productName);
+    EXPECT_EQ(std::vector<std::string>{"Assets/Scenes/Main.orvel"}, build->scenes);
+    ASSERT_NE(nullptr, tags);
+    EXPECT_EQ(TagManager::kFirstUserTag, tags->StringToTag("Collectible"));
+    EXPECT_GE(tags->GetSortingLayerCount(), 1);
+    ASSERT_NE(nullptr, time);
+    EXPECT_FLOAT_EQ(0.02f, time->GetFixedDeltaTime());
+}
+
+TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)
+{
+    std::ifstream in(Path("level0"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1000u);
+    char folder[] = "/tmp/orvel-sample-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string cut = std::string(folder) + "/level0";
+    {
+        std::ofstream out(cut, std::ios::binary);
+        out.write(bytes.data(), (std::streamsize)(bytes.size() / 2));
+    }
+    EXPECT_NE(0, manager->LoadFileCompletely(cut));
+    std::vector<int> ids;
+    manager->GetInstanceIDsAtPath(cut, ids);
+    EXPECT_TRUE(ids.empty()) << "nothing is read from a file cut short";
+    manager->UnloadStream(cut);
+    std::remove(cut.c_str());
+    rmdir(folder);
+}
