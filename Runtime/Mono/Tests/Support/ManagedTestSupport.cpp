@@ -20,6 +20,7 @@
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Tests/Support/LeakCheck.h"
 
 namespace
 {
@@ -245,5 +246,5 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ManagedRuntimeEnvironment);
-    return RUN_ALL_TESTS();
+    return CheckForLeaks(RUN_ALL_TESTS());
 }
