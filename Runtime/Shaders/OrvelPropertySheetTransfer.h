@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <string>
 
+#include <type_traits>
+
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 #include "Runtime/Shaders/OrvelPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
@@ -29,6 +32,12 @@ struct StoredName
         if (transfer.IsWriting())
             text = name.GetName();
         transfer.Transfer(text, "name");
+        if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+        {
+            // A stored element without a name keeps the previous element's.
+            if (!transfer.DidReadLastProperty())
+                return;
+        }
         if (transfer.IsReading())
             name.Init(text.c_str());
     }
@@ -70,7 +79,12 @@ struct StoredMapView
     auto begin() { return sorted.begin(); }
     auto end() { return sorted.end(); }
     template<class Pair>
-    void insert(Pair&& element) { map.insert(std::make_pair(element.first.name, element.second)); }
+    void insert(Pair&& element)
+    {
+        // A stored element that never got a name is dropped.
+        if (element.first.name.IsValid())
+            map.insert(std::make_pair(element.first.name, element.second));
+    }
 };
 }
 
@@ -113,7 +127,38 @@ struct SerializeTraits<OrvelPropertySheetDetail::StoredMapView<Map, Entry> >
     static constexpr bool AllowTransferOptimization() { return false; }
     static constexpr size_t MinimumStreamedSize() { return 4; }
     template<class TransferFunction>
-    static void Transfer(value_type& data, TransferFunction& transfer) { transfer.TransferSTLStyleMap(data); }
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+            ReadSafe(data, transfer);
+        else
+            transfer.TransferSTLStyleMap(data);
+    }
+
+    /// The element is set up once (name unset, slot defaults, float 0) and not
+    /// reset between elements: a field missing from a stored element keeps the
+    /// previous element's value.
+    static void ReadSafe(value_type& data, SafeBinaryRead& transfer)
+    {
+        int size = 0;
+        if (!transfer.BeginArrayTransfer(Orvel::CommonString::gLiteral_Array, Orvel::CommonString::gLiteral_Array, size))
+            return;
+        data.clear();
+        // Every stored element holds at least the 4-byte length of its name.
+        const CachedReader& reader = transfer.GetCachedReader();
+        const int64_t readable = (int64_t)reader.GetReadableEnd() - (int64_t)reader.GetReadableStart();
+        if (size > 0 && (int64_t)size <= readable / 4)
+        {
+            typename value_type::value_type element;
+            element.second = typename value_type::mapped_type();
+            for (int i = 0; i < size; ++i)
+            {
+                transfer.Transfer(element, Orvel::CommonString::gLiteral_data);
+                data.insert(element);
+            }
+        }
+        transfer.EndArrayTransfer();
+    }
 };
 
 template<class TransferFunction>

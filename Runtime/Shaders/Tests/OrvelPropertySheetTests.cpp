@@ -298,3 +298,62 @@ TEST(OrvelPropertySheet, AssignAppliesOnlyDeclaredNamesOfTheSameKind)
     EXPECT_EQ(2.0f, st.x);
     EXPECT_EQ(1.0f, st.z);
 }
+
+namespace
+{
+// A stored layout whose pairs hold only the name.
+struct NameOnlyPair
+{
+    OrvelPropertySheetDetail::StoredName first;
+    static const char* GetTypeString() { return "pair"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(first, "first"); }
+};
+
+struct NameOnlyLayout
+{
+    std::vector<NameOnlyPair> colors;
+    static const char* GetTypeString() { return "OrvelPropertySheet"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer) { transfer.Transfer(colors, "m_Colors"); }
+};
+}
+
+TEST(OrvelPropertySheet, SafeReadOfElementsWithoutValuesAndOfAbsentMaps)
+{
+    NameOnlyLayout layout;
+    layout.colors.resize(2);
+    layout.colors[0].first.name = Named("_OpsSafeC1");
+    layout.colors[1].first.name = Named("_OpsSafeC2");
+    TypeTree tree;
+    ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &layout, (int)sizeof(layout));
+    proxy.Transfer(layout, "Base");
+    dynamic_array<uint8_t> bytes = WriteStreamed(layout);
+
+    OrvelPropertySheet read = FilledSheet();
+    ReadSafe(tree, bytes, read);
+    ASSERT_EQ(2u, read.m_Colors.size());
+    for (const char* name : { "_OpsSafeC1", "_OpsSafeC2" })
+    {
+        const ColorRGBAf& c = read.m_Colors.at(Named(name));
+        EXPECT_EQ(0.0f, c.r);
+        EXPECT_EQ(0.0f, c.g);
+        EXPECT_EQ(0.0f, c.b);
+        EXPECT_EQ(0.0f, c.a);
+    }
+    // Maps the stored form lacks keep what they held.
+    EXPECT_EQ(2u, read.m_Floats.size());
+    EXPECT_EQ(1u, read.m_TexEnvs.size());
+}
+
+TEST(OrvelPropertySheet, SafeReadRejectsCountsLargerThanTheData)
+{
+    dynamic_array<uint8_t> bytes;
+    PushU32(bytes, 0);
+    PushU32(bytes, 0x7FFFFFFF);
+    PushU32(bytes, 0);
+    OrvelPropertySheet read = FilledSheet();
+    const TypeTree tree = SheetTree();
+    ReadSafe(tree, bytes, read);
+    EXPECT_TRUE(read.m_Floats.empty());
+}
