@@ -219,9 +219,15 @@ TEST(OrvelPropertySheet, NativeSwappedAndTypeTreeReadsAgree)
     EXPECT_EQ(swapped.size(), ReadStreamed<true>(swapped, fromSwapped));
     const TypeTree tree = SheetTree();
     ReadSafe(tree, native, fromSafe);
+    OrvelPropertySheet fromSafeSwapped;
+    ReadSafe(tree, swapped, fromSafeSwapped, kSwapByteOrder);
     ExpectSameSheet(sheet, fromNative);
     ExpectSameSheet(sheet, fromSwapped);
     ExpectSameSheet(sheet, fromSafe);
+    ExpectSameSheet(sheet, fromSafeSwapped);
+    ASSERT_EQ(native.size(), swapped.size());
+    EXPECT_EQ(1, swapped[3]) << "counts are big-endian in the swapped form";
+    EXPECT_EQ(0, swapped[0]);
 }
 
 TEST(OrvelPropertySheet, TypeTreeNamesTheStoredNodes)
