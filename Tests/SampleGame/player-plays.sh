@@ -2,7 +2,8 @@
 # Runs the built player on the sample game in batch mode to its own end: the
 # sample's driver script quits after the frames given in ORVEL_SAMPLE_FRAMES.
 # The log must hold the start line, the reports in order, the report of the
-# exception thrown on frame 10, and the last line; the exit status must be 0.
+# exception thrown on frame 10, and the last line, and no look-up error lines;
+# the exit status must be 0.
 set -u
 samples="$1"
 scratch=$(mktemp -d)

@@ -1,7 +1,9 @@
 #!/bin/sh
 # Starts the built player from the sample bundles as a new user would (a home
 # and temporary folder of its own) and reads its log: each bundle chooses its
-# own data folder and starts the engine; a copy without data fails as it should.
+# own data folder and starts the engine; copies without data, with an archive
+# lacking the global managers or with a scene cut in half fail as they should.
+# Usage: player-start.sh <SampleGame build folder> <sample generator>
 set -u
 samples="$1"
 generator="$2"
