@@ -748,8 +748,9 @@ TEST_F(GLESProgramFakeTest, ApplyBindsTheProgramsComputeBuffers)
     GpuProgramParameters params;
     params.AddBufferParam(3, "_ApplyBuffer", nullptr, -1, 0);
     device->CreateComputeBuffer(9, 4, 4, 0);
-    // No values, no textures, then buffer parameter 0 with compute buffer 9, and one without a buffer.
-    const uint32_t words[7] = {0xFFFFFFFFu, 0, 0, 9, 0, 0, 0xFFFFFFFFu};
+    // On the GL family the buffer sits at its binding (3, after three placeholders).
+    // No values, no textures, then buffer parameter 3 with compute buffer 9, and one without a buffer.
+    const uint32_t words[7] = {0xFFFFFFFFu, 0, 3, 9, 0, 0, 0xFFFFFFFFu};
     gl.Reset();
     program.ApplyGpuProgram(params, (const uint8_t*)words);
     EXPECT_EQ(gl.Count("glBindBufferBase(37074,3,"), 1) << gl.Joined();
