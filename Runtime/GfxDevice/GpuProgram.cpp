@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -15,6 +16,7 @@
 
 namespace
 {
+const int kLogModeWarning = 512;
 GpuProgramFactoryForTests s_TestFactory;
 }
 
@@ -63,10 +65,23 @@ int CheckGpuProgramUsable(ShaderGpuProgramType type)
 GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& code,
                              CreateGpuProgramOutput& output)
 {
+    const int kind = (int)type;
+    // Tests stand fake program classes in for every type, unknown ones included.
     if (s_TestFactory.create != nullptr)
-        return s_TestFactory.create((int)type, code, output);
+        return s_TestFactory.create(kind, code, output);
+    if (kind <= 0 || kind >= 25)
+    {
+        DebugStringToFile("GpuProgram creation error: shader program type is unrecognised. You might have a "
+                          "precompiled shader asset from an old Orvel version.",
+                          0, __FILE__, __LINE__, kLogModeWarning);
+        return nullptr;
+    }
     GfxDevice* device = GetRealGfxDevicePtr();
-    if (device != nullptr && IsGLFamily(device->GetRenderer()) && GLProgramTypeRuns((int)type))
+    if (device == nullptr || device->GetRenderer() == kGfxRendererNull)
+        return nullptr;
+    // Type 1 (legacy OpenGL) and 23/24 (Metal) have no program class in this
+    // player yet; 9 to 22 are other platforms' programs.
+    if (kind >= 2 && kind <= 8 && IsGLFamily(device->GetRenderer()) && GLProgramTypeRuns(kind))
         return ORVEL_NEW(GlslGpuProgramGLES, kMemGfxDevice)(type, code, output);
     return nullptr;
 }
