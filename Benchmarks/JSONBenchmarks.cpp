@@ -142,6 +142,50 @@ void BM_RapidJSONWriter_PointsAndCurve(benchmark::State& state)
 }
 BENCHMARK(BM_RapidJSONWriter_PointsAndCurve)->Unit(benchmark::kMillisecond);
 
+// The fair anchor of the write: JSONWrite builds a tree before it prints, so
+// this builds the same document as a RapidJSON DOM and prints it with its writer.
+void BM_RapidJSONDocumentBuildAndWrite_PointsAndCurve(benchmark::State& state)
+{
+    const PointsAndCurve data = MakeData();
+    for (auto _ : state)
+    {
+        rapidjson::Document document(rapidjson::kObjectType);
+        rapidjson::Document::AllocatorType& allocator = document.GetAllocator();
+        rapidjson::Value points(rapidjson::kArrayType);
+        for (const Vector3f& p : data.points)
+        {
+            rapidjson::Value point(rapidjson::kObjectType);
+            point.AddMember("x", (double)p.x, allocator);
+            point.AddMember("y", (double)p.y, allocator);
+            point.AddMember("z", (double)p.z, allocator);
+            points.PushBack(point, allocator);
+        }
+        document.AddMember("points", points, allocator);
+        rapidjson::Value curve(rapidjson::kObjectType);
+        curve.AddMember("serializedVersion", "2", allocator);
+        rapidjson::Value keys(rapidjson::kArrayType);
+        for (const KeyframeTpl<float>& key : data.curve.m_Curve)
+        {
+            rapidjson::Value entry(rapidjson::kObjectType);
+            entry.AddMember("time", (double)key.time, allocator);
+            entry.AddMember("value", (double)key.value, allocator);
+            entry.AddMember("inSlope", (double)key.inSlope, allocator);
+            entry.AddMember("outSlope", (double)key.outSlope, allocator);
+            keys.PushBack(entry, allocator);
+        }
+        curve.AddMember("m_Curve", keys, allocator);
+        curve.AddMember("m_PreInfinity", data.curve.m_PreInfinity, allocator);
+        curve.AddMember("m_PostInfinity", data.curve.m_PostInfinity, allocator);
+        curve.AddMember("m_RotationOrder", data.curve.m_RotationOrder, allocator);
+        document.AddMember("curve", curve, allocator);
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        document.Accept(writer);
+        benchmark::DoNotOptimize(buffer.GetString());
+    }
+}
+BENCHMARK(BM_RapidJSONDocumentBuildAndWrite_PointsAndCurve)->Unit(benchmark::kMillisecond);
+
 void BM_JSONRead_PointsAndCurve(benchmark::State& state)
 {
     PointsAndCurve source = MakeData();

@@ -39,6 +39,112 @@ void BM_JobQueue_ScheduleJobsForEachAndWait(benchmark::State& state)
 }
 BENCHMARK(BM_JobQueue_ScheduleJobsForEachAndWait)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Worker counts of the sweeps: none, one, three and one per core but the caller's.
+void WorkerCounts(benchmark::internal::Benchmark* b)
+{
+    const unsigned hardware = std::thread::hardware_concurrency();
+    const unsigned most = hardware > 1 ? hardware - 1 : 1;
+    unsigned last = ~0u;
+    for (unsigned workers : { 0u, 1u, 3u, most })
+        if (workers <= most && workers != last)
+        {
+            b->Arg(workers);
+            last = workers;
+        }
+}
+
+const unsigned kSeparateJobs = 1000;
+
+void CountingJob(void* data)
+{
+    ((std::atomic<unsigned>*)data)->fetch_add(1, std::memory_order_relaxed);
+}
+
+// Separate jobs: 1,000 scheduled one by one, then waited for, on a queue with
+// the given number of workers. Time per job is what the sweep shows.
+void BM_JobQueue_SeparateJobs(benchmark::State& state)
+{
+    CreateJobQueueWithWorkerCountForTests((unsigned)state.range(0));
+    std::atomic<unsigned> sink(0);
+    std::vector<JobGroupID> ids(kSeparateJobs);
+    for (auto _ : state)
+    {
+        for (unsigned i = 0; i < kSeparateJobs; ++i)
+            ids[i] = GetJobQueue().ScheduleJob(CountingJob, &sink, JobGroupID{ nullptr, 0 },
+                                               JobQueue::kNormalJobPriority);
+        for (const JobGroupID& id : ids)
+            GetJobQueue().WaitForJobGroup(id, false);
+    }
+    state.SetItemsProcessed(state.iterations() * kSeparateJobs);
+    state.counters["workers"] = (double)state.range(0);
+    DestroyJobQueue();
+}
+BENCHMARK(BM_JobQueue_SeparateJobs)->Apply(WorkerCounts)->UseRealTime();
+
+// A parallel for: one slice of real work per thread (the caller and every
+// worker), through the queue and through plain std::thread started per call.
+const unsigned kSliceValues = 1 << 18;
+
+struct ParallelWork
+{
+    std::vector<float> values;
+    std::vector<double> sums;
+};
+
+void SumSlice(void* data, unsigned index)
+{
+    ParallelWork& work = *(ParallelWork*)data;
+    const float* values = work.values.data() + (size_t)index * kSliceValues;
+    double sum = 0;
+    for (unsigned i = 0; i < kSliceValues; ++i)
+        sum += values[i] * values[i];
+    work.sums[index] = sum;
+}
+
+void PrepareWork(ParallelWork& work, unsigned slices)
+{
+    work.values.assign((size_t)slices * kSliceValues, 1.5f);
+    work.sums.assign(slices, 0.0);
+}
+
+void BM_JobQueue_ParallelFor(benchmark::State& state)
+{
+    const unsigned workers = (unsigned)state.range(0);
+    CreateJobQueueWithWorkerCountForTests(workers);
+    ParallelWork work;
+    PrepareWork(work, workers + 1);
+    for (auto _ : state)
+    {
+        JobGroupID id = GetJobQueue().ScheduleJobsForEach(SumSlice, &work, workers + 1, nullptr,
+                                                          JobGroupID{ nullptr, 0 }, JobQueue::kNormalJobPriority);
+        GetJobQueue().WaitForJobGroup(id, false);
+        benchmark::DoNotOptimize(work.sums.data());
+    }
+    state.counters["workers"] = workers;
+    DestroyJobQueue();
+}
+BENCHMARK(BM_JobQueue_ParallelFor)->Apply(WorkerCounts)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_StdThread_ParallelFor(benchmark::State& state)
+{
+    const unsigned workers = (unsigned)state.range(0);
+    ParallelWork work;
+    PrepareWork(work, workers + 1);
+    std::vector<std::thread> threads;
+    for (auto _ : state)
+    {
+        for (unsigned i = 1; i <= workers; ++i)
+            threads.emplace_back(SumSlice, &work, i);
+        SumSlice(&work, 0);
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
+        benchmark::DoNotOptimize(work.sums.data());
+    }
+    state.counters["workers"] = workers;
+}
+BENCHMARK(BM_StdThread_ParallelFor)->Apply(WorkerCounts)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // std::thread workers taking index jobs from a mutex-guarded queue.
 class MutexJobPool
 {

@@ -141,7 +141,9 @@ static void BM_MultiplyMatrixArrayWithBase4x4REF(benchmark::State& state)
 }
 BENCHMARK(BM_MultiplyMatrixArrayWithBase4x4REF)->Arg(4096);
 
-static void BM_TransformAABB(benchmark::State& state)
+// Two algorithms, not a fast and a slow form of one: the centre-and-extents
+// transform against the box around the eight transformed corners.
+static void BM_TransformAABB_CenterExtents(benchmark::State& state)
 {
     const std::vector<AABB> boxes = MakeBoxes(4096);
     const Matrix4x4f m = MakeMatrices(1, 9)[0];
@@ -156,9 +158,9 @@ static void BM_TransformAABB(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(boxes.size()));
 }
-BENCHMARK(BM_TransformAABB);
+BENCHMARK(BM_TransformAABB_CenterExtents);
 
-static void BM_TransformAABBSlow(benchmark::State& state)
+static void BM_TransformAABB_EightCorners(benchmark::State& state)
 {
     const std::vector<AABB> boxes = MakeBoxes(4096);
     const Matrix4x4f m = MakeMatrices(1, 9)[0];
@@ -173,7 +175,7 @@ static void BM_TransformAABBSlow(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(boxes.size()));
 }
-BENCHMARK(BM_TransformAABBSlow);
+BENCHMARK(BM_TransformAABB_EightCorners);
 
 static const size_t kCullBoxes = 1000000;
 

@@ -2,12 +2,16 @@
 //
 // - Label Default at 16 to 128 bytes goes to the lock-free bucket allocator; at
 //   1 KiB and 64 KiB to the heaps. Run from 1 and 8 threads, the bucket path keeps
-//   its per-thread cost while routing takes no lock.
+//   its per-thread cost while routing takes no lock. The live-set pair holds
+//   1,024 blocks and frees them shuffled.
 // - Label TempAlloc is a pointer bump on the calling thread's stack.
 // - Label TempJobAlloc is an atomic bump shared by every thread.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -60,6 +64,56 @@ void BM_SystemMalloc(benchmark::State& state)
         free(p);
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+// The live-set pattern: 1,024 small blocks of 16 to 128 bytes held at once and
+// freed in a shuffled order, as objects of a frame come and go.
+const int kLiveBlocks = 1024;
+
+struct LiveSetPlan
+{
+    std::vector<size_t> sizes;
+    std::vector<int> freeOrder;
+
+    explicit LiveSetPlan(unsigned seed) : sizes(kLiveBlocks), freeOrder(kLiveBlocks)
+    {
+        std::mt19937 random(seed);
+        for (int i = 0; i < kLiveBlocks; ++i)
+        {
+            sizes[i] = (size_t)16 << (random() % 4);
+            freeOrder[i] = i;
+        }
+        std::shuffle(freeOrder.begin(), freeOrder.end(), random);
+    }
+};
+
+template<class Allocate, class Free>
+void RunLiveSet(benchmark::State& state, Allocate allocate, Free release)
+{
+    const LiveSetPlan plan(1234u + (unsigned)state.thread_index());
+    std::vector<void*> live(kLiveBlocks);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kLiveBlocks; ++i)
+            live[i] = allocate(plan.sizes[i]);
+        benchmark::DoNotOptimize(live.data());
+        for (int index : plan.freeOrder)
+            release(live[index]);
+    }
+    state.SetItemsProcessed(state.iterations() * kLiveBlocks);
+}
+
+void BM_DefaultLabelLiveSet(benchmark::State& state)
+{
+    ThreadTempStack stack;
+    RunLiveSet(
+        state, [](size_t size) { return malloc_internal(size, 16, kMemDefault, 0, __FILE__, __LINE__); },
+        [](void* p) { free_alloc_internal(p, kMemDefault); });
+}
+
+void BM_SystemMallocLiveSet(benchmark::State& state)
+{
+    RunLiveSet(state, [](size_t size) { return malloc(size); }, [](void* p) { free(p); });
 }
 
 void BM_DefaultLabel(benchmark::State& state) { BM_MallocInternal(state, kMemDefault); }
@@ -158,6 +212,9 @@ BENCHMARK(BM_DefaultLabel)->Apply(SmallSizes)->Threads(1)->Threads(8)->UseRealTi
 BENCHMARK(BM_SystemMalloc)->Apply(SmallSizes)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_DefaultLabel)->Apply(HeapSizes)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SystemMalloc)->Apply(HeapSizes)->Threads(1)->Threads(8)->UseRealTime();
+
+BENCHMARK(BM_DefaultLabelLiveSet)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_SystemMallocLiveSet)->Threads(1)->Threads(8)->UseRealTime();
 
 BENCHMARK(BM_TempAllocPushPop)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_SystemMallocPushPop)->Threads(1)->Threads(8)->UseRealTime();

@@ -145,6 +145,69 @@ void BM_Memcpy_Record64(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy_Record64)->Unit(benchmark::kMillisecond);
 
+// The same reads at sizes that stay in the cache, where the fixed cost per read
+// call and per field shows instead of memory bandwidth: a 4 KiB float array read
+// into a destination that already has its size, and 16 KiB of 64-byte records.
+const int kSmallElements = 1024;
+const int kCachedRecords = 256;
+
+void BM_StreamedRead_FloatArray4KPresized(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = CountedBytes(kSmallElements, sizeof(float));
+    FloatArray value;
+    value.values.resize_uninitialized(kSmallElements);
+    for (auto _ : state)
+    {
+        ReadAll(bytes, value);
+        benchmark::DoNotOptimize(value.values.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kSmallElements * 4);
+}
+BENCHMARK(BM_StreamedRead_FloatArray4KPresized);
+
+void BM_Memcpy_FloatArray4K(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = CountedBytes(kSmallElements, sizeof(float));
+    dynamic_array<float> values;
+    values.resize_uninitialized(kSmallElements);
+    for (auto _ : state)
+    {
+        memcpy(values.data(), bytes.data() + 4, (size_t)kSmallElements * 4);
+        benchmark::DoNotOptimize(values.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kSmallElements * 4);
+}
+BENCHMARK(BM_Memcpy_FloatArray4K);
+
+void BM_StreamedRead_Record64FieldByFieldInCache(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = CountedBytes(kCachedRecords, sizeof(Record64));
+    RecordArray value;
+    value.records.resize(kCachedRecords);
+    for (auto _ : state)
+    {
+        ReadAll(bytes, value);
+        benchmark::DoNotOptimize(value.records.data());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kCachedRecords * 64);
+}
+BENCHMARK(BM_StreamedRead_Record64FieldByFieldInCache);
+
+void BM_Memcpy_Record64InCache(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = CountedBytes(kCachedRecords, sizeof(Record64));
+    std::vector<Record64> records(kCachedRecords);
+    for (auto _ : state)
+    {
+        memcpy(records.data(), bytes.data() + 4, (size_t)kCachedRecords * 64);
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kCachedRecords * 64);
+}
+BENCHMARK(BM_Memcpy_Record64InCache);
+
 const size_t kFileSize = 64u << 20;
 const size_t kBlockSize = 7168;
 

@@ -4,6 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++
+  python3
   bison
   flex
   cmake

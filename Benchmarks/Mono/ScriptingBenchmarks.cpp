@@ -7,7 +7,9 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/ObjectModelSetup.h"
 #include "Platform/Mono/MonoExtensions.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
@@ -107,6 +109,44 @@ void EmptyManagedMethodThroughInvocation(benchmark::State& state)
         benchmark::DoNotOptimize(invocation.Invoke(&exception));
 }
 BENCHMARK(EmptyManagedMethodThroughInvocation);
+
+// A key read from a script by code and by name: the name costs the string
+// conversion and the name-table look-up.
+InputManager* BenchmarkInputManager()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        return input;
+    EnsureObjectModelForBenchmarks();
+    SetupKeyNameMapping();
+    InputManager* input = static_cast<InputManager*>(
+        Object::Produce(InputManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    SetInputManagerPtr(input);
+    input->SetKeyState(32, true);
+    return input;
+}
+
+void GetKeyByCodeRoundTrip(benchmark::State& state)
+{
+    BenchmarkInputManager();
+    MonoMethod* call =
+        mono_class_get_method_from_name(mono_class_from_name(gScripts, "InputCalls", "Calls"), "GetKeyByCode", 1);
+    int code = 32;
+    void* arguments[] = {&code};
+    for (auto _ : state)
+        mono_runtime_invoke(call, nullptr, arguments, nullptr);
+}
+BENCHMARK(GetKeyByCodeRoundTrip);
+
+void GetKeyByNameRoundTrip(benchmark::State& state)
+{
+    BenchmarkInputManager();
+    MonoMethod* call =
+        mono_class_get_method_from_name(mono_class_from_name(gScripts, "InputCalls", "Calls"), "GetKeyByName", 1);
+    void* arguments[] = {MonoStringNew("space")};
+    for (auto _ : state)
+        mono_runtime_invoke(call, nullptr, arguments, nullptr);
+}
+BENCHMARK(GetKeyByNameRoundTrip);
 }
 
 int main(int argc, char** argv)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <vector>
 #include <string>
 #include <sys/auxv.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@ namespace
 {
 std::mutex s_BundleMutex;
 __CFBundle* s_MainBundle = nullptr;
+// Main bundles replaced by a new path: callers may still hold values they returned.
+std::vector<__CFBundle*>* s_RetiredBundles = nullptr;
 std::string s_MainBundlePathOverride;
 
 // The path the executable was started with, made absolute; not resolved
@@ -212,7 +215,13 @@ void CFBundleSetMainBundlePath(const char* path)
 {
     std::lock_guard<std::mutex> lock(s_BundleMutex);
     s_MainBundlePathOverride = path != nullptr ? path : "";
-    // Earlier bundles stay alive: callers may still hold values they returned.
+    // Earlier bundles stay alive (and reachable): callers may still hold values they returned.
+    if (s_MainBundle != nullptr)
+    {
+        if (s_RetiredBundles == nullptr)
+            s_RetiredBundles = new std::vector<__CFBundle*>();
+        s_RetiredBundles->push_back(s_MainBundle);
+    }
     s_MainBundle = nullptr;
 }
 

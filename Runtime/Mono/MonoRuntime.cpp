@@ -255,7 +255,12 @@ void PrintStackTraceOSX(void* /*context*/)
 
 void SetNativeLibsDir(const std::string& folder)
 {
-    gNativeLibsDir = strdup(folder.c_str()); // kept for the life of the process
+    // Kept for the life of the process; a new folder replaces (and frees) the old copy.
+    if (gNativeLibsDir != nullptr && folder == gNativeLibsDir)
+        return;
+    char* previous = const_cast<char*>(gNativeLibsDir);
+    gNativeLibsDir = strdup(folder.c_str());
+    free(previous);
 }
 
 char* FindAndLoadOrvelPluginMonoWrapper(const char* name)

@@ -21,6 +21,11 @@
 #endif
 
 int g_Renderer = 0;
+
+const char* GetOrvelVersion()
+{
+    return ORVEL_VERSION;
+}
 int gPluginVersion = 0;
 
 namespace

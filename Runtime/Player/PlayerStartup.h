@@ -41,6 +41,8 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync);
 /// Sends the initial pause state and focus.
 void PlayerInitState();
 int GetPluginVersion();
+/// The engine's version, fixed when the player is built ("1.0.0").
+const char* GetOrvelVersion();
 
 /// The browser-hosted start-up.
 bool PlayerInitEngineWebNoGraphics(const std::string& dataFolder, int pluginVersion);

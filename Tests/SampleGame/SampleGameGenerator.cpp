@@ -23,6 +23,9 @@
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
@@ -45,10 +48,13 @@ public:
                                                              LocalSerializedObjectIdentifier& identifier) override
     {
         std::map<int, int64_t>::const_iterator found = pathIDs.find(instanceID);
-        identifier.localSerializedFileIndex = 0;
+        std::map<int, int>::const_iterator file = fileIndices.find(instanceID);
+        identifier.localSerializedFileIndex = file != fileIndices.end() ? file->second : 0;
         identifier.localIdentifierInFile = found != pathIDs.end() ? found->second : 0;
     }
     std::map<int, int64_t> pathIDs;
+    /// 0: the file being written; else the index of one of its externals plus one.
+    std::map<int, int> fileIndices;
 };
 
 void Add(SerializedFileBuilder& file, int64_t pathID, Object& object,
@@ -90,7 +96,22 @@ const int kMeshFilterClassID = 33;
 
 /// The first scene: a tree of game objects (each node's parent is node (i-1)/3),
 /// every tenth inactive, every seventh with a second component.
-void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persistent)
+struct SampleScript
+{
+    const char* className;
+    const char* gameObjectName;
+    int64_t pathID;
+    MonoScript* asset;
+};
+
+/// A script component: the class's type entry with the script reference.
+void AddScripted(SerializedFileBuilder& file, int64_t pathID, Object& object, int scriptTypeIndex)
+{
+    file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, kFileLocalReferences),
+                   scriptTypeIndex);
+}
+
+void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persistent, const std::vector<SampleScript>& scripts)
 {
     std::vector<Orvel::GameObject*> nodes;
     std::vector<Object*> written;
@@ -114,10 +135,44 @@ void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persi
         for (int c = 0; c < go->GetComponentCount(); ++c)
             written.push_back(&go->GetComponentAtIndex(c));
     }
+    // The scripted game objects, each a root with one script component whose
+    // script lives in "globalgamemanagers.assets" (the level's first external).
+    level.AddExternal("globalgamemanagers.assets");
+    std::vector<std::pair<Object*, int> > scripted;
+    int scriptTypeCount = 0;
+    for (const SampleScript& script : scripts)
+    {
+        Orvel::GameObject* go = static_cast<Orvel::GameObject*>(
+            Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        go->SetName(script.gameObjectName);
+        AddComponentUnchecked(*go, ClassTraits_Transform::kClassID, (MonoScript*)nullptr, nullptr);
+        DizoDadurized* behaviour = static_cast<DizoDadurized*>(
+            Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        behaviour->Reset();
+        behaviour->SetEnabled(true);
+        go->AddComponentInternal(behaviour);
+        behaviour->m_Script = PPtr<MonoScript>(script.asset);
+        go->Activate();
+        written.push_back(go);
+        written.push_back(&go->GetComponentAtIndex(0));
+        written.push_back(behaviour);
+        level.AddScriptType(1, script.pathID);
+        scripted.push_back(std::make_pair(behaviour, scriptTypeCount++));
+    }
     for (size_t i = 0; i < written.size(); ++i)
         persistent.pathIDs[written[i]->GetInstanceID()] = (int64_t)i + 1;
     for (size_t i = 0; i < written.size(); ++i)
-        Add(level, (int64_t)i + 1, *written[i], kFileLocalReferences);
+    {
+        int scriptTypeIndex = -1;
+        for (const std::pair<Object*, int>& entry : scripted)
+            if (entry.first == written[i])
+                scriptTypeIndex = entry.second;
+        if (scriptTypeIndex < 0)
+            Add(level, (int64_t)i + 1, *written[i], kFileLocalReferences);
+        else
+            AddScripted(level, (int64_t)i + 1, *written[i], scriptTypeIndex);
+    }
 }
 
 Object* Make(int classID)
@@ -164,6 +219,10 @@ int main(int argc, char** argv)
             tags->RegisterTag(TagManager::kFirstUserTag, "Collectible");
             tags->AddDefaultLayerIfNeeded();
         }
+        // The engine assembly, the slot of the second engine assembly (none),
+        // then the game's scripts.
+        if (MonoManager* mono = dynamic_cast<MonoManager*>(manager))
+            mono->SetAssemblyNames({"OrvelEngine.dll", "", "Assembly-CSharp.dll"});
         if (TimeManager* time = dynamic_cast<TimeManager*>(manager))
             time->SetFixedDeltaTime(0.02f);
         if (BuildSettings* build = dynamic_cast<BuildSettings*>(manager))
@@ -178,8 +237,20 @@ int main(int argc, char** argv)
     if (!managers.WriteToFile(folder + "/globalgamemanagers"))
         return 1;
 
+    // The game's scripts: one script asset per class of "Assembly-CSharp.dll".
+    std::vector<SampleScript> scripts = {
+        {"Spinner", "Spinner", 2, nullptr}, {"SampleDriver", "Driver", 3, nullptr}, {"FrameTenThrower", "Thrower", 4, nullptr}};
     SerializedFileBuilder assets;
     Add(assets, 1, *Make(ClassTraits_PreloadData::kClassID));
+    for (SampleScript& script : scripts)
+    {
+        MonoScript* asset = static_cast<MonoScript*>(Make(ClassTraits_MonoScript::kClassID));
+        asset->SetName(script.className);
+        asset->m_ClassName = script.className;
+        asset->m_AssemblyName = "Assembly-CSharp.dll";
+        script.asset = asset;
+        Add(assets, script.pathID, *asset);
+    }
     if (!assets.WriteToFile(folder + "/globalgamemanagers.assets"))
         return 1;
 
@@ -188,7 +259,12 @@ int main(int argc, char** argv)
     Orvel::GameObject::InitializeMessageHandlers();
     FileWriterPersistentManager persistent;
     SerializedFileBuilder level;
-    WriteLevel(level, persistent);
+    for (const SampleScript& script : scripts)
+    {
+        persistent.pathIDs[script.asset->GetInstanceID()] = script.pathID;
+        persistent.fileIndices[script.asset->GetInstanceID()] = 1;
+    }
+    WriteLevel(level, persistent, scripts);
     if (!level.WriteToFile(folder + "/level0"))
         return 1;
     SerializedFileBuilder shared;

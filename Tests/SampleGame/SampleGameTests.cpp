@@ -84,17 +84,25 @@ protected:
 TEST_F(SampleGameTest, TheFirstSceneIsAHierarchyOfAHundredGameObjects)
 {
     std::map<std::string, Orvel::GameObject*> byName;
+    std::map<std::string, int> scripted;
     int inactive = 0, withTwoComponents = 0;
     for (Object* object : LoadAll("level0"))
     {
         Orvel::GameObject* go = dynamic_cast<Orvel::GameObject*>(object);
         if (go == nullptr)
             continue;
+        if (std::string(go->GetName()).compare(0, 5, "Node ") != 0)
+        {
+            scripted[go->GetName()] = go->GetComponentCount();
+            continue;
+        }
         byName[go->GetName()] = go;
         inactive += go->IsSelfActive() ? 0 : 1;
         withTwoComponents += go->GetComponentCount() > 1 ? 1 : 0;
     }
     ASSERT_EQ(100u, byName.size());
+    EXPECT_EQ((std::map<std::string, int>{{"Driver", 2}, {"Spinner", 2}, {"Thrower", 2}}), scripted)
+        << "the scripted game objects: a transform and a script component each";
     EXPECT_EQ(10, inactive);
     EXPECT_EQ(14, withTwoComponents);
     for (int i = 1; i < 100; ++i)

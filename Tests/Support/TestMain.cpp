@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Tests/Support/LeakCheck.h"
 
 namespace
 {
@@ -28,5 +29,5 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
-    return RUN_ALL_TESTS();
+    return CheckForLeaks(RUN_ALL_TESTS());
 }

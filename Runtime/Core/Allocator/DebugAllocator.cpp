@@ -79,12 +79,19 @@ void* DebugAllocator::Reallocate(void* p, size_t size, int align)
     return q;
 }
 
-bool DebugAllocator::Contains(const void* p) const
+// The tag is read in front of any pointer the manager asks about, which under
+// the address sanitizer is often the red zone of another block: this one read
+// is not checked.
+__attribute__((no_sanitize("address"))) bool DebugAllocator::Contains(const void* p) const
 {
     if (p == nullptr)
         return false;
+    const volatile uint8_t* bytes = (const volatile uint8_t*)p - sizeof(uint32_t);
+    uint8_t copy[sizeof(uint32_t)];
+    for (size_t i = 0; i < sizeof(copy); ++i)
+        copy[i] = bytes[i];
     uint32_t tag;
-    memcpy(&tag, (const char*)p - sizeof(tag), sizeof(tag));
+    memcpy(&tag, copy, sizeof(tag));
     return (tag & ~0xFu) == kHeaderTag;
 }
 

@@ -82,8 +82,13 @@ size_t SystemHeapBytes()
 
 void* SystemHeapAllocate(size_t size, int align)
 {
+    // The rounded alignment can be a multiple of 16 that is no power of two
+    // (48), which posix_memalign refuses: take the next power of two.
+    size_t alignment = 16;
+    while (alignment < (size_t)align)
+        alignment *= 2;
     void* p = nullptr;
-    if (posix_memalign(&p, (size_t)align, size) != 0)
+    if (posix_memalign(&p, alignment, size) != 0)
         return nullptr;
     g_SystemHeapBytes.fetch_add((int64_t)malloc_usable_size(p), std::memory_order_relaxed);
     return p;
@@ -101,6 +106,23 @@ inline bool IsBuiltInLabel(MemLabelIdentifier label)
 {
     return label >= 0 && label < kMemLabelCount;
 }
+
+// Set while this thread is inside an allocator's Contains, TryDeallocate or
+// Deallocate called by the manager. A custom allocator may free its own book-
+// keeping (through the global delete) while holding its lock; the search for
+// that block's owner must not call into the custom allocators again, or it
+// would wait for that lock. Such a block is never a custom allocator's own.
+thread_local bool t_InsideAllocatorCall = false;
+
+class AllocatorCall
+{
+public:
+    AllocatorCall() : m_Outer(t_InsideAllocatorCall) { t_InsideAllocatorCall = true; }
+    ~AllocatorCall() { t_InsideAllocatorCall = m_Outer; }
+
+private:
+    bool m_Outer;
+};
 
 // The out-of-memory report allocates its own text; a failure while it runs must not report again.
 thread_local bool t_ReportingOutOfMemory = false;
@@ -488,8 +510,12 @@ void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
             return;
         }
         BaseAllocator* allocator = GetAllocator(label);
-        if (allocator && allocator->TryDeallocate(ptr))
-            return;
+        if (allocator)
+        {
+            AllocatorCall call;
+            if (allocator->TryDeallocate(ptr))
+                return;
+        }
     }
     Deallocate(ptr);
 }
@@ -499,7 +525,10 @@ void MemoryManager::Deallocate(void* ptr)
     if (ptr == nullptr)
         return;
     if (BaseAllocator* owner = GetAllocatorContainingPtr(ptr))
+    {
+        AllocatorCall call;
         owner->Deallocate(ptr);
+    }
     else if (m_IsActive)
         SystemHeapFree(ptr);
 }
@@ -514,8 +543,10 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* ptr)
     }
     if (m_InitialFallbackAllocator->Contains(ptr))
         return m_InitialFallbackAllocator;
+    if (!t_InsideAllocatorCall)
     {
         Mutex::AutoLock lock(m_Mutex);
+        AllocatorCall call;
         for (int i = 0; i < kMaxCustomAllocators; ++i)
         {
             const uintptr_t word = m_CustomAllocators[i];

@@ -4,14 +4,12 @@
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Core/Threads/ThreadSpecificValue.h"
 
-// The key is made before every other static of the program and deleted after
-// them, so that temporaries released by other statics at exit still find their stack.
-// (An explicit specialisation: a priority cannot be given to a template's static member.)
-template<>
-ThreadSpecificValue<StackAllocator*> TLSAllocator<StackAllocator>::m_UniqueThreadAllocator
-    __attribute__((init_priority(101))) {};
+// A constant-initialised thread-local pointer: valid before every other static of
+// the program and after them (temporaries released by statics at exit still find
+// their stack), and read with one instruction on the temporary-allocation path.
+template<class T>
+thread_local T* TLSAllocator<T>::m_UniqueThreadAllocator = nullptr;
 template<class T>
 int TLSAllocator<T>::s_NumberOfInstances = 0;
 

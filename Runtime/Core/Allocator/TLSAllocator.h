@@ -4,15 +4,14 @@
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 
-template<class T> class ThreadSpecificValue;
 class Mutex;
 
 /// The allocator the memory manager routes label TempAlloc to: it forwards each
 /// call to the calling thread's own allocator (a StackAllocator), found through
-/// thread-local storage, and keeps a table of all of them for statistics. The
+/// a thread-local pointer, and keeps a table of all of them for statistics. The
 /// thread-local slot is process-wide, so only one instance may exist.
 template<class T>
-class TLSAllocator : public BaseAllocator
+class TLSAllocator final : public BaseAllocator
 {
 public:
     enum { kMaxThreadTempAllocators = 128 };
@@ -47,7 +46,7 @@ public:
 private:
     T* m_ThreadTempAllocators[kMaxThreadTempAllocators];
 
-    static ThreadSpecificValue<T*> m_UniqueThreadAllocator;
+    static thread_local T* m_UniqueThreadAllocator;
     static int s_NumberOfInstances;
 };
 

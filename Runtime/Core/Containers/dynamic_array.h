@@ -100,7 +100,7 @@ public:
         const T copy = value; // value may live in the array
         if (m_Size + 1 > capacity() && !grow(capacity() == 0 ? 1 : capacity() * 2))
             return;
-        m_Data[m_Size++] = copy;
+        new (m_Data + m_Size++) T(copy); // the slot is raw storage: construct, never assign
     }
 
     /// Appends a default-initialised element and returns it.
@@ -173,7 +173,7 @@ public:
                 return;
         }
         for (size_t i = m_Size; i < n; ++i)
-            m_Data[i] = value;
+            new (m_Data + i) T(value); // raw storage: construct, never assign
         m_Size = n;
     }
 

@@ -1,30 +1,23 @@
 #include "Runtime/Core/Hash/CRC32.h"
 
-namespace
-{
-struct CRCTable
-{
-    uint32_t entries[256];
+#include <zlib.h>
 
-    constexpr CRCTable() : entries()
-    {
-        for (uint32_t i = 0; i < 256; ++i)
-        {
-            uint32_t c = i;
-            for (int bit = 0; bit < 8; ++bit)
-                c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
-            entries[i] = c;
-        }
-    }
-};
+#include <climits>
 
-constexpr CRCTable kCRCTable;
-}
-
+// zlib's crc32 keeps its running value complemented: it takes and returns the
+// finished checksum. Its sliced tables run several times faster than a
+// byte-at-a-time loop; its length argument is 32 bits wide, so longer buffers
+// go in pieces.
 uint32_t CRCFeed(uint32_t crc, const void* data, size_t length)
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < length; ++i)
-        crc = kCRCTable.entries[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
+    const Bytef* bytes = static_cast<const Bytef*>(data);
+    uLong value = ~crc;
+    while (length > 0)
+    {
+        const uInt piece = length > UINT_MAX ? UINT_MAX : (uInt)length;
+        value = crc32(value, bytes, piece);
+        bytes += piece;
+        length -= piece;
+    }
+    return ~(uint32_t)value;
 }

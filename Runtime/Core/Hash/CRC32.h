@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The reflected CRC-32 of IEEE 802.3 and zlib (polynomial 0xEDB88320), fed one
-// byte at a time through a 256-entry table:
+// The reflected CRC-32 of IEEE 802.3 and zlib (polynomial 0xEDB88320), computed
+// by zlib:
 //     CRCDone(CRCFeed(CRCBegin(), data, length))
 
 /// Starting value of a running checksum.

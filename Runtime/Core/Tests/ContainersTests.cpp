@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/STLAllocator.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Core/Containers/vector_map.h"
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Core/Tests/FailingAllocator.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
 #include <cstdint>
 #include <string>
@@ -37,7 +40,7 @@ TEST(DynamicArray, PushBackDoublesFromOne)
         array.push_back(i);
         EXPECT_EQ(array.capacity(), expected[i]) << "after " << i + 1 << " elements";
     }
-    EXPECT_TRUE(AllocatorOf(kMemTexture)->Contains(array.data()));
+    EXPECT_TRUE(HeldBy(AllocatorOf(kMemTexture), array.data()));
     EXPECT_EQ(array.get_memory_label(), kMemTexture);
     EXPECT_EQ(array.back(), 8);
 
@@ -101,6 +104,43 @@ TEST(DynamicArray, ResizeInitializedGrowsExactlyOrByDoubling)
     EXPECT_EQ(array.capacity(), 5u);
 }
 
+// An element that notices being assigned to while never constructed (its
+// release of the old value would read garbage, as a counted string's does).
+struct ConstructionWitness
+{
+    static constexpr uint32_t kAlive = 0x600DF00Du;
+    static int s_AssignedUnconstructed;
+    uint32_t alive;
+    int value;
+
+    ConstructionWitness(int v = 0) : alive(kAlive), value(v) {}
+    ConstructionWitness(const ConstructionWitness& other) : alive(kAlive), value(other.value) {}
+    ConstructionWitness& operator=(const ConstructionWitness& other)
+    {
+        if (alive != kAlive)
+            ++s_AssignedUnconstructed;
+        alive = kAlive;
+        value = other.value;
+        return *this;
+    }
+};
+int ConstructionWitness::s_AssignedUnconstructed = 0;
+
+TEST(DynamicArray, NewElementsAreConstructedInTheirRawStorage)
+{
+    ConstructionWitness::s_AssignedUnconstructed = 0;
+    dynamic_array<ConstructionWitness> array(kMemDefault);
+    array.reserve(8);
+    std::memset((void*)array.data(), 0xAB, 8 * sizeof(ConstructionWitness)); // spare capacity is raw storage
+    array.push_back(ConstructionWitness(7));
+    array.resize_initialized(5, ConstructionWitness(3));
+    EXPECT_EQ(0, ConstructionWitness::s_AssignedUnconstructed);
+    ASSERT_EQ(5u, array.size());
+    EXPECT_EQ(7, array[0].value);
+    EXPECT_EQ(3, array[4].value);
+    EXPECT_EQ(ConstructionWitness::kAlive, array[4].alive);
+}
+
 TEST(DynamicArray, LentMemoryIsCopiedOnGrowthAndNeverFreed)
 {
     int lent[4] = { 1, 2, 3, 4 };
@@ -119,7 +159,7 @@ TEST(DynamicArray, LentMemoryIsCopiedOnGrowthAndNeverFreed)
         EXPECT_EQ(array.capacity(), 8u);
         EXPECT_NE(array.data(), lent);
         EXPECT_EQ(Elements(array), (std::vector<int>{ 10, 2, 3, 4, 5 }));
-        EXPECT_TRUE(gfx->Contains(array.data()));
+        EXPECT_TRUE(HeldBy(gfx, array.data()));
         array[1] = 99;
         EXPECT_EQ(lent[1], 2);
     }
@@ -139,7 +179,7 @@ TEST(DynamicArray, CopiesAndMovesKeepTheLabel)
     EXPECT_EQ(copy.get_memory_label(), kMemTypeTree);
     EXPECT_EQ(Elements(copy), Elements(a));
     EXPECT_NE(copy.data(), a.data());
-    EXPECT_TRUE(AllocatorOf(kMemTypeTree)->Contains(copy.data()));
+    EXPECT_TRUE(HeldBy(AllocatorOf(kMemTypeTree), copy.data()));
 
     dynamic_array<int> moved(std::move(copy));
     EXPECT_EQ(copy.data(), nullptr);
@@ -187,7 +227,7 @@ TEST(SortedVector, InsertFindEraseKeepTheOrder)
     EXPECT_EQ(values.erase_one(4), 1u);
     EXPECT_EQ(values.erase_one(4), 0u);
     EXPECT_EQ(std::vector<int>(values.begin(), values.end()), (std::vector<int>{ 0, 1, 2, 3, 5 }));
-    EXPECT_TRUE(AllocatorOf(kMemSTL)->Contains(&*values.begin()));
+    EXPECT_TRUE(HeldBy(AllocatorOf(kMemSTL), &*values.begin()));
 }
 
 TEST(VectorMap, FindOrInsertAndInsertOneKeepExistingValues)
@@ -238,19 +278,19 @@ TEST(VectorMap, SortClearDuplicatesKeepsTheFirstOfEachKey)
 TEST(OrvelString, TextLivesOnTheThreadsTemporaryStackElseUnderTheJobLabel)
 {
     OrvelStr text(200, 'a');
-    EXPECT_TRUE(GetMemoryManager().GetTempAllocator()->Contains(text.data()));
+    EXPECT_TRUE(HeldBy(GetMemoryManager().GetTempAllocator(), text.data()));
     EXPECT_EQ((uintptr_t)text.data() % 16, 0u);
 
     bool inJob = false;
     std::thread worker([&]() {
         OrvelStr other(200, 'b');
         other += "more";
-        inJob = AllocatorOf(kMemTempJobAlloc)->Contains(other.data());
+        inJob = HeldBy(AllocatorOf(kMemTempJobAlloc), other.data());
     });
     worker.join();
     EXPECT_TRUE(inJob);
 
     std::vector<int, stl_allocator<int, kMemProfiler, 32> > profiled(1000, 1);
-    EXPECT_TRUE(AllocatorOf(kMemProfiler)->Contains(profiled.data()));
+    EXPECT_TRUE(HeldBy(AllocatorOf(kMemProfiler), profiled.data()));
     EXPECT_EQ((uintptr_t)profiled.data() % 32, 0u);
 }

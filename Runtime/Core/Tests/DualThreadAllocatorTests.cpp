@@ -8,6 +8,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Tests/FailingAllocator.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -195,6 +196,7 @@ TEST_F(DualThreadAllocatorTest, The129thQueuedPointerGrowsTheBufferTo256)
 // "ALLOC_DEFAULT" and released by the manager's end-of-frame upkeep.
 TEST(DualThreadAllocator, TheManagersFrameMaintenanceReleasesBlocksFreedOnWorkers)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     DualAllocator* defaultAllocator = static_cast<DualAllocator*>(GetMemoryManager().GetAllocator(kMemDefault));
     ASSERT_STREQ("ALLOC_DEFAULT", defaultAllocator->GetName());
     void* p = malloc_internal(4000, 16, kMemDefault, 0, __FILE__, __LINE__);

@@ -13,11 +13,14 @@
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Core/Tests/FailingAllocator.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -29,14 +32,6 @@ namespace
 void* const g_BlockFromStaticInitialisation = malloc_internal(200, 16, kMemDefault, 0, __FILE__, __LINE__);
 
 MemoryManager& Manager() { return GetMemoryManager(); }
-
-// Sanitizer builds take every block of a built-in label from the system heap:
-// tests of which allocator serves a label do not apply there.
-#if defined(ORVEL_SYSTEM_HEAP)
-#define SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP() GTEST_SKIP() << "blocks come from the system heap in this build"
-#else
-#define SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP() (void)0
-#endif
 
 const char* AllocatorNameOf(MemLabelIdentifier label)
 {
@@ -683,7 +678,8 @@ TEST(MemoryManager, LabelsWithoutAnAllocatorAreRefusedWithoutACrash)
     BaseAllocator* defaultAllocator = manager.GetAllocator(kMemDefault);
     const size_t before = defaultAllocator->GetAllocatedMemorySize();
     free_alloc_internal(owned, removed);
-    EXPECT_LT(defaultAllocator->GetAllocatedMemorySize(), before);
+    if (!kBlocksFromSystemHeap)
+        EXPECT_LT(defaultAllocator->GetAllocatedMemorySize(), before);
 
     // The chain is intact: the slot freed last comes first, then another free slot.
     RecordingAllocator a, b;
@@ -695,6 +691,64 @@ TEST(MemoryManager, LabelsWithoutAnAllocatorAreRefusedWithoutACrash)
     EXPECT_LT(labelB, kMemFirstCustomLabel + kMaxCustomAllocators);
     manager.RemoveCustomAllocator(labelA);
     manager.RemoveCustomAllocator(labelB);
+}
+
+// A custom allocator that releases its own book-keeping while holding its lock,
+// as one over a standard container does: the release goes through the manager.
+class LockingAllocator : public BaseAllocator
+{
+public:
+    LockingAllocator() : BaseAllocator("TEST_LOCKING") {}
+    void* Allocate(size_t size, int) override
+    {
+        std::lock_guard<std::timed_mutex> lock(m_Mutex);
+        m_Block = malloc(size);
+        return m_Block;
+    }
+    void* Reallocate(void*, size_t, int) override { return nullptr; }
+    void Deallocate(void* p) override
+    {
+        std::lock_guard<std::timed_mutex> lock(m_Mutex);
+        if (p != m_Block)
+            return;
+        // Book-keeping of no allocator's, released under this allocator's lock.
+        free_alloc_internal(malloc(24), kMemDefault);
+        free(m_Block);
+        m_Block = nullptr;
+    }
+    bool Contains(const void* p) const override
+    {
+        // Asked again while the lock is held on this thread: the search re-entered.
+        if (!m_Mutex.try_lock_for(std::chrono::seconds(5)))
+        {
+            reentered = true;
+            return false;
+        }
+        const bool mine = p != nullptr && p == m_Block;
+        m_Mutex.unlock();
+        return mine;
+    }
+    size_t GetPtrSize(const void*) const override { return 0; }
+
+    mutable bool reentered = false;
+
+private:
+    mutable std::timed_mutex m_Mutex;
+    void* m_Block = nullptr;
+};
+
+TEST(MemoryManager, ReleasesMadeInsideACustomAllocatorDoNotAskItAgain)
+{
+    MemoryManager& manager = Manager();
+    LockingAllocator allocator;
+    const MemLabelIdentifier label = manager.AddCustomAllocator(&allocator);
+    ASSERT_GE(label, kMemFirstCustomLabel);
+    void* p = malloc_internal(64, 16, label, 0, __FILE__, __LINE__);
+    ASSERT_NE(nullptr, p);
+    free_alloc_internal(p, label);
+    EXPECT_FALSE(allocator.reentered);
+    EXPECT_FALSE(allocator.Contains(p));
+    manager.RemoveCustomAllocator(label);
 }
 
 TEST(MemoryManager, ShortMemoryStatsListTheSixAllocators)
@@ -717,7 +771,7 @@ TEST(MemoryManager, FormatStringCutsAtItsBuffer)
     OrvelStr cut = FormatString<OrvelStr>("%s", longText.c_str());
     EXPECT_EQ(cut.size(), 10239u);
     // The text lives on the calling thread's temporary stack.
-    EXPECT_TRUE(Manager().GetTempAllocator()->Contains(cut.data()));
+    EXPECT_TRUE(HeldBy(Manager().GetTempAllocator(), cut.data()));
 }
 
 TEST(MemoryManager, StatisticsAndUpkeep)

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Allocator/MemoryPool.h"
 #include "Runtime/Core/Allocator/MemoryPoolAllocator.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
 #include <cstring>
 #include <list>
@@ -85,6 +86,7 @@ TEST(MemoryPool, BlockLargerThanBubbleHandsOutNothing)
 
 TEST(MemoryPool, ABubbleThatCannotBeHadIsReported)
 {
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP(); // the failure is made in the engine's own allocator
     // A bubble far above the heaps' pool size is a large allocation straight
     // from the system, which the test makes fail.
     MemoryPool pool(false, "test", 64, 64 << 20, kMemPoolAlloc, 16);

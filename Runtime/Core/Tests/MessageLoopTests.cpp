@@ -6,6 +6,7 @@
 #include "Runtime/Core/Jobs/MessageLoop.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
 #include <atomic>
 #include <thread>
@@ -75,6 +76,7 @@ TEST(MessageLoop, EightJobsInFlightAllocateNoNode)
 {
     // The 32-byte nodes come from the small-block allocator: its count of
     // blocks in use shows every allocation made while the jobs are enqueued.
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
     BucketAllocator* smallBlocks = GetMemoryManager().GetBucketAllocator();
     if (smallBlocks == nullptr)
         GTEST_SKIP() << "no small-block allocator";

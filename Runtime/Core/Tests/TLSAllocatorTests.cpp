@@ -4,6 +4,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Allocator/TLSAllocator.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
 #include <string>
 #include <thread>
@@ -81,11 +82,16 @@ TEST(TLSAllocator, ThreadsRegisterTheirStacksForTheStatistics)
     std::thread worker([&] {
         GetMemoryManager().ThreadInitialize(0);
         assigned = temp.IsAssigned();
-        void* p = malloc_internal(1000, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+        // Where the manager hands temporary blocks to the system heap, the stack is asked directly.
+        void* p = kBlocksFromSystemHeap ? temp.Allocate(1000, 16)
+                                        : malloc_internal(1000, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
         reservedDuring = temp.GetReservedMemorySize();
         allocatedDuring = temp.GetAllocatedMemorySize();
         EXPECT_EQ(p, temp.GetCurrentAllocator()->GetLastAllocation());
-        free_alloc_internal(p, kMemTempAlloc);
+        if (kBlocksFromSystemHeap)
+            temp.Deallocate(p);
+        else
+            free_alloc_internal(p, kMemTempAlloc);
         GetMemoryManager().ThreadCleanup();
         EXPECT_EQ(nullptr, temp.GetCurrentAllocator());
     });

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadHelper.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
 #include <atomic>
 #include <fstream>
@@ -65,14 +66,18 @@ void* UseTempMemory(void* data)
     TempMemoryInfo* info = static_cast<TempMemoryInfo*>(data);
     TLSAllocator<StackAllocator>* temp = GetMemoryManager().GetTempAllocator();
     info->stack = temp->GetCurrentAllocator();
-    void* p = malloc_internal(100, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+    // Where the manager hands temporary blocks to the system heap, the stack is asked directly.
+    void* p = kBlocksFromSystemHeap ? temp->Allocate(100, 16) : malloc_internal(100, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
     if (info->stack != nullptr)
     {
         info->blockSize = info->stack->GetBlockSize();
         info->fromOwnStack = info->stack->Contains(p) && !info->stack->IsOverflowAllocation(p);
     }
     info->reservedDuring = temp->GetReservedMemorySize();
-    free_alloc_internal(p, kMemTempAlloc);
+    if (kBlocksFromSystemHeap)
+        temp->Deallocate(p);
+    else
+        free_alloc_internal(p, kMemTempAlloc);
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
 #include <atomic>
 #include <cstring>
@@ -115,7 +116,7 @@ TEST(ThreadsafeLinearAllocator, FullBlocksAreReplacedThenOverflowAndDrainedBlock
     ASSERT_NE(nullptr, over);
     EXPECT_EQ(-1, linear.GetActiveBlockIndex());
     EXPECT_EQ(1, linear.GetOverflowAllocationCount());
-    EXPECT_TRUE(linear.Contains(over));
+    EXPECT_TRUE(HeldBy(&linear, over));
 
     for (void* p : first)
         linear.Deallocate(p);

@@ -119,7 +119,7 @@ TEST(ThreadedVertexDeclarationCache, NewDeclarationsWaitForTheirRealOneAndNullFr
     ThreadedVertexDeclarationCache cache;
     VertexChannelsInfo layout;
     std::memset(&layout, 0, sizeof(layout));
-    ClientVertexDeclaration* declaration = cache.CreateVertexDeclaration(layout);
+    ThreadedVertexDeclaration* declaration = cache.CreateVertexDeclaration(layout);
     ASSERT_NE(nullptr, declaration);
     EXPECT_EQ(nullptr, declaration->realDeclaration);
     EXPECT_FALSE(declaration->initialized);

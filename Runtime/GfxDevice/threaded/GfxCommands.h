@@ -34,7 +34,7 @@ class GpuProgramParameters;
 class ImageReference;
 class VertexDeclaration;
 class ThreadedBuffer;
-struct ClientVertexDeclaration;
+struct ThreadedVertexDeclaration;
 struct CreateGpuProgramOutput;
 struct GeometryJobInstruction;
 struct ThreadedGPUSkinPoseBuffer;
@@ -189,7 +189,7 @@ struct GfxCmdEndBufferWrite
 
 struct GfxCmdGetVertexDeclaration
 {
-    ClientVertexDeclaration* declaration;
+    ThreadedVertexDeclaration* declaration;
     VertexChannelsInfo channels;
 };
 
@@ -198,7 +198,7 @@ struct GfxCmdDrawBuffers
     ThreadedBuffer* indexBuffer;
     uint32_t streamCount;
     uint32_t rangeCount;
-    ClientVertexDeclaration* declaration;
+    ThreadedVertexDeclaration* declaration;
     ChannelAssigns channels;
 };
 

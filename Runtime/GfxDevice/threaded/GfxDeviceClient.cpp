@@ -74,25 +74,25 @@ void GfxDeviceClient_DeallocRenderSurface(ClientDeviceRenderSurface* surface)
         ORVEL_FREE(kMemGfxDevice, surface);
 }
 
-ClientVertexDeclaration* ThreadedVertexDeclarationCache::GetVertexDecl(const VertexChannelsInfo& channels)
+ThreadedVertexDeclaration* ThreadedVertexDeclarationCache::GetVertexDecl(const VertexChannelsInfo& channels)
 {
     auto found = m_Declarations.find(channels);
     if (found != m_Declarations.end())
         return found->second;
-    ClientVertexDeclaration* declaration = CreateVertexDeclaration(channels);
+    ThreadedVertexDeclaration* declaration = CreateVertexDeclaration(channels);
     m_Declarations.emplace(channels, declaration);
     return declaration;
 }
 
-ClientVertexDeclaration* ThreadedVertexDeclarationCache::CreateVertexDeclaration(const VertexChannelsInfo&)
+ThreadedVertexDeclaration* ThreadedVertexDeclarationCache::CreateVertexDeclaration(const VertexChannelsInfo&)
 {
-    return ORVEL_NEW_ALIGNED(ClientVertexDeclaration, kMemGfxThread, 16)();
+    return ORVEL_NEW_ALIGNED(ThreadedVertexDeclaration, kMemGfxThread, 16)();
 }
 
 void ThreadedVertexDeclarationCache::DestroyVertexDeclaration(VertexDeclaration* declaration)
 {
     if (declaration != nullptr)
-        ORVEL_DELETE(static_cast<ClientVertexDeclaration*>(declaration), kMemGfxThread);
+        ORVEL_DELETE(static_cast<ThreadedVertexDeclaration*>(declaration), kMemGfxThread);
 }
 
 void ThreadedVertexDeclarationCache::Clear()
@@ -1036,7 +1036,7 @@ void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
-    ClientVertexDeclaration* declaration = m_VertexDeclarationCache.GetVertexDecl(channels);
+    ThreadedVertexDeclaration* declaration = m_VertexDeclarationCache.GetVertexDecl(channels);
     if (declaration->initialized)
         return declaration;
     if (m_Threaded)
@@ -1056,7 +1056,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
                                   const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                   const ChannelAssigns& channels)
 {
-    ClientVertexDeclaration* clientDeclaration = static_cast<ClientVertexDeclaration*>(declaration);
+    ThreadedVertexDeclaration* clientDeclaration = static_cast<ThreadedVertexDeclaration*>(declaration);
     const uint32_t nStreams = streamCount < 0 ? 0u : (uint32_t)streamCount;
     const uint32_t nRanges = rangeCount < 0 ? 0u : (uint32_t)rangeCount;
     if (!m_Threaded)

@@ -496,7 +496,7 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         {
             GfxCmdBeginDynamicBatching b = rd.Read<GfxCmdBeginDynamicBatching>();
             VertexDeclaration* declaration =
-                b.declaration != nullptr ? static_cast<ClientVertexDeclaration*>(b.declaration)->realDeclaration : nullptr;
+                b.declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(b.declaration)->realDeclaration : nullptr;
             m_Device->BeginDynamicBatching(b.channels, b.channelMask, b.stride, declaration, (size_t)b.vertexCount,
                                            (size_t)b.indexCount, (GfxPrimitiveType)b.topology);
             break;
@@ -1007,7 +1007,7 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         {
             GfxCmdDynamicVBODrawChunk d = rd.Read<GfxCmdDynamicVBODrawChunk>();
             VertexDeclaration* declaration =
-                d.declaration != nullptr ? static_cast<ClientVertexDeclaration*>(d.declaration)->realDeclaration : nullptr;
+                d.declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(d.declaration)->realDeclaration : nullptr;
             m_Device->GetDynamicVBO().DrawChunk(d.handle, d.channels, d.channelMask, declaration,
                                                 d.hasParams == 1 ? &d.params : nullptr);
             break;

@@ -132,7 +132,7 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Ch
     {
         DynamicVBO* real = RealVBO(m_Client);
         VertexDeclaration* realDeclaration =
-            declaration != nullptr ? static_cast<ClientVertexDeclaration*>(declaration)->realDeclaration : nullptr;
+            declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->realDeclaration : nullptr;
         if (real != nullptr)
             real->DrawChunk(handle, channels, channelMask, realDeclaration, params);
         return;

@@ -63,7 +63,7 @@ ClientDeviceRenderSurface* GfxDeviceClient_AllocRenderSurface(bool colorSurface)
 void GfxDeviceClient_DeallocRenderSurface(ClientDeviceRenderSurface* surface);
 
 /// The client's vertex declaration of one layout.
-struct ClientVertexDeclaration : VertexDeclaration
+struct ThreadedVertexDeclaration : VertexDeclaration
 {
     VertexDeclaration* realDeclaration = nullptr;
     bool initialized = false;
@@ -75,10 +75,10 @@ class ThreadedVertexDeclarationCache
 public:
     ~ThreadedVertexDeclarationCache() { Clear(); }
     /// The declaration of the layout (not yet initialised when new).
-    ClientVertexDeclaration* GetVertexDecl(const VertexChannelsInfo& channels);
+    ThreadedVertexDeclaration* GetVertexDecl(const VertexChannelsInfo& channels);
     /// A new declaration without its real one; the client's GetVertexDeclaration
     /// has the worker fill that in.
-    ClientVertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& channels);
+    ThreadedVertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& channels);
     /// Frees a client declaration (the real one belongs to the device's own
     /// cache); null frees nothing.
     void DestroyVertexDeclaration(VertexDeclaration* declaration);
@@ -86,7 +86,7 @@ public:
     size_t GetCount() const { return m_Declarations.size(); }
 
 private:
-    std::map<VertexChannelsInfo, ClientVertexDeclaration*> m_Declarations;
+    std::map<VertexChannelsInfo, ThreadedVertexDeclaration*> m_Declarations;
 };
 
 /// The dynamic vertex buffer a threaded client hands out. While the client is

@@ -132,6 +132,9 @@ TEST_F(ObjectDestructionTest, CallbacksMayChangeTheListTheyAreCalledFrom)
         {
             EXPECT_EQ("event added code=5 with sender", gJournal.front());
         }
+        // The entries die with this pass; the object lives until the fixture ends.
+        for (E& event : events)
+            object->RemoveEvent(&ScriptedCallback, &event);
     }
 }
 

@@ -35,7 +35,8 @@ protected:
         ResetDataFolderForTesting();
         ResetEngineGraphicsInitializedForTesting();
         GlobalCallbacks::Get().exitPlayMode.Clear();
-        const char* args[] = {"player"};
+        // The command line is kept by pointer: it must outlive the test.
+        static const char* args[] = {"player"};
         SetupArgv(1, args);
         RecordingPlayerServices::Install();
         // The engine's own steps run for real so that their calls are recorded too.

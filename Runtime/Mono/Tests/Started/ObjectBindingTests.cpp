@@ -280,6 +280,8 @@ TEST_F(ObjectBindingTest, RegistrationOfTheGroups)
         {&ExportMathBindings, "Math", 53},
         {&ExportSceneManagerBindings, "SceneManager", 12},
         {&ExportSceneBindings, "Scene", 8},
+        {&ExportOrvelEngineInputBindings, "Input", 69},
+        {&ExportOrvelEngineApplicationBindings, "Application", 59},
     };
     for (const Group& group : groups)
     {

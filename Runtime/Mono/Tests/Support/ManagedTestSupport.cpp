@@ -20,6 +20,7 @@
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Tests/Support/LeakCheck.h"
 
 namespace
 {
@@ -176,7 +177,25 @@ MonoObject* Invoke(MonoClass* klass, MonoObject* object, const char* method, std
     if (exception != nullptr)
         *exception = thrown;
     else if (thrown != nullptr)
-        ADD_FAILURE() << method << " threw " << mono_class_get_name(mono_object_get_class(thrown));
+    {
+        // The exception's class and message, then those of its inner exceptions.
+        std::string description;
+        for (MonoObject* e = thrown; e != nullptr;)
+        {
+            MonoClass* klass = mono_object_get_class(e);
+            description += std::string(" ") + mono_class_get_name(klass);
+            MonoClass* base = mono_get_exception_class();
+            MonoObject* message = mono_property_get_value(mono_class_get_property_from_name(base, "Message"), e, nullptr, nullptr);
+            if (message != nullptr)
+            {
+                char* utf8 = mono_string_to_utf8(reinterpret_cast<MonoString*>(message));
+                description += std::string(": ") + utf8;
+                mono_free(utf8);
+            }
+            e = mono_property_get_value(mono_class_get_property_from_name(base, "InnerException"), e, nullptr, nullptr);
+        }
+        ADD_FAILURE() << method << " threw" << description;
+    }
     return result;
 }
 }
@@ -227,5 +246,5 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ManagedRuntimeEnvironment);
-    return RUN_ALL_TESTS();
+    return CheckForLeaks(RUN_ALL_TESTS());
 }

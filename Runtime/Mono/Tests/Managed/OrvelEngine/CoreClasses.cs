@@ -4,10 +4,6 @@
 
 namespace OrvelEngine
 {
-    public class Application
-    {
-        static void CallLogCallback() { }
-    }
     public class AssemblyIsEditorAssembly
     {
     }

@@ -1,0 +1,500 @@
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <mono/metadata/object.h>
+
+#include "Runtime/Core/Application/ApplicationInfo.h"
+#include "Runtime/Core/Application/ApplicationPaths.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringConversions.h"
+#include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/OrvelScene.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Player/PlayerPlatformServices.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/UserAuthorizationManager.h"
+#include "Runtime/Serialize/PreloadManager.h"
+
+void LogCallbackImplementation(const std::string& condition, const std::string& stackTrace, LogType type, bool isMainThread);
+
+namespace
+{
+enum
+{
+    kPlainLogMode = 0x4,
+    kFatalErrorMode = 0x8011
+};
+
+int BuildSceneCount()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr ? settings->GetSceneCount() : 0;
+}
+
+bool IsBuildSceneIndex(int index)
+{
+    return index >= 0 && index < BuildSceneCount();
+}
+
+MonoString* NewString(const std::string& text)
+{
+    return scripting_string_new(text.c_str());
+}
+
+/// A player-settings string; "" without player settings.
+MonoString* PlayerSettingsString(std::string PlayerSettings::*field)
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return NewString(settings != nullptr ? settings->*field : std::string());
+}
+
+void Application_CUSTOM_Quit()
+{
+    GetInputManager().SetShouldQuit(true);
+}
+
+void Application_CUSTOM_CancelQuit()
+{
+    GetInputManager().SetShouldQuit(false);
+}
+
+bool Application_Get_Custom_PropIsLoadingLevel()
+{
+    return GetPreloadManager().IsLoadingOrQueued();
+}
+
+int Application_Get_Custom_PropLevelCount()
+{
+    return BuildSceneCount();
+}
+
+float Application_CUSTOM_GetStreamProgressForLevelByName(MonoString*)
+{
+    return 1.0f;
+}
+
+float Application_CUSTOM_GetStreamProgressForLevel(int index)
+{
+    return IsBuildSceneIndex(index) ? 1.0f : 0.0f;
+}
+
+int Application_Get_Custom_PropStreamedBytes()
+{
+    return 0;
+}
+
+bool Application_CUSTOM_CanStreamedLevelBeLoadedByName(MonoString* name)
+{
+    const std::string text = ICallString(name).AsUTF8();
+    BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings != nullptr && settings->GetSceneIndex(text) != -1)
+        return true;
+    return GetHasLateBoundSceneFromAssetBundle(text);
+}
+
+bool Application_CUSTOM_CanStreamedLevelBeLoaded(int index)
+{
+    return IsBuildSceneIndex(index);
+}
+
+void Application_CUSTOM_DontDestroyOnLoad(MonoObject* target)
+{
+    Object* object = ReadOnlyScriptingObjectOfType<Object>(target).GetPtr();
+    if (object != nullptr)
+        GetSceneManager().DontDestroyOnLoad(*object);
+}
+
+bool Application_Get_Custom_PropIsPlaying()
+{
+    return IsWorldPlaying();
+}
+
+bool Application_Get_Custom_PropIsEditor()
+{
+    return false;
+}
+
+bool Application_Get_Custom_PropIsWebPlayer()
+{
+    const int platform = systeminfo::GetRuntimePlatform();
+    return platform == 3 || platform == 5;
+}
+
+bool Application_Get_Custom_PropWebSecurityEnabled()
+{
+    return false;
+}
+
+int Application_Get_Custom_PropPlatform()
+{
+    return systeminfo::GetRuntimePlatform();
+}
+
+bool Application_Get_Custom_PropRunInBackground()
+{
+    return GetPlayerRunInBackground();
+}
+
+void Application_Set_Custom_PropRunInBackground(bool value)
+{
+    SetPlayerRunInBackground(value);
+}
+
+int Application_Get_Custom_PropTargetFrameRate()
+{
+    return GetTargetFrameRateFromScripting();
+}
+
+void Application_Set_Custom_PropTargetFrameRate(int value)
+{
+    SetTargetFrameRate(value);
+}
+
+bool Application_Get_Custom_PropIsBatchmode()
+{
+    return IsBatchmode();
+}
+
+bool Application_Get_Custom_PropIsHumanControllingUs()
+{
+    return IsHumanControllingUs();
+}
+
+bool Application_Get_Custom_PropIsRunningUnitTests()
+{
+    return IsRunningUnitTests();
+}
+
+int Application_Get_Custom_PropBackgroundLoadingPriority()
+{
+    return (int)GetPreloadManager().GetThreadPriority();
+}
+
+void Application_Set_Custom_PropBackgroundLoadingPriority(int value)
+{
+    GetPreloadManager().SetThreadPriority((ThreadPriority)value);
+}
+
+int Application_Get_Custom_PropStackTraceLogType()
+{
+    return (int)GetStackTraceLogType();
+}
+
+void Application_Set_Custom_PropStackTraceLogType(int value)
+{
+    SetStackTraceLogType((StackTraceLogType)value);
+}
+
+int Application_Get_Custom_PropInternetReachability()
+{
+    return GetInternetReachability();
+}
+
+int Application_Get_Custom_PropSystemLanguage()
+{
+    return systeminfo::GetSystemLanguage();
+}
+
+bool Application_CUSTOM_HasARGV(MonoString* name)
+{
+    return HasARGV(ICallString(name).AsUTF8());
+}
+
+MonoString* Application_CUSTOM_GetValueForARGV(MonoString* name)
+{
+    const std::string option = ICallString(name).AsUTF8();
+    return NewString(HasARGV(option) ? GetFirstValueForARGV(option) : std::string());
+}
+
+MonoString* Application_Get_Custom_PropDataPath()
+{
+    return NewString(GetAppDataPath());
+}
+
+MonoString* Application_Get_Custom_PropStreamingAssetsPath()
+{
+    return NewString(GetStreamingAssetsPath());
+}
+
+MonoString* Application_Get_Custom_PropPersistentDataPath()
+{
+    return NewString(GetPersistentDataPathApplicationSpecific());
+}
+
+MonoString* Application_Get_Custom_PropTemporaryCachePath()
+{
+    return NewString(GetTemporaryCachePathApplicationSpecific());
+}
+
+MonoString* Application_Get_Custom_PropOrvelVersion()
+{
+    return NewString(GetOrvelVersion());
+}
+
+int Application_CUSTOM_GetBuildOrvelVersion()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr ? (int)settings->GetNumericVersion() : 0;
+}
+
+int Application_CUSTOM_GetNumericOrvelVersion(MonoString* version)
+{
+    return (int)GetNumericVersion(ICallString(version).AsUTF8());
+}
+
+MonoString* Application_Get_Custom_PropVersion()
+{
+    return NewString(GetApplicationInfo().GetVersion());
+}
+
+MonoString* Application_Get_Custom_PropBundleIdentifier()
+{
+    return NewString(GetApplicationInfo().GetBundleIdentifier());
+}
+
+int Application_Get_Custom_PropInstallMode()
+{
+    return GetApplicationInfo().GetInstallMode();
+}
+
+int Application_Get_Custom_PropSandboxType()
+{
+    return (int)GetApplicationInfo().GetSandboxType();
+}
+
+MonoString* Application_Get_Custom_PropProductName()
+{
+    return PlayerSettingsString(&PlayerSettings::productName);
+}
+
+MonoString* Application_Get_Custom_PropCompanyName()
+{
+    return PlayerSettingsString(&PlayerSettings::companyName);
+}
+
+MonoString* Application_Get_Custom_PropCloudProjectId()
+{
+    return PlayerSettingsString(&PlayerSettings::cloudProjectId);
+}
+
+MonoString* Application_Get_Custom_PropAbsoluteURL()
+{
+    return PlayerSettingsString(&PlayerSettings::absoluteURL);
+}
+
+MonoString* Application_Get_Custom_PropSrcValue()
+{
+    return PlayerSettingsString(&PlayerSettings::srcValue);
+}
+
+MonoString* Application_Get_Custom_PropWebSecurityHostUrl()
+{
+    return NewString(std::string());
+}
+
+bool Application_Get_Custom_PropSubmitAnalytics()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->GetSubmitAnalytics();
+}
+
+bool Application_CUSTOM_RequestAdvertisingIdentifierAsync(MonoObject* callback)
+{
+    return GetAdsIdHandler().RequestAdsIdAsync(callback);
+}
+
+void Application_CUSTOM_CaptureScreenshot(MonoString* fileName, int superSize)
+{
+    QueueScreenshot(ICallString(fileName).AsUTF8(), superSize);
+}
+
+void Application_CUSTOM_OpenURL(MonoString* url)
+{
+    OpenURL(ICallString(url).AsUTF8());
+}
+
+void Application_CUSTOM_Internal_ExternalCall(MonoString* script)
+{
+    const std::string text = "External Call: " + ICallString(script).AsUTF8();
+    DebugStringToFile(text.c_str(), 0, __FILE__, __LINE__, kPlainLogMode);
+}
+
+void Application_CUSTOM_ForceCrash(int mode)
+{
+    switch (mode)
+    {
+        case 0:
+            printf_console("Forcing a crash -- Intentionally Dereferencing NULL pointer\n");
+            std::raise(SIGSEGV);
+            break;
+        case 1:
+            DebugStringToFile("Intentionally caused fatal error", 0, __FILE__, __LINE__, kFatalErrorMode);
+            break;
+        case 2:
+            std::abort();
+        default:
+            break;
+    }
+}
+
+void Application_CUSTOM_SetLogCallbackDefined(bool defined)
+{
+    CallbackArray<GlobalCallbacks::logMessageCallback>& list = GlobalCallbacks::Get().logMessage;
+    if (defined)
+        list.RegisterOnce(&LogCallbackImplementation);
+    else
+        list.Unregister(&LogCallbackImplementation);
+}
+
+MonoObject* Application_CUSTOM_RequestUserAuthorization(int mode)
+{
+    AsyncOperation* operation = GetUserAuthorizationManager().RequestUserAuthorization(mode);
+    MonoObject* managed = scripting_object_new(GetCoreScriptingClasses().asyncOperation);
+    ScriptingObjectWithIntPtrField<AsyncOperation>(managed).SetPtr(operation);
+    return managed;
+}
+
+bool Application_CUSTOM_HasUserAuthorization(int mode)
+{
+    return GetUserAuthorizationManager().HasUserAuthorization(mode);
+}
+
+void Application_CUSTOM_ReplyToUserAuthorizationRequest(bool reply, bool remember)
+{
+    GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(reply != false, remember != false);
+}
+
+int Application_CUSTOM_GetUserAuthorizationRequestMode_Internal()
+{
+    return GetUserAuthorizationManager().GetAuthorizationRequest();
+}
+
+void WeakListenerBindings_CUSTOM_InvokeCallbacks(MonoObject* target, intptr_t gcHandle, MonoArray* parameters)
+{
+    if (target == nullptr)
+        return;
+    MonoArray* methods = reinterpret_cast<MonoArray*>(scripting_gchandle_get_target((ScriptingGCHandle)gcHandle));
+    if (methods == nullptr)
+        return;
+    const uintptr_t count = mono_array_length(methods);
+    for (uintptr_t i = 0; i < count; ++i)
+    {
+        MonoMethod* method = mono_array_get(methods, MonoMethod*, i);
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke_array(method, target, parameters, &exception);
+        if (exception != nullptr)
+            Scripting::LogException(reinterpret_cast<MonoException*>(exception), 0, "Error Invoking OrvelEvent");
+    }
+}
+
+#define APPLICATION_ICALLS(X)                                                                                   \
+    X("Quit", Application_CUSTOM_Quit)                                                                          \
+    X("CancelQuit", Application_CUSTOM_CancelQuit)                                                              \
+    X("get_isLoadingLevel", Application_Get_Custom_PropIsLoadingLevel)                                          \
+    X("get_levelCount", Application_Get_Custom_PropLevelCount)                                                  \
+    X("GetStreamProgressForLevelByName", Application_CUSTOM_GetStreamProgressForLevelByName)                    \
+    X("GetStreamProgressForLevel", Application_CUSTOM_GetStreamProgressForLevel)                                \
+    X("get_streamedBytes", Application_Get_Custom_PropStreamedBytes)                                            \
+    X("CanStreamedLevelBeLoadedByName", Application_CUSTOM_CanStreamedLevelBeLoadedByName)                      \
+    X("CanStreamedLevelBeLoaded", Application_CUSTOM_CanStreamedLevelBeLoaded)                                  \
+    X("DontDestroyOnLoad", Application_CUSTOM_DontDestroyOnLoad)                                                \
+    X("get_isPlaying", Application_Get_Custom_PropIsPlaying)                                                    \
+    X("get_isEditor", Application_Get_Custom_PropIsEditor)                                                      \
+    X("get_isWebPlayer", Application_Get_Custom_PropIsWebPlayer)                                                \
+    X("get_webSecurityEnabled", Application_Get_Custom_PropWebSecurityEnabled)                                  \
+    X("get_platform", Application_Get_Custom_PropPlatform)                                                      \
+    X("get_runInBackground", Application_Get_Custom_PropRunInBackground)                                        \
+    X("set_runInBackground", Application_Set_Custom_PropRunInBackground)                                        \
+    X("get_targetFrameRate", Application_Get_Custom_PropTargetFrameRate)                                        \
+    X("set_targetFrameRate", Application_Set_Custom_PropTargetFrameRate)                                        \
+    X("get_isBatchmode", Application_Get_Custom_PropIsBatchmode)                                                \
+    X("get_isHumanControllingUs", Application_Get_Custom_PropIsHumanControllingUs)                              \
+    X("get_isRunningUnitTests", Application_Get_Custom_PropIsRunningUnitTests)                                  \
+    X("get_backgroundLoadingPriority", Application_Get_Custom_PropBackgroundLoadingPriority)                    \
+    X("set_backgroundLoadingPriority", Application_Set_Custom_PropBackgroundLoadingPriority)                    \
+    X("get_stackTraceLogType", Application_Get_Custom_PropStackTraceLogType)                                    \
+    X("set_stackTraceLogType", Application_Set_Custom_PropStackTraceLogType)                                    \
+    X("get_internetReachability", Application_Get_Custom_PropInternetReachability)                              \
+    X("get_systemLanguage", Application_Get_Custom_PropSystemLanguage)                                          \
+    X("HasARGV", Application_CUSTOM_HasARGV)                                                                    \
+    X("GetValueForARGV", Application_CUSTOM_GetValueForARGV)                                                    \
+    X("get_dataPath", Application_Get_Custom_PropDataPath)                                                      \
+    X("get_streamingAssetsPath", Application_Get_Custom_PropStreamingAssetsPath)                                \
+    X("get_persistentDataPath", Application_Get_Custom_PropPersistentDataPath)                                  \
+    X("get_temporaryCachePath", Application_Get_Custom_PropTemporaryCachePath)                                  \
+    X("get_orvelVersion", Application_Get_Custom_PropOrvelVersion)                                              \
+    X("GetBuildOrvelVersion", Application_CUSTOM_GetBuildOrvelVersion)                                          \
+    X("GetNumericOrvelVersion", Application_CUSTOM_GetNumericOrvelVersion)                                      \
+    X("get_version", Application_Get_Custom_PropVersion)                                                        \
+    X("get_bundleIdentifier", Application_Get_Custom_PropBundleIdentifier)                                      \
+    X("get_installMode", Application_Get_Custom_PropInstallMode)                                                \
+    X("get_sandboxType", Application_Get_Custom_PropSandboxType)                                                \
+    X("get_productName", Application_Get_Custom_PropProductName)                                                \
+    X("get_companyName", Application_Get_Custom_PropCompanyName)                                                \
+    X("get_cloudProjectId", Application_Get_Custom_PropCloudProjectId)                                          \
+    X("get_absoluteURL", Application_Get_Custom_PropAbsoluteURL)                                                \
+    X("get_srcValue", Application_Get_Custom_PropSrcValue)                                                      \
+    X("get_webSecurityHostUrl", Application_Get_Custom_PropWebSecurityHostUrl)                                  \
+    X("get_submitAnalytics", Application_Get_Custom_PropSubmitAnalytics)                                        \
+    X("RequestAdvertisingIdentifierAsync", Application_CUSTOM_RequestAdvertisingIdentifierAsync)                \
+    X("CaptureScreenshot", Application_CUSTOM_CaptureScreenshot)                                                \
+    X("OpenURL", Application_CUSTOM_OpenURL)                                                                    \
+    X("Internal_ExternalCall", Application_CUSTOM_Internal_ExternalCall)                                        \
+    X("ForceCrash", Application_CUSTOM_ForceCrash)                                                              \
+    X("SetLogCallbackDefined", Application_CUSTOM_SetLogCallbackDefined)                                        \
+    X("RequestUserAuthorization", Application_CUSTOM_RequestUserAuthorization)                                  \
+    X("HasUserAuthorization", Application_CUSTOM_HasUserAuthorization)                                          \
+    X("ReplyToUserAuthorizationRequest", Application_CUSTOM_ReplyToUserAuthorizationRequest)                    \
+    X("GetUserAuthorizationRequestMode_Internal", Application_CUSTOM_GetUserAuthorizationRequestMode_Internal)
+
+#define APPLICATION_ICALL_NAME(name, function) "OrvelEngine.Application::" name,
+#define APPLICATION_ICALL_FUNC(name, function) ORVEL_ICALL(function),
+const char* const s_OrvelEngineApplication_IcallNames[] = {
+    APPLICATION_ICALLS(APPLICATION_ICALL_NAME) "OrvelEngine.WeakListenerBindings::InvokeCallbacks"};
+const void* const s_OrvelEngineApplication_IcallFuncs[] = {
+    APPLICATION_ICALLS(APPLICATION_ICALL_FUNC) ORVEL_ICALL(WeakListenerBindings_CUSTOM_InvokeCallbacks)};
+#undef APPLICATION_ICALL_NAME
+#undef APPLICATION_ICALL_FUNC
+
+const int kApplicationIcallCount =
+    sizeof(s_OrvelEngineApplication_IcallNames) / sizeof(s_OrvelEngineApplication_IcallNames[0]);
+static_assert(kApplicationIcallCount == 59, "58 application calls and the weak-listener call");
+static_assert(sizeof(s_OrvelEngineApplication_IcallFuncs) / sizeof(s_OrvelEngineApplication_IcallFuncs[0]) == 59,
+              "one function per name");
+}
+
+void LogCallbackImplementation(const std::string& condition, const std::string& stackTrace, LogType type, bool isMainThread)
+{
+    if (GetMonoManagerPtr() == nullptr || scripting_domain_get() == nullptr)
+        return;
+    CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    if (classes == nullptr)
+        return;
+    ScriptingInvocation invocation(classes->application_CallLogCallback);
+    invocation.arguments.AddString(condition);
+    invocation.arguments.AddString(stackTrace);
+    invocation.arguments.AddInt((int)type);
+    invocation.arguments.AddBoolean(isMainThread);
+    invocation.Invoke();
+}
+
+void ExportOrvelEngineApplicationBindings()
+{
+    RegisterInternalCallTable(s_OrvelEngineApplication_IcallNames, s_OrvelEngineApplication_IcallFuncs,
+                              kApplicationIcallCount);
+}

@@ -1,0 +1,89 @@
+#include "Runtime/Player/PlayerPlatformServices.h"
+
+#include "Runtime/Files/FileUtilities.h"
+
+namespace
+{
+enum
+{
+    kRuntimePlatform = 1,
+    kSystemLanguageUnknown = 42,
+    kReachableViaLocalAreaNetwork = 2,
+    kMaxScreenshotSuperSize = 16
+};
+
+struct ScreenshotRequest
+{
+    bool pending = false;
+    std::string path;
+    int superSize = 0;
+};
+
+ScreenshotRequest gScreenshot;
+URLOpener gURLOpener = nullptr;
+std::string gLastOpenedURL;
+}
+
+int systeminfo::GetRuntimePlatform()
+{
+    return kRuntimePlatform;
+}
+
+int systeminfo::GetSystemLanguage()
+{
+    return kSystemLanguageUnknown;
+}
+
+int GetInternetReachability()
+{
+    return kReachableViaLocalAreaNetwork;
+}
+
+bool AdsIdHandler::RequestAdsIdAsync(void*)
+{
+    return false;
+}
+
+AdsIdHandler& GetAdsIdHandler()
+{
+    static AdsIdHandler handler;
+    return handler;
+}
+
+void QueueScreenshot(const std::string& path, int superSize)
+{
+    gScreenshot.pending = true;
+    gScreenshot.path = PathToAbsolutePath(path);
+    gScreenshot.superSize = superSize < 0 ? 0 : (superSize > kMaxScreenshotSuperSize ? kMaxScreenshotSuperSize : superSize);
+}
+
+bool GetQueuedScreenshot(std::string& path, int& superSize)
+{
+    if (!gScreenshot.pending)
+        return false;
+    path = gScreenshot.path;
+    superSize = gScreenshot.superSize;
+    return true;
+}
+
+void ClearQueuedScreenshot()
+{
+    gScreenshot = ScreenshotRequest();
+}
+
+void OpenURL(const std::string& url)
+{
+    gLastOpenedURL = url;
+    if (gURLOpener != nullptr)
+        gURLOpener(url);
+}
+
+void SetURLOpener(URLOpener opener)
+{
+    gURLOpener = opener;
+}
+
+const std::string& GetLastOpenedURL()
+{
+    return gLastOpenedURL;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+
+// Services of the platform that scripts reach through the application class
+// and that this player answers itself: the runtime platform and language, the
+// network reachability, the advertising identifier, the screenshot request
+// and the opening of URLs.
+
+namespace systeminfo
+{
+/// The runtime platform code: 1.
+int GetRuntimePlatform();
+/// The managed language value of the user's language: 42 (unknown) while the
+/// system's preferred languages are not read.
+int GetSystemLanguage();
+}
+
+/// 2: reachable through a local-area network.
+int GetInternetReachability();
+
+/// The advertising identifier service.
+class AdsIdHandler
+{
+public:
+    /// Asks for the identifier on behalf of a script delegate; false: not accepted
+    /// (this player has no advertising identifier).
+    bool RequestAdsIdAsync(void* scriptDelegate);
+};
+AdsIdHandler& GetAdsIdHandler();
+
+/// Queues a screenshot of the end of this frame into the file (made absolute),
+/// with the super-size factor clamped to 0..16; replaces a pending request.
+void QueueScreenshot(const std::string& path, int superSize);
+/// The pending request; false when none.
+bool GetQueuedScreenshot(std::string& path, int& superSize);
+/// Forgets the pending request.
+void ClearQueuedScreenshot();
+
+/// Hands the URL to the platform's URL opener; the text is never given to a
+/// shell or a command line. Without an opener the URL is only remembered.
+void OpenURL(const std::string& url);
+typedef void (*URLOpener)(const std::string& url);
+/// Installs the platform's opener (null: none).
+void SetURLOpener(URLOpener opener);
+/// The last URL handed to OpenURL ("" when none).
+const std::string& GetLastOpenedURL();

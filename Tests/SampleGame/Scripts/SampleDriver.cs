@@ -1,0 +1,63 @@
+using System;
+using OrvelEngine;
+using OrvelEngine.SceneManagement;
+
+// Reports the sample's progress in the log and quits after a number of frames:
+// the "ORVEL_SAMPLE_FRAMES" environment variable, else 300.
+public class SampleDriver : DizoDadurized
+{
+    public const int DefaultFrames = 300;
+    public const int ReportEvery = 60;
+
+    int m_Frames;
+    int m_QuitAfter;
+    bool m_Quitting;
+
+    /// The frame count the sample runs for.
+    public static int FramesToRun()
+    {
+        string text = Environment.GetEnvironmentVariable("ORVEL_SAMPLE_FRAMES");
+        int frames;
+        if (text != null && int.TryParse(text, out frames) && frames > 0)
+            return frames;
+        return DefaultFrames;
+    }
+
+    /// A value with one decimal, formatted with integers only.
+    public static string OneDecimal(float value)
+    {
+        int tenths = (int)Math.Round(value * 10.0f);
+        string sign = tenths < 0 ? "-" : "";
+        tenths = Math.Abs(tenths);
+        return sign + (tenths / 10) + "." + (tenths % 10);
+    }
+
+    /// Frames a second of game time: every frame advances the clock by 1/50 s,
+    /// however fast the machine runs them.
+    public const int FramesPerSecond = 50;
+
+    void Start()
+    {
+        Time.captureFramerate = FramesPerSecond;
+        m_QuitAfter = FramesToRun();
+        Debug.Log("Sample started: product \"" + Application.productName + "\", scene \"" + SceneManager.GetActiveScene().name + "\"");
+    }
+
+    void Update()
+    {
+        if (m_Quitting)
+            return;
+        ++m_Frames;
+        if (m_Frames % ReportEvery == 0)
+        {
+            string angle = Spinner.current != null ? OneDecimal(Spinner.current.Angle) : "none";
+            Debug.Log("Frame " + m_Frames + " (frame count " + Time.frameCount + "): spinner at " + angle + " degrees");
+        }
+        if (m_Frames >= m_QuitAfter)
+        {
+            m_Quitting = true;
+            Debug.Log("Sample done after " + m_Frames + " frames in " + OneDecimal(Time.time) + " s");
+            Application.Quit();
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Runs the built player on the sample game in batch mode to its own end: the
+# sample's driver script quits after the frames given in ORVEL_SAMPLE_FRAMES.
+# The log must hold the start line, the reports in order, the report of the
+# exception thrown on frame 10, and the last line; the exit status must be 0.
+set -u
+samples="$1"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+log="$scratch/sample.log"
+HOME="$scratch" TMPDIR="$scratch" ORVEL_SAMPLE_FRAMES=130 timeout 120 \
+  "$samples/Sample.app/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$log" >/dev/null 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+grep -q '^Sample started: product "Sample Game", scene "Main"$' "$log" || fail "no start line"
+grep -q "^InvalidOperationException: The sample throws on frame 10$" "$log" || fail "no exception report"
+grep -q "^  at FrameTenThrower.Update ()" "$log" || fail "no script frame in the exception report"
+reports=$(grep "^Frame [0-9]* (frame count" "$log" | cut -d' ' -f2 | tr '\n' ' ')
+[ "$reports" = "60 120 " ] || fail "reports: $reports"
+# The driver fixes the frame step at 1/50 s: 45 degrees a second turn the
+# spinner by 54 degrees between two reports 60 frames apart.
+angles=$(grep "^Frame [0-9]* (frame count" "$log" | sed 's/.*spinner at \([0-9.]*\) degrees$/\1/' | tr '\n' ' ')
+[ "$angles" = "54.0 108.0 " ] || fail "spinner angles: $angles"
+grep -q "^Sample done after 130 frames in 2.6 s$" "$log" || fail "no last line"
+[ "$failures" -eq 0 ] || cat "$log"
+
+# A copy whose script assembly is not an assembly: the load error, the scene
+# loads with its script components reported missing, and nothing quits the
+# player, which is stopped after a while.
+broken="$scratch/Broken.app"
+mkdir -p "$broken/Contents/MacOS"
+cp "$samples/Sample.app/Contents/Info.plist" "$broken/Contents/Info.plist"
+cp -r "$samples/Sample.app/Contents/Resources" "$broken/Contents/Resources"
+ln -s "$(readlink -f "$samples/Sample.app/Contents/MacOS/OrvelPlayer")" "$broken/Contents/MacOS/OrvelPlayer"
+rm -f "$broken/Contents/Resources/Data/Managed/Assembly-CSharp.dll"
+echo "not an assembly" > "$broken/Contents/Resources/Data/Managed/Assembly-CSharp.dll"
+log="$scratch/broken.log"
+HOME="$scratch" TMPDIR="$scratch" timeout 10 "$broken/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$log" >/dev/null 2>&1
+grep -q '^Loading script assembly "Managed/Assembly-CSharp.dll" failed!$' "$log" || fail "broken assembly: no load error"
+for name in Spinner Driver Thrower; do
+  grep -q "^The referenced script on this Behaviour (Game Object '$name') is missing!$" "$log" ||
+    fail "broken assembly: no missing-script warning for $name"
+done
+if grep -q "Segmentation\|Aborted\|Native Crash\|^Sample started" "$log"; then fail "broken assembly: crashed or ran scripts"; fi
+[ "$failures" -eq 0 ] && echo "the sample plays and quits on its own"
+exit "$failures"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the whole tree with the sanitizers and runs the full test suite in it
+# (not part of scripts/test.sh: each tree takes as long as the normal build).
+#
+#   scripts/sanitizers.sh [address|thread|all] [ctest arguments...]
+#
+#   address: clang, the address and undefined-behaviour sanitizers, engine
+#            blocks from the system heap (build-asan/, or $ORVEL_ASAN_BUILD_DIR)
+#   thread:  gcc, ThreadSanitizer (build-tsan-all/, or $ORVEL_TSAN_ALL_BUILD_DIR)
+#   all:     both, one after the other (the default)
+#
+# Build parallelism follows $ORVEL_JOBS (default: all processors).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -n "${ORVEL_DEPS_INSTALLED:-}" ] || bash scripts/install-deps.sh
+export ORVEL_DEPS_INSTALLED=1
+
+which="${1:-all}"
+[ $# -gt 0 ] && shift
+jobs="${ORVEL_JOBS:-$(nproc)}"
+
+run_tree() {
+  local dir="$1" args="$2"
+  shift 2
+  ORVEL_BUILD_DIR="$dir" ORVEL_CMAKE_ARGS="$args" bash scripts/build.sh -j"$jobs"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@")
+}
+
+case "$which" in
+  address | all)
+    export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
+    run_tree "${ORVEL_ASAN_BUILD_DIR:-build-asan}" \
+      "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVEL_SANITIZE=address,undefined -DORVEL_SYSTEM_HEAP=ON" "$@"
+    ;;&
+  thread | all)
+    export TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    run_tree "${ORVEL_TSAN_ALL_BUILD_DIR:-build-tsan-all}" \
+      "-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DORVEL_SANITIZE=thread" "$@"
+    ;;
+  address | thread | all) ;;
+  *)
+    echo "usage: scripts/sanitizers.sh [address|thread|all] [ctest arguments...]" >&2
+    exit 2
+    ;;
+esac
