@@ -61,12 +61,12 @@ struct GfxPatchInfo
 
 /// A compiled program of one shader stage, made by the device's back end. Its
 /// implementation kind is a ShaderType, or 6 for one program serving the
-/// vertex and fragment stages at once.
+/// vertex and fragment stages at once (-1 for a program of no back end).
 class GpuProgram
 {
 public:
     enum { kStageVertexAndFragment = 6 };
-    GpuProgram() : m_Stage(kShaderVertex), m_SecondKind(0), m_NotSupported(false) {}
+    GpuProgram() : m_Stage(-1), m_SecondKind(0), m_NotSupported(false) {}
     explicit GpuProgram(int stage) : m_Stage(stage), m_SecondKind(0), m_NotSupported(false) {}
     virtual ~GpuProgram() {}
     /// The implementation kind.
