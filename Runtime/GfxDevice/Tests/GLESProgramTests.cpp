@@ -756,3 +756,21 @@ TEST_F(GLESProgramFakeTest, ApplyBindsTheProgramsComputeBuffers)
     EXPECT_EQ(gl.Count("glBindBufferBase(37074,3,"), 1) << gl.Joined();
     device->DestroyComputeBuffer(9);
 }
+
+TEST_F(GLESDrawFakeTest, CopiedPropertiesOverrideOnlyTheValuesTheSheetHolds)
+{
+    GpuProgramParameters::ValueParameter tint;
+    tint.name = Lumora::FastPropertyName("_OverrideTint").index;
+    tint.index = 21;
+    tint.colCount = 4;
+    GpuProgramParameters::ValueParameter other = tint;
+    other.name = Lumora::FastPropertyName("_OverrideOther").index;
+    other.index = 22;
+    params.AddValueParam(tint);
+    params.AddValueParam(other);
+    ShaderPropertySheet sheet;
+    sheet.SetVector(tint.name, Vector4f(0.5f, 0.25f, 1.0f, 1.0f));
+    device->SetShaderPropertiesCopied(sheet);
+    EXPECT_EQ(gl.Count("glUniform4fv(21,"), 1) << gl.Joined();
+    EXPECT_EQ(gl.Count("glUniform4fv(22,"), 0) << gl.Joined();
+}
