@@ -110,12 +110,40 @@ public:
     virtual MonoObject* ConvertContactToMono(void* /*collision*/) { return nullptr; }
 };
 
+class UTF16String;
+class Vector2f;
+struct ColorRGBA32;
+template<class T>
+class RectT;
+namespace TextRenderingPrivate
+{
+class Font;
+class TextMeshGenerator;
+}
+
 namespace TextRendering
 {
+/// What other subsystems (the GUI styles above all) use of text meshes and
+/// fonts without linking the text module. Every call only forwards.
 class ITextRendering
 {
 public:
     virtual ~ITextRendering() {}
+    /// TextMeshGenerator::Get with the same arguments.
+    virtual TextRenderingPrivate::TextMeshGenerator* TMGenGet(const UTF16String& text, TextRenderingPrivate::Font* font,
+                                                             int anchor, int alignment, float wrapWidth, float tabSize,
+                                                             float lineSpacing, bool richText, bool pixelCorrect,
+                                                             ColorRGBA32 color, float snapScale, int fontSize,
+                                                             int fontStyle) = 0;
+    virtual Vector2f TMGenGetCursorPosition(TextRenderingPrivate::TextMeshGenerator* generator,
+                                            const RectT<float>& rect, int index) = 0;
+    virtual int TMGenGetCursorIndexAtPosition(TextRenderingPrivate::TextMeshGenerator* generator,
+                                              const RectT<float>& rect, const Vector2f& position) = 0;
+    virtual void TMGenFlush() = 0;
+    /// The font's count of leading characters that fit within width (-1 for a
+    /// character without an advance).
+    virtual int FontGetNumCharactersThatFitWithinWidth(TextRenderingPrivate::Font* font, const UTF16String& text,
+                                                       float width, int size, unsigned int style) = 0;
 };
 }
 

@@ -1,13 +1,63 @@
 #pragma once
 
-// Materials. Only the pass-cache reset that shaders call exists so far: it
-// counts its calls until materials cache passes.
+// Materials. So far: the per-pass recording cache a material keeps (four
+// recordings per pass, by keyword set, least recently used evicted) and the
+// pass-cache reset that shaders call, which still only counts its calls until
+// materials link themselves into the list of caching materials.
+
+#include <cstdint>
+
+#include "Runtime/Shaders/ShaderKeywordSet.h"
+
+struct GfxDisplayList;
+class ChannelAssigns;
 
 namespace Orvel
 {
 class Material
 {
 public:
+    /// One recording of a pass: the display list, the channel assignments the
+    /// pass gave when it was recorded, and the keyword set it was recorded for.
+    struct CachedShaderEntry
+    {
+        GfxDisplayList* m_DisplayList = nullptr;
+        ChannelAssigns* m_ChannelAssigns = nullptr;
+        ShaderKeywordSet m_KeywordSet;
+
+        /// Drops the display list's reference and clears the list and result pointers.
+        void Release();
+    };
+
+    /// The recordings of one pass of one material.
+    class CachedShaderPass
+    {
+    public:
+        enum { kSlotCount = 4, kInUse = 0x80, kSlotMask = 0x7F };
+
+        CachedShaderPass() { ResetMRUIndices(); }
+        ~CachedShaderPass() { ReleaseAll(); }
+        CachedShaderPass(const CachedShaderPass&) = delete;
+        CachedShaderPass& operator=(const CachedShaderPass&) = delete;
+
+        /// The slot recorded for keywords, made the most recent; null when none.
+        CachedShaderEntry* FindEntry(const ShaderKeywordSet& keywords);
+        /// Stores entry in the least recently used slot (taking over its list
+        /// reference) and makes it the most recent.
+        void InsertEntry(const CachedShaderEntry& entry);
+        /// Recency order (3, 2, 1, 0), every position unused.
+        void ResetMRUIndices();
+        /// Releases the four slots, then resets the recency order.
+        void ReleaseAll();
+
+        const CachedShaderEntry& GetSlot(int slot) const { return m_Slots[slot]; }
+        uint8_t GetMRUIndex(int position) const { return m_MRUIndices[position]; }
+
+    private:
+        CachedShaderEntry m_Slots[kSlotCount];
+        uint8_t m_MRUIndices[kSlotCount];
+    };
+
     /// Empties the pass cache of every material (none cache passes yet).
     static void ResetAllMaterialsCachedPasses();
     /// The number of calls so far.

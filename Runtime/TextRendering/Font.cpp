@@ -27,12 +27,6 @@ unsigned int GetRenderedFrameCount()
     return time != nullptr ? (unsigned int)time->GetRenderFrameCount() : 0;
 }
 
-void InvokeFontTextureRebuiltCallback(Font& font)
-{
-    // The text module's script callback is not in the tree yet.
-    (void)font;
-}
-
 template<class TransferFunction>
 void CharacterInfo::Transfer(TransferFunction& transfer)
 {

@@ -193,7 +193,8 @@ private:
 
 /// The rendered-frame count of the time manager (0 without one).
 unsigned int GetRenderedFrameCount();
-/// Tells scripts that the font's texture was rebuilt (the text module's callback; none yet).
+/// Tells scripts that the font's texture was rebuilt: the managed font's
+/// "InvokeTextureRebuilt_Internal", its wrapper made if needed.
 void InvokeFontTextureRebuiltCallback(Font& font);
 /// The process-wide rebuild recursion counter of CacheFontForText.
 extern int s_RecursionDepth;

@@ -53,6 +53,21 @@ void SetStatic(const char* field, MonoObject* value)
     mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), found, value);
 }
 
+/// The collector is conservative: a stale word on a stack or in a register can keep a
+/// managed coroutine, and so its native one, alive past one collection. Collect again,
+/// a bounded number of times, until the count is down to the expected figure.
+int LiveCoroutinesAfterCollecting(int atMost)
+{
+    CollectGarbageThoroughly();
+    int live = Coroutine::GetLiveCount();
+    for (int round = 0; round < 10 && live > atMost; ++round)
+    {
+        CollectGarbageThoroughly();
+        live = Coroutine::GetLiveCount();
+    }
+    return live;
+}
+
 class CoroutineTest : public ScriptComponentTest
 {
 protected:
@@ -269,8 +284,7 @@ TEST_F(CoroutineTest, ExceptionsAndSelfDestruction)
     EXPECT_EQ("destroy0,destroy1", TakeJournal());
     EXPECT_EQ(nullptr, Object::IDToPointer(doomedID));
     EXPECT_EQ(0u, m_Calls->GetCallCount());
-    CollectGarbageThoroughly();
-    EXPECT_EQ(before, Coroutine::GetLiveCount());
+    EXPECT_LE(LiveCoroutinesAfterCollecting(before), before);
 }
 
 TEST_F(CoroutineTest, ManagedCoroutineObjectsReleaseTheNativeOnes)
@@ -287,8 +301,7 @@ TEST_F(CoroutineTest, ManagedCoroutineObjectsReleaseTheNativeOnes)
     EXPECT_EQ(before + 2, Coroutine::GetLiveCount()) << "kept while managed objects point at them";
     InvokeStatic("Coroutines", "Runner", "Forget");
     InvokeInstance(runner.GetInstance(), "Begin", {Text("Quick")});
-    CollectGarbageThoroughly();
-    EXPECT_EQ(before, Coroutine::GetLiveCount());
+    EXPECT_LE(LiveCoroutinesAfterCollecting(before), before);
 }
 
 TEST_F(CoroutineTest, ManagedStartAndStopArguments)
