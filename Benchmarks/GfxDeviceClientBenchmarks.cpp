@@ -84,7 +84,13 @@ void BM_GfxDeviceClient_DrawSequence(benchmark::State& state)
 
     GpuProgram vertex(kShaderVertex);
     GpuProgramParameters params;
-    params.SetValueSize(256);
+    for (int i = 0; i < 12; ++i)
+    {
+        GpuProgramParameters::ValueParameter value;
+        value.name = 100 + i;
+        value.colCount = 4;
+        params.AddValueParam(value);
+    }
     Lumora::SubProgram sub(&vertex, &params);
     Lumora::SubProgram* programs[6] = { nullptr, &sub, nullptr, nullptr, nullptr, nullptr };
     Matrix4x4f matrix;

@@ -61,12 +61,12 @@ struct GfxPatchInfo
 
 /// A compiled program of one shader stage, made by the device's back end. Its
 /// implementation kind is a ShaderType, or 6 for one program serving the
-/// vertex and fragment stages at once.
+/// vertex and fragment stages at once (-1 for a program of no back end).
 class GpuProgram
 {
 public:
     enum { kStageVertexAndFragment = 6 };
-    GpuProgram() : m_Stage(kShaderVertex), m_SecondKind(0), m_NotSupported(false) {}
+    GpuProgram() : m_Stage(-1), m_SecondKind(0), m_NotSupported(false) {}
     explicit GpuProgram(int stage) : m_Stage(stage), m_SecondKind(0), m_NotSupported(false) {}
     virtual ~GpuProgram() {}
     /// The implementation kind.
@@ -88,19 +88,30 @@ protected:
 typedef vector_set<int> PropertyNamesSet;
 
 /// The parameter layout of a GPU program: its value, texture and buffer
-/// parameters and its constant buffers. Until the back ends' value packing
-/// exists, PrepareValues packs a fixed set of test bytes (SetValueSize).
+/// parameters, its constant buffers and where it wants the per-instance
+/// matrices. PrepareValues packs one block of the parameter buffer from it:
+/// per value list (loose, then each constant buffer) records of a uint32
+/// list position and 16 or 64 value bytes ending in 0xFFFFFFFF; the texture
+/// count and 12-byte texture records; (position, ComputeBufferID) pairs of
+/// the buffer parameters; 0xFFFFFFFF.
 class GpuProgramParameters
 {
 public:
     struct ValueParameter
     {
-        int name;  ///< FastPropertyName value
-        int index; ///< location or byte offset
-        int arraySize;
-        int type;  ///< ShaderParamType
-        int rowCount;
-        int colCount;
+        int name = -1; ///< FastPropertyName value
+        int index = 0; ///< location or byte offset
+        int arraySize = 1;
+        int type = 0; ///< ShaderParamType
+        uint8_t rowCount = 1;
+        uint8_t colCount = 1;
+        bool isMatrix = false;
+    };
+    struct NameToValueIndex
+    {
+        int name;
+        int16_t cbIndex; ///< -1 for the loose list
+        uint16_t index;  ///< position in its list
     };
     struct TextureParameter
     {
@@ -129,44 +140,64 @@ public:
         int name;
         int unit;
     };
+    enum Status
+    {
+        kStatusEmpty = 0,
+        kStatusDirty = 1,
+        kStatusReady = 2
+    };
 
-    GpuProgramParameters() : m_Ready(false), m_ValueSize(0) {}
-    GpuProgramParameters(const GpuProgramParameters& other) : m_Ready(false), m_ValueSize(0) { *this = other; }
-    /// Copies every table; assigning an object to itself changes nothing.
+    GpuProgramParameters() : m_Status(kStatusEmpty) {}
+    GpuProgramParameters(const GpuProgramParameters& other) : m_Status(kStatusEmpty) { *this = other; }
+    /// Copies every table and the status; assigning an object to itself changes nothing.
     GpuProgramParameters& operator=(const GpuProgramParameters& other);
 
-    bool IsReady() const { return m_Ready; }
-    /// Finishes the value layout.
-    void MakeReady() { m_Ready = true; }
-    /// The number of value bytes PrepareValues packs (the bytes count up from 0).
-    void SetValueSize(uint32_t size) { m_ValueSize = size; }
-    uint32_t GetValueSize() const { return m_ValueSize; }
-    /// Appends this layout's values, taken from the two sheets, to buffer.
-    /// Returns whether any value needs patching later (never in this form).
-    /// With patches, each value that a display list must take from the
-    /// caller's sheet gets a record whose patch offset counts from patchBase.
-    bool PrepareValues(const ShaderPropertySheet* localProperties, const ShaderPropertySheet* globalProperties,
-                       dynamic_array<uint8_t>& buffer, GfxPatchInfo* patches = nullptr, uint64_t patchBase = 0) const;
-    /// Values PrepareValues reports as patchable: kind and record, with the
-    /// patch offset relative to this layout's first value byte.
-    void AddPatchableValue(ShaderPropertyKind kind, const GfxPatch& patch);
+    int GetStatus() const { return m_Status; }
+    bool IsReady() const { return m_Status == kStatusReady; }
+    /// After parameters were added: sorts every value list by name code
+    /// (signed) and rebuilds the name table. Does nothing otherwise.
+    void MakeReady() const;
 
+    /// Appends this layout's block, taken from the two sheets and the
+    /// device's built-ins, to buffer. With patches, each value that did not
+    /// come from the local sheet gets a record whose offset is its position
+    /// plus baseOffset. Returns whether any patch record was added.
+    bool PrepareValues(const ShaderPropertySheet* localProperties, const ShaderPropertySheet* globalProperties,
+                       dynamic_array<uint8_t>& buffer, GfxPatchInfo* patches = nullptr, uint64_t baseOffset = 0,
+                       bool* missingTextures = nullptr) const;
+    /// Appends a block holding only the values the sheet has.
+    void PrepareOverridingValues(const ShaderPropertySheet& properties, dynamic_array<uint8_t>& buffer) const;
+
+    void AddValueParam(const ValueParameter& param);
+    void AddTextureParam(const TextureParameter& param);
     /// Appends a vector parameter to constant buffer cbIndex (-1: the loose
     /// list) and puts a user name into names.
     void AddVectorParam(int index, int type, int componentCount, const char* name, int cbIndex,
                         PropertyNamesSet* names);
+    /// Per-instance matrices only tell the built-in table where they go.
     void AddMatrixParam(int index, int type, const char* name, int rowCount, int colCount, int cbIndex,
                         PropertyNamesSet* names);
     void AddTextureParam(int index, int samplerIndex, const char* name, int dimension, PropertyNamesSet* names);
+    /// On the GL family the buffer is stored at position index (binding = position).
     void AddBufferParam(int index, const char* name, PropertyNamesSet* names, int counterIndex, int counterOffset);
 
-    const std::vector<ValueParameter>& GetValueParams() const { return m_ValueParams; }
+    /// The loose value list (made ready first when parameters were added).
+    const std::vector<ValueParameter>& GetValueParams() const
+    {
+        if (m_Status == kStatusDirty)
+            MakeReady();
+        return m_ValueParams;
+    }
+    /// The first parameter of that name in the table of the last MakeReady;
+    /// cbIndex gets its constant buffer (-1 loose).
+    const ValueParameter* FindParam(int name, int* cbIndex = nullptr) const;
+    /// The first texture parameter of that name and exactly that dimension.
+    const TextureParameter* FindTextureParam(int name, int dimension) const;
+
     const std::vector<TextureParameter>& GetTextureParams() const { return m_TextureParams; }
     const std::vector<BufferParameter>& GetBufferParams() const { return m_BufferParams; }
     std::vector<ConstantBuffer>& GetConstantBuffers() { return m_ConstantBuffers; }
     const std::vector<ConstantBuffer>& GetConstantBuffers() const { return m_ConstantBuffers; }
-    /// Built-in matrices the program reads, by built-in slot.
-    const std::vector<int>& GetBuiltinMatrices() const { return m_BuiltinMatrices; }
     /// Where the program wants each per-instance matrix (filled by the back end's reflection).
     BuiltinShaderParamIndices& GetBuiltinParams() { return m_BuiltinParams; }
     const BuiltinShaderParamIndices& GetBuiltinParams() const { return m_BuiltinParams; }
@@ -176,17 +207,20 @@ public:
     const std::vector<ImageParameter>& GetImageParams() const { return m_ImageParams; }
 
 private:
-    bool m_Ready;
-    uint32_t m_ValueSize;
-    std::vector<ValueParameter> m_ValueParams;
+    std::vector<ValueParameter>& ValueList(int cbIndex);
+    void AddNamedValue(const ValueParameter& param, int cbIndex, PropertyNamesSet* names);
+
+    // MakeReady sorts and rebuilds on a const set (callers ready a set before sharing it).
+    mutable std::vector<ValueParameter> m_ValueParams;
+    mutable std::vector<NameToValueIndex> m_NameTable;
     std::vector<TextureParameter> m_TextureParams;
     std::vector<BufferParameter> m_BufferParams;
-    std::vector<ConstantBuffer> m_ConstantBuffers;
-    std::vector<int> m_BuiltinMatrices;
-    BuiltinShaderParamIndices m_BuiltinParams;
+    mutable std::vector<ConstantBuffer> m_ConstantBuffers;
+    std::vector<uint64_t> m_Reserved;
     std::vector<int> m_AtomicCounterBuffers;
+    BuiltinShaderParamIndices m_BuiltinParams;
+    mutable int m_Status;
     std::vector<ImageParameter> m_ImageParams;
-    dynamic_array<GfxPatch> m_Patchable[kShaderPropKindCount];
 };
 
 /// What a program creation fills besides the program.

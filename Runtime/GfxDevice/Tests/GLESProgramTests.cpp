@@ -748,10 +748,29 @@ TEST_F(GLESProgramFakeTest, ApplyBindsTheProgramsComputeBuffers)
     GpuProgramParameters params;
     params.AddBufferParam(3, "_ApplyBuffer", nullptr, -1, 0);
     device->CreateComputeBuffer(9, 4, 4, 0);
-    // No values, no textures, then buffer parameter 0 with compute buffer 9, and one without a buffer.
-    const uint32_t words[7] = {0xFFFFFFFFu, 0, 0, 9, 0, 0, 0xFFFFFFFFu};
+    // On the GL family the buffer sits at its binding (3, after three placeholders).
+    // No values, no textures, then buffer parameter 3 with compute buffer 9, and one without a buffer.
+    const uint32_t words[7] = {0xFFFFFFFFu, 0, 3, 9, 0, 0, 0xFFFFFFFFu};
     gl.Reset();
     program.ApplyGpuProgram(params, (const uint8_t*)words);
     EXPECT_EQ(gl.Count("glBindBufferBase(37074,3,"), 1) << gl.Joined();
     device->DestroyComputeBuffer(9);
+}
+
+TEST_F(GLESDrawFakeTest, CopiedPropertiesOverrideOnlyTheValuesTheSheetHolds)
+{
+    GpuProgramParameters::ValueParameter tint;
+    tint.name = Lumora::FastPropertyName("_OverrideTint").index;
+    tint.index = 21;
+    tint.colCount = 4;
+    GpuProgramParameters::ValueParameter other = tint;
+    other.name = Lumora::FastPropertyName("_OverrideOther").index;
+    other.index = 22;
+    params.AddValueParam(tint);
+    params.AddValueParam(other);
+    ShaderPropertySheet sheet;
+    sheet.SetVector(tint.name, Vector4f(0.5f, 0.25f, 1.0f, 1.0f));
+    device->SetShaderPropertiesCopied(sheet);
+    EXPECT_EQ(gl.Count("glUniform4fv(21,"), 1) << gl.Joined();
+    EXPECT_EQ(gl.Count("glUniform4fv(22,"), 0) << gl.Joined();
 }

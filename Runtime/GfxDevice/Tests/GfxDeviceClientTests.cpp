@@ -269,8 +269,9 @@ TEST(GfxDeviceClientState, ShaderStagesAndPackedValues)
     GpuProgram combined(GpuProgram::kStageVertexAndFragment);
     GpuProgram geometry(kShaderGeometry);
     GpuProgramParameters combinedParams, geometryParams;
-    combinedParams.SetValueSize(6);
-    geometryParams.SetValueSize(8);
+    GpuProgramParameters::ValueParameter value;
+    value.name = 10; // a float no sheet holds
+    combinedParams.AddValueParam(value);
     Lumora::SubProgram combinedSub(&combined, &combinedParams);
     Lumora::SubProgram geometrySub(&geometry, &geometryParams);
     Lumora::SubProgram* programs[6] = { nullptr, &combinedSub, nullptr, &geometrySub, nullptr, nullptr };
@@ -280,12 +281,16 @@ TEST(GfxDeviceClientState, ShaderStagesAndPackedValues)
     EXPECT_TRUE(stream.client.IsShaderActive(kShaderGeometry));
     EXPECT_FALSE(stream.client.IsShaderActive(kShaderHull));
     EXPECT_TRUE(combinedParams.IsReady());
-    // 96-byte record at 8, then stage 1 (6 bytes rounded to 8) and stage 3 (8 bytes).
+    // 96-byte record at 8, then stage 1 (one float: 32 bytes) and stage 3 (an empty block).
     EXPECT_EQ((uint64_t)(uintptr_t)&combined, stream.ReadAt<uint64_t>(8 + 8));
-    EXPECT_EQ(6u, stream.U32At(104));
-    EXPECT_EQ(0x03020100u, stream.U32At(108));
-    EXPECT_EQ(8u, stream.U32At(116));
-    EXPECT_TRUE(stream.EndsAt(128));
+    EXPECT_EQ(32u, stream.U32At(104));
+    EXPECT_EQ(0u, stream.U32At(108));
+    EXPECT_EQ(0xFFFFFFFFu, stream.U32At(128));
+    EXPECT_EQ(0u, stream.U32At(132));
+    EXPECT_EQ(0xFFFFFFFFu, stream.U32At(136));
+    EXPECT_EQ(12u, stream.U32At(140));
+    EXPECT_EQ(0xFFFFFFFFu, stream.U32At(144));
+    EXPECT_TRUE(stream.EndsAt(156));
 
     ShaderPropertySheet sheet;
     sheet.GetValues().push_back(9);

@@ -490,8 +490,9 @@ TEST(GfxDisplayList, RecordedShaderValuesArePatchedFromEachCallsSheet)
     GfxDeviceClient& client = rig.client;
     GpuProgram program(kShaderVertex);
     GpuProgramParameters params;
-    params.SetValueSize(8);
-    params.AddPatchableValue(kShaderPropFloat, { -1, 10, 4, 0, 0 }); // value bytes 4..7 come from property 10
+    GpuProgramParameters::ValueParameter value;
+    value.name = 10; // a float missing at recording: each call's sheet supplies it (value bytes 4..7)
+    params.AddValueParam(value);
     Lumora::SubProgram sub(&program, &params);
     Lumora::SubProgram* programs[kShaderTypeCount] = {};
     programs[kShaderVertex] = &sub;

@@ -820,9 +820,16 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram** programs, const GpuProgram
     m_BuiltinParamIndices[kShaderVertex] = &parameters->GetBuiltinParams();
 }
 
-void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&)
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
-    // Overriding values need the shader runtime's value preparation; nothing to apply before it exists.
+    // The sheet's values go on top of what the active program was given.
+    GlslGpuProgramGLES* program = const_cast<GlslGpuProgramGLES*>(static_cast<const GlslGpuProgramGLES*>(m_State.activeProgram));
+    const GpuProgramParameters* parameters = static_cast<const GpuProgramParameters*>(m_State.activeParameters);
+    if (program == nullptr || parameters == nullptr)
+        return;
+    dynamic_array<uint8_t> values(kMemTempAlloc);
+    parameters->PrepareOverridingValues(properties, values);
+    program->ApplyGpuProgramGLES(*parameters, values.data());
 }
 
 bool GfxDeviceGLES::IsShaderActive(ShaderType shaderType) const

@@ -392,7 +392,7 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
     {
         const GpuProgramParameters::ValueParameter& p = values[index];
         float data[16];
-        if (p.rowCount <= 1 && p.arraySize == 1)
+        if (!p.isMatrix && p.arraySize == 1)
         {
             std::memcpy(data, at, 16);
             at += 16;
@@ -425,7 +425,7 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
         for (int32_t index = ReadInt(at); index != -1; index = ReadInt(at))
         {
             const GpuProgramParameters::ValueParameter& p = buffers[cb].valueParams[index];
-            const bool large = p.rowCount > 1 || p.arraySize > 1;
+            const bool large = p.isMatrix || p.arraySize > 1;
             if (block >= 0)
                 g_DeviceStateGLES->constantBuffers.SetCBConstant(block, p.index, at, large ? 16 * p.colCount : 4 * p.colCount);
             at += large ? 64 : 16;
