@@ -4,9 +4,10 @@
 # MonoRuntime: an interface target carrying the embedding headers and the
 # boehm runtime library.
 #
-# add_managed_assembly(<Name> OUT_DIR <dir> SOURCES <files>... [REFERENCES <dlls>...])
+# add_managed_assembly(<Name> OUT_DIR <dir> SOURCES <files>... [REFERENCES <dlls>...] [TARGET <target>])
 #   Compiles the C# sources into <dir>/<Name>.dll with mcs; a target <Name>
-#   builds it. REFERENCES are paths of assemblies to link against.
+#   (or <target> where given) builds it. REFERENCES are paths of assemblies to
+#   link against.
 #
 # orvel_add_managed_tests(<Target> SOURCES <files>... DEPS <libs>...)
 #   A GoogleTest executable whose one environment starts the scripting runtime
@@ -22,7 +23,10 @@ target_include_directories(MonoRuntime SYSTEM INTERFACE ${MONO_INCLUDE_DIRS})
 target_link_libraries(MonoRuntime INTERFACE ${MONO_BOEHM_LIBRARY})
 
 function(add_managed_assembly name)
-  cmake_parse_arguments(ARG "" "OUT_DIR" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUT_DIR;TARGET" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+  if(NOT ARG_TARGET)
+    set(ARG_TARGET ${name})
+  endif()
   set(output "${ARG_OUT_DIR}/${name}.dll")
   set(references "")
   foreach(reference IN LISTS ARG_REFERENCES)
@@ -36,7 +40,7 @@ function(add_managed_assembly name)
     DEPENDS ${ARG_SOURCES} ${ARG_REFERENCES} ${ARG_DEPENDS}
     COMMENT "Compiling managed assembly ${name}.dll"
     VERBATIM)
-  add_custom_target(${name} DEPENDS "${output}")
+  add_custom_target(${ARG_TARGET} DEPENDS "${output}")
 endfunction()
 
 function(orvel_add_managed_tests target)

@@ -2,7 +2,8 @@
 // values, the preload table, the first scene (a hierarchy of game objects,
 // some inactive, some with more than one component) and its shared assets.
 // With a second folder, the same files go packed into one "data.orvel3d"
-// archive there. Usage: SampleGameGenerator <data folder> [<archive data folder>].
+// archive there; a third folder gets an archive lacking "globalgamemanagers".
+// Usage: SampleGameGenerator <data folder> [<archive data folder> [<spoilt archive folder>]].
 // The output is the same on every run.
 
 #include <cstdio>
@@ -78,12 +79,16 @@ std::string ReadWholeFile(const std::string& path)
     return contents.str();
 }
 
-/// The data files packed into "data.orvel3d" in folder, in LZ4 blocks.
-bool WriteArchive(const std::string& dataFolder, const std::string& folder)
+/// The data files packed into "data.orvel3d" in folder, in LZ4 blocks; without
+/// "globalgamemanagers" when withManagers is false (a spoilt archive for tests).
+bool WriteArchive(const std::string& dataFolder, const std::string& folder, bool withManagers = true)
 {
     archivetest::ArchiveTestWriter writer;
     for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
-        writer.AddFile(name, ReadWholeFile(dataFolder + "/" + name));
+    {
+        if (withManagers || std::string(name) != "globalgamemanagers")
+            writer.AddFile(name, ReadWholeFile(dataFolder + "/" + name));
+    }
     writer.SetUniformBlocks(kCompressionLz4HC, 131072);
     const std::string archive = writer.WriteOrvelFS();
     std::ofstream out(folder + "/data.orvel3d", std::ios::binary | std::ios::trunc);
@@ -186,9 +191,10 @@ Object* Make(int classID)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3)
+    if (argc < 2 || argc > 4)
     {
-        fprintf(stderr, "usage: SampleGameGenerator <data folder> [<archive data folder>]\n");
+        fprintf(stderr, "usage: SampleGameGenerator <data folder> [<archive data folder> "
+                        "[<folder for an archive without globalgamemanagers>]]\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -271,7 +277,9 @@ int main(int argc, char** argv)
     Add(shared, 1, *Make(ClassTraits_PreloadData::kClassID));
     if (!shared.WriteToFile(folder + "/sharedassets0.assets"))
         return 1;
-    if (argc == 3 && !WriteArchive(folder, argv[2]))
+    if (argc >= 3 && !WriteArchive(folder, argv[2]))
+        return 1;
+    if (argc == 4 && !WriteArchive(folder, argv[3], false))
         return 1;
     return 0;
 }

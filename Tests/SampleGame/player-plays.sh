@@ -2,7 +2,8 @@
 # Runs the built player on the sample game in batch mode to its own end: the
 # sample's driver script quits after the frames given in ORVEL_SAMPLE_FRAMES.
 # The log must hold the start line, the reports in order, the report of the
-# exception thrown on frame 10, and the last line; the exit status must be 0.
+# exception thrown on frame 10, and the last line, and no look-up error lines;
+# the exit status must be 0.
 set -u
 samples="$1"
 scratch=$(mktemp -d)
@@ -25,6 +26,8 @@ reports=$(grep "^Frame [0-9]* (frame count" "$log" | cut -d' ' -f2 | tr '\n' ' '
 angles=$(grep "^Frame [0-9]* (frame count" "$log" | sed 's/.*spinner at \([0-9.]*\) degrees$/\1/' | tr '\n' ' ')
 [ "$angles" = "54.0 108.0 " ] || fail "spinner angles: $angles"
 grep -q "^Sample done after 130 frames in 2.6 s$" "$log" || fail "no last line"
+# The shipped engine assembly holds every class and method native code looks up.
+if grep -q "^Unable to find" "$log"; then fail "error lines: $(grep '^Unable to find' "$log")"; fi
 [ "$failures" -eq 0 ] || cat "$log"
 
 # A copy whose script assembly is not an assembly: the load error, the scene

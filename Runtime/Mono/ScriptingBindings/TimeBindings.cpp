@@ -97,30 +97,12 @@ void Time_Set_Custom_PropCaptureFramerate(int value)
 
 void ExportOrvelEngineTimeBindings()
 {
-    scripting_add_internal_call("OrvelEngine.Time::get_time", ORVEL_ICALL(Time_Get_Custom_PropTime));
-    scripting_add_internal_call("OrvelEngine.Time::get_timeSinceLevelLoad",
-                                ORVEL_ICALL(Time_Get_Custom_PropTimeSinceLevelLoad));
-    scripting_add_internal_call("OrvelEngine.Time::get_deltaTime", ORVEL_ICALL(Time_Get_Custom_PropDeltaTime));
-    scripting_add_internal_call("OrvelEngine.Time::get_fixedTime", ORVEL_ICALL(Time_Get_Custom_PropFixedTime));
-    scripting_add_internal_call("OrvelEngine.Time::get_unscaledTime", ORVEL_ICALL(Time_Get_Custom_PropUnscaledTime));
-    scripting_add_internal_call("OrvelEngine.Time::get_unscaledDeltaTime",
-                                ORVEL_ICALL(Time_Get_Custom_PropUnscaledDeltaTime));
-    scripting_add_internal_call("OrvelEngine.Time::get_fixedDeltaTime", ORVEL_ICALL(Time_Get_Custom_PropFixedDeltaTime));
-    scripting_add_internal_call("OrvelEngine.Time::set_fixedDeltaTime", ORVEL_ICALL(Time_Set_Custom_PropFixedDeltaTime));
-    scripting_add_internal_call("OrvelEngine.Time::get_maximumDeltaTime",
-                                ORVEL_ICALL(Time_Get_Custom_PropMaximumDeltaTime));
-    scripting_add_internal_call("OrvelEngine.Time::set_maximumDeltaTime",
-                                ORVEL_ICALL(Time_Set_Custom_PropMaximumDeltaTime));
-    scripting_add_internal_call("OrvelEngine.Time::get_smoothDeltaTime", ORVEL_ICALL(Time_Get_Custom_PropSmoothDeltaTime));
-    scripting_add_internal_call("OrvelEngine.Time::get_timeScale", ORVEL_ICALL(Time_Get_Custom_PropTimeScale));
-    scripting_add_internal_call("OrvelEngine.Time::set_timeScale", ORVEL_ICALL(Time_Set_Custom_PropTimeScale));
-    scripting_add_internal_call("OrvelEngine.Time::get_frameCount", ORVEL_ICALL(Time_Get_Custom_PropFrameCount));
-    scripting_add_internal_call("OrvelEngine.Time::get_renderedFrameCount",
-                                ORVEL_ICALL(Time_Get_Custom_PropRenderedFrameCount));
-    scripting_add_internal_call("OrvelEngine.Time::get_realtimeSinceStartup",
-                                ORVEL_ICALL(Time_Get_Custom_PropRealtimeSinceStartup));
-    scripting_add_internal_call("OrvelEngine.Time::get_captureFramerate",
-                                ORVEL_ICALL(Time_Get_Custom_PropCaptureFramerate));
-    scripting_add_internal_call("OrvelEngine.Time::set_captureFramerate",
-                                ORVEL_ICALL(Time_Set_Custom_PropCaptureFramerate));
+#define ORVEL_TIME_GET(type, name, getter) \
+    scripting_add_internal_call("OrvelEngine.Time::get_" #name, ORVEL_ICALL(getter));
+#define ORVEL_TIME_GET_SET(type, name, getter, setter) \
+    ORVEL_TIME_GET(type, name, getter)                 \
+    scripting_add_internal_call("OrvelEngine.Time::set_" #name, ORVEL_ICALL(setter));
+#include "Runtime/Mono/ScriptingBindings/TimeBindings.inc"
+#undef ORVEL_TIME_GET_SET
+#undef ORVEL_TIME_GET
 }

@@ -1,6 +1,7 @@
 // Engine classes and methods that native code resolves by name, as empty
 // stand-ins: the test edition of the engine assembly only needs them to exist.
-// HostData and CullingGroup.SendEvents are left out on purpose.
+// HostData and CullingGroup.SendEvents are left out on purpose: the shipped
+// edition adds them (Runtime/Mono/Managed).
 
 namespace OrvelEngine
 {
@@ -32,7 +33,7 @@ namespace OrvelEngine
         extern void ReleaseCoroutine();
         ~Coroutine() { ReleaseCoroutine(); }
     }
-    public class CullingGroup
+    public partial class CullingGroup
     {
     }
     public class Display
