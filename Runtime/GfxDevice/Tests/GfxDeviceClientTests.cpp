@@ -338,7 +338,8 @@ TEST(GfxDeviceClientBuffers, DeletedBuffersLeaveTheCountsAtOnce)
     GfxDeviceClient client(true, 0);
     StartTestReplay(client, device);
     GfxBuffer* buffer = client.CreateVertexBuffer();
-    client.UpdateBuffer(buffer, kGfxBufferModeImmutable, kGfxBufferLabelDefault, 64, g_Data, 0);
+    const uint8_t contents[64] = {};
+    client.UpdateBuffer(buffer, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(contents), contents, 0);
     EXPECT_EQ(1, client.GetTotalBufferCount());
     client.DeleteBuffer(buffer);
     EXPECT_EQ(0, client.GetTotalBufferCount());

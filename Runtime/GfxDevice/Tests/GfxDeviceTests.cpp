@@ -290,12 +290,14 @@ TEST(GfxDevice, BackBufferSurfacesSurviveDestroy)
     EXPECT_TRUE(backBuffer.IsValid());
     EXPECT_EQ(0, device.surfaceDestroys);
 
-    RenderSurfaceBase described = *device.GetBackBufferDepthSurface().object;
-    described.width = 640;
-    described.backBuffer = false;
-    device.SetBackBufferColorDepthSurface(nullptr, &described);
+    // A description has the device's own surface size, not the base's.
+    RenderSurfaceBase* described = device.CloneRenderSurface(device.GetBackBufferDepthSurface().object);
+    described->width = 640;
+    described->backBuffer = false;
+    device.SetBackBufferColorDepthSurface(nullptr, described);
     EXPECT_EQ(640, device.GetBackBufferDepthSurface().object->width);
     EXPECT_TRUE(device.GetBackBufferDepthSurface().object->backBuffer);
+    device.DeallocRenderSurface(described);
 }
 
 TEST(GfxDevice, BufferAccountingCountsLabelZeroOnly)

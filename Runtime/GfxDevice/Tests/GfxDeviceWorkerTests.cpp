@@ -45,7 +45,9 @@ struct WorkerRig
     }
     void Bytes(const void* data, uint32_t size)
     {
-        std::memcpy(queue.GetWriteDataPointer((size + 3u) & ~3u), data, size);
+        void* destination = queue.GetWriteDataPointer((size + 3u) & ~3u);
+        if (size != 0)
+            std::memcpy(destination, data, size);
     }
     /// Submits and waits until the worker has performed everything so far.
     void Finish()

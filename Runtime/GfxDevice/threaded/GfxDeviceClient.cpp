@@ -353,9 +353,11 @@ void GfxDeviceClient::WriteBufferData(const void* data, int size, bool passPoint
         return;
     }
     SubmitCommands();
-    void* destination = m_CommandQueue->GetWriteDataPointer(RoundUp4(bytes));
+    uint8_t* destination = static_cast<uint8_t*>(m_CommandQueue->GetWriteDataPointer(RoundUp4(bytes)));
     if (bytes != 0)
         std::memcpy(destination, data, bytes);
+    // The padding up to the next word is zeroed: no stale memory goes into the stream.
+    std::memset(destination + bytes, 0, RoundUp4(bytes) - bytes);
     SubmitCommands();
 }
 
@@ -1875,7 +1877,9 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
 void GfxDeviceClient::WriteName(const char* name)
 {
     const uint32_t size = (uint32_t)std::strlen(name) + 1;
-    std::memcpy(m_CommandQueue->GetWriteDataPointer(RoundUp4(size)), name, size);
+    uint8_t* destination = static_cast<uint8_t*>(m_CommandQueue->GetWriteDataPointer(RoundUp4(size)));
+    std::memcpy(destination, name, size);
+    std::memset(destination + size, 0, RoundUp4(size) - size); // no stale bytes in the padding
 }
 
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
