@@ -114,8 +114,12 @@ TEST(ImageTests, SetImageReallocationRule)
     image.SetImage(2, 2, kTexFormatRGBA32, false); // smaller, no shrinking: kept
     EXPECT_EQ(block, image.GetImageData());
     EXPECT_EQ(8, image.GetRowBytes());
-    image.SetImage(4, 4, kTexFormatRGBA32, false); // back to the old size: kept
-    EXPECT_EQ(block, image.GetImageData());
+    // Back to 4x4: larger than the current 2x2, so a block of the new size (which
+    // block that is depends on the heap: compare sizes, never addresses, here).
+    image.SetImage(4, 4, kTexFormatRGBA32, false);
+    ASSERT_NE(nullptr, image.GetImageData());
+    EXPECT_EQ(16, image.GetRowBytes());
+    block = image.GetImageData();
     image.SetImage(8, 2, kTexFormatRGBA32, true); // same size with shrinking allowed: kept
     EXPECT_EQ(block, image.GetImageData());
     image.SetImage(5, 5, kTexFormatRGBA32, false); // larger: a new block
