@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Benchmarks/LlvmpipeGL.h"
 #include "Platform/CGL/CGL.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGL.h"
@@ -57,38 +58,11 @@ void BM_GLESSetStatesChanging(benchmark::State& state) { StateSetting(state, tru
 BENCHMARK(BM_GLESSetStatesUnchanged);
 BENCHMARK(BM_GLESSetStatesChanging);
 
-struct LlvmpipeScope
-{
-    LlvmpipeScope()
-    {
-        if (CGLIsDisplayAvailable())
-            context = CGLCreateContextForLevel(kGfxLevelCore45, nullptr, 16, 16);
-        if (context == nullptr)
-            return;
-        CGLSetCurrentContext(context);
-        gGraphicsCaps = GraphicsCaps();
-        api = new ApiGLES();
-        GfxDeviceLevelGL level = kGfxLevelCore45;
-        api->Init(nullptr, level);
-        gGL = api;
-    }
-    ~LlvmpipeScope()
-    {
-        delete api;
-        gGL = nullptr;
-        gGraphicsCaps = GraphicsCaps();
-        if (context != nullptr)
-            CGLReleaseContext(context);
-    }
-    CGLContextObj context = nullptr;
-    ApiGLES* api = nullptr;
-};
-
 const int kFrameBufferBytes = 16 * 1024;
 
 void BM_GLESBufferRecyclingLlvmpipe(benchmark::State& state)
 {
-    LlvmpipeScope scope;
+    LlvmpipeGL scope;
     if (scope.api == nullptr)
     {
         state.SkipWithError("no surfaceless EGL display");
@@ -110,7 +84,7 @@ BENCHMARK(BM_GLESBufferRecyclingLlvmpipe);
 
 void BM_GLESBufferCreatePerFrameLlvmpipe(benchmark::State& state)
 {
-    LlvmpipeScope scope;
+    LlvmpipeGL scope;
     if (scope.api == nullptr)
     {
         state.SkipWithError("no surfaceless EGL display");

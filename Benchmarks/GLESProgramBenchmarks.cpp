@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/LlvmpipeGL.h"
 #include "Platform/CGL/CGL.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGL.h"
@@ -20,36 +21,9 @@ namespace
 {
 const int kSize = 256;
 
-struct SoftwareGL
-{
-    SoftwareGL()
-    {
-        if (CGLIsDisplayAvailable())
-            context = CGLCreateContextForLevel(kGfxLevelCore45, nullptr, 16, 16);
-        if (context == nullptr)
-            return;
-        CGLSetCurrentContext(context);
-        gGraphicsCaps = GraphicsCaps();
-        api = new ApiGLES();
-        GfxDeviceLevelGL level = kGfxLevelCore45;
-        api->Init(nullptr, level);
-        gGL = api;
-    }
-    ~SoftwareGL()
-    {
-        delete api;
-        gGL = nullptr;
-        gGraphicsCaps = GraphicsCaps();
-        if (context != nullptr)
-            CGLReleaseContext(context);
-    }
-    CGLContextObj context = nullptr;
-    ApiGLES* api = nullptr;
-};
-
 void BM_GLESUploadTextureRGBA32Llvmpipe(benchmark::State& state)
 {
-    SoftwareGL gl;
+    LlvmpipeGL gl;
     if (gl.api == nullptr)
     {
         state.SkipWithError("no surfaceless EGL display");
@@ -68,7 +42,7 @@ BENCHMARK(BM_GLESUploadTextureRGBA32Llvmpipe);
 
 void BM_GLESRawTexImage2DLlvmpipe(benchmark::State& state)
 {
-    SoftwareGL gl;
+    LlvmpipeGL gl;
     if (gl.api == nullptr)
     {
         state.SkipWithError("no surfaceless EGL display");
