@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
@@ -201,7 +202,10 @@ protected:
         Texture2D* texture = NewFilledTexture(w, h, kTexFormatRGBA32, flags);
         const SharedTextureData* store = texture->GetSharedTextureData();
         pixels->assign(store->m_Data.begin(), store->m_Data.begin() + store->m_ImageSize);
-        m_Path = ::testing::TempDir() + "texture_stream.resS";
+        // Tests run side by side in separate processes: each gets its own file.
+        m_Path = ::testing::TempDir() + "texture_stream_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                 std::to_string((long)getpid()) + ".resS";
         FILE* file = std::fopen(m_Path.c_str(), "wb");
         const uint8_t header[16] = {};
         std::fwrite(header, 1, 16, file);
