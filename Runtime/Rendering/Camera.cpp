@@ -50,18 +50,19 @@ const TransferMetaFlags kHideInInspector = (TransferMetaFlags)2048;
 int gHDRKeyword = -1;
 int gGammaColorSpaceKeyword = -1;
 
-// Read by the render side.
-Lumora::FastPropertyName kSLPropCameraDepthTexture("_CameraDepthTexture");
-Lumora::FastPropertyName kSLPropCameraDepthNormalsTexture("_CameraDepthNormalsTexture");
-Lumora::FastPropertyName kSLPropLastCameraDepthTexture("_LastCameraDepthTexture");
-Lumora::FastPropertyName kSLPropLastCameraDepthNormalsTexture("_LastCameraDepthNormalsTexture");
-Lumora::FastPropertyName kSLPropReflection("_Reflection");
-
 void CameraTransformChanged(void* receiver, int, MessageData&)
 {
     static_cast<Camera*>(static_cast<Object*>(receiver))->TransformChanged();
 }
 }
+
+// The property names the render side reads, interned with the class (not at
+// static initialisation, so that a process's first names stay its own).
+Lumora::FastPropertyName kSLPropCameraDepthTexture;
+Lumora::FastPropertyName kSLPropCameraDepthNormalsTexture;
+Lumora::FastPropertyName kSLPropLastCameraDepthTexture;
+Lumora::FastPropertyName kSLPropLastCameraDepthNormalsTexture;
+Lumora::FastPropertyName kSLPropReflection;
 
 int GetCameraHDRKeyword()
 {
@@ -164,6 +165,11 @@ void Camera::InitializeClass()
     keywords::Create("SOFTPARTICLES_ON");
     gHDRKeyword = keywords::Create("ORVEL_HDR_ON");
     gGammaColorSpaceKeyword = keywords::Create("ORVEL_COLORSPACE_GAMMA");
+    kSLPropCameraDepthTexture.Init("_CameraDepthTexture");
+    kSLPropCameraDepthNormalsTexture.Init("_CameraDepthNormalsTexture");
+    kSLPropLastCameraDepthTexture.Init("_LastCameraDepthTexture");
+    kSLPropLastCameraDepthNormalsTexture.Init("_LastCameraDepthNormalsTexture");
+    kSLPropReflection.Init("_Reflection");
 }
 
 void Camera::CleanupClass()

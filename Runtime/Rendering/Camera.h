@@ -300,6 +300,18 @@ private:
     bool m_IsCulling;
 };
 
+namespace Lumora
+{
+struct FastPropertyName;
+}
+/// "_CameraDepthTexture", "_CameraDepthNormalsTexture", "_LastCameraDepthTexture",
+/// "_LastCameraDepthNormalsTexture" and "_Reflection", interned by Camera::InitializeClass.
+extern Lumora::FastPropertyName kSLPropCameraDepthTexture;
+extern Lumora::FastPropertyName kSLPropCameraDepthNormalsTexture;
+extern Lumora::FastPropertyName kSLPropLastCameraDepthTexture;
+extern Lumora::FastPropertyName kSLPropLastCameraDepthNormalsTexture;
+extern Lumora::FastPropertyName kSLPropReflection;
+
 /// The depth-normals shader when it exists and runs here, else null.
 Shader* GetCameraDepthNormalsTextureShader();
 /// The camera's pixel rectangle, or the whole screen without a camera.

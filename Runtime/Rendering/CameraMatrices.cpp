@@ -433,8 +433,9 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     flipY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
     Matrix4x4f reflection;
     MultiplyMatrices4x4(&rotation, &flipY, &reflection);
-    static const Lumora::FastPropertyName kReflection("_Reflection");
-    context.properties.SetMatrix(kReflection.index, reflection);
+    if (!kSLPropReflection.IsValid())
+        kSLPropReflection.Init("_Reflection");
+    context.properties.SetMatrix(kSLPropReflection.index, reflection);
 
     SetClippingPlaneShaderProps(device);
 
