@@ -6,7 +6,9 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/BuiltinSlots.h"
+#include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -326,5 +328,79 @@ TEST_F(CameraConversionTest, TheVRFieldOfViewAndAspectApplyToPlayingGameCameras)
     camera.SetCameraType(2);
     EXPECT_NEAR(1024.0f / 768.0f, camera.GetAspect(), 0.00001f);
     SetIsWorldPlaying(wasPlaying);
+}
+}
+
+namespace
+{
+TEST_F(CameraConversionTest, PixelMatricesTakeHalfTexelOffsetsOnlyWhereAsked)
+{
+    const RectT<float> rect(10, 20, 200, 100);
+    Matrix4x4f expected;
+    expected.SetOrtho(10, 210, 20, 120, -1, 100);
+
+    GetGraphicsCaps().usesHalfTexelOffset = false;
+    float x = 9, y = 9;
+    GetHalfTexelOffsets(x, y, true);
+    EXPECT_EQ(0.0f, x);
+    EXPECT_EQ(0.0f, y);
+    LoadPixelMatrix(rect, device, true, false);
+    ExpectMatrixNear(expected, device.projection, 0.0f);
+    ExpectMatrixNear(Matrix4x4f(), device.view, 0.0f);
+
+    GetGraphicsCaps().usesHalfTexelOffset = true;
+    GetHalfTexelOffsets(x, y, true);
+    EXPECT_EQ(0.5f, x);
+    EXPECT_EQ(-0.5f, y);
+    GetHalfTexelOffsets(x, y, false);
+    EXPECT_EQ(0.5f, y);
+    Matrix4x4f offset = expected;
+    ApplyTexelOffsetsToPixelMatrix(true, offset, true);
+    EXPECT_FLOAT_EQ(expected.Get(0, 3) - 0.5f * expected.Get(0, 0), offset.Get(0, 3));
+    EXPECT_FLOAT_EQ(expected.Get(1, 3) - 0.5f * expected.Get(1, 1), offset.Get(1, 3)) << "inverted y";
+
+    device.SetViewport(RectT<int>(0, 0, 100, 50));
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
+    Matrix4x4f fullScreen;
+    fullScreen.SetOrtho(0.005f, 1.005f, -0.01f, 0.99f, -1.0f, 100.0f);
+    ExpectMatrixNear(fullScreen, device.projection, 0.00001f);
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, true, device);
+    fullScreen.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    ExpectMatrixNear(fullScreen, device.projection, 0.0f);
+    device.SetViewport(RectT<int>(0, 0, 0, 0));
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
+    ExpectMatrixNear(fullScreen, device.projection, 0.0f); // a zero-sized viewport gives no offset
+
+    GetGraphicsCaps().usesHalfTexelOffset = false;
+    GetScreenManager().SetSize(320, 200);
+    SetupPixelCorrectCoordinates();
+    EXPECT_EQ(RectT<int>(0, 0, 320, 200), device.viewport);
+    expected.SetOrtho(0, 320, 0, 200, -1, 100);
+    ExpectMatrixNear(expected, device.projection, 0.0f);
+    SetGLViewport(RectT<float>(1.6f, 2.4f, 10.0f, 10.0f));
+    EXPECT_EQ(RectT<int>(2, 2, 10, 10), device.viewport);
+}
+
+TEST_F(CameraConversionTest, SetupRenderPreparesFiltersAndDrawsIntoAnIntermediateTexture)
+{
+    Camera& camera = NewCamera();
+    ImageFilters& filters = GetRenderLoopImageFilters(camera.GetRenderLoop());
+    ShaderPassContext context;
+    camera.SetupRender(context, kRenderFlagPrepareImageFilters);
+    EXPECT_EQ(1, filters.prepareCalls);
+    camera.SetupRender(context, 0);
+    EXPECT_EQ(1, filters.prepareCalls);
+
+    // An intermediate texture of the filters gives the render rectangle its own size.
+    RenderTexture intermediate;
+    intermediate.m_Width = 64;
+    intermediate.m_Height = 32;
+    camera.SetCurrentTargetTexture(&intermediate);
+    EXPECT_EQ(Rectf(0, 0, 64, 32), camera.GetRenderRectangle());
+    EXPECT_FALSE(camera.ApplyRenderTexture()) << "a texture's surface is no back buffer";
+    EXPECT_EQ(&intermediate, GetServiceStandInCalls().lastActiveTexture);
+    EXPECT_EQ(1, GetServiceStandInCalls().lastActiveColorCount);
+    camera.SetCurrentTargetTexture(nullptr);
+    EXPECT_EQ(camera.GetCameraRect(), camera.GetRenderRectangle());
 }
 }
