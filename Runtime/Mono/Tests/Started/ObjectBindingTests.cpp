@@ -152,6 +152,16 @@ TEST_F(ObjectBindingTest, TransformCalls)
     EXPECT_EQ(nullptr, a.GetComponentTransform().GetParent());
 }
 
+// Bindings allocate managed objects; a collection that starts in such an
+// allocation must not stop the process.
+TEST_F(ObjectBindingTest, CollectionsDuringBindingsAreSafe)
+{
+    int count = 100000;
+    MonoObject* seen = InvokeStatic("Bindings", "Calls", "ChurnTransformWrappers", {&count});
+    ASSERT_NE(nullptr, seen);
+    EXPECT_EQ(count, *static_cast<int*>(mono_object_unbox(seen)));
+}
+
 TEST_F(ObjectBindingTest, ComponentAndGameObjectCalls)
 {
     TagManager* tags = NewObject<TagManager>(ClassTraits_TagManager::kClassID);
