@@ -413,3 +413,39 @@ TEST_F(CameraTest, TemporarySettingsComeBack)
     EXPECT_FALSE(camera.GetRenderImmediateObjects());
 }
 }
+
+namespace
+{
+TEST_F(CameraTest, RemappingVisitsTheTargetTextureReference)
+{
+    Camera& camera = NewCamera();
+    camera.SetTargetTextureID(5000);
+    RecordingRemapFunctor functor;
+    functor.remap.push_back(std::make_pair(5000, 6000));
+    RemapObject(camera, functor, true);
+    EXPECT_EQ(6000, camera.GetTargetTextureID());
+    bool sawTarget = false;
+    for (const std::pair<int, uint32_t>& seen : functor.seen)
+        sawTarget = sawTarget || (seen.first == 5000 && (seen.second & kHiddenFieldFlag) != 0);
+    EXPECT_TRUE(sawTarget);
+    camera.SetTargetTextureID(0);
+}
+
+TEST_F(CameraTest, AViewProjectionScopeRestoresProjectionThenView)
+{
+    Matrix4x4f view, projection;
+    view.SetTranslate(Vector3f(1, 2, 3));
+    projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(projection);
+    {
+        DeviceViewProjMatricesState saved(device);
+        device.SetViewMatrix(Matrix4x4f());
+        device.SetProjectionMatrix(Matrix4x4f());
+        device.calls.clear();
+    }
+    EXPECT_EQ((std::vector<std::string>{ "SetProjectionMatrix", "SetViewMatrix" }), device.calls);
+    EXPECT_EQ(view.GetPosition(), device.GetViewMatrix().GetPosition());
+    EXPECT_EQ(projection[0], device.GetProjectionMatrix()[0]);
+}
+}
