@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 #include <cstring>
 #include <memory>
@@ -8,6 +10,10 @@
 #include "Platform/OSX/SystemVersion.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
@@ -551,5 +557,113 @@ TEST(GLESDeviceThreadedTest, AFrameThroughTheRenderThread)
     DestroyRealGfxDevice();
     SetupArgv(0, nullptr);
     ParseGfxDeviceArgs();
+    gGraphicsCaps = GraphicsCaps();
+}
+
+// A program, a vertex buffer and a property sheet driven through the threaded
+// client: the render thread creates the program, uploads the vertices, draws
+// with the EGL context current on itself, and answers the readback.
+namespace
+{
+struct RenderThreadWitness
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> contextCurrent{false};
+    std::atomic<bool> otherThread{false};
+    std::thread::id mainThread;
+};
+RenderThreadWitness* g_Witness = nullptr;
+
+void NoteRenderThread(int eventID)
+{
+    if (g_Witness == nullptr || eventID != 77)
+        return;
+    g_Witness->contextCurrent = CGLGetCurrentContext() != nullptr;
+    g_Witness->otherThread = std::this_thread::get_id() != g_Witness->mainThread;
+    ++g_Witness->calls;
+}
+} // namespace
+
+TEST(GLESDeviceThreadedTest, DrawsATriangleWithAProgramThroughTheRenderThread)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    gGraphicsCaps = GraphicsCaps();
+    Lumora::CommonPropertyNames::StaticInitialize();
+    const char* arguments[] = {"/path/to/OrvelPlayer", "-force-glcore", "-force-gfx-mt"};
+    SetupArgv(3, arguments);
+    ParseGfxDeviceArgs();
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device, GetRealGfxDevicePtr());
+
+    const char* text = "#version 330\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                       "#ifdef FRAGMENT\nuniform vec4 _Color;\nout vec4 color;\nvoid main() { color = _Color; }\n#endif\n";
+    dynamic_array<uint8_t> code(kMemDynamicArray);
+    code.resize_uninitialized(std::strlen(text));
+    std::memcpy(code.data(), text, code.size());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram((ShaderGpuProgramType)6, code, output);
+    ASSERT_NE(program, nullptr) << "made by the render thread";
+    ASSERT_NE(output.params, nullptr);
+    ASSERT_NE(output.channels, nullptr);
+
+    const float triangle[9] = {-0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, -0.5f, 0.0f};
+    GfxBuffer* vertices = device->CreateVertexBuffer();
+    device->UpdateBuffer(vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(triangle), triangle, 0);
+    VertexChannelsInfo layout = {};
+    layout.channels[kShaderChannelVertex].dimension = 3;
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    const VertexStreamSource streams[1] = {{vertices, 12, 0}};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 0, 0, 0, 3, 1};
+
+    ShaderPropertySheet properties(kMemShader);
+    properties.SetVector(Lumora::FastPropertyName("_Color").index, Vector4f(1.0f, 1.0f, 0.0f, 1.0f));
+    Lumora::SubProgram sub(program, output.params);
+    Lumora::SubProgram* stages[kShaderTypeCount] = {nullptr, &sub};
+
+    RenderThreadWitness witness;
+    witness.mainThread = std::this_thread::get_id();
+    g_Witness = &witness;
+
+    device->BeginFrame();
+    device->SetViewport(RectT<int>(0, 0, 640, 480));
+    device->Clear(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    device->SetWorldMatrix(Matrix4x4f::identity);
+    device->SetViewMatrix(Matrix4x4f::identity);
+    device->SetProjectionMatrix(Matrix4x4f::identity);
+    device->SetShadersMainThread(stages, &properties, nullptr);
+    device->DrawBuffers(nullptr, streams, 1, &range, 1, declaration, *output.channels);
+    device->InsertCustomMarkerCallback(NoteRenderThread, 77);
+    device->EndFrame();
+    device->PresentFrame();
+    device->FinishRendering();
+    g_Witness = nullptr;
+
+    EXPECT_EQ(witness.calls.load(), 1);
+    EXPECT_TRUE(witness.contextCurrent.load()) << "the render thread holds the EGL context while it draws";
+    EXPECT_TRUE(witness.otherThread.load());
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr) << "the main thread never had it";
+    EXPECT_FALSE(IsRealGfxDeviceThreadOwner());
+
+    // Read back through the client: the render thread answers.
+    uint8_t centre[4] = {}, corner[4] = {};
+    ImageReference centreImage(1, 1, 4, (TextureFormat)4, centre), cornerImage(1, 1, 4, (TextureFormat)4, corner);
+    EXPECT_TRUE(device->ReadbackImage(centreImage, 320, 240, 1, 1, 0, 0));
+    EXPECT_TRUE(device->ReadbackImage(cornerImage, 2, 2, 1, 1, 0, 0));
+    EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{255, 255, 0, 255}));
+    EXPECT_EQ(std::vector<int>(corner, corner + 4), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr);
+
+    device->DestroyGpuProgram(program);
+    device->DeleteBuffer(vertices);
+    device->FinishRendering();
+    DestroyGfxDevice();
+    DestroyRealGfxDevice();
+    SetupArgv(0, nullptr);
+    ParseGfxDeviceArgs();
+    Lumora::CommonPropertyNames::StaticCleanup();
     gGraphicsCaps = GraphicsCaps();
 }
