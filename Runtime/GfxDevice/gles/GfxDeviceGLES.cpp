@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 
 #include <algorithm>
 #include <cstring>
@@ -799,7 +800,13 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfa
     GetFramebuffer().Prepare();
     GetFramebuffer().GrabIntoRenderTexture(m_State, color.object, x, y, width, height);
 }
-DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return nullptr; }
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    // A ring of mapped ranges when ranges can be mapped, else one buffer per chunk.
+    if (GetGraphicsCaps().gles.hasMapBufferRange2)
+        return ORVEL_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 1048576, 65536);
+    return ORVEL_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0);
+}
 
 // Programs and draws
 
