@@ -778,7 +778,11 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHa
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
 {
     const TextureColorSpace space = (TextureColorSpace)((surface->flags & RenderSurfaceGLES::kFlagSRGB) != 0 ? 1 : 0);
-    gles::CreateColorRenderSurface(m_Api, static_cast<RenderSurfaceGLES*>(surface), m_Api.translate->GetFormat(format, space));
+    RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(surface);
+    gles::CreateColorRenderSurface(m_Api, s, m_Api.translate->GetFormat(format, space));
+    // Random writes into the texture need its render-texture format.
+    if (TextureGLES* record = FindTextureRecord(s->textureID))
+        record->renderTextureFormat = (int32_t)format;
     return true;
 }
 
@@ -939,13 +943,16 @@ void GfxDeviceGLES::BeforeDrawCall()
     m_State.constantBuffers.UpdateBuffers();
     if (!GetGraphicsCaps().hasComputeShaders)
         return;
-    // Random-write buffers bind as storage with the counter the program gives their slot;
-    // random-write textures need the engine's texture formats and are not bound here yet.
+    // Random-write textures bind as images, buffers as storage with the counter
+    // the program gives their slot.
     const GpuProgramParameters* params = static_cast<const GpuProgramParameters*>(m_State.activeParameters);
     for (int slot = 0; slot <= m_State.randomWriteHighest && slot < DeviceStateGLES::kRandomWriteSlots; ++slot)
     {
         if (m_State.randomWriteBuffers[slot] == 0)
+        {
+            SetImageTexture(m_State.randomWriteTextures[slot], slot);
             continue;
+        }
         ComputeBufferCounter counter = {-1, 0};
         if (params != nullptr)
             for (const GpuProgramParameters::BufferParameter& b : params->GetBufferParams())
