@@ -667,3 +667,93 @@ TEST(GLESDeviceThreadedTest, DrawsATriangleWithAProgramThroughTheRenderThread)
     Lumora::CommonPropertyNames::StaticCleanup();
     gGraphicsCaps = GraphicsCaps();
 }
+
+// Chunks of the dynamic vertex buffer written on the main thread, replayed into
+// the real device's buffer on the render thread, over two frames.
+TEST(GLESDeviceThreadedTest, DrawsDynamicChunksThroughTheRenderThread)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    gGraphicsCaps = GraphicsCaps();
+    Lumora::CommonPropertyNames::StaticInitialize();
+    const char* arguments[] = {"/path/to/OrvelPlayer", "-force-glcore", "-force-gfx-mt"};
+    SetupArgv(3, arguments);
+    ParseGfxDeviceArgs();
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device, GetRealGfxDevicePtr());
+
+    const char* text = "#version 330\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+                       "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0, 0.0, 1.0, 1.0); }\n#endif\n";
+    dynamic_array<uint8_t> code(kMemDynamicArray);
+    code.resize_uninitialized(std::strlen(text));
+    std::memcpy(code.data(), text, code.size());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram((ShaderGpuProgramType)6, code, output);
+    ASSERT_NE(program, nullptr);
+    Lumora::SubProgram sub(program, output.params);
+    Lumora::SubProgram* stages[kShaderTypeCount] = {nullptr, &sub};
+    VertexChannelsInfo layout = {};
+    layout.channels[kShaderChannelVertex].dimension = 3;
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+
+    // A quad spanning [x0, x1] horizontally and the middle half vertically.
+    auto drawQuad = [&](float x0, float x1) {
+        DynamicVBO& vbo = device->GetDynamicVBO();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(12, 4, 0, kPrimitiveQuads, &handle));
+        const float quad[12] = {x0, -0.5f, 0.0f, x0, 0.5f, 0.0f, x1, 0.5f, 0.0f, x1, -0.5f, 0.0f};
+        std::memcpy(handle.vertexData, quad, sizeof(quad));
+        vbo.ReleaseChunk(handle, 4, 0);
+        vbo.DrawChunk(handle, *output.channels, 1, declaration, nullptr);
+    };
+    auto pixel = [&](int x, int y) {
+        uint8_t rgba[4] = {};
+        ImageReference image(1, 1, 4, (TextureFormat)4, rgba);
+        EXPECT_TRUE(device->ReadbackImage(image, x, y, 1, 1, 0, 0));
+        return std::vector<int>(rgba, rgba + 4);
+    };
+    const std::vector<int> magenta = {255, 0, 255, 255}, black = {0, 0, 0, 255};
+
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        device->BeginFrame();
+        device->SetViewport(RectT<int>(0, 0, 640, 480));
+        device->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        device->SetShadersMainThread(stages, nullptr, nullptr);
+        // Frame 1: the left half; frame 2: two chunks, the right half and a sliver on the left.
+        if (frame == 1)
+            drawQuad(-0.9f, -0.1f);
+        else
+        {
+            drawQuad(0.1f, 0.9f);
+            drawQuad(-0.9f, -0.8f);
+        }
+        device->EndFrame();
+        device->PresentFrame();
+        device->SwapDynamicVBOBuffers((uint32_t)frame);
+        device->FinishRendering();
+        if (frame == 1)
+        {
+            EXPECT_EQ(pixel(160, 240), magenta);
+            EXPECT_EQ(pixel(480, 240), black);
+        }
+        else
+        {
+            EXPECT_EQ(pixel(160, 240), black);
+            EXPECT_EQ(pixel(480, 240), magenta);
+            EXPECT_EQ(pixel(40, 240), magenta);
+        }
+    }
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr);
+
+    device->DestroyGpuProgram(program);
+    device->FinishRendering();
+    DestroyGfxDevice();
+    DestroyRealGfxDevice();
+    SetupArgv(0, nullptr);
+    ParseGfxDeviceArgs();
+    Lumora::CommonPropertyNames::StaticCleanup();
+    gGraphicsCaps = GraphicsCaps();
+}
