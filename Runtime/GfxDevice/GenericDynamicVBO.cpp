@@ -69,10 +69,10 @@ GenericDynamicVBOChunk* GenericDynamicVBO::HandleToChunk(const DynamicVBOChunkHa
 {
     if (handle.id == kNoChunk)
         return nullptr;
-    // A render-thread instance keeps the IDs of the handles it is given (the
-    // client's), so all of its records live in the render-thread list.
+    // Handles made on the render thread have their own records; the others
+    // (a render-thread instance keeps the client's handles) by frame parity.
     std::vector<GenericDynamicVBOChunk>& chunks =
-        (m_RenderThread || (handle.frame & kRenderThreadStamp) != 0) ? m_RenderThreadChunks : m_Chunks[handle.frame & 1u];
+        (handle.frame & kRenderThreadStamp) != 0 ? m_RenderThreadChunks : m_Chunks[handle.frame & 1u];
     if (handle.id >= chunks.size())
     {
         if (!create)

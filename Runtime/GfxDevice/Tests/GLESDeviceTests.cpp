@@ -11,6 +11,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -146,6 +147,22 @@ TEST_F(GLESDeviceTest, InitPublishesTheStateAndReportsTheContextVersion)
     for (const std::string& line : log.consoleLines)
         found = found || line.compare(0, 30, "OPENGL LOG: Creating OpenGL ES") == 0;
     EXPECT_TRUE(found);
+}
+
+// The dynamic vertex buffer: a ring of mapped ranges when ranges map, else one buffer per chunk.
+TEST_F(GLESDeviceTest, TheDynamicVertexBufferFollowsTheRangeMappingCap)
+{
+    for (bool mapRanges : {true, false})
+    {
+        gGraphicsCaps.gles.hasMapBufferRange2 = mapRanges;
+        device->DeleteDynamicVBO();
+        const GenericDynamicVBO* vbo = dynamic_cast<const GenericDynamicVBO*>(&device->GetDynamicVBO());
+        ASSERT_NE(vbo, nullptr);
+        EXPECT_EQ(vbo->GetBufferMode(), mapRanges ? 2u : 1u);
+        EXPECT_EQ(vbo->GetMinVertexBufferSize(), mapRanges ? 1048576u : 0u);
+        EXPECT_EQ(vbo->GetMinIndexBufferSize(), mapRanges ? 65536u : 0u);
+    }
+    device->DeleteDynamicVBO();
 }
 
 TEST_F(GLESDeviceTest, TransformsKeepDirtyBitsAndTheBuiltinMatrices)

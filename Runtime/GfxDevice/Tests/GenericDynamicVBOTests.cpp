@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -225,4 +227,28 @@ TEST_F(GenericDynamicVBOTest, TheDeviceBuffersAreDeletedWithTheInstance)
         ASSERT_TRUE(WriteChunk(vbo, a, 3, {0, 1, 2}));
     }
     EXPECT_EQ(device.CountCalls("DeleteBuffer") - before, 2);
+}
+
+// On the render thread the client's handles keep their IDs, and chunks the
+// render thread makes itself never share their records.
+TEST_F(GenericDynamicVBOTest, RenderThreadChunksAndTheClientsChunksKeepSeparateRecords)
+{
+    std::unique_ptr<GenericDynamicVBO> vbo;
+    std::thread([&] { vbo.reset(new GenericDynamicVBO(device, 2, 0, 0)); }).join();
+    ASSERT_TRUE(vbo->IsRenderThreadInstance());
+    DynamicVBOChunkHandle client;
+    client.id = 0; // the client's first chunk of its frame
+    client.frame = 0;
+    ASSERT_TRUE(WriteChunk(*vbo, client, 3, {}));
+    EXPECT_EQ(client.id, 0u) << "kept";
+    DynamicVBOChunkHandle own;
+    ASSERT_TRUE(WriteChunk(*vbo, own, 6, {}));
+    EXPECT_EQ(own.id, 0u);
+    EXPECT_EQ(own.frame, 0x80000000u);
+    vbo->DrawChunk(client, channels, 1, nullptr, nullptr);
+    vbo->DrawChunk(own, channels, 1, nullptr, nullptr);
+    ASSERT_EQ(device.draws.size(), 2u);
+    EXPECT_EQ(device.draws[0].range.vertexCount, 3u);
+    EXPECT_EQ(device.draws[1].range.vertexCount, 6u);
+    EXPECT_TRUE(vbo->IsHandleValid(own));
 }
