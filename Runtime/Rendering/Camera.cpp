@@ -277,10 +277,24 @@ bool Camera::IsValidToRender() const
 
 int Camera::CalculateRenderingPath() const
 {
-    if (m_RenderingPath != -1)
-        return m_RenderingPath;
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr ? settings->GetRenderingPathRuntime() : 1;
+    int path = m_RenderingPath;
+    if (path == -1)
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        path = settings != nullptr ? settings->GetRenderingPathRuntime() : 1;
+    }
+    if (path != 2 && path != 3)
+        return path;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if ((path == 2 && !caps.hasPrePassRenderLoop) || (path == 3 && !caps.hasDeferredRenderLoop))
+        return 1;
+    if (m_Orthographic || !caps.hasRenderToTexture)
+        return 1;
+    // An oblique near plane (third-row x or y not zero; NaN counts as not zero).
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    if (!(projection.Get(2, 0) == 0.0f) || !(projection.Get(2, 1) == 0.0f))
+        return 1;
+    return path;
 }
 
 namespace
