@@ -256,6 +256,7 @@ public:
     bool GetUseOcclusionCulling() const { return m_OcclusionCulling; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    void SetStereoMirrorMode(bool mirror) { m_StereoMirrorMode = mirror; }
     /// Whether the current render uses HDR (decided by SetupRender).
     bool GetUsingHDR() const { return m_UsingHDR; }
     void SetUsingHDR(bool usingHDR) { m_UsingHDR = usingHDR; }

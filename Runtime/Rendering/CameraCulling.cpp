@@ -51,7 +51,7 @@ void Camera::StandaloneCull(Shader* replacementShader, const char* replacementTa
     if (replacementShader != nullptr)
     {
         parameters.replacementShader = replacementShader;
-        parameters.replacementTagID = replacementTag == nullptr || replacementTag[0] == '\\0'
+        parameters.replacementTagID = replacementTag == nullptr || replacementTag[0] == '\0'
                                           ? -1
                                           : shadertag::GetShaderTagID(replacementTag);
     }
