@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 
 using namespace MaterialTests;
 using Orvel::Material;
@@ -738,4 +741,34 @@ TEST_F(MaterialTest, InstantiatingNullCopiesTheDefaultDiffuseMaterialAndEditMode
     EXPECT_NE(nullptr, allowed);
     Material::CleanupClass();
     Material::InitializeClass();
+}
+
+// ---------------------------------------------------------------------------
+// The screen's blit material.
+
+TEST_F(MaterialTest, TheBlitMaterialDrawsTheBlitTextureWithTheBuiltinCopyShader)
+{
+    Shader* copyShader = MakeShader("Shader \"Hidden/BlitCopy\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } "
+                                    "SubShader { Pass {" + Programs() + "} } }");
+    GetBuiltinResourceManager().RegisterResource(ClassTraits_Shader::kClassID, "Internal-BlitCopy.shader",
+                                                 copyShader->GetInstanceID());
+    HeadlessScreenManager screen;
+    screen.SetSize(320, 200);
+    const ChannelAssigns* channels = screen.SetBlitMaterial();
+    EXPECT_NE(nullptr, channels);
+    Material* material = Track(screen.GetBlitMaterial());
+    LowerResBlitTexture* texture = Track(screen.GetBlitTexture());
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(copyShader->GetInstanceID(), material->GetShaderPPtr().GetInstanceID());
+    EXPECT_EQ(61, material->GetHideFlags());
+    EXPECT_EQ(texture, (Object*)material->GetTexture(Prop("_MainTex")));
+    EXPECT_EQ(1, device.Applications());
+    EXPECT_EQ(0, device.beginRecordings) << "applied at once, not recorded";
+
+    screen.SetSize(640, 400);
+    EXPECT_EQ(channels, screen.SetBlitMaterial());
+    EXPECT_EQ(material, screen.GetBlitMaterial()) << "made once";
+    EXPECT_EQ(2, device.Applications());
+    EXPECT_FLOAT_EQ(1.0f / 640.0f, texture->GetTexelSizeX());
+    GetBuiltinResourceManager().RegisterResource(ClassTraits_Shader::kClassID, "Internal-BlitCopy.shader", 0);
 }
