@@ -306,6 +306,21 @@ TEST_F(MaterialTest, StreamedFormsRoundTripAndAgreeWithTheTypeTreeRead)
     EXPECT_EQ(native.size(), ReadStreamed(native, *fromNative));
     EXPECT_EQ(swapped.size(), ReadStreamed<true>(swapped, *fromSwapped));
     const TypeTree tree = TreeOf(*material);
+    EXPECT_STREQ("Base", tree.Root().Name());
+    EXPECT_STREQ("Material", tree.Root().Type());
+    EXPECT_EQ(6, tree.Root().GetNode().m_Version);
+    std::vector<std::string> fields, types;
+    for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+    {
+        fields.push_back(field.Name());
+        types.push_back(field.Type());
+    }
+    EXPECT_EQ((std::vector<std::string>{ "m_Name", "m_Shader", "m_ShaderKeywords", "m_LightmapFlags",
+                                         "m_CustomRenderQueue", "stringTagMap", "m_SavedProperties" }),
+              fields);
+    EXPECT_EQ((std::vector<std::string>{ "string", "PPtr<Shader>", "string", "unsigned int", "int", "map",
+                                         "OrvelPropertySheet" }),
+              types);
     ReadSafe(tree, native, *fromTree);
     for (Material* read : { fromNative, fromSwapped, fromTree })
     {
@@ -771,4 +786,33 @@ TEST_F(MaterialTest, TheBlitMaterialDrawsTheBlitTextureWithTheBuiltinCopyShader)
     EXPECT_EQ(2, device.Applications());
     EXPECT_FLOAT_EQ(1.0f / 640.0f, texture->GetTexelSizeX());
     GetBuiltinResourceManager().RegisterResource(ClassTraits_Shader::kClassID, "Internal-BlitCopy.shader", 0);
+}
+
+TEST_F(MaterialTest, ProceduralMaterialsAreCopiedThroughTheirCloneHookWhenItExists)
+{
+    Shader* shader = MakeShader(LitShaderText());
+    Material* procedural = static_cast<Material*>(Produce(ClassTraits_ProceduralMaterial::kClassID));
+    ASSERT_NE(nullptr, procedural);
+    procedural->SetShader(shader);
+    procedural->SetName("Substance");
+    Object* owner = ProduceMaterial();
+
+    Material* plain = Track(Material::GetInstantiatedMaterial(procedural, *owner, true));
+    EXPECT_EQ(ClassTraits_Material::kClassID, plain->GetClassID()) << "without the hook: a plain copy";
+
+    static int clones = 0;
+    clones = 0;
+    Orvel::g_ProceduralMaterialClone = [](Material&) -> Material* {
+        ++clones;
+        return static_cast<Material*>(
+            Object::Produce(ClassTraits_ProceduralMaterial::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    };
+    Object* otherOwner = ProduceMaterial();
+    Material* cloned = Track(Material::GetInstantiatedMaterial(procedural, *otherOwner, true));
+    Orvel::g_ProceduralMaterialClone = nullptr;
+    EXPECT_EQ(1, clones);
+    EXPECT_EQ(ClassTraits_ProceduralMaterial::kClassID, cloned->GetClassID());
+    EXPECT_STREQ("Substance (Instance)", cloned->GetName());
+    EXPECT_EQ(shader->GetInstanceID(), cloned->GetShaderPPtr().GetInstanceID());
+    EXPECT_EQ(0.5f, cloned->GetFloat(Prop("_Gloss")));
 }
