@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
@@ -815,4 +817,66 @@ TEST_F(MaterialTest, ProceduralMaterialsAreCopiedThroughTheirCloneHookWhenItExis
     EXPECT_STREQ("Substance (Instance)", cloned->GetName());
     EXPECT_EQ(shader->GetInstanceID(), cloned->GetShaderPPtr().GetInstanceID());
     EXPECT_EQ(0.5f, cloned->GetFloat(Prop("_Gloss")));
+}
+
+TEST_F(MaterialTest, TheDefaultDiffuseMaterialUsesTheStandardShaderWhenThereIsOne)
+{
+    InstallErrorShader();
+    Shader* standard = MakeShader(PlainShaderText("Standard", "_Color (\"C\", Color) = (1, 1, 1, 1)"));
+    ShaderTests::EnsureScriptMapper().AddShader(*standard);
+    Material* diffuse = Track(Material::GetDefaultDiffuseMaterial());
+    EXPECT_EQ(standard->GetInstanceID(), diffuse->GetShaderPPtr().GetInstanceID());
+    EXPECT_STREQ("Standard", diffuse->GetName());
+    EXPECT_TRUE(diffuse->HasProperty(Prop("_Color")));
+    Material::CleanupClass();
+    Material::InitializeClass();
+}
+
+TEST_F(MaterialTest, AMaterialFromSourceTextOwnsANewShader)
+{
+    const std::string text = PlainShaderText("Test/FromString", "_Gloss (\"G\", Float) = 0.75");
+    Material* material = Track(Material::CreateMaterialFromString(text.c_str(), 4));
+    Shader* shader = material->GetShader();
+    ASSERT_NE(nullptr, shader);
+    Track(shader);
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_STREQ("Test/FromString", shader->GetName());
+    EXPECT_EQ(4, shader->GetHideFlags());
+    EXPECT_STREQ("Test/FromString", material->GetName());
+    EXPECT_EQ(4, material->GetHideFlags());
+    EXPECT_EQ(0.75f, material->GetFloat(Prop("_Gloss")));
+}
+
+TEST_F(MaterialTest, RuntimeMemoryCountsTheBuiltSheet)
+{
+    Material* material = MakeMaterial(MakeShader(LitShaderText()));
+    const size_t built = material->GetRuntimeMemorySize();
+    const size_t sheet = material->GetSharedMaterialData().m_Properties.GetSerializeSize();
+    material->ClearProperties();
+    EXPECT_EQ(built - sheet - 176, material->GetRuntimeMemorySize());
+}
+
+TEST_F(MaterialTest, TheCollectorReachesTheShaderAndEverySavedTexture)
+{
+    Shader* shader = MakeShader(LitShaderText());
+    Material* material = MakeMaterial(shader);
+    Texture* texture = static_cast<Texture*>(Produce(ClassTraits_Texture2D::kClassID));
+    Texture* unused = static_cast<Texture*>(Produce(ClassTraits_Texture2D::kClassID));
+    material->SetTexture(Prop("_MainTex"), texture);
+    ASSERT_EQ(texture, material->GetTexture(Prop("_MainTex")));
+
+    GarbageCollectorState state(false);
+    for (Object* object : std::vector<Object*>{ shader, material, texture, unused })
+        state.AddCandidate(object);
+    state.CreateObjectMapping();
+    GarbageCollectorThreadState thread(state);
+    material->MarkDependencies(thread);
+    auto marked = [&state](Object* object) {
+        return (state.candidates[state.FindCandidateIndex(object->GetInstanceID())].word &
+                kGarbageCollectorMarkedBit) != 0;
+    };
+    EXPECT_TRUE(marked(shader));
+    EXPECT_TRUE(marked(texture));
+    EXPECT_FALSE(marked(unused));
+    EXPECT_FALSE(marked(material));
 }
