@@ -880,3 +880,18 @@ TEST_F(MaterialTest, TheCollectorReachesTheShaderAndEverySavedTexture)
     EXPECT_FALSE(marked(unused));
     EXPECT_FALSE(marked(material));
 }
+
+TEST_F(MaterialTest, ChangingAShadersScriptDropsEveryRecording)
+{
+    Shader* shader = MakeShader(LitShaderText());
+    Material* material = MakeMaterial(shader);
+    ShaderPassContext context;
+    material->SetPassSlow(0, context, 0);
+    ASSERT_EQ(1, device.liveLists);
+    shader->SetScript(OrvelStr(LitShaderText().c_str()));
+    EXPECT_EQ(0, device.liveLists);
+    EXPECT_EQ(0, Material::GetAllCachedMaterialsCount());
+    material->SetPassSlow(0, context, 0);
+    EXPECT_EQ(2, device.Applications()) << "the new passes are applied and recorded afresh";
+    EXPECT_EQ(1, device.liveLists);
+}
