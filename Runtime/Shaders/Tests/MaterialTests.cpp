@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectTransfer.h"
@@ -894,4 +895,27 @@ TEST_F(MaterialTest, ChangingAShadersScriptDropsEveryRecording)
     material->SetPassSlow(0, context, 0);
     EXPECT_EQ(2, device.Applications()) << "the new passes are applied and recorded afresh";
     EXPECT_EQ(1, device.liveLists);
+}
+
+TEST_F(MaterialTest, TheRecordingClientDeviceReplaysTheCachedPass)
+{
+    GfxDeviceClient client(false, 0);
+    client.SetRealGfxDevice(&device);
+    SetGfxDevice(&client);
+    Material* material = MakeMaterial(MakeShader(LitShaderText()));
+    ShaderPassContext context;
+    device.calls.clear();
+    const ChannelAssigns* first = material->SetPassSlow(0, context, 0);
+    const int afterFirst = device.CountCalls("SetShadersThreadable");
+    const ChannelAssigns* second = material->SetPassSlow(0, context, 0);
+    client.FinishRendering();
+    const int afterSecond = device.CountCalls("SetShadersThreadable");
+    EXPECT_NE(nullptr, first);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(1, afterFirst) << "the recording was played once as it ended";
+    EXPECT_EQ(2, afterSecond) << "the second setup replayed it";
+    EXPECT_TRUE(material->IsInCachedMaterialsList());
+    EXPECT_EQ(0, device.beginRecordings) << "the client records, not the device below it";
+    Material::ResetAllMaterialsCachedPasses();
+    SetGfxDevice(&device);
 }
