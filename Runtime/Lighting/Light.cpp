@@ -259,7 +259,11 @@ Light::~Light()
 
 Light* Light::FromListNode(ListNode* node)
 {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    // The node sits at a fixed place inside every Light (single inheritance, no virtual bases).
     return reinterpret_cast<Light*>(reinterpret_cast<char*>(node) - offsetof(Light, m_ListNode));
+#pragma GCC diagnostic pop
 }
 
 void Light::InitializeClass()

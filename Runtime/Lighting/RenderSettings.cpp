@@ -151,6 +151,7 @@ void RenderSettings::TransferDeprecated(SafeBinaryRead& transfer)
 
 void RenderSettings::InitializeClass()
 {
+    InitializePropertyNames();
     RegisterAllowNameConversion("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterAllowNameConversion("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     LightManager::InitializeClass();

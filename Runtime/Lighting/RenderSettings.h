@@ -162,6 +162,8 @@ public:
 
     /// The active-scene-changed hook: UpdateGlobalState on slot 24's settings, when there are any.
     static void DidChangeActiveScene(OrvelScene* previous, OrvelScene* active);
+    /// Interns "_LightTextureB0" and "_HaloFalloff" (from the class start-up).
+    static void InitializePropertyNames();
 
 private:
     /// Sky, equator and ground × intensity with rgb through GammaToLinearSpace when linear.

@@ -25,9 +25,9 @@
 
 namespace
 {
-// Interned once at start-up, before any of these operations run.
-Lumora::FastPropertyName kSLPropLightTextureB0("_LightTextureB0");
-Lumora::FastPropertyName kSLPropHaloFalloff("_HaloFalloff");
+// Interned once at class start-up, before any of these operations run.
+Lumora::FastPropertyName kSLPropLightTextureB0;
+Lumora::FastPropertyName kSLPropHaloFalloff;
 
 constexpr float kFogOffStart = 10000.0f;
 constexpr float kFogOffEnd = 20000.0f;
@@ -59,6 +59,14 @@ bool LinearSpace()
 {
     return GetActiveColorSpace() == kLinearColorSpace;
 }
+}
+
+void RenderSettings::InitializePropertyNames()
+{
+    if (!kSLPropLightTextureB0.IsValid())
+        kSLPropLightTextureB0.Init("_LightTextureB0");
+    if (!kSLPropHaloFalloff.IsValid())
+        kSLPropHaloFalloff.Init("_HaloFalloff");
 }
 
 void RenderSettings::GetAmbientColors(bool toLinear, ColorRGBAf& sky, ColorRGBAf& equator, ColorRGBAf& ground) const

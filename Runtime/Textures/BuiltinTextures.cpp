@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -38,6 +39,9 @@ namespace builtintex
 {
 void GenerateBuiltinTextures()
 {
+    // Textures live on the device: without one (a process that never starts graphics) none are made.
+    if (!IsGfxDevice())
+        return;
     if (s_AttenuationTexture == nullptr)
     {
         // Attenuation over the squared distance d² in [0, 1]: 1 / (1 + 25 d²), reaching 0 at the range.

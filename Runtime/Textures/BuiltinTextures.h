@@ -8,7 +8,7 @@ class Texture2D;
 
 namespace builtintex
 {
-/// Makes the built-in textures that do not exist yet.
+/// Makes the built-in textures that do not exist yet (nothing without a graphics device).
 void GenerateBuiltinTextures();
 /// The light attenuation texture ("_LightTextureB0"); null before GenerateBuiltinTextures.
 Texture2D* GetAttenuationTexture();
