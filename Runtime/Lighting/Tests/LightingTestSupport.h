@@ -97,7 +97,6 @@ protected:
         GameObjectTest::SetUp();
         InitializeHaloManager();
         m_SavedCaps = gGraphicsCaps;
-        m_Device.SetRendererForTests(kGfxRendererNull);
         SetRealGfxDevice(&m_Device);
         SetGfxDevice(&m_Device);
     }
@@ -162,6 +161,12 @@ protected:
     GraphicsCaps m_SavedCaps;
     int m_SoftID = 0;
 };
+
+/// The bytes of a as a standard vector, for comparisons.
+inline std::vector<uint8_t> Bytes(const dynamic_array<uint8_t>& a)
+{
+    return std::vector<uint8_t>(a.begin(), a.end());
+}
 
 inline void ExpectVectorNear(const Vector4f& expected, const Vector4f& actual, float tolerance = 1e-5f)
 {
