@@ -217,7 +217,19 @@ TEST_F(LightTest, FlareRecordsAreReusedAfterRemoval)
     Light& a = NewLight(kLightPoint, "A");
     Light& b = NewLight(kLightDirectional, "B");
     FlareManager& flares = GetFlareManager();
-    const int first = (int)flares.GetFlares().size();
+    // The manager lives for the process: take every free record, then free one new
+    // record at the end, so that the handles below are known.
+    for (;;)
+    {
+        const size_t before = flares.GetFlares().size();
+        const int handle = flares.AddFlare();
+        if ((size_t)handle == before)
+        {
+            flares.DeleteFlare(handle);
+            break;
+        }
+    }
+    const int first = (int)flares.GetFlares().size() - 1;
     a.SetFlare(flare);
     b.SetFlare(flare);
     EXPECT_EQ(first, a.GetFlareHandle());
