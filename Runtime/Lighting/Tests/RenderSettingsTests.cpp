@@ -327,3 +327,70 @@ TEST_F(RenderSettingsTest, StreamedFormRoundTripsAndTheTypeTreeMatches)
     EXPECT_STREQ("sh[ 0]", FindField(tree, "m_AmbientProbe").Children().Name());
 }
 }
+
+namespace
+{
+/// Records every visited reference with the meta flags in force; maps a positive (file) ID
+/// to id + 1000 and keeps run-time (negative) ones.
+class RecordingRemap : public GenerateIDFunctor
+{
+public:
+    std::vector<std::pair<int, uint32_t> > visited;
+    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags metaFlags) override
+    {
+        visited.emplace_back(oldInstanceID, (uint32_t)metaFlags);
+        return oldInstanceID > 0 ? oldInstanceID + 1000 : oldInstanceID;
+    }
+};
+
+TEST_F(RenderSettingsTest, TheRemapVisitsTheReferencesInOrder)
+{
+    RenderSettings& s = NewRenderSettings(false);
+    s.SetSpotCookieInstanceID(3);
+    s.SetHaloTextureInstanceID(2);
+    s.SetSunInstanceID(6);
+    TypeTree tree;
+    GenerateTypeTree(s, &tree);
+    dynamic_array<uint8_t> bytes = TypeTreeValueWriter(tree)
+                                       .Set("m_SkyboxMaterial.m_FileID", 1).Set("m_HaloTexture.m_FileID", 2)
+                                       .Set("m_SpotCookie.m_FileID", 3).Set("m_CustomReflection.m_FileID", 4)
+                                       .Set("m_GeneratedSkyboxReflection.m_FileID", 5).Set("m_Sun.m_FileID", 6)
+                                       .Write();
+    Fields<RenderSettings> fields{&s};
+    ReadSafe(tree, bytes, fields);
+
+    RecordingRemap remap;
+    RemapPPtrTransfer transfer(kNoTransferInstructionFlags, true);
+    transfer.SetGenerateIDFunctor(&remap);
+    s.Transfer(transfer);
+    const std::vector<std::pair<int, uint32_t> > expected = {{1, 0x800}, {2, 0}, {3, 0}, {4, 0x800}, {5, 0x800}, {6, 0}};
+    std::vector<std::pair<int, uint32_t> > references;
+    for (const auto& v : remap.visited)
+    {
+        if (v.first != 0) // the base class's references
+            references.push_back(v);
+    }
+    EXPECT_EQ(expected, references);
+    EXPECT_EQ(1006, s.GetSunInstanceID());
+    EXPECT_EQ(1003, s.GetSpotCookieInstanceID());
+
+    Light& light = NewLight(kLightSpot);
+    light.UnshareLightData();
+    light.GetWritableLightData().m_Cookie.SetInstanceID(77);
+    light.GetWritableLightData().m_Flare.SetInstanceID(88);
+    SharedLightData* snapshot = light.GetSharedLightData();
+    snapshot->AddRef();
+    RecordingRemap lightRemap;
+    RemapPPtrTransfer lightTransfer(kNoTransferInstructionFlags, true);
+    lightTransfer.SetGenerateIDFunctor(&lightRemap);
+    light.Transfer(lightTransfer);
+    ASSERT_GE(lightRemap.visited.size(), 2u);
+    EXPECT_EQ(light.GetGameObject().GetInstanceID(), lightRemap.visited[0].first) << "the behaviour's fields first";
+    EXPECT_EQ(77, lightRemap.visited[lightRemap.visited.size() - 2].first);
+    EXPECT_EQ(88, lightRemap.visited.back().first);
+    EXPECT_NE(snapshot, light.GetSharedLightData()) << "a remap that writes back unshares";
+    EXPECT_EQ(77, snapshot->m_Cookie.GetInstanceID());
+    EXPECT_EQ(1077, light.GetLightData().m_Cookie.GetInstanceID());
+    snapshot->Release();
+}
+}
