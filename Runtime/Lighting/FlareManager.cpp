@@ -39,6 +39,8 @@ void FlareManager::UpdateFlare(int handle, Object* flare, const Vector3f& positi
                                float brightness, const ColorRGBAf& color, float fadeSpeed, unsigned int layerMask,
                                unsigned int ignoreLayers)
 {
+    if (handle < 0 || (size_t)handle >= m_Flares.size())
+        return;
     FlareEntry& entry = m_Flares[handle];
     entry.flare = flare != nullptr ? flare->GetInstanceID() : 0;
     entry.position = position;
@@ -52,6 +54,8 @@ void FlareManager::UpdateFlare(int handle, Object* flare, const Vector3f& positi
 
 void FlareManager::DeleteFlare(int handle)
 {
+    if (handle < 0 || (size_t)handle >= m_Flares.size())
+        return;
     m_Flares[handle].used = false;
 }
 

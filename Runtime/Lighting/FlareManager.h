@@ -39,6 +39,7 @@ public:
     /// The first unused record (its visibility reset to 0 in every camera) or a new one.
     int AddFlare();
     /// Overwrites the record's fields in argument order; `used` and visibilities are kept.
+    /// A handle that names no record is ignored (as by DeleteFlare).
     void UpdateFlare(int handle, Object* flare, const Vector3f& position, bool directional, float brightness,
                      const ColorRGBAf& color, float fadeSpeed, unsigned int layerMask, unsigned int ignoreLayers);
     /// Marks the record unused; nothing else changes.

@@ -241,9 +241,14 @@ TEST_F(RenderSettingsTest, AwakeWritesGlobalStateOnlyForTheActiveInstanceInMode0
     other.SetFogColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f)); // writes once; checked below against later awakes
     const Vector4f written = BuiltinVector("orvel_FogColor");
     other.SetAmbientIntensity(3.0f);
+    other.SetUseFog(true); // the instance that is not active still has fog on: an awake would write mode 3
+    Lumora::g_GlobalFogMode = 77;
+    const ShaderKeywordSet keywordsBefore = g_SharedPassContext->keywords;
     other.AwakeFromLoad(kDefaultAwakeFromLoad);
     active.AwakeFromLoad(kDidLoadFromDisk);
     ExpectVectorNear(written, BuiltinVector("orvel_FogColor"));
+    EXPECT_EQ(77, Lumora::g_GlobalFogMode);
+    EXPECT_TRUE(keywordsBefore == g_SharedPassContext->keywords);
     active.AwakeFromLoad(kDefaultAwakeFromLoad);
     ExpectVectorNear(Vector4f(0.5f, 0.5f, 0.5f, 1.0f), BuiltinVector("orvel_FogColor"));
 
