@@ -12,7 +12,7 @@
 #include "Runtime/Geometry/LightHull.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
-#include "Runtime/Shaders/RenderServiceStandIns.h"
+#include "Runtime/Rendering/Camera.h"
 
 namespace
 {

@@ -77,7 +77,7 @@ void ShadowSettings::Transfer(TransferFunction& transfer)
 // SharedLightData
 
 SharedLightData::SharedLightData()
-    : ThreadSharedObject(kMemVertexData), m_LightInstanceID(0), m_ActuallyLightmapped(false)
+    : ThreadSharedObject(kMemVertexData), m_LightInstanceID(0), m_ActuallyLightmapped(false), m_RenderEvents(4)
 {
     // Reset gives the parameters their values; they start there too rather than undefined.
     m_Shadows.Reset();
@@ -93,7 +93,8 @@ SharedLightData::SharedLightData(const SharedLightData& other)
       m_RenderMode(other.m_RenderMode), m_Lightmapping(other.m_Lightmapping), m_HasCookie(other.m_HasCookie),
       m_DrawHalo(other.m_DrawHalo), m_ActuallyLightmapped(other.m_ActuallyLightmapped), m_Flare(other.m_Flare),
       m_Cookie(other.m_Cookie), m_Shadows(other.m_Shadows), m_VertexLight(other.m_VertexLight),
-      m_LinearFinalColor(other.m_LinearFinalColor), m_WorldMatrix(other.m_WorldMatrix),
+      m_LinearFinalColor(other.m_LinearFinalColor), m_RenderEvents(other.m_RenderEvents),
+      m_WorldMatrix(other.m_WorldMatrix),
       m_WorldToLocalMatrix(other.m_WorldToLocalMatrix)
 {
     s_LiveSharedLightData.fetch_add(1, std::memory_order_relaxed);

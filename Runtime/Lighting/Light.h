@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Lighting/ObjectReference.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/RenderStandIns.h"
 
 class Texture;
 class Transform;
@@ -46,7 +47,7 @@ public:
     /// The constructor's values; the fields that Reset sets are left as Reset leaves them
     /// only after Reset runs (Light::Reset, or a read).
     SharedLightData();
-    /// A copy with one reference (the command buffers are the owner's to duplicate).
+    /// A copy with one reference; the command-buffer context is copied with it.
     SharedLightData(const SharedLightData& other);
     ~SharedLightData() override;
 
@@ -62,8 +63,8 @@ public:
     void UpdateSpotAngleValues();
     /// The shadow resolution setting, or the quality level's when it is -1.
     int GetFinalShadowResolution() const;
-    /// Detaches the command buffers (none are held yet).
-    void MainThreadCleanup() {}
+    /// Detaches every command buffer of the light's events.
+    void MainThreadCleanup() { m_RenderEvents.RemoveAllCommandBuffers(); }
 
     /// The cookie, when its reference resolves to a texture.
     Texture* GetCookie() const;
@@ -88,6 +89,7 @@ public:
     ShadowSettings m_Shadows;
     GfxVertexLight m_VertexLight;
     ColorRGBAf m_LinearFinalColor;
+    RenderEventsContext m_RenderEvents; ///< command buffers of the light's four events
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_WorldToLocalMatrix;
 

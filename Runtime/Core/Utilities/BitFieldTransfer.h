@@ -1,8 +1,8 @@
 #pragma once
 
-// The serialized form of BitField: "BitField", version 2, holding "m_Bits"
-// ("unsigned int", meta flags 0x400001). A layer mask stored at version 1 with
-// layer 5 set gains the sixteen upper layers when read.
+// The serialized form of BitField: "BitField" version 2 holding "m_Bits"
+// ("unsigned int", meta flags 4194305). Data of version 1 with bit 5 set
+// extends the mask to the 16 upper layers.
 
 #include "Runtime/Core/Utilities/BitField.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
@@ -19,11 +19,8 @@ struct SerializeTraits<BitField>
     static void Transfer(value_type& data, TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(data.m_Bits, "m_Bits", (TransferMetaFlags)0x400001);
-        if constexpr (TransferFunction::IsReading())
-        {
-            if (transfer.IsOldVersion(1) && (data.m_Bits & 0x20u) != 0)
-                data.m_Bits |= 0xFFFF0000u;
-        }
+        transfer.Transfer(data.m_Bits, "m_Bits", (TransferMetaFlags)4194305);
+        if (transfer.IsOldVersion(1) && (data.m_Bits & 0x20u) != 0)
+            data.m_Bits |= 0xFFFF0000u;
     }
 };

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
-#include "Runtime/Shaders/RenderServiceStandIns.h"
+#include "Runtime/Rendering/Camera.h"
 
 using namespace lightingtests;
 
@@ -18,7 +18,9 @@ protected:
     void SetUp() override
     {
         LightingTest::SetUp();
-        m_CullData.camera = &m_Camera;
+        m_Camera = NewObject<Camera>(ClassTraits_Camera::kClassID);
+        m_Camera->Reset();
+        m_CullData.camera = m_Camera;
         m_CullData.shadowDistance = 50.0f;
     }
     void TearDown() override
@@ -87,7 +89,7 @@ protected:
         return result;
     }
 
-    Camera m_Camera;
+    Camera* m_Camera = nullptr;
     ShadowCullData m_CullData;
 };
 
@@ -146,7 +148,7 @@ TEST_F(ActiveLightsTest, TheMainDirectionalLightIsTheBrightest)
 
 TEST_F(ActiveLightsTest, GatheringSkipsLightsThatCannotLight)
 {
-    m_Camera.m_CullingMask = 1u << 3;
+    m_Camera->SetCullingMask(1u << 3);
     const auto mask = [](SharedLightData& d) { d.m_CullingMask = 1u << 3; };
     MakeLight(kLightArea, Vector3f(), mask);
     MakeLight(kLightPoint, Vector3f(), [](SharedLightData& d) { d.m_CullingMask = 8; d.m_ActuallyLightmapped = true; d.m_Lightmapping = 2; });

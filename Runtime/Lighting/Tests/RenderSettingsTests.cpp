@@ -35,7 +35,9 @@ protected:
         Fields<RenderSettings> fields{&settings};
         const size_t end = ReadSafe(tree, bytes, fields);
         if (version > 1) // version 1 reads "m_AmbientLight" again after the other fields
+        {
             EXPECT_EQ(bytes.size(), end);
+        }
         return settings;
     }
 
