@@ -420,9 +420,13 @@ TEST_F(SolverScenario, S10FrictionOnAnIncline)
         b2Vec2 down(-std::cos(angle), -std::sin(angle));
         float slid = b2Dot(box->GetPosition() - start, down);
         if (degrees < 30.0f)
+        {
             EXPECT_LT(std::fabs(slid), 0.02f);
+        }
         else
+        {
             EXPECT_NEAR(0.834f, slid, 0.834f * 0.05f);
+        }
     }
 }
 
@@ -472,7 +476,9 @@ TEST_F(SolverScenario, S13KinematicPlatformCarriesABox)
         ASSERT_EQ(y0, platform->GetPosition().y);
         // mu g h = 0.1 m/s per step: the platform's speed after 10 steps.
         if (s == 10)
+        {
             EXPECT_NEAR(1.0f, box->GetLinearVelocity().x, 1e-3f);
+        }
     }
     EXPECT_NEAR(1.0f, box->GetLinearVelocity().x, 1e-3f);
     EXPECT_NEAR(1.925f, box->GetPosition().x, 0.05f);
@@ -509,4 +515,23 @@ TEST_F(SolverScenario, S14SensorReportsWithoutTouchingTheTrajectory)
     EXPECT_EQ(50, c.endStep);
     EXPECT_EQ(0, listener.totalPreSolve);
     EXPECT_EQ(0, listener.totalPostSolve);
+}
+
+TEST_F(PyramidScenario, SettledPyramidStepsAllocateNothing)
+{
+    AddGround();
+    BuildPyramid();
+    Step(600);
+    ASSERT_TRUE(AllAsleep(world));
+    int64_t allocations = b2GetAllocCount();
+    Step(60);
+    EXPECT_EQ(allocations, b2GetAllocCount());
+
+    // Woken, the pile steps on its stack and block allocators too.
+    for (b2Body* b = world->GetBodyList(); b; b = b->GetNext())
+        b->SetAwake(true);
+    Step(1);
+    allocations = b2GetAllocCount();
+    Step(60);
+    EXPECT_EQ(allocations, b2GetAllocCount());
 }
