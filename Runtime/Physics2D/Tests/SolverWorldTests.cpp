@@ -5,6 +5,7 @@
 
 #include "Runtime/Physics2D/Tests/SolverWorldTestSupport.h"
 #include "Runtime/Physics2D/solver/b2ChainShape.h"
+#include "Runtime/Physics2D/solver/b2Draw.h"
 #include "Runtime/Physics2D/solver/b2EdgeShape.h"
 #include "Runtime/Physics2D/solver/b2Joint.h"
 
@@ -756,4 +757,152 @@ TEST_F(SolverScenario, DestroyBodyRemovesJointsContactsAndFixtures)
     EXPECT_EQ(ends + touching, listener.totalEnd);
     EXPECT_EQ(proxies - 2, world->GetProxyCount());
     EXPECT_EQ(1, world->GetBodyCount());
+}
+
+namespace
+{
+class RecordingDraw : public b2Draw
+{
+public:
+    struct Call
+    {
+        std::string what;
+        b2Color color;
+        int32 count;
+    };
+    void DrawPolygonOutline(const b2Vec2*, int32 vertexCount, const b2Color& color) override
+    {
+        calls.push_back({"polygonOutline", color, vertexCount});
+    }
+    void DrawPolygonFilled(const b2Vec2*, int32 vertexCount, const b2Color& color) override
+    {
+        calls.push_back({"polygonFilled", color, vertexCount});
+    }
+    void DrawCircleOutline(const b2Vec2&, float, const b2Color& color) override
+    {
+        calls.push_back({"circleOutline", color, 0});
+    }
+    void DrawCircleFilled(const b2Vec2&, float, const b2Vec2&, const b2Color& color) override
+    {
+        calls.push_back({"circleFilled", color, 0});
+    }
+    void DrawSegment(const b2Vec2&, const b2Vec2&, const b2Color& color) override
+    {
+        calls.push_back({"segment", color, 0});
+    }
+    void DrawTransform(const b2Transform&) override { calls.push_back({"transform", b2Color(), 0}); }
+
+    std::vector<Call> calls;
+};
+
+void ExpectColor(const b2Color& expected, const b2Color& actual, const std::string& what)
+{
+    EXPECT_EQ(expected.r, actual.r) << what;
+    EXPECT_EQ(expected.g, actual.g) << what;
+    EXPECT_EQ(expected.b, actual.b) << what;
+}
+}
+
+TEST_F(SolverJointScenario, DebugDrawColoursShapesJointsBoxesAndCentres)
+{
+    world->DrawDebugData(); // nothing installed: nothing happens
+    RecordingDraw draw;
+    world->SetDebugDraw(&draw);
+
+    b2Body* ground = AddGround();
+    b2BodyDef sleeping;
+    sleeping.type = b2_dynamicBody;
+    sleeping.awake = false;
+    sleeping.position.Set(5.0f, 5.0f);
+    b2Body* asleep = world->CreateBody(&sleeping);
+    AddShape(asleep, Circle(0.5f));
+    b2Body* kinematic = CreateBody(b2_kinematicBody, b2Vec2(-5.0f, 5.0f));
+    AddShape(kinematic, Box(0.5f, 0.5f));
+    b2Body* awake = AddBox(b2Vec2(0.0f, 5.0f));
+    b2Body* inactive = AddBox(b2Vec2(0.0f, 9.0f));
+    inactive->SetActive(false);
+    Join(ground, awake, true);
+
+    struct Row
+    {
+        b2Body* body;
+        b2Color color;
+    };
+    const Row rows[] = {{ground, b2Color(0.5f, 0.9f, 0.5f)},   {asleep, b2Color(0.6f, 0.6f, 0.6f)},
+                        {kinematic, b2Color(0.5f, 0.5f, 0.9f)}, {awake, b2Color(0.9f, 0.7f, 0.7f)},
+                        {inactive, b2Color(0.5f, 0.5f, 0.3f)}};
+
+    draw.SetFlags(b2Draw::e_shapeBit);
+    world->DrawDebugData();
+    ASSERT_EQ(5u, draw.calls.size());
+    // Bodies are drawn in list order, newest first.
+    for (size_t i = 0; i < 5; ++i)
+        ExpectColor(rows[4 - i].color, draw.calls[i].color, "shape " + std::to_string(i));
+    EXPECT_EQ("circleFilled", draw.calls[3].what);
+
+    draw.calls.clear();
+    draw.SetFlags(b2Draw::e_jointBit);
+    world->DrawDebugData();
+    ASSERT_EQ(3u, draw.calls.size());
+    for (const RecordingDraw::Call& call : draw.calls)
+    {
+        EXPECT_EQ("segment", call.what);
+        ExpectColor(b2Color(0.5f, 0.8f, 0.8f), call.color, "joint");
+    }
+
+    draw.calls.clear();
+    draw.SetFlags(b2Draw::e_aabbBit | b2Draw::e_pairBit);
+    world->DrawDebugData();
+    ASSERT_EQ(4u, draw.calls.size()); // the inactive body has no proxies
+    for (const RecordingDraw::Call& call : draw.calls)
+    {
+        EXPECT_EQ(4, call.count);
+        ExpectColor(b2Color(0.9f, 0.3f, 0.9f), call.color, "box");
+    }
+
+    draw.calls.clear();
+    draw.SetFlags(b2Draw::e_centerOfMassBit);
+    world->DrawDebugData();
+    EXPECT_EQ(5u, draw.calls.size());
+}
+
+TEST_F(SolverScenario, ShiftOriginMovesBodiesAndTheTree)
+{
+    AddGround();
+    b2Body* box = AddBox(b2Vec2(10.0f, 0.52f));
+    Step(1);
+    b2Vec2 before = box->GetPosition();
+    world->ShiftOrigin(b2Vec2(10.0f, 0.0f));
+    ExpectVec(before - b2Vec2(10.0f, 0.0f), box->GetPosition(), 1e-5f);
+    ExpectVec(box->GetPosition(), box->GetWorldCenter(), 1e-5f);
+    // The proxies moved with the bodies: a query at the new place finds the box.
+    b2AABB at;
+    at.lowerBound.Set(-0.1f, 0.4f);
+    at.upperBound.Set(0.1f, 0.6f);
+    QueryRecorder found;
+    world->QueryAABB(&found, at);
+    bool sawBox = false;
+    for (b2Fixture* f : found.hits)
+        sawBox = sawBox || f->GetBody() == box;
+    EXPECT_TRUE(sawBox);
+    Step(30);
+    EXPECT_NEAR(0.0f, box->GetPosition().x, 1e-3f);
+}
+
+TEST_F(SolverScenario, FilterChangesTakeEffectAtTheNextStep)
+{
+    AddGround();
+    b2Body* box = AddBox(b2Vec2(0.0f, 0.52f));
+    Step(1);
+    ASSERT_EQ(1, world->GetContactCount());
+    b2Filter none;
+    none.maskBits = 0;
+    box->GetFixtureList()->SetFilterData(none);
+    EXPECT_NE(0u, world->GetContactList()->flags & b2Contact::filterFlag);
+    Step(1);
+    EXPECT_EQ(0, world->GetContactCount());
+    EXPECT_EQ(1, listener.totalEnd);
+    box->GetFixtureList()->SetFilterData(b2Filter());
+    Step(1);
+    EXPECT_EQ(1, world->GetContactCount());
 }
