@@ -195,7 +195,7 @@ TEST(DynamicArray, ElementsThatOwnMemoryAreCopiedMovedAndDestroyed)
         array.insert(array.begin() + 1, inserted, inserted + 2);
         EXPECT_EQ((std::vector<int>{0, 10, 11, 1, 2, 3, 4}), Values(array));
         array.erase(array.begin() + 2, array.begin() + 4);
-        EXPECT_EQ((std::vector<int>{0, 10, 3, 4}), Values(array));
+        EXPECT_EQ((std::vector<int>{0, 10, 2, 3, 4}), Values(array));
         array.pop_back();
         array.resize_initialized(2);
         EXPECT_EQ(2 + 2, OwningElement::s_Live) << "the array's two and the two inserted";
