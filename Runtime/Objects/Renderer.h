@@ -1,10 +1,17 @@
 #pragma once
 
+#include <vector>
+
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/PPtr.h"
 
 class Transform;
+namespace Orvel
+{
+class Material;
+}
 
 /// What a renderer keeps of its placement: its local-to-world matrix and its
 /// bounds in world and local (mesh) space.
@@ -62,4 +69,13 @@ public:
     void UpdateTransformInfo() override;
     /// Sets the local (mesh-space) bounds and flags the bounds dirty.
     void SetLocalAABB(const AABB& bounds);
+
+    int GetMaterialCount() const { return (int)m_Materials.size(); }
+    /// The entry at index, without a range check.
+    PPtr<Orvel::Material> GetMaterial(int index) const { return m_Materials[index]; }
+    void SetMaterialCount(int count) { m_Materials.resize(count > 0 ? count : 0); }
+    void SetMaterial(PPtr<Orvel::Material> material, int index) { m_Materials[index] = material; }
+
+protected:
+    std::vector<PPtr<Orvel::Material> > m_Materials;
 };

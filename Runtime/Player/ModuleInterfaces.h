@@ -19,6 +19,10 @@ class AABB;
 class MinMaxAABB;
 
 class Object;
+namespace Orvel
+{
+class Component;
+}
 struct ObjectGUIState;
 struct ScriptingMethodMono;
 template<class T>
@@ -108,6 +112,8 @@ public:
     virtual ~IPhysics() {}
     /// The managed collision object of a contact record sent to scripts.
     virtual MonoObject* ConvertContactToMono(void* /*collision*/) { return nullptr; }
+    /// Sets the height of a capsule collider (class 136).
+    virtual void CapsuleColliderSetHeight(Orvel::Component& /*collider*/, float /*height*/) {}
 };
 
 class UTF16String;

@@ -58,6 +58,11 @@ public:
         uint8_t m_MRUIndices[kSlotCount];
     };
 
+    /// The default diffuse material; none while materials are not objects.
+    static Material* GetDefaultDiffuseMaterial() { return nullptr; }
+    /// Materials are not objects yet: no instance ID.
+    int GetInstanceID() const { return 0; }
+
     /// Empties the pass cache of every material (none cache passes yet).
     static void ResetAllMaterialsCachedPasses();
     /// The number of calls so far.
