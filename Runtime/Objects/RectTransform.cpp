@@ -81,6 +81,16 @@ void UI::RectTransform::Reset()
     ResetValues();
 }
 
+void UI::RectTransform::CheckConsistency()
+{
+    Super::CheckConsistency();
+    for (Vector2f* value : {&m_AnchorMin, &m_AnchorMax, &m_AnchoredPosition, &m_SizeDelta, &m_Pivot})
+    {
+        ZeroIfNotFinite(value->x);
+        ZeroIfNotFinite(value->y);
+    }
+}
+
 void UI::RectTransform::SupportedMessagesDidChange(int mask)
 {
     Super::SupportedMessagesDidChange(mask);

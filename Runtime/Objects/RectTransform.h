@@ -34,6 +34,8 @@ public:
 
     /// The transform's awake, then DirtyRect and the managed driven-property call.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    /// The transform's repair; infinite or NaN values read from a file become 0.
+    void CheckConsistency() override;
     /// The transform's reset, then the default anchors, position, size and pivot.
     void Reset() override;
     /// Fits the size (and pivot) to the sprite of a SpriteRenderer on the game object.

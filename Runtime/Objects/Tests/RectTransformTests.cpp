@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Tests/TransformTestSupport.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -410,5 +411,27 @@ TEST_F(RectTransformTest, WithoutAGameObjectTheRectIsUpdatedSilently)
     EXPECT_EQ(Vector3f(4, 2, 0), loose->m_LocalPosition);
     ExpectRect(Rectf(-50, -50, 100, 100), loose->m_Rect);
     EXPECT_TRUE(Heard().empty());
+}
+}
+
+namespace
+{
+TEST_F(RectTransformTest, TheLoadRepairZeroesValuesThatAreNotFinite)
+{
+    RectTransform* read = NewObject<RectTransform>(ClassTraits_RectTransform::kClassID);
+    read->Reset();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    read->m_AnchorMin = Vector2f(nan, 0.25f);
+    read->m_AnchorMax = Vector2f(1, -inf);
+    read->m_AnchoredPosition = Vector2f(inf, 3);
+    read->m_SizeDelta = Vector2f(nan, nan);
+    read->m_Pivot = Vector2f(0.5f, inf);
+    read->CheckConsistency();
+    ExpectVector(Vector2f(0, 0.25f), read->m_AnchorMin);
+    ExpectVector(Vector2f(1, 0), read->m_AnchorMax);
+    ExpectVector(Vector2f(0, 3), read->m_AnchoredPosition);
+    ExpectVector(Vector2f(0, 0), read->m_SizeDelta);
+    ExpectVector(Vector2f(0.5f, 0), read->m_Pivot);
 }
 }
