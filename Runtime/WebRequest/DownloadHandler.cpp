@@ -89,6 +89,51 @@ float DownloadHandlerBuffer::GetProgress()
 }
 
 // ---------------------------------------------------------------------------
+// File
+
+bool DownloadHandlerVFS::Init(const char* path)
+{
+    Unlock();
+    m_Entry.Set(path);
+    m_Locked = m_Entry.Lock(kFileLockExclusive, &m_Accessor);
+    return m_Locked;
+}
+
+void DownloadHandlerVFS::Unlock()
+{
+    if (!m_Locked)
+        return;
+    m_Accessor.Close();
+    m_Entry.Lock(kFileLockUnlock, &m_Accessor);
+    m_Locked = false;
+}
+
+size_t DownloadHandlerVFS::OnReceiveData(const void* data, size_t length)
+{
+    if (!m_Locked)
+        return 0;
+    uint64_t written = 0;
+    m_Accessor.Write(length, data, &written);
+    m_ReceivedBytes += written;
+    return (size_t)written;
+}
+
+void DownloadHandlerVFS::OnCompleteContent()
+{
+    Unlock();
+    m_Done = true;
+}
+
+float DownloadHandlerVFS::GetProgress()
+{
+    if (m_Done)
+        return 1.0f;
+    if (m_ContentLength == 0)
+        return 0.5f;
+    return (float)((double)GetReceivedBytes() / (double)m_ContentLength);
+}
+
+// ---------------------------------------------------------------------------
 // Script
 
 DownloadHandlerScript::DownloadHandlerScript()

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Files/FileSystem/FileAccessor.h"
+#include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/WebRequest/WebError.h"
 
 /// The destination of a response body. Reference counted like the upload
@@ -94,6 +96,56 @@ public:
 
 protected:
     DownloadBuffer m_Buffer;
+};
+
+class Texture2D;
+
+/// Keeps the body in memory for an image decoded on completion. Decoding
+/// into a texture comes with the texture service's background creation; until
+/// then the texture stays null, as for a body that is not an image.
+class DownloadHandlerTexture : public DownloadHandlerBuffer
+{
+public:
+    explicit DownloadHandlerTexture(bool nonReadable) : m_Texture(nullptr), m_NonReadable(nonReadable) {}
+    void OnCompleteContent() override
+    {
+        m_Done = true;
+        CreateTexture();
+    }
+    /// Decodes the buffer when no texture exists yet.
+    void CreateTexture() {}
+    Texture2D* GetTexture() const { return m_Texture; }
+    bool IsNonReadable() const { return m_NonReadable; }
+
+private:
+    Texture2D* m_Texture;
+    bool m_NonReadable;
+};
+
+/// Writes the body to a file of the virtual file system.
+class DownloadHandlerVFS : public DownloadHandler
+{
+public:
+    DownloadHandlerVFS() : m_Locked(false), m_ContentLength(0) {}
+    ~DownloadHandlerVFS() override { Unlock(); }
+
+    /// Locks path for writing (releasing any file held before); false when it cannot.
+    bool Init(const char* path);
+    size_t OnReceiveData(const void* data, size_t length) override;
+    void OnReceiveContentLength(uint64_t length) override { m_ContentLength = length; }
+    void OnCompleteContent() override;
+    const uint8_t* GetBytes() const override { return nullptr; }
+    uint64_t GetMemorySize() const override { return GetReceivedBytes(); }
+    uint64_t GetLength() const override { return GetReceivedBytes(); }
+    float GetProgress() override;
+
+private:
+    void Unlock();
+
+    FileSystemEntry m_Entry;
+    FileAccessor m_Accessor;
+    bool m_Locked;
+    uint64_t m_ContentLength;
 };
 
 /// The receiver of a script download handler's data on the main thread: the

@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/WebRequest/Tests/WebRequestTestSupport.h"
@@ -497,4 +499,39 @@ TEST(WebRequestManager, SendWithoutJobQueueFailsWithoutRunning)
     request->Release();
     CleanupOrvelWebRequestModule();
     EXPECT_EQ(0, OrvelWebRequestManager::GetCurlRefCount());
+}
+
+TEST_F(WebRequestTests, FileHandlerWritesTheBody)
+{
+    char dirTemplate[] = "/tmp/orvel-web-vfs-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dirTemplate));
+    const std::string path = std::string(dirTemplate) + "/body.bin";
+    DownloadHandlerVFS* handler = ORVEL_NEW(DownloadHandlerVFS, kMemWebRequest)();
+    HandlerRef<DownloadHandlerVFS> ref(handler);
+    ASSERT_TRUE(handler->Init(path.c_str()));
+    EXPECT_FLOAT_EQ(0.5f, handler->GetProgress());
+    RequestRef request(MakeRequest(Url("/bytes/70000"), handler));
+    ASSERT_TRUE(SendAndWait(request.request));
+    EXPECT_EQ(kWebRequestStateDone, request->GetState());
+    EXPECT_EQ(70000u, handler->GetLength());
+    EXPECT_EQ(nullptr, handler->GetBytes());
+    EXPECT_FLOAT_EQ(1.0f, handler->GetProgress());
+    FILE* file = fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file);
+    std::vector<uint8_t> written(80000);
+    size_t n = fread(written.data(), 1, written.size(), file);
+    fclose(file);
+    ASSERT_EQ(70000u, n);
+    written.resize(n);
+    EXPECT_EQ(Pattern(70000), written);
+    unlink(path.c_str());
+    rmdir(dirTemplate);
+
+    // Without a locked file the handler takes nothing and the transfer fails.
+    DownloadHandlerVFS* unopened = ORVEL_NEW(DownloadHandlerVFS, kMemWebRequest)();
+    HandlerRef<DownloadHandlerVFS> unopenedRef(unopened);
+    RequestRef failing(MakeRequest(Url("/bytes/10"), unopened));
+    ASSERT_TRUE(SendAndWait(failing.request));
+    EXPECT_EQ(kWebRequestStateFailed, failing->GetState());
+    EXPECT_EQ(11, failing->GetResult());
 }
