@@ -63,7 +63,7 @@ void BM_CurlEasyGet1MiB(benchmark::State& state)
     curl_global_cleanup();
     state.SetBytesProcessed(state.iterations() * kGetCount * 1048576LL);
 }
-BENCHMARK(BM_CurlEasyGet1MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CurlEasyGet1MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_OrvelWebRequestGet1MiB(benchmark::State& state)
 {
@@ -90,7 +90,7 @@ void BM_OrvelWebRequestGet1MiB(benchmark::State& state)
     CleanupOrvelWebRequestModule();
     state.SetBytesProcessed(state.iterations() * kGetCount * 1048576LL);
 }
-BENCHMARK(BM_OrvelWebRequestGet1MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrvelWebRequestGet1MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 class NullReceiver : public DownloadHandlerScriptReceiver
 {
@@ -160,7 +160,7 @@ void BM_WWWGrowth64MiBWithoutLength(benchmark::State& state)
     state.counters["reallocations"] = reallocations;
     state.SetBytesProcessed(state.iterations() * (64LL << 20));
 }
-BENCHMARK(BM_WWWGrowth64MiBWithoutLength)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WWWGrowth64MiBWithoutLength)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_WWWGrowthBaselineSingleMalloc(benchmark::State& state)
 {
