@@ -34,6 +34,19 @@ void RenderTexture::SetActive(RenderTexture* texture, int mipLevel, CubemapFace 
     s_Calls.lastActiveFlags = flags;
 }
 
+void RenderTexture::SetActive(int colorCount, RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                              RenderTexture** sources, int mipLevel, CubemapFace face, unsigned flags)
+{
+    SetActive(sources != nullptr ? sources[0] : nullptr, mipLevel, face, flags);
+    s_Calls.lastActiveColorCount = colorCount;
+    s_Calls.lastActiveColor = colorCount > 0 ? colors[0] : RenderSurfaceHandle();
+    s_Calls.lastActiveDepth = depth;
+}
+
+void EnsureRenderTextureIsCreated(RenderTexture*)
+{
+}
+
 void RenderTextureMap::Initialize()
 {
     ++s_Calls.renderTextureMapInitialize;

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
 #include "Runtime/Player/BuildSettings.h"
@@ -31,6 +32,14 @@ public:
     static void SetActive(RenderTexture* texture, int mipLevel, CubemapFace face, unsigned flags);
     /// The render texture made active last (null: the back buffer); index is the colour target.
     static RenderTexture* GetActive(int index);
+    /// Activates colour surfaces with a depth surface; the first source texture becomes the active one.
+    static void SetActive(int colorCount, RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                          RenderTexture** sources, int mipLevel, CubemapFace face, unsigned flags);
+    /// Destroys the device surfaces (counts the calls).
+    void Release() { ++releases; }
+    int GetAntiAliasing() const { return m_AntiAliasing; }
+    RenderSurfaceHandle GetColorSurfaceHandle() const { return m_ColorHandle; }
+    RenderSurfaceHandle GetDepthSurfaceHandle() const { return m_DepthHandle; }
 
     // What grab passes use; each records its call on the texture.
     int GetWidth() const { return m_Width; }
@@ -54,8 +63,14 @@ public:
     int lastGrab[4] = { 0, 0, 0, 0 };
     int texelSizeCorrections = 0;
     int publishedName = -1;
+    int releases = 0;
+    RenderSurfaceHandle m_ColorHandle;
+    RenderSurfaceHandle m_DepthHandle;
     ShaderPassContext* publishedContext = nullptr;
 };
+
+/// Creates the texture's device surfaces when missing (null stays null).
+void EnsureRenderTextureIsCreated(RenderTexture* texture);
 
 class RenderTextureMap
 {
@@ -75,6 +90,9 @@ struct ServiceStandInCalls
     int renderTextureReleaseAll = 0;
     int renderTextureSetActive = 0;
     RenderTexture* lastActiveTexture = nullptr;
+    int lastActiveColorCount = 0;
+    RenderSurfaceHandle lastActiveColor;
+    RenderSurfaceHandle lastActiveDepth;
     int lastActiveMip = -1;
     int lastActiveFace = 0;
     unsigned lastActiveFlags = 0;

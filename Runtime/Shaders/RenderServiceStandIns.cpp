@@ -3,20 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-RenderManager& GetRenderManager()
-{
-    static RenderManager manager;
-    return manager;
-}
-
-RectT<int> RectfToRectInt(const RectT<float>& rect)
-{
-    return RectT<int>((int)std::floor(rect.x + 0.5f), (int)std::floor(rect.y + 0.5f),
-                      (int)std::floor(rect.width + 0.5f), (int)std::floor(rect.height + 0.5f));
-}
-
-void ApplyViewportOffsetIfNeeded(GfxDevice&, RectT<int>&) {}
-
 RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int format, unsigned,
                                                   int, int antiAliasing)
 {

@@ -1,38 +1,18 @@
 #pragma once
 
-// What grab passes use of the camera, render-loop and temporary render-texture
-// services, in their smallest recording form until those subsystems exist.
+// What grab passes use of the temporary render-texture pool, in its smallest
+// recording form until it exists; the camera and render manager are the
+// rendering area's.
 
 #include <vector>
 
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/RenderManager.h"
 
 class GfxDevice;
-
-/// The camera being rendered, as grab passes see it.
-class Camera
-{
-public:
-    RectT<float> GetCameraRect(bool zeroOrigin = false) const { return zeroOrigin ? RectT<float>(0, 0, m_PixelRect.width, m_PixelRect.height) : m_PixelRect; }
-    RectT<float> GetRenderRectangle() const { return m_RenderRect; }
-    bool GetUsingHDR() const { return m_UsingHDR; }
-
-    RectT<float> m_PixelRect;
-    RectT<float> m_RenderRect;
-    bool m_UsingHDR = false;
-};
-
-/// The render manager: the camera being rendered (null for none).
-struct RenderManager
-{
-    Camera* currentCamera = nullptr;
-};
-RenderManager& GetRenderManager();
-
-RectT<int> RectfToRectInt(const RectT<float>& rect);
-/// Adds the device's viewport offset where the device needs it (none here).
-void ApplyViewportOffsetIfNeeded(GfxDevice& device, RectT<int>& rect);
 
 /// The pool of temporary render textures.
 class RenderBufferManager

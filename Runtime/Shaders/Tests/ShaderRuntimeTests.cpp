@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/Program.h"
@@ -87,7 +89,7 @@ protected:
         Shader::GetShadersWithUnsupportedState().clear();
         Lumora::ClearGrabPassFrameState();
         GetRenderBufferManager().Reset();
-        GetRenderManager().currentCamera = nullptr;
+        GetRenderManager().SetCurrentCamera(nullptr);
         RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
     }
 
@@ -315,11 +317,20 @@ TEST_F(ShaderRuntime, GrabPassesTakeAndPublishFrameCopies)
     sub.GetPass(0)->ApplyPass(0, nullptr, context, nullptr, 0);
     EXPECT_TRUE(GetRenderBufferManager().taken.empty()) << "no camera, nothing taken";
 
-    Camera camera;
-    camera.m_PixelRect = RectT<float>(0, 0, 99.6f, 50.2f);
-    camera.m_RenderRect = RectT<float>(1, 2, 30, 40);
-    camera.m_UsingHDR = true;
-    GetRenderManager().currentCamera = &camera;
+    // A camera over a 100 x 50 screen rendering into a 30 x 40 intermediate texture.
+    EnsureObjectModel();
+    const bool ownScreen = GetScreenManagerPtr() == nullptr;
+    InitScreenManager();
+    GetScreenManager().SetSize(100, 50);
+    Camera& camera = *static_cast<Camera*>(
+        Object::Produce(ClassTraits_Camera::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    camera.Reset();
+    RenderTexture intermediate;
+    intermediate.m_Width = 30;
+    intermediate.m_Height = 40;
+    camera.SetCurrentTargetTexture(&intermediate);
+    camera.SetUsingHDR(true);
+    GetRenderManager().SetCurrentCamera(&camera);
     RenderBufferManager& pool = GetRenderBufferManager();
     sub.GetPass(0)->ApplyPass(0, nullptr, context, nullptr, 0);
     sub.GetPass(1)->ApplyPass(0, nullptr, context, nullptr, 0);
@@ -345,6 +356,10 @@ TEST_F(ShaderRuntime, GrabPassesTakeAndPublishFrameCopies)
 
     Lumora::ClearGrabPassFrameState();
     EXPECT_EQ(3u, pool.released.size());
+    GetRenderManager().SetCurrentCamera(nullptr);
+    DestroySingleObject(&camera);
+    if (ownScreen)
+        ReleaseScreenManager();
 }
 
 TEST_F(ShaderRuntime, EndToEndWithABlob)
