@@ -535,3 +535,28 @@ TEST_F(WebRequestTests, FileHandlerWritesTheBody)
     EXPECT_EQ(kWebRequestStateFailed, failing->GetState());
     EXPECT_EQ(11, failing->GetResult());
 }
+
+namespace
+{
+// A handler that cannot make room for the body.
+class NoRoomBuffer : public DownloadHandlerBuffer
+{
+public:
+    size_t OnReceiveData(const void*, size_t) override
+    {
+        m_FailedAllocation = true;
+        return 0;
+    }
+};
+}
+
+TEST_F(WebRequestTests, HandlerWithoutRoomEndsWithOutOfMemory)
+{
+    NoRoomBuffer* handler = ORVEL_NEW(NoRoomBuffer, kMemWebRequest)();
+    HandlerRef<NoRoomBuffer> ref(handler);
+    RequestRef request(MakeRequest(Url("/bytes/5000"), handler));
+    ASSERT_TRUE(SendAndWait(request.request));
+    EXPECT_EQ(kWebRequestStateFailed, request->GetState());
+    EXPECT_EQ(13, request->GetResult());
+    EXPECT_STREQ("Out of memory", GetWebErrorString(13));
+}
