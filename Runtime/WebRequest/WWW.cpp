@@ -72,7 +72,15 @@ bool WWW::IsDone() const
 
 const char* WWW::GetError()
 {
+    Mutex::AutoLock lock(m_ErrorMutex);
     return m_Error.empty() ? nullptr : m_Error.c_str();
+}
+
+void WWW::SetError(const std::string& error)
+{
+    Mutex::AutoLock lock(m_ErrorMutex);
+    if (m_Error != error)
+        m_Error = error;
 }
 
 bool WWW::IsCached() const
@@ -479,8 +487,8 @@ void WWWCurl::Cancel()
 
 const char* WWWCurl::GetError()
 {
-    if (!m_Error.empty())
-        return m_Error.c_str();
+    if (const char* error = WWW::GetError())
+        return error;
     if (m_ErrorBuffer[0] != 0 && IsDownloadingDone())
         return m_ErrorBuffer;
     return nullptr;

@@ -50,7 +50,8 @@ public:
     virtual float GetUploadProgress() const = 0;
     /// The error text, or null when there is none.
     virtual const char* GetError();
-    virtual void SetError(const std::string& error) { m_Error = error; }
+    /// Replaces the error text (the download thread and the main thread both set it).
+    virtual void SetError(const std::string& error);
     virtual const char* GetUrl() const = 0;
     virtual std::string GetResponseHeaders() = 0;
     virtual bool HasDownloadedOrMayBlock();
@@ -88,6 +89,7 @@ protected:
     uint32_t m_BytesFed;
     AudioClip* m_AudioClip;
     std::string m_Error;
+    Mutex m_ErrorMutex;
     bool m_Cached;
     Hash128 m_Hash;
     uint32_t m_CRC;
