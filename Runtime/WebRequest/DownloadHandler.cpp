@@ -199,6 +199,7 @@ void DownloadHandlerScript::DiscardReadable()
         uint32_t length = m_Ring.ReadValueType<uint32_t>();
         m_Ring.ReadStreamingData(nullptr, length, 4, kChunkSize);
         m_Ring.ReadReleaseData();
+        m_PendingRecords.fetch_sub(1);
     }
 }
 
@@ -214,6 +215,7 @@ size_t DownloadHandlerScript::OnReceiveData(const void* data, size_t length)
         return 0;
     if (length > 0xFFFFFFF0u)
         return 0;
+    m_PendingRecords.fetch_add(1); // counted before the reader can take it
     m_Ring.WriteValueType<uint32_t>((uint32_t)length);
     m_Ring.WriteStreamingData(data, (uint32_t)length, 4, kChunkSize);
     m_Ring.WriteSubmitData();
@@ -239,7 +241,7 @@ void DownloadHandlerScript::OnAbort()
 bool DownloadHandlerScript::HasPendingData() const
 {
     // A stopped handler's leftovers are never delivered: the job need not wait.
-    return !m_Stopped.load() && m_Ring.HasDataToRead();
+    return !m_Stopped.load() && m_PendingRecords.load() > 0;
 }
 
 float DownloadHandlerScript::GetProgress()
@@ -272,6 +274,7 @@ bool DownloadHandlerScript::InvokeScript()
         record.resize(length);
         m_Ring.ReadStreamingData(record.data(), length, 4, kChunkSize);
         m_Ring.ReadReleaseData();
+        m_PendingRecords.fetch_sub(1);
         if (m_PreallocatedArray != nullptr && m_PreallocatedLength != 0)
         {
             for (uint32_t offset = 0; offset < length;)

@@ -208,6 +208,9 @@ private:
     // Main-thread knowledge that the receiver gets nothing more; the ring is
     // then emptied without delivery so a waiting writer can finish.
     std::atomic<bool> m_Stopped;
+    // Records written and not yet taken; the writer's view of the ring (the
+    // ring's own read state belongs to the reading thread).
+    std::atomic<int> m_PendingRecords{ 0 };
     std::atomic<bool> m_WorkerFinished;
     std::atomic<bool> m_Registered;
 };
