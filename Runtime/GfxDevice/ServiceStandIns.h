@@ -2,8 +2,8 @@
 
 // Services of other subsystems that the graphics device calls, in their
 // smallest form until those subsystems exist: the build settings' list of
-// graphics APIs, the native plug-ins' render events, and the
-// texture and render-texture services. Each records its calls for checks.
+// graphics APIs and the native plug-ins' render events. Each records its
+// calls for checks.
 
 #include <cstdint>
 
@@ -19,50 +19,8 @@ void PluginsRenderMarker(int eventID);
 /// Tells the native plug-ins about the graphics device: event 0 initialize, 1 shutdown.
 void PluginsSetGraphicsDevice(void* device, int renderer, int eventType);
 
-class RenderTexture;
-
-struct ShaderPassContext;
-
-class RenderTexture
-{
-public:
-    static void ReleaseAll();
-    /// Activates a render target; null is the back buffer.
-    static void SetActive(RenderTexture* texture, int mipLevel, CubemapFace face, unsigned flags);
-    /// The render texture made active last (null: the back buffer); index is the colour target.
-    static RenderTexture* GetActive(int index);
-
-    // What grab passes use; each records its call on the texture.
-    int GetWidth() const { return m_Width; }
-    int GetHeight() const { return m_Height; }
-    void SetName(const char* name) { m_Name = name != nullptr ? name : ""; }
-    const char* GetName() const { return m_Name; }
-    void SetFilterMode(int mode) { m_FilterMode = mode; }
-    void GrabPixels(int x, int y, int width, int height);
-    void CorrectVerticalTexelSize(bool shouldBePositive);
-    /// Publishes the texture under the property name in the pass context.
-    void SetGlobalProperty(int name, ShaderPassContext& context);
-
-    int m_Width = 0;
-    int m_Height = 0;
-    const char* m_Name = "";
-    int m_FilterMode = 0;
-    int m_DepthFormat = 0;
-    int m_Format = 0;
-    int m_AntiAliasing = 0;
-    int grabs = 0;
-    int lastGrab[4] = { 0, 0, 0, 0 };
-    int texelSizeCorrections = 0;
-    int publishedName = -1;
-    ShaderPassContext* publishedContext = nullptr;
-};
-
-class RenderTextureMap
-{
-public:
-    static void Initialize();
-    static void Cleanup();
-};
+// The render textures and their surface map are the texture area's.
+#include "Runtime/Textures/RenderTexture.h"
 
 /// What the stand-ins above were asked, for checks.
 struct ServiceStandInCalls
@@ -72,14 +30,6 @@ struct ServiceStandInCalls
     int pluginDeviceEvents = 0;
     int lastPluginDeviceRenderer = -1;
     int lastPluginDeviceEvent = -1;
-    int renderTextureReleaseAll = 0;
-    int renderTextureSetActive = 0;
-    RenderTexture* lastActiveTexture = nullptr;
-    int lastActiveMip = -1;
-    int lastActiveFace = 0;
-    unsigned lastActiveFlags = 0;
-    int renderTextureMapInitialize = 0;
-    int renderTextureMapCleanup = 0;
 };
 ServiceStandInCalls& GetServiceStandInCalls();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+
 RenderManager& GetRenderManager()
 {
     static RenderManager manager;
@@ -17,37 +19,33 @@ RectT<int> RectfToRectInt(const RectT<float>& rect)
 
 void ApplyViewportOffsetIfNeeded(GfxDevice&, RectT<int>&) {}
 
-RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int format, unsigned,
-                                                  int, int antiAliasing)
+RectT<int> Camera::GetScreenViewportRectInt() const
 {
-    if (failRequests)
-        return nullptr;
-    RenderTexture* texture = new RenderTexture();
-    texture->m_Width = width;
-    texture->m_Height = height;
-    texture->m_DepthFormat = depthFormat;
-    texture->m_Format = format;
-    texture->m_AntiAliasing = antiAliasing;
-    taken.push_back(texture);
-    return texture;
+    return RectfToRectInt(m_PixelRect);
 }
 
-void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
+void LoadFullScreenOrthoMatrix(float nearPlane, float farPlane, GfxDevice& device)
 {
-    released.push_back(texture);
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
+    device.SetProjectionMatrix(projection);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
 }
 
-void RenderBufferManager::Reset()
+DeviceMVPMatricesState::DeviceMVPMatricesState(GfxDevice& device)
+    : m_Device(device)
+    , m_World(device.GetWorldMatrix())
+    , m_View(device.GetViewMatrix())
+    , m_Projection(device.GetProjectionMatrix())
 {
-    for (RenderTexture* texture : taken)
-        delete texture;
-    taken.clear();
-    released.clear();
-    failRequests = false;
 }
 
-RenderBufferManager& GetRenderBufferManager()
+DeviceMVPMatricesState::~DeviceMVPMatricesState()
 {
-    static RenderBufferManager manager;
-    return manager;
+    m_Device.SetProjectionMatrix(m_Projection);
+    m_Device.SetViewMatrix(m_View);
+    m_Device.SetWorldMatrix(m_World);
 }

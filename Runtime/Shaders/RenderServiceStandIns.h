@@ -1,11 +1,11 @@
 #pragma once
 
-// What grab passes use of the camera, render-loop and temporary render-texture
+// What grab passes and render textures use of the camera and render-loop
 // services, in their smallest recording form until those subsystems exist.
-
-#include <vector>
+// The temporary render-texture pool is the texture area's.
 
 #include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
 class GfxDevice;
@@ -17,16 +17,22 @@ public:
     RectT<float> GetCameraRect(bool zeroOrigin = false) const { return zeroOrigin ? RectT<float>(0, 0, m_PixelRect.width, m_PixelRect.height) : m_PixelRect; }
     RectT<float> GetRenderRectangle() const { return m_RenderRect; }
     bool GetUsingHDR() const { return m_UsingHDR; }
+    /// The pixel rectangle rounded to integers.
+    RectT<int> GetScreenViewportRectInt() const;
+    bool IsCurrentlyRendering() const { return m_CurrentlyRendering; }
 
     RectT<float> m_PixelRect;
     RectT<float> m_RenderRect;
     bool m_UsingHDR = false;
+    bool m_CurrentlyRendering = true;
 };
 
 /// The render manager: the camera being rendered (null for none).
 struct RenderManager
 {
     Camera* currentCamera = nullptr;
+    /// A camera that targets the surface falls back to the back buffer (no cameras here).
+    void OnRenderSurfaceDestroyed(RenderSurfaceBase*, RenderTexture*) {}
 };
 RenderManager& GetRenderManager();
 
@@ -34,19 +40,23 @@ RectT<int> RectfToRectInt(const RectT<float>& rect);
 /// Adds the device's viewport offset where the device needs it (none here).
 void ApplyViewportOffsetIfNeeded(GfxDevice& device, RectT<int>& rect);
 
-/// The pool of temporary render textures.
-class RenderBufferManager
+/// Loads an orthographic projection over the unit square with identity view and world.
+void LoadFullScreenOrthoMatrix(float nearPlane, float farPlane, GfxDevice& device);
+
+/// Keeps the device's world, view and projection matrices and puts them back when it ends.
+class DeviceMVPMatricesState
 {
 public:
-    /// A temporary texture, or null when the pool is told to fail.
-    RenderTexture* GetTempBuffer(int width, int height, int depthFormat, int format, unsigned flags,
-                                 int readWriteMode, int antiAliasing);
-    void ReleaseTempBuffer(RenderTexture* texture);
-    /// Frees every texture still out.
-    void Reset();
+    explicit DeviceMVPMatricesState(GfxDevice& device);
+    ~DeviceMVPMatricesState();
+    DeviceMVPMatricesState(const DeviceMVPMatricesState&) = delete;
+    DeviceMVPMatricesState& operator=(const DeviceMVPMatricesState&) = delete;
 
-    bool failRequests = false;
-    std::vector<RenderTexture*> taken;
-    std::vector<RenderTexture*> released;
+private:
+    GfxDevice& m_Device;
+    Matrix4x4f m_World;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
 };
-RenderBufferManager& GetRenderBufferManager();
+
+#include "Runtime/Textures/RenderBufferManager.h"
