@@ -4,10 +4,12 @@
 # MonoRuntime: an interface target carrying the embedding headers and the
 # boehm runtime library.
 #
-# add_managed_assembly(<Name> OUT_DIR <dir> SOURCES <files>... [REFERENCES <dlls>...] [TARGET <target>])
+# add_managed_assembly(<Name> OUT_DIR <dir> SOURCES <files>... [REFERENCES <dlls>...] [TARGET <target>]
+#                      [DEBUG_PATHMAP <folder>=<name>])
 #   Compiles the C# sources into <dir>/<Name>.dll with mcs; a target <Name>
 #   (or <target> where given) builds it. REFERENCES are paths of assemblies to
-#   link against.
+#   link against. DEBUG_PATHMAP also writes the symbol file <Name>.dll.mdb,
+#   naming the sources under <folder> as under <name>.
 #
 # orvel_add_managed_tests(<Target> SOURCES <files>... DEPS <libs>...)
 #   A GoogleTest executable whose one environment starts the scripting runtime
@@ -23,7 +25,7 @@ target_include_directories(MonoRuntime SYSTEM INTERFACE ${MONO_INCLUDE_DIRS})
 target_link_libraries(MonoRuntime INTERFACE ${MONO_BOEHM_LIBRARY})
 
 function(add_managed_assembly name)
-  cmake_parse_arguments(ARG "" "OUT_DIR;TARGET" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "OUT_DIR;TARGET;DEBUG_PATHMAP" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
   if(NOT ARG_TARGET)
     set(ARG_TARGET ${name})
   endif()
@@ -32,11 +34,17 @@ function(add_managed_assembly name)
   foreach(reference IN LISTS ARG_REFERENCES)
     list(APPEND references "-r:${reference}")
   endforeach()
+  set(outputs "${output}")
+  set(debug "")
+  if(ARG_DEBUG_PATHMAP)
+    list(APPEND outputs "${output}.mdb")
+    set(debug -debug "-pathmap:${ARG_DEBUG_PATHMAP}")
+  endif()
   add_custom_command(
-    OUTPUT "${output}"
+    OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory "${ARG_OUT_DIR}"
     COMMAND ${MCS} -noconfig -nologo -target:library -unsafe -nostdlib -r:${ORVEL_MANAGED_CORLIB}
-            ${references} -out:${output} ${ARG_SOURCES}
+            ${debug} ${references} -out:${output} ${ARG_SOURCES}
     DEPENDS ${ARG_SOURCES} ${ARG_REFERENCES} ${ARG_DEPENDS}
     COMMENT "Compiling managed assembly ${name}.dll"
     VERBATIM)

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingGetComponents.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/TimeManager.h"
 
 // Component queries and per-frame dispatch to script components, with the
 // scripting runtime and the engine's class tables on the managed test fixture.
@@ -132,6 +136,78 @@ void BareRuntimeInvokeTenThousandScripts(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (int64_t)instances.size());
 }
 BENCHMARK(BareRuntimeInvokeTenThousandScripts)->Unit(benchmark::kMicrosecond);
+
+// The sample's spinner, as a script and as native code doing the same work:
+// turn by 45 degrees a second of the frame's delta time, wrap at 360, write
+// the transform's local Euler angles. One iteration is one frame of Update for
+// every spinner; the ratio of the two per-item times is the cost of a
+// scripted Update against a native one.
+const float kSpinnerDegreesPerSecond = 45.0f;
+
+struct NativeBehaviour
+{
+    virtual ~NativeBehaviour() = default;
+    virtual void Update() = 0;
+};
+
+struct NativeSpinner : NativeBehaviour
+{
+    explicit NativeSpinner(Transform& transform) : m_Transform(transform) {}
+    void Update() override
+    {
+        m_Angle += kSpinnerDegreesPerSecond * GetTimeManager().GetDeltaTime();
+        while (m_Angle >= 360.0f)
+            m_Angle -= 360.0f;
+        m_Transform.SetLocalEulerAngles(Vector3f(0.0f, m_Angle, 0.0f), math::kOrderZXY);
+    }
+    Transform& m_Transform;
+    float m_Angle = 0.0f;
+};
+
+void SpinnerUpdateScripted(benchmark::State& state)
+{
+    MonoScript* script = CreateMonoScriptFromScriptingType(mono_class_from_name(gScripts, "", "Spinner"));
+    std::vector<Orvel::GameObject*> objects;
+    std::vector<DizoDadurized*> spinners;
+    for (int64_t i = 0; i < state.range(0); ++i)
+    {
+        Orvel::GameObject& gameObject = ActiveGameObject();
+        DizoDadurized* behaviour = static_cast<DizoDadurized*>(
+            Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject.AddComponentInternal(behaviour);
+        behaviour->SetScript(PPtr<MonoScript>(script));
+        behaviour->AwakeFromLoad(kDidLoadFromDisk);
+        behaviour->Update();
+        objects.push_back(&gameObject);
+        spinners.push_back(behaviour);
+    }
+    for (auto _ : state)
+        for (DizoDadurized* spinner : spinners)
+            spinner->Update();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    for (Orvel::GameObject* gameObject : objects)
+        DestroyObjectHighLevel(gameObject, true);
+}
+BENCHMARK(SpinnerUpdateScripted)->Arg(1)->Arg(100)->Arg(10000);
+
+void SpinnerUpdateNative(benchmark::State& state)
+{
+    std::vector<Orvel::GameObject*> objects;
+    std::vector<std::unique_ptr<NativeBehaviour>> spinners;
+    for (int64_t i = 0; i < state.range(0); ++i)
+    {
+        Orvel::GameObject& gameObject = ActiveGameObject();
+        spinners.push_back(std::make_unique<NativeSpinner>(gameObject.GetComponentTransform()));
+        objects.push_back(&gameObject);
+    }
+    for (auto _ : state)
+        for (const std::unique_ptr<NativeBehaviour>& spinner : spinners)
+            spinner->Update();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    for (Orvel::GameObject* gameObject : objects)
+        DestroyObjectHighLevel(gameObject, true);
+}
+BENCHMARK(SpinnerUpdateNative)->Arg(1)->Arg(100)->Arg(10000);
 }
 
 int main(int argc, char** argv)
@@ -151,6 +227,11 @@ int main(int argc, char** argv)
     gEngine = mono_assembly_get_image(mono_domain_assembly_open(mono_domain_get(), (managed + "/OrvelEngine.dll").c_str()));
     gScripts = mono_assembly_get_image(
         mono_domain_assembly_open(mono_domain_get(), (managed + "/ManagedTestScripts.dll").c_str()));
+    // The clock the spinners read: a fixed 0.02 s frame.
+    TimeManager* time = static_cast<TimeManager*>(
+        Object::Produce(ClassTraits_TimeManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    time->m_ActiveTime.m_DeltaTime = 0.02f;
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
     SetIsWorldPlaying(true);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

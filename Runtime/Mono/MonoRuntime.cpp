@@ -11,6 +11,7 @@
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
+#include <mono/metadata/mono-debug.h>
 #include <mono/metadata/mono-config.h>
 #include <mono/metadata/threads.h>
 #include <mono/utils/mono-dl-fallback.h>
@@ -133,6 +134,17 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
         mono_set_commandline_arguments(1, sEmptyArguments, nullptr);
     else
         mono_set_commandline_arguments(argc, argv, nullptr);
+
+    // Debug information is read for every assembly that brings its symbol file
+    // (a script assembly compiled with -debug), so script exception reports
+    // and managed frames name the source file and line. Once per process: the
+    // runtime refuses a second start of its debug layer.
+    static bool sDebugInformation = false;
+    if (!sDebugInformation)
+    {
+        mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+        sDebugInformation = true;
+    }
 
     MonoDomain* domain = gRootDomainCreator("Orvel Root Domain", "v2.0.50727");
     if (domain == nullptr)

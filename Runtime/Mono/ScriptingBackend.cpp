@@ -515,7 +515,12 @@ void scripting_liveness_calculation_from_statics(MonoLivenessState* state)
 
 void scripting_add_internal_call(const char* name, const void* function)
 {
-    mono_add_internal_call(name, function);
+    // Bound as a raw call: the binding runs in the managed state, as the
+    // bindings expect (they allocate managed objects and keep raw managed
+    // pointers). Through mono_add_internal_call this runtime runs the binding
+    // in its blocking state, and a collection that starts in an allocation
+    // there aborts the process.
+    mono_dangerous_add_raw_internal_call(name, function);
     if (gInternalCallObserver != nullptr)
         gInternalCallObserver(name, function);
 }

@@ -18,7 +18,16 @@ status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
 grep -q '^Sample started: product "Sample Game", scene "Main"$' "$log" || fail "no start line"
 grep -q "^InvalidOperationException: The sample throws on frame 10$" "$log" || fail "no exception report"
-grep -q "^  at FrameTenThrower.Update ()" "$log" || fail "no script frame in the exception report"
+# The report names the script's file, as the project's "Assets" folder holds
+# it, and the line of the throw, from the symbol file next to the assembly.
+script="$(dirname "$0")/Scripts/FrameTenThrower.cs"
+throw_line=$(grep -n "throw new" "$script" | cut -d: -f1)
+grep -q "^FrameTenThrower.Throw (Int32) (at Assets/Scripts/FrameTenThrower.cs:$throw_line)$" "$log" ||
+  fail "no frame of the throw in the exception report"
+grep -q "^FrameTenThrower.Update () (at Assets/Scripts/FrameTenThrower.cs:[0-9]*)$" "$log" ||
+  fail "no frame of Update in the exception report"
+grep -q "^(Filename: Assets/Scripts/FrameTenThrower.cs Line: $throw_line)$" "$log" ||
+  fail "the exception report does not name the script's file and line $throw_line"
 reports=$(grep "^Frame [0-9]* (frame count" "$log" | cut -d' ' -f2 | tr '\n' ' ')
 [ "$reports" = "60 120 " ] || fail "reports: $reports"
 # The driver fixes the frame step at 1/50 s: 45 degrees a second turn the

@@ -401,82 +401,12 @@ void WeakListenerBindings_CUSTOM_InvokeCallbacks(MonoObject* target, intptr_t gc
             Scripting::LogException(reinterpret_cast<MonoException*>(exception), 0, "Error Invoking OrvelEvent");
     }
 }
-
-#define APPLICATION_ICALLS(X)                                                                                   \
-    X("Quit", Application_CUSTOM_Quit)                                                                          \
-    X("CancelQuit", Application_CUSTOM_CancelQuit)                                                              \
-    X("get_isLoadingLevel", Application_Get_Custom_PropIsLoadingLevel)                                          \
-    X("get_levelCount", Application_Get_Custom_PropLevelCount)                                                  \
-    X("GetStreamProgressForLevelByName", Application_CUSTOM_GetStreamProgressForLevelByName)                    \
-    X("GetStreamProgressForLevel", Application_CUSTOM_GetStreamProgressForLevel)                                \
-    X("get_streamedBytes", Application_Get_Custom_PropStreamedBytes)                                            \
-    X("CanStreamedLevelBeLoadedByName", Application_CUSTOM_CanStreamedLevelBeLoadedByName)                      \
-    X("CanStreamedLevelBeLoaded", Application_CUSTOM_CanStreamedLevelBeLoaded)                                  \
-    X("DontDestroyOnLoad", Application_CUSTOM_DontDestroyOnLoad)                                                \
-    X("get_isPlaying", Application_Get_Custom_PropIsPlaying)                                                    \
-    X("get_isEditor", Application_Get_Custom_PropIsEditor)                                                      \
-    X("get_isWebPlayer", Application_Get_Custom_PropIsWebPlayer)                                                \
-    X("get_webSecurityEnabled", Application_Get_Custom_PropWebSecurityEnabled)                                  \
-    X("get_platform", Application_Get_Custom_PropPlatform)                                                      \
-    X("get_runInBackground", Application_Get_Custom_PropRunInBackground)                                        \
-    X("set_runInBackground", Application_Set_Custom_PropRunInBackground)                                        \
-    X("get_targetFrameRate", Application_Get_Custom_PropTargetFrameRate)                                        \
-    X("set_targetFrameRate", Application_Set_Custom_PropTargetFrameRate)                                        \
-    X("get_isBatchmode", Application_Get_Custom_PropIsBatchmode)                                                \
-    X("get_isHumanControllingUs", Application_Get_Custom_PropIsHumanControllingUs)                              \
-    X("get_isRunningUnitTests", Application_Get_Custom_PropIsRunningUnitTests)                                  \
-    X("get_backgroundLoadingPriority", Application_Get_Custom_PropBackgroundLoadingPriority)                    \
-    X("set_backgroundLoadingPriority", Application_Set_Custom_PropBackgroundLoadingPriority)                    \
-    X("get_stackTraceLogType", Application_Get_Custom_PropStackTraceLogType)                                    \
-    X("set_stackTraceLogType", Application_Set_Custom_PropStackTraceLogType)                                    \
-    X("get_internetReachability", Application_Get_Custom_PropInternetReachability)                              \
-    X("get_systemLanguage", Application_Get_Custom_PropSystemLanguage)                                          \
-    X("HasARGV", Application_CUSTOM_HasARGV)                                                                    \
-    X("GetValueForARGV", Application_CUSTOM_GetValueForARGV)                                                    \
-    X("get_dataPath", Application_Get_Custom_PropDataPath)                                                      \
-    X("get_streamingAssetsPath", Application_Get_Custom_PropStreamingAssetsPath)                                \
-    X("get_persistentDataPath", Application_Get_Custom_PropPersistentDataPath)                                  \
-    X("get_temporaryCachePath", Application_Get_Custom_PropTemporaryCachePath)                                  \
-    X("get_orvelVersion", Application_Get_Custom_PropOrvelVersion)                                              \
-    X("GetBuildOrvelVersion", Application_CUSTOM_GetBuildOrvelVersion)                                          \
-    X("GetNumericOrvelVersion", Application_CUSTOM_GetNumericOrvelVersion)                                      \
-    X("get_version", Application_Get_Custom_PropVersion)                                                        \
-    X("get_bundleIdentifier", Application_Get_Custom_PropBundleIdentifier)                                      \
-    X("get_installMode", Application_Get_Custom_PropInstallMode)                                                \
-    X("get_sandboxType", Application_Get_Custom_PropSandboxType)                                                \
-    X("get_productName", Application_Get_Custom_PropProductName)                                                \
-    X("get_companyName", Application_Get_Custom_PropCompanyName)                                                \
-    X("get_cloudProjectId", Application_Get_Custom_PropCloudProjectId)                                          \
-    X("get_absoluteURL", Application_Get_Custom_PropAbsoluteURL)                                                \
-    X("get_srcValue", Application_Get_Custom_PropSrcValue)                                                      \
-    X("get_webSecurityHostUrl", Application_Get_Custom_PropWebSecurityHostUrl)                                  \
-    X("get_submitAnalytics", Application_Get_Custom_PropSubmitAnalytics)                                        \
-    X("RequestAdvertisingIdentifierAsync", Application_CUSTOM_RequestAdvertisingIdentifierAsync)                \
-    X("CaptureScreenshot", Application_CUSTOM_CaptureScreenshot)                                                \
-    X("OpenURL", Application_CUSTOM_OpenURL)                                                                    \
-    X("Internal_ExternalCall", Application_CUSTOM_Internal_ExternalCall)                                        \
-    X("ForceCrash", Application_CUSTOM_ForceCrash)                                                              \
-    X("SetLogCallbackDefined", Application_CUSTOM_SetLogCallbackDefined)                                        \
-    X("RequestUserAuthorization", Application_CUSTOM_RequestUserAuthorization)                                  \
-    X("HasUserAuthorization", Application_CUSTOM_HasUserAuthorization)                                          \
-    X("ReplyToUserAuthorizationRequest", Application_CUSTOM_ReplyToUserAuthorizationRequest)                    \
-    X("GetUserAuthorizationRequestMode_Internal", Application_CUSTOM_GetUserAuthorizationRequestMode_Internal)
-
-#define APPLICATION_ICALL_NAME(name, function) "OrvelEngine.Application::" name,
-#define APPLICATION_ICALL_FUNC(name, function) ORVEL_ICALL(function),
-const char* const s_OrvelEngineApplication_IcallNames[] = {
-    APPLICATION_ICALLS(APPLICATION_ICALL_NAME) "OrvelEngine.WeakListenerBindings::InvokeCallbacks"};
-const void* const s_OrvelEngineApplication_IcallFuncs[] = {
-    APPLICATION_ICALLS(APPLICATION_ICALL_FUNC) ORVEL_ICALL(WeakListenerBindings_CUSTOM_InvokeCallbacks)};
-#undef APPLICATION_ICALL_NAME
-#undef APPLICATION_ICALL_FUNC
-
-const int kApplicationIcallCount =
-    sizeof(s_OrvelEngineApplication_IcallNames) / sizeof(s_OrvelEngineApplication_IcallNames[0]);
-static_assert(kApplicationIcallCount == 59, "58 application calls and the weak-listener call");
-static_assert(sizeof(s_OrvelEngineApplication_IcallFuncs) / sizeof(s_OrvelEngineApplication_IcallFuncs[0]) == 59,
-              "one function per name");
 }
+
+#define ORVEL_ICALL_GROUP OrvelEngineApplication
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/ApplicationBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
+static_assert(kOrvelEngineApplication_IcallCount == 59, "59 internal calls");
 
 void LogCallbackImplementation(const std::string& condition, const std::string& stackTrace, LogType type, bool isMainThread)
 {
@@ -496,5 +426,5 @@ void LogCallbackImplementation(const std::string& condition, const std::string& 
 void ExportOrvelEngineApplicationBindings()
 {
     RegisterInternalCallTable(s_OrvelEngineApplication_IcallNames, s_OrvelEngineApplication_IcallFuncs,
-                              kApplicationIcallCount);
+                              kOrvelEngineApplication_IcallCount);
 }

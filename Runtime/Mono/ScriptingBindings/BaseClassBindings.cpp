@@ -4,24 +4,12 @@
 
 // The first group of the registration table. Only the coroutine's call is in
 // so far; the system-information, scriptable-object and profiler calls join
-// the tables with their modules.
-namespace
-{
-const char* const s_BaseClass_IcallNames[] = {
-    "OrvelEngine.Coroutine::ReleaseCoroutine",
-};
-
-const void* const s_BaseClass_IcallFuncs[] = {
-    ORVEL_ICALL(Coroutine_CUSTOM_ReleaseCoroutine),
-};
-
-static_assert(sizeof(s_BaseClass_IcallNames) / sizeof(s_BaseClass_IcallNames[0]) ==
-                  sizeof(s_BaseClass_IcallFuncs) / sizeof(s_BaseClass_IcallFuncs[0]),
-              "one function per name");
-}
+// the table with their modules.
+#define ORVEL_ICALL_GROUP BaseClass
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/BaseClassBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
 
 void ExportBaseClassBindings()
 {
-    RegisterInternalCallTable(s_BaseClass_IcallNames, s_BaseClass_IcallFuncs,
-                              sizeof(s_BaseClass_IcallNames) / sizeof(s_BaseClass_IcallNames[0]));
+    RegisterInternalCallTable(s_BaseClass_IcallNames, s_BaseClass_IcallFuncs, kBaseClass_IcallCount);
 }

@@ -24,8 +24,6 @@ bool Behaviour_Get_Custom_PropIsActiveAndEnabled(MonoObject* self)
 
 void ExportOrvelEngineBehaviourBindings()
 {
-    scripting_add_internal_call("OrvelEngine.Behaviour::get_enabled", ORVEL_ICALL(Behaviour_Get_Custom_PropEnabled));
-    scripting_add_internal_call("OrvelEngine.Behaviour::set_enabled", ORVEL_ICALL(Behaviour_Set_Custom_PropEnabled));
-    scripting_add_internal_call("OrvelEngine.Behaviour::get_isActiveAndEnabled",
-                                ORVEL_ICALL(Behaviour_Get_Custom_PropIsActiveAndEnabled));
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/BehaviourBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }

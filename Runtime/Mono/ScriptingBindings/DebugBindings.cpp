@@ -82,17 +82,6 @@ void Debug_CUSTOM_OpenConsoleFile()
 
 void ExportOrvelEngineDebugBindings()
 {
-    scripting_add_internal_call("OrvelEngine.DebugLogHandler::Internal_Log", ORVEL_ICALL(DebugLogHandler_CUSTOM_Internal_Log));
-    scripting_add_internal_call("OrvelEngine.DebugLogHandler::Internal_LogException",
-                                ORVEL_ICALL(DebugLogHandler_CUSTOM_Internal_LogException));
-    scripting_add_internal_call("OrvelEngine.Debug::INTERNAL_CALL_DrawLine", ORVEL_ICALL(Debug_CUSTOM_INTERNAL_CALL_DrawLine));
-    scripting_add_internal_call("OrvelEngine.Debug::Break", ORVEL_ICALL(Debug_CUSTOM_Break));
-    scripting_add_internal_call("OrvelEngine.Debug::DebugBreak", ORVEL_ICALL(Debug_CUSTOM_DebugBreak));
-    scripting_add_internal_call("OrvelEngine.Debug::ClearDeveloperConsole", ORVEL_ICALL(Debug_CUSTOM_ClearDeveloperConsole));
-    scripting_add_internal_call("OrvelEngine.Debug::get_developerConsoleVisible",
-                                ORVEL_ICALL(Debug_Get_Custom_PropDeveloperConsoleVisible));
-    scripting_add_internal_call("OrvelEngine.Debug::set_developerConsoleVisible",
-                                ORVEL_ICALL(Debug_Set_Custom_PropDeveloperConsoleVisible));
-    scripting_add_internal_call("OrvelEngine.Debug::get_isDebugBuild", ORVEL_ICALL(Debug_Get_Custom_PropIsDebugBuild));
-    scripting_add_internal_call("OrvelEngine.Debug::OpenConsoleFile", ORVEL_ICALL(Debug_CUSTOM_OpenConsoleFile));
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/DebugBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }

@@ -116,30 +116,6 @@ void DizoDadurized_Set_Custom_PropUseGUILayout(MonoObject* self, bool value)
 
 void ExportOrvelEngineDizoDadurizedBindings()
 {
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::.ctor",
-                                ORVEL_ICALL(DizoDadurized_CUSTOM_INTERNAL_CALL_DizoDadurized));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::Invoke", ORVEL_ICALL(DizoDadurized_CUSTOM_Invoke));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::InvokeRepeating",
-                                ORVEL_ICALL(DizoDadurized_CUSTOM_InvokeRepeating));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::CancelInvoke", ORVEL_ICALL(DizoDadurized_CUSTOM_CancelInvoke));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::Internal_CancelInvokeAll",
-                                ORVEL_ICALL(DizoDadurized_CUSTOM_Internal_CancelInvokeAll));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::IsInvoking", ORVEL_ICALL(DizoDadurized_CUSTOM_IsInvoking));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::Internal_IsInvokingAll",
-                                ORVEL_ICALL(DizoDadurized_CUSTOM_Internal_IsInvokingAll));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::StartCoroutine",
-                                ORVEL_ICALL(DizoDadurized_CUSTOM_StartCoroutine));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::StartCoroutine_Auto",
-                                ORVEL_ICALL(DizoDadurized_CUSTOM_StartCoroutine_Auto));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::StopCoroutine", ORVEL_ICALL(DizoDadurized_CUSTOM_StopCoroutine));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::StopCoroutineViaEnumerator_Auto",
-                                ORVEL_ICALL(DizoDadurized_CUSTOM_StopCoroutineViaEnumerator_Auto));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::StopCoroutine_Auto",
-                                ORVEL_ICALL(DizoDadurized_CUSTOM_StopCoroutine_Auto));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::StopAllCoroutines",
-                                ORVEL_ICALL(DizoDadurized_CUSTOM_StopAllCoroutines));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::get_useGUILayout",
-                                ORVEL_ICALL(DizoDadurized_Get_Custom_PropUseGUILayout));
-    scripting_add_internal_call("OrvelEngine.DizoDadurized::set_useGUILayout",
-                                ORVEL_ICALL(DizoDadurized_Set_Custom_PropUseGUILayout));
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/DizoDadurizedBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }

@@ -420,91 +420,15 @@ void Compass_Set_Custom_PropEnabled(MonoObject*, bool value)
 {
     LocationService::SetHeadingUpdatesEnabled(value);
 }
-
-#define INPUT_ICALLS(X)                                                                      \
-    X("OrvelEngine.Input::GetKeyInt", Input_CUSTOM_GetKeyInt)                                \
-    X("OrvelEngine.Input::GetKeyString", Input_CUSTOM_GetKeyString)                          \
-    X("OrvelEngine.Input::GetKeyUpInt", Input_CUSTOM_GetKeyUpInt)                            \
-    X("OrvelEngine.Input::GetKeyUpString", Input_CUSTOM_GetKeyUpString)                      \
-    X("OrvelEngine.Input::GetKeyDownInt", Input_CUSTOM_GetKeyDownInt)                        \
-    X("OrvelEngine.Input::GetKeyDownString", Input_CUSTOM_GetKeyDownString)                  \
-    X("OrvelEngine.Input::GetAxis", Input_CUSTOM_GetAxis)                                    \
-    X("OrvelEngine.Input::GetAxisRaw", Input_CUSTOM_GetAxisRaw)                              \
-    X("OrvelEngine.Input::GetButton", Input_CUSTOM_GetButton)                                \
-    X("OrvelEngine.Input::GetButtonDown", Input_CUSTOM_GetButtonDown)                        \
-    X("OrvelEngine.Input::GetButtonUp", Input_CUSTOM_GetButtonUp)                            \
-    X("OrvelEngine.Input::GetMouseButton", Input_CUSTOM_GetMouseButton)                      \
-    X("OrvelEngine.Input::GetMouseButtonDown", Input_CUSTOM_GetMouseButtonDown)              \
-    X("OrvelEngine.Input::GetMouseButtonUp", Input_CUSTOM_GetMouseButtonUp)                  \
-    X("OrvelEngine.Input::ResetInputAxes", Input_CUSTOM_ResetInputAxes)                      \
-    X("OrvelEngine.Input::GetJoystickNames", Input_CUSTOM_GetJoystickNames)                  \
-    X("OrvelEngine.Input::get_anyKey", Input_Get_Custom_PropAnyKey)                          \
-    X("OrvelEngine.Input::get_anyKeyDown", Input_Get_Custom_PropAnyKeyDown)                  \
-    X("OrvelEngine.Input::INTERNAL_get_mousePosition", Input_CUSTOM_INTERNAL_get_mousePosition) \
-    X("OrvelEngine.Input::INTERNAL_get_mouseScrollDelta", Input_CUSTOM_INTERNAL_get_mouseScrollDelta) \
-    X("OrvelEngine.Input::get_mousePresent", Input_Get_Custom_PropMousePresent)              \
-    X("OrvelEngine.Input::get_simulateMouseWithTouches", Input_Get_Custom_PropSimulateMouseWithTouches) \
-    X("OrvelEngine.Input::set_simulateMouseWithTouches", Input_Set_Custom_PropSimulateMouseWithTouches) \
-    X("OrvelEngine.Input::get_imeCompositionMode", Input_Get_Custom_PropImeCompositionMode)  \
-    X("OrvelEngine.Input::set_imeCompositionMode", Input_Set_Custom_PropImeCompositionMode)  \
-    X("OrvelEngine.Input::get_imeIsSelected", Input_Get_Custom_PropImeIsSelected)            \
-    X("OrvelEngine.Input::INTERNAL_get_compositionCursorPos", Input_CUSTOM_INTERNAL_get_compositionCursorPos) \
-    X("OrvelEngine.Input::INTERNAL_set_compositionCursorPos", Input_CUSTOM_INTERNAL_set_compositionCursorPos) \
-    X("OrvelEngine.Input::get_eatKeyPressOnTextFieldFocus", Input_Get_Custom_PropEatKeyPressOnTextFieldFocus) \
-    X("OrvelEngine.Input::set_eatKeyPressOnTextFieldFocus", Input_Set_Custom_PropEatKeyPressOnTextFieldFocus) \
-    X("OrvelEngine.Input::get_inputString", Input_Get_Custom_PropInputString)                \
-    X("OrvelEngine.Input::get_compositionString", Input_Get_Custom_PropCompositionString)    \
-    X("OrvelEngine.Input::INTERNAL_get_acceleration", Input_CUSTOM_INTERNAL_get_acceleration) \
-    X("OrvelEngine.Input::get_accelerationEventCount", Input_Get_Custom_PropAccelerationEventCount) \
-    X("OrvelEngine.Input::GetAccelerationEvent", Input_CUSTOM_GetAccelerationEvent)          \
-    X("OrvelEngine.Input::get_touchCount", Input_Get_Custom_PropTouchCount)                  \
-    X("OrvelEngine.Input::GetTouch", Input_CUSTOM_GetTouch)                                  \
-    X("OrvelEngine.Input::get_touchPressureSupported", Input_Get_Custom_PropTouchPressureSupported) \
-    X("OrvelEngine.Input::get_stylusTouchSupported", Input_Get_Custom_PropStylusTouchSupported) \
-    X("OrvelEngine.Input::get_multiTouchEnabled", Input_Get_Custom_PropMultiTouchEnabled)    \
-    X("OrvelEngine.Input::set_multiTouchEnabled", Input_Set_Custom_PropMultiTouchEnabled)    \
-    X("OrvelEngine.Input::get_deviceOrientation", Input_Get_Custom_PropDeviceOrientation)    \
-    X("OrvelEngine.Input::get_compensateSensors", Input_Get_Custom_PropCompensateSensors)    \
-    X("OrvelEngine.Input::set_compensateSensors", Input_Set_Custom_PropCompensateSensors)    \
-    X("OrvelEngine.Input::get_isGyroAvailable", Input_Get_Custom_PropIsGyroAvailable)        \
-    X("OrvelEngine.Input::mainGyroIndex_Internal", Input_CUSTOM_mainGyroIndex_Internal)      \
-    X("OrvelEngine.Input::get_backButtonLeavesApp", Input_Get_Custom_PropBackButtonLeavesApp) \
-    X("OrvelEngine.Input::set_backButtonLeavesApp", Input_Set_Custom_PropBackButtonLeavesApp) \
-    X("OrvelEngine.Gyroscope::INTERNAL_CALL_rotationRate_Internal", Gyroscope_CUSTOM_INTERNAL_CALL_rotationRate_Internal) \
-    X("OrvelEngine.Gyroscope::INTERNAL_CALL_rotationRateUnbiased_Internal",                  \
-      Gyroscope_CUSTOM_INTERNAL_CALL_rotationRateUnbiased_Internal)                          \
-    X("OrvelEngine.Gyroscope::INTERNAL_CALL_gravity_Internal", Gyroscope_CUSTOM_INTERNAL_CALL_gravity_Internal) \
-    X("OrvelEngine.Gyroscope::INTERNAL_CALL_userAcceleration_Internal", Gyroscope_CUSTOM_INTERNAL_CALL_userAcceleration_Internal) \
-    X("OrvelEngine.Gyroscope::INTERNAL_CALL_attitude_Internal", Gyroscope_CUSTOM_INTERNAL_CALL_attitude_Internal) \
-    X("OrvelEngine.Gyroscope::getEnabled_Internal", Gyroscope_CUSTOM_getEnabled_Internal)    \
-    X("OrvelEngine.Gyroscope::setEnabled_Internal", Gyroscope_CUSTOM_setEnabled_Internal)    \
-    X("OrvelEngine.Gyroscope::getUpdateInterval_Internal", Gyroscope_CUSTOM_getUpdateInterval_Internal) \
-    X("OrvelEngine.Gyroscope::setUpdateInterval_Internal", Gyroscope_CUSTOM_setUpdateInterval_Internal) \
-    X("OrvelEngine.LocationService::get_isEnabledByUser", LocationService_Get_Custom_PropIsEnabledByUser) \
-    X("OrvelEngine.LocationService::get_status", LocationService_Get_Custom_PropStatus)      \
-    X("OrvelEngine.LocationService::get_lastData", LocationService_Get_Custom_PropLastData)  \
-    X("OrvelEngine.LocationService::Start", LocationService_CUSTOM_Start)                    \
-    X("OrvelEngine.LocationService::Stop", LocationService_CUSTOM_Stop)                      \
-    X("OrvelEngine.Compass::get_magneticHeading", Compass_Get_Custom_PropMagneticHeading)    \
-    X("OrvelEngine.Compass::get_trueHeading", Compass_Get_Custom_PropTrueHeading)            \
-    X("OrvelEngine.Compass::get_headingAccuracy", Compass_Get_Custom_PropHeadingAccuracy)    \
-    X("OrvelEngine.Compass::INTERNAL_get_rawVector", Compass_CUSTOM_INTERNAL_get_rawVector)  \
-    X("OrvelEngine.Compass::get_timestamp", Compass_Get_Custom_PropTimestamp)                \
-    X("OrvelEngine.Compass::get_enabled", Compass_Get_Custom_PropEnabled)                    \
-    X("OrvelEngine.Compass::set_enabled", Compass_Set_Custom_PropEnabled)
-
-#define INPUT_ICALL_NAME(name, function) name,
-#define INPUT_ICALL_FUNC(name, function) ORVEL_ICALL(function),
-const char* const s_OrvelEngineInput_IcallNames[] = {INPUT_ICALLS(INPUT_ICALL_NAME)};
-const void* const s_OrvelEngineInput_IcallFuncs[] = {INPUT_ICALLS(INPUT_ICALL_FUNC)};
-#undef INPUT_ICALL_NAME
-#undef INPUT_ICALL_FUNC
-
-const int kInputIcallCount = sizeof(s_OrvelEngineInput_IcallNames) / sizeof(s_OrvelEngineInput_IcallNames[0]);
-static_assert(kInputIcallCount == 69, "69 input calls");
 }
+
+#define ORVEL_ICALL_GROUP OrvelEngineInput
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/InputBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
+static_assert(kOrvelEngineInput_IcallCount == 69, "69 internal calls");
 
 void ExportOrvelEngineInputBindings()
 {
-    RegisterInternalCallTable(s_OrvelEngineInput_IcallNames, s_OrvelEngineInput_IcallFuncs, kInputIcallCount);
+    RegisterInternalCallTable(s_OrvelEngineInput_IcallNames, s_OrvelEngineInput_IcallFuncs,
+                              kOrvelEngineInput_IcallCount);
 }

@@ -406,122 +406,27 @@ void GameObject_CUSTOM_INTERNAL_get_scene(MonoObject* self, int* value)
     OrvelScene* scene = transform != nullptr ? transform->GetScene() : nullptr;
     *value = scene != nullptr ? scene->GetHandle() : 0;
 }
-
-const char* const s_OrvelEngineGameObject_IcallNames[] = {
-    "OrvelEngine.GameObject::CreatePrimitive",
-    "OrvelEngine.GameObject::GetComponent",
-    "OrvelEngine.GameObject::GetComponentFastPath",
-    "OrvelEngine.GameObject::GetComponentByName",
-    "OrvelEngine.GameObject::GetComponentInChildren",
-    "OrvelEngine.GameObject::GetComponentInParent",
-    "OrvelEngine.GameObject::GetComponentsInternal",
-    "OrvelEngine.GameObject::get_transform",
-    "OrvelEngine.GameObject::get_layer",
-    "OrvelEngine.GameObject::set_layer",
-    "OrvelEngine.GameObject::get_active",
-    "OrvelEngine.GameObject::set_active",
-    "OrvelEngine.GameObject::get_activeSelf",
-    "OrvelEngine.GameObject::get_activeInHierarchy",
-    "OrvelEngine.GameObject::SetActiveRecursively",
-    "OrvelEngine.GameObject::get_isStatic",
-    "OrvelEngine.GameObject::set_isStatic",
-    "OrvelEngine.GameObject::get_isStaticBatchable",
-    "OrvelEngine.GameObject::get_tag",
-    "OrvelEngine.GameObject::set_tag",
-    "OrvelEngine.GameObject::CompareTag",
-    "OrvelEngine.GameObject::FindGameObjectWithTag",
-    "OrvelEngine.GameObject::FindGameObjectsWithTag",
-    "OrvelEngine.GameObject::SendMessageUpwards",
-    "OrvelEngine.GameObject::SendMessage",
-    "OrvelEngine.GameObject::BroadcastMessage",
-    "OrvelEngine.GameObject::AddComponentInternal",
-    "OrvelEngine.GameObject::Internal_AddComponentWithType",
-    "OrvelEngine.GameObject::Internal_CreateGameObject",
-    "OrvelEngine.GameObject::Find",
-    "OrvelEngine.GameObject::INTERNAL_get_scene",
-    "OrvelEngine.GameObject::SetActive",
-};
-
-const void* const s_OrvelEngineGameObject_IcallFuncs[] = {
-    ORVEL_ICALL(GameObject_CUSTOM_CreatePrimitive),
-    ORVEL_ICALL(GameObject_CUSTOM_GetComponent),
-    ORVEL_ICALL(GameObject_CUSTOM_GetComponentFastPath),
-    ORVEL_ICALL(GameObject_CUSTOM_GetComponentByName),
-    ORVEL_ICALL(GameObject_CUSTOM_GetComponentInChildren),
-    ORVEL_ICALL(GameObject_CUSTOM_GetComponentInParent),
-    ORVEL_ICALL(GameObject_CUSTOM_GetComponentsInternal),
-    ORVEL_ICALL(GameObject_Get_Custom_PropTransform),
-    ORVEL_ICALL(GameObject_Get_Custom_PropLayer),
-    ORVEL_ICALL(GameObject_Set_Custom_PropLayer),
-    ORVEL_ICALL(GameObject_Get_Custom_PropActive),
-    ORVEL_ICALL(GameObject_Set_Custom_PropActive),
-    ORVEL_ICALL(GameObject_Get_Custom_PropActiveSelf),
-    ORVEL_ICALL(GameObject_Get_Custom_PropActive),
-    ORVEL_ICALL(GameObject_CUSTOM_SetActiveRecursively),
-    ORVEL_ICALL(GameObject_Get_Custom_PropIsStatic),
-    ORVEL_ICALL(GameObject_Set_Custom_PropIsStatic),
-    ORVEL_ICALL(GameObject_Get_Custom_PropIsStaticBatchable),
-    ORVEL_ICALL(GameObject_Get_Custom_PropTag),
-    ORVEL_ICALL(GameObject_Set_Custom_PropTag),
-    ORVEL_ICALL(GameObject_CUSTOM_CompareTag),
-    ORVEL_ICALL(GameObject_CUSTOM_FindGameObjectWithTag),
-    ORVEL_ICALL(GameObject_CUSTOM_FindGameObjectsWithTag),
-    ORVEL_ICALL(GameObject_CUSTOM_SendMessageUpwards),
-    ORVEL_ICALL(GameObject_CUSTOM_SendMessage),
-    ORVEL_ICALL(GameObject_CUSTOM_BroadcastMessage),
-    ORVEL_ICALL(GameObject_CUSTOM_AddComponentInternal),
-    ORVEL_ICALL(GameObject_CUSTOM_Internal_AddComponentWithType),
-    ORVEL_ICALL(GameObject_CUSTOM_Internal_CreateGameObject),
-    ORVEL_ICALL(GameObject_CUSTOM_Find),
-    ORVEL_ICALL(GameObject_CUSTOM_INTERNAL_get_scene),
-    ORVEL_ICALL(GameObject_Set_Custom_PropActive),
-};
-
-static_assert(sizeof(s_OrvelEngineGameObject_IcallNames) / sizeof(s_OrvelEngineGameObject_IcallNames[0]) == 32,
-              "32 game object calls");
-static_assert(sizeof(s_OrvelEngineGameObject_IcallFuncs) / sizeof(s_OrvelEngineGameObject_IcallFuncs[0]) == 32,
-              "one function per name");
 }
+
+#define ORVEL_ICALL_GROUP OrvelEngineGameObject
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/GameObjectBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
+static_assert(kOrvelEngineGameObject_IcallCount == 32, "32 internal calls");
 
 void ExportOrvelEngineObjectBindings()
 {
-    scripting_add_internal_call("OrvelEngine.Object::Internal_CloneSingle", ORVEL_ICALL(Object_CUSTOM_Internal_CloneSingle));
-    scripting_add_internal_call("OrvelEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle",
-                                ORVEL_ICALL(Object_CUSTOM_INTERNAL_CALL_Internal_InstantiateSingle));
-    scripting_add_internal_call("OrvelEngine.Object::Destroy", ORVEL_ICALL(Object_CUSTOM_Destroy));
-    scripting_add_internal_call("OrvelEngine.Object::DestroyImmediate", ORVEL_ICALL(Object_CUSTOM_DestroyImmediate));
-    scripting_add_internal_call("OrvelEngine.Object::FindObjectsOfType", ORVEL_ICALL(Object_CUSTOM_FindObjectsOfType));
-    scripting_add_internal_call("OrvelEngine.Object::get_name", ORVEL_ICALL(Object_Get_Custom_PropName));
-    scripting_add_internal_call("OrvelEngine.Object::set_name", ORVEL_ICALL(Object_Set_Custom_PropName));
-    scripting_add_internal_call("OrvelEngine.Object::get_hideFlags", ORVEL_ICALL(Object_Get_Custom_PropHideFlags));
-    scripting_add_internal_call("OrvelEngine.Object::set_hideFlags", ORVEL_ICALL(Object_Set_Custom_PropHideFlags));
-    scripting_add_internal_call("OrvelEngine.Object::DestroyObject", ORVEL_ICALL(Object_CUSTOM_Destroy));
-    scripting_add_internal_call("OrvelEngine.Object::FindSceneObjectsOfType", ORVEL_ICALL(Object_CUSTOM_FindObjectsOfType));
-    scripting_add_internal_call("OrvelEngine.Object::FindObjectsOfTypeIncludingAssets",
-                                ORVEL_ICALL(Object_CUSTOM_FindObjectsOfTypeIncludingAssets));
-    scripting_add_internal_call("OrvelEngine.Object::DontDestroyOnLoad", ORVEL_ICALL(Object_CUSTOM_DontDestroyOnLoad));
-    scripting_add_internal_call("OrvelEngine.Object::ToString", ORVEL_ICALL(Object_CUSTOM_ToString));
-    scripting_add_internal_call("OrvelEngine.Object::DoesObjectWithInstanceIDExist",
-                                ORVEL_ICALL(Object_CUSTOM_DoesObjectWithInstanceIDExist));
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/ObjectBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }
 
 void ExportOrvelEngineComponentBindings()
 {
-    scripting_add_internal_call("OrvelEngine.Component::get_transform", ORVEL_ICALL(Component_Get_Custom_PropTransform));
-    scripting_add_internal_call("OrvelEngine.Component::get_gameObject", ORVEL_ICALL(Component_Get_Custom_PropGameObject));
-    scripting_add_internal_call("OrvelEngine.Component::GetComponentFastPath",
-                                ORVEL_ICALL(Component_CUSTOM_GetComponentFastPath));
-    scripting_add_internal_call("OrvelEngine.Component::GetComponent", ORVEL_ICALL(Component_CUSTOM_GetComponent));
-    scripting_add_internal_call("OrvelEngine.Component::GetComponentsForListInternal",
-                                ORVEL_ICALL(Component_CUSTOM_GetComponentsForListInternal));
-    scripting_add_internal_call("OrvelEngine.Component::CompareTag", ORVEL_ICALL(Component_CUSTOM_CompareTag));
-    scripting_add_internal_call("OrvelEngine.Component::SendMessageUpwards",
-                                ORVEL_ICALL(Component_CUSTOM_SendMessageUpwards));
-    scripting_add_internal_call("OrvelEngine.Component::SendMessage", ORVEL_ICALL(Component_CUSTOM_SendMessage));
-    scripting_add_internal_call("OrvelEngine.Component::BroadcastMessage", ORVEL_ICALL(Component_CUSTOM_BroadcastMessage));
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/ComponentBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }
 
 void ExportOrvelEngineGameObjectBindings()
 {
-    RegisterInternalCallTable(s_OrvelEngineGameObject_IcallNames, s_OrvelEngineGameObject_IcallFuncs, 32);
+    RegisterInternalCallTable(s_OrvelEngineGameObject_IcallNames, s_OrvelEngineGameObject_IcallFuncs,
+                              kOrvelEngineGameObject_IcallCount);
 }

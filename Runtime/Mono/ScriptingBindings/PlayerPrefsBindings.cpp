@@ -59,14 +59,6 @@ void PlayerPrefs_CUSTOM_Save()
 
 void ExportPlayerPrefsBindings()
 {
-    scripting_add_internal_call("OrvelEngine.PlayerPrefs::TrySetInt", ORVEL_ICALL(PlayerPrefs_CUSTOM_TrySetInt));
-    scripting_add_internal_call("OrvelEngine.PlayerPrefs::TrySetFloat", ORVEL_ICALL(PlayerPrefs_CUSTOM_TrySetFloat));
-    scripting_add_internal_call("OrvelEngine.PlayerPrefs::TrySetSetString", ORVEL_ICALL(PlayerPrefs_CUSTOM_TrySetSetString));
-    scripting_add_internal_call("OrvelEngine.PlayerPrefs::GetInt", ORVEL_ICALL(PlayerPrefs_CUSTOM_GetInt));
-    scripting_add_internal_call("OrvelEngine.PlayerPrefs::GetFloat", ORVEL_ICALL(PlayerPrefs_CUSTOM_GetFloat));
-    scripting_add_internal_call("OrvelEngine.PlayerPrefs::GetString", ORVEL_ICALL(PlayerPrefs_CUSTOM_GetString));
-    scripting_add_internal_call("OrvelEngine.PlayerPrefs::HasKey", ORVEL_ICALL(PlayerPrefs_CUSTOM_HasKey));
-    scripting_add_internal_call("OrvelEngine.PlayerPrefs::DeleteKey", ORVEL_ICALL(PlayerPrefs_CUSTOM_DeleteKey));
-    scripting_add_internal_call("OrvelEngine.PlayerPrefs::DeleteAll", ORVEL_ICALL(PlayerPrefs_CUSTOM_DeleteAll));
-    scripting_add_internal_call("OrvelEngine.PlayerPrefs::Save", ORVEL_ICALL(PlayerPrefs_CUSTOM_Save));
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/PlayerPrefsBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }

@@ -163,17 +163,6 @@ void Random_CUSTOM_INTERNAL_get_rotationUniform(Quaternionf* value)
 
 void ExportOrvelEngineRandomBindings()
 {
-    scripting_add_internal_call("OrvelEngine.Random::get_seed", ORVEL_ICALL(Random_Get_Custom_PropSeed));
-    scripting_add_internal_call("OrvelEngine.Random::set_seed", ORVEL_ICALL(Random_Set_Custom_PropSeed));
-    scripting_add_internal_call("OrvelEngine.Random::get_value", ORVEL_ICALL(Random_Get_Custom_PropValue));
-    scripting_add_internal_call("OrvelEngine.Random::Range", ORVEL_ICALL(Random_CUSTOM_Range));
-    scripting_add_internal_call("OrvelEngine.Random::RandomRangeInt", ORVEL_ICALL(Random_CUSTOM_RandomRangeInt));
-    scripting_add_internal_call("OrvelEngine.Random::INTERNAL_get_insideUnitSphere",
-                                ORVEL_ICALL(Random_CUSTOM_INTERNAL_get_insideUnitSphere));
-    scripting_add_internal_call("OrvelEngine.Random::GetRandomUnitCircle", ORVEL_ICALL(Random_CUSTOM_GetRandomUnitCircle));
-    scripting_add_internal_call("OrvelEngine.Random::INTERNAL_get_onUnitSphere",
-                                ORVEL_ICALL(Random_CUSTOM_INTERNAL_get_onUnitSphere));
-    scripting_add_internal_call("OrvelEngine.Random::INTERNAL_get_rotation", ORVEL_ICALL(Random_CUSTOM_INTERNAL_get_rotation));
-    scripting_add_internal_call("OrvelEngine.Random::INTERNAL_get_rotationUniform",
-                                ORVEL_ICALL(Random_CUSTOM_INTERNAL_get_rotationUniform));
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/RandomBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }

@@ -218,48 +218,12 @@ void Scene_CUSTOM_GetRootGameObjectsInternal(int handle, MonoObject* resultRootL
 
 void ExportSceneManagerBindings()
 {
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::get_sceneCount",
-                                ORVEL_ICALL(SceneManager_Get_Custom_PropSceneCount));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::get_sceneCountInBuildSettings",
-                                ORVEL_ICALL(SceneManager_Get_Custom_PropSceneCountInBuildSettings));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetActiveScene",
-                                ORVEL_ICALL(SceneManager_CUSTOM_INTERNAL_CALL_GetActiveScene));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::INTERNAL_CALL_SetActiveScene",
-                                ORVEL_ICALL(SceneManager_CUSTOM_INTERNAL_CALL_SetActiveScene));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetSceneByPath",
-                                ORVEL_ICALL(SceneManager_CUSTOM_INTERNAL_CALL_GetSceneByPath));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetSceneByName",
-                                ORVEL_ICALL(SceneManager_CUSTOM_INTERNAL_CALL_GetSceneByName));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::INTERNAL_CALL_GetSceneAt",
-                                ORVEL_ICALL(SceneManager_CUSTOM_INTERNAL_CALL_GetSceneAt));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal",
-                                ORVEL_ICALL(SceneManager_CUSTOM_LoadSceneAsyncNameIndexInternal));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::INTERNAL_CALL_CreateScene",
-                                ORVEL_ICALL(SceneManager_CUSTOM_INTERNAL_CALL_CreateScene));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::UnloadSceneNameIndexInternal",
-                                ORVEL_ICALL(SceneManager_CUSTOM_UnloadSceneNameIndexInternal));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::INTERNAL_CALL_MergeScenes",
-                                ORVEL_ICALL(SceneManager_CUSTOM_INTERNAL_CALL_MergeScenes));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.SceneManager::INTERNAL_CALL_MoveGameObjectToScene",
-                                ORVEL_ICALL(SceneManager_CUSTOM_INTERNAL_CALL_MoveGameObjectToScene));
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/SceneManagerBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }
 
 void ExportSceneBindings()
 {
-    scripting_add_internal_call("OrvelEngine.SceneManagement.Scene::IsValidInternal",
-                                ORVEL_ICALL(Scene_CUSTOM_IsValidInternal));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.Scene::GetPathInternal",
-                                ORVEL_ICALL(Scene_CUSTOM_GetPathInternal));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.Scene::GetNameInternal",
-                                ORVEL_ICALL(Scene_CUSTOM_GetNameInternal));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.Scene::GetIsLoadedInternal",
-                                ORVEL_ICALL(Scene_CUSTOM_GetIsLoadedInternal));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.Scene::GetIsDirtyInternal",
-                                ORVEL_ICALL(Scene_CUSTOM_GetIsDirtyInternal));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.Scene::GetBuildIndexInternal",
-                                ORVEL_ICALL(Scene_CUSTOM_GetBuildIndexInternal));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.Scene::GetRootCountInternal",
-                                ORVEL_ICALL(Scene_CUSTOM_GetRootCountInternal));
-    scripting_add_internal_call("OrvelEngine.SceneManagement.Scene::GetRootGameObjectsInternal",
-                                ORVEL_ICALL(Scene_CUSTOM_GetRootGameObjectsInternal));
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/SceneBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }

@@ -97,12 +97,6 @@ void Time_Set_Custom_PropCaptureFramerate(int value)
 
 void ExportOrvelEngineTimeBindings()
 {
-#define ORVEL_TIME_GET(type, name, getter) \
-    scripting_add_internal_call("OrvelEngine.Time::get_" #name, ORVEL_ICALL(getter));
-#define ORVEL_TIME_GET_SET(type, name, getter, setter) \
-    ORVEL_TIME_GET(type, name, getter)                 \
-    scripting_add_internal_call("OrvelEngine.Time::set_" #name, ORVEL_ICALL(setter));
-#include "Runtime/Mono/ScriptingBindings/TimeBindings.inc"
-#undef ORVEL_TIME_GET_SET
-#undef ORVEL_TIME_GET
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/TimeBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }

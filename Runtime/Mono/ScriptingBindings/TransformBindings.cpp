@@ -252,106 +252,15 @@ void Transform_Set_Custom_PropHasChanged(MonoObject* self, bool value)
 {
     Self(self).m_HasChanged = value;
 }
-
-const char* const s_OrvelEngineTransform_IcallNames[] = {
-    "OrvelEngine.Transform::INTERNAL_get_position",
-    "OrvelEngine.Transform::INTERNAL_set_position",
-    "OrvelEngine.Transform::INTERNAL_get_localPosition",
-    "OrvelEngine.Transform::INTERNAL_set_localPosition",
-    "OrvelEngine.Transform::INTERNAL_get_rotation",
-    "OrvelEngine.Transform::INTERNAL_set_rotation",
-    "OrvelEngine.Transform::INTERNAL_get_localRotation",
-    "OrvelEngine.Transform::INTERNAL_set_localRotation",
-    "OrvelEngine.Transform::INTERNAL_get_localScale",
-    "OrvelEngine.Transform::INTERNAL_set_localScale",
-    "OrvelEngine.Transform::INTERNAL_get_lossyScale",
-    "OrvelEngine.Transform::INTERNAL_get_localEulerAngles",
-    "OrvelEngine.Transform::INTERNAL_set_localEulerAngles",
-    "OrvelEngine.Transform::INTERNAL_CALL_GetLocalEulerAngles",
-    "OrvelEngine.Transform::INTERNAL_CALL_SetLocalEulerAngles",
-    "OrvelEngine.Transform::INTERNAL_get_worldToLocalMatrix",
-    "OrvelEngine.Transform::INTERNAL_get_localToWorldMatrix",
-    "OrvelEngine.Transform::INTERNAL_CALL_TransformDirection",
-    "OrvelEngine.Transform::INTERNAL_CALL_InverseTransformDirection",
-    "OrvelEngine.Transform::INTERNAL_CALL_TransformVector",
-    "OrvelEngine.Transform::INTERNAL_CALL_InverseTransformVector",
-    "OrvelEngine.Transform::INTERNAL_CALL_TransformPoint",
-    "OrvelEngine.Transform::INTERNAL_CALL_InverseTransformPoint",
-    "OrvelEngine.Transform::INTERNAL_CALL_RotateAroundInternal",
-    "OrvelEngine.Transform::INTERNAL_CALL_RotateAround",
-    "OrvelEngine.Transform::INTERNAL_CALL_RotateAroundLocal",
-    "OrvelEngine.Transform::INTERNAL_CALL_LookAt",
-    "OrvelEngine.Transform::get_parentInternal",
-    "OrvelEngine.Transform::set_parentInternal",
-    "OrvelEngine.Transform::SetParent",
-    "OrvelEngine.Transform::get_root",
-    "OrvelEngine.Transform::get_childCount",
-    "OrvelEngine.Transform::GetChildCount",
-    "OrvelEngine.Transform::GetChild",
-    "OrvelEngine.Transform::DetachChildren",
-    "OrvelEngine.Transform::SetAsFirstSibling",
-    "OrvelEngine.Transform::SetAsLastSibling",
-    "OrvelEngine.Transform::SetSiblingIndex",
-    "OrvelEngine.Transform::GetSiblingIndex",
-    "OrvelEngine.Transform::Find",
-    "OrvelEngine.Transform::IsChildOf",
-    "OrvelEngine.Transform::get_hasChanged",
-    "OrvelEngine.Transform::set_hasChanged",
-};
-
-const void* const s_OrvelEngineTransform_IcallFuncs[] = {
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_get_position),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_set_position),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_get_localPosition),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_set_localPosition),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_get_rotation),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_set_rotation),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_get_localRotation),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_set_localRotation),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_get_localScale),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_set_localScale),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_get_lossyScale),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_get_localEulerAngles),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_set_localEulerAngles),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_GetLocalEulerAngles),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_SetLocalEulerAngles),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_get_worldToLocalMatrix),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_get_localToWorldMatrix),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_TransformDirection),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_InverseTransformDirection),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_TransformVector),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_InverseTransformVector),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_TransformPoint),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_InverseTransformPoint),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_RotateAround),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_RotateAround),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_RotateAroundLocal),
-    ORVEL_ICALL(Transform_CUSTOM_INTERNAL_CALL_LookAt),
-    ORVEL_ICALL(Transform_Get_Custom_PropParentInternal),
-    ORVEL_ICALL(Transform_Set_Custom_PropParentInternal),
-    ORVEL_ICALL(Transform_CUSTOM_SetParent),
-    ORVEL_ICALL(Transform_Get_Custom_PropRoot),
-    ORVEL_ICALL(Transform_Get_Custom_PropChildCount),
-    ORVEL_ICALL(Transform_Get_Custom_PropChildCount),
-    ORVEL_ICALL(Transform_CUSTOM_GetChild),
-    ORVEL_ICALL(Transform_CUSTOM_DetachChildren),
-    ORVEL_ICALL(Transform_CUSTOM_SetAsFirstSibling),
-    ORVEL_ICALL(Transform_CUSTOM_SetAsLastSibling),
-    ORVEL_ICALL(Transform_CUSTOM_SetSiblingIndex),
-    ORVEL_ICALL(Transform_CUSTOM_GetSiblingIndex),
-    ORVEL_ICALL(Transform_CUSTOM_Find),
-    ORVEL_ICALL(Transform_CUSTOM_IsChildOf),
-    ORVEL_ICALL(Transform_Get_Custom_PropHasChanged),
-    ORVEL_ICALL(Transform_Set_Custom_PropHasChanged),
-};
-
-static_assert(sizeof(s_OrvelEngineTransform_IcallNames) / sizeof(s_OrvelEngineTransform_IcallNames[0]) == 43,
-              "43 transform calls");
-static_assert(sizeof(s_OrvelEngineTransform_IcallFuncs) / sizeof(s_OrvelEngineTransform_IcallFuncs[0]) == 43,
-              "one function per name");
 }
+
+#define ORVEL_ICALL_GROUP OrvelEngineTransform
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/TransformBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
+static_assert(kOrvelEngineTransform_IcallCount == 43, "43 internal calls");
 
 void ExportOrvelEngineTransformBindings()
 {
-    RegisterInternalCallTable(s_OrvelEngineTransform_IcallNames, s_OrvelEngineTransform_IcallFuncs, 43);
+    RegisterInternalCallTable(s_OrvelEngineTransform_IcallNames, s_OrvelEngineTransform_IcallFuncs,
+                              kOrvelEngineTransform_IcallCount);
 }

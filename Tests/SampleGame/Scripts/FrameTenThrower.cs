@@ -2,7 +2,8 @@ using System;
 using OrvelEngine;
 
 // Throws once, in the Update of its tenth frame, so that the log shows the
-// engine's report of a script exception while the player goes on.
+// engine's report of a script exception, naming this file and the line of the
+// throw, while the player goes on.
 public class FrameTenThrower : DizoDadurized
 {
     public const int ThrowOnFrame = 10;
@@ -13,6 +14,10 @@ public class FrameTenThrower : DizoDadurized
     {
         ++m_Frames;
         if (m_Frames == ThrowOnFrame)
-            throw new InvalidOperationException("The sample throws on frame " + m_Frames);
+            Throw(m_Frames);
     }
+
+    // On one line: the runtime places a throw at the statement that follows it,
+    // which here is the method's end on the same line.
+    static void Throw(int frame) { throw new InvalidOperationException("The sample throws on frame " + frame); }
 }

@@ -23,6 +23,17 @@ public class SampleDriver : DizoDadurized
         return DefaultFrames;
     }
 
+    /// The spinners the sample turns: the "ORVEL_SAMPLE_SPINNERS" environment
+    /// variable, else the scene's one. The frame-cost benchmark sets it.
+    public static int SpinnersToRun()
+    {
+        string text = Environment.GetEnvironmentVariable("ORVEL_SAMPLE_SPINNERS");
+        int spinners;
+        if (text != null && int.TryParse(text, out spinners) && spinners > 0)
+            return spinners;
+        return 1;
+    }
+
     /// A value with one decimal, formatted with integers only.
     public static string OneDecimal(float value)
     {
@@ -40,6 +51,14 @@ public class SampleDriver : DizoDadurized
     {
         Time.captureFramerate = FramesPerSecond;
         m_QuitAfter = FramesToRun();
+        // Copies of the scene's spinner, each turning on its own.
+        int spinners = SpinnersToRun();
+        if (Spinner.current != null)
+        {
+            GameObject original = Spinner.current.gameObject;
+            for (int i = 1; i < spinners; ++i)
+                OrvelEngine.Object.Instantiate(original);
+        }
         Debug.Log("Sample started: product \"" + Application.productName + "\", scene \"" + SceneManager.GetActiveScene().name + "\"");
     }
 

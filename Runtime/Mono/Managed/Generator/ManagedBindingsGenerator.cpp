@@ -1,27 +1,113 @@
 // Writes the engine assembly's extern declarations from the tables the native
-// side registers its internal calls from, so the two cannot drift apart.
+// side registers its internal calls from, so the two cannot drift apart: every
+// line of every table becomes one declaration, in a partial type whose other
+// part (fields, wrappers, base class) is written by hand.
 // Usage: ManagedBindingsGenerator <output.cs>
 
 #include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
-void WriteTime(std::FILE* out)
+const char kInternalCall[] = "[MethodImpl(MethodImplOptions.InternalCall)]";
+
+struct BoundType
 {
-    std::fputs("    public sealed partial class Time\n    {\n", out);
-#define ORVEL_TIME_GET(type, name, getter)                                                        \
-    std::fputs("        public static extern " #type " " #name                                    \
-               " { [MethodImpl(MethodImplOptions.InternalCall)] get; }\n",                          \
-               out);
-#define ORVEL_TIME_GET_SET(type, name, getter, setter)                                            \
-    std::fputs("        public static extern " #type " " #name                                    \
-               " { [MethodImpl(MethodImplOptions.InternalCall)] get; "                              \
-               "[MethodImpl(MethodImplOptions.InternalCall)] set; }\n",                             \
-               out);
-#include "Runtime/Mono/ScriptingBindings/TimeBindings.inc"
-#undef ORVEL_TIME_GET_SET
-#undef ORVEL_TIME_GET
-    std::fputs("    }\n", out);
+    std::string name;  // "Namespace.Class"
+    std::vector<std::string> members;
+};
+
+std::vector<BoundType> gTypes;
+std::set<std::string> gValueTypes;
+
+std::vector<std::string>& MembersOf(const char* type)
+{
+    for (BoundType& bound : gTypes)
+        if (bound.name == type)
+            return bound.members;
+    gTypes.push_back(BoundType{type, {}});
+    return gTypes.back().members;
+}
+
+// "public static" -> "public static ", "" -> "".
+std::string Modifiers(const char* modifiers)
+{
+    std::string text(modifiers);
+    return text.empty() ? text : text + " ";
+}
+
+std::string ClassName(const std::string& type)
+{
+    const size_t dot = type.rfind('.');
+    return dot == std::string::npos ? type : type.substr(dot + 1);
+}
+
+void AddMethod(const char* type, const char* modifiers, const char* returnType, const char* name, const char* parameters)
+{
+    MembersOf(type).push_back(std::string(kInternalCall) + " " + Modifiers(modifiers) + "extern " + returnType + " " +
+                              name + "(" + parameters + ");");
+}
+
+void AddConstructor(const char* type, const char* modifiers, const char* parameters)
+{
+    MembersOf(type).push_back(std::string(kInternalCall) + " " + Modifiers(modifiers) + "extern " + ClassName(type) + "(" +
+                              parameters + ");");
+}
+
+void AddProperty(const char* type, const char* modifiers, const char* valueType, const char* name, bool settable)
+{
+    std::string accessors = std::string(kInternalCall) + " get;";
+    if (settable)
+        accessors += std::string(" ") + kInternalCall + " set;";
+    MembersOf(type).push_back(Modifiers(modifiers) + "extern " + valueType + " " + name + " { " + accessors + " }");
+}
+
+void CollectTables()
+{
+#define ORVEL_ICALL_METHOD(type, modifiers, returnType, name, function, ...) \
+    AddMethod(type, #modifiers, #returnType, #name, #__VA_ARGS__);
+#define ORVEL_ICALL_CTOR(type, modifiers, function, ...) AddConstructor(type, #modifiers, #__VA_ARGS__);
+#define ORVEL_ICALL_GET(type, modifiers, valueType, name, getter) \
+    AddProperty(type, #modifiers, #valueType, #name, false);
+#define ORVEL_ICALL_GET_SET(type, modifiers, valueType, name, getter, setter) \
+    AddProperty(type, #modifiers, #valueType, #name, true);
+#define ORVEL_MANAGED_VALUE_TYPE(type) gValueTypes.insert(type);
+#include "Runtime/Mono/ScriptingBindings/InternalCallTables.inc"
+#undef ORVEL_MANAGED_VALUE_TYPE
+#undef ORVEL_ICALL_GET_SET
+#undef ORVEL_ICALL_GET
+#undef ORVEL_ICALL_CTOR
+#undef ORVEL_ICALL_METHOD
+}
+
+void WriteTypes(std::FILE* out)
+{
+    // One namespace block per run of types of the same namespace, in table order.
+    std::string openNamespace;
+    bool open = false;
+    for (const BoundType& bound : gTypes)
+    {
+        const size_t dot = bound.name.rfind('.');
+        const std::string nameSpace = dot == std::string::npos ? std::string() : bound.name.substr(0, dot);
+        if (!open || nameSpace != openNamespace)
+        {
+            if (open)
+                std::fputs("}\n\n", out);
+            std::fprintf(out, "namespace %s\n{\n", nameSpace.c_str());
+            openNamespace = nameSpace;
+            open = true;
+        }
+        const char* kind = gValueTypes.count(bound.name) != 0 ? "struct" : "class";
+        std::fprintf(out, "    partial %s %s\n    {\n", kind, ClassName(bound.name).c_str());
+        for (const std::string& member : bound.members)
+            std::fprintf(out, "        %s\n", member.c_str());
+        std::fputs("    }\n", out);
+    }
+    if (open)
+        std::fputs("}\n", out);
 }
 }
 
@@ -32,6 +118,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <output.cs>\n", argv[0]);
         return 2;
     }
+    CollectTables();
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr)
     {
@@ -39,11 +126,12 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fputs("// Generated at build time from the native internal-call tables.\n"
-               "using System.Runtime.CompilerServices;\n\n"
-               "namespace OrvelEngine\n{\n",
+               "using System;\n"
+               "using System.Collections;\n"
+               "using System.Runtime.CompilerServices;\n"
+               "using System.Runtime.InteropServices;\n\n",
                out);
-    WriteTime(out);
-    std::fputs("}\n", out);
+    WriteTypes(out);
     bool failed = std::ferror(out) != 0;
     failed |= std::fclose(out) != 0;
     if (failed)

@@ -42,33 +42,74 @@ std::vector<std::string> UnregisteredInternalCalls(MonoImage* image, const char*
     }
     return missing;
 }
+
+// The managed name of every internal call of the tables, in table order.
+std::vector<std::string> TableInternalCalls()
+{
+    std::vector<std::string> names;
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/InternalCallTables.inc"
+#define ORVEL_ICALL_ENTRY(name, function) names.push_back(name);
+#include "Runtime/Mono/ScriptingBindings/InternalCallEntries.h"
+#undef ORVEL_ICALL_TABLE
+    return names;
 }
 
-// The generated declarations and the native registration come from one table:
-// every extern of a generated class has its native function, and the generated
-// class declares every call of the table.
-TEST(GeneratedBindings, EveryGeneratedExternIsRegistered)
+// The internal calls of a class named "Namespace.Class::method".
+int InternalCallsNamed(MonoImage* image, const std::string& managedName)
 {
-    MonoClass* time = TestClass("OrvelEngine", "Time");
-    ASSERT_NE(nullptr, time);
-    EXPECT_EQ(std::vector<std::string>(), UnregisteredInternalCalls(mono_class_get_image(time), "Time"));
-
-    int internalCalls = 0;
+    const size_t separator = managedName.find("::");
+    const std::string type = managedName.substr(0, separator);
+    const std::string method = managedName.substr(separator + 2);
+    const size_t dot = type.rfind('.');
+    MonoClass* klass = mono_class_from_name(image, type.substr(0, dot).c_str(), type.substr(dot + 1).c_str());
+    if (klass == nullptr)
+        return 0;
+    int count = 0;
     void* iterator = nullptr;
-    while (MonoMethod* method = mono_class_get_methods(time, &iterator))
+    while (MonoMethod* candidate = mono_class_get_methods(klass, &iterator))
     {
         uint32_t implFlags = 0;
-        mono_method_get_flags(method, &implFlags);
-        internalCalls += (implFlags & kInternalCallImplFlag) != 0;
+        mono_method_get_flags(candidate, &implFlags);
+        count += (implFlags & kInternalCallImplFlag) != 0 && method == mono_method_get_name(candidate);
     }
-    int tableCalls = 0;
-#define ORVEL_TIME_GET(type, name, getter) ++tableCalls;
-#define ORVEL_TIME_GET_SET(type, name, getter, setter) tableCalls += 2;
-#include "Runtime/Mono/ScriptingBindings/TimeBindings.inc"
-#undef ORVEL_TIME_GET_SET
-#undef ORVEL_TIME_GET
-    EXPECT_EQ(18, tableCalls);
-    EXPECT_EQ(tableCalls, internalCalls);
+    return count;
+}
+
+int AllInternalCalls(MonoImage* image)
+{
+    int count = 0;
+    const int typeCount = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    for (int row = 1; row <= typeCount; ++row)
+    {
+        MonoClass* klass = mono_class_get(image, kTypeDefToken | row);
+        void* iterator = nullptr;
+        while (MonoMethod* method = klass != nullptr ? mono_class_get_methods(klass, &iterator) : nullptr)
+        {
+            uint32_t implFlags = 0;
+            mono_method_get_flags(method, &implFlags);
+            count += (implFlags & kInternalCallImplFlag) != 0;
+        }
+    }
+    return count;
+}
+}
+
+// The extern declarations of the engine assembly and the native registration
+// come from one table: each entry is declared exactly once, and the assembly
+// declares no internal call beyond the tables (no hand-written duplicate).
+TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
+{
+    MonoClass* object = TestClass("OrvelEngine", "Object");
+    ASSERT_NE(nullptr, object);
+    MonoImage* image = mono_class_get_image(object);
+    const std::vector<std::string> names = TableInternalCalls();
+    EXPECT_EQ(367u, names.size());
+    std::vector<std::string> notOnce;
+    for (const std::string& name : names)
+        if (InternalCallsNamed(image, name) != 1)
+            notOnce.push_back(name);
+    EXPECT_EQ(std::vector<std::string>(), notOnce);
+    EXPECT_EQ((int)names.size(), AllInternalCalls(image));
 }
 
 TEST(GeneratedBindings, EveryEngineExternIsRegistered)

@@ -152,6 +152,16 @@ TEST_F(ObjectBindingTest, TransformCalls)
     EXPECT_EQ(nullptr, a.GetComponentTransform().GetParent());
 }
 
+// Bindings allocate managed objects; a collection that starts in such an
+// allocation must not stop the process.
+TEST_F(ObjectBindingTest, CollectionsDuringBindingsAreSafe)
+{
+    int count = 100000;
+    MonoObject* seen = InvokeStatic("Bindings", "Calls", "ChurnTransformWrappers", {&count});
+    ASSERT_NE(nullptr, seen);
+    EXPECT_EQ(count, *static_cast<int*>(mono_object_unbox(seen)));
+}
+
 TEST_F(ObjectBindingTest, ComponentAndGameObjectCalls)
 {
     TagManager* tags = NewObject<TagManager>(ClassTraits_TagManager::kClassID);
@@ -300,11 +310,16 @@ TEST_F(ObjectBindingTest, RegistrationOfTheGroups)
             const std::string method = name.substr(colons + 2);
             MonoClass* klass = TestClass(name.substr(0, dot).c_str(), className.c_str());
             ASSERT_NE(nullptr, klass) << name;
-            MonoMethod* found = mono_class_get_method_from_name(klass, method.c_str(), -1);
-            ASSERT_NE(nullptr, found) << name;
-            uint32_t implementation = 0;
-            mono_method_get_flags(found, &implementation);
-            EXPECT_NE(0u, implementation & 0x1000u) << name << " is an internal call";
+            // The name binds every overload; one of them is the internal call.
+            bool internalCall = false;
+            void* iterator = nullptr;
+            while (MonoMethod* candidate = mono_class_get_methods(klass, &iterator))
+            {
+                uint32_t implementation = 0;
+                mono_method_get_flags(candidate, &implementation);
+                internalCall |= method == mono_method_get_name(candidate) && (implementation & 0x1000u) != 0;
+            }
+            EXPECT_TRUE(internalCall) << name << " is an internal call";
         }
     }
 }

@@ -98,6 +98,13 @@ TEST(ScriptingStackTraces, InfoComesFromTheEngineHelper)
     EXPECT_NE(std::string::npos, info.stackTrace.find("ThrowIt"));
     EXPECT_EQ(info.stackTrace, info.strippedStackTrace);
     EXPECT_EQ(0, info.errorNum);
+    // The fixture scripts' symbol file places them in the current (project)
+    // folder: the frame and the report name the file relative to it.
+    EXPECT_EQ("Assets/Scripts/Probes.cs", info.file);
+    EXPECT_GT(info.line, 0);
+    EXPECT_NE(std::string::npos,
+              info.stackTrace.find("ThrowIt () (at Assets/Scripts/Probes.cs:" + std::to_string(info.line) + ")"))
+        << info.stackTrace;
     EXPECT_NE(std::string::npos, SimpleGetExceptionString(CaughtException()).find("thrown on purpose"));
     EXPECT_EQ("", SimpleGetExceptionString(nullptr));
 }

@@ -25,12 +25,10 @@ namespace OrvelEngine
     public class BitStream
     {
     }
-    public sealed class Coroutine
+    public sealed partial class Coroutine
     {
         internal System.IntPtr m_Ptr;
         Coroutine() { }
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
-        extern void ReleaseCoroutine();
         ~Coroutine() { ReleaseCoroutine(); }
     }
     public partial class CullingGroup

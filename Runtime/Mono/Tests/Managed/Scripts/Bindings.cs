@@ -29,6 +29,22 @@ namespace Bindings
 
     public static class Calls
     {
+        // Creates and destroys game objects, asking each for its transform:
+        // every wrapper is allocated inside a binding, so collections start
+        // there. Returns how many transforms were seen.
+        public static int ChurnTransformWrappers(int count)
+        {
+            int seen = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject gameObject = new GameObject("Churn");
+                if (gameObject.transform != null)
+                    ++seen;
+                Object.DestroyImmediate(gameObject, false);
+            }
+            return seen;
+        }
+
         // Whole numbers only: formatting reals needs culture data the fixture lacks.
         static string F(float v) { return ((int)Math.Round(v)).ToString(); }
         static string V(Vector3 v) { return F(v.x) + " " + F(v.y) + " " + F(v.z); }

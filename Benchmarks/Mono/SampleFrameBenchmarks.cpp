@@ -1,0 +1,124 @@
+// The player's frame cost on the sample game in batch mode, with 1, 100 and
+// 10,000 spinner components (the sample's driver copies its spinner as
+// ORVEL_SAMPLE_SPINNERS says). The player logs to its standard output; the
+// time runs from the arrival of the driver's report of frame 60 to that of its
+// last line, 500 frames later, so start-up and shut-down stay out.
+// "items_per_second" is frames per second, "ms_per_frame" its inverse. The
+// per-call cost of a scripted Update against a native one is in
+// ScriptDispatchBenchmarks.
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+const int kFirstTimedFrame = 60;  // the driver's first report
+const int kTimedFrames = 500;
+
+using Clock = std::chrono::steady_clock;
+
+/// Runs the player on the sample to its own end with its own home and
+/// temporary folder; the seconds between the report of the first timed frame
+/// and the last line, or a negative value when the run failed.
+double TimedFrames(int spinners)
+{
+    char pattern[] = "/tmp/orvel-frames-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr)
+        return -1.0;
+    const std::string scratch = made;
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0 &&
+            std::strncmp(*e, "ORVEL_SAMPLE_", 13) != 0)
+            env.emplace_back(*e);
+    env.push_back("HOME=" + scratch);
+    env.push_back("TMPDIR=" + scratch);
+    env.push_back("ORVEL_SAMPLE_SPINNERS=" + std::to_string(spinners));
+    env.push_back("ORVEL_SAMPLE_FRAMES=" + std::to_string(kFirstTimedFrame + kTimedFrames));
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {ORVEL_SAMPLE_PLAYER, "-batchmode", "-logFile", "-"};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1.0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+
+    const std::string firstMark = "Frame " + std::to_string(kFirstTimedFrame) + " (";
+    const std::string lastMark = "Sample done after";
+    Clock::time_point first;
+    bool seenFirst = false;
+    double seconds = -1.0;
+    std::string pending;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (spawned == 0 && (got = read(fds[0], buffer, sizeof(buffer))) > 0)
+    {
+        const Clock::time_point now = Clock::now();
+        pending.append(buffer, (size_t)got);
+        if (!seenFirst && pending.find(firstMark) != std::string::npos)
+        {
+            first = now;
+            seenFirst = true;
+        }
+        if (seenFirst && seconds < 0.0 && pending.find(lastMark) != std::string::npos)
+            seconds = std::chrono::duration<double>(now - first).count();
+        // Keep only a tail long enough to hold a mark cut by a read.
+        if (pending.size() > 4096)
+            pending.erase(0, pending.size() - 256);
+    }
+    close(fds[0]);
+    int status = -1;
+    if (spawned == 0)
+        waitpid(pid, &status, 0);
+    std::system(("rm -rf '" + scratch + "'").c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
+}
+
+void SampleFrames(benchmark::State& state)
+{
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        const double seconds = TimedFrames((int)state.range(0));
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("the player did not run the sample to its end with status 0");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const int64_t frames = state.iterations() * kTimedFrames;
+    state.SetItemsProcessed(frames);
+    state.counters["ms_per_frame"] = frames > 0 ? total * 1000.0 / (double)frames : 0.0;
+}
+BENCHMARK(SampleFrames)->Arg(1)->Arg(100)->Arg(10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_MAIN();
