@@ -3,7 +3,9 @@
 #include <cstring>
 #include <functional>
 
+#include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/ComputeBuffer.h"
 #include "Runtime/Textures/ComputeShader.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
@@ -456,4 +458,65 @@ TEST_F(ComputeShaderTest, ComputeBuffers)
     EXPECT_FALSE(ComputeBuffer::IsValidScriptSize(4, -4));
     EXPECT_FALSE(ComputeBuffer::IsValidScriptSize(1ll << 16, 1ll << 16));
     EXPECT_TRUE(ComputeBuffer::IsValidScriptSize((1ll << 16) - 1, 1ll << 16));
+}
+
+namespace
+{
+TypeTreeIterator Child(TypeTreeIterator node, const char* name)
+{
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        if (std::strcmp(child.Name(), name) == 0)
+            return child;
+    return TypeTreeIterator();
+}
+
+std::vector<std::string> ChildNames(TypeTreeIterator node)
+{
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        names.push_back(std::string(child.Name()) + ":" + child.Type());
+    return names;
+}
+}
+
+TEST_F(ComputeShaderTest, TypeTreeOfTheRecords)
+{
+    ComputeShader* shader = NewShader();
+    TypeTree tree;
+    GenerateTypeTree(*shader, &tree);
+    EXPECT_STREQ("ComputeShader", tree.Root().Type());
+    TypeTreeIterator variants = Child(tree.Root(), "variants");
+    ASSERT_FALSE(variants.IsNull());
+    EXPECT_STREQ("vector", variants.Type());
+    TypeTreeIterator variant = Child(Child(variants, "Array"), "data");
+    ASSERT_FALSE(variant.IsNull());
+    EXPECT_EQ((std::vector<std::string>{"targetRenderer:int", "targetLevel:int", "kernels:vector",
+                                        "constantBuffers:vector", "resourcesResolved:bool"}),
+              ChildNames(variant));
+    TypeTreeIterator kernel = Child(Child(Child(variant, "kernels"), "Array"), "data");
+    EXPECT_EQ((std::vector<std::string>{"name:FastPropertyName", "cbs:vector", "textures:vector",
+                                        "builtinSamplers:vector", "inBuffers:vector", "outBuffers:vector",
+                                        "code:vector"}),
+              ChildNames(kernel));
+    EXPECT_EQ((std::vector<std::string>{"name:string"}), ChildNames(Child(kernel, "name")));
+    TypeTreeIterator code = Child(kernel, "code");
+    EXPECT_EQ(1u, code.GetNode().m_MetaFlag & 1u);
+    EXPECT_STREQ("UInt8", Child(Child(code, "Array"), "data").Type());
+    TypeTreeIterator resource = Child(Child(Child(kernel, "cbs"), "Array"), "data");
+    EXPECT_EQ((std::vector<std::string>{"name:FastPropertyName", "generatedName:FastPropertyName", "bindPoint:int",
+                                        "counter:ComputeBufferCounter"}),
+              ChildNames(resource));
+    TypeTreeIterator param =
+        Child(Child(Child(Child(Child(Child(variant, "constantBuffers"), "Array"), "data"), "params"), "Array"), "data");
+    EXPECT_STREQ("ComputeShaderParam", param.Type());
+
+    RenderTexture* texture = NewRenderTexture();
+    TypeTree textureTree;
+    GenerateTypeTree(*texture, &textureTree);
+    std::vector<std::string> names = ChildNames(textureTree.Root());
+    ASSERT_GE(names.size(), 9u);
+    EXPECT_EQ((std::vector<std::string>{"m_Width:int", "m_Height:int", "m_AntiAliasing:int", "m_DepthFormat:int",
+                                        "m_ColorFormat:int", "m_MipMap:bool", "m_GenerateMips:bool", "m_SRGB:bool",
+                                        "m_TextureSettings:GLTextureSettings"}),
+              std::vector<std::string>(names.end() - 9, names.end()));
 }
