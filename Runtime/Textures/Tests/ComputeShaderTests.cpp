@@ -3,7 +3,9 @@
 #include <cstring>
 #include <functional>
 
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/ComputeBuffer.h"
@@ -519,4 +521,68 @@ TEST_F(ComputeShaderTest, TypeTreeOfTheRecords)
                                         "m_ColorFormat:int", "m_MipMap:bool", "m_GenerateMips:bool", "m_SRGB:bool",
                                         "m_TextureSettings:GLTextureSettings"}),
               std::vector<std::string>(names.end() - 9, names.end()));
+}
+
+namespace
+{
+void ReadObjectSafe(const TypeTree& tree, dynamic_array<uint8_t>& bytes, Object& object)
+{
+    MemoryCacheReader source(bytes);
+    SafeBinaryRead transfer;
+    CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), kNoTransferInstructionFlags, kMemDefault);
+    reader.InitRead(source, 0, bytes.size());
+    TransferObjectRoot(static_cast<ComputeShader&>(object), transfer);
+    reader.End();
+}
+}
+
+TEST_F(ComputeShaderTest, SafeReadInternsOnlyNamesThatWereRead)
+{
+    // A stored layout whose first kernel has no name field and whose second has one.
+    TypeTree tree;
+    SetTypeTreeRoot(tree, "ComputeShader");
+    AddStringNode(tree, tree.Root(), "m_Name");
+    TypeTreeIterator variant = AddArrayNode(tree, tree.Root(), "variants", "vector", "ComputeShaderVariant", -1);
+    AddTypeTreeNode(tree, variant, "int", "targetRenderer", 4);
+    TypeTreeIterator kernel = AddArrayNode(tree, variant, "kernels", "vector", "ComputeShaderKernel", -1);
+    TypeTreeIterator name = AddTypeTreeNode(tree, kernel, "FastPropertyName", "name", -1);
+    AddStringNode(tree, name, "name");
+    FinishTypeTree(tree);
+
+    TypeTreeValueWriter writer(tree);
+    writer.SetString("m_Name", "Safe")
+        .SetArraySize("variants", 1)
+        .Set("variants.Array[0].targetRenderer", (int)kGfxRendererMetal)
+        .SetArraySize("variants.Array[0].kernels", 1)
+        .SetString("variants.Array[0].kernels.Array[0].name.name", "SafeKernel");
+    dynamic_array<uint8_t> bytes = writer.Write();
+    ComputeShader* shader = NewShader();
+    ReadObjectSafe(tree, bytes, *shader);
+    ASSERT_EQ(1u, shader->GetVariants().size());
+    ASSERT_EQ(1u, shader->GetVariants()[0].kernels.size());
+    EXPECT_EQ(Name("SafeKernel"), shader->GetVariants()[0].kernels[0].name);
+
+    // Without the name field the element keeps its unset name.
+    TypeTree bare;
+    SetTypeTreeRoot(bare, "ComputeShader");
+    AddStringNode(bare, bare.Root(), "m_Name");
+    TypeTreeIterator bareVariant = AddArrayNode(bare, bare.Root(), "variants", "vector", "ComputeShaderVariant", -1);
+    AddTypeTreeNode(bare, bareVariant, "int", "targetRenderer", 4);
+    TypeTreeIterator bareKernel = AddArrayNode(bare, bareVariant, "kernels", "vector", "ComputeShaderKernel", -1);
+    AddTypeTreeNode(bare, bareKernel, "int", "unrelated", 4);
+    FinishTypeTree(bare);
+    TypeTreeValueWriter bareWriter(bare);
+    bareWriter.SetArraySize("variants", 1)
+        .Set("variants.Array[0].targetRenderer", (int)kGfxRendererMetal)
+        .SetArraySize("variants.Array[0].kernels", 1);
+    dynamic_array<uint8_t> bareBytes = bareWriter.Write();
+    ComputeShader* unnamed = NewShader();
+    ReadObjectSafe(bare, bareBytes, *unnamed);
+    ASSERT_EQ(1u, unnamed->GetVariants().size());
+    ASSERT_EQ(1u, unnamed->GetVariants()[0].kernels.size());
+    EXPECT_EQ(-1, unnamed->GetVariants()[0].kernels[0].name);
+    SetRenderer(kGfxRendererMetal);
+    EXPECT_EQ(-1, unnamed->FindKernel(PropertyName("SafeKernel")));
+    EXPECT_EQ(0, shader->FindKernel(PropertyName("SafeKernel")));
+    SetRenderer(kGfxRendererOpenGLCore);
 }
