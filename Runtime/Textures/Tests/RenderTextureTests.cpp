@@ -627,6 +627,17 @@ TEST_F(RenderTextureTest, StreamedRoundTrip)
     std::memcpy(&color, bytes.data() + base + 16, 4);
     EXPECT_EQ(1, depth);
     EXPECT_EQ(2, color);
+
+    // The other byte order swaps each 32-bit field.
+    dynamic_array<uint8_t> swapped = WriteStreamed<true>(*source);
+    ASSERT_EQ(bytes.size(), swapped.size());
+    std::memcpy(&depth, swapped.data() + base + 12, 4);
+    EXPECT_EQ(0x01000000, depth);
+    RenderTexture* fromSwapped = static_cast<RenderTexture*>(Produce(84));
+    EXPECT_EQ(swapped.size(), ReadStreamed<true>(swapped, *fromSwapped));
+    EXPECT_EQ(300, fromSwapped->GetWidth());
+    EXPECT_EQ(kRTFormatColorHalf, fromSwapped->GetColorFormat());
+    EXPECT_EQ(2, fromSwapped->GetSettings().m_FilterMode);
 }
 
 TEST(RenderTextureMapTest, GrowsAndReusesDeletedSlots)
