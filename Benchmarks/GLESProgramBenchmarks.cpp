@@ -121,6 +121,8 @@ BENCHMARK(BM_GLESApplyProgramUnchanged);
 BENCHMARK(BM_GLESApplyProgramAllChanged);
 } // namespace
 
+#include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 
 // GL calls of a draw through the device: a redundant draw issues only the draw
@@ -205,5 +207,47 @@ void BM_GLESDrawsLlvmpipe(benchmark::State& state)
     }
     gGraphicsCaps = GraphicsCaps();
 }
-BENCHMARK(BM_GLESDrawsLlvmpipe);
+BENCHMARK(BM_GLESDrawsLlvmpipe)->UseRealTime();
+
+// The same draws through the threaded client: the main thread writes commands
+// and the render thread replays them on the device (its items per second
+// against BM_GLESDrawsLlvmpipe's is the ratio). The render thread's work counts:
+// the timing ends after FinishRendering.
+void BM_GLESDrawsThreadedLlvmpipe(benchmark::State& state)
+{
+    if (!CGLIsDisplayAvailable())
+    {
+        state.SkipWithError("no surfaceless EGL display");
+        return;
+    }
+    gGraphicsCaps = GraphicsCaps();
+    const char* arguments[] = {"/path/to/OrvelPlayer", "-force-glcore", "-force-gfx-mt"};
+    SetupArgv(3, arguments);
+    ParseGfxDeviceArgs();
+    GfxDevice* device = InitializeGfxDevice(0);
+    if (device == nullptr || device == GetRealGfxDevicePtr())
+        state.SkipWithError("no threaded GL core device");
+    else
+    {
+        device->BeginFrame();
+        device->SetViewport(RectT<int>(0, 0, 64, 64));
+        device->FinishRendering();
+        for (auto _ : state)
+        {
+            for (int i = 0; i < 1000; ++i)
+                device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+            device->FinishRendering();
+        }
+        state.SetItemsProcessed((int64_t)state.iterations() * 1000);
+    }
+    if (device != nullptr)
+    {
+        DestroyGfxDevice();
+        DestroyRealGfxDevice();
+    }
+    SetupArgv(0, nullptr);
+    ParseGfxDeviceArgs();
+    gGraphicsCaps = GraphicsCaps();
+}
+BENCHMARK(BM_GLESDrawsThreadedLlvmpipe)->UseRealTime();
 } // namespace

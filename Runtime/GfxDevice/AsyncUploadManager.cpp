@@ -1,7 +1,9 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <thread>
 
@@ -208,16 +210,38 @@ void AsyncUploadManager::DoScaledPaddedJob(void* data)
     FileTextureUploadInstruction& in = *static_cast<FileTextureUploadInstruction*>(data);
     const int mipCount = (int)(in.settings & kUploadSettingsMipCountMask);
     const bool alwaysPadded = (int)((in.settings >> kUploadSettingsUsageShift) & 0xF) == 6;
-    SharedTextureData source(kMemTexture, in.width, in.height, in.format, (int)in.readSize, (int)in.imageCount,
-                             std::max(mipCount, 1), in.readData);
+    // The source: the read buffer as it came from the file.
+    TextureData source;
+    source.data = in.readData;
+    source.imageSize = in.readSize;
+    source.width = in.width;
+    source.height = in.height;
+    source.imageCount = (int)in.imageCount;
+    source.format = in.format;
+    source.mipCount = std::max(mipCount, 1);
     in.scaledCopy = ORVEL_NEW(SharedTextureData, kMemTexture)(
         kMemTexture, in.scaledData.width, in.scaledData.height, in.scaledData.format, (int)in.scaledData.imageSize,
         in.scaledData.imageCount, in.scaledData.mipCount, true, true);
     in.paddedCopy = ORVEL_NEW(SharedTextureData, kMemTexture)(
         kMemTexture, in.paddedData.width, in.paddedData.height, in.paddedData.format, (int)in.paddedData.imageSize,
         in.paddedData.imageCount, in.paddedData.mipCount, true, true);
-    TextureOp::FillScaledAndPadded(&source, alwaysPadded ? nullptr : in.scaledCopy, in.paddedCopy,
-                                   in.paddedData.mipCount);
+    // The copies are written through descriptions over their own memory.
+    TextureData scaled = in.scaledData, padded = in.paddedData;
+    scaled.data = in.scaledCopy->GetRawImageData();
+    padded.data = in.paddedCopy->GetRawImageData();
+    for (int image = 0; image < source.imageCount; ++image)
+    {
+        for (int level = 0; level < padded.mipCount; ++level)
+        {
+            if (!alwaysPadded && scaled.data != nullptr && scaled.imageSize != 0 && level < std::max(scaled.mipCount, 1) &&
+                image < scaled.imageCount && !IsCompressedTextureFormat(scaled.format))
+            {
+                ImageReference target = scaled.GetImageReference(image, level);
+                TextureOp<TextureData>::ExtractImage(&source, &target, ImageReference::kBlitBilinearScale, true, image);
+            }
+            TextureOp<TextureData>::ExtractMipLevel(&source, &padded, image, level, true, false);
+        }
+    }
 }
 
 void AsyncUploadManager::CleanUpPrepared(FileTextureUploadInstruction& in)
@@ -520,11 +544,38 @@ AtomicNode* AsyncUploadManager::NewNode()
     return node;
 }
 
+namespace
+{
+std::atomic<AsyncUploadManager*> gAsyncUploadManager{nullptr};
+std::mutex gAsyncUploadManagerLock;
+} // namespace
+
+void AsyncUploadManager::StaticInitialize()
+{
+    std::lock_guard<std::mutex> lock(gAsyncUploadManagerLock);
+    if (gAsyncUploadManager.load(std::memory_order_acquire) == nullptr)
+        gAsyncUploadManager.store(ORVEL_NEW(AsyncUploadManager, kMemDefault)(), std::memory_order_release);
+}
+
+void AsyncUploadManager::StaticDestroy()
+{
+    std::lock_guard<std::mutex> lock(gAsyncUploadManagerLock);
+    AsyncUploadManager* manager = gAsyncUploadManager.exchange(nullptr, std::memory_order_acq_rel);
+    if (manager != nullptr)
+        ORVEL_DELETE(manager, kMemDefault);
+}
+
 AsyncUploadManager& GetAsyncUploadManager()
 {
     if (AsyncUploadManager* installed = gInstalledUploadManager.load(std::memory_order_acquire))
         return *installed;
-    static AsyncUploadManager* manager = ORVEL_NEW(AsyncUploadManager, kMemTexture)();
+    // Made on first use when start-up has not made it yet.
+    AsyncUploadManager* manager = gAsyncUploadManager.load(std::memory_order_acquire);
+    if (manager == nullptr)
+    {
+        AsyncUploadManager::StaticInitialize();
+        manager = gAsyncUploadManager.load(std::memory_order_acquire);
+    }
     return *manager;
 }
 

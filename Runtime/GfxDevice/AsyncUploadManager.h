@@ -96,6 +96,10 @@ public:
 
     AsyncUploadManager();
     virtual ~AsyncUploadManager();
+    /// Makes the global manager (label Default) unless there is one.
+    static void StaticInitialize();
+    /// Destroys the global manager; GetAsyncUploadManager makes a new one after it.
+    static void StaticDestroy();
     /// A free instruction, or a new one.
     FileTextureUploadInstruction* CreateInstruction();
     /// Queues the instruction (any thread) and gives back its fence.

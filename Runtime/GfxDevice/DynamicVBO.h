@@ -55,7 +55,12 @@ public:
         (void)handle, (void)channels, (void)channelMask, (void)declaration, (void)params;
     }
     /// Ends the frame's chunks; frame is the frame index's low 16 bits.
-    virtual void SwapBuffers(uint32_t frame) { (void)frame; }
+    /// The base starts the chunk numbering again.
+    virtual void SwapBuffers(uint32_t frame)
+    {
+        (void)frame;
+        m_NextHandleID = 0;
+    }
 
     /// The counts of the last released chunk, for checks.
     uint32_t GetLastReleasedVertices() const { return m_LastReleasedVertices; }

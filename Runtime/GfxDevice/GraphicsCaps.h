@@ -133,6 +133,7 @@ struct GraphicsCaps
     bool hasClearStencil;         ///< true by default; read by GraphicsHelper::Clear
     bool hasShadowCollectorPass;  ///< true by default; one of the shadow conditions
     bool hasImmediateQuads;       ///< true by default; read by DrawImmediate
+    bool hasNativeQuad;           ///< quads drawn as such (legacy GL only); else dynamic chunks turn them into triangles
     bool hasTiledGPU;             ///< true by default; not read by shared code
     bool hasDynamicVBO;           ///< batches of immediate mode go to the dynamic vertex buffer
     bool useImmediateAttribSlots; ///< immediate mode binds its channels to attribute slots

@@ -9,6 +9,8 @@
 
 /// The reference-counted pixel store of a texture: image after image, each a
 /// whole mip chain, then one spare pixel (none for compressed formats).
+struct TextureData;
+
 class SharedTextureData : public ThreadSharedObject
 {
 public:
@@ -24,6 +26,11 @@ public:
     /// A view of one level of one image; false without bytes or for a compressed format.
     bool GetImageReference(ImageReference* image, int imageIndex, int mipLevel) const;
     ImageReference GetImageReference(int imageIndex, int mipLevel) const;
+
+    /// Takes the format, size, mip and image counts of a crunched source and its
+    /// pixels decompressed; logs "Decrunching failed." and answers false when they cannot be.
+    bool GetCrunchDecompressedTextureData(const SharedTextureData& source);
+    bool GetCrunchDecompressedTextureData(const TextureData& source);
 
     /// A private copy of this store (bytes and numbers) under label.
     SharedTextureData* Clone(MemLabelIdentifier label) const;
@@ -58,16 +65,4 @@ struct TextureData
     void Reset();
 };
 
-namespace TextureOp
-{
-/// Copies pixels of store into image (see Texture2D::ExtractImageImpl).
-bool ExtractImage(const SharedTextureData* store, ImageReference* image, ImageReference::BlitMode mode,
-                  bool pickSourceMip, int imageIndex);
-/// Fills level of image of destination from source (scaled or copied and padded).
-void ExtractMipLevel(const SharedTextureData* source, SharedTextureData* destination, int imageIndex, int mipLevel,
-                     bool compressedCopy, bool scale);
-/// Fills levelCount levels of every image of scaled (bilinear, unless null)
-/// and padded (the pixels copied, the border repeated) from source.
-void FillScaledAndPadded(const SharedTextureData* source, SharedTextureData* scaled, SharedTextureData* padded,
-                         int levelCount);
-}
+#include "Runtime/Textures/TextureOp.h"

@@ -311,7 +311,7 @@ bool Texture2D::ExtractImageInternal(ImageReference* image, int blitMode, bool p
         ErrorStringObject("Texture is not accessible.", GetInstanceID());
         return false;
     }
-    return TextureOp::ExtractImage(m_TexData, image, (ImageReference::BlitMode)blitMode, pickSourceMip, imageIndex);
+    return TextureOp<SharedTextureData>::ExtractImage(m_TexData, image, (ImageReference::BlitMode)blitMode, pickSourceMip, imageIndex);
 }
 
 void Texture2D::ExtractCompressedImageInternal(uint8_t* destination, int width, int height, int imageIndex) const
@@ -340,7 +340,7 @@ void Texture2D::ExtractCompressedImageInternal(uint8_t* destination, int width, 
 void Texture2D::ExtractMipLevel(SharedTextureData* destination, int imageIndex, int mipLevel, bool compressedCopy,
                                 bool scale)
 {
-    TextureOp::ExtractMipLevel(m_TexData, destination, imageIndex, mipLevel, compressedCopy, scale);
+    TextureOp<SharedTextureData>::ExtractMipLevel(m_TexData, destination, imageIndex, mipLevel, compressedCopy, scale);
 }
 
 // ---------------------------------------------------------------------------
@@ -598,7 +598,7 @@ void Texture2D::CreateScaledAndPaddedData(SharedTextureData** scaled, SharedText
     if (!modeAlwaysPadded)
         s = AllocateScaledOrPaddedData(IsCompressedTextureFormat(format) ? kTexFormatRGBA32 : format);
     SharedTextureData* p = AllocateScaledOrPaddedData(format);
-    TextureOp::FillScaledAndPadded(m_TexData, s, p, std::min(m_MipCount, p->m_MipCount));
+    TextureOp<SharedTextureData>::FillScaledAndPadded(m_TexData, s, p, std::min(m_MipCount, p->m_MipCount));
     if (modeAlwaysPadded)
     {
         s = p;

@@ -305,3 +305,23 @@ TEST(AsyncUploadManager, TheTimeSlicedUpdateStepsThroughTheCurrentDevice)
     EXPECT_TRUE(manager.HasCompleted(fence));
     EXPECT_EQ(1u, device.uploads.size());
 }
+
+TEST(AsyncUploadManager, StaticInitializeMakesOneGlobalManagerAndStaticDestroyEndsIt)
+{
+    AsyncUploadManager::StaticInitialize();
+    AsyncUploadManager* first = &GetAsyncUploadManager();
+    AsyncUploadManager::StaticInitialize();
+    EXPECT_EQ(first, &GetAsyncUploadManager()) << "a second initialisation keeps the manager";
+    // An installed manager answers instead while it is installed.
+    AsyncUploadManager installed;
+    SetAsyncUploadManager(&installed);
+    EXPECT_EQ(&installed, &GetAsyncUploadManager());
+    SetAsyncUploadManager(nullptr);
+    EXPECT_EQ(first, &GetAsyncUploadManager());
+    AsyncUploadManager::StaticDestroy();
+    AsyncUploadManager::StaticDestroy(); // nothing left to destroy
+    // Made again on first use.
+    AsyncUploadManager& again = GetAsyncUploadManager();
+    EXPECT_FALSE(again.HasWork());
+    AsyncUploadManager::StaticDestroy();
+}

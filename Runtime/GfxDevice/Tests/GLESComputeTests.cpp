@@ -6,6 +6,10 @@
 
 #include "Platform/CGL/CGL.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/gles/DataBufferGLES.h"
+#include "Runtime/GfxDevice/gles/TextureGLES.h"
+#include "Runtime/GfxDevice/gles/TranslateGLES.h"
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
@@ -264,4 +268,96 @@ TEST(GLESComputeLlvmpipeTest, KernelsTakeTheirResourcesFromReflection)
     }
     Lumora::CommonPropertyNames::StaticCleanup();
     gGraphicsCaps = GraphicsCaps();
+}
+
+// Random-write textures: render textures bound as write-only layered images.
+TEST_F(GLESComputeFakeTest, RenderTexturesBindAsImagesWhenTheirFormatAllowsIt)
+{
+    TextureIdMap::Initialize();
+    GfxTestLogCapture log;
+    const TextureID id = 41, plain = 42;
+    RenderSurfaceHandle surface = device->CreateRenderColorSurface(id, 16, 16, 1, 1, kTexDim2D, (RenderTextureFormat)0, 0);
+    ASSERT_TRUE(surface.IsValid());
+    const uint32_t name = GetGLTextureName(id);
+    ASSERT_NE(name, 0u);
+    device->SetTextureParams(plain, kTexDim2D, (TextureFilterMode)0, (TextureWrapMode)0, 1, 0.0f, false, (TextureColorSpace)0,
+                             (ShadowSamplingMode)0);
+    const uint32_t internal = device->GetApi().translate->GetFormatDesc(
+        device->GetApi().translate->GetFormat((RenderTextureFormat)0, (TextureColorSpace)0)).internalFormat;
+    const std::string bind = "glBindImageTexture(3," + std::to_string(name) + ",0,1,0," + std::to_string(GL_WRITE_ONLY) + "," +
+                             std::to_string(internal) + ")";
+
+    gGraphicsCaps.gles.randomWriteFormats[0] = true;
+    gl.Reset();
+    device->SetImageTexture(id, 3);
+    EXPECT_EQ(gl.Count(bind), 1);
+    DeviceStateGLES& state = device->GetState();
+    // Its write is fenced: reading it as an image again waits for the image-access barrier.
+    device->SetImageTexture(id, 3);
+    EXPECT_NE(state.pendingBarriers & (uint32_t)GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, 0u);
+    // A texture that is no render texture, and texture 0, bind nothing.
+    gl.Reset();
+    device->SetImageTexture(plain, 3);
+    device->SetImageTexture(0, 3);
+    EXPECT_EQ(gl.Count("glBindImageTexture"), 0);
+    EXPECT_TRUE(log.messages.empty());
+
+    // A format the caps refuse: the warning and no bind.
+    gGraphicsCaps.gles.randomWriteFormats[0] = false;
+    device->SetImageTexture(id, 3);
+    EXPECT_EQ(gl.Count(bind), 0);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0].first, "Bad render texture format for random writes: Not supported as GL image unit format.");
+
+    // A random-write slot holding the texture binds it at the draw.
+    gGraphicsCaps.gles.randomWriteFormats[0] = true;
+    device->SetRandomWriteTargetTexture(3, id);
+    gl.Reset();
+    device->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(gl.Count(bind), 1);
+    device->ClearRandomWriteTargets();
+    device->DestroyRenderSurface(surface);
+    device->DeleteTexture(plain);
+}
+
+TEST_F(GLESComputeFakeTest, ComputeResourcesBindTexturesBuffersAndOutputs)
+{
+    TextureIdMap::Initialize();
+    const TextureID input = 51, output = 52;
+    device->SetTextureParams(input, kTexDim2D, (TextureFilterMode)0, (TextureWrapMode)0, 1, 0.0f, false, (TextureColorSpace)0,
+                             (ShadowSamplingMode)0);
+    RenderSurfaceHandle surface = device->CreateRenderColorSurface(output, 16, 16, 1, 1, kTexDim2D, (RenderTextureFormat)0, 0);
+    gGraphicsCaps.gles.randomWriteFormats[0] = true;
+    device->CreateComputeBuffer(7, 16, 4, 0);
+    device->CreateComputeBuffer(8, 16, 4, 0);
+    const uint32_t inName = GetGLTextureName(input), outName = GetGLTextureName(output);
+    const uint32_t buffer7 = device->GetComputeBuffer(7)->buffer->GetBuffer();
+    const uint32_t buffer8 = device->GetComputeBuffer(8)->buffer->GetBuffer();
+
+    ComputeTextureResources textures = {};
+    textures.ids[0] = input, textures.dimensions[0] = kTexDim2D, textures.bindPoints[0] = 0x00050002; // unit 2
+    const uint32_t samplers[1] = {(uint32_t)kSamplerLinearRepeat << 16};
+    ComputeBufferResources buffers = {};
+    buffers.ids[0] = 7, buffers.bindPoints[0] = 1, buffers.counters[0] = ComputeBufferCounter{-1, 0};
+    ComputeRandomWriteResources uavs = {};
+    uavs.bufferIDs[0] = 8, uavs.bindPoints[0] = 4, uavs.counters[0] = ComputeBufferCounter{-1, 0};
+    uavs.textureIDs[1] = output, uavs.bindPoints[1] = (int32_t)(0x80000000u | 6u), uavs.counters[1] = ComputeBufferCounter{-1, 0};
+    gl.Reset();
+    device->UpdateComputeResources(1, &textures, 1, samplers, 1, &buffers, 2, &uavs);
+    EXPECT_EQ(gl.Count("glBindBufferBase(" + std::to_string(GL_SHADER_STORAGE_BUFFER) + ",1," + std::to_string(buffer7) + ")"), 1);
+    EXPECT_EQ(gl.Count("glBindBufferBase(" + std::to_string(GL_SHADER_STORAGE_BUFFER) + ",4," + std::to_string(buffer8) + ")"), 1);
+    int imageBinds = 0;
+    for (const std::string& call : gl.calls)
+        imageBinds += call.rfind("glBindImageTexture(6," + std::to_string(outName) + ",", 0) == 0;
+    EXPECT_EQ(imageBinds, 1) << "a negative bind value is an image unit";
+    EXPECT_EQ(device->GetState().textureUnits[2].texture, inName) << "unit from the low 16 bits";
+    EXPECT_EQ(device->GetState().textureUnits[2].sampler, kSamplerLinearRepeat) << "sampler from the high 16 bits";
+    // The output buffer is now written: reading it afterwards waits for the storage barrier.
+    device->SetComputeBuffer(8, 0, ComputeBufferCounter{-1, 0}, false, true, false);
+    EXPECT_NE(device->GetState().pendingBarriers & (uint32_t)GL_SHADER_STORAGE_BARRIER_BIT, 0u);
+
+    device->DestroyComputeBuffer(7);
+    device->DestroyComputeBuffer(8);
+    device->DestroyRenderSurface(surface);
+    device->DeleteTexture(input);
 }

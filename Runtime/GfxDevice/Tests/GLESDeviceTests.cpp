@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 #include <cstring>
 #include <memory>
@@ -8,6 +10,11 @@
 #include "Platform/OSX/SystemVersion.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
@@ -140,6 +147,22 @@ TEST_F(GLESDeviceTest, InitPublishesTheStateAndReportsTheContextVersion)
     for (const std::string& line : log.consoleLines)
         found = found || line.compare(0, 30, "OPENGL LOG: Creating OpenGL ES") == 0;
     EXPECT_TRUE(found);
+}
+
+// The dynamic vertex buffer: a ring of mapped ranges when ranges map, else one buffer per chunk.
+TEST_F(GLESDeviceTest, TheDynamicVertexBufferFollowsTheRangeMappingCap)
+{
+    for (bool mapRanges : {true, false})
+    {
+        gGraphicsCaps.gles.hasMapBufferRange2 = mapRanges;
+        device->DeleteDynamicVBO();
+        const GenericDynamicVBO* vbo = dynamic_cast<const GenericDynamicVBO*>(&device->GetDynamicVBO());
+        ASSERT_NE(vbo, nullptr);
+        EXPECT_EQ(vbo->GetBufferMode(), mapRanges ? 2u : 1u);
+        EXPECT_EQ(vbo->GetMinVertexBufferSize(), mapRanges ? 1048576u : 0u);
+        EXPECT_EQ(vbo->GetMinIndexBufferSize(), mapRanges ? 65536u : 0u);
+    }
+    device->DeleteDynamicVBO();
 }
 
 TEST_F(GLESDeviceTest, TransformsKeepDirtyBitsAndTheBuiltinMatrices)
@@ -551,5 +574,203 @@ TEST(GLESDeviceThreadedTest, AFrameThroughTheRenderThread)
     DestroyRealGfxDevice();
     SetupArgv(0, nullptr);
     ParseGfxDeviceArgs();
+    gGraphicsCaps = GraphicsCaps();
+}
+
+// A program, a vertex buffer and a property sheet driven through the threaded
+// client: the render thread creates the program, uploads the vertices, draws
+// with the EGL context current on itself, and answers the readback.
+namespace
+{
+struct RenderThreadWitness
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> contextCurrent{false};
+    std::atomic<bool> otherThread{false};
+    std::thread::id mainThread;
+};
+RenderThreadWitness* g_Witness = nullptr;
+
+void NoteRenderThread(int eventID)
+{
+    if (g_Witness == nullptr || eventID != 77)
+        return;
+    g_Witness->contextCurrent = CGLGetCurrentContext() != nullptr;
+    g_Witness->otherThread = std::this_thread::get_id() != g_Witness->mainThread;
+    ++g_Witness->calls;
+}
+} // namespace
+
+TEST(GLESDeviceThreadedTest, DrawsATriangleWithAProgramThroughTheRenderThread)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    gGraphicsCaps = GraphicsCaps();
+    Lumora::CommonPropertyNames::StaticInitialize();
+    const char* arguments[] = {"/path/to/OrvelPlayer", "-force-glcore", "-force-gfx-mt"};
+    SetupArgv(3, arguments);
+    ParseGfxDeviceArgs();
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device, GetRealGfxDevicePtr());
+
+    const char* text = "#version 330\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                       "#ifdef FRAGMENT\nuniform vec4 _Color;\nout vec4 color;\nvoid main() { color = _Color; }\n#endif\n";
+    dynamic_array<uint8_t> code(kMemDynamicArray);
+    code.resize_uninitialized(std::strlen(text));
+    std::memcpy(code.data(), text, code.size());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram((ShaderGpuProgramType)6, code, output);
+    ASSERT_NE(program, nullptr) << "made by the render thread";
+    ASSERT_NE(output.params, nullptr);
+    ASSERT_NE(output.channels, nullptr);
+
+    const float triangle[9] = {-0.5f, -0.5f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, -0.5f, 0.0f};
+    GfxBuffer* vertices = device->CreateVertexBuffer();
+    device->UpdateBuffer(vertices, kGfxBufferModeImmutable, kGfxBufferLabelDefault, sizeof(triangle), triangle, 0);
+    VertexChannelsInfo layout = {};
+    layout.channels[kShaderChannelVertex].dimension = 3;
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+    const VertexStreamSource streams[1] = {{vertices, 12, 0}};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 0, 0, 0, 3, 1};
+
+    ShaderPropertySheet properties(kMemShader);
+    properties.SetVector(Lumora::FastPropertyName("_Color").index, Vector4f(1.0f, 1.0f, 0.0f, 1.0f));
+    Lumora::SubProgram sub(program, output.params);
+    Lumora::SubProgram* stages[kShaderTypeCount] = {nullptr, &sub};
+
+    RenderThreadWitness witness;
+    witness.mainThread = std::this_thread::get_id();
+    g_Witness = &witness;
+
+    device->BeginFrame();
+    device->SetViewport(RectT<int>(0, 0, 640, 480));
+    device->Clear(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    device->SetWorldMatrix(Matrix4x4f::identity);
+    device->SetViewMatrix(Matrix4x4f::identity);
+    device->SetProjectionMatrix(Matrix4x4f::identity);
+    device->SetShadersMainThread(stages, &properties, nullptr);
+    device->DrawBuffers(nullptr, streams, 1, &range, 1, declaration, *output.channels);
+    device->InsertCustomMarkerCallback(NoteRenderThread, 77);
+    device->EndFrame();
+    device->PresentFrame();
+    device->FinishRendering();
+    g_Witness = nullptr;
+
+    EXPECT_EQ(witness.calls.load(), 1);
+    EXPECT_TRUE(witness.contextCurrent.load()) << "the render thread holds the EGL context while it draws";
+    EXPECT_TRUE(witness.otherThread.load());
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr) << "the main thread never had it";
+    EXPECT_FALSE(IsRealGfxDeviceThreadOwner());
+
+    // Read back through the client: the render thread answers.
+    uint8_t centre[4] = {}, corner[4] = {};
+    ImageReference centreImage(1, 1, 4, (TextureFormat)4, centre), cornerImage(1, 1, 4, (TextureFormat)4, corner);
+    EXPECT_TRUE(device->ReadbackImage(centreImage, 320, 240, 1, 1, 0, 0));
+    EXPECT_TRUE(device->ReadbackImage(cornerImage, 2, 2, 1, 1, 0, 0));
+    EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{255, 255, 0, 255}));
+    EXPECT_EQ(std::vector<int>(corner, corner + 4), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr);
+
+    device->DestroyGpuProgram(program);
+    device->DeleteBuffer(vertices);
+    device->FinishRendering();
+    DestroyGfxDevice();
+    DestroyRealGfxDevice();
+    SetupArgv(0, nullptr);
+    ParseGfxDeviceArgs();
+    Lumora::CommonPropertyNames::StaticCleanup();
+    gGraphicsCaps = GraphicsCaps();
+}
+
+// Chunks of the dynamic vertex buffer written on the main thread, replayed into
+// the real device's buffer on the render thread, over two frames.
+TEST(GLESDeviceThreadedTest, DrawsDynamicChunksThroughTheRenderThread)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    gGraphicsCaps = GraphicsCaps();
+    Lumora::CommonPropertyNames::StaticInitialize();
+    const char* arguments[] = {"/path/to/OrvelPlayer", "-force-glcore", "-force-gfx-mt"};
+    SetupArgv(3, arguments);
+    ParseGfxDeviceArgs();
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device, GetRealGfxDevicePtr());
+
+    const char* text = "#version 330\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+                       "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0, 0.0, 1.0, 1.0); }\n#endif\n";
+    dynamic_array<uint8_t> code(kMemDynamicArray);
+    code.resize_uninitialized(std::strlen(text));
+    std::memcpy(code.data(), text, code.size());
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram((ShaderGpuProgramType)6, code, output);
+    ASSERT_NE(program, nullptr);
+    Lumora::SubProgram sub(program, output.params);
+    Lumora::SubProgram* stages[kShaderTypeCount] = {nullptr, &sub};
+    VertexChannelsInfo layout = {};
+    layout.channels[kShaderChannelVertex].dimension = 3;
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+
+    // A quad spanning [x0, x1] horizontally and the middle half vertically.
+    auto drawQuad = [&](float x0, float x1) {
+        DynamicVBO& vbo = device->GetDynamicVBO();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(vbo.GetChunk(12, 4, 0, kPrimitiveQuads, &handle));
+        const float quad[12] = {x0, -0.5f, 0.0f, x0, 0.5f, 0.0f, x1, 0.5f, 0.0f, x1, -0.5f, 0.0f};
+        std::memcpy(handle.vertexData, quad, sizeof(quad));
+        vbo.ReleaseChunk(handle, 4, 0);
+        vbo.DrawChunk(handle, *output.channels, 1, declaration, nullptr);
+    };
+    auto pixel = [&](int x, int y) {
+        uint8_t rgba[4] = {};
+        ImageReference image(1, 1, 4, (TextureFormat)4, rgba);
+        EXPECT_TRUE(device->ReadbackImage(image, x, y, 1, 1, 0, 0));
+        return std::vector<int>(rgba, rgba + 4);
+    };
+    const std::vector<int> magenta = {255, 0, 255, 255}, black = {0, 0, 0, 255};
+
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        device->BeginFrame();
+        device->SetViewport(RectT<int>(0, 0, 640, 480));
+        device->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        device->SetShadersMainThread(stages, nullptr, nullptr);
+        // Frame 1: the left half; frame 2: two chunks, the right half and a sliver on the left.
+        if (frame == 1)
+            drawQuad(-0.9f, -0.1f);
+        else
+        {
+            drawQuad(0.1f, 0.9f);
+            drawQuad(-0.9f, -0.8f);
+        }
+        device->EndFrame();
+        device->PresentFrame();
+        device->SwapDynamicVBOBuffers((uint32_t)frame);
+        device->FinishRendering();
+        if (frame == 1)
+        {
+            EXPECT_EQ(pixel(160, 240), magenta);
+            EXPECT_EQ(pixel(480, 240), black);
+        }
+        else
+        {
+            EXPECT_EQ(pixel(160, 240), black);
+            EXPECT_EQ(pixel(480, 240), magenta);
+            EXPECT_EQ(pixel(40, 240), magenta);
+        }
+    }
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr);
+
+    device->DestroyGpuProgram(program);
+    device->FinishRendering();
+    DestroyGfxDevice();
+    DestroyRealGfxDevice();
+    SetupArgv(0, nullptr);
+    ParseGfxDeviceArgs();
+    Lumora::CommonPropertyNames::StaticCleanup();
     gGraphicsCaps = GraphicsCaps();
 }

@@ -9,6 +9,7 @@
 #include "Platform/CGL/CGL.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
@@ -493,6 +494,60 @@ TEST_F(GLESProgramLlvmpipeTest, DrawsATriangleInAHeadlessFrame)
     device->DestroyGpuProgram(program);
     EXPECT_FALSE(device->IsShaderActive(kShaderFragment));
     device->DeleteBuffer(vertices);
+}
+
+// The device's dynamic vertex buffer: a chunk written, released and drawn in a frame.
+TEST_F(GLESProgramLlvmpipeTest, DrawsAChunkOfTheDynamicVertexBuffer)
+{
+    GenericDynamicVBO* vbo = dynamic_cast<GenericDynamicVBO*>(&device->GetDynamicVBO());
+    ASSERT_NE(vbo, nullptr);
+    if (GetGraphicsCaps().gles.hasMapBufferRange2)
+    {
+        EXPECT_EQ(vbo->GetBufferMode(), 2u);
+        EXPECT_EQ(vbo->GetMinVertexBufferSize(), 1048576u);
+        EXPECT_EQ(vbo->GetMinIndexBufferSize(), 65536u);
+    }
+    else
+    {
+        EXPECT_EQ(vbo->GetBufferMode(), 1u);
+        EXPECT_EQ(vbo->GetMinVertexBufferSize(), 0u);
+    }
+    const char* text = "#version 330\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
+                       "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(0.0, 1.0, 1.0, 1.0); }\n#endif\n";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram((ShaderGpuProgramType)6, Code(text), output);
+    ASSERT_NE(program, nullptr);
+    VertexChannelsInfo layout = {};
+    layout.channels[kShaderChannelVertex].dimension = 3;
+    VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
+
+    const uint32_t empty[3] = {0xFFFFFFFFu, 0, 0xFFFFFFFFu};
+    GpuProgram* programs[kShaderTypeCount] = {nullptr, program};
+    const GpuProgramParameters* paramList[kShaderTypeCount] = {nullptr, output.params};
+    const uint8_t* buffers[kShaderTypeCount] = {nullptr, (const uint8_t*)empty};
+    device->BeginFrame();
+    device->SetViewport(RectT<int>(0, 0, 640, 480));
+    device->Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    device->SetShadersThreadable(programs, paramList, buffers);
+    // A quad (two triangles' worth once translated) covering the middle.
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(vbo->GetChunk(12, 4, 0, kPrimitiveQuads, &handle));
+    const float quad[12] = {-0.5f, -0.5f, 0.0f, -0.5f, 0.5f, 0.0f, 0.5f, 0.5f, 0.0f, 0.5f, -0.5f, 0.0f};
+    std::memcpy(handle.vertexData, quad, sizeof(quad));
+    vbo->ReleaseChunk(handle, 4, 0);
+    vbo->DrawChunk(handle, *output.channels, 1, declaration, nullptr);
+    device->EndFrame();
+    device->PresentFrame();
+
+    uint8_t centre[4] = {}, corner[4] = {};
+    ASSERT_TRUE(device->CaptureScreenshot(320, 240, 1, 1, centre));
+    ASSERT_TRUE(device->CaptureScreenshot(2, 2, 1, 1, corner));
+    EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{0, 255, 255, 255}));
+    EXPECT_EQ(std::vector<int>(corner, corner + 4), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(device->GetApi().glGetError(), (GLenum)GL_NO_ERROR);
+    device->SwapDynamicVBOBuffers(1);
+    device->DestroyGpuProgram(program);
 }
 
 // The draw path on the recording GL.

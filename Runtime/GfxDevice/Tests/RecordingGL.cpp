@@ -189,6 +189,10 @@ void APIENTRY FakeGenBuffers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glG
 void APIENTRY FakeDeleteBuffers(GLsizei, const GLuint* n) { Rec("glDeleteBuffers(%u)", *n); }
 void APIENTRY FakeBufferData(GLenum t, GLsizeiptr size, const void*, GLenum usage) { Rec("glBufferData(%u,%ld,%u)", t, (long)size, usage); }
 void APIENTRY FakeBufferSubData(GLenum t, GLintptr offset, GLsizeiptr size, const void*) { Rec("glBufferSubData(%u,%ld,%ld)", t, (long)offset, (long)size); }
+void APIENTRY FakeBindImageTexture(GLuint unit, GLuint t, GLint level, GLboolean layered, GLint layer, GLenum access, GLenum format)
+{
+    Rec("glBindImageTexture(%u,%u,%d,%u,%d,%u,%u)", unit, t, level, (unsigned)layered, layer, access, format);
+}
 void APIENTRY FakeBindBufferBase(GLenum t, GLuint index, GLuint b) { Rec("glBindBufferBase(%u,%u,%u)", t, index, b); }
 void APIENTRY FakeGenSamplers(GLsizei, GLuint* n) { *n = G().nextName++; Rec("glGenSamplers(%u)", *n); }
 void APIENTRY FakeUniform4fv(GLint l, GLsizei, const GLfloat* v) { Rec("glUniform4fv(%d,%g,%g,%g,%g)", l, v[0], v[1], v[2], v[3]); }
@@ -248,7 +252,7 @@ const Typed kTyped[] = {
     {"glGetError", (void*)&FakeGetError}, {"glVertexAttribPointer", (void*)&FakeVertexAttribPointer},
     {"glVertexAttribIPointer", (void*)&FakeVertexAttribIPointer}, {"glMapBufferRange", (void*)&FakeMapBufferRange},
     {"glGenBuffers", (void*)&FakeGenBuffers}, {"glDeleteBuffers", (void*)&FakeDeleteBuffers}, {"glBufferData", (void*)&FakeBufferData},
-    {"glBufferSubData", (void*)&FakeBufferSubData}, {"glBindBufferBase", (void*)&FakeBindBufferBase},
+    {"glBufferSubData", (void*)&FakeBufferSubData}, {"glBindBufferBase", (void*)&FakeBindBufferBase}, {"glBindImageTexture", (void*)&FakeBindImageTexture},
     {"glDepthFunc", (void*)&FakeDepthFunc}, {"glDepthMask", (void*)&FakeDepthMask}, {"glFrontFace", (void*)&FakeFrontFace},
     {"glColorMask", (void*)&FakeColorMask}, {"glPolygonOffset", (void*)&FakePolygonOffset},
     {"glBlendFuncSeparate", (void*)&FakeBlendFuncSeparate}, {"glGenSamplers", (void*)&FakeGenSamplers},

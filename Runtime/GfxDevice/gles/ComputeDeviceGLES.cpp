@@ -8,6 +8,8 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/gles/TextureGLES.h"
 #include "Runtime/GfxDevice/gles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
@@ -59,6 +61,68 @@ void GfxDeviceGLES::ClearRandomWriteTargets()
 bool GfxDeviceGLES::HasActiveRandomWriteTarget() const
 {
     return m_State.randomWriteHighest >= 0;
+}
+
+void GfxDeviceGLES::SetImageTexture(TextureID texture, int unit)
+{
+    if (texture == 0 || !TextureIdMap::IsInitialized())
+        return;
+    TextureGLES* record = (TextureGLES*)(uintptr_t)TextureIdMap::QueryNativeTexture(texture);
+    // Only textures made for render surfaces carry a render-texture format.
+    if (record == nullptr || record->texture == 0 || record->renderTextureFormat < 0)
+        return;
+    const int format = record->renderTextureFormat;
+    if (format >= (int)(sizeof(GetGraphicsCaps().gles.randomWriteFormats) / sizeof(bool)) ||
+        !GetGraphicsCaps().gles.randomWriteFormats[format])
+    {
+        DebugStringToFile("Bad render texture format for random writes: Not supported as GL image unit format.", 0,
+                          __FILE__, __LINE__, 512);
+        return;
+    }
+    gles::MemoryBarrierBeforeDraw(m_State, record->writeFence, gl::kBarrierShaderImageAccess);
+    record->writeFence = m_State.barrierCounter + 1;
+    if (m_Api.glBindImageTexture == nullptr)
+        return;
+    const gl::TexFormat glFormat = m_Api.translate->GetFormat((RenderTextureFormat)format, (TextureColorSpace)0);
+    m_Api.glBindImageTexture((GLuint)unit, record->texture, 0, GL_TRUE, 0, GL_WRITE_ONLY,
+                             m_Api.translate->GetFormatDesc(glFormat).internalFormat);
+}
+
+void GfxDeviceGLES::UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount,
+                                           const void* samplers, unsigned bufferCount, const void* buffers,
+                                           unsigned uavCount, const void* uavs)
+{
+    const ComputeTextureResources* t = static_cast<const ComputeTextureResources*>(textures);
+    const uint32_t* s = static_cast<const uint32_t*>(samplers);
+    const ComputeBufferResources* b = static_cast<const ComputeBufferResources*>(buffers);
+    const ComputeRandomWriteResources* u = static_cast<const ComputeRandomWriteResources*>(uavs);
+    textureCount = t != nullptr ? std::min<unsigned>(textureCount, kMaxComputeResources) : 0;
+    samplerCount = s != nullptr ? std::min<unsigned>(samplerCount, kMaxComputeResources) : 0;
+    bufferCount = b != nullptr ? std::min<unsigned>(bufferCount, kMaxComputeResources) : 0;
+    uavCount = u != nullptr ? std::min<unsigned>(uavCount, kMaxComputeResources) : 0;
+    // Textures: the low 16 bits of the bind value are the unit, the high 16 bits
+    // of the matching sampler value the built-in sampler.
+    for (unsigned i = 0; i < textureCount; ++i)
+    {
+        if (t->ids[i] == 0 || !TextureIdMap::IsInitialized())
+            continue;
+        TextureGLES* record = (TextureGLES*)(uintptr_t)TextureIdMap::QueryNativeTexture(t->ids[i]);
+        if (record == nullptr)
+            continue;
+        gles::MemoryBarrierBeforeDraw(m_State, record->writeFence, gl::kBarrierTextureFetch);
+        const BuiltinSamplerState sampler = i < samplerCount ? (BuiltinSamplerState)(s[i] >> 16) : kSamplerNone;
+        gles::SetTexture(m_State, record->texture, (TextureDimension)t->dimensions[i], (uint32_t)t->bindPoints[i] & 0xFFFFu,
+                         sampler);
+    }
+    for (unsigned i = 0; i < bufferCount; ++i)
+        SetComputeBuffer(b->ids[i], b->bindPoints[i], b->counters[i], false, true, false);
+    for (unsigned i = 0; i < uavCount; ++i)
+    {
+        if (u->bindPoints[i] >= 0)
+            SetComputeBuffer(u->bufferIDs[i], u->bindPoints[i], u->counters[i], false, false, true);
+        else
+            SetImageTexture(u->textureIDs[i], (int)((uint32_t)u->bindPoints[i] & 0x7FFFFFFFu));
+    }
 }
 
 const ComputeBufferGLES* GfxDeviceGLES::GetComputeBuffer(ComputeBufferID buffer) const

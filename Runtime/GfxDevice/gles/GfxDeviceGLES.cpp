@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 
 #include <algorithm>
 #include <cstring>
@@ -777,7 +778,11 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHa
 bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
 {
     const TextureColorSpace space = (TextureColorSpace)((surface->flags & RenderSurfaceGLES::kFlagSRGB) != 0 ? 1 : 0);
-    gles::CreateColorRenderSurface(m_Api, static_cast<RenderSurfaceGLES*>(surface), m_Api.translate->GetFormat(format, space));
+    RenderSurfaceGLES* s = static_cast<RenderSurfaceGLES*>(surface);
+    gles::CreateColorRenderSurface(m_Api, s, m_Api.translate->GetFormat(format, space));
+    // Random writes into the texture need its render-texture format.
+    if (TextureGLES* record = FindTextureRecord(s->textureID))
+        record->renderTextureFormat = (int32_t)format;
     return true;
 }
 
@@ -799,7 +804,13 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfa
     GetFramebuffer().Prepare();
     GetFramebuffer().GrabIntoRenderTexture(m_State, color.object, x, y, width, height);
 }
-DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return nullptr; }
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    // A ring of mapped ranges when ranges can be mapped, else one buffer per chunk.
+    if (GetGraphicsCaps().gles.hasMapBufferRange2)
+        return ORVEL_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 2, 1048576, 65536);
+    return ORVEL_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, 1, 0, 0);
+}
 
 // Programs and draws
 
@@ -932,13 +943,16 @@ void GfxDeviceGLES::BeforeDrawCall()
     m_State.constantBuffers.UpdateBuffers();
     if (!GetGraphicsCaps().hasComputeShaders)
         return;
-    // Random-write buffers bind as storage with the counter the program gives their slot;
-    // random-write textures need the engine's texture formats and are not bound here yet.
+    // Random-write textures bind as images, buffers as storage with the counter
+    // the program gives their slot.
     const GpuProgramParameters* params = static_cast<const GpuProgramParameters*>(m_State.activeParameters);
     for (int slot = 0; slot <= m_State.randomWriteHighest && slot < DeviceStateGLES::kRandomWriteSlots; ++slot)
     {
         if (m_State.randomWriteBuffers[slot] == 0)
+        {
+            SetImageTexture(m_State.randomWriteTextures[slot], slot);
             continue;
+        }
         ComputeBufferCounter counter = {-1, 0};
         if (params != nullptr)
             for (const GpuProgramParameters::BufferParameter& b : params->GetBufferParams())

@@ -178,6 +178,10 @@ public:
     /// Binds a compute buffer as storage at index, with its counter, and keeps its barriers.
     void SetComputeBuffer(ComputeBufferID buffer, int index, ComputeBufferCounter counter, bool resetCounter, bool read, bool written);
     const ComputeBufferGLES* GetComputeBuffer(ComputeBufferID buffer) const;
+    /// Binds a render texture as a write-only layered image at unit, with its barriers.
+    void SetImageTexture(TextureID texture, int unit);
+    void UpdateComputeResources(unsigned textureCount, const void* textures, unsigned samplerCount, const void* samplers,
+                                unsigned bufferCount, const void* buffers, unsigned uavCount, const void* uavs) override;
     DataBufferGLES* GetAtomicCounterBuffer(int binding) const { return binding >= 0 && binding < 8 ? m_AtomicCounterBuffers[binding] : nullptr; }
 
     // Resolves and readbacks

@@ -1096,6 +1096,8 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 void GfxDeviceClient::SwapDynamicVBOBuffers(uint32_t frame)
 {
     CLIENT_DIRECT_THREADED(SwapDynamicVBOBuffers(frame));
+    // The client's handles are numbered per frame like the real device's chunks.
+    GetDynamicVBO().SwapBuffers(frame & 0xFFFFu);
     WriteCommand(kGfxCmd_SwapDynamicVBOBuffers);
     m_CommandQueue->WriteValueType<uint32_t>(frame);
     SubmitCommands();

@@ -429,7 +429,15 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         {
             GfxCmdCreateGpuProgram c = rd.Read<GfxCmdCreateGpuProgram>();
             q.ReadReleaseData();
-            *c.result = ORVEL_NEW(GpuProgram, kMemGfxDevice)(c.type);
+            // The client waits for the answer, so its source and output are still there.
+            dynamic_array<uint8_t> source(kMemTempAlloc);
+            if (c.sourceSize != 0 && c.sourceData != nullptr)
+            {
+                source.resize_uninitialized(c.sourceSize);
+                std::memcpy(source.data(), c.sourceData, c.sourceSize);
+            }
+            *c.result = c.output != nullptr ? m_Device->CreateGpuProgram((ShaderGpuProgramType)c.type, source, *c.output)
+                                            : nullptr;
             std::atomic_thread_fence(std::memory_order_seq_cst);
             Signal();
             break;
