@@ -9,12 +9,15 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/ComputeBuffer.h"
+#include "Runtime/Textures/ComputeShader.h"
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
 
-// Render textures on the GL core device over Mesa's software rasteriser.
+// Render textures and compute shaders on the GL core device over Mesa's software rasteriser.
 
 TEST(RenderTextureLlvmpipeTest, AMultisampledTextureIsClearedResolvedAndReadBack)
 {
@@ -67,6 +70,64 @@ TEST(RenderTextureLlvmpipeTest, AMultisampledTextureIsClearedResolvedAndReadBack
         UnlockObjectCreation();
         EXPECT_EQ(0, device.GetRenderTextureMemory());
         RenderTextureMap::Cleanup();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+    }
+    gGraphicsCaps = GraphicsCaps();
+}
+
+TEST(ComputeShaderLlvmpipeTest, AKernelWritesAComputeBuffer)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    EnsureObjectModel();
+    Lumora::CommonPropertyNames::StaticInitialize();
+    gGraphicsCaps = GraphicsCaps();
+    {
+        GfxDeviceGLES device;
+        ASSERT_TRUE(device.Init(kGfxLevelCore45));
+        SetRealGfxDevice(&device);
+        SetGfxDevice(&device);
+        if (!GetGraphicsCaps().hasComputeShaders)
+        {
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+            GTEST_SKIP() << "no compute shaders";
+        }
+
+        const char text[] = "#version 430\nlayout(local_size_x = 64) in;\n"
+                            "layout(std430, binding = 0) buffer Out { uint v[]; };\n"
+                            "void main() { v[gl_GlobalInvocationID.x] = gl_GlobalInvocationID.x * 3u; }\n";
+        ComputeShader* shader = static_cast<ComputeShader*>(Object::Produce(72, 0, kMemBaseObject, kCreateObjectDefault));
+        ComputeShaderVariant variant;
+        variant.targetRenderer = kGfxRendererOpenGLCore;
+        variant.targetLevel = 11;
+        ComputeShaderKernel kernel;
+        kernel.name = Lumora::GetFastPropertyIndexByName("CSMain");
+        kernel.code.assign((const uint8_t*)text, (const uint8_t*)text + sizeof(text)); // with the terminating zero
+        variant.kernels.push_back(kernel);
+        shader->GetVariants().push_back(variant);
+        shader->AwakeFromLoad(kDidLoadFromDisk);
+        Lumora::FastPropertyName kernelName("CSMain");
+        const int index = shader->FindKernel(kernelName);
+        ASSERT_EQ(0, index);
+        ASSERT_NE(nullptr, shader->GetKernelRuntimeData(0).program);
+
+        {
+            ComputeBuffer buffer(256, 4, 0);
+            ASSERT_NE(0u, buffer.GetBufferHandle());
+            Lumora::FastPropertyName bufferName("Out");
+            shader->SetBufferParam((unsigned)index, bufferName, buffer.GetBufferHandle());
+            shader->DispatchComputeShader((unsigned)index, 4, 1, 1);
+            std::vector<uint32_t> values(256, 0xFFFFFFFFu);
+            buffer.GetData(values.data(), values.size() * 4);
+            for (uint32_t i = 0; i < 256; ++i)
+                ASSERT_EQ(i * 3, values[i]) << i;
+            EXPECT_EQ(device.GetApi().glGetError(), (GLenum)GL_NO_ERROR);
+        }
+        LockObjectCreation();
+        delete_object_internal(shader);
+        UnlockObjectCreation();
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
     }
