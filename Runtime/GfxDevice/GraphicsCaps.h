@@ -113,6 +113,7 @@ struct GraphicsCaps
     int32_t maxRenderTextureSize;
     int32_t maxMRTs;
     bool hasRenderTargetHDR;
+    bool hasMixedBitDepthMRT; ///< multiple render targets may differ in bit depth
 
     bool hasAnisoFilter;
     bool hasMipLevelBias;

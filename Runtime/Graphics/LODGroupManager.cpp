@@ -30,3 +30,10 @@ LODGroupManager& GetLODGroupManager()
 {
     return *gLODGroupManager;
 }
+
+void LODGroupManager::CollectAllLODGroupManagers(std::vector<LODGroupManager*>& managers)
+{
+    managers.clear();
+    if (LODGroupManager* manager = GetLODGroupManagerPtr())
+        managers.push_back(manager);
+}

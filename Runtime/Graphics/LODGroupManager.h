@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 /// The manager of the LOD groups. So far it carries only the two values the
 /// quality settings hand it; the groups themselves come with the renderers.
@@ -13,6 +14,11 @@ public:
     uint32_t maximumLODLevel = 0;
     /// Seconds a cross-fade between LODs takes.
     float crossFadeAnimationDuration = 0.5f;
+
+    /// Every LOD group manager: the global one when it exists.
+    static void CollectAllLODGroupManagers(std::vector<LODGroupManager*>& managers);
+    /// Forgets what the manager keeps for a camera (nothing is kept per camera yet).
+    void DestroyCameraLODData(int cameraInstanceID) { (void)cameraInstanceID; }
 };
 
 /// The global manager, or null outside run-time initialisation and clean-up.

@@ -15,6 +15,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -63,6 +64,7 @@ template<> struct ClassOfID<6> { typedef GlobalGameManager Type; };
 template<> struct ClassOfID<8> { typedef PlaceholderBehaviour Type; };
 template<> struct ClassOfID<9> { typedef GameManager Type; };
 template<> struct ClassOfID<18> { typedef EditorExtension Type; };
+template<> struct ClassOfID<21> { typedef Orvel::Material Type; };
 template<> struct ClassOfID<25> { typedef Renderer Type; };
 template<> struct ClassOfID<27> { typedef PlaceholderTexture Type; };
 template<> struct ClassOfID<28> { typedef Texture2D Type; };

@@ -21,34 +21,14 @@ Transform& IdentityTransform()
 }
 }
 
-void BaseRenderer::RefreshIfDirty()
+Renderer::Renderer(RendererType type, MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), BaseRenderer(type)
 {
-    if (!m_TransformDirty && !m_BoundsDirty)
-        return;
-    UpdateTransformInfo();
-    m_TransformDirty = false;
-    m_BoundsDirty = false;
+    m_ReflectionProbeUsage = 1;
+    m_UseLightProbes = 1;
 }
 
-void BaseRenderer::GetWorldAABB(AABB& result)
-{
-    RefreshIfDirty();
-    result = m_TransformInfo.worldAABB;
-}
-
-void BaseRenderer::GetLocalAABB(AABB& result)
-{
-    RefreshIfDirty();
-    result = m_TransformInfo.localAABB;
-}
-
-const TransformInfo& BaseRenderer::GetTransformInfo()
-{
-    RefreshIfDirty();
-    return m_TransformInfo;
-}
-
-Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
+Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(kRendererUnknown, label, mode)
 {
 }
 
@@ -79,8 +59,18 @@ Transform& Renderer::GetTransform()
 
 void Renderer::UpdateTransformInfo()
 {
-    m_TransformInfo.worldMatrix = GetTransform().GetLocalToWorldMatrix();
+    Transform& transform = GetTransform();
+    m_TransformInfo.worldMatrix = transform.GetLocalToWorldMatrix();
+    Vector3f position;
+    Quaternionf rotation;
+    m_TransformInfo.transformType = (uint32_t)transform.GetPositionAndRotationWithTransformType(position, rotation);
     TransformAABB(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
+}
+
+int Renderer::GetLayer() const
+{
+    const Orvel::GameObject* gameObject = GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->GetLayer() : 0;
 }
 
 void Renderer::SetLocalAABB(const AABB& bounds)

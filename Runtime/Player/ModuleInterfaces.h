@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -262,6 +263,19 @@ public:
     virtual void SetPause(bool) {}
     /// The device keeps the player running without focus.
     virtual bool GetForceRunInbackground() const { return false; }
+
+    // What cameras ask of the device (eye: 0 left, 1 right).
+    virtual bool GetEnabled() const { return false; }
+    /// Whether the device's field of view, aspect or eye separation replaces the camera's.
+    virtual bool GetOverrideFieldOfView() const { return false; }
+    virtual bool GetOverrideAspect() const { return false; }
+    virtual bool GetOverrideStereoSeparation() const { return false; }
+    /// Vertical, in degrees.
+    virtual float GetFieldOfView() const { return 60.0f; }
+    virtual float GetAspect() const { return 1.0f; }
+    virtual float GetStereoSeparation() const { return 0.0f; }
+    virtual Matrix4x4f GetViewMatrix(int eye) const { (void)eye; return Matrix4x4f(); }
+    virtual Matrix4x4f GetProjectionMatrix(int eye) const { (void)eye; return Matrix4x4f(); }
 };
 
 // Each getter returns the registered interface or null; each setter replaces

@@ -1,11 +1,66 @@
 #include "Runtime/Shaders/Material.h"
 
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectImplement.h"
 
 namespace
 {
 int s_ResetAllCachedPassesCount = 0;
+Orvel::Material* s_DefaultMaterial = nullptr;
 }
+
+Orvel::Material::Material(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_SharedMaterialData(ORVEL_NEW(SharedMaterialData, kMemMaterial)(kMemMaterial))
+{
+}
+
+Orvel::Material::~Material()
+{
+    m_SharedMaterialData->Release();
+}
+
+void Orvel::Material::InitializeClass()
+{
+}
+
+void Orvel::Material::CleanupClass()
+{
+    DestroySingleObject(s_DefaultMaterial);
+    s_DefaultMaterial = nullptr;
+}
+
+SharedMaterialData* Orvel::Material::AcquireSharedMaterialData()
+{
+    m_SharedMaterialData->AddRef();
+    return m_SharedMaterialData;
+}
+
+int Orvel::Material::GetOverrideTag(int) const
+{
+    return -1;
+}
+
+Orvel::Material* Orvel::Material::GetDefault()
+{
+    if (s_DefaultMaterial == nullptr)
+    {
+        s_DefaultMaterial = static_cast<Material*>(
+            Object::Produce(ClassTraits_Material::kClassID, 0, kMemMaterial, kCreateObjectDefault));
+        s_DefaultMaterial->Reset();
+        s_DefaultMaterial->AwakeFromLoad(kDefaultAwakeFromLoad);
+    }
+    return s_DefaultMaterial;
+}
+
+template<class TransferFunction>
+void Orvel::Material::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+IMPLEMENT_OBJECT_CLASS(Orvel::Material, Material)
+IMPLEMENT_OBJECT_SERIALIZE(Orvel::Material)
 
 namespace Orvel
 {

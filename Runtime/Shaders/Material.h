@@ -7,16 +7,43 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 
 struct GfxDisplayList;
 class ChannelAssigns;
 
-namespace Orvel
-{
-class Material
+/// What render nodes keep of a material while they are drawn: shared and
+/// reference-counted, so that a node outlives changes to its material.
+class SharedMaterialData : public ThreadSharedObject
 {
 public:
+    explicit SharedMaterialData(MemLabelIdentifier label) : ThreadSharedObject(label) {}
+};
+
+namespace Orvel
+{
+/// Materials (class 21).
+class Material : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(Material, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    Material(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Material() override;
+
+    static void InitializeClass();
+    /// Destroys the default material.
+    static void CleanupClass();
+
+    /// Takes one reference on the material's shared rendering data; the caller releases it.
+    SharedMaterialData* AcquireSharedMaterialData();
+    /// The material's value for a shader tag, -1 when it has none.
+    int GetOverrideTag(int tagID) const;
+    /// The material drawn where a renderer's material is missing (made on first use).
+    static Material* GetDefault();
+
     /// One recording of a pass: the display list, the channel assignments the
     /// pass gave when it was recorded, and the keyword set it was recorded for.
     struct CachedShaderEntry
@@ -62,5 +89,8 @@ public:
     static void ResetAllMaterialsCachedPasses();
     /// The number of calls so far.
     static int GetResetAllMaterialsCachedPassesCount();
+
+private:
+    SharedMaterialData* m_SharedMaterialData;
 };
 }

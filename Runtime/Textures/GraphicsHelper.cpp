@@ -54,7 +54,7 @@ void ClearByDrawingQuad(unsigned clearFlags, const ColorRGBAf& color, float, uns
     device.SetWireframe(false);
     {
         DeviceMVPMatricesState matrices(device);
-        LoadFullScreenOrthoMatrix(-1.0f, 100.0f, device);
+        LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
         device.ImmediateBegin(kQuadsPrimitive, channels);
         device.ImmediateColor(color.r, color.g, color.b, color.a);
         device.ImmediateVertex(0.0f, 0.0f, -100.0f);

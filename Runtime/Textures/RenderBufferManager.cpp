@@ -66,7 +66,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, DepthBu
     {
         if (cubemap)
             return nullptr;
-        Camera* camera = GetRenderManager().currentCamera;
+        Camera* camera = GetRenderManager().GetCurrentCameraPtr();
         if (camera == nullptr)
             return nullptr;
         const RectT<int> viewport = camera->GetScreenViewportRectInt();

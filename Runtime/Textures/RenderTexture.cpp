@@ -815,7 +815,7 @@ bool RenderTexture::SetActive(GfxRenderTargetSetup& setup, RenderTexture** textu
             viewport = RectT<int>(0, 0, color0->width >> setup.mipLevel, color0->height >> setup.mipLevel);
         else
         {
-            Camera* camera = GetRenderManager().currentCamera;
+            Camera* camera = GetRenderManager().GetCurrentCameraPtr();
             if (camera != nullptr && camera->IsCurrentlyRendering())
                 viewport = RectfToRectInt(camera->GetCameraRect(false));
             else

@@ -144,7 +144,7 @@ const ChannelAssigns* Pass::ApplyPass(uint32_t stateKey, const ShaderPropertyShe
 
 const ChannelAssigns* Pass::ApplyGrabPass(ShaderPassContext& context)
 {
-    Camera* camera = GetRenderManager().currentCamera;
+    Camera* camera = GetRenderManager().GetCurrentCameraPtr();
     if (camera == nullptr)
         return nullptr;
     int width, height;

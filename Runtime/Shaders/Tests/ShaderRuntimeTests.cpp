@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/Program.h"
@@ -87,7 +89,7 @@ protected:
         Shader::GetShadersWithUnsupportedState().clear();
         Lumora::ClearGrabPassFrameState();
         GetRenderBufferManager().Cleanup();
-        GetRenderManager().currentCamera = nullptr;
+        GetRenderManager().SetCurrentCamera(nullptr);
         RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
     }
 
@@ -323,11 +325,21 @@ TEST_F(ShaderRuntime, GrabPassesTakeAndPublishFrameCopies)
     sub.GetPass(0)->ApplyPass(0, nullptr, context, nullptr, 0);
     EXPECT_TRUE(pool.GetTakenTextures().empty()) << "no camera, nothing taken";
 
-    Camera camera;
-    camera.m_PixelRect = RectT<float>(0, 0, 99.6f, 50.2f);
-    camera.m_RenderRect = RectT<float>(1, 2, 30, 40);
-    camera.m_UsingHDR = true;
-    GetRenderManager().currentCamera = &camera;
+    // A camera over a 100 x 50 screen rendering into a 30 x 40 intermediate texture.
+    const bool ownScreen = GetScreenManagerPtr() == nullptr;
+    InitScreenManager();
+    GetScreenManager().SetSize(100, 50);
+    Camera& camera = *static_cast<Camera*>(
+        Object::Produce(ClassTraits_Camera::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    camera.Reset();
+    RenderTexture* intermediate =
+        static_cast<RenderTexture*>(Object::Produce(84, 0, kMemBaseObject, kCreateObjectDefault));
+    intermediate->SetWidth(30);
+    intermediate->SetHeight(40);
+    intermediate->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    camera.SetCurrentTargetTexture(intermediate);
+    camera.SetUsingHDR(true);
+    GetRenderManager().SetCurrentCamera(&camera);
     const size_t grabsBefore = (size_t)device.CountCalls("GrabIntoRenderTexture");
     sub.GetPass(0)->ApplyPass(0, nullptr, context, nullptr, 0);
     sub.GetPass(1)->ApplyPass(0, nullptr, context, nullptr, 0);
@@ -371,6 +383,11 @@ TEST_F(ShaderRuntime, GrabPassesTakeAndPublishFrameCopies)
     EXPECT_TRUE(pool.GetTakenTextures().empty());
     EXPECT_EQ(2u, pool.GetFreeTextures().size());
     pool.Cleanup();
+    GetRenderManager().SetCurrentCamera(nullptr);
+    DestroySingleObject(&camera);
+    DestroySingleObject(intermediate);
+    if (ownScreen)
+        ReleaseScreenManager();
 }
 
 TEST_F(ShaderRuntime, EndToEndWithABlob)

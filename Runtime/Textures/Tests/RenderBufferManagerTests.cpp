@@ -22,9 +22,7 @@ protected:
 
 TEST_F(RenderBufferManagerTest, CameraRelativeSizes)
 {
-    Camera camera;
-    camera.m_PixelRect = RectT<float>(0, 0, 1024, 768);
-    GetRenderManager().currentCamera = &camera;
+    NewCurrentCamera(1024, 768);
     struct Case
     {
         int width, height;
@@ -39,7 +37,7 @@ TEST_F(RenderBufferManagerTest, CameraRelativeSizes)
         EXPECT_EQ(c.expectedHeight, texture->GetHeight()) << c.width << " " << c.height;
     }
     EXPECT_EQ(nullptr, Get(0, 0, kTempBufferCubemap));
-    GetRenderManager().currentCamera = nullptr;
+    GetRenderManager().SetCurrentCamera(nullptr);
     EXPECT_EQ(nullptr, Get(0, 0));
 }
 

@@ -174,7 +174,7 @@ protected:
         SetPlayerSettingsPtr(&playerSettings);
         SetColorSpace(kGammaColorSpace);
         RenderTextureMap::Initialize();
-        GetRenderManager().currentCamera = nullptr;
+        GetRenderManager().SetCurrentCamera(nullptr);
         RenderBufferManager::CleanupRenderBufferManager();
         RenderBufferManager::InitRenderBufferManager();
     }
@@ -182,8 +182,11 @@ protected:
     {
         GetRenderBufferManager().Cleanup();
         RenderBufferManager::CleanupRenderBufferManager();
-        GetRenderManager().currentCamera = nullptr;
+        GetRenderManager().SetCurrentCamera(nullptr);
         TextureObjectTest::TearDown();
+        if (m_OwnScreen)
+            ReleaseScreenManager();
+        m_OwnScreen = false;
         RenderTextureMap::Cleanup();
         SetPlayerSettingsPtr(nullptr);
     }
@@ -193,6 +196,21 @@ protected:
     {
         gGraphicsCaps.hasSRGBReadWrite = true;
         playerSettings.SetDesiredColorSpace(space);
+    }
+
+    /// A camera over a screen of width x height pixels, made the current one.
+    Camera* NewCurrentCamera(int width, int height)
+    {
+        if (GetScreenManagerPtr() == nullptr)
+        {
+            InitScreenManager();
+            m_OwnScreen = true;
+        }
+        GetScreenManager().SetSize(width, height);
+        Camera* camera = static_cast<Camera*>(Produce(ClassTraits_Camera::kClassID));
+        camera->Reset();
+        GetRenderManager().SetCurrentCamera(camera);
+        return camera;
     }
 
     /// A new render texture, awoken as code creates one.
@@ -207,5 +225,8 @@ protected:
 
     RenderTargetDevice rtDevice;
     PlayerSettings playerSettings;
+
+private:
+    bool m_OwnScreen = false;
 };
 }

@@ -387,21 +387,14 @@ TEST_F(RenderTextureTest, SetActiveMipsViewportAndFlip)
     EXPECT_EQ(2, rtDevice.active.colorLoadAction[0]);
     EXPECT_EQ(2, rtDevice.active.depthLoadAction);
 
-    // The back buffer: the rendering camera's rectangle, else the screen.
-    Camera camera;
-    camera.m_PixelRect = RectT<float>(10, 20, 300.4f, 200.6f);
-    GetRenderManager().currentCamera = &camera;
+    // The back buffer outside a camera render: the screen's size (a rendering
+    // camera's rectangle comes with the camera's render).
+    NewCurrentCamera(300, 200);
     ASSERT_TRUE(RenderTexture::SetActive(nullptr, 3, kNoFace, 0));
-    EXPECT_EQ(RectT<int>(10, 20, 300, 201), rtDevice.viewport);
+    EXPECT_EQ(RectT<int>(0, 0, 300, 200), rtDevice.viewport);
     EXPECT_EQ(0, rtDevice.active.mipLevel);
     EXPECT_EQ(-1, rtDevice.active.cubemapFace);
     EXPECT_FALSE(rtDevice.GetInvertProjectionMatrix()) << "back buffer without flag 2048";
-    camera.m_CurrentlyRendering = false;
-    ASSERT_TRUE(RenderTexture::SetActive(nullptr, 0, kNoFace, 0));
-    HeadlessScreenManager* screen = GetScreenManagerPtr();
-    const int width = screen != nullptr ? screen->GetWidth() : 0;
-    const int height = screen != nullptr ? screen->GetHeight() : 0;
-    EXPECT_EQ(RectT<int>(0, 0, width, height), rtDevice.viewport);
 
     rtDevice.GetBackBufferColorSurface().object->flags |= 2048;
     RenderTexture::SetActive(nullptr, 0, kNoFace, 0);

@@ -1,0 +1,318 @@
+#pragma once
+
+// The camera component (class 20): its view and projection settings, clear
+// settings, the layers it sees and where its image goes, with the matrices,
+// rectangles and coordinate conversions derived from them.
+
+#include <cstdint>
+
+#include "Runtime/Core/Utilities/BitField.h"
+#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Geometry/Ray.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Objects/Behaviour.h"
+
+class RenderTexture;
+class IntermediateRenderers;
+class RenderEventsContext;
+class Shader;
+struct CullResults;
+struct RenderLoop;
+struct ShadowMapCache;
+struct ShaderPassContext;
+
+/// A reference to a render texture by instance ID, stored as "PPtr<RenderTexture>".
+struct RenderTextureReference
+{
+    int instanceID = 0;
+};
+
+enum StereoscopicEye : int32_t
+{
+    kStereoscopicEyeLeft = 0,
+    kStereoscopicEyeRight = 1
+};
+
+/// The render flags that setting up a camera reads.
+enum
+{
+    kRenderFlagSetRenderTarget = 2,      ///< bind the target and set the viewport
+    kRenderFlagPrepareImageFilters = 4,  ///< prepare the image filters for the render
+    kRenderFlagRenderToFinalTarget = 16, ///< draw into the image filters' final target
+    kRenderFlagDontCopyTarget = 128      ///< do not copy the target texture into the filters' first target
+};
+
+/// What a render takes from the camera.
+struct CameraRenderingParams
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f worldPosition;
+};
+
+/// The settings a caller may change for one render and restore.
+struct CameraTemporarySettings
+{
+    int renderingPath;
+    float fieldOfView;
+    float aspect;
+    bool implicitAspect;
+    bool implicitFieldOfView;
+};
+
+class Camera : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(Camera, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    enum ClearFlags
+    {
+        kSkybox = 1,
+        kSolidColor = 2,
+        kDepthOnly = 3,
+        kDontClear = 4
+    };
+    enum { kMaxColorBuffers = 8, kEventCount = 23 };
+
+    Camera(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Camera() override;
+
+    /// The transform-changed handler, the old "is ortho graphic" field name, the camera keywords.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void Reset() override;
+    /// Keeps the rendering path in -1..3 and the clip planes apart (see the source).
+    void CheckConsistency() override;
+    /// Re-adds a camera that was not just read from a file, so that it takes its depth's place.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    /// Dirties the world-to-camera and world-to-clip matrices.
+    void TransformChanged();
+    /// Recomputes an implicit aspect.
+    void WindowSizeHasChanged();
+    bool IsValidToRender() const;
+
+    bool CalculateUsingHDR() const;
+    bool CalculateNeedsToRenderIntoRT() const;
+    int CalculateAntiAliasingForRT() const;
+    /// Whether the camera composites through the screen; ignoreScreen answers false at once.
+    bool GetUsesScreenForCompositing(bool ignoreScreen) const;
+    /// Binds the camera's target; true when the bound colour surface is the back buffer.
+    bool ApplyRenderTexture();
+    /// The rendering path in force: the camera's, or the player settings' for -1.
+    int CalculateRenderingPath() const;
+
+    void GetTemporarySettings(CameraTemporarySettings& settings) const;
+    void SetTemporarySettings(const CameraTemporarySettings& settings);
+    void ClearIntermediateRenderers(uint64_t startIndex);
+    /// Releases what one render took (results may be null).
+    void CleanupAfterRendering(CullResults* results);
+    void ThreadedCleanup();
+    bool GetRenderImmediateObjects() const { return false; }
+
+    // Rectangles (pixels unless said otherwise).
+    Rectf GetCameraRect(bool zeroOrigin = false) const;
+    RectT<int> GetScreenViewportRectInt() const;
+    const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    void SetScreenViewportRect(const Rectf& rect);
+    Rectf GetRenderRectangle() const;
+
+    // Matrices.
+    const Matrix4x4f& GetWorldToCameraMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix();
+    const Matrix4x4f& GetProjectionMatrix() const;
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    bool GetClipToWorldMatrix(Matrix4x4f& result) const;
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    float GetFov() const;
+    Matrix4x4f GetStereoViewMatrix(StereoscopicEye eye) const;
+    Matrix4x4f GetStereoProjectionMatrix(StereoscopicEye eye) const;
+    bool GetStereoEnabled() const;
+    float GetStereoSeparation() const;
+    CameraRenderingParams ExtractCameraRenderingParams() const;
+    CameraRenderingParams ExtractStereoCameraRenderingParams(StereoscopicEye eye);
+    void SetupRender(ShaderPassContext& context, const CameraRenderingParams& params, int flags);
+    void SetupRender(ShaderPassContext& context, int flags);
+    void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params);
+
+    // Conversions (screen: pixels from the bottom-left; viewport: 0..1; z: distance in front).
+    Vector3f WorldToScreenPoint(const Vector3f& point, bool* canProject = nullptr) const;
+    Vector3f WorldToViewportPoint(const Vector3f& point) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& point) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& point) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& point) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& point) const;
+    Ray ScreenPointToRay(const Vector2f& point) const;
+    Ray ViewportPointToRay(const Vector2f& point) const;
+    float CalculateNearPlaneWorldSpaceLength() const;
+    float CalculateFarPlaneWorldSpaceLength() const;
+    void SetAspect(float aspect);
+    void ResetAspect();
+    float GetAspect() const;
+    void SetDepth(float depth);
+    void GetSkyboxProjectionMatrix(float nearClip, Matrix4x4f& result) const;
+    void GetImplicitProjectionMatrix(float nearClip, Matrix4x4f& result) const;
+    void GetImplicitProjectionMatrix(float nearClip, float farClip, Matrix4x4f& result) const;
+
+    // Settings.
+    int GetClearFlags() const { return (int)m_ClearFlags; }
+    void SetClearFlags(int flags) { m_ClearFlags = (uint32_t)flags; }
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float nearClip);
+    float GetFar() const { return m_FarClip; }
+    void SetFar(float farClip);
+    float GetFieldOfView() const { return m_FieldOfView; }
+    void SetFov(float fov);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool orthographic);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float size);
+    float GetDepth() const { return m_Depth; }
+    uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+    int GetRenderingPath() const { return m_RenderingPath; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    int GetTargetTextureID() const { return m_TargetTexture.instanceID; }
+    void SetTargetTextureID(int instanceID) { m_TargetTexture.instanceID = instanceID; }
+    /// The target texture, null when none is set or the reference does not resolve.
+    RenderTexture* GetTargetTexture() const;
+    int GetTargetDisplay() const { return m_TargetDisplay; }
+    void SetTargetDisplay(int display) { m_TargetDisplay = display; }
+    int GetTargetEye() const { return m_TargetEye; }
+    void SetTargetEye(int eye) { m_TargetEye = eye; }
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetUseOcclusionCulling() const { return m_OcclusionCulling; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    /// Whether the current render uses HDR (decided by SetupRender).
+    bool GetUsingHDR() const { return m_UsingHDR; }
+    void SetUsingHDR(bool usingHDR) { m_UsingHDR = usingHDR; }
+    int GetCameraType() const { return m_CameraType; }
+    void SetCameraType(int type) { m_CameraType = type; }
+    bool GetImplicitAspect() const { return m_ImplicitAspect; }
+    bool IsCurrentlyRendering() const { return m_IsRendering; }
+    void SetSharedStereoCulling(bool shared) { m_SharedStereoCulling = shared; }
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    ShadowMapCache& GetShadowMapCache() { return *m_ShadowMapCache; }
+    RenderEventsContext& GetRenderEventsContext() { return *m_RenderEvents; }
+    /// The explicit colour buffers (the first is the back buffer once bound) and depth buffer.
+    RenderSurfaceHandle GetTargetColorBuffer(int index) const { return m_TargetColorBuffer[index]; }
+    void SetTargetBuffers(int colorCount, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                          RenderTexture* const* textures);
+
+private:
+    /// aspect = width / height of the pixel rectangle (1 for a zero height); projection dirty.
+    void RecomputeImplicitAspect();
+    /// The size of what the camera draws into (texture, explicit buffer, display or screen).
+    void GetTargetSize(float& width, float& height) const;
+    /// The VR field-of-view rule: the device's field of view, stored, when it applies.
+    void ApplyVRFieldOfView() const;
+    bool IsVRAspectOverridden() const;
+    void SetSkyboxFromProjection(const Matrix4x4f& matrix);
+
+    // Serialized, in file order.
+    uint32_t m_ClearFlags;
+    ColorRGBAf m_BackGroundColor;
+    Rectf m_NormalizedViewPortRect;
+    float m_NearClip;
+    float m_FarClip;
+    mutable float m_FieldOfView;
+    bool m_Orthographic;
+    float m_OrthographicSize;
+    float m_Depth;
+    BitField m_CullingMask;
+    int m_RenderingPath;
+    RenderTextureReference m_TargetTexture;
+    int m_TargetDisplay;
+    int m_TargetEye;
+    bool m_HDR;
+    bool m_OcclusionCulling;
+    float m_StereoConvergence;
+    float m_StereoSeparation;
+    bool m_StereoMirrorMode;
+
+    // Matrices and their state.
+    mutable Matrix4x4f m_WorldToCameraMatrix;
+    mutable Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_WorldToClipMatrix;
+    mutable Matrix4x4f m_SkyboxProjectionMatrix;
+    mutable Matrix4x4f m_StereoViewMatrices[2];
+    mutable Matrix4x4f m_StereoProjectionMatrices[2];
+    mutable bool m_DirtyWorldToCameraMatrix;
+    mutable bool m_DirtyProjectionMatrix;
+    mutable bool m_DirtyWorldToClipMatrix;
+    mutable bool m_DirtySkyboxProjectionMatrix;
+    bool m_ImplicitWorldToCameraMatrix;
+    bool m_ImplicitProjectionMatrix;
+    bool m_ImplicitSkyboxProjectionMatrix;
+    bool m_ImplicitStereoViewMatrices;
+    bool m_ImplicitStereoProjectionMatrices;
+    float m_Aspect;
+    bool m_ImplicitAspect;
+    bool m_ImplicitFieldOfView;
+
+    // Runtime state.
+    uint32_t m_EventMask;
+    Vector3f m_Velocity;
+    Vector3f m_LastPosition;
+    float m_LayerCullDistances[32];
+    bool m_LayerCullSpherical;
+    int m_OpaqueSortMode;
+    int m_TransparencySortMode;
+    uint32_t m_DepthTextureMode;
+    bool m_ClearStencilAfterLightingPass;
+    int m_CameraType;
+    int m_ReplacementShaderID;
+    int m_ReplacementTag;
+    RenderSurfaceHandle m_TargetColorBuffer[kMaxColorBuffers];
+    int m_TargetColorBufferCount;
+    RenderSurfaceHandle m_TargetDepthBuffer;
+    RenderTexture* m_TargetBuffersOriginatingRT[kMaxColorBuffers];
+    RenderTexture* m_CurrentTargetTexture;
+    RenderTexture* m_DepthTexture;
+    RenderTexture* m_DepthNormalsTexture;
+    RenderLoop* m_RenderLoop;
+    ShadowMapCache* m_ShadowMapCache;
+    RenderEventsContext* m_RenderEvents;
+    IntermediateRenderers* m_IntermediateRenderers;
+    bool m_UsingHDR;
+    bool m_IsRendering;
+    bool m_SharedStereoCulling;
+    bool m_IsCulling;
+};
+
+namespace Lumora
+{
+struct FastPropertyName;
+}
+/// "_CameraDepthTexture", "_CameraDepthNormalsTexture", "_LastCameraDepthTexture",
+/// "_LastCameraDepthNormalsTexture" and "_Reflection", interned by Camera::InitializeClass.
+extern Lumora::FastPropertyName kSLPropCameraDepthTexture;
+extern Lumora::FastPropertyName kSLPropCameraDepthNormalsTexture;
+extern Lumora::FastPropertyName kSLPropLastCameraDepthTexture;
+extern Lumora::FastPropertyName kSLPropLastCameraDepthNormalsTexture;
+extern Lumora::FastPropertyName kSLPropReflection;
+
+/// The depth-normals shader when it exists and runs here, else null.
+Shader* GetCameraDepthNormalsTextureShader();
+/// The camera's pixel rectangle, or the whole screen without a camera.
+Rectf GetCameraOrWindowRect(const Camera* camera);

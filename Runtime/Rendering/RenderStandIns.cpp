@@ -1,0 +1,61 @@
+#include "Runtime/Rendering/RenderStandIns.h"
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+
+void ImageFilters::Prepare(bool, bool, int)
+{
+    ++prepareCalls;
+}
+
+void ImageFilters::Blit(RenderTexture*, RenderTexture*)
+{
+}
+
+RenderLoop* CreateRenderLoop(Camera&)
+{
+    return ORVEL_NEW(RenderLoop, kMemRenderer)();
+}
+
+void DeleteRenderLoop(RenderLoop* loop)
+{
+    ORVEL_DELETE(loop, kMemRenderer);
+}
+
+ImageFilters& GetRenderLoopImageFilters(RenderLoop& loop)
+{
+    return loop.imageFilters;
+}
+
+void CleanupAfterRenderLoop(RenderLoop& loop)
+{
+    ++loop.cleanupCalls;
+}
+
+ShadowMapCache* CreateShadowMapCache()
+{
+    return ORVEL_NEW(ShadowMapCache, kMemRenderer)();
+}
+
+void DestroyShadowMapCache(ShadowMapCache* cache)
+{
+    ORVEL_DELETE(cache, kMemRenderer);
+}
+
+void ClearShadowMapCache(ShadowMapCache* cache)
+{
+    if (cache != nullptr)
+        ++cache->clears;
+}
+
+bool FindProbeFromAnchor(Transform*, const AABB&, uint64_t&, int32_t&)
+{
+    return false;
+}
+
+namespace BillboardBatchManager
+{
+void SetBillboardShaderProps(ShaderKeywordSet&, BuiltinShaderParamValues&, bool, const CameraRenderingParams&,
+                             const Vector3f&)
+{
+}
+}

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/BuiltinSlots.h"
+#include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
+    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
+    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
+}
+
+void ExpectNear(const Vector4f& expected, const Vector4f& actual, float tolerance, const char* what)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
+    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
+    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
+    EXPECT_NEAR(expected.w, actual.w, tolerance) << what;
+}
+
+void ExpectMatrixNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(expected[i], actual[i], tolerance) << "element " << i;
+}
+
+class CameraConversionTest : public CameraTest
+{
+protected:
+    Vector4f Vector(const char* name) { return device.GetBuiltinParamValues().GetVectorParam(GetBuiltinVectorSlot(name)); }
+};
+
+TEST_F(CameraConversionTest, WorldToScreenProjectsInFrontAndBehind)
+{
+    Camera& camera = NewCamera(Vector3f(1, 2, 3));
+    bool ok = true;
+    ExpectNear(Vector3f(0, 0, 0), camera.WorldToScreenPoint(Vector3f(1, 2, 3), &ok), 0.0f, "own position");
+    EXPECT_FALSE(ok);
+
+    const Vector3f front = camera.WorldToScreenPoint(Vector3f(1, 2, 13), &ok);
+    EXPECT_TRUE(ok);
+    ExpectNear(Vector3f(512, 384, 10), front, 0.001f, "on the axis");
+    const Vector3f behind = camera.WorldToScreenPoint(Vector3f(2, 2, -2), &ok);
+    EXPECT_TRUE(ok) << "a point behind the camera still projects";
+    EXPECT_NEAR(-5.0f, behind.z, 0.0001f);
+
+    const Vector3f viewport = camera.WorldToViewportPoint(Vector3f(1, 2, 50));
+    EXPECT_NEAR(0.5f, viewport.x, 0.00001f);
+    EXPECT_NEAR(0.5f, viewport.y, 0.00001f);
+    EXPECT_NEAR(47.0f, viewport.z, 0.0001f);
+}
+
+TEST_F(CameraConversionTest, ScreenToWorldInvertsTheProjection)
+{
+    Camera& camera = NewCamera(Vector3f(1, 2, 3));
+    ExpectNear(Vector3f(1, 2, 3), camera.ScreenToWorldPoint(Vector3f(512, 384, 0)), 0.0001f, "z 0 is the camera");
+    const Vector3f points[] = { Vector3f(4, -1, 20), Vector3f(-3, 5, 9), Vector3f(1, 2, 500) };
+    for (const Vector3f& p : points)
+    {
+        const Vector3f screen = camera.WorldToScreenPoint(p);
+        ExpectNear(p, camera.ScreenToWorldPoint(screen), 0.01f, "round trip");
+        ExpectNear(p, camera.ViewportToWorldPoint(camera.ScreenToViewportPoint(screen)), 0.01f, "via the viewport");
+    }
+    const Ray ray = camera.ScreenPointToRay(Vector2f(512, 384));
+    ExpectNear(Vector3f(0, 0, 1), ray.GetDirection(), 0.0001f, "the centre ray looks ahead");
+    ExpectNear(Vector3f(1, 2, 3.3f), ray.GetOrigin(), 0.0001f, "on the near plane");
+}
+
+TEST_F(CameraConversionTest, OrthographicRaysAreParallelFromTheNearPlane)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, -10));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(2.0f);
+    const Ray a = camera.ScreenPointToRay(Vector2f(10, 20));
+    const Ray b = camera.ScreenPointToRay(Vector2f(900, 700));
+    ExpectNear(Vector3f(0, 0, 1), a.GetDirection(), 0.00001f, "a");
+    ExpectNear(Vector3f(0, 0, 1), b.GetDirection(), 0.00001f, "b");
+    EXPECT_NEAR(-9.7f, a.GetOrigin().z, 0.0001f);
+    EXPECT_NEAR(-9.7f, b.GetOrigin().z, 0.0001f);
+    EXPECT_GT(Magnitude(a.GetOrigin() - b.GetOrigin()), 1.0f);
+    const Vector3f p(1.5f, -0.5f, 4.0f);
+    ExpectNear(p, camera.ScreenToWorldPoint(camera.WorldToScreenPoint(p)), 0.001f, "orthographic round trip");
+}
+
+TEST_F(CameraConversionTest, ViewportToCameraKeepsTheDistance)
+{
+    Camera& camera = NewCamera();
+    const Vector3f point = camera.ViewportToCameraPoint(Vector3f(0.5f, 0.5f, 7.0f));
+    EXPECT_EQ(7.0f, point.z);
+    EXPECT_NEAR(0.0f, point.x, 0.0001f);
+    EXPECT_NEAR(0.0f, point.y, 0.0001f);
+    camera.SetFar(0.0f);
+    EXPECT_EQ(3.0f, camera.ViewportToCameraPoint(Vector3f(1, 1, 3)).z) << "a zero far plane divides nothing";
+}
+
+TEST_F(CameraConversionTest, PlaneLengthsAndAspect)
+{
+    Camera& camera = NewCamera();
+    EXPECT_NEAR(1024.0f / 768.0f, camera.GetAspect(), 0.00001f);
+    const float expected = 2.0f * 1000.0f * std::tan(30.0f * 3.14159265f / 180.0f) * (1024.0f / 768.0f);
+    EXPECT_NEAR(expected, camera.CalculateFarPlaneWorldSpaceLength(), expected * 0.001f);
+    EXPECT_NEAR(expected * 0.0003f, camera.CalculateNearPlaneWorldSpaceLength(), expected * 0.000001f);
+    camera.SetAspect(2.0f);
+    EXPECT_FALSE(camera.GetImplicitAspect());
+    EXPECT_FLOAT_EQ(2.0f, camera.GetAspect());
+    GetScreenManager().SetSize(400, 100);
+    camera.WindowSizeHasChanged();
+    EXPECT_FLOAT_EQ(2.0f, camera.GetAspect()) << "an explicit aspect stays";
+    camera.ResetAspect();
+    EXPECT_FLOAT_EQ(4.0f, camera.GetAspect());
+}
+
+TEST_F(CameraConversionTest, ShaderValuesOfTheCamera)
+{
+    Camera& camera = NewCamera(Vector3f(1, 2, 3));
+    camera.SetNear(0.1f);
+    camera.SetFar(100.0f);
+    device.SetInvertProjectionMatrix(true);
+    ShaderPassContext context;
+    camera.SetCameraShaderProps(context, camera.ExtractCameraRenderingParams());
+    ExpectNear(Vector4f(-999.0f, 1000.0f, -9.99f, 10.0f), Vector("_ZBufferParams"), 0.0001f, "_ZBufferParams");
+    ExpectNear(Vector4f(-1.0f, 0.1f, 100.0f, 0.01f), Vector("_ProjectionParams"), 0.000001f, "_ProjectionParams");
+    ExpectNear(Vector4f(1, 2, 3, 0), Vector("_WorldSpaceCameraPos"), 0.0f, "_WorldSpaceCameraPos");
+    ExpectNear(Vector4f(1024, 768, 1.0f + 1.0f / 1024, 1.0f + 1.0f / 768), Vector("_ScreenParams"), 0.00001f,
+               "_ScreenParams");
+    EXPECT_EQ(0.0f, Vector("orvel_OrthoParams").w);
+
+    device.SetInvertProjectionMatrix(false);
+    camera.SetFar(0.0f);
+    camera.SetCameraShaderProps(context, camera.ExtractCameraRenderingParams());
+    EXPECT_EQ(1.0f, Vector("_ProjectionParams").x);
+    EXPECT_EQ(1.0f, Vector("_ProjectionParams").w) << "1/far is taken as 1 for a zero far plane";
+
+    camera.SetFar(100.0f);
+    camera.SetOrthographic(true);
+    camera.SetCameraShaderProps(context, camera.ExtractCameraRenderingParams());
+    ExpectNear(Vector4f(5.0f * 1024 / 768, 5.0f, 0.0f, 1.0f), Vector("orvel_OrthoParams"), 0.0001f,
+               "orvel_OrthoParams");
+    const Matrix4x4f& stored =
+        device.GetBuiltinParamValues().GetMatrixParam(GetBuiltinMatrixSlot("orvel_CameraProjection"));
+    ExpectMatrixNear(camera.GetProjectionMatrix(), stored, 0.0f);
+}
+
+TEST_F(CameraConversionTest, ExplicitProjectionsReportTheirPlanes)
+{
+    Camera& camera = NewCamera();
+    Matrix4x4f perspective;
+    perspective.SetPerspective(50.0f, 1.5f, 2.0f, 50.0f);
+    camera.SetProjectionMatrix(perspective);
+    EXPECT_NEAR(2.0f, camera.GetProjectionNear(), 0.0001f);
+    EXPECT_NEAR(50.0f, camera.GetProjectionFar(), 0.01f);
+
+    Matrix4x4f offAxis;
+    offAxis.SetFrustum(-1.0f, 2.0f, -1.0f, 1.0f, 2.0f, 50.0f);
+    camera.SetProjectionMatrix(offAxis);
+    EXPECT_FLOAT_EQ(0.3f, camera.GetProjectionNear());
+    EXPECT_FLOAT_EQ(1000.0f, camera.GetProjectionFar());
+
+    Matrix4x4f degenerate;
+    for (int i = 0; i < 16; ++i)
+        degenerate[i] = 0.0f;
+    camera.SetProjectionMatrix(degenerate);
+    EXPECT_FLOAT_EQ(0.3f, camera.GetProjectionNear()) << "a zero-length plane normal falls back to the clip plane";
+    EXPECT_FLOAT_EQ(1000.0f, camera.GetProjectionFar());
+    camera.ResetProjectionMatrix();
+    EXPECT_FLOAT_EQ(0.3f, camera.GetProjectionNear());
+}
+
+TEST_F(CameraConversionTest, SetupRenderBindsSetsTheViewportAndMatricesInOrder)
+{
+    Camera& camera = NewCamera();
+    camera.SetNormalizedViewportRect(Rectf(0.25f, -0.5f, 0.5f, 1.0f));
+    GetGraphicsCaps().supportsRenderTextureFormat[device.GetDefaultHDRRTFormat()] = true;
+    QualitySettings::QualitySetting& quality = Quality();
+    const int savedAntiAliasing = quality.antiAliasing;
+    quality.antiAliasing = 0;
+    GetGraphicsCaps().hasSRGBReadWrite = true;
+    GetPlayerSettings().SetDesiredColorSpace(kLinearColorSpace);
+    const int hdr = keywords::Create("ORVEL_HDR_ON");
+    const int gamma = keywords::Create("ORVEL_COLORSPACE_GAMMA");
+
+    ShaderPassContext context;
+    context.keywords.Enable(gamma);
+    device.calls.clear();
+    camera.SetupRender(context, kRenderFlagSetRenderTarget);
+    EXPECT_EQ(RectT<int>(256, 0, 512, 384), device.viewport);
+    EXPECT_FALSE(context.keywords.IsEnabled(hdr)) << "no HDR without the flag";
+    EXPECT_FALSE(context.keywords.IsEnabled(gamma)) << "linear space clears the gamma keyword";
+    std::vector<std::string> order;
+    for (const std::string& call : device.calls)
+        if (call == "SetViewport" || call == "SetProjectionMatrix" || call == "SetViewMatrix")
+            order.push_back(call);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ((std::vector<std::string>{ "SetViewport", "SetProjectionMatrix", "SetViewMatrix" }),
+              std::vector<std::string>(order.begin(), order.begin() + 3));
+    ExpectMatrixNear(camera.GetProjectionMatrix(), device.projection, 0.0f);
+
+    camera.SetHDR(true);
+    camera.SetRenderingPath(1);
+    GetPlayerSettings().SetDesiredColorSpace(kGammaColorSpace);
+    camera.SetupRender(context, 0);
+    EXPECT_TRUE(context.keywords.IsEnabled(hdr));
+    EXPECT_TRUE(camera.GetUsingHDR());
+    EXPECT_TRUE(context.keywords.IsEnabled(gamma));
+    quality.antiAliasing = savedAntiAliasing;
+}
+
+TEST_F(CameraConversionTest, SkyboxFollowsOnlyNonObliqueProjections)
+{
+    Camera& camera = NewCamera();
+    camera.SetNear(0.5f);
+    camera.SetFar(100.0f);
+    Matrix4x4f result, expected;
+    camera.GetSkyboxProjectionMatrix(0.1f, result);
+    camera.GetImplicitProjectionMatrix(0.1f, expected);
+    ExpectMatrixNear(expected, result, 0.0f);
+
+    Matrix4x4f offCentre;
+    offCentre.SetFrustum(-1.0f, 2.0f, -1.0f, 1.0f, 0.5f, 100.0f);
+    camera.SetProjectionMatrix(offCentre);
+    camera.GetSkyboxProjectionMatrix(1.0f, result);
+    expected.SetFrustum(-2.0f, 4.0f, -2.0f, 2.0f, 1.0f, 100.0f);
+    ExpectMatrixNear(expected, result, 0.0001f);
+
+    Matrix4x4f oblique = offCentre;
+    oblique[2] = 0.25f;
+    camera.SetProjectionMatrix(oblique);
+    camera.GetSkyboxProjectionMatrix(1.0f, result);
+    ExpectMatrixNear(expected, result, 0.0001f);
+}
+
+TEST_F(CameraConversionTest, FrustumPlanesAndMatrixScopes)
+{
+    Plane planes[6];
+    ExtractProjectionPlanes(Matrix4x4f(), planes);
+    const Vector3f normals[6] = { Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                                  Vector3f(0, -1, 0), Vector3f(0, 0, 1), Vector3f(0, 0, -1) };
+    for (int i = 0; i < 6; ++i)
+    {
+        ExpectNear(normals[i], planes[i].normal, 0.0f, "normal");
+        EXPECT_EQ(1.0f, planes[i].distance);
+    }
+    Plane nearPlane;
+    Matrix4x4f scaled;
+    scaled.SetScale(Vector3f(2, 2, 2));
+    ExtractProjectionNearPlane(scaled, &nearPlane);
+    ExpectNear(Vector3f(0, 0, 1), nearPlane.normal, 0.0f, "normalised");
+    EXPECT_FLOAT_EQ(1.0f / 2.0f, nearPlane.distance);
+
+    Matrix4x4f view, projection;
+    view.SetTranslate(Vector3f(0, 0, -5));
+    projection.SetPerspective(60.0f, 1.0f, 1.0f, 10.0f);
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(projection);
+    device.SetWorldMatrix(Matrix4x4f());
+    {
+        DeviceMVPMatricesState saved(device);
+        device.SetViewMatrix(Matrix4x4f());
+        device.SetProjectionMatrix(Matrix4x4f());
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(9, 9, 9));
+        device.SetWorldMatrix(world);
+        SetClippingPlaneShaderProps(device);
+    }
+    ExpectMatrixNear(view, device.GetViewMatrix(), 0.0f);
+    ExpectMatrixNear(projection, device.GetProjectionMatrix(), 0.0f);
+    ExpectMatrixNear(Matrix4x4f(), device.GetWorldMatrix(), 0.0f);
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(&projection, &view, &viewProjection);
+    ExtractProjectionPlanes(viewProjection, planes);
+    const Vector4f left = device.GetBuiltinParamValues().GetVectorParam(GetBuiltinVectorSlot("orvel_CameraWorldClipPlanes0"));
+    ExpectNear(Vector4f(planes[0].normal, planes[0].distance), left, 0.00001f, "recomputed planes");
+}
+
+TEST_F(CameraConversionTest, StereoFollowsTheDeviceTheEyeMaskAndTheTarget)
+{
+    SetIVRDevice(&vr);
+    Camera& camera = NewCamera();
+    EXPECT_TRUE(camera.GetStereoEnabled());
+    camera.SetTargetEye(0);
+    EXPECT_FALSE(camera.GetStereoEnabled());
+    camera.SetTargetEye(3);
+    camera.SetTargetTextureID(424242);
+    EXPECT_TRUE(camera.GetStereoEnabled()) << "an unresolved target texture counts as none";
+    camera.SetTargetTextureID(0);
+    vr.active = false;
+    EXPECT_FALSE(camera.GetStereoEnabled());
+
+    vr.overrideSeparation = true;
+    EXPECT_FLOAT_EQ(0.1f, camera.GetStereoSeparation());
+    vr.overrideSeparation = false;
+    EXPECT_FLOAT_EQ(0.022f, camera.GetStereoSeparation());
+
+    vr.active = true;
+    vr.views[1].SetTranslate(Vector3f(-0.5f, -1.0f, -2.0f));
+    vr.projections[1].SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
+    const CameraRenderingParams params = camera.ExtractStereoCameraRenderingParams(kStereoscopicEyeRight);
+    ExpectMatrixNear(vr.views[1], camera.GetWorldToCameraMatrix(), 0.0f);
+    ExpectMatrixNear(vr.projections[1], camera.GetProjectionMatrix(), 0.0f);
+    ExpectNear(Vector3f(0.5f, 1.0f, 2.0f), params.worldPosition, 0.00001f, "inverse view translation");
+    camera.TransformChanged();
+    ExpectMatrixNear(vr.views[1], camera.GetWorldToCameraMatrix(), 0.0f); // an explicit view stays
+}
+
+TEST_F(CameraConversionTest, TheVRFieldOfViewAndAspectApplyToPlayingGameCameras)
+{
+    vr.overrideFieldOfView = true;
+    vr.overrideAspect = true;
+    SetIVRDevice(&vr);
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    Camera& camera = NewCamera();
+    EXPECT_FLOAT_EQ(90.0f, camera.GetFov());
+    EXPECT_FLOAT_EQ(90.0f, camera.GetFieldOfView()) << "the device's value is stored";
+    EXPECT_FLOAT_EQ(2.0f, camera.GetAspect());
+    camera.SetCameraType(2);
+    EXPECT_NEAR(1024.0f / 768.0f, camera.GetAspect(), 0.00001f);
+    SetIsWorldPlaying(wasPlaying);
+}
+}
+
+namespace
+{
+TEST_F(CameraConversionTest, PixelMatricesTakeHalfTexelOffsetsOnlyWhereAsked)
+{
+    const RectT<float> rect(10, 20, 200, 100);
+    Matrix4x4f expected;
+    expected.SetOrtho(10, 210, 20, 120, -1, 100);
+
+    GetGraphicsCaps().usesHalfTexelOffset = false;
+    float x = 9, y = 9;
+    GetHalfTexelOffsets(x, y, true);
+    EXPECT_EQ(0.0f, x);
+    EXPECT_EQ(0.0f, y);
+    LoadPixelMatrix(rect, device, true, false);
+    ExpectMatrixNear(expected, device.projection, 0.0f);
+    ExpectMatrixNear(Matrix4x4f(), device.view, 0.0f);
+
+    GetGraphicsCaps().usesHalfTexelOffset = true;
+    GetHalfTexelOffsets(x, y, true);
+    EXPECT_EQ(0.5f, x);
+    EXPECT_EQ(-0.5f, y);
+    GetHalfTexelOffsets(x, y, false);
+    EXPECT_EQ(0.5f, y);
+    Matrix4x4f offset = expected;
+    ApplyTexelOffsetsToPixelMatrix(true, offset, true);
+    EXPECT_FLOAT_EQ(expected.Get(0, 3) - 0.5f * expected.Get(0, 0), offset.Get(0, 3));
+    EXPECT_FLOAT_EQ(expected.Get(1, 3) - 0.5f * expected.Get(1, 1), offset.Get(1, 3)) << "inverted y";
+
+    device.SetViewport(RectT<int>(0, 0, 100, 50));
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
+    Matrix4x4f fullScreen;
+    fullScreen.SetOrtho(0.005f, 1.005f, -0.01f, 0.99f, -1.0f, 100.0f);
+    ExpectMatrixNear(fullScreen, device.projection, 0.00001f);
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, true, device);
+    fullScreen.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    ExpectMatrixNear(fullScreen, device.projection, 0.0f);
+    device.SetViewport(RectT<int>(0, 0, 0, 0));
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
+    ExpectMatrixNear(fullScreen, device.projection, 0.0f); // a zero-sized viewport gives no offset
+
+    GetGraphicsCaps().usesHalfTexelOffset = false;
+    GetScreenManager().SetSize(320, 200);
+    SetupPixelCorrectCoordinates();
+    EXPECT_EQ(RectT<int>(0, 0, 320, 200), device.viewport);
+    expected.SetOrtho(0, 320, 0, 200, -1, 100);
+    ExpectMatrixNear(expected, device.projection, 0.0f);
+    SetGLViewport(RectT<float>(1.6f, 2.4f, 10.0f, 10.0f));
+    EXPECT_EQ(RectT<int>(2, 2, 10, 10), device.viewport);
+}
+
+TEST_F(CameraConversionTest, SetupRenderPreparesFiltersAndDrawsIntoAnIntermediateTexture)
+{
+    Camera& camera = NewCamera();
+    ImageFilters& filters = GetRenderLoopImageFilters(camera.GetRenderLoop());
+    ShaderPassContext context;
+    camera.SetupRender(context, kRenderFlagPrepareImageFilters);
+    EXPECT_EQ(1, filters.prepareCalls);
+    camera.SetupRender(context, 0);
+    EXPECT_EQ(1, filters.prepareCalls);
+
+    // An intermediate texture of the filters gives the render rectangle its own size.
+    RenderTexture* intermediate = NewObject<RenderTexture>(RenderTexture::GetClassIDStatic());
+    intermediate->SetWidth(64);
+    intermediate->SetHeight(32);
+    intermediate->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    camera.SetCurrentTargetTexture(intermediate);
+    EXPECT_EQ(Rectf(0, 0, 64, 32), camera.GetRenderRectangle());
+    const int binds = device.CountCalls("SetRenderTargets");
+    EXPECT_FALSE(camera.ApplyRenderTexture()) << "a texture's surface is no back buffer";
+    EXPECT_EQ(binds + 1, device.CountCalls("SetRenderTargets"));
+    EXPECT_EQ(1, device.lastSetup.colorCount);
+    camera.SetCurrentTargetTexture(nullptr);
+    EXPECT_EQ(camera.GetCameraRect(), camera.GetRenderRectangle());
+}
+}
