@@ -3,6 +3,11 @@
 #include "Platform/CGL/ShellGL.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
 #include <climits>
@@ -231,7 +236,14 @@ const ChannelAssigns* ScreenManager::SetBlitMaterial()
     const int height = GetHeight();
     texture->SetSize(width, height);
     texture->SetTexelSize(1.0f / (float)width, 1.0f / (float)height);
-    // The material comes from the built-in "Internal-BlitCopy.shader"; until
-    // materials and built-in resources exist there is no pass to activate.
-    return nullptr;
+    if (m_BlitMaterial == nullptr)
+    {
+        Object* resource = GetBuiltinResourceManager().GetResource(ClassTraits_Shader::kClassID, "Internal-BlitCopy.shader");
+        Shader* shader = resource != nullptr && resource->IsDerivedFrom(ClassTraits_Shader::kClassID)
+                             ? static_cast<Shader*>(resource)
+                             : nullptr;
+        m_BlitMaterial = Orvel::Material::CreateMaterial(shader, kBlitObjectHideFlags);
+        m_BlitMaterial->SetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"), texture);
+    }
+    return m_BlitMaterial->SetPassSlow(0, *g_SharedPassContext, 0, false);
 }

@@ -86,6 +86,8 @@ public:
     void RequestConcreteOrientationFromPlayerSettings(int setting);
 
     bool HasBlitTexture() const { return m_BlitTexture != nullptr; }
+    /// The blit material, null until the first SetBlitMaterial.
+    Orvel::Material* GetBlitMaterial() const { return m_BlitMaterial; }
     /// The texture standing for the lower-resolution frame, made on first use.
     LowerResBlitTexture* GetBlitTexture();
     /// Sizes the blit texture to the screen and activates the blit material's

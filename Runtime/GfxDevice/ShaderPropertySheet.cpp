@@ -40,26 +40,12 @@ ShaderPropertySheet::ShaderPropertySheet(MemLabelIdentifier label, const ShaderP
 
 float ShaderPropertySheet::GammaToLinear(float value)
 {
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return powf((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return powf(value, 2.2f);
+    return GammaToLinearSpace(value);
 }
 
 float ShaderPropertySheet::LinearToGamma(float value)
 {
-    if (value <= 0.0f)
-        return 0.0f;
-    if (value <= 0.0031308f)
-        return value * 12.92f;
-    if (value < 1.0f)
-        return 1.055f * powf(value, 0.4166667f) - 0.055f;
-    if (value == 1.0f)
-        return 1.0f;
-    return powf(value, 0.45454547f);
+    return LinearToGammaSpace(value);
 }
 
 namespace

@@ -18,3 +18,10 @@ ColorSpace GetActiveColorSpace();
 ColorSpace GetCachedActiveColorSpace();
 /// Overwrites the cached colour space.
 void SetActiveColorSpaceForTests(ColorSpace space);
+
+/// One channel from gamma (sRGB) to linear space: v/12.92 up to 0.04045 (negative values
+/// included), ((v + 0.055)/1.055)^2.4 below 1, exactly 1 at 1, v^2.2 above (and NaN).
+float GammaToLinearSpace(float value);
+/// One channel from linear to gamma space: 0 up to 0, 12.92·v up to 0.0031308,
+/// 1.055·v^0.41666669 − 0.055 below 1, exactly 1 at 1, v^0.45454547 above.
+float LinearToGammaSpace(float value);

@@ -16,6 +16,13 @@ public:
     bool IsEnabled(int index) const { return (m_Bits[(index >> 6) & 1] >> (index & 63)) & 1; }
     bool IsEmpty() const { return (m_Bits[0] | m_Bits[1]) == 0; }
     uint64_t GetWord(int word) const { return m_Bits[word & 1]; }
+    /// Adds every keyword of other.
+    ShaderKeywordSet& operator|=(const ShaderKeywordSet& other)
+    {
+        m_Bits[0] |= other.m_Bits[0];
+        m_Bits[1] |= other.m_Bits[1];
+        return *this;
+    }
 
     bool operator==(const ShaderKeywordSet& other) const
     {

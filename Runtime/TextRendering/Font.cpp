@@ -13,8 +13,10 @@
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeVectorMap.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
-#include "Runtime/TextRendering/MaterialStandIn.h"
 #include "Runtime/TextRendering/TextFormatting.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -99,7 +101,7 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CharacterPadding, "m_CharacterPadding");
     transfer.Transfer(m_ConvertCase, "m_ConvertCase");
 
-    PPtr<MaterialClassRef> material;
+    PPtr<Orvel::Material> material;
     material.SetInstanceID(m_DefaultMaterial.GetInstanceID());
     transfer.Transfer(material, "m_DefaultMaterial");
     m_DefaultMaterial.SetInstanceID(material.GetInstanceID());
@@ -327,10 +329,14 @@ PPtr<Texture> Font::GetTexture() const
         return m_Texture;
     if (m_DefaultMaterial.GetInstanceID() != 0 && (Object*)m_DefaultMaterial != nullptr)
     {
-        PPtr<Texture> mainTex;
-        mainTex.SetInstanceID(MaterialStandIn::GetTexture(m_DefaultMaterial.GetInstanceID(), "_MainTex"));
-        if (mainTex.GetInstanceID() != 0 && (Texture*)mainTex != nullptr)
-            return mainTex;
+        Object* object = m_DefaultMaterial;
+        if (object->IsDerivedFrom(Orvel::Material::GetClassIDStatic()))
+        {
+            Texture* mainTex =
+                static_cast<Orvel::Material*>(object)->GetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"));
+            if (mainTex != nullptr)
+                return PPtr<Texture>(mainTex);
+        }
     }
     return PPtr<Texture>();
 }
@@ -432,8 +438,8 @@ Font* Font::CreateDynamicFont(const std::vector<OrvelStr>& names, int size)
         static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     Texture2D* texture = static_cast<Texture2D*>(
         Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    Object* material =
-        Object::Produce(MaterialClassRef::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    Orvel::Material* material = static_cast<Orvel::Material*>(
+        Object::Produce(Orvel::Material::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     font->SmartReset();
     texture->SmartReset();
     if (material != nullptr)
@@ -454,9 +460,9 @@ Font* Font::CreateDynamicFont(const std::vector<OrvelStr>& names, int size)
     font->ResetCachedTexture();
     if (material != nullptr)
     {
-        MaterialStandIn::SetShader(material->GetInstanceID(),
-                                   GetBuiltinResourceManager().GetResourceInstanceID(48, "Font.shader"));
-        MaterialStandIn::SetTexture(material->GetInstanceID(), "_MainTex", texture->GetInstanceID());
+        material->SetShader(Shader::FindShader(
+            GetBuiltinResourceManager().GetResourceInstanceID(ClassTraits_Shader::kClassID, "Font.shader")));
+        material->SetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"), texture);
     }
     return font;
 }

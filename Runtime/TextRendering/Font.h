@@ -57,12 +57,6 @@ struct CharacterInfo
     void Transfer(TransferFunction& transfer);
 };
 
-/// The reference of a Material, by class ID (the material class is not in this tree yet).
-struct MaterialClassRef
-{
-    static constexpr ClassIDType GetClassIDStatic() { return 21; }
-};
-
 class Font : public NamedObject
 {
     DECLARE_OBJECT_CLASS(Font, NamedObject)

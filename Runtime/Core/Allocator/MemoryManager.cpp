@@ -381,8 +381,19 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label)
     return GetCustomAllocatorNoLock(label);
 }
 
+namespace
+{
+thread_local uint64_t t_AllocationRequests = 0;
+}
+
+uint64_t MemoryManager::GetThreadAllocationRequestCount()
+{
+    return t_AllocationRequests;
+}
+
 void* MemoryManager::Allocate(size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line)
 {
+    ++t_AllocationRequests;
     if (size == 0)
         size = 1;
     align = RoundUpAlignment(align);
@@ -427,6 +438,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
 {
     if (ptr == nullptr)
         return Allocate(size, align, label, options, file, line);
+    ++t_AllocationRequests;
     if (size == 0)
     {
         Deallocate(ptr, label);

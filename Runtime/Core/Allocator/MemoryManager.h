@@ -89,6 +89,10 @@ public:
     int GetAllocCount(MemLabelIdentifier) { return 0; }
     size_t GetLargestAlloc(MemLabelIdentifier) { return 0; }
 
+    /// The number of Allocate and Reallocate requests the calling thread has
+    /// made so far: tests read it before and after a path that must not allocate.
+    static uint64_t GetThreadAllocationRequestCount();
+
     void StartLoggingAllocations(size_t threshold);
     void StopLoggingAllocations();
     void DisallowAllocationsOnThisThread() {}

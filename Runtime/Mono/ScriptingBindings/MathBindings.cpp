@@ -8,6 +8,7 @@
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/AnimationCurveUtility.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/FloatToHalfConverter.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -263,26 +264,12 @@ bool Mathf_CUSTOM_IsPowerOfTwo(int value)
 
 float Mathf_CUSTOM_GammaToLinearSpace(float value)
 {
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 2.2f);
+    return GammaToLinearSpace(value);
 }
 
 float Mathf_CUSTOM_LinearToGammaSpace(float value)
 {
-    if (value <= 0.0f)
-        return 0.0f;
-    if (value <= 0.0031308f)
-        return value * 12.92f;
-    if (value < 1.0f)
-        return 1.055f * std::pow(value, 0.4166667f) - 0.055f;
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 0.45454547f);
+    return LinearToGammaSpace(value);
 }
 
 float Mathf_CUSTOM_PerlinNoise(float x, float y)

@@ -34,7 +34,7 @@ ShaderKeywordSet Keywords(int bit)
 Material::CachedShaderEntry Entry(int bit, ChannelAssigns* result)
 {
     Material::CachedShaderEntry entry;
-    entry.m_DisplayList = new CountedList();
+    entry.m_DisplayList = ORVEL_NEW(CountedList, kMemGfxThread)();
     entry.m_ChannelAssigns = result;
     entry.m_KeywordSet = Keywords(bit);
     return entry;

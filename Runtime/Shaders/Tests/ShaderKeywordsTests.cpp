@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
@@ -118,4 +119,30 @@ TEST(ShaderKeywordStrings, FreshRegistryAfterCleanup)
     EXPECT_EQ(31, keywords::Create("_FirstNewKeyword"));
     EXPECT_STREQ("_FirstNewKeyword", keywords::GetKeywordName(31));
 }
+}
+
+TEST(ShaderKeywordStrings, ParsingRegisteredNamesAllocatesNothing)
+{
+    keywords::Initialize();
+    const OrvelStr known("SPOT POINT _NORMALMAP  LIGHTMAP_ON");
+    const OrvelStr withNew("SPOT _KeywordAllocationTestNew");
+    std::string longText;
+    while (longText.size() < 2100)
+        longText += "SPOT ";
+    const OrvelStr longKnown(longText.c_str());
+    ShaderKeywordSet set;
+    keywords::StringToKeywordSet(known, set); // any first-use set-up happens here
+
+    uint64_t before = MemoryManager::GetThreadAllocationRequestCount();
+    keywords::StringToKeywordSet(known, set);
+    EXPECT_EQ(before, MemoryManager::GetThreadAllocationRequestCount());
+    EXPECT_TRUE(set.IsEnabled(keywords::Create("_NORMALMAP")));
+
+    // The counter does see the key copy of a new name and the buffer of a long text.
+    before = MemoryManager::GetThreadAllocationRequestCount();
+    keywords::StringToKeywordSet(withNew, set);
+    EXPECT_LT(before, MemoryManager::GetThreadAllocationRequestCount());
+    before = MemoryManager::GetThreadAllocationRequestCount();
+    keywords::StringToKeywordSet(longKnown, set);
+    EXPECT_LT(before, MemoryManager::GetThreadAllocationRequestCount());
 }

@@ -14,7 +14,6 @@
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
 #include "Runtime/TextRendering/Font.h"
-#include "Runtime/TextRendering/MaterialStandIn.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 // The Debian font package the tests read (installed by scripts/install-deps.sh).

@@ -4,6 +4,8 @@
 
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/TextRendering/Tests/FontTestSupport.h"
 
 using namespace fonttests;
@@ -327,7 +329,15 @@ TEST_F(FontTest, DynamicFontWithoutNamesGetsArial)
 
 TEST_F(FontTest, CreateDynamicFontMakesTextureAndMaterial)
 {
-    Object* shader = Own(Object::Produce(48, 0, kMemBaseObject, kCreateObjectDefault));
+    // The font shader declares the texture slot the font's texture goes into.
+    ShaderTests::EnsureShaderSystem();
+    ShaderTests::ProgramFactory programs;
+    programs.Install();
+    Shader* shader = static_cast<Shader*>(Own(Object::Produce(48, 0, kMemBaseObject, kCreateObjectDefault)));
+    shader->SetScript(OrvelStr("Shader \"Hidden/FontTest\" { Properties { _MainTex (\"T\", 2D) = \"white\" {} } "
+                               "SubShader { Pass { Program \"vp\" { SubProgram { \"v\" } } "
+                               "Program \"fp\" { SubProgram { \"f\" } } } } }"));
+    ASSERT_TRUE(shader->IsSupported());
     GetBuiltinResourceManager().RegisterResource(48, "Font.shader", shader->GetInstanceID());
     Font* font = Font::CreateDynamicFont({"DejaVu Sans"}, 900);
     Own(font);
@@ -344,9 +354,9 @@ TEST_F(FontTest, CreateDynamicFontMakesTextureAndMaterial)
     Font::GetOSFontNames(names);
     EXPECT_FALSE(names.empty());
     EXPECT_GT(font->m_Ascent, 0.0f); // metrics from the installed DejaVu Sans
-    const int material = font->m_DefaultMaterial.GetInstanceID();
-    EXPECT_EQ(shader->GetInstanceID(), MaterialStandIn::GetShader(material));
-    EXPECT_EQ(font->m_Texture.GetInstanceID(), MaterialStandIn::GetTexture(material, "_MainTex"));
+    Orvel::Material* material = static_cast<Orvel::Material*>((Object*)font->m_DefaultMaterial);
+    EXPECT_EQ(shader->GetInstanceID(), material->GetShaderPPtr().GetInstanceID());
+    EXPECT_EQ((Object*)font->m_Texture, (Object*)material->GetTexture(Lumora::GetFastPropertyIndexByName("_MainTex")));
     // Without its own texture the font's texture is the material's.
     const PPtr<Texture> own = font->m_Texture;
     font->m_Texture = PPtr<Texture>();

@@ -1,0 +1,32 @@
+#pragma once
+
+// The reflection-probe manager, in the least form the render settings need
+// until reflection probes are built: it keeps the default reflection texture
+// and intensity it was last given, and counts the calls.
+
+class Texture;
+
+class ReflectionProbes
+{
+public:
+    /// Creates the one manager.
+    static void InitializeClass();
+    /// Destroys it.
+    static void CleanupClass();
+
+    /// The default reflection: texture (null allowed) and intensity.
+    void SetDefaultTexture(Texture* texture, float intensity);
+
+    Texture* GetDefaultTexture() const { return m_DefaultTexture; }
+    float GetDefaultIntensity() const { return m_DefaultIntensity; }
+    /// SetDefaultTexture calls so far.
+    int GetSetDefaultTextureCount() const { return m_SetDefaultTextureCount; }
+
+private:
+    Texture* m_DefaultTexture = nullptr;
+    float m_DefaultIntensity = 1.0f;
+    int m_SetDefaultTextureCount = 0;
+};
+
+/// The manager; null outside InitializeClass/CleanupClass.
+ReflectionProbes* GetReflectionProbes();

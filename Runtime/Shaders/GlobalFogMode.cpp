@@ -1,0 +1,6 @@
+#include "Runtime/Shaders/GlobalFogMode.h"
+
+namespace Lumora
+{
+int g_GlobalFogMode = 0;
+}
