@@ -44,6 +44,10 @@ struct LightSlots
     int lightColor0 = VectorSlot("_LightColor0");
     int lightMatrix0 = MatrixSlot("_LightMatrix0");
     int vertexLightParams = VectorSlot("orvel_VertexLightParams");
+    int fourLightPosX0 = VectorSlot("orvel_4LightPosX0");
+    int fourLightPosY0 = VectorSlot("orvel_4LightPosY0");
+    int fourLightPosZ0 = VectorSlot("orvel_4LightPosZ0");
+    int fourLightAtten0 = VectorSlot("orvel_4LightAtten0");
     int lightModelAmbient = VectorSlot("glstate_lightmodel_ambient");
     int color[8], position[8], spotDirection[8], atten[8];
     LightSlots()
@@ -76,6 +80,7 @@ struct LightKeywords
     int directionalCookie = keywords::Create("DIRECTIONAL_COOKIE");
     int point = keywords::Create("POINT");
     int pointCookie = keywords::Create("POINT_COOKIE");
+    int vertexLightOn = keywords::Create("VERTEXLIGHT_ON");
 
     void ClearAll(ShaderKeywordSet& set) const
     {
@@ -245,28 +250,94 @@ void SetupLightShaderProperties(const SharedLightData& light, float fade, Shader
         context.properties.SetTexture(kSLPropLightTexture0.index, texture);
 }
 
-void SetupForwardAddLight(const SharedLightData& light, float fade, ShaderPassContext& context)
+namespace
 {
-    const LightSlots& slots = Slots();
-    if (light.m_Type == kLightDirectional)
-    {
-        const Vector3f forward = light.m_WorldMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
-        SetVector(slots.worldSpaceLightPos0, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
-    }
-    else
-    {
-        const Vector3f position = light.m_WorldMatrix.MultiplyPoint3(Vector3f(0.0f, 0.0f, 0.0f));
-        SetVector(slots.worldSpaceLightPos0, Vector4f(position.x, position.y, position.z, 1.0f));
-    }
-    if (slots.lightMatrix0 >= 0)
+/// The light matrix, keyword and properties of a base or additive light.
+void SetupLightMatrixKeywordAndProperties(const SharedLightData& light, float fade, ShaderPassContext& context)
+{
+    const int matrixSlot = Slots().lightMatrix0;
+    if (matrixSlot >= 0)
     {
         BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
-        Matrix4x4f matrix = values.GetMatrixParam(slots.lightMatrix0);
+        Matrix4x4f matrix = values.GetMatrixParam(matrixSlot);
         CalculateLightMatrix(light, matrix);
-        values.SetMatrixParam(slots.lightMatrix0, matrix);
+        values.SetMatrixParam(matrixSlot, matrix);
     }
     SetupLightShaderKeyword(light, context);
     SetupLightShaderProperties(light, fade, context);
+}
+
+Vector4f DirectionalLightPosition(const SharedLightData& light)
+{
+    const Vector3f forward = light.m_WorldMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    return Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
+}
+
+Vector3f LightWorldPosition(const SharedLightData& light)
+{
+    return light.m_WorldMatrix.MultiplyPoint3(Vector3f(0.0f, 0.0f, 0.0f));
+}
+} // namespace
+
+void SetupForwardAddLight(const SharedLightData& light, float fade, ShaderPassContext& context)
+{
+    if (light.m_Type == kLightDirectional)
+        SetVector(Slots().worldSpaceLightPos0, DirectionalLightPosition(light));
+    else
+    {
+        const Vector3f position = LightWorldPosition(light);
+        SetVector(Slots().worldSpaceLightPos0, Vector4f(position.x, position.y, position.z, 1.0f));
+    }
+    SetupLightMatrixKeywordAndProperties(light, fade, context);
+}
+
+void SetupForwardBaseLights(const ForwardLightsBlock& block, ShaderPassContext& context)
+{
+    const LightSlots& slots = Slots();
+    // A forward-base block never holds more than four vertex lights; more are ignored.
+    const int count = block.vertexLightCount < 4 ? block.vertexLightCount : 4;
+    const ActiveLight* const* vertexLights = block.GetVertexLights();
+    Vector4f colors[4], posX(0, 0, 0, 0), posY(0, 0, 0, 0), posZ(0, 0, 0, 0), atten(1, 1, 1, 1);
+    for (int k = 0; k < 4; ++k)
+        colors[k] = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    for (int k = 0; k < count; ++k)
+    {
+        const SharedLightData& light = *vertexLights[k]->lightData;
+        float weight = 1.0f;
+        if (k == 0 && block.lastAddLightFade != 1.0f)
+            weight = 1.0f - block.lastAddLightFade;
+        else if (k == count - 1)
+            weight = block.lastVertexLightFade;
+        const Vector3f position = LightWorldPosition(light);
+        posX[k] = position.x;
+        posY[k] = position.y;
+        posZ[k] = position.z;
+        const ColorRGBAf& c = light.m_VertexLight.color;
+        colors[k] = Vector4f(c.r * weight, c.g * weight, c.b * weight, c.a * weight);
+        atten[k] = CalculateLightQuadFac(light.m_Range);
+    }
+    const LightKeywords& keys = Keywords();
+    if (count > 0)
+    {
+        for (int k = 0; k < 4; ++k)
+            SetVector(slots.color[k], colors[k]);
+        SetVector(slots.fourLightPosX0, posX);
+        SetVector(slots.fourLightPosY0, posY);
+        SetVector(slots.fourLightPosZ0, posZ);
+        SetVector(slots.fourLightAtten0, atten);
+        context.keywords.Enable(keys.vertexLightOn);
+    }
+    else
+        context.keywords.Disable(keys.vertexLightOn);
+
+    if (block.mainLight == nullptr)
+    {
+        SetVector(slots.lightColor0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        return;
+    }
+    const SharedLightData& main = *block.mainLight->lightData;
+    SetVector(slots.worldSpaceLightPos0, DirectionalLightPosition(main));
+    SetupLightMatrixKeywordAndProperties(main, 1.0f, context);
 }
 
 void SetupVertexLightShaderParams(int count, const GfxVertexLight* lights, ShaderPassContext& context)

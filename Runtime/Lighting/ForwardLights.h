@@ -5,10 +5,12 @@
 // attenuation texture share, the world-to-light matrices, and the per-light
 // scissor rectangle of additive passes.
 
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/Lighting/LightTypes.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/SphericalHarmonics.h"
 
 class GfxDevice;
 class Light;
@@ -17,6 +19,23 @@ class SharedLightData;
 struct ActiveLight;
 struct GfxVertexLight;
 struct ShaderPassContext;
+
+/// One object's forward lights, as appended to the render loop's byte buffer: the
+/// header, then addLightCount + vertexLightCount ActiveLight pointers (the additive
+/// lights, then the vertex lights) directly after it.
+struct ForwardLightsBlock
+{
+    SphericalHarmonicsL2 sh;        ///< ambient, lights folded into SH and probes
+    const ActiveLight* mainLight;   ///< the base pass's directional light, or null
+    int32_t addLightCount;
+    int32_t vertexLightCount;
+    float lastAddLightFade;         ///< 1 without a cross-fade
+    float lastVertexLightFade;      ///< 1 without a cross-fade
+
+    const ActiveLight* const* GetLights() const { return reinterpret_cast<const ActiveLight* const*>(this + 1); }
+    const ActiveLight* const* GetVertexLights() const { return GetLights() + addLightCount; }
+};
+static_assert(sizeof(ForwardLightsBlock) % sizeof(void*) == 0, "the light pointers follow the header aligned");
 
 /// Sort-key bias per LightRenderMode: auto 0, important +1000, not important -1000.
 extern const float kRenderModeSortBias[3];
@@ -50,6 +69,10 @@ void SetupLightShaderKeyword(const SharedLightData& light, ShaderPassContext& co
 /// "_LightColor0" = the vertex-light colour × fade; "_LightTexture0" = the cookie, or the
 /// attenuation texture (point) or default spot cookie (spot); a missing texture sets nothing.
 void SetupLightShaderProperties(const SharedLightData& light, float fade, ShaderPassContext& context);
+/// The base pass: up to four vertex lights (the first faded out against the last additive
+/// light, the last by the vertex fade) with "VERTEXLIGHT_ON", and the main light or a black
+/// "_LightColor0" without one.
+void SetupForwardBaseLights(const ForwardLightsBlock& block, ShaderPassContext& context);
 /// One additive light: position, light matrix, keyword and properties.
 void SetupForwardAddLight(const SharedLightData& light, float fade, ShaderPassContext& context);
 /// The eight fixed-function vertex lights in view space (count clamped to 8) and their keyword.

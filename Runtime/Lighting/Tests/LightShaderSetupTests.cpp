@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -145,4 +146,62 @@ TEST_F(LightShaderSetupTest, AdditiveLightPropertiesTexturesAndKeywords)
     ASSERT_NE(nullptr, cookie);
     EXPECT_EQ(soft, cookie->GetInstanceID());
     EXPECT_EQ(cookie->GetTextureID(), GlobalTexture("_LightTexture0"));
+}
+
+namespace
+{
+/// A block with its light pointers after it, as the render loop's buffer holds it.
+struct BlockWithLights
+{
+    ForwardLightsBlock block;
+    const ActiveLight* lights[8];
+
+    BlockWithLights()
+    {
+        block.sh.SetZero();
+        block.mainLight = nullptr;
+        block.addLightCount = 0;
+        block.vertexLightCount = 0;
+        block.lastAddLightFade = 1.0f;
+        block.lastVertexLightFade = 1.0f;
+    }
+};
+static_assert(offsetof(BlockWithLights, lights) == sizeof(ForwardLightsBlock), "pointers follow the header");
+} // namespace
+
+TEST_F(LightShaderSetupTest, BaseLightsFadeTheVertexSlotsAndSetTheMainLight)
+{
+    NewRenderSettings();
+    Light& point = NewLight(kLightPoint, "Point");
+    point.Precalc();
+    Light& sun = NewLight(kLightDirectional, "Sun");
+    sun.Precalc();
+    ActiveLight pointRecord = {};
+    pointRecord.lightData = point.GetSharedLightData();
+    ActiveLight sunRecord = {};
+    sunRecord.lightData = sun.GetSharedLightData();
+
+    BlockWithLights data;
+    data.block.addLightCount = 1;
+    data.block.vertexLightCount = 1;
+    data.block.lastAddLightFade = 0.25f;
+    data.lights[0] = &pointRecord;
+    data.lights[1] = &pointRecord;
+    SetupForwardBaseLights(data.block, *g_SharedPassContext);
+    const ColorRGBAf& c = point.GetLightData().m_VertexLight.color;
+    ExpectVectorNear(Vector4f(c.r * 0.75f, c.g * 0.75f, c.b * 0.75f, c.a * 0.75f), BuiltinVector("orvel_LightColor0"));
+    ExpectVectorNear(Vector4f(0, 0, 0, 0), BuiltinVector("orvel_LightColor1"));
+    const float quad = 25.0f / (point.GetRange() * point.GetRange());
+    ExpectVectorNear(Vector4f(quad, 1, 1, 1), BuiltinVector("orvel_4LightAtten0"));
+    EXPECT_TRUE(IsKeywordOn("VERTEXLIGHT_ON"));
+    ExpectVectorNear(Vector4f(0, 0, 0, 0), BuiltinVector("_LightColor0")); // no main light
+
+    data.block.vertexLightCount = 0;
+    data.block.mainLight = &sunRecord;
+    SetupForwardBaseLights(data.block, *g_SharedPassContext);
+    EXPECT_FALSE(IsKeywordOn("VERTEXLIGHT_ON"));
+    EXPECT_EQ(std::vector<std::string>{"DIRECTIONAL"}, LightKeywords());
+    const ColorRGBAf& s = sun.GetLightData().m_VertexLight.color;
+    ExpectVectorNear(Vector4f(s.r, s.g, s.b, s.a), BuiltinVector("_LightColor0"));
+    ExpectVectorNear(Vector4f(0.0f, 0.0f, -1.0f, 0.0f), BuiltinVector("_WorldSpaceLightPos0"));
 }
