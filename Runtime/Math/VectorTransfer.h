@@ -1,7 +1,7 @@
 #pragma once
 
-// The serialized forms of Vector2f ("x", "y"), Vector3f ("x", "y", "z") and Quaternionf ("x", "y",
-// "z", "w"): plain floats, laid out in the stream as in memory. Included by the
+// The serialized forms of Vector2f ("x", "y"), Vector3f ("x", "y", "z") and
+// Quaternionf ("x", "y", "z", "w"): plain floats, laid out in the stream as in memory. Included by the
 // code that transfers them, so that the math headers stay free of serialization.
 
 #include "Runtime/Math/Quaternion.h"

@@ -38,6 +38,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
@@ -203,6 +204,11 @@ void Real_CallPostInitializeClass()
 void Real_InitializeMessageHandlers()
 {
     Orvel::GameObject::InitializeMessageHandlers();
+}
+
+void Real_InitializeBuiltinResources()
+{
+    GetBuiltinResourceManager().InitializeAllResources();
 }
 
 void Real_InvokeGraphicsInitializedCallbacks()
