@@ -42,6 +42,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 // The engine's own operations behind the player's service table.
 namespace PlayerServiceImpl
@@ -103,6 +104,11 @@ std::string Real_PlayerLoadSettingsAndInput(const std::string& path)
 void Real_InitScreenManager()
 {
     ::InitScreenManager();
+}
+
+void Real_InitRenderBufferManager()
+{
+    RenderBufferManager::InitRenderBufferManager();
 }
 
 int Real_PlayerPrefsGetInt(const char* key, int defaultValue)
@@ -452,6 +458,12 @@ void Real_LoadScene(const std::string& path, const std::string& file, const std:
 void Real_UpdatePreloading()
 {
     GetPreloadManager().UpdatePreloading();
+}
+
+void Real_GarbageCollectTemporaryRenderTextures(int frames)
+{
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(frames);
 }
 
 // Settings and the screen. Without loaded settings or a screen the fallbacks hold.
