@@ -168,6 +168,18 @@ public:
     void GetTemporarySettings(CameraTemporarySettings& settings) const;
     void SetTemporarySettings(const CameraTemporarySettings& settings);
     void ClearIntermediateRenderers(uint64_t startIndex);
+
+    // The camera render sequence (least forms until the render sequence lands).
+    /// Renders the culled scene with the render flags.
+    void Render(CullResults& cullResults, ShaderPassContext& passContext, int renderFlags);
+    /// Culls and renders each eye with the render flags.
+    void RenderStereo(int renderFlags);
+    /// Clears the camera's part of the target without the skybox.
+    void ClearNoSkybox(bool colorOnly);
+    /// Draws the skybox behind the opaque scene.
+    void RenderSkybox();
+    /// A destroyed surface of texture: a camera drawing into it goes back to the back buffer.
+    void OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture);
     /// Releases what one render took (results may be null).
     void CleanupAfterRendering(CullResults* results);
     void ThreadedCleanup();
@@ -235,6 +247,12 @@ public:
     float GetFieldOfView() const { return m_FieldOfView; }
     void SetFov(float fov);
     bool GetOrthographic() const { return m_Orthographic; }
+    /// 0 default (perspective or orthographic sort by the projection), 1 perspective, 2 orthographic.
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    /// Bits: 1 depth, 2 depth and normals.
+    uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(uint32_t mode) { m_DepthTextureMode = mode; }
     void SetOrthographic(bool orthographic);
     float GetOrthographicSize() const { return m_OrthographicSize; }
     void SetOrthographicSize(float size);

@@ -4,15 +4,6 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/CullResults.h"
 
-namespace Orvel
-{
-RendererScene& GetRendererScene()
-{
-    static RendererScene scene;
-    return scene;
-}
-}
-
 void CullDynamicScene(CullResults& results, const SceneCullingParameters& parameters, const JobFence& dependsOn)
 {
     JobFence wait = dependsOn;

@@ -15,6 +15,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/RendererScene.h"
 
 class BaseRenderer;
 class Camera;
@@ -24,41 +25,6 @@ struct CullResults;
 struct SceneCullingParameters;
 struct ShaderReplaceData;
 struct ShadowedLight;
-
-/// One renderer of a renderer list.
-struct SceneNode
-{
-    BaseRenderer* renderer = nullptr;
-    uint32_t layer = 0;
-    uint16_t lodGroupManagerIndex = 0;
-    uint16_t lodGroupIndex = 0;
-    uint32_t lodMask = 0;
-    bool needsWillRender = false;
-};
-
-namespace Orvel
-{
-/// The renderers of the scene: static and dynamic lists with their boxes.
-class RendererScene
-{
-public:
-    dynamic_array<SceneNode> staticNodes;
-    dynamic_array<AABB> staticBounds;
-    dynamic_array<SceneNode> dynamicNodes;
-    dynamic_array<AABB> dynamicBounds;
-    /// The scene's own intermediate renderers (none here).
-    dynamic_array<SceneNode> intermediateNodes;
-    dynamic_array<AABB> intermediateBounds;
-    void* umbraTome = nullptr;
-    void* umbraPortalState = nullptr;
-    int preventAddRemoveCount = 0;
-    int recalculateCalls = 0;
-
-    void RecalculateDirtyBounds() { ++recalculateCalls; }
-    void SetPreventAddRemoveRenderer(bool prevent) { preventAddRemoveCount += prevent ? 1 : -1; }
-};
-RendererScene& GetRendererScene();
-}
 
 /// Culls the renderer lists 0 to 4 against the planes and layers of the
 /// parameters into output (every list: no occlusion here); fence is set.

@@ -1,6 +1,9 @@
 #include "Runtime/Rendering/RenderStandIns.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderLoop.h"
 
 void ImageFilters::Prepare(bool, bool, int)
 {
@@ -11,24 +14,19 @@ void ImageFilters::Blit(RenderTexture*, RenderTexture*)
 {
 }
 
-RenderLoop* CreateRenderLoop(Camera&)
+namespace
 {
-    return ORVEL_NEW(RenderLoop, kMemRenderer)();
+SceneSettings* gSceneSettings = nullptr;
 }
 
-void DeleteRenderLoop(RenderLoop* loop)
+SceneSettings* GetSceneSettingsPtr()
 {
-    ORVEL_DELETE(loop, kMemRenderer);
+    return gSceneSettings;
 }
 
-ImageFilters& GetRenderLoopImageFilters(RenderLoop& loop)
+void SetSceneSettingsForTests(SceneSettings* settings)
 {
-    return loop.imageFilters;
-}
-
-void CleanupAfterRenderLoop(RenderLoop& loop)
-{
-    ++loop.cleanupCalls;
+    gSceneSettings = settings;
 }
 
 ShadowMapCache* CreateShadowMapCache()
@@ -58,4 +56,55 @@ void SetBillboardShaderProps(ShaderKeywordSet&, BuiltinShaderParamValues&, bool,
                              const Vector3f&)
 {
 }
+}
+
+std::vector<std::string>& GetRenderLoopStandInCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+// The path loops until they land: each clears the camera without the skybox
+// (the forward loop only when asked to) and records its call.
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, bool opaque,
+                               bool disableDynamicBatching, const ActiveLights&, bool clearFrameBuffer,
+                               int cameraRenderFlags)
+{
+    if (clearFrameBuffer)
+        context.m_Camera->ClearNoSkybox(false);
+    GetRenderLoopStandInCalls().push_back(Format("Forward(%s,%d,%s,%d,%d)", opaque ? "opaque" : "transparent",
+                                                 (int)objects.size(), disableDynamicBatching ? "nobatch" : "batch",
+                                                 clearFrameBuffer ? 1 : 0, cameraRenderFlags));
+}
+
+void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, RenderObjectDataContainer&,
+                          RenderTexture*&, RenderTexture*&, bool&, const ActiveLights&)
+{
+    context.m_Camera->ClearNoSkybox(false);
+    GetRenderLoopStandInCalls().push_back(Format("Deferred(%d)", (int)objects.size()));
+}
+
+void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, RenderObjectDataContainer&,
+                         RenderTexture*&, RenderTexture*&, bool&, const ActiveLights&)
+{
+    context.m_Camera->ClearNoSkybox(false);
+    GetRenderLoopStandInCalls().push_back(Format("PrePass(%d)", (int)objects.size()));
+}
+
+void RenderImageFilters(RenderLoop&, RenderTexture*, bool afterOpaque)
+{
+    GetRenderLoopStandInCalls().push_back(Format("ImageFilters(%s)", afterOpaque ? "opaque" : "final"));
+}
+
+void RenderSceneDepthPass(const RenderObjectDataContainer& objects, const ShaderReplaceData&, bool,
+                          ShaderPassContext&)
+{
+    GetRenderLoopStandInCalls().push_back(Format("DepthPass(%d)", (int)objects.size()));
+}
+
+void RenderSceneShaderReplacement(const RenderObjectDataContainer& objects, Shader*, const char* tagName,
+                                  ShaderPassContext&)
+{
+    GetRenderLoopStandInCalls().push_back(Format("Replacement(%d,%s)", (int)objects.size(), tagName));
 }

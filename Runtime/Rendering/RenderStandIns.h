@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
@@ -42,16 +43,32 @@ public:
     int prepareCalls = 0;
 };
 
-/// A camera's render loop.
-struct RenderLoop
+/// The calls the least path loops, image filters and depth passes received, in
+/// order, as "Name(arguments)" texts (tests clear it).
+std::vector<std::string>& GetRenderLoopStandInCalls();
+
+/// One call of the least camera render: the camera, its render flags, whether in stereo.
+struct CameraRenderRecord
 {
-    ImageFilters imageFilters;
-    int cleanupCalls = 0;
+    int instanceID;
+    int flags;
+    bool stereo;
 };
-RenderLoop* CreateRenderLoop(Camera& camera);
-void DeleteRenderLoop(RenderLoop* loop);
-ImageFilters& GetRenderLoopImageFilters(RenderLoop& loop);
-void CleanupAfterRenderLoop(RenderLoop& loop);
+/// Every camera render so far (tests clear it).
+std::vector<CameraRenderRecord>& GetCameraRenderRecords();
+
+/// The occlusion data of the loaded scenes: the tome and the instance IDs of
+/// the objects its user IDs index. None until occlusion data can be loaded.
+class SceneSettings
+{
+public:
+    const void* GetUmbraTome() const { return m_UmbraTome; }
+    const void* m_UmbraTome = nullptr;
+    std::vector<int> m_PVSObjectsArray;
+};
+/// The scene settings, null when none are loaded (tests may set some).
+SceneSettings* GetSceneSettingsPtr();
+void SetSceneSettingsForTests(SceneSettings* settings);
 
 /// A camera's cache of shadow maps.
 struct ShadowMapCache
