@@ -138,23 +138,13 @@ bool WWW::SetErrorFromResponseHeaders()
 
 namespace
 {
-struct WWWDelayCall
-{
-    WWW* www;
-    WWW::CompletionCallback* callback;
-    Object* object;
-    void* userData;
-    WWW::CleanupCallback* cleanup;
-};
-
 bool MatchesRecord(void* callUserData, void* cancelUserData)
 {
     return callUserData == cancelUserData;
 }
+}
 
-void WWWDelayCallback(Object* object, void* userData);
-
-void WWWDelayCleanup(void* userData)
+void WWWDelayCall::Cleanup(void* userData)
 {
     WWWDelayCall* record = static_cast<WWWDelayCall*>(userData);
     record->www->Release();
@@ -163,15 +153,14 @@ void WWWDelayCleanup(void* userData)
     ORVEL_DELETE(record, kMemWebRequest);
 }
 
-void WWWDelayCallback(Object* object, void* userData)
+void WWWDelayCall::Callback(Object* object, void* userData)
 {
     WWWDelayCall* record = static_cast<WWWDelayCall*>(userData);
     if (!record->www->IsDone())
         return;
     if (record->callback != nullptr)
         record->callback(object, record->userData);
-    GetDelayedCallManager().CancelCallDelayed(PPtr<Object>(object), &WWWDelayCallback, &MatchesRecord, record);
-}
+    GetDelayedCallManager().CancelCallDelayed(PPtr<Object>(object), &WWWDelayCall::Callback, &MatchesRecord, record);
 }
 
 void WWW::CallWhenDone(CompletionCallback* callback, Object* object, void* userData, CleanupCallback* cleanup)
@@ -183,7 +172,7 @@ void WWW::CallWhenDone(CompletionCallback* callback, Object* object, void* userD
     record->userData = userData;
     record->cleanup = cleanup;
     Retain();
-    CallDelayed(&WWWDelayCallback, PPtr<Object>(object), 0.0f, record, -1.0f, &WWWDelayCleanup,
+    CallDelayed(&WWWDelayCall::Callback, PPtr<Object>(object), 0.0f, record, -1.0f, &WWWDelayCall::Cleanup,
                 (DelayedCallManager::DelayedCallMode)10);
 }
 

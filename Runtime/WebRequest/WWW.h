@@ -13,8 +13,26 @@
 class AudioClip;
 class Object;
 class OrvelWebStream;
+class WWW;
 typedef void CURL;
 struct curl_slist;
+
+/// A completion call registered with WWW::CallWhenDone: the download (one
+/// reference held), the callback with its object and data, and the clean-up.
+struct WWWDelayCall
+{
+    WWW* www;
+    void (*callback)(Object* object, void* userData);
+    Object* object;
+    void* userData;
+    void (*cleanup)(void* userData);
+
+    /// The delayed call: once a frame, and when the download is done calls the
+    /// callback and cancels itself.
+    static void Callback(Object* object, void* userData);
+    /// Releases the download, runs the clean-up and frees the record.
+    static void Cleanup(void* userData);
+};
 
 /// The older download object: one GET or POST of a URL on a thread of its
 /// own, whose bytes, headers, progress, time left and error can be read at
