@@ -16,6 +16,27 @@
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Shaders/Material.h"
 
+/// The light-probe flag as stored: a "bool" whose byte is kept exactly as read.
+struct LightProbeUsageByte
+{
+    uint8_t value;
+};
+
+template<>
+struct SerializeTraits<LightProbeUsageByte>
+{
+    typedef LightProbeUsageByte value_type;
+    static const char* GetTypeString(const void* = nullptr) { return Orvel::CommonString::gLiteral_bool; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr size_t MinimumStreamedSize() { return 1; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.TransferBasicData(data.value);
+    }
+};
+
 namespace
 {
 Transform* gIdentityTransform = nullptr;
@@ -102,6 +123,14 @@ Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer
 
 Renderer::~Renderer()
 {
+    // Normally deactivation took the renderer out already; the scene must never keep a destroyed renderer.
+    if (m_SceneHandle != -1)
+    {
+        Orvel::RendererScene& scene = Orvel::GetRendererScene();
+        if (scene.GetRendererNode(m_SceneHandle).renderer == static_cast<BaseRenderer*>(this))
+            scene.GetRendererNode(m_SceneHandle).renderer = nullptr;
+        scene.RemoveRenderer(m_SceneHandle);
+    }
     ClearCustomProperties();
     m_RenderersListNode.RemoveFromList();
 }
@@ -126,10 +155,7 @@ void Renderer::PostInitializeClass()
 
 void Renderer::CleanupClass()
 {
-    if (gIdentityGameObject != nullptr)
-        DestroySingleObject(gIdentityGameObject);
-    else if (gIdentityTransform != nullptr)
-        DestroySingleObject(gIdentityTransform);
+    // The hidden game object goes with every other object when the objects are cleaned up.
     gIdentityGameObject = nullptr;
     gIdentityTransform = nullptr;
     CleanupRendererAnimationBindingInterface();
@@ -164,11 +190,10 @@ void Renderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", kHiddenFieldFlag);
     // Stored as one byte: 1 stays 1, anything else is written as 0; a read keeps the byte as read.
     m_UseLightProbes = m_UseLightProbes == 1 ? 1 : 0;
-    bool useLightProbes = m_UseLightProbes != 0;
-    uint8_t& useLightProbesByte = reinterpret_cast<uint8_t&>(useLightProbes);
+    LightProbeUsageByte useLightProbes{ (uint8_t)m_UseLightProbes };
     transfer.Transfer(useLightProbes, "m_UseLightProbes");
     if (transfer.IsReading())
-        m_UseLightProbes = useLightProbesByte;
+        m_UseLightProbes = useLightProbes.value;
     transfer.Align();
     transfer.Transfer(m_ReflectionProbeUsage, "m_ReflectionProbeUsage");
     transfer.Transfer(m_ProbeAnchor, "m_ProbeAnchor");

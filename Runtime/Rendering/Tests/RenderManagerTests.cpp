@@ -1,11 +1,13 @@
 #include <limits>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -62,6 +64,9 @@ protected:
             ids.push_back(record.instanceID);
         return ids;
     }
+
+    /// Culling schedules jobs.
+    ScopedJobQueue m_Jobs{ 1 };
 };
 }
 
@@ -156,7 +161,6 @@ TEST_F(RenderManagerTest, CameraWithALiveTargetTextureRendersOffscreen)
     Camera& onscreen = NewCameraWithDepth(5.0f);
     Camera& offscreen = NewCamera();
     offscreen.SetTargetTextureID(texture->GetInstanceID());
-    offscreen.SetTargetDisplay(3);
     offscreen.SetDepth(9.0f); // re-added: now with its texture
 
     EXPECT_EQ(1u, GetRenderManager().GetOffscreenCameras().size());
@@ -211,10 +215,11 @@ TEST_F(RenderManagerTest, CameraRenderablesKeepQueueAndInsertionOrder)
 TEST_F(RenderManagerTest, IntermediateRendererResetIsHookedToTheGraphicsSettingsClass)
 {
     CallbackArray<GfxDevice::GfxDeviceResourcesCallback>& list = GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks;
-    GraphicsSettings::InitializeClass();
-    EXPECT_TRUE(list.Contains(&RenderManager::RemoveAllIntermediateRenderers));
-    EXPECT_NE(nullptr, GetRenderManagerPtr());
+    // The class set-up of the test program ran InitializeClass already.
     GraphicsSettings::CleanupClass();
     EXPECT_FALSE(list.Contains(&RenderManager::RemoveAllIntermediateRenderers));
     EXPECT_EQ(nullptr, GetRenderManagerPtr());
+    GraphicsSettings::InitializeClass();
+    EXPECT_TRUE(list.Contains(&RenderManager::RemoveAllIntermediateRenderers));
+    EXPECT_NE(nullptr, GetRenderManagerPtr());
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Rendering/RendererScene.h"
 
 namespace
@@ -309,3 +310,65 @@ TEST_F(RendererSceneTest, LightmapIndicesSubsetsAndSorting)
     EXPECT_EQ(0x80007FFFu, renderer.m_SortingKey);
 }
 
+
+TEST_F(RendererSceneTest, TransferLayoutAndTheLightProbeByte)
+{
+    Renderer& source = NewRenderer();
+    source.m_CastShadows = 2;
+    source.m_ReceiveShadows = 0;
+    source.SetLightmapIndexInt(7);
+    source.SetLightmapST(Vector4f(2, 3, 4, 5));
+    source.m_ReflectionProbeUsage = 3;
+    source.SetSortingOrder(-4);
+    source.m_UseLightProbes = -1;
+    std::vector<uint8_t> bytes = WriteObject(source);
+    EXPECT_EQ(0, source.m_UseLightProbes) << "normalised in memory too";
+
+    // m_GameObject (12 bytes), m_Enabled + align, the shadow bytes + align, the lightmap fields,
+    // one material slot (a new renderer has one), no subset indices, a reference, then the light-probe byte.
+    ASSERT_GT(bytes.size(), 104u);
+    EXPECT_EQ(1, bytes[12]);
+    EXPECT_EQ(2, bytes[16]);
+    EXPECT_EQ(0, bytes[17]);
+    EXPECT_EQ(7, bytes[20] | (bytes[21] << 8));
+    source.m_UseLightProbes = 1;
+    const std::vector<uint8_t> withProbes = WriteObject(source);
+    ASSERT_EQ(bytes.size(), withProbes.size());
+    std::vector<size_t> differing;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] != withProbes[i])
+            differing.push_back(i);
+    EXPECT_EQ((std::vector<size_t>{ 88 }), differing) << "only the light-probe byte differs";
+    EXPECT_EQ(0, bytes[88]) << "in-memory -1 is written as 0";
+    EXPECT_EQ(1, withProbes[88]);
+
+    bytes[88] = 3;
+    Renderer& read = NewRenderer();
+    ReadObject<false>(bytes, read);
+    EXPECT_EQ(3, read.m_UseLightProbes) << "the byte is kept as read";
+    EXPECT_EQ(7, read.GetLightmapIndexInt());
+    EXPECT_EQ(Vector4f(2, 3, 4, 5), read.GetLightmapST());
+    EXPECT_EQ(3, read.m_ReflectionProbeUsage);
+    EXPECT_EQ(-4, read.GetSortingOrder());
+
+    const TypeTree tree = GenerateTypeTree(source);
+    bool sawIndex = false, sawVector = false;
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeIterator node(&tree, i);
+        const uint32_t flags = node.GetNode().m_MetaFlag & ~(uint32_t)(kAlignBytesFlag | kChildAlignsFlag);
+        if (std::string(node.Name()) == "m_LightmapIndex")
+        {
+            sawIndex = true;
+            EXPECT_EQ(0x800001u, flags);
+        }
+        if (std::string(node.Name()) == "m_LightmapTilingOffset")
+        {
+            sawVector = true;
+            EXPECT_STREQ("Vector4f", node.Type());
+            EXPECT_EQ(0xA00001u, flags);
+        }
+    }
+    EXPECT_TRUE(sawIndex);
+    EXPECT_TRUE(sawVector);
+}
