@@ -7,6 +7,11 @@
 
 namespace kinetra
 {
+/// The largest stored size a reader reserves in one block: a damaged size
+/// field must not ask for gigabytes up front (the constant then takes chained
+/// blocks as it is read).
+const uint32_t kMaxReservedBlobSize = 64u << 20;
+
 /// How an owning asset stores one constant: its 32-bit size field (the size of
 /// the constant's blob image), then the constant's fields. A reader takes the
 /// owner's chained allocator from the transfer's user data; for a null
@@ -26,7 +31,7 @@ void TransferBlobSerialize(T*& constant, const char* name, uint32_t& size, const
             assert(allocator != nullptr && "reading a constant needs the owner's chained allocator");
             if (allocator == nullptr)
                 return;
-            allocator->Reserve(size);
+            allocator->Reserve(size <= kMaxReservedBlobSize ? size : allocator->GetBlockSize());
             constant = allocator->template Construct<T>();
         }
         transfer.Transfer(*constant, name);
