@@ -363,3 +363,58 @@ TEST(KinetraSerializedForm, ClipsStoreRelativePointersAsOffsetPtrNodesAndArraysA
     chained.Reset();
     animation::DestroyClip(clip, alloc);
 }
+
+#include "Runtime/Animation/kinetra/Bitset.h"
+
+TEST(KinetraBitset, BitIIsBitIMod32OfWordIDiv32AndStoresAsWords)
+{
+    bitset<66> bits;
+    EXPECT_EQ(3, (int)bitset<66>::kWordCount);
+    bits.set(0);
+    bits.set(33);
+    bits.set(65);
+    EXPECT_EQ(1u, bits.word[0]);
+    EXPECT_EQ(2u, bits.word[1]);
+    EXPECT_EQ(2u, bits.word[2]);
+    EXPECT_TRUE(bits.test(65));
+    bits.set(33, false);
+    EXPECT_FALSE(bits.test(33));
+    TypeTree tree = GenerateRootTypeTree(bits, "bitset");
+    EXPECT_STREQ("word0", tree.Root().Children().Name());
+    EXPECT_STREQ("word2", tree.Root().Children().Last().Name());
+}
+
+TEST(KinetraSerializedForm, TheTypeTreeNamesOffsetPtrNodesVectorsAndFloat4s)
+{
+    animation::Clip clip;
+    TypeTree tree = GenerateRootTypeTree(clip, "Clip");
+    const TypeTreeIterator binding = tree.Root().Children().Last();
+    EXPECT_STREQ("m_Binding", binding.Name());
+    EXPECT_STREQ("OffsetPtr", binding.Type());
+    EXPECT_STREQ("data", binding.Children().Name());
+    EXPECT_STREQ("ValueArrayConstant", binding.Children().Type());
+    const TypeTreeIterator values = binding.Children().Children();
+    EXPECT_STREQ("m_ValueArray", values.Name());
+    EXPECT_STREQ("vector", values.Type());
+    EXPECT_STREQ("Array", values.Children().Name());
+    EXPECT_STREQ("data", values.Children().Children().Next().Name());
+    EXPECT_STREQ("ValueConstant", values.Children().Children().Next().Type());
+
+    ValueArray array;
+    TypeTree arrayTree = GenerateRootTypeTree(array, "ValueArray");
+    const TypeTreeIterator bools = arrayTree.Root().Children();
+    EXPECT_STREQ("m_BoolValues", bools.Name());
+    EXPECT_NE(0u, bools.GetNode().m_MetaFlag & kAlignBytesFlag);
+    const TypeTreeIterator positions = bools.Next().Next().Next();
+    EXPECT_STREQ("m_PositionValues", positions.Name());
+    const TypeTreeIterator element = positions.Children().Children().Next();
+    EXPECT_STREQ("float4", element.Type());
+    EXPECT_STREQ("x", element.Children().Name());
+    EXPECT_STREQ("w", element.Children().Last().Name());
+
+    math::trsX x;
+    TypeTree xform = GenerateRootTypeTree(x, "xform");
+    EXPECT_STREQ("t", xform.Root().Children().Name());
+    EXPECT_STREQ("float4", xform.Root().Children().Type());
+    EXPECT_STREQ("s", xform.Root().Children().Last().Name());
+}

@@ -300,3 +300,30 @@ TEST(KinetraValueArray, EdgeCases)
         c.check(f);
     }
 }
+
+TEST(KinetraValueArray, MaskOperationsCombineEntryByEntry)
+{
+    ValueArrayFixture f;
+    ValueArrayMask* a = f.Mask(false);
+    ValueArrayMask* b = f.Mask(false);
+    a->m_FloatValues[0] = true;
+    a->m_IntValues[0] = true;
+    b->m_IntValues[0] = true;
+    b->m_ScaleValues[0] = true;
+    ValueArrayMask* orMask = f.Mask(false);
+    CopyValueMask(orMask, a);
+    OrValueMask(orMask, b);
+    EXPECT_TRUE(orMask->m_FloatValues[0] && orMask->m_IntValues[0] && orMask->m_ScaleValues[0]);
+    EXPECT_FALSE(orMask->m_PositionValues[0]);
+    AndValueMask(a, b);
+    EXPECT_FALSE(a->m_FloatValues[0]);
+    EXPECT_TRUE(a->m_IntValues[0]);
+    EXPECT_FALSE(a->m_ScaleValues[0]);
+    InvertValueMask(a);
+    EXPECT_TRUE(a->m_FloatValues[0]);
+    EXPECT_FALSE(a->m_IntValues[0]);
+    ValueArrayWeight* w = f.Weight();
+    SetValueWeight(w, 0.25f);
+    EXPECT_EQ(0.25f, w->m_QuaternionValues[0]);
+    EXPECT_EQ(0u, w->m_BoolCount);
+}
