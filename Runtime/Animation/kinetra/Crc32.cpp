@@ -88,7 +88,7 @@ const char* const kKeywordTexts[kKeywordCount] = {
     "LeftFootSafeX", "RightFootSafeX",
     "PositionX", "PositionY", "PositionZ", "QuaternionX", "QuaternionY", "QuaternionZ", "QuaternionW",
     "ScaleX", "ScaleY", "ScaleZ", "DynamicCurve"};
-static_assert(eLastString == kKeywordCount, "one text per keyword");
+static_assert((int)eLastString == (int)kKeywordCount, "one text per keyword");
 
 struct KeywordTableSlot
 {
