@@ -418,3 +418,30 @@ TEST(KinetraSerializedForm, TheTypeTreeNamesOffsetPtrNodesVectorsAndFloat4s)
     EXPECT_STREQ("float4", xform.Root().Children().Type());
     EXPECT_STREQ("s", xform.Root().Children().Last().Name());
 }
+
+TEST(KinetraSerializedForm, TheByteSwappingReaderSwapsEveryElement)
+{
+    test::CountingAllocator alloc;
+    ValueArrayConstant* constant = MakeConstant(alloc);
+    ValueArray* values = CreateValueArray(constant, alloc);
+    values->m_IntValues[0] = 0x01020304;
+    values->m_FloatValues[0] = -3.25f;
+    values->m_PositionValues[0] = math::_float4(1, 2, 3, 4);
+    dynamic_array<uint8_t> bytes = WriteStreamed<true>(*values);
+    EXPECT_EQ(2u, bytes[3]); // the bool count (a bool and a trigger), big-endian
+
+    memory::ChainedAllocator chained(4096);
+    ValueArray read;
+    MemoryCacheReader source(bytes);
+    StreamedBinaryRead<true> transfer;
+    transfer.SetUserData(static_cast<memory::Allocator*>(&chained));
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    read.Transfer(transfer);
+    transfer.GetCachedReader().End();
+    EXPECT_EQ(0x01020304, read.m_IntValues[0]);
+    EXPECT_EQ(-3.25f, read.m_FloatValues[0]);
+    EXPECT_EQ(4.0f, read.m_PositionValues[0].w);
+    chained.Reset();
+    DestroyValueArray(values, alloc);
+    DestroyValueArrayConstant(constant, alloc);
+}

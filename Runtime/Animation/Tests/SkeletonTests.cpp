@@ -447,3 +447,42 @@ TEST(KinetraAxes, AlignTurnsTheBoneOntoTheReferenceAndStaysFiniteWhenOpposite)
     SkeletonAlign(chain.skeleton, _float4(0, 0, 0, 1), opposite, 2);
     EXPECT_TRUE(Finite(opposite));
 }
+
+#include "Runtime/Serialize/TransferFunctions/BlobWrite.h"
+
+TEST(KinetraSkeleton, ABlobImageOfASkeletonWorksAtAnotherAddress)
+{
+    Chain chain;
+    chain.skeleton->m_AxesArray[2].m_Length = 3.5f;
+    dynamic_array<uint8_t, 16> blob(kMemDynamicArray);
+    BlobWrite writer(blob, kNoTransferInstructionFlags, -2);
+    writer.Transfer(*chain.skeleton, "Base");
+    // count, node pointer, id pointer (the shared count is stored once), axes count, axes pointer
+    int64_t nodeOffset, idOffset;
+    uint32_t axesCount;
+    std::memcpy(&nodeOffset, blob.data() + 8, 8);
+    std::memcpy(&idOffset, blob.data() + 16, 8);
+    std::memcpy(&axesCount, blob.data() + 24, 4);
+    EXPECT_EQ(40 - 8, nodeOffset);
+    EXPECT_EQ(40 + 4 * 8 - 16, idOffset);
+    EXPECT_EQ(4u, axesCount);
+
+    std::vector<_float4> storage(blob.size() / 16 + 1);
+    std::memcpy(storage.data(), blob.data(), blob.size());
+    const Skeleton* moved = reinterpret_cast<const Skeleton*>(storage.data());
+    EXPECT_EQ(3, SkeletonFindNode(moved, 13));
+    EXPECT_EQ(2, moved->m_Node[3].m_ParentId);
+    EXPECT_EQ(3.5f, moved->m_AxesArray[2].m_Length);
+    EXPECT_EQ(0u, (uintptr_t)moved->m_AxesArray.Get() % 16);
+
+    Skeleton* copy = CreateSkeleton(4, 4, chain.alloc);
+    SkeletonCopy(moved, copy);
+    EXPECT_EQ(12u, copy->m_ID[2]);
+    EXPECT_EQ(3.5f, copy->m_AxesArray[2].m_Length);
+    DestroySkeleton(copy, chain.alloc);
+
+    const SkeletonMaskElement elements[2] = {};
+    SkeletonMask* mask = CreateSkeletonMask(2, elements, chain.alloc);
+    EXPECT_EQ(2u, mask->m_Count);
+    DestroySkeletonMask(mask, chain.alloc);
+}
