@@ -486,3 +486,30 @@ TEST(KinetraSkeleton, ABlobImageOfASkeletonWorksAtAnotherAddress)
     EXPECT_EQ(2u, mask->m_Count);
     DestroySkeletonMask(mask, chain.alloc);
 }
+
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+
+TEST(KinetraSkeleton, AStoredSkeletonWithNodeAndIdArraysOfDifferentLengthsKeepsTheShorter)
+{
+    Chain chain;
+    dynamic_array<uint8_t> bytes = WriteStreamed(*chain.skeleton);
+    // Streamed: node count (4), 4 nodes of 8 bytes, then the id count: make it 2.
+    const uint32_t two = 2;
+    std::memcpy(bytes.data() + 4 + 4 * 8, &two, 4);
+    bytes.erase(bytes.begin() + 4 + 4 * 8 + 4 + 2 * 4, bytes.begin() + 4 + 4 * 8 + 4 + 4 * 4);
+
+    memory::ChainedAllocator chained(4096);
+    Skeleton read;
+    MemoryCacheReader source(bytes);
+    StreamedBinaryRead<false> transfer;
+    transfer.SetUserData(static_cast<memory::Allocator*>(&chained));
+    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+    read.Transfer(transfer);
+    transfer.GetCachedReader().End();
+    EXPECT_EQ(2u, read.m_Count);
+    EXPECT_EQ(11u, read.m_ID[1]);
+    EXPECT_EQ(4u, read.m_AxesCount);
+    EXPECT_EQ(-1, SkeletonFindNode(&read, 13));
+    chained.Reset();
+}

@@ -91,8 +91,20 @@ struct Skeleton
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        TransferOffsetPtrArray(transfer, "m_Node", m_Count, m_Node);
-        TransferOffsetPtrArray(transfer, "m_ID", m_Count, m_ID, false);
+        if constexpr (TransferFunction::IsReading())
+        {
+            // The two arrays share one count: a stored pair of different
+            // lengths keeps the shorter, so that no node lacks its id.
+            uint32_t nodeCount = m_Count, idCount = m_Count;
+            TransferOffsetPtrArray(transfer, "m_Node", nodeCount, m_Node);
+            TransferOffsetPtrArray(transfer, "m_ID", idCount, m_ID, false);
+            m_Count = nodeCount < idCount ? nodeCount : idCount;
+        }
+        else
+        {
+            TransferOffsetPtrArray(transfer, "m_Node", m_Count, m_Node);
+            TransferOffsetPtrArray(transfer, "m_ID", m_Count, m_ID, false);
+        }
         TransferOffsetPtrArray(transfer, "m_AxesArray", m_AxesCount, m_AxesArray);
     }
 };
