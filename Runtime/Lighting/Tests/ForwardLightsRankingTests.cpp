@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
@@ -329,4 +330,26 @@ TEST(ForwardLightsRanking, AddLightToSHAttenuatesLocalLights)
                                      ColorRGBAf(color.r * c.scale, color.g * c.scale, color.b * c.scale, color.a * c.scale));
         ExpectSH(expected, block.sh);
     }
+}
+
+TEST(ForwardLightsRanking, NoHeapAllocationPerObjectWithoutOffscreenLights)
+{
+    Scene scene({Point(8), Point(7), Directional(6), Point(5), Point(4), Point(3), Point(2), Point(1)});
+    FindForwardLightsParams params;
+    params.flags = 0;
+    params.pixelLightCount = 2;
+    params.ambientSH.SetZero();
+    dynamic_array<unsigned char> buffer;
+    buffer.reserve(64 * 1024);
+    const uint64_t before = MemoryManager::GetThreadAllocationRequestCount();
+    for (int i = 0; i < 100; ++i)
+        FindForwardLightsForObject(buffer, scene.culled.data(), (uint32_t)scene.culled.size(), scene.active,
+                                   scene.node, params);
+    EXPECT_EQ(before, MemoryManager::GetThreadAllocationRequestCount());
+
+    scene.active.lights[3].isOffscreen = true;
+    scene.node.hasOffscreenLights = true;
+    FindForwardLightsForObject(buffer, scene.culled.data(), (uint32_t)scene.culled.size(), scene.active, scene.node,
+                               params);
+    EXPECT_LT(before, MemoryManager::GetThreadAllocationRequestCount()) << "the on-screen copy is temporary memory";
 }
