@@ -44,6 +44,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Lighting/SkyboxGenerator.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
 // The engine's own operations behind the player's service table.
@@ -733,6 +734,12 @@ void Real_CleanupAllClasses()
 void Real_RunModuleCleanups()
 {
     ModuleManager::Get().Run(ModuleManager::kCleanupList);
+}
+
+void Real_CleanupSkyboxBuffersAndRenderTexturePool()
+{
+    SkyboxGenerator::ReleaseSkyboxVertexBuffers();
+    RenderBufferManager::CleanupRenderBufferManager();
 }
 
 bool Real_IsEngineGraphicsInitialized()
