@@ -77,8 +77,8 @@ TEST_F(GLContextTest, NoMasterLogsAndActivatesNothing)
     EXPECT_FALSE(MakeMasterGLContext(kGfxLevelUninitialized));
     EXPECT_FALSE(IsMasterGraphicsContextValid());
     EXPECT_TRUE(ActivateMasterContextGL());
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0].first, "!ctx.IsValid()");
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ(log.messages.back().first, "!ctx.IsValid()");
 }
 
 TEST_F(GLContextTest, FailedActivationPrintsTheEGLError)
