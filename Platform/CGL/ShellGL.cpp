@@ -277,9 +277,10 @@ void ContextGLES::Destroy()
 
 bool ContextGLES::Acquire()
 {
-    // In every threading mode: the GL core device hands the context over in its
-    // thread-ownership calls, which only a render thread or a caller taking
-    // ownership from another thread makes.
+    // Only a threaded device moves the context between threads; otherwise it
+    // stays current on the main thread.
+    if (GetGfxThreadingMode() == kGfxThreadingModeDirect)
+        return true;
     GraphicsContextHandle main = GetMainGraphicsContext();
     if (main == nullptr)
         main = GetMasterGraphicsContext();
@@ -290,7 +291,8 @@ bool ContextGLES::Acquire()
 
 void ContextGLES::Release()
 {
-    CGLSetCurrentContext(nullptr);
+    if (GetGfxThreadingMode() != kGfxThreadingModeDirect)
+        CGLSetCurrentContext(nullptr);
 }
 
 void ContextGLES::Present()

@@ -62,10 +62,10 @@ public:
     static bool Create(int) { return true; }
     static bool IsValid();
     static void Destroy();
-    /// Makes the main context current on the calling thread (in every
-    /// threading mode: the device's thread-ownership hand-over relies on it).
+    /// With a threaded device, makes the main context current on the calling
+    /// thread (whether that worked); otherwise true.
     static bool Acquire();
-    /// Releases it from the calling thread.
+    /// With a threaded device, releases the calling thread's context.
     static void Release();
     static void Present();
     static bool HandleInvalidState(bool* recreated);

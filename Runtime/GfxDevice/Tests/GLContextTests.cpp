@@ -21,6 +21,7 @@ protected:
         g_ForcedGLLevel = 0;
         g_RequestedGLLevel = kGfxLevelLegacy;
         SetMainGraphicsContext(nullptr);
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
     }
 };
 
@@ -106,6 +107,8 @@ TEST_F(GLContextTest, ContextMovesToAnotherThreadAfterRelease)
     GraphicsContextHandle master = GetMasterGraphicsContext();
     ASSERT_NE(master, nullptr);
     SetMainGraphicsContext(master);
+    // Only a threaded device moves the context between threads.
+    SetGfxThreadingMode(kGfxThreadingModeThreaded);
     ASSERT_TRUE(ContextGLES::Acquire());
     ContextGLES::Release();
     EXPECT_EQ(gl::GetCurrentContext(), nullptr);

@@ -1,5 +1,7 @@
 #include "Runtime/osx/ScreenManager/ScreenManagerOSXStandalone.h"
 
+#include <cstring>
+
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CGL/CGL.h"
 #include "Platform/CGL/ShellGL.h"
@@ -110,6 +112,17 @@ const QualitySettings::QualitySetting* CurrentQuality()
 {
     QualitySettings* settings = GetQualitySettingsPtr();
     return settings != nullptr ? &settings->GetCurrent() : nullptr;
+}
+
+// A copy of a surface record (the device may overwrite its back-buffer records in place).
+RenderSurfaceHandle CopySurface(GfxDevice& device, RenderSurfaceHandle surface, bool color)
+{
+    if (!surface.IsValid())
+        return RenderSurfaceHandle();
+    RenderSurfaceBase* copy = device.AllocRenderSurface(color);
+    const size_t size = device.RenderSurfaceStructMemorySize(color);
+    std::memcpy(static_cast<void*>(copy), surface.object, size > sizeof(RenderSurfaceBase) ? size : sizeof(RenderSurfaceBase));
+    return RenderSurfaceHandle(copy);
 }
 
 void MakeBackBufferActive()
@@ -251,6 +264,14 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
     }
     // 12.
     DidChangeScreenMode(width, height, isFullscreen, context);
+    // Activating a context gives the GL core device that context's own back
+    // buffer again: the offscreen surfaces stand in for it once more.
+    if (downscale && IsCoreGLDevice() && m_DownscaledColor.IsValid() &&
+        GetGfxDevice().GetBackBufferColorSurface().object != m_DownscaledColor.object)
+    {
+        GetGfxDevice().SetBackBufferColorDepthSurface(m_DownscaledColor.object, m_DownscaledDepth.object);
+        MakeBackBufferActive();
+    }
     return true;
 }
 
@@ -357,6 +378,9 @@ void ScreenManagerOSXStandalone::RestoreBackBuffer()
         return;
     GfxDevice& device = GetGfxDevice();
     device.SetBackBufferColorDepthSurface(m_SavedBackBufferColor.object, m_SavedBackBufferDepth.object);
+    device.DeallocRenderSurface(m_SavedBackBufferColor.object);
+    if (m_SavedBackBufferDepth.IsValid())
+        device.DeallocRenderSurface(m_SavedBackBufferDepth.object);
     m_SavedBackBufferColor.Reset();
     m_SavedBackBufferDepth.Reset();
     MakeBackBufferActive();
@@ -449,8 +473,8 @@ void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int hei
         m_DownscaledColor = device.CreateRenderColorSurface(TextureID(), width, height, samples, 1, kTexDim2D,
                                                             (RenderTextureFormat)0, 2048u | (linear ? 4u : 0u));
         m_DownscaledDepth = device.CreateRenderDepthSurface(TextureID(), width, height, samples, kTexDim2D, (DepthBufferFormat)2, 2048u);
-        m_SavedBackBufferColor = device.GetBackBufferColorSurface();
-        m_SavedBackBufferDepth = device.GetBackBufferDepthSurface();
+        m_SavedBackBufferColor = CopySurface(device, device.GetBackBufferColorSurface(), true);
+        m_SavedBackBufferDepth = CopySurface(device, device.GetBackBufferDepthSurface(), false);
         device.SetBackBufferColorDepthSurface(m_DownscaledColor.object, m_DownscaledDepth.object);
         MakeBackBufferActive();
         if (samples >= 2 && !GetGraphicsCaps().gles.hasMultisampleBlitScaled)

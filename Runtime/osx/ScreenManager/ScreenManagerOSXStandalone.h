@@ -55,6 +55,7 @@ public:
 
     NSWindow* GetWindow() const { return m_Window.get(); }
     NSView* GetView() const { return m_View; }
+    RenderSurfaceHandle GetDownscaledColor() const { return m_DownscaledColor; }
     bool HasDownscaledFramebuffer() const { return m_DownscaledColor.IsValid() || m_DownscaleFramebuffer != 0; }
 
 private:
