@@ -6,7 +6,6 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -17,13 +16,13 @@
 
 #include "Platform/CGL/CGLContextObject.h"
 #include "Platform/CGL/ShellGL.h"
+#include "Runtime/Core/Utilities/Argv.h"
 
 namespace
 {
 EGLDisplay s_Display = EGL_NO_DISPLAY;
 ::Display* s_XDisplay = nullptr;
 bool s_DisplayTried = false;
-std::atomic<bool> s_BatchMode{false};
 std::mutex s_DisplayMutex;
 thread_local CGLContextObj t_Current = nullptr;
 
@@ -48,7 +47,7 @@ EGLDisplay GetDisplay()
         return s_Display;
     s_DisplayTried = true;
     const char* name = std::getenv("DISPLAY");
-    if (!s_BatchMode && name != nullptr && name[0] != 0)
+    if (!IsBatchmode() && name != nullptr && name[0] != 0)
     {
         if (::Display* x = XOpenDisplay(nullptr))
         {
@@ -141,10 +140,6 @@ bool CGLIsWindowSystemAvailable()
     return GetDisplay() != EGL_NO_DISPLAY && s_XDisplay != nullptr;
 }
 
-void CGLSetBatchMode(bool batchMode)
-{
-    s_BatchMode = batchMode;
-}
 
 CGLContextObj CGLGetCurrentContext()
 {

@@ -2,7 +2,7 @@
 
 // The CGL calls the OpenGL code makes, over EGL. Contexts live on one EGL
 // display for the process: the X11 platform when an X server is reachable
-// through DISPLAY (and batch mode was not announced first), else EGL's
+// through DISPLAY and the player is not in batch mode, else EGL's
 // surfaceless platform (no window system). Each context starts with a pbuffer of
 // the screen size standing in for its window, so framebuffer 0 exists; a window
 // or the whole display can replace it as drawable. A context is current on at
@@ -78,9 +78,6 @@ CGLError CGLClearDrawable(CGLContextObj context);
 void CGLGetSurfaceSize(CGLContextObj context, int* width, int* height);
 /// Whether the process's EGL display is the X11 one (window drawables possible).
 bool CGLIsWindowSystemAvailable();
-/// Announces batch mode before the display is opened: the surfaceless platform
-/// is used even when an X server is reachable.
-void CGLSetBatchMode(bool batchMode);
 
 /// The context current on the calling thread, or null.
 CGLContextObj CGLGetCurrentContext();

@@ -23,27 +23,6 @@ int s_ScreenWidth = 640;
 int s_ScreenHeight = 480;
 void (*s_PreBlitHandler)() = nullptr;
 
-// Takes the device's thread ownership for one operation when this thread lacks it.
-class ScopedOwnership
-{
-public:
-    ScopedOwnership() : m_Taken(IsGfxDevice() && !IsRealGfxDeviceThreadOwner())
-    {
-        if (m_Taken)
-            GetGfxDevice().AcquireThreadOwnership();
-    }
-    ~ScopedOwnership()
-    {
-        if (m_Taken)
-            GetGfxDevice().ReleaseThreadOwnership();
-    }
-    ScopedOwnership(const ScopedOwnership&) = delete;
-    ScopedOwnership& operator=(const ScopedOwnership&) = delete;
-
-private:
-    bool m_Taken;
-};
-
 int CurrentQualityAntiAliasing()
 {
     QualitySettings* settings = GetQualitySettingsPtr();
@@ -68,7 +47,7 @@ void SetGraphicsBatchMode(bool)
 void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, std::vector<CGLPixelFormatAttribute>& attributes,
                              GfxDeviceLevelGL level, bool doubleBuffer, bool fullscreen, int samples, bool pbuffer)
 {
-    ScopedOwnership ownership;
+    ScopedGLOwnership ownership;
     attributes.clear();
     attributes.push_back(kCGLPFAOpenGLProfile);
     attributes.push_back(level == kGfxLevelLegacy ? kCGLOGLPVersion_Legacy : kCGLOGLPVersion_3_2_Core);
@@ -114,7 +93,7 @@ void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, std:
 GraphicsContextGL MakeNewContextGL(GfxDeviceLevelGL level, int width, int height, int fullscreen, bool doubleBuffer, bool pbuffer,
                                    bool lowColor, DepthBufferFormat depth, int* antiAliasing, bool)
 {
-    ScopedOwnership ownership;
+    ScopedGLOwnership ownership;
     GraphicsContextGL result;
     int colorBits = 32, depthBits = 0, stencilBits = 0, depthBytes = 0;
     if (lowColor)
@@ -189,7 +168,7 @@ GraphicsContextHandle MakeNewContext(GfxDeviceLevelGL level, int width, int heig
 
 void SetSyncToVBL(GraphicsContextHandle context, int vSyncCount)
 {
-    ScopedOwnership ownership;
+    ScopedGLOwnership ownership;
     if (context == nullptr || context->context == nullptr)
         return;
     SetSwapInterval(context->context, std::min(vSyncCount, (int)GetGraphicsCaps().maxVSyncCount));

@@ -19,7 +19,7 @@ class GfxDevice;
 /// The display whose OpenGL display mask full-screen pixel formats name; 0: the main display.
 extern uint32_t gSelectedDisplay;
 void SetDisplayID(uint32_t displayID);
-/// Nothing to do here (the CGL layer learns of batch mode through CGLSetBatchMode).
+/// Nothing to do here (the CGL layer asks IsBatchmode itself when it opens its display).
 void SetGraphicsBatchMode(bool batchMode);
 
 /// Fills `attributes` with the zero-terminated CGL pixel format attributes for

@@ -22,27 +22,6 @@ namespace
 {
 const int kClearAll = 7; // colour, depth and stencil
 
-// Takes the device's thread ownership when this thread lacks it.
-class ScopedOwnership
-{
-public:
-    ScopedOwnership() : m_Taken(IsGfxDevice() && !IsRealGfxDeviceThreadOwner())
-    {
-        if (m_Taken)
-            GetGfxDevice().AcquireThreadOwnership();
-    }
-    ~ScopedOwnership()
-    {
-        if (m_Taken)
-            GetGfxDevice().ReleaseThreadOwnership();
-    }
-    ScopedOwnership(const ScopedOwnership&) = delete;
-    ScopedOwnership& operator=(const ScopedOwnership&) = delete;
-
-private:
-    bool m_Taken;
-};
-
 bool Is32BitSafe(const CGDisplayMode& mode)
 {
     return CGDisplayModeGetNumber(mode, "kCGDisplayModeIsSafeForHardware") != 0 &&
@@ -323,7 +302,7 @@ void ScreenManagerOSX::DidChangeScreenMode(int width, int height, bool fullscree
 
 void ScreenManagerOSX::ReleaseMode()
 {
-    ScopedOwnership ownership;
+    ScopedGLOwnership ownership;
     SetSystemUIMode(0, 1);
     if (!IsMetalDevice())
     {

@@ -64,27 +64,6 @@ struct GLCalls
     }
 };
 
-// Takes the device's thread ownership when this thread lacks it.
-class ScopedOwnership
-{
-public:
-    ScopedOwnership() : m_Taken(IsGfxDevice() && !IsRealGfxDeviceThreadOwner())
-    {
-        if (m_Taken)
-            GetGfxDevice().AcquireThreadOwnership();
-    }
-    ~ScopedOwnership()
-    {
-        if (m_Taken)
-            GetGfxDevice().ReleaseThreadOwnership();
-    }
-    ScopedOwnership(const ScopedOwnership&) = delete;
-    ScopedOwnership& operator=(const ScopedOwnership&) = delete;
-
-private:
-    bool m_Taken;
-};
-
 bool IsLegacyGLDevice()
 {
     return IsGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererOpenGL;
@@ -392,7 +371,7 @@ void ScreenManagerOSXStandalone::ReleaseMode()
         ReleaseWindow();
     if (!IsMetalDevice() && IsGfxDevice())
     {
-        ScopedOwnership ownership;
+        ScopedGLOwnership ownership;
         GLCalls gl;
         const bool haveGL = gl.Load();
         if (IsLegacyGLDevice())
@@ -438,7 +417,7 @@ void ScreenManagerOSXStandalone::RebindDefaultFramebuffer()
         return;
     if (IsLegacyGLDevice())
     {
-        ScopedOwnership ownership;
+        ScopedGLOwnership ownership;
         gDefaultFBOGL = 0;
         GLCalls gl;
         if (gl.Load())
@@ -459,7 +438,7 @@ void ScreenManagerOSXStandalone::RebindDefaultFramebuffer()
 
 void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int height)
 {
-    ScopedOwnership ownership;
+    ScopedGLOwnership ownership;
     const QualitySettings::QualitySetting* quality = CurrentQuality();
     const int samples = ChooseSuitableFSAALevel(width, height, 4, 4, 1, quality != nullptr ? quality->antiAliasing : 0);
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
@@ -537,7 +516,7 @@ void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int hei
 
 void ScreenManagerOSXStandalone::PreBlit()
 {
-    ScopedOwnership ownership;
+    ScopedGLOwnership ownership;
     GLCalls gl;
     if (!gl.Load())
         return;
