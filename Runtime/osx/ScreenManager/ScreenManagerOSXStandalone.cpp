@@ -104,9 +104,11 @@ RenderSurfaceHandle CopySurface(GfxDevice& device, RenderSurfaceHandle surface, 
     return RenderSurfaceHandle(copy);
 }
 
+// Rebinds even when the setup looks unchanged: the back buffer's surfaces may
+// be other ones behind the same records.
 void MakeBackBufferActive()
 {
-    RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+    RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, kRTSetActiveForceRebind);
 }
 
 ScreenManagerOSXStandalone* s_PreBlitTarget = nullptr;
