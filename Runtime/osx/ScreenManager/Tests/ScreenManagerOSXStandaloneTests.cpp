@@ -49,6 +49,9 @@ class StandaloneTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Windows open on the private Xvfb only, never on a developer's display.
+        if (!m_UsesXvfb)
+            unsetenv("DISPLAY");
         const char* home = std::getenv("HOME");
         m_OldHome = home != nullptr ? home : "";
         char pattern[] = "/tmp/orvel-screen-XXXXXX";
@@ -90,6 +93,7 @@ protected:
     }
 
     GfxDevice* m_Device = nullptr;
+    bool m_UsesXvfb = false;
     std::string m_Home, m_OldHome;
 };
 
@@ -102,6 +106,7 @@ protected:
             GTEST_SKIP() << "no Xvfb";
         if (!CGLIsWindowSystemAvailable())
             GTEST_SKIP() << "the EGL display was opened without X in this process";
+        m_UsesXvfb = true;
         StandaloneTest::SetUp();
     }
 };
