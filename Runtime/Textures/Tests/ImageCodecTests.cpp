@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Textures/Image.h"
@@ -381,4 +384,31 @@ TEST(ImageEncoderTests, BufferGrowthAndMemoryDestination)
     EXPECT_TRUE(failed);
     EXPECT_EQ(1, jpeg_memory_dest_overflows(record));
     jpeg_destroy_compress(record);
+}
+
+TEST_F(ImageCodecTest, TextureFromBufferOnAnotherThreadFinishesInTheMainThreadJob)
+{
+    if (JobQueueCreated())
+        GTEST_SKIP() << "a job queue exists already";
+    ScopedJobQueue queue(1);
+    const std::vector<uint8_t> png = WriteRgbPng(4, 2, Gradient(4, 2));
+    std::atomic<bool> done(false);
+    Texture2D* made = nullptr;
+    std::thread loader([&] {
+        made = CreateTextureFromBufferOnBackgroundThread(png.data(), png.size(), false);
+        done = true;
+    });
+    // The main thread runs the job that gives the texture its ID and uploads it.
+    while (!done.load())
+    {
+        if (!ExecuteOneJobInMainThread())
+            std::this_thread::yield();
+    }
+    loader.join();
+    ASSERT_NE(nullptr, made);
+    Track(made);
+    EXPECT_NE(0, made->GetInstanceID());
+    EXPECT_EQ(kTexFormatARGB32, made->GetTextureFormat());
+    EXPECT_EQ(4, made->GetDataWidth());
+    EXPECT_FALSE(device.textureUploads.empty());
 }

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
+#include "Runtime/Serialize/TransferFlags.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -175,4 +182,60 @@ TEST_F(Texture3DTest, StreamedFormsAndShortData)
     EXPECT_EQ(1, device.CountCalls("UploadTexture3D"));
     shortData->UpdateImageData(true); // no rebuild past the data
     EXPECT_EQ(2, device.CountCalls("UploadTexture3D"));
+}
+
+namespace
+{
+/// A volume as data of version 1 stores it: m_MipMap (bool) instead of m_MipCount.
+struct VersionOneVolume
+{
+    std::string name;
+    int width = 4, height = 2, depth = 8, format = kTexFormatAlpha8;
+    bool mipMap = true;
+    unsigned dataSize = 0;
+    TextureSettings settings;
+    std::vector<uint8_t> bytes;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(width, "m_Width");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(depth, "m_Depth");
+        transfer.Transfer(format, "m_Format");
+        transfer.Transfer(mipMap, "m_MipMap");
+        transfer.Align();
+        dataSize = (unsigned)bytes.size();
+        transfer.Transfer(dataSize, "m_DataSize");
+        transfer.Transfer(settings, "m_TextureSettings");
+        transfer.TransferTypeless(&dataSize, "image data");
+        transfer.TransferTypelessData(dataSize, bytes.data());
+    }
+};
+}
+
+TEST_F(Texture3DTest, VersionOneMipMapGivesTheFullChain)
+{
+    VersionOneVolume old;
+    old.bytes.assign(64 + 16 + 4 + 2 + 1, 0x11); // 4x2x8, 2x1x4, 1x1x2, 1x1x1
+    const TypeTree tree = GenerateRootTypeTree(old, "Texture3D");
+    for (bool mipMap : {true, false})
+    {
+        old.mipMap = mipMap;
+        dynamic_array<uint8_t> bytes = WriteStreamed(old);
+        Texture3D* volume = NewVolume();
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead transfer;
+        CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), kNoTransferInstructionFlags,
+                                             kMemDefault);
+        reader.InitRead(source, 0, bytes.size());
+        TransferObjectRoot(*volume, transfer);
+        reader.End();
+        EXPECT_EQ(mipMap ? 4 : 1, volume->CountMipmaps());
+        EXPECT_EQ(87u, volume->GetDataSize());
+        EXPECT_EQ(8, volume->GetDepth());
+        EXPECT_EQ(mipMap ? 4 : 1, volume->CountLevelsInData());
+    }
 }
