@@ -6,8 +6,6 @@ namespace
 {
 enum
 {
-    kRuntimePlatform = 1,
-    kSystemLanguageUnknown = 42,
     kReachableViaLocalAreaNetwork = 2,
     kMaxScreenshotSuperSize = 16
 };
@@ -22,16 +20,6 @@ struct ScreenshotRequest
 ScreenshotRequest gScreenshot;
 URLOpener gURLOpener = nullptr;
 std::string gLastOpenedURL;
-}
-
-int systeminfo::GetRuntimePlatform()
-{
-    return kRuntimePlatform;
-}
-
-int systeminfo::GetSystemLanguage()
-{
-    return kSystemLanguageUnknown;
 }
 
 int GetInternetReachability()

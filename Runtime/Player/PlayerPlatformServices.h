@@ -7,14 +7,7 @@
 // network reachability, the advertising identifier, the screenshot request
 // and the opening of URLs.
 
-namespace systeminfo
-{
-/// The runtime platform code: 1.
-int GetRuntimePlatform();
-/// The managed language value of the user's language: 42 (unknown) while the
-/// system's preferred languages are not read.
-int GetSystemLanguage();
-}
+#include "Platform/Linux/SystemInfo.h"
 
 /// 2: reachable through a local-area network.
 int GetInternetReachability();
