@@ -27,17 +27,6 @@ int GetInternetReachability()
     return kReachableViaLocalAreaNetwork;
 }
 
-bool AdsIdHandler::RequestAdsIdAsync(void*)
-{
-    return false;
-}
-
-AdsIdHandler& GetAdsIdHandler()
-{
-    static AdsIdHandler handler;
-    return handler;
-}
-
 void QueueScreenshot(const std::string& path, int superSize)
 {
     gScreenshot.pending = true;
