@@ -70,6 +70,16 @@ private:
     bool m_Taken;
 };
 
+bool IsRegistered(void* handle)
+{
+    for (const OrvelPluginRegistry::Plugin& plugin : OrvelPluginRegistry::Get().plugins)
+    {
+        if (plugin.handle == handle)
+            return true;
+    }
+    return false;
+}
+
 template<class Function>
 Function LookUp(void* handle, const char* symbol)
 {
@@ -128,6 +138,15 @@ const char* FindAndLoadOrvelPlugin(const char* name, void** handle)
     {
         const char* error = dlerror();
         ErrorString(Format("Couldn't open %s, error: %s", path, error != nullptr ? error : ""));
+        return path;
+    }
+    if (IsRegistered(library))
+    {
+        // Opened again: the registry holds the library already. Drop the extra
+        // reference, so that UnloadAllPlugins' close really unloads it.
+        dlclose(library);
+        if (handle != nullptr)
+            *handle = library;
         return path;
     }
     OrvelPluginFunctions functions;

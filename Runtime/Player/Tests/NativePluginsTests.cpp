@@ -125,6 +125,10 @@ TEST_F(NativePluginsTest, AskingTwiceResolvesOnceRegistersOnceAndLoadsOnce)
     EXPECT_EQ(plugins + "/FolderPlugin.bundle/Contents/MacOS/FolderPlugin",
               std::string(FindAndLoadOrvelPlugin("FolderPlugin")));
     EXPECT_EQ(2, PluginsGetCount());
+
+    // Opening again added no reference the unload would leave behind.
+    UnloadAllPlugins();
+    EXPECT_EQ(nullptr, dlopen((plugins + "/TestPlugin.bundle").c_str(), RTLD_NOW | RTLD_NOLOAD));
 }
 
 TEST_F(NativePluginsTest, APluginWithoutEntryPointsIsRegisteredAndCounted)
