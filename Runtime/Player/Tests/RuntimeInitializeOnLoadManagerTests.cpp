@@ -58,6 +58,7 @@ protected:
     static void SetUpTestSuite()
     {
         ObjectModelTest::SetUpTestSuite();
+        RuntimeInitializeOnLoadManager::CleanupClass();
         RuntimeInitializeOnLoadManager::InitializeClass();
     }
     static void TearDownTestSuite() { RuntimeInitializeOnLoadManager::CleanupClass(); }
