@@ -215,7 +215,8 @@ OrvelPluginRegistry::Plugin& RegisterPlugin(void* handle, const OrvelPluginFunct
         {
             // The plug-in may have changed OpenGL state behind the device's back.
             const GfxDeviceRenderer renderer = GetGfxDevice().GetRenderer();
-            if (renderer == kGfxRendererOpenGLES20 || renderer == 11 || renderer == kGfxRendererOpenGLCore)
+            if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+                renderer == kGfxRendererOpenGLCore)
                 GetGfxDevice().InvalidateState();
         }
     }

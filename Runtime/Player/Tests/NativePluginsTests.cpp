@@ -37,6 +37,18 @@ void RecordDeviceEvent(OrvelGfxDeviceEventType eventType)
                             std::to_string(s_OrvelGraphicsRenderer));
 }
 
+/// Records the device forgetting its state, beside what the recording device records.
+class StateRecordingDevice : public RecordingGfxDevice
+{
+public:
+    explicit StateRecordingDevice(GfxDeviceRenderer renderer) : RecordingGfxDevice(renderer) {}
+    void InvalidateState() override
+    {
+        Record("InvalidateState");
+        RecordingGfxDevice::InvalidateState();
+    }
+};
+
 void CopyFile(const std::string& from, const std::string& to)
 {
     std::ifstream in(from, std::ios::binary);
@@ -223,7 +235,7 @@ TEST_F(NativePluginsTest, ThreePreloadedPluginsMakeThreeNullDevicePasses)
 
 TEST_F(NativePluginsTest, RenderMarkersAndRegistrationWithADevice)
 {
-    RecordingGfxDevice device(kGfxRendererOpenGLCore);
+    StateRecordingDevice device(kGfxRendererOpenGLCore);
     PluginsRenderMarker(3); // no device: nothing
     void* handle = nullptr;
     FindAndLoadOrvelPlugin("EmptyPlugin");
@@ -233,15 +245,23 @@ TEST_F(NativePluginsTest, RenderMarkersAndRegistrationWithADevice)
     EXPECT_TRUE(device.calls.empty());
 
     FindAndLoadOrvelPlugin("TestPlugin", &handle);
+    // An OpenGL core device forgets its cached state after the plug-in's load function.
+    EXPECT_EQ(std::vector<std::string>({"InvalidateState"}), device.calls);
     FindAndLoadOrvelPlugin("FolderPlugin");
     const std::string afterLoad = PluginLog(handle);
     // The load ran with the device's state forgotten afterwards, then the initialise event with the real device.
     EXPECT_EQ("load;device null 17 0;", afterLoad);
     device.calls.clear();
     PluginsRenderMarker(9);
+    std::vector<std::string> brackets;
+    for (const std::string& call : device.calls)
+    {
+        if (call != "InvalidateState") // the brackets' own saving and restoring
+            brackets.push_back(call);
+    }
     EXPECT_EQ(std::vector<std::string>({"BeforePluginRender", "AfterPluginRender", "BeforePluginRender",
                                         "AfterPluginRender"}),
-              device.calls);
+              brackets);
     EXPECT_EQ(afterLoad + "render 9;", PluginLog(handle));
     SetGfxDevice(nullptr);
 }
