@@ -31,10 +31,15 @@ std::string CountingResolver(const char* name)
     return FindPluginExecutable(name);
 }
 
+/// A loaded test plug-in whose log the device-event callback notes, to show what it had seen.
+void* gWatchedPlugin = nullptr;
+std::string PluginLogOf(void* handle);
+
 void RecordDeviceEvent(OrvelGfxDeviceEventType eventType)
 {
     gDeviceEvents.push_back("callback " + std::to_string(eventType) + " renderer " +
-                            std::to_string(s_OrvelGraphicsRenderer));
+                            std::to_string(s_OrvelGraphicsRenderer) +
+                            (gWatchedPlugin != nullptr ? " after " + PluginLogOf(gWatchedPlugin) : std::string()));
 }
 
 /// Records the device forgetting its state, beside what the recording device records.
@@ -61,6 +66,13 @@ void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+std::string PluginLogOf(void* handle)
+{
+    typedef const char* (*LogFunction)();
+    LogFunction log = reinterpret_cast<LogFunction>(dlsym(handle, "TestPluginLog"));
+    return log != nullptr ? log() : "<no log>";
 }
 
 /// A bundle in a fresh folder: TestPlugin.bundle and EmptyPlugin.bundle as
@@ -90,12 +102,14 @@ protected:
         CFBundleSetMainBundlePath(bundle.c_str());
         gResolved.clear();
         gDeviceEvents.clear();
+        gWatchedPlugin = nullptr;
         SetPluginExecutableResolverForTesting(&CountingResolver);
         GlobalCallbacks::Get().graphicsDeviceEvent.Register(&RecordDeviceEvent);
     }
 
     void TearDown() override
     {
+        gWatchedPlugin = nullptr;
         UnloadAllPlugins();
         GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(&RecordDeviceEvent);
         SetPluginExecutableResolverForTesting(nullptr);
@@ -106,12 +120,7 @@ protected:
     }
 
     /// The log of the loaded test plug-in behind handle.
-    static std::string PluginLog(void* handle)
-    {
-        typedef const char* (*LogFunction)();
-        LogFunction log = reinterpret_cast<LogFunction>(dlsym(handle, "TestPluginLog"));
-        return log != nullptr ? log() : "<no log>";
-    }
+    static std::string PluginLog(void* handle) { return PluginLogOf(handle); }
 
     std::string root, bundle, plugins;
 };
@@ -183,7 +192,10 @@ TEST_F(NativePluginsTest, UnloadRunsEachUnloadInOrderAndForgetsTheNames)
     // Keep both libraries mapped past the unload to read their logs.
     void* keepTest = dlopen((plugins + "/TestPlugin.bundle").c_str(), RTLD_NOW);
     void* keepFolder = dlopen((plugins + "/FolderPlugin.bundle/Contents/MacOS/FolderPlugin").c_str(), RTLD_NOW);
+    unsetenv("ORVEL_TEST_PLUGIN_UNLOADS");
     UnloadAllPlugins();
+    const char* unloads = getenv("ORVEL_TEST_PLUGIN_UNLOADS");
+    EXPECT_STREQ("TestPlugin.bundle;FolderPlugin;", unloads != nullptr ? unloads : "");
     EXPECT_EQ("load;unload;", PluginLog(keepTest));
     EXPECT_EQ("load;unload;", PluginLog(keepFolder));
     EXPECT_EQ(0, PluginsGetCount());
@@ -199,12 +211,16 @@ TEST_F(NativePluginsTest, DeviceEventsReachCallbacksThenPlugins)
     void* handle = nullptr;
     FindAndLoadOrvelPlugin("TestPlugin", &handle);
     EXPECT_EQ(4, s_OrvelGraphicsRenderer);
+    gWatchedPlugin = handle;
     PluginsSetGraphicsDevice(nullptr, 17, 0);
     EXPECT_EQ(17, s_OrvelGraphicsRenderer);
     EXPECT_EQ(17, s_OrvelGraphics.GetRenderer());
     PluginsSetGraphicsDevice(nullptr, 17, 1);
     EXPECT_EQ(17, s_OrvelGraphicsRenderer); // the shut-down keeps the renderer
-    EXPECT_EQ(std::vector<std::string>({"callback 0 renderer 17", "callback 1 renderer 17"}), gDeviceEvents);
+    // Each callback ran before the plug-in heard of the event.
+    EXPECT_EQ(std::vector<std::string>({"callback 0 renderer 17 after load;",
+                                        "callback 1 renderer 17 after load;device null 17 0;"}),
+              gDeviceEvents);
     EXPECT_EQ("load;device null 17 0;device null 17 1;", PluginLog(handle));
 }
 

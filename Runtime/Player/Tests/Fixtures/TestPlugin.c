@@ -1,7 +1,12 @@
 /* A native plug-in with every optional entry point; each call is appended to
-   a log the tests read through TestPluginLog. */
+   a log the tests read through TestPluginLog. Unloading also appends the
+   library's file name to the process's ORVEL_TEST_PLUGIN_UNLOADS variable, so
+   that the unload order of several copies can be seen. */
 
+#define _GNU_SOURCE
+#include <dlfcn.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 struct IOrvelInterfaces;
@@ -34,6 +39,14 @@ __attribute__((visibility("default"))) void OrvelPluginLoad(struct IOrvelInterfa
 __attribute__((visibility("default"))) void OrvelPluginUnload(void)
 {
     Append("unload");
+    Dl_info info;
+    if (dladdr((void*)&OrvelPluginUnload, &info) == 0 || info.dli_fname == NULL)
+        return;
+    const char* slash = strrchr(info.dli_fname, '/');
+    const char* before = getenv("ORVEL_TEST_PLUGIN_UNLOADS");
+    char unloads[1024];
+    snprintf(unloads, sizeof(unloads), "%s%s;", before ? before : "", slash ? slash + 1 : info.dli_fname);
+    setenv("ORVEL_TEST_PLUGIN_UNLOADS", unloads, 1);
 }
 
 __attribute__((visibility("default"))) void OrvelSetGraphicsDevice(void* device, int deviceType, int eventType)
