@@ -275,6 +275,14 @@ TEST_F(RuntimeInitializeOnLoadTest, RoundTripsThroughStreamedAndSafeReads)
     ManagerFields fields{safe};
     EXPECT_EQ(bytes.size(), ReadSafe(tree, bytes, fields));
     expectFilled(*safe);
+
+    // The other byte order.
+    dynamic_array<uint8_t> swapped = WriteStreamed<true>(*manager);
+    ASSERT_EQ(bytes.size(), swapped.size());
+    RuntimeInitializeOnLoadManager* fromSwapped =
+        static_cast<RuntimeInitializeOnLoadManager*>(Produce(RuntimeInitializeOnLoadManager::GetClassIDStatic()));
+    EXPECT_EQ(swapped.size(), ReadStreamed<true>(swapped, *fromSwapped));
+    expectFilled(*fromSwapped);
 }
 
 TEST_F(RuntimeInitializeOnLoadTest, BoolOfClassInfoIsPaddedToFourBytes)
