@@ -19,6 +19,24 @@ public:
     static void CollectAllLODGroupManagers(std::vector<LODGroupManager*>& managers);
     /// Forgets what the manager keeps for a camera (nothing is kept per camera yet).
     void DestroyCameraLODData(int cameraInstanceID) { (void)cameraInstanceID; }
+    /// This manager's data for one camera's cull (no groups yet: none).
+    const void* CalculateLODDataArray(const void* cullingParameters, int cameraInstanceID, float deltaTime)
+    {
+        (void)cullingParameters;
+        (void)cameraInstanceID;
+        (void)deltaTime;
+        return nullptr;
+    }
+    /// Drops per-camera data of cameras that stopped culling (none is kept yet).
+    void GarbageCollectCameraLODData() {}
+    /// The cross-fade of a group under level-of-detail control (no groups yet: 0).
+    static float CalculateLODFade(uint16_t groupIndex, uint32_t mask, const void* lodData)
+    {
+        (void)groupIndex;
+        (void)mask;
+        (void)lodData;
+        return 0.0f;
+    }
 };
 
 /// The global manager, or null outside run-time initialisation and clean-up.

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Shaders/Material.h"
@@ -21,6 +22,8 @@
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Textures/Texture2D.h"
+
+class Mesh;
 
 namespace
 {
@@ -100,6 +103,32 @@ public:
     static void CleanupClass() {}
 };
 
+/// The legacy mesh particle emitter: so far only the mesh reference that the
+/// mesh filter writes (legacy particles complete the class).
+template<>
+class PlaceholderObject<87> : public ClassOfID<88>::Type
+{
+public:
+    typedef ClassTraitsByID<87> Traits;
+    typedef ClassOfID<88>::Type Super;
+
+    PlaceholderObject(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}
+
+    static constexpr ClassIDType GetClassIDStatic() { return 87; }
+    int GetClassIDVirtualInternal() const override { return 87; }
+
+    static Object* PRODUCE(MemLabelIdentifier label, ObjectCreationMode mode)
+    {
+        return ObjectClassDetail::Produce<PlaceholderObject, (Traits::kFlags & kClassAbstract) != 0>(label, mode);
+    }
+    static void RegisterClass() { ObjectClassDetail::RegisterClass<PlaceholderObject, Traits>(); }
+    static void InitializeClass() {}
+    static void PostInitializeClass() {}
+    static void CleanupClass() {}
+
+    PPtr<Mesh> m_Mesh;
+};
+
 template<int kClassID>
 void RegisterPlaceholderClass()
 {
@@ -116,3 +145,10 @@ void RegisterPlaceholderClass()
 #define ORVEL_PLACEHOLDER_Placeholder(id, name) \
     void RegisterClass_##name() { RegisterPlaceholderClass<id>(); }
 #include "Runtime/Objects/ClassList.inc"
+
+PPtr<Mesh>* GetMeshParticleEmitterMeshReference(Orvel::Component& emitter)
+{
+    if (emitter.GetClassID() != 87)
+        return nullptr;
+    return &static_cast<PlaceholderObject<87>&>(emitter).m_Mesh;
+}

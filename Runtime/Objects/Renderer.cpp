@@ -64,6 +64,8 @@ void Renderer::UpdateTransformInfo()
     Vector3f position;
     Quaternionf rotation;
     m_TransformInfo.transformType = (uint32_t)transform.GetPositionAndRotationWithTransformType(position, rotation);
+    if (m_BoundsDirty)
+        UpdateLocalAABB();
     TransformAABB(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
 }
 

@@ -41,10 +41,35 @@ public:
     PPtr<Orvel::Material> GetMaterial(int index) const override { return m_Materials[index]; }
     void SetMaterialCount(int count) { m_Materials.resize(count > 0 ? count : 0); }
     void SetMaterial(PPtr<Orvel::Material> material, int index) { m_Materials[index] = material; }
+    /// Marks the bounds dirty (the renderer scene picks them up when it recalculates).
+    void BoundsChanged() { m_BoundsDirty = true; }
+    /// Empties the sub-set index list (the renderer leaves its static batch).
+    void ClearSubsetIndices()
+    {
+        m_SubsetIndices.clear();
+        BoundsChanged();
+    }
+    /// Sets the sub-mesh of a material slot, growing the list as needed.
+    void SetSubsetIndex(int index, int subsetIndex)
+    {
+        if (index < 0)
+            return;
+        if ((size_t)index >= m_SubsetIndices.size())
+            m_SubsetIndices.resize(index + 1, 0);
+        m_SubsetIndices[index] = (uint32_t)subsetIndex;
+        BoundsChanged();
+    }
+    size_t GetSubsetIndexCount() const { return m_SubsetIndices.size(); }
+    /// Recomputes the local bounds (nothing in the base).
+    virtual void UpdateLocalAABB() {}
+
     /// The statically batched sub-mesh of a material when the list is set, else the index itself.
     int GetSubsetIndex(int index) const override
     {
-        return m_SubsetIndices.empty() ? index : (int)m_SubsetIndices[index];
+        if (m_SubsetIndices.empty())
+            return index;
+        // Slots past the list (more materials than sub-set indices) draw sub-mesh 0.
+        return (size_t)index < m_SubsetIndices.size() ? (int)m_SubsetIndices[index] : 0;
     }
 
 protected:

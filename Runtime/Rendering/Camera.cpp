@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/RectTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
@@ -277,10 +279,24 @@ bool Camera::IsValidToRender() const
 
 int Camera::CalculateRenderingPath() const
 {
-    if (m_RenderingPath != -1)
-        return m_RenderingPath;
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    return settings != nullptr ? settings->GetRenderingPathRuntime() : 1;
+    int path = m_RenderingPath;
+    if (path == -1)
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        path = settings != nullptr ? settings->GetRenderingPathRuntime() : 1;
+    }
+    if (path != 2 && path != 3)
+        return path;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if ((path == 2 && !caps.hasPrePassRenderLoop) || (path == 3 && !caps.hasDeferredRenderLoop))
+        return 1;
+    if (m_Orthographic || !caps.hasRenderToTexture)
+        return 1;
+    // An oblique near plane (third-row x or y not zero; NaN counts as not zero).
+    const Matrix4x4f& projection = GetProjectionMatrix();
+    if (!(projection.Get(2, 0) == 0.0f) || !(projection.Get(2, 1) == 0.0f))
+        return 1;
+    return path;
 }
 
 namespace
@@ -417,7 +433,16 @@ void Camera::ClearIntermediateRenderers(uint64_t startIndex)
 
 void Camera::CleanupAfterRendering(CullResults* results)
 {
-    (void)results; // The shadowed lights' command buffers come with the culling results.
+    if (results != nullptr)
+    {
+        // The command buffers of every shadowed light's events.
+        for (const ShadowedLight& shadowed : results->shadowedLights)
+        {
+            SharedLightData* light = results->activeLights.lights[shadowed.activeLightIndex].lightData;
+            if (light != nullptr)
+                light->m_RenderEvents.ReleaseTempRTs();
+        }
+    }
     m_RenderEvents->ReleaseTempRTs();
     CleanupAfterRenderLoop(*m_RenderLoop);
     if (m_DepthTexture != nullptr)

@@ -21,6 +21,8 @@ class IntermediateRenderers;
 class RenderEventsContext;
 class Shader;
 struct CullResults;
+struct CullingParameters;
+class Plane;
 struct RenderLoop;
 struct ShadowMapCache;
 struct ShaderPassContext;
@@ -62,6 +64,29 @@ struct CameraTemporarySettings
     float aspect;
     bool implicitAspect;
     bool implicitFieldOfView;
+};
+
+/// Bits of CameraCullingParameters::cullingOptions.
+enum CullingOptions
+{
+    kCullFlagForceEvenIfCameraIsNotActive = 1, ///< cull an inactive or disabled camera too
+    kCullFlagOcclusionCull = 2,                ///< use the scene's occlusion data
+    kCullFlagNeedsLighting = 4                 ///< also cull lights and shadow casters
+};
+
+class Camera;
+
+/// What a caller asks of one cull.
+struct CameraCullingParameters
+{
+    Camera* camera;
+    Shader* replacementShader = nullptr;
+    int replacementTagID = -1;
+    uint32_t cullingOptions;
+    void* umbraQuery = nullptr;
+    uint32_t umbraQueryFlags = 0;
+
+    CameraCullingParameters(Camera& cullingCamera, uint32_t options) : camera(&cullingCamera), cullingOptions(options) {}
 };
 
 class Camera : public Behaviour
@@ -107,8 +132,38 @@ public:
     bool GetUsesScreenForCompositing(bool ignoreScreen) const;
     /// Binds the camera's target; true when the bound colour surface is the back buffer.
     bool ApplyRenderTexture();
-    /// The rendering path in force: the camera's, or the player settings' for -1.
+    /// The rendering path in force: the camera's, or the player settings' for -1,
+    /// falling back to forward (1) where deferred paths cannot run.
     int CalculateRenderingPath() const;
+    bool CalculateCanDoShadows() const;
+    float CalculateShadowDistance() const;
+    bool IsSingleCullStereoCamera() const;
+    bool IsSingleRenderStereoCamera() const { return false; }
+
+    // Culling.
+    void Cull(CullResults& results);
+    /// Culls even a disabled camera, with a replacement shader chosen by tag.
+    void StandaloneCull(Shader* replacementShader, const char* replacementTag, CullResults& results);
+    void CustomCull(const CameraCullingParameters& parameters, CullResults& results);
+    /// Fills the scene culling parameters for the path; returns whether lights are culled.
+    bool PrepareCullingParameters(const CameraCullingParameters& parameters, int renderingPath,
+                                  CullResults& results);
+    /// PrepareCullingParameters, then the renderer lists, outputs and level-of-detail data.
+    bool PrepareSceneCullingParameters(const CameraCullingParameters& parameters, int renderingPath,
+                                       CullResults& results);
+    void PrepareCullingParametersRendererArrays(const CameraCullingParameters& parameters, CullResults& results);
+    static void PrepareLODCullingData(CullResults& results, Camera* camera);
+    void CalculateCullingParameters(CullingParameters& parameters) const;
+    void CalculateCustomCullingParameters(CullingParameters& parameters, const Plane* planes, int count) const;
+    void CalculateFarCullDistances(float* distances, float offset) const;
+    void CalculateFrustumPlanes(Plane* planes, const Matrix4x4f& worldToClip, float farDistance, float& offset,
+                                bool forceNearFar) const;
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    void SetLayerCullDistances(const float* distances);
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
+    bool IsCulling() const { return m_IsCulling; }
+    IntermediateRenderers& GetIntermediateRenderers() { return *m_IntermediateRenderers; }
 
     void GetTemporarySettings(CameraTemporarySettings& settings) const;
     void SetTemporarySettings(const CameraTemporarySettings& settings);
@@ -201,6 +256,7 @@ public:
     bool GetUseOcclusionCulling() const { return m_OcclusionCulling; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
+    void SetStereoMirrorMode(bool mirror) { m_StereoMirrorMode = mirror; }
     /// Whether the current render uses HDR (decided by SetupRender).
     bool GetUsingHDR() const { return m_UsingHDR; }
     void SetUsingHDR(bool usingHDR) { m_UsingHDR = usingHDR; }

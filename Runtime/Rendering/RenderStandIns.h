@@ -6,6 +6,7 @@
 // reflection probes and billboards. Each does nothing
 // beyond what is said here; its owner replaces it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct ShaderPassContext;
 struct CameraRenderingParams;
 class BuiltinShaderParamValues;
 class ShaderKeywordSet;
+struct SceneNode;
 
 /// A camera's image filters.
 class ImageFilters
@@ -79,6 +81,10 @@ class IntermediateRenderers
 public:
     explicit IntermediateRenderers(MemLabelIdentifier label) : m_Label(label) {}
     void Clear(uint64_t startIndex) { (void)startIndex; }
+    /// The renderers' boxes and scene nodes for culling (none kept yet).
+    const AABB* GetBoundingBoxes() const { return nullptr; }
+    const SceneNode* GetSceneNodes() const { return nullptr; }
+    size_t GetSceneNodeCount() const { return 0; }
 
 private:
     MemLabelIdentifier m_Label;

@@ -9,7 +9,9 @@ namespace
 {
 using Orvel::GameObject;
 
-const int kMeshRenderer = 23;
+// A renderer whose local bounds are only what the test sets (the mesh renderer
+// takes its bounds from its mesh).
+const int kPlainRenderer = 120;
 const int kSkinnedMeshRenderer = 137;
 
 void ExpectNear(const Vector3f& expected, const Vector3f& actual)
@@ -53,7 +55,7 @@ TEST_F(GameObjectBoundsTest, WithoutARendererThereAreNoBounds)
 TEST_F(GameObjectBoundsTest, BoundsWithoutSizeAreTheZeroBox)
 {
     GameObject& go = NewGameObject("Point");
-    AddRenderer(go, kMeshRenderer, AABB(Vector3f(5, 5, 5), Vector3f(0, 0, 0)));
+    AddRenderer(go, kPlainRenderer, AABB(Vector3f(5, 5, 5), Vector3f(0, 0, 0)));
 
     AABB box;
     EXPECT_FALSE(CalculateWorldAABB(go, box));
@@ -73,7 +75,7 @@ TEST_F(GameObjectBoundsTest, WorldBoundsFollowTheTransformWhenItIsFlaggedDirty)
 {
     GameObject& go = NewGameObject("Moved");
     go.GetComponentTransform().SetLocalPosition(Vector3f(10, 0, 0));
-    Renderer* renderer = AddRenderer(go, kMeshRenderer, AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)));
+    Renderer* renderer = AddRenderer(go, kPlainRenderer, AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)));
 
     AABB box;
     EXPECT_TRUE(CalculateWorldAABB(go, box));
@@ -98,7 +100,7 @@ TEST_F(GameObjectBoundsTest, LocalBoundsAreInTheSpaceOfTheGameObjectsTransform)
     Transform& transform = go.GetComponentTransform();
     transform.SetLocalPosition(Vector3f(3, 4, 5));
     transform.SetLocalScale(Vector3f(2, 2, 2));
-    Renderer* renderer = AddRenderer(go, kMeshRenderer, AABB(Vector3f(1, 1, 1), Vector3f(1, 2, 3)));
+    Renderer* renderer = AddRenderer(go, kPlainRenderer, AABB(Vector3f(1, 1, 1), Vector3f(1, 2, 3)));
 
     // A renderer placed by the game object's own transform: the local bounds themselves.
     AABB box;
@@ -121,7 +123,7 @@ TEST_F(GameObjectBoundsTest, CornersOfARendererArePlacedByItsTransform)
     transform.SetLocalPosition(Vector3f(0, 0, 10));
     transform.SetLocalRotation(Quaternionf(0, 0.70710678f, 0, 0.70710678f));
     const AABB local(Vector3f(1, 0, 0), Vector3f(1, 2, 3));
-    AddRenderer(go, kMeshRenderer, local);
+    AddRenderer(go, kPlainRenderer, local);
 
     Vector3f corners[8];
     EXPECT_TRUE(CalculateAABBCornerVertices(go, corners));
@@ -155,7 +157,7 @@ TEST_F(GameObjectBoundsTest, TheFirstRendererCounts)
 {
     GameObject& go = NewGameObject("Two");
     AddRenderer(go, kSkinnedMeshRenderer, AABB(Vector3f(1, 1, 1), Vector3f(1, 1, 1)));
-    AddRenderer(go, kMeshRenderer, AABB(Vector3f(9, 9, 9), Vector3f(1, 1, 1)));
+    AddRenderer(go, kPlainRenderer, AABB(Vector3f(9, 9, 9), Vector3f(1, 1, 1)));
     EXPECT_EQ(Vector3f(1, 1, 1), CalculateWorldAABB(go).m_Center);
 }
 }

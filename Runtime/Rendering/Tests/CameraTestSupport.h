@@ -96,6 +96,10 @@ protected:
         InitScreenManager();
         GetScreenManager().SetSize(1024, 768);
         m_SavedCaps = GetGraphicsCaps();
+        // A device on which every rendering path runs.
+        GetGraphicsCaps().hasRenderToTexture = true;
+        GetGraphicsCaps().hasPrePassRenderLoop = true;
+        GetGraphicsCaps().hasDeferredRenderLoop = true;
         device.MakeBackBuffers();
         SetGfxDevice(&device);
         m_SavedQuality = GetQualitySettingsPtr();

@@ -1,0 +1,298 @@
+#include "Runtime/Meshes/MeshRenderer.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
+
+// ---------------------------------------------------------------------------
+// MeshRenderingData
+
+void MeshRenderingData::Init(Mesh& mesh, Mesh* additional, int id, GfxBuffer* overrideBuffer)
+{
+    sharedData = mesh.AcquireSharedMeshData();
+    additionalSharedData = additional != nullptr ? additional->AcquireSharedMeshData() : nullptr;
+    // Meshes have no device buffers yet: no rendering data to reference.
+    renderingData = nullptr;
+    additionalRenderingData = nullptr;
+    instanceID = id;
+    overrideVertexBuffer = overrideBuffer;
+}
+
+void MeshRenderingData::Release()
+{
+    if (sharedData != nullptr)
+        sharedData->Release();
+    if (additionalSharedData != nullptr)
+        additionalSharedData->Release();
+    sharedData = nullptr;
+    additionalSharedData = nullptr;
+    renderingData = nullptr;
+    additionalRenderingData = nullptr;
+}
+
+namespace DrawUtil
+{
+std::vector<int>& GetDrawMeshRawRecord()
+{
+    static std::vector<int> record;
+    return record;
+}
+
+void DrawMeshRaw(const ChannelAssigns&, Mesh& mesh, int subsetIndex, int, Mesh*)
+{
+    const int count = (int)mesh.GetSubMeshCount();
+    if (count == 0)
+        return;
+    GetDrawMeshRawRecord().push_back(subsetIndex < count - 1 ? subsetIndex : count - 1);
+}
+
+void DrawMeshRawFromNodeQueue(const RenderNodeQueue&, uint32_t, const ChannelAssigns&, int)
+{
+    // The device side of meshes is not built: nothing to draw from.
+}
+
+void CleanupDrawMeshRawFromNodeQueue(RenderNodeQueue& queue, uint32_t nodeIndex)
+{
+    queue.GetData<MeshRenderingData>((uint32_t)queue.GetNode(nodeIndex).customDataOffset)->Release();
+}
+}
+
+// ---------------------------------------------------------------------------
+// MeshRenderer
+
+namespace
+{
+MeshRenderer* AsMeshRenderer(void* receiver)
+{
+    return static_cast<MeshRenderer*>(static_cast<Object*>(receiver));
+}
+
+void OnDidModifyMeshBounds(void* receiver, int, MessageData&)
+{
+    AsMeshRenderer(receiver)->DidModifyMeshBounds();
+}
+
+void OnDidModifyMesh(void* receiver, int, MessageData&)
+{
+    AsMeshRenderer(receiver)->DidModifyMesh();
+}
+
+void OnDidDeleteMesh(void* receiver, int, MessageData&)
+{
+    AsMeshRenderer(receiver)->DidDeleteMesh();
+}
+
+Mesh* ResolveMesh(PPtr<Mesh> reference)
+{
+    return reference.GetInstanceID() != 0 ? static_cast<Mesh*>(reference) : nullptr;
+}
+}
+
+MeshRenderer::MeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(kRendererMesh, label, mode)
+    , m_MeshNode(this)
+    , m_CachedMesh(nullptr)
+    , m_BatchingDisabled(false)
+{
+}
+
+MeshRenderer::~MeshRenderer()
+{
+    m_MeshNode.RemoveFromList();
+}
+
+void MeshRenderer::InitializeClass()
+{
+    const int classID = ClassTraits_MeshRenderer::kClassID;
+    Orvel::GameObject::RegisterMessageHandler(classID, kDidModifyBounds, &OnDidModifyMeshBounds, 0);
+    Orvel::GameObject::RegisterMessageHandler(classID, kDidModifyMesh, &OnDidModifyMesh, 0);
+    Orvel::GameObject::RegisterMessageHandler(classID, kDidDeleteMesh, &OnDidDeleteMesh, 0);
+}
+
+template<class TransferFunction>
+void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", (TransferMetaFlags)1);
+}
+
+void MeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::MainThreadCleanup()
+{
+    m_MeshNode.RemoveFromList();
+    Super::MainThreadCleanup();
+}
+
+void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
+{
+    m_Mesh = mesh;
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = ResolveMesh(m_Mesh);
+    if (mesh == m_CachedMesh)
+        return;
+    if (m_CachedMesh != nullptr)
+        ClearSubsetIndices();
+    m_CachedMesh = mesh;
+    m_TransformDirty = true;
+    BoundsChanged();
+    m_MeshNode.RemoveFromList();
+    if (mesh != nullptr)
+        mesh->AddObjectUser(m_MeshNode);
+}
+
+Mesh* MeshRenderer::GetAdditionalVertexStreams() const
+{
+    return ResolveMesh(m_AdditionalVertexStreams);
+}
+
+void MeshRenderer::SetAdditionalVertexStreams(Mesh* mesh)
+{
+    m_AdditionalVertexStreams = PPtr<Mesh>(mesh);
+}
+
+void MeshRenderer::DidModifyMeshBounds()
+{
+    m_TransformDirty = true;
+    BoundsChanged();
+}
+
+void MeshRenderer::DidModifyMesh()
+{
+    m_TransformDirty = true;
+    BoundsChanged();
+}
+
+int MeshRenderer::GetMeshStaticBatchIndex() const
+{
+    return m_CachedMesh != nullptr && !m_SubsetIndices.empty() ? m_CachedMesh->GetInstanceID() : 0;
+}
+
+uint32_t MeshRenderer::GetMeshIDSmall() const
+{
+    return m_CachedMesh != nullptr ? m_CachedMesh->GetMeshID() : 0;
+}
+
+void MeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
+{
+    if (m_CachedMesh == nullptr)
+        return;
+    if (m_CustomProperties != nullptr)
+        GetGfxDevice().SetShaderPropertiesShared(*m_CustomProperties);
+    DrawUtil::DrawMeshRaw(channels, *m_CachedMesh, subsetIndex, GetInstanceID(), GetAdditionalVertexStreams());
+}
+
+void MeshRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
+{
+    // Batched drawing needs the mesh device side, which is not built yet.
+    BaseRenderer::RenderMultiple(data, channels);
+}
+
+int MeshRenderer::AddMeshNode(RenderNodeQueue& queue, int callerValue1, int callerValue2, int tag)
+{
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr)
+        return -1;
+    // Uploading dirty vertices and indices belongs to the mesh device side (not built yet).
+    const int index = BaseRenderer::FlattenToRenderQueue(queue, *this, callerValue1, callerValue2, tag);
+    const uint32_t offset = queue.ReserveBytes(sizeof(MeshRenderingData));
+    RenderNodeQueue::Node& node = queue.GetNode((uint32_t)index);
+    node.rendererType = kRendererMesh;
+    node.meshSmallID = mesh->GetMeshID();
+    node.staticBatchIndex = m_SubsetIndices.empty() ? 0u : (uint32_t)mesh->GetInstanceID();
+    node.customDataOffset = (int32_t)offset;
+    queue.GetData<MeshRenderingData>(offset)->Init(*mesh, GetAdditionalVertexStreams(), GetInstanceID(), nullptr);
+    node.drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
+    node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
+    return index;
+}
+
+int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, int callerValue1, int callerValue2, int tag)
+{
+    return AddMeshNode(queue, callerValue1, callerValue2, tag);
+}
+
+void MeshRenderer::BatchConvertRenderers(RenderNodeQueue& queue, unsigned start, unsigned end,
+                                         BaseRenderer** renderers, const int* callerValues1,
+                                         const int* callerValues2, const int* tags)
+{
+    for (unsigned i = start; i < end; ++i)
+    {
+        MeshRenderer& renderer = static_cast<MeshRenderer&>(*renderers[i]);
+        renderer.AddMeshNode(queue, callerValues1 != nullptr ? callerValues1[i] : -1,
+                             callerValues2 != nullptr ? callerValues2[i] : -1, tags != nullptr ? tags[i] : -1);
+    }
+}
+
+void MeshRenderer::UpdateLocalAABB()
+{
+    if (m_CachedMesh != nullptr)
+        CalculateLocalAABB(m_TransformInfo.localAABB, *this, *m_CachedMesh);
+    else
+        m_TransformInfo.localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+void MeshRenderer::CalculateLocalAABB(AABB& out, const MeshRenderer& renderer, const Mesh& mesh)
+{
+    if (renderer.m_SubsetIndices.empty())
+    {
+        out = mesh.GetLocalAABB();
+        return;
+    }
+    const unsigned subMeshCount = mesh.GetSubMeshCount();
+    auto subMeshBox = [&](int slot, AABB& box) {
+        const int subMesh = renderer.GetSubsetIndex(slot);
+        if (subMesh < 0 || (unsigned)subMesh >= subMeshCount)
+            return false;
+        box = mesh.GetSubMeshFast((unsigned)subMesh).localAABB;
+        return true;
+    };
+    const int materials = renderer.GetMaterialCount();
+    AABB box;
+    if (materials == 1)
+    {
+        out = subMeshBox(0, box) ? box : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        return;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f minimum(inf, inf, inf);
+    Vector3f maximum(-inf, -inf, -inf);
+    bool any = false;
+    for (int i = 0; i < renderer.GetMaterialCount(); ++i)
+    {
+        if (!subMeshBox(i, box))
+            continue;
+        any = true;
+        const Vector3f low = box.GetCenter() - box.GetExtent();
+        const Vector3f high = box.GetCenter() + box.GetExtent();
+        minimum = Vector3f(std::min(minimum.x, low.x), std::min(minimum.y, low.y), std::min(minimum.z, low.z));
+        maximum = Vector3f(std::max(maximum.x, high.x), std::max(maximum.y, high.y), std::max(maximum.z, high.z));
+    }
+    // No material (or no valid sub-mesh): zero bounds rather than an inverted box.
+    if (!any)
+    {
+        out = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+        return;
+    }
+    out = AABB((maximum + minimum) * 0.5f, (maximum - minimum) * 0.5f);
+}
+
+IMPLEMENT_OBJECT_CLASS(MeshRenderer, MeshRenderer)
+IMPLEMENT_OBJECT_SERIALIZE(MeshRenderer)

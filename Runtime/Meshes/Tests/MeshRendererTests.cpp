@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Rendering/RenderNodeQueue.h"
+
+namespace
+{
+const int kMeshClassID = 43;
+const int kMeshParticleEmitterClassID = 87;
+
+class MeshRendererTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        DrawUtil::GetDrawMeshRawRecord().clear();
+    }
+
+    /// A mesh with subMeshCount sub-meshes, sub-mesh i a triangle around x = 10 i.
+    Mesh* NewMesh(const char* name, unsigned subMeshCount = 1)
+    {
+        Mesh* mesh = NewObject<Mesh>(kMeshClassID);
+        mesh->SetName(name);
+        std::vector<Vector3f> positions;
+        for (unsigned i = 0; i < subMeshCount; ++i)
+        {
+            const float x = 10.0f * (float)i;
+            positions.push_back(Vector3f(x, 0, 0));
+            positions.push_back(Vector3f(x + 1, 0, 0));
+            positions.push_back(Vector3f(x, 1, 0));
+        }
+        mesh->SetVertices(positions.data(), positions.size());
+        mesh->SetSubMeshCount(subMeshCount);
+        for (unsigned i = 0; i < subMeshCount; ++i)
+        {
+            const uint32_t triangle[3] = { 3 * i, 3 * i + 1, 3 * i + 2 };
+            EXPECT_TRUE(mesh->SetIndices(triangle, 3, i, kPrimitiveTriangles));
+        }
+        return mesh;
+    }
+
+    Orvel::GameObject& NewObjectWith(bool filter, bool renderer)
+    {
+        Orvel::GameObject& go = NewGameObject("Rocky");
+        if (filter)
+            AddComponentUnchecked(go, ClassTraits_MeshFilter::kClassID, nullptr, nullptr);
+        if (renderer)
+            AddComponentUnchecked(go, ClassTraits_MeshRenderer::kClassID, nullptr, nullptr);
+        return go;
+    }
+    static MeshFilter& FilterOf(Orvel::GameObject& go)
+    {
+        return *static_cast<MeshFilter*>(go.QueryComponentExactTypeImplementation(ClassTraits_MeshFilter::kClassID));
+    }
+    static MeshRenderer& RendererOf(Orvel::GameObject& go)
+    {
+        return *static_cast<MeshRenderer*>(
+            go.QueryComponentExactTypeImplementation(ClassTraits_MeshRenderer::kClassID));
+    }
+};
+
+AABB LocalBounds(MeshRenderer& renderer)
+{
+    AABB bounds;
+    renderer.GetLocalAABB(bounds);
+    return bounds;
+}
+}
+
+TEST_F(MeshRendererTest, FilterPushesItsMeshToTheRendererAndTheEmitter)
+{
+    Mesh* rock = NewMesh("Rock");
+    Orvel::GameObject& go = NewObjectWith(true, false);
+    FilterOf(go).SetSharedMesh(PPtr<Mesh>(rock));
+    AddComponentUnchecked(go, ClassTraits_MeshRenderer::kClassID, nullptr, nullptr);
+    EXPECT_EQ(rock, RendererOf(go).GetCachedMesh()) << "a renderer added after the filter gets the mesh at once";
+
+    Orvel::Component* emitter = AddComponentUnchecked(go, kMeshParticleEmitterClassID, nullptr, nullptr);
+    ASSERT_NE(nullptr, emitter);
+    FilterOf(go).SetSharedMesh(PPtr<Mesh>(rock));
+    EXPECT_EQ(rock->GetInstanceID(), GetMeshParticleEmitterMeshReference(*emitter)->GetInstanceID());
+    FilterOf(go).SetSharedMesh(PPtr<Mesh>());
+    EXPECT_EQ(nullptr, RendererOf(go).GetCachedMesh());
+    EXPECT_EQ(0, GetMeshParticleEmitterMeshReference(*emitter)->GetInstanceID());
+}
+
+TEST_F(MeshRendererTest, InstantiatedMeshIsMadeOnceAndPushedOnce)
+{
+    Mesh* rock = NewMesh("Rock");
+    Orvel::GameObject& go = NewObjectWith(true, true);
+    MeshFilter& filter = FilterOf(go);
+    filter.SetSharedMesh(PPtr<Mesh>(rock));
+    LogRecorder log;
+    Mesh* first = filter.GetInstantiatedMesh();
+    Track(first);
+    ASSERT_NE(rock, first);
+    EXPECT_STREQ("Rock Instance", first->GetName());
+    EXPECT_EQ(first, RendererOf(go).GetCachedMesh());
+    EXPECT_EQ(first->GetInstanceID(), filter.GetSharedMesh().GetInstanceID());
+    RendererOf(go).SetSharedMesh(PPtr<Mesh>(rock)); // the second read must not push again
+    EXPECT_EQ(first, filter.GetInstantiatedMesh());
+    EXPECT_EQ(rock, RendererOf(go).GetCachedMesh()) << "the second read does not call the renderer";
+}
+
+TEST_F(MeshRendererTest, SameMeshKeepsSubsetIndicesAnotherClearsThem)
+{
+    Mesh* combined = NewMesh("Combined", 6);
+    Mesh* other = NewMesh("Other");
+    Orvel::GameObject& go = NewObjectWith(false, true);
+    MeshRenderer& renderer = RendererOf(go);
+    renderer.SetMaterialCount(2);
+    renderer.SetSharedMesh(PPtr<Mesh>(combined));
+    renderer.SetSubsetIndex(0, 3);
+    renderer.SetSubsetIndex(1, 5);
+    EXPECT_EQ(combined->GetInstanceID(), renderer.GetStaticBatchIndex());
+    const AABB bounds = LocalBounds(renderer);
+    // Sub-meshes 3 and 5 span x from 30 to 51.
+    EXPECT_FLOAT_EQ(30.0f, bounds.GetCenter().x - bounds.GetExtent().x);
+    EXPECT_FLOAT_EQ(51.0f, bounds.GetCenter().x + bounds.GetExtent().x);
+
+    renderer.SetSharedMesh(PPtr<Mesh>(combined));
+    EXPECT_EQ(2u, renderer.GetSubsetIndexCount());
+    renderer.SetSharedMesh(PPtr<Mesh>(other));
+    EXPECT_EQ(0u, renderer.GetSubsetIndexCount());
+    EXPECT_EQ(0, renderer.GetStaticBatchIndex());
+
+    renderer.SetMaterialCount(0);
+    renderer.SetSharedMesh(PPtr<Mesh>(combined));
+    renderer.SetSubsetIndex(0, 3);
+    renderer.SetMaterialCount(0);
+    const AABB none = LocalBounds(renderer);
+    EXPECT_EQ(Vector3f(0, 0, 0), none.GetExtent()) << "batched without a material: zero bounds";
+    renderer.SetMaterialCount(3);
+    const AABB padded = LocalBounds(renderer);
+    EXPECT_FLOAT_EQ(0.0f, padded.GetCenter().x - padded.GetExtent().x) << "missing entries count as sub-mesh 0";
+}
+
+TEST_F(MeshRendererTest, NoMeshMeansNoNodeNoDrawAndZeroBounds)
+{
+    Orvel::GameObject& go = NewObjectWith(false, true);
+    MeshRenderer& renderer = RendererOf(go);
+    const AABB bounds = LocalBounds(renderer);
+    EXPECT_EQ(Vector3f(0, 0, 0), bounds.GetCenter());
+    EXPECT_EQ(Vector3f(0, 0, 0), bounds.GetExtent());
+
+    Mesh* rock = NewMesh("Rock");
+    renderer.SetSharedMesh(PPtr<Mesh>(rock));
+    renderer.SetMaterialCount(2);
+    ChannelAssigns channels;
+    renderer.Render(renderer.GetSubsetIndex(0), channels);
+    renderer.Render(renderer.GetSubsetIndex(1), channels);
+    EXPECT_EQ((std::vector<int>{ 0, 0 }), DrawUtil::GetDrawMeshRawRecord()) << "one sub-mesh drawn twice";
+
+    DestroySingleObject(rock);
+    EXPECT_EQ(nullptr, renderer.GetCachedMesh());
+    RenderNodeQueue queue;
+    EXPECT_EQ(-1, renderer.AddAsRenderNode(queue, 0, 0, 0));
+    renderer.Render(0, channels);
+    EXPECT_EQ(2u, DrawUtil::GetDrawMeshRawRecord().size());
+}
+
+TEST_F(MeshRendererTest, BatchConvertMakesMeshNodesAndCleanupReleasesTheirReferences)
+{
+    Mesh* rock = NewMesh("Rock");
+    Mesh* combined = NewMesh("Combined", 4);
+    std::vector<BaseRenderer*> renderers;
+    for (int i = 0; i < 3; ++i)
+    {
+        MeshRenderer& renderer = RendererOf(NewObjectWith(false, true));
+        renderer.SetSharedMesh(PPtr<Mesh>(i == 2 ? combined : rock));
+        if (i == 2)
+            renderer.SetSubsetIndex(0, 2);
+        renderers.push_back(&renderer);
+    }
+    const int rockRefs = rock->GetSharedData().GetRefCount();
+    const int combinedRefs = combined->GetSharedData().GetRefCount();
+    RenderNodeQueue queue;
+    const int tags[3] = { 7, 8, 9 };
+    MeshRenderer::BatchConvertRenderers(queue, 0, 3, renderers.data(), nullptr, nullptr, tags);
+    ASSERT_EQ(3u, queue.GetNodeCount());
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        const RenderNodeQueue::Node& node = queue.GetNode(i);
+        EXPECT_EQ((uint32_t)kRendererMesh, node.rendererType);
+        EXPECT_EQ(-1, node.callerValue1);
+        EXPECT_EQ(-1, node.callerValue2);
+        EXPECT_EQ(renderers[i]->GetMeshIDSmall(), node.meshSmallID);
+    }
+    EXPECT_EQ(0u, queue.GetNode(0).staticBatchIndex);
+    EXPECT_EQ((uint32_t)combined->GetInstanceID(), queue.GetNode(2).staticBatchIndex);
+    EXPECT_EQ(rockRefs + 2, rock->GetSharedData().GetRefCount());
+    EXPECT_EQ(combinedRefs + 1, combined->GetSharedData().GetRefCount());
+    queue.Cleanup();
+    EXPECT_EQ(rockRefs, rock->GetSharedData().GetRefCount());
+    EXPECT_EQ(combinedRefs, combined->GetSharedData().GetRefCount());
+}
