@@ -30,6 +30,7 @@ void CameraRenderTest::SetUp()
     CameraTest::SetUp();
     recorder.MakeBackBuffers();
     SetGfxDevice(&recorder);
+    RenderTextureMap::Initialize();
     GetGraphicsCaps().npotRenderTextureSupport = 2;
     GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = true;
     HeardMessages().clear();
@@ -46,6 +47,7 @@ void CameraRenderTest::TearDown()
 {
     Orvel::GetRendererScene().ClearIntermediateRenderers();
     GetRenderBufferManager().Cleanup();
+    RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
     SetActiveColorSpaceForTests(kGammaColorSpace);
     CameraTest::TearDown();
     RebuildMessageTables(nullptr);
