@@ -473,7 +473,8 @@ void Camera::Transfer(TransferFunction& transfer)
 
 Shader* GetCameraDepthNormalsTextureShader()
 {
-    Shader* shader = GetScriptMapper().FindShader("Hidden/Camera-DepthNormalTexture");
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Camera-DepthNormalTexture") : nullptr;
     return shader != nullptr && shader->IsSupported() ? shader : nullptr;
 }
 

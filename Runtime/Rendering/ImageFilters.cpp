@@ -392,7 +392,8 @@ Orvel::Material* ImageFilters::GetBlitCopyMaterial()
 {
     if (s_BlitMaterial != nullptr)
         return s_BlitMaterial;
-    Shader* shader = GetScriptMapper().FindShader("Hidden/BlitCopy");
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/BlitCopy") : nullptr;
     if (shader == nullptr)
     {
         ErrorString("Unable to use Blit. Shader is not yet initialized!");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Platform/CGL/CGL.h"
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
@@ -71,6 +72,7 @@ protected:
         m_Device->Clear(7, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
     }
 
+    std::unique_ptr<ScopedJobQueue> m_Jobs{ new ScopedJobQueue(2) };
     std::unique_ptr<GfxDeviceGLES> m_Device;
     static std::vector<std::vector<int> > g_Pixels;
     static RenderTexture* g_Destination;
@@ -124,8 +126,9 @@ TEST_F(CameraRenderLlvmpipeTest, AfterEverythingFilterReadsTheCameraImage)
     filter.callback = &ReadSource;
     camera.AddImageFilter(filter);
     ClearBackBufferBlue();
+    MessageLog log;
     camera.StandaloneRender(2, nullptr, "");
-    EXPECT_EQ(32, g_SourceWidth);
+    EXPECT_EQ(32, g_SourceWidth) << log.Joined();
     EXPECT_EQ((std::vector<std::vector<int> >{ { 255, 0, 0, 255 } }), g_Pixels);
     EXPECT_EQ(nullptr, g_Destination);
     EXPECT_EQ(0u, GetRenderBufferManager().GetTakenTextures().size()) << "both camera targets are back in the pool";

@@ -33,6 +33,8 @@ void CameraRenderTest::SetUp()
     RenderTextureMap::Initialize();
     GetGraphicsCaps().npotRenderTextureSupport = 2;
     GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = true;
+    GetGraphicsCaps().supportsRenderTextureFormat[recorder.GetDefaultRTFormat()] = true;
+    GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatColor32] = true;
     HeardMessages().clear();
     Calls().clear();
     RecordingFilter::Calls().clear();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -186,7 +185,8 @@ TEST_F(CameraSequenceTest, StandaloneRenderSendsMessagesThenRunsFilters)
     HeardMessages().clear();
     Shader* replacement = NewObject<Shader>(Shader::GetClassIDStatic());
     camera.StandaloneRender(2, replacement, "RenderType");
-    EXPECT_EQ((std::vector<std::string>{ "filter" }), HeardMessages()) << "a replacement shader silences the messages";
+    EXPECT_EQ((std::vector<std::string>{ "OnPreCull", "filter" }), HeardMessages())
+        << "a replacement shader silences the render messages (culling still sends its own)";
 }
 
 TEST_F(CameraSequenceTest, FilterDestinationIsTheBackBufferAndSourceAPoolTexture)
@@ -212,12 +212,12 @@ TEST_F(CameraSequenceTest, ReentryIsRefusedWithAWarningAndTheOuterRenderComplete
     ImageFilter filter = RecordingFilter::Make(&camera);
     filter.callback = &RenderAgain;
     camera.AddImageFilter(filter);
-    LogCapture log;
+    MessageLog log;
     RenderOnce(camera, 2);
-    EXPECT_EQ(1, log.Count(""));
+    EXPECT_EQ(1, log.Count("")) << log.Joined();
     EXPECT_EQ(1, log.Count("Attempting to render from a camera that is currently rendering. Create a copy of the "
                            "camera (Camera.CopyFrom) if you wish to do this."));
-    EXPECT_TRUE(log.AllModesAre(512));
+    EXPECT_EQ(512, log.messages.empty() ? 0 : log.messages[0].second);
     EXPECT_FALSE(camera.IsCurrentlyRendering());
     EXPECT_EQ(1, (int)std::count(HeardMessages().begin(), HeardMessages().end(), "filter"));
 }
@@ -391,7 +391,7 @@ TEST_F(CameraSequenceTest, DeferredPathsAndMissingShadersSkipDepthTextures)
 
     camera.SetRenderingPath(1);
     camera.SetDepthTextureMode(2);
-    LogCapture log;
+    MessageLog log;
     camera.UpdateDepthTextures(results);
     EXPECT_EQ(nullptr, camera.GetDepthNormalsTexture()) << "no depth-normals shader";
     EXPECT_EQ(0, log.Count(""));

@@ -2,7 +2,6 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
@@ -50,7 +49,7 @@ TEST_F(CameraTargetTest, ScriptBuffersAreCheckedInOrder)
     };
     for (const Case& c : cases)
     {
-        LogCapture log;
+        MessageLog log;
         camera.SetTargetBuffersScript((int)c.colors.size(), c.colors.data(), &c.depth);
         EXPECT_EQ(1, log.Count(c.error)) << c.error;
         EXPECT_EQ(1, log.Count(""));
@@ -95,7 +94,7 @@ TEST_F(CameraTargetTest, DestroyedTargetFallsBackUnlessPersistent)
     RenderTexture* texture = NewRenderTexture(32, 32, kDepthFormat24);
     camera.SetTargetTexture(texture);
     {
-        LogCapture log;
+        MessageLog log;
         texture->Release();
         EXPECT_EQ(1, log.Count("Releasing render texture that is set as Camera.targetTexture!"));
         EXPECT_EQ(1, log.Count(""));
@@ -107,7 +106,7 @@ TEST_F(CameraTargetTest, DestroyedTargetFallsBackUnlessPersistent)
     asset->SetIsPersistent(true);
     camera.SetTargetTexture(asset);
     {
-        LogCapture log;
+        MessageLog log;
         asset->Release();
         EXPECT_EQ(0, log.Count(""));
     }

@@ -2,7 +2,6 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
@@ -139,7 +138,7 @@ TEST_F(ImageFilterTest, RenderingIntoATextureWithoutFiltersStillCopies)
     ImageFilters filters;
     filters.Prepare(true, false, 1);
     EXPECT_EQ(2u, TakenTextures());
-    LogCapture log;
+    MessageLog log;
     filters.DoRender(final, true, false, false, false);
     EXPECT_EQ(1, log.Count("Unable to use Blit. Shader is not yet initialized!")) << "the copy asked for the blit";
     EXPECT_EQ(final, filters.GetTargetFinal());
@@ -155,7 +154,7 @@ TEST_F(ImageFilterTest, MissingNPOTSupportIsReportedOnce)
     GetRenderManager().SetCurrentCamera(&camera);
     GetGraphicsCaps().npotRenderTextureSupport = 0;
     ImageFilters filters;
-    LogCapture log;
+    MessageLog log;
     filters.Prepare(true, false, 1);
     filters.Prepare(true, false, 1);
     EXPECT_LE(log.Count("can't use image filters (npot-RT are not supported or RT are disabled completely)"), 1);
@@ -167,7 +166,7 @@ TEST_F(ImageFilterTest, BlitWithAnInvalidPassLogsAndDrawsNothing)
 {
     Orvel::Material* material = NewObject<Orvel::Material>(Orvel::Material::GetClassIDStatic());
     material->SetName("Plain");
-    LogCapture log;
+    MessageLog log;
     ImageFilters::Blit(nullptr, nullptr, material, 3, false, (CubemapFace)-1, Vector2f(1, 1), Vector2f(0, 0));
     EXPECT_EQ(1, log.Count("Invalid pass number (3) for Graphics.Blit. Material=Plain, npasses=" +
                            std::to_string(material->GetPassCount())));

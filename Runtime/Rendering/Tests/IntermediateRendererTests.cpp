@@ -61,7 +61,6 @@ private:
 
 TEST_F(IntermediateRendererTest, CameraListsAndTheSceneListReachTheRightCameras)
 {
-    ScopedJobQueue queue(2);
     Camera& a = NewCamera();
     Camera& b = NewCamera();
     Mesh* mesh = NewMesh(1);
