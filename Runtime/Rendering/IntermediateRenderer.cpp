@@ -82,9 +82,11 @@ namespace
 {
 const int kPoolBubbleSize = 65536;
 
-MemoryPool* MakePool(const char* name, size_t blockSize)
+/// The pool of one renderer class, made on first use or at start-up.
+void CreatePool(MemoryPool*& pool, const char* name, size_t blockSize)
 {
-    return ORVEL_NEW(MemoryPool, kMemPoolAlloc)(true, name, (int)blockSize, kPoolBubbleSize, kMemPoolAlloc, 16);
+    if (pool == nullptr)
+        pool = ORVEL_NEW(MemoryPool, kMemPoolAlloc)(true, name, (int)blockSize, kPoolBubbleSize, kMemPoolAlloc, 16);
 }
 
 void DestroyPool(MemoryPool*& pool)
@@ -92,6 +94,12 @@ void DestroyPool(MemoryPool*& pool)
     if (pool != nullptr)
         ORVEL_DELETE(pool, kMemPoolAlloc);
     pool = nullptr;
+}
+
+void ReturnToPool(MemoryPool* pool, void* block)
+{
+    if (pool != nullptr)
+        pool->Deallocate(block);
 }
 
 RegisterRuntimeInitializeAndCleanup s_MeshIntermediatePool(&MeshIntermediateRenderer::StaticInitialize,
@@ -105,8 +113,7 @@ MemoryPool* CanvasBatchIntermediateRenderer::s_Pool = nullptr;
 
 void MeshIntermediateRenderer::StaticInitialize(void*)
 {
-    if (s_Pool == nullptr)
-        s_Pool = MakePool("MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer));
+    CreatePool(s_Pool, "MeshIntermediateRenderer", sizeof(MeshIntermediateRenderer));
 }
 
 void MeshIntermediateRenderer::StaticDestroy(void*)
@@ -122,14 +129,12 @@ void* MeshIntermediateRenderer::operator new(size_t size)
 
 void MeshIntermediateRenderer::operator delete(void* block)
 {
-    if (s_Pool != nullptr)
-        s_Pool->Deallocate(block);
+    ReturnToPool(s_Pool, block);
 }
 
 void CanvasBatchIntermediateRenderer::StaticInitialize(void*)
 {
-    if (s_Pool == nullptr)
-        s_Pool = MakePool("CanvasBatchIntermediateRenderer", sizeof(CanvasBatchIntermediateRenderer));
+    CreatePool(s_Pool, "CanvasBatchIntermediateRenderer", sizeof(CanvasBatchIntermediateRenderer));
 }
 
 void CanvasBatchIntermediateRenderer::StaticDestroy(void*)
@@ -145,8 +150,7 @@ void* CanvasBatchIntermediateRenderer::operator new(size_t size)
 
 void CanvasBatchIntermediateRenderer::operator delete(void* block)
 {
-    if (s_Pool != nullptr)
-        s_Pool->Deallocate(block);
+    ReturnToPool(s_Pool, block);
 }
 
 // ---------------------------------------------------------------------------
@@ -195,6 +199,7 @@ int MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, int caller
     node.customDataOffset = (int32_t)offset;
     queue.GetData<MeshRenderingData>(offset)->Init(*m_Mesh, nullptr, m_Mesh->GetInstanceID(), nullptr);
     node.drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
+    node.drawSeveralCallback = &RenderMultipleMeshes;
     node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
     return index;
 }

@@ -126,9 +126,9 @@ TEST_F(CameraRenderLlvmpipeTest, AfterEverythingFilterReadsTheCameraImage)
     filter.callback = &ReadSource;
     camera.AddImageFilter(filter);
     ClearBackBufferBlue();
-    MessageLog log;
+    LogCapture log;
     camera.StandaloneRender(2, nullptr, "");
-    EXPECT_EQ(32, g_SourceWidth) << log.Joined();
+    EXPECT_EQ(32, g_SourceWidth) << Joined(log);
     EXPECT_EQ((std::vector<std::vector<int> >{ { 255, 0, 0, 255 } }), g_Pixels);
     EXPECT_EQ(nullptr, g_Destination);
     EXPECT_EQ(0u, GetRenderBufferManager().GetTakenTextures().size()) << "both camera targets are back in the pool";

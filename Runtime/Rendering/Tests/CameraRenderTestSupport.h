@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderStandIns.h"
@@ -70,46 +70,14 @@ public:
     bool bound = false;
 };
 
-/// Every logged message with its mode while it lives.
-class MessageLog
+/// The captured messages, one a line, for failure output.
+inline std::string Joined(const LogCapture& log)
 {
-public:
-    MessageLog()
-    {
-        s_Current = this;
-        RegisterLogToConsole(&MessageLog::Hook);
-    }
-    ~MessageLog()
-    {
-        UnregisterLogToConsole(&MessageLog::Hook);
-        s_Current = nullptr;
-    }
-    /// The number of messages that contain text ("" counts them all).
-    int Count(const std::string& text) const
-    {
-        int count = 0;
-        for (const auto& message : messages)
-            count += message.first.find(text) != std::string::npos ? 1 : 0;
-        return count;
-    }
-    /// All messages, one a line, for failure output.
-    std::string Joined() const
-    {
-        std::string text;
-        for (const auto& message : messages)
-            text += message.first + "\n";
-        return text;
-    }
-    std::vector<std::pair<std::string, int> > messages;
-
-private:
-    static void Hook(const std::string& text, int, const char*, int, int mode, int, int, CppLogCallback)
-    {
-        if (s_Current != nullptr)
-            s_Current->messages.emplace_back(text, mode);
-    }
-    static inline MessageLog* s_Current = nullptr;
-};
+    std::string text;
+    for (const auto& message : log.Messages())
+        text += message.first + "\n";
+    return text;
+}
 
 /// The messages a listener component heard, in order.
 std::vector<std::string>& HeardMessages();

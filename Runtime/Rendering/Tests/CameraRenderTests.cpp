@@ -212,12 +212,12 @@ TEST_F(CameraSequenceTest, ReentryIsRefusedWithAWarningAndTheOuterRenderComplete
     ImageFilter filter = RecordingFilter::Make(&camera);
     filter.callback = &RenderAgain;
     camera.AddImageFilter(filter);
-    MessageLog log;
+    LogCapture log;
     RenderOnce(camera, 2);
-    EXPECT_EQ(1, log.Count("")) << log.Joined();
+    EXPECT_EQ(1, log.Count("")) << Joined(log);
     EXPECT_EQ(1, log.Count("Attempting to render from a camera that is currently rendering. Create a copy of the "
                            "camera (Camera.CopyFrom) if you wish to do this."));
-    EXPECT_EQ(512, log.messages.empty() ? 0 : log.messages[0].second);
+    EXPECT_EQ(512, log.Messages().empty() ? 0 : log.Messages()[0].second);
     EXPECT_FALSE(camera.IsCurrentlyRendering());
     EXPECT_EQ(1, (int)std::count(HeardMessages().begin(), HeardMessages().end(), "filter"));
 }
@@ -391,7 +391,7 @@ TEST_F(CameraSequenceTest, DeferredPathsAndMissingShadersSkipDepthTextures)
 
     camera.SetRenderingPath(1);
     camera.SetDepthTextureMode(2);
-    MessageLog log;
+    LogCapture log;
     camera.UpdateDepthTextures(results);
     EXPECT_EQ(nullptr, camera.GetDepthNormalsTexture()) << "no depth-normals shader";
     EXPECT_EQ(0, log.Count(""));

@@ -49,7 +49,7 @@ TEST_F(CameraTargetTest, ScriptBuffersAreCheckedInOrder)
     };
     for (const Case& c : cases)
     {
-        MessageLog log;
+        LogCapture log;
         camera.SetTargetBuffersScript((int)c.colors.size(), c.colors.data(), &c.depth);
         EXPECT_EQ(1, log.Count(c.error)) << c.error;
         EXPECT_EQ(1, log.Count(""));
@@ -94,7 +94,7 @@ TEST_F(CameraTargetTest, DestroyedTargetFallsBackUnlessPersistent)
     RenderTexture* texture = NewRenderTexture(32, 32, kDepthFormat24);
     camera.SetTargetTexture(texture);
     {
-        MessageLog log;
+        LogCapture log;
         texture->Release();
         EXPECT_EQ(1, log.Count("Releasing render texture that is set as Camera.targetTexture!"));
         EXPECT_EQ(1, log.Count(""));
@@ -106,7 +106,7 @@ TEST_F(CameraTargetTest, DestroyedTargetFallsBackUnlessPersistent)
     asset->SetIsPersistent(true);
     camera.SetTargetTexture(asset);
     {
-        MessageLog log;
+        LogCapture log;
         asset->Release();
         EXPECT_EQ(0, log.Count(""));
     }

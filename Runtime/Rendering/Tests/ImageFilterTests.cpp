@@ -6,6 +6,10 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
 namespace
 {
@@ -138,7 +142,7 @@ TEST_F(ImageFilterTest, RenderingIntoATextureWithoutFiltersStillCopies)
     ImageFilters filters;
     filters.Prepare(true, false, 1);
     EXPECT_EQ(2u, TakenTextures());
-    MessageLog log;
+    LogCapture log;
     filters.DoRender(final, true, false, false, false);
     EXPECT_EQ(1, log.Count("Unable to use Blit. Shader is not yet initialized!")) << "the copy asked for the blit";
     EXPECT_EQ(final, filters.GetTargetFinal());
@@ -154,7 +158,7 @@ TEST_F(ImageFilterTest, MissingNPOTSupportIsReportedOnce)
     GetRenderManager().SetCurrentCamera(&camera);
     GetGraphicsCaps().npotRenderTextureSupport = 0;
     ImageFilters filters;
-    MessageLog log;
+    LogCapture log;
     filters.Prepare(true, false, 1);
     filters.Prepare(true, false, 1);
     EXPECT_LE(log.Count("can't use image filters (npot-RT are not supported or RT are disabled completely)"), 1);
@@ -166,7 +170,7 @@ TEST_F(ImageFilterTest, BlitWithAnInvalidPassLogsAndDrawsNothing)
 {
     Orvel::Material* material = NewObject<Orvel::Material>(Orvel::Material::GetClassIDStatic());
     material->SetName("Plain");
-    MessageLog log;
+    LogCapture log;
     ImageFilters::Blit(nullptr, nullptr, material, 3, false, (CubemapFace)-1, Vector2f(1, 1), Vector2f(0, 0));
     EXPECT_EQ(1, log.Count("Invalid pass number (3) for Graphics.Blit. Material=Plain, npasses=" +
                            std::to_string(material->GetPassCount())));
@@ -182,4 +186,141 @@ TEST_F(ImageFilterTest, CameraTargetsHeldByASkippedChainAreReturnedAfterTheRende
     EXPECT_EQ(2u, TakenTextures());
     camera.CleanupAfterRendering(nullptr);
     EXPECT_EQ(0u, TakenTextures());
+}
+
+// ---------------------------------------------------------------------------
+// Blits with materials
+
+namespace
+{
+/// A recording device that also keeps the immediate quads' first texture coordinate.
+class QuadRecordingGfxDevice : public ClearRecordingGfxDevice
+{
+public:
+    void ImmediateBegin(GfxPrimitiveType, const ChannelAssigns*) override { m_FirstCoordinate = true; }
+    void ImmediateTexCoordAll(float, float y, float) override
+    {
+        if (m_FirstCoordinate)
+            firstV.push_back(y);
+        m_FirstCoordinate = false;
+    }
+    void ImmediateEnd() override { Record("ImmediateEnd"); }
+
+    std::vector<float> firstV;
+
+private:
+    bool m_FirstCoordinate = false;
+};
+
+class BlitTest : public ImageFilterTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageFilterTest::SetUp();
+        quads.MakeBackBuffers();
+        SetGfxDevice(&quads);
+        ShaderTests::EnsureShaderSystem();
+        ShaderTests::EnsureScriptMapper();
+        factory.Install();
+    }
+    void TearDown() override
+    {
+        CleanupImageFilterGlobals(nullptr);
+        ImageFilterTest::TearDown();
+        Orvel::Material::ResetAllMaterialsCachedPasses();
+        for (ShaderTests::ShaderObject* shader : m_Shaders)
+            delete shader;
+        m_Shaders.clear();
+        Shader::GetShadersWithErrors().clear();
+        Shader::GetShadersWithUnsupportedState().clear();
+    }
+    /// A shader of passCount plain passes with a _MainTex property.
+    Shader* MakeShader(const std::string& name, int passCount)
+    {
+        const std::string programs = " Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } ";
+        std::string text = "Shader \"" + name + "\" {\nProperties { _MainTex (\"Tex\", 2D) = \"white\" {} }\nSubShader {";
+        for (int i = 0; i < passCount; ++i)
+            text += " Pass {" + programs + "}";
+        text += " }\n}\n";
+        m_Shaders.push_back(new ShaderTests::ShaderObject());
+        Shader* shader = m_Shaders.back()->get();
+        shader->SetScript(OrvelStr(text.c_str()));
+        return shader;
+    }
+    Orvel::Material* MakeMaterial(Shader* shader)
+    {
+        Orvel::Material* material = Orvel::Material::CreateMaterial(shader, 0);
+        Track(material);
+        return material;
+    }
+    static void Blit(Texture* source, Orvel::Material* material, int pass)
+    {
+        ImageFilters::Blit(source, nullptr, material, pass, false, (CubemapFace)-1, Vector2f(1, 1), Vector2f(0, 0));
+    }
+
+    QuadRecordingGfxDevice quads;
+    ShaderTests::ProgramFactory factory;
+
+private:
+    std::vector<ShaderTests::ShaderObject*> m_Shaders;
+};
+}
+
+TEST_F(BlitTest, PassesDrawOnceEachOrNotAtAll)
+{
+    Orvel::Material* one = MakeMaterial(MakeShader("Test/OnePass", 1));
+    Orvel::Material* two = MakeMaterial(MakeShader("Test/TwoPass", 2));
+    ASSERT_EQ(1, one->GetPassCount());
+    ASSERT_EQ(2, two->GetPassCount());
+
+    LogCapture log;
+    Blit(nullptr, one, 3);
+    EXPECT_EQ(1, log.Count("Invalid pass number (3) for Graphics.Blit. Material=Test/OnePass, npasses=1"))
+        << Joined(log);
+    EXPECT_EQ(0, quads.CountCalls("ImmediateEnd"));
+
+    Blit(nullptr, two, -1);
+    EXPECT_EQ(2, quads.CountCalls("ImmediateEnd"));
+    Blit(nullptr, two, 1);
+    EXPECT_EQ(3, quads.CountCalls("ImmediateEnd"));
+    EXPECT_EQ(1, log.Count(""));
+}
+
+TEST_F(BlitTest, AFlippedSourceDrawsTheQuadFlipped)
+{
+    Camera& camera = NewCamera();
+    GetRenderManager().SetCurrentCamera(&camera);
+    Orvel::Material* material = MakeMaterial(MakeShader("Test/OnePass", 1));
+    RenderTexture* source = NewRenderTexture(16, 16);
+    source->CorrectVerticalTexelSize(true);
+    Blit(source, material, 0);
+    source->CorrectVerticalTexelSize(false);
+    ASSERT_LT(source->GetTexelSizeY(), 0.0f);
+    Blit(source, material, 0);
+    EXPECT_EQ((std::vector<float>{ 0.0f, 1.0f }), quads.firstV);
+    const int mainTex = Lumora::FastPropertyName("_MainTex").index;
+    EXPECT_EQ(nullptr, material->GetTexture(mainTex)) << "the source is unset after the blit";
+}
+
+TEST_F(BlitTest, TheCopyUsesBlitCopyOnceItExists)
+{
+    Camera& camera = NewCamera();
+    GetRenderManager().SetCurrentCamera(&camera);
+    RenderTexture* source = NewRenderTexture(16, 16);
+    RenderTexture* destination = NewRenderTexture(16, 16);
+    {
+        LogCapture log;
+        ImageFilters::Blit(source, destination);
+        EXPECT_EQ(1, log.Count("Unable to use Blit. Shader is not yet initialized!"));
+        EXPECT_EQ(0, quads.CountCalls("ImmediateEnd"));
+    }
+    GetScriptMapper().AddShader(*MakeShader("Hidden/BlitCopy", 1));
+    LogCapture log;
+    ImageFilters::Blit(source, destination);
+    EXPECT_EQ(0, log.Count("")) << Joined(log);
+    EXPECT_EQ(1, quads.CountCalls("ImmediateEnd"));
+    Orvel::Material* copy = ImageFilters::GetBlitCopyMaterial();
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(61, (int)copy->GetHideFlags());
 }

@@ -153,6 +153,7 @@ TEST_F(IntermediateRendererTest, MeshRenderNodeCarriesOneMaterialAndTheSubmesh)
     EXPECT_EQ(1, node.materialCount);
     EXPECT_EQ(2u, queue.GetSubsetIndices(0)[0]);
     EXPECT_EQ(&DrawUtil::DrawMeshRawFromNodeQueue, node.drawCallback);
+    EXPECT_EQ(&RenderMultipleMeshes, node.drawSeveralCallback);
     EXPECT_EQ(&DrawUtil::CleanupDrawMeshRawFromNodeQueue, node.cleanupCallback);
     queue.Cleanup();
 }
