@@ -13,6 +13,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
@@ -193,6 +194,10 @@ void Camera::StandaloneRender(unsigned flags, Shader* replacementShader, const c
 {
     RenderManager& manager = GetRenderManager();
     manager.UpdateAllRenderers();
+    if (gPlayerLoopCallbacks.AlignCanvasRectTransformWithCamera != nullptr)
+        gPlayerLoopCallbacks.AlignCanvasRectTransformWithCamera();
+    if (gPlayerLoopCallbacks.WillRenderCanvases != nullptr)
+        gPlayerLoopCallbacks.WillRenderCanvases();
     GlobalCallbacks::Get().beforeStandaloneCameraRender.Invoke(this);
 
     ShaderPassContext& context = *g_SharedPassContext;

@@ -101,9 +101,13 @@ void Camera::SetTargetTextureBuffers(RenderTexture* texture, int colorCount, con
 void Camera::SetTargetBuffersScript(int colorCount, const ScriptingRenderBuffer* colors,
                                     const ScriptingRenderBuffer* depth)
 {
-    const int count = std::min(std::max(colorCount, 0), (int)kMaxColorBuffers);
-    if (count == 0 || colors == nullptr || depth == nullptr)
+    // The script binding's own check, kept here until the camera bindings call in.
+    if (colorCount < 1 || colorCount > kMaxColorBuffers || colors == nullptr || depth == nullptr)
+    {
+        ErrorString("Invalid color buffer count for SetTargetBuffers");
         return;
+    }
+    const int count = colorCount;
     GfxDevice& device = GetGfxDevice();
     RenderSurfaceHandle handles[kMaxColorBuffers];
     RenderTexture* owners[kMaxColorBuffers] = {};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/GameObject.h"
@@ -173,6 +175,40 @@ void RenderAgain(Object*, void*, void*)
 }
 }
 
+namespace
+{
+void CanvasHook()
+{
+    HeardMessages().push_back("canvas hook");
+}
+void BeforeStandalone(Camera*)
+{
+    HeardMessages().push_back("before stand-alone");
+}
+void BeforeCamera(Camera*)
+{
+    HeardMessages().push_back("before camera");
+}
+}
+
+TEST_F(CameraSequenceTest, StandaloneRenderRunsItsHooksAndCallbacksInOrder)
+{
+    Camera& camera = NewCamera();
+    Listen(camera);
+    const PlayerLoopCallbacks saved = gPlayerLoopCallbacks;
+    gPlayerLoopCallbacks.AlignCanvasRectTransformWithCamera = &CanvasHook;
+    gPlayerLoopCallbacks.WillRenderCanvases = &CanvasHook;
+    GlobalCallbacks::Get().beforeStandaloneCameraRender.Register(&BeforeStandalone);
+    GlobalCallbacks::Get().beforeCameraRender.Register(&BeforeCamera);
+    camera.StandaloneRender(2, nullptr, "");
+    GlobalCallbacks::Get().beforeStandaloneCameraRender.Unregister(&BeforeStandalone);
+    GlobalCallbacks::Get().beforeCameraRender.Unregister(&BeforeCamera);
+    gPlayerLoopCallbacks = saved;
+    EXPECT_EQ((std::vector<std::string>{ "canvas hook", "canvas hook", "before stand-alone", "OnPreCull",
+                                         "before camera", "OnPreRender", "OnPostRender" }),
+              HeardMessages());
+}
+
 TEST_F(CameraSequenceTest, StandaloneRenderSendsMessagesThenRunsFilters)
 {
     Camera& camera = NewCamera();
@@ -332,6 +368,18 @@ TEST_F(CameraSequenceTest, ValidityDecidesWhetherAnythingRenders)
     }
 }
 
+TEST_F(CameraSequenceTest, StandaloneSetupMakesTheCameraCurrentWithItsTarget)
+{
+    Camera& camera = NewCamera();
+    RenderTexture* target = NewRenderTexture(16, 16);
+    camera.SetTargetTexture(target);
+    GetRenderManager().SetCurrentCamera(nullptr);
+    camera.StandaloneSetup(context);
+    EXPECT_EQ(&camera, GetRenderManager().GetCurrentCameraPtr());
+    EXPECT_EQ(target, RenderTexture::GetActive(0));
+    EXPECT_EQ(RectT<int>(0, 0, 16, 16), recorder.GetViewport());
+}
+
 TEST_F(CameraSequenceTest, IncompleteCullResultsRenderNothing)
 {
     Camera& camera = NewCamera();
@@ -350,6 +398,8 @@ TEST_F(CameraSequenceTest, DepthTextureModeOneRendersAClearedDepthTextureBetween
     Camera& camera = NewCamera();
     camera.SetRenderingPath(1);
     camera.SetDepthTextureMode(1);
+    RenderTexture* target = NewRenderTexture(64, 64);
+    camera.SetTargetTexture(target);
     GetRenderManager().SetCurrentCamera(&camera);
     CullResults results;
     camera.UpdateDepthTextures(results);
@@ -371,8 +421,7 @@ TEST_F(CameraSequenceTest, DepthTextureModeOneRendersAClearedDepthTextureBetween
         ASSERT_GE(offset, 0);
         EXPECT_EQ(depth->GetTextureID(), g_SharedPassContext->properties.GetTextureAt(offset)->textureID);
     }
-    // OpenGL Core binds the camera's own target (here the back buffer) again.
-    EXPECT_EQ(nullptr, RenderTexture::GetActive(0));
+    EXPECT_EQ(target, RenderTexture::GetActive(0)) << "OpenGL Core binds the camera's own target again";
     camera.CleanupDepthTextures();
     EXPECT_EQ(0u, TakenTextures());
 }

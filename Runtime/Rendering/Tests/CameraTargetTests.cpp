@@ -56,8 +56,14 @@ TEST_F(CameraTargetTest, ScriptBuffersAreCheckedInOrder)
         EXPECT_EQ(before.object, camera.GetTargetColorBuffer(0).object) << "the camera keeps its target";
     }
 
-    ScriptingRenderBuffer colors[2] = { ColorOf(big), ColorOf(big) };
+    ScriptingRenderBuffer colors[9] = { ColorOf(big), ColorOf(big) };
     ScriptingRenderBuffer depth = DepthOf(big);
+    for (int count : { 0, 9 })
+    {
+        LogCapture log;
+        camera.SetTargetBuffersScript(count, colors, &depth);
+        EXPECT_EQ(1, log.Count("Invalid color buffer count for SetTargetBuffers")) << count;
+    }
     camera.SetTargetBuffersScript(2, colors, &depth);
     EXPECT_EQ(2, camera.GetTargetColorBufferCount());
     EXPECT_EQ(big, camera.GetTargetBufferOwner(0));
