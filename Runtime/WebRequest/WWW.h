@@ -76,7 +76,7 @@ public:
     virtual void BlockUntilDone() = 0;
     virtual int GetSecurityPolicy() const { return kSecurityPolicyAllowAccess; }
     virtual int GetType() const = 0;
-    virtual OrvelWebStream* GetOrvelWebStream() const { return m_OrvelWebStream; }
+    virtual OrvelWebStream* GetOrvelWebStream() const { return m_OrvelWebStream.load(); }
     virtual bool IsCached() const;
     virtual ThreadPriority GetThreadPriority() const { return m_ThreadPriority; }
     virtual void SetThreadPriority(ThreadPriority priority);
@@ -102,7 +102,8 @@ public:
 protected:
     WWW(bool cached, const Hash128& hash, uint32_t crc);
 
-    OrvelWebStream* m_OrvelWebStream;
+    /// Made by the download thread when the first bytes are an archive.
+    std::atomic<OrvelWebStream*> m_OrvelWebStream;
     bool m_StreamTested;
     uint32_t m_BytesFed;
     AudioClip* m_AudioClip;
@@ -196,5 +197,3 @@ void SetupCurlProxyServerBasedOnEnvironmentVariable(CURL* curl, const char* url)
 double CalculateEta(int done, int total, double startTime);
 /// Replaces %XX escapes with their bytes.
 std::string DecodeEscapedURL(const std::string& url);
-/// The SHA-1 digest of the bytes as 40 lowercase hexadecimal digits.
-std::string GenerateHash(const void* data, size_t length);
