@@ -1,10 +1,12 @@
 #pragma once
 
 // Services of later issues that the renderer base and the camera call, in
-// their least form under their final names: the render loop, the shadow-map
-// cache, the camera's render events, image filters and intermediate renderers,
-// reflection probes and billboards. Each does nothing
-// beyond what is said here; its owner replaces it.
+// their least form under their final names: the render loop (which owns the
+// camera's image filters), the shadow-map cache, the camera's render events,
+// the depth and replacement passes, reflection probes and billboards. Each does
+// nothing beyond what is said here; its owner replaces it. The image filters
+// and intermediate renderers themselves are complete (ImageFilters.h,
+// IntermediateRenderer.h).
 
 #include <cstddef>
 #include <cstdint>
