@@ -205,8 +205,12 @@ public:
         m_FirstCoordinate = false;
     }
     void ImmediateEnd() override { Record("ImmediateEnd"); }
+    void ImmediateTexCoord(int unit, float x, float y, float) override { taps.push_back({ (float)unit, x, y }); }
+    void ImmediateVertex(float x, float y, float z) override { vertices.push_back({ x, y, z }); }
 
     std::vector<float> firstV;
+    std::vector<std::vector<float> > taps;
+    std::vector<std::vector<float> > vertices;
 
 private:
     bool m_FirstCoordinate = false;
@@ -323,4 +327,30 @@ TEST_F(BlitTest, TheCopyUsesBlitCopyOnceItExists)
     Orvel::Material* copy = ImageFilters::GetBlitCopyMaterial();
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(61, (int)copy->GetHideFlags());
+}
+
+TEST_F(BlitTest, MultiTapOffsetsEachCornerPerTap)
+{
+    Camera& camera = NewCamera();
+    GetRenderManager().SetCurrentCamera(&camera);
+    Orvel::Material* material = MakeMaterial(MakeShader("Test/OnePass", 1));
+    RenderTexture* source = NewRenderTexture(16, 8);
+    source->CorrectVerticalTexelSize(true);
+    const Vector2f offsets[2] = { Vector2f(1, 2), Vector2f(-1, 0) };
+    ImageFilters::BlitMultiTap(source, nullptr, material, 2, offsets, (CubemapFace)-1);
+
+    EXPECT_EQ(1, quads.CountCalls("ImmediateEnd"));
+    ASSERT_EQ(4u, quads.vertices.size());
+    EXPECT_EQ((std::vector<float>{ 0.0f, 1.0f, 0.1f }), quads.vertices[1]);
+    ASSERT_EQ(8u, quads.taps.size());
+    // The first corner (0, 0): tap 0 moves by (1/16, 2/8), tap 1 by (-1/16, 0).
+    EXPECT_EQ((std::vector<float>{ 0.0f, 1.0f / 16.0f, 0.25f }), quads.taps[0]);
+    EXPECT_EQ((std::vector<float>{ 1.0f, -1.0f / 16.0f, 0.0f }), quads.taps[1]);
+    // The third corner (1, 1).
+    EXPECT_EQ((std::vector<float>{ 0.0f, 1.0f + 1.0f / 16.0f, 1.25f }), quads.taps[4]);
+    const ColorRGBAf blur = material->GetColor(Lumora::FastPropertyName("_BlurOffsets").index);
+    EXPECT_EQ(1.0f, blur.r);
+    EXPECT_EQ(2.0f, blur.g);
+    EXPECT_EQ(0.0f, blur.a);
+    EXPECT_EQ(nullptr, material->GetTexture(Lumora::FastPropertyName("_MainTex").index));
 }
