@@ -17,6 +17,9 @@ const int kLogModeWarning = 0x200;
 const float kTransformEpsilon = 0.00001f;
 const int kTexCoordChannelCount = 4;
 
+void CombineIndices(const CombineInstances& inputs, Mesh& target, bool mergeSubMeshes, bool useVertexOffsets,
+                    int indexFlags);
+
 inline uint32_t Bit(int channel)
 {
     return 1u << channel;
@@ -307,7 +310,8 @@ void CombineMeshes(const CombineInstances& inputs, Mesh& target, bool mergeSubMe
     }
     if (!CombineMeshVerticesForStaticBatching(accepted, target.GetName(), target, useMatrices))
         return;
-    CombineMeshIndicesForStaticBatching(accepted, target, mergeSubMeshes, false);
+    // The bounds of the whole mesh and of every sub-mesh come once, after the indices.
+    CombineIndices(accepted, target, mergeSubMeshes, false, Mesh::kDontCalculateBounds);
     target.RecalculateBounds();
     target.UpdateVertexFormat();
 }
@@ -472,8 +476,11 @@ size_t ExtractMeshIndices(dynamic_array<uint32_t>& scratch, const CombineInstanc
     return count;
 }
 
-void CombineMeshIndicesForStaticBatching(const CombineInstances& inputs, Mesh& target, bool mergeSubMeshes,
-                                         bool useVertexOffsets)
+namespace
+{
+/// The index pass; indexFlags go to every SetIndicesComplex call (16-bit indices always).
+void CombineIndices(const CombineInstances& inputs, Mesh& target, bool mergeSubMeshes, bool useVertexOffsets,
+                    int indexFlags)
 {
     size_t capacity = 0;
     for (const CombineInstance& input : inputs)
@@ -496,7 +503,8 @@ void CombineMeshIndicesForStaticBatching(const CombineInstances& inputs, Mesh& t
             if (IsCombineInstanceUsable(input))
                 total += ExtractMeshIndices(scratch, input, useVertexOffsets, vertexBase, buffer.data() + total);
         }
-        target.SetIndicesComplex(buffer.data(), (unsigned)total, 0, kPrimitiveTriangles, Mesh::k16BitIndices);
+        target.SetIndicesComplex(buffer.data(), (unsigned)total, 0, kPrimitiveTriangles,
+                                 indexFlags | Mesh::k16BitIndices);
         return;
     }
     target.SetSubMeshCount((unsigned)inputs.size());
@@ -506,6 +514,13 @@ void CombineMeshIndicesForStaticBatching(const CombineInstances& inputs, Mesh& t
             continue;
         const size_t count = ExtractMeshIndices(scratch, inputs[i], useVertexOffsets, vertexBase, buffer.data());
         target.SetIndicesComplex(buffer.data(), (unsigned)count, (unsigned)i, kPrimitiveTriangles,
-                                 Mesh::k16BitIndices);
+                                 indexFlags | Mesh::k16BitIndices);
     }
+}
+}
+
+void CombineMeshIndicesForStaticBatching(const CombineInstances& inputs, Mesh& target, bool mergeSubMeshes,
+                                         bool useVertexOffsets)
+{
+    CombineIndices(inputs, target, mergeSubMeshes, useVertexOffsets, 0);
 }
