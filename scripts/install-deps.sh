@@ -37,6 +37,11 @@ PACKAGES=(
   lame
   libfreetype-dev
   fonts-dejavu-core
+  libx11-dev
+  libxrandr-dev
+  xvfb
+  xauth
+  xdotool
 )
 
 missing=()

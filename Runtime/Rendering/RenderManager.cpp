@@ -64,6 +64,13 @@ void RenderManager::SetCurrentCamera(Camera* camera)
     m_CurrentCameraID = camera != nullptr ? camera->GetInstanceID() : 0;
 }
 
+void RenderManager::WindowSizeHasChanged()
+{
+    for (std::vector<Camera*>* list : { &m_Cameras, &m_OffscreenCameras })
+        for (Camera* camera : *list)
+            camera->WindowSizeHasChanged();
+}
+
 RenderManager& GetRenderManager()
 {
     static RenderManager manager;

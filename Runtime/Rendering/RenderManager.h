@@ -34,6 +34,8 @@ public:
     void SetCurrentCamera(Camera* camera);
     /// A destroyed render surface of a render texture: every added camera hears of it.
     void OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture);
+    /// The screen's size changed: every camera updates what depends on it.
+    void WindowSizeHasChanged();
 
 private:
     std::vector<Camera*> m_Cameras;
