@@ -161,8 +161,9 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
                                         (uint64_t)scene.staticNodes.size() };
     scp.renderers[kDynamicRenderers] = { scene.dynamicBounds.data(), scene.dynamicNodes.data(),
                                          (uint64_t)scene.dynamicNodes.size() };
-    scp.renderers[kSceneIntermediateRenderers] = { scene.intermediateBounds.data(), scene.intermediateNodes.data(),
-                                                   (uint64_t)scene.intermediateNodes.size() };
+    IntermediateRenderers& shared = scene.GetIntermediateRenderers();
+    scp.renderers[kSceneIntermediateRenderers] = { shared.GetBoundingBoxes(), shared.GetSceneNodes(),
+                                                   (uint64_t)shared.GetSceneNodeCount() };
     IntermediateRenderers& own = parameters.camera->GetIntermediateRenderers();
     scp.renderers[kCameraIntermediateRenderers] = { own.GetBoundingBoxes(), own.GetSceneNodes(),
                                                     (uint64_t)own.GetSceneNodeCount() };

@@ -48,9 +48,10 @@ public:
     dynamic_array<AABB> staticBounds;
     dynamic_array<SceneNode> dynamicNodes;
     dynamic_array<AABB> dynamicBounds;
-    /// The scene's own intermediate renderers (none here).
-    dynamic_array<SceneNode> intermediateNodes;
-    dynamic_array<AABB> intermediateBounds;
+    /// The scene's own intermediate renderers, culled and drawn by every camera.
+    IntermediateRenderers& GetIntermediateRenderers();
+    /// Destroys them all.
+    void ClearIntermediateRenderers();
     void* umbraTome = nullptr;
     void* umbraPortalState = nullptr;
     int preventAddRemoveCount = 0;

@@ -5,19 +5,51 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderStandIns.h"
 
 void RenderManager::AddCamera(Camera* camera)
 {
     RemoveCamera(camera);
-    std::vector<Camera*>::iterator position = m_Cameras.begin();
-    while (position != m_Cameras.end() && (*position)->GetDepth() <= camera->GetDepth())
+    const bool offscreen = camera->GetTargetTexture() != nullptr || camera->GetTargetBufferOwner(0) != nullptr;
+    std::vector<Camera*>& list = offscreen ? m_OffscreenCameras : m_Cameras;
+    std::vector<Camera*>::iterator position = list.begin();
+    while (position != list.end() && (*position)->GetDepth() <= camera->GetDepth())
         ++position;
-    m_Cameras.insert(position, camera);
+    list.insert(position, camera);
 }
 
 void RenderManager::RemoveCamera(Camera* camera)
 {
     m_Cameras.erase(std::remove(m_Cameras.begin(), m_Cameras.end(), camera), m_Cameras.end());
+    m_OffscreenCameras.erase(std::remove(m_OffscreenCameras.begin(), m_OffscreenCameras.end(), camera),
+                             m_OffscreenCameras.end());
+}
+
+void RenderManager::UpdateAllRenderers()
+{
+    GetRenderStandInCalls().push_back("UpdateAllRenderers");
+}
+
+void RenderManager::InvokeOnRenderObjectCallbacks()
+{
+    GetRenderStandInCalls().push_back("InvokeOnRenderObjectCallbacks");
+}
+
+void RenderManager::RemoveAllIntermediateRenderers()
+{
+    Orvel::GetRendererScene().ClearIntermediateRenderers();
+    for (std::vector<Camera*>* list : { &m_Cameras, &m_OffscreenCameras })
+        for (Camera* camera : *list)
+            camera->ClearIntermediateRenderers(0);
+}
+
+void RenderManager::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture)
+{
+    // A copy: a camera that falls back to the back buffer moves between the lists.
+    std::vector<Camera*> cameras = m_Cameras;
+    cameras.insert(cameras.end(), m_OffscreenCameras.begin(), m_OffscreenCameras.end());
+    for (Camera* camera : cameras)
+        camera->OnRenderSurfaceDestroyed(surface, texture);
 }
 
 Camera* RenderManager::GetCurrentCameraPtr() const
@@ -34,8 +66,9 @@ void RenderManager::SetCurrentCamera(Camera* camera)
 
 void RenderManager::WindowSizeHasChanged()
 {
-    for (Camera* camera : m_Cameras)
-        camera->WindowSizeHasChanged();
+    for (std::vector<Camera*>* list : { &m_Cameras, &m_OffscreenCameras })
+        for (Camera* camera : *list)
+            camera->WindowSizeHasChanged();
 }
 
 RenderManager& GetRenderManager()

@@ -1,19 +1,13 @@
 #include "Runtime/Rendering/RenderStandIns.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Rendering/Camera.h"
 
-void ImageFilters::Prepare(bool, bool, int)
+RenderLoop* CreateRenderLoop(Camera& camera)
 {
-    ++prepareCalls;
-}
-
-void ImageFilters::Blit(RenderTexture*, RenderTexture*)
-{
-}
-
-RenderLoop* CreateRenderLoop(Camera&)
-{
-    return ORVEL_NEW(RenderLoop, kMemRenderer)();
+    RenderLoop* loop = ORVEL_NEW(RenderLoop, kMemRenderer)();
+    loop->camera = &camera;
+    return loop;
 }
 
 void DeleteRenderLoop(RenderLoop* loop)
@@ -24,6 +18,11 @@ void DeleteRenderLoop(RenderLoop* loop)
 ImageFilters& GetRenderLoopImageFilters(RenderLoop& loop)
 {
     return loop.imageFilters;
+}
+
+RenderTexture* GetRenderLoopTempBuffer(RenderLoop&, int)
+{
+    return nullptr;
 }
 
 void CleanupAfterRenderLoop(RenderLoop& loop)
@@ -58,4 +57,35 @@ void SetBillboardShaderProps(ShaderKeywordSet&, BuiltinShaderParamValues&, bool,
                              const Vector3f&)
 {
 }
+}
+
+std::vector<std::string>& GetRenderStandInCalls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void RenderEventsContext::ExecuteCommandBuffers(int cameraEvent, ShaderPassContext&, const char*, int)
+{
+    GetRenderStandInCalls().push_back("ExecuteCommandBuffers " + std::to_string(cameraEvent));
+}
+
+void DoRenderLoop(RenderLoop& loop, int, CullResults&, ShadowMapCache*, bool)
+{
+    GetRenderStandInCalls().push_back("DoRenderLoop");
+    if (loop.camera == nullptr)
+        return;
+    loop.camera->ClearNoSkybox(false);
+    RenderImageFilters(loop, loop.camera->GetTargetTexture(), true);
+    loop.camera->RenderSkybox();
+}
+
+void RenderSceneDepthPass(CullResults&, ShaderPassContext&)
+{
+    GetRenderStandInCalls().push_back("RenderSceneDepthPass");
+}
+
+void RenderSceneShaderReplacement(CullResults&, Shader*, const char*, ShaderPassContext&)
+{
+    GetRenderStandInCalls().push_back("RenderSceneShaderReplacement");
 }
