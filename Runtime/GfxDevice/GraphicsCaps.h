@@ -183,6 +183,7 @@ struct GraphicsCaps
     bool halfRenderTextureFilterable;
     bool floatRenderTextureFilterable;
     bool clearsPartialViewport;          ///< Clear honours a viewport smaller than the target; true by default
+    bool requiresFullClear;              ///< skybox cameras clear colour too (set from the GPU found); false by default
     /// Per RenderTextureFormat (and per DepthBufferFormat): bit n set when n samples are allowed; all set by default.
     uint32_t renderTextureSampleCountMask[kRenderTextureFormatSlots];
     uint32_t sRGBRenderTextureSampleCountMask[kRenderTextureFormatSlots];

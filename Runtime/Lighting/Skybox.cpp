@@ -1,6 +1,7 @@
 #include "Runtime/Lighting/Skybox.h"
 
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -22,6 +23,11 @@ void Skybox::SetMaterial(Orvel::Material* material)
 Orvel::Material* Skybox::GetMaterial() const
 {
     return m_CustomSkybox;
+}
+
+void Skybox::RenderSkybox(Orvel::Material*, const Camera&)
+{
+    GetRenderStandInCalls().push_back("RenderSkybox");
 }
 
 template<class TransferFunction>

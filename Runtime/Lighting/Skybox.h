@@ -11,6 +11,8 @@ namespace Orvel
 class Material;
 }
 
+class Camera;
+
 class Skybox : public Behaviour
 {
     DECLARE_OBJECT_CLASS(Skybox, Behaviour)
@@ -27,6 +29,10 @@ public:
     void SetMaterial(Orvel::Material* material);
     /// The custom material resolved, or null.
     Orvel::Material* GetMaterial() const;
+
+    /// Draws the skybox material for camera. Until the skybox renderer lands this
+    /// only records "RenderSkybox" in the render stand-ins' call list.
+    static void RenderSkybox(Orvel::Material* material, const Camera& camera);
 
     /// While non-zero the skybox sun colour is black (reflection-probe rendering raises it).
     static int m_DisableSun;

@@ -66,6 +66,10 @@ void CleanupDrawMeshRawFromNodeQueue(RenderNodeQueue& queue, uint32_t nodeIndex)
 }
 }
 
+void RenderMultipleMeshes(const RenderNodeQueue&, const RenderMultipleMeshData&, const ChannelAssigns&)
+{
+}
+
 // ---------------------------------------------------------------------------
 // MeshRenderer
 

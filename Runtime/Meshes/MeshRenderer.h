@@ -11,7 +11,10 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Renderer.h"
 
+class ChannelAssigns;
 class GfxBuffer;
+class RenderNodeQueue;
+struct RenderMultipleMeshData;
 class Mesh;
 class SharedMeshData;
 class SharedMeshRenderingData;
@@ -99,3 +102,8 @@ void DrawMeshRawFromNodeQueue(const RenderNodeQueue& queue, uint32_t nodeIndex, 
 /// Releases the node's MeshRenderingData references.
 void CleanupDrawMeshRawFromNodeQueue(RenderNodeQueue& queue, uint32_t nodeIndex);
 }
+
+/// Draws a batch of mesh nodes in one go. Least form until meshes have device
+/// buffers: nothing is drawn.
+void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleMeshData& data,
+                          const ChannelAssigns& channels);

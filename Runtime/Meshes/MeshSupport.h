@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Objects/Strings/ConstantString.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 
 class Mesh;
 
@@ -52,19 +53,6 @@ struct BlendShapeData
 
 /// Frees the four arrays and the channel names.
 void ClearBlendShapes(BlendShapeData& data);
-
-/// A renderer that draws an asset for one frame and must hear of its deletion
-/// or bounds change.
-class IntermediateRenderer
-{
-public:
-    IntermediateRenderer() : m_UserNode(this) {}
-    virtual ~IntermediateRenderer() { m_UserNode.RemoveFromList(); }
-    virtual void OnAssetDeleted() = 0;
-    virtual void OnAssetBoundsChanged() = 0;
-
-    ListNode<IntermediateRenderer> m_UserNode;
-};
 
 /// The intermediate renderers drawing an asset.
 class IntermediateUsers

@@ -1,48 +1,39 @@
 #include "Runtime/Objects/CameraImageFilters.h"
 
-#include <algorithm>
-#include <map>
-
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderStandIns.h"
 
 namespace
 {
-std::map<int, std::vector<ImageFilter> >& FiltersByCamera()
+Camera* AsCamera(Orvel::Component& camera)
 {
-    static std::map<int, std::vector<ImageFilter> > filters;
-    return filters;
-}
-
-bool Same(const ImageFilter& a, const ImageFilter& b)
-{
-    return a.behaviour == b.behaviour && a.callback == b.callback;
+    return dynamic_cast<Camera*>(&camera);
 }
 }
 
 void AddImageFilter(Orvel::Component& camera, const ImageFilter& filter)
 {
-    std::vector<ImageFilter>& filters = FiltersByCamera()[camera.GetInstanceID()];
-    for (const ImageFilter& existing : filters)
-        if (Same(existing, filter))
-            return;
-    filters.push_back(filter);
+    if (Camera* target = AsCamera(camera))
+        target->AddImageFilter(filter);
 }
 
 void RemoveImageFilter(Orvel::Component& camera, const ImageFilter& filter)
 {
-    std::map<int, std::vector<ImageFilter> >::iterator found = FiltersByCamera().find(camera.GetInstanceID());
-    if (found == FiltersByCamera().end())
-        return;
-    std::vector<ImageFilter>& filters = found->second;
-    filters.erase(std::remove_if(filters.begin(), filters.end(),
-                                 [&filter](const ImageFilter& existing) { return Same(existing, filter); }),
-                  filters.end());
-    if (filters.empty())
-        FiltersByCamera().erase(found);
+    if (Camera* target = AsCamera(camera))
+        target->RemoveImageFilter(filter);
 }
 
 std::vector<ImageFilter> GetImageFilters(Orvel::Component& camera)
 {
-    std::map<int, std::vector<ImageFilter> >::iterator found = FiltersByCamera().find(camera.GetInstanceID());
-    return found != FiltersByCamera().end() ? found->second : std::vector<ImageFilter>();
+    std::vector<ImageFilter> result;
+    if (Camera* target = AsCamera(camera))
+    {
+        const ImageFilters& filters = GetRenderLoopImageFilters(target->GetRenderLoop());
+        result = filters.GetOpaqueFilters();
+        result.insert(result.end(), filters.GetAfterEverythingFilters().begin(),
+                      filters.GetAfterEverythingFilters().end());
+    }
+    return result;
 }

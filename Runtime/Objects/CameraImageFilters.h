@@ -2,7 +2,7 @@
 
 // The image filters of cameras: callbacks that post-process a camera's
 // rendered image, registered by the components on the camera's game object.
-// Until cameras render, the filters are kept per camera and only recorded.
+// A camera keeps them in its render loop's ImageFilters.
 
 #include <vector>
 
@@ -12,6 +12,8 @@ namespace Orvel
 class Component;
 }
 
+/// One filter, compared by its component and render function. The render
+/// function gets the source and destination render textures (null: the back buffer).
 struct ImageFilter
 {
     typedef void Callback(Object* behaviour, void* source, void* destination);
@@ -22,9 +24,9 @@ struct ImageFilter
     bool transformsToLDR = false;
 };
 
-/// Adds the filter to the camera's list (once per behaviour and callback).
+/// Adds the filter to the camera's lists, ordered by the component's place on the game object.
 void AddImageFilter(Orvel::Component& camera, const ImageFilter& filter);
-/// Removes the filter of that behaviour and callback.
+/// Removes every entry of that behaviour and callback.
 void RemoveImageFilter(Orvel::Component& camera, const ImageFilter& filter);
-/// The camera's filters in the order they were added.
+/// The camera's filters: those after the opaque queues, then the others.
 std::vector<ImageFilter> GetImageFilters(Orvel::Component& camera);

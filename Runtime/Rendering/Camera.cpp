@@ -383,18 +383,6 @@ bool Camera::ApplyRenderTexture()
     return boundColor.IsValid() && boundColor.object->backBuffer;
 }
 
-void Camera::SetTargetBuffers(int colorCount, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
-                              RenderTexture* const* textures)
-{
-    m_TargetColorBufferCount = std::min<int>(std::max(colorCount, 0), kMaxColorBuffers);
-    for (int i = 0; i < kMaxColorBuffers; ++i)
-    {
-        m_TargetColorBuffer[i] = i < m_TargetColorBufferCount ? colors[i] : RenderSurfaceHandle();
-        m_TargetBuffersOriginatingRT[i] = i < m_TargetColorBufferCount && textures != nullptr ? textures[i] : nullptr;
-    }
-    m_TargetDepthBuffer = depth;
-}
-
 RenderTexture* Camera::GetTargetTexture() const
 {
     const int instanceID = m_TargetTexture.instanceID;
@@ -445,12 +433,10 @@ void Camera::CleanupAfterRendering(CullResults* results)
     }
     m_RenderEvents->ReleaseTempRTs();
     CleanupAfterRenderLoop(*m_RenderLoop);
-    if (m_DepthTexture != nullptr)
-        GetRenderBufferManager().ReleaseTempBuffer(m_DepthTexture);
-    m_DepthTexture = nullptr;
-    if (m_DepthNormalsTexture != nullptr)
-        GetRenderBufferManager().ReleaseTempBuffer(m_DepthNormalsTexture);
-    m_DepthNormalsTexture = nullptr;
+    // A render that skipped its after-everything chain (the camera was disabled
+    // during it) still holds the image filters' camera targets.
+    GetRenderLoopImageFilters(*m_RenderLoop).ReleaseCameraTargets();
+    CleanupDepthTextures();
     if (!GetStereoEnabled())
         ClearShadowMapCache(m_ShadowMapCache);
 }
@@ -498,7 +484,8 @@ void Camera::Transfer(TransferFunction& transfer)
 
 Shader* GetCameraDepthNormalsTextureShader()
 {
-    Shader* shader = GetScriptMapper().FindShader("Hidden/Camera-DepthNormalTexture");
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Camera-DepthNormalTexture") : nullptr;
     return shader != nullptr && shader->IsSupported() ? shader : nullptr;
 }
 

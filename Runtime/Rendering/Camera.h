@@ -5,6 +5,8 @@
 // rectangles and coordinate conversions derived from them.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Runtime/Core/Utilities/BitField.h"
 #include "Runtime/Geometry/Plane.h"
@@ -18,6 +20,13 @@
 
 class RenderTexture;
 class IntermediateRenderers;
+class ImageFilters;
+struct ImageFilter;
+struct ScriptingRenderBuffer;
+namespace Orvel
+{
+class Material;
+}
 class RenderEventsContext;
 class Shader;
 struct CullResults;
@@ -39,14 +48,19 @@ enum StereoscopicEye : int32_t
     kStereoscopicEyeRight = 1
 };
 
-/// The render flags that setting up a camera reads.
-enum
+/// The render flags passed through a camera render.
+enum CameraRenderFlags
 {
+    kRenderFlagStandalone = 1,           ///< the after-render steps run for a disabled camera too
     kRenderFlagSetRenderTarget = 2,      ///< bind the target and set the viewport
     kRenderFlagPrepareImageFilters = 4,  ///< prepare the image filters for the render
+    kRenderFlagDontRestoreRenderState = 8, ///< a stand-alone render neither stores nor restores the render state
     kRenderFlagRenderToFinalTarget = 16, ///< draw into the image filters' final target
+    kRenderFlagExplicitShaderReplace = 32, ///< a replacement shader: no pre/post-render messages, no GUI layer
+    kRenderFlagKeepIntermediateRenderers = 64, ///< the camera's intermediate renderers survive the render
     kRenderFlagDontCopyTarget = 128      ///< do not copy the target texture into the filters' first target
 };
+enum { kRenderFlagUseFinalTarget = kRenderFlagRenderToFinalTarget, kRenderFlagNoTargetCopy = kRenderFlagDontCopyTarget };
 
 /// What a render takes from the camera.
 struct CameraRenderingParams
@@ -169,21 +183,86 @@ public:
     void SetTemporarySettings(const CameraTemporarySettings& settings);
     void ClearIntermediateRenderers(uint64_t startIndex);
 
-    // The camera render sequence (least forms until the render sequence lands).
-    /// Renders the culled scene with the render flags.
-    void Render(CullResults& cullResults, ShaderPassContext& passContext, int renderFlags);
-    /// Culls and renders each eye with the render flags.
+    /// Culls and renders each eye with the render flags (a least form until stereo
+    /// rendering lands: one cull and one render).
     void RenderStereo(int renderFlags);
-    /// Clears the camera's part of the target without the skybox.
-    void ClearNoSkybox(bool colorOnly);
-    /// Draws the skybox behind the opaque scene.
-    void RenderSkybox();
-    /// A destroyed surface of texture: a camera drawing into it goes back to the back buffer.
-    void OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture);
     /// Releases what one render took (results may be null).
     void CleanupAfterRendering(CullResults* results);
     void ThreadedCleanup();
     bool GetRenderImmediateObjects() const { return false; }
+
+    // Clearing and the skybox.
+    /// The enabled Skybox component's material, else the render settings' skybox; null for none.
+    Orvel::Material* GetSkyboxMaterial() const;
+    /// Clears by the clear flags without the skybox (colourOnly keeps only the colour bit);
+    /// the background colour goes to linear space in a linear project.
+    void ClearNoSkybox(bool colourOnly);
+    /// Draws the skybox of a skybox camera between camera events 14 and 15.
+    void RenderSkybox();
+    /// Clears by the clear flags and draws the skybox.
+    void Clear();
+
+    // The render sequence.
+    /// What StandaloneRender and its callers save and restore of the camera's matrices.
+    struct MatrixState
+    {
+        Matrix4x4f worldToCamera;
+        Matrix4x4f projection;
+        Matrix4x4f skyboxProjection;
+        bool implicitWorldToCamera;
+        bool implicitProjection;
+        bool implicitSkyboxProjection;
+    };
+    typedef void RenderLoopCallback(Camera& camera, RenderLoop& loop, CullResults& results);
+    void Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, int flags);
+    void Render(CullResults& results, ShaderPassContext& context, int flags);
+    void DoRender(CullResults& results, RenderLoopCallback* callback, int flags);
+    void DoRenderPostLayers();
+    void DoRenderGUILayer();
+    /// Culls and renders once outside the camera loop, with an optional replacement shader.
+    void StandaloneRender(unsigned flags, Shader* replacementShader, const char* replacementTag);
+    /// Makes the camera current and sets it up for immediate drawing (flags 3).
+    void StandaloneSetup(ShaderPassContext& context);
+    void SaveMatrixState(MatrixState& state) const;
+    void RestoreMatrixState(const MatrixState& state);
+    void UpdateDepthTextures(CullResults& results);
+    void RenderDepthTexture(CullResults& results, ShaderPassContext& context);
+    void RenderDepthNormalsTexture(CullResults& results, ShaderPassContext& context);
+    void CleanupDepthTextures();
+    /// Type 2: the current target texture; other types: the render loop's temporary of that type.
+    RenderTexture* GetBuiltinRenderTexture(int type);
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(uint32_t mode) { m_DepthTextureMode = mode; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+
+    // Image filters (forwarded to the render loop's list).
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+
+    // Targets and copying.
+    void SetTargetTexture(RenderTexture* texture);
+    void SetTargetTextureBuffers(RenderTexture* texture, int colorCount, const RenderSurfaceHandle* colors,
+                                 RenderSurfaceHandle depth, RenderTexture* const* textures);
+    /// Script buffers: refused with an error when screen and texture buffers mix or sizes differ.
+    void SetTargetBuffersScript(int colorCount, const ScriptingRenderBuffer* colors,
+                                const ScriptingRenderBuffer* depth);
+    /// A render surface (of texture, may be null) was destroyed.
+    void OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture);
+    /// Copies every setting of other but HDR, command buffers, image filters and the like.
+    void CopyFrom(const Camera& other);
+    void SetReplacementShader(Shader* shader, const char* tag);
+    int GetReplacementShaderID() const { return m_ReplacementShaderID; }
+    const std::string& GetReplacementTagString() const { return m_ReplacementTagString; }
+    std::vector<std::string> GetHDRWarnings() const;
+    void ResetFieldOfView();
+    void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurfaceHandle GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    RenderTexture* GetTargetBufferOwner(int index) const { return m_TargetBuffersOriginatingRT[index]; }
 
     // Rectangles (pixels unless said otherwise).
     Rectf GetCameraRect(bool zeroOrigin = false) const;
@@ -250,9 +329,6 @@ public:
     /// 0 default (perspective or orthographic sort by the projection), 1 perspective, 2 orthographic.
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
-    /// Bits: 1 depth, 2 depth and normals.
-    uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
-    void SetDepthTextureMode(uint32_t mode) { m_DepthTextureMode = mode; }
     void SetOrthographic(bool orthographic);
     float GetOrthographicSize() const { return m_OrthographicSize; }
     void SetOrthographicSize(float size);
@@ -266,7 +342,8 @@ public:
     /// The target texture, null when none is set or the reference does not resolve.
     RenderTexture* GetTargetTexture() const;
     int GetTargetDisplay() const { return m_TargetDisplay; }
-    void SetTargetDisplay(int display) { m_TargetDisplay = display; }
+    /// Stores the display; an implicit aspect is recomputed.
+    void SetTargetDisplay(int display);
     int GetTargetEye() const { return m_TargetEye; }
     void SetTargetEye(int eye) { m_TargetEye = eye; }
     bool GetHDR() const { return m_HDR; }
@@ -357,6 +434,7 @@ private:
     int m_CameraType;
     int m_ReplacementShaderID;
     int m_ReplacementTag;
+    std::string m_ReplacementTagString;
     RenderSurfaceHandle m_TargetColorBuffer[kMaxColorBuffers];
     int m_TargetColorBufferCount;
     RenderSurfaceHandle m_TargetDepthBuffer;
@@ -385,6 +463,20 @@ extern Lumora::FastPropertyName kSLPropCameraDepthNormalsTexture;
 extern Lumora::FastPropertyName kSLPropLastCameraDepthTexture;
 extern Lumora::FastPropertyName kSLPropLastCameraDepthNormalsTexture;
 extern Lumora::FastPropertyName kSLPropReflection;
+
+/// The device clear mask bits.
+enum GfxClearFlags
+{
+    kGfxClearColor = 1,
+    kGfxClearDepth = 2,
+    kGfxClearStencil = 4,
+    kGfxClearDepthStencil = 6,
+    kGfxClearAll = 7
+};
+/// Clears rect (pixels) of the current target through the scissor, with depth 1 and stencil 0.
+void ClearFramebuffer(unsigned clearFlags, const Rectf& rect, const ColorRGBAf& color);
+/// Draws camera's skybox with its skybox projection; clearDepth clears depth and stencil first.
+void ClearWithSkybox(bool clearDepth, Camera* camera);
 
 /// The depth-normals shader when it exists and runs here, else null.
 Shader* GetCameraDepthNormalsTextureShader();

@@ -216,6 +216,7 @@ void Camera::SetFar(float farClip)
 void Camera::SetFov(float fov)
 {
     m_FieldOfView = fov;
+    m_ImplicitFieldOfView = false;
     m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = m_DirtySkyboxProjectionMatrix = true;
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 // Services of later issues that camera culling calls, in their least form
-// under their final names: the renderer scene with its scene nodes, dynamic
-// culling, culling groups, shadow culling (with SetupShadowCullData and
-// IsObjectWithinShadowRange of ShadowCullData.h) and the per-object light
-// lists. Each does only what is said here; its owner replaces it.
+// under their final names: dynamic culling, culling groups, shadow culling
+// (with SetupShadowCullData and IsObjectWithinShadowRange of ShadowCullData.h)
+// and the per-object light lists. Each does only what is said here; its owner replaces it.
 
 #include <cstddef>
 #include <cstdint>

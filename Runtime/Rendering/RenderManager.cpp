@@ -278,7 +278,9 @@ void RenderManager::OnWindowSizeHasChanged()
 
 void RenderManager::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture)
 {
-    for (int id : m_OffscreenCameras)
+    // A copy: a camera that falls back to the back buffer moves to the on-screen list.
+    const CameraList cameras = m_OffscreenCameras;
+    for (int id : cameras)
         if (Camera* camera = ResolveCamera(id))
             camera->OnRenderSurfaceDestroyed(surface, texture);
 }

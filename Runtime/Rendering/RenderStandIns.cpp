@@ -3,16 +3,9 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
-
-void ImageFilters::Prepare(bool, bool, int)
-{
-    ++prepareCalls;
-}
-
-void ImageFilters::Blit(RenderTexture*, RenderTexture*)
-{
-}
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
 {
@@ -58,13 +51,18 @@ void SetBillboardShaderProps(ShaderKeywordSet&, BuiltinShaderParamValues&, bool,
 }
 }
 
-std::vector<std::string>& GetRenderLoopStandInCalls()
+std::vector<std::string>& GetRenderStandInCalls()
 {
     static std::vector<std::string> calls;
     return calls;
 }
 
-// The path loops until they land: each clears the camera without the skybox
+void RenderEventsContext::ExecuteCommandBuffers(int cameraEvent, ShaderPassContext&, const char*, int)
+{
+    GetRenderStandInCalls().push_back("ExecuteCommandBuffers " + std::to_string(cameraEvent));
+}
+
+// The path loops and passes until they land: each clears the camera without the skybox
 // (the forward loop only when asked to) and records its call.
 
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, bool opaque,
@@ -73,7 +71,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
 {
     if (clearFrameBuffer)
         context.m_Camera->ClearNoSkybox(false);
-    GetRenderLoopStandInCalls().push_back(Format("Forward(%s,%d,%s,%d,%d)", opaque ? "opaque" : "transparent",
+    GetRenderStandInCalls().push_back(Format("Forward(%s,%d,%s,%d,%d)", opaque ? "opaque" : "transparent",
                                                  (int)objects.size(), disableDynamicBatching ? "nobatch" : "batch",
                                                  clearFrameBuffer ? 1 : 0, cameraRenderFlags));
 }
@@ -82,29 +80,42 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
                           RenderTexture*&, RenderTexture*&, bool&, const ActiveLights&)
 {
     context.m_Camera->ClearNoSkybox(false);
-    GetRenderLoopStandInCalls().push_back(Format("Deferred(%d)", (int)objects.size()));
+    GetRenderStandInCalls().push_back(Format("Deferred(%d)", (int)objects.size()));
 }
 
 void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, RenderObjectDataContainer&,
                          RenderTexture*&, RenderTexture*&, bool&, const ActiveLights&)
 {
     context.m_Camera->ClearNoSkybox(false);
-    GetRenderLoopStandInCalls().push_back(Format("PrePass(%d)", (int)objects.size()));
-}
-
-void RenderImageFilters(RenderLoop&, RenderTexture*, bool afterOpaque)
-{
-    GetRenderLoopStandInCalls().push_back(Format("ImageFilters(%s)", afterOpaque ? "opaque" : "final"));
+    GetRenderStandInCalls().push_back(Format("PrePass(%d)", (int)objects.size()));
 }
 
 void RenderSceneDepthPass(const RenderObjectDataContainer& objects, const ShaderReplaceData&, bool,
                           ShaderPassContext&)
 {
-    GetRenderLoopStandInCalls().push_back(Format("DepthPass(%d)", (int)objects.size()));
+    GetRenderStandInCalls().push_back(Format("DepthPass(%d)", (int)objects.size()));
 }
 
 void RenderSceneShaderReplacement(const RenderObjectDataContainer& objects, Shader*, const char* tagName,
                                   ShaderPassContext&)
 {
-    GetRenderLoopStandInCalls().push_back(Format("Replacement(%d,%s)", (int)objects.size(), tagName));
+    GetRenderStandInCalls().push_back(Format("Replacement(%d,%s)", (int)objects.size(), tagName));
+}
+
+void RenderSceneDepthPass(CullResults&, ShaderPassContext&)
+{
+    GetRenderStandInCalls().push_back("RenderSceneDepthPass");
+}
+
+void RenderSceneShaderReplacement(CullResults&, Shader*, const char*, ShaderPassContext&)
+{
+    GetRenderStandInCalls().push_back("RenderSceneShaderReplacement");
+}
+
+void Camera::RenderStereo(int renderFlags)
+{
+    CullResults results;
+    Cull(results);
+    Render(results, *g_SharedPassContext, renderFlags);
+    SyncFenceCullResults(results);
 }

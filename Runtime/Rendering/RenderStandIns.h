@@ -1,10 +1,12 @@
 #pragma once
 
 // Services of later issues that the renderer base and the camera call, in
-// their least form under their final names: the render loop, the shadow-map
-// cache, the camera's render events, image filters and intermediate renderers,
-// reflection probes and billboards. Each does nothing
-// beyond what is said here; its owner replaces it.
+// their least form under their final names: the shadow-map cache, the scene
+// settings' occlusion data, the camera's render events,
+// the depth and replacement passes, reflection probes and billboards. Each does
+// nothing beyond what is said here; its owner replaces it. The render loop
+// (RenderLoop.h), the image filters and the intermediate renderers are
+// complete (ImageFilters.h, IntermediateRenderer.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -13,49 +15,19 @@
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Rendering/ImageFilters.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 
 class AABB;
 class Camera;
 class Transform;
 class RenderTexture;
+class Shader;
 struct ShaderPassContext;
 struct CameraRenderingParams;
 class BuiltinShaderParamValues;
 class ShaderKeywordSet;
 struct SceneNode;
-
-/// A camera's image filters.
-class ImageFilters
-{
-public:
-    /// Chooses the targets of a coming render (nothing to choose without filters).
-    void Prepare(bool needsIntermediate, bool usingHDR, int antiAliasing);
-    /// The texture the last filter writes, null for the camera's own target.
-    RenderTexture* GetFinalTarget() const { return nullptr; }
-    /// The texture drawn into before the opaque filters, null when none.
-    RenderTexture* GetTargetBeforeOpaque() const { return nullptr; }
-    /// Copies source into destination.
-    static void Blit(RenderTexture* source, RenderTexture* destination);
-
-    bool IsEmpty() const { return m_FilterCount == 0; }
-    /// The number of filters (set by tests until filters are kept here).
-    int m_FilterCount = 0;
-    int prepareCalls = 0;
-};
-
-/// The calls the least path loops, image filters and depth passes received, in
-/// order, as "Name(arguments)" texts (tests clear it).
-std::vector<std::string>& GetRenderLoopStandInCalls();
-
-/// One call of the least camera render: the camera, its render flags, whether in stereo.
-struct CameraRenderRecord
-{
-    int instanceID;
-    int flags;
-    bool stereo;
-};
-/// Every camera render so far (tests clear it).
-std::vector<CameraRenderRecord>& GetCameraRenderRecords();
 
 /// The occlusion data of the loaded scenes: the tome and the instance IDs of
 /// the objects its user IDs index. None until occlusion data can be loaded.
@@ -87,25 +59,28 @@ public:
     int GetEventCount() const { return m_EventCount; }
     void RemoveAllCommandBuffers() {}
     void ReleaseTempRTs() {}
+    /// Runs the command buffers of one camera event (none are kept yet: the call is
+    /// only recorded as "ExecuteCommandBuffers <event>").
+    void ExecuteCommandBuffers(int cameraEvent, ShaderPassContext& context, const char* profilingName,
+                               int cameraInstanceID);
 
 private:
     int m_EventCount;
 };
 
-/// The draw-once renderers of a camera.
-class IntermediateRenderers
-{
-public:
-    explicit IntermediateRenderers(MemLabelIdentifier label) : m_Label(label) {}
-    void Clear(uint64_t startIndex) { (void)startIndex; }
-    /// The renderers' boxes and scene nodes for culling (none kept yet).
-    const AABB* GetBoundingBoxes() const { return nullptr; }
-    const SceneNode* GetSceneNodes() const { return nullptr; }
-    size_t GetSceneNodeCount() const { return 0; }
+/// The calls that the stand-ins above and below (and the path loops and passes
+/// declared in RenderLoop.h) record, in order, as "Name(arguments)" texts; tests
+/// read and clear it.
+std::vector<std::string>& GetRenderStandInCalls();
 
-private:
-    MemLabelIdentifier m_Label;
-};
+struct CullResults;
+struct ShaderReplaceData;
+struct VisibleNode;
+/// Draws the visible nodes into the bound depth target (records "RenderSceneDepthPass").
+void RenderSceneDepthPass(CullResults& results, ShaderPassContext& context);
+/// Draws the visible nodes with shader chosen by tag (records "RenderSceneShaderReplacement").
+void RenderSceneShaderReplacement(CullResults& results, Shader* shader, const char* tag,
+                                  ShaderPassContext& context);
 
 /// The reflection probe chosen for an anchor and bounds; false (none) here.
 bool FindProbeFromAnchor(Transform* anchor, const AABB& bounds, uint64_t& probeID, int32_t& probeIndex);

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Rendering/RenderStandIns.h"
 
 namespace Orvel
 {

@@ -11,24 +11,10 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Rendering/CullingTypes.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
 
 class BaseRenderer;
 class Renderer;
-
-/// One renderer of a renderer list.
-struct SceneNode
-{
-    BaseRenderer* renderer = nullptr;
-    uint32_t layer = 0;
-    int32_t umbraObjectIndex = -1;
-    uint16_t lodGroupManagerIndex = 0;
-    uint16_t lodGroupIndex = 0;
-    uint32_t lodIndexMask = 0;
-    uint8_t needsWillRenderObject = 0;
-    uint8_t dirtyBounds = 0;
-    uint8_t pendingRemoval = 0;
-};
 
 namespace Orvel
 {

@@ -202,6 +202,7 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     caps->hasMipLevelBias = r.Desktop();
     g.hasMipMaxLevel = !r.ES2() || ext("GL_APPLE_texture_max_level");
     caps->hasRenderToTexture = caps->hasRenderToCubemap = caps->hasStencil = true;
+    caps->npotRenderTextureSupport = 2; // every level renders into textures of any size (without mips on ES 2)
     caps->hasRawShadowDepthSampling = true;
     caps->renderTargetsNeedNoFlip = true;
     caps->supportsRenderTextureMipMaps = true;

@@ -209,6 +209,7 @@ namespace
 class CountingIntermediateRenderer : public IntermediateRenderer
 {
 public:
+    void Render(int, const ChannelAssigns&) override {}
     void OnAssetDeleted() override { ++deleted; }
     void OnAssetBoundsChanged() override { ++boundsChanged; }
     int deleted = 0;

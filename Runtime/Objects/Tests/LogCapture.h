@@ -42,6 +42,9 @@ public:
         return !m_Messages.empty();
     }
 
+    /// Every captured message with its mode, in order.
+    const std::vector<std::pair<std::string, int> >& Messages() const { return m_Messages; }
+
 private:
     static void Hook(const std::string& text, int, const char*, int, int mode, int, int, CppLogCallback)
     {

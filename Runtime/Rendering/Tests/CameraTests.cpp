@@ -315,9 +315,12 @@ TEST_F(CameraTest, IntermediateTargetsAntiAliasingAndCompositing)
     EXPECT_FALSE(camera.CalculateNeedsToRenderIntoRT());
     quality.antiAliasing = 0;
     EXPECT_FALSE(camera.CalculateNeedsToRenderIntoRT());
-    GetRenderLoopImageFilters(camera.GetRenderLoop()).m_FilterCount = 1;
+    ImageFilter filter;
+    filter.behaviour = &camera;
+    filter.callback = [](Object*, void*, void*) {};
+    camera.AddImageFilter(filter);
     EXPECT_TRUE(camera.CalculateNeedsToRenderIntoRT());
-    GetRenderLoopImageFilters(camera.GetRenderLoop()).m_FilterCount = 0;
+    camera.RemoveImageFilter(filter);
     camera.SetRenderingPath(2);
     EXPECT_TRUE(camera.CalculateNeedsToRenderIntoRT());
 

@@ -39,7 +39,7 @@ protected:
         ShaderTests::EnsureShaderSystem();
         ShaderTests::EnsureScriptMapper();
         factory.Install();
-        GetRenderLoopStandInCalls().clear();
+        GetRenderStandInCalls().clear();
     }
     void TearDown() override
     {
@@ -47,7 +47,7 @@ protected:
             DestroySingleObject(material);
         for (ShaderTests::ShaderObject* shader : m_Shaders)
             delete shader;
-        GetRenderLoopStandInCalls().clear();
+        GetRenderStandInCalls().clear();
         CameraTest::TearDown();
     }
 
@@ -122,9 +122,10 @@ TEST_F(RenderLoopTest, OneRecordPerDrawableSlotSplitAtTheOpaqueQueue)
     EXPECT_EQ(0xFFFFFFFFu, loop.m_OpaqueObjects[0].lightmapIndices);
     EXPECT_EQ(nullptr, loop.m_CullResults) << "cleared at the end";
 
-    EXPECT_EQ((std::vector<std::string>{ "Forward(opaque,2,batch,1,0)", "ImageFilters(opaque)",
-                                         "Forward(transparent,1,batch,0,0)" }),
-              GetRenderLoopStandInCalls());
+    // The opaque image filters run between the phases, inside their two camera events.
+    EXPECT_EQ((std::vector<std::string>{ "Forward(opaque,2,batch,1,0)", "ExecuteCommandBuffers 12",
+                                         "ExecuteCommandBuffers 13", "Forward(transparent,1,batch,0,0)" }),
+              GetRenderStandInCalls());
 }
 
 TEST_F(RenderLoopTest, ReplacementShaderChoosesSubShadersByTag)
@@ -184,10 +185,10 @@ TEST_F(RenderLoopTest, PathsDispatchAndLinearSpaceWritesSRGB)
 {
     Camera& camera = NewCamera();
     Run(camera, kRenderPathDeferred);
-    EXPECT_EQ("Deferred(0)", GetRenderLoopStandInCalls()[0]);
-    GetRenderLoopStandInCalls().clear();
+    EXPECT_EQ("Deferred(0)", GetRenderStandInCalls()[0]);
+    GetRenderStandInCalls().clear();
     Run(camera, kRenderPathPrePass);
-    EXPECT_EQ("PrePass(0)", GetRenderLoopStandInCalls()[0]);
+    EXPECT_EQ("PrePass(0)", GetRenderStandInCalls()[0]);
 
     // Path resolution is the camera's.
     camera.SetRenderingPath(3);

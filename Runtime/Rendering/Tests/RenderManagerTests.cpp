@@ -31,20 +31,29 @@ void EnableDuringRender(Camera*)
         gCameraToEnable->SetEnabled(true);
 }
 
+/// The cameras whose render began, in order (heard through beforeCameraRender).
+std::vector<int> gRendered;
+void RecordRender(Camera* camera)
+{
+    gRendered.push_back(camera->GetInstanceID());
+}
+
 class RenderManagerTest : public CameraTest
 {
 protected:
     void SetUp() override
     {
         CameraTest::SetUp();
-        GetCameraRenderRecords().clear();
+        gRendered.clear();
+        GlobalCallbacks::Get().beforeCameraRender.Register(&RecordRender);
         gCameraToDisable = nullptr;
         gCameraToEnable = nullptr;
     }
     void TearDown() override
     {
         GlobalCallbacks::Get().beforeCameraRender.Unregister(&EnableDuringRender);
-        GetCameraRenderRecords().clear();
+        GlobalCallbacks::Get().beforeCameraRender.Unregister(&RecordRender);
+        gRendered.clear();
         CameraTest::TearDown();
         RebuildMessageTables(nullptr);
     }
@@ -56,14 +65,8 @@ protected:
         return camera;
     }
 
-    /// The instance IDs rendered so far (stereo or not).
-    static std::vector<int> Rendered()
-    {
-        std::vector<int> ids;
-        for (const CameraRenderRecord& record : GetCameraRenderRecords())
-            ids.push_back(record.instanceID);
-        return ids;
-    }
+    /// The instance IDs rendered so far.
+    static std::vector<int> Rendered() { return gRendered; }
 
     /// Culling schedules jobs.
     ScopedJobQueue m_Jobs{ 1 };
@@ -83,8 +86,6 @@ TEST_F(RenderManagerTest, CamerasRenderByDepthThenEnablingOrderAndNaNLast)
     const std::vector<int> expected = { lowest.GetInstanceID(), low.GetInstanceID(), first.GetInstanceID(),
                                         second.GetInstanceID(), nanCamera.GetInstanceID() };
     EXPECT_EQ(expected, Rendered());
-    for (const CameraRenderRecord& record : GetCameraRenderRecords())
-        EXPECT_EQ(kRenderFlagSetRenderTarget, record.flags);
 }
 
 TEST_F(RenderManagerTest, ListChangesDuringRenderingWaitForTheEndOfTheCall)
@@ -125,12 +126,12 @@ TEST_F(RenderManagerTest, DisplaysRenderOnlyTheirActiveCameras)
 
     GetRenderManager().RenderCameras(1);
     EXPECT_EQ((std::vector<int>{ side.GetInstanceID() }), Rendered());
-    GetCameraRenderRecords().clear();
+    gRendered.clear();
     GetRenderManager().RenderCameras(0);
     EXPECT_EQ((std::vector<int>{ main.GetInstanceID() }), Rendered());
 
     SetOrvelDisplayDevicesForTests({ OrvelDisplayDevice{ 800, 600, false } });
-    GetCameraRenderRecords().clear();
+    gRendered.clear();
     GetRenderManager().RenderCameras(1);
     EXPECT_TRUE(Rendered().empty()) << "an inactive display renders nothing";
     EXPECT_TRUE(GetRenderManager().IsDisplayReferencedByCameras(1));
@@ -167,9 +168,7 @@ TEST_F(RenderManagerTest, CameraWithALiveTargetTextureRendersOffscreen)
     EXPECT_EQ((std::vector<Camera*>{ &offscreen, &onscreen }), GetRenderManager().GetCameras());
     ReflectionProbes::InitializeClass();
     GetRenderManager().RenderOffscreenCameras();
-    ASSERT_EQ(1u, GetCameraRenderRecords().size());
-    EXPECT_EQ(offscreen.GetInstanceID(), GetCameraRenderRecords()[0].instanceID);
-    EXPECT_EQ(2, GetCameraRenderRecords()[0].flags);
+    EXPECT_EQ((std::vector<int>{ offscreen.GetInstanceID() }), Rendered());
     EXPECT_EQ(1, GetReflectionProbes()->GetUpdateCount());
     EXPECT_EQ(&offscreen, GetRenderManager().GetCurrentCameraPtr()) << "the last off-screen camera stays current";
     ReflectionProbes::CleanupClass();

@@ -1,0 +1,184 @@
+#pragma once
+
+// Renderers without a game object that live for one frame: meshes drawn from
+// code and the batches of canvases. Each sits in one list, a camera's (drawn by
+// that camera only) or the renderer scene's (drawn by every camera that renders
+// afterwards in the frame); the list owns and destroys them.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
+#include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/CullingTypes.h"
+
+class Camera;
+class GfxBuffer;
+class Mesh;
+class MemoryPool;
+class VertexDeclaration;
+
+/// How a renderer takes part in shadows.
+enum ShadowCastingMode : uint8_t
+{
+    kShadowCastingOff = 0,
+    kShadowCastingOn = 1,
+    kShadowCastingTwoSided = 2,
+    kShadowCastingShadowsOnly = 3
+};
+
+class IntermediateRenderer : public BaseRenderer
+{
+public:
+    /// Renderer type 10, unlinked, no material, layer 0, an empty property sheet of its own.
+    IntermediateRenderer();
+    /// Unlinks from the asset's users, clears the visible flag and releases the sheet.
+    ~IntermediateRenderer() override;
+
+    /// Stores placement, bounds and settings; a layer outside 0..31 becomes 0.
+    void Initialize(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Orvel::Material> material, int layer,
+                    ShadowCastingMode castShadows, bool receiveShadows);
+
+    int GetLayer() const override { return m_Layer; }
+    int GetMaterialCount() const override { return 1; }
+    PPtr<Orvel::Material> GetMaterial(int) const override { return m_Material; }
+    void UpdateTransformInfo() override {}
+
+    uint32_t GetLayerMask() const { return 1u << (m_Layer & 31); }
+    virtual Mesh* GetMesh() const { return nullptr; }
+    virtual void OnAssetDeleted() = 0;
+    virtual void OnAssetBoundsChanged() {}
+    virtual void UpdateAABB() {}
+
+    /// Copies sheet into the own sheet (made private first) unless the hashes match.
+    void CopyCustomPropertiesFrom(const ShaderPropertySheet& sheet);
+    /// The own sheet made private; null without one.
+    ShaderPropertySheet* GetWritableSharedProperties();
+    /// Makes the own sheet private (a sheet shared with anyone else is copied).
+    void UnshareProperties();
+    ShaderPropertySheet* GetOwnProperties() const { return m_Properties; }
+
+    /// The link into an asset's list of intermediate users.
+    ListNode<IntermediateRenderer> m_UserNode;
+
+protected:
+    PPtr<Orvel::Material> m_Material;
+    ShaderPropertySheet* m_Properties;
+    int m_Layer;
+};
+
+class MeshIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    MeshIntermediateRenderer() = default;
+    ~MeshIntermediateRenderer() override = default;
+
+    /// Links into the mesh's users; an out-of-range submesh index becomes 0 (a null mesh keeps it).
+    void Initialize(const Matrix4x4f& matrix, Mesh* mesh, const AABB& localBounds, PPtr<Orvel::Material> material,
+                    int layer, ShadowCastingMode castShadows, bool receiveShadows, int subMeshIndex);
+
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    void RenderSubMesh(int subMeshIndex, const ChannelAssigns& channels);
+    int AddAsRenderNode(RenderNodeQueue& queue, int callerValue1, int callerValue2, int tag) override;
+    bool AllowsBatching() const override { return m_Mesh != nullptr; }
+    void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels) override;
+    int GetSubsetIndex(int) const override { return m_SubMeshIndex; }
+    Mesh* GetMesh() const override { return m_Mesh; }
+    void OnAssetDeleted() override { m_Mesh = nullptr; }
+    int GetSubMeshIndex() const { return m_SubMeshIndex; }
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    static void StaticInitialize(void*);
+    static void StaticDestroy(void*);
+    static MemoryPool* s_Pool;
+
+private:
+    Mesh* m_Mesh = nullptr;
+    int m_SubMeshIndex = 0;
+};
+
+class CanvasBatchIntermediateRenderer : public IntermediateRenderer
+{
+public:
+    /// One draw of the batch with its own properties (null for none).
+    struct SubBatch
+    {
+        DrawBuffersRange range;
+        const ShaderPropertySheet* properties;
+    };
+
+    CanvasBatchIntermediateRenderer();
+    ~CanvasBatchIntermediateRenderer() override = default;
+
+    void Initialize(GfxBuffer* vertexBuffer, VertexDeclaration* declaration, uint32_t stride, GfxBuffer* indexBuffer,
+                    const Matrix4x4f& matrix, uint16_t sortingPriority, const AABB& localBounds,
+                    PPtr<Orvel::Material> material, int layer, ShadowCastingMode castShadows, bool receiveShadows);
+    void AddSubBatch(const DrawBuffersRange& range, const ShaderPropertySheet* properties);
+
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    int GetDistanceSortPriority() const override { return m_SortingPriority; }
+    /// Frees the sub-batches: the batch draws nothing more.
+    void OnAssetDeleted() override { m_SubBatches.clear_dealloc(); }
+    const dynamic_array<SubBatch>& GetSubBatches() const { return m_SubBatches; }
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    static void StaticInitialize(void*);
+    static void StaticDestroy(void*);
+    static MemoryPool* s_Pool;
+
+private:
+    uint16_t m_SortingPriority = 0;
+    GfxBuffer* m_VertexBuffer = nullptr;
+    GfxBuffer* m_IndexBuffer = nullptr;
+    uint32_t m_Stride = 0;
+    VertexDeclaration* m_VertexDeclaration = nullptr;
+    dynamic_array<SubBatch> m_SubBatches;
+};
+
+/// A list of intermediate renderers with the scene nodes and world bounds that
+/// culling reads; it owns the renderers.
+class IntermediateRenderers
+{
+public:
+    explicit IntermediateRenderers(MemLabelIdentifier label = kMemRenderer);
+    ~IntermediateRenderers();
+    IntermediateRenderers(const IntermediateRenderers&) = delete;
+    IntermediateRenderers& operator=(const IntermediateRenderers&) = delete;
+
+    /// Appends the renderer's scene node and world bounds.
+    void Add(IntermediateRenderer* renderer);
+    /// Destroys the renderers from startIndex on and shrinks both arrays to startIndex.
+    void Clear(uint64_t startIndex);
+
+    const AABB* GetBoundingBoxes() const { return m_BoundingBoxes.data(); }
+    const SceneNode* GetSceneNodes() const { return m_SceneNodes.data(); }
+    size_t GetSceneNodeCount() const { return m_SceneNodes.size(); }
+
+private:
+    dynamic_array<SceneNode> m_SceneNodes;
+    dynamic_array<AABB> m_BoundingBoxes;
+};
+
+/// A pooled mesh renderer for one frame, in camera's list (null: the renderer scene's).
+MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, const AABB& bounds,
+                                                      PPtr<Orvel::Material> material, int layer,
+                                                      ShadowCastingMode castShadows, bool receiveShadows,
+                                                      int subMeshIndex, Camera* camera);
+/// The same with the mesh's local bounds (a zero box for a null mesh).
+MeshIntermediateRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh,
+                                                      PPtr<Orvel::Material> material, int layer,
+                                                      ShadowCastingMode castShadows, bool receiveShadows,
+                                                      int subMeshIndex, Camera* camera);
+/// A pooled canvas batch for one frame; the caller adds its sub-batches.
+CanvasBatchIntermediateRenderer* AddCanvasIntermediateRenderer(GfxBuffer* vertexBuffer,
+                                                               VertexDeclaration* declaration, uint32_t stride,
+                                                               GfxBuffer* indexBuffer, const Matrix4x4f& matrix,
+                                                               uint16_t sortingPriority, const AABB& bounds,
+                                                               PPtr<Orvel::Material> material, int layer,
+                                                               ShadowCastingMode castShadows, bool receiveShadows,
+                                                               Camera* camera);
+/// Adds a renderer the caller built to camera's list (null: the renderer scene's).
+void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera);
