@@ -7,12 +7,10 @@
 
 #include <vector>
 
-#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
-#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/BaseRenderer.h"
@@ -27,17 +25,7 @@ void EnsureObjectModelForRendering()
     static bool initialized = false;
     if (initialized)
         return;
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    if (Object::ClassIDToRTTI(ClassTraits_GameObject::kClassID) == nullptr)
-    {
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-    }
-    Orvel::GameObject::InitializeMessageIdentifiers();
-    ManagerContextInitializeClasses();
-    Object::CallInitializeClass();
-    Object::CallPostInitializeClass();
-    Orvel::GameObject::InitializeMessageHandlers();
+    EnsureObjectModelForBenchmarks();
     InitScreenManager();
     GetScreenManager().SetSize(1920, 1080);
     initialized = true;

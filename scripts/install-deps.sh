@@ -18,6 +18,7 @@ PACKAGES=(
   libsparsehash-dev
   libstb-dev
   libssl-dev
+  libcurl4-openssl-dev
   lzma-dev
   rapidjson-dev
   zlib1g-dev

@@ -33,7 +33,7 @@ case "$which" in
       "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVEL_SANITIZE=address,undefined -DORVEL_SYSTEM_HEAP=ON" "$@"
     ;;&
   thread | all)
-    export TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    export TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
     run_tree "${ORVEL_TSAN_ALL_BUILD_DIR:-build-tsan-all}" \
       "-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DORVEL_SANITIZE=thread" "$@"
     ;;

@@ -107,20 +107,38 @@ std::string DecodeEntities(const std::string& text)
     return out;
 }
 
-// Reads the string values of the top-level dictionary of an XML property list.
+// Reads the string values of the top-level dictionary of an XML property list file.
 std::map<std::string, std::string> ReadInfoPlist(const std::string& path)
 {
-    std::map<std::string, std::string> values;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
-        return values;
+        return {};
     std::string xml;
     char chunk[4096];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
         xml.append(chunk, n);
     std::fclose(file);
+    return CFBundleParseInfoPlistUTF8(xml);
+}
 
+__CFBundle* CreateBundle(const std::string& path)
+{
+    __CFBundle* bundle = new __CFBundle;
+    bundle->path = path;
+    for (const auto& entry : ReadInfoPlist(path + "/Contents/Info.plist"))
+    {
+        CFStringRef value = CFStringCreateWithUTF8(entry.second);
+        if (value != nullptr)
+            bundle->info[entry.first] = value;
+    }
+    return bundle;
+}
+}
+
+std::map<std::string, std::string> CFBundleParseInfoPlistUTF8(const std::string& xml)
+{
+    std::map<std::string, std::string> values;
     int depth = 0;
     std::string pendingKey;
     bool haveKey = false;
@@ -167,20 +185,6 @@ std::map<std::string, std::string> ReadInfoPlist(const std::string& path)
             haveKey = false; // a value of another type
     }
     return values;
-}
-
-__CFBundle* CreateBundle(const std::string& path)
-{
-    __CFBundle* bundle = new __CFBundle;
-    bundle->path = path;
-    for (const auto& entry : ReadInfoPlist(path + "/Contents/Info.plist"))
-    {
-        CFStringRef value = CFStringCreateWithUTF8(entry.second);
-        if (value != nullptr)
-            bundle->info[entry.first] = value;
-    }
-    return bundle;
-}
 }
 
 CFBundleRef CFBundleGetMainBundle()

@@ -4,6 +4,7 @@
 
 #include "Platform/CoreFoundation/CFString.h"
 
+#include <map>
 #include <string>
 
 extern "C" {
@@ -30,3 +31,6 @@ std::string CFBundleGetPathUTF8(CFBundleRef bundle);
 /// The executable's path as it was started (symbolic links kept), made
 /// absolute against the folder current at the first call; found once.
 std::string CFBundleGetExecutablePathUTF8();
+/// The top-level string values of an XML property list's text, as a bundle's
+/// Info.plist is read (other value types and nested dictionaries are skipped).
+std::map<std::string, std::string> CFBundleParseInfoPlistUTF8(const std::string& xml);

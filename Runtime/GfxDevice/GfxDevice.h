@@ -349,6 +349,9 @@ public:
     UniqueSmallID CreateGeometryJobFence() { return m_GeometryJobFences.CreateID(); }
     bool IsGeometryJobFenceAlive(UniqueSmallID fence) const { return m_GeometryJobFences.Exists(fence); }
     dynamic_array<uint8_t>& GetParamValuesScratch() { return m_ParamValuesScratch; }
+    /// The running total of render-texture memory that render textures add and take back.
+    int64_t GetRenderTextureMemory() const { return m_RenderTextureMemory; }
+    void AddRenderTextureMemory(int64_t bytes) { m_RenderTextureMemory += bytes; }
 
     /// The last texture and compute-buffer IDs handed out; 0 at start.
     static std::atomic<uint32_t> ms_TextureIDGenerator;
@@ -411,6 +414,7 @@ protected:
     DynamicVBO* m_DynamicVBO;
     GfxBuffer* m_BufferLists[kGfxBufferTargetCount];
     std::map<TextureID, uint64_t> m_TextureSizes;
+    int64_t m_RenderTextureMemory = 0;
     /// The software dynamic batcher's open chunk (BeginDynamicBatching to EndDynamicBatching).
     struct DynamicBatchingState
     {

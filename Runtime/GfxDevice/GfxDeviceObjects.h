@@ -245,6 +245,14 @@ struct ComputeBufferCounter
 {
     int32_t bindpoint;
     int32_t offset;
+
+    static const char* GetTypeString() { return "ComputeBufferCounter"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(bindpoint, "bindpoint");
+        transfer.Transfer(offset, "offset");
+    }
 };
 static_assert(sizeof(ComputeBufferCounter) == 8, "compute buffer counter is 8 bytes");
 

@@ -44,6 +44,11 @@ GraphicsCaps::GraphicsCaps()
     hasImmediateQuads = true;
     hasTiledGPU = true;
     hasRawShadowDepthSampling = true;
+    clearsPartialViewport = true;
+    for (int i = 0; i < kRenderTextureFormatSlots; ++i)
+        renderTextureSampleCountMask[i] = sRGBRenderTextureSampleCountMask[i] = 0xFFFFFFFFu;
+    for (uint32_t& mask : depthSampleCountMask)
+        mask = 0xFFFFFFFFu;
 }
 
 void GraphicsCaps::SharedCapsPostInitialize()

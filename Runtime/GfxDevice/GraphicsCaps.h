@@ -172,6 +172,22 @@ struct GraphicsCaps
     bool hasBlendAdvanced;      ///< advanced blend operations
     int32_t npotRenderTextureSupport; ///< non-power-of-two render textures: 0 none, 2 full
 
+    // What render textures are checked against.
+    bool supportsRenderTo3DTexture;
+    bool supportsRenderTextureMipMaps;
+    bool noMipMapsOnCubeRenderTextures;
+    bool noMipMapsOn3DRenderTextures;
+    bool supportsDepthStencilTexture;    ///< a 2D render texture's depth buffer can be sampled
+    bool buggyPackedDepthStencil;
+    bool renderTargetsNeedNoFlip;        ///< render targets share the screen's orientation
+    bool halfRenderTextureFilterable;
+    bool floatRenderTextureFilterable;
+    bool clearsPartialViewport;          ///< Clear honours a viewport smaller than the target; true by default
+    /// Per RenderTextureFormat (and per DepthBufferFormat): bit n set when n samples are allowed; all set by default.
+    uint32_t renderTextureSampleCountMask[kRenderTextureFormatSlots];
+    uint32_t sRGBRenderTextureSampleCountMask[kRenderTextureFormatSlots];
+    uint32_t depthSampleCountMask[3];
+
     GraphicsCapsGLES gles;
 
     /// Derives the prepass and deferred flags once the device exists.

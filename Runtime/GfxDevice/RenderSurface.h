@@ -17,6 +17,8 @@ struct RenderSurfaceBase
     int32_t samples;
     uint32_t flags;
     TextureDimension dim;
+    uint8_t loadAction;  ///< pending load action, consumed (and reset to 0) by the next bind
+    uint8_t storeAction; ///< pending store action, consumed likewise
     bool colorSurface;
     bool backBuffer;
 };

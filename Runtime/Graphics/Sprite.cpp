@@ -18,6 +18,14 @@ Sprite::~Sprite()
 {
 }
 
+AABB Sprite::GetBounds(const Vector2f& offset) const
+{
+    const Vector2f min = (Vector2f(0.0f, 0.0f) - m_Pivot) / m_PixelsToUnits + offset;
+    const Vector2f max = (Vector2f(m_Rect.width, m_Rect.height) - m_Pivot) / m_PixelsToUnits + offset;
+    return AABB(Vector3f((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f, 0.0f),
+                Vector3f((max.x - min.x) * 0.5f, (max.y - min.y) * 0.5f, 0.0f));
+}
+
 void Sprite::GenerateOutline(float detail, unsigned char alphaTolerance, bool holeDetection,
                              std::vector<dynamic_array<Vector2f, 4> >& outline, int extrude)
 {

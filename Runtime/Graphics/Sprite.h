@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -26,6 +27,10 @@ public:
     /// Logs an error and leaves outline unchanged when the pixels cannot be read.
     void GenerateOutline(float detail, unsigned char alphaTolerance, bool holeDetection,
                          std::vector<dynamic_array<Vector2f, 4> >& outline, int extrude);
+
+    /// The sprite's bounds in its local units (pixels relative to the pivot,
+    /// divided by pixels per unit), moved by offset; z is 0.
+    AABB GetBounds(const Vector2f& offset = Vector2f(0.0f, 0.0f)) const;
 
     PPtr<Texture2D> m_Texture;
     /// The sprite's rectangle in whole texture pixels.

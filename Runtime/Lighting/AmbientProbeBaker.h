@@ -1,14 +1,42 @@
 #pragma once
 
-// Baking the ambient probe from a skybox material, in its least form until the
-// baker is built: the probe stays as given and nothing is baked.
+// Baking the ambient probe from a skybox material. The per-face projection of
+// a read-back cube face onto the nine SH bands is built; the bake itself is in
+// its least form until the skybox renderer is: the probe stays as given and
+// nothing is baked.
+
+#include "Runtime/Math/Vector3.h"
 
 class SphericalHarmonicsL2;
 class Object;
+class ImageReference;
+
+/// Per cube face (+X, -X, +Y, -Y, +Z, -Z): the horizontal axis a, the vertical axis b
+/// and c, the opposite of the face's centre direction (the view's rows).
+extern const Vector3f kCubemapOrthoBases[6][3];
 
 class AmbientProbeBaker
 {
 public:
     /// Bakes the skybox into probe scaled by intensity; false when nothing was baked.
     static bool BakeAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& probe, float intensity);
+};
+
+/// Adds one cube face's projection onto the SH bands to output: the face is the
+/// square -1..1 spanned by a (horizontal) and b (vertical) around centre, every
+/// texel weighted by its solid angle, each face normalised to 4π / 6. Only
+/// images of format 5 (ARGB32) and 6 (ARGBFloat) contribute.
+class CalculateAmbientFaceProcessor
+{
+public:
+    CalculateAmbientFaceProcessor(SphericalHarmonicsL2* output, float intensity)
+        : m_Output(output), m_Intensity(intensity)
+    {
+    }
+    void operator()(const ImageReference& image, int face, const Vector3f& a, const Vector3f& b,
+                    const Vector3f& centre) const;
+
+private:
+    SphericalHarmonicsL2* m_Output;
+    float m_Intensity;
 };

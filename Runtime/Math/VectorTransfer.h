@@ -1,17 +1,36 @@
 #pragma once
 
-// The serialized forms of Vector3f ("x", "y", "z") and Quaternionf ("x", "y",
-// "z", "w"): plain floats, laid out in the stream as in memory. Included by the
+// The serialized forms of Vector2f ("x", "y"), Vector3f ("x", "y", "z") and
+// Quaternionf ("x", "y", "z", "w"): plain floats, laid out in the stream as in memory. Included by the
 // code that transfers them, so that the math headers stay free of serialization.
 
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Strings/CommonString.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 
 // Containers of these types are streamed as one block of memory.
+static_assert(sizeof(Vector2f) == 8, "Vector2f is two packed floats");
 static_assert(sizeof(Vector3f) == 12, "Vector3f is three packed floats");
 static_assert(sizeof(Quaternionf) == 16, "Quaternionf is four packed floats");
+
+/// "Vector2f": "x", "y".
+template<>
+struct SerializeTraits<Vector2f>
+{
+    typedef Vector2f value_type;
+    static const char* GetTypeString(const void* = nullptr) { return Orvel::CommonString::gLiteral_Vector2f; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr size_t MinimumStreamedSize() { return 8; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+    }
+};
 
 /// "Vector3f": "x", "y", "z".
 template<>

@@ -104,6 +104,13 @@ MonoScript* LookUpScriptWithoutLoading(const PPtr<MonoScript>& script)
                                                                                           : nullptr;
 }
 
+// A managed call may destroy the behaviour it was made on (the object is
+// freed at once): it is looked up by instance ID before any member is read.
+bool SurvivedCall(const DizoDadurized& behaviour, int instanceID)
+{
+    return Object::IDToPointer(instanceID) == &behaviour && behaviour.IsInstanceAlive();
+}
+
 Orvel::Component* CameraOf(Orvel::GameObject* gameObject)
 {
     if (gameObject == nullptr)
@@ -1040,14 +1047,15 @@ void DizoDadurized::AwakeFromLoad(AwakeFromLoadMode mode)
         return;
     }
     m_DidAwake = true;
-    if (!GetMethod(kAwake).IsNull() && CallMethodLoggingException(kAwake))
+    const int instanceID = GetInstanceID();
+    if (!GetMethod(kAwake).IsNull() && CallMethodLoggingException(kAwake) && SurvivedCall(*this, instanceID))
         SetEnabled(false);
-    if (!IsInstanceAlive())
+    if (!SurvivedCall(*this, instanceID))
         return;
     if (asScriptableObject && !GetMethod(kOnEnable).IsNull())
     {
         CallMethodLoggingException(kOnEnable);
-        if (!IsInstanceAlive())
+        if (!SurvivedCall(*this, instanceID))
             return;
     }
     Super::AwakeFromLoad(mode);
@@ -1083,19 +1091,20 @@ void DizoDadurized::AddToManager()
     }
     AddBehaviourCallbacksToManagers();
 
+    const int instanceID = GetInstanceID();
     if (!m_DidAwake)
     {
         m_DidAwake = true;
-        if (!GetMethod(kAwake).IsNull() && CallMethodLoggingException(kAwake))
+        if (!GetMethod(kAwake).IsNull() && CallMethodLoggingException(kAwake) && SurvivedCall(*this, instanceID))
             SetEnabled(false);
-        if (!IsInstanceAlive() || !GetEnabled())
+        if (!SurvivedCall(*this, instanceID) || !GetEnabled())
             return;
     }
     if (!GetMethod(kOnEnable).IsNull())
     {
         if (ActiveGameObject() != nullptr)
             CallMethodLoggingException(kOnEnable);
-        if (!IsInstanceAlive() || !GetEnabled())
+        if (!SurvivedCall(*this, instanceID) || !GetEnabled())
             return;
     }
     AddExternalDependencyCallbacksToManagers();
@@ -1212,16 +1221,17 @@ void DizoDadurized::RemoveFromManager()
         return;
     if (!IsInstanceAlive())
         return;
+    const int instanceID = GetInstanceID();
     if (!GetMethod(kOnDisable).IsNull() && m_DidAwake)
     {
         CallMethodLoggingException(kOnDisable);
-        if (!IsInstanceAlive())
+        if (!SurvivedCall(*this, instanceID))
             return;
     }
     if (!GetMethod(kOnDisableINTERNAL).IsNull() && m_DidAwake)
     {
         CallMethodLoggingException(kOnDisableINTERNAL);
-        if (!IsInstanceAlive())
+        if (!SurvivedCall(*this, instanceID))
             return;
     }
     if (!GetMethod(kStart).IsNull() || !GetMethod(kMain).IsNull())

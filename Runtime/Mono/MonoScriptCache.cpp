@@ -481,10 +481,17 @@ MonoScriptCache* CreateMonoScriptCache(const std::string& scriptClassId, MonoCla
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, InitScriptingCacheType initType, Object* contextObject)
 {
     const std::string key = klass != nullptr ? BuildScriptClassId(klass) : std::string("ClassNotFound");
-    if (ScriptingManager* manager = GetScriptingManagerPtr())
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager != nullptr)
     {
         if (MonoScriptCache* registered = manager->GetMonoScriptCache(GenerateMonoScriptCacheHash(key)))
             return registered;
     }
-    return CreateMonoScriptCache(key, klass, initType, contextObject);
+    MonoScriptCache* created = CreateMonoScriptCache(key, klass, initType, contextObject);
+    // The first reference is the registry's. Without a scripting manager no
+    // registry takes it, and the caller's Retain is to hold the only one (else
+    // the last Release leaves the cache at one reference that nobody owns).
+    if (manager == nullptr)
+        created->refCount.store(0);
+    return created;
 }

@@ -110,5 +110,6 @@ uint32_t GenerateMonoScriptCacheHash(const std::string& scriptClassId);
 /// A new cache of the class with one reference; the runtime must be attached to this thread.
 MonoScriptCache* CreateMonoScriptCache(const std::string& scriptClassId, MonoClass* klass,
                                        InitScriptingCacheType initType, Object* contextObject);
-/// The registered cache of the class, else a new one; the caller retains it.
+/// The registered cache of the class, else a new one; the caller retains it (without a
+/// scripting manager a new cache has no reference before that).
 MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, InitScriptingCacheType initType, Object* contextObject);

@@ -92,7 +92,8 @@ void Object::SetCachedScriptingObject(MonoObject* object)
     if (object != nullptr)
     {
         m_ScriptingGCHandle = scripting_gchandle_new(object);
-        m_CachedScriptingObject = object;
+        // Published last: a thread that sees the wrapper sees its handle.
+        __atomic_store_n(&m_CachedScriptingObject, object, __ATOMIC_RELEASE);
         return;
     }
     if (m_CachedScriptingObject == nullptr)
@@ -100,7 +101,7 @@ void Object::SetCachedScriptingObject(MonoObject* object)
     Scripting::SetCachedPtrOnScriptingWrapper(m_CachedScriptingObject, nullptr);
     scripting_gchandle_free(m_ScriptingGCHandle);
     m_ScriptingGCHandle = 0;
-    m_CachedScriptingObject = nullptr;
+    __atomic_store_n(&m_CachedScriptingObject, (MonoObject*)nullptr, __ATOMIC_RELEASE);
 }
 
 void Object::SetupWeakHandle()

@@ -100,7 +100,8 @@ public:
 
     // Scripting link.
 
-    MonoObject* GetCachedScriptingObject() const { return m_CachedScriptingObject; }
+    /// Read without a lock by any thread; set under the object-creation lock.
+    MonoObject* GetCachedScriptingObject() const { return __atomic_load_n(&m_CachedScriptingObject, __ATOMIC_ACQUIRE); }
     ScriptingGCHandle GetScriptingGCHandle() const { return m_ScriptingGCHandle; }
     /// Swaps the strong handle for a weak one so that the wrapper may be collected.
     void SetupWeakHandle();

@@ -24,13 +24,6 @@ bool IsTransformClass(ClassIDType classID)
 {
     return classID == ClassTraits_Transform::kClassID || classID == ClassTraits_RectTransform::kClassID;
 }
-
-/// Whether a and b differ by more than the larger of a relative 1e-6 and 8e-5.
-bool DiffersNoticeably(float a, float b)
-{
-    const float threshold = std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 8e-5f);
-    return std::fabs(a - b) > threshold;
-}
 }
 
 void Orvel::GameObject::MergeTransformComponents(Transform& src, Transform& dst, bool copyValues)
@@ -75,7 +68,7 @@ void Orvel::GameObject::MergeTransformComponents(Transform& src, Transform& dst,
     {
         UI::RectTransform& rect = static_cast<UI::RectTransform&>(dst);
         const Vector2f& anchored = rect.GetAnchoredPosition();
-        if (DiffersNoticeably(src.m_LocalPosition.x, anchored.x) || DiffersNoticeably(src.m_LocalPosition.y, anchored.y))
+        if (!UI::CompareApproximately(Vector2f(src.m_LocalPosition.x, src.m_LocalPosition.y), anchored))
         {
             rect.SetAnchoredPositionWithoutNotification(Vector2f(src.m_LocalPosition.x, src.m_LocalPosition.y));
             rect.DirtyRect();

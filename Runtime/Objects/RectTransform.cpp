@@ -1,11 +1,54 @@
 #include "Runtime/Objects/RectTransform.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
+#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 
-UI::RectTransform::RectTransform(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_AnchoredPosition(0.0f, 0.0f), m_RectDirty(false)
+namespace
 {
+/// The meta flag each of the five values carries in the type tree.
+const TransferMetaFlags kRectValueMetaFlags = (TransferMetaFlags)0x200000;
+
+void TransformChangedHandler(void* receiver, int, MessageData& data)
+{
+    static_cast<UI::RectTransform*>(static_cast<Object*>(receiver))->OnTransformChanged(data.GetInt());
+}
+
+void SendToGameObject(Transform& transform, const MessageIdentifier& message)
+{
+    if (Orvel::GameObject* gameObject = transform.GetGameObjectPtr())
+    {
+        MessageData data;
+        gameObject->SendMessageAny(message, data);
+    }
+}
+}
+
+bool UI::CompareApproximately(float a, float b)
+{
+    const float threshold = std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 8e-5f);
+    return std::fabs(a - b) < threshold;
+}
+
+bool UI::CompareApproximately(const Vector2f& a, const Vector2f& b)
+{
+    return CompareApproximately(a.x, b.x) && CompareApproximately(a.y, b.y);
+}
+
+UI::RectTransform::RectTransform(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_Rect()
+{
+    ResetValues();
+    m_WantsTransformChanged = 1;
 }
 
 UI::RectTransform::~RectTransform()
@@ -15,26 +58,300 @@ UI::RectTransform::~RectTransform()
 void UI::RectTransform::InitializeClass()
 {
     RegisterAllowNameConversion("RectTransform", "m_Position", "m_AnchoredPosition");
+    Orvel::GameObject::RegisterMessageHandler(ClassTraits_RectTransform::kClassID, kTransformChanged,
+                                              &TransformChangedHandler, MessageData::kInt);
 }
 
 void UI::RectTransform::CleanupClass()
 {
 }
 
-void UI::RectTransform::GetWorldSpace(Vector3f& position, Rectf& rect) const
+void UI::RectTransform::ResetValues()
 {
-    position = GetPosition();
-    rect = Rectf();
+    m_AnchorMin = Vector2f(0.5f, 0.5f);
+    m_AnchorMax = Vector2f(0.5f, 0.5f);
+    m_AnchoredPosition = Vector2f(0.0f, 0.0f);
+    m_SizeDelta = Vector2f(100.0f, 100.0f);
+    m_Pivot = Vector2f(0.5f, 0.5f);
 }
 
-void UI::RectTransform::SetWorldSpace(const Vector3f&, const Rectf&)
+void UI::RectTransform::Reset()
 {
+    Super::Reset();
+    ResetValues();
 }
+
+void UI::RectTransform::CheckConsistency()
+{
+    Super::CheckConsistency();
+    for (Vector2f* value : {&m_AnchorMin, &m_AnchorMax, &m_AnchoredPosition, &m_SizeDelta, &m_Pivot})
+    {
+        ZeroIfNotFinite(value->x);
+        ZeroIfNotFinite(value->y);
+    }
+}
+
+void UI::RectTransform::SupportedMessagesDidChange(int mask)
+{
+    Super::SupportedMessagesDidChange(mask);
+    m_WantsTransformChanged = 1;
+}
+
+void UI::RectTransform::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    DirtyRect();
+    SendReapplyDrivenProperties();
+}
+
+void UI::RectTransform::Deactivate(Orvel::DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    if (operation == Orvel::kWillDestroySingleComponentDeactivate && GetGameObjectPtr() != nullptr)
+    {
+        MessageData data;
+        BroadcastMessageAny(kOnRectTransformRemoved, data);
+    }
+    SendReapplyDrivenProperties();
+}
+
+void UI::RectTransform::SendReapplyDrivenProperties()
+{
+    if (!IsManagerContextAvailable(ManagerContext::kMonoManager))
+        return;
+    CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    if (classes == nullptr || classes->rectTransform_SendReapplyDrivenProperties.IsNull())
+        return;
+    Scripting::CallVoidInstanceMethod(classes->rectTransform_SendReapplyDrivenProperties, this);
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+const Rectf& UI::RectTransform::GetRect()
+{
+    if (m_Rect.x == 0.0f && m_Rect.y == 0.0f && m_Rect.width == 0.0f && m_Rect.height == 0.0f)
+        UpdateCachedRect();
+    return m_Rect;
+}
+
+Rectf UI::RectTransform::CalculateRectInParentSpace()
+{
+    Rectf parentRect;
+    Transform* parent = GetParent();
+    if (parent != nullptr && parent->GetClassID() == ClassTraits_RectTransform::kClassID)
+        parentRect = static_cast<RectTransform*>(parent)->GetRect();
+
+    const float minX = parentRect.x + m_AnchorMin.x * parentRect.width;
+    const float maxX = parentRect.x + m_AnchorMax.x * parentRect.width;
+    const float minY = parentRect.y + m_AnchorMin.y * parentRect.height;
+    const float maxY = parentRect.y + m_AnchorMax.y * parentRect.height;
+    Rectf rect;
+    rect.width = (maxX - minX) + m_SizeDelta.x;
+    rect.height = (maxY - minY) + m_SizeDelta.y;
+    rect.x = minX + m_AnchoredPosition.x - m_SizeDelta.x * m_Pivot.x;
+    rect.y = minY + m_AnchoredPosition.y - m_SizeDelta.y * m_Pivot.y;
+    return rect;
+}
+
+Vector3f UI::RectTransform::CalculateLocalPosition()
+{
+    const Rectf rect = CalculateRectInParentSpace();
+    return Vector3f(rect.x + m_Pivot.x * rect.width, rect.y + m_Pivot.y * rect.height, m_LocalPosition.z);
+}
+
+int UI::RectTransform::UpdateCachedRect()
+{
+    const Rectf inParent = CalculateRectInParentSpace();
+    const Vector3f position = CalculateLocalPosition();
+    int result = 0;
+    if (position.x != m_LocalPosition.x || position.y != m_LocalPosition.y || position.z != m_LocalPosition.z)
+    {
+        m_LocalPosition = position;
+        m_PendingChangeMask |= kChangedPosition;
+        // Without a game object there is nobody to tell.
+        if (GetGameObjectPtr() != nullptr)
+            SendTransformChanged(kChangedPosition | kChangedRect);
+        result |= 1;
+    }
+    const Rectf rect(inParent.x - position.x, inParent.y - position.y, inParent.width, inParent.height);
+    if (rect != m_Rect)
+    {
+        m_Rect = rect;
+        result |= 2;
+    }
+    return result;
+}
+
+void UI::RectTransform::DirtyRect()
+{
+    if ((UpdateCachedRect() & 2) == 0)
+        return;
+    DirtyRectRecurse(*this);
+    SendToGameObject(*this, kOnRectTransformDimensionsChange);
+}
+
+void UI::RectTransform::DirtyRectRecurse(Transform& parent)
+{
+    const size_t count = parent.GetChildrenCount();
+    for (size_t i = 0; i < count && i < parent.GetChildrenCount(); ++i)
+    {
+        Transform* child = parent.m_Children[i];
+        if (child == nullptr || child->GetClassID() != ClassTraits_RectTransform::kClassID)
+            continue;
+        RectTransform& rectChild = *static_cast<RectTransform*>(child);
+        if ((rectChild.UpdateCachedRect() & 2) == 0)
+            continue;
+        DirtyRectRecurse(rectChild);
+        SendToGameObject(rectChild, kOnRectTransformDimensionsChange);
+    }
+}
+
+void UI::RectTransform::OnTransformChanged(int mask)
+{
+    if ((mask & kChangedParent) != 0)
+    {
+        DirtyRect();
+        return;
+    }
+    if ((mask & kChangedPosition) == 0 || (mask & (kChangedRect | kChangedSiblingOrder)) != 0)
+        return;
+
+    const Rectf rect = CalculateRectInParentSpace();
+    const Vector2f implied(rect.x + m_Pivot.x * rect.width, rect.y + m_Pivot.y * rect.height);
+    const Vector2f anchored((m_LocalPosition.x + m_AnchoredPosition.x) - implied.x,
+                            (m_LocalPosition.y + m_AnchoredPosition.y) - implied.y);
+    if (CompareApproximately(anchored, m_AnchoredPosition))
+        return;
+    m_AnchoredPosition = anchored;
+    DirtyRect();
+}
+
+void UI::RectTransform::GetLocalCorners(Vector3f corners[4])
+{
+    const Rectf& rect = GetRect();
+    corners[0] = Vector3f(rect.x, rect.y, 0.0f);
+    corners[1] = Vector3f(rect.x, rect.y + rect.height, 0.0f);
+    corners[2] = Vector3f(rect.x + rect.width, rect.y + rect.height, 0.0f);
+    corners[3] = Vector3f(rect.x + rect.width, rect.y, 0.0f);
+}
+
+void UI::RectTransform::GetWorldCorners(Vector3f corners[4])
+{
+    GetLocalCorners(corners);
+    for (int i = 0; i < 4; ++i)
+        corners[i] = TransformPoint(corners[i]);
+}
+
+void UI::RectTransform::GetWorldSpace(Vector3f& position, Rectf& rect)
+{
+    rect = GetRect();
+    position = GetPosition();
+}
+
+void UI::RectTransform::SetWorldSpace(const Vector3f& position, const Rectf& rect)
+{
+    UpdateCachedRect();
+    m_SizeDelta.x += rect.width - m_Rect.width;
+    m_SizeDelta.y += rect.height - m_Rect.height;
+    UpdateCachedRect();
+
+    const Vector3f d = position - GetPosition();
+    Transform* parent = GetParent();
+    const Matrix4x4f m = parent != nullptr ? parent->GetWorldToLocalMatrix() : GetWorldToLocalMatrix();
+    m_AnchoredPosition.x += m.Get(0, 0) * d.x + m.Get(0, 1) * d.y + m.Get(0, 2) * d.z;
+    m_AnchoredPosition.y += m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
+    DirtyRect();
+}
+
+void UI::RectTransform::SmartReset()
+{
+    Orvel::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    Orvel::Component* found = gameObject->QueryComponentExactTypeImplementation(ClassTraits_SpriteRenderer::kClassID);
+    if (found == nullptr)
+        return;
+    Sprite* sprite = static_cast<SpriteRenderer*>(found)->GetSprite();
+    if (sprite == nullptr)
+    {
+        if (!CompareApproximately(m_SizeDelta, Vector2f(1.0f, 1.0f)))
+        {
+            m_SizeDelta = Vector2f(1.0f, 1.0f);
+            DirtyRect();
+        }
+        return;
+    }
+
+    const Vector2f size(sprite->m_Rect.width / sprite->m_PixelsToUnits, sprite->m_Rect.height / sprite->m_PixelsToUnits);
+    if (!CompareApproximately(size, m_SizeDelta))
+    {
+        m_SizeDelta = size;
+        DirtyRect();
+    }
+    if (size.x == 0.0f || size.y == 0.0f)
+        return;
+    const AABB bounds = sprite->GetBounds();
+    const Vector3f& c = bounds.GetCenter();
+    const Vector3f& e = bounds.GetExtent();
+    const Vector2f pivot(-(c.x - e.x) / size.x, -(c.y - e.y) / size.y);
+    if (!CompareApproximately(pivot, m_Pivot))
+    {
+        m_Pivot = pivot;
+        DirtyRect();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Script setters
+
+void UI::RectTransform::SetValue(Vector2f& field, const Vector2f& value)
+{
+    if (CompareApproximately(field, value))
+        return;
+    field = value;
+    DirtyRect();
+}
+
+void UI::RectTransform::SetAnchorMin(const Vector2f& value)
+{
+    SetValue(m_AnchorMin, value);
+}
+
+void UI::RectTransform::SetAnchorMax(const Vector2f& value)
+{
+    SetValue(m_AnchorMax, value);
+}
+
+void UI::RectTransform::SetAnchoredPosition(const Vector2f& value)
+{
+    SetValue(m_AnchoredPosition, value);
+}
+
+void UI::RectTransform::SetSizeDelta(const Vector2f& value)
+{
+    SetValue(m_SizeDelta, value);
+}
+
+void UI::RectTransform::SetPivot(const Vector2f& value)
+{
+    SetValue(m_Pivot, value);
+}
+
+// ---------------------------------------------------------------------------
+// Serialization
 
 template<class TransferFunction>
 void UI::RectTransform::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    transfer.Transfer(m_AnchorMin, "m_AnchorMin", kRectValueMetaFlags);
+    transfer.Transfer(m_AnchorMax, "m_AnchorMax", kRectValueMetaFlags);
+    transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition", kRectValueMetaFlags);
+    transfer.Transfer(m_SizeDelta, "m_SizeDelta", kRectValueMetaFlags);
+    transfer.Transfer(m_Pivot, "m_Pivot", kRectValueMetaFlags);
 }
 
 IMPLEMENT_OBJECT_CLASS(UI::RectTransform, RectTransform)

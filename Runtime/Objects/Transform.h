@@ -263,6 +263,9 @@ private:
     void BreakFatherLoop();
 };
 
+/// An infinite or NaN value becomes 0 (the repair of values read from a file).
+void ZeroIfNotFinite(float& value);
+
 /// True when ancestor is t or one of t's ancestors.
 bool IsChildOrSameTransform(const Transform* t, const Transform* ancestor);
 bool IsChildOrSameTransform(const Transform& t, const Transform& ancestor);

@@ -20,13 +20,12 @@ const char* const kChildLinkedMultipleTimes =
     "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent";
 const char* const kParentChainLoops =
     "CheckConsistency: Transform parent chain loops back on itself; the Transform was detached from its parent";
+}
 
-/// An infinite or NaN value becomes 0.
 void ZeroIfNotFinite(float& value)
 {
     if (!std::isfinite(value))
         value = 0.0f;
-}
 }
 
 template<class TransferFunction>

@@ -20,6 +20,10 @@ class AABB;
 class MinMaxAABB;
 
 class Object;
+namespace Orvel
+{
+class Component;
+}
 struct ObjectGUIState;
 struct ScriptingMethodMono;
 template<class T>
@@ -109,6 +113,8 @@ public:
     virtual ~IPhysics() {}
     /// The managed collision object of a contact record sent to scripts.
     virtual MonoObject* ConvertContactToMono(void* /*collision*/) { return nullptr; }
+    /// Sets the height of a capsule collider (class 136).
+    virtual void CapsuleColliderSetHeight(Orvel::Component& /*collider*/, float /*height*/) {}
 };
 
 class UTF16String;

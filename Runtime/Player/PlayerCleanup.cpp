@@ -162,22 +162,30 @@ void CleanupAllObjects()
     DestroyGameObjectsWhere([](const Object& o) { return !o.IsPersistent() && !KeptAcrossLoad(o); });
     DestroyGameObjectsWhere([](const Object& o) { return !o.IsPersistent(); });
 
+    // The managers leave the persistent manager before the object-creation
+    // lock is taken: reading an object takes the persistent manager's lock
+    // first and the creation lock inside it, and the two orders deadlock.
+    if (PersistentManager* persistent = GetPersistentManagerPtr())
+    {
+        for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+        {
+            Object* manager = GetManagerPtrFromContext(slot);
+            if (manager != nullptr && Object::IDToPointer(manager->GetInstanceID()) == manager)
+                persistent->MakeObjectUnpersistent(manager->GetInstanceID(), kDontDestroyFromFile);
+        }
+    }
+
     LockObjectCreation();
     DeleteObjectsWhere([](const Object& o) { return !o.IsDerivedFrom(kGameManagerClassID) && !KeptAcrossLoad(o); });
     DeleteObjectsWhere([](const Object& o) { return !o.IsDerivedFrom(kGameManagerClassID); });
 
-    PersistentManager* persistent = GetPersistentManagerPtr();
     for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {
         Object* manager = GetManagerPtrFromContext(slot);
         if (manager == nullptr)
             continue;
         if (Object::IDToPointer(manager->GetInstanceID()) == manager)
-        {
-            if (persistent != nullptr)
-                persistent->MakeObjectUnpersistent(manager->GetInstanceID(), kDontDestroyFromFile);
             delete_object_internal(manager);
-        }
         SetManagerPtrInContext(slot, nullptr);
     }
     DeleteObjectsWhere([](const Object&) { return true; });

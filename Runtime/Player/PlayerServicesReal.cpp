@@ -38,9 +38,11 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 // The engine's own operations behind the player's service table.
 namespace PlayerServiceImpl
@@ -102,6 +104,11 @@ std::string Real_PlayerLoadSettingsAndInput(const std::string& path)
 void Real_InitScreenManager()
 {
     ::InitScreenManager();
+}
+
+void Real_InitRenderBufferManager()
+{
+    RenderBufferManager::InitRenderBufferManager();
 }
 
 int Real_PlayerPrefsGetInt(const char* key, int defaultValue)
@@ -203,6 +210,11 @@ void Real_CallPostInitializeClass()
 void Real_InitializeMessageHandlers()
 {
     Orvel::GameObject::InitializeMessageHandlers();
+}
+
+void Real_InitializeBuiltinResources()
+{
+    GetBuiltinResourceManager().InitializeAllResources();
 }
 
 void Real_InvokeGraphicsInitializedCallbacks()
@@ -446,6 +458,12 @@ void Real_LoadScene(const std::string& path, const std::string& file, const std:
 void Real_UpdatePreloading()
 {
     GetPreloadManager().UpdatePreloading();
+}
+
+void Real_GarbageCollectTemporaryRenderTextures(int frames)
+{
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->GarbageCollect(frames);
 }
 
 // Settings and the screen. Without loaded settings or a screen the fallbacks hold.

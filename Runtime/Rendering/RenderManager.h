@@ -7,6 +7,8 @@
 #include <vector>
 
 class Camera;
+class RenderTexture;
+struct RenderSurfaceBase;
 
 class RenderManager
 {
@@ -21,6 +23,9 @@ public:
     Camera* GetCurrentCameraPtr() const;
     int GetCurrentCameraID() const { return m_CurrentCameraID; }
     void SetCurrentCamera(Camera* camera);
+    /// A destroyed render surface of a render texture: cameras that target it go back
+    /// to the back buffer (nothing yet: the render manager's own issue brings it).
+    void OnRenderSurfaceDestroyed(RenderSurfaceBase*, RenderTexture*) {}
 
 private:
     std::vector<Camera*> m_Cameras;

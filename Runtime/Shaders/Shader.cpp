@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
 
 int s_ScriptingCurrentShader = 0;
 const ChannelAssigns* s_ScriptingCurrentChannels = nullptr;
@@ -285,12 +286,10 @@ bool Shader::IsSupported() const
 
 namespace
 {
-/// The built-in shader resource of that name, or null while the built-in
-/// resources are not in this tree.
+/// The built-in shader resource of that name, or null (the resource manager logs the miss).
 Shader* LoadBuiltinShader(const char* name)
 {
-    (void)name;
-    return nullptr;
+    return static_cast<Shader*>(GetBuiltinResourceManager().GetResource(ClassTraits_Shader::kClassID, name));
 }
 }
 

@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
 /// The engine's growable array. Its data is allocated, reallocated and freed under
-/// its memory label with the element alignment align. Elements are plain values:
-/// they are moved with memory copies and never constructed or destroyed.
+/// its memory label with the element alignment align. Plain (trivially copyable)
+/// elements are moved with memory copies; other elements (counted strings, for
+/// instance) are copy- and move-constructed and destroyed like a std::vector's.
 /// Memory lent by someone else (assign_external) is never freed or resized in
 /// place: the first growth copies the elements into memory of the array's own.
 /// When growth fails (out of memory, already reported by the memory manager) the
@@ -78,11 +81,20 @@ public:
     void assign(const T* first, const T* last)
     {
         const size_t count = (size_t)(last - first);
+        destroy_range(0, m_Size);
         m_Size = 0;
         if (count > capacity() && !grow(count))
             return;
-        if (count)
-            memcpy((void*)m_Data, (const void*)first, count * sizeof(T));
+        if constexpr (kPlain)
+        {
+            if (count)
+                memcpy((void*)m_Data, (const void*)first, count * sizeof(T));
+        }
+        else
+        {
+            for (size_t i = 0; i < count; ++i)
+                new (m_Data + i) T(first[i]);
+        }
         m_Size = count;
     }
 
@@ -97,10 +109,10 @@ public:
 
     void push_back(const T& value)
     {
-        const T copy = value; // value may live in the array
+        T copy = value; // value may live in the array
         if (m_Size + 1 > capacity() && !grow(capacity() == 0 ? 1 : capacity() * 2))
             return;
-        new (m_Data + m_Size++) T(copy); // the slot is raw storage: construct, never assign
+        new (m_Data + m_Size++) T(std::move(copy)); // the slot is raw storage: construct, never assign
     }
 
     /// Appends a default-initialised element and returns it.
@@ -119,7 +131,10 @@ public:
     void pop_back()
     {
         if (m_Size)
+        {
             --m_Size;
+            destroy_range(m_Size, m_Size + 1);
+        }
     }
 
     /// Inserts [first, last) (not a range of this array) before position; returns the
@@ -137,8 +152,21 @@ public:
         }
         if (count)
         {
-            memmove((void*)(m_Data + index + count), (const void*)(m_Data + index), (m_Size - index) * sizeof(T));
-            memcpy((void*)(m_Data + index), (const void*)first, count * sizeof(T));
+            if constexpr (kPlain)
+            {
+                memmove((void*)(m_Data + index + count), (const void*)(m_Data + index), (m_Size - index) * sizeof(T));
+                memcpy((void*)(m_Data + index), (const void*)first, count * sizeof(T));
+            }
+            else
+            {
+                for (size_t i = m_Size; i-- > index;)
+                {
+                    new (m_Data + i + count) T(std::move(m_Data[i]));
+                    m_Data[i].~T();
+                }
+                for (size_t i = 0; i < count; ++i)
+                    new (m_Data + index + i) T(first[i]);
+            }
         }
         m_Size = newSize;
         return m_Data + index;
@@ -154,7 +182,16 @@ public:
     T* erase(T* first, T* last)
     {
         const size_t count = (size_t)(last - first);
-        memmove((void*)first, (const void*)last, (size_t)(end() - last) * sizeof(T));
+        if (count == 0)
+            return first;
+        if constexpr (kPlain)
+            memmove((void*)first, (const void*)last, (size_t)(end() - last) * sizeof(T));
+        else
+        {
+            for (T* to = first; to + count != end(); ++to)
+                *to = std::move(to[count]);
+            destroy_range(m_Size - count, m_Size);
+        }
         m_Size -= count;
         return first;
     }
@@ -174,14 +211,22 @@ public:
         }
         for (size_t i = m_Size; i < n; ++i)
             new (m_Data + i) T(value); // raw storage: construct, never assign
+        destroy_range(n, m_Size);
         m_Size = n;
     }
 
-    /// Resizes to n; new elements are left uninitialised.
+    /// Resizes to n; new plain elements are left uninitialised (others are
+    /// default-constructed).
     void resize_uninitialized(size_t n)
     {
         if (n > capacity() && !grow(n))
             return;
+        if constexpr (!kPlain)
+        {
+            for (size_t i = m_Size; i < n; ++i)
+                new (m_Data + i) T();
+        }
+        destroy_range(n, m_Size);
         m_Size = n;
     }
 
@@ -192,7 +237,11 @@ public:
             grow(n);
     }
 
-    void clear() { m_Size = 0; }
+    void clear()
+    {
+        destroy_range(0, m_Size);
+        m_Size = 0;
+    }
 
     /// Frees the data (when owned) and empties the array.
     void clear_dealloc()
@@ -226,6 +275,19 @@ public:
 
 private:
     static const uint64_t kExternalBit = (uint64_t)1 << 63;
+    static constexpr bool kPlain = std::is_trivially_copyable<T>::value;
+
+    // Destroys the elements [first, last) of the array's own memory (lent
+    // memory holds plain values that the lender owns).
+    void destroy_range(size_t first, size_t last)
+    {
+        if constexpr (!std::is_trivially_destructible<T>::value)
+        {
+            if (owns_data())
+                for (size_t i = first; i < last; ++i)
+                    m_Data[i].~T();
+        }
+    }
 
     // Changes the capacity to newCapacity; false (array unchanged) when memory cannot be had.
     bool grow(size_t newCapacity)
@@ -233,7 +295,26 @@ private:
         if (newCapacity > (SIZE_MAX >> 1) / sizeof(T))
             return false;
         T* data;
-        if (owns_data())
+        if constexpr (!kPlain)
+        {
+            // Elements that cannot be copied as bytes move one by one.
+            data = (T*)malloc_internal(newCapacity * sizeof(T), align, m_Label, 0, __FILE__, __LINE__);
+            if (data == nullptr)
+                return false;
+            for (size_t i = 0; i < m_Size; ++i)
+            {
+                if (owns_data())
+                {
+                    new (data + i) T(std::move(m_Data[i]));
+                    m_Data[i].~T();
+                }
+                else
+                    new (data + i) T(m_Data[i]); // lent elements stay the lender's
+            }
+            if (owns_data() && m_Data)
+                free_alloc_internal(m_Data, m_Label);
+        }
+        else if (owns_data())
         {
             data = (T*)realloc_internal(m_Data, newCapacity * sizeof(T), (int)align, m_Label, 0, __FILE__, __LINE__);
             if (data == nullptr)
@@ -254,6 +335,7 @@ private:
 
     void deallocate()
     {
+        destroy_range(0, m_Size);
         if (owns_data() && m_Data)
             free_alloc_internal(m_Data, m_Label);
     }

@@ -141,6 +141,80 @@ TEST(DynamicArray, NewElementsAreConstructedInTheirRawStorage)
     EXPECT_EQ(ConstructionWitness::kAlive, array[4].alive);
 }
 
+namespace
+{
+// An element owning a heap block, as a counted string does: every element
+// made must be destroyed exactly once, and copies must own copies.
+struct OwningElement
+{
+    static int s_Live;
+    explicit OwningElement(int v = 0) : value(new int(v)) { ++s_Live; }
+    OwningElement(const OwningElement& other) : value(new int(*other.value)) { ++s_Live; }
+    OwningElement(OwningElement&& other) noexcept : value(other.value)
+    {
+        other.value = nullptr;
+        ++s_Live;
+    }
+    OwningElement& operator=(const OwningElement& other)
+    {
+        *value = *other.value;
+        return *this;
+    }
+    OwningElement& operator=(OwningElement&& other) noexcept
+    {
+        std::swap(value, other.value);
+        return *this;
+    }
+    ~OwningElement()
+    {
+        delete value;
+        --s_Live;
+    }
+    int* value;
+};
+int OwningElement::s_Live = 0;
+
+std::vector<int> Values(const dynamic_array<OwningElement>& array)
+{
+    std::vector<int> values;
+    for (const OwningElement& element : array)
+        values.push_back(*element.value);
+    return values;
+}
+}
+
+TEST(DynamicArray, ElementsThatOwnMemoryAreCopiedMovedAndDestroyed)
+{
+    OwningElement::s_Live = 0;
+    {
+        dynamic_array<OwningElement> array(kMemDefault);
+        for (int i = 0; i < 5; ++i)
+            array.push_back(OwningElement(i)); // grows 1, 2, 4, 8: moved each time
+        EXPECT_EQ(5, OwningElement::s_Live);
+        const OwningElement inserted[] = {OwningElement(10), OwningElement(11)};
+        array.insert(array.begin() + 1, inserted, inserted + 2);
+        EXPECT_EQ((std::vector<int>{0, 10, 11, 1, 2, 3, 4}), Values(array));
+        array.erase(array.begin() + 2, array.begin() + 4);
+        EXPECT_EQ((std::vector<int>{0, 10, 2, 3, 4}), Values(array));
+        array.pop_back();
+        array.resize_initialized(2);
+        EXPECT_EQ(2 + 2, OwningElement::s_Live) << "the array's two and the two inserted";
+
+        dynamic_array<OwningElement> copy(array);
+        *copy[0].value = 99;
+        EXPECT_EQ((std::vector<int>{0, 10}), Values(array)) << "a copy owns copies";
+        copy.assign(inserted, inserted + 2);
+        EXPECT_EQ((std::vector<int>{10, 11}), Values(copy));
+        EXPECT_EQ(2 + 2 + 2, OwningElement::s_Live);
+        copy.clear();
+        EXPECT_EQ(2 + 2, OwningElement::s_Live);
+        copy = std::move(array);
+        EXPECT_EQ((std::vector<int>{0, 10}), Values(copy));
+        EXPECT_EQ(2 + 2, OwningElement::s_Live);
+    }
+    EXPECT_EQ(0, OwningElement::s_Live) << "the destructor destroys the elements";
+}
+
 TEST(DynamicArray, LentMemoryIsCopiedOnGrowthAndNeverFreed)
 {
     int lent[4] = { 1, 2, 3, 4 };

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <new>
@@ -701,14 +702,14 @@ public:
     LockingAllocator() : BaseAllocator("TEST_LOCKING") {}
     void* Allocate(size_t size, int) override
     {
-        std::lock_guard<std::timed_mutex> lock(m_Mutex);
+        Hold hold(*this);
         m_Block = malloc(size);
         return m_Block;
     }
     void* Reallocate(void*, size_t, int) override { return nullptr; }
     void Deallocate(void* p) override
     {
-        std::lock_guard<std::timed_mutex> lock(m_Mutex);
+        Hold hold(*this);
         if (p != m_Block)
             return;
         // Book-keeping of no allocator's, released under this allocator's lock.
@@ -718,22 +719,35 @@ public:
     }
     bool Contains(const void* p) const override
     {
-        // Asked again while the lock is held on this thread: the search re-entered.
-        if (!m_Mutex.try_lock_for(std::chrono::seconds(5)))
+        // Asked again while this thread holds the lock: the search re-entered
+        // (locking again would deadlock).
+        if (m_Holder.load() == std::this_thread::get_id())
         {
             reentered = true;
             return false;
         }
-        const bool mine = p != nullptr && p == m_Block;
-        m_Mutex.unlock();
-        return mine;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return p != nullptr && p == m_Block;
     }
     size_t GetPtrSize(const void*) const override { return 0; }
 
     mutable bool reentered = false;
 
 private:
-    mutable std::timed_mutex m_Mutex;
+    // The lock, with the thread holding it noted while it is held.
+    struct Hold
+    {
+        explicit Hold(LockingAllocator& allocator) : owner(allocator), lock(allocator.m_Mutex)
+        {
+            owner.m_Holder.store(std::this_thread::get_id());
+        }
+        ~Hold() { owner.m_Holder.store(std::thread::id()); }
+        LockingAllocator& owner;
+        std::lock_guard<std::mutex> lock;
+    };
+
+    mutable std::mutex m_Mutex;
+    std::atomic<std::thread::id> m_Holder;
     void* m_Block = nullptr;
 };
 

@@ -92,7 +92,9 @@ TEST_F(GLESBufferTest, ReleasedBuffersBecomeFreeFourFramesAfterTheirLastDraw)
     manager.AdvanceFrame(); // recent: age 3
     recent->Release();
     EXPECT_EQ(manager.GetPendingCount(), 1u);
-    EXPECT_NE(manager.AcquireBuffer(100, DataBufferGLES::kStaticIndex, false), recent) << "still pending";
+    DataBufferGLES* other = manager.AcquireBuffer(100, DataBufferGLES::kStaticIndex, false);
+    EXPECT_NE(other, recent) << "still pending";
+    delete other;
     manager.AdvanceFrame();
     EXPECT_EQ(manager.GetPendingCount(), 0u);
     EXPECT_EQ(manager.AcquireBuffer(100, DataBufferGLES::kStaticIndex, false), recent);

@@ -53,8 +53,12 @@ protected:
         if (GetRealGfxDevicePtr() == device.get())
             SetRealGfxDevice(nullptr);
         device.reset();
+        // Records the device did not delete (only DeleteTexture does) go with the test.
         for (TextureID id : m_Ids)
+        {
+            delete reinterpret_cast<TextureGLES*>((uintptr_t)TextureIdMap::QueryNativeTexture(id));
             TextureIdMap::RemoveTexture(id);
+        }
     }
 
     /// A colour render texture whose GL texture record the device owns.

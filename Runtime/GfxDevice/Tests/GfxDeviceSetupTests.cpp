@@ -370,15 +370,17 @@ TEST_F(GfxDeviceSetupTest, InitializeRunsCallbacksFirstAndDerivesCaps)
     caps.hasPrePassRenderLoop = false;
     caps.rendererString = "GPU";
 
-    const int setActiveCalls = GetServiceStandInCalls().renderTextureSetActive;
-    ASSERT_NE(nullptr, InitializeGfxDevice(0));
+    GfxDevice* device = InitializeGfxDevice(0);
+    ASSERT_NE(nullptr, device);
     GlobalCallbacks::Get().beforeInitializeEngineGraphics.Unregister(&BeforeGraphicsCallback);
     s_Events = nullptr;
     EXPECT_EQ((std::vector<std::string>{"before graphics", "create device"}), events);
     EXPECT_TRUE(caps.hasPrePassRenderLoop); // this machine has far more than 450 MB
-    EXPECT_EQ(setActiveCalls + 1, GetServiceStandInCalls().renderTextureSetActive);
-    EXPECT_EQ(nullptr, GetServiceStandInCalls().lastActiveTexture);
-    EXPECT_EQ(-1, GetServiceStandInCalls().lastActiveFace);
+    // The back buffer was made the active target.
+    RecordingGfxDevice* recording = dynamic_cast<RecordingGfxDevice*>(device);
+    ASSERT_NE(nullptr, recording);
+    EXPECT_EQ(1, recording->CountCalls("SetRenderTargets"));
+    EXPECT_EQ(nullptr, RenderTexture::GetActive(0));
     EXPECT_EQ("", caps.CheckGPUSupported()); // Metal needs nothing
 
     TextureIdMap::UpdateTexture(3, 30);

@@ -446,10 +446,9 @@ TEST(GfxThreadableDevice, RefusesSetShadersMainThread)
 
 TEST(GfxDevice, CommonReloadResources)
 {
-    ServiceStandInCalls before = GetServiceStandInCalls();
+    // Flag 1 releasing created render textures is checked with the render textures.
     GfxTestLogCapture log;
     CommonReloadResources(4 | 1);
-    EXPECT_EQ(before.renderTextureReleaseAll + 1, GetServiceStandInCalls().renderTextureReleaseAll);
     EXPECT_TRUE(log.messages.empty());
     CommonReloadResources(2);
     ASSERT_EQ(1u, log.messages.size());

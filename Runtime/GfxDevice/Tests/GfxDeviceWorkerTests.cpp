@@ -88,6 +88,17 @@ void CreateBuffer(WorkerRig& rig, ThreadedBuffer& buffer, const std::vector<uint
     rig.Record(update);
     rig.Bytes(bytes.data(), (uint32_t)bytes.size());
 }
+
+/// Has the worker delete the real buffer behind a proxy on the stack: it is
+/// given a heap proxy of its own, which it deletes too.
+void DeleteRealBuffer(WorkerRig& rig, const ThreadedBuffer& buffer)
+{
+    ThreadedBuffer* proxy = new ThreadedBuffer(kGfxBufferTargetVertex);
+    proxy->realBuffer = buffer.realBuffer;
+    rig.Command(kGfxCmd_DeleteBuffer);
+    rig.Pointer(proxy);
+    rig.Finish();
+}
 }
 
 struct WorkerRoundTrip
@@ -279,9 +290,7 @@ TEST(GfxDeviceWorker, BufferWritesOutsideTheBufferAreRefusedAndTheStreamStaysInS
             ASSERT_EQ(1u, log.messages.size());
             EXPECT_EQ("Illegal offset/size in BeginBufferWrite()", log.messages[0].first);
         }
-        rig.Command(kGfxCmd_DeleteBuffer);
-        rig.Pointer(new ThreadedBuffer(kGfxBufferTargetVertex)); // the worker deletes what it is given
-        rig.Finish();
+        DeleteRealBuffer(rig, buffer);
     }
 }
 
@@ -305,6 +314,7 @@ TEST(GfxDeviceWorker, BulkDataAboveHalfTheRingIsStreamed)
     EXPECT_EQ(bytes.size(), rig.device.uploads[0].size);
     EXPECT_EQ(0, std::memcmp(rig.device.uploads[0].words.data(), bytes.data(), bytes.size()));
     EXPECT_EQ(1, rig.device.CountCalls("SetWireframe"));
+    DeleteRealBuffer(rig, buffer);
 }
 
 TEST(GfxDeviceWorker, CommandsWithoutRecordedCallsStillKeepTheStreamInStep)

@@ -13,29 +13,53 @@ RecordingGL* RecordingGL::current = nullptr;
 
 namespace
 {
-// Generic stubs: one per distinct name, recording only the name.
-const int kStubCount = 640;
-std::vector<std::string> s_StubNames;
-std::map<std::string, int> s_StubIndex;
+// Generic stubs, recording only the name they were resolved under. Each GL
+// entry point of the device gets stubs of its own pointer type (a call through
+// another function type is undefined), a few per entry, since one entry may be
+// resolved under its core name and under vendor names.
+enum StubEntry
+{
+#define GLES_ENTRY(member, type, core) kStubEntry_##member,
+#include "Runtime/GfxDevice/gles/ApiGLESEntries.inc"
+#undef GLES_ENTRY
+    kStubEntryCount
+};
+const int kNamesPerEntry = 8;
+std::string s_StubNames[kStubEntryCount][kNamesPerEntry];
 
-template <int N>
-uintptr_t GenericStub()
+template <typename Function, int Entry, int Name>
+struct TypedStub;
+
+template <typename Result, typename... Args, int Entry, int Name>
+struct TypedStub<Result (*)(Args...), Entry, Name>
 {
-    if (RecordingGL::current != nullptr && N < (int)s_StubNames.size())
-        RecordingGL::current->calls.push_back(s_StubNames[N]);
-    return 0;
+    static Result APIENTRY Call(Args...)
+    {
+        if (RecordingGL::current != nullptr && !s_StubNames[Entry][Name].empty())
+            RecordingGL::current->calls.push_back(s_StubNames[Entry][Name]);
+        return Result();
+    }
+};
+
+typedef std::array<void*, kNamesPerEntry> EntryStubs;
+
+template <typename Function, int Entry, int... Name>
+EntryStubs MakeEntryStubs(std::integer_sequence<int, Name...>)
+{
+    return EntryStubs{{reinterpret_cast<void*>(&TypedStub<Function, Entry, Name>::Call)...}};
 }
 
-template <int... I>
-constexpr auto MakeStubs(std::integer_sequence<int, I...>)
+struct StubEntryInfo
 {
-    return std::array<uintptr_t (*)(), sizeof...(I)>{&GenericStub<I>...};
-}
-}
-#include <array>
-namespace
-{
-const auto kStubs = MakeStubs(std::make_integer_sequence<int, kStubCount>());
+    const char* member;
+    EntryStubs stubs;
+};
+const StubEntryInfo kStubEntries[] = {
+#define GLES_ENTRY(member, type, core) \
+    {#member, MakeEntryStubs<type, kStubEntry_##member>(std::make_integer_sequence<int, kNamesPerEntry>())},
+#include "Runtime/GfxDevice/gles/ApiGLESEntries.inc"
+#undef GLES_ENTRY
+};
 
 void Rec(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Rec(const char* format, ...)
@@ -265,16 +289,28 @@ const Typed kTyped[] = {
     {"glCreateProgram", (void*)&FakeCreateProgram}, {"glShaderSource", (void*)&FakeShaderSource},
 };
 
+const char* const kVendorSuffixes[] = {"ARB", "EXT", "OES", "KHR", "NV", "IMG", "APPLE", "AMD", "INTEL"};
+
 bool HasVendorSuffix(const std::string& name)
 {
-    static const char* const kSuffixes[] = {"ARB", "EXT", "OES", "KHR", "NV", "IMG", "APPLE", "AMD", "INTEL"};
-    for (const char* s : kSuffixes)
+    for (const char* s : kVendorSuffixes)
     {
         const size_t n = std::strlen(s);
         if (name.size() > n && name.compare(name.size() - n, n, s) == 0)
             return true;
     }
     return false;
+}
+
+std::string WithoutVendorSuffix(const std::string& name)
+{
+    for (const char* s : kVendorSuffixes)
+    {
+        const size_t n = std::strlen(s);
+        if (name.size() > n && name.compare(name.size() - n, n, s) == 0)
+            return name.substr(0, name.size() - n);
+    }
+    return name;
 }
 } // namespace
 
@@ -316,15 +352,30 @@ void RecordingGL::SetVersion(int major, int minor, const std::string& text)
 
 void* RecordingGL::StubFor(const char* name)
 {
-    auto it = s_StubIndex.find(name);
-    if (it == s_StubIndex.end())
+    // The entry whose member the name is loaded into: its own name, the name
+    // without a vendor suffix, or the one name the device loads into another.
+    std::string member(name);
+    if (member == "glDiscardFramebufferEXT")
+        member = "glInvalidateFramebuffer";
+    int entry = -1;
+    for (int pass = 0; pass < 2 && entry < 0; ++pass)
     {
-        if ((int)s_StubNames.size() >= kStubCount)
-            return nullptr;
-        it = s_StubIndex.emplace(name, (int)s_StubNames.size()).first;
-        s_StubNames.emplace_back(name);
+        for (int e = 0; e < kStubEntryCount && entry < 0; ++e)
+            if (member == kStubEntries[e].member)
+                entry = e;
+        if (entry < 0)
+            member = WithoutVendorSuffix(member);
     }
-    return (void*)kStubs[it->second];
+    if (entry < 0)
+        return nullptr; // the device loads no such name
+    for (int n = 0; n < kNamesPerEntry; ++n)
+    {
+        if (s_StubNames[entry][n].empty())
+            s_StubNames[entry][n] = name;
+        if (s_StubNames[entry][n] == name)
+            return kStubEntries[entry].stubs[n];
+    }
+    return nullptr;
 }
 
 void* RecordingGL::Resolve(const char* name)

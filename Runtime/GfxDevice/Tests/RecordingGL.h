@@ -58,6 +58,7 @@ public:
     static RecordingGL* current;
     /// The resolver the fake installs.
     static void* Resolve(const char* name);
-    /// The generic stub a name resolves to (to compare with loaded members).
+    /// The generic stub a name resolves to (to compare with loaded members), typed as the
+    /// device entry the name is loaded into; null for a name the device never loads.
     static void* StubFor(const char* name);
 };

@@ -203,6 +203,9 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     g.hasMipMaxLevel = !r.ES2() || ext("GL_APPLE_texture_max_level");
     caps->hasRenderToTexture = caps->hasRenderToCubemap = caps->hasStencil = true;
     caps->hasRawShadowDepthSampling = true;
+    caps->renderTargetsNeedNoFlip = true;
+    caps->supportsRenderTextureMipMaps = true;
+    caps->supportsRenderTo3DTexture = caps->has3DTexture && !r.ES2();
     g.hasPackedDepthStencil = r.ES3() || r.Desktop() || (r.ES2() && ext("GL_OES_packed_depth_stencil GL_EXT_packed_depth_stencil"));
     g.hasDepthTexture = !r.ES2() || ext("GL_OES_depth_texture GL_GOOGLE_depth_texture WEBGL_depth_texture GL_WEBGL_depth_texture GL_ARB_depth_texture");
     caps->hasNativeDepthTexture = g.hasDepthTexture;
@@ -289,6 +292,9 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     g.isNotDesktopLevel = !r.Desktop();
     g.hasHalfFloatLinear = !r.ES2() || ext("GL_OES_texture_half_float_linear GL_ARB_texture_float");
     g.hasFloatLinear = r.Desktop() || ext("GL_OES_texture_float_linear GL_ARB_texture_float");
+    caps->halfRenderTextureFilterable = g.hasHalfFloatLinear;
+    caps->floatRenderTextureFilterable = g.hasFloatLinear;
+    caps->supportsDepthStencilTexture = g.hasDepthTexture && g.hasPackedDepthStencil;
     g.hasMultisampleTextures = rx.Feature(6, r.ES31(), "GL_ARB_texture_multisample");
     g.hasTextureBaseLevel = !r.ES2();
     g.isDesktopContext = r.Desktop() || HasARGV(kArgForceDesktopGLContext);

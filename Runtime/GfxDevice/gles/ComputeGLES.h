@@ -8,20 +8,9 @@
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Textures/ComputeShaderTypes.h"
 
 class DataBufferGLES;
-
-/// One uniform of a compute kernel as the compute shader describes it (the
-/// compute shader's own record replaces this when it exists).
-struct ComputeShaderParam
-{
-    int32_t name;
-    ShaderParamType type;
-    int32_t offset; ///< uniform location, or byte offset in its constant buffer
-    int32_t arraySize;
-    int32_t rowCount;
-    int32_t colCount;
-};
 
 struct ComputeBufferGLES
 {
@@ -33,31 +22,4 @@ struct ComputeBufferGLES
     uint64_t stride;
     uint32_t flags;
     uint64_t writeFence;
-};
-
-// The parts of a compute kernel that the device fills from a program's
-// reflection; the compute shader's own records replace these when they exist.
-struct ComputeShaderResource
-{
-    int32_t name;
-    int32_t generatedName;
-    int32_t bindPoint;
-    ComputeBufferCounter counter;
-};
-struct ComputeShaderBuiltinSampler
-{
-    int32_t sampler;
-    int32_t bindPoint;
-};
-struct ComputeShaderCB
-{
-    int32_t name;
-    int32_t byteSize;
-    std::vector<ComputeShaderParam> params;
-};
-struct ComputeShaderKernel
-{
-    int32_t name;
-    std::vector<ComputeShaderResource> cbs, textures, inBuffers, outBuffers;
-    std::vector<ComputeShaderBuiltinSampler> builtinSamplers;
 };

@@ -324,6 +324,8 @@ TEST_F(CloneObjectTest, InstantiateAwakesARectTransformRootBeforePlacingIt)
     Orvel::GameObject& panel = NewBareGameObject("Panel");
     AddComponentUnchecked(panel, ClassTraits_RectTransform::kClassID, nullptr, nullptr);
     panel.GetComponentTransform().m_LocalPosition = Vector3f(1.0f, 1.0f, 1.0f);
+    // The anchored position that implies that local position (the awake lays the rect out).
+    static_cast<UI::RectTransform&>(panel.GetComponentTransform()).SetAnchoredPositionWithoutNotification(Vector2f(1.0f, 1.0f));
     const Quaternionf quarterTurn(0.0f, 0.70710677f, 0.0f, 0.70710677f);
 
     CloneRemapTable remap;

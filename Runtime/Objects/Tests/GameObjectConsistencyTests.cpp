@@ -297,7 +297,8 @@ TEST_F(GameObjectConsistencyTest, AnchoredPositionFollowsOnlyNoticeableDifferenc
 
         GameObject::MergeTransformComponents(*src, *dst, true);
 
-        EXPECT_EQ(c.changes, dst->IsRectDirty()) << c.anchored << " " << c.position;
+        // A changed anchored position dirtied the rect, which computed it.
+        EXPECT_EQ(c.changes, dst->m_Rect != Rectf()) << c.anchored << " " << c.position;
         EXPECT_EQ(c.changes ? c.position : c.anchored, dst->GetAnchoredPosition().x);
         EXPECT_EQ(c.anchored, dst->GetAnchoredPosition().y);
     }

@@ -392,14 +392,16 @@ TEST_F(CameraConversionTest, SetupRenderPreparesFiltersAndDrawsIntoAnIntermediat
     EXPECT_EQ(1, filters.prepareCalls);
 
     // An intermediate texture of the filters gives the render rectangle its own size.
-    RenderTexture intermediate;
-    intermediate.m_Width = 64;
-    intermediate.m_Height = 32;
-    camera.SetCurrentTargetTexture(&intermediate);
+    RenderTexture* intermediate = NewObject<RenderTexture>(RenderTexture::GetClassIDStatic());
+    intermediate->SetWidth(64);
+    intermediate->SetHeight(32);
+    intermediate->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    camera.SetCurrentTargetTexture(intermediate);
     EXPECT_EQ(Rectf(0, 0, 64, 32), camera.GetRenderRectangle());
+    const int binds = device.CountCalls("SetRenderTargets");
     EXPECT_FALSE(camera.ApplyRenderTexture()) << "a texture's surface is no back buffer";
-    EXPECT_EQ(&intermediate, GetServiceStandInCalls().lastActiveTexture);
-    EXPECT_EQ(1, GetServiceStandInCalls().lastActiveColorCount);
+    EXPECT_EQ(binds + 1, device.CountCalls("SetRenderTargets"));
+    EXPECT_EQ(1, device.lastSetup.colorCount);
     camera.SetCurrentTargetTexture(nullptr);
     EXPECT_EQ(camera.GetCameraRect(), camera.GetRenderRectangle());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
+
 // A fixture for camera tests: the object model, a headless screen of a chosen
 // size, a recording graphics device with back buffers, and cameras on game
 // objects.
@@ -71,6 +73,13 @@ public:
     }
     RectT<int> GetViewport() const override { return viewport; }
     RenderSurfaceHandle GetActiveRenderColorSurface(int) override { return GetBackBufferColorSurface(); }
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override
+    {
+        Record("SetRenderTargets");
+        lastSetup = setup;
+    }
+
+    GfxRenderTargetSetup lastSetup = {};
 
     Matrix4x4f view;
     Matrix4x4f projection;

@@ -341,13 +341,13 @@ TEST_F(CameraTest, IntermediateTargetsAntiAliasingAndCompositing)
 TEST_F(CameraTest, WithoutATargetTheBackBufferIsBound)
 {
     Camera& camera = NewCamera();
+    const int viewports = device.CountCalls("SetViewport");
     EXPECT_TRUE(camera.ApplyRenderTexture());
     EXPECT_EQ(device.GetBackBufferColorSurface().object, camera.GetTargetColorBuffer(0).object);
-    const ServiceStandInCalls& calls = GetServiceStandInCalls();
-    EXPECT_EQ(device.GetBackBufferColorSurface().object, calls.lastActiveColor.object);
-    EXPECT_EQ(device.GetBackBufferDepthSurface().object, calls.lastActiveDepth.object);
-    EXPECT_EQ(1, calls.lastActiveColorCount);
-    EXPECT_EQ(1u, calls.lastActiveFlags);
+    EXPECT_EQ(device.GetBackBufferColorSurface().object, device.lastSetup.color[0].object);
+    EXPECT_EQ(device.GetBackBufferDepthSurface().object, device.lastSetup.depth.object);
+    EXPECT_EQ(1, device.lastSetup.colorCount);
+    EXPECT_EQ(viewports, device.CountCalls("SetViewport")) << "bound keeping the viewport (flag 1)";
     EXPECT_EQ(nullptr, camera.GetCurrentTargetTexture());
 }
 

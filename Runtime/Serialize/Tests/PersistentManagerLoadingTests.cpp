@@ -370,7 +370,7 @@ TEST_F(PersistentManagerLoadingTest, AScriptBehaviourWithAnotherLayoutNamesItsSc
     const std::string path = Write(builder, "behaviours.assets");
 
     LoadedID(ID(path, 2));
-    ASSERT_NE(nullptr, Read(ID(path, 2)));
+    ASSERT_NE(nullptr, ReadObjectFromPersistentManager(ID(path, 2))) << "the script, not a test object";
     struct Case
     {
         int64_t local;

@@ -52,7 +52,9 @@ int GrabTextureName()
 
 RenderTexture* TakeGrabTexture(int width, int height, bool hdr)
 {
-    RenderTexture* texture = GetRenderBufferManager().GetTempBuffer(width, height, 2, hdr ? 9 : 7, 0, 0, 1);
+    RenderTexture* texture = GetRenderBufferManager().GetTempBuffer(width, height, kDepthFormat24,
+                                                                    hdr ? kRTFormatDefaultHDR : kRTFormatDefault, 0,
+                                                                    kRTReadWriteDefault, 1);
     if (texture != nullptr)
         texture->SetName("GrabPass Temp");
     return texture;

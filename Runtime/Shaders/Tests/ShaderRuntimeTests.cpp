@@ -88,7 +88,7 @@ protected:
         Shader::GetShadersWithErrors().clear();
         Shader::GetShadersWithUnsupportedState().clear();
         Lumora::ClearGrabPassFrameState();
-        GetRenderBufferManager().Reset();
+        GetRenderBufferManager().Cleanup();
         GetRenderManager().SetCurrentCamera(nullptr);
         RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
     }
@@ -314,50 +314,78 @@ TEST_F(ShaderRuntime, GrabPassesTakeAndPublishFrameCopies)
     ASSERT_EQ(4, sub.GetValidPassCount());
     ShaderPassContext context;
 
+    EnsureObjectModel();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxRenderTextureSize = 4096;
+    caps.halfRenderTextureFilterable = true;
+    for (bool& format : caps.supportsRenderTextureFormat)
+        format = true;
+    RenderBufferManager& pool = GetRenderBufferManager();
+    const int made = pool.GetTempBufferCounter();
     sub.GetPass(0)->ApplyPass(0, nullptr, context, nullptr, 0);
-    EXPECT_TRUE(GetRenderBufferManager().taken.empty()) << "no camera, nothing taken";
+    EXPECT_TRUE(pool.GetTakenTextures().empty()) << "no camera, nothing taken";
 
     // A camera over a 100 x 50 screen rendering into a 30 x 40 intermediate texture.
-    EnsureObjectModel();
     const bool ownScreen = GetScreenManagerPtr() == nullptr;
     InitScreenManager();
     GetScreenManager().SetSize(100, 50);
     Camera& camera = *static_cast<Camera*>(
         Object::Produce(ClassTraits_Camera::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     camera.Reset();
-    RenderTexture intermediate;
-    intermediate.m_Width = 30;
-    intermediate.m_Height = 40;
-    camera.SetCurrentTargetTexture(&intermediate);
+    RenderTexture* intermediate =
+        static_cast<RenderTexture*>(Object::Produce(84, 0, kMemBaseObject, kCreateObjectDefault));
+    intermediate->SetWidth(30);
+    intermediate->SetHeight(40);
+    intermediate->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    camera.SetCurrentTargetTexture(intermediate);
     camera.SetUsingHDR(true);
     GetRenderManager().SetCurrentCamera(&camera);
-    RenderBufferManager& pool = GetRenderBufferManager();
+    const size_t grabsBefore = (size_t)device.CountCalls("GrabIntoRenderTexture");
     sub.GetPass(0)->ApplyPass(0, nullptr, context, nullptr, 0);
     sub.GetPass(1)->ApplyPass(0, nullptr, context, nullptr, 0);
-    ASSERT_EQ(2u, pool.taken.size());
-    ASSERT_EQ(1u, pool.released.size());
-    EXPECT_EQ(pool.taken[0], pool.released[0]);
-    RenderTexture* grabbed = pool.taken[1];
+    // The second default grab released the first and took it back.
+    EXPECT_EQ(made + 1, pool.GetTempBufferCounter());
+    ASSERT_EQ(1u, pool.GetTakenTextures().size());
+    EXPECT_TRUE(pool.GetFreeTextures().empty());
+    RenderTexture* grabbed = *pool.GetTakenTextures().begin();
     EXPECT_EQ(100, grabbed->GetWidth());
     EXPECT_EQ(50, grabbed->GetHeight());
-    EXPECT_EQ(9, grabbed->m_Format);
-    EXPECT_EQ(2, grabbed->m_DepthFormat);
+    EXPECT_EQ(device.GetDefaultHDRRTFormat(), grabbed->GetColorFormat());
+    EXPECT_EQ(kDepthFormat24, grabbed->GetDepthFormat());
     EXPECT_STREQ("GrabPass Temp", grabbed->GetName());
-    EXPECT_EQ(1, grabbed->grabs);
-    EXPECT_EQ(30, grabbed->lastGrab[2]);
-    EXPECT_EQ(1, grabbed->m_FilterMode);
-    EXPECT_EQ(Lumora::GetFastPropertyIndexByName("_GrabTexture"), grabbed->publishedName);
+    EXPECT_EQ(grabsBefore + 2, (size_t)device.CountCalls("GrabIntoRenderTexture"));
+    EXPECT_EQ(1, grabbed->GetSettings().m_FilterMode);
+    // The texture ID published under a name; -1 when the name has no texture.
+    auto published = [&](const char* name) -> int64_t {
+        const ShaderPropertySheet& sheet = context.properties;
+        const int index = Lumora::GetFastPropertyIndexByName(name);
+        for (int i = sheet.GetTypeBegin(ShaderPropertySheet::kTexture); i < sheet.GetTypeEnd(ShaderPropertySheet::kTexture); ++i)
+            if (sheet.GetNames()[i] == index)
+                return sheet.GetTextureAt(sheet.GetValueOffsets()[i])->textureID;
+        return -1;
+    };
+    EXPECT_EQ((int64_t)grabbed->GetTextureID(), published("_GrabTexture"));
 
     sub.GetPass(2)->ApplyPass(0, nullptr, context, nullptr, 0);
     sub.GetPass(3)->ApplyPass(0, nullptr, context, nullptr, 0);
-    ASSERT_EQ(3u, pool.taken.size());
-    EXPECT_EQ(1, pool.taken[2]->grabs);
-    EXPECT_EQ(Lumora::GetFastPropertyIndexByName("_Named"), pool.taken[2]->publishedName);
+    // The named grab is taken and grabbed once for both passes.
+    EXPECT_EQ(2u, pool.GetTakenTextures().size());
+    EXPECT_EQ(made + 2, pool.GetTempBufferCounter());
+    EXPECT_EQ(grabsBefore + 3, (size_t)device.CountCalls("GrabIntoRenderTexture"));
+    RenderTexture* named = nullptr;
+    for (RenderTexture* texture : pool.GetTakenTextures())
+        if (texture != grabbed)
+            named = texture;
+    ASSERT_NE(nullptr, named);
+    EXPECT_EQ((int64_t)named->GetTextureID(), published("_Named"));
 
     Lumora::ClearGrabPassFrameState();
-    EXPECT_EQ(3u, pool.released.size());
+    EXPECT_TRUE(pool.GetTakenTextures().empty());
+    EXPECT_EQ(2u, pool.GetFreeTextures().size());
+    pool.Cleanup();
     GetRenderManager().SetCurrentCamera(nullptr);
     DestroySingleObject(&camera);
+    DestroySingleObject(intermediate);
     if (ownScreen)
         ReleaseScreenManager();
 }

@@ -279,7 +279,8 @@ TEST_F(FontTest, FaceLookupOrder)
     EXPECT_NE(nullptr, Rasterise(*user, 'A', 0).pixels);
     EXPECT_TRUE(user->GetDynamicData().m_Faces.empty()); // the owner's face, not a copy
 
-    // The built-in default font is the last resort.
+    // The built-in default font is the last resort (the table as graphics start-up fills it).
+    GetBuiltinResourceManager().InitializeAllResources();
     Font* lost = NewDynamicFont(16, nullptr);
     lost->m_FontNames = {"No Such Family"};
     LogCapture log;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 namespace
 {
@@ -58,4 +59,18 @@ TEST(ScriptCacheRegistry, AllCachesInAscendingSignedHashOrder)
     all.clear();
     manager.GetAllMonoScriptCaches(all);
     EXPECT_TRUE(all.empty());
+}
+
+TEST(ScriptCacheRegistry, WithoutAScriptingManagerTheHoldersReferencesAreTheOnlyOnes)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
+    MonoScriptCache* cache = FindOrCreateMonoScriptCache(nullptr, 0, nullptr);
+    cache->Retain(); // a script asset
+    cache->Retain(); // a component
+    EXPECT_EQ(2, cache->RefCount()) << "no registry holds a reference";
+    cache->Release();
+    EXPECT_EQ(1, cache->RefCount());
+    cache->Release(); // the last holder's release deletes the cache (the leak check sees any left)
+    SetManagerPtrInContext(ManagerContext::kMonoManager, manager);
 }

@@ -1,6 +1,7 @@
 // Writes the seed corpus of the Transform reader fuzz entry into the folder
 // given, from the streamed layout: three Transforms with references by local
-// ID (1-3 the Transforms A, B and C, 4-6 their game objects, 0 nothing).
+// ID (1-3 the Transforms A, B and C, 4-6 their game objects, 0 nothing); B and
+// C are rect transforms, their five rect values following the transform's.
 
 #include <cstdio>
 #include <limits>
@@ -20,6 +21,8 @@ struct SeedTransform
     float scale[3];
     std::vector<int> children;
     int father;
+    /// Anchor min, anchor max, anchored position, size delta, pivot (rect transforms).
+    std::vector<float> rect = {0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 100, 100, 0.5f, 0.5f};
 };
 
 void Write(ByteStreamBuilder& bytes, const SeedTransform& t)
@@ -37,12 +40,19 @@ void Write(ByteStreamBuilder& bytes, const SeedTransform& t)
     bytes.Int(0).Int64(t.father);
 }
 
+void WriteRect(ByteStreamBuilder& bytes, const SeedTransform& t)
+{
+    Write(bytes, t);
+    for (float v : t.rect)
+        bytes.Float(v);
+}
+
 std::vector<uint8_t> Seed(const SeedTransform& a, const SeedTransform& b, const SeedTransform& c)
 {
     ByteStreamBuilder bytes;
     Write(bytes, a);
-    Write(bytes, b);
-    Write(bytes, c);
+    WriteRect(bytes, b);
+    WriteRect(bytes, c);
     return bytes.GetBytes();
 }
 
@@ -67,6 +77,13 @@ std::vector<std::vector<uint8_t> > Seeds()
     seeds.push_back(Seed({4, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {1}, 1},
                          {5, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {}, 0},
                          {6, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {}, 0}));
+    // Stretched rects in a chain, then rect values that are not finite or far out.
+    seeds.push_back(Seed({4, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {2}, 0},
+                         {5, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {3}, 1, {0, 0, 1, 1, 0, 0, 800, 600, 0, 0}},
+                         {6, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {}, 2, {0, 0, 1, 1, 10, 20, -5, 0, 1, 1}}));
+    seeds.push_back(Seed({4, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {2}, 0},
+                         {5, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {3}, 1, {nan, 0, inf, 1, 0, -inf, 1e38f, 1e38f, 0, 0}},
+                         {6, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {}, 2, {-1e38f, 0, 1e38f, 1, nan, 0, 1e38f, -1e38f, 1e30f, 1}}));
     // Truncated, and a child count far beyond the data.
     std::vector<uint8_t> truncated = seeds[0];
     truncated.resize(truncated.size() / 2);

@@ -1,10 +1,11 @@
 // Fuzz entry of the Transform reader: the input is the streamed form of three
-// Transforms one after the other, with file-local references that name one of
-// the three Transforms, one of their game objects or nothing. The Transforms
-// are read, then awoken as loaded objects with the consistency repair, and the
-// hierarchy walks run over the result. Properties: no crash or hang; after the
+// Transforms one after the other (the second and third are rect transforms),
+// with file-local references that name one of the three Transforms, one of
+// their game objects or nothing. The Transforms are read, then awoken as
+// loaded objects with the consistency repair, and the hierarchy walks and the
+// rect layout run over the result. Properties: no crash or hang; after the
 // repair the child lists and fathers agree, no father chain loops and every
-// pose value is finite.
+// pose and rect value is finite.
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformPath.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -74,7 +76,8 @@ Fixture& GetFixture()
             Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         go->Reset();
         go->SetName(names[i]);
-        AddComponentUnchecked(*go, ClassTraits_Transform::kClassID, nullptr, nullptr);
+        AddComponentUnchecked(*go, i == 0 ? ClassTraits_Transform::kClassID : ClassTraits_RectTransform::kClassID,
+                              nullptr, nullptr);
         go->AwakeFromLoad(kDefaultAwakeFromLoad);
         go->Activate();
         fixture.gameObjects[i] = go;
@@ -114,6 +117,13 @@ void CheckRepaired(const Fixture& fixture)
         int steps = 0;
         for (Transform* father = t->m_Father; father != nullptr; father = father->m_Father)
             Check(++steps <= kTransformCount, "father chains end");
+        if (t->GetClassID() == ClassTraits_RectTransform::kClassID)
+        {
+            UI::RectTransform* rect = static_cast<UI::RectTransform*>(t);
+            for (const Vector2f* v : {&rect->m_AnchorMin, &rect->m_AnchorMax, &rect->m_AnchoredPosition,
+                                      &rect->m_SizeDelta, &rect->m_Pivot})
+                Check(std::isfinite(v->x) && std::isfinite(v->y), "finite rect values");
+        }
     }
 }
 }
@@ -125,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         t->m_Children.clear();
         t->m_Father = nullptr;
+        if (t->GetClassID() == ClassTraits_RectTransform::kClassID)
+            static_cast<UI::RectTransform*>(t)->m_Rect = Rectf();
     }
 
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -161,6 +173,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CalculateTransformPath(*t, nullptr);
         FindRelativeTransformWithPath(*t, "B/C/../A", false);
         t->GetGameObject().IsActive();
+        if (t->GetClassID() == ClassTraits_RectTransform::kClassID)
+        {
+            UI::RectTransform* rect = static_cast<UI::RectTransform*>(t);
+            Vector3f corners[4];
+            rect->GetWorldCorners(corners);
+            Vector3f position;
+            Rectf worldRect;
+            rect->GetWorldSpace(position, worldRect);
+            rect->SetWorldSpace(position, worldRect);
+            rect->SetLocalPosition(rect->m_LocalPosition + Vector3f(1.0f, 0.0f, 0.0f));
+        }
     }
     return 0;
 }

@@ -27,7 +27,9 @@ namespace OrvelEngine
     }
     public class RectTransform : Transform
     {
-        static void SendReapplyDrivenProperties() { }
+        static int ReapplyCount;
+        static void SendReapplyDrivenProperties(RectTransform driven) { if (driven != null) ReapplyCount++; }
+        public static int GetReapplyCount() { return ReapplyCount; }
     }
     public class Collision { }
     public class Collision2D { }

@@ -4,6 +4,7 @@ namespace OrvelEngine
     public class Texture : Object { }
     public class Texture2D : Texture { }
     public class RenderTexture : Texture { }
+    public class Font : Object { }
 
     [System.AttributeUsage(System.AttributeTargets.Method)]
     public sealed class ImageEffectOpaque : System.Attribute { }

@@ -1,0 +1,196 @@
+// Web request costs against their baselines: GETs through OrvelWebRequest
+// against a bare libcurl easy handle, the script handler's ring against
+// memcpy, and the WWW buffer growth against a single malloc. The HTTP
+// benchmarks talk to the local Python test server on 127.0.0.1.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/WebRequest/OrvelWebRequest.h"
+#include "Runtime/WebRequest/OrvelWebRequestManager.h"
+#include "Runtime/WebRequest/Tests/WebTestServer.h"
+#include "Runtime/WebRequest/WWW.h"
+
+namespace
+{
+const int kGetCount = 200;
+
+WebTestServer& Server()
+{
+    static WebTestServer server;
+    if (server.GetPort() == 0)
+    {
+        unsetenv("http_proxy");
+        unsetenv("HTTP_PROXY");
+        unsetenv("all_proxy");
+        unsetenv("ALL_PROXY");
+        server.Start();
+    }
+    return server;
+}
+
+size_t DiscardBytes(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
+
+void BM_CurlEasyGet1MiB(benchmark::State& state)
+{
+    const std::string url = Server().Url("/bytes/1048576");
+    curl_global_init(CURL_GLOBAL_SSL);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kGetCount; ++i)
+        {
+            CURL* curl = curl_easy_init();
+            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBytes);
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_perform(curl);
+            curl_easy_cleanup(curl);
+        }
+    }
+    curl_global_cleanup();
+    state.SetBytesProcessed(state.iterations() * kGetCount * 1048576LL);
+}
+BENCHMARK(BM_CurlEasyGet1MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_OrvelWebRequestGet1MiB(benchmark::State& state)
+{
+    const std::string url = Server().Url("/bytes/1048576");
+    InitializeOrvelWebRequestModule();
+    OrvelWebRequestManager::InitializationCallback();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kGetCount; ++i)
+        {
+            OrvelWebRequest* request = OrvelWebRequestManager::CreateOrvelWebRequest();
+            DownloadHandlerBuffer* buffer = ORVEL_NEW(DownloadHandlerBuffer, kMemWebRequest)();
+            request->SetUrl(url);
+            request->SetDownloadHandler(buffer);
+            buffer->Release();
+            OrvelWebRequestAsyncOperation* operation = request->Send();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!(request->IsDone() && request->GetRefCount() == 2) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            operation->Release();
+            request->Release();
+        }
+    }
+    CleanupOrvelWebRequestModule();
+    state.SetBytesProcessed(state.iterations() * kGetCount * 1048576LL);
+}
+BENCHMARK(BM_OrvelWebRequestGet1MiB)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+class NullReceiver : public DownloadHandlerScriptReceiver
+{
+public:
+    bool ReceiveData(uint8_t* array, int length) override
+    {
+        benchmark::DoNotOptimize(array[length - 1]);
+        return true;
+    }
+};
+
+void BM_ScriptHandlerRing(benchmark::State& state)
+{
+    const size_t total = 64 << 20, piece = 16384;
+    std::vector<uint8_t> source(piece, 7);
+    for (auto _ : state)
+    {
+        DownloadHandlerScript handler;
+        NullReceiver receiver;
+        handler.OnBindScriptingObject(&receiver);
+        std::vector<uint8_t> array(piece);
+        handler.SetPreallocatedBuffer(array.data(), array.size());
+        std::thread writer([&] {
+            for (size_t sent = 0; sent < total; sent += piece)
+                handler.OnReceiveData(source.data(), piece);
+            handler.OnCompleteContent();
+        });
+        while (!handler.InvokeScript())
+        {
+        }
+        writer.join();
+        handler.OnUnbindScriptingObject();
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)total);
+}
+BENCHMARK(BM_ScriptHandlerRing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScriptHandlerRingBaselineMemcpy(benchmark::State& state)
+{
+    const size_t total = 64 << 20, piece = 16384;
+    std::vector<uint8_t> source(piece, 7), target(piece);
+    for (auto _ : state)
+    {
+        for (size_t sent = 0; sent < total; sent += piece)
+        {
+            memcpy(target.data(), source.data(), piece);
+            benchmark::DoNotOptimize(target.data());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * (int64_t)total);
+}
+BENCHMARK(BM_ScriptHandlerRingBaselineMemcpy)->Unit(benchmark::kMillisecond);
+
+void BM_WWWGrowth64MiBWithoutLength(benchmark::State& state)
+{
+    const std::string url = Server().Url("/bytes/67108864?mode=close");
+    uint32_t reallocations = 0;
+    for (auto _ : state)
+    {
+        WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWW::HeaderMap(), true, false, Hash128(), 0);
+        www->BlockUntilDone();
+        reallocations = static_cast<WWWCurl*>(www)->GetReallocationCount();
+        benchmark::DoNotOptimize(www->GetSize());
+        www->Release();
+    }
+    state.counters["reallocations"] = reallocations;
+    state.SetBytesProcessed(state.iterations() * (64LL << 20));
+}
+BENCHMARK(BM_WWWGrowth64MiBWithoutLength)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_WWWGrowthBaselineSingleMalloc(benchmark::State& state)
+{
+    // The same body received into one allocation of its final size.
+    const size_t total = 64 << 20, piece = 16384;
+    std::vector<char> source(piece, 1);
+    for (auto _ : state)
+    {
+        char* buffer = (char*)malloc(total);
+        for (size_t at = 0; at < total; at += piece)
+            memcpy(buffer + at, source.data(), piece);
+        benchmark::DoNotOptimize(buffer);
+        free(buffer);
+    }
+    state.counters["reallocations"] = 1;
+    state.SetBytesProcessed(state.iterations() * (int64_t)total);
+}
+BENCHMARK(BM_WWWGrowthBaselineSingleMalloc)->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char** argv)
+{
+    MemoryManager::StaticInitialize();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    InitializeAsyncReadManager();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CleanupAsyncReadManager();
+    Server().Stop();
+    return 0;
+}

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Lighting/AmbientProbeBaker.h"
+#include "Runtime/Lighting/Tests/LightingTestSupport.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Math/SphericalHarmonics.h"
+#include "Runtime/Textures/Image.h"
+
+namespace
+{
+/// A size × size float image (A, R, G, B per texel) of one colour.
+void FillFloat(Image& image, float r, float g, float b)
+{
+    for (int y = 0; y < image.GetHeight(); ++y)
+    {
+        float* row = reinterpret_cast<float*>(image.GetImageData() + (size_t)y * image.GetRowBytes());
+        for (int x = 0; x < image.GetWidth(); ++x)
+        {
+            row[x * 4 + 0] = 1.0f;
+            row[x * 4 + 1] = r;
+            row[x * 4 + 2] = g;
+            row[x * 4 + 3] = b;
+        }
+    }
+}
+
+SphericalHarmonicsL2 Zero()
+{
+    SphericalHarmonicsL2 sh;
+    sh.SetZero();
+    return sh;
+}
+
+SphericalHarmonicsL2 ProjectFace(const ImageReference& image, float intensity, int face = 4)
+{
+    SphericalHarmonicsL2 sh = Zero();
+    const Vector3f* basis = kCubemapOrthoBases[face];
+    const Vector3f centre(-basis[2].x, -basis[2].y, -basis[2].z);
+    CalculateAmbientFaceProcessor(&sh, intensity)(image, face, basis[0], basis[1], centre);
+    return sh;
+}
+
+class GammaSpace : public ::testing::Test
+{
+protected:
+    lightingtests::ScopedColorSpace m_Space{kGammaColorSpace};
+};
+} // namespace
+
+TEST_F(GammaSpace, ConstantSkyProjectsOntoTheConstantBandOnly)
+{
+    const float colour[3] = {0.4f, 0.2f, 0.8f};
+    for (float intensity : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE(intensity);
+        SphericalHarmonicsL2 sh = Zero();
+        CalculateAmbientFaceProcessor processor(&sh, intensity);
+        Image image(16, 16, kTexFormatARGBFloat);
+        FillFloat(image, colour[0], colour[1], colour[2]);
+        for (int face = 0; face < 6; ++face)
+        {
+            const Vector3f* basis = kCubemapOrthoBases[face];
+            processor(image, face, basis[0], basis[1], Vector3f(-basis[2].x, -basis[2].y, -basis[2].z));
+        }
+        for (int c = 0; c < 3; ++c)
+        {
+            const float* coefficients = sh.sh + c * SphericalHarmonicsL2::kCoeffCount;
+            EXPECT_NEAR(GammaToLinearSpace(colour[c] * intensity), coefficients[0], 2e-3f) << "channel " << c;
+            for (int k = 1; k < SphericalHarmonicsL2::kCoeffCount; ++k)
+                EXPECT_NEAR(0.0f, coefficients[k], 2e-3f) << "channel " << c << " coefficient " << k;
+        }
+    }
+}
+
+TEST_F(GammaSpace, ByteAndFloatPathsAgreeAndOtherFormatsAddNothing)
+{
+    Image bytes(2, 2, kTexFormatARGB32);
+    std::memset(bytes.GetImageData(), 255, (size_t)bytes.GetRowBytes() * 2);
+    Image floats(2, 2, kTexFormatARGBFloat);
+    FillFloat(floats, 1.0f, 1.0f, 1.0f);
+    const SphericalHarmonicsL2 fromBytes = ProjectFace(bytes, 1.0f);
+    const SphericalHarmonicsL2 fromFloats = ProjectFace(floats, 1.0f);
+    EXPECT_NE(0.0f, fromBytes.sh[0]);
+    for (int i = 0; i < 27; ++i)
+        EXPECT_FLOAT_EQ(fromFloats.sh[i], fromBytes.sh[i]) << i;
+
+    // Above 1 the float path takes the 2.2 power.
+    FillFloat(floats, 2.0f, 2.0f, 2.0f);
+    const SphericalHarmonicsL2 bright = ProjectFace(floats, 1.0f);
+    EXPECT_NEAR(std::pow(2.0f, 2.2f) * fromFloats.sh[0], bright.sh[0], 1e-4f);
+
+    Image other(2, 2, kTexFormatRGBA32);
+    std::memset(other.GetImageData(), 255, (size_t)other.GetRowBytes() * 2);
+    const SphericalHarmonicsL2 none = ProjectFace(other, 1.0f);
+    for (int i = 0; i < 27; ++i)
+        EXPECT_EQ(0.0f, none.sh[i]) << i;
+}
+
+TEST(AmbientProbeBakerTests, LinearSpaceFloatsGoThroughGammaForTheIntensity)
+{
+    Image floats(2, 2, kTexFormatARGBFloat);
+    SphericalHarmonicsL2 linear, gamma;
+    {
+        lightingtests::ScopedColorSpace space(kLinearColorSpace);
+        FillFloat(floats, 0.25f, 0.25f, 0.25f);
+        linear = ProjectFace(floats, 2.0f);
+    }
+    {
+        lightingtests::ScopedColorSpace space(kGammaColorSpace);
+        FillFloat(floats, LinearToGammaSpace(0.25f), LinearToGammaSpace(0.25f), LinearToGammaSpace(0.25f));
+        gamma = ProjectFace(floats, 2.0f);
+    }
+    EXPECT_NE(0.0f, linear.sh[0]);
+    for (int i = 0; i < 27; ++i)
+        EXPECT_FLOAT_EQ(gamma.sh[i], linear.sh[i]) << i;
+}

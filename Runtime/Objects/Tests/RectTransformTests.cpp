@@ -1,0 +1,437 @@
+#include "Runtime/Objects/Tests/TransformTestSupport.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
+#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
+
+using UI::RectTransform;
+
+namespace
+{
+void ExpectRect(const Rectf& expected, const Rectf& actual)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x);
+    EXPECT_FLOAT_EQ(expected.y, actual.y);
+    EXPECT_FLOAT_EQ(expected.width, actual.width);
+    EXPECT_FLOAT_EQ(expected.height, actual.height);
+}
+
+void ExpectVector(const Vector2f& expected, const Vector2f& actual)
+{
+    EXPECT_FLOAT_EQ(expected.x, actual.x);
+    EXPECT_FLOAT_EQ(expected.y, actual.y);
+}
+
+/// A stored layout older than the current one: the anchored position under its old name.
+struct OldRectLayout
+{
+    Vector2f m_Position;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Position, "m_Position");
+    }
+};
+
+/// Game objects with rect transforms; an observer component on each records
+/// the rect-transform messages it hears, in order.
+class RectTransformTest : public GameObjectTest
+{
+protected:
+    static constexpr int kObserverClass = 41;
+
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        Heard().clear();
+        RebuildMessageTables([]() {
+            // The class's own handler, as its initialisation registers it.
+            RectTransform::InitializeClass();
+            for (const MessageIdentifier* message : {&kOnRectTransformDimensionsChange, &kOnRectTransformRemoved})
+                Orvel::GameObject::RegisterMessageHandler(kObserverClass, *message, &Hear, 0);
+        });
+    }
+
+    void TearDown() override
+    {
+        GameObjectTest::TearDown();
+        RebuildMessageTables(nullptr);
+    }
+
+    /// A new active game object with a rect transform and an observer.
+    RectTransform& NewRect(const char* name, Transform* parent = nullptr)
+    {
+        Orvel::GameObject& go = NewBareGameObject(name);
+        EXPECT_NE(nullptr, AddComponentUnchecked(go, ClassTraits_RectTransform::kClassID, nullptr, nullptr));
+        go.AddComponentInternal(NewObject<Orvel::Component>(kObserverClass));
+        go.AwakeFromLoad(kDefaultAwakeFromLoad);
+        go.Activate();
+        RectTransform& rect = static_cast<RectTransform&>(go.GetComponentTransform());
+        if (parent != nullptr)
+            EXPECT_TRUE(rect.SetParent(parent, Transform::kKeepLocalPose));
+        Heard().clear();
+        return rect;
+    }
+
+    /// A new active game object with a plain transform and an observer.
+    Transform& NewPlain(const char* name, Transform* parent = nullptr)
+    {
+        Orvel::GameObject& go = NewGameObject(name);
+        go.AddComponentInternal(NewObject<Orvel::Component>(kObserverClass));
+        Transform& transform = go.GetComponentTransform();
+        if (parent != nullptr)
+            EXPECT_TRUE(transform.SetParent(parent, Transform::kKeepLocalPose));
+        Heard().clear();
+        return transform;
+    }
+
+    static std::vector<std::string>& Heard()
+    {
+        static std::vector<std::string> heard;
+        return heard;
+    }
+
+private:
+    static void Hear(void* receiver, int messageID, MessageData&)
+    {
+        Orvel::Component* component = static_cast<Orvel::Component*>(receiver);
+        Heard().push_back(std::string(component->GetName()) + ":" +
+                          Orvel::GameObject::GetMessageHandler().MessageIDToName(messageID));
+    }
+};
+
+TEST(RectTransformCompare, ApproximateEqualityIsRelativeAboveAnAbsoluteFloor)
+{
+    EXPECT_TRUE(UI::CompareApproximately(0.0f, 5e-5f));
+    EXPECT_FALSE(UI::CompareApproximately(0.0f, 1e-4f));
+    EXPECT_TRUE(UI::CompareApproximately(1e6f, 1e6f + 0.5f));
+    EXPECT_FALSE(UI::CompareApproximately(1e6f, 1e6f + 2.0f));
+    EXPECT_FALSE(UI::CompareApproximately(0.0f, 8e-5f)) << "the bound itself is not equal";
+    EXPECT_FALSE(UI::CompareApproximately(Vector2f(0, 0), Vector2f(0, 1e-3f)));
+}
+
+TEST_F(RectTransformTest, AFreshRectTransformIsAHundredSquareAroundItsPivot)
+{
+    RectTransform& root = NewRect("Root");
+    ExpectVector(Vector2f(0.5f, 0.5f), root.GetAnchorMin());
+    ExpectVector(Vector2f(0.5f, 0.5f), root.GetAnchorMax());
+    ExpectVector(Vector2f(100, 100), root.GetSizeDelta());
+    ExpectVector(Vector2f(0.5f, 0.5f), root.GetPivot());
+    ExpectRect(Rectf(-50, -50, 100, 100), root.CalculateRectInParentSpace());
+    ExpectRect(Rectf(-50, -50, 100, 100), root.GetRect());
+
+    // Under a plain transform the parent rect counts as empty too.
+    Transform& plain = NewPlain("Plain");
+    RectTransform& child = NewRect("Child", &plain);
+    child.m_LocalPosition = Vector3f(3, 4, 7);
+    child.m_Rect = Rectf();
+    ExpectRect(Rectf(-50, -50, 100, 100), child.CalculateRectInParentSpace());
+    EXPECT_EQ(Vector3f(0, 0, 7), child.CalculateLocalPosition());
+    {
+        SCOPED_TRACE("an all-zero rect is computed on first use");
+        ExpectRect(Rectf(-50, -50, 100, 100), child.GetRect());
+    }
+    EXPECT_EQ(Vector3f(0, 0, 7), child.m_LocalPosition);
+
+    // Rect transforms always hear kTransformChanged.
+    EXPECT_EQ(1, child.m_WantsTransformChanged);
+    child.SupportedMessagesDidChange(0);
+    EXPECT_EQ(1, child.m_WantsTransformChanged);
+    EXPECT_EQ(0, child.GetDrivenProperties());
+    EXPECT_EQ(0, child.GetDrivenByObject().GetInstanceID());
+}
+
+TEST_F(RectTransformTest, ChildrenAreLaidOutInTheParentRect)
+{
+    RectTransform& parent = NewRect("Parent");
+    parent.SetSizeDelta(Vector2f(800, 600));
+    ExpectRect(Rectf(-400, -300, 800, 600), parent.GetRect());
+
+    RectTransform& stretched = NewRect("Stretched", &parent);
+    stretched.SetAnchorMin(Vector2f(0, 0));
+    stretched.SetAnchorMax(Vector2f(1, 1));
+    stretched.SetSizeDelta(Vector2f(0, 0));
+    ExpectRect(Rectf(-400, -300, 800, 600), stretched.GetRect());
+    EXPECT_EQ(Vector3f(0, 0, 0), stretched.m_LocalPosition);
+    stretched.SetPivot(Vector2f(0, 0));
+    EXPECT_EQ(Vector3f(-400, -300, 0), stretched.m_LocalPosition);
+    ExpectRect(Rectf(0, 0, 800, 600), stretched.GetRect());
+
+    RectTransform& corner = NewRect("Corner", &parent);
+    corner.SetAnchorMin(Vector2f(0, 0));
+    corner.SetAnchorMax(Vector2f(0, 0));
+    corner.SetAnchoredPosition(Vector2f(10, 20));
+    corner.SetSizeDelta(Vector2f(100, 50));
+    corner.SetPivot(Vector2f(0, 1));
+    ExpectRect(Rectf(-390, -330, 100, 50), corner.CalculateRectInParentSpace());
+    EXPECT_EQ(Vector3f(-390, -280, 0), corner.m_LocalPosition);
+    ExpectRect(Rectf(0, -50, 100, 50), corner.GetRect());
+
+    Vector3f corners[4];
+    corner.GetLocalCorners(corners);
+    EXPECT_EQ(Vector3f(0, -50, 0), corners[0]);
+    EXPECT_EQ(Vector3f(0, 0, 0), corners[1]);
+    EXPECT_EQ(Vector3f(100, 0, 0), corners[2]);
+    EXPECT_EQ(Vector3f(100, -50, 0), corners[3]);
+    parent.SetPosition(Vector3f(1000, 0, 5));
+    corner.GetWorldCorners(corners);
+    ExpectNear(Vector3f(610, -330, 5), corners[0]);
+    ExpectNear(Vector3f(710, -280, 5), corners[2]);
+}
+
+TEST_F(RectTransformTest, ADimensionChangeReachesChangedDescendantsDeepestFirst)
+{
+    RectTransform& parent = NewRect("Parent");
+    parent.SetSizeDelta(Vector2f(800, 600));
+    RectTransform& child = NewRect("Child", &parent);
+    child.SetAnchorMin(Vector2f(0, 0));
+    child.SetAnchorMax(Vector2f(1, 1));
+    RectTransform& grandchild = NewRect("Grandchild", &child);
+    grandchild.SetAnchorMin(Vector2f(0, 0));
+    grandchild.SetAnchorMax(Vector2f(1, 1));
+    RectTransform& fixed = NewRect("Fixed", &parent);
+    Transform& plain = NewPlain("Plain", &parent);
+    RectTransform& belowPlain = NewRect("BelowPlain", &plain);
+    belowPlain.SetAnchorMin(Vector2f(0, 0));
+    belowPlain.SetAnchorMax(Vector2f(1, 1));
+    const Rectf belowPlainRect = belowPlain.GetRect();
+    ExpectRect(Rectf(-50, -50, 100, 100), fixed.GetRect());
+    Heard().clear();
+
+    parent.SetSizeDelta(Vector2f(400, 300));
+    EXPECT_EQ((std::vector<std::string>{"Grandchild:OnRectTransformDimensionsChange",
+                                        "Child:OnRectTransformDimensionsChange",
+                                        "Parent:OnRectTransformDimensionsChange"}),
+              Heard());
+    ExpectRect(Rectf(-250, -200, 500, 400), child.GetRect());
+    {
+        SCOPED_TRACE("a plain transform stops the walk");
+        ExpectRect(belowPlainRect, belowPlain.GetRect());
+    }
+
+    // An unchanged value sends nothing.
+    Heard().clear();
+    parent.SetSizeDelta(Vector2f(400, 300.00001f));
+    EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(RectTransformTest, MovingTheLocalPositionMovesTheAnchoredPosition)
+{
+    RectTransform& parent = NewRect("Parent");
+    RectTransform& rect = NewRect("Rect", &parent);
+    rect.SetLocalPosition(rect.m_LocalPosition + Vector3f(10, 0, 0));
+    ExpectVector(Vector2f(10, 0), rect.GetAnchoredPosition());
+    EXPECT_EQ(Vector3f(10, 0, 0), rect.m_LocalPosition);
+
+    rect.SetAnchoredPosition(Vector2f(100, 0));
+    rect.SetLocalPosition(Vector3f(100.0f + 1e-6f, 0, 0));
+    EXPECT_EQ(100.0f, rect.GetAnchoredPosition().x);
+
+    struct Case
+    {
+        float move;
+        bool changes;
+    };
+    for (const Case& c : {Case{5e-5f, false}, Case{1e-4f, true}})
+    {
+        rect.SetAnchoredPosition(Vector2f(0, 0));
+        rect.SetLocalPosition(Vector3f(c.move, 0, 0));
+        EXPECT_EQ(c.changes ? c.move : 0.0f, rect.GetAnchoredPosition().x) << c.move;
+    }
+
+    // Moving through the world position goes the same way.
+    parent.SetPosition(Vector3f(5, 5, 0));
+    rect.SetAnchoredPosition(Vector2f(0, 0));
+    rect.SetPosition(Vector3f(8, 9, 0));
+    ExpectVector(Vector2f(3, 4), rect.GetAnchoredPosition());
+}
+
+TEST_F(RectTransformTest, SetWorldSpaceTakesTheRectSizeAndThePosition)
+{
+    RectTransform& rect = NewRect("Rect");
+    rect.SetWorldSpace(Vector3f(5, 7, 0), Rectf(0, 0, 200, 50));
+    ExpectVector(Vector2f(200, 50), rect.GetSizeDelta());
+    ExpectVector(Vector2f(5, 7), rect.GetAnchoredPosition());
+    EXPECT_EQ(Vector3f(5, 7, 0), rect.m_LocalPosition);
+
+    Vector3f position;
+    Rectf worldRect;
+    rect.GetWorldSpace(position, worldRect);
+    EXPECT_EQ(Vector3f(5, 7, 0), position);
+    ExpectRect(Rectf(-100, -25, 200, 50), worldRect);
+
+    // Re-parenting keeps the world position and the size.
+    RectTransform& parent = NewRect("Parent");
+    parent.SetSizeDelta(Vector2f(800, 600));
+    parent.SetPosition(Vector3f(100, 0, 0));
+    ASSERT_TRUE(rect.SetParent(&parent, Transform::kKeepWorldPose));
+    ExpectNear(Vector3f(5, 7, 0), rect.GetPosition());
+    ExpectRect(Rectf(-100, -25, 200, 50), rect.GetRect());
+}
+
+TEST_F(RectTransformTest, DeactivatingForRemovalTellsTheHierarchy)
+{
+    RectTransform& rect = NewRect("Rect");
+    NewRect("Child", &rect);
+    NewPlain("Plain", &rect);
+    rect.Deactivate(Orvel::kNormalDeactivate);
+    EXPECT_TRUE(Heard().empty());
+    rect.Deactivate(Orvel::kWillDestroySingleComponentDeactivate);
+    EXPECT_EQ((std::vector<std::string>{"Rect:OnRectTransformRemoved", "Child:OnRectTransformRemoved",
+                                        "Plain:OnRectTransformRemoved"}),
+              Heard());
+}
+
+TEST_F(RectTransformTest, SmartResetFitsTheRectToASpriteRenderer)
+{
+    RectTransform& rect = NewRect("Rect");
+    rect.SmartReset();
+    {
+        SCOPED_TRACE("no sprite renderer: nothing");
+        ExpectVector(Vector2f(100, 100), rect.GetSizeDelta());
+    }
+
+    Orvel::GameObject& go = rect.GetGameObject();
+    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(
+        AddComponentUnchecked(go, ClassTraits_SpriteRenderer::kClassID, nullptr, nullptr));
+    ASSERT_NE(nullptr, renderer);
+    Heard().clear();
+    rect.SmartReset();
+    ExpectVector(Vector2f(1, 1), rect.GetSizeDelta());
+    EXPECT_EQ(std::vector<std::string>{"Rect:OnRectTransformDimensionsChange"}, Heard());
+
+    Sprite* sprite = NewObject<Sprite>(ClassTraits_Sprite::kClassID);
+    sprite->m_Rect = Rectf(0, 0, 64, 32);
+    sprite->m_PixelsToUnits = 32;
+    sprite->m_Pivot = Vector2f(16, 8);
+    renderer->SetSprite(PPtr<Sprite>(sprite));
+    rect.SmartReset();
+    ExpectVector(Vector2f(2, 1), rect.GetSizeDelta());
+    ExpectVector(Vector2f(0.25f, 0.25f), rect.GetPivot());
+    ExpectRect(Rectf(-0.5f, -0.25f, 2, 1), rect.GetRect());
+}
+
+TEST_F(RectTransformTest, ResetRestoresTheDefaults)
+{
+    RectTransform& rect = NewRect("Rect");
+    rect.SetAnchorMin(Vector2f(0, 0));
+    rect.SetAnchorMax(Vector2f(1, 1));
+    rect.SetSizeDelta(Vector2f(3, 3));
+    rect.SetPivot(Vector2f(0, 0));
+    rect.SetAnchoredPosition(Vector2f(9, 9));
+    rect.Reset();
+    ExpectVector(Vector2f(0.5f, 0.5f), rect.GetAnchorMin());
+    ExpectVector(Vector2f(0.5f, 0.5f), rect.GetAnchorMax());
+    ExpectVector(Vector2f(0, 0), rect.GetAnchoredPosition());
+    ExpectVector(Vector2f(100, 100), rect.GetSizeDelta());
+    ExpectVector(Vector2f(0.5f, 0.5f), rect.GetPivot());
+}
+
+TEST_F(RectTransformTest, TheStreamedFormFollowsTheTransformAndSurvivesBothByteOrders)
+{
+    RectTransform* source = NewObject<RectTransform>(ClassTraits_RectTransform::kClassID);
+    source->Reset();
+    source->m_AnchorMin = Vector2f(0.1f, 0.2f);
+    source->m_AnchorMax = Vector2f(0.3f, 0.4f);
+    source->m_AnchoredPosition = Vector2f(5, 6);
+    source->m_SizeDelta = Vector2f(7, 8);
+    source->m_Pivot = Vector2f(0.9f, 1.0f);
+    const std::vector<uint8_t> bytes = WriteObject(*source);
+
+    Transform* plain = NewObject<Transform>(ClassTraits_Transform::kClassID);
+    plain->Reset();
+    EXPECT_EQ(WriteObject(*plain).size() + 40, bytes.size()) << "ten floats after the transform's fields";
+    const TypeTree tree = GenerateTypeTree(*source);
+    std::string description;
+    tree.Root().DebugPrint(description);
+    for (const char* name : {"m_AnchorMin", "m_AnchorMax", "m_AnchoredPosition", "m_SizeDelta", "m_Pivot"})
+    {
+        const std::string line = std::string(name) + " Type:Vector2f ByteSize:8 MetaFlag:2097152";
+        EXPECT_NE(std::string::npos, description.find(line)) << name << "\n" << description;
+    }
+
+    for (bool swapped : {false, true})
+    {
+        RectTransform* read = NewObject<RectTransform>(ClassTraits_RectTransform::kClassID);
+        if (swapped)
+        {
+            // Every field is 4-byte values (the null references' 64-bit parts are 0).
+            std::vector<uint8_t> big = bytes;
+            for (size_t i = 0; i + 4 <= big.size(); i += 4)
+                std::reverse(big.begin() + i, big.begin() + i + 4);
+            EXPECT_EQ(bytes.size(), ReadObject<true>(big, *read));
+        }
+        else
+        {
+            EXPECT_EQ(bytes.size(), ReadObject(bytes, *read));
+        }
+        ExpectVector(source->m_AnchorMin, read->m_AnchorMin);
+        ExpectVector(source->m_AnchorMax, read->m_AnchorMax);
+        ExpectVector(source->m_AnchoredPosition, read->m_AnchoredPosition);
+        ExpectVector(source->m_SizeDelta, read->m_SizeDelta);
+        ExpectVector(source->m_Pivot, read->m_Pivot);
+        EXPECT_EQ(Rectf(), read->m_Rect) << "the cached rect is not stored";
+    }
+
+    // The remapping transfer visits only the transform's references.
+    RecordingRemapFunctor functor;
+    RemapObject(*source, functor, false);
+    RecordingRemapFunctor plainFunctor;
+    RemapObject(*plain, plainFunctor, false);
+    EXPECT_EQ(plainFunctor.seen.size(), functor.seen.size());
+}
+
+TEST_F(RectTransformTest, StoredDataUnderTheOldNameFillsTheAnchoredPosition)
+{
+    OldRectLayout old{Vector2f(12, -3)};
+    const TypeTree tree = GenerateStoredTypeTree(old, "RectTransform");
+    RectTransform* read = NewObject<RectTransform>(ClassTraits_RectTransform::kClassID);
+    read->Reset();
+    ReadObjectSafe(tree, WriteStruct(old), *read);
+    ExpectVector(Vector2f(12, -3), read->m_AnchoredPosition);
+    {
+        SCOPED_TRACE("fields the data lacks keep their values");
+        ExpectVector(Vector2f(100, 100), read->m_SizeDelta);
+    }
+}
+
+TEST_F(RectTransformTest, WithoutAGameObjectTheRectIsUpdatedSilently)
+{
+    RectTransform* loose = NewObject<RectTransform>(ClassTraits_RectTransform::kClassID);
+    loose->Reset();
+    loose->m_AnchoredPosition = Vector2f(4, 2);
+    loose->DirtyRect();
+    EXPECT_EQ(Vector3f(4, 2, 0), loose->m_LocalPosition);
+    ExpectRect(Rectf(-50, -50, 100, 100), loose->m_Rect);
+    EXPECT_TRUE(Heard().empty());
+}
+}
+
+namespace
+{
+TEST_F(RectTransformTest, TheLoadRepairZeroesValuesThatAreNotFinite)
+{
+    RectTransform* read = NewObject<RectTransform>(ClassTraits_RectTransform::kClassID);
+    read->Reset();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    read->m_AnchorMin = Vector2f(nan, 0.25f);
+    read->m_AnchorMax = Vector2f(1, -inf);
+    read->m_AnchoredPosition = Vector2f(inf, 3);
+    read->m_SizeDelta = Vector2f(nan, nan);
+    read->m_Pivot = Vector2f(0.5f, inf);
+    read->CheckConsistency();
+    ExpectVector(Vector2f(0, 0.25f), read->m_AnchorMin);
+    ExpectVector(Vector2f(1, 0), read->m_AnchorMax);
+    ExpectVector(Vector2f(0, 3), read->m_AnchoredPosition);
+    ExpectVector(Vector2f(0, 0), read->m_SizeDelta);
+    ExpectVector(Vector2f(0.5f, 0), read->m_Pivot);
+}
+}

@@ -1,0 +1,232 @@
+#pragma once
+
+// A device that keeps the bound render targets, the viewport and the surface
+// calls of render textures, a log capture that keeps instance IDs, and a
+// fixture with capabilities that accept every render texture.
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Shaders/RenderServiceStandIns.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
+
+namespace texturetests
+{
+struct LoggedMessage
+{
+    std::string text;
+    int mode;
+    int instanceID;
+};
+
+/// Every logged message with its mode and instance ID while alive.
+class MessageCapture
+{
+public:
+    MessageCapture()
+    {
+        s_Current = this;
+        RegisterLogToConsole(&MessageCapture::Hook);
+    }
+    ~MessageCapture()
+    {
+        UnregisterLogToConsole(&MessageCapture::Hook);
+        s_Current = nullptr;
+    }
+    std::vector<LoggedMessage> messages;
+    void Clear() { messages.clear(); }
+    std::string Texts() const
+    {
+        std::string all;
+        for (const LoggedMessage& m : messages)
+            all += m.text + "\n";
+        return all;
+    }
+
+private:
+    static void Hook(const std::string& text, int, const char*, int, int mode, int instanceID, int, CppLogCallback)
+    {
+        if (s_Current != nullptr)
+            s_Current->messages.push_back({text.substr(0, text.find('\n')), mode, instanceID});
+    }
+    static inline MessageCapture* s_Current = nullptr;
+};
+
+struct CreatedSurface
+{
+    RenderSurfaceBase* surface;
+    bool color;
+    TextureID texture;
+    int width, height, samples;
+    int format;
+    unsigned flags;
+};
+
+class RenderTargetDevice : public TextureRecordingDevice
+{
+public:
+    std::vector<GfxRenderTargetSetup> setups;
+    GfxRenderTargetSetup active = {};
+    RectT<int> viewport = RectT<int>(-1, -1, -1, -1);
+    std::vector<std::pair<RenderSurfaceBase*, RenderSurfaceBase*> > resolves;
+    std::vector<RenderSurfaceBase*> discarded;
+    std::vector<RenderSurfaceBase*> ignoredUnresolves;
+    std::vector<CreatedSurface> created;
+    struct Grab
+    {
+        RenderSurfaceBase* color;
+        int x, y, width, height;
+    };
+    std::vector<Grab> grabs;
+    std::vector<std::pair<RenderSurfaceBase*, std::string> > names;
+    std::vector<RenderSurfaceBase*> flagged;
+
+    RenderTargetDevice() { MakeBackBuffers(); }
+
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override
+    {
+        Record("SetRenderTargets");
+        setups.push_back(setup);
+        active = setup;
+    }
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override
+    {
+        return index < active.colorCount ? active.color[index] : RenderSurfaceHandle();
+    }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override { return active.depth; }
+    int GetActiveRenderTargetCount() override { return active.colorCount; }
+    void SetViewport(const RectT<int>& rect) override { viewport = rect; }
+    RectT<int> GetViewport() const override { return viewport; }
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override
+    {
+        resolves.emplace_back(source.object, destination.object);
+    }
+    void DiscardContents(RenderSurfaceHandle& surface) override { discarded.push_back(surface.object); }
+    void IgnoreNextUnresolveOnRS(RenderSurfaceHandle surface) override { ignoredUnresolves.push_back(surface.object); }
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
+                               int height) override
+    {
+        grabs.push_back({color.object, x, y, width, height});
+    }
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
+                                                 TextureDimension dimension, RenderTextureFormat format,
+                                                 unsigned createFlags) override
+    {
+        RenderSurfaceHandle handle = RecordingGfxDevice::CreateRenderColorSurface(texture, width, height, samples, depth,
+                                                                                  dimension, format, createFlags);
+        created.push_back({handle.object, true, texture, width, height, samples, (int)format, createFlags});
+        return handle;
+    }
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                 TextureDimension dimension, DepthBufferFormat depthFormat,
+                                                 unsigned createFlags) override
+    {
+        RenderSurfaceHandle handle = RecordingGfxDevice::CreateRenderDepthSurface(texture, width, height, samples,
+                                                                                  dimension, depthFormat, createFlags);
+        created.push_back({handle.object, false, texture, width, height, samples, (int)depthFormat, createFlags});
+        return handle;
+    }
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override
+    {
+        names.emplace_back(surface, name);
+    }
+    void SetSurfaceFlags(RenderSurfaceHandle surface, unsigned, unsigned) override
+    {
+        flagged.push_back(surface.object);
+    }
+    const CreatedSurface* Created(RenderSurfaceBase* surface) const
+    {
+        for (const CreatedSurface& c : created)
+            if (c.surface == surface)
+                return &c;
+        return nullptr;
+    }
+};
+
+class RenderTextureTest : public TextureObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureObjectTest::SetUp();
+        SetRealGfxDevice(&rtDevice);
+        SetGfxDevice(&rtDevice);
+        GraphicsCaps& caps = gGraphicsCaps;
+        caps.hasRenderToTexture = true;
+        caps.hasRenderToCubemap = true;
+        caps.has3DTexture = true;
+        caps.supportsRenderTo3DTexture = true;
+        caps.maxRenderTextureSize = 4096;
+        caps.npotRenderTextureSupport = 2;
+        caps.supportsRenderTextureMipMaps = true;
+        caps.hasMultiSample = true;
+        caps.hasStencil = true;
+        caps.renderTargetsNeedNoFlip = false;
+        for (bool& format : caps.supportsRenderTextureFormat)
+            format = true;
+        playerSettings.usePlayerLog = false;
+        SetPlayerSettingsPtr(&playerSettings);
+        SetColorSpace(kGammaColorSpace);
+        RenderTextureMap::Initialize();
+        GetRenderManager().SetCurrentCamera(nullptr);
+        RenderBufferManager::CleanupRenderBufferManager();
+        RenderBufferManager::InitRenderBufferManager();
+    }
+    void TearDown() override
+    {
+        GetRenderBufferManager().Cleanup();
+        RenderBufferManager::CleanupRenderBufferManager();
+        GetRenderManager().SetCurrentCamera(nullptr);
+        TextureObjectTest::TearDown();
+        if (m_OwnScreen)
+            ReleaseScreenManager();
+        m_OwnScreen = false;
+        RenderTextureMap::Cleanup();
+        SetPlayerSettingsPtr(nullptr);
+    }
+
+    /// The player's active colour space, through its settings.
+    void SetColorSpace(ColorSpace space)
+    {
+        gGraphicsCaps.hasSRGBReadWrite = true;
+        playerSettings.SetDesiredColorSpace(space);
+    }
+
+    /// A camera over a screen of width x height pixels, made the current one.
+    Camera* NewCurrentCamera(int width, int height)
+    {
+        if (GetScreenManagerPtr() == nullptr)
+        {
+            InitScreenManager();
+            m_OwnScreen = true;
+        }
+        GetScreenManager().SetSize(width, height);
+        Camera* camera = static_cast<Camera*>(Produce(ClassTraits_Camera::kClassID));
+        camera->Reset();
+        GetRenderManager().SetCurrentCamera(camera);
+        return camera;
+    }
+
+    /// A new render texture, awoken as code creates one.
+    RenderTexture* NewRenderTexture(int width = 256, int height = 256)
+    {
+        RenderTexture* texture = static_cast<RenderTexture*>(Produce(84));
+        texture->SetWidth(width);
+        texture->SetHeight(height);
+        texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        return texture;
+    }
+
+    RenderTargetDevice rtDevice;
+    PlayerSettings playerSettings;
+
+private:
+    bool m_OwnScreen = false;
+};
+}

@@ -1,0 +1,216 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Files/FileSystem/FileAccessor.h"
+#include "Runtime/Files/FileSystem/FileSystemEntry.h"
+#include "Runtime/WebRequest/WebError.h"
+
+/// The destination of a response body. Reference counted like the upload
+/// handler; the transport calls the data side on the request's worker thread.
+class DownloadHandler
+{
+public:
+    DownloadHandler() : m_ScriptingObjectHandle(0), m_Done(false), m_RefCount(1), m_ReceivedBytes(0) {}
+    DownloadHandler(const DownloadHandler&) = delete;
+    DownloadHandler& operator=(const DownloadHandler&) = delete;
+    virtual ~DownloadHandler() {}
+
+    virtual void OnUnbindScriptingObject() {}
+    virtual void OnBindScriptingObject(void* scriptingObject) { (void)scriptingObject; }
+    /// Takes the bytes: returns how many were taken (fewer fails the transfer).
+    virtual size_t OnReceiveData(const void* data, size_t length) = 0;
+    virtual void OnReceiveContentLength(uint64_t length) = 0;
+    virtual void OnCompleteContent() = 0;
+    virtual const uint8_t* GetBytes() const = 0;
+    virtual uint64_t GetMemorySize() const = 0;
+    virtual uint64_t GetLength() const = 0;
+    virtual float GetProgress() = 0;
+    virtual WebError Prepare() { return kWebErrorOK; }
+    virtual void OnAbort() {}
+    virtual bool HasPendingData() const { return false; }
+    /// Set when the handler could not make room for the body (the request then
+    /// ends with "Out of memory" rather than a write error).
+    bool HasFailedAllocation() const { return m_FailedAllocation.load(); }
+
+    void Retain() { m_RefCount.fetch_add(1); }
+    void Release();
+    int GetRefCount() const { return m_RefCount.load(); }
+
+    bool IsDone() const { return m_Done.load(); }
+    uint64_t GetReceivedBytes() const { return m_ReceivedBytes.load(); }
+
+protected:
+    uint32_t m_ScriptingObjectHandle;
+    std::atomic<bool> m_Done;
+    std::atomic<int> m_RefCount;
+    std::atomic<uint64_t> m_ReceivedBytes;
+    std::atomic<bool> m_FailedAllocation{ false };
+};
+
+/// The largest announced body a buffer handler reserves at once; larger bodies
+/// grow as their bytes arrive (a server cannot make us reserve any size it names).
+enum : uint64_t { kMaxAnnouncedReserve = 64ull * 1024 * 1024 };
+
+/// A growable byte buffer under the WebRequest label; the buffer kinds of
+/// download handlers keep the body in it.
+class DownloadBuffer
+{
+public:
+    DownloadBuffer() : m_Data(nullptr), m_Length(0), m_Capacity(0) {}
+    ~DownloadBuffer();
+    DownloadBuffer(const DownloadBuffer&) = delete;
+    DownloadBuffer& operator=(const DownloadBuffer&) = delete;
+
+    /// Grows to exactly capacity bytes; false (the buffer unchanged) when no memory.
+    bool Reserve(uint64_t capacity);
+    /// Appends, growing to the larger of the new length and twice the capacity.
+    bool Append(const void* data, size_t length);
+
+    const uint8_t* Data() const { return m_Data; }
+    uint64_t Length() const { return m_Length; }
+    uint64_t Capacity() const { return m_Capacity; }
+
+private:
+    uint8_t* m_Data;
+    uint64_t m_Length;
+    uint64_t m_Capacity;
+};
+
+/// Keeps the whole body in memory.
+class DownloadHandlerBuffer : public DownloadHandler
+{
+public:
+    explicit DownloadHandlerBuffer(uint64_t initialCapacity = 0);
+
+    size_t OnReceiveData(const void* data, size_t length) override;
+    void OnReceiveContentLength(uint64_t length) override;
+    void OnCompleteContent() override { m_Done = true; }
+    const uint8_t* GetBytes() const override { return m_Buffer.Data(); }
+    uint64_t GetMemorySize() const override { return m_Buffer.Capacity(); }
+    uint64_t GetLength() const override { return m_Buffer.Length(); }
+    float GetProgress() override;
+
+protected:
+    DownloadBuffer m_Buffer;
+};
+
+class Texture2D;
+
+/// Keeps the body in memory for an image decoded on completion. Decoding
+/// into a texture comes with the texture service's background creation; until
+/// then the texture stays null, as for a body that is not an image.
+class DownloadHandlerTexture : public DownloadHandlerBuffer
+{
+public:
+    explicit DownloadHandlerTexture(bool nonReadable) : m_Texture(nullptr), m_NonReadable(nonReadable) {}
+    void OnCompleteContent() override
+    {
+        m_Done = true;
+        CreateTexture();
+    }
+    /// Decodes the buffer when no texture exists yet.
+    void CreateTexture() {}
+    Texture2D* GetTexture() const { return m_Texture; }
+    bool IsNonReadable() const { return m_NonReadable; }
+
+private:
+    Texture2D* m_Texture;
+    bool m_NonReadable;
+};
+
+/// Writes the body to a file of the virtual file system.
+class DownloadHandlerVFS : public DownloadHandler
+{
+public:
+    DownloadHandlerVFS() : m_Locked(false), m_ContentLength(0) {}
+    ~DownloadHandlerVFS() override { Unlock(); }
+
+    /// Locks path for writing (releasing any file held before); false when it cannot.
+    bool Init(const char* path);
+    size_t OnReceiveData(const void* data, size_t length) override;
+    void OnReceiveContentLength(uint64_t length) override { m_ContentLength = length; }
+    void OnCompleteContent() override;
+    const uint8_t* GetBytes() const override { return nullptr; }
+    uint64_t GetMemorySize() const override { return GetReceivedBytes(); }
+    uint64_t GetLength() const override { return GetReceivedBytes(); }
+    float GetProgress() override;
+
+private:
+    void Unlock();
+
+    FileSystemEntry m_Entry;
+    FileAccessor m_Accessor;
+    bool m_Locked;
+    uint64_t m_ContentLength;
+};
+
+/// The receiver of a script download handler's data on the main thread: the
+/// four script methods that a script handler overrides.
+class DownloadHandlerScriptReceiver
+{
+public:
+    virtual ~DownloadHandlerScriptReceiver() {}
+    /// One chunk of the body in array[0, length); false stops the transfer.
+    virtual bool ReceiveData(uint8_t* array, int length) = 0;
+    virtual float GetProgress() { return 0.0f; }
+    virtual void ReceiveContentLength(int length) { (void)length; }
+    virtual void CompleteContent() {}
+};
+
+/// Streams the body to its receiver on the main thread through a 65536-byte
+/// ring; the worker waits when the ring is full.
+class DownloadHandlerScript : public DownloadHandler
+{
+public:
+    enum { kRingSize = 65536, kChunkSize = 16384 };
+
+    DownloadHandlerScript();
+    ~DownloadHandlerScript() override;
+
+    /// Binding: the receiver (null logs a warning and does nothing).
+    void OnBindScriptingObject(void* receiver) override;
+    void OnUnbindScriptingObject() override;
+
+    size_t OnReceiveData(const void* data, size_t length) override;
+    void OnReceiveContentLength(uint64_t length) override;
+    void OnCompleteContent() override;
+    const uint8_t* GetBytes() const override { return nullptr; }
+    uint64_t GetMemorySize() const override { return 0; }
+    uint64_t GetLength() const override { return GetReceivedBytes(); }
+    float GetProgress() override;
+    void OnAbort() override;
+    bool HasPendingData() const override;
+
+    /// The array each chunk is copied into (null: one new array per record).
+    void SetPreallocatedBuffer(uint8_t* array, size_t length);
+    /// Main thread, once a frame: delivers what the ring holds. True when the
+    /// handler is finished and leaves the manager's active list.
+    bool InvokeScript();
+    static void InitializeScriptingMethods(bool force);
+    /// The manager took the handler off its active list.
+    void ForgetRegistration() { m_Registered = false; }
+
+private:
+    void Stop();
+    void DiscardReadable();
+
+    DownloadHandlerScriptReceiver* m_Receiver;
+    uint8_t* m_PreallocatedArray;
+    size_t m_PreallocatedLength;
+    ThreadedStreamBuffer m_Ring;
+    std::atomic<int> m_PendingContentLength;
+    std::atomic<int> m_CompletionFlag;
+    std::atomic<int> m_StopFlag;
+    // Main-thread knowledge that the receiver gets nothing more; the ring is
+    // then emptied without delivery so a waiting writer can finish.
+    std::atomic<bool> m_Stopped;
+    // Records written and not yet taken; the writer's view of the ring (the
+    // ring's own read state belongs to the reading thread).
+    std::atomic<int> m_PendingRecords{ 0 };
+    std::atomic<bool> m_WorkerFinished;
+    std::atomic<bool> m_Registered;
+};

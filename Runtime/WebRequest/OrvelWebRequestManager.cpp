@@ -1,0 +1,218 @@
+#include "Runtime/WebRequest/OrvelWebRequestManager.h"
+
+#include <algorithm>
+#include <curl/curl.h>
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/WebRequest/DownloadHandler.h"
+#include "Runtime/WebRequest/OrvelWebRequest.h"
+
+namespace
+{
+bool sInitialized = false;
+std::atomic<int> sCurlRefCount(0);
+// Guards the global init/clean-up pairs so that two threads crossing 0 meet in order.
+Mutex sCurlMutex;
+JobQueue* sJobQueue = nullptr;
+Mutex sRequestsMutex;
+std::vector<OrvelWebRequest*> sRequests;
+std::vector<DownloadHandlerScript*> sScriptHandlers;
+
+void LogWebError(const char* message)
+{
+    DebugStringToFile(message, 0, __FILE__, __LINE__, 1);
+}
+}
+
+void OrvelWebRequestManager::CurlRetain()
+{
+    Mutex::AutoLock lock(sCurlMutex);
+    if (sCurlRefCount.load() != 0)
+    {
+        sCurlRefCount.fetch_add(1);
+        return;
+    }
+    if (curl_global_init(CURL_GLOBAL_SSL) != CURLE_OK)
+    {
+        LogWebError("Unable to initialize curl");
+        return;
+    }
+    sCurlRefCount.fetch_add(1);
+}
+
+void OrvelWebRequestManager::CurlRelease()
+{
+    Mutex::AutoLock lock(sCurlMutex);
+    if (sCurlRefCount.load() == 0)
+        return;
+    if (sCurlRefCount.fetch_sub(1) == 1)
+        curl_global_cleanup();
+}
+
+int OrvelWebRequestManager::GetCurlRefCount()
+{
+    return sCurlRefCount.load();
+}
+
+bool OrvelWebRequestManager::IsInitialized()
+{
+    return sInitialized;
+}
+
+void OrvelWebRequestManager::Initialize()
+{
+    if (sInitialized)
+        return;
+    CurlRetain();
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.didReloadMonoDomain.Register(&ScriptsChangedCallback);
+    callbacks.initializedEngineGraphics.Register(&InitializationCallback);
+    sInitialized = true;
+}
+
+void OrvelWebRequestManager::InitializationCallback()
+{
+    if (sJobQueue != nullptr)
+        return;
+    sJobQueue = ORVEL_NEW(JobQueue, kMemWebRequest)(16, -1, 2, "OrvelWebRequestJobs", "Worker Thread");
+    sJobQueue->SetThreadPriority(kNormalPriority);
+}
+
+void OrvelWebRequestManager::ScriptsChangedCallback()
+{
+    DownloadHandlerScript::InitializeScriptingMethods(true);
+}
+
+void OrvelWebRequestManager::Cleanup()
+{
+    if (!sInitialized)
+        return;
+    {
+        Mutex::AutoLock lock(sRequestsMutex);
+        for (OrvelWebRequest* request : sRequests)
+        {
+            if (request->GetState() == kWebRequestStateSending)
+                request->InternalAbort();
+        }
+    }
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.didReloadMonoDomain.Unregister(&ScriptsChangedCallback);
+    callbacks.initializedEngineGraphics.Unregister(&InitializationCallback);
+    if (sJobQueue != nullptr)
+    {
+        // The aborted requests' jobs (queued ones included) still run to their
+        // end, so that each request reaches state 4 and drops the job's reference.
+        sJobQueue->Shutdown(JobQueue::kShutdownWhenIdle);
+        ORVEL_DELETE(sJobQueue, kMemWebRequest);
+        sJobQueue = nullptr;
+    }
+    CurlRelease();
+    sInitialized = false;
+}
+
+OrvelWebRequest* OrvelWebRequestManager::CreateOrvelWebRequest()
+{
+    if (!sInitialized)
+    {
+        LogWebError("Cannot create web request without initializing the system");
+        return nullptr;
+    }
+    return ORVEL_NEW(OrvelWebRequest, kMemWebRequest)();
+}
+
+void OrvelWebRequestManager::Register(OrvelWebRequest* request)
+{
+    CurlRetain();
+    Mutex::AutoLock lock(sRequestsMutex);
+    sRequests.push_back(request);
+}
+
+void OrvelWebRequestManager::Unregister(OrvelWebRequest* request)
+{
+    CurlRelease();
+    Mutex::AutoLock lock(sRequestsMutex);
+    sRequests.erase(std::remove(sRequests.begin(), sRequests.end(), request), sRequests.end());
+}
+
+size_t OrvelWebRequestManager::GetRequestCount()
+{
+    Mutex::AutoLock lock(sRequestsMutex);
+    return sRequests.size();
+}
+
+void OrvelWebRequestManager::RegisterDownloadScriptHandler(DownloadHandlerScript* handler)
+{
+    sScriptHandlers.push_back(handler);
+}
+
+void OrvelWebRequestManager::UnregisterDownloadScriptHandler(DownloadHandlerScript* handler)
+{
+    sScriptHandlers.erase(std::remove(sScriptHandlers.begin(), sScriptHandlers.end(), handler), sScriptHandlers.end());
+}
+
+size_t OrvelWebRequestManager::GetActiveScriptHandlerCount()
+{
+    return sScriptHandlers.size();
+}
+
+JobQueue* OrvelWebRequestManager::GetJobQueue()
+{
+    return sJobQueue;
+}
+
+bool OrvelWebRequestManager::ScheduleJob(JobFunc function, void* data)
+{
+    if (sJobQueue == nullptr)
+        return false;
+    sJobQueue->ScheduleJob(function, data, sJobQueue->GetDefaultGroupID(), 0);
+    return true;
+}
+
+void OrvelWebRequestManager::InvokeScriptHandlers()
+{
+    for (size_t i = 0; i < sScriptHandlers.size();)
+    {
+        DownloadHandlerScript* handler = sScriptHandlers[i];
+        if (handler->InvokeScript())
+        {
+            // The handler may have left the list itself while stopping.
+            if (i < sScriptHandlers.size() && sScriptHandlers[i] == handler)
+                sScriptHandlers.erase(sScriptHandlers.begin() + i);
+            handler->ForgetRegistration();
+        }
+        else
+        {
+            ++i;
+        }
+    }
+}
+
+void OrvelWebRequestUpdate()
+{
+    OrvelWebRequestManager::InvokeScriptHandlers();
+}
+
+void InitializeOrvelWebRequestModule()
+{
+    OrvelWebRequestManager::Initialize();
+    gPlayerLoopCallbacks.OrvelWebRequestUpdate = &OrvelWebRequestUpdate;
+}
+
+void CleanupOrvelWebRequestModule()
+{
+    OrvelWebRequestManager::Cleanup();
+}
+
+void InitializeModule_OrvelWebRequest()
+{
+    InitializeOrvelWebRequestModule();
+}
+
+void CleanupModule_OrvelWebRequest()
+{
+    CleanupOrvelWebRequestModule();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+class OrvelWebRequest;
+class DownloadHandlerScript;
+
+/// The module-wide state of web requests: the libcurl reference count, the
+/// worker queue of request jobs, the registry of live requests and the script
+/// download handlers served once a frame.
+class OrvelWebRequestManager
+{
+public:
+    static void Initialize();
+    static void Cleanup();
+    static bool IsInitialized();
+
+    /// A new request with one reference, or null before Initialize.
+    static OrvelWebRequest* CreateOrvelWebRequest();
+    static void Register(OrvelWebRequest* request);
+    static void Unregister(OrvelWebRequest* request);
+
+    static void RegisterDownloadScriptHandler(DownloadHandlerScript* handler);
+    static void UnregisterDownloadScriptHandler(DownloadHandlerScript* handler);
+
+    /// The libcurl library reference: global init at 0 -> 1, clean-up at 1 -> 0.
+    static void CurlRetain();
+    static void CurlRelease();
+    static void BackendRetain() { CurlRetain(); }
+    static void BackendRelease() { CurlRelease(); }
+    static int GetCurlRefCount();
+
+    /// One job of the request queue (false when there is no queue).
+    static bool ScheduleJob(JobFunc function, void* data);
+    static void InvokeScriptHandlers();
+
+    /// Graphics-initialised callback: creates the job queue.
+    static void InitializationCallback();
+    /// After a script domain reload: the script handlers resolve their methods again.
+    static void ScriptsChangedCallback();
+    static JobQueue* GetJobQueue();
+    static size_t GetRequestCount();
+    static size_t GetActiveScriptHandlerCount();
+};
+
+void InitializeOrvelWebRequestModule();
+void CleanupOrvelWebRequestModule();
+void OrvelWebRequestUpdate();

@@ -1,0 +1,123 @@
+#include <cstring>
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/WebRequest/Tests/WebRequestTestSupport.h"
+
+namespace
+{
+class RecordingReceiver : public DownloadHandlerScriptReceiver
+{
+public:
+    std::vector<int> chunkLengths;
+    std::vector<uint8_t> bytes;
+    std::vector<int> contentLengths;
+    int completions = 0;
+    bool answer = true;
+    size_t stopAfterBytes = 0; // 0: never
+
+    bool ReceiveData(uint8_t* array, int length) override
+    {
+        chunkLengths.push_back(length);
+        bytes.insert(bytes.end(), array, array + length);
+        if (stopAfterBytes != 0 && bytes.size() >= stopAfterBytes)
+            return false;
+        return answer;
+    }
+    void ReceiveContentLength(int length) override { contentLengths.push_back(length); }
+    void CompleteContent() override { ++completions; }
+    float GetProgress() override { return 7.0f; }
+};
+}
+
+TEST(DownloadHandlerScript, ChunksOfThePreallocatedArray)
+{
+    InitializeOrvelWebRequestModule();
+    DownloadHandlerScript* handler = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+    RecordingReceiver receiver;
+    handler->OnBindScriptingObject(&receiver);
+    EXPECT_EQ(1u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
+    uint8_t array[3];
+    handler->SetPreallocatedBuffer(array, sizeof(array));
+    const uint8_t record[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+    handler->OnReceiveContentLength(10);
+    EXPECT_EQ(10u, handler->OnReceiveData(record, sizeof(record)));
+    EXPECT_TRUE(handler->HasPendingData());
+    OrvelWebRequestManager::InvokeScriptHandlers();
+    EXPECT_FALSE(handler->HasPendingData());
+    EXPECT_EQ((std::vector<int>{ 3, 3, 3, 1 }), receiver.chunkLengths);
+    EXPECT_EQ(std::vector<uint8_t>(record, record + 10), receiver.bytes);
+    EXPECT_EQ(std::vector<int>{ 10 }, receiver.contentLengths);
+    EXPECT_EQ(10u, handler->GetReceivedBytes());
+    EXPECT_EQ(0, receiver.completions);
+    EXPECT_EQ(1u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
+    EXPECT_FLOAT_EQ(1.0f, handler->GetProgress()); // clamped
+
+    // Without the array, one chunk per record.
+    handler->SetPreallocatedBuffer(nullptr, 0);
+    handler->OnReceiveData(record, 7);
+    handler->OnCompleteContent();
+    OrvelWebRequestManager::InvokeScriptHandlers();
+    EXPECT_EQ(7, receiver.chunkLengths.back());
+    EXPECT_EQ(1, receiver.completions);
+    // Finished: not visited again.
+    EXPECT_EQ(0u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
+    OrvelWebRequestManager::InvokeScriptHandlers();
+    EXPECT_EQ(1, receiver.completions);
+    handler->Release();
+    CleanupOrvelWebRequestModule();
+}
+
+TEST(DownloadHandlerScript, BindingToNullWarns)
+{
+    WebLogRecorder log;
+    DownloadHandlerScript handler;
+    handler.OnBindScriptingObject(nullptr);
+    EXPECT_TRUE(log.Contains("DownloadHandlerScript::OnBindScriptingObject - bound to NULL scripting object"));
+    EXPECT_EQ(0u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
+}
+
+class DownloadHandlerScriptTransfer : public WebRequestFixture
+{
+};
+
+TEST_F(DownloadHandlerScriptTransfer, StreamsALargeBodyThroughTheRing)
+{
+    DownloadHandlerScript* handler = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+    RecordingReceiver receiver;
+    handler->OnBindScriptingObject(&receiver);
+    uint8_t array[4096];
+    handler->SetPreallocatedBuffer(array, sizeof(array));
+    OrvelWebRequest* request = MakeRequest(Url("/bytes/300000"), handler);
+    ASSERT_TRUE(SendAndWait(request));
+    EXPECT_EQ(kWebRequestStateDone, request->GetState());
+    ASSERT_EQ(300000u, receiver.bytes.size());
+    for (size_t i = 0; i < receiver.bytes.size(); ++i)
+    {
+        if (receiver.bytes[i] != (uint8_t)((i * 7 + 3) % 251))
+        {
+            ADD_FAILURE() << "byte " << i;
+            break;
+        }
+    }
+    EXPECT_EQ(1, receiver.completions);
+    EXPECT_EQ(0u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
+    request->Release();
+    handler->Release();
+}
+
+TEST_F(DownloadHandlerScriptTransfer, ReceiverReturningFalseStopsTheTransfer)
+{
+    DownloadHandlerScript* handler = ORVEL_NEW(DownloadHandlerScript, kMemWebRequest)();
+    RecordingReceiver receiver;
+    receiver.stopAfterBytes = 1;
+    handler->OnBindScriptingObject(&receiver);
+    OrvelWebRequest* request = MakeRequest(Url("/stream/400000"), handler);
+    ASSERT_TRUE(SendAndWait(request));
+    EXPECT_EQ(kWebRequestStateFailed, request->GetState());
+    EXPECT_EQ(11, request->GetResult());
+    EXPECT_EQ(0, receiver.completions);
+    EXPECT_EQ(1u, receiver.chunkLengths.size());
+    EXPECT_EQ(0u, OrvelWebRequestManager::GetActiveScriptHandlerCount());
+    request->Release();
+    handler->Release();
+}

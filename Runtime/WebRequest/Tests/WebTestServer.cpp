@@ -1,0 +1,178 @@
+#include "Runtime/WebRequest/Tests/WebTestServer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#ifndef ORVEL_WEB_TEST_SERVER_SCRIPT
+#define ORVEL_WEB_TEST_SERVER_SCRIPT "Runtime/WebRequest/Tests/web_test_server.py"
+#endif
+
+namespace
+{
+bool RunQuiet(const std::vector<std::string>& args)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+    {
+        int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0)
+        {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void RemoveTree(const std::string& dir)
+{
+    if (!dir.empty())
+        RunQuiet({ "rm", "-rf", dir });
+}
+}
+
+bool WebTestServer::Start(bool tls, const std::string& archivePath)
+{
+    Stop();
+    m_Tls = tls;
+    std::vector<std::string> args = { "python3", ORVEL_WEB_TEST_SERVER_SCRIPT };
+    if (tls)
+    {
+        char dirTemplate[] = "/tmp/orvel-web-tls-XXXXXX";
+        if (mkdtemp(dirTemplate) == nullptr)
+            return false;
+        m_TempDir = dirTemplate;
+        std::string cert = m_TempDir + "/cert.pem", key = m_TempDir + "/key.pem";
+        if (!RunQuiet({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                        "/CN=127.0.0.1", "-keyout", key, "-out", cert }))
+            return false;
+        args.insert(args.end(), { "--tls", cert, key });
+    }
+    if (!archivePath.empty())
+        args.insert(args.end(), { "--archive", archivePath });
+
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+    {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        // Nothing of the tests' environment may send the server's traffic elsewhere.
+        unsetenv("http_proxy");
+        unsetenv("https_proxy");
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    m_Pid = pid;
+
+    // The first line is the port; wait for it with a generous deadline.
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd p = { fds[0], POLLIN, 0 };
+        int r = poll(&p, 1, 500);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            continue;
+        char buffer[64];
+        ssize_t n = read(fds[0], buffer, sizeof(buffer));
+        if (n <= 0)
+            break;
+        line.append(buffer, (size_t)n);
+    }
+    close(fds[0]);
+    m_Port = atoi(line.c_str());
+    if (m_Port <= 0)
+    {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void WebTestServer::Stop()
+{
+    if (m_Pid > 0)
+    {
+        kill(m_Pid, SIGTERM);
+        int status = 0;
+        while (waitpid(m_Pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        m_Pid = -1;
+    }
+    m_Port = 0;
+    RemoveTree(m_TempDir);
+    m_TempDir.clear();
+}
+
+std::string WebTestServer::Url(const std::string& path) const
+{
+    char prefix[64];
+    snprintf(prefix, sizeof(prefix), "%s://127.0.0.1:%d", m_Tls ? "https" : "http", m_Port);
+    return prefix + path;
+}
+
+namespace
+{
+WebTestServer* sServer = nullptr;
+
+class WebTestServerEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        delete sServer;
+        sServer = nullptr;
+    }
+};
+
+// Registered before the tests run; the server itself starts on first use.
+::testing::Environment* const sEnvironment = ::testing::AddGlobalTestEnvironment(new WebTestServerEnvironment);
+}
+
+WebTestServer& GetWebTestServer()
+{
+    if (sServer == nullptr)
+    {
+        (void)sEnvironment;
+        sServer = new WebTestServer;
+        sServer->Start();
+    }
+    return *sServer;
+}
