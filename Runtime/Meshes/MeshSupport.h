@@ -10,6 +10,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Objects/Strings/ConstantString.h"
 
 class Mesh;
@@ -54,16 +55,26 @@ struct BlendShapeData
 void ClearBlendShapes(BlendShapeData& data);
 
 /// A renderer that draws an asset for one frame and must hear of its deletion
-/// or bounds change.
-class IntermediateRenderer
+/// or bounds change (renderer type 10).
+class IntermediateRenderer : public BaseRenderer
 {
 public:
-    IntermediateRenderer() : m_UserNode(this) {}
-    virtual ~IntermediateRenderer() { m_UserNode.RemoveFromList(); }
+    IntermediateRenderer() : BaseRenderer(kRendererIntermediate), m_UserNode(this) {}
+    ~IntermediateRenderer() override { m_UserNode.RemoveFromList(); }
     virtual void OnAssetDeleted() = 0;
     virtual void OnAssetBoundsChanged() = 0;
+    /// The mesh it draws; null for one that draws no mesh.
+    virtual Mesh* GetMesh() const { return nullptr; }
+
+    int GetLayer() const override { return m_Layer; }
+    int GetMaterialCount() const override { return 1; }
+    PPtr<Orvel::Material> GetMaterial(int) const override { return m_Material; }
+    /// The matrix is fixed at creation.
+    void UpdateTransformInfo() override {}
 
     ListNode<IntermediateRenderer> m_UserNode;
+    PPtr<Orvel::Material> m_Material;
+    int m_Layer = 0;
 };
 
 /// The intermediate renderers drawing an asset.

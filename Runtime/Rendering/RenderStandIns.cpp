@@ -1,6 +1,9 @@
 #include "Runtime/Rendering/RenderStandIns.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 void ImageFilters::Prepare(bool, bool, int)
 {
@@ -58,4 +61,9 @@ void SetBillboardShaderProps(ShaderKeywordSet&, BuiltinShaderParamValues&, bool,
                              const Vector3f&)
 {
 }
+}
+
+void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType)
+{
+    GetGfxDevice().SetWorldMatrixAndType(matrix, (TransformType)transformType);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class AABB;
+class Matrix4x4f;
 class Camera;
 class Transform;
 class RenderTexture;
@@ -99,3 +100,6 @@ namespace BillboardBatchManager
 void SetBillboardShaderProps(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values, bool faceCameraPosition,
                              const CameraRenderingParams& params, const Vector3f& cameraPosition);
 }
+
+/// Sets the device's world matrix and its transform type bits.
+void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType);

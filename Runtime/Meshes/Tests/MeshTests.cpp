@@ -211,6 +211,7 @@ class CountingIntermediateRenderer : public IntermediateRenderer
 public:
     void OnAssetDeleted() override { ++deleted; }
     void OnAssetBoundsChanged() override { ++boundsChanged; }
+    void Render(int, const ChannelAssigns&) override {}
     int deleted = 0;
     int boundsChanged = 0;
 };
