@@ -13,6 +13,8 @@ class ChannelAssigns;
 class Matrix4x4f;
 class Mesh;
 class Quaternionf;
+class Sprite;
+struct ColorRGBAf;
 class RenderNodeQueue;
 class SharedMeshData;
 class Vector3f;
@@ -43,6 +45,8 @@ void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Vector3f& positi
               int subsetIndex = -1);
 /// Draws mesh under matrix; subset -1 draws every sub-mesh.
 void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subsetIndex = -1);
+/// Draws a sprite's mesh through the dynamic vertex buffer in colour.
+void DrawSpriteRaw(const ChannelAssigns& channels, Sprite& sprite, const ColorRGBAf& color);
 /// Both DrawMesh forms: under the current camera's view, the view and world restored afterwards.
 void DrawMeshInternal(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subsetIndex,
                       int transformType);
