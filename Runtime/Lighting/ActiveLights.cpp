@@ -505,8 +505,3 @@ Light* FindBrightestDirectionalLight(bool onlyRenderable)
         });
     });
 }
-
-bool IsObjectWithinShadowRange(const ShadowCullData&, const AABB&)
-{
-    return true;
-}

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -95,7 +97,10 @@ CullResults::~CullResults()
 void CullResults::Init(void* umbraTome)
 {
     activeLights.numDirLights = 0;
-    activeLights.numLocalLights = 0;
+    activeLights.numSpotLights = 0;
+    activeLights.numPointLights = 0;
+    activeLights.numOffscreenSpotLights = 0;
+    activeLights.numOffscreenPointLights = 0;
     // Without an occlusion module there is no object count to size list 0 by nor
     // a visibility object to allocate.
     (void)umbraTome;
@@ -393,7 +398,8 @@ size_t AddShadowedLights(CullResults& results, size_t begin, size_t end)
     {
         ActiveLight& light = results.activeLights.lights[i];
         light.shadowedLight = nullptr;
-        if (light.shadowsInRange && light.isVisible && light.shadowType != 0)
+        if (light.shadowsInRange && light.isVisible && light.lightData != nullptr &&
+            light.lightData->m_Shadows.m_Type != kShadowNone)
         {
             ShadowedLight& shadowed = AppendShadowedLight(results.shadowedLights);
             shadowed.activeLightIndex = (int32_t)i;
@@ -407,17 +413,30 @@ size_t AddShadowedLights(CullResults& results, size_t begin, size_t end)
 void CullLights(SceneCullingParameters& parameters, CullResults& results)
 {
     ActiveLights& active = results.activeLights;
-    const size_t lightCount = CountRegisteredLights();
+    size_t lightCount = 0;
+    if (const LightManager* manager = GetLightManagerPtr())
+        manager->ForEachLight([&](Light&) { ++lightCount; });
     if (lightCount == 0)
     {
         active.hasMainLight = false;
         active.hasShadowedDirLight = false;
         return;
     }
+    // Lights culled without the shadow part of the cull see the default record: no
+    // camera, every layer.
+    ShadowCullData defaultCullData;
+    const ShadowCullData& cullData = results.shadowCullData != nullptr ? *results.shadowCullData : defaultCullData;
+
     active.localLightSpheres.reserve(lightCount);
-    dynamic_array<void*> dirLights(kMemTempAlloc);
-    dynamic_array<void*> localLights(kMemTempAlloc);
-    FindActiveLights(dirLights, localLights, active.localLightSpheres, results.shadowCullData);
+    dynamic_array<Light*> dirLights(kMemTempAlloc);
+    dynamic_array<Light*> localLights(kMemTempAlloc);
+    dynamic_array<int> shadowFlags(kMemTempAlloc);
+    dynamic_array<float> fades(kMemTempAlloc);
+    dirLights.reserve(lightCount);
+    localLights.reserve(lightCount);
+    shadowFlags.reserve(lightCount);
+    fades.resize_uninitialized(lightCount);
+    FindActiveLights(dirLights, localLights, active.localLightSpheres, shadowFlags, cullData);
 
     const size_t total = dirLights.size() + localLights.size();
     active.lights.reserve(total);
@@ -430,13 +449,17 @@ void CullLights(SceneCullingParameters& parameters, CullResults& results)
     IndexList offscreen;
     InitIndexList(visible, (int)lightCount);
     InitIndexList(offscreen, (int)lightCount);
+    dynamic_array<LightScreenInfo> screenInfos(kMemTempAlloc);
+    screenInfos.resize_uninitialized(localLights.size());
     JobFence localFence;
-    CullLocalLights(localFence, parameters, active.localLightSpheres, visible, offscreen);
+    CullLocalLights(localFence, JobFence(), parameters, active.localLightSpheres, shadowFlags, visible, offscreen,
+                    fades, screenInfos, localLights, cullData);
     CullDirectionalShadowCasters(results.shadowedLights.size(), parameters, results);
     if (!localFence.IsEmpty())
         CompleteFenceInternal(localFence);
     const size_t firstLocal = active.lights.size();
-    AddActiveLocalLights(localLights, visible, offscreen, active);
+    AddActiveLocalLights(cullData, localLights, active.localLightSpheres, visible, fades, offscreen, active,
+                         screenInfos);
     DestroyIndexList(visible);
     DestroyIndexList(offscreen);
 

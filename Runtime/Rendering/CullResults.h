@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Rendering/CullingStandIns.h"
 #include "Runtime/Rendering/CullingTypes.h"
 
@@ -74,5 +75,5 @@ void InvokeOnWillRenderObject(const dynamic_array<BaseRenderer*>& renderers);
 /// 16); returns their count. workerCount < 0 uses the job queue's.
 int ConfigureVisibleNodeRanges(BlockRange* ranges, size_t n, int workerCount = -1);
 /// Marks the active lights [begin, end) whose two shadow flags are set and whose
-/// light casts shadows as shadowed; returns how many were appended.
+/// light's shadow type is not none as shadowed; returns how many were appended.
 size_t AddShadowedLights(CullResults& results, size_t begin, size_t end);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 
 namespace Orvel
@@ -45,12 +46,28 @@ void CullAndSendEvents(const SceneCullingParameters&, int, const IndexList&, Cul
 }
 
 void SetupShadowCullData(const Camera& camera, const Vector3f& position, const ShaderReplaceData& replacement,
-                         const SceneCullingParameters&, ShadowCullData& data)
+                         const SceneCullingParameters& parameters, ShadowCullData& data)
 {
     data.camera = &camera;
+    data.worldToClip = camera.GetWorldToClipMatrix();
     data.eyePos = position;
-    data.replacementShader = replacement.replacementShader;
-    data.replacementTag = replacement.replacementTagID;
+    const Vector3f forward = camera.GetCameraToWorldMatrix().GetColumn3(2);
+    const float length = Magnitude(forward);
+    data.viewDir = length > Vector3f::epsilon ? forward * (-1.0f / length) : Vector3f(0.0f, 0.0f, 0.0f);
+    // No sphere: the shadowed region is the shadow frustum alone.
+    data.shadowCullCenter = Vector3f(0.0f, 0.0f, 0.0f);
+    data.shadowCullRadius = 1e15f;
+    data.shadowCullSquareRadius = 1e15f * 1e15f;
+    data.useSphereCulling = false;
+    data.shadowDistance = camera.CalculateShadowDistance();
+    data.projectionNear = camera.GetProjectionNear();
+    data.sceneCullParameters = &parameters;
+    data.shaderReplaceData = replacement;
+}
+
+bool IsObjectWithinShadowRange(const ShadowCullData&, const AABB&)
+{
+    return true;
 }
 
 bool ShouldUseShadows(bool checkQuality)
@@ -66,29 +83,6 @@ void CullDirectionalShadowCasters(size_t, const SceneCullingParameters&, CullRes
 }
 
 void CullLocalLightShadowCasters(size_t, size_t, bool, CullResults&)
-{
-}
-
-size_t CountRegisteredLights()
-{
-    return 0;
-}
-
-void FindActiveLights(dynamic_array<void*>&, dynamic_array<void*>&, dynamic_array<Vector4f>&, const ShadowCullData*)
-{
-}
-
-void AddDirectionalLights(void* const*, size_t count, ActiveLights& activeLights)
-{
-    activeLights.numDirLights = count;
-}
-
-void CullLocalLights(JobFence&, const SceneCullingParameters&, const dynamic_array<Vector4f>&, IndexList&,
-                     IndexList&)
-{
-}
-
-void AddActiveLocalLights(const dynamic_array<void*>&, IndexList&, IndexList&, ActiveLights&)
 {
 }
 

@@ -2,9 +2,9 @@
 
 // Services of later issues that camera culling calls, in their least form
 // under their final names: the renderer scene with its scene nodes, dynamic
-// culling, level-of-detail groups, culling groups, shadow culling and the
-// active-light gathering. Each does only what is said here; its owner
-// replaces it.
+// culling, culling groups, shadow culling (with SetupShadowCullData and
+// IsObjectWithinShadowRange of ShadowCullData.h) and the per-object light
+// lists. Each does only what is said here; its owner replaces it.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/ShadowCullData.h"
 
 class BaseRenderer;
 class Camera;
@@ -24,6 +25,7 @@ struct CullResults;
 struct SceneCullingParameters;
 struct ShaderReplaceData;
 struct ShadowedLight;
+struct ActiveLights;
 
 /// One renderer of a renderer list.
 struct SceneNode
@@ -71,52 +73,12 @@ void CullAndSendEvents(const SceneCullingParameters& parameters, int cameraInsta
                        CullResults& results);
 }
 
-/// What shadow culling knows of the culled camera.
-struct ShadowCullData
-{
-    const Camera* camera = nullptr;
-    Vector3f eyePos;
-    const Shader* replacementShader = nullptr;
-    int replacementTag = -1;
-};
-void SetupShadowCullData(const Camera& camera, const Vector3f& position, const ShaderReplaceData& replacement,
-                         const SceneCullingParameters& parameters, ShadowCullData& data);
 /// Whether shadows are rendered at all: the quality level's "shadows" is not 0.
 bool ShouldUseShadows(bool checkQuality);
 void CullDirectionalShadowCasters(size_t shadowedLightCount, const SceneCullingParameters& parameters,
                                   CullResults& results);
 void CullLocalLightShadowCasters(size_t begin, size_t end, bool forwardPath, CullResults& results);
 
-/// One active light: a counted reference to its light's data (none here).
-struct ActiveLight
-{
-    void* lightData = nullptr;
-    ShadowedLight* shadowedLight = nullptr;
-    bool shadowsInRange = false;
-    bool isVisible = false;
-    int shadowType = 0;
-};
-
-/// The active lights of one cull (directional first, then local).
-struct ActiveLights
-{
-    dynamic_array<ActiveLight> lights;
-    bool hasMainLight = false;
-    bool hasShadowedDirLight = false;
-    size_t numDirLights = 0;
-    size_t numLocalLights = 0;
-    dynamic_array<Vector4f> localLightSpheres;
-};
-
-/// The number of lights registered with the light manager (none here).
-size_t CountRegisteredLights();
-void FindActiveLights(dynamic_array<void*>& dirLights, dynamic_array<void*>& localLights,
-                      dynamic_array<Vector4f>& spheres, const ShadowCullData* cullData);
-void AddDirectionalLights(void* const* lights, size_t count, ActiveLights& activeLights);
-void CullLocalLights(JobFence& fence, const SceneCullingParameters& parameters, const dynamic_array<Vector4f>& spheres,
-                     IndexList& visible, IndexList& offscreen);
-void AddActiveLocalLights(const dynamic_array<void*>& localLights, IndexList& visible, IndexList& offscreen,
-                          ActiveLights& activeLights);
 /// Schedules the per-object light lists (nothing without lights).
 void CullAllPerObjectLights(JobFence& fence, int renderingPath, const dynamic_array<VisibleNode>& visibleNodes,
                             const ActiveLights& activeLights, dynamic_array<CulledLight>& lights,

@@ -1,8 +1,10 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -405,9 +407,11 @@ TEST_F(CullingTest, ShadowedLightsNeedBothFlagsAndAShadowType)
     {
         light.shadowsInRange = true;
         light.isVisible = true;
-        light.shadowType = 1;
+        // The record's reference: the active lights release it.
+        light.lightData = ORVEL_NEW(SharedLightData, kMemVertexData)();
+        light.lightData->m_Shadows.m_Type = kShadowHard;
     }
-    results.activeLights.lights[1].shadowType = 0;
+    results.activeLights.lights[1].lightData->m_Shadows.m_Type = kShadowNone;
     results.shadowedLights.reserve(3);
     EXPECT_EQ(2u, AddShadowedLights(results, 0, 3));
     ASSERT_EQ(2u, results.shadowedLights.size());
