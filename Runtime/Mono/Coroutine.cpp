@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/WebRequest/WWW.h"
 
 namespace
 {
@@ -191,8 +192,13 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* value)
     }
     if (Derives(klass, core.wWW))
     {
-        // Downloads resume their waiter once the web module hands out its
-        // completion callback; until then a yielded download ends the coroutine.
+        // A download without its native object is abandoned; otherwise the
+        // download resumes the coroutine once it is done.
+        WWW* download = ReadFirstField<WWW*>(value);
+        if (download == nullptr)
+            return;
+        ++m_RefCount;
+        download->CallWhenDone(&ContinueCoroutine, m_Behaviour, this, &CleanupCoroutine);
         return;
     }
     AsyncOperation* operation =

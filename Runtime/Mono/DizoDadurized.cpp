@@ -29,6 +29,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/WebRequest/WWW.h"
 
 namespace
 {
@@ -609,7 +610,7 @@ void DizoDadurized::StopAllCoroutines()
     if (m_ActiveCoroutines.empty())
         return;
     if (DelayedCallManager* calls = DelayedCalls())
-        calls->CancelCallDelayed2(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &Coroutine::ContinueCoroutine);
+        calls->CancelCallDelayed2(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &WWWDelayCall::Callback);
     while (!m_ActiveCoroutines.empty())
         StopCoroutineUnlinked(*m_ActiveCoroutines.begin()->GetData());
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/WebRequest/OrvelWebStream.h"
 
 #include <cmath>
 #include <cstring>
@@ -274,6 +275,7 @@ void PlayerLoop(bool batchmode, bool performRendering)
     if (!gPlayerServices.ClusterSkipsTimeUpdate())
         PlayerUpdateTime();
     gPlayerServices.AsyncUploadTimeSlicedUpdate();
+    OrvelWebStream::UpdateAllOrvelWebStreams();
     CALL_HOOK(SynchronizeInputs);
     CALL_HOOK(SynchronizeState);
 

@@ -5,6 +5,10 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
 
 void DownloadHandler::Release()
@@ -309,4 +313,150 @@ bool DownloadHandlerScript::InvokeScript()
         return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------
+// DownloadHandlerAssetBundle
+
+namespace
+{
+/// Logs prefix with the operation's result text as an error.
+void LogBundleError(const char* prefix, const AssetBundleLoadFromStreamAsyncOperation& operation)
+{
+    const char* text = operation.GetResultStr();
+    const std::string message = std::string(prefix) + (text != nullptr ? text : "");
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
+}
+}
+
+DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const std::string& url, uint32_t crc)
+{
+    Init(url, nullptr, crc);
+}
+
+DownloadHandlerAssetBundle::DownloadHandlerAssetBundle(const std::string& url, const Hash128& version, uint32_t crc)
+{
+    Init(url, &version, crc);
+}
+
+void DownloadHandlerAssetBundle::Init(const std::string& url, const Hash128* version, uint32_t crc)
+{
+    m_AssetBundle = nullptr;
+    m_State = kStateNew;
+    m_LoadOperation = ORVEL_NEW(AssetBundleLoadFromStreamAsyncOperation, kMemFile)(url);
+    // The operation starts with two references; this handler holds one.
+    m_LoadOperation->Release();
+    m_LoadOperation->SetExpectedCRC(crc);
+    m_LoadOperation->SetThreadedConversion(true);
+    // A version names the bundle's entry in the bundle cache, which this
+    // player does not have yet: the bundle is downloaded every time.
+    (void)version;
+}
+
+DownloadHandlerAssetBundle::~DownloadHandlerAssetBundle()
+{
+    ReleaseOperation();
+}
+
+void DownloadHandlerAssetBundle::ReleaseOperation()
+{
+    if (m_LoadOperation != nullptr)
+    {
+        m_LoadOperation->Release();
+        m_LoadOperation = nullptr;
+    }
+}
+
+WebError DownloadHandlerAssetBundle::Prepare()
+{
+    if (m_LoadOperation != nullptr && !m_LoadOperation->GetCachePath().empty() && m_LoadOperation->LoadCachedArchive())
+    {
+        m_State = kStateReadyToIntegrate;
+        return kWebErrorNoTransfer;
+    }
+    m_State = kStateStreaming;
+    return kWebErrorOK;
+}
+
+size_t DownloadHandlerAssetBundle::OnReceiveData(const void* data, size_t length)
+{
+    if (m_LoadOperation == nullptr || m_AssetBundle != nullptr || m_State == kStateFailed)
+        return 0;
+    if (m_State != kStateStreaming)
+        return length;
+    if (!m_LoadOperation->FeedStream(data, length))
+    {
+        LogBundleError("Error while downloading Asset Bundle: ", *m_LoadOperation);
+        m_State = kStateFailed;
+        return 0;
+    }
+    m_ReceivedBytes.fetch_add(length);
+    return length;
+}
+
+void DownloadHandlerAssetBundle::OnCompleteContent()
+{
+    if (m_LoadOperation == nullptr || m_AssetBundle != nullptr || m_State != kStateStreaming)
+        return;
+    if (!m_LoadOperation->FinalizeStream())
+    {
+        LogBundleError("Error while downloading Asset Bundle: ", *m_LoadOperation);
+        m_State = kStateFailed;
+        return;
+    }
+    m_State = kStateReadyToIntegrate;
+}
+
+uint64_t DownloadHandlerAssetBundle::GetMemorySize() const
+{
+    return m_LoadOperation != nullptr ? m_LoadOperation->GetDownloadedBytes() : 0;
+}
+
+uint64_t DownloadHandlerAssetBundle::GetLength() const
+{
+    return GetMemorySize();
+}
+
+float DownloadHandlerAssetBundle::GetProgress()
+{
+    return m_LoadOperation != nullptr ? m_LoadOperation->GetProgress() : 0.0f;
+}
+
+void DownloadHandlerAssetBundle::OnAbort()
+{
+    if (m_AssetBundle != nullptr)
+    {
+        GetAssetBundleManager().UnloadAssetBundle(m_AssetBundle);
+        m_AssetBundle = nullptr;
+    }
+    ReleaseOperation();
+}
+
+Object* DownloadHandlerAssetBundle::GetAssetBundle()
+{
+    if (m_LoadOperation == nullptr || m_AssetBundle != nullptr || m_State != kStateReadyToIntegrate)
+        return m_AssetBundle;
+    // Integration drops one reference: hold one more so the result can be read.
+    m_LoadOperation->Retain();
+    m_LoadOperation->IntegrateImmediately();
+    const int id = m_LoadOperation->GetAssetBundleInstanceID();
+    if (id != 0)
+    {
+        m_AssetBundle = Object::IDToPointer(id);
+        if (m_AssetBundle == nullptr)
+            m_AssetBundle = ReadObjectFromPersistentManager(id);
+    }
+    if (m_LoadOperation->GetResult() != 0)
+    {
+        m_State = kStateFailed;
+        LogBundleError("Error while getting Asset Bundle: ", *m_LoadOperation);
+    }
+    else
+        m_State = kStateBundleObtained;
+    return m_AssetBundle;
+}
+
+bool DownloadHandlerAssetBundle::ShouldDiscardOperation() const
+{
+    return m_LoadOperation == nullptr || m_AssetBundle != nullptr || m_State == kStateFailed;
 }

@@ -4,10 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <string>
+
+#include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/WebRequest/WebError.h"
+
+class AssetBundleLoadFromStreamAsyncOperation;
+class Object;
 
 /// The destination of a response body. Reference counted like the upload
 /// handler; the transport calls the data side on the request's worker thread.
@@ -146,6 +152,51 @@ private:
     FileAccessor m_Accessor;
     bool m_Locked;
     uint64_t m_ContentLength;
+};
+
+/// Streams the body into an asset bundle load operation; the bundle is made on
+/// the main thread when asked for. States: 0 new, 1 streaming, 2 ready to
+/// integrate, 3 bundle obtained, -1 failed.
+class DownloadHandlerAssetBundle : public DownloadHandler
+{
+public:
+    enum State
+    {
+        kStateFailed = -1,
+        kStateNew = 0,
+        kStateStreaming = 1,
+        kStateReadyToIntegrate = 2,
+        kStateBundleObtained = 3
+    };
+
+    DownloadHandlerAssetBundle(const std::string& url, uint32_t crc);
+    /// With a version: the bundle's cache entry (when there is a bundle cache).
+    DownloadHandlerAssetBundle(const std::string& url, const Hash128& version, uint32_t crc);
+    ~DownloadHandlerAssetBundle() override;
+
+    /// 1 (no exchange) when the bundle is read from its cache entry, else 0.
+    WebError Prepare() override;
+    size_t OnReceiveData(const void* data, size_t length) override;
+    void OnReceiveContentLength(uint64_t) override {}
+    void OnCompleteContent() override;
+    const uint8_t* GetBytes() const override { return nullptr; }
+    uint64_t GetMemorySize() const override;
+    uint64_t GetLength() const override;
+    float GetProgress() override;
+    void OnAbort() override;
+
+    /// Main thread: makes the bundle once it is ready; later calls give the same one.
+    Object* GetAssetBundle();
+    bool ShouldDiscardOperation() const;
+    int GetState() const { return m_State.load(); }
+
+private:
+    void Init(const std::string& url, const Hash128* version, uint32_t crc);
+    void ReleaseOperation();
+
+    AssetBundleLoadFromStreamAsyncOperation* m_LoadOperation;
+    Object* m_AssetBundle;
+    std::atomic<int> m_State;
 };
 
 /// The receiver of a script download handler's data on the main thread: the

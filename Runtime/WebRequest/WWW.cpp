@@ -6,15 +6,19 @@
 #include <limits>
 
 #include <curl/curl.h>
-#include <openssl/sha.h>
 
 #include "Platform/Linux/GetProxyForURL.h"
 #include "Platform/Linux/GetTimeSinceStartup.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Files/Archive/ArchiveStorageHeader.h"
+#include "Runtime/Files/FileSystem/FileAccessor.h"
+#include "Runtime/Files/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/Memory/MemoryFile.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
+#include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/WebRequest/WebError.h"
 
 namespace
@@ -65,14 +69,20 @@ WWW* WWW::Create(const char* url, const char* postData, int postLength, const He
 
 bool WWW::IsDone() const
 {
-    // Downloads that feed a web stream finish with the stream; until streams
-    // are wired in, a download is done when its thread has ended.
+    // A download that feeds a web stream is done with the stream. One whose
+    // transfer failed never gives the stream its last data: it is done when
+    // its thread has ended, or a wait on it would never end.
+    if (OrvelWebStream* stream = m_OrvelWebStream.load())
+        return stream->IsFinished() || (IsDownloadingDone() && !stream->HasReceivedAllData());
     return IsDownloadingDone();
 }
 
 const char* WWW::GetError()
 {
     Mutex::AutoLock lock(m_ErrorMutex);
+    OrvelWebStream* stream = m_OrvelWebStream.load();
+    if (m_Error.empty() && stream != nullptr && stream->IsFailed())
+        m_Error = stream->GetError() + " URL: " + GetUrl();
     return m_Error.empty() ? nullptr : m_Error.c_str();
 }
 
@@ -85,17 +95,21 @@ void WWW::SetError(const std::string& error)
 
 bool WWW::IsCached() const
 {
-    return m_Cached;
+    OrvelWebStream* stream = m_OrvelWebStream.load();
+    return stream != nullptr ? stream->IsCached() : m_Cached;
 }
 
 void WWW::SetThreadPriority(ThreadPriority priority)
 {
     m_ThreadPriority = priority;
+    if (OrvelWebStream* stream = m_OrvelWebStream.load())
+        stream->SetDecompressionPriority(priority);
 }
 
 size_t WWW::GetEstimatedDownloadSize() const
 {
-    return 0;
+    OrvelWebStream* stream = m_OrvelWebStream.load();
+    return stream != nullptr ? stream->GetEstimatedDownloadSize() : 0;
 }
 
 bool WWW::HasDownloadedOrMayBlock()
@@ -138,23 +152,13 @@ bool WWW::SetErrorFromResponseHeaders()
 
 namespace
 {
-struct WWWDelayCall
-{
-    WWW* www;
-    WWW::CompletionCallback* callback;
-    Object* object;
-    void* userData;
-    WWW::CleanupCallback* cleanup;
-};
-
 bool MatchesRecord(void* callUserData, void* cancelUserData)
 {
     return callUserData == cancelUserData;
 }
+}
 
-void WWWDelayCallback(Object* object, void* userData);
-
-void WWWDelayCleanup(void* userData)
+void WWWDelayCall::Cleanup(void* userData)
 {
     WWWDelayCall* record = static_cast<WWWDelayCall*>(userData);
     record->www->Release();
@@ -163,15 +167,14 @@ void WWWDelayCleanup(void* userData)
     ORVEL_DELETE(record, kMemWebRequest);
 }
 
-void WWWDelayCallback(Object* object, void* userData)
+void WWWDelayCall::Callback(Object* object, void* userData)
 {
     WWWDelayCall* record = static_cast<WWWDelayCall*>(userData);
     if (!record->www->IsDone())
         return;
     if (record->callback != nullptr)
         record->callback(object, record->userData);
-    GetDelayedCallManager().CancelCallDelayed(PPtr<Object>(object), &WWWDelayCallback, &MatchesRecord, record);
-}
+    GetDelayedCallManager().CancelCallDelayed(PPtr<Object>(object), &WWWDelayCall::Callback, &MatchesRecord, record);
 }
 
 void WWW::CallWhenDone(CompletionCallback* callback, Object* object, void* userData, CleanupCallback* cleanup)
@@ -183,7 +186,7 @@ void WWW::CallWhenDone(CompletionCallback* callback, Object* object, void* userD
     record->userData = userData;
     record->cleanup = cleanup;
     Retain();
-    CallDelayed(&WWWDelayCallback, PPtr<Object>(object), 0.0f, record, -1.0f, &WWWDelayCleanup,
+    CallDelayed(&WWWDelayCall::Callback, PPtr<Object>(object), 0.0f, record, -1.0f, &WWWDelayCall::Cleanup,
                 (DelayedCallManager::DelayedCallMode)10);
 }
 
@@ -221,6 +224,8 @@ WWWCurl::~WWWCurl()
         ORVEL_FREE(kMemWebRequest, m_PostData);
     if (m_HeaderList != nullptr)
         curl_slist_free_all(m_HeaderList);
+    if (OrvelWebStream* stream = m_OrvelWebStream.exchange(nullptr))
+        stream->Release();
 }
 
 void WWWCurl::DoInit(const char* url, const char* postData, int postLength, const HeaderMap& headers)
@@ -453,10 +458,38 @@ int WWWCurl::ProgressCallback(void* userData, long long downloadTotal, long long
 
 void WWWCurl::FeedOrvelWebStream(bool done)
 {
-    // Archives are not streamed into bundles here yet: the first chunk is
-    // tested once, and no stream is made.
-    (void)done;
-    m_StreamTested = true;
+    if (!m_StreamTested)
+    {
+        bool isArchive = false;
+        {
+            Mutex::AutoLock lock(m_Mutex);
+            if (m_Buffer != nullptr && m_Size != 0)
+            {
+                FileSystemEntry entry =
+                    MemoryFile::CreateFileSystemEntry(kMemWebRequest, kReadPermission, m_Buffer, (size_t)m_Size, false);
+                FileAccessor file;
+                if (file.Open(entry, kReadPermission, 0))
+                {
+                    isArchive = ArchiveStorageHeader::IsArchiveFile(file);
+                    file.Close();
+                }
+            }
+        }
+        if (isArchive)
+        {
+            OrvelWebStream* stream = ORVEL_NEW(OrvelWebStream, kMemFile)(m_Url, m_Hash, m_CRC, m_Cached);
+            stream->SetDecompressionPriority(m_ThreadPriority);
+            stream->Retain();
+            m_OrvelWebStream.store(stream);
+        }
+        m_StreamTested = true;
+    }
+    if (OrvelWebStream* stream = m_OrvelWebStream.load())
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        stream->FeedDownloadData(m_Buffer + m_BytesFed, (int32_t)(m_Size - m_BytesFed), done);
+        m_BytesFed = (uint32_t)m_Size;
+    }
 }
 
 const uint8_t* WWWCurl::GetData()
@@ -487,6 +520,7 @@ void WWWCurl::Cancel()
 
 const char* WWWCurl::GetError()
 {
+    // The base text covers the error text and a failed web stream.
     if (const char* error = WWW::GetError())
         return error;
     if (m_ErrorBuffer[0] != 0 && IsDownloadingDone())
@@ -503,6 +537,10 @@ std::string WWWCurl::GetResponseHeaders()
 void WWWCurl::BlockUntilDone()
 {
     m_Thread.WaitForExit(false);
+    // A transfer that failed never gave the stream its last data: nothing to wait for.
+    OrvelWebStream* stream = m_OrvelWebStream.load();
+    if (stream != nullptr && stream->HasReceivedAllData())
+        stream->WaitForThreadDecompression();
 }
 
 void WWWCurl::SetThreadPriority(ThreadPriority priority)
@@ -589,17 +627,3 @@ std::string DecodeEscapedURL(const std::string& url)
     return result;
 }
 
-std::string GenerateHash(const void* data, size_t length)
-{
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    static const unsigned char kEmpty = 0;
-    SHA1(data != nullptr ? (const unsigned char*)data : &kEmpty, data != nullptr ? length : 0, digest);
-    static const char kHex[] = "0123456789abcdef";
-    std::string text(2 * SHA_DIGEST_LENGTH, '0');
-    for (int i = 0; i < SHA_DIGEST_LENGTH; ++i)
-    {
-        text[2 * i] = kHex[digest[i] >> 4];
-        text[2 * i + 1] = kHex[digest[i] & 15];
-    }
-    return text;
-}

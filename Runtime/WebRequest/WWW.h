@@ -13,8 +13,26 @@
 class AudioClip;
 class Object;
 class OrvelWebStream;
+class WWW;
 typedef void CURL;
 struct curl_slist;
+
+/// A completion call registered with WWW::CallWhenDone: the download (one
+/// reference held), the callback with its object and data, and the clean-up.
+struct WWWDelayCall
+{
+    WWW* www;
+    void (*callback)(Object* object, void* userData);
+    Object* object;
+    void* userData;
+    void (*cleanup)(void* userData);
+
+    /// The delayed call: once a frame, and when the download is done calls the
+    /// callback and cancels itself.
+    static void Callback(Object* object, void* userData);
+    /// Releases the download, runs the clean-up and frees the record.
+    static void Cleanup(void* userData);
+};
 
 /// The older download object: one GET or POST of a URL on a thread of its
 /// own, whose bytes, headers, progress, time left and error can be read at
@@ -58,7 +76,7 @@ public:
     virtual void BlockUntilDone() = 0;
     virtual int GetSecurityPolicy() const { return kSecurityPolicyAllowAccess; }
     virtual int GetType() const = 0;
-    virtual OrvelWebStream* GetOrvelWebStream() const { return m_OrvelWebStream; }
+    virtual OrvelWebStream* GetOrvelWebStream() const { return m_OrvelWebStream.load(); }
     virtual bool IsCached() const;
     virtual ThreadPriority GetThreadPriority() const { return m_ThreadPriority; }
     virtual void SetThreadPriority(ThreadPriority priority);
@@ -84,7 +102,8 @@ public:
 protected:
     WWW(bool cached, const Hash128& hash, uint32_t crc);
 
-    OrvelWebStream* m_OrvelWebStream;
+    /// Made by the download thread when the first bytes are an archive.
+    std::atomic<OrvelWebStream*> m_OrvelWebStream;
     bool m_StreamTested;
     uint32_t m_BytesFed;
     AudioClip* m_AudioClip;
@@ -178,5 +197,3 @@ void SetupCurlProxyServerBasedOnEnvironmentVariable(CURL* curl, const char* url)
 double CalculateEta(int done, int total, double startTime);
 /// Replaces %XX escapes with their bytes.
 std::string DecodeEscapedURL(const std::string& url);
-/// The SHA-1 digest of the bytes as 40 lowercase hexadecimal digits.
-std::string GenerateHash(const void* data, size_t length);

@@ -14,3 +14,8 @@ AssetBundleManager& GetAssetBundleManager()
     static AssetBundleManager manager;
     return manager;
 }
+
+void AssetBundleManager::UnloadAssetBundle(Object* bundle)
+{
+    (void)bundle;
+}

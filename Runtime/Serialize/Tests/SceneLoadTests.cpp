@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -21,6 +22,17 @@ void RecordActiveSceneChange(OrvelScene* previous, OrvelScene* active)
 {
     gSceneEvents.push_back(std::string("active ") + (previous != nullptr ? previous->GetName() : "null") + " -> " +
                            (active != nullptr ? active->GetName() : "null"));
+}
+
+std::atomic<bool> gLoadingThreadGateOpen{true};
+
+/// Keeps the loading thread at its wake-up until the test opens the gate
+/// (bounded, so a broken test cannot hang the run).
+void HoldLoadingThreadUntilGateOpens()
+{
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!gLoadingThreadGateOpen.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void RecordBeforeAwake(int handle, AwakeFromLoadQueue&, int mode)
@@ -214,8 +226,13 @@ TEST_F(SceneLoadTest, FinalIntegrationWaitsOneStepAfterTheLoadIsPerformed)
     OrvelScene* scene = nullptr;
     AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneAdditive, scene);
     LoadSceneOperation* load = static_cast<LoadSceneOperation*>(operation);
-    // Start the thread, then let the load finish before the next step.
+    // Start the thread while it is held at its wake-up, so the frame's own
+    // update cannot see the load performed and take the activation step; then
+    // let the load finish before the next step.
+    gLoadingThreadGateOpen = false;
+    GlobalCallbacks::Get().loadingThreadWakeup.Register(&HoldLoadingThreadUntilGateOpens);
     GetPreloadManager().UpdatePreloading();
+    gLoadingThreadGateOpen = true;
     const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (load->GetStatus() != PreloadManagerOperation::kPerformed && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -224,6 +241,7 @@ TEST_F(SceneLoadTest, FinalIntegrationWaitsOneStepAfterTheLoadIsPerformed)
     EXPECT_TRUE(GetPreloadManager().UpdatePreloadingSingleStep(kPreloadingDefault, 1000));
     EXPECT_TRUE(operation->IsDone());
     operation->Release();
+    GlobalCallbacks::Get().loadingThreadWakeup.Unregister(&HoldLoadingThreadUntilGateOpens);
 }
 
 TEST_F(SceneLoadTest, KeptObjectsSurviveASingleLoadWithTheirHideFlags)

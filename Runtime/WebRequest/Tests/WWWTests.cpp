@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Runtime/WebRequest/Tests/WebRequestTestSupport.h"
+#include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/WebRequest/WWW.h"
 
 #include <curl/curl.h>

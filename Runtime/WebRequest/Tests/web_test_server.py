@@ -138,7 +138,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             else:
                 self.send_simple(200, b"tagged", [("ETag", '"v1"')])
         elif route == "archive":
-            self.send_simple(200, archive_bytes, [("Content-Type", "application/octet-stream")])
+            if "truncate" in query:
+                # Only the first N bytes, announced as the whole body.
+                body = archive_bytes[:int(query["truncate"][0])]
+                self.send_simple(200, body, [("Content-Type", "application/octet-stream")])
+            elif "cut" in query:
+                # The whole length announced, the connection closed after N bytes.
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(archive_bytes)))
+                self.end_headers()
+                self.wfile.write(archive_bytes[:int(query["cut"][0])])
+                self.wfile.flush()
+                self.close_connection = True
+            else:
+                self.send_simple(200, archive_bytes, [("Content-Type", "application/octet-stream")])
         else:
             self.send_simple(404, b"not found")
 

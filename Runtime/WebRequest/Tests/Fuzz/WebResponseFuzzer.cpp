@@ -1,7 +1,8 @@
 // Feeds a response (headers, then body) the way libcurl would hand it over:
 // one header line at a time into a response's header store, the status line
 // into its status, and the body in pieces of input-chosen sizes into the
-// buffer and script download handlers. No socket is involved.
+// buffer, script and asset-bundle download handlers and into a web stream.
+// No socket is involved.
 //
 // Input: one byte that seeds the piece sizes, then the response text; the
 // header block ends at the first empty line.
@@ -11,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Files/Tests/ArchiveTestWriter.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/HeaderHelper.h"
+#include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/WebRequest/ResponseHelper.h"
 
 namespace
@@ -44,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool initialized = FuzzEntrySupport::InitializeFuzzEntry();
     (void)initialized;
+    InitializeOrvelWebStreams();
     if (size == 0)
         return 0;
     uint32_t seed = data[0] | 1u;
@@ -100,6 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     script.OnBindScriptingObject(&receiver);
     uint8_t array[7];
     script.SetPreallocatedBuffer(array, sizeof(array));
+    DownloadHandlerAssetBundle* bundle = ORVEL_NEW(DownloadHandlerAssetBundle, kMemWebRequest)("fuzz://bundle", 0u);
+    bundle->Prepare();
+    OrvelWebStream* stream = ORVEL_NEW(OrvelWebStream, kMemFile)("fuzz://stream", Hash128(), 0, false);
+    stream->Retain();
     if (const std::string* announced = response.headers.Get("Content-Length"))
     {
         unsigned long long value = strtoull(announced->c_str(), nullptr, 10);
@@ -120,9 +129,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             abort();
         // The main thread's side drains the ring after every piece.
         script.InvokeScript();
+        // The bundle handler may refuse what is no archive; the stream keeps taking pieces.
+        bundle->OnReceiveData(body, piece);
+        stream->FeedDownloadData(body, (int32_t)piece, piece == left);
         body += piece;
         left -= piece;
     }
+    if (end == bodyStart)
+        stream->FeedDownloadData(nullptr, 0, true);
+    bundle->OnCompleteContent();
+    (void)bundle->GetProgress();
+    (void)bundle->GetAssetBundle();
+    bundle->Release();
+    OrvelWebStream::UpdateAllOrvelWebStreams();
+    if (!stream->IsFinished())
+        abort();
+    (void)stream->GetProgressUntilLoadable();
+    (void)stream->GetAssetBundleInstanceId();
+    stream->Release();
     buffer.OnCompleteContent();
     script.OnCompleteContent();
     script.InvokeScript();
@@ -147,6 +171,11 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     int index = 0;
     for (const char* seed : seeds)
         FuzzEntrySupport::WriteSeed(folder, "seed" + std::to_string(index++), seed, strlen(seed));
+    archivetest::ArchiveTestWriter writer;
+    writer.AddFile("CAB-fuzz", archivetest::CompressibleBytes(3000));
+    writer.AddFile("CAB-fuzz.resS", archivetest::IncompressibleBytes(500));
+    const std::string archive = "\x13HTTP/1.1 200 OK\r\n\r\n" + writer.WriteOrvelFS();
+    FuzzEntrySupport::WriteSeed(folder, "archive", archive.data(), archive.size());
     std::string large = "\x7fHTTP/1.1 200 OK\r\n\r\n";
     large.append(100000, 'z');
     FuzzEntrySupport::WriteSeed(folder, "large", large.data(), large.size());

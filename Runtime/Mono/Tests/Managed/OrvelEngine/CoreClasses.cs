@@ -18,6 +18,10 @@ namespace OrvelEngine
     {
         internal System.IntPtr m_Ptr;
     }
+    public sealed class WWW
+    {
+        internal System.IntPtr m_Ptr;
+    }
     public class AudioSettings
     {
         static void InvokeOnAudioConfigurationChanged() { }

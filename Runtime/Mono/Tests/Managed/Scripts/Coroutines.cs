@@ -11,6 +11,7 @@ namespace Coroutines
     {
         public static Coroutine kept;
         public static AsyncOperation operation;
+        public static WWW download;
         public Coroutine lastStarted;
 
         IEnumerator YieldNull() { Journal.Add("null0"); yield return null; Journal.Add("null1"); }
@@ -24,6 +25,7 @@ namespace Coroutines
         IEnumerator Long() { Journal.Add("long0"); yield return null; yield return null; Journal.Add("long1"); }
         IEnumerator WaitKept(string name) { Journal.Add(name + "0"); yield return kept; Journal.Add(name + "1"); }
         IEnumerator WaitOperation(string name) { Journal.Add(name + "0"); yield return operation; Journal.Add(name + "1"); }
+        IEnumerator WaitDownload(string name) { Journal.Add(name + "0"); yield return download; Journal.Add(name + "1"); }
         IEnumerator Loop(string name) { while (true) { Journal.Add(name); yield return null; } }
         IEnumerator Nested() { Journal.Add("outer0"); yield return Inner(); Journal.Add("outer1"); }
         IEnumerator Inner() { Journal.Add("inner0"); yield return null; Journal.Add("inner1"); }
@@ -51,6 +53,6 @@ namespace Coroutines
             try { runner.StartCoroutine((IEnumerator)null); return "started"; }
             catch (Exception e) { return e.GetType().Name + ": " + e.Message; }
         }
-        public static void Forget() { kept = null; operation = null; }
+        public static void Forget() { kept = null; operation = null; download = null; }
     }
 }
