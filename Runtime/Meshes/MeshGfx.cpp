@@ -299,7 +299,7 @@ bool Mesh::GetMeshBuffers(MeshBuffers& buffers, uint32_t channelMask, Mesh* addi
     if ((m_IsReadable || m_KeepVertices) && (m_StateFlags & (kVerticesDirty | kIndicesDirty)))
         CreateMesh();
     const SharedMeshRenderingData& rendering = *m_SharedRenderingData;
-    if (rendering.m_VertexFormat == nullptr || GetVertexData().GetVertexCount() == 0)
+    if (rendering.m_VertexFormat == nullptr || GetVertexData().GetVertexCount() == 0 || !IsGfxDevice())
     {
         buffers = MeshBuffers();
         return false;

@@ -31,11 +31,12 @@ const uint32_t kStackRangeCount = (1999 - 15) / sizeof(DrawBuffersRange);
 
 
 
-/// A sub-mesh's 16-bit indices in the payload, null when they are not all there.
+/// A sub-mesh's 16-bit indices in the payload, null when they are not all
+/// there or the payload has no vertex bytes to transform.
 const uint16_t* SubMeshIndices(const SharedMeshData& data, const SubMesh& subMesh)
 {
     const size_t end = (size_t)subMesh.firstByte + (size_t)subMesh.indexCount * 2;
-    if (data.m_IndexBuffer.empty() || end > data.m_IndexBuffer.size())
+    if (data.m_IndexBuffer.empty() || end > data.m_IndexBuffer.size() || data.m_VertexData.GetDataPtr() == nullptr)
         return nullptr;
     return reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + subMesh.firstByte);
 }

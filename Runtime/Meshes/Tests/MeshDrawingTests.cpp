@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -34,6 +35,7 @@ public:
     int gets = 0, releases = 0, draws = 0;
     uint32_t lastStride = 0, lastVertices = 0, lastIndices = 0;
     std::vector<uint8_t> lastVertexBytes;
+    std::vector<uint16_t> lastIndexValues;
     bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType primitive,
                   DynamicVBOChunkHandle* handle) override
     {
@@ -45,6 +47,8 @@ public:
     {
         ++releases;
         lastVertexBytes.assign(handle.vertexData, handle.vertexData + (size_t)lastStride * vertexCount);
+        const uint16_t* written = reinterpret_cast<const uint16_t*>(handle.indexData);
+        lastIndexValues.assign(written, written + indexCount);
         lastVertices = vertexCount;
         lastIndices = indexCount;
         DynamicVBO::ReleaseChunk(handle, vertexCount, indexCount);
@@ -91,6 +95,7 @@ public:
         draws.push_back(Draw{indexBuffer, std::vector<VertexStreamSource>(streams, streams + streamCount),
                              std::vector<DrawBuffersRange>(ranges, ranges + rangeCount), GetWorldMatrix(), view});
     }
+    void SetShaderPropertiesShared(const ShaderPropertySheet&) override { Record("SetShaderPropertiesShared"); }
     bool IsShaderActive(ShaderType type) const override
     {
         return tessellation && (type == kShaderHull || type == kShaderDomain);
@@ -582,4 +587,53 @@ TEST_F(MeshDrawingTest, SpriteColourIsClampedRoundedAndPackedIntoOneChunk)
     DrawUtil::DrawSpriteRaw(channels, *sprite, color);
     EXPECT_EQ((std::vector<uint8_t>{0, 255, 64, 128}),
               std::vector<uint8_t>(device.vbo->lastVertexBytes.begin() + 12, device.vbo->lastVertexBytes.begin() + 16));
+}
+
+TEST_F(MeshDrawingTest, JoinedStripsAreSeparatedByRepeatedIndices)
+{
+    Mesh* odd = NewMesh(5, kPrimitiveTriangleStrip);
+    Mesh* even = NewMesh(4, kPrimitiveTriangleStrip);
+    MeshRenderer& first = NewRenderer(odd);
+    MeshRenderer& second = NewRenderer(even);
+    RenderList({Instance(first), Instance(second)}, kPositionNormalUV);
+    ASSERT_EQ(1u, device.batches.size());
+    EXPECT_EQ(13u, device.batches[0].indexCount) << "5 + 1, then 4 + 3 reserved";
+    ASSERT_NE(nullptr, device.vbo);
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 3, 4, 4, 4, 5, 5, 6, 7, 8}), device.vbo->lastIndexValues);
+}
+
+namespace
+{
+class MeshIntermediate : public IntermediateRenderer
+{
+public:
+    explicit MeshIntermediate(Mesh* mesh) : m_Mesh(mesh) {}
+    void OnAssetDeleted() override { m_Mesh = nullptr; }
+    void OnAssetBoundsChanged() override {}
+    void Render(int, const ChannelAssigns&) override {}
+    Mesh* GetMesh() const override { return m_Mesh; }
+    Mesh* m_Mesh;
+};
+}
+
+TEST_F(MeshDrawingTest, IntermediateRenderersBatchAndTheirPropertiesAreCopied)
+{
+    Mesh* mesh = NewMesh(50);
+    MeshIntermediate first(mesh), second(mesh), third(mesh);
+    ShaderPropertySheet properties(kMemShader);
+    first.m_CustomProperties = &properties;
+    third.m_Mesh = nullptr;
+    device.calls.clear();
+    RenderMultipleMeshData data{nullptr, 0, true};
+    std::vector<BatchInstanceData> list = {Instance(first), Instance(second), Instance(third)};
+    data.instances = list.data();
+    data.count = (uint32_t)list.size();
+    RenderMultipleMeshes(data, kPositionNormalUV, false);
+    ASSERT_EQ(1u, device.batches.size());
+    EXPECT_EQ(2, device.batches[0].meshes) << "the one without a mesh is skipped";
+    EXPECT_EQ(1, device.CountCalls("SetShaderPropertiesCopied"));
+    EXPECT_EQ(0, device.CountCalls("SetShaderPropertiesShared"));
+    RenderMultipleMeshes(data, kPositionNormalUV, true);
+    EXPECT_EQ(1, device.CountCalls("SetShaderPropertiesShared"));
+    first.m_CustomProperties = nullptr;
 }
