@@ -1,6 +1,9 @@
 #include "Runtime/Lighting/ForwardLights.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -9,10 +12,12 @@
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/GfxVertexLight.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightProbeQueries.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/CullingTypes.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -428,4 +433,225 @@ void SetupVertexLights(const std::vector<Light*>& lights, ShaderPassContext& con
             break;
     }
     SetupVertexLightShaderParams(n, vertexLights, context);
+}
+
+// ---------------------------------------------------------------------------
+// Per-object forward lights
+
+namespace
+{
+const int kMaxForwardVertexLights = 4;
+const int kMaxVertexLitLights = 8;
+const float kMaxFadeKeyRange = 1000.0f;
+
+/// Makes buffer size bytes long, growing its storage at least twofold when it must grow.
+void ResizeByDoubling(dynamic_array<unsigned char>& buffer, size_t size)
+{
+    if (size > buffer.capacity())
+        buffer.reserve(std::max(size, buffer.capacity() * 2));
+    buffer.resize_uninitialized(size);
+}
+
+/// The cross-fade weight of boundary entry b of keys: 1 unless the keys around it lie
+/// within kMaxFadeKeyRange; ok tells whether a fade applies.
+float BoundaryFade(const CulledLight* list, uint32_t n, int b, bool& ok)
+{
+    ok = false;
+    if (b <= 0 || b >= (int)n - 1)
+        return 1.0f;
+    const float delta = list[b - 1].sortKey - list[b + 1].sortKey;
+    if (!(delta < kMaxFadeKeyRange))
+        return 1.0f;
+    ok = true;
+    const float t = (list[b].sortKey - list[b + 1].sortKey) / (delta + 0.001f);
+    return std::min(1.0f, std::max(0.0f, t));
+}
+}
+
+void AddLightToSH(const VisibleNode& node, const SharedLightData& light, ForwardLightsBlock& block, float weight)
+{
+    Vector3f direction;
+    float scale = weight;
+    if (light.m_Type == kLightDirectional)
+    {
+        const Vector3f forward = light.m_WorldMatrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        direction = -forward;
+    }
+    else
+    {
+        const Vector3f center = node.transformInfo.worldAABB.GetCenter();
+        const Vector3f toLight = light.m_WorldMatrix.GetPosition() - center;
+        const float length = Magnitude(toLight);
+        direction = length > 1e-5f ? toLight / length : Vector3f(0.0f, 0.0f, 0.0f);
+        const float extentsSq = SqrMagnitude(node.transformInfo.localAABB.GetExtent());
+        const float distSq = std::max(SqrMagnitude(toLight), extentsSq);
+        const float rangeSq = light.m_Range * light.m_Range;
+        float atten = 1.0f / (1.0f + 25.0f / rangeSq * distSq);
+        if (extentsSq > rangeSq)
+            atten *= rangeSq / extentsSq;
+        scale *= atten;
+    }
+    const ColorRGBAf& c = light.m_LinearFinalColor;
+    block.sh.AddDirectionalLight(direction, ColorRGBAf(c.r * scale, c.g * scale, c.b * scale, c.a * scale));
+}
+
+void FindForwardLightsForObject(dynamic_array<unsigned char>& buffer, const CulledLight* lights, uint32_t count,
+                                const ActiveLights& activeLights, const VisibleNode& node,
+                                const FindForwardLightsParams& params)
+{
+    BaseRenderer* renderer = node.renderer;
+    const uint32_t layerMask = 1u << (renderer->GetLayer() & 31);
+    const bool useProbes =
+        IsUsingLightProbesForRendering(renderer, (params.flags & FindForwardLightsParams::kProbesHaveTetrahedra) != 0,
+                                       (params.flags & FindForwardLightsParams::kSceneHasProbes) != 0);
+    const bool vertexLit = (params.flags & FindForwardLightsParams::kVertexLit) != 0;
+    const bool lightmapped = (params.flags & FindForwardLightsParams::kLightmapped) != 0;
+    const bool noAdditivePass = (params.flags & FindForwardLightsParams::kNoAdditivePass) != 0;
+
+    // Off-screen lights are ranked out of a copy of the list (only nodes that have any).
+    dynamic_array<CulledLight> onScreen(kMemTempAlloc);
+    const CulledLight* list = lights;
+    uint32_t n = count;
+    if (!vertexLit && node.hasOffscreenLights)
+    {
+        onScreen.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (!activeLights.lights[lights[i].lightIndex].isOffscreen)
+                onScreen.push_back(lights[i]);
+        }
+        list = onScreen.data();
+        n = (uint32_t)onScreen.size();
+    }
+
+    // The header, with room for every light pointer the ranking can write (one extra for
+    // the pixel-boundary light that is also a vertex light).
+    const size_t offset = buffer.size();
+    ResizeByDoubling(buffer, offset + sizeof(ForwardLightsBlock) + (size_t)(n + 1) * sizeof(const ActiveLight*));
+    ForwardLightsBlock* block = new (buffer.data() + offset) ForwardLightsBlock;
+    block->mainLight = nullptr;
+    block->addLightCount = 0;
+    block->vertexLightCount = 0;
+    block->lastAddLightFade = 1.0f;
+    block->lastVertexLightFade = 1.0f;
+    const ActiveLight** out = reinterpret_cast<const ActiveLight**>(block + 1);
+
+    if (vertexLit)
+    {
+        block->sh.SetZero();
+        const int vertexCount = (int)std::min<uint32_t>(n, kMaxVertexLitLights);
+        for (int k = 0; k < vertexCount; ++k)
+            out[k] = &activeLights.lights[list[k].lightIndex];
+        block->vertexLightCount = vertexCount;
+        buffer.resize_uninitialized(offset + sizeof(ForwardLightsBlock) + (size_t)vertexCount * sizeof(*out));
+        return;
+    }
+
+    if (activeLights.hasMainLight && !activeLights.lights.empty())
+    {
+        const ActiveLight& first = activeLights.lights[0];
+        if ((first.cullingMask & layerMask) != 0 && !first.hasCookie && !(useProbes && first.lightmapState == 1))
+            block->mainLight = &first;
+    }
+    if (useProbes)
+        block->sh.SetZero();
+    else
+        block->sh = params.ambientSH;
+
+    const ActiveLight* vertexLights[kMaxForwardVertexLights + 1];
+    int addCount = 0;
+    int vertexCount = 0;
+    int pixelBoundary = -1;
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        const ActiveLight& light = activeLights.lights[list[i].lightIndex];
+        const bool lightmappedSkip = lightmapped && light.lightmapState == 0;
+        if (list[i].lightIndex == 0 && block->mainLight != nullptr && !lightmappedSkip)
+            continue;
+        if (block->mainLight == nullptr && light.renderMode != kLightRenderModeNotImportant &&
+            light.lightType == kLightDirectional && !lightmappedSkip && !light.hasCookie)
+        {
+            block->mainLight = &light;
+            continue;
+        }
+        const bool important = light.renderMode == kLightRenderModeImportant;
+        if ((important || (light.renderMode != kLightRenderModeNotImportant && addCount < params.pixelLightCount)) &&
+            !noAdditivePass)
+        {
+            out[addCount++] = &light;
+            if (addCount == params.pixelLightCount && !important)
+                pixelBoundary = (int)i;
+            continue;
+        }
+        if (lightmapped)
+            continue;
+        if (light.lightType == kLightDirectional || vertexCount >= kMaxForwardVertexLights)
+            AddLightToSH(node, *light.lightData, *block, 1.0f);
+        else
+            vertexLights[vertexCount++] = &light;
+    }
+
+    // Cross-fade at the pixel-light boundary: the boundary light also lights per vertex or SH.
+    int vertexBoundary = addCount + vertexCount - 1;
+    bool fades = false;
+    const float addFade = pixelBoundary >= 0 ? BoundaryFade(list, n, pixelBoundary, fades) : 1.0f;
+    if (fades)
+    {
+        block->lastAddLightFade = addFade;
+        if (!lightmapped)
+        {
+            const ActiveLight& light = activeLights.lights[list[pixelBoundary].lightIndex];
+            if (light.lightType == kLightDirectional)
+            {
+                AddLightToSH(node, *light.lightData, *block, 1.0f - addFade);
+            }
+            else
+            {
+                const bool full = vertexCount == kMaxForwardVertexLights;
+                for (int k = vertexCount; k > 0; --k)
+                    vertexLights[k] = vertexLights[k - 1];
+                vertexLights[0] = &light;
+                ++vertexCount;
+                if (full)
+                {
+                    vertexCount = kMaxForwardVertexLights;
+                    --vertexBoundary;
+                }
+            }
+        }
+    }
+    if (vertexCount > 0)
+    {
+        bool vertexFades = false;
+        block->lastVertexLightFade = BoundaryFade(list, n, vertexBoundary, vertexFades);
+    }
+
+    if (useProbes)
+    {
+        SphericalHarmonicsL2 probe;
+        if (GetLightProbeCoefficients(renderer, node.transformInfo.worldAABB, probe))
+            block->sh += probe;
+    }
+
+    for (int k = 0; k < vertexCount; ++k)
+        out[addCount + k] = vertexLights[k];
+    block->addLightCount = addCount;
+    block->vertexLightCount = vertexCount;
+    buffer.resize_uninitialized(offset + sizeof(ForwardLightsBlock) + (size_t)(addCount + vertexCount) * sizeof(*out));
+}
+
+void FindVertexLightsForObject(dynamic_array<unsigned char>& buffer, const CulledLight* lights, uint32_t count,
+                               const ActiveLights& activeLights, const VisibleNode&)
+{
+    const int32_t n = (int32_t)std::min<uint32_t>(count, kMaxVertexLitLights);
+    const size_t offset = buffer.size();
+    ResizeByDoubling(buffer, offset + sizeof(int32_t) + (size_t)n * sizeof(const ActiveLight*));
+    unsigned char* at = buffer.data() + offset;
+    std::memcpy(at, &n, sizeof(n));
+    at += sizeof(n);
+    for (int32_t k = 0; k < n; ++k)
+    {
+        const ActiveLight* light = &activeLights.lights[lights[k].lightIndex];
+        std::memcpy(at + (size_t)k * sizeof(light), &light, sizeof(light));
+    }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Lighting/LightTypes.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/SphericalHarmonics.h"
@@ -17,6 +18,9 @@ class Light;
 class Matrix4x4f;
 class SharedLightData;
 struct ActiveLight;
+struct ActiveLights;
+struct CulledLight;
+struct VisibleNode;
 struct GfxVertexLight;
 struct ShaderPassContext;
 
@@ -36,6 +40,37 @@ struct ForwardLightsBlock
     const ActiveLight* const* GetVertexLights() const { return GetLights() + addLightCount; }
 };
 static_assert(sizeof(ForwardLightsBlock) % sizeof(void*) == 0, "the light pointers follow the header aligned");
+
+/// What the render loop says about one object when its forward lights are found.
+struct FindForwardLightsParams
+{
+    enum
+    {
+        kLightmapped = 1,          ///< the object is lightmapped
+        kVertexLit = 2,            ///< drawn with a vertex-lit sub-shader (no forward base pass)
+        kNoAdditivePass = 4,       ///< the sub-shader has no forward additive pass
+        kProbesHaveTetrahedra = 8, ///< the scene's light probes are tetrahedralised
+        kSceneHasProbes = 16       ///< the scene has light probes
+    };
+    uint8_t flags;
+    int32_t pixelLightCount;       ///< the quality level's "pixelLightCount"
+    SphericalHarmonicsL2 ambientSH;
+};
+
+/// Ranks the object's culled lights (sorted by decreasing key) into a main light, additive
+/// lights, up to four vertex lights and SH, with the cross-fades at the pixel-light and
+/// vertex-light boundaries, and appends the block to buffer (which grows by doubling).
+/// Off-screen lights are left out for a node whose list holds some (a temporary copy).
+void FindForwardLightsForObject(dynamic_array<unsigned char>& buffer, const CulledLight* lights, uint32_t count,
+                                const ActiveLights& activeLights, const VisibleNode& node,
+                                const FindForwardLightsParams& params);
+/// Appends an int32 count n = min(count, 8), then the ActiveLight pointers of the first n
+/// culled lights packed directly after it.
+void FindVertexLightsForObject(dynamic_array<unsigned char>& buffer, const CulledLight* lights, uint32_t count,
+                               const ActiveLights& activeLights, const VisibleNode& node);
+/// Adds the light, attenuated for a local light by its distance to the node's bounds, to
+/// the block's SH with weight.
+void AddLightToSH(const VisibleNode& node, const SharedLightData& light, ForwardLightsBlock& block, float weight);
 
 /// Sort-key bias per LightRenderMode: auto 0, important +1000, not important -1000.
 extern const float kRenderModeSortBias[3];

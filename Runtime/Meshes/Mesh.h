@@ -222,6 +222,11 @@ public:
     uint32_t GetMeshID() const { return m_MeshID; }
     int GetOwnerInstanceID() const { return m_OwnerInstanceID; }
     SharedMeshRenderingData* GetSharedRenderingData() const { return m_SharedRenderingData; }
+    /// One name hash per bind pose (or empty), and the skeleton's root bone.
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    dynamic_array<uint32_t>& GetBoneNameHashes() { return m_BoneNameHashes; }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
 
 private:
     void DeleteGpuSkinSourceBuffers();

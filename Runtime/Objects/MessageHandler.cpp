@@ -193,3 +193,15 @@ bool Orvel::CheckMessageDataType(int messageID, MessageData& data)
         return false;
     return data.type == handler->MessageIDToParameter(messageID);
 }
+
+void MessageHandler::SetMessageSupported(int classID, int messageID, bool supported)
+{
+    if ((unsigned)classID >= (unsigned)m_ClassCount || (unsigned)messageID >= (unsigned)m_MessageCount)
+        return;
+    const size_t bit = (size_t)m_ClassCount * (size_t)messageID + (size_t)classID;
+    const uint32_t mask = 1u << (bit & 31);
+    if (supported && m_Forwarders[classID].HasMessageCallback(m_MessageIDToIdentifier[messageID]))
+        m_HandledBits[bit >> 5] |= mask;
+    else if (!supported)
+        m_HandledBits[bit >> 5] &= ~mask;
+}

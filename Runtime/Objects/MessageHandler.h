@@ -78,6 +78,9 @@ public:
         const size_t bit = (size_t)m_ClassCount * (size_t)messageID + (size_t)classID;
         return (m_HandledBits[bit >> 5] >> (bit & 31)) & 1;
     }
+    /// Lets classID receive messageID again (only when the class has a handler
+    /// for it) or makes dispatch skip the class for it. Nothing outside the table.
+    void SetMessageSupported(int classID, int messageID, bool supported);
     /// Hands the message to the forwarder of classID (the caller tested the bit).
     void HandleMessage(void* receiver, int classID, int messageID, MessageData& data) const
     {

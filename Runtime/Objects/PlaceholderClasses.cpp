@@ -19,6 +19,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/Effector2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Textures/Texture2D.h"
 
 class Mesh;
@@ -76,6 +78,8 @@ template<> struct ClassOfID<78> { typedef TagManager Type; };
 template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };
 template<> struct ClassOfID<130> { typedef NamedObject Type; };
 template<> struct ClassOfID<224> { typedef UI::RectTransform Type; };
+template<> struct ClassOfID<230> { typedef Joint2D Type; };
+template<> struct ClassOfID<248> { typedef Effector2D Type; };
 
 template<int kClassID>
 class PlaceholderObject : public ClassOfID<ClassTraitsByID<kClassID>::kBaseClassID>::Type

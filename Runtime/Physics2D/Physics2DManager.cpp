@@ -2,7 +2,19 @@
 
 #include <new>
 
+#include <cmath>
+
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ClassTraits.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/Effector2D.h"
+#include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/solver/b2Body.h"
 #include "Runtime/Physics2D/solver/b2World.h"
@@ -28,29 +40,275 @@ void Physics2DDynamicUpdateHook()
 }
 
 Physics2DManager::Physics2DManager()
+    : m_ColliderClassIDs(kMemPhysics), m_TransformMessageEnabled(true), m_InterpolationListDirty(true)
 {
+    dynamic_array<ClassIDType> classes(kMemTempAlloc);
+    Object::FindAllDerivedClasses(ClassTraits_Collider2D::kClassID, classes, true);
+    for (ClassIDType classID : classes)
+        m_ColliderClassIDs.push_back((int)classID);
+}
+
+namespace
+{
+template<class Node>
+void UnlinkAll(List<Node>& list)
+{
+    while (!list.empty())
+        list.begin()->RemoveFromList();
+}
 }
 
 Physics2DManager::~Physics2DManager()
 {
+    for (int depth = 0; depth < kRigidbodyDepthLists; ++depth)
+        UnlinkAll(m_RigidbodyDepthLists[depth]);
+    UnlinkAll(m_EffectorList);
+    UnlinkAll(m_JointBreakList);
+    UnlinkAll(m_InterpolationList);
+}
+
+void Physics2DManager::AddRigidbodyUpdates(Rigidbody2D* body)
+{
+    int depth = 0;
+    if (body->GetGameObjectPtr() != nullptr && body->GetGameObject().QueryComponentTransform() != nullptr)
+        depth = GetTransformDepth(body->GetGameObject().GetComponentTransform());
+    if (depth > kRigidbodyDepthLists - 1)
+        depth = kRigidbodyDepthLists - 1;
+    m_RigidbodyDepthLists[depth].push_back(body->m_DepthNode);
+    m_InterpolationListDirty = true;
+}
+
+void Physics2DManager::RemoveRigidbodyUpdates(Rigidbody2D* body)
+{
+    body->m_DepthNode.RemoveFromList();
+    body->m_MovementState.RemoveFromList();
+    m_InterpolationListDirty = true;
+}
+
+void Physics2DManager::AddEffectorUpdates(Effector2D* effector)
+{
+    m_EffectorList.push_back(effector->m_EffectorNode);
+}
+
+void Physics2DManager::RemoveEffectorUpdates(Effector2D* effector)
+{
+    effector->m_EffectorNode.RemoveFromList();
+}
+
+void Physics2DManager::AddJointBreakLimitUpdates(Joint2D* joint)
+{
+    m_JointBreakList.push_back(joint->m_JointBreakNode);
+}
+
+void Physics2DManager::RemoveJointBreakLimitUpdates(Joint2D* joint)
+{
+    joint->m_JointBreakNode.RemoveFromList();
+}
+
+void Physics2DManager::SetTransformMessages(bool enabled, bool includingRigidbodies)
+{
+    m_TransformMessageEnabled = enabled;
+    MessageHandler* handler = Orvel::GameObject::GetMessageHandlerPtr();
+    if (handler == nullptr)
+        return;
+    const int messageID = kTransformChanged.messageID;
+    for (int classID : m_ColliderClassIDs)
+        handler->SetMessageSupported(classID, messageID, enabled);
+    if (includingRigidbodies)
+        handler->SetMessageSupported(ClassTraits_Rigidbody2D::kClassID, messageID, enabled);
+}
+
+void Physics2DManager::SetTransformMessageEnabled(bool enabled)
+{
+    SetTransformMessages(enabled, false);
 }
 
 void Physics2DManager::FixedUpdate()
 {
     if (gPhysics2DState == nullptr || gPhysics2DState->m_World == nullptr)
         return;
+    // 1. The fixed time step.
     TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
-    // Before the settings asset exists the counts are their reset values.
+
+    // 2. Effectors working on their current contacts.
+    for (List<ListNode<Effector2D> >::iterator it = m_EffectorList.begin(); it != m_EffectorList.end();)
+    {
+        Effector2D* effector = it->GetData();
+        ++it;
+        if (!effector->m_EffectorContacts.empty())
+            effector->ContactUpdateCallback(dt);
+    }
+
+    // 3. Interpolation start poses.
+    for (List<ListNode<RigidbodyMovementState2D> >::iterator it = m_InterpolationList.begin(); it != m_InterpolationList.end(); ++it)
+    {
+        RigidbodyMovementState2D* state = it->GetData();
+        Rigidbody2D* body = state->m_Owner;
+        if (!body->GetSimulated())
+            continue;
+        if (body->GetInterpolation() != kRigidbodyInterpolationNone2D)
+            state->SetInterpolationState();
+        else
+            state->ResetInterpolationState(false);
+    }
+
+    // 4. The solver step, with the settings' iteration counts (their reset values before the settings exist).
     Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     const int velocityIterations = settings != nullptr ? settings->m_VelocityIterations : 8;
     const int positionIterations = settings != nullptr ? settings->m_PositionIterations : 3;
     gPhysics2DState->m_World->Step(dt, velocityIterations, positionIterations);
+
+    // 5-8. Poses back to the transforms, with the colliders deaf to the moves physics makes.
+    SetTransformMessages(false, false);
+    if (m_InterpolationListDirty)
+        UnlinkAll(m_InterpolationList);
+    WriteBackPoses();
+    m_InterpolationListDirty = false;
+    SetTransformMessages(true, false);
+
+    // 9. Joints whose reaction exceeds their limits.
+    BreakJoints(dt);
+
+    // 10. Collision and trigger messages, with immediate destruction refused meanwhile.
+    const bool disabled = GetDisableImmediateDestruction();
+    SetDisableImmediateDestruction(true);
     gPhysics2DState->m_CollisionListener.ReportCollisions();
+    SetDisableImmediateDestruction(disabled);
+}
+
+void Physics2DManager::WriteBackPoses()
+{
+    for (int depth = 0; depth < kRigidbodyDepthLists; ++depth)
+    {
+        List<ListNode<Rigidbody2D> >& list = m_RigidbodyDepthLists[depth];
+        for (List<ListNode<Rigidbody2D> >::iterator it = list.begin(); it != list.end(); ++it)
+        {
+            Rigidbody2D* rigidbody = it->GetData();
+            if (!rigidbody->GetSimulated())
+                continue;
+            RigidbodyMovementState2D& state = rigidbody->m_MovementState;
+            state.ResetLinearMoveState();
+            state.ResetAngularMoveState();
+            if (m_InterpolationListDirty && rigidbody->GetInterpolation() != kRigidbodyInterpolationNone2D)
+                m_InterpolationList.push_back(state);
+
+            b2Body* body = rigidbody->GetBody();
+            if (rigidbody->IsSleeping() || body == nullptr || rigidbody->GetGameObjectPtr() == nullptr)
+                continue;
+            b2Vec2 position = body->GetPosition();
+            float angle = body->GetAngle();
+            if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(angle))
+            {
+                rigidbody->CorrectBodyState();
+                position = body->GetPosition();
+                angle = body->GetAngle();
+            }
+            Transform& transform = rigidbody->GetGameObject().GetComponentTransform();
+            Vector3f newPosition = transform.GetPosition();
+            newPosition.x = position.x;
+            newPosition.y = position.y;
+            const Quaternionf newRotation = RotationWithTwistAboutZ(transform.GetRotation(), angle);
+
+            state.m_WritingTransform = true;
+            transform.SetPositionAndRotationSafe(newPosition, newRotation);
+            state.m_WrittenPosition = state.m_StepPosition = newPosition;
+            state.m_WrittenRotation = state.m_StepRotation = newRotation;
+            state.m_WritingTransform = false;
+        }
+    }
+}
+
+void Physics2DManager::BreakJoints(float fixedDeltaTime)
+{
+    for (List<ListNode<Joint2D> >::iterator it = m_JointBreakList.begin(); it != m_JointBreakList.end();)
+    {
+        Joint2D* joint = it->GetData();
+        ++it;
+        if (!ShouldBreakJoint2D(joint->GetBreakForce(), joint->GetBreakTorque(),
+                                joint->GetReactionForce(fixedDeltaTime), joint->GetReactionTorque(fixedDeltaTime)))
+            continue;
+        const int instanceID = joint->GetInstanceID();
+        SetDisableImmediateDestruction(true);
+        if (joint->GetGameObjectPtr() != nullptr)
+        {
+            MessageData data;
+            data.SetData(joint, ClassTraits_Joint2D::kClassID);
+            joint->GetGameObject().SendMessageAny(kJointBreak2D, data);
+        }
+        SetDisableImmediateDestruction(false);
+        if (instanceID == 0)
+            continue;
+        PPtr<Object> reference;
+        reference.SetInstanceID(instanceID);
+        Object* object = reference;
+        Joint2D* still = object != nullptr && object->IsDerivedFrom(ClassTraits_Joint2D::kClassID)
+                             ? static_cast<Joint2D*>(object)
+                             : nullptr;
+        if (still != nullptr && still->GetGameObjectPtr() != nullptr)
+        {
+            // The successor may be this joint's neighbour that the handler
+            // destroyed: the walk goes on from the list as it is now.
+            DestroyObjectHighLevel(still, true);
+        }
+    }
 }
 
 void Physics2DManager::DynamicUpdate()
 {
+    if (m_InterpolationList.empty())
+        return;
+    SetTransformMessages(false, true);
+
+    TimeManager* time = GetTimeManagerPtr();
+    const float frameTime = time != nullptr ? (float)time->GetCurTime() : 0.0f;
+    const float fixedTime = time != nullptr ? (float)time->GetFixedTime() : 0.0f;
+    const float dt = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    const float elapsed = frameTime - fixedTime;
+    const float fraction = dt > 0.0f ? elapsed / dt : 1.0f;
+    const float factor = fraction < 0.0f ? 0.0f : (fraction < 1.0f ? fraction : 1.0f);
+
+    for (List<ListNode<RigidbodyMovementState2D> >::iterator it = m_InterpolationList.begin(); it != m_InterpolationList.end(); ++it)
+    {
+        RigidbodyMovementState2D& state = *it->GetData();
+        Rigidbody2D* rigidbody = state.m_Owner;
+        const RigidbodyInterpolation2D mode = rigidbody->GetInterpolation();
+        if (!rigidbody->GetSimulated() || mode == kRigidbodyInterpolationNone2D || !state.m_InterpolationSet ||
+            rigidbody->IsSleeping() || rigidbody->GetGameObjectPtr() == nullptr)
+            continue;
+        Vector3f position;
+        Quaternionf rotation;
+        if (mode == kRigidbodyExtrapolate2D)
+        {
+            const Vector2f velocity = rigidbody->GetVelocity();
+            position = state.m_StepPosition + Vector3f(velocity.x * elapsed, velocity.y * elapsed, 0.0f);
+            rotation = state.m_StepRotation;
+        }
+        else
+        {
+            position = state.m_PreviousPosition * (1.0f - factor) + state.m_StepPosition * factor;
+            rotation = Slerp(state.m_PreviousRotation, state.m_StepRotation, factor);
+        }
+        Transform& transform = rigidbody->GetGameObject().GetComponentTransform();
+        position.z = transform.GetPosition().z;
+        state.m_WritingTransform = true;
+        transform.SetPositionAndRotationSafe(position, rotation);
+        state.m_WrittenPosition = position;
+        state.m_WrittenRotation = rotation;
+        state.m_WritingTransform = false;
+    }
+
+    SetTransformMessages(true, true);
+}
+
+Quaternionf RotationWithTwistAboutZ(const Quaternionf& rotation, float angle)
+{
+    Quaternionf q = rotation;
+    if (q.w < 0.0f)
+        q = Quaternionf(-q.x, -q.y, -q.z, -q.w);
+    const float twist = 2.0f * std::atan2(q.z, q.w);
+    const float half = (angle - twist) * 0.5f;
+    return Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)) * q;
 }
 
 void Physics2DState::Initialize()

@@ -3,12 +3,17 @@
 // The 2D physics module's manager and its world state: one solver world with
 // a static ground body, the collision listener and the contact filter.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/solver/b2WorldCallbacks.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
 class b2Body;
 class b2World;
+class Effector2D;
+class Joint2D;
 
 /// Receives the solver's contact events and reports collisions to scripts.
 /// Holds no contacts yet: reporting arrives with the 2D colliders.
@@ -29,17 +34,51 @@ public:
     bool ShouldCollide(b2Fixture*, b2Fixture*) override { return true; }
 };
 
-/// The module's interface object, registered with SetIPhysics2D.
+/// The module's interface object, registered with SetIPhysics2D. It carries
+/// the update lists through which rigidbodies, effectors and breakable joints
+/// take part in the fixed step.
 class Physics2DManager : public IPhysics2D
 {
 public:
+    enum { kRigidbodyDepthLists = 64 };
+
     Physics2DManager();
     ~Physics2DManager() override;
 
-    /// One fixed step of the world.
-    void FixedUpdate();
-    /// Per-frame movement of interpolating bodies between fixed steps.
-    void DynamicUpdate();
+    /// One fixed step: effectors, interpolation start poses, the solver step,
+    /// the pose write-back, joint breaks and collision reports.
+    void FixedUpdate() override;
+    /// Per-frame movement of interpolating and extrapolating bodies between fixed steps.
+    void DynamicUpdate() override;
+
+    /// Lets the collider classes receive kTransformChanged (or not) and stores the flag.
+    void SetTransformMessageEnabled(bool enabled);
+    bool GetTransformMessageEnabled() const { return m_TransformMessageEnabled; }
+
+    /// Appends the rigidbody to the depth list of its transform (at most 63).
+    void AddRigidbodyUpdates(Rigidbody2D* body);
+    void RemoveRigidbodyUpdates(Rigidbody2D* body);
+    void AddEffectorUpdates(Effector2D* effector);
+    void RemoveEffectorUpdates(Effector2D* effector);
+    void AddJointBreakLimitUpdates(Joint2D* joint);
+    void RemoveJointBreakLimitUpdates(Joint2D* joint);
+
+    bool IsInterpolationListDirty() const { return m_InterpolationListDirty; }
+    const dynamic_array<int>& GetColliderClassIDs() const { return m_ColliderClassIDs; }
+
+private:
+    /// Sets or clears kTransformChanged for every collider class (and Rigidbody2D when asked).
+    void SetTransformMessages(bool enabled, bool includingRigidbodies);
+    void WriteBackPoses();
+    void BreakJoints(float fixedDeltaTime);
+
+    List<ListNode<Rigidbody2D> > m_RigidbodyDepthLists[kRigidbodyDepthLists];
+    List<ListNode<Effector2D> > m_EffectorList;
+    List<ListNode<Joint2D> > m_JointBreakList;
+    List<ListNode<RigidbodyMovementState2D> > m_InterpolationList;
+    dynamic_array<int> m_ColliderClassIDs;
+    bool m_TransformMessageEnabled;
+    bool m_InterpolationListDirty;
 };
 
 /// The global world state. The accessors below answer null while it is absent.
@@ -66,3 +105,7 @@ void RecreatePhysicsWorld2D();
 b2World* GetPhysicsWorld2D();
 b2Body* GetPhysicsGroundBody2D();
 Physics2DManager* GetPhysicsManager2D();
+
+/// The rotation whose twist about the world Z axis is angle (radians) and whose
+/// tilt about X and Y is rotation's: Rz(angle - twist) applied after rotation.
+Quaternionf RotationWithTwistAboutZ(const Quaternionf& rotation, float angle);

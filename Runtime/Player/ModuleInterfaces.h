@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -99,12 +100,40 @@ public:
     }
 };
 
+class Ray;
+struct RaycastHit2D;
+struct BatchedRaycast;
+struct BatchedRaycastResult;
+namespace Orvel
+{
+class GameObject;
+}
+
 class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() {}
+    /// One fixed step of 2D physics (the player loop's fixed-step hook).
+    virtual void FixedUpdate() {}
+    /// Per-frame movement of interpolating bodies (the player loop's frame hook).
+    virtual void DynamicUpdate() {}
     /// The managed 2D collision object of a collision record sent to scripts.
     virtual MonoObject* ConvertCollision2DToScripting(void* /*collision*/) { return nullptr; }
+    /// The nearest 2D hit along the ray within distance on the layers of layerMask.
+    virtual bool Raycast(const Ray& /*ray*/, float /*distance*/, int /*layerMask*/, RaycastHit2D& /*hit*/)
+    {
+        return false;
+    }
+    virtual Orvel::GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& /*hit*/) { return nullptr; }
+    /// Casts every ray of the batch; the number of hits written.
+    /// (The batch records hold only 4-byte fields: their arrays are named with
+    /// that alignment so the records need not be complete here.)
+    virtual int BatchIntersect(const dynamic_array<BatchedRaycast, 4>& /*rays*/,
+                               dynamic_array<BatchedRaycastResult, 4>& /*results*/, unsigned int /*layerMask*/,
+                               int /*limit*/)
+    {
+        return 0;
+    }
 };
 
 class IPhysics

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/RectTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
@@ -431,7 +433,16 @@ void Camera::ClearIntermediateRenderers(uint64_t startIndex)
 
 void Camera::CleanupAfterRendering(CullResults* results)
 {
-    (void)results; // The shadowed lights' command buffers come with the culling results.
+    if (results != nullptr)
+    {
+        // The command buffers of every shadowed light's events.
+        for (const ShadowedLight& shadowed : results->shadowedLights)
+        {
+            SharedLightData* light = results->activeLights.lights[shadowed.activeLightIndex].lightData;
+            if (light != nullptr)
+                light->m_RenderEvents.ReleaseTempRTs();
+        }
+    }
     m_RenderEvents->ReleaseTempRTs();
     CleanupAfterRenderLoop(*m_RenderLoop);
     if (m_DepthTexture != nullptr)

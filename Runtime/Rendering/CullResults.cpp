@@ -240,6 +240,7 @@ void VisibleNodeJob(void* userData, unsigned jobIndex)
         VisibleNode& visible = out[k];
         visible.renderer = node.renderer;
         visible.lodFade = NodeLODFade(node, *list.results);
+        visible.hasOffscreenLights = false;
     }
 }
 
@@ -378,6 +379,7 @@ void CullIntermediateRenderersOnly(SceneCullingParameters& parameters, CullResul
         VisibleNode& visible = results.nodes.push_back_construct();
         visible.renderer = node.renderer;
         visible.lodFade = NodeLODFade(node, results);
+        visible.hasOffscreenLights = false;
         CopyTransformInfo(visible);
     }
     if (parameters.cullLights)

@@ -67,6 +67,8 @@ struct VisibleNode
     TransformInfo transformInfo;
     BaseRenderer* renderer;
     float lodFade;
+    /// Set by the per-object light culling when the node's light list holds off-screen lights.
+    bool hasOffscreenLights;
 };
 
 /// The fade of a visible node that is not under level-of-detail control.
@@ -80,11 +82,12 @@ struct LODDataEntry
     const void* extra = nullptr;
 };
 
-/// A light that lights one visible node.
+/// A light that lights one visible node: its index in the active lights and its
+/// rank (lists are sorted by decreasing key).
 struct CulledLight
 {
     uint32_t lightIndex;
-    float distance;
+    float sortKey;
 };
 
 /// A replacement shader and the tag that chooses its sub-shaders (-1: none).

@@ -18,7 +18,33 @@ struct alignas(16) _float4
 
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }
+
+    _float4& operator+=(const _float4& b) { return *this = _float4(_mm_add_ps(eval(), b.eval())); }
+    _float4& operator-=(const _float4& b) { return *this = _float4(_mm_sub_ps(eval(), b.eval())); }
+    _float4& operator*=(const _float4& b) { return *this = _float4(_mm_mul_ps(eval(), b.eval())); }
+    _float4& operator*=(float s) { return *this = _float4(_mm_mul_ps(eval(), _mm_set1_ps(s))); }
 };
 
 static_assert(sizeof(_float4) == 16, "_float4 must be four packed floats");
+
+// Componentwise arithmetic.
+inline _float4 operator+(const _float4& a, const _float4& b) { return _float4(_mm_add_ps(a.eval(), b.eval())); }
+inline _float4 operator-(const _float4& a, const _float4& b) { return _float4(_mm_sub_ps(a.eval(), b.eval())); }
+inline _float4 operator*(const _float4& a, const _float4& b) { return _float4(_mm_mul_ps(a.eval(), b.eval())); }
+inline _float4 operator/(const _float4& a, const _float4& b) { return _float4(_mm_div_ps(a.eval(), b.eval())); }
+inline _float4 operator*(const _float4& a, float s) { return _float4(_mm_mul_ps(a.eval(), _mm_set1_ps(s))); }
+inline _float4 operator*(float s, const _float4& a) { return a * s; }
+inline _float4 operator-(const _float4& a) { return _float4(-a.x, -a.y, -a.z, -a.w); }
+
+/// Sum of the four lane products.
+inline float dot(const _float4& a, const _float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+/// Sum of the x, y and z lane products.
+inline float dot3(const _float4& a, const _float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+/// The cross product of the x, y, z parts; w is 0.
+inline _float4 cross(const _float4& a, const _float4& b)
+{
+    return _float4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
+}
+/// The hardware estimate of 1/sqrt(x) (about 12 bits; the exact bits differ between processors).
+inline float rsqrt_estimate(float x) { return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x))); }
 }

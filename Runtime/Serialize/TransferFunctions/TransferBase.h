@@ -13,10 +13,15 @@
 class TransferBase
 {
 public:
-    TransferBase() : m_Flags(kNoTransferInstructionFlags) {}
+    TransferBase() : m_Flags(kNoTransferInstructionFlags), m_UserData(nullptr) {}
 
     TransferInstructionFlags GetFlags() const { return m_Flags; }
     void SetFlags(TransferInstructionFlags flags) { m_Flags = flags; }
+
+    /// A pointer the caller hands to the types being transferred (the animation
+    /// runtime's records take their allocator from it); null unless set.
+    void* GetUserData() const { return m_UserData; }
+    void SetUserData(void* userData) { m_UserData = userData; }
 
     static constexpr bool IsRemapPPtrTransfer() { return false; }
 
@@ -28,4 +33,5 @@ public:
 
 protected:
     TransferInstructionFlags m_Flags;
+    void* m_UserData;
 };
