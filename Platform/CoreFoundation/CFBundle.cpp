@@ -10,6 +10,7 @@
 #include <vector>
 #include <string>
 #include <sys/auxv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 struct __CFBundle : CFObject
@@ -227,6 +228,31 @@ void CFBundleSetMainBundlePath(const char* path)
         s_RetiredBundles->push_back(s_MainBundle);
     }
     s_MainBundle = nullptr;
+}
+
+CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL)
+{
+    if (bundleURL == nullptr)
+        return nullptr;
+    CFStringRef pathString = CFURLCopyFileSystemPath(bundleURL, kCFURLPOSIXPathStyle);
+    std::string path = CFStringCopyUTF8(pathString);
+    CFRelease(pathString);
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    struct stat status;
+    if (path.empty() || stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return nullptr;
+    return CreateBundle(path);
+}
+
+CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle)
+{
+    if (bundle == nullptr)
+        return nullptr;
+    const auto it = bundle->info.find("CFBundleExecutable");
+    if (it == bundle->info.end() || CFStringCopyUTF8(it->second).empty())
+        return nullptr;
+    return CFURLCreateWithFileSystemPath(kCFAllocatorDefault, it->second, kCFURLPOSIXPathStyle, false);
 }
 
 std::string CFBundleGetPathUTF8(CFBundleRef bundle)

@@ -3,6 +3,7 @@
 // The application's main bundle and its information.
 
 #include "Platform/CoreFoundation/CFString.h"
+#include "Platform/CoreFoundation/CFURL.h"
 
 #include <map>
 #include <string>
@@ -19,6 +20,13 @@ CFBundleRef CFBundleGetMainBundle();
 CFStringRef CFBundleGetIdentifier(CFBundleRef bundle);
 /// A value of the bundle's information, or null. Not retained.
 CFTypeRef CFBundleGetValueForInfoDictionaryKey(CFBundleRef bundle, CFStringRef key);
+
+/// The bundle of the folder the URL names, with its Contents/Info.plist; null
+/// when the folder does not exist. Retained.
+CFBundleRef CFBundleCreate(CFAllocatorRef allocator, CFURLRef bundleURL);
+/// The URL of the bundle's "CFBundleExecutable" value as written (a relative
+/// name stays relative); null when the bundle names none. Retained.
+CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle);
 
 /// Test seam: makes the bundle at path the main bundle (its Info.plist is read
 /// again); null goes back to the executable's bundle.

@@ -1,17 +1,12 @@
 #pragma once
 
 // What the audio effects need of the native plug-in registry: the number of
-// loaded plug-ins and each one's audio effect definitions. Until the plug-in
-// loader provides them, these are fed in-process (tests, built-in effects).
+// loaded plug-ins and each one's audio effect definitions (PluginsGetCount
+// and GetAudioEffectDefinitions of the plug-in registry). Effects can also be
+// fed in-process (tests, built-in effects) as plug-ins without a library.
 
 #include "Runtime/Audio/AudioEffectInterface.h"
-
-/// Number of loaded native plug-ins.
-int PluginsGetCount();
-/// The audio effect definitions of plug-in index (an array of record
-/// pointers written to definitions); 0 for an index out of range or a
-/// plug-in without effects.
-int GetAudioEffectDefinitions(int pluginIndex, OrvelAudioEffectDefinition*** definitions);
+#include "Runtime/Player/NativePlugins.h"
 
 /// One in-process plug-in: its definition records.
 struct InProcessAudioPlugin
@@ -19,5 +14,6 @@ struct InProcessAudioPlugin
     OrvelAudioEffectDefinition** definitions;
     int count;
 };
-/// Replaces the in-process plug-ins (count 0: none); the arrays must outlive their use.
+/// Replaces the in-process plug-ins (count 0: none; at most 4) in the plug-in
+/// registry, after its loaded plug-ins; the arrays must outlive their use.
 void SetInProcessAudioPlugins(const InProcessAudioPlugin* plugins, int count);

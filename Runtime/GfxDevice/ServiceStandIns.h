@@ -13,24 +13,11 @@
 
 #include "Runtime/Player/BuildSettings.h"
 
-
-/// Forwards a render event to every loaded native plug-in's render callback.
-void PluginsRenderMarker(int eventID);
-/// Tells the native plug-ins about the graphics device: event 0 initialize, 1 shutdown.
-void PluginsSetGraphicsDevice(void* device, int renderer, int eventType);
+// The native plug-ins' device and render events.
+#include "Runtime/Player/NativePlugins.h"
 
 // The render textures and their surface map are the texture area's.
 #include "Runtime/Textures/RenderTexture.h"
 
-/// What the stand-ins above were asked, for checks.
-struct ServiceStandInCalls
-{
-    int pluginRenderMarkers = 0;
-    int lastPluginEventID = -1;
-    int pluginDeviceEvents = 0;
-    int lastPluginDeviceRenderer = -1;
-    int lastPluginDeviceEvent = -1;
-};
-ServiceStandInCalls& GetServiceStandInCalls();
 
 #include "Runtime/GfxDevice/ScreenManager.h"

@@ -29,19 +29,21 @@ void AsyncOperation::SetCoroutineCallback(CoroutineCallback* callback, Object* o
 
 void AsyncOperation::InvokeCoroutine()
 {
-    if (m_CoroutineCallback == nullptr)
+    CoroutineCallback* callback = m_CoroutineCallback;
+    if (callback == nullptr)
         return;
+    // Cleared first: a resumed coroutine that reaches this operation again resumes nothing more.
+    m_CoroutineCallback = nullptr;
     if (m_CoroutineObjectID != 0)
     {
         Object* object = Object::IDToPointer(m_CoroutineObjectID);
         if (object == nullptr)
             object = ReadObjectFromPersistentManager(m_CoroutineObjectID);
         if (object != nullptr)
-            m_CoroutineCallback(object, m_UserData);
+            callback(object, m_UserData);
     }
     if (m_CoroutineCleanup != nullptr)
         m_CoroutineCleanup(m_UserData);
-    m_CoroutineCallback = nullptr;
 }
 
 void AsyncOperation::CleanupCoroutine()

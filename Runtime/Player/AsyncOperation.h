@@ -25,6 +25,7 @@ public:
     virtual bool GetAllowSceneActivation() { return true; }
     virtual void SetAllowSceneActivation(bool) {}
 
+    /// Adds a reference (atomic add with a full barrier).
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
     /// Deletes the operation when the last reference goes.
     void Release();

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Player/NativePlugins.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeVectorMap.h"
 
@@ -48,10 +49,10 @@ std::string ShortPathOfPath(const std::string& path)
     return DeleteFirstPathNameComponent(DeletePathNameExtension(path));
 }
 
-/// Runs once the global settings are loaded. Plug-in preloading is not part of
-/// this player yet, so there is nothing to initialise.
+/// Runs once the global settings are loaded.
 void InitializePreloadedPlugins()
 {
+    PluginsInitializePreloadedPlugins();
 }
 
 /// Reserved stored data: streamed forms carry it, the type-tree reader does not ask for it.

@@ -29,11 +29,3 @@ void GiveDebuggerChanceToAttachIfRequired()
     s_AlreadyAskedUserToAttach = true;
 }
 
-// The plug-in table is still empty.
-
-std::string FindAndLoadOrvelPlugin(const char* /*name*/, void** handle)
-{
-    if (handle != nullptr)
-        *handle = nullptr;
-    return std::string();
-}

@@ -10,6 +10,5 @@ std::string GetApplicationNativeLibsPath();
 /// Waits for a debugger to attach when the environment asks for it.
 void GiveDebuggerChanceToAttachIfRequired();
 
-/// Looks a library name up in the player's table of plug-in paths; the path
-/// found (empty when none) with the opened handle (null when none).
-std::string FindAndLoadOrvelPlugin(const char* name, void** handle);
+// FindAndLoadOrvelPlugin, which the scripting runtime's loader calls.
+#include "Runtime/Player/NativePlugins.h"

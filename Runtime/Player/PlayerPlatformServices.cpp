@@ -6,8 +6,6 @@ namespace
 {
 enum
 {
-    kRuntimePlatform = 1,
-    kSystemLanguageUnknown = 42,
     kReachableViaLocalAreaNetwork = 2,
     kMaxScreenshotSuperSize = 16
 };
@@ -24,30 +22,9 @@ URLOpener gURLOpener = nullptr;
 std::string gLastOpenedURL;
 }
 
-int systeminfo::GetRuntimePlatform()
-{
-    return kRuntimePlatform;
-}
-
-int systeminfo::GetSystemLanguage()
-{
-    return kSystemLanguageUnknown;
-}
-
 int GetInternetReachability()
 {
     return kReachableViaLocalAreaNetwork;
-}
-
-bool AdsIdHandler::RequestAdsIdAsync(void*)
-{
-    return false;
-}
-
-AdsIdHandler& GetAdsIdHandler()
-{
-    static AdsIdHandler handler;
-    return handler;
 }
 
 void QueueScreenshot(const std::string& path, int superSize)

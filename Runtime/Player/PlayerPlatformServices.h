@@ -7,27 +7,13 @@
 // network reachability, the advertising identifier, the screenshot request
 // and the opening of URLs.
 
-namespace systeminfo
-{
-/// The runtime platform code: 1.
-int GetRuntimePlatform();
-/// The managed language value of the user's language: 42 (unknown) while the
-/// system's preferred languages are not read.
-int GetSystemLanguage();
-}
+#include "Platform/Linux/SystemInfo.h"
 
 /// 2: reachable through a local-area network.
 int GetInternetReachability();
 
-/// The advertising identifier service.
-class AdsIdHandler
-{
-public:
-    /// Asks for the identifier on behalf of a script delegate; false: not accepted
-    /// (this player has no advertising identifier).
-    bool RequestAdsIdAsync(void* scriptDelegate);
-};
-AdsIdHandler& GetAdsIdHandler();
+// The advertising identifier service.
+#include "Runtime/Player/AdsIdHandler.h"
 
 /// Queues a screenshot of the end of this frame into the file (made absolute),
 /// with the super-size factor clamped to 0..16; replaces a pending request.

@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 
 #include "Platform/Foundation/NSBundle.h"
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -168,6 +169,7 @@ bool InitializeEngineGraphics(bool batchmode)
         return true;
     PlayerServices& s = gPlayerServices;
     printf_console("Initialize engine version: %s\n", ORVEL_VERSION " (" ORVEL_REVISION ")");
+    printf_console("Host system: %s\n", systeminfo::GetHostSystemDescription().c_str());
     s.SetBatchModeForGLContext(batchmode);
     if (!s.CreateGfxDevice())
         return false;

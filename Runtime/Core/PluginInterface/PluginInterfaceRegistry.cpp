@@ -30,7 +30,7 @@ static_assert(std::is_same<GlobalCallbacks::graphicsDeviceEventCallback, IOrvelG
 
 IOrvelInterfaces s_OrvelInterfaces;
 IOrvelGraphics s_OrvelGraphics;
-OrvelGfxRenderer s_OrvelGraphicsRenderer = 0;
+OrvelGfxRenderer s_OrvelGraphicsRenderer = 4; // "Null" until a device announces itself
 
 IOrvelInterfaces* GetOrvelInterfaces()
 {

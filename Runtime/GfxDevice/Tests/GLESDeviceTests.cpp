@@ -18,6 +18,8 @@
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
@@ -504,10 +506,20 @@ TEST(GLESDeviceLlvmpipeTest, DrawsIntoTheMasterContextsBackBuffer)
 }
 
 // Creation through the factory: the level is capped by the system version.
+namespace
+{
+int s_LastDeviceEvent = -1;
+void RecordDeviceEvent(OrvelGfxDeviceEventType eventType)
+{
+    s_LastDeviceEvent = eventType;
+}
+}
+
 TEST(GLESDeviceLlvmpipeTest, TheSystemVersionCapsTheLevel)
 {
     if (!CGLIsDisplayAvailable())
         GTEST_SKIP() << "no surfaceless EGL display";
+    GlobalCallbacks::Get().graphicsDeviceEvent.Register(&RecordDeviceEvent);
     struct Case
     {
         int version;
@@ -531,17 +543,18 @@ TEST(GLESDeviceLlvmpipeTest, TheSystemVersionCapsTheLevel)
         for (const std::string& line : log.consoleLines)
             found = found || line == expected;
         EXPECT_TRUE(found) << expected;
-        EXPECT_EQ(GetServiceStandInCalls().lastPluginDeviceRenderer, kGfxRendererOpenGLCore);
-        EXPECT_EQ(GetServiceStandInCalls().lastPluginDeviceEvent, 0);
+        EXPECT_EQ(s_OrvelGraphicsRenderer, kGfxRendererOpenGLCore);
+        EXPECT_EQ(s_LastDeviceEvent, 0);
         SetGfxDevice(device);
         EXPECT_STREQ(GetGfxDeviceLevelNames(), c.level == kGfxLevelCore41 ? " <OpenGL 4.1>" : " <OpenGL 3.2>");
         SetGfxDevice(nullptr);
         ORVEL_DELETE(device, kMemGfxDevice);
-        EXPECT_EQ(GetServiceStandInCalls().lastPluginDeviceEvent, 1) << "shutdown told at destruction";
+        EXPECT_EQ(s_LastDeviceEvent, 1) << "shutdown told at destruction";
     }
     EXPECT_STREQ(GetGfxDeviceLevelNames(), " <OpenGL>");
     SetSystemVersionBCD(0x10B0);
     gGraphicsCaps = GraphicsCaps();
+    GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(&RecordDeviceEvent);
 }
 
 // The same device behind the threaded client: the render thread owns the context and draws.

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
@@ -361,10 +362,18 @@ TEST(GfxDevice, CustomMarkers)
     EXPECT_EQ((std::vector<std::string>{"BeforePluginRender", "callback 12", "AfterPluginRender"}), device.calls);
     s_MarkerDevice = nullptr;
 
-    const int before = GetServiceStandInCalls().pluginRenderMarkers;
+    // A render event reaches the native plug-ins, each bracketed by the device.
+    OrvelPluginFunctions plugin;
+    plugin.RenderEvent = [](int eventID) { s_MarkerDevice->calls.push_back("plug-in " + std::to_string(eventID)); };
+    RegisterPlugin(&device, plugin); // any unique value serves as the handle of an in-process plug-in
+    SetGfxDevice(&device);
+    s_MarkerDevice = &device;
+    device.calls.clear();
     device.InsertCustomMarker(5);
-    EXPECT_EQ(before + 1, GetServiceStandInCalls().pluginRenderMarkers);
-    EXPECT_EQ(5, GetServiceStandInCalls().lastPluginEventID);
+    EXPECT_EQ((std::vector<std::string>{"BeforePluginRender", "plug-in 5", "AfterPluginRender"}), device.calls);
+    SetGfxDevice(nullptr);
+    s_MarkerDevice = nullptr;
+    OrvelPluginRegistry::Get().plugins.clear(); // not a library: nothing to close
 }
 
 TEST(GfxDevice, InvalidateStateResetsImmediateVertexAndCulling)

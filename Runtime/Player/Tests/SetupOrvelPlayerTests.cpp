@@ -166,7 +166,7 @@ TEST_F(SetupOrvelPlayerTest, EachFailurePrintsItsLinesAndExits1)
                 std::exit(0);
             },
             ::testing::ExitedWithCode(1),
-            std::string("^(Initialize engine version: [^\n]*\n)?") + c.expectedOutput + "$");
+            std::string("^(Initialize engine version: [^\n]*\nHost system: [^\n]*\n)?") + c.expectedOutput + "$");
     }
 }
 

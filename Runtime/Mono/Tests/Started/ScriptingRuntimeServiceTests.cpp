@@ -190,7 +190,10 @@ TEST(ScriptingRuntimeHelpers, FallbackLoader)
     EXPECT_EQ(nullptr, mono_fallback_lookup_symbol(self, "no_such_symbol_orvel", &error, nullptr));
     EXPECT_EQ("Fallback handler could not load symbol no_such_symbol_orvel\n", console.Text());
     EXPECT_NE(nullptr, mono_fallback_lookup_symbol(self, "malloc", &error, nullptr));
-    EXPECT_EQ(nullptr, FindAndLoadOrvelPluginMonoWrapper("anything"));
+    // A plug-in not in the bundle resolves to its own name, for the runtime's own search.
+    char* resolved = FindAndLoadOrvelPluginMonoWrapper("anything");
+    EXPECT_STREQ("anything", resolved);
+    free(resolved);
 }
 
 TEST(ScriptingRuntimeHelpers, UnloadDomainCallbacksStopAt64)

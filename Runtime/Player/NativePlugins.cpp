@@ -1,0 +1,309 @@
+#include "Runtime/Player/NativePlugins.h"
+
+#include "Platform/CoreFoundation/CFBundle.h"
+#include "Platform/CoreFoundation/CFStringUTF8.h"
+#include "Platform/Foundation/NSBundle.h"
+#include "Platform/Linux/SystemInfo.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/PluginInterface/PluginInterfaceRegistry.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Player/BuildSettings.h"
+
+#include <cstring>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+Mutex PluginPathNameContainer::gPathNameMapLock;
+
+namespace
+{
+OrvelPluginRegistry* s_Registry = nullptr;
+PluginPathNameContainer::PathNameMap* s_PathNameMap = nullptr;
+PluginExecutableResolver s_Resolver = &FindPluginExecutable;
+
+void StaticInitializePlugins(void*)
+{
+    OrvelPluginRegistry::Get();
+    Mutex::AutoLock lock(PluginPathNameContainer::gPathNameMapLock);
+    PluginPathNameContainer::Get();
+}
+
+void StaticDestroyPlugins(void*)
+{
+    OrvelPluginRegistry::Destroy();
+    Mutex::AutoLock lock(PluginPathNameContainer::gPathNameMapLock);
+    PluginPathNameContainer::Destroy();
+}
+
+RegisterRuntimeInitializeAndCleanup s_PluginsRegistration(StaticInitializePlugins, StaticDestroyPlugins);
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+/// Holds the graphics device's thread ownership for a scope when this thread does not own it.
+class DeviceOwnershipScope
+{
+public:
+    DeviceOwnershipScope() : m_Taken(IsGfxDevice() && !IsRealGfxDeviceThreadOwner())
+    {
+        if (m_Taken)
+            GetGfxDevice().AcquireThreadOwnership();
+    }
+    ~DeviceOwnershipScope()
+    {
+        if (m_Taken)
+            GetGfxDevice().ReleaseThreadOwnership();
+    }
+
+private:
+    bool m_Taken;
+};
+
+bool IsRegistered(void* handle)
+{
+    for (const OrvelPluginRegistry::Plugin& plugin : OrvelPluginRegistry::Get().plugins)
+    {
+        if (plugin.handle == handle)
+            return true;
+    }
+    return false;
+}
+
+template<class Function>
+Function LookUp(void* handle, const char* symbol)
+{
+    return reinterpret_cast<Function>(dlsym(handle, symbol));
+}
+}
+
+OrvelPluginRegistry& OrvelPluginRegistry::Get()
+{
+    if (s_Registry == nullptr)
+        s_Registry = ORVEL_NEW(OrvelPluginRegistry, kMemManager)();
+    return *s_Registry;
+}
+
+void OrvelPluginRegistry::Destroy()
+{
+    ORVEL_DELETE(s_Registry, kMemManager);
+    s_Registry = nullptr;
+}
+
+PluginPathNameContainer::PathNameMap& PluginPathNameContainer::Get()
+{
+    if (s_PathNameMap == nullptr)
+        s_PathNameMap = ORVEL_NEW(PathNameMap, kMemManager)();
+    return *s_PathNameMap;
+}
+
+void PluginPathNameContainer::Destroy()
+{
+    ORVEL_DELETE(s_PathNameMap, kMemManager);
+    s_PathNameMap = nullptr;
+}
+
+void SetPluginExecutableResolverForTesting(PluginExecutableResolver resolver)
+{
+    s_Resolver = resolver != nullptr ? resolver : &FindPluginExecutable;
+}
+
+const char* FindAndLoadOrvelPlugin(const char* name, void** handle)
+{
+    const char* path;
+    {
+        Mutex::AutoLock lock(PluginPathNameContainer::gPathNameMapLock);
+        PluginPathNameContainer::PathNameMap& names = PluginPathNameContainer::Get();
+        PluginPathNameContainer::PathNameMap::iterator it = names.find(name);
+        if (it == names.end())
+            it = names.insert(std::make_pair(std::string(name), s_Resolver(name))).first;
+        // Entries are never erased while plug-ins are loaded, so the text stays valid.
+        path = it->second.c_str();
+    }
+    if (path[0] == '\0' || std::strcmp(path, name) == 0)
+        return path;
+
+    void* library = dlopen(path, RTLD_NOW);
+    if (library == nullptr)
+    {
+        const char* error = dlerror();
+        ErrorString(Format("Couldn't open %s, error: %s", path, error != nullptr ? error : ""));
+        return path;
+    }
+    if (IsRegistered(library))
+    {
+        // Opened again: the registry holds the library already. Drop the extra
+        // reference, so that UnloadAllPlugins' close really unloads it.
+        dlclose(library);
+        if (handle != nullptr)
+            *handle = library;
+        return path;
+    }
+    OrvelPluginFunctions functions;
+    functions.SetGraphicsDevice = LookUp<PluginSetGraphicsDeviceFunc>(library, "OrvelSetGraphicsDevice");
+    functions.RenderEvent = LookUp<PluginRenderMarkerFunc>(library, "OrvelRenderEvent");
+    functions.GetAudioEffectDefinitions =
+        LookUp<PluginGetAudioEffectDefinitionsFunc>(library, "OrvelGetAudioEffectDefinitions");
+    functions.PluginLoad = LookUp<PluginLoadFunc>(library, "OrvelPluginLoad");
+    functions.PluginUnload = LookUp<PluginUnloadFunc>(library, "OrvelPluginUnload");
+    RegisterPlugin(library, functions);
+    if (handle != nullptr)
+        *handle = library;
+    return path;
+}
+
+std::string FindPluginExecutable(const char* name)
+{
+    if (systeminfo::GetRuntimePlatform() != systeminfo::kRuntimePlatformOSXPlayer)
+        return std::string();
+    const std::string bundlePath =
+        AppendPathNameExtension(AppendPathName(AppendPathName(MainBundle::BundlePath(), "Contents/Plugins"), name), "bundle");
+    const std::string executable = BundlePathToExecutablePath(bundlePath);
+    return executable.empty() ? std::string(name) : executable;
+}
+
+std::string BundlePathToExecutablePath(const std::string& bundlePath)
+{
+    if (IsRegularFile(bundlePath))
+        return bundlePath;
+    CFStringRef pathString = CFStringCreateWithUTF8(bundlePath);
+    CFURLRef bundleURL = CFURLCreateWithFileSystemPath(kCFAllocatorDefault, pathString, kCFURLPOSIXPathStyle, true);
+    CFRelease(pathString);
+    CFBundleRef bundle = CFBundleCreate(kCFAllocatorDefault, bundleURL);
+    CFRelease(bundleURL);
+    if (bundle == nullptr)
+        return std::string();
+    CFURLRef executableURL = CFBundleCopyExecutableURL(bundle);
+    CFRelease(bundle);
+    if (executableURL == nullptr)
+        return std::string();
+    CFStringRef executableString = CFURLCopyFileSystemPath(executableURL, kCFURLPOSIXPathStyle);
+    CFRelease(executableURL);
+    const std::string executable = CFStringCopyUTF8(executableString);
+    CFRelease(executableString);
+    if (!executable.empty() && executable[0] != '/')
+        return AppendPathName(AppendPathName(bundlePath, "Contents/MacOS/"), executable);
+    return executable;
+}
+
+OrvelPluginRegistry::Plugin& RegisterPlugin(void* handle, const OrvelPluginFunctions& functions)
+{
+    OrvelPluginRegistry::PluginList& plugins = OrvelPluginRegistry::Get().plugins;
+    for (OrvelPluginRegistry::Plugin& plugin : plugins)
+    {
+        if (plugin.handle == handle)
+            return plugin;
+    }
+    plugins.push_back(OrvelPluginRegistry::Plugin{handle, functions});
+    const size_t index = plugins.size() - 1;
+
+    if (functions.PluginLoad != nullptr)
+    {
+        DeviceOwnershipScope ownership;
+        functions.PluginLoad(GetOrvelInterfaces());
+        if (IsGfxDevice())
+        {
+            // The plug-in may have changed OpenGL state behind the device's back.
+            const GfxDeviceRenderer renderer = GetGfxDevice().GetRenderer();
+            if (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+                renderer == kGfxRendererOpenGLCore)
+                GetGfxDevice().InvalidateState();
+        }
+    }
+    if (IsGfxDevice() && functions.SetGraphicsDevice != nullptr)
+    {
+        DeviceOwnershipScope ownership;
+        GfxDevice& device = GetGfxDevice();
+        functions.SetGraphicsDevice(device.GetNativeGfxDevice(), device.GetRenderer(), kOrvelGfxDeviceEventInitialize);
+    }
+    // The load function may have registered further plug-ins.
+    return OrvelPluginRegistry::Get().plugins[index];
+}
+
+void PluginsSetGraphicsDevice(void* device, int deviceType, int eventType)
+{
+    if (eventType == kOrvelGfxDeviceEventInitialize)
+        s_OrvelGraphicsRenderer = deviceType;
+    GlobalCallbacks::Get().graphicsDeviceEvent.Invoke(static_cast<OrvelGfxDeviceEventType>(eventType));
+    const OrvelPluginRegistry::PluginList& plugins = OrvelPluginRegistry::Get().plugins;
+    for (size_t i = 0; i < plugins.size(); ++i)
+    {
+        if (plugins[i].functions.SetGraphicsDevice != nullptr)
+            plugins[i].functions.SetGraphicsDevice(device, deviceType, eventType);
+    }
+}
+
+void PluginsRenderMarker(int eventID)
+{
+    if (!IsGfxDevice())
+        return;
+    const OrvelPluginRegistry::PluginList& plugins = OrvelPluginRegistry::Get().plugins;
+    for (size_t i = 0; i < plugins.size(); ++i)
+    {
+        if (plugins[i].functions.RenderEvent == nullptr)
+            continue;
+        GfxDevice& device = GetRealGfxDevice();
+        device.BeforePluginRender();
+        plugins[i].functions.RenderEvent(eventID);
+        device.AfterPluginRender();
+    }
+}
+
+int PluginsGetCount()
+{
+    return static_cast<int>(OrvelPluginRegistry::Get().plugins.size());
+}
+
+int GetAudioEffectDefinitions(int pluginIndex, OrvelAudioEffectDefinition*** definitions)
+{
+    const OrvelPluginRegistry::PluginList& plugins = OrvelPluginRegistry::Get().plugins;
+    if (pluginIndex < 0 || pluginIndex >= static_cast<int>(plugins.size()) ||
+        plugins[pluginIndex].functions.GetAudioEffectDefinitions == nullptr)
+        return 0;
+    return plugins[pluginIndex].functions.GetAudioEffectDefinitions(definitions);
+}
+
+void PluginsInitializePreloadedPlugins()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr)
+        return;
+    // A copy: a plug-in's load function may reach the settings.
+    const std::vector<std::string> names = settings->preloadedPlugins;
+    for (const std::string& name : names)
+    {
+        FindAndLoadOrvelPlugin(name.c_str(), nullptr);
+        s_OrvelGraphicsRenderer = kGfxRendererNull;
+        GlobalCallbacks::Get().graphicsDeviceEvent.Invoke(kOrvelGfxDeviceEventInitialize);
+        const OrvelPluginRegistry::PluginList& plugins = OrvelPluginRegistry::Get().plugins;
+        for (size_t i = 0; i < plugins.size(); ++i)
+        {
+            if (plugins[i].functions.SetGraphicsDevice != nullptr)
+                plugins[i].functions.SetGraphicsDevice(nullptr, kGfxRendererNull, kOrvelGfxDeviceEventInitialize);
+        }
+    }
+}
+
+void UnloadAllPlugins()
+{
+    OrvelPluginRegistry::PluginList& plugins = OrvelPluginRegistry::Get().plugins;
+    for (size_t i = 0; i < plugins.size(); ++i)
+    {
+        if (plugins[i].functions.PluginUnload != nullptr)
+            plugins[i].functions.PluginUnload();
+        dlclose(plugins[i].handle);
+    }
+    plugins.clear();
+    Mutex::AutoLock lock(PluginPathNameContainer::gPathNameMapLock);
+    PluginPathNameContainer::Get().clear();
+}
