@@ -2,6 +2,9 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 RenderLoop* CreateRenderLoop(Camera& camera)
 {
@@ -88,4 +91,7 @@ void RenderSceneDepthPass(CullResults&, ShaderPassContext&)
 void RenderSceneShaderReplacement(CullResults&, Shader*, const char*, ShaderPassContext&)
 {
     GetRenderStandInCalls().push_back("RenderSceneShaderReplacement");
+void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType)
+{
+    GetGfxDevice().SetWorldMatrixAndType(matrix, (TransformType)transformType);
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/IntermediateRenderer.h"
 
 class AABB;
+class Matrix4x4f;
 class Camera;
 class Transform;
 class RenderTexture;
@@ -97,3 +98,6 @@ namespace BillboardBatchManager
 void SetBillboardShaderProps(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values, bool faceCameraPosition,
                              const CameraRenderingParams& params, const Vector3f& cameraPosition);
 }
+
+/// Sets the device's world matrix and its transform type bits.
+void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType);

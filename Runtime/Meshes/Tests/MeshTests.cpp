@@ -212,6 +212,7 @@ public:
     void Render(int, const ChannelAssigns&) override {}
     void OnAssetDeleted() override { ++deleted; }
     void OnAssetBoundsChanged() override { ++boundsChanged; }
+    void Render(int, const ChannelAssigns&) override {}
     int deleted = 0;
     int boundsChanged = 0;
 };
