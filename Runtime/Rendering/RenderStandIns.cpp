@@ -91,6 +91,8 @@ void RenderSceneDepthPass(CullResults&, ShaderPassContext&)
 void RenderSceneShaderReplacement(CullResults&, Shader*, const char*, ShaderPassContext&)
 {
     GetRenderStandInCalls().push_back("RenderSceneShaderReplacement");
+}
+
 void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType)
 {
     GetGfxDevice().SetWorldMatrixAndType(matrix, (TransformType)transformType);

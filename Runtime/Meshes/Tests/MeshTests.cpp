@@ -212,7 +212,6 @@ public:
     void Render(int, const ChannelAssigns&) override {}
     void OnAssetDeleted() override { ++deleted; }
     void OnAssetBoundsChanged() override { ++boundsChanged; }
-    void Render(int, const ChannelAssigns&) override {}
     int deleted = 0;
     int boundsChanged = 0;
 };
