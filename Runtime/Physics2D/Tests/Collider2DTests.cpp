@@ -5,7 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Graphics/Polygon2D.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/solver/b2ChainShape.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/PolygonShapeValidation.h"
 #include "Runtime/Physics2D/Tests/Collider2DTestSupport.h"
@@ -362,4 +365,42 @@ TEST_F(Collider2DTest, BoundsAndPointsAndDeactivation)
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), box.GetBounds().m_Extent);
     go.Activate();
     EXPECT_EQ(1, box.GetShapeCount());
+}
+
+TEST_F(Collider2DTest, EdgeWeldsPointsAndRefusesShortLists)
+{
+    Orvel::GameObject& go = NewObject("Edge", Vector3f(1.0f, 0.0f, 0.0f));
+    EdgeCollider2D& edge = AddCollider<EdgeCollider2D>(go);
+    ASSERT_EQ(1, edge.GetShapeCount());
+    EXPECT_EQ(b2Shape::e_chain, edge.GetShape(0)->GetType());
+
+    // Under scale 0.5 the second point lands 0.005 from the first and is dropped.
+    go.GetComponentTransform().SetLocalScale(Vector3f(0.5f, 0.5f, 1.0f));
+    const Vector2f three[3] = { Vector2f(0.0f, 0.0f), Vector2f(0.01f, 0.0f), Vector2f(2.0f, 0.0f) };
+    ASSERT_TRUE(edge.SetPoints(three, 3));
+    ASSERT_EQ(1, edge.GetShapeCount());
+    const b2ChainShape* chain = static_cast<const b2ChainShape*>(edge.GetShape(0)->GetShape());
+    ASSERT_EQ(2, chain->m_count);
+    EXPECT_NEAR(1.0f, chain->m_vertices[0].x, 1e-6f);
+    EXPECT_NEAR(2.0f, chain->m_vertices[1].x, 1e-6f);
+
+    const Vector2f two[2] = { Vector2f(0.0f, 0.0f), Vector2f(0.01f, 0.0f) };
+    ASSERT_TRUE(edge.SetPoints(two, 2));
+    EXPECT_EQ(0, edge.GetShapeCount());
+    EXPECT_EQ(Collider2D::kErrorNoShape, edge.GetErrorState());
+
+    EXPECT_FALSE(edge.SetPoints(three, 1));
+    EXPECT_EQ(2u, edge.GetPoints().size());
+    EXPECT_EQ(Vector2f(0.01f, 0.0f), edge.GetPoints()[1]);
+
+    // The update message takes the first path; an empty polygon changes nothing.
+    Polygon2D polygon;
+    MessageData data;
+    data.SetData(&polygon, kUpdateCollider2D.parameterClassID);
+    go.SendMessageAny(kUpdateCollider2D, data);
+    EXPECT_EQ(4u, edge.GetPoints().size());
+    EXPECT_EQ(1, edge.GetShapeCount());
+    polygon.SetPathCount(0);
+    go.SendMessageAny(kUpdateCollider2D, data);
+    EXPECT_EQ(4u, edge.GetPoints().size());
 }
