@@ -22,6 +22,8 @@ PACKAGES=(
   lzma-dev
   rapidjson-dev
   zlib1g-dev
+  libpng-dev
+  libjpeg62-turbo-dev
   libmono-2.0-dev
   libmonoboehm-2.0-dev
   mono-mcs
@@ -37,6 +39,11 @@ PACKAGES=(
   lame
   libfreetype-dev
   fonts-dejavu-core
+  libx11-dev
+  libxrandr-dev
+  xvfb
+  xauth
+  xdotool
 )
 
 missing=()

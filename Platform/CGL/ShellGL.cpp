@@ -1,15 +1,187 @@
 #include "Platform/CGL/ShellGL.h"
 
+#include <algorithm>
+
 #include "Platform/CGL/CGL.h"
+#include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Geometry/FSAALevel.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/QualitySettings.h"
 
 uint32_t gDefaultFBOGL = 0;
+uint32_t gSelectedDisplay = 0;
 
 namespace
 {
 int s_ScreenWidth = 640;
 int s_ScreenHeight = 480;
+void (*s_PreBlitHandler)() = nullptr;
+
+int CurrentQualityAntiAliasing()
+{
+    QualitySettings* settings = GetQualitySettingsPtr();
+    return settings != nullptr ? settings->GetCurrent().antiAliasing : 0;
+}
+
+void SetSwapInterval(CGLContextObj context, int interval)
+{
+    CGLSetParameter(context, kCGLCPSwapInterval, &interval);
+}
+} // namespace
+
+void SetDisplayID(uint32_t displayID)
+{
+    gSelectedDisplay = displayID;
+}
+
+void SetGraphicsBatchMode(bool)
+{
+}
+
+void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, std::vector<CGLPixelFormatAttribute>& attributes,
+                             GfxDeviceLevelGL level, bool doubleBuffer, bool fullscreen, int samples, bool pbuffer)
+{
+    ScopedGLOwnership ownership;
+    attributes.clear();
+    attributes.push_back(kCGLPFAOpenGLProfile);
+    attributes.push_back(level == kGfxLevelLegacy ? kCGLOGLPVersion_Legacy : kCGLOGLPVersion_3_2_Core);
+    if (fullscreen)
+    {
+        attributes.push_back(kCGLPFADisplayMask);
+        attributes.push_back((CGLPixelFormatAttribute)CGDisplayIDToOpenGLDisplayMask(gSelectedDisplay != 0 ? gSelectedDisplay : CGMainDisplayID()));
+        attributes.push_back(kCGLPFAFullScreen);
+    }
+    attributes.push_back(kCGLPFAColorSize);
+    attributes.push_back(colorBits);
+    if (depthBits != 0)
+    {
+        attributes.push_back(kCGLPFADepthSize);
+        attributes.push_back(depthBits);
+    }
+    if (stencilBits != 0)
+    {
+        attributes.push_back(kCGLPFAStencilSize);
+        attributes.push_back(stencilBits);
+    }
+    if (doubleBuffer)
+        attributes.push_back(kCGLPFADoubleBuffer);
+    if (g_ForceGLRefDevice)
+    {
+        attributes.push_back(kCGLPFARendererID);
+        attributes.push_back(kCGLRendererGenericFloatID);
+    }
+    else
+        attributes.push_back(kCGLPFANoRecovery);
+    if (pbuffer)
+        attributes.push_back(kCGLPFAPBuffer);
+    if (samples != 0)
+    {
+        attributes.push_back(kCGLPFASampleBuffers);
+        attributes.push_back(1);
+        attributes.push_back(kCGLPFASamples);
+        attributes.push_back(samples);
+    }
+    attributes.push_back(0);
+}
+
+GraphicsContextGL MakeNewContextGL(GfxDeviceLevelGL level, int width, int height, int fullscreen, bool doubleBuffer, bool pbuffer,
+                                   bool lowColor, DepthBufferFormat depth, int* antiAliasing, bool)
+{
+    ScopedGLOwnership ownership;
+    GraphicsContextGL result;
+    int colorBits = 32, depthBits = 0, stencilBits = 0, depthBytes = 0;
+    if (lowColor)
+    {
+        colorBits = 16;
+        depthBits = 16;
+        depthBytes = 2;
+    }
+    else if (depth == (DepthBufferFormat)1)
+    {
+        depthBits = 16;
+        depthBytes = 2;
+    }
+    else if (depth == (DepthBufferFormat)2)
+    {
+        depthBits = 24;
+        stencilBits = 8;
+        depthBytes = 4;
+    }
+
+    int request = antiAliasing != nullptr ? *antiAliasing : 0;
+    if (request < 0)
+        request = CurrentQualityAntiAliasing();
+    const int samples = ChooseSuitableFSAALevel(width, height, lowColor ? 2 : 4, 4, depthBytes, request);
+    if (antiAliasing != nullptr)
+        *antiAliasing = samples;
+
+    std::vector<CGLPixelFormatAttribute> attributes;
+    GeneratePixelAttributes(colorBits, depthBits, stencilBits, attributes, level, doubleBuffer, fullscreen != 0, samples, pbuffer);
+    CGLPixelFormatObj format = nullptr;
+    int count = 0;
+    CGLError error = CGLChoosePixelFormat(attributes.data(), &format, &count);
+    if (error != kCGLNoError || format == nullptr)
+    {
+        ErrorString("Unable to create OpenGL context format.");
+        printf_console("%s\n", CGLErrorString(error != kCGLNoError ? error : (CGLError)0x3005 /* EGL_BAD_CONFIG */));
+        return result;
+    }
+    CGLSetPixelFormatLevel(format, level);
+
+    GraphicsContextHandle master = GetMasterGraphicsContext();
+    CGLContextObj context = nullptr;
+    error = CGLCreateContext(format, master != nullptr ? master->context : nullptr, &context);
+    CGLDestroyPixelFormat(format);
+    if (error != kCGLNoError || context == nullptr)
+    {
+        ErrorString("Unable to create OpenGL context.");
+        printf_console("%s\n", CGLErrorString(error));
+        return result;
+    }
+    result.context = context;
+
+    GraphicsContextGL previous = GetCurrentGraphicsContext();
+    ActivateGraphicsContextGL(&result, kGLContextKeepState | kGLContextKeepBindings);
+    SetSwapInterval(context, 0);
+    ActivateGraphicsContextGL(previous.context != nullptr ? &previous : nullptr, kGLContextKeepState | kGLContextKeepBindings);
+    return result;
+}
+
+GraphicsContextHandle MakeNewContext(GfxDeviceLevelGL level, int width, int height, int fullscreen, bool doubleBuffer, bool pbuffer,
+                                     DepthBufferFormat depth, int* antiAliasing, bool unused)
+{
+    GraphicsContextHandle handle = new GraphicsContextGL();
+    *handle = MakeNewContextGL(level, width, height, fullscreen, doubleBuffer, pbuffer, false, depth, antiAliasing, unused);
+    if (handle->context == nullptr)
+    {
+        delete handle;
+        return nullptr;
+    }
+    return handle;
+}
+
+void SetSyncToVBL(GraphicsContextHandle context, int vSyncCount)
+{
+    ScopedGLOwnership ownership;
+    if (context == nullptr || context->context == nullptr)
+        return;
+    SetSwapInterval(context->context, std::min(vSyncCount, (int)GetGraphicsCaps().maxVSyncCount));
+}
+
+void SetupDefaultContextState(GraphicsContextHandle context, bool, int)
+{
+    if (context == nullptr || context->context == nullptr)
+        return;
+    GraphicsContextGL previous = GetCurrentGraphicsContext();
+    ActivateGraphicsContextGL(context, kGLContextKeepState | kGLContextKeepBindings);
+    SetSwapInterval(context->context, 0);
+    ActivateGraphicsContextGL(previous.context != nullptr ? &previous : nullptr, kGLContextKeepState | kGLContextKeepBindings);
 }
 
 void SetGLScreenSize(int width, int height)
@@ -26,9 +198,33 @@ void GetGLScreenSize(int* width, int* height)
 
 bool MakeMasterGLContext(GfxDeviceLevelGL level)
 {
-    CGLContextObj context = CGLCreateContextForLevel(level, nullptr, s_ScreenWidth, s_ScreenHeight);
-    if (context == nullptr)
+    std::vector<CGLPixelFormatAttribute> attributes;
+    GeneratePixelAttributes(8, 24, 0, attributes, level, true, false, 0, false);
+    CGLPixelFormatObj format = nullptr;
+    int count = 0;
+    CGLError error = CGLChoosePixelFormat(attributes.data(), &format, &count);
+    if (error != kCGLNoError || format == nullptr)
+    {
+        ErrorString("Unable to create OpenGL context format.");
+        printf_console("%s\n", CGLErrorString(error));
         return false;
+    }
+    CGLSetPixelFormatLevel(format, level);
+    CGLContextObj context = nullptr;
+    error = CGLCreateContext(format, nullptr, &context);
+    if (error != kCGLNoError || context == nullptr)
+    {
+        ErrorString("Unable to create OpenGL context.");
+        printf_console("%s\n", CGLErrorString(error));
+        CGLDestroyPixelFormat(format);
+        return false;
+    }
+    error = CGLDestroyPixelFormat(format);
+    if (error != kCGLNoError)
+    {
+        ErrorString("Failed to destroy pixel format.");
+        printf_console("%s\n", CGLErrorString(error));
+    }
     GraphicsContextGL* record = new GraphicsContextGL();
     record->context = context;
     AssignMasterGraphicsContextGL(record);
@@ -60,6 +256,10 @@ void ContextGLES::Destroy()
 
 bool ContextGLES::Acquire()
 {
+    // Only a threaded device moves the context between threads; otherwise it
+    // stays current on the main thread.
+    if (GetGfxThreadingMode() == kGfxThreadingModeDirect)
+        return true;
     GraphicsContextHandle main = GetMainGraphicsContext();
     if (main == nullptr)
         main = GetMasterGraphicsContext();
@@ -70,13 +270,17 @@ bool ContextGLES::Acquire()
 
 void ContextGLES::Release()
 {
-    CGLSetCurrentContext(nullptr);
+    if (GetGfxThreadingMode() != kGfxThreadingModeDirect)
+        CGLSetCurrentContext(nullptr);
 }
 
 void ContextGLES::Present()
 {
-    if (CGLContextObj current = CGLGetCurrentContext())
-        CGLFlushDrawable(current);
+    GraphicsContextHandle main = GetMainGraphicsContext();
+    if (main != nullptr && main->context == CGLGetCurrentContext())
+        PresentContextGL(main);
+    else if (CGLContextObj current = CGLGetCurrentContext())
+        CGLFlushDrawable(current); // a context the shell did not make (tests)
 }
 
 bool ContextGLES::HandleInvalidState(bool* recreated)
@@ -116,4 +320,11 @@ void GfxDisplayGL_Exit(std::vector<GfxDisplayGL>& displays)
 
 void PreBlit()
 {
+    if (s_PreBlitHandler != nullptr)
+        s_PreBlitHandler();
+}
+
+void SetPreBlitHandler(void (*handler)())
+{
+    s_PreBlitHandler = handler;
 }

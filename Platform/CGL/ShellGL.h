@@ -5,12 +5,41 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-// The application shell's OpenGL services over the CGL layer: the master
-// context, the GL core context object, extra displays (none on this system) and
-// the blit before a legacy flush.
+#include "Platform/CGL/CGL.h"
+
+// The application shell's OpenGL services over the CGL layer: pixel formats,
+// the master context and the contexts sharing with it, swap intervals, the GL
+// core context object, extra displays (none on this system) and the blit before
+// a flush.
 
 struct GraphicsContextGL;
+typedef GraphicsContextGL* GraphicsContextHandle;
 class GfxDevice;
+
+/// The display whose OpenGL display mask full-screen pixel formats name; 0: the main display.
+extern uint32_t gSelectedDisplay;
+void SetDisplayID(uint32_t displayID);
+/// Nothing to do here (the CGL layer asks IsBatchmode itself when it opens its display).
+void SetGraphicsBatchMode(bool batchMode);
+
+/// Fills `attributes` with the zero-terminated CGL pixel format attributes for
+/// the request (profile, display mask and full screen, colour, depth, stencil,
+/// double buffer, renderer or no recovery, pbuffer, samples).
+void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, std::vector<CGLPixelFormatAttribute>& attributes,
+                             GfxDeviceLevelGL level, bool doubleBuffer, bool fullscreen, int samples, bool pbuffer);
+/// A context sharing with the master; its `context` is null on failure (the
+/// errors are logged). `antiAliasing` in: the wanted samples (negative: the
+/// quality level's); out: the samples asked for.
+GraphicsContextGL MakeNewContextGL(GfxDeviceLevelGL level, int width, int height, int fullscreen, bool doubleBuffer, bool pbuffer,
+                                   bool lowColor, DepthBufferFormat depth, int* antiAliasing, bool unused);
+/// MakeNewContextGL without the 16-bit option, as a new heap record; null on failure.
+GraphicsContextHandle MakeNewContext(GfxDeviceLevelGL level, int width, int height, int fullscreen, bool doubleBuffer, bool pbuffer,
+                                     DepthBufferFormat depth, int* antiAliasing, bool unused);
+/// The context's swap interval: vSyncCount, at most the capabilities' maximum.
+void SetSyncToVBL(GraphicsContextHandle context, int vSyncCount);
+/// Makes the context current with the device's default state, sets its swap
+/// interval to 0 and makes the previous context current again.
+void SetupDefaultContextState(GraphicsContextHandle context, bool unused, int unused2);
 
 /// The framebuffer that stands for the window: 0.
 extern uint32_t gDefaultFBOGL;
@@ -29,11 +58,14 @@ void CleanupMasterContextOSX(GraphicsContextGL* master);
 class ContextGLES
 {
 public:
+    /// The context exists already: nothing to do.
+    static bool Create(int) { return true; }
     static bool IsValid();
     static void Destroy();
-    /// Makes the main context current on the calling thread.
+    /// With a threaded device, makes the main context current on the calling
+    /// thread (whether that worked); otherwise true.
     static bool Acquire();
-    /// Releases it from the calling thread.
+    /// With a threaded device, releases the calling thread's context.
     static void Release();
     static void Present();
     static bool HandleInvalidState(bool* recreated);
@@ -54,5 +86,8 @@ bool GfxDisplayGL_Setup(std::vector<GfxDisplayGL>& displays, GfxDevice& device, 
 void GfxDisplayGL_Present(std::vector<GfxDisplayGL>& displays);
 void GfxDisplayGL_Exit(std::vector<GfxDisplayGL>& displays);
 
-/// Copies the frame into the window before a legacy flush; nothing to do here.
+/// Copies an offscreen frame to the window before a flush: the screen
+/// manager's PreBlit, when one is registered.
 void PreBlit();
+/// The screen manager registers its PreBlit here (null: none).
+void SetPreBlitHandler(void (*handler)());

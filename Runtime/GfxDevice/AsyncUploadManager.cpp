@@ -17,6 +17,7 @@
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 
 AsyncUploadManager::AsyncUploadManager()
@@ -491,8 +492,9 @@ bool AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction&
     if (dimension == kTexDimCube)
     {
         // Six faces of equal size in one block.
-        device.UploadTextureCube(in.textureID, data, (int)dataSize, (int)(dataSize / 6), in.width, format, mipCount,
-                                 in.uploadFlags, colorSpace);
+        const int faceDataSize = !prepared && in.faceDataSize != 0 ? (int)in.faceDataSize : (int)(dataSize / 6);
+        ok = UploadCubemapData(in.textureID, data, dataSize, faceDataSize, in.width, in.height, mipCount, format,
+                               in.uploadFlags, colorSpace, device);
     }
     else if ((in.settings & kUploadSettingsScaleAndPad) == 0)
     {

@@ -36,6 +36,8 @@ struct FileTextureUploadInstruction
     TextureID textureID = 0;
     TextureID unscaledTextureID = 0;
     uint32_t readSize = 0;
+    /// The bytes of one face of a cube instruction.
+    uint32_t faceDataSize = 0;
     uint32_t imageCount = 0;
     int width = 0;
     int height = 0;

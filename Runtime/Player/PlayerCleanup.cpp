@@ -19,6 +19,7 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 #include <time.h>
 
@@ -176,6 +177,9 @@ void CleanupAllObjects()
     }
 
     LockObjectCreation();
+    // The temporary render textures go before the objects are deleted directly.
+    if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+        pool->Cleanup();
     DeleteObjectsWhere([](const Object& o) { return !o.IsDerivedFrom(kGameManagerClassID) && !KeptAcrossLoad(o); });
     DeleteObjectsWhere([](const Object& o) { return !o.IsDerivedFrom(kGameManagerClassID); });
 

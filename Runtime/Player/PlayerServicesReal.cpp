@@ -42,6 +42,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
+#include "Runtime/Lighting/SkyboxGenerator.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
 // The engine's own operations behind the player's service table.
@@ -700,6 +701,12 @@ void Real_CleanupAllClasses()
 void Real_RunModuleCleanups()
 {
     ModuleManager::Get().Run(ModuleManager::kCleanupList);
+}
+
+void Real_CleanupSkyboxBuffersAndRenderTexturePool()
+{
+    SkyboxGenerator::ReleaseSkyboxVertexBuffers();
+    RenderBufferManager::CleanupRenderBufferManager();
 }
 
 bool Real_IsEngineGraphicsInitialized()

@@ -32,6 +32,12 @@ void RenderManager::SetCurrentCamera(Camera* camera)
     m_CurrentCameraID = camera != nullptr ? camera->GetInstanceID() : 0;
 }
 
+void RenderManager::WindowSizeHasChanged()
+{
+    for (Camera* camera : m_Cameras)
+        camera->WindowSizeHasChanged();
+}
+
 RenderManager& GetRenderManager()
 {
     static RenderManager manager;

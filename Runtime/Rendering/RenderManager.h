@@ -26,6 +26,8 @@ public:
     /// A destroyed render surface of a render texture: cameras that target it go back
     /// to the back buffer (nothing yet: the render manager's own issue brings it).
     void OnRenderSurfaceDestroyed(RenderSurfaceBase*, RenderTexture*) {}
+    /// The screen's size changed: every camera updates what depends on it.
+    void WindowSizeHasChanged();
 
 private:
     std::vector<Camera*> m_Cameras;

@@ -1,17 +1,43 @@
 #pragma once
 
-// The engine's generated built-in textures, in their least form until the full
-// set is built: the light attenuation ramp and the halo fall-off, made once the
-// graphics device exists and kept for the process's life.
+// The engine's generated built-in textures: plain colours, a flat normal map,
+// the default texture of each dimension, a random rotation table, lookup
+// tables for light attenuation and specular highlights, the halo sprite, the
+// level-of-detail dither masks and a black cubemap. They are made once, when
+// the render settings class starts (after the graphics device exists), live
+// for the rest of the process and are published to the device as the built-in
+// texture properties ("white", "bump", "orvel_SpecCube0", ...). Main thread only.
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/TexEnv.h"
 
 class Texture2D;
+class Texture3D;
+class Cubemap;
 
 namespace builtintex
 {
-/// Makes the built-in textures that do not exist yet (nothing without a graphics device).
+/// Makes every built-in texture once (later calls return at once; nothing
+/// without a graphics device) and publishes them.
 void GenerateBuiltinTextures();
-/// The light attenuation texture ("_LightTextureB0"); null before GenerateBuiltinTextures.
+/// Publishes the 20 built-in texture properties to the current device again.
+void ReinitBuiltinTextures();
+/// Makes the 2D dither mask and, with volume texture support, the 3D one.
+void GenerateDitherTextures();
+
+Texture2D* GetWhiteTexture();
+Texture2D* GetBlackTexture();
+Texture2D* GetDitherMaskTexture2D();
+Texture3D* GetDitherMaskTexture3D();
+/// The light attenuation ramp ("_LightTextureB0"); null before GenerateBuiltinTextures.
 Texture2D* GetAttenuationTexture();
-/// The halo fall-off texture ("_HaloFalloff"); null before GenerateBuiltinTextures.
+/// The halo fall-off ("_HaloFalloff"); null before GenerateBuiltinTextures.
 Texture2D* GetHaloTexture();
+Cubemap* GetBlackCube();
+TextureID GetBlackTextureID();
+TextureID GetBlackCubeTextureID();
+
+/// The device texture used for a texture property of dimension without a texture.
+TextureID GetDefaultTexture(TextureDimension dimension);
+const Lumora::TexEnv& GetDefaultTexEnv(TextureDimension dimension);
 }

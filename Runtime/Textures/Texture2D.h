@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/SharedTextureData.h"
@@ -87,6 +89,34 @@ public:
 
     static void ConvertTextureEndianessRead(TextureFormat format, uint8_t* bytes, size_t byteCount);
 
+    // Pixel access and editing (main thread). Failures are logged; reads that
+    // fail give opaque white or false.
+
+    /// True with a store of non-zero size; else logs (once per texture and message) why not.
+    bool CheckHasPixelData() const;
+    void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+    void SetPixels(int x, int y, int width, int height, int pixelCount, const ColorRGBAf* pixels, int mipLevel,
+                   int image);
+    ColorRGBAf GetPixel(int image, int x, int y) const;
+    ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
+    bool GetPixels(int x, int y, int width, int height, int mipLevel, ColorRGBAf* output, int image) const;
+    bool GetPixels(int x, int y, int width, int height, int mipLevel, ColorRGBA32* output, int image) const;
+    /// A whole level of image 0, decompressing DXT (and decrunching) stores.
+    bool GetPixels32(int mipLevel, ColorRGBA32* output, int outputCount) const;
+    void SetPixels32(int mipLevel, const ColorRGBA32* pixels, int pixelCount);
+    void SetPixels32(int x, int y, int width, int height, int mipLevel, const ColorRGBA32* pixels);
+    /// Copies a rectangle of the current render target into level 0 of image at (destX, destY).
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flipped,
+                    bool computeMipMap);
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    bool ResizeWithFormat(int width, int height, TextureFormat format, int flags);
+    /// Turns an uncompressed texture into DXT1 (no alpha) or DXT5 on the CPU.
+    void Compress(bool highQuality);
+    bool EncodeToPNG(dynamic_array<unsigned char, 1>& output);
+    bool EncodeToJPG(dynamic_array<unsigned char, 1>& output, int quality);
+    /// Replaces one image's bytes (a crunched store takes every byte); false with too few.
+    bool LoadRawTextureData(const unsigned char* bytes, size_t count);
+
     bool HasPixelData() const { return m_TexData != nullptr; }
     /// The store's bytes (null without a store) and their count.
     uint8_t* GetRawImageData() const { return m_TexData != nullptr ? m_TexData->m_Data.data() : nullptr; }
@@ -127,11 +157,18 @@ protected:
     AsyncFence m_AsyncFence;
 
 private:
+    bool CheckImageIndex(int image, const char* operation) const;
+    bool CheckMipLevel(int mipLevel) const;
+    /// The bytes of one level of one image and the level's size.
+    uint8_t* GetLevelData(int image, int mipLevel, int& width, int& height) const;
     void DropTextureData();
     void SetTexelSizeFromGLSize();
     void MakeStore(int width, int height, TextureFormat format, int imageSize, int imageCount, int mipCount,
                    bool initialize, bool allocate);
 };
+
+/// Encodes level 0 of texture as PNG (kind 0) or JPEG (kind 1, at quality) into output.
+bool Texture2D_EncodeTo(Texture2D& texture, dynamic_array<unsigned char, 1>& output, int kind, int quality);
 
 /// Uploads a 2D chain to device under the master texture limit and the
 /// device's size limit; false when crunched data could not be unpacked.

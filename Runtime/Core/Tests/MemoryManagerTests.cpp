@@ -14,6 +14,7 @@
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Core/Tests/FailingAllocator.h"
 #include "Runtime/Core/Tests/SystemHeapTestSupport.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -951,4 +952,49 @@ TEST(MemoryManagerDeathTest, MainThreadCleanupReturnsEverythingToTheFallbackHeap
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+/// What one short-lived engine thread does: temporary, small and large blocks, all freed.
+void* AllocateAndExit(void*)
+{
+    void* temp = malloc_internal(4000, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+    void* small[16];
+    for (void*& p : small)
+        p = malloc_internal(48, 16, kMemDefault, 0, __FILE__, __LINE__);
+    void* large = malloc_internal(100000, 16, kMemDefault, 0, __FILE__, __LINE__);
+    void* job = malloc_internal(256, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__);
+    free_alloc_internal(job, kMemTempJobAlloc);
+    free_alloc_internal(large, kMemDefault);
+    for (void* p : small)
+        free_alloc_internal(p, kMemDefault);
+    free_alloc_internal(temp, kMemTempAlloc);
+    return nullptr;
+}
+
+void RunShortLivedThreads(int count)
+{
+    const int kAtOnce = 8;
+    for (int started = 0; started < count; started += kAtOnce)
+    {
+        Thread threads[kAtOnce];
+        for (Thread& thread : threads)
+            thread.Run(&AllocateAndExit, nullptr);
+        for (Thread& thread : threads)
+            thread.WaitForExit(false);
+    }
+}
+}
+
+TEST(MemoryManager, ThreadsThatAllocateAndExitLeaveNothingBehind)
+{
+    // The first threads may grow the heaps once (pools, bucket chunks); after
+    // them, a thousand more must not move the totals.
+    RunShortLivedThreads(64);
+    const size_t allocated = Manager().GetTotalAllocatedMemory();
+    const size_t reserved = Manager().GetTotalReservedMemory();
+    RunShortLivedThreads(1000);
+    EXPECT_EQ(allocated, Manager().GetTotalAllocatedMemory());
+    EXPECT_LE(Manager().GetTotalReservedMemory(), reserved);
 }

@@ -230,16 +230,20 @@ TEST(AsyncUploadManager, CrunchedTexturesUploadTheirDecompressedData)
     GfxTestLogCapture capture;
     queue(3, "junk", kTexDimCube);
     manager.RunUploads(device);
-    ASSERT_EQ(3u, device.uploads.size());
+    // The junk cube cannot be unpacked by the cube upload either: nothing of it reaches the device.
+    ASSERT_EQ(2u, device.uploads.size());
     // Six DXT1 faces of 4x4 with room for their whole mip chain (24 bytes each):
     // the face size is a sixth of the decompressed bytes.
     EXPECT_EQ("Cube 1 144 24 4 " + std::to_string((int)kTexFormatDXT1), device.uploads[0]);
     EXPECT_EQ("2D 2 24 4x4 0", device.uploads[1]);
-    EXPECT_EQ("Cube 3 64 10 4 " + std::to_string((int)kTexFormatDXT1Crunched), device.uploads[2]);
-    bool decruncherFailed = false;
+    bool decruncherFailed = false, uploadFailed = false;
     for (const auto& message : capture.messages)
+    {
         decruncherFailed = decruncherFailed || message.first.find("DoDeCruncherJob failed.") != std::string::npos;
+        uploadFailed = uploadFailed || message.first.find("AsyncResourceUpload failed.") != std::string::npos;
+    }
     EXPECT_TRUE(decruncherFailed);
+    EXPECT_TRUE(uploadFailed);
 }
 
 TEST(AsyncUploadManager, ScaledAndPaddedCopiesGoToTheirTextures)

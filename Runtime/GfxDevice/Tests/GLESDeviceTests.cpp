@@ -487,10 +487,16 @@ TEST(GLESDeviceLlvmpipeTest, DrawsIntoTheMasterContextsBackBuffer)
         EXPECT_TRUE(device.HandleInvalidState());
         EXPECT_EQ(device.GetFramebuffer().GetCachedCount(), cached);
         EXPECT_FALSE(device.GetFramebuffer().IsPrepared());
+        // A threaded device hands the context over with its ownership;
+        // a direct one keeps it current.
+        device.ReleaseThreadOwnership();
+        EXPECT_NE(CGLGetCurrentContext(), nullptr);
+        SetGfxThreadingMode(kGfxThreadingModeThreaded);
         device.ReleaseThreadOwnership();
         EXPECT_EQ(CGLGetCurrentContext(), nullptr);
         device.AcquireThreadOwnership();
         EXPECT_NE(CGLGetCurrentContext(), nullptr);
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
     }
     EXPECT_FALSE(IsMasterGraphicsContextValid());
     EXPECT_EQ(gGL, nullptr);

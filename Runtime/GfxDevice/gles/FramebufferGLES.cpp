@@ -280,8 +280,17 @@ void GfxFramebufferGLES::UpdateDefaultFramebuffer(RenderSurfaceBase* color, Rend
 void GfxFramebufferGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     CopyDefaultSurfaces(color, depth);
-    const uint32_t name = GetFramebufferName(m_DefaultSetup);
-    m_FBOs[GLESRenderTargetSetup(m_DefaultSetup)] = name;
+    // The default setup's key names the default surface records, whatever they
+    // hold now: offscreen surfaces get a framebuffer of their own (the key
+    // still led to the window's), the window's own surfaces framebuffer 0.
+    const GLESRenderTargetSetup key(m_DefaultSetup);
+    uint32_t name = 0;
+    if (!m_DefaultColor.backBuffer)
+    {
+        m_FBOs.erase(key);
+        name = GetFramebufferName(m_DefaultSetup);
+    }
+    m_FBOs[key] = name;
     m_DefaultName = name;
 }
 

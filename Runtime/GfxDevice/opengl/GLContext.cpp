@@ -37,25 +37,6 @@ bool RealDeviceIsGLCore()
     return device != nullptr && IsGLCoreRenderer(device->GetRenderer());
 }
 
-// Takes the device's thread ownership for the GL work of one operation.
-class ScopedGLOwnership
-{
-public:
-    ScopedGLOwnership() : m_Taken(IsGfxDevice() && !IsRealGfxDeviceThreadOwner())
-    {
-        if (m_Taken)
-            GetGfxDevice().AcquireThreadOwnership();
-    }
-    ~ScopedGLOwnership()
-    {
-        if (m_Taken)
-            GetGfxDevice().ReleaseThreadOwnership();
-    }
-
-private:
-    bool m_Taken;
-};
-
 typedef void (*FlushFn)();
 
 void FlushOrFinish(bool finish)
@@ -75,6 +56,18 @@ void RemoveFromContexts(GraphicsContextGL* record)
         gContexts->erase(record);
 }
 } // namespace
+
+ScopedGLOwnership::ScopedGLOwnership() : m_Taken(IsGfxDevice() && !IsRealGfxDeviceThreadOwner())
+{
+    if (m_Taken)
+        GetGfxDevice().AcquireThreadOwnership();
+}
+
+ScopedGLOwnership::~ScopedGLOwnership()
+{
+    if (m_Taken)
+        GetGfxDevice().ReleaseThreadOwnership();
+}
 
 CGLContextObj gl::GetCurrentContext()
 {

@@ -32,6 +32,20 @@ struct GraphicsContextLess
 };
 typedef std::set<GraphicsContextGL*, GraphicsContextLess> GraphicsContextSet;
 
+/// Takes the graphics device's thread ownership for the GL work of one
+/// operation when the calling thread lacks it, and gives it back at the end.
+class ScopedGLOwnership
+{
+public:
+    ScopedGLOwnership();
+    ~ScopedGLOwnership();
+    ScopedGLOwnership(const ScopedGLOwnership&) = delete;
+    ScopedGLOwnership& operator=(const ScopedGLOwnership&) = delete;
+
+private:
+    bool m_Taken;
+};
+
 extern GraphicsContextGL* gMasterGraphicsContext;
 extern GraphicsContextHandle gMainGraphicsContext;
 extern GraphicsContextSet* gContexts;

@@ -370,19 +370,3 @@ bool IsLumoraInitialized()
     return s_Initialized;
 }
 }
-
-namespace builtintex
-{
-TextureID GetDefaultTexture(TextureDimension)
-{
-    return 0;
-}
-
-const Lumora::TexEnv& GetDefaultTexEnv(TextureDimension dimension)
-{
-    static Lumora::TexEnv defaults[6];
-    const int index = (unsigned)dimension <= 5u ? (int)dimension : 5;
-    defaults[index].dimension = (TextureDimension)index;
-    return defaults[index];
-}
-}

@@ -66,8 +66,8 @@ bool IsLumoraInitialized();
 
 namespace builtintex
 {
-/// The default texture of a dimension (a recording stand-in until the
-/// built-in textures exist: 0 for every dimension).
+/// The default texture of a dimension and its texture environment (the
+/// built-in textures, Runtime/Textures/BuiltinTextures.cpp; 0 before they exist).
 TextureID GetDefaultTexture(TextureDimension dimension);
 const Lumora::TexEnv& GetDefaultTexEnv(TextureDimension dimension);
 }

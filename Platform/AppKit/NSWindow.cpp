@@ -1,0 +1,209 @@
+#include "Platform/AppKit/NSWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace
+{
+::Display* s_X = nullptr;
+bool s_XTried = false;
+std::mutex s_XMutex;
+unsigned s_PresentationOptions = 0;
+
+::Display* XConnection()
+{
+    std::lock_guard<std::mutex> lock(s_XMutex);
+    if (!s_XTried)
+    {
+        s_XTried = true;
+        const char* name = std::getenv("DISPLAY");
+        if (name != nullptr && name[0] != 0)
+            s_X = XOpenDisplay(nullptr);
+    }
+    return s_X;
+}
+
+bool HasTitleBar(unsigned styleMask)
+{
+    return (styleMask & NSWindowStyleMaskTitled) != 0 && (styleMask & NSWindowStyleMaskFullScreen) == 0;
+}
+} // namespace
+
+std::vector<NSRect> NSScreen::screens()
+{
+    std::vector<NSRect> frames;
+    uint32_t count = 0;
+    CGGetActiveDisplayList(0, nullptr, &count);
+    std::vector<CGDirectDisplayID> ids(count);
+    CGGetActiveDisplayList(count, ids.data(), &count);
+    const CGDirectDisplayID main = CGMainDisplayID();
+    const double mainHeight = CGDisplayBounds(main).size.height;
+    frames.push_back(CGDisplayBounds(main));
+    for (CGDirectDisplayID id : ids)
+    {
+        if (id == main)
+            continue;
+        CGRect bounds = CGDisplayBounds(id);
+        // Display bounds have their origin at the top left of the main display.
+        bounds.origin.y = mainHeight - (bounds.origin.y + bounds.size.height);
+        frames.push_back(bounds);
+    }
+    frames[0].origin = {0, 0};
+    return frames;
+}
+
+NSRect NSScreen::mainScreenFrame()
+{
+    return screens().front();
+}
+
+NSWindow::NSWindow(NSRect contentRect, unsigned styleMask, int, bool) : m_ContentRect(contentRect), m_StyleMask(styleMask)
+{
+    if (::Display* x = XConnection())
+    {
+        const int screen = DefaultScreen(x);
+        const unsigned width = contentRect.size.width > 0 ? (unsigned)contentRect.size.width : 1;
+        const unsigned height = contentRect.size.height > 0 ? (unsigned)contentRect.size.height : 1;
+        m_XWindow = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, width, height, 0, 0, BlackPixel(x, screen));
+        XSelectInput(x, m_XWindow, StructureNotifyMask | ExposureMask | PointerMotionMask | ButtonPressMask | KeyPressMask);
+        PlaceXWindow();
+    }
+}
+
+NSWindow::~NSWindow()
+{
+    close();
+}
+
+void NSWindow::setStyleMask(unsigned styleMask)
+{
+    m_StyleMask = styleMask;
+}
+
+void NSWindow::setTitle(const std::string& title)
+{
+    m_Title = title;
+    if (m_XWindow != 0)
+    {
+        XStoreName(XConnection(), m_XWindow, title.c_str());
+        XFlush(XConnection());
+    }
+}
+
+NSRect NSWindow::frameRectForContentRect(NSRect content) const
+{
+    if (HasTitleBar(m_StyleMask))
+        content.size.height += kNSTitleBarHeight;
+    return content;
+}
+
+NSRect NSWindow::contentRectForFrameRect(NSRect frame) const
+{
+    if (HasTitleBar(m_StyleMask))
+        frame.size.height -= kNSTitleBarHeight;
+    return frame;
+}
+
+void NSWindow::setFrameOrigin(NSPoint origin)
+{
+    m_ContentRect.origin = origin;
+    PlaceXWindow();
+}
+
+void NSWindow::setFrame(NSRect frame, bool, bool)
+{
+    m_ContentRect = contentRectForFrameRect(frame);
+    PlaceXWindow();
+}
+
+void NSWindow::setContentSize(NSSize size)
+{
+    m_ContentRect.size = size;
+    PlaceXWindow();
+}
+
+void NSWindow::setContentView(std::unique_ptr<NSView> view)
+{
+    m_ContentView = std::move(view);
+    if (m_ContentView)
+        m_ContentView->m_Window = this;
+}
+
+void NSWindow::makeKeyAndOrderFront()
+{
+    m_Visible = true;
+    ::Display* x = XConnection();
+    if (m_XWindow == 0 || x == nullptr)
+        return;
+    XMapRaised(x, m_XWindow);
+    XSync(x, False);
+    // Without a window manager the map is immediate; with one, wait a bounded time.
+    XEvent event;
+    for (int i = 0; i < 200; ++i)
+    {
+        if (XCheckTypedWindowEvent(x, m_XWindow, MapNotify, &event))
+            break;
+        XSync(x, False);
+        if (XPending(x) == 0)
+        {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(x, m_XWindow, &attributes) && attributes.map_state == IsViewable)
+                break;
+        }
+    }
+}
+
+void NSWindow::close()
+{
+    m_Visible = false;
+    if (m_XWindow != 0)
+    {
+        ::Display* x = XConnection();
+        XDestroyWindow(x, m_XWindow);
+        XSync(x, False);
+        m_XWindow = 0;
+    }
+}
+
+void NSWindow::toggleFullScreen()
+{
+    if (isFullScreen())
+    {
+        m_StyleMask &= ~(unsigned)NSWindowStyleMaskFullScreen;
+        m_ContentRect = m_SavedContentRect;
+    }
+    else
+    {
+        m_SavedContentRect = m_ContentRect;
+        m_StyleMask |= NSWindowStyleMaskFullScreen;
+        m_ContentRect = screenFrame();
+    }
+    PlaceXWindow();
+}
+
+void NSWindow::PlaceXWindow()
+{
+    ::Display* x = XConnection();
+    if (m_XWindow == 0 || x == nullptr)
+        return;
+    const double screenHeight = NSScreen::mainScreenFrame().size.height;
+    const int left = (int)m_ContentRect.origin.x;
+    const int top = (int)(screenHeight - (m_ContentRect.origin.y + m_ContentRect.size.height));
+    const unsigned width = m_ContentRect.size.width > 0 ? (unsigned)m_ContentRect.size.width : 1;
+    const unsigned height = m_ContentRect.size.height > 0 ? (unsigned)m_ContentRect.size.height : 1;
+    XMoveResizeWindow(x, m_XWindow, left, top, width, height);
+    XSync(x, False);
+}
+
+void NSApplicationSetPresentationOptions(unsigned options)
+{
+    s_PresentationOptions = options;
+}
+
+unsigned NSApplicationGetPresentationOptions()
+{
+    return s_PresentationOptions;
+}

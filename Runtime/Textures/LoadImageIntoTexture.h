@@ -1,0 +1,44 @@
+#pragma once
+
+// PNG and JPEG data held in memory decoded into 2D textures, optionally
+// compressed to DXT. Data that decodes as neither gives the 8x8 error image.
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+class Texture2D;
+class ImageReference;
+
+enum LoadImageCompression
+{
+    kLoadImageNoCompression = 0,
+    kLoadImageCompress = 1,
+    kLoadImageCompressDithered = 2
+};
+
+/// 8x8 RGB24 pixels: a red question mark on white, upright once stored bottom-up.
+extern const unsigned char kDummyErrorImage[8 * 8 * 3];
+
+/// Decodes into texture and uploads it. False only when the error image cannot be set.
+bool LoadMemoryBufferIntoTexture(Texture2D& texture, const unsigned char* data, unsigned long size,
+                                 LoadImageCompression compression, bool makeUnreadable);
+/// Decodes into texture without uploading.
+bool LoadMemoryBufferIntoTextureInternal(Texture2D& texture, const unsigned char* data, unsigned long size,
+                                         LoadImageCompression compression, bool makeUnreadable);
+
+/// One decoder run into texture (DXT5 when compressing, else format).
+template<class Decoder>
+bool LoadImageIntoTextureImpl(Texture2D& texture, const unsigned char* data, unsigned long size, bool compress,
+                              TextureFormat format, dynamic_array<unsigned char, 1>& scratch);
+
+/// Sizes texture for a decode and gives the view to decode into: the texture's
+/// level 0, or (compressing) an RGBA32 image in scratch.
+bool InitializeTextureImageLoad(Texture2D& texture, TextureFormat format, unsigned int width, unsigned int height,
+                                bool compress, ImageReference& output, dynamic_array<unsigned char, 1>& scratch);
+
+/// A new texture from data, made on any thread; it gets its instance ID and
+/// upload in a job and is returned once that job has run. Null on failure.
+Texture2D* CreateTextureFromBufferOnBackgroundThread(const unsigned char* data, unsigned long size,
+                                                     bool makeUnreadable);
+/// Gives texture its instance ID, uploads it and awakes it.
+void UpdateTextureImageDataOnMainThread(Texture2D* texture);

@@ -1,0 +1,189 @@
+#pragma once
+
+// PNG and JPEG files made and read with libpng and libjpeg directly, for the
+// codec tests, the decoder fuzz seeds and the codec benchmarks.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace codecfixtures
+{
+struct PngSpec
+{
+    int width = 0;
+    int height = 0;
+    int colorType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    bool interlace = false;
+    std::vector<png_color> palette;
+    std::vector<uint8_t> trns;
+    /// Rows as the file stores them, first row first, packed at the bit depth.
+    std::vector<uint8_t> pixels;
+};
+
+inline void AppendBytes(png_structp png, png_bytep bytes, size_t count)
+{
+    std::vector<uint8_t>* out = (std::vector<uint8_t>*)png_get_io_ptr(png);
+    out->insert(out->end(), bytes, bytes + count);
+}
+
+inline void NoFlush(png_structp)
+{
+}
+
+inline std::vector<uint8_t> WritePng(const PngSpec& spec)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendBytes, NoFlush);
+    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
+                 spec.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty())
+        png_set_PLTE(png, info, spec.palette.data(), (int)spec.palette.size());
+    if (!spec.trns.empty())
+        png_set_tRNS(png, info, spec.trns.data(), (int)spec.trns.size(), nullptr);
+    png_write_info(png, info);
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<png_bytep> rows(spec.height);
+    for (int y = 0; y < spec.height; ++y)
+        rows[y] = (png_bytep)spec.pixels.data() + y * rowBytes;
+    png_write_image(png, rows.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+/// An 8-bit RGB PNG of the given pixels (top row first).
+inline std::vector<uint8_t> WriteRgbPng(int width, int height, const std::vector<uint8_t>& rgb)
+{
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.pixels = rgb;
+    return WritePng(spec);
+}
+
+struct DecodedPng
+{
+    int width = 0;
+    int height = 0;
+    int colorType = -1;
+    /// RGBA rows, first file row first.
+    std::vector<uint8_t> rgba;
+};
+
+inline DecodedPng ReadPng(const std::vector<uint8_t>& bytes)
+{
+    DecodedPng result;
+    if (bytes.size() >= 26)
+        result.colorType = bytes[25];
+    png_image image;
+    memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+        return result;
+    image.format = PNG_FORMAT_RGBA;
+    result.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, result.rgba.data(), 0, nullptr))
+    {
+        result.rgba.clear();
+        return result;
+    }
+    result.width = (int)image.width;
+    result.height = (int)image.height;
+    return result;
+}
+
+/// A baseline JPEG of RGB pixels (top row first).
+inline std::vector<uint8_t> WriteJpeg(int width, int height, const std::vector<uint8_t>& rgb, int quality = 95)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < height; ++y)
+    {
+        JSAMPROW row = (JSAMPROW)rgb.data() + (size_t)y * width * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    free(buffer);
+    return out;
+}
+
+struct DecodedJpeg
+{
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    /// RGB rows, first file row first.
+    std::vector<uint8_t> rgb;
+};
+
+inline DecodedJpeg ReadJpeg(const std::vector<uint8_t>& bytes)
+{
+    DecodedJpeg result;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), bytes.size());
+    jpeg_read_header(&info, TRUE);
+    result.components = info.num_components;
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    result.width = (int)info.output_width;
+    result.height = (int)info.output_height;
+    result.rgb.resize((size_t)result.width * result.height * 3);
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row = result.rgb.data() + (size_t)info.output_scanline * result.width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return result;
+}
+
+/// Smooth RGB content that survives JPEG well: a gradient.
+inline std::vector<uint8_t> Gradient(int width, int height)
+{
+    std::vector<uint8_t> rgb((size_t)width * height * 3);
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = &rgb[((size_t)y * width + x) * 3];
+            p[0] = (uint8_t)(x * 255 / (width > 1 ? width - 1 : 1));
+            p[1] = (uint8_t)(y * 255 / (height > 1 ? height - 1 : 1));
+            p[2] = 128;
+        }
+    }
+    return rgb;
+}
+}

@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Textures/DXTCompression.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/ImageDecoder.h"
+#include "Runtime/Textures/ImageEncoder.h"
+#include "Runtime/Textures/JpegDataManagers.h"
+#include "Runtime/Textures/LoadImageIntoTexture.h"
+#include "Runtime/Textures/Tests/ImageCodecFixtures.h"
+#include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
+
+using namespace codecfixtures;
+using namespace texturetests;
+
+namespace
+{
+typedef TextureObjectTest ImageCodecTest;
+
+std::vector<uint8_t> Bytes(const dynamic_array<unsigned char, 1>& array)
+{
+    return std::vector<uint8_t>(array.begin(), array.end());
+}
+
+/// The texture's pixel at (x, y) of level 0 as 4 bytes (alpha 255 for RGB24).
+std::vector<uint8_t> TexturePixel(Texture2D* texture, int x, int y)
+{
+    const TextureFormat format = texture->GetTextureFormat();
+    const int bpp = GetBytesFromTextureFormat(format);
+    const uint8_t* p = texture->GetRawImageData() + ((size_t)y * texture->GetDataWidth() + x) * bpp;
+    if (format == kTexFormatRGB24)
+        return {p[0], p[1], p[2], 255};
+    return std::vector<uint8_t>(p, p + 4);
+}
+
+bool HoldsErrorImage(Texture2D* texture)
+{
+    return texture->GetDataWidth() == 8 && texture->GetDataHeight() == 8
+        && texture->GetTextureFormat() == kTexFormatRGB24
+        && memcmp(texture->GetRawImageData(), kDummyErrorImage, sizeof(kDummyErrorImage)) == 0;
+}
+
+std::string TempFolder()
+{
+    char pattern[] = "/tmp/orvel-codec-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made != nullptr ? made : "";
+}
+} // namespace
+
+TEST_F(ImageCodecTest, DecodesPngAndJpegIntoFlippedTextures)
+{
+    // RGB PNG: ARGB32, alpha 255, first file row in the last texture row.
+    std::vector<uint8_t> rgb(3 * 2 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = (uint8_t)(i * 13 + 1);
+    Texture2D* png = NewTexture();
+    ASSERT_TRUE(LoadMemoryBufferIntoTexture(*png, WriteRgbPng(3, 2, rgb).data(), WriteRgbPng(3, 2, rgb).size(),
+                                            kLoadImageNoCompression, false));
+    ASSERT_EQ(kTexFormatARGB32, png->GetTextureFormat());
+    ASSERT_EQ(3, png->GetDataWidth());
+    ASSERT_EQ(2, png->GetDataHeight());
+    for (int y = 0; y < 2; ++y)
+    {
+        for (int x = 0; x < 3; ++x)
+        {
+            const uint8_t* file = &rgb[((1 - y) * 3 + x) * 3];
+            EXPECT_EQ((std::vector<uint8_t>{255, file[0], file[1], file[2]}), TexturePixel(png, x, y));
+        }
+    }
+    EXPECT_FALSE(device.textureUploads.empty());
+
+    // JPEG: RGB24 of a gradient, close to the source and flipped.
+    const std::vector<uint8_t> gradient = Gradient(16, 8);
+    const std::vector<uint8_t> jpegBytes = WriteJpeg(16, 8, gradient);
+    Texture2D* jpeg = NewTexture();
+    ASSERT_TRUE(LoadMemoryBufferIntoTextureInternal(*jpeg, jpegBytes.data(), jpegBytes.size(),
+                                                    kLoadImageNoCompression, true));
+    ASSERT_EQ(kTexFormatRGB24, jpeg->GetTextureFormat());
+    ASSERT_EQ(16, jpeg->GetDataWidth());
+    const DecodedJpeg reference = ReadJpeg(jpegBytes);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(reference.rgb[((7 - y) * 16 + x) * 3 + c], TexturePixel(jpeg, x, y)[c]);
+    EXPECT_FALSE(jpeg->IsReadable());
+    EXPECT_TRUE(jpeg->GetIsUnreloadable());
+}
+
+TEST_F(ImageCodecTest, PngColourTypesExpand)
+{
+    struct Case
+    {
+        const char* name;
+        PngSpec spec;
+        std::vector<std::vector<uint8_t>> expected; // ARGB of file row 0
+    };
+    PngSpec grey;
+    grey.width = 4, grey.height = 1, grey.colorType = PNG_COLOR_TYPE_GRAY, grey.bitDepth = 4;
+    grey.pixels = {0x0F, 0x5A};
+    PngSpec palette;
+    palette.width = 3, palette.height = 1, palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    palette.trns = {0, 128};
+    palette.pixels = {0, 1, 2};
+    PngSpec interlaced;
+    interlaced.width = 9, interlaced.height = 9, interlaced.interlace = true;
+    interlaced.pixels = Gradient(9, 9);
+    Case cases[] = {
+        {"grey 4-bit", grey, {{255, 0, 0, 0}, {255, 255, 255, 255}, {255, 85, 85, 85}, {255, 170, 170, 170}}},
+        {"palette tRNS", palette, {{0, 255, 0, 0}, {128, 0, 255, 0}, {255, 0, 0, 255}}},
+        {"interlaced", interlaced, {}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> file = WritePng(c.spec);
+        ASSERT_FALSE(file.empty()) << c.name;
+        Texture2D* texture = NewTexture();
+        ASSERT_TRUE(LoadMemoryBufferIntoTexture(*texture, file.data(), file.size(), kLoadImageNoCompression, false));
+        ASSERT_EQ(kTexFormatARGB32, texture->GetTextureFormat()) << c.name;
+        ASSERT_EQ(c.spec.width, texture->GetDataWidth()) << c.name;
+        const int lastRow = c.spec.height - 1;
+        for (size_t x = 0; x < c.expected.size(); ++x)
+            EXPECT_EQ(c.expected[x], TexturePixel(texture, (int)x, lastRow)) << c.name << " pixel " << x;
+        if (c.spec.interlace)
+        {
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 9; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(c.spec.pixels[((8 - y) * 9 + x) * 3 + k], TexturePixel(texture, x, y)[k + 1]);
+        }
+    }
+}
+
+TEST_F(ImageCodecTest, UndecodableDataGivesTheErrorImage)
+{
+    const std::vector<uint8_t> png = WriteRgbPng(16, 16, Gradient(16, 16));
+    const std::vector<uint8_t> jpeg = WriteJpeg(16, 16, Gradient(16, 16));
+    size_t scanStart = 0;
+    for (size_t i = 0; i + 1 < jpeg.size() && scanStart == 0; ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+            scanStart = i + 2;
+    PngSpec huge;
+    huge.width = 100000, huge.height = 1;
+    huge.pixels.assign(300000, 7);
+    const std::vector<uint8_t> hugePng = WritePng(huge);
+    const uint8_t unknown[] = {'G', 'I', 'F', '8'};
+    struct Case
+    {
+        const char* name;
+        const uint8_t* data;
+        size_t size;
+        bool errorImage;
+    } cases[] = {
+        {"unknown first byte", unknown, sizeof(unknown), true},
+        {"empty", png.data(), 0, true},
+        {"null", nullptr, 10, true},
+        {"truncated PNG", png.data(), png.size() / 2, true},
+        {"PNG header only", png.data(), 40, true},
+        {"huge PNG", hugePng.data(), hugePng.size(), true},
+        {"truncated JPEG", jpeg.data(), scanStart + (jpeg.size() - scanStart) / 2, false},
+        {"JPEG marker only", jpeg.data(), 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = NewTexture();
+        EXPECT_TRUE(LoadMemoryBufferIntoTexture(*texture, c.data, c.size, kLoadImageNoCompression, false)) << c.name;
+        EXPECT_EQ(c.errorImage, HoldsErrorImage(texture)) << c.name;
+        if (!c.errorImage)
+        {
+            EXPECT_EQ(kTexFormatRGB24, texture->GetTextureFormat());
+            EXPECT_EQ(16, texture->GetDataHeight());
+        }
+    }
+    // The glyph: row 0 of the stored image has the dot in columns 3 and 4.
+    EXPECT_EQ(255, kDummyErrorImage[3 * 3]);
+    EXPECT_EQ(0, kDummyErrorImage[3 * 3 + 1]);
+    EXPECT_EQ(255, kDummyErrorImage[2 * 3 + 1]);
+}
+
+TEST_F(ImageCodecTest, CompressionOnLoadFollowsTheDevice)
+{
+    std::vector<uint8_t> red(16 * 16 * 3);
+    for (size_t i = 0; i < red.size(); i += 3)
+        red[i] = 255;
+    const std::vector<uint8_t> jpeg = WriteJpeg(16, 16, red);
+    const std::vector<uint8_t> png = WriteRgbPng(16, 16, red);
+    for (const std::vector<uint8_t>* file : {&jpeg, &png})
+    {
+        gGraphicsCaps.hasS3TCCompression = true;
+        Texture2D* texture = NewTexture();
+        ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatARGB32, Texture2D::kMipmapMask));
+        ASSERT_TRUE(LoadMemoryBufferIntoTexture(*texture, file->data(), file->size(), kLoadImageCompress, false));
+        ASSERT_EQ(kTexFormatDXT5, texture->GetTextureFormat());
+        ASSERT_EQ(5, texture->CountMipmaps());
+        for (int level = 0; level < 5; ++level)
+        {
+            const int side = std::max(16 >> level, 4);
+            std::vector<uint32_t> pixels(side * side);
+            const uint8_t* source =
+                texture->GetRawImageData() + CalculateMipMapOffset(16, 16, kTexFormatDXT5, level);
+            ASSERT_TRUE(DecompressNativeTextureFormatWithMipLevel(kTexFormatDXT5, side, side, level,
+                                                                  (const unsigned int*)source, side, side,
+                                                                  pixels.data()));
+            const ColorRGBA32 c(pixels[0]);
+            EXPECT_GE(c.r, 240) << "level " << level;
+            EXPECT_LE(c.g, 16) << "level " << level;
+            EXPECT_EQ(255, c.a) << "level " << level;
+        }
+
+        gGraphicsCaps.hasS3TCCompression = false;
+        Texture2D* plain = NewTexture();
+        ASSERT_TRUE(LoadMemoryBufferIntoTexture(*plain, file->data(), file->size(), kLoadImageCompress, false));
+        EXPECT_FALSE(IsCompressedTextureFormat(plain->GetTextureFormat()));
+    }
+}
+
+TEST_F(ImageCodecTest, InitializeTextureImageLoadRefusesOverflowingScratch)
+{
+    Texture2D* texture = NewTexture();
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatDXT5, 0));
+    dynamic_array<unsigned char, 1> scratch(kMemTempAlloc);
+    ImageReference view;
+    // The texture already has the size, so only the scratch checks decide.
+    EXPECT_TRUE(InitializeTextureImageLoad(*texture, kTexFormatDXT5, 4, 4, true, view, scratch));
+    EXPECT_EQ(64u, scratch.size());
+    EXPECT_EQ(kTexFormatRGBA32, view.GetFormat());
+    LogCapture log;
+    EXPECT_FALSE(InitializeTextureImageLoad(*texture, kTexFormatDXT5, 0xFFFFFFFDu, 4, true, view, scratch));
+    EXPECT_FALSE(InitializeTextureImageLoad(*texture, kTexFormatDXT5, 70000, 70000, true, view, scratch));
+}
+
+TEST(ImageEncoderTests, PngAndJpegEncodingOfImages)
+{
+    Image rgb(2, 2, kTexFormatRGB24);
+    const uint8_t rgbBytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    memcpy(rgb.GetImageData(), rgbBytes, sizeof(rgbBytes));
+    dynamic_array<unsigned char, 1> out(kMemTempAlloc);
+    ASSERT_TRUE(ConvertImageToPNGBuffer(rgb, out));
+    EXPECT_GE(out.capacity(), 4096u);
+    DecodedPng decoded = ReadPng(Bytes(out));
+    EXPECT_EQ(2, decoded.colorType);
+    // The first file row is the last row in memory.
+    EXPECT_EQ((std::vector<uint8_t>{7, 8, 9, 255, 10, 11, 12, 255, 1, 2, 3, 255, 4, 5, 6, 255}), decoded.rgba);
+
+    Image argb(2, 2, kTexFormatARGB32);
+    const uint8_t argbBytes[] = {40, 1, 2, 3, 41, 4, 5, 6, 42, 7, 8, 9, 43, 10, 11, 12};
+    memcpy(argb.GetImageData(), argbBytes, sizeof(argbBytes));
+    out.clear();
+    ASSERT_TRUE(ConvertImageToPNGBuffer(argb, out));
+    decoded = ReadPng(Bytes(out));
+    EXPECT_EQ(6, decoded.colorType);
+    EXPECT_EQ((std::vector<uint8_t>{7, 8, 9, 42, 10, 11, 12, 43, 1, 2, 3, 40, 4, 5, 6, 41}), decoded.rgba);
+
+    // Our own PNG decodes back exactly through the texture decoder.
+    PngDecoder decoder;
+    const std::vector<uint8_t> file = Bytes(out);
+    decoder.SetData(file.data(), (unsigned)file.size());
+    ASSERT_FALSE(decoder.HasError());
+    uint8_t back[16];
+    decoder.DecodePixelsImpl(back, 8, true, kTexFormatARGB32);
+    ASSERT_FALSE(decoder.HasError());
+    EXPECT_EQ(0, memcmp(argbBytes, back, 16));
+    EXPECT_EQ(0u, decoder.GetCrc());
+
+    Image rgba(16, 8, kTexFormatRGBA32);
+    const std::vector<uint8_t> gradient = Gradient(16, 8);
+    for (int i = 0; i < 16 * 8; ++i)
+    {
+        memcpy(rgba.GetImageData() + i * 4, &gradient[i * 3], 3);
+        rgba.GetImageData()[i * 4 + 3] = 7;
+    }
+    dynamic_array<unsigned char, 1> jpg(kMemTempAlloc);
+    ASSERT_TRUE(ConvertImageToJPGBuffer(rgba, jpg, 100));
+    const DecodedJpeg jpeg = ReadJpeg(Bytes(jpg));
+    EXPECT_EQ(3, jpeg.components);
+    ASSERT_EQ(16, jpeg.width);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_NEAR(gradient[((7 - y) * 16 + x) * 3 + 1], jpeg.rgb[(y * 16 + x) * 3 + 1], 12);
+}
+
+TEST(ImageEncoderTests, PngFileWrittenOnAnotherThread)
+{
+    const std::string folder = TempFolder();
+    ASSERT_FALSE(folder.empty());
+    // Memory rows run bottom-up: memory row 31 is the top of the picture.
+    Image image(64, 32, kTexFormatRGB24);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            uint8_t* p = image.GetRowPtr(y) + x * 3;
+            p[0] = (uint8_t)x, p[1] = (uint8_t)y, p[2] = (uint8_t)(x ^ y);
+        }
+    const std::string path = folder + "/shot.png";
+    const std::string missing = folder + "/missing/shot.png";
+    bool written = false, refused = true;
+    std::thread writer([&] {
+        written = ConvertImageToPNGFile(image, path);
+        refused = !ConvertImageToPNGFile(image, missing);
+    });
+    writer.join();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(refused);
+    EXPECT_NE(0, access(missing.c_str(), F_OK));
+
+    FILE* file = fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file);
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    fclose(file);
+    const DecodedPng decoded = ReadPng(bytes);
+    EXPECT_EQ(64, decoded.width);
+    EXPECT_EQ(32, decoded.height);
+    EXPECT_EQ(2, decoded.colorType);
+    ASSERT_EQ(64u * 32 * 4, decoded.rgba.size());
+    EXPECT_EQ(5, decoded.rgba[5 * 4]);
+    EXPECT_EQ(31, decoded.rgba[5 * 4 + 1]);
+    EXPECT_EQ(0, decoded.rgba[31 * 64 * 4 + 1]);
+    unlink(path.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST(ImageEncoderTests, BufferGrowthAndMemoryDestination)
+{
+    dynamic_array<unsigned char, 1> out(kMemTempAlloc);
+    unsigned char bytes[100] = {1, 2, 3};
+    WriteToBufferFunc(&out, bytes, 10);
+    EXPECT_EQ(10u, out.capacity());
+    WriteToBufferFunc(&out, bytes, 2);
+    EXPECT_EQ(15u, out.capacity());
+    WriteToBufferFunc(&out, bytes, 100);
+    EXPECT_EQ(112u, out.capacity());
+    EXPECT_EQ(112u, out.size());
+    EXPECT_EQ(3, out[112 - 100 + 2]);
+
+    // Without a flush callback an overflow fails the compression instead of overwriting.
+    struct Jump
+    {
+        jpeg_error_mgr manager;
+        jmp_buf jump;
+    };
+    static Jump error;
+    jpeg_compress_struct info;
+    memset(&info, 0, sizeof(info));
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = [](j_common_ptr i) { longjmp(((Jump*)i->err)->jump, 1); };
+    error.manager.output_message = [](j_common_ptr) {};
+    static unsigned char small[256];
+    static int accumulated = 0;
+    static volatile bool failed = false;
+    static jpeg_compress_struct* volatile record = &info;
+    static const std::vector<uint8_t> gradient = Gradient(32, 32);
+    if (setjmp(error.jump) == 0)
+    {
+        jpeg_create_compress(record);
+        jpeg_memory_dest(record, small, sizeof(small), &accumulated);
+        record->image_width = 32, record->image_height = 32, record->input_components = 3;
+        record->in_color_space = JCS_RGB;
+        jpeg_set_defaults(record);
+        jpeg_start_compress(record, TRUE);
+        for (int y = 0; y < 32; ++y)
+        {
+            JSAMPROW row = (JSAMPROW)gradient.data() + y * 96;
+            jpeg_write_scanlines(record, &row, 1);
+        }
+        jpeg_finish_compress(record);
+    }
+    else
+        failed = true;
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(1, jpeg_memory_dest_overflows(record));
+    jpeg_destroy_compress(record);
+}
+
+TEST_F(ImageCodecTest, TextureFromBufferOnAnotherThreadFinishesInTheMainThreadJob)
+{
+    if (JobQueueCreated())
+        GTEST_SKIP() << "a job queue exists already";
+    ScopedJobQueue queue(1);
+    const std::vector<uint8_t> png = WriteRgbPng(4, 2, Gradient(4, 2));
+    std::atomic<bool> done(false);
+    Texture2D* made = nullptr;
+    std::thread loader([&] {
+        made = CreateTextureFromBufferOnBackgroundThread(png.data(), png.size(), false);
+        done = true;
+    });
+    // The main thread runs the job that gives the texture its ID and uploads it.
+    while (!done.load())
+    {
+        if (!ExecuteOneJobInMainThread())
+            std::this_thread::yield();
+    }
+    loader.join();
+    ASSERT_NE(nullptr, made);
+    Track(made);
+    EXPECT_NE(0, made->GetInstanceID());
+    EXPECT_EQ(kTexFormatARGB32, made->GetTextureFormat());
+    EXPECT_EQ(4, made->GetDataWidth());
+    EXPECT_FALSE(device.textureUploads.empty());
+}
