@@ -9,11 +9,33 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VertexTransform.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
+class BaseRenderer;
 class Matrix4x4f;
 struct VertexBufferData;
+
+/// One draw of a batched list.
+struct BatchInstanceData
+{
+    Matrix4x4f xform;
+    BaseRenderer* renderer;
+    /// The node in the render-node queue the list was built from, -1 without one.
+    int32_t nodeIndex;
+    int32_t subsetIndex;
+    /// TransformType bits: 1 uniform, 2 non-uniform scale, 4 mirrored.
+    int32_t transformType;
+};
+
+/// A list of draws that share a material and channel assignments.
+struct RenderMultipleMeshData
+{
+    const BatchInstanceData* instances;
+    uint32_t count;
+    bool allowDynamicBatching;
+};
 
 /// Primitives drawn from n indices (or vertices) of the topology; quads count
 /// two triangles each.

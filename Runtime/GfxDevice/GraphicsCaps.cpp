@@ -23,6 +23,7 @@ GraphicsCaps::GraphicsCaps()
     std::memset(first, 0, (size_t)(end - first));
 
     shaderCaps = 20;
+    requiredShaderChannels = 1u << 2; // the colour channel
     vertexStreamLimit = 4;
     videoMemoryMB = 16.0f;
     maxAnisoLevel = 1;

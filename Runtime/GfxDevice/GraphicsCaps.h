@@ -156,6 +156,8 @@ struct GraphicsCaps
     bool hasNativeDepthTexture;
     bool hasNativeShadowMap;
     bool needsToSwizzleVertexColors;
+    /// Shader channels a draw must feed even when the mesh lacks them (default streams); colour only unless a device sets more.
+    uint32_t requiredShaderChannels;
     bool hasPrePassRenderLoop;   ///< derived by SharedCapsPostInitialize
     bool hasDeferredRenderLoop;  ///< derived by SharedCapsPostInitialize
     int32_t sparseTextureSupport;

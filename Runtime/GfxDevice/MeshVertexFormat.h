@@ -8,8 +8,9 @@
 class VertexDeclaration;
 
 /// One vertex channel layout and the device declarations drawn with it, one
-/// per requested channel mask. In this form a format serves one stream and
-/// no second format; the mesh area's format cache completes it.
+/// per requested channel mask and second format. Channels the layout lacks
+/// but the device must be fed read default streams placed after the layout's
+/// (and the second format's) streams.
 class MeshVertexFormat
 {
 public:
@@ -22,14 +23,21 @@ public:
     const VertexChannelsInfo& GetChannels() const { return m_Channels; }
     int GetFormatNumber() const { return m_FormatNumber; }
 
-    /// The declaration for the requested channels this layout holds (made on
-    /// first request; the device owns it). second is not used in this form.
+    /// The declaration for drawing this layout's streams, then second's, then
+    /// default streams (made on first request; the device owns it).
     VertexDeclaration* GetVertexDeclaration(uint32_t channelMask, const MeshVertexFormat* second = nullptr);
+    /// One more than the highest stream a present channel uses; 1 with none.
+    uint8_t GetUsedStreamCount() const;
+    /// Forgets every declaration (the device dropped them).
+    void ReleaseDeclarations() { m_Declarations.clear(); }
 
 private:
     int m_FormatNumber;
     bool m_RealDevice;
     uint32_t m_AvailableChannels;
     VertexChannelsInfo m_Channels;
-    std::map<uint32_t, VertexDeclaration*> m_Declarations;
+    VertexDeclaration* CreateVertexDeclaration(uint32_t mask, const MeshVertexFormat* second);
+
+    /// Key: low half the effective mask, high half the second format's number.
+    std::map<uint64_t, VertexDeclaration*> m_Declarations;
 };

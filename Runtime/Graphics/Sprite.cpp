@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Sprite.h"
 
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,6 +18,18 @@ Sprite::Sprite(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Sprite::~Sprite()
 {
+}
+
+SharedSpriteRenderData::SharedSpriteRenderData()
+    : ThreadSharedObject(kMemSprites), vertices(kMemDynamicArray), indices(kMemDynamicArray)
+{
+}
+
+uint32_t CalculateSpriteChannelMask(const ChannelAssigns& channels)
+{
+    const uint32_t always = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    const uint32_t optional = (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+    return always | (channels.GetSourceMap() & optional);
 }
 
 AABB Sprite::GetBounds(const Vector2f& offset) const

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/SpriteRenderData.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -32,6 +33,9 @@ public:
     /// divided by pixels per unit), moved by offset; z is 0.
     AABB GetBounds(const Vector2f& offset = Vector2f(0.0f, 0.0f)) const;
 
+    /// The drawing data (the argument, play mode or not, changes nothing).
+    SpriteRenderData& GetRenderData(bool forPlayMode = false) { (void)forPlayMode; return m_RD; }
+
     PPtr<Texture2D> m_Texture;
     /// The sprite's rectangle in whole texture pixels.
     RectT<float> m_Rect;
@@ -39,4 +43,5 @@ public:
     Vector2f m_Pivot;
     float m_PixelsToUnits;
     unsigned int m_Extrude;
+    SpriteRenderData m_RD;
 };

@@ -1,4 +1,5 @@
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshBuffers.h"
 
 #include <cstring>
 #include <string>
@@ -131,6 +132,7 @@ Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
     m_GpuSkinSourceBuffers[0] = m_GpuSkinSourceBuffers[1] = m_GpuSkinSourceBuffers[2] = nullptr;
     m_SharedData = new (kMemVertexData, 16, __FILE__, __LINE__) SharedMeshData(label);
     m_SharedData->m_SubMeshes.push_back(SubMesh());
+    m_SharedRenderingData = new (kMemVertexData, 16, __FILE__, __LINE__) SharedMeshRenderingData();
 }
 
 Mesh::~Mesh()
@@ -141,6 +143,8 @@ Mesh::~Mesh()
     m_IntermediateUsers.UnlinkAll();
     // A mesh destroyed without its main-thread clean-up still holds its payload.
     ReleaseSharedData(m_SharedData);
+    if (m_SharedRenderingData != nullptr)
+        m_SharedRenderingData->Release();
 }
 
 template<class TransferFunction>
@@ -215,6 +219,8 @@ void Mesh::MainThreadCleanup()
     m_CollisionMesh.Cleanup();
     UnloadFromGfxDevice();
     ReleaseSharedData(m_SharedData);
+    if (m_SharedRenderingData != nullptr)
+        m_SharedRenderingData->Release();
     m_SharedRenderingData = nullptr;
     if (m_MeshID != 0)
     {
@@ -227,18 +233,6 @@ void Mesh::MainThreadCleanup()
 void Mesh::ThreadedCleanup()
 {
     m_CollisionMesh.Cleanup();
-}
-
-void Mesh::UploadMeshData(bool markNoLongerReadable)
-{
-    // Without device buffers the CPU copy is the only one: it is kept.
-    if (markNoLongerReadable)
-        m_IsReadable = false;
-}
-
-void Mesh::UnloadFromGfxDevice()
-{
-    m_StateFlags |= kVerticesDirty | kIndicesDirty;
 }
 
 void Mesh::ClearSkinCache()

@@ -19,6 +19,7 @@ struct ColorRGBA32;
 struct ColorRGBAf;
 class MessageIdentifier;
 class SharedMeshRenderingData;
+struct MeshBuffers;
 
 /// Bind poses and bone influences of a skinned mesh.
 struct MeshSkinningData
@@ -191,7 +192,26 @@ public:
     void GetVertexData(void* out, size_t elementSize, size_t count, int stream);
     void RebuildCollisionTriangles() { m_CollisionMesh.VertexDataHasChanged(); }
 
-    // Device-side bookkeeping: only the dirty bits until meshes upload.
+    // Device side (MeshGfx.cpp).
+    /// Uploads what is dirty: vertex streams, then indices (strips and quads
+    /// with their triangle-list forms appended).
+    void CreateMesh();
+    /// The index buffer, vertex streams (the mesh's, then additional's, then
+    /// default streams unless appendOnly) and declaration for channelMask;
+    /// false when the mesh cannot be drawn.
+    bool GetMeshBuffers(MeshBuffers& buffers, uint32_t channelMask, Mesh* additional = nullptr,
+                        bool appendOnly = false);
+    /// The draw range of a sub-mesh (the caller clamps the index); the
+    /// triangle-list form for strips when stripsAsTriangles, for quads otherwise.
+    DrawBuffersRange GetSubMeshDrawBuffersRange(int submesh, bool stripsAsTriangles) const;
+    void GetVertexBufferData(VertexBufferData& out) const;
+    /// No sub-mesh has more than 300 vertices.
+    bool IsSuitableSizeForDynamicBatching() const;
+    /// A further reference to the device copy; the caller releases it.
+    SharedMeshRenderingData* AcquireSharedMeshRenderingData() const;
+    void UnshareMeshRenderingData();
+    /// Whether the payload still holds index bytes (dynamic batching copies them).
+    bool HasIndexData() const { return !m_SharedData->m_IndexBuffer.empty(); }
     void UploadMeshData(bool markNoLongerReadable);
     void UnloadFromGfxDevice();
     void ClearSkinCache();
@@ -209,6 +229,7 @@ public:
     void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
 
 private:
+    void DeleteGpuSkinSourceBuffers();
     void NotifyBoundsChanged();
     void PositionsChanged();
     template<class T>

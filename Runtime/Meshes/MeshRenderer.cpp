@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
@@ -19,10 +20,9 @@
 void MeshRenderingData::Init(Mesh& mesh, Mesh* additional, int id, GfxBuffer* overrideBuffer)
 {
     sharedData = mesh.AcquireSharedMeshData();
+    renderingData = mesh.AcquireSharedMeshRenderingData();
     additionalSharedData = additional != nullptr ? additional->AcquireSharedMeshData() : nullptr;
-    // Meshes have no device buffers yet: no rendering data to reference.
-    renderingData = nullptr;
-    additionalRenderingData = nullptr;
+    additionalRenderingData = additional != nullptr ? additional->AcquireSharedMeshRenderingData() : nullptr;
     instanceID = id;
     overrideVertexBuffer = overrideBuffer;
 }
@@ -33,41 +33,47 @@ void MeshRenderingData::Release()
         sharedData->Release();
     if (additionalSharedData != nullptr)
         additionalSharedData->Release();
+    if (renderingData != nullptr)
+        renderingData->Release();
+    if (additionalRenderingData != nullptr)
+        additionalRenderingData->Release();
     sharedData = nullptr;
     additionalSharedData = nullptr;
     renderingData = nullptr;
     additionalRenderingData = nullptr;
 }
 
-namespace DrawUtil
+bool MeshRenderingData::ExtractMeshBuffers(uint32_t channelMask, MeshBuffers& buffers, bool appendOnly) const
 {
-std::vector<int>& GetDrawMeshRawRecord()
-{
-    static std::vector<int> record;
-    return record;
-}
-
-void DrawMeshRaw(const ChannelAssigns&, Mesh& mesh, int subsetIndex, int, Mesh*)
-{
-    const int count = (int)mesh.GetSubMeshCount();
-    if (count == 0)
-        return;
-    GetDrawMeshRawRecord().push_back(subsetIndex < count - 1 ? subsetIndex : count - 1);
-}
-
-void DrawMeshRawFromNodeQueue(const RenderNodeQueue&, uint32_t, const ChannelAssigns&, int)
-{
-    // The device side of meshes is not built: nothing to draw from.
-}
-
-void CleanupDrawMeshRawFromNodeQueue(RenderNodeQueue& queue, uint32_t nodeIndex)
-{
-    queue.GetData<MeshRenderingData>((uint32_t)queue.GetNode(nodeIndex).customDataOffset)->Release();
-}
-}
-
-void RenderMultipleMeshes(const RenderNodeQueue&, const RenderMultipleMeshData&, const ChannelAssigns&)
-{
+    const uint32_t vertexCount = sharedData != nullptr ? sharedData->m_VertexData.GetVertexCount() : 0;
+    if (renderingData == nullptr || renderingData->m_VertexFormat == nullptr || vertexCount == 0)
+    {
+        buffers = MeshBuffers();
+        return false;
+    }
+    if (!appendOnly)
+    {
+        buffers.indexBuffer = renderingData->m_GfxIndexBuffer;
+        buffers.vertexBufferCount = 0;
+    }
+    AppendVertexStreams(buffers, *renderingData);
+    // A buffer of vertices made elsewhere (skinned or deformed) replaces the first stream.
+    if (overrideVertexBuffer != nullptr && buffers.vertexBufferCount > 0)
+        buffers.vertexBuffers[0].buffer = overrideVertexBuffer;
+    uint32_t available = sharedData->m_VertexData.GetChannelMask();
+    const MeshVertexFormat* additionalFormat = nullptr;
+    if (additionalRenderingData != nullptr && additionalRenderingData->m_VertexFormat != nullptr &&
+        AppendVertexStreams(buffers, *additionalRenderingData) > 0)
+    {
+        available |= additionalSharedData != nullptr ? additionalSharedData->m_VertexData.GetChannelMask() : 0u;
+        additionalFormat = additionalRenderingData->m_VertexFormat;
+    }
+    if (!appendOnly)
+    {
+        AddDefaultStreamsToMeshBuffers(GetGfxDevice(), buffers, vertexCount, channelMask, available);
+        buffers.vertexDecl = renderingData->m_VertexFormat->GetVertexDeclaration(channelMask, additionalFormat);
+    }
+    return buffers.indexBuffer != nullptr || buffers.vertexBufferCount > 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -205,8 +211,7 @@ void MeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 
 void MeshRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
-    // Batched drawing needs the mesh device side, which is not built yet.
-    BaseRenderer::RenderMultiple(data, channels);
+    RenderMultipleMeshes(data, channels, true);
 }
 
 int MeshRenderer::AddMeshNode(RenderNodeQueue& queue, int callerValue1, int callerValue2, int tag)
@@ -214,7 +219,13 @@ int MeshRenderer::AddMeshNode(RenderNodeQueue& queue, int callerValue1, int call
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
         return -1;
-    // Uploading dirty vertices and indices belongs to the mesh device side (not built yet).
+    // The node keeps the device copy as it is now: upload what is dirty first.
+    if (mesh->GetIsReadable() && (mesh->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty)))
+        mesh->CreateMesh();
+    Mesh* additional = GetAdditionalVertexStreams();
+    if (additional != nullptr && additional->GetIsReadable() &&
+        (additional->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty)))
+        additional->CreateMesh();
     const int index = BaseRenderer::FlattenToRenderQueue(queue, *this, callerValue1, callerValue2, tag);
     const uint32_t offset = queue.ReserveBytes(sizeof(MeshRenderingData));
     RenderNodeQueue::Node& node = queue.GetNode((uint32_t)index);
@@ -222,7 +233,7 @@ int MeshRenderer::AddMeshNode(RenderNodeQueue& queue, int callerValue1, int call
     node.meshSmallID = mesh->GetMeshID();
     node.staticBatchIndex = m_SubsetIndices.empty() ? 0u : (uint32_t)mesh->GetInstanceID();
     node.customDataOffset = (int32_t)offset;
-    queue.GetData<MeshRenderingData>(offset)->Init(*mesh, GetAdditionalVertexStreams(), GetInstanceID(), nullptr);
+    queue.GetData<MeshRenderingData>(offset)->Init(*mesh, additional, GetInstanceID(), nullptr);
     node.drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
     node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
     return index;

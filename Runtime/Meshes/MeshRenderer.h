@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Renderer.h"
@@ -30,10 +31,13 @@ struct MeshRenderingData
     int32_t instanceID;
     GfxBuffer* overrideVertexBuffer;
 
-    /// Takes one reference on each payload (and device buffers, once meshes have them).
+    /// Takes one reference on each payload and device copy.
     void Init(Mesh& mesh, Mesh* additional, int instanceID, GfxBuffer* overrideVertexBuffer);
-    /// Drops the references Init took.
+    /// Drops the references Init took (the optional ones only when present).
     void Release();
+    /// The node form of Mesh::GetMeshBuffers: the device copies' streams, then
+    /// default streams unless appendOnly; false when there is nothing to draw.
+    bool ExtractMeshBuffers(uint32_t channelMask, MeshBuffers& buffers, bool appendOnly = false) const;
 };
 
 class MeshRenderer : public Renderer
@@ -88,22 +92,3 @@ private:
     PPtr<Mesh> m_AdditionalVertexStreams;
     bool m_BatchingDisabled;
 };
-
-namespace DrawUtil
-{
-/// Draws sub-mesh min(subsetIndex, sub-mesh count - 1) of mesh with the additional
-/// streams. Meshes have no device buffers yet: this records the call only.
-void DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subsetIndex, int instanceID, Mesh* additional);
-/// The sub-meshes DrawMeshRaw was asked to draw, in order (what a device would draw).
-std::vector<int>& GetDrawMeshRawRecord();
-/// The node-queue form: draws one sub-set of a mesh node.
-void DrawMeshRawFromNodeQueue(const RenderNodeQueue& queue, uint32_t nodeIndex, const ChannelAssigns& channels,
-                              int subsetIndex);
-/// Releases the node's MeshRenderingData references.
-void CleanupDrawMeshRawFromNodeQueue(RenderNodeQueue& queue, uint32_t nodeIndex);
-}
-
-/// Draws a batch of mesh nodes in one go. Least form until meshes have device
-/// buffers: nothing is drawn.
-void RenderMultipleMeshes(const RenderNodeQueue& queue, const RenderMultipleMeshData& data,
-                          const ChannelAssigns& channels);

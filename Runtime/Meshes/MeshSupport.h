@@ -10,6 +10,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Objects/Strings/ConstantString.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 

@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -74,6 +75,7 @@ template<> struct ClassOfID<25> { typedef Renderer Type; };
 template<> struct ClassOfID<27> { typedef PlaceholderTexture Type; };
 template<> struct ClassOfID<28> { typedef Texture2D Type; };
 template<> struct ClassOfID<49> { typedef TextAsset Type; };
+template<> struct ClassOfID<53> { typedef Collider2D Type; };
 template<> struct ClassOfID<78> { typedef TagManager Type; };
 template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };
 template<> struct ClassOfID<130> { typedef NamedObject Type; };

@@ -17,6 +17,7 @@
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/solver/b2Body.h"
+#include "Runtime/Physics2D/solver/b2Fixture.h"
 #include "Runtime/Physics2D/solver/b2World.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
@@ -40,8 +41,12 @@ void Physics2DDynamicUpdateHook()
 }
 
 Physics2DManager::Physics2DManager()
-    : m_ColliderClassIDs(kMemPhysics), m_TransformMessageEnabled(true), m_InterpolationListDirty(true)
+    : m_ColliderClassIDs(kMemPhysics), m_IgnoredPairs(32), m_TransformMessageEnabled(true), m_InterpolationListDirty(true)
 {
+    m_IgnoredPairs.set_empty_key(Collider2D::ColliderPair());
+    Collider2D::ColliderPair deleted;
+    deleted.first = deleted.second = reinterpret_cast<Collider2D*>(~(uintptr_t)0);
+    m_IgnoredPairs.set_deleted_key(deleted);
     dynamic_array<ClassIDType> classes(kMemTempAlloc);
     Object::FindAllDerivedClasses(ClassTraits_Collider2D::kClassID, classes, true);
     for (ClassIDType classID : classes)
@@ -103,6 +108,105 @@ void Physics2DManager::AddJointBreakLimitUpdates(Joint2D* joint)
 void Physics2DManager::RemoveJointBreakLimitUpdates(Joint2D* joint)
 {
     joint->m_JointBreakNode.RemoveFromList();
+}
+
+void Physics2DManager::IgnoreCollision(Collider2D* collider1, Collider2D* collider2, bool ignore)
+{
+    if (collider1 == nullptr || collider2 == nullptr || collider1 == collider2)
+        return;
+    const Collider2D::ColliderPair key(collider1, collider2);
+    if (ignore)
+        m_IgnoredPairs[key] = 1;
+    else
+    {
+        IgnoredPairs::iterator it = m_IgnoredPairs.find(key);
+        if (it == m_IgnoredPairs.end())
+            return;
+        m_IgnoredPairs.erase(it);
+    }
+    key.first->RecalculateContacts();
+    key.second->RecalculateContacts();
+}
+
+bool Physics2DManager::GetIgnoreCollision(Collider2D* collider1, Collider2D* collider2) const
+{
+    if (collider1 == nullptr || collider2 == nullptr || collider1 == collider2)
+        return false;
+    return m_IgnoredPairs.find(Collider2D::ColliderPair(collider1, collider2)) != m_IgnoredPairs.end();
+}
+
+void Physics2DManager::DestroyColliderIgnoreCollisions(Collider2D* collider)
+{
+    if (collider == nullptr)
+        return;
+    for (IgnoredPairs::iterator it = m_IgnoredPairs.begin(); it != m_IgnoredPairs.end(); ++it)
+    {
+        if (it->first.first == collider || it->first.second == collider)
+            m_IgnoredPairs.erase(it);
+    }
+}
+
+void Physics2DManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+        settings->IgnoreLayerCollision(layer1, layer2, ignore);
+    b2World* world = GetPhysicsWorld2D();
+    if (world == nullptr)
+        return;
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        if (body->GetType() == b2_staticBody || body->GetUserData() == nullptr)
+            continue;
+        Rigidbody2D* rigidbody = static_cast<Rigidbody2D*>(body->GetUserData());
+        if (rigidbody->GetGameObjectPtr() == nullptr)
+            continue;
+        const int layer = rigidbody->GetGameObject().GetLayer();
+        if (layer != layer1 && layer != layer2)
+            continue;
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            fixture->Refilter();
+    }
+}
+
+bool Physics2DManager::GetIgnoreLayerCollision(int layer1, int layer2) const
+{
+    Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    return settings != nullptr && settings->GetIgnoreLayerCollision(layer1, layer2);
+}
+
+void Physics2DManager::SetColliderCollisions(Collider2D* collider, Collision2D::ContactMode mode)
+{
+    if (CollisionListener2D* listener = GetCollisionListener2D())
+        listener->SetColliderCollisions(collider, mode);
+}
+
+void Physics2DManager::DestroyColliderCollisions(Collider2D* collider)
+{
+    if (CollisionListener2D* listener = GetCollisionListener2D())
+        listener->DestroyColliderCollisions(collider);
+}
+
+void Physics2DManager::DestroyRigidbodyCollisions(Rigidbody2D* rigidbody)
+{
+    if (CollisionListener2D* listener = GetCollisionListener2D())
+        listener->DestroyRigidbodyCollisions(rigidbody);
+}
+
+bool Physics2DManager::IsTouching(Collider2D* collider, Collider2D* other) const
+{
+    CollisionListener2D* listener = GetCollisionListener2D();
+    return listener != nullptr && listener->IsTouching(collider, other);
+}
+
+bool Physics2DManager::IsTouchingLayers(Collider2D* collider, int layerMask) const
+{
+    CollisionListener2D* listener = GetCollisionListener2D();
+    return listener != nullptr && listener->IsTouchingLayers(collider, layerMask);
+}
+
+MonoObject* Physics2DManager::ConvertCollision2DToScripting(void* collision)
+{
+    return ::ConvertCollision2DToScripting(static_cast<Collision2D*>(collision));
 }
 
 void Physics2DManager::SetTransformMessages(bool enabled, bool includingRigidbodies)
@@ -395,6 +499,11 @@ b2World* GetPhysicsWorld2D()
 b2Body* GetPhysicsGroundBody2D()
 {
     return gPhysics2DState != nullptr ? gPhysics2DState->m_GroundBody : nullptr;
+}
+
+CollisionListener2D* GetCollisionListener2D()
+{
+    return gPhysics2DState != nullptr ? &gPhysics2DState->m_CollisionListener : nullptr;
 }
 
 Physics2DManager* GetPhysicsManager2D()

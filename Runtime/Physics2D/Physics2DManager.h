@@ -6,33 +6,15 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/ContactFilter2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Physics2D/solver/b2WorldCallbacks.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
 class b2Body;
 class b2World;
 class Effector2D;
 class Joint2D;
-
-/// Receives the solver's contact events and reports collisions to scripts.
-/// Holds no contacts yet: reporting arrives with the 2D colliders.
-class CollisionListener2D : public b2ContactListener
-{
-public:
-    /// Sends the collision and trigger messages gathered during the step.
-    void ReportCollisions() {}
-    /// Releases the stored contacts.
-    void Cleanup() {}
-};
-
-/// Decides which fixture pairs may touch. Accepts every pair until the 2D
-/// colliders bring the layer and ignore rules.
-class ContactFilter2D : public b2ContactFilter
-{
-public:
-    bool ShouldCollide(b2Fixture*, b2Fixture*) override { return true; }
-};
 
 /// The module's interface object, registered with SetIPhysics2D. It carries
 /// the update lists through which rigidbodies, effectors and breakable joints
@@ -63,6 +45,24 @@ public:
     void AddJointBreakLimitUpdates(Joint2D* joint);
     void RemoveJointBreakLimitUpdates(Joint2D* joint);
 
+    /// Keeps (or stops keeping) the two colliders from touching; a null collider or a collider with itself does nothing.
+    void IgnoreCollision(Collider2D* collider1, Collider2D* collider2, bool ignore);
+    bool GetIgnoreCollision(Collider2D* collider1, Collider2D* collider2) const;
+    /// Forgets every ignored pair that holds the collider.
+    void DestroyColliderIgnoreCollisions(Collider2D* collider);
+    /// Changes the layer matrix and refilters the non-static bodies on either layer.
+    void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
+    bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+    size_t GetIgnoredPairCount() const { return m_IgnoredPairs.size(); }
+
+    // The collision listener's pair bookkeeping.
+    void SetColliderCollisions(Collider2D* collider, Collision2D::ContactMode mode);
+    void DestroyColliderCollisions(Collider2D* collider);
+    void DestroyRigidbodyCollisions(Rigidbody2D* rigidbody);
+    bool IsTouching(Collider2D* collider, Collider2D* other) const;
+    bool IsTouchingLayers(Collider2D* collider, int layerMask) const;
+    MonoObject* ConvertCollision2DToScripting(void* collision) override;
+
     bool IsInterpolationListDirty() const { return m_InterpolationListDirty; }
     const dynamic_array<int>& GetColliderClassIDs() const { return m_ColliderClassIDs; }
 
@@ -77,6 +77,11 @@ private:
     List<ListNode<Joint2D> > m_JointBreakList;
     List<ListNode<RigidbodyMovementState2D> > m_InterpolationList;
     dynamic_array<int> m_ColliderClassIDs;
+    typedef google::dense_hash_map<Collider2D::ColliderPair, uint32_t, Collider2D::ColliderPairHashFunctor,
+                                   std::equal_to<Collider2D::ColliderPair>,
+                                   stl_allocator<std::pair<const Collider2D::ColliderPair, uint32_t>, kMemSTL, 16> >
+        IgnoredPairs;
+    IgnoredPairs m_IgnoredPairs;
     bool m_TransformMessageEnabled;
     bool m_InterpolationListDirty;
 };
@@ -105,6 +110,8 @@ void RecreatePhysicsWorld2D();
 b2World* GetPhysicsWorld2D();
 b2Body* GetPhysicsGroundBody2D();
 Physics2DManager* GetPhysicsManager2D();
+/// The world state's collision listener; null while there is no state.
+CollisionListener2D* GetCollisionListener2D();
 
 /// The rotation whose twist about the world Z axis is angle (radians) and whose
 /// tilt about X and Y is rotation's: Rz(angle - twist) applied after rotation.

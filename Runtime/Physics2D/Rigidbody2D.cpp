@@ -6,7 +6,9 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/solver/b2Fixture.h"
 #include "Runtime/Physics2D/solver/b2Body.h"
 #include "Runtime/Physics2D/solver/b2World.h"
 
@@ -19,6 +21,21 @@ const int kParentingChanged = 0x20;
 void OnTransformChanged(void* receiver, int /*messageID*/, MessageData& data)
 {
     static_cast<Rigidbody2D*>(receiver)->TransformChanged(data.GetInt());
+}
+
+/// Rebuilds the active colliders of the game object and its descendants, so
+/// that they move onto the nearest rigidbody's body.
+void RecreateCollidersBelow(Transform& transform)
+{
+    Orvel::GameObject& go = transform.GetGameObject();
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+    {
+        Orvel::Component* component = go.GetComponentPtrAtIndex(i);
+        if (component->IsDerivedFrom(ClassTraits_Collider2D::kClassID) && static_cast<Collider2D*>(component)->IsAddedToManager())
+            static_cast<Collider2D*>(component)->RecreateCollider(true, nullptr);
+    }
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+        RecreateCollidersBelow(transform.GetChild(i));
 }
 
 /// The twist about the world Z axis of a rotation (w made non-negative first).
@@ -64,6 +81,7 @@ void RigidbodyMovementState2D::ResetInterpolationState(bool resetPoses)
 
 Rigidbody2D::Rigidbody2D(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
+    , m_UseAutoMass(false)
     , m_DepthNode(this)
     , m_MovementState(this)
     , m_Body(nullptr)
@@ -104,6 +122,8 @@ void Rigidbody2D::Create()
     m_Body = world->CreateBody(&definition);
     if (Physics2DManager* manager = GetPhysicsManager2D())
         manager->AddRigidbodyUpdates(this);
+    if (GetGameObjectPtr() != nullptr && GetGameObject().QueryComponentTransform() != nullptr)
+        RecreateCollidersBelow(GetGameObject().GetComponentTransform());
 }
 
 void Rigidbody2D::Cleanup()
@@ -114,6 +134,22 @@ void Rigidbody2D::Cleanup()
     m_MovementState.RemoveFromList();
     if (m_Body != nullptr)
     {
+        // The colliders on this body move to the next body up, or the ground body.
+        dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+        for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+        {
+            Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData());
+            if (collider != nullptr && (colliders.empty() || colliders.back() != collider))
+                colliders.push_back(collider);
+        }
+        for (Collider2D* collider : colliders)
+        {
+            collider->RecreateCollider(true, this);
+            if (collider->GetAttachedBody() == m_Body)
+                collider->Cleanup(false);
+        }
+        if (Physics2DManager* manager = GetPhysicsManager2D())
+            manager->DestroyRigidbodyCollisions(this);
         if (b2World* world = GetPhysicsWorld2D())
             world->DestroyBody(m_Body);
         m_Body = nullptr;
@@ -150,6 +186,30 @@ void Rigidbody2D::CorrectBodyState()
     m_Body->SetTransform(b2Vec2(0.0f, 0.0f), 0.0f);
     m_Body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     m_Body->SetAngularVelocity(0.0f);
+}
+
+Rigidbody2D* Rigidbody2D::FindRigidbody(const Orvel::GameObject& gameObject, Rigidbody2D* ignore)
+{
+    const int classID = ClassTraits_Rigidbody2D::kClassID;
+    Rigidbody2D* own = static_cast<Rigidbody2D*>(gameObject.QueryComponentExactTypeImplementation(classID));
+    if (own != nullptr && own != ignore && gameObject.IsActive())
+        return own;
+    const Transform* transform = gameObject.QueryComponentTransform();
+    for (const Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr;
+         parent = parent->GetParent())
+    {
+        const Orvel::GameObject& go = parent->GetGameObject();
+        Rigidbody2D* found = static_cast<Rigidbody2D*>(go.QueryComponentExactTypeImplementation(classID));
+        if (found != nullptr && found != ignore && go.IsActive())
+            return found;
+    }
+    return nullptr;
+}
+
+void Rigidbody2D::SetSleeping(bool sleeping)
+{
+    if (m_Body != nullptr)
+        m_Body->SetAwake(!sleeping);
 }
 
 void Rigidbody2D::TransformChanged(int changeMask)

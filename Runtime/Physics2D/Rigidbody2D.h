@@ -67,6 +67,12 @@ public:
     /// Leaves the update lists and destroys the body.
     void Cleanup();
 
+    /// The game object's exact Rigidbody2D when it is not ignore and the game
+    /// object is active, else the first such one up the parent chain; null when none.
+    static Rigidbody2D* FindRigidbody(const Orvel::GameObject& gameObject, Rigidbody2D* ignore);
+    /// Puts the body to sleep (stopping it) or wakes it; nothing without a body.
+    void SetSleeping(bool sleeping);
+
     b2Body* GetBody() const { return m_Body; }
     RigidbodyInterpolation2D GetInterpolation() const { return m_Interpolate; }
     void SetInterpolation(RigidbodyInterpolation2D mode) { m_Interpolate = mode; }
@@ -84,6 +90,8 @@ public:
     /// its new depth list; changes made by 2D physics itself are ignored.
     void TransformChanged(int changeMask);
 
+    /// The fixtures' densities give the mass.
+    bool m_UseAutoMass;
     ListNode<Rigidbody2D> m_DepthNode;
     RigidbodyMovementState2D m_MovementState;
 

@@ -7,10 +7,21 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RendererScene.h"
+
+namespace
+{
+/// Mesh nodes drawn together, their property sheets copied per draw.
+void DrawSeveralMeshNodes(const RenderNodeQueue& queue, const RenderMultipleMeshData& data,
+                          const ChannelAssigns& channels)
+{
+    RenderMultipleMeshes(queue, data, channels, false);
+}
+}
 
 // ---------------------------------------------------------------------------
 // IntermediateRenderer
@@ -200,7 +211,7 @@ int MeshIntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, int caller
     node.customDataOffset = (int32_t)offset;
     queue.GetData<MeshRenderingData>(offset)->Init(*m_Mesh, nullptr, m_Mesh->GetInstanceID(), nullptr);
     node.drawCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
-    node.drawSeveralCallback = &RenderMultipleMeshes;
+    node.drawSeveralCallback = &DrawSeveralMeshNodes;
     node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
     return index;
 }

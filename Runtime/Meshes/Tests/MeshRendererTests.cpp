@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -15,14 +17,34 @@ namespace
 const int kMeshClassID = 43;
 const int kMeshParticleEmitterClassID = 87;
 
+/// Keeps the first index of every range drawn.
+class DrawRecordingDevice : public RecordingGfxDevice
+{
+public:
+    std::vector<uint32_t> drawnFirstIndices;
+    void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange* ranges, int rangeCount,
+                     VertexDeclaration*, const ChannelAssigns&) override
+    {
+        for (int i = 0; i < rangeCount; ++i)
+            drawnFirstIndices.push_back(ranges[i].firstIndexByte / 2);
+    }
+};
+
 class MeshRendererTest : public GameObjectTest
 {
 protected:
     void SetUp() override
     {
         GameObjectTest::SetUp();
-        DrawUtil::GetDrawMeshRawRecord().clear();
+        SetGfxDevice(&device);
     }
+    void TearDown() override
+    {
+        // Meshes give their device buffers back before the device goes.
+        GameObjectTest::TearDown();
+        SetGfxDevice(nullptr);
+    }
+    DrawRecordingDevice device;
 
     /// A mesh with subMeshCount sub-meshes, sub-mesh i a triangle around x = 10 i.
     Mesh* NewMesh(const char* name, unsigned subMeshCount = 1)
@@ -159,14 +181,14 @@ TEST_F(MeshRendererTest, NoMeshMeansNoNodeNoDrawAndZeroBounds)
     ChannelAssigns channels;
     renderer.Render(renderer.GetSubsetIndex(0), channels);
     renderer.Render(renderer.GetSubsetIndex(1), channels);
-    EXPECT_EQ((std::vector<int>{ 0, 0 }), DrawUtil::GetDrawMeshRawRecord()) << "one sub-mesh drawn twice";
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 0 }), device.drawnFirstIndices) << "one sub-mesh drawn twice";
 
     DestroySingleObject(rock);
     EXPECT_EQ(nullptr, renderer.GetCachedMesh());
     RenderNodeQueue queue;
     EXPECT_EQ(-1, renderer.AddAsRenderNode(queue, 0, 0, 0));
     renderer.Render(0, channels);
-    EXPECT_EQ(2u, DrawUtil::GetDrawMeshRawRecord().size());
+    EXPECT_EQ(2u, device.drawnFirstIndices.size());
 }
 
 TEST_F(MeshRendererTest, BatchConvertMakesMeshNodesAndCleanupReleasesTheirReferences)
