@@ -30,6 +30,14 @@ OrvelDisplayDevice* OrvelDisplayManager_GetDisplayDeviceAt(int index)
     return &displays[index];
 }
 
+bool OrvelDisplayManager_DisplayActive(int index)
+{
+    std::vector<OrvelDisplayDevice>& displays = Displays();
+    if (index < 0 || index >= (int)displays.size())
+        return false;
+    return index == 0 || displays[index].active;
+}
+
 void SetOrvelDisplayDevicesForTests(const std::vector<OrvelDisplayDevice>& extraDisplays)
 {
     std::vector<OrvelDisplayDevice>& displays = Displays();

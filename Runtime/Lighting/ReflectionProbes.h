@@ -19,6 +19,9 @@ public:
 
     Texture* GetDefaultTexture() const { return m_DefaultTexture; }
     float GetDefaultIntensity() const { return m_DefaultIntensity; }
+    /// Renders the realtime probes that are due (none until realtime probes exist); counts the calls.
+    void Update() { ++m_UpdateCount; }
+    int GetUpdateCount() const { return m_UpdateCount; }
     /// SetDefaultTexture calls so far.
     int GetSetDefaultTextureCount() const { return m_SetDefaultTextureCount; }
 
@@ -26,6 +29,7 @@ private:
     Texture* m_DefaultTexture = nullptr;
     float m_DefaultIntensity = 1.0f;
     int m_SetDefaultTextureCount = 0;
+    int m_UpdateCount = 0;
 };
 
 /// The manager; null outside InitializeClass/CleanupClass.

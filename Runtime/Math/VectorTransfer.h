@@ -7,6 +7,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Strings/CommonString.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 
@@ -14,6 +15,7 @@
 static_assert(sizeof(Vector2f) == 8, "Vector2f is two packed floats");
 static_assert(sizeof(Vector3f) == 12, "Vector3f is three packed floats");
 static_assert(sizeof(Quaternionf) == 16, "Quaternionf is four packed floats");
+static_assert(sizeof(Vector4f) == 16, "Vector4f is four packed floats");
 
 /// "Vector2f": "x", "y".
 template<>
@@ -47,6 +49,25 @@ struct SerializeTraits<Vector3f>
         transfer.Transfer(data.x, "x");
         transfer.Transfer(data.y, "y");
         transfer.Transfer(data.z, "z");
+    }
+};
+
+/// "Vector4f": "x", "y", "z", "w".
+template<>
+struct SerializeTraits<Vector4f>
+{
+    typedef Vector4f value_type;
+    static const char* GetTypeString(const void* = nullptr) { return Orvel::CommonString::gLiteral_Vector4f; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr size_t MinimumStreamedSize() { return 16; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
     }
 };
 

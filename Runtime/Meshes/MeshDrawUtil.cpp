@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 
 namespace

@@ -15,6 +15,7 @@
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 
 namespace

@@ -89,6 +89,33 @@ public:
         m_Root.m_Prev = &node;
     }
 
+    /// Moves node from whatever list holds it to the front of this one; the root itself is ignored.
+    void push_front(Node& node)
+    {
+        if (&node == &m_Root)
+            return;
+        node.RemoveFromList();
+        node.m_Prev = &m_Root;
+        node.m_Next = m_Root.m_Next;
+        m_Root.m_Next->m_Prev = &node;
+        m_Root.m_Next = &node;
+    }
+
+    /// Moves every node of other, in order, to the end of this list; other is left empty.
+    void append(List& other)
+    {
+        if (&other == this || other.empty())
+            return;
+        auto* first = other.m_Root.m_Next;
+        auto* last = other.m_Root.m_Prev;
+        first->m_Prev = m_Root.m_Prev;
+        m_Root.m_Prev->m_Next = first;
+        last->m_Next = &m_Root;
+        m_Root.m_Prev = last;
+        other.m_Root.m_Prev = &other.m_Root;
+        other.m_Root.m_Next = &other.m_Root;
+    }
+
     bool empty() const { return m_Root.m_Next == &m_Root; }
     iterator begin() { return iterator(static_cast<Node*>(m_Root.m_Next)); }
     iterator end() { return iterator(&m_Root); }

@@ -1,68 +1,61 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 
+class LODGroup;
+class Matrix4x4f;
+class ShaderPropertySheet;
 class Transform;
 
 /// The base of every renderer component (class 25, abstract): the component
-/// with its BaseRenderer part, its materials and its sub-set indices.
+/// with its BaseRenderer part, its materials and sub-set indices, its place in
+/// the renderer scene, sorting, lightmaps and visibility events.
 class Renderer : public Orvel::Component, public BaseRenderer
 {
     DECLARE_OBJECT_CLASS(Renderer, Orvel::Component)
+    DECLARE_OBJECT_SERIALIZE()
 public:
+    typedef ListNode<Renderer> RendererListNode;
+    typedef List<RendererListNode> RendererList;
+
     /// A renderer of the given type; probe usage and light probes on.
     Renderer(RendererType type, MemLabelIdentifier label, ObjectCreationMode mode);
     /// A renderer of no particular type (the stand-ins of renderer classes not built yet).
     Renderer(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Renderer() override;
 
+    /// The transform-changed and layer-changed handlers.
     static void InitializeClass();
+    /// Creates the shared identity transform on a hidden game object.
     static void PostInitializeClass();
-    /// Destroys the shared identity transform.
     static void CleanupClass();
+    /// The shared identity transform (null outside PostInitializeClass/CleanupClass).
+    static Transform* GetIdentityTransform();
 
-    /// The transform the renderer draws with: its game object's; a shared
-    /// identity transform when it has none.
-    Transform& GetTransform();
-    /// World matrix and type from the transform, world bounds from the local bounds under it.
-    void UpdateTransformInfo() override;
-    /// Sets the local (mesh-space) bounds and flags the bounds dirty.
-    void SetLocalAABB(const AABB& bounds);
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void SmartReset() override;
+    void MainThreadCleanup() override;
+    void Deactivate(Orvel::DeactivateOperation operation) override;
+    void SupportedMessagesDidChange(int mask) override;
 
-    /// Drawing belongs to the renderer kinds.
-    void Render(int, const ChannelAssigns&) override {}
+    // BaseRenderer.
+    void RendererBecameVisible() override;
+    void RendererBecameInvisible() override;
     /// The game object's layer (0 without one).
     int GetLayer() const override;
+    void UpdateTransformInfo() override;
+    /// Recomputes the local bounds (nothing in the base).
+    virtual void UpdateLocalAABB() {}
     int GetMaterialCount() const override { return (int)m_Materials.size(); }
     /// The entry at index, without a range check.
     PPtr<Orvel::Material> GetMaterial(int index) const override { return m_Materials[index]; }
-    void SetMaterialCount(int count) { m_Materials.resize(count > 0 ? count : 0); }
-    void SetMaterial(PPtr<Orvel::Material> material, int index) { m_Materials[index] = material; }
-    /// Marks the bounds dirty (the renderer scene picks them up when it recalculates).
-    void BoundsChanged() { m_BoundsDirty = true; }
-    /// Empties the sub-set index list (the renderer leaves its static batch).
-    void ClearSubsetIndices()
-    {
-        m_SubsetIndices.clear();
-        BoundsChanged();
-    }
-    /// Sets the sub-mesh of a material slot, growing the list as needed.
-    void SetSubsetIndex(int index, int subsetIndex)
-    {
-        if (index < 0)
-            return;
-        if ((size_t)index >= m_SubsetIndices.size())
-            m_SubsetIndices.resize(index + 1, 0);
-        m_SubsetIndices[index] = (uint32_t)subsetIndex;
-        BoundsChanged();
-    }
-    size_t GetSubsetIndexCount() const { return m_SubsetIndices.size(); }
-    /// Recomputes the local bounds (nothing in the base).
-    virtual void UpdateLocalAABB() {}
-
     /// The statically batched sub-mesh of a material when the list is set, else the index itself.
     int GetSubsetIndex(int index) const override
     {
@@ -71,8 +64,101 @@ public:
         // Slots past the list (more materials than sub-set indices) draw sub-mesh 0.
         return (size_t)index < m_SubsetIndices.size() ? (int)m_SubsetIndices[index] : 0;
     }
+    virtual void SetSubsetIndex(int index, int subsetIndex);
+    /// Joins or leaves the scene as its state says.
+    virtual void UpdateRenderer();
+    virtual void AddToScene();
+    virtual void RemoveFromScene();
+    /// Drawing belongs to the renderer kinds.
+    void Render(int, const ChannelAssigns&) override {}
+
+    // Materials.
+    void SetMaterialCount(int count);
+    void SetMaterial(PPtr<Orvel::Material> material, int index) { m_Materials[index] = material; }
+    void SetMaterialArray(const dynamic_array<PPtr<Orvel::Material> >& materials,
+                          const dynamic_array<uint32_t>& subsetIndices);
+    const dynamic_array<PPtr<Orvel::Material> >& GetMaterialArray() const { return m_Materials; }
+    Orvel::Material* GetAndAssignInstantiatedMaterial(int index, bool allowInEditMode);
+    void HealSubsetIndices();
+    void ClearSubsetIndices();
+    size_t GetSubsetIndexCount() const { return m_SubsetIndices.size(); }
+    const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
+
+    // Update lists and scene membership.
+    void SetVisible(bool visible);
+    bool GetVisible() const { return m_Visible; }
+    void SetEnabled(bool enabled);
+    bool GetEnabled() const { return m_Enabled; }
+    void UpdateManagerState(bool wanted);
+    /// Updates every queued renderer once; first takes in the next-frame list when asked.
+    static void UpdateAllRenderersInternal(bool takeNextFrameList);
+    bool IsInUpdateList() const { return m_RenderersListNode.IsInList(); }
+    bool IsInScene() const { return m_SceneHandle != -1; }
+    int GetSceneHandle() const { return m_SceneHandle; }
+    void NotifySceneHandleChange(int handle) { m_SceneHandle = handle; }
+    void UpdateSceneHandle();
+    void UpdateLODGroup();
+    void LayerChanged();
+    void LayerMaskChanged() { LayerChanged(); }
+    void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
+
+    // Placement and bounds.
+    /// Marks the bounds dirty and queues the scene node's bounds once.
+    void BoundsChanged();
+    void TransformChanged(int changeMask);
+    /// The transform the renderer draws with (see the source for the static batch rule).
+    Transform& GetTransform();
+    Matrix4x4f GetLocalToWorldMatrix();
+    Matrix4x4f GetWorldToLocalMatrix();
+    /// Sets the local (mesh-space) bounds and flags the bounds dirty.
+    void SetLocalAABB(const AABB& bounds);
+    PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
+    void SetStaticBatchRoot(PPtr<Transform> root) { m_StaticBatchRoot = root; }
+
+    // Per-renderer shader properties.
+    /// The renderer's own sheet (copied when shared, made when missing); the caller updates its hash.
+    ShaderPropertySheet& GetCustomPropertiesRememberToUpdateHash();
+    void CopyCustomPropertiesFrom(const ShaderPropertySheet* source);
+    void ClearCustomProperties();
+
+    // Lightmaps and probes.
+    void SetLightmapIndexInt(int index, LightmapType type = kStaticLightmap);
+    void SetLightmapST(const Vector4f& scaleOffset, LightmapType type = kStaticLightmap);
+    Vector3f GetLightProbeInterpolationPosition();
+
+    // Sorting.
+    void SetSortingLayerID(int id);
+    int GetSortingLayerID() const { return m_SortingLayerID; }
+    void SetSortingLayerName(const std::string& name);
+    std::string GetSortingLayerName() const;
+    void SetSortingOrder(int16_t order);
+    int16_t GetSortingOrder() const { return m_SortingOrder; }
+    int16_t GetSortingLayer() const { return m_SortingLayer; }
+    void SetupSortingOverride();
+    /// The key of a sorting layer value and order.
+    static uint32_t CalculateSortingKey(int16_t layerValue, int16_t order);
 
 protected:
-    std::vector<PPtr<Orvel::Material> > m_Materials;
-    std::vector<uint32_t> m_SubsetIndices;
+    int32_t m_SceneHandle;
+    dynamic_array<PPtr<Orvel::Material> > m_Materials;
+    dynamic_array<uint32_t> m_SubsetIndices;
+    PPtr<Transform> m_StaticBatchRoot;
+    LODGroup* m_LODGroup;
+    RendererListNode m_RenderersListNode;
+    bool m_Enabled;
+    bool m_Visible;
+    int32_t m_SortingLayerID;
+    int16_t m_SortingOrder;
+    int16_t m_SortingLayer;
+
+private:
+    void PushToUpdateList();
 };
+
+/// The renderers waiting for the next update pass, and those deferred to the next frame.
+Renderer::RendererList& GetRenderersToUpdate();
+Renderer::RendererList& GetNextFrameUpdateRenderers();
+
+/// Binds renderer properties for animation curves (nothing until the bindings land).
+void InitializeRendererAnimationBindingInterface();
+void CleanupRendererAnimationBindingInterface();

@@ -244,6 +244,15 @@ class IUmbra
 {
 public:
     virtual ~IUmbra() {}
+    /// The number of occlusion objects of a tome.
+    virtual int GetUmbraObjectCount(const void* /*tome*/) const { return 0; }
+    /// The user ID baked for occlusion object index (an index into the scene settings' object list).
+    virtual int GetObjectUserID(const void* /*tome*/, int index) const { return index; }
+    /// A gate state buffer with every portal opened or closed as its component says; null without portals.
+    virtual void* SetupPortals(const void* /*tome*/) { return nullptr; }
+    virtual void DeleteGateState(void* /*gateState*/) {}
+    virtual void SetOcclusionPortalEnabled(const void* /*tome*/, void* /*gateState*/, uint32_t /*portalIndex*/,
+                                           bool /*enabled*/) {}
 };
 
 /// A node of a rendering cluster.

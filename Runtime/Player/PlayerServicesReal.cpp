@@ -38,6 +38,8 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -465,6 +467,37 @@ void Real_GarbageCollectTemporaryRenderTextures(int frames)
 {
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->GarbageCollect(frames);
+}
+
+// The render manager and the renderer scene.
+void Real_NotifyInvisibleRenderers()
+{
+    Orvel::GetRendererScene().NotifyInvisible();
+}
+
+void Real_RenderManagerUpdateAllRenderers()
+{
+    RenderManager::UpdateAllRenderers();
+}
+
+void Real_RenderManagerBatchModeUpdate()
+{
+    GetRenderManager().BatchModeUpdate();
+}
+
+void Real_ClearIntermediateRenderers()
+{
+    Orvel::GetRendererScene().ClearIntermediateRenderers();
+}
+
+void Real_RenderOffscreenCameras()
+{
+    GetRenderManager().RenderOffscreenCameras();
+}
+
+void Real_RenderDisplayCameras(int display)
+{
+    GetRenderManager().RenderCameras(display);
 }
 
 // Settings and the screen. Without loaded settings or a screen the fallbacks hold.

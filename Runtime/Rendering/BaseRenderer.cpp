@@ -139,6 +139,7 @@ int BaseRenderer::FlattenToRenderQueue(RenderNodeQueue& queue, BaseRenderer& ren
         if (renderer.m_ReceiveShadows != 0)
             flags |= RenderNodeQueue::kNodeReceiveShadows;
         node.flags = flags;
+        node.nodeKind = 0;
     }
 
     // The byte buffer may move while reserving: the node is looked up again after.

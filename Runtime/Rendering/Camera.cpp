@@ -20,7 +20,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Shaders/FastPropertyName.h"

@@ -182,6 +182,10 @@ public:
     void GetTemporarySettings(CameraTemporarySettings& settings) const;
     void SetTemporarySettings(const CameraTemporarySettings& settings);
     void ClearIntermediateRenderers(uint64_t startIndex);
+
+    /// Culls and renders each eye with the render flags (a least form until stereo
+    /// rendering lands: one cull and one render).
+    void RenderStereo(int renderFlags);
     /// Releases what one render took (results may be null).
     void CleanupAfterRendering(CullResults* results);
     void ThreadedCleanup();
@@ -322,6 +326,9 @@ public:
     float GetFieldOfView() const { return m_FieldOfView; }
     void SetFov(float fov);
     bool GetOrthographic() const { return m_Orthographic; }
+    /// 0 default (perspective or orthographic sort by the projection), 1 perspective, 2 orthographic.
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
     void SetOrthographic(bool orthographic);
     float GetOrthographicSize() const { return m_OrthographicSize; }
     void SetOrthographicSize(float size);

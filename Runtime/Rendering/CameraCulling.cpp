@@ -63,7 +63,7 @@ bool Camera::PrepareCullingParameters(const CameraCullingParameters& parameters,
 {
     const bool useOcclusion = (parameters.cullingOptions & kCullFlagOcclusionCull) != 0;
     Orvel::RendererScene& scene = Orvel::GetRendererScene();
-    void* tome = useOcclusion && GetIUmbra() != nullptr ? scene.umbraTome : nullptr;
+    void* tome = useOcclusion && GetIUmbra() != nullptr ? const_cast<void*>(scene.GetUmbraTome()) : nullptr;
     results.Init(tome);
 
     SceneCullingParameters& scp = results.sceneCullParameters;
@@ -72,7 +72,7 @@ bool Camera::PrepareCullingParameters(const CameraCullingParameters& parameters,
     scp.umbraQuery = parameters.umbraQuery;
     scp.umbraQueryFlags = (int)parameters.umbraQueryFlags;
     scp.umbraTome = tome;
-    scp.umbraPortalState = scene.umbraPortalState;
+    scp.umbraPortalState = scene.GetUmbraGateState();
     scp.cameraType = GetCameraType();
     scp.cullLights = (parameters.cullingOptions & kCullFlagNeedsLighting) != 0;
     scp.forwardPath = renderingPath == 1;
@@ -157,10 +157,10 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
 {
     SceneCullingParameters& scp = results.sceneCullParameters;
     Orvel::RendererScene& scene = Orvel::GetRendererScene();
-    scp.renderers[kStaticRenderers] = { scene.staticBounds.data(), scene.staticNodes.data(),
-                                        (uint64_t)scene.staticNodes.size() };
-    scp.renderers[kDynamicRenderers] = { scene.dynamicBounds.data(), scene.dynamicNodes.data(),
-                                         (uint64_t)scene.dynamicNodes.size() };
+    scp.renderers[kStaticRenderers] = { scene.GetStaticBoundingBoxes(), scene.GetStaticSceneNodes(),
+                                        (uint64_t)scene.GetStaticObjectCount() };
+    scp.renderers[kDynamicRenderers] = { scene.GetDynamicBoundingBoxes(), scene.GetDynamicSceneNodes(),
+                                         (uint64_t)scene.GetDynamicObjectCount() };
     IntermediateRenderers& shared = scene.GetIntermediateRenderers();
     scp.renderers[kSceneIntermediateRenderers] = { shared.GetBoundingBoxes(), shared.GetSceneNodes(),
                                                    (uint64_t)shared.GetSceneNodeCount() };

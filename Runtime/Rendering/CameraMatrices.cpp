@@ -19,7 +19,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/BuiltinSlots.h"
 #include "Runtime/Rendering/CameraUtil.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/ShaderPassContext.h"

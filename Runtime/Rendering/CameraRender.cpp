@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
@@ -166,7 +167,7 @@ void Camera::DoRender(CullResults& results, RenderLoopCallback* callback, int fl
     if (callback != nullptr)
         callback(*this, *m_RenderLoop, results);
     else
-        DoRenderLoop(*m_RenderLoop, results.sceneCullParameters.renderPath, results, m_ShadowMapCache, false);
+        DoRenderLoop(*m_RenderLoop, results.sceneCullParameters.renderPath, results, *m_ShadowMapCache, false);
     if ((flags & kRenderFlagExplicitShaderReplace) == 0)
         SendCameraMessage(*this, kPostRender);
     // No global-illumination overlay manager exists in the player.
@@ -375,7 +376,7 @@ RenderTexture* Camera::GetBuiltinRenderTexture(int type)
 {
     if (type == kBuiltinRenderTextureCurrentActive)
         return m_CurrentTargetTexture;
-    return GetRenderLoopTempBuffer(*m_RenderLoop, type);
+    return GetRenderLoopTempBuffer(m_RenderLoop, (BuiltinRenderTextureType)type);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTargetsFromScript.h"

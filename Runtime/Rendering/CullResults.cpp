@@ -202,10 +202,10 @@ void InvokeRendererCallbacks(int type, BaseRenderer** renderers, uint64_t count,
 
 float NodeLODFade(const SceneNode& node, const CullResults& results)
 {
-    if (node.lodMask == 0)
+    if (node.lodIndexMask == 0)
         return kLODFadeDisabled;
     const LODDataEntry* entries = results.sceneCullParameters.lodDataArray;
-    return LODGroupManager::CalculateLODFade(node.lodGroupIndex, node.lodMask,
+    return LODGroupManager::CalculateLODFade(node.lodGroupIndex, node.lodIndexMask,
                                              entries != nullptr ? entries[node.lodGroupManagerIndex].lodData
                                                                 : nullptr);
 }
@@ -235,7 +235,7 @@ void VisibleNodeJob(void* userData, unsigned jobIndex)
     for (size_t k = range.startIndex; k < end; ++k)
     {
         const SceneNode& node = list.nodes[list.visible->indices[k]];
-        if (node.needsWillRender || list.typeFlags[node.renderer->GetRendererType()])
+        if (node.needsWillRenderObject || list.typeFlags[node.renderer->GetRendererType()])
             positions.push_back((int)k);
         VisibleNode& visible = out[k];
         visible.renderer = node.renderer;
@@ -281,7 +281,7 @@ void CombineJob(void* userData)
             for (int k : list.positions[j])
             {
                 const SceneNode& node = list.nodes[list.visible->indices[k]];
-                if (node.needsWillRender)
+                if (node.needsWillRenderObject)
                     results.needsCullCallback.push_back(node.renderer);
                 const int type = node.renderer->GetRendererType();
                 if (record->typeFlags[type])

@@ -5,15 +5,6 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 
-namespace Orvel
-{
-RendererScene& GetRendererScene()
-{
-    static RendererScene scene;
-    return scene;
-}
-}
-
 void CullDynamicScene(CullResults& results, const SceneCullingParameters& parameters, const JobFence& dependsOn)
 {
     JobFence wait = dependsOn;

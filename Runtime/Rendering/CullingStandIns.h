@@ -1,10 +1,9 @@
 #pragma once
 
 // Services of later issues that camera culling calls, in their least form
-// under their final names: the renderer scene with its scene nodes, dynamic
-// culling, culling groups, shadow culling (with SetupShadowCullData and
-// IsObjectWithinShadowRange of ShadowCullData.h) and the per-object light
-// lists. Each does only what is said here; its owner replaces it.
+// under their final names: dynamic culling, culling groups, shadow culling
+// (with SetupShadowCullData and IsObjectWithinShadowRange of ShadowCullData.h)
+// and the per-object light lists. Each does only what is said here; its owner replaces it.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/ShadowCullData.h"
 
 class BaseRenderer;
@@ -26,42 +26,6 @@ struct SceneCullingParameters;
 struct ShaderReplaceData;
 struct ShadowedLight;
 struct ActiveLights;
-
-/// One renderer of a renderer list.
-struct SceneNode
-{
-    BaseRenderer* renderer = nullptr;
-    uint32_t layer = 0;
-    uint16_t lodGroupManagerIndex = 0;
-    uint16_t lodGroupIndex = 0;
-    uint32_t lodMask = 0;
-    bool needsWillRender = false;
-};
-
-namespace Orvel
-{
-/// The renderers of the scene: static and dynamic lists with their boxes.
-class RendererScene
-{
-public:
-    dynamic_array<SceneNode> staticNodes;
-    dynamic_array<AABB> staticBounds;
-    dynamic_array<SceneNode> dynamicNodes;
-    dynamic_array<AABB> dynamicBounds;
-    /// The scene's own intermediate renderers, culled and drawn by every camera.
-    IntermediateRenderers& GetIntermediateRenderers();
-    /// Destroys them all.
-    void ClearIntermediateRenderers();
-    void* umbraTome = nullptr;
-    void* umbraPortalState = nullptr;
-    int preventAddRemoveCount = 0;
-    int recalculateCalls = 0;
-
-    void RecalculateDirtyBounds() { ++recalculateCalls; }
-    void SetPreventAddRemoveRenderer(bool prevent) { preventAddRemoveCount += prevent ? 1 : -1; }
-};
-RendererScene& GetRendererScene();
-}
 
 /// Culls the renderer lists 0 to 4 against the planes and layers of the
 /// parameters into output (every list: no occlusion here); fence is set.

@@ -13,7 +13,20 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 
 class Shader;
-struct SceneNode;
+
+/// One renderer of a renderer list.
+struct SceneNode
+{
+    BaseRenderer* renderer = nullptr;
+    uint32_t layer = 0;
+    int32_t umbraObjectIndex = -1;
+    uint16_t lodGroupManagerIndex = 0;
+    uint16_t lodGroupIndex = 0;
+    uint32_t lodIndexMask = 0;
+    uint8_t needsWillRenderObject = 0;
+    uint8_t dirtyBounds = 0;
+    uint8_t pendingRemoval = 0;
+};
 
 /// Indices into a renderer list, with a size and a capacity.
 struct IndexList

@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/RendererScene.h"
 
 namespace
 {
@@ -341,19 +342,3 @@ CanvasBatchIntermediateRenderer* AddCanvasIntermediateRenderer(GfxBuffer* vertex
     return renderer;
 }
 
-// ---------------------------------------------------------------------------
-// The renderer scene's list
-
-namespace Orvel
-{
-IntermediateRenderers& RendererScene::GetIntermediateRenderers()
-{
-    static IntermediateRenderers* s_List = ORVEL_NEW(IntermediateRenderers, kMemRenderer)(kMemRenderer);
-    return *s_List;
-}
-
-void RendererScene::ClearIntermediateRenderers()
-{
-    GetIntermediateRenderers().Clear(0);
-}
-}

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -26,9 +27,9 @@ enum
 
 void RenderImageFilters(RenderLoop& loop, RenderTexture* finalTarget, bool opaque)
 {
-    if (loop.camera == nullptr)
+    if (loop.m_Camera == nullptr)
         return;
-    Camera& camera = *loop.camera;
+    Camera& camera = *loop.m_Camera;
     ShaderPassContext& context = *g_SharedPassContext;
     RenderEventsContext& events = camera.GetRenderEventsContext();
     events.ExecuteCommandBuffers(opaque ? kEventBeforeOpaqueImageFilters : kEventBeforeImageFilters, context, nullptr,

@@ -2,77 +2,316 @@
 
 #include <algorithm>
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/DisplayManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/HaloManager.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ObjectLookup.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+RenderManager* gRenderManager = nullptr;
+
+/// The object of an instance ID, loaded when persistent and not in memory; null for 0.
+Object* ResolveID(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    PPtr<Object> reference;
+    reference.SetInstanceID(instanceID);
+    return static_cast<Object*>(reference);
+}
+
+Camera* ResolveCamera(int instanceID)
+{
+    return dynamic_cast<Camera*>(ResolveID(instanceID));
+}
+
+void RemoveAll(RenderManager::CameraList& list, int instanceID)
+{
+    list.remove(instanceID);
+}
+
+/// Calls function on each off-screen camera, then on each on-screen camera, skipping unresolved entries.
+template<class Function>
+void ForEachCamera(const RenderManager& manager, Function function)
+{
+    for (int id : manager.GetOffscreenCameras())
+        if (Camera* camera = ResolveCamera(id))
+            function(*camera);
+    for (int id : manager.GetOnscreenCameras())
+        if (Camera* camera = ResolveCamera(id))
+            function(*camera);
+}
+}
+
+int Renderable::AddAsRenderNode(RenderNodeQueue& queue, int callerValue)
+{
+    const uint32_t index = queue.AddNode();
+    RenderNodeQueue::Node& node = queue.GetNode(index);
+    memset(static_cast<void*>(&node), 0, sizeof(node));
+    node.callerValue1 = callerValue;
+    node.nodeKind = 1;
+    node.renderer = reinterpret_cast<BaseRenderer*>(this);
+    return (int)index;
+}
+
+void RenderManager::InitializeClass()
+{
+    if (gRenderManager == nullptr)
+        gRenderManager = ORVEL_NEW(RenderManager, kMemRenderer)();
+    InitializeHaloManager();
+    GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Register(&RenderManager::RemoveAllIntermediateRenderers);
+}
+
+void RenderManager::CleanupClass()
+{
+    GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Unregister(&RenderManager::RemoveAllIntermediateRenderers);
+    CleanupHaloManager();
+    ORVEL_DELETE(gRenderManager, kMemRenderer);
+    gRenderManager = nullptr;
+}
+
+RenderManager& GetRenderManager()
+{
+    if (gRenderManager == nullptr)
+        gRenderManager = ORVEL_NEW(RenderManager, kMemRenderer)();
+    return *gRenderManager;
+}
+
+RenderManager* GetRenderManagerPtr()
+{
+    return gRenderManager;
+}
 
 void RenderManager::AddCamera(Camera* camera)
 {
-    RemoveCamera(camera);
-    const bool offscreen = camera->GetTargetTexture() != nullptr || camera->GetTargetBufferOwner(0) != nullptr;
-    std::vector<Camera*>& list = offscreen ? m_OffscreenCameras : m_Cameras;
-    std::vector<Camera*>::iterator position = list.begin();
-    while (position != list.end() && (*position)->GetDepth() <= camera->GetDepth())
-        ++position;
-    list.insert(position, camera);
+    const int id = camera != nullptr ? camera->GetInstanceID() : 0;
+    if (m_IsRenderingCameras)
+    {
+        RemoveAll(m_CamerasToRemove, id);
+        RemoveAll(m_CamerasToAdd, id);
+        m_CamerasToAdd.push_back(id);
+        return;
+    }
+    RemoveAll(m_CamerasToAdd, id);
+    RemoveAll(m_CamerasToRemove, id);
+    RemoveAll(m_OnscreenCameras, id);
+    RemoveAll(m_OffscreenCameras, id);
+    if (camera == nullptr)
+        return;
+
+    CameraList& target =
+        camera->GetTargetTextureID() != 0 && ResolveID(camera->GetTargetTextureID()) != nullptr ? m_OffscreenCameras
+                                                                                               : m_OnscreenCameras;
+    const float depth = camera->GetDepth();
+    CameraList::iterator position = target.begin();
+    for (; position != target.end(); ++position)
+    {
+        Camera* other = ResolveCamera(*position);
+        if (other != nullptr && other->GetDepth() > depth)
+            break;
+    }
+    target.insert(position, id);
 }
 
 void RenderManager::RemoveCamera(Camera* camera)
 {
-    m_Cameras.erase(std::remove(m_Cameras.begin(), m_Cameras.end(), camera), m_Cameras.end());
-    m_OffscreenCameras.erase(std::remove(m_OffscreenCameras.begin(), m_OffscreenCameras.end(), camera),
-                             m_OffscreenCameras.end());
+    const int id = camera != nullptr ? camera->GetInstanceID() : 0;
+    RemoveAll(m_CamerasToAdd, id);
+    RemoveAll(m_CamerasToRemove, id);
+    if (m_IsRenderingCameras)
+    {
+        m_CamerasToRemove.push_back(id);
+    }
+    else
+    {
+        RemoveAll(m_OnscreenCameras, id);
+        RemoveAll(m_OffscreenCameras, id);
+    }
+    if (GetCurrentCameraPtr() == camera)
+        m_CurrentCamera = m_OnscreenCameras.empty() ? 0 : m_OnscreenCameras.front();
 }
 
-void RenderManager::UpdateAllRenderers()
+void RenderManager::AddRemoveCamerasDelayed()
 {
-    GetRenderStandInCalls().push_back("UpdateAllRenderers");
+    // The calls edit the pending lists: each list is detached before its walk.
+    CameraList removals;
+    removals.swap(m_CamerasToRemove);
+    for (int id : removals)
+        RemoveCamera(ResolveCamera(id));
+    m_CamerasToRemove.clear();
+
+    CameraList additions;
+    additions.swap(m_CamerasToAdd);
+    for (int id : additions)
+        AddCamera(ResolveCamera(id));
+    m_CamerasToAdd.clear();
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    m_IsRenderingCameras = true;
+    for (int id : m_OffscreenCameras)
+    {
+        Camera* camera = ResolveCamera(id);
+        m_CurrentCamera = camera != nullptr ? id : 0;
+        CullResults results;
+        if (camera != nullptr && camera->GetEnabled())
+        {
+            camera->Cull(results);
+            if (camera->GetEnabled())
+                camera->Render(results, *g_SharedPassContext, kRenderFlagSetRenderTarget);
+        }
+        SyncFenceCullResults(results);
+    }
+    if (ReflectionProbes* probes = GetReflectionProbes())
+        probes->Update();
+    m_IsRenderingCameras = false;
+    AddRemoveCamerasDelayed();
+}
+
+void RenderManager::RenderCameras(int display)
+{
+    m_IsRenderingCameras = true;
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    for (int id : m_OnscreenCameras)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera == nullptr || camera->GetTargetDisplay() != display || !OrvelDisplayManager_DisplayActive(display))
+            continue;
+        scene.BeginCameraRender();
+        m_CurrentCamera = id;
+        if (camera->GetEnabled() && camera->GetStereoEnabled())
+        {
+            camera->RenderStereo(kRenderFlagSetRenderTarget);
+        }
+        else
+        {
+            CullResults results;
+            if (camera->GetEnabled())
+            {
+                camera->Cull(results);
+                if (camera->GetEnabled())
+                    camera->Render(results, *g_SharedPassContext, kRenderFlagSetRenderTarget);
+            }
+            SyncFenceCullResults(results);
+        }
+        scene.EndCameraRender();
+    }
+    m_IsRenderingCameras = false;
+    AddRemoveCamerasDelayed();
+}
+
+void RenderManager::BatchModeUpdate()
+{
+    Orvel::GetRendererScene().RecalculateDirtyBounds();
+    ForEachCamera(*this, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
+}
+
+bool RenderManager::IsDisplayReferencedByCameras(int display) const
+{
+    for (int id : m_OnscreenCameras)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera != nullptr && camera->GetTargetDisplay() == display && camera->GetEnabled())
+            return true;
+    }
+    return false;
+}
+
+void RenderManager::AddCameraRenderable(Renderable* renderable, int queue)
+{
+    // A multimap inserts after the entries of an equal key.
+    m_CameraRenderables.insert(std::make_pair(queue, renderable));
+}
+
+void RenderManager::RemoveCameraRenderable(Renderable* renderable)
+{
+    for (Renderables::iterator it = m_CameraRenderables.begin(); it != m_CameraRenderables.end();)
+    {
+        if (it->second == renderable)
+            it = m_CameraRenderables.erase(it);
+        else
+            ++it;
+    }
 }
 
 void RenderManager::InvokeOnRenderObjectCallbacks()
 {
-    GetRenderStandInCalls().push_back("InvokeOnRenderObjectCallbacks");
+    RenderObjectScriptList& scripts = GetRenderObjectScripts();
+    if (scripts.empty())
+        return;
+    // Detach every node into a local list; each goes back to the member list
+    // just before its call, so scripts may unlink any node meanwhile and new
+    // registrations wait for the next pass.
+    RenderObjectScriptList pending;
+    while (!scripts.empty())
+        pending.push_back(*scripts.begin());
+    while (!pending.empty())
+    {
+        DizoDadurized::ScriptListNode& node = *pending.begin();
+        scripts.push_back(node);
+        if (DizoDadurized* behaviour = node.GetData())
+            behaviour->InvokeOnRenderObject();
+    }
+}
+
+void RenderManager::OnWindowSizeHasChanged()
+{
+    for (int id : m_OnscreenCameras)
+        if (Camera* camera = ResolveCamera(id))
+            camera->WindowSizeHasChanged();
+}
+
+void RenderManager::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture)
+{
+    // A copy: a camera that falls back to the back buffer moves to the on-screen list.
+    const CameraList cameras = m_OffscreenCameras;
+    for (int id : cameras)
+        if (Camera* camera = ResolveCamera(id))
+            camera->OnRenderSurfaceDestroyed(surface, texture);
+}
+
+void RenderManager::UpdateAllRenderers()
+{
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncJobs();
+    Renderer::UpdateAllRenderersInternal(true);
 }
 
 void RenderManager::RemoveAllIntermediateRenderers()
 {
     Orvel::GetRendererScene().ClearIntermediateRenderers();
-    for (std::vector<Camera*>* list : { &m_Cameras, &m_OffscreenCameras })
-        for (Camera* camera : *list)
-            camera->ClearIntermediateRenderers(0);
-}
-
-void RenderManager::OnRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture)
-{
-    // A copy: a camera that falls back to the back buffer moves between the lists.
-    std::vector<Camera*> cameras = m_Cameras;
-    cameras.insert(cameras.end(), m_OffscreenCameras.begin(), m_OffscreenCameras.end());
-    for (Camera* camera : cameras)
-        camera->OnRenderSurfaceDestroyed(surface, texture);
+    if (gRenderManager != nullptr)
+        ForEachCamera(*gRenderManager, [](Camera& camera) { camera.ClearIntermediateRenderers(0); });
 }
 
 Camera* RenderManager::GetCurrentCameraPtr() const
 {
-    if (m_CurrentCameraID == 0)
-        return nullptr;
-    return static_cast<Camera*>(Object::IDToPointer(m_CurrentCameraID));
+    return ResolveCamera(m_CurrentCamera);
 }
 
 void RenderManager::SetCurrentCamera(Camera* camera)
 {
-    m_CurrentCameraID = camera != nullptr ? camera->GetInstanceID() : 0;
+    m_CurrentCamera = camera != nullptr ? camera->GetInstanceID() : 0;
 }
 
-void RenderManager::WindowSizeHasChanged()
+std::vector<Camera*> RenderManager::GetCameras() const
 {
-    for (std::vector<Camera*>* list : { &m_Cameras, &m_OffscreenCameras })
-        for (Camera* camera : *list)
-            camera->WindowSizeHasChanged();
-}
-
-RenderManager& GetRenderManager()
-{
-    static RenderManager manager;
-    return manager;
+    std::vector<Camera*> cameras;
+    ForEachCamera(*this, [&cameras](Camera& camera) { cameras.push_back(&camera); });
+    return cameras;
 }

@@ -55,6 +55,8 @@ public:
         RenderNodeDrawSeveralCallback* drawSeveralCallback;
         RenderNodeCleanupCallback* cleanupCallback;
         uint8_t flags;
+        /// 0 for a renderer's node; 1 for a node a camera renderable appended.
+        uint8_t nodeKind;
         uint32_t rendererType;
         BaseRenderer* renderer;
         ShaderPropertySheet* customProperties;

@@ -1,36 +1,25 @@
 #include "Runtime/Rendering/RenderStandIns.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
-RenderLoop* CreateRenderLoop(Camera& camera)
+namespace
 {
-    RenderLoop* loop = ORVEL_NEW(RenderLoop, kMemRenderer)();
-    loop->camera = &camera;
-    return loop;
+SceneSettings* gSceneSettings = nullptr;
 }
 
-void DeleteRenderLoop(RenderLoop* loop)
+SceneSettings* GetSceneSettingsPtr()
 {
-    ORVEL_DELETE(loop, kMemRenderer);
+    return gSceneSettings;
 }
 
-ImageFilters& GetRenderLoopImageFilters(RenderLoop& loop)
+void SetSceneSettingsForTests(SceneSettings* settings)
 {
-    return loop.imageFilters;
-}
-
-RenderTexture* GetRenderLoopTempBuffer(RenderLoop&, int)
-{
-    return nullptr;
-}
-
-void CleanupAfterRenderLoop(RenderLoop& loop)
-{
-    ++loop.cleanupCalls;
+    gSceneSettings = settings;
 }
 
 ShadowMapCache* CreateShadowMapCache()
@@ -73,14 +62,44 @@ void RenderEventsContext::ExecuteCommandBuffers(int cameraEvent, ShaderPassConte
     GetRenderStandInCalls().push_back("ExecuteCommandBuffers " + std::to_string(cameraEvent));
 }
 
-void DoRenderLoop(RenderLoop& loop, int, CullResults&, ShadowMapCache*, bool)
+// The path loops and passes until they land: each clears the camera without the skybox
+// (the forward loop only when asked to) and records its call.
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, bool opaque,
+                               bool disableDynamicBatching, const ActiveLights&, bool clearFrameBuffer,
+                               int cameraRenderFlags)
 {
-    GetRenderStandInCalls().push_back("DoRenderLoop");
-    if (loop.camera == nullptr)
-        return;
-    loop.camera->ClearNoSkybox(false);
-    RenderImageFilters(loop, loop.camera->GetTargetTexture(), true);
-    loop.camera->RenderSkybox();
+    if (clearFrameBuffer)
+        context.m_Camera->ClearNoSkybox(false);
+    GetRenderStandInCalls().push_back(Format("Forward(%s,%d,%s,%d,%d)", opaque ? "opaque" : "transparent",
+                                                 (int)objects.size(), disableDynamicBatching ? "nobatch" : "batch",
+                                                 clearFrameBuffer ? 1 : 0, cameraRenderFlags));
+}
+
+void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, RenderObjectDataContainer&,
+                          RenderTexture*&, RenderTexture*&, bool&, const ActiveLights&)
+{
+    context.m_Camera->ClearNoSkybox(false);
+    GetRenderStandInCalls().push_back(Format("Deferred(%d)", (int)objects.size()));
+}
+
+void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, RenderObjectDataContainer&,
+                         RenderTexture*&, RenderTexture*&, bool&, const ActiveLights&)
+{
+    context.m_Camera->ClearNoSkybox(false);
+    GetRenderStandInCalls().push_back(Format("PrePass(%d)", (int)objects.size()));
+}
+
+void RenderSceneDepthPass(const RenderObjectDataContainer& objects, const ShaderReplaceData&, bool,
+                          ShaderPassContext&)
+{
+    GetRenderStandInCalls().push_back(Format("DepthPass(%d)", (int)objects.size()));
+}
+
+void RenderSceneShaderReplacement(const RenderObjectDataContainer& objects, Shader*, const char* tagName,
+                                  ShaderPassContext&)
+{
+    GetRenderStandInCalls().push_back(Format("Replacement(%d,%s)", (int)objects.size(), tagName));
 }
 
 void RenderSceneDepthPass(CullResults&, ShaderPassContext&)
@@ -93,7 +112,10 @@ void RenderSceneShaderReplacement(CullResults&, Shader*, const char*, ShaderPass
     GetRenderStandInCalls().push_back("RenderSceneShaderReplacement");
 }
 
-void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType)
+void Camera::RenderStereo(int renderFlags)
 {
-    GetGfxDevice().SetWorldMatrixAndType(matrix, (TransformType)transformType);
+    CullResults results;
+    Cull(results);
+    Render(results, *g_SharedPassContext, renderFlags);
+    SyncFenceCullResults(results);
 }

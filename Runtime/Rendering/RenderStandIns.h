@@ -1,12 +1,12 @@
 #pragma once
 
 // Services of later issues that the renderer base and the camera call, in
-// their least form under their final names: the render loop (which owns the
-// camera's image filters), the shadow-map cache, the camera's render events,
+// their least form under their final names: the shadow-map cache, the scene
+// settings' occlusion data, the camera's render events,
 // the depth and replacement passes, reflection probes and billboards. Each does
-// nothing beyond what is said here; its owner replaces it. The image filters
-// and intermediate renderers themselves are complete (ImageFilters.h,
-// IntermediateRenderer.h).
+// nothing beyond what is said here; its owner replaces it. The render loop
+// (RenderLoop.h), the image filters and the intermediate renderers are
+// complete (ImageFilters.h, IntermediateRenderer.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,6 @@
 #include "Runtime/Rendering/IntermediateRenderer.h"
 
 class AABB;
-class Matrix4x4f;
 class Camera;
 class Transform;
 class RenderTexture;
@@ -30,19 +29,18 @@ class BuiltinShaderParamValues;
 class ShaderKeywordSet;
 struct SceneNode;
 
-/// A camera's render loop.
-struct RenderLoop
+/// The occlusion data of the loaded scenes: the tome and the instance IDs of
+/// the objects its user IDs index. None until occlusion data can be loaded.
+class SceneSettings
 {
-    ImageFilters imageFilters;
-    int cleanupCalls = 0;
-    Camera* camera = nullptr;
+public:
+    const void* GetUmbraTome() const { return m_UmbraTome; }
+    const void* m_UmbraTome = nullptr;
+    std::vector<int> m_PVSObjectsArray;
 };
-RenderLoop* CreateRenderLoop(Camera& camera);
-void DeleteRenderLoop(RenderLoop* loop);
-ImageFilters& GetRenderLoopImageFilters(RenderLoop& loop);
-/// The loop's temporary buffer of a built-in texture type; none are kept yet (null).
-RenderTexture* GetRenderLoopTempBuffer(RenderLoop& loop, int type);
-void CleanupAfterRenderLoop(RenderLoop& loop);
+/// The scene settings, null when none are loaded (tests may set some).
+SceneSettings* GetSceneSettingsPtr();
+void SetSceneSettingsForTests(SceneSettings* settings);
 
 /// A camera's cache of shadow maps.
 struct ShadowMapCache
@@ -70,19 +68,14 @@ private:
     int m_EventCount;
 };
 
-/// The calls that the stand-ins above and below record, in order; tests read and clear it.
+/// The calls that the stand-ins above and below (and the path loops and passes
+/// declared in RenderLoop.h) record, in order, as "Name(arguments)" texts; tests
+/// read and clear it.
 std::vector<std::string>& GetRenderStandInCalls();
 
 struct CullResults;
 struct ShaderReplaceData;
 struct VisibleNode;
-/// Draws the queues of the path, the skybox and the image filters after the opaque
-/// queues. Stand-in: records "DoRenderLoop", clears (Camera::ClearNoSkybox(false)),
-/// runs the opaque image filters and the skybox.
-void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, ShadowMapCache* cache,
-                  bool isStereo);
-/// Runs one image-filter list of the loop's camera (events 12/13 or 18/19 around it).
-void RenderImageFilters(RenderLoop& loop, RenderTexture* finalTarget, bool opaque);
 /// Draws the visible nodes into the bound depth target (records "RenderSceneDepthPass").
 void RenderSceneDepthPass(CullResults& results, ShaderPassContext& context);
 /// Draws the visible nodes with shader chosen by tag (records "RenderSceneShaderReplacement").
@@ -98,6 +91,3 @@ namespace BillboardBatchManager
 void SetBillboardShaderProps(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values, bool faceCameraPosition,
                              const CameraRenderingParams& params, const Vector3f& cameraPosition);
 }
-
-/// Sets the device's world matrix and its transform type bits.
-void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType);

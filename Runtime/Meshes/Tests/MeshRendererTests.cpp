@@ -154,13 +154,15 @@ TEST_F(MeshRendererTest, SameMeshKeepsSubsetIndicesAnotherClearsThem)
     EXPECT_EQ(0u, renderer.GetSubsetIndexCount());
     EXPECT_EQ(0, renderer.GetStaticBatchIndex());
 
-    renderer.SetMaterialCount(0);
     renderer.SetSharedMesh(PPtr<Mesh>(combined));
-    renderer.SetSubsetIndex(0, 3);
-    renderer.SetMaterialCount(0);
+    dynamic_array<uint32_t> batched;
+    batched.push_back(3);
+    renderer.SetMaterialArray(dynamic_array<PPtr<Orvel::Material> >(), batched);
+    renderer.BoundsChanged();
     const AABB none = LocalBounds(renderer);
     EXPECT_EQ(Vector3f(0, 0, 0), none.GetExtent()) << "batched without a material: zero bounds";
-    renderer.SetMaterialCount(3);
+    renderer.SetMaterialArray(dynamic_array<PPtr<Orvel::Material> >(3, PPtr<Orvel::Material>()), batched);
+    renderer.BoundsChanged();
     const AABB padded = LocalBounds(renderer);
     EXPECT_FLOAT_EQ(0.0f, padded.GetCenter().x - padded.GetExtent().x) << "missing entries count as sub-mesh 0";
 }

@@ -81,10 +81,9 @@ TEST_F(GameObjectBoundsTest, WorldBoundsFollowTheTransformWhenItIsFlaggedDirty)
     EXPECT_TRUE(CalculateWorldAABB(go, box));
     EXPECT_EQ(AABB(Vector3f(11, 0, 0), Vector3f(1, 2, 3)), box);
 
-    // The cached bounds stay until the transform is flagged dirty.
+    // The transform-changed message flags the renderer dirty; the bounds follow at the next query.
     go.GetComponentTransform().SetLocalPosition(Vector3f(20, 0, 0));
-    EXPECT_EQ(Vector3f(11, 0, 0), CalculateWorldAABB(go).m_Center);
-    renderer->m_TransformDirty = true;
+    EXPECT_TRUE(renderer->m_TransformDirty);
     EXPECT_EQ(Vector3f(21, 0, 0), CalculateWorldAABB(go).m_Center);
     EXPECT_FALSE(renderer->m_TransformDirty);
     EXPECT_FALSE(renderer->m_BoundsDirty);

@@ -8,7 +8,7 @@
 #include "Runtime/Rendering/BuiltinSlots.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Rendering/CameraUtil.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"

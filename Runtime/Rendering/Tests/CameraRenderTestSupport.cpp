@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 
+#include <cstring>
+
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/GameObject.h"
 
@@ -78,6 +80,15 @@ int CameraRenderTest::FindCall(const std::string& name, int from)
         if (calls[i] == name)
             return (int)i;
     return -1;
+}
+
+bool CameraRenderTest::RenderLoopRan()
+{
+    for (const std::string& call : Calls())
+        for (const char* loop : { "Forward(", "Deferred(", "PrePass(" })
+            if (call.compare(0, std::strlen(loop), loop) == 0)
+                return true;
+    return false;
 }
 
 std::vector<RecordingFilter::Call>& RecordingFilter::Calls()

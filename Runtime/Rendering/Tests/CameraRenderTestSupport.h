@@ -102,6 +102,8 @@ protected:
     static std::vector<std::string>& Calls() { return GetRenderStandInCalls(); }
     /// Index of the first call named name after from, -1 when none.
     static int FindCall(const std::string& name, int from = 0);
+    /// Whether the camera's render loop drew: one of the path loops recorded its call.
+    static bool RenderLoopRan();
 
     ScopedJobQueue jobs{ 2 };
     ClearRecordingGfxDevice recorder;

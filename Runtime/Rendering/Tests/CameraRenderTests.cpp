@@ -329,7 +329,7 @@ TEST_F(CameraSequenceTest, InvalidDeviceRendersNothingAndEndsItsFrame)
     EXPECT_EQ((std::vector<std::string>{ "OnPreCull" }), HeardMessages());
     EXPECT_EQ(1, recorder.CountCalls("BeginFrame"));
     EXPECT_EQ(1, recorder.CountCalls("EndFrame"));
-    EXPECT_EQ(-1, FindCall("DoRenderLoop"));
+    EXPECT_FALSE(RenderLoopRan());
     EXPECT_EQ(&camera, GetRenderManager().GetCurrentCameraPtr()) << "the stored state is not restored";
 }
 
@@ -363,7 +363,7 @@ TEST_F(CameraSequenceTest, ValidityDecidesWhetherAnythingRenders)
         HeardMessages().clear();
         Calls().clear();
         RenderOnce(camera, 2);
-        EXPECT_EQ(c.renders, FindCall("DoRenderLoop") != -1) << c.viewport.y << " " << c.viewport.height;
+        EXPECT_EQ(c.renders, RenderLoopRan()) << c.viewport.y << " " << c.viewport.height;
         EXPECT_EQ(c.renders, !HeardMessages().empty()) << "no message from an invalid camera";
     }
 }
@@ -387,7 +387,7 @@ TEST_F(CameraSequenceTest, IncompleteCullResultsRenderNothing)
     CullResults results;
     camera.Render(results, context, 2);
     EXPECT_TRUE(HeardMessages().empty());
-    EXPECT_EQ(-1, FindCall("DoRenderLoop"));
+    EXPECT_FALSE(RenderLoopRan());
 }
 
 // ---------------------------------------------------------------------------

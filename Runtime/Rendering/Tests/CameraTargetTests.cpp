@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Textures/RenderTargetsFromScript.h"
@@ -22,9 +23,9 @@ protected:
         return { texture != nullptr ? texture->GetInstanceID() : 0,
                  texture != nullptr ? texture->GetDepthSurfaceHandle().object : nullptr };
     }
-    static bool Contains(const std::vector<Camera*>& list, Camera* camera)
+    static bool Contains(const RenderManager::CameraList& list, Camera* camera)
     {
-        return std::find(list.begin(), list.end(), camera) != list.end();
+        return std::find(list.begin(), list.end(), camera->GetInstanceID()) != list.end();
     }
 };
 }
@@ -67,18 +68,19 @@ TEST_F(CameraTargetTest, ScriptBuffersAreCheckedInOrder)
     camera.SetTargetBuffersScript(2, colors, &depth);
     EXPECT_EQ(2, camera.GetTargetColorBufferCount());
     EXPECT_EQ(big, camera.GetTargetBufferOwner(0));
-    EXPECT_TRUE(Contains(GetRenderManager().GetOffscreenCameras(), &camera));
+    // Re-added: only a target texture makes a camera off-screen, so script buffers leave it on-screen.
+    EXPECT_TRUE(Contains(GetRenderManager().GetOnscreenCameras(), &camera));
 }
 
 TEST_F(CameraTargetTest, TargetTextureMovesTheCameraBetweenLists)
 {
     Camera& camera = NewCamera();
     RenderManager& manager = GetRenderManager();
-    ASSERT_TRUE(Contains(manager.GetCameras(), &camera));
+    ASSERT_TRUE(Contains(manager.GetOnscreenCameras(), &camera));
     RenderTexture* texture = NewRenderTexture(32, 32);
     camera.SetTargetTexture(texture);
     EXPECT_TRUE(Contains(manager.GetOffscreenCameras(), &camera));
-    EXPECT_FALSE(Contains(manager.GetCameras(), &camera));
+    EXPECT_FALSE(Contains(manager.GetOnscreenCameras(), &camera));
     EXPECT_EQ(texture, camera.GetTargetTexture());
 
     const RenderSurfaceHandle color = camera.GetTargetColorBuffer(0);
@@ -89,7 +91,7 @@ TEST_F(CameraTargetTest, TargetTextureMovesTheCameraBetweenLists)
     manager.AddCamera(&camera);
 
     camera.SetTargetTexture(nullptr);
-    EXPECT_TRUE(Contains(manager.GetCameras(), &camera));
+    EXPECT_TRUE(Contains(manager.GetOnscreenCameras(), &camera));
     EXPECT_FALSE(Contains(manager.GetOffscreenCameras(), &camera));
     EXPECT_EQ(0, camera.GetTargetTextureID());
 }

@@ -4,7 +4,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Rendering/CameraUtil.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 

@@ -56,11 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        Orvel::RendererScene& scene = Orvel::GetRendererScene();
-        scene.staticNodes.clear_dealloc();
-        scene.staticBounds.clear_dealloc();
-        scene.dynamicNodes.clear_dealloc();
-        scene.dynamicBounds.clear_dealloc();
+        Orvel::GetRendererScene().ResetForTests();
         CameraTest::TearDown();
         RebuildMessageTables(nullptr);
     }
@@ -82,10 +78,8 @@ protected:
         SceneNode node;
         node.renderer = &renderer;
         node.layer = (uint32_t)layer;
-        node.needsWillRender = willRender;
-        Orvel::RendererScene& scene = Orvel::GetRendererScene();
-        (list == 0 ? scene.staticNodes : scene.dynamicNodes).push_back(node);
-        (list == 0 ? scene.staticBounds : scene.dynamicBounds).push_back(renderer.box);
+        node.needsWillRenderObject = willRender;
+        Orvel::GetRendererScene().AppendNodeForTests(node, renderer.box, list == 0);
         return renderer;
     }
 

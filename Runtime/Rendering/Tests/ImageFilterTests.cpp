@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/ImageFilters.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Shaders/Material.h"

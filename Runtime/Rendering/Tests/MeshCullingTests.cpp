@@ -18,11 +18,7 @@ class MeshCullingTest : public CameraTest
 protected:
     void TearDown() override
     {
-        Orvel::RendererScene& scene = Orvel::GetRendererScene();
-        scene.staticNodes.clear_dealloc();
-        scene.staticBounds.clear_dealloc();
-        scene.dynamicNodes.clear_dealloc();
-        scene.dynamicBounds.clear_dealloc();
+        Orvel::GetRendererScene().ResetForTests();
         CameraTest::TearDown();
     }
 
@@ -52,10 +48,8 @@ protected:
         SceneNode node;
         node.renderer = &renderer;
         node.layer = (uint32_t)layer;
-        Orvel::RendererScene& scene = Orvel::GetRendererScene();
-        (list == 0 ? scene.staticNodes : scene.dynamicNodes).push_back(node);
-        (list == 0 ? scene.staticBounds : scene.dynamicBounds)
-            .push_back(AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f)));
+        Orvel::GetRendererScene().AppendNodeForTests(node, AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f)),
+                                                     list == 0);
         return renderer;
     }
 };

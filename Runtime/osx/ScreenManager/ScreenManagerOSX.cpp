@@ -289,7 +289,7 @@ void ScreenManagerOSX::DidChangeScreenMode(int width, int height, bool fullscree
         SetMainGraphicsContext(context);
         ActivateGraphicsContext(context, false, 0);
     }
-    GetRenderManager().WindowSizeHasChanged();
+    GetRenderManager().OnWindowSizeHasChanged();
     const int samples = ContextSamples(context);
     if (IsGfxDevice())
         GetGfxDevice().GetFrameStats().SetScreenParams(width, height, 4, 4, 4, samples);
@@ -322,7 +322,7 @@ bool ScreenManagerOSX::SwitchToBatchmode()
     m_IsFullscreen = false;
     m_Width = 640;
     m_Height = 480;
-    GetRenderManager().WindowSizeHasChanged();
+    GetRenderManager().OnWindowSizeHasChanged();
     if (IsGfxDevice())
         GetGfxDevice().GetFrameStats().SetScreenParams(640, 480, 4, 4, 4, 0);
     if (m_DidSwitchResolutions != nullptr)

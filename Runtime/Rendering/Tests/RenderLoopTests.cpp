@@ -1,0 +1,295 @@
+#include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderSetup.h"
+#include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+/// A renderer whose materials, bounds and shadow mode the test sets.
+class SlotRenderer : public BaseRenderer
+{
+public:
+    SlotRenderer() : BaseRenderer(kRendererMesh) {}
+    void Render(int, const ChannelAssigns&) override {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return (int)materials.size(); }
+    PPtr<Orvel::Material> GetMaterial(int index) const override { return materials[index]; }
+    void UpdateTransformInfo() override {}
+    std::vector<PPtr<Orvel::Material> > materials;
+};
+
+std::string QueueShaderText(const std::string& name, const std::string& tags)
+{
+    return "Shader \"" + name + "\" {\nSubShader { Tags { " + tags + " } Pass {" + MaterialTests::Programs() +
+           "} }\n}\n";
+}
+
+class RenderLoopTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        ShaderTests::EnsureShaderSystem();
+        ShaderTests::EnsureScriptMapper();
+        factory.Install();
+        GetRenderStandInCalls().clear();
+    }
+    void TearDown() override
+    {
+        for (Orvel::Material* material : m_Materials)
+            DestroySingleObject(material);
+        for (ShaderTests::ShaderObject* shader : m_Shaders)
+            delete shader;
+        GetRenderStandInCalls().clear();
+        CameraTest::TearDown();
+    }
+
+    Shader* MakeShader(const std::string& text)
+    {
+        m_Shaders.push_back(new ShaderTests::ShaderObject());
+        Shader* shader = m_Shaders.back()->get();
+        shader->SetScript(OrvelStr(text.c_str()));
+        return shader;
+    }
+    Orvel::Material* MakeMaterial(Shader* shader)
+    {
+        m_Materials.push_back(Orvel::Material::CreateMaterial(shader, 0));
+        return m_Materials.back();
+    }
+
+    /// A visible node of renderer whose bounds are centred at center.
+    void AddVisible(SlotRenderer& renderer, const Vector3f& center)
+    {
+        VisibleNode node;
+        node.renderer = &renderer;
+        node.transformInfo.worldAABB = AABB(center, Vector3f(1, 1, 1));
+        node.lodFade = 0.0f;
+        results.nodes.push_back(node);
+    }
+
+    void Run(Camera& camera, int path = kRenderPathForward)
+    {
+        ShadowMapCache cache;
+        DoRenderLoop(camera.GetRenderLoop(), path, results, cache, false);
+    }
+
+    CullResults results;
+    ShaderTests::ProgramFactory factory;
+
+private:
+    std::vector<ShaderTests::ShaderObject*> m_Shaders;
+    std::vector<Orvel::Material*> m_Materials;
+};
+}
+
+TEST_F(RenderLoopTest, OneRecordPerDrawableSlotSplitAtTheOpaqueQueue)
+{
+    Camera& camera = NewCamera();
+    Shader* shader = MakeShader(QueueShaderText("Test/Opaque", "\"Queue\"=\"Geometry\""));
+    Orvel::Material* opaque = MakeMaterial(shader);
+    opaque->SetCustomRenderQueue(2500);
+    Orvel::Material* transparent = MakeMaterial(shader);
+    transparent->SetCustomRenderQueue(2501);
+
+    SlotRenderer three, shadowsOnly, none;
+    three.materials = { PPtr<Orvel::Material>(opaque), PPtr<Orvel::Material>(), PPtr<Orvel::Material>(transparent) };
+    shadowsOnly.materials = { PPtr<Orvel::Material>(opaque) };
+    shadowsOnly.m_CastShadows = 3;
+    AddVisible(three, Vector3f(0, 0, 5));
+    AddVisible(shadowsOnly, Vector3f(0, 0, 6));
+    AddVisible(none, Vector3f(0, 0, 7));
+    Run(camera);
+
+    RenderLoop& loop = camera.GetRenderLoop();
+    ASSERT_EQ(2u, loop.m_OpaqueObjects.size());
+    ASSERT_EQ(1u, loop.m_TransparentObjects.size());
+    EXPECT_EQ(0, loop.m_OpaqueObjects[0].sourceMaterialIndex);
+    EXPECT_EQ(1, loop.m_OpaqueObjects[1].sourceMaterialIndex);
+    EXPECT_EQ(Orvel::Material::GetDefault(), loop.m_OpaqueObjects[1].material) << "an empty slot draws the default";
+    EXPECT_EQ(2, loop.m_TransparentObjects[0].sourceMaterialIndex);
+    EXPECT_EQ(2500, loop.m_OpaqueObjects[0].renderQueue);
+    EXPECT_EQ(2501, loop.m_TransparentObjects[0].renderQueue);
+    EXPECT_EQ(loop.m_OpaqueObjects[0].sortDistance, loop.m_TransparentObjects[0].sortDistance);
+    EXPECT_EQ(kActiveSubShader, loop.m_OpaqueObjects[0].subShaderIndex);
+    EXPECT_EQ(0x80008000u, loop.m_OpaqueObjects[0].sortingKey);
+    EXPECT_EQ(0xFFFFFFFFu, loop.m_OpaqueObjects[0].lightmapIndices);
+    EXPECT_EQ(nullptr, loop.m_CullResults) << "cleared at the end";
+
+    // The opaque image filters run between the phases, inside their two camera events.
+    EXPECT_EQ((std::vector<std::string>{ "Forward(opaque,2,batch,1,0)", "ExecuteCommandBuffers 12",
+                                         "ExecuteCommandBuffers 13", "Forward(transparent,1,batch,0,0)" }),
+              GetRenderStandInCalls());
+}
+
+TEST_F(RenderLoopTest, ReplacementShaderChoosesSubShadersByTag)
+{
+    Camera& camera = NewCamera();
+    Shader* tagged = MakeShader(QueueShaderText("Test/Tagged", "\"RenderType\"=\"Opaque\""));
+    Shader* untagged = MakeShader(QueueShaderText("Test/Untagged", "\"Queue\"=\"Geometry\""));
+    Shader* replacement = MakeShader(QueueShaderText("Test/Replacement", "\"RenderType\"=\"Opaque\""));
+    SlotRenderer a, b;
+    a.materials = { PPtr<Orvel::Material>(MakeMaterial(tagged)) };
+    b.materials = { PPtr<Orvel::Material>(MakeMaterial(untagged)) };
+    AddVisible(a, Vector3f(0, 0, 5));
+    AddVisible(b, Vector3f(0, 0, 6));
+
+    results.replacement.replacementShader = replacement;
+    results.replacement.replacementTagID = -1;
+    Run(camera);
+    RenderLoop& loop = camera.GetRenderLoop();
+    ASSERT_EQ(2u, loop.m_OpaqueObjects.size() + loop.m_TransparentObjects.size());
+    for (const RenderObjectData& record : loop.m_OpaqueObjects)
+    {
+        EXPECT_EQ(0, record.subShaderIndex);
+        EXPECT_EQ(replacement, record.shader);
+    }
+
+    results.replacement.replacementTagID = shadertag::GetShaderTagID("RenderType");
+    Run(camera);
+    ASSERT_EQ(1u, loop.m_OpaqueObjects.size()) << "the object whose shader lacks the tag is not drawn";
+    EXPECT_EQ(&a, loop.m_OpaqueObjects[0].visibleNode->renderer);
+
+    EXPECT_EQ(0, CalculateSubShaderIndexToUse(untagged, replacement, -1, -1));
+    EXPECT_EQ(-1, CalculateSubShaderIndexToUse(untagged, replacement, results.replacement.replacementTagID, -1));
+}
+
+TEST_F(RenderLoopTest, SortModesAndDistances)
+{
+    Shader* shader = MakeShader(QueueShaderText("Test/Plain", "\"Queue\"=\"Geometry\""));
+    SlotRenderer renderer;
+    renderer.materials = { PPtr<Orvel::Material>(MakeMaterial(shader)) };
+    AddVisible(renderer, Vector3f(3, 0, 4));
+
+    Camera& ortho = NewCamera();
+    ortho.SetOrthographic(true);
+    ortho.SetTransparencySortMode(1);
+    Run(ortho);
+    EXPECT_FLOAT_EQ(-25.0f, ortho.GetRenderLoop().m_OpaqueObjects[0].sortDistance) << "squared distance";
+
+    Camera& perspective = NewCamera();
+    perspective.SetTransparencySortMode(2);
+    Run(perspective);
+    const RenderObjectData& record = perspective.GetRenderLoop().m_OpaqueObjects[0];
+    EXPECT_FLOAT_EQ(-4.0f, record.sortDistance) << "view depth: the camera looks down -z";
+    EXPECT_FLOAT_EQ(4.0f, record.distanceAlongView);
+}
+
+TEST_F(RenderLoopTest, PathsDispatchAndLinearSpaceWritesSRGB)
+{
+    Camera& camera = NewCamera();
+    Run(camera, kRenderPathDeferred);
+    EXPECT_EQ("Deferred(0)", GetRenderStandInCalls()[0]);
+    GetRenderStandInCalls().clear();
+    Run(camera, kRenderPathPrePass);
+    EXPECT_EQ("PrePass(0)", GetRenderStandInCalls()[0]);
+
+    // Path resolution is the camera's.
+    camera.SetRenderingPath(3);
+    camera.SetOrthographic(true);
+    EXPECT_EQ(1, camera.CalculateRenderingPath());
+    camera.SetOrthographic(false);
+    GetGraphicsCaps().hasPrePassRenderLoop = false;
+    camera.SetRenderingPath(2);
+    EXPECT_EQ(1, camera.CalculateRenderingPath());
+    camera.SetRenderingPath(-1);
+    EXPECT_EQ(GetPlayerSettings().GetRenderingPathRuntime() == 2 ? 1 : GetPlayerSettings().GetRenderingPathRuntime(),
+              camera.CalculateRenderingPath());
+
+    struct SRGBDevice : MatrixKeepingGfxDevice
+    {
+        void SetSRGBWrite(bool enable) override { srgb = enable; }
+        bool GetSRGBWrite() override { return srgb; }
+        bool srgb = false;
+    } srgbDevice;
+    srgbDevice.MakeBackBuffers();
+    SetGfxDevice(&srgbDevice);
+    GetGraphicsCaps().hasSRGBReadWrite = true;
+    GetPlayerSettings().SetDesiredColorSpace(kLinearColorSpace);
+    Run(camera);
+    EXPECT_TRUE(srgbDevice.srgb);
+    GetPlayerSettings().SetDesiredColorSpace(kGammaColorSpace);
+    Run(camera);
+    EXPECT_FALSE(srgbDevice.srgb);
+    SetGfxDevice(&device);
+}
+
+TEST_F(RenderLoopTest, TempBuffersGoBackToThePool)
+{
+    Camera& camera = NewCamera();
+    RenderLoop& loop = camera.GetRenderLoop();
+    const bool ownPool = GetRenderBufferManagerPtr() == nullptr;
+    if (ownPool)
+        RenderBufferManager::InitRenderBufferManager();
+    RenderTexture* texture =
+        GetRenderBufferManager().GetTempBuffer(16, 16, kDepthFormat24, kRTFormatColor32, 0, kRTReadWriteDefault, 1);
+    ASSERT_NE(nullptr, texture);
+    AddRenderLoopTempBuffer(&loop, (BuiltinRenderTextureType)5, texture);
+    AddRenderLoopTempBuffer(&loop, kBuiltinRTCurrentActive, texture);
+    EXPECT_EQ(texture, GetRenderLoopTempBuffer(&loop, (BuiltinRenderTextureType)5));
+    EXPECT_EQ(RenderTexture::GetActive(0), GetRenderLoopTempBuffer(&loop, kBuiltinRTCurrentActive))
+        << "type 1 is the active texture, whatever its slot holds";
+    loop.m_TempBuffers[kBuiltinRTCurrentActive] = nullptr;
+    CleanupAfterRenderLoop(loop);
+    for (RenderTexture* slot : loop.m_TempBuffers)
+        EXPECT_EQ(nullptr, slot);
+    EXPECT_EQ(texture, GetRenderBufferManager().GetTempBuffer(16, 16, kDepthFormat24, kRTFormatColor32, 0,
+                                                              kRTReadWriteDefault, 1))
+        << "the pool hands the released texture out again";
+    GetRenderBufferManager().ReleaseTempBuffer(texture);
+    if (ownPool)
+        RenderBufferManager::CleanupRenderBufferManager();
+}
+
+TEST_F(RenderLoopTest, GraphicsSettingsMakeThePathMaterials)
+{
+    GraphicsSettings* settings = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
+    settings->Reset();
+    EXPECT_EQ(&settings->GetBuiltinShaderSettings(0), &settings->GetBuiltinShaderSettings(7));
+    EXPECT_NE(&settings->GetBuiltinShaderSettings(0), &settings->GetBuiltinShaderSettings(1));
+    EXPECT_NE(&settings->GetBuiltinShaderSettings(1), &settings->GetBuiltinShaderSettings(2));
+    BuiltinShaderSettings& deferred = settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading);
+    EXPECT_EQ(1, deferred.m_Mode);
+
+    Orvel::Material* material = nullptr;
+    deferred.CreateMaterialIfNeeded(&material, 2);
+    EXPECT_EQ(nullptr, material) << "no shader: nothing";
+
+    const std::string twoPasses = "Shader \"Test/Two\" {\nSubShader { Pass {" + MaterialTests::Programs() +
+                                  "} Pass {" + MaterialTests::Programs() + "} }\n}\n";
+    Shader* first = MakeShader(twoPasses);
+    Shader* second = MakeShader(twoPasses);
+    Shader* onePass = MakeShader(QueueShaderText("Test/One", "\"Queue\"=\"Geometry\""));
+    deferred.m_Shader = first;
+    deferred.CreateMaterialIfNeeded(&material, 2);
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(first, material->GetShader());
+    EXPECT_EQ(61, material->GetHideFlags());
+    Orvel::Material* made = material;
+
+    deferred.m_Shader = second;
+    deferred.CreateMaterialIfNeeded(&material, 2);
+    EXPECT_EQ(made, material) << "a shader change keeps the material";
+    EXPECT_EQ(second, material->GetShader());
+
+    LogRecorder log;
+    deferred.m_Shader = onePass;
+    deferred.CreateMaterialIfNeeded(&material, 2);
+    EXPECT_EQ(made, material);
+    EXPECT_EQ(second, material->GetShader());
+    EXPECT_EQ((std::vector<std::string>{ "This custom render path shader needs to have at least 2 passes." }),
+              log.texts());
+    DestroySingleObject(made);
+
+    settings->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(first));
+    EXPECT_TRUE(settings->IsAlwaysIncludedShader(PPtr<Shader>(first)));
+    EXPECT_FALSE(settings->IsAlwaysIncludedShader(PPtr<Shader>(second)));
+    EXPECT_FALSE(settings->GetUseScreenSpaceShadows());
+    DestroySingleObject(settings);
+}

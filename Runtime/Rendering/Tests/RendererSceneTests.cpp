@@ -1,0 +1,374 @@
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
+#include "Runtime/Rendering/RendererScene.h"
+
+namespace
+{
+/// A component class whose visibility handlers count the events per game object.
+constexpr int kVisibilityListenerClass = 41;
+std::map<Orvel::GameObject*, int> gBecameVisible;
+std::map<Orvel::GameObject*, int> gBecameInvisible;
+/// Renderers that the invisibility handler disables (as a script removing renderers would).
+std::vector<Renderer*> gDisableOnInvisible;
+
+void HearVisible(void* receiver, int, MessageData&)
+{
+    ++gBecameVisible[static_cast<Orvel::Component*>(receiver)->GetGameObjectPtr()];
+}
+
+void HearInvisible(void* receiver, int, MessageData&)
+{
+    ++gBecameInvisible[static_cast<Orvel::Component*>(receiver)->GetGameObjectPtr()];
+    for (Renderer* renderer : gDisableOnInvisible)
+        renderer->SetEnabled(false);
+    gDisableOnInvisible.clear();
+}
+
+class RendererSceneTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        gBecameVisible.clear();
+        gBecameInvisible.clear();
+        gDisableOnInvisible.clear();
+        RebuildMessageTables([]() {
+            Orvel::GameObject::RegisterMessageHandler(kVisibilityListenerClass, kBecameVisible, &HearVisible, 0);
+            Orvel::GameObject::RegisterMessageHandler(kVisibilityListenerClass, kBecameInvisible, &HearInvisible, 0);
+        });
+        Orvel::GetRendererScene().ResetForTests();
+    }
+    void TearDown() override
+    {
+        GameObjectTest::TearDown();
+        Orvel::GetRendererScene().ResetForTests();
+        RebuildMessageTables(nullptr);
+    }
+
+    /// A mesh renderer on an active game object that hears its visibility events.
+    Renderer& NewRenderer()
+    {
+        Orvel::GameObject& go = NewGameObject("Rendered");
+        AddComponentUnchecked(go, kVisibilityListenerClass, nullptr, nullptr);
+        Renderer* renderer = static_cast<Renderer*>(
+            AddComponentUnchecked(go, ClassTraits_MeshRenderer::kClassID, nullptr, nullptr));
+        EXPECT_NE(nullptr, renderer);
+        return *renderer;
+    }
+    /// A renderer already in the scene.
+    Renderer& NewRendererInScene()
+    {
+        Renderer& renderer = NewRenderer();
+        Renderer::UpdateAllRenderersInternal(false);
+        EXPECT_TRUE(renderer.IsInScene());
+        return renderer;
+    }
+
+    /// Marks the dynamic handles visible for one cull.
+    static void Cull(std::vector<int> dynamicIndices)
+    {
+        IndexList lists[kVisibleListCount];
+        lists[kDynamicRenderers] = IndexList(dynamicIndices.data(), (int)dynamicIndices.size(),
+                                             (int)dynamicIndices.size());
+        Orvel::GetRendererScene().SceneAfterCullingOutputReady(lists, nullptr);
+    }
+
+    static int Visible(Renderer& renderer) { return gBecameVisible[renderer.GetGameObjectPtr()]; }
+    static int Invisible(Renderer& renderer) { return gBecameInvisible[renderer.GetGameObjectPtr()]; }
+};
+}
+
+TEST_F(RendererSceneTest, HandlesFollowNodesThroughRandomAddsAndRemoves)
+{
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    std::vector<Renderer*> renderers;
+    for (int i = 0; i < 24; ++i)
+        renderers.push_back(&NewRenderer());
+    Renderer::UpdateAllRenderersInternal(false);
+
+    std::mt19937 random(1234);
+    for (int step = 0; step < 400; ++step)
+    {
+        Renderer& renderer = *renderers[random() % renderers.size()];
+        renderer.SetEnabled(!renderer.GetEnabled());
+        if (random() % 3 == 0)
+            Renderer::UpdateAllRenderersInternal(false);
+
+        size_t inScene = 0;
+        for (Renderer* r : renderers)
+        {
+            if (!r->IsInScene())
+                continue;
+            ++inScene;
+            ASSERT_LT((size_t)r->GetSceneHandle(), scene.GetNodeCount());
+            ASSERT_EQ(static_cast<BaseRenderer*>(r), scene.GetRendererNode(r->GetSceneHandle()).renderer)
+                << "step " << step;
+        }
+        ASSERT_EQ(inScene, scene.GetNodeCount()) << "step " << step;
+    }
+}
+
+TEST_F(RendererSceneTest, RendererReachesTheSceneOnlyAtTheNextPass)
+{
+    Renderer& renderer = NewRenderer();
+    EXPECT_FALSE(renderer.IsInScene());
+    EXPECT_TRUE(renderer.IsInUpdateList());
+    Renderer::UpdateAllRenderersInternal(true);
+    EXPECT_TRUE(renderer.IsInScene());
+    EXPECT_FALSE(renderer.IsInUpdateList());
+
+    // Disabling removes at once; enabling again waits for the next pass.
+    renderer.SetEnabled(false);
+    EXPECT_FALSE(renderer.IsInScene());
+    renderer.SetEnabled(true);
+    EXPECT_FALSE(renderer.IsInScene());
+    Renderer::UpdateAllRenderersInternal(true);
+    EXPECT_TRUE(renderer.IsInScene());
+}
+
+TEST_F(RendererSceneTest, VisibilityEventsOncePerAppearance)
+{
+    Renderer& a = NewRendererInScene();
+    Renderer& b = NewRendererInScene();
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+
+    // Frame 1: two cameras see a.
+    scene.NotifyInvisible();
+    Cull({ a.GetSceneHandle() });
+    Cull({ a.GetSceneHandle() });
+    EXPECT_EQ(1, Visible(a));
+    EXPECT_TRUE(a.IsVisibleInScene());
+    // Frame 2: seen again, no event.
+    scene.NotifyInvisible();
+    Cull({ a.GetSceneHandle() });
+    EXPECT_EQ(1, Visible(a));
+    // Frame 3: not seen; the invisibility is told at the start of frame 4.
+    scene.NotifyInvisible();
+    EXPECT_EQ(0, Invisible(a));
+    scene.NotifyInvisible();
+    EXPECT_EQ(1, Invisible(a));
+    EXPECT_FALSE(a.IsVisibleInScene());
+    EXPECT_EQ(0, Visible(b));
+}
+
+TEST_F(RendererSceneTest, RemovingFromTheMiddleMovesTheLastNodeWithItsVisibility)
+{
+    Renderer& a = NewRendererInScene();
+    Renderer& b = NewRendererInScene();
+    Renderer& c = NewRendererInScene();
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    scene.NotifyInvisible();
+    Cull({ c.GetSceneHandle() });
+    ASSERT_EQ(1, Visible(c));
+
+    a.SetEnabled(false);
+    EXPECT_EQ(0, c.GetSceneHandle()) << "the last node moved into the freed slot";
+    EXPECT_EQ(1, b.GetSceneHandle());
+    EXPECT_EQ(2u, scene.GetNodeCount());
+    scene.NotifyInvisible();
+    Cull({ c.GetSceneHandle() });
+    EXPECT_EQ(1, Visible(c)) << "its visibility byte moved with it";
+}
+
+TEST_F(RendererSceneTest, StaticNodeLeavesAHoleThatIsNeverVisible)
+{
+    Renderer& dynamicRenderer = NewRendererInScene();
+    Renderer& staticRenderer = NewRenderer();
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    SceneNode node;
+    node.renderer = &staticRenderer;
+    scene.AppendNodeForTests(node, AABB(), true);
+    staticRenderer.NotifySceneHandleChange(0);
+    dynamicRenderer.NotifySceneHandleChange(1);
+    ASSERT_EQ(1u, scene.GetStaticObjectCount());
+
+    EXPECT_EQ(&staticRenderer, static_cast<Renderer*>(scene.RemoveRenderer(0)));
+    EXPECT_EQ(2u, scene.GetNodeCount()) << "nothing moves";
+    EXPECT_EQ(nullptr, scene.GetRendererNode(0).renderer);
+    int hole = 0;
+    IndexList lists[kVisibleListCount];
+    lists[kStaticRenderers] = IndexList(&hole, 1, 1);
+    scene.SceneAfterCullingOutputReady(lists, nullptr);
+    EXPECT_EQ(0, Visible(staticRenderer));
+    staticRenderer.NotifySceneHandleChange(-1);
+}
+
+TEST_F(RendererSceneTest, ChangesDuringCullingAreRefusedOrDeferred)
+{
+    Renderer& a = NewRendererInScene();
+    Renderer& b = NewRendererInScene();
+    Renderer& c = NewRendererInScene();
+    Renderer& late = NewRenderer();
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+
+    scene.SetPreventAddRemoveRenderer(true);
+    EXPECT_EQ(-1, scene.AddRenderer(&late)) << "as during OnWillRenderObject";
+    Renderer::UpdateAllRenderersInternal(false);
+    EXPECT_FALSE(late.IsInScene());
+    a.SetEnabled(false);
+    c.SetEnabled(false);
+    EXPECT_EQ(3u, scene.GetNodeCount()) << "removals wait";
+    scene.SetPreventAddRemoveRenderer(false);
+    scene.EndCameraRender();
+    EXPECT_EQ(1u, scene.GetNodeCount());
+    EXPECT_EQ(0, b.GetSceneHandle());
+    EXPECT_EQ(&b, static_cast<Renderer*>(scene.GetRendererNode(0).renderer));
+}
+
+TEST_F(RendererSceneTest, RemovalsFromOnBecameInvisibleNeverOutrunTheWalk)
+{
+    std::vector<Renderer*> renderers;
+    for (int i = 0; i < 5; ++i)
+        renderers.push_back(&NewRendererInScene());
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    scene.NotifyInvisible();
+    Cull({ renderers[0]->GetSceneHandle() });
+    scene.NotifyInvisible();
+    gDisableOnInvisible = { renderers[0], renderers[1], renderers[3], renderers[4] };
+    scene.NotifyInvisible(); // renderers[0] becomes invisible; its handler removes four renderers
+    EXPECT_EQ(1, Invisible(*renderers[0]));
+    EXPECT_EQ(1u, scene.GetNodeCount());
+    EXPECT_EQ(0, renderers[2]->GetSceneHandle());
+}
+
+TEST_F(RendererSceneTest, BadHandlesAndPlaceholdersAtTheEnd)
+{
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    LogRecorder log;
+    EXPECT_EQ(nullptr, scene.RemoveRenderer(0));
+    EXPECT_EQ(nullptr, scene.RemoveRenderer(-1));
+    EXPECT_EQ((std::vector<std::string>{ "Invalid SceneHandle", "Invalid SceneHandle" }), log.texts());
+
+    Renderer& a = NewRendererInScene();
+    NewRendererInScene();
+    const int placeholder = scene.AddRendererInternal(nullptr, 0, AABB());
+    EXPECT_EQ(2, placeholder);
+    scene.RemoveRenderer(a.GetSceneHandle());
+    a.NotifySceneHandleChange(-1);
+    EXPECT_EQ(nullptr, scene.GetRendererNode(0).renderer) << "no dangling renderer in the freed slot";
+    EXPECT_EQ(2u, scene.GetNodeCount());
+}
+
+TEST(RendererSortingKeyTest, KeysOrderLayerThenOrder)
+{
+    struct Case
+    {
+        int16_t layer, order;
+        uint32_t key;
+    };
+    const Case cases[] = { { 2, -1, 0x80027FFFu }, { -2, 32767, 0x7FFEFFFFu }, { 0, -32768, 0x80000000u },
+                           { 3, 0, 0x80038000u }, { 0, 0, 0x80008000u }, { -1, -32768, 0x7FFF0000u } };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.key, Renderer::CalculateSortingKey(c.layer, c.order)) << c.layer << " " << c.order;
+}
+
+TEST_F(RendererSceneTest, LightmapIndicesSubsetsAndSorting)
+{
+    Renderer& renderer = NewRenderer();
+    struct Case
+    {
+        int index;
+        int readBack;
+        bool error;
+    };
+    const Case cases[] = { { 65534, 65534, false }, { -1, -1, false }, { -3, -1, true }, { 65540, -1, true },
+                           { 65535, -1, false }, { 7, 7, false } };
+    renderer.SetLightmapIndexInt(12, kDynamicLightmap);
+    for (const Case& c : cases)
+    {
+        LogRecorder log;
+        renderer.SetLightmapIndexInt(c.index);
+        EXPECT_EQ(c.readBack, renderer.GetLightmapIndexInt()) << c.index;
+        EXPECT_EQ(c.error ? std::vector<std::string>{ "Lightmap index must be less than 65535" }
+                          : std::vector<std::string>(),
+                  log.texts())
+            << c.index;
+        EXPECT_EQ(12, renderer.GetLightmapIndexInt(kDynamicLightmap));
+    }
+
+    renderer.SetMaterialCount(3);
+    renderer.SetSubsetIndex(5, 2);
+    ASSERT_EQ(3u, renderer.GetSubsetIndexCount());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(i, renderer.GetSubsetIndex(i));
+
+    LogRecorder log;
+    renderer.SetSortingOrder(-1);
+    EXPECT_EQ(0x80007FFFu, renderer.m_SortingKey);
+    renderer.SetSortingLayerID(123456);
+    EXPECT_EQ((std::vector<std::string>{ "Invalid layer id. Please use the unique id of the layer (which is not the "
+                                         "same as its index in the list)." }),
+              log.texts());
+    EXPECT_EQ(0, renderer.GetSortingLayerID());
+    EXPECT_EQ(0x80007FFFu, renderer.m_SortingKey);
+}
+
+
+TEST_F(RendererSceneTest, TransferLayoutAndTheLightProbeByte)
+{
+    Renderer& source = NewRenderer();
+    source.m_CastShadows = 2;
+    source.m_ReceiveShadows = 0;
+    source.SetLightmapIndexInt(7);
+    source.SetLightmapST(Vector4f(2, 3, 4, 5));
+    source.m_ReflectionProbeUsage = 3;
+    source.SetSortingOrder(-4);
+    source.m_UseLightProbes = -1;
+    std::vector<uint8_t> bytes = WriteObject(source);
+    EXPECT_EQ(0, source.m_UseLightProbes) << "normalised in memory too";
+
+    // m_GameObject (12 bytes), m_Enabled + align, the shadow bytes + align, the lightmap fields,
+    // one material slot (a new renderer has one), no subset indices, a reference, then the light-probe byte.
+    ASSERT_GT(bytes.size(), 104u);
+    EXPECT_EQ(1, bytes[12]);
+    EXPECT_EQ(2, bytes[16]);
+    EXPECT_EQ(0, bytes[17]);
+    EXPECT_EQ(7, bytes[20] | (bytes[21] << 8));
+    source.m_UseLightProbes = 1;
+    const std::vector<uint8_t> withProbes = WriteObject(source);
+    ASSERT_EQ(bytes.size(), withProbes.size());
+    std::vector<size_t> differing;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] != withProbes[i])
+            differing.push_back(i);
+    EXPECT_EQ((std::vector<size_t>{ 88 }), differing) << "only the light-probe byte differs";
+    EXPECT_EQ(0, bytes[88]) << "in-memory -1 is written as 0";
+    EXPECT_EQ(1, withProbes[88]);
+
+    bytes[88] = 3;
+    Renderer& read = NewRenderer();
+    ReadObject<false>(bytes, read);
+    EXPECT_EQ(3, read.m_UseLightProbes) << "the byte is kept as read";
+    EXPECT_EQ(7, read.GetLightmapIndexInt());
+    EXPECT_EQ(Vector4f(2, 3, 4, 5), read.GetLightmapST());
+    EXPECT_EQ(3, read.m_ReflectionProbeUsage);
+    EXPECT_EQ(-4, read.GetSortingOrder());
+
+    const TypeTree tree = GenerateTypeTree(source);
+    bool sawIndex = false, sawVector = false;
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeIterator node(&tree, i);
+        const uint32_t flags = node.GetNode().m_MetaFlag & ~(uint32_t)(kAlignBytesFlag | kChildAlignsFlag);
+        if (std::string(node.Name()) == "m_LightmapIndex")
+        {
+            sawIndex = true;
+            EXPECT_EQ(0x800001u, flags);
+        }
+        if (std::string(node.Name()) == "m_LightmapTilingOffset")
+        {
+            sawVector = true;
+            EXPECT_STREQ("Vector4f", node.Type());
+            EXPECT_EQ(0xA00001u, flags);
+        }
+    }
+    EXPECT_TRUE(sawIndex);
+    EXPECT_TRUE(sawVector);
+}
