@@ -20,6 +20,12 @@ pkg_check_modules(MONO REQUIRED mono-2)
 find_library(MONO_BOEHM_LIBRARY monoboehm-2.0 REQUIRED HINTS ${MONO_LIBRARY_DIRS})
 find_program(MCS mcs REQUIRED)
 
+# The managed fixture folder (Runtime/Mono makes it) and the core library every
+# assembly links; named here so that areas configured before Runtime/Mono can
+# build their test assemblies on a fresh build tree too.
+set(ORVEL_MANAGED_FIXTURE_DIR "${CMAKE_BINARY_DIR}/ManagedFixture/Data" CACHE INTERNAL "")
+set(ORVEL_MANAGED_CORLIB "${ORVEL_MANAGED_FIXTURE_DIR}/Managed/mscorlib.dll" CACHE INTERNAL "")
+
 add_library(MonoRuntime INTERFACE)
 target_include_directories(MonoRuntime SYSTEM INTERFACE ${MONO_INCLUDE_DIRS})
 target_link_libraries(MonoRuntime INTERFACE ${MONO_BOEHM_LIBRARY})
