@@ -24,7 +24,7 @@ public:
     void UpdateTransformInfo() override {}
 };
 
-struct LightSpec
+struct LightSetup
 {
     LightType type;
     LightRenderMode mode;
@@ -34,17 +34,17 @@ struct LightSpec
     bool offscreen;
 };
 
-LightSpec Point(float key, LightRenderMode mode = kLightRenderModeAuto)
+LightSetup Point(float key, LightRenderMode mode = kLightRenderModeAuto)
 {
-    return LightSpec{kLightPoint, mode, key, false, 0, false};
+    return LightSetup{kLightPoint, mode, key, false, 0, false};
 }
 
-LightSpec Directional(float key, bool cookie = false)
+LightSetup Directional(float key, bool cookie = false)
 {
-    return LightSpec{kLightDirectional, kLightRenderModeAuto, key, cookie, 0, false};
+    return LightSetup{kLightDirectional, kLightRenderModeAuto, key, cookie, 0, false};
 }
 
-/// Active lights made from specs (record i from spec i, each owning a reference to its
+/// Active lights made from setups (record i from setup i, each owning a reference to its
 /// own light data) and the culled list of the entries listed.
 struct Scene
 {
@@ -53,28 +53,28 @@ struct Scene
     LayerRenderer renderer;
     VisibleNode node;
 
-    Scene(const std::vector<LightSpec>& specs, bool hasMainLight = false)
+    Scene(const std::vector<LightSetup>& setups, bool hasMainLight = false)
     {
         active.hasMainLight = hasMainLight;
-        for (size_t i = 0; i < specs.size(); ++i)
+        for (size_t i = 0; i < setups.size(); ++i)
         {
-            const LightSpec& spec = specs[i];
+            const LightSetup& setup = setups[i];
             SharedLightData* data = ORVEL_NEW(SharedLightData, kMemVertexData)();
-            data->m_Type = spec.type;
+            data->m_Type = setup.type;
             data->m_Range = 10.0f;
             data->m_LinearFinalColor = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
             data->m_WorldMatrix.SetTranslate(Vector3f((float)i + 1.0f, 2.0f, 0.0f));
             ActiveLight record = {};
             record.lightData = data;
-            record.lightType = spec.type;
-            record.renderMode = spec.mode;
-            record.hasCookie = spec.cookie;
-            record.lightmapState = spec.lightmapState;
-            record.isOffscreen = spec.offscreen;
+            record.lightType = setup.type;
+            record.renderMode = setup.mode;
+            record.hasCookie = setup.cookie;
+            record.lightmapState = setup.lightmapState;
+            record.isOffscreen = setup.offscreen;
             record.cullingMask = 0xFFFFFFFFu;
             record.visibilityFade = 1.0f;
             active.lights.push_back(record);
-            culled.push_back(CulledLight{(uint32_t)i, spec.key});
+            culled.push_back(CulledLight{(uint32_t)i, setup.key});
         }
         std::memset(&node, 0, sizeof(node));
         node.renderer = &renderer;

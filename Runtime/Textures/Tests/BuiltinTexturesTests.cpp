@@ -166,7 +166,7 @@ namespace
     checks.Equal(values.GetTexEnvParam(3).textureID, values.GetTexEnvParam(4).textureID, "gray grey");
     checks.Equal(values.GetTexEnvParam(5).textureID, values.GetTexEnvParam(6).textureID, "ramps");
     checks.Equal(builtintex::GetWhiteTexture()->GetTextureID(), values.GetTexEnvParam(0).textureID, "white");
-    checks.Equal(builtintex::GetBlackCubeTextureID(), values.GetTexEnvParam(19).textureID, "spec cube");
+    checks.Equal(builtintex::GetBlackCubeTextureID(), values.GetTexEnvParam(19).textureID, "specular cube");
     checks.Equal((int)kTexDimCube, (int)values.GetTexEnvParam(8).dimension, "black cube dimension");
     checks.Equal((int)kTexDim3D, (int)values.GetTexEnvParam(15).dimension, "dither 3D dimension");
     checks.Expect(values.GetTexEnvParam(15).textureID == mask3D->GetTextureID(), "dither 3D published");

@@ -14,7 +14,7 @@
 
 namespace codecfixtures
 {
-struct PngSpec
+struct PngLayout
 {
     int width = 0;
     int height = 0;
@@ -37,7 +37,7 @@ inline void NoFlush(png_structp)
 {
 }
 
-inline std::vector<uint8_t> WritePng(const PngSpec& spec)
+inline std::vector<uint8_t> WritePng(const PngLayout& layout)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -48,18 +48,18 @@ inline std::vector<uint8_t> WritePng(const PngSpec& spec)
         return {};
     }
     png_set_write_fn(png, &out, AppendBytes, NoFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+                 layout.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), (int)spec.palette.size());
-    if (!spec.trns.empty())
-        png_set_tRNS(png, info, spec.trns.data(), (int)spec.trns.size(), nullptr);
+    if (!layout.palette.empty())
+        png_set_PLTE(png, info, layout.palette.data(), (int)layout.palette.size());
+    if (!layout.trns.empty())
+        png_set_tRNS(png, info, layout.trns.data(), (int)layout.trns.size(), nullptr);
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<png_bytep> rows(spec.height);
-    for (int y = 0; y < spec.height; ++y)
-        rows[y] = (png_bytep)spec.pixels.data() + y * rowBytes;
+    std::vector<png_bytep> rows(layout.height);
+    for (int y = 0; y < layout.height; ++y)
+        rows[y] = (png_bytep)layout.pixels.data() + y * rowBytes;
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -69,11 +69,11 @@ inline std::vector<uint8_t> WritePng(const PngSpec& spec)
 /// An 8-bit RGB PNG of the given pixels (top row first).
 inline std::vector<uint8_t> WriteRgbPng(int width, int height, const std::vector<uint8_t>& rgb)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixels = rgb;
-    return WritePng(spec);
+    PngLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.pixels = rgb;
+    return WritePng(layout);
 }
 
 struct DecodedPng

@@ -102,18 +102,18 @@ TEST_F(ImageCodecTest, PngColourTypesExpand)
     struct Case
     {
         const char* name;
-        PngSpec spec;
+        PngLayout layout;
         std::vector<std::vector<uint8_t>> expected; // ARGB of file row 0
     };
-    PngSpec grey;
+    PngLayout grey;
     grey.width = 4, grey.height = 1, grey.colorType = PNG_COLOR_TYPE_GRAY, grey.bitDepth = 4;
     grey.pixels = {0x0F, 0x5A};
-    PngSpec palette;
+    PngLayout palette;
     palette.width = 3, palette.height = 1, palette.colorType = PNG_COLOR_TYPE_PALETTE;
     palette.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     palette.trns = {0, 128};
     palette.pixels = {0, 1, 2};
-    PngSpec interlaced;
+    PngLayout interlaced;
     interlaced.width = 9, interlaced.height = 9, interlaced.interlace = true;
     interlaced.pixels = Gradient(9, 9);
     Case cases[] = {
@@ -123,21 +123,21 @@ TEST_F(ImageCodecTest, PngColourTypesExpand)
     };
     for (const Case& c : cases)
     {
-        const std::vector<uint8_t> file = WritePng(c.spec);
+        const std::vector<uint8_t> file = WritePng(c.layout);
         ASSERT_FALSE(file.empty()) << c.name;
         Texture2D* texture = NewTexture();
         ASSERT_TRUE(LoadMemoryBufferIntoTexture(*texture, file.data(), file.size(), kLoadImageNoCompression, false));
         ASSERT_EQ(kTexFormatARGB32, texture->GetTextureFormat()) << c.name;
-        ASSERT_EQ(c.spec.width, texture->GetDataWidth()) << c.name;
-        const int lastRow = c.spec.height - 1;
+        ASSERT_EQ(c.layout.width, texture->GetDataWidth()) << c.name;
+        const int lastRow = c.layout.height - 1;
         for (size_t x = 0; x < c.expected.size(); ++x)
             EXPECT_EQ(c.expected[x], TexturePixel(texture, (int)x, lastRow)) << c.name << " pixel " << x;
-        if (c.spec.interlace)
+        if (c.layout.interlace)
         {
             for (int y = 0; y < 9; ++y)
                 for (int x = 0; x < 9; ++x)
                     for (int k = 0; k < 3; ++k)
-                        ASSERT_EQ(c.spec.pixels[((8 - y) * 9 + x) * 3 + k], TexturePixel(texture, x, y)[k + 1]);
+                        ASSERT_EQ(c.layout.pixels[((8 - y) * 9 + x) * 3 + k], TexturePixel(texture, x, y)[k + 1]);
         }
     }
 }
@@ -150,7 +150,7 @@ TEST_F(ImageCodecTest, UndecodableDataGivesTheErrorImage)
     for (size_t i = 0; i + 1 < jpeg.size() && scanStart == 0; ++i)
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
             scanStart = i + 2;
-    PngSpec huge;
+    PngLayout huge;
     huge.width = 100000, huge.height = 1;
     huge.pixels.assign(300000, 7);
     const std::vector<uint8_t> hugePng = WritePng(huge);
