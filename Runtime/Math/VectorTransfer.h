@@ -52,12 +52,12 @@ struct SerializeTraits<Vector3f>
     }
 };
 
-/// "Vector4f": "x", "y", "z", "w".
-template<>
-struct SerializeTraits<Vector4f>
+/// Four float fields "x", "y", "z", "w" under the type name that typeName gives.
+template<class T, const char* (*typeName)()>
+struct XYZWSerializeTraits
 {
-    typedef Vector4f value_type;
-    static const char* GetTypeString(const void* = nullptr) { return Orvel::CommonString::gLiteral_Vector4f; }
+    typedef T value_type;
+    static const char* GetTypeString(const void* = nullptr) { return typeName(); }
     static constexpr bool MightContainPPtr() { return false; }
     static constexpr bool AllowTransferOptimization() { return true; }
     static constexpr size_t MinimumStreamedSize() { return 16; }
@@ -71,21 +71,23 @@ struct SerializeTraits<Vector4f>
     }
 };
 
+inline const char* Vector4fTypeName()
+{
+    return Orvel::CommonString::gLiteral_Vector4f;
+}
+inline const char* QuaternionfTypeName()
+{
+    return Orvel::CommonString::gLiteral_Quaternionf;
+}
+
+/// "Vector4f": "x", "y", "z", "w".
+template<>
+struct SerializeTraits<Vector4f> : XYZWSerializeTraits<Vector4f, &Vector4fTypeName>
+{
+};
+
 /// "Quaternionf": "x", "y", "z", "w".
 template<>
-struct SerializeTraits<Quaternionf>
+struct SerializeTraits<Quaternionf> : XYZWSerializeTraits<Quaternionf, &QuaternionfTypeName>
 {
-    typedef Quaternionf value_type;
-    static const char* GetTypeString(const void* = nullptr) { return Orvel::CommonString::gLiteral_Quaternionf; }
-    static constexpr bool MightContainPPtr() { return false; }
-    static constexpr bool AllowTransferOptimization() { return true; }
-    static constexpr size_t MinimumStreamedSize() { return 16; }
-    template<class TransferFunction>
-    static void Transfer(value_type& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-        transfer.Transfer(data.w, "w");
-    }
 };
