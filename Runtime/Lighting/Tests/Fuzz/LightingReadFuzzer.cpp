@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -105,21 +106,7 @@ bool InRangeOrNaN(float value, float low, float high)
 
 void Read(Object& object, Layout layout, const TypeTree& tree, dynamic_array<uint8_t>& bytes)
 {
-    MemoryCacheReader source(bytes);
-    if (layout == kLightStreamed || layout == kSettingsStreamed)
-    {
-        StreamedBinaryRead<false> transfer;
-        transfer.SetMemoryLabel(kMemBaseObject);
-        transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-        object.VirtualRedirectTransfer(transfer);
-        transfer.GetCachedReader().End();
-        return;
-    }
-    SafeBinaryRead transfer;
-    CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), kNoTransferInstructionFlags, kMemBaseObject);
-    reader.InitRead(source, 0, bytes.size());
-    object.VirtualRedirectTransfer(transfer);
-    reader.End();
+    FuzzEntrySupport::ReadObject(object, layout == kLightStreamed || layout == kSettingsStreamed, tree, bytes);
 }
 
 dynamic_array<uint8_t> Streamed(Object& object)

@@ -1,0 +1,36 @@
+#pragma once
+
+// Reading an object's stored bytes the two ways fuzz entries exercise: the
+// streamed reader (no type tree) or the safe reader over the object's tree.
+
+#include <cstdint>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace FuzzEntrySupport
+{
+/// Reads bytes into object with the streamed reader, or else the safe reader over tree.
+inline void ReadObject(Object& object, bool streamed, const TypeTree& tree, dynamic_array<uint8_t>& bytes)
+{
+    MemoryCacheReader source(bytes);
+    if (streamed)
+    {
+        StreamedBinaryRead<false> transfer;
+        transfer.SetMemoryLabel(kMemBaseObject);
+        transfer.GetCachedReader().InitRead(source, 0, bytes.size());
+        object.VirtualRedirectTransfer(transfer);
+        transfer.GetCachedReader().End();
+        return;
+    }
+    SafeBinaryRead transfer;
+    CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), kNoTransferInstructionFlags, kMemBaseObject);
+    reader.InitRead(source, 0, bytes.size());
+    object.VirtualRedirectTransfer(transfer);
+    reader.End();
+}
+}
