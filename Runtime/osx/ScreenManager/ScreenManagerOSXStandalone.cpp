@@ -245,18 +245,6 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
     }
     // 12.
     DidChangeScreenMode(width, height, isFullscreen, context);
-    // Activating a context gives the GL core device that context's own back
-    // buffer again: the offscreen surfaces stand in for it once more.
-    // The window's surfaces go back first, so that the window keeps
-    // framebuffer 0 and the offscreen pair gets a framebuffer of its own.
-    if (downscale && IsCoreGLDevice() && m_DownscaledColor.IsValid() && m_SavedBackBufferColor.IsValid() &&
-        GetGfxDevice().GetBackBufferColorSurface().object != m_DownscaledColor.object)
-    {
-        GfxDevice& device = GetGfxDevice();
-        device.SetBackBufferColorDepthSurface(m_SavedBackBufferColor.object, m_SavedBackBufferDepth.object);
-        device.SetBackBufferColorDepthSurface(m_DownscaledColor.object, m_DownscaledDepth.object);
-        MakeBackBufferActive();
-    }
     return true;
 }
 
