@@ -23,7 +23,7 @@ OrvelDisplayDevice* OrvelDisplayManager_GetDisplayDeviceAt(int index)
         return nullptr;
     if (index == 0)
     {
-        HeadlessScreenManager* screen = GetScreenManagerPtr();
+        ScreenManager* screen = GetScreenManagerPtr();
         displays[0].width = screen != nullptr ? screen->GetWidth() : 0;
         displays[0].height = screen != nullptr ? screen->GetHeight() : 0;
     }

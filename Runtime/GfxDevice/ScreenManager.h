@@ -135,8 +135,14 @@ private:
     int m_Height = -1;
 };
 
+/// Makes the screen manager: the installed factory's outside batch mode (the
+/// player's window), else a headless one.
 void InitScreenManager();
 void ReleaseScreenManager();
+/// The screen manager of a windowed player (null: none, always headless).
+void SetScreenManagerFactory(ScreenManager* (*factory)());
 /// The screen manager, or null before InitScreenManager and after ReleaseScreenManager.
-HeadlessScreenManager* GetScreenManagerPtr();
-HeadlessScreenManager& GetScreenManager();
+ScreenManager* GetScreenManagerPtr();
+ScreenManager& GetScreenManager();
+/// The screen manager when it is the headless one (tests and headless runs), else null.
+HeadlessScreenManager* GetHeadlessScreenManagerPtr();

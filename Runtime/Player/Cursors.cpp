@@ -14,6 +14,8 @@ void InitializeCursors(Texture2D* texture, const Vector2f& hotspot)
     gDefaultHotspot = hotspot;
 }
 
+void ResetCursor() {}
+
 Texture2D* GetDefaultCursorTexture()
 {
     return gDefaultCursor;
