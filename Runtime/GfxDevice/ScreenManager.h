@@ -58,6 +58,8 @@ public:
     virtual bool IsFullScreen() const { return m_IsFullscreen; }
     virtual bool IsStereoscopic() const { return false; }
     virtual bool IsMultiDisplayEnabled() const { return false; }
+    /// Multi-display mode: the main display full screen at the desktop size (once); false: none.
+    virtual bool ActivateMultiDisplay() { return false; }
     virtual void RequestOrientation(ScreenOrientation orientation) { m_RequestedOrientation = orientation; }
     virtual ScreenOrientation GetScreenOrientation() const { return m_ScreenOrientation; }
     virtual void SetScreenOrientation(ScreenOrientation orientation) { m_ScreenOrientation = orientation; }

@@ -15,6 +15,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -107,6 +108,16 @@ std::string Real_PlayerLoadSettingsAndInput(const std::string& path)
 void Real_InitScreenManager()
 {
     ::InitScreenManager();
+}
+
+void Real_InitDisplayManager()
+{
+    OrvelDisplayManager_Initialize();
+}
+
+void Real_OrvelDisplayManager_InitScripting()
+{
+    ::OrvelDisplayManager_InitScripting();
 }
 
 void Real_InitRenderBufferManager()

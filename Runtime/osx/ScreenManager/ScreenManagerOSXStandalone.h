@@ -58,7 +58,7 @@ public:
     /// OpenGL present calls it before the flush.
     void PreBlit();
 
-    bool ActivateMultiDisplay();
+    bool ActivateMultiDisplay() override;
     void GetMouseScale(float& x, float& y) const;
     void GetMouseOrigin(float& x, float& y) const;
 
