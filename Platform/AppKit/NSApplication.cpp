@@ -513,8 +513,11 @@ void NSApplicationSetMainDelegateFactory(std::function<NSApplicationDelegate*()>
 
 int NSApplicationMain(int, const char**)
 {
+    // Without the main menu's delegate nothing would ever run or end the loop.
+    if (!s_DelegateFactory)
+        return 0;
     NSApplication* app = NSApplication::sharedApplication();
-    NSApplicationDelegate* delegate = s_DelegateFactory ? s_DelegateFactory() : nullptr;
+    NSApplicationDelegate* delegate = s_DelegateFactory();
     app->setDelegate(delegate);
     s_SignalWakeFd.store(app->wakeDescriptor());
     struct sigaction action = {};

@@ -182,7 +182,7 @@ void NSApplicationSetMainDelegateFactory(std::function<NSApplicationDelegate*()>
 
 /// Runs the application: makes the shared application and its delegate, takes
 /// SIGTERM and SIGINT as terminate requests, finishes launching and runs the
-/// loop until it stops; returns 0.
+/// loop until it stops; returns 0 (at once when no delegate is installed).
 int NSApplicationMain(int argc, const char** argv);
 
 /// Keeps the display and the machine from idling (resets the X screen saver).
