@@ -1,3 +1,4 @@
+#include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/PlayerServices.h"
 
 #include "Platform/Foundation/NSFileManager.h"
@@ -108,6 +109,11 @@ std::string Real_PlayerLoadSettingsAndInput(const std::string& path)
 void Real_InitScreenManager()
 {
     ::InitScreenManager();
+}
+
+void Real_CleanupCursors()
+{
+    Cursors::CleanupCursors();
 }
 
 void Real_InitDisplayManager()
