@@ -36,6 +36,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -493,6 +494,11 @@ void Real_ClearIntermediateRenderers()
 void Real_RenderOffscreenCameras()
 {
     GetRenderManager().RenderOffscreenCameras();
+}
+
+void Real_TakeScreenShots()
+{
+    UpdateCaptureScreenshot();
 }
 
 void Real_RenderDisplayCameras(int display)
