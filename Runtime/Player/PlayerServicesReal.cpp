@@ -769,6 +769,11 @@ void Real_CleanupBatchDelete()
     ::CleanupBatchDelete();
 }
 
+void Real_CreateJobSystem()
+{
+    ::CreateJobSystem();
+}
+
 void Real_ShutdownJobQueues()
 {
     GetBackgroundJobQueue().Shutdown();
