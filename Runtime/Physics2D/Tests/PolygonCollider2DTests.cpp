@@ -6,12 +6,17 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Tests/Collider2DTestSupport.h"
 #include "Runtime/Physics2D/solver/b2Contact.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -317,4 +322,55 @@ TEST_F(Collider2DTest, RigidbodyRecalculatesItsCollidersContacts)
             link->contact->GetFixtureA()->GetUserData() == &box || link->contact->GetFixtureB()->GetUserData() == &box;
         EXPECT_TRUE(!onBox || (link->contact->flags & b2Contact::filterFlag) == 0);
     }
+}
+
+TEST_F(Collider2DTest, PolygonSmartResetTracesTheSprite)
+{
+    RecordingGfxDevice device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    // Made and destroyed here, while the device lives.
+    Texture2D* texture = static_cast<Texture2D*>(
+        Object::Produce(ClassTraits_Texture2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_TRUE(texture->InitTexture(20, 20, kTexFormatRGBA32, 0, 1, -1, 0));
+    memset(texture->GetRawImageData(), 0, texture->GetRawImageDataSize());
+    ImageReference pixels;
+    ASSERT_TRUE(texture->GetWriteImageReference(&pixels, 0, 0));
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 15; ++x)
+            reinterpret_cast<ColorRGBA32*>(pixels.GetRowPtr(y))[x] = ColorRGBA32(255, 255, 255, 255);
+    Sprite* sprite = static_cast<Sprite*>(
+        Object::Produce(ClassTraits_Sprite::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    sprite->m_Texture = texture;
+    sprite->m_Rect = RectT<float>(0.0f, 0.0f, 20.0f, 20.0f);
+    sprite->m_PixelsToUnits = 1.0f;
+    sprite->m_Pivot = Vector2f(10.0f, 10.0f);
+
+    Orvel::GameObject& go = CreateGameObject("Sprite", "Transform", nullptr);
+    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(AddComponent(go, "SpriteRenderer", nullptr));
+    ASSERT_NE(nullptr, renderer);
+    renderer->SetSprite(sprite);
+    PolygonCollider2D& polygon = AddCollider<PolygonCollider2D>(go);
+    ASSERT_GE(polygon.GetPoly().GetPathCount(), 1);
+    EXPECT_GE(polygon.GetPoly().GetPath(0).size(), 4u);
+    for (const Vector2f& point : polygon.GetPoly().GetPath(0))
+    {
+        EXPECT_LE(std::fabs(point.x), 7.0f);
+        EXPECT_LE(std::fabs(point.y), 7.0f);
+    }
+    // The traced square (10 by 10 pixels, a little more once outlined) is what is built.
+    double outline = 0.0;
+    const Polygon2D::TPath& path = polygon.GetPoly().GetPath(0);
+    for (size_t i = 0; i < path.size(); ++i)
+        outline += 0.5 * ((double)path[i].x * path[(i + 1) % path.size()].y - (double)path[(i + 1) % path.size()].x * path[i].y);
+    EXPECT_GE(std::fabs(outline), 100.0);
+    EXPECT_LE(std::fabs(outline), 196.0);
+    int maxVertices = 0;
+    EXPECT_NEAR(std::fabs(outline), PieceArea(polygon, maxVertices), 1e-3);
+
+    DestroyObjectHighLevel(&go, true);
+    DestroySingleObject(sprite);
+    DestroySingleObject(texture);
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
 }
