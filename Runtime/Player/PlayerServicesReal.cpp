@@ -38,6 +38,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -512,6 +513,11 @@ void Real_RenderOffscreenCameras()
     GetRenderManager().RenderOffscreenCameras();
 }
 
+void Real_TakeScreenShots()
+{
+    UpdateCaptureScreenshot();
+}
+
 void Real_RenderDisplayCameras(int display)
 {
     GetRenderManager().RenderCameras(display);
@@ -778,6 +784,11 @@ void Real_ClearEngineGraphicsInitialized()
 void Real_CleanupBatchDelete()
 {
     ::CleanupBatchDelete();
+}
+
+void Real_CreateJobSystem()
+{
+    ::CreateJobSystem();
 }
 
 void Real_ShutdownJobQueues()
