@@ -112,6 +112,11 @@ void Real_InitScreenManager()
     ::InitScreenManager();
 }
 
+void Real_DrawSoftwareCursor()
+{
+    Cursors::RenderSoftwareCursor();
+}
+
 void Real_CleanupCursors()
 {
     Cursors::CleanupCursors();
