@@ -61,7 +61,7 @@ TEST_F(CameraClearTest, ClearWithSkyboxClearsDepthAndDrawsBetweenItsEvents)
     camera.Clear();
     ASSERT_EQ(1u, recorder.clears.size());
     EXPECT_EQ(7u, recorder.clears[0].flags) << "no skybox material: everything is cleared";
-    EXPECT_EQ(-1, FindCall("RenderSkybox"));
+    EXPECT_EQ(-1, FindCall("skybox projection"));
 
     GiveSkybox(camera);
     recorder.clears.clear();
@@ -69,7 +69,7 @@ TEST_F(CameraClearTest, ClearWithSkyboxClearsDepthAndDrawsBetweenItsEvents)
     camera.Clear();
     ASSERT_EQ(1u, recorder.clears.size());
     EXPECT_EQ(6u, recorder.clears[0].flags);
-    EXPECT_EQ((std::vector<std::string>{ "Clear 6", "ExecuteCommandBuffers 14", "RenderSkybox",
+    EXPECT_EQ((std::vector<std::string>{ "Clear 6", "ExecuteCommandBuffers 14", "skybox projection",
                                          "ExecuteCommandBuffers 15" }),
               Calls());
 
