@@ -81,6 +81,10 @@ protected:
         sky.MakeBackBuffers();
         SetGfxDevice(&sky);
         SetRealGfxDevice(&sky);
+        // Materials whose shader is gone fall back to this one instead of loading the built-in.
+        m_Shaders.push_back(new ShaderTests::ShaderObject());
+        m_Shaders.back()->get()->SetScript(OrvelStr(MaterialTests::PlainShaderText("Hidden/Error").c_str()));
+        Shader::SetDefault(m_Shaders.back()->get());
     }
     void TearDown() override
     {
@@ -91,6 +95,9 @@ protected:
         Orvel::Material::ResetAllMaterialsCachedPasses();
         for (ShaderTests::ShaderObject* shader : m_Shaders)
             delete shader;
+        if (Shader::GetDefaultLumoraShader() != nullptr)
+            Shader::DeleteDefaultLumoraShader();
+        Shader::SetDefault(nullptr);
         SetRealGfxDevice(nullptr);
         CameraTest::TearDown();
     }
