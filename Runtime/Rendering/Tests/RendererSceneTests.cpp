@@ -2,6 +2,7 @@
 #include <map>
 #include <random>
 
+#include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
@@ -371,4 +372,34 @@ TEST_F(RendererSceneTest, TransferLayoutAndTheLightProbeByte)
     }
     EXPECT_TRUE(sawIndex);
     EXPECT_TRUE(sawVector);
+}
+
+TEST_F(RendererSceneTest, LODGroupFieldsOfTheSceneNodeAndTheCachedRendererList)
+{
+    Renderer& renderer = NewRendererInScene();
+    Renderer& other = NewRendererInScene();
+    LODGroup group;
+    group.m_LODGroupManagerIndex = 7;
+    group.m_LODs.resize(3);
+    group.m_LODs[0].rendererInstanceIDs = { renderer.GetInstanceID() };
+    group.m_LODs[1].rendererInstanceIDs = { other.GetInstanceID() };
+    group.m_LODs[2].rendererInstanceIDs = { other.GetInstanceID(), renderer.GetInstanceID() };
+    for (Renderer* r : { &renderer, &other })
+    {
+        r->SetLODGroup(&group);
+        group.m_CachedRenderers.push_back(r);
+    }
+    renderer.UpdateLODGroup();
+    const SceneNode& node = Orvel::GetRendererScene().GetRendererNode(renderer.GetSceneHandle());
+    EXPECT_EQ(0, node.lodGroupManagerIndex);
+    EXPECT_EQ(7, node.lodGroupIndex);
+    EXPECT_EQ(5u, node.lodIndexMask) << "LODs 0 and 2 name it";
+
+    DestroyObjectHighLevel(&renderer);
+    ASSERT_EQ(1u, group.m_CachedRenderers.size()) << "a destroyed renderer leaves the group's list";
+    EXPECT_EQ(&other, group.m_CachedRenderers[0]);
+    other.SetLODGroup(nullptr);
+    other.UpdateLODGroup();
+    EXPECT_EQ(0u, Orvel::GetRendererScene().GetRendererNode(other.GetSceneHandle()).lodIndexMask)
+        << "without a group: not under LOD control";
 }
