@@ -8,6 +8,8 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace
 {
@@ -402,4 +404,103 @@ TEST_F(RendererSceneTest, LODGroupFieldsOfTheSceneNodeAndTheCachedRendererList)
     other.UpdateLODGroup();
     EXPECT_EQ(0u, Orvel::GetRendererScene().GetRendererNode(other.GetSceneHandle()).lodIndexMask)
         << "without a group: not under LOD control";
+}
+
+namespace
+{
+/// The bytes StreamedBinaryWrite<true> (the other byte order) gives for renderer (objects
+/// have no redirect for that writer: the player only reads such data).
+std::vector<uint8_t> WriteObjectSwapped(Renderer& object)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<true> transfer;
+    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    object.Transfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return ToVector(bytes);
+}
+
+void ExpectSameRendererFields(Renderer& expected, Renderer& actual)
+{
+    EXPECT_EQ(expected.m_CastShadows, actual.m_CastShadows);
+    EXPECT_EQ(expected.m_ReceiveShadows, actual.m_ReceiveShadows);
+    EXPECT_EQ(expected.GetLightmapIndexInt(), actual.GetLightmapIndexInt());
+    EXPECT_EQ(expected.GetLightmapIndexInt(kDynamicLightmap), actual.GetLightmapIndexInt(kDynamicLightmap));
+    EXPECT_EQ(expected.GetLightmapST(), actual.GetLightmapST());
+    EXPECT_EQ(expected.m_ReflectionProbeUsage, actual.m_ReflectionProbeUsage);
+    EXPECT_EQ(expected.m_UseLightProbes, actual.m_UseLightProbes);
+    EXPECT_EQ(expected.GetSortingOrder(), actual.GetSortingOrder());
+    EXPECT_EQ(expected.GetMaterialCount(), actual.GetMaterialCount());
+}
+} // namespace
+
+TEST_F(RendererSceneTest, ByteSwappedAndStoredTreeReadsKeepTheFields)
+{
+    Renderer& source = NewRenderer();
+    source.m_CastShadows = 3;
+    source.m_ReceiveShadows = 0;
+    source.SetLightmapIndexInt(9);
+    source.SetLightmapIndexInt(4, kDynamicLightmap);
+    source.SetLightmapST(Vector4f(0.5f, 0.25f, 1, 2));
+    source.m_ReflectionProbeUsage = 2;
+    source.SetMaterialCount(2);
+    source.SetSortingOrder(-4);
+
+    Renderer& swapped = NewRenderer();
+    const std::vector<uint8_t> swappedBytes = WriteObjectSwapped(source);
+    ASSERT_FALSE(swappedBytes.empty());
+    EXPECT_EQ(swappedBytes.size(), ReadObject<true>(swappedBytes, swapped));
+    {
+        SCOPED_TRACE("byte-swapped");
+        ExpectSameRendererFields(source, swapped);
+    }
+    EXPECT_NE(WriteObject(source), swappedBytes) << "the other byte order really differs";
+
+    const TypeTree tree = GenerateTypeTree(source);
+    const std::vector<uint8_t> bytes = WriteObject(source);
+    Renderer& safe = NewRenderer();
+    EXPECT_EQ(bytes.size(), ReadObjectSafe(tree, bytes, safe));
+    {
+        SCOPED_TRACE("stored tree");
+        ExpectSameRendererFields(source, safe);
+    }
+
+    // Data stored before sorting layers existed: the field is absent (renamed here, so the
+    // bytes keep their layout), the layer stays 0 and the key is computed from the order.
+    TypeTree older = GenerateTypeTree(source);
+    bool renamed = false;
+    for (size_t i = 0; i < older.GetNodeCount(); ++i)
+    {
+        const TypeTreeIterator node(&older, i);
+        if (std::string(node.Name()) == "m_SortingLayerID")
+        {
+            older.AssignNameString(node, "m_SomethingElse");
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    Renderer& old = NewRenderer();
+    old.m_SortingKey = 0;
+    ReadObjectSafe(older, bytes, old);
+    old.AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(0, old.GetSortingLayerID());
+    EXPECT_EQ(-4, old.GetSortingOrder());
+    EXPECT_EQ(0x80007FFCu, old.m_SortingKey);
+}
+
+TEST_F(RendererSceneTest, InstantiatedMaterialGrowsTheSlotsOnce)
+{
+    Renderer& renderer = NewRenderer();
+    Orvel::Material* shared = NewObject<Orvel::Material>(ClassTraits_Material::kClassID);
+    renderer.SetMaterial(PPtr<Orvel::Material>(shared), 0);
+    ASSERT_EQ(1, renderer.GetMaterialCount());
+    Orvel::Material* instance = renderer.GetAndAssignInstantiatedMaterial(2, false);
+    ASSERT_NE(nullptr, instance);
+    EXPECT_EQ(3, renderer.GetMaterialCount());
+    EXPECT_EQ(shared, (Orvel::Material*)renderer.GetMaterial(0));
+    EXPECT_EQ(0, renderer.GetMaterial(1).GetInstanceID()) << "the slot between stays empty";
+    EXPECT_EQ(instance, (Orvel::Material*)renderer.GetMaterial(2));
+    EXPECT_EQ(instance, renderer.GetAndAssignInstantiatedMaterial(2, false)) << "the instance is reused";
+    DestroyObjectHighLevel(instance);
 }
