@@ -4,6 +4,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderSetup.h"
@@ -372,4 +373,32 @@ TEST_F(RenderLoopTest, ObjectLightmapKeywordsAndTextures)
                                                     ShaderPropertySheet::kVector),
               0);
     SetActiveColorSpaceForTests(kUninitializedColorSpace);
+}
+
+TEST_F(RenderLoopTest, GraphicsSettingsWithoutShaderSettingsLoadWithoutScreenSpaceShadows)
+{
+    GraphicsSettings* source = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
+    source->Reset();
+    source->SetUseScreenSpaceShadows(true);
+    source->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode = 0;
+    const std::vector<uint8_t> bytes = WriteObject(*source);
+
+    GraphicsSettings* current = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
+    current->Reset();
+    ReadObjectSafe(GenerateTypeTree(*source), bytes, *current);
+    EXPECT_TRUE(current->GetUseScreenSpaceShadows());
+
+    // Older data has no platform shader settings: the field is renamed away, the bytes keep their layout.
+    TypeTree older = GenerateTypeTree(*source);
+    for (size_t i = 0; i < older.GetNodeCount(); ++i)
+    {
+        const TypeTreeIterator node(&older, i);
+        if (std::string(node.Name()) == "m_ShaderSettings")
+            older.AssignNameString(node, "m_Unknown");
+    }
+    GraphicsSettings* old = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
+    old->Reset();
+    ReadObjectSafe(older, bytes, *old);
+    EXPECT_FALSE(old->GetUseScreenSpaceShadows());
+    EXPECT_EQ(0, old->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode) << "the rest is read";
 }
