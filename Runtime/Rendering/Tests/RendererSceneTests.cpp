@@ -7,6 +7,8 @@
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
@@ -503,4 +505,60 @@ TEST_F(RendererSceneTest, InstantiatedMaterialGrowsTheSlotsOnce)
     EXPECT_EQ(instance, (Orvel::Material*)renderer.GetMaterial(2));
     EXPECT_EQ(instance, renderer.GetAndAssignInstantiatedMaterial(2, false)) << "the instance is reused";
     DestroyObjectHighLevel(instance);
+}
+
+namespace
+{
+/// An occlusion module whose tome has a fixed object count; user ID i is object i.
+class FakeUmbra : public IUmbra
+{
+public:
+    int GetUmbraObjectCount(const void*) const override { return objectCount; }
+    void* SetupPortals(const void*) override { return &gateState; }
+    void DeleteGateState(void* state) override { deleted.push_back(state); }
+    int objectCount = 0;
+    int gateState = 0;
+    std::vector<void*> deleted;
+};
+} // namespace
+
+TEST_F(RendererSceneTest, UmbraObjectsReorderTheNodesAndLeavePlaceholdersForMissingRenderers)
+{
+    Renderer& r0 = NewRendererInScene();
+    Renderer& r1 = NewRendererInScene();
+    Renderer& r2 = NewRendererInScene();
+    static const int kTome = 0;
+    SceneSettings settings;
+    settings.m_UmbraTome = &kTome;
+    // Occlusion objects 0, 1, 2: r2, a renderer that no longer exists, r0.
+    settings.m_PVSObjectsArray = { r2.GetInstanceID(), 987654, r0.GetInstanceID() };
+    SetSceneSettingsForTests(&settings);
+    FakeUmbra umbra;
+    umbra.objectCount = 3;
+    SetIUmbra(&umbra);
+
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    scene.InitializeUmbra();
+    EXPECT_EQ(&kTome, scene.GetUmbraTome());
+    ASSERT_EQ(4u, scene.GetNodeCount());
+    EXPECT_EQ(0, r2.GetSceneHandle()) << "object 0 moved to node 0";
+    EXPECT_EQ(nullptr, scene.GetRendererNode(1).renderer) << "object 1 is a placeholder";
+    EXPECT_EQ(2, r0.GetSceneHandle());
+    EXPECT_EQ(3, r1.GetSceneHandle()) << "a renderer without an object goes after them";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(i, scene.GetRendererNode(i).umbraObjectIndex) << i;
+    EXPECT_EQ(-1, scene.GetRendererNode(3).umbraObjectIndex);
+
+    scene.CleanupPVSAndRequestRebuild();
+    EXPECT_TRUE(scene.IsStaticPVSRebuildRequested());
+    EXPECT_EQ((std::vector<void*>{ &umbra.gateState }), umbra.deleted);
+    ASSERT_EQ(3u, scene.GetNodeCount()) << "the placeholder is gone";
+    for (Renderer* r : { &r0, &r1, &r2 })
+    {
+        ASSERT_GE(r->GetSceneHandle(), 0);
+        EXPECT_EQ(r, scene.GetRendererNode(r->GetSceneHandle()).renderer);
+        EXPECT_EQ(-1, scene.GetRendererNode(r->GetSceneHandle()).umbraObjectIndex);
+    }
+    SetIUmbra(nullptr);
+    SetSceneSettingsForTests(nullptr);
 }
