@@ -49,3 +49,13 @@ namespace RenderFixtures
         void OnRenderObject() { Journal.entries.Add("Latecomer"); }
     }
 }
+
+namespace RenderFixtures
+{
+    // Stands in for the engine camera class's static render callbacks.
+    public static class CameraHooks
+    {
+        static void FireOnPreRender(Camera camera) { Journal.entries.Add(camera != null ? "PreRender" : "PreRender null"); }
+        static void FireOnPostRender(Camera camera) { Journal.entries.Add(camera != null ? "PostRender" : "PostRender null"); }
+    }
+}
