@@ -44,6 +44,7 @@ PACKAGES=(
   xvfb
   xauth
   xdotool
+  libudev-dev
 )
 
 missing=()

@@ -1,0 +1,154 @@
+#include "Platform/Quartz/CGEvent.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace
+{
+// The X server's pointer and keyboard; a display of its own, opened on first use.
+class XEventServices : public EventServices
+{
+public:
+    ~XEventServices() override
+    {
+        if (m_X != nullptr)
+            XCloseDisplay(m_X);
+    }
+
+    CGPoint PointerLocation() override
+    {
+        int x = 0, y = 0;
+        QueryPointer(x, y);
+        return CGPoint{static_cast<double>(x), static_cast<double>(y)};
+    }
+
+    void LastMouseDelta(int32_t& dx, int32_t& dy) override
+    {
+        int x = 0, y = 0;
+        dx = dy = 0;
+        if (!QueryPointer(x, y))
+            return;
+        if (m_HasLast)
+        {
+            dx = x - m_LastX;
+            dy = y - m_LastY;
+        }
+        m_HasLast = true;
+        m_LastX = x;
+        m_LastY = y;
+    }
+
+    CGEventFlags FlagsState(CGEventSourceStateID) override
+    {
+        ::Display* x = Connection();
+        if (x == nullptr)
+            return 0;
+        char keys[32] = {};
+        XQueryKeymap(x, keys);
+        CGEventFlags flags = 0;
+        // Left and right bits from the held modifier keys, the independent
+        // bits from either side.
+        const struct { KeySym sym; CGEventFlags bit; CGEventFlags independent; } kModifiers[] = {
+            {0xffe1 /* Shift_L */, kCGEventFlagMaskLeftShift, kCGEventFlagMaskShift},
+            {0xffe2 /* Shift_R */, kCGEventFlagMaskRightShift, kCGEventFlagMaskShift},
+            {0xffe3 /* Control_L */, kCGEventFlagMaskLeftControl, kCGEventFlagMaskControl},
+            {0xffe4 /* Control_R */, kCGEventFlagMaskRightControl, kCGEventFlagMaskControl},
+            {0xffe9 /* Alt_L */, kCGEventFlagMaskLeftAlternate, kCGEventFlagMaskAlternate},
+            {0xffea /* Alt_R */, kCGEventFlagMaskRightAlternate, kCGEventFlagMaskAlternate},
+            {0xffeb /* Super_L */, kCGEventFlagMaskLeftCommand, kCGEventFlagMaskCommand},
+            {0xffec /* Super_R */, kCGEventFlagMaskRightCommand, kCGEventFlagMaskCommand},
+        };
+        for (const auto& modifier : kModifiers)
+        {
+            const KeyCode code = XKeysymToKeycode(x, modifier.sym);
+            if (code != 0 && (keys[code / 8] >> (code % 8)) & 1)
+                flags |= modifier.bit | modifier.independent;
+        }
+        XkbStateRec state;
+        if (XkbGetState(x, XkbUseCoreKbd, &state) == Success && (state.locked_mods & LockMask) != 0)
+            flags |= kCGEventFlagMaskAlphaShift;
+        return flags;
+    }
+
+private:
+    ::Display* Connection()
+    {
+        if (!m_Tried)
+        {
+            m_Tried = true;
+            if (std::getenv("DISPLAY") != nullptr)
+                m_X = XOpenDisplay(nullptr);
+        }
+        return m_X;
+    }
+
+    bool QueryPointer(int& x, int& y)
+    {
+        ::Display* display = Connection();
+        if (display == nullptr)
+            return false;
+        Window root, child;
+        int winX, winY;
+        unsigned int mask;
+        return XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &winX, &winY, &mask) != 0;
+    }
+
+    ::Display* m_X = nullptr;
+    bool m_Tried = false;
+    bool m_HasLast = false;
+    int m_LastX = 0;
+    int m_LastY = 0;
+};
+
+EventServices* gEventServices = nullptr;
+}
+
+EventServices* SetEventServices(EventServices* services)
+{
+    EventServices* previous = gEventServices;
+    gEventServices = services;
+    return previous;
+}
+
+EventServices& GetEventServices()
+{
+    if (gEventServices != nullptr)
+        return *gEventServices;
+    static XEventServices services;
+    return services;
+}
+
+CGEventRef CGEventCreate(CGEventSourceRef)
+{
+    CGEventRef event = new __CGEvent;
+    event->location = GetEventServices().PointerLocation();
+    return event;
+}
+
+void CGEventRelease(CGEventRef event)
+{
+    delete event;
+}
+
+CGPoint CGEventGetLocation(CGEventRef event)
+{
+    return event != nullptr ? event->location : CGPoint{0.0, 0.0};
+}
+
+void CGGetLastMouseDelta(int32_t* deltaX, int32_t* deltaY)
+{
+    int32_t dx = 0, dy = 0;
+    GetEventServices().LastMouseDelta(dx, dy);
+    if (deltaX != nullptr)
+        *deltaX = dx;
+    if (deltaY != nullptr)
+        *deltaY = dy;
+}
+
+CGEventFlags CGEventSourceFlagsState(CGEventSourceStateID state)
+{
+    return GetEventServices().FlagsState(state);
+}
