@@ -45,6 +45,8 @@ PACKAGES=(
   xauth
   xdotool
   libudev-dev
+  libxkbcommon-dev
+  x11-xkb-utils
 )
 
 missing=()

@@ -34,6 +34,11 @@ KeyboardServices* SetKeyboardServices(KeyboardServices* services)
     return previous;
 }
 
+KeyboardServices* GetKeyboardServices()
+{
+    return gKeyboardServices;
+}
+
 void GetKeys(KeyMapByteArray keys)
 {
     std::memset(keys, 0, sizeof(KeyMapByteArray));
@@ -120,6 +125,19 @@ int DeadKeySpacingForm(uint32_t deadKeyState, UniChar* output, unsigned long max
     return 1;
 }
 
+bool ResolvePendingDeadKey(uint16_t virtualKeyCode, uint32_t& deadKeyState, UniChar* output, unsigned long maxLength,
+                           unsigned long& length)
+{
+    if (deadKeyState == 0)
+        return false;
+    const uint32_t state = deadKeyState;
+    deadKeyState = 0;
+    if (virtualKeyCode != kVirtualKeySpace)
+        return false;
+    length = static_cast<unsigned long>(DeadKeySpacingForm(state, output, maxLength));
+    return true;
+}
+
 FakeKeyboardLayout::FakeKeyboardLayout()
 {
     std::memset(m_Characters, 0, sizeof(m_Characters));
@@ -153,17 +171,8 @@ bool FakeKeyboardLayout::Translate(uint16_t code, uint32_t& deadKeyState, UniCha
     length = 0;
     if (code >= 128)
         return false;
-    if (deadKeyState != 0)
-    {
-        // A pending dead key resolves with the space bar into its spacing form.
-        const uint32_t state = deadKeyState;
-        deadKeyState = 0;
-        if (code == kVirtualKeySpace)
-        {
-            length = static_cast<unsigned long>(DeadKeySpacingForm(state, output, maxLength));
-            return true;
-        }
-    }
+    if (ResolvePendingDeadKey(code, deadKeyState, output, maxLength, length))
+        return true;
     if (m_DeadKeys[code] != 0)
     {
         deadKeyState = m_DeadKeys[code];

@@ -62,6 +62,10 @@ public:
 
 /// Installs the services (null: none); returns the previous.
 KeyboardServices* SetKeyboardServices(KeyboardServices* services);
+KeyboardServices* GetKeyboardServices();
+/// The X server's keyboard (layout from XKB's current group, the key map from
+/// the server's key state), or null when no display is reachable.
+KeyboardServices* GetXKeyboardServices();
 
 void GetKeys(KeyMapByteArray keys);
 uint32_t GetCurrentKeyModifiers();
@@ -93,6 +97,10 @@ OSStatus UCKeyTranslate(const UCKeyboardLayout* layout, uint16_t virtualKeyCode,
 /// nothing for other dead keys.
 uint32_t DeadKeyStateFromKeysymName(const char* name);
 int DeadKeySpacingForm(uint32_t deadKeyState, UniChar* output, unsigned long maxLength);
+/// A pending dead key ends with the next key: the space bar gives its spacing
+/// form (true: translated); any other key goes on to its own text (false).
+bool ResolvePendingDeadKey(uint16_t virtualKeyCode, uint32_t& deadKeyState, UniChar* output, unsigned long maxLength,
+                           unsigned long& length);
 
 /// A layout and keyboard for tests: characters per virtual key code, dead
 /// keys, a key map and modifiers.

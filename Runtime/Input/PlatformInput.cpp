@@ -199,6 +199,10 @@ int MapHIDScancodeToSDL(int usage)
 
 void InputInit()
 {
+    // The X server's keyboard unless another keyboard was installed (none
+    // without a display: the key table keeps its fixed entries).
+    if (GetKeyboardServices() == nullptr)
+        SetKeyboardServices(GetXKeyboardServices());
     InitCocoaScancodeToSDL();
     InitHIDScancodeToSDL();
     gMouseInput.hidMouseActive = false;
