@@ -37,6 +37,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -496,6 +497,11 @@ void Real_RenderOffscreenCameras()
     GetRenderManager().RenderOffscreenCameras();
 }
 
+void Real_TakeScreenShots()
+{
+    UpdateCaptureScreenshot();
+}
+
 void Real_RenderDisplayCameras(int display)
 {
     GetRenderManager().RenderCameras(display);
@@ -772,6 +778,11 @@ void Real_ClearEngineGraphicsInitialized()
 void Real_CleanupBatchDelete()
 {
     ::CleanupBatchDelete();
+}
+
+void Real_CreateJobSystem()
+{
+    ::CreateJobSystem();
 }
 
 void Real_ShutdownJobQueues()
