@@ -226,48 +226,44 @@ void InputReadJoysticks()
     {
         if (device.joystickNumber < 0)
             continue;
-        IOHIDValueRef value = nullptr;
-        while (HIDGetEvent(device.device, &value))
-        {
-            tHIDElement* record = FindHIDElement(device, IOHIDValueGetElement(value));
-            if (record == nullptr || !HIDElement_GetValue(*record, value))
-                continue;
-            if (record->axisNumber < 0)
+        const int joystick = device.joystickNumber;
+        ReadQueuedHIDValues(device, [input, joystick](tHIDElement& record) {
+            if (record.axisNumber < 0)
             {
-                if (record->buttonNumber < 0 || record->latch != 0)
-                    continue;
-                SetJoystickButton(input, device.joystickNumber, record->buttonNumber, record->lastValue != 0);
-                record->latch = 1;
+                if (record.buttonNumber < 0 || record.latch != 0)
+                    return;
+                SetJoystickButton(input, joystick, record.buttonNumber, record.lastValue != 0);
+                record.latch = 1;
             }
-            else if (!IsHatswitch(record->element))
+            else if (!IsHatswitch(record.element))
             {
-                const int32_t minimum = IOHIDElementGetLogicalMin(record->element);
-                const int32_t maximum = IOHIDElementGetLogicalMax(record->element);
+                const int32_t minimum = IOHIDElementGetLogicalMin(record.element);
+                const int32_t maximum = IOHIDElementGetLogicalMax(record.element);
                 const int32_t range = static_cast<int32_t>(static_cast<uint32_t>(maximum) - static_cast<uint32_t>(minimum));
                 float position = 0.0f;
                 if (range != 0)
-                    position = 2.0f * static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(record->lastValue) -
+                    position = 2.0f * static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(record.lastValue) -
                                                                                static_cast<uint32_t>(minimum))) /
                                    static_cast<float>(range) -
                                1.0f;
                 if (input != nullptr)
-                    input->SetJoystickPosition(device.joystickNumber, record->axisNumber, position);
+                    input->SetJoystickPosition(joystick, record.axisNumber, position);
             }
-            else if (record->lastValue >= 0)
+            else if (record.lastValue >= 0)
             {
                 float x = 0.0f, y = 0.0f;
-                if (record->lastValue < 8)
+                if (record.lastValue < 8)
                 {
-                    x = kHatDirections[record->lastValue][0];
-                    y = kHatDirections[record->lastValue][1];
+                    x = kHatDirections[record.lastValue][0];
+                    y = kHatDirections[record.lastValue][1];
                 }
                 if (input != nullptr)
                 {
-                    input->SetJoystickPosition(device.joystickNumber, record->axisNumber, x);
-                    input->SetJoystickPosition(device.joystickNumber, record->axisNumber + 1, y);
+                    input->SetJoystickPosition(joystick, record.axisNumber, x);
+                    input->SetJoystickPosition(joystick, record.axisNumber + 1, y);
                 }
             }
-        }
+        });
     }
 }
 

@@ -69,6 +69,21 @@ bool SortByAxisID(const tHIDElement& a, const tHIDElement& b);
 uint32_t GetHIDDeviceUsage(IOHIDDeviceRef device);
 /// The record of an element of the entry (linear search), null when none.
 tHIDElement* FindHIDElement(tHIDDevice& device, IOHIDElementRef element);
+/// Takes the device's queued values until none is left; each value whose
+/// element has a record and whose length is 0 to 4 bytes is stored in the
+/// record, which is then handed to apply. Other values are dropped.
+template<class Apply>
+void ReadQueuedHIDValues(tHIDDevice& device, Apply apply)
+{
+    IOHIDValueRef value = nullptr;
+    while (HIDGetEvent(device.device, &value))
+    {
+        tHIDElement* record = FindHIDElement(device, IOHIDValueGetElement(value));
+        if (record != nullptr && HIDElement_GetValue(*record, value))
+            apply(*record);
+    }
+}
+
 /// The key of "joystick <joystick> button <button>" (joystick 0: any
 /// joystick); 0 when the name has no key.
 int JoystickButtonKeyCode(int joystick, int button);

@@ -284,15 +284,10 @@ void InputReadMouseState(bool readButtons)
         {
             if (GetHIDDeviceUsage(device.device) != kHIDUsage_GD_Mouse)
                 continue;
-            IOHIDValueRef value = nullptr;
-            while (HIDGetEvent(device.device, &value))
-            {
-                tHIDElement* record = FindHIDElement(device, IOHIDValueGetElement(value));
-                if (record == nullptr || !HIDElement_GetValue(*record, value))
-                    continue;
-                const int32_t v = record->lastValue;
-                const uint32_t usage = IOHIDElementGetUsage(record->element);
-                if (IOHIDElementGetUsagePage(record->element) == kHIDPage_GenericDesktop && v != 0)
+            ReadQueuedHIDValues(device, [&](tHIDElement& record) {
+                const int32_t v = record.lastValue;
+                const uint32_t usage = IOHIDElementGetUsage(record.element);
+                if (IOHIDElementGetUsagePage(record.element) == kHIDPage_GenericDesktop && v != 0)
                 {
                     if (usage == kHIDUsage_GD_X)
                     {
@@ -305,10 +300,10 @@ void InputReadMouseState(bool readButtons)
                         gMouseInput.hidMouseActive = true;
                     }
                 }
-                if (readButtons && IOHIDElementGetType(record->element) == kIOHIDElementTypeInput_Button &&
+                if (readButtons && IOHIDElementGetType(record.element) == kIOHIDElementTypeInput_Button &&
                     usage >= 1 && usage <= 3)
                     SetKey(input, kMouseButtonKeyBase + static_cast<int>(usage), v != 0);
-            }
+            });
         }
     }
 
@@ -449,20 +444,15 @@ void InputReadKeyboardState()
             {
                 if (GetHIDDeviceUsage(device.device) != kHIDUsage_GD_Keyboard)
                     continue;
-                IOHIDValueRef value = nullptr;
-                while (HIDGetEvent(device.device, &value))
-                {
-                    tHIDElement* record = FindHIDElement(device, IOHIDValueGetElement(value));
-                    if (record == nullptr || !HIDElement_GetValue(*record, value))
-                        continue;
-                    if (record->latch == 0)
+                ReadQueuedHIDValues(device, [&](tHIDElement& record) {
+                    if (record.latch == 0)
                     {
-                        const uint32_t usage = IOHIDElementGetUsage(record->element);
+                        const uint32_t usage = IOHIDElementGetUsage(record.element);
                         if (usage < 256 && hidkeymap[usage] != 0 && !eat)
-                            SetKey(input, hidkeymap[usage], record->lastValue != 0);
+                            SetKey(input, hidkeymap[usage], record.lastValue != 0);
                     }
-                    record->latch = 1;
-                }
+                    record.latch = 1;
+                });
             }
         }
     }
