@@ -53,12 +53,13 @@ public:
             modifiers |= cmdKey;
         char pressed[32] = {};
         XQueryKeymap(m_X, pressed);
-        const struct { KeySym sym; uint32_t bit; } kRight[] = {
-            {XK_Shift_R, rightShiftKey}, {XK_Alt_R, rightOptionKey}, {XK_Control_R, rightControlKey}};
+        // The right-hand keys by position (virtual keys 60 to 62).
+        const struct { int virtualKey; uint32_t bit; } kRight[] = {
+            {60, rightShiftKey}, {61, rightOptionKey}, {62, rightControlKey}};
         for (const auto& right : kRight)
         {
-            const KeyCode keycode = XKeysymToKeycode(m_X, right.sym);
-            if (keycode != 0 && ((pressed[keycode / 8] >> (keycode % 8)) & 1) != 0)
+            const int keycode = XKeycodeOf(right.virtualKey);
+            if (keycode > 0 && ((pressed[keycode / 8] >> (keycode % 8)) & 1) != 0)
                 modifiers |= right.bit;
         }
         return modifiers;

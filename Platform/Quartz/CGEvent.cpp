@@ -3,8 +3,9 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
+#include <linux/input-event-codes.h>
+
 #include <cstdlib>
-#include <mutex>
 
 namespace
 {
@@ -49,22 +50,23 @@ public:
         char keys[32] = {};
         XQueryKeymap(x, keys);
         CGEventFlags flags = 0;
-        // Left and right bits from the held modifier keys, the independent
-        // bits from either side.
-        const struct { KeySym sym; CGEventFlags bit; CGEventFlags independent; } kModifiers[] = {
-            {0xffe1 /* Shift_L */, kCGEventFlagMaskLeftShift, kCGEventFlagMaskShift},
-            {0xffe2 /* Shift_R */, kCGEventFlagMaskRightShift, kCGEventFlagMaskShift},
-            {0xffe3 /* Control_L */, kCGEventFlagMaskLeftControl, kCGEventFlagMaskControl},
-            {0xffe4 /* Control_R */, kCGEventFlagMaskRightControl, kCGEventFlagMaskControl},
-            {0xffe9 /* Alt_L */, kCGEventFlagMaskLeftAlternate, kCGEventFlagMaskAlternate},
-            {0xffea /* Alt_R */, kCGEventFlagMaskRightAlternate, kCGEventFlagMaskAlternate},
-            {0xffeb /* Super_L */, kCGEventFlagMaskLeftCommand, kCGEventFlagMaskCommand},
-            {0xffec /* Super_R */, kCGEventFlagMaskRightCommand, kCGEventFlagMaskCommand},
+        // Left and right bits from the held modifier keys by their position
+        // (X key codes are evdev codes plus 8), the independent bits from
+        // either side.
+        const struct { int evdev; CGEventFlags bit; CGEventFlags independent; } kModifiers[] = {
+            {KEY_LEFTSHIFT, kCGEventFlagMaskLeftShift, kCGEventFlagMaskShift},
+            {KEY_RIGHTSHIFT, kCGEventFlagMaskRightShift, kCGEventFlagMaskShift},
+            {KEY_LEFTCTRL, kCGEventFlagMaskLeftControl, kCGEventFlagMaskControl},
+            {KEY_RIGHTCTRL, kCGEventFlagMaskRightControl, kCGEventFlagMaskControl},
+            {KEY_LEFTALT, kCGEventFlagMaskLeftAlternate, kCGEventFlagMaskAlternate},
+            {KEY_RIGHTALT, kCGEventFlagMaskRightAlternate, kCGEventFlagMaskAlternate},
+            {KEY_LEFTMETA, kCGEventFlagMaskLeftCommand, kCGEventFlagMaskCommand},
+            {KEY_RIGHTMETA, kCGEventFlagMaskRightCommand, kCGEventFlagMaskCommand},
         };
         for (const auto& modifier : kModifiers)
         {
-            const KeyCode code = XKeysymToKeycode(x, modifier.sym);
-            if (code != 0 && (keys[code / 8] >> (code % 8)) & 1)
+            const int code = modifier.evdev + 8;
+            if ((keys[code / 8] >> (code % 8)) & 1)
                 flags |= modifier.bit | modifier.independent;
         }
         XkbStateRec state;
