@@ -46,6 +46,7 @@ PACKAGES=(
   xdotool
   libudev-dev
   libxkbcommon-dev
+  libxi-dev
   x11-xkb-utils
 )
 

@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include <linux/input-event-codes.h>
 
@@ -30,6 +31,8 @@ public:
     {
         int x = 0, y = 0;
         dx = dy = 0;
+        if (ReadRawMotion(dx, dy))
+            return;
         if (!QueryPointer(x, y))
             return;
         if (m_HasLast)
@@ -83,8 +86,68 @@ private:
             m_Tried = true;
             if (std::getenv("DISPLAY") != nullptr)
                 m_X = XOpenDisplay(nullptr);
+            if (m_X != nullptr)
+                SelectRawMotion();
         }
         return m_X;
+    }
+
+    // Raw motion of every pointer (XInput 2), so movement counts even when
+    // the cursor is held in place or stands at a screen edge.
+    void SelectRawMotion()
+    {
+        int event = 0, error = 0;
+        if (!XQueryExtension(m_X, "XInputExtension", &m_XIOpcode, &event, &error))
+            return;
+        int major = 2, minor = 0;
+        if (XIQueryVersion(m_X, &major, &minor) != Success)
+            return;
+        unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(mask, XI_RawMotion);
+        XIEventMask eventMask;
+        eventMask.deviceid = XIAllMasterDevices;
+        eventMask.mask_len = sizeof(mask);
+        eventMask.mask = mask;
+        if (XISelectEvents(m_X, DefaultRootWindow(m_X), &eventMask, 1) == Success)
+        {
+            XSync(m_X, False);
+            m_RawMotion = true;
+        }
+    }
+
+    // The sum of the raw motion since the last call; false without XInput 2.
+    bool ReadRawMotion(int32_t& dx, int32_t& dy)
+    {
+        if (Connection() == nullptr || !m_RawMotion)
+            return false;
+        XSync(m_X, False);
+        double sumX = m_RemainderX, sumY = m_RemainderY;
+        while (XPending(m_X) > 0)
+        {
+            XEvent event;
+            XNextEvent(m_X, &event);
+            XGenericEventCookie* cookie = &event.xcookie;
+            if (cookie->type != GenericEvent || cookie->extension != m_XIOpcode || !XGetEventData(m_X, cookie))
+                continue;
+            if (cookie->evtype == XI_RawMotion)
+            {
+                const XIRawEvent* raw = static_cast<const XIRawEvent*>(cookie->data);
+                const double* value = raw->raw_values;
+                for (int axis = 0; axis < raw->valuators.mask_len * 8 && axis < 2; ++axis)
+                {
+                    if (!XIMaskIsSet(raw->valuators.mask, axis))
+                        continue;
+                    (axis == 0 ? sumX : sumY) += *value++;
+                }
+            }
+            XFreeEventData(m_X, cookie);
+        }
+        dx = static_cast<int32_t>(sumX);
+        dy = static_cast<int32_t>(sumY);
+        // Fractions of a count carry over to the next call.
+        m_RemainderX = sumX - dx;
+        m_RemainderY = sumY - dy;
+        return true;
     }
 
     bool QueryPointer(int& x, int& y)
@@ -100,6 +163,10 @@ private:
 
     ::Display* m_X = nullptr;
     bool m_Tried = false;
+    bool m_RawMotion = false;
+    int m_XIOpcode = 0;
+    double m_RemainderX = 0.0;
+    double m_RemainderY = 0.0;
     bool m_HasLast = false;
     int m_LastX = 0;
     int m_LastY = 0;

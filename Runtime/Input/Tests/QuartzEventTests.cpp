@@ -28,15 +28,19 @@ TEST(QuartzEvents, PointerDeltaAndFlagsFromTheServer)
     EXPECT_EQ(100.0, location.x);
     EXPECT_EQ(200.0, location.y);
 
+    // The delta is the pointer device's raw motion: a warp of the cursor
+    // (xdotool's absolute move) is no movement, relative moves add up.
     int32_t dx = -1, dy = -1;
     CGGetLastMouseDelta(&dx, &dy);
     ASSERT_TRUE(Xdotool("mousemove 130 190"));
     CGGetLastMouseDelta(&dx, &dy);
-    EXPECT_EQ(30, dx);
-    EXPECT_EQ(-10, dy);
-    CGGetLastMouseDelta(&dx, &dy);
-    EXPECT_EQ(0, dx) << "nothing moved since the last call";
+    EXPECT_EQ(0, dx);
     EXPECT_EQ(0, dy);
+    ASSERT_TRUE(Xdotool("mousemove_relative -- 5 7"));
+    ASSERT_TRUE(Xdotool("mousemove_relative -- 4 -2"));
+    CGGetLastMouseDelta(&dx, &dy);
+    EXPECT_EQ(9, dx) << "relative moves add up";
+    EXPECT_EQ(5, dy);
 
     EXPECT_EQ(0u, CGEventSourceFlagsState(kCGEventSourceStateHIDSystemState) & 0x207F);
     ASSERT_TRUE(Xdotool("keydown Shift_R"));
