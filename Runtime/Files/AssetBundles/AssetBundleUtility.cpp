@@ -3,11 +3,16 @@
 #include <cstring>
 
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -283,4 +288,65 @@ void UnloadAssetBundleFileStreams(const std::vector<std::string>& paths)
         return;
     for (const std::string& path : paths)
         manager->UnloadStream(path, true);
+}
+
+void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
+{
+    if (bundle == nullptr)
+        return;
+    if (AssetBundleManager* manager = GetAssetBundleManager())
+        manager->UnloadAssetBundle(bundle);
+    ArchiveStorageReader* reader = bundle->m_ArchiveStorage;
+    if (reader == nullptr)
+    {
+        ErrorStringObject("Resource file has already been unloaded.", bundle->GetInstanceID());
+        return;
+    }
+    const std::string deleteOnUnload = bundle->m_DeleteOnUnloadPath;
+    const int bundleID = bundle->GetInstanceID();
+
+    // The bundle's serialized files, as they are mounted under the root.
+    std::vector<std::string> paths;
+    for (const ArchiveStorageHeader::Node& node : reader->directoryInfo.nodes)
+    {
+        if ((node.flags & ArchiveStorageHeader::kSerializedFileNode) != 0)
+            paths.push_back(std::string(AssetBundle::kAssetBundleRootPath) + reader->mountPrefix + node.path);
+    }
+
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    for (const std::string& path : paths)
+    {
+        if (persistent == nullptr)
+            break;
+        if (unloadAllLoadedObjects)
+        {
+            std::set<int> loaded;
+            persistent->GetLoadedInstanceIDsAtPath(path, loaded);
+            LockObjectCreation();
+            for (int instanceID : loaded)
+            {
+                // The bundle object goes last, on its own.
+                if (instanceID == bundleID)
+                    continue;
+                if (Object* object = Object::IDToPointer(instanceID))
+                    delete_object_internal(object);
+            }
+            UnlockObjectCreation();
+        }
+        persistent->RemoveObjectsFromPath(path);
+    }
+
+    bundle->m_ArchiveStorage = nullptr;
+    bundle->SetIsPersistent(false);
+    DestroySingleObject(bundle);
+
+    if (persistent != nullptr)
+    {
+        for (const std::string& path : paths)
+            persistent->UnloadStream(path);
+    }
+    GetAssetBundleFileSystem()->RemoveArchive(reader);
+    reader->Release();
+    if (!deleteOnUnload.empty())
+        DeleteFileOrDirectoryIfExists(deleteOnUnload.c_str(), true);
 }

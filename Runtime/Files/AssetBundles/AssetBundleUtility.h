@@ -67,3 +67,8 @@ bool TestAssetBundleCompatibility(AssetBundle& bundle, const std::string& bundle
 bool TestAssetBundleCompatibility(const std::string& path, const std::string& bundleName, std::string& error);
 /// Closes the serialized file of each path.
 void UnloadAssetBundleFileStreams(const std::vector<std::string>& paths);
+/// Unloads a bundle: forgets it in the manager, destroys what was loaded from
+/// its files (when unloadAllLoadedObjects; otherwise those objects stay and
+/// belong to no file), destroys the bundle object, closes its files, unmounts
+/// and releases its archive and deletes its hand-over folder.
+void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects);
