@@ -152,7 +152,7 @@ std::string WriteBundleArchive(const BundleSpec& spec)
     archivetest::ArchiveTestWriter writer;
     writer.AddFile(spec.cab, std::string(file.begin(), file.end()));
     writer.AddFile(spec.cab + ".resS", "resource bytes", 0);
-    writer.SetUniformBlocks(kCompressionLz4, 4096);
+    writer.SetUniformBlocks(spec.compressed ? kCompressionLz4 : kCompressionNone, 4096);
     return writer.WriteOrvelFS();
 }
 }

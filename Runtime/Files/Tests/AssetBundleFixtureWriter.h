@@ -48,6 +48,8 @@ struct BundleSpec
     bool scenes = false;
     /// A manifest object when its localID is not 0.
     Manifest manifest;
+    /// LZ4 blocks; raw blocks otherwise (fuzz seeds whose mutations reach the file).
+    bool compressed = true;
 };
 
 /// The archive's bytes. Needs the object model registered (text assets and
