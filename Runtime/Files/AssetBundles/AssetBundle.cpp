@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectLookup.h"
@@ -14,34 +15,30 @@ namespace
 /// The hide flags every bundle object carries.
 const int kAssetBundleHideFlags = 61;
 
-/// A lower-case copy of the path (ASCII letters only) with "/" for every "\".
-std::string NormalizeQuery(const std::string& path)
-{
-    std::string query(path);
-    for (char& c : query)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c + 32);
-        else if (c == '\\')
-            c = '/';
-    }
-    return query;
-}
 
-/// The last "/"-separated component of the key, without the extension of
-/// that component unless withExtension.
-std::string KeyComponent(const OrvelStr& key, bool withExtension)
+/// Whether the last "/"-separated component of the key, without the
+/// extension of that component unless withExtension, equals the query.
+bool KeyComponentEquals(const OrvelStr& key, bool withExtension, const std::string& query)
 {
     const size_t slash = key.rfind('/');
-    std::string component = slash == OrvelStr::npos ? std::string(key.c_str()) : std::string(key.c_str() + slash + 1);
+    const size_t begin = slash == OrvelStr::npos ? 0 : slash + 1;
+    size_t end = key.size();
     if (!withExtension)
     {
-        const size_t dot = component.rfind('.');
-        if (dot != std::string::npos)
-            component.erase(dot);
+        const size_t dot = key.rfind('.');
+        if (dot != OrvelStr::npos && dot >= begin)
+            end = dot;
     }
-    return component;
+    return end - begin == query.size() && key.compare(begin, end - begin, query.c_str(), query.size()) == 0;
 }
+}
+
+std::string ToLowerBundlePath(const char* text, size_t length)
+{
+    std::string result(text, length);
+    for (char& c : result)
+        c = c == '\\' ? '/' : ToLowerAscii(c);
+    return result;
 }
 
 AssetBundle::AssetBundle(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -103,14 +100,14 @@ void AssetBundle::Transfer(TransferFunction& transfer)
 
 AssetBundle::range AssetBundle::GetPathRange(const std::string& path) const
 {
-    std::string query = NormalizeQuery(path);
+    std::string query = ToLowerBundlePath(path.c_str(), path.size());
     if (query.find('/') == std::string::npos)
     {
         // A bare file name: the first key whose last component it is.
         const bool withExtension = query.find('.') != std::string::npos;
         for (const auto& entry : m_Container)
         {
-            if (KeyComponent(entry.first, withExtension) == query)
+            if (KeyComponentEquals(entry.first, withExtension, query))
             {
                 query.assign(entry.first.c_str(), entry.first.size());
                 break;

@@ -15,6 +15,10 @@
 
 class ArchiveStorageReader;
 
+/// The form bundle paths and bundle names are stored in: ASCII letters in
+/// lower case and "/" for every "\\".
+std::string ToLowerBundlePath(const char* text, size_t length);
+
 /// The table of contents of a loaded asset bundle (class 142): lower-case
 /// asset paths to the assets they name, each with its slice of the shared
 /// preload table, the main asset, the bundle's own name and the names of the

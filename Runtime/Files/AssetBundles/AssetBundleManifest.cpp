@@ -1,5 +1,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
 
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
+
 #include <algorithm>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -43,19 +45,6 @@ void TransferIndexSet(vector_set<int>& set, const char* name, TransferFunction& 
     }
 }
 
-/// Lower-case ASCII letters and "/" for every "\".
-std::string NormalizeName(const OrvelStr& name)
-{
-    std::string text(name.c_str(), name.size());
-    for (char& c : text)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c + 32);
-        else if (c == '\\')
-            c = '/';
-    }
-    return text;
-}
 
 void SortNames(std::vector<OrvelStr>& names)
 {
@@ -128,7 +117,7 @@ OrvelStr AssetBundleManifest::NameOf(int index)
 
 int AssetBundleManifest::GetAssetBundleIndex(const OrvelStr& name)
 {
-    const std::string query = NormalizeName(name);
+    const std::string query = ToLowerBundlePath(name.c_str(), name.size());
     for (const auto& entry : AssetBundleNames)
     {
         if (strcmp(entry.second.c_str(), query.c_str()) == 0)
