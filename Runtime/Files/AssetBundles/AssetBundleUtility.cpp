@@ -18,6 +18,8 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/WebRequest/OrvelWebStream.h"
+#include "Runtime/WebRequest/WWW.h"
 
 namespace
 {
@@ -349,4 +351,22 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     reader->Release();
     if (!deleteOnUnload.empty())
         DeleteFileOrDirectoryIfExists(deleteOnUnload.c_str(), true);
+}
+
+AssetBundle* ExtractAssetBundle(WWW& download)
+{
+    const int kAssetBundleClassID = 142;
+    if (!download.HasDownloadedOrMayBlock())
+        return nullptr;
+    download.BlockUntilDone();
+    // Cached downloads (type 2) hand out their bundle through the bundle
+    // cache, which this player does not have yet: they give none.
+    if (download.GetType() == 2)
+        return nullptr;
+    OrvelWebStream* stream = download.GetOrvelWebStream();
+    if (stream == nullptr)
+        return nullptr;
+    const int instanceID = stream->GetAssetBundleInstanceId();
+    Object* object = GetOrLoad(instanceID);
+    return object != nullptr && object->IsDerivedFrom(kAssetBundleClassID) ? static_cast<AssetBundle*>(object) : nullptr;
 }

@@ -67,6 +67,9 @@ bool TestAssetBundleCompatibility(AssetBundle& bundle, const std::string& bundle
 bool TestAssetBundleCompatibility(const std::string& path, const std::string& bundleName, std::string& error);
 /// Closes the serialized file of each path.
 void UnloadAssetBundleFileStreams(const std::vector<std::string>& paths);
+/// The bundle of a finished download (waiting for it when it may block):
+/// the bundle its web stream loaded, or null.
+AssetBundle* ExtractAssetBundle(WWW& download);
 /// Unloads a bundle: forgets it in the manager, destroys what was loaded from
 /// its files (when unloadAllLoadedObjects; otherwise those objects stay and
 /// belong to no file), destroys the bundle object, closes its files, unmounts
