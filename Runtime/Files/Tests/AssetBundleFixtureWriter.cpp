@@ -42,13 +42,13 @@ void AppendInfo(dynamic_array<uint8_t>& bytes, int32_t index, int32_t size, int6
 }
 
 /// The streamed bytes of the bundle object, references file-local.
-dynamic_array<uint8_t> BundleBytes(const BundleSpec& spec)
+dynamic_array<uint8_t> BundleBytes(const BundleLayout& layout)
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    AppendString(bytes, spec.cab);
+    AppendString(bytes, layout.cab);
     std::vector<int64_t> table;
     std::vector<std::pair<int32_t, int32_t> > slices;
-    for (const Asset& asset : spec.assets)
+    for (const Asset& asset : layout.assets)
     {
         slices.push_back(std::make_pair((int32_t)table.size(), (int32_t)asset.preload.size()));
         table.insert(table.end(), asset.preload.begin(), asset.preload.end());
@@ -58,25 +58,25 @@ dynamic_array<uint8_t> BundleBytes(const BundleSpec& spec)
         SerializedFileBuilder::AppendReference(bytes, 0, localID, false);
     // The container in key order, as a multimap stores it.
     std::multimap<std::string, size_t> order;
-    for (size_t i = 0; i < spec.assets.size(); ++i)
-        order.insert(std::make_pair(spec.assets[i].path, i));
+    for (size_t i = 0; i < layout.assets.size(); ++i)
+        order.insert(std::make_pair(layout.assets[i].path, i));
     SerializedFileBuilder::AppendValue<int32_t>(bytes, (int32_t)order.size(), false);
     for (const auto& entry : order)
     {
         AppendString(bytes, entry.first);
-        AppendInfo(bytes, slices[entry.second].first, slices[entry.second].second, spec.assets[entry.second].localID);
+        AppendInfo(bytes, slices[entry.second].first, slices[entry.second].second, layout.assets[entry.second].localID);
     }
-    if (spec.mainAsset >= 0 && spec.mainAsset < (int)spec.assets.size())
-        AppendInfo(bytes, slices[spec.mainAsset].first, slices[spec.mainAsset].second,
-                   spec.assets[spec.mainAsset].localID);
+    if (layout.mainAsset >= 0 && layout.mainAsset < (int)layout.assets.size())
+        AppendInfo(bytes, slices[layout.mainAsset].first, slices[layout.mainAsset].second,
+                   layout.assets[layout.mainAsset].localID);
     else
         AppendInfo(bytes, 0, 0, 0);
-    SerializedFileBuilder::AppendValue<uint32_t>(bytes, spec.runtimeCompatibility, false);
-    AppendString(bytes, spec.bundleName);
-    SerializedFileBuilder::AppendValue<int32_t>(bytes, (int32_t)spec.dependencies.size(), false);
-    for (const std::string& dependency : spec.dependencies)
+    SerializedFileBuilder::AppendValue<uint32_t>(bytes, layout.runtimeCompatibility, false);
+    AppendString(bytes, layout.bundleName);
+    SerializedFileBuilder::AppendValue<int32_t>(bytes, (int32_t)layout.dependencies.size(), false);
+    for (const std::string& dependency : layout.dependencies)
         AppendString(bytes, dependency);
-    bytes.push_back(spec.scenes ? 1 : 0);
+    bytes.push_back(layout.scenes ? 1 : 0);
     while (bytes.size() % 4 != 0)
         bytes.push_back(0);
     return bytes;
@@ -89,7 +89,7 @@ T* Produce(int classID)
 }
 }
 
-std::vector<uint8_t> WriteBundleSerializedFile(const BundleSpec& spec)
+std::vector<uint8_t> WriteBundleSerializedFile(const BundleLayout& layout)
 {
     SerializedFileBuilder builder(15, false);
 
@@ -98,20 +98,20 @@ std::vector<uint8_t> WriteBundleSerializedFile(const BundleSpec& spec)
     GenerateTypeTree(*bundle, &bundleTree, kSerializedFileSource);
     DestroySingleObject(bundle);
     builder.AddType(kAssetBundleClassID, &bundleTree);
-    builder.AddObject(1, kAssetBundleClassID, BundleBytes(spec));
+    builder.AddObject(1, kAssetBundleClassID, BundleBytes(layout));
 
     TextAsset* text = Produce<TextAsset>(kTextAssetClassID);
     TypeTree textTree;
     GenerateTypeTree(*text, &textTree, kSerializedFileSource);
     builder.AddType(kTextAssetClassID, &textTree);
     std::set<int64_t> written;
-    for (const Asset& asset : spec.assets)
+    for (const Asset& asset : layout.assets)
     {
         std::vector<int64_t> ids = asset.preload;
         ids.push_back(asset.localID);
         for (int64_t id : ids)
         {
-            if (id <= 1 || id == spec.manifest.localID || !written.insert(id).second)
+            if (id <= 1 || id == layout.manifest.localID || !written.insert(id).second)
                 continue;
             text->SetName(("asset" + std::to_string(id)).c_str());
             text->SetScriptDontDirty(OrvelStr(("text of " + std::to_string(id)).c_str()));
@@ -120,10 +120,10 @@ std::vector<uint8_t> WriteBundleSerializedFile(const BundleSpec& spec)
     }
     DestroySingleObject(text);
 
-    if (spec.manifest.localID > 1)
+    if (layout.manifest.localID > 1)
     {
         AssetBundleManifest* manifest = Produce<AssetBundleManifest>(kManifestClassID);
-        for (const Manifest::Bundle& entry : spec.manifest.bundles)
+        for (const Manifest::Bundle& entry : layout.manifest.bundles)
         {
             manifest->AssetBundleNames.push_unsorted(std::make_pair(entry.index, ConstantString()));
             manifest->AssetBundleNames.begin()[manifest->AssetBundleNames.size() - 1].second.assign(entry.name.c_str(),
@@ -135,24 +135,24 @@ std::vector<uint8_t> WriteBundleSerializedFile(const BundleSpec& spec)
                 info.AssetBundleDependencies.push_unsorted(dependency);
             manifest->AssetBundleInfos.push_unsorted(std::make_pair(entry.index, info));
         }
-        for (int variant : spec.manifest.variants)
+        for (int variant : layout.manifest.variants)
             manifest->AssetBundlesWithVariant.push_unsorted(variant);
         TypeTree manifestTree;
         GenerateTypeTree(*manifest, &manifestTree, kSerializedFileSource);
         builder.AddType(kManifestClassID, &manifestTree);
-        builder.AddObject(spec.manifest.localID, kManifestClassID, SerializedFileBuilder::ObjectBytes(*manifest, false));
+        builder.AddObject(layout.manifest.localID, kManifestClassID, SerializedFileBuilder::ObjectBytes(*manifest, false));
         DestroySingleObject(manifest);
     }
     return builder.Build();
 }
 
-std::string WriteBundleArchive(const BundleSpec& spec)
+std::string WriteBundleArchive(const BundleLayout& layout)
 {
-    const std::vector<uint8_t> file = WriteBundleSerializedFile(spec);
+    const std::vector<uint8_t> file = WriteBundleSerializedFile(layout);
     archivetest::ArchiveTestWriter writer;
-    writer.AddFile(spec.cab, std::string(file.begin(), file.end()));
-    writer.AddFile(spec.cab + ".resS", "resource bytes", 0);
-    writer.SetUniformBlocks(spec.compressed ? kCompressionLz4 : kCompressionNone, 4096);
+    writer.AddFile(layout.cab, std::string(file.begin(), file.end()));
+    writer.AddFile(layout.cab + ".resS", "resource bytes", 0);
+    writer.SetUniformBlocks(layout.compressed ? kCompressionLz4 : kCompressionNone, 4096);
     return writer.WriteOrvelFS();
 }
 }

@@ -35,7 +35,7 @@ struct Manifest
     std::vector<int> variants;
 };
 
-struct BundleSpec
+struct BundleLayout
 {
     /// The serialized file's node path, e.g. "CAB-77e0".
     std::string cab = "CAB-77e0";
@@ -54,9 +54,9 @@ struct BundleSpec
 
 /// The archive's bytes. Needs the object model registered (text assets and
 /// the bundle classes are described by their own transfers).
-std::string WriteBundleArchive(const BundleSpec& spec);
+std::string WriteBundleArchive(const BundleLayout& layout);
 /// The serialized file alone.
-std::vector<uint8_t> WriteBundleSerializedFile(const BundleSpec& spec);
+std::vector<uint8_t> WriteBundleSerializedFile(const BundleLayout& layout);
 }
 
 class AssetBundle;

@@ -14,14 +14,14 @@ using namespace bundletest;
 
 namespace
 {
-BundleSpec SimpleBundle(const std::string& cab, const std::string& name)
+BundleLayout SimpleBundle(const std::string& cab, const std::string& name)
 {
-    BundleSpec spec;
-    spec.cab = cab;
-    spec.bundleName = name;
-    spec.assets = { { "assets/rock.txt", 2, { 2 } } };
-    spec.mainAsset = 0;
-    return spec;
+    BundleLayout layout;
+    layout.cab = cab;
+    layout.bundleName = name;
+    layout.assets = { { "assets/rock.txt", 2, { 2 } } };
+    layout.mainAsset = 0;
+    return layout;
 }
 
 /// The stream operation fed the bytes at once and integrated: (bundle ID, result text).
@@ -95,7 +95,7 @@ TEST_F(AssetBundleStreamLoadTest, AStreamedArchiveBecomesARegisteredBundle)
 
 TEST_F(AssetBundleStreamLoadTest, RefusedArchivesLeaveNothingBehind)
 {
-    BundleSpec old = SimpleBundle("CAB-6b", "old");
+    BundleLayout old = SimpleBundle("CAB-6b", "old");
     old.runtimeCompatibility = 0;
     archivetest::ArchiveTestWriter noFiles;
     noFiles.AddFile("CAB-7c.resS", "resource only", 0);

@@ -12,16 +12,16 @@ using namespace bundletest;
 
 namespace
 {
-BundleSpec TexturesBundle()
+BundleLayout TexturesBundle()
 {
-    BundleSpec spec;
-    spec.cab = "CAB-77e0";
-    spec.bundleName = "textures";
-    spec.assets = { { "assets/stone.png", 2, { 2, 3 } }, { "assets/stone.png", 3, { 3 } }, { "assets/wood.png", 4, { 4 } } };
-    spec.mainAsset = 2;
-    spec.manifest.localID = 9;
-    spec.manifest.bundles = { { 0, "textures", 5, { 1 } }, { 1, "shared", 7, {} } };
-    return spec;
+    BundleLayout layout;
+    layout.cab = "CAB-77e0";
+    layout.bundleName = "textures";
+    layout.assets = { { "assets/stone.png", 2, { 2, 3 } }, { "assets/stone.png", 3, { 3 } }, { "assets/wood.png", 4, { 4 } } };
+    layout.mainAsset = 2;
+    layout.manifest.localID = 9;
+    layout.manifest.bundles = { { 0, "textures", 5, { 1 } }, { 1, "shared", 7, {} } };
+    return layout;
 }
 
 std::string NameOf(Object* object)
@@ -102,9 +102,9 @@ TEST_F(AssetBundleUnloadTest, ABundleWithoutItsArchiveIsReportedOnce)
 
 TEST_F(AssetBundleUnloadTest, AnIncompatibleBundleIsRefusedByTheBundleTest)
 {
-    BundleSpec spec = TexturesBundle();
-    spec.runtimeCompatibility = 0;
-    LoadedBundle loaded(WriteBundleArchive(spec));
+    BundleLayout layout = TexturesBundle();
+    layout.runtimeCompatibility = 0;
+    LoadedBundle loaded(WriteBundleArchive(layout));
     AssetBundle* bundle = loaded.GetBundle();
     ASSERT_NE(nullptr, bundle);
     std::string error;

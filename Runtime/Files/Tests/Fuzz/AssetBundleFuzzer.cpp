@@ -158,7 +158,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     static const bool initialized = Initialize();
     (void)initialized;
-    BundleSpec textures;
+    BundleLayout textures;
     textures.bundleName = "textures";
     textures.assets = { { "assets/stone.png", 2, { 2, 3 } }, { "assets/stone.png", 3, { 3 } }, { "assets/wood.png", 4, { 4 } } };
     textures.mainAsset = 2;
@@ -167,23 +167,23 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     textures.manifest.bundles = { { 0, "textures", 5, { 1 } }, { 1, "shared", 7, { 0 } }, { 3, "Upper/Name", 1, { 2 } } };
     textures.manifest.variants = { 1, 4 };
 
-    BundleSpec scenes;
+    BundleLayout scenes;
     scenes.cab = "BuildPlayer-Cave.sharedAssets";
     scenes.bundleName = "scenes";
     scenes.scenes = true;
     scenes.assets = { { "assets/scenes/cave.unity", 0, {} }, { "assets/scenes/town.unity", 0, {} } };
 
-    BundleSpec old = textures;
+    BundleLayout old = textures;
     old.runtimeCompatibility = 0;
     old.manifest.localID = 0;
 
     int number = 0;
-    for (BundleSpec* spec : { &textures, &scenes, &old })
+    for (BundleLayout* layout : { &textures, &scenes, &old })
     {
         for (bool compressed : { false, true })
         {
-            spec->compressed = compressed;
-            const std::string bytes = WriteBundleArchive(*spec);
+            layout->compressed = compressed;
+            const std::string bytes = WriteBundleArchive(*layout);
             FuzzEntrySupport::WriteSeed(folder, "bundle-" + std::to_string(number++), bytes.data(), bytes.size());
         }
     }

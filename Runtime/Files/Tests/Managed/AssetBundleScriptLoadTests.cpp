@@ -55,19 +55,19 @@ protected:
 
     bool m_StartedReads = false;
 
-    static BundleSpec Spec()
+    static BundleLayout Layout()
     {
-        BundleSpec spec;
-        spec.cab = "CAB-3e3e";
-        spec.bundleName = "scripted";
-        spec.assets = { { "assets/stone.png", 2, { 2, 5 } }, { "assets/stone.png", 3, { 3 } }, { "assets/wood.png", 4, { 4 } } };
-        return spec;
+        BundleLayout layout;
+        layout.cab = "CAB-3e3e";
+        layout.bundleName = "scripted";
+        layout.assets = { { "assets/stone.png", 2, { 2, 5 } }, { "assets/stone.png", 3, { 3 } }, { "assets/wood.png", 4, { 4 } } };
+        return layout;
     }
 };
 
 TEST_F(AssetBundleScriptLoadTest, NamedAssetsOfTheRequestedTypeLoadWithTheirPreloadSets)
 {
-    LoadedBundle loaded(WriteBundleArchive(Spec()));
+    LoadedBundle loaded(WriteBundleArchive(Layout()));
     AssetBundle* bundle = loaded.GetBundle();
     ASSERT_NE(nullptr, bundle);
     MonoObject* objectType = TypeOf("Object");
