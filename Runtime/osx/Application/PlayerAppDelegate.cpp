@@ -1,4 +1,5 @@
 #include "Runtime/osx/Application/PlayerAppDelegate.h"
+#include "Runtime/osx/Application/CocoaEvents.h"
 
 #include <atomic>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Input/HIDInput.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -51,45 +54,13 @@ NSWindow* PlayerWindow()
     return screen != nullptr ? screen->GetWindow() : nullptr;
 }
 
-void AppendUTF8(std::string& out, uint32_t c)
-{
-    if (c < 0x80)
-        out += (char)c;
-    else if (c < 0x800)
-    {
-        out += (char)(0xC0 | (c >> 6));
-        out += (char)(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        out += (char)(0xE0 | (c >> 12));
-        out += (char)(0x80 | ((c >> 6) & 0x3F));
-        out += (char)(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += (char)(0xF0 | (c >> 18));
-        out += (char)(0x80 | ((c >> 12) & 0x3F));
-        out += (char)(0x80 | ((c >> 6) & 0x3F));
-        out += (char)(0x80 | (c & 0x3F));
-    }
-}
-
-// Each typed character, normalised, appended as UTF-8 (surrogate pairs joined,
-// lone surrogates dropped).
+// Each typed character, normalised, appended as UTF-8.
 void AppendTypedCharacters(InputManager& input, const std::u16string& characters)
 {
-    for (size_t i = 0; i < characters.size(); ++i)
-    {
-        const uint16_t c = NormalizeInputCharacter((uint16_t)characters[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < characters.size() && characters[i + 1] >= 0xDC00 && characters[i + 1] <= 0xDFFF)
-        {
-            AppendUTF8(input.m_InputString, 0x10000 + (((uint32_t)c - 0xD800) << 10) + ((uint32_t)characters[i + 1] - 0xDC00));
-            ++i;
-        }
-        else if (c < 0xD800 || c > 0xDFFF)
-            AppendUTF8(input.m_InputString, c);
-    }
+    std::u16string normalised;
+    for (char16_t c : characters)
+        normalised.push_back((char16_t)NormalizeInputCharacter((uint16_t)c));
+    input.m_InputString += UTF8FromUTF16(normalised);
 }
 } // namespace
 
@@ -248,17 +219,17 @@ bool PlayerAppDelegate::DidSendEvent(const NSEvent& event)
         case NSEventTypeLeftMouseUp: case NSEventTypeRightMouseUp: case NSEventTypeOtherMouseUp:
             if (event.isMouseDown())
                 ResetUnicodeInput();
-            GetGUIEventManager().QueueEvent(InputEventFromCocoaEvent(event));
+            GetGUIEventManager().QueueEvent(InputEventFromNSEvent(event));
             if (event.window != nullptr && event.window == playerWindow)
                 input->SetKeyState(kMouseButtonKeyBase + event.buttonNumber, event.isMouseDown());
             return false;
         case NSEventTypeMouseMoved: case NSEventTypeLeftMouseDragged: case NSEventTypeRightMouseDragged:
         case NSEventTypeOtherMouseDragged:
-            GetGUIEventManager().QueueEvent(InputEventFromCocoaEvent(event));
+            GetGUIEventManager().QueueEvent(InputEventFromNSEvent(event));
             InputProcessMouseMove((float)event.deltaX, (float)event.deltaY);
             return false;
         case NSEventTypeScrollWheel:
-            GetGUIEventManager().QueueEvent(InputEventFromCocoaEvent(event));
+            GetGUIEventManager().QueueEvent(InputEventFromNSEvent(event));
             input->m_MouseDelta[2] += (float)event.deltaX;
             input->m_MouseDelta[3] += (float)event.deltaY;
             return false;
@@ -269,15 +240,15 @@ bool PlayerAppDelegate::DidSendEvent(const NSEvent& event)
     const bool eat = input->m_TextFieldInput && input->m_EatKeyPressOnTextFieldFocus;
     if (event.type == NSEventTypeFlagsChanged)
     {
-        GetGUIEventManager().QueueEvent(InputEventFromCocoaEvent(event));
+        GetGUIEventManager().QueueEvent(InputEventFromNSEvent(event));
         if (!eat)
-            GetKeyStateFromFlagsChangedEvent(event);
+            GetKeyStateFromFlagsChangedEvent(event.modifierFlags);
         return false;
     }
     if (event.type == NSEventTypeKeyUp)
     {
         if (m_UnicodeInputView)
-            m_UnicodeInputView->keyUp(event);
+            m_UnicodeInputView->keyUp(CocoaFieldsFromNSEvent(event));
         const int key = MapCocoaScancodeToSDL(event.keyCode);
         if (!eat && key != 0)
             input->SetKeyState(key, false);
@@ -286,7 +257,7 @@ bool PlayerAppDelegate::DidSendEvent(const NSEvent& event)
     if (event.type == NSEventTypeKeyDown)
     {
         if (m_UnicodeInputView)
-            m_UnicodeInputView->keyDown(event);
+            m_UnicodeInputView->keyDown(CocoaFieldsFromNSEvent(event));
         const int key = MapCocoaScancodeToSDL(event.keyCode);
         if (!eat && key != 0)
             input->SetKeyState(key, true);

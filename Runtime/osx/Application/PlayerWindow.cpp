@@ -1,6 +1,7 @@
 #include "Runtime/osx/Application/PlayerWindow.h"
 
 #include "Platform/AppKit/NSApplication.h"
+#include "Runtime/osx/Application/CocoaEvents.h"
 #include "Platform/CGL/ShellGL.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
@@ -85,7 +86,7 @@ bool PlayerWindowView::Offer(const NSEvent& e)
     void PlayerWindowView::name(const NSEvent& e) \
     {                                             \
         if (!Offer(e))                            \
-            UnicodeInputView::name(e);            \
+            NSView::name(e);                      \
     }
 PLAYER_VIEW_EVENT(mouseDown)
 PLAYER_VIEW_EVENT(mouseDragged)
@@ -97,11 +98,22 @@ PLAYER_VIEW_EVENT(rightMouseUp)
 PLAYER_VIEW_EVENT(otherMouseDown)
 PLAYER_VIEW_EVENT(otherMouseDragged)
 PLAYER_VIEW_EVENT(otherMouseUp)
-PLAYER_VIEW_EVENT(keyDown)
-PLAYER_VIEW_EVENT(keyUp)
 PLAYER_VIEW_EVENT(flagsChanged)
 PLAYER_VIEW_EVENT(scrollWheel)
 #undef PLAYER_VIEW_EVENT
+
+// Unhandled keys reach the text input view.
+void PlayerWindowView::keyDown(const NSEvent& e)
+{
+    if (!Offer(e))
+        UnicodeInputView::keyDown(CocoaFieldsFromNSEvent(e));
+}
+
+void PlayerWindowView::keyUp(const NSEvent& e)
+{
+    if (!Offer(e))
+        UnicodeInputView::keyUp(CocoaFieldsFromNSEvent(e));
+}
 
 void PlayerWindowViewProxy::setContext(void* context)
 {

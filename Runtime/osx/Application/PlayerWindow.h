@@ -6,7 +6,7 @@
 // of a secondary display's window.
 
 #include "Platform/AppKit/NSWindow.h"
-#include "Runtime/osx/Application/ShellInputStandIns.h"
+#include "Runtime/osx/Input/UnicodeInputView.h"
 
 class ScreenManagerOSXStandalone;
 
@@ -61,6 +61,8 @@ public:
     void keyUp(const NSEvent& e) override;
     void flagsChanged(const NSEvent& e) override;
     void scrollWheel(const NSEvent& e) override;
+    using UnicodeInputView::keyDown;
+    using UnicodeInputView::keyUp;
 
 private:
     static bool Offer(const NSEvent& e);

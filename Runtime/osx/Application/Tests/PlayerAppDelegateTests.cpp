@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -366,14 +367,29 @@ TEST_F(PlayerAppDelegateTest, EventRules)
     input->m_TextFieldInput = false;
 
     // Typed characters: normalised and in UTF-8; a key without an engine code changes no key state.
+    InitCocoaScancodeToSDL();
+    int unmapped = 0xFF;
+    while (unmapped > 0 && MapCocoaScancodeToSDL(unmapped) != 0)
+        --unmapped;
+    ASSERT_GT(unmapped, 0);
     NSEvent typed = Event(NSEventTypeKeyDown, window);
-    typed.keyCode = 0x7E;
+    typed.keyCode = (uint16_t)unmapped;
     typed.characters = u"\u00e9\r";
     input->m_InputString.clear();
     input->InputEndFrame();
     EXPECT_TRUE(delegate.DidSendEvent(typed));
     EXPECT_EQ(input->m_InputString, "\xC3\xA9\n");
     EXPECT_FALSE(input->GetAnyKey());
+    NSEvent keyA = Event(NSEventTypeKeyDown, window);
+    keyA.keyCode = 0x00;
+    keyA.characters = u"a";
+    ASSERT_NE(MapCocoaScancodeToSDL(0x00), 0);
+    delegate.DidSendEvent(keyA);
+    EXPECT_TRUE(input->GetKey(MapCocoaScancodeToSDL(0x00))) << "a mapped key sets its state";
+    keyA.type = NSEventTypeKeyUp;
+    delegate.DidSendEvent(keyA);
+    input->InputEndFrame();
+    EXPECT_FALSE(input->GetKey(MapCocoaScancodeToSDL(0x00)));
     NSEvent typedElsewhere = typed;
     typedElsewhere.window = nullptr;
     input->m_InputString.clear();
