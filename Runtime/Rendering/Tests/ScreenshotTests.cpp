@@ -84,7 +84,7 @@ protected:
         CameraRenderTest::SetUp();
         capture.MakeBackBuffers();
         SetGfxDevice(&capture);
-        GetScreenManager().SetSize(100, 50);
+        GetHeadlessScreenManagerPtr()->SetSize(100, 50);
         char pattern[] = "/tmp/orvel-shots-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern));
         folder = pattern;
