@@ -1,7 +1,9 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioEffectInternal.h"
+#include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioHooks.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -21,23 +23,7 @@ const int kWarningMode = 512;
 
 AudioConfigurationChangedObserver s_ConfigurationObserver = nullptr;
 
-/// The kit's text of a result; codes past its table read "Unknown error.".
-const char* ResultText(FMOD_RESULT result)
-{
-    const char* text = result <= 95 ? FMOD_ErrorString(result) : nullptr;
-    return text ? text : "Unknown error.";
-}
-
-/// "Error executing" line of a failing call that does not end the operation.
-void ReportFailedCall(FMOD_RESULT result, const char* call, int line)
-{
-    if (result == FMOD_OK)
-        return;
-    char message[512];
-    std::snprintf(message, sizeof(message), "%s(%d) : Error executing %s (%s)", __FILE__, line, call, ResultText(result));
-    DebugStringToFile(message, 0, __FILE__, line, 1);
-}
-#define AUDIO_CALL_CHECK(call) ReportFailedCall((call), #call, __LINE__)
+#define AUDIO_CALL_CHECK(call) FMOD_CHECKED(call)
 
 /// Until the audio source lands: no source, so full attenuation is never asked for.
 float AudioSourceRolloffCallback(FMOD_CHANNEL*, float)
@@ -160,7 +146,7 @@ bool AudioManager::ValidateFMODResult(FMOD_RESULT result, const char* message)
 {
     if (result == FMOD_OK)
         return true;
-    m_LastErrorString = ResultText(result);
+    m_LastErrorString = FMODResultText(result);
     m_LastFMODErrorResult = result;
     const std::string line = std::string(message) + m_LastErrorString;
     DebugStringToFile(line.c_str(), 0, __FILE__, __LINE__, 1);
@@ -397,7 +383,7 @@ FMOD_RESULT AudioManager::systemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBA
         char message[512];
         std::snprintf(message, sizeof(message),
                       "Default audio device was changed, but the audio system failed to initialize it (%s). Attempting to reset sound system.",
-                      ResultText(result));
+                      FMODResultText(result));
         DebugStringToFile(message, 0, __FILE__, __LINE__, kWarningMode);
         if (manager)
             manager->m_RequestReset = true;

@@ -147,13 +147,6 @@ private:
 AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerPtr();
 
-/// Until the sound layer lands: what the audio manager creates and destroys
-/// with its system.
-class SoundManager
-{
-public:
-    SoundManager() {}
-};
 
 /// The scripts' AudioSettings.OnAudioConfigurationChanged. Until managed
 /// invocation is wired for the audio classes, a test can observe the call.
