@@ -43,20 +43,20 @@ void Refuse(const Instance* instance, const char* message)
 // Floats to integers of a sample width: scaled, truncated toward zero, and
 // saturated at the width's range (NaN stores 0).
 template<int Bits>
-int32_t ToSample(float value)
+inline int32_t ToSample(float value)
 {
     const float scale = (float)(1 << (Bits - 1));
-    const float product = value * scale;
-    if (!(product == product))
-        return 0;
-    if (product >= scale - 1.0f)
-        return (int32_t)scale - 1;
-    if (product <= -scale)
-        return -(int32_t)scale;
+    float product = value * scale;
+    product = product < -scale ? -scale : product;  // NaN compares false: stays NaN
+    product = scale - 1.0f < product ? scale - 1.0f : product;
+    product = product == product ? product : 0.0f;
     return (int32_t)product;
 }
 
-void WriteSamples(int bits, void* region, const float* from, unsigned count)
+// The sample loops run over whole lock regions: let the compiler vectorise them.
+#define SAMPLE_LOOP __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+
+SAMPLE_LOOP void WriteSamples(int bits, void* region, const float* from, unsigned count)
 {
     switch (bits)
     {
@@ -92,7 +92,7 @@ void WriteSamples(int bits, void* region, const float* from, unsigned count)
     }
 }
 
-void ReadSamples(int bits, const void* region, float* to, unsigned count)
+SAMPLE_LOOP void ReadSamples(int bits, const void* region, float* to, unsigned count)
 {
     switch (bits)
     {
