@@ -57,9 +57,8 @@ TEST_F(SoundDataTest, WritesAndReadsWrapAroundTheSoundsEnd)
 
 TEST_F(SoundDataTest, LongRequestsAreClampedToTheClipWithAWarning)
 {
-    AudioClip clip;
-    clip.SetName("tone");
-    SoundHandle handle = Open(WriteSilence("tone.wav", 2, 16, 50), FMOD_CREATESAMPLE, 0, &clip);
+    AudioClip* clip = NewClip("tone");
+    SoundHandle handle = Open(WriteSilence("tone.wav", 2, 16, 50), FMOD_CREATESAMPLE, 0, clip);
     std::vector<float> data(120, 0.25f);
     {
         MessageCapture log;
@@ -140,15 +139,16 @@ TEST_F(SoundDataTest, SamplesConvertPerWidthAndSaturate)
 
 TEST_F(SoundDataTest, StreamsCompressedAndSharedSoundsAreRefused)
 {
-    AudioClip clip;
-    clip.SetInstanceID(4242);
+    AudioClip* clip = NewClip("refused");
+    const int id = clip->GetInstanceID();
+    ASSERT_NE(0, id);
     float data[4] = {0.5f, 0.5f, 0.5f, 0.5f};
     const char* compressedSet = "Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.";
     const char* compressedGet = "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.";
 
-    SoundHandle pcm32 = Open(WriteSilence("32.wav", 1, 32, 8), FMOD_CREATESAMPLE, 0, &clip);
+    SoundHandle pcm32 = Open(WriteSilence("32.wav", 1, 32, 8), FMOD_CREATESAMPLE, 0, clip);
     ASSERT_TRUE(pcm32.IsValid());
-    SoundHandle vorbis = Open(WriteFile("c.ogg", kittest::WriteOggSines({440.0f}, 22050, 0.1f)), FMOD_CREATECOMPRESSEDSAMPLE, 0, &clip);
+    SoundHandle vorbis = Open(WriteFile("c.ogg", kittest::WriteOggSines({440.0f}, 22050, 0.1f)), FMOD_CREATECOMPRESSEDSAMPLE, 0, clip);
     ASSERT_TRUE(vorbis.IsValid());
     for (SoundHandle* handle : {&pcm32, &vorbis})
     {
@@ -157,11 +157,11 @@ TEST_F(SoundDataTest, StreamsCompressedAndSharedSoundsAreRefused)
         EXPECT_FALSE((*handle)->GetData(data, 2, 0));
         EXPECT_EQ(1, log.Count(compressedSet));
         EXPECT_EQ(1, log.Count(compressedGet));
-        EXPECT_EQ(4242, log.Find(compressedSet).instanceID);
+        EXPECT_EQ(id, log.Find(compressedSet).instanceID);
         EXPECT_EQ(1, log.Find(compressedSet).mode);
     }
 
-    SoundHandle stream = Open(WriteWav16("s.wav", 1, 22050, 100), FMOD_CREATESTREAM, 0, &clip);
+    SoundHandle stream = Open(WriteWav16("s.wav", 1, 22050, 100), FMOD_CREATESTREAM, 0, clip);
     ASSERT_TRUE(stream.IsValid());
     {
         MessageCapture log;
@@ -171,15 +171,15 @@ TEST_F(SoundDataTest, StreamsCompressedAndSharedSoundsAreRefused)
                                "was provided, the 'stream' argument must be false. For a disk-based AudioClip changing the load type to "
                                "DecompressOnLoad on the AudioClip will allow modification of the data."));
         EXPECT_EQ(1, log.Count("Cannot get data from streamed samples."));
-        EXPECT_EQ(4242, log.Find("Cannot get data from streamed samples.").instanceID);
+        EXPECT_EQ(id, log.Find("Cannot get data from streamed samples.").instanceID);
     }
 
     const std::string sharedPath = WriteSilence("shared.wav", 1, 16, 8);
-    SoundHandle shared = Open(sharedPath, FMOD_CREATESAMPLE, SoundHandle::kShareable, &clip);
+    SoundHandle shared = Open(sharedPath, FMOD_CREATESAMPLE, SoundHandle::kShareable, clip);
     MessageCapture log;
     EXPECT_FALSE(shared->SetData(data, 2, 0));
     EXPECT_EQ(1, log.Count("Cannot set data on shared sample"));
-    EXPECT_EQ(4242, log.Find("Cannot set data on shared sample").instanceID);
+    EXPECT_EQ(id, log.Find("Cannot set data on shared sample").instanceID);
     float back[2] = {1, 1};
     EXPECT_TRUE(shared->GetData(back, 2, 0));
     EXPECT_EQ(0.0f, back[0]);

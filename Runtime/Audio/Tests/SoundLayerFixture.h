@@ -87,7 +87,6 @@ protected:
         system = manager->GetFMODSystem();
         sounds = GetSoundManager();
         ASSERT_NE(nullptr, sounds);
-        SampleClip::CallLog().clear();
     }
     void TearDown() override
     {
@@ -164,6 +163,12 @@ protected:
                 Thread::Sleep(0.0005);
         }
         return done();
+    }
+    AudioClip* NewClip(const char* name)
+    {
+        AudioClip* clip = static_cast<AudioClip*>(Produce(AudioClip::GetClassIDStatic()));
+        clip->SetName(name);
+        return clip;
     }
     std::vector<std::string> Calls(FMOD::Channel* channel)
     {

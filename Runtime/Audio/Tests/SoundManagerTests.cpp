@@ -203,11 +203,11 @@ TEST_F(SoundManagerTest, AacClipsGetLoopPointsPastThePriming)
     const Case cases[] = {{7, 48000, 1.5f, 2112, 74112}, {7, 22050, 0.26f, 2112, 7845}, {2, 48000, 1.5f, defaultStart, defaultEnd}};
     for (const Case& c : cases)
     {
-        AudioClip clip;
-        clip.m_CompressionFormat = c.compression;
-        clip.m_Frequency = c.frequency;
-        clip.m_Length = c.length;
-        SoundHandle handle = Open(path, FMOD_CREATESAMPLE, 0, &clip);
+        AudioClip* clip = NewClip("aac");
+        clip->m_CompressionFormat = c.compression;
+        clip->m_Frequency = c.frequency;
+        clip->m_Length = c.length;
+        SoundHandle handle = Open(path, FMOD_CREATESAMPLE, 0, clip);
         ASSERT_TRUE(handle.IsValid());
         unsigned start = 0, end = 0;
         ASSERT_EQ(FMOD_OK, handle.GetInstance()->m_Sound->getLoopPoints(&start, FMOD_TIMEUNIT_PCM, &end, FMOD_TIMEUNIT_PCM));
@@ -317,16 +317,26 @@ TEST_F(SoundManagerTest, DeferredOrFailedStartsAreRetriedByTheUpdate)
 
 TEST_F(SoundManagerTest, ExitPlayModeUnloadsOnDemandClipsAndReloadsTheOthers)
 {
-    AudioClip a, b;
-    a.SetName("A");
-    a.m_PreloadAudioData = false;
-    a.m_LoadedOnRequest = true;
-    b.SetName("B");
-    sounds->RegisterModifiedClip(a);
-    sounds->RegisterModifiedClip(b);
+    const std::string path = WriteWav16("a.wav", 1, 22050, 2205);
+    AudioClip* a = NewClip("A");
+    a->m_Resource = Resource(path);
+    a->m_PreloadAudioData = false;
+    ASSERT_TRUE(a->LoadAudioData());
+    ASSERT_TRUE(a->m_Sound.IsValid());
+    AudioClip* b = NewClip("B");
+    b->m_Sound = Open(path);
+    const float sample = 0.5f;
+    ASSERT_TRUE(b->SetData(&sample, 1, 0));
+    EXPECT_EQ(&a->m_ModifiedClipNode, &*sounds->m_ModifiedClips.begin());
+    EXPECT_EQ(&b->m_ModifiedClipNode, a->m_ModifiedClipNode.GetNext());
+
+    // A loaded on request gets UnloadAudioData, B Reload (which reloads only
+    // clips stored on disk); both leave the list.
+    MessageCapture log;
     GlobalCallbacks::Get().exitPlayMode.Invoke();
-    const std::vector<std::string> expected = {"A:UnloadAudioData", "B:Reload"};
-    EXPECT_EQ(expected, SampleClip::CallLog());
+    EXPECT_FALSE(a->m_LoadedOnRequest);
+    EXPECT_FALSE(a->m_Sound.IsValid());
+    EXPECT_TRUE(b->m_Sound.IsValid());
     EXPECT_TRUE(sounds->m_ModifiedClips.empty());
     EXPECT_TRUE(GlobalCallbacks::Get().exitPlayMode.Contains(&SoundManager::OnExitPlayModeStatic));
     manager->MainThreadCleanup();

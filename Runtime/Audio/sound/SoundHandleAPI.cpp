@@ -32,7 +32,7 @@ int ClipID(const Instance* instance)
 
 const char* ClipName(const Instance* instance)
 {
-    return instance->m_ParentClip ? instance->m_ParentClip->GetName().c_str() : "";
+    return instance->m_ParentClip ? instance->m_ParentClip->GetName() : "";
 }
 
 void Refuse(const Instance* instance, const char* message)
