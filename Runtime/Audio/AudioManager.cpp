@@ -11,7 +11,9 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ObjectImplement.h"
 
 #include <cmath>
@@ -566,6 +568,15 @@ void AudioManager::ProcessScheduledSources()
     }
     while (!m_ScheduledSources.empty())
         m_ScheduledSources.begin()->RemoveFromList();
+}
+
+int AudioManager::GetAutomaticUpdateMode(Orvel::GameObject& gameObject)
+{
+    const int kRigidbodyClassID = 54;
+    for (Transform* transform = gameObject.QueryComponentTransform(); transform; transform = transform->GetParent())
+        if (transform->GetGameObject().QueryComponentImplementation(kRigidbodyClassID))
+            return 1;
+    return 2;
 }
 
 int AudioManager::GetPlayingSourceCount()

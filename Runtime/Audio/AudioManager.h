@@ -16,6 +16,10 @@
 class AudioEffectInternalDefinition;
 class AudioListener;
 class AudioSource;
+namespace Orvel
+{
+class GameObject;
+}
 
 /// The configuration exchanged with scripts: five ints in this order.
 struct AudioConfigurationScripting
@@ -102,6 +106,8 @@ public:
     /// The most recently added listener, or null.
     AudioListener* GetAudioListener();
     void ProcessScheduledSources();
+    /// 1 (fixed step) when the game object or an ancestor has a Rigidbody, else 2 (every frame).
+    static int GetAutomaticUpdateMode(Orvel::GameObject& gameObject);
     int GetPlayingSourceCount();
     /// Stops every source (one-shots too); each leaves the registry.
     void StopSources();

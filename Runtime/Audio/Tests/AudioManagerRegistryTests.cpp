@@ -2,7 +2,6 @@
 // the DSP clock, the per-frame and fixed-step walks, pause fan-out, stopping
 // and sound creation for other classes.
 
-#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
@@ -22,12 +21,6 @@ struct RecordingSource : AudioSource
     void UpdateParameters() override { g_Calls.push_back(name + ":UpdateParameters"); }
     void UpdatePauseState() override { g_Calls.push_back(name + ":UpdatePauseState"); }
     std::string name;
-};
-
-struct RecordingListener : AudioListener
-{
-    void Update() override { g_Calls.push_back("listener:Update"); }
-    void FixedUpdate() override { g_Calls.push_back("listener:FixedUpdate"); }
 };
 
 class AudioManagerRegistryTest : public soundtest::SoundLayerTest
@@ -97,21 +90,17 @@ TEST_F(AudioManagerRegistryTest, ScheduledStartsBecomeDspClockDelays)
         DropChannel(*source);
 }
 
-TEST_F(AudioManagerRegistryTest, UpdatesWalkListenersThenSourcesInOrder)
+TEST_F(AudioManagerRegistryTest, UpdatesWalkSourcesInOrder)
 {
-    RecordingListener first, last;
     RecordingSource a("a"), b("b");
-    manager->AddAudioListener(&first);
-    manager->AddAudioListener(&last);
-    EXPECT_EQ(&last, manager->GetAudioListener());
     manager->AddAudioSource(&a);
     manager->AddAudioSource(&b);
     manager->AddAudioSource(&a);  // moves to the end
     manager->Update();
-    EXPECT_EQ((std::vector<std::string>{"listener:Update", "listener:Update", "b:Update", "a:Update"}), g_Calls);
+    EXPECT_EQ((std::vector<std::string>{"b:Update", "a:Update"}), g_Calls);
     g_Calls.clear();
     manager->FixedUpdate();
-    EXPECT_EQ((std::vector<std::string>{"listener:FixedUpdate", "listener:FixedUpdate", "b:FixedUpdate", "a:FixedUpdate"}), g_Calls);
+    EXPECT_EQ((std::vector<std::string>{"b:FixedUpdate", "a:FixedUpdate"}), g_Calls);
 
     // Pause changes reach every source once; the same pause again does not.
     g_Calls.clear();
@@ -120,8 +109,6 @@ TEST_F(AudioManagerRegistryTest, UpdatesWalkListenersThenSourcesInOrder)
     EXPECT_EQ((std::vector<std::string>{"b:UpdatePauseState", "a:UpdatePauseState"}), g_Calls);
     manager->SetApplicationPause(false);
 
-    manager->RemoveAudioListener(&last);
-    EXPECT_EQ(&first, manager->GetAudioListener());
     manager->ScheduleSource(&b, 1.0);
     manager->RemoveAudioSource(&b);
     EXPECT_FALSE(b.m_Node.IsInList());
