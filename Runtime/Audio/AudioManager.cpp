@@ -570,6 +570,18 @@ void AudioManager::ProcessScheduledSources()
         m_ScheduledSources.begin()->RemoveFromList();
 }
 
+AudioEffectInternalDefinition* AudioManager::GetCurrentSpatializerDefinition() const
+{
+    if (m_SpatializerPlugin.empty())
+        return nullptr;
+    dynamic_array<AudioEffectInternalDefinition*> spatializers;
+    GetAudioSpatializerDefinitions(spatializers);
+    for (AudioEffectInternalDefinition* definition : spatializers)
+        if (m_SpatializerPlugin == definition->GetName())
+            return definition;
+    return nullptr;
+}
+
 int AudioManager::GetAutomaticUpdateMode(Orvel::GameObject& gameObject)
 {
     const int kRigidbodyClassID = 54;

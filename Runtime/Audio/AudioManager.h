@@ -106,6 +106,8 @@ public:
     /// The most recently added listener, or null.
     AudioListener* GetAudioListener();
     void ProcessScheduledSources();
+    /// The spatializer definition named by m_SpatializerPlugin (exactly), or null.
+    AudioEffectInternalDefinition* GetCurrentSpatializerDefinition() const;
     /// 1 (fixed step) when the game object or an ancestor has a Rigidbody, else 2 (every frame).
     static int GetAutomaticUpdateMode(Orvel::GameObject& gameObject);
     int GetPlayingSourceCount();

@@ -2,7 +2,9 @@
 // the DSP clock, the per-frame and fixed-step walks, pause fan-out, stopping
 // and sound creation for other classes.
 
+#include "Runtime/Audio/AudioEffectInternal.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/NativePluginEffects.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 
@@ -175,5 +177,30 @@ TEST_F(AudioManagerRegistryTest, AllocationBoundSoundsComeFromTheSoundLayer)
     EXPECT_EQ(nullptr, instance);
     EXPECT_EQ(FMOD_ERR_FORMAT, manager->GetLastFMODErrorResult());
     EXPECT_EQ("Unsupported file or audio format. ", manager->GetLastErrorString());
+}
+
+TEST_F(AudioManagerRegistryTest, CurrentSpatializerIsTheDefinitionNamedInTheSettings)
+{
+    OrvelAudioEffectDefinition space{};
+    space.size = sizeof(space);
+    space.parameterSize = sizeof(OrvelAudioParameterDefinition);
+    space.flags = kOrvelAudioEffectSpatializer;
+    std::strcpy(space.name, "Space");
+    OrvelAudioEffectDefinition plain = space;
+    plain.flags = 0;
+    std::strcpy(plain.name, "Plain");
+    OrvelAudioEffectDefinition* definitions[] = {&plain, &space};
+    InProcessAudioPlugin plugin = {definitions, 2};
+    SetInProcessAudioPlugins(&plugin, 1);
+    EXPECT_EQ(nullptr, manager->GetCurrentSpatializerDefinition());  // none named
+    manager->m_SpatializerPlugin = "Space";
+    AudioEffectInternalDefinition* current = manager->GetCurrentSpatializerDefinition();
+    ASSERT_NE(nullptr, current);
+    EXPECT_STREQ("Space", current->GetName());
+    manager->m_SpatializerPlugin = "space";
+    EXPECT_EQ(nullptr, manager->GetCurrentSpatializerDefinition());
+    manager->m_SpatializerPlugin = "Plain";  // not a spatializer
+    EXPECT_EQ(nullptr, manager->GetCurrentSpatializerDefinition());
+    SetInProcessAudioPlugins(nullptr, 0);
 }
 }
