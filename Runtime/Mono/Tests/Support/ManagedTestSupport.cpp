@@ -1,5 +1,7 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
+#include <map>
+
 #include <cstdio>
 #include <cstring>
 
@@ -157,6 +159,30 @@ MonoClass* TestClass(const char* nameSpace, const char* name)
     if (klass == nullptr && gEngineImage != nullptr)
         klass = mono_class_from_name(gEngineImage, nameSpace, name);
     return klass;
+}
+
+MonoClass* FixtureAssemblyClass(const char* assemblyPath, const char* nameSpace, const char* name)
+{
+    static std::map<std::string, MonoImage*> images;
+    MonoImage*& image = images[assemblyPath];
+    if (image == nullptr)
+    {
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), assemblyPath);
+        image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
+    }
+    return image != nullptr ? mono_class_from_name(image, nameSpace, name) : nullptr;
+}
+
+std::string TakeFixtureJournal(MonoClass* journal)
+{
+    MonoMethod* take = journal != nullptr ? mono_class_get_method_from_name(journal, "Take", 0) : nullptr;
+    MonoObject* result = take != nullptr ? mono_runtime_invoke(take, nullptr, nullptr, nullptr) : nullptr;
+    if (result == nullptr)
+        return "<none>";
+    char* text = mono_string_to_utf8(reinterpret_cast<MonoString*>(result));
+    std::string copy = text;
+    mono_free(text);
+    return copy;
 }
 
 namespace
