@@ -34,6 +34,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/HardwareInfoReporter.h"
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerPrefs.h"
@@ -252,6 +253,16 @@ void Real_InvokeGraphicsInitializedCallbacks()
 std::string Real_CheckGPUSupported()
 {
     return GetGraphicsCaps().CheckGPUSupported();
+}
+
+void Real_SendHardwareInfoReport()
+{
+    GetHardwareInfoReporter().ReportHardwareInfo();
+}
+
+void Real_HardwareInfoReporterShutdown()
+{
+    GetHardwareInfoReporter().Shutdown();
 }
 
 int Real_GetMaxSupportedVSyncCount()
