@@ -206,10 +206,8 @@ void SetupLODFade(GfxDevice& device, ShaderPassContext& context, float fade)
 
 void SetupOddNegativeScale(GfxDevice& device, bool odd)
 {
-    static int slot = -2;
-    if (slot == -2 && !IsVectorBuiltinParam("orvel_WorldTransformParams", &slot))
-        slot = -1;
-    if (slot < 0)
+    int slot = -1;
+    if (!IsVectorBuiltinParam("orvel_WorldTransformParams", &slot))
         return;
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
     Vector4f params = values.GetVectorParam(slot);
@@ -271,10 +269,8 @@ namespace
 void WriteLegacyVertexLitMatrix(uint16_t staticIndex, uint16_t dynamicIndex, const Vector4f& st, GfxDevice& device,
                                 int staticBatchIndex)
 {
-    static int slot = -2;
-    if (slot == -2 && !IsMatrixBuiltinParam("orvel_LightmapMatrix", &slot))
-        slot = -1;
-    if (slot < 0)
+    int slot = -1;
+    if (!IsMatrixBuiltinParam("orvel_LightmapMatrix", &slot))
         return;
     const bool lightmapped =
         staticBatchIndex == 0 && (staticIndex < kFirstNoLightmapIndex || dynamicIndex < kFirstNoLightmapIndex);
