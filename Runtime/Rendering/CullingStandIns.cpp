@@ -76,8 +76,3 @@ void CullDirectionalShadowCasters(size_t, const SceneCullingParameters&, CullRes
 void CullLocalLightShadowCasters(size_t, size_t, bool, CullResults&)
 {
 }
-
-void CullAllPerObjectLights(JobFence&, int, const dynamic_array<VisibleNode>&, const ActiveLights&,
-                            dynamic_array<CulledLight>&, dynamic_array<uint32_t>&)
-{
-}

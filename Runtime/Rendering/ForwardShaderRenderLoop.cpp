@@ -99,7 +99,7 @@ int CompareShaderThenMaterial(const RenderObjectData& a, const RenderObjectData&
 
 bool RenderOptionsAllow(const Lumora::Pass& pass, uint32_t options)
 {
-    const uint32_t required = pass.GetRequireSoftVegetation() ? kRenderOptionSoftVegetation : 0u;
+    const uint32_t required = pass.GetRequireSoftVegetation() ? (uint32_t)kRenderOptionSoftVegetation : 0u;
     return (required & options) == required;
 }
 
@@ -448,8 +448,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
             RenderPassData record;
             record.pass = pass;
             record.roIndex = (int32_t)i;
-            record.data = (uint32_t)p | ((uint32_t)type << 8) | (first ? kRenderPassFirstPassBit : 0u) |
-                          (multiPass ? kRenderPassMultiPassBit : 0u);
+            record.data = (uint32_t)p | ((uint32_t)type << 8) | (first ? (uint32_t)kRenderPassFirstPassBit : 0u) |
+                          (multiPass ? (uint32_t)kRenderPassMultiPassBit : 0u);
             loop.m_PlainRenderPasses.push_back(record);
             first = false;
         }

@@ -240,7 +240,6 @@ void QSortMultiThreaded(T* begin, T* end, const Sorter& sorter, JobFence& fence)
     // Without a job system (tools, some tests) everything runs here.
     const bool jobs = JobQueueCreated();
     sort->m_JobLimit = jobs ? CalculateSortJobLimit((uint32_t)n) : 0;
-    sort->m_SlotCounter.store(-1);
     sort->SortMTInternal(begin, end, n, sorter);
     if (jobs)
         ScheduleJobDependsInternal(fence, &SortObject::CleanupJob, sort, JobFence(), kJobPriorityNormal);

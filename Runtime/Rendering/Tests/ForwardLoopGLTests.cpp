@@ -231,7 +231,7 @@ TEST_F(ForwardLoopLlvmpipeTest, FirstForwardRenderedFrameShowsAnUnlitCube)
     Orvel::Material* material = MakeMaterial(unlit, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
     Mesh* cube = CubeMesh();
     AddMeshObject(cube, material, Vector3f(0, 0, 3));
-    Camera& camera = BlackCamera();
+    BlackCamera();
 
     RenderFrame();
     for (const auto& corner : { std::make_pair(0, 0), std::make_pair(63, 0), std::make_pair(0, 63),
