@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RendererScene.h"
@@ -45,6 +47,17 @@ const char* const kUnlitGLSL =
     "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
     "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
     "#ifdef FRAGMENT\nuniform vec4 _Color;\nout vec4 color;\nvoid main() { color = _Color; }\n#endif\n";
+
+const char* const kDiffuseGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nuniform mat4 glstate_matrix_mvp;\n"
+    "uniform mat4 _Object2World;\nout vec3 worldNormal;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; worldNormal = mat3(_Object2World) * in_NORMAL0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _LightColor0;\nuniform vec4 _WorldSpaceLightPos0;\n"
+    "in vec3 worldNormal;\nout vec4 color;\n"
+    "void main() { float d = max(0.0, dot(normalize(worldNormal), _WorldSpaceLightPos0.xyz));\n"
+    "  color = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0); }\n#endif\n";
 
 /// Test shaders: Lumora text whose programs are one GLSL 4.10 core program (both stages) in the
 /// shader's blob; the GL device draws with the vertex slot's program.
@@ -145,8 +158,8 @@ protected:
                     positions.push_back(p);
                     normals.push_back(n);
                 }
-                // Clockwise seen from outside: front faces.
-                for (uint32_t i : sign > 0.0f ? std::initializer_list<uint32_t>{ 0u, 2u, 1u, 0u, 3u, 2u }
+                // Wound so that the camera sees the outside of every face (back faces are culled).
+                for (uint32_t i : sign < 0.0f ? std::initializer_list<uint32_t>{ 0u, 2u, 1u, 0u, 3u, 2u }
                                               : std::initializer_list<uint32_t>{ 0u, 1u, 2u, 0u, 2u, 3u })
                     indices.push_back(base + i);
             }
@@ -213,6 +226,17 @@ protected:
             EXPECT_LE(std::abs(expected[i] - actual[i]), tolerance) << "channel " << i << " is " << actual[i];
     }
 
+    /// A directional light on a new game object, shining along +z (the camera's view).
+    Light& NewSun()
+    {
+        Orvel::GameObject& go = NewGameObject("Sun");
+        Light* light = static_cast<Light*>(AddComponentUnchecked(go, ClassTraits_Light::kClassID, nullptr, nullptr));
+        light->SetType(kLightDirectional);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        return *light;
+    }
+
     ScopedJobQueue m_Jobs{ 2 };
     std::unique_ptr<GfxDeviceGLES> m_Device;
     std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
@@ -238,4 +262,32 @@ TEST_F(ForwardLoopLlvmpipeTest, FirstForwardRenderedFrameShowsAnUnlitCube)
                                 std::make_pair(63, 63) })
         EXPECT_EQ((std::vector<int>{ 0, 0, 0, 255 }), Pixel(corner.first, corner.second));
     ExpectNear({ 64, 128, 191, 255 }, Pixel(32, 32), 2);
+}
+
+TEST_F(ForwardLoopLlvmpipeTest, LitCubeInADirectionalLight)
+{
+    LogCapture log;
+    Shader* diffuse = MakeShader(ShaderText("Test/Diffuse", "_Color (\"Color\", Color) = (1, 1, 1, 1)",
+                                            "\"Queue\"=\"Geometry\"", "\"LightMode\"=\"ForwardBase\""),
+                                 kDiffuseGLSL);
+    ASSERT_NE(nullptr, diffuse->GetParsedShader()) << Joined(log);
+    const ColorRGBAf albedo(0.8f, 0.6f, 0.4f, 1.0f);
+    Orvel::Material* material = MakeMaterial(diffuse, albedo);
+    MeshRenderer& renderer = AddMeshObject(CubeMesh(), material, Vector3f(0, 0, 3));
+    // Turned 30 degrees about y: the face the centre ray meets has N.L = cos 30.
+    const float half = 15.0f * 3.14159265f / 180.0f;
+    renderer.GetGameObject().GetComponentTransform().SetRotation(Quaternionf(0, std::sin(half), 0, std::cos(half)));
+    Light& sun = NewSun();
+    BlackCamera();
+
+    RenderFrame();
+    const float nDotL = std::cos(2.0f * half);
+    const std::vector<int> expected = { (int)(albedo.r * nDotL * 255.0f + 0.5f), (int)(albedo.g * nDotL * 255.0f + 0.5f),
+                                        (int)(albedo.b * nDotL * 255.0f + 0.5f), 255 };
+    ExpectNear(expected, Pixel(32, 32), 3);
+    EXPECT_EQ((std::vector<int>{ 0, 0, 0, 255 }), Pixel(1, 1));
+
+    sun.SetEnabled(false);
+    RenderFrame();
+    ExpectNear({ 0, 0, 0, 255 }, Pixel(32, 32), 1);
 }
