@@ -1,7 +1,7 @@
 #pragma once
 
 // Services of later issues that camera culling calls, in their least form
-// under their final names: dynamic culling, culling groups, shadow culling
+// under their final names: culling groups, shadow culling
 // (with SetupShadowCullData and IsObjectWithinShadowRange of ShadowCullData.h).
 // Each does only what is said here; its owner replaces it. The per-object
 // light lists are built in Runtime/Lighting/PerObjectLightCulling.
@@ -17,6 +17,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/CullingTypes.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/ShadowCullData.h"
 
 class BaseRenderer;
@@ -29,9 +30,6 @@ struct ShaderReplaceData;
 struct ShadowedLight;
 struct ActiveLights;
 
-/// Culls the renderer lists 0 to 4 against the planes and layers of the
-/// parameters into output (every list: no occlusion here); fence is set.
-void CullDynamicScene(CullResults& results, const SceneCullingParameters& parameters, const JobFence& dependsOn);
 
 namespace CullingGroupManager
 {
