@@ -57,11 +57,6 @@ std::vector<std::string>& GetRenderStandInCalls()
     return calls;
 }
 
-void RenderEventsContext::ExecuteCommandBuffers(int cameraEvent, ShaderPassContext&, const char*, int)
-{
-    GetRenderStandInCalls().push_back("ExecuteCommandBuffers " + std::to_string(cameraEvent));
-}
-
 // The deferred paths and the passes until they land: each clears the camera
 // without the skybox and records its call.
 
