@@ -291,3 +291,28 @@ TEST_F(ForwardLoopLlvmpipeTest, LitCubeInADirectionalLight)
     RenderFrame();
     ExpectNear({ 0, 0, 0, 255 }, Pixel(32, 32), 1);
 }
+
+TEST_F(ForwardLoopLlvmpipeTest, NearerOpaqueCubeWinsInEitherOrder)
+{
+    Shader* unlit = MakeShader(ShaderText("Test/Unlit", "_Color (\"Color\", Color) = (1, 1, 1, 1)",
+                                          "\"Queue\"=\"Geometry\"", ""),
+                               kUnlitGLSL);
+    Orvel::Material* nearMaterial = MakeMaterial(unlit, ColorRGBAf(1, 0, 0, 1));
+    Orvel::Material* farMaterial = MakeMaterial(unlit, ColorRGBAf(0, 1, 0, 1));
+    Mesh* cube = CubeMesh();
+    BlackCamera();
+    for (bool nearFirst : { true, false })
+    {
+        std::vector<MeshRenderer*> added;
+        if (nearFirst)
+            added.push_back(&AddMeshObject(cube, nearMaterial, Vector3f(0, 0, 3)));
+        added.push_back(&AddMeshObject(cube, farMaterial, Vector3f(0.2f, 0, 5)));
+        if (!nearFirst)
+            added.push_back(&AddMeshObject(cube, nearMaterial, Vector3f(0, 0, 3)));
+        RenderFrame();
+        ExpectNear({ 255, 0, 0, 255 }, Pixel(32, 32), 1);
+        for (MeshRenderer* renderer : added)
+            DestroyObjectHighLevel(&renderer->GetGameObject(), true);
+        RenderManager::UpdateAllRenderers();
+    }
+}
