@@ -15,6 +15,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -36,6 +37,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -495,6 +497,11 @@ void Real_RenderOffscreenCameras()
     GetRenderManager().RenderOffscreenCameras();
 }
 
+void Real_TakeScreenShots()
+{
+    UpdateCaptureScreenshot();
+}
+
 void Real_RenderDisplayCameras(int display)
 {
     GetRenderManager().RenderCameras(display);
@@ -630,6 +637,16 @@ void Real_InputEndFrame()
         input->InputEndFrame();
 }
 
+void Real_InputInit()
+{
+    ::InputInit();
+}
+
+void Real_InputShutdown()
+{
+    ::InputShutdown();
+}
+
 void Real_ResetInputAxes()
 {
     if (InputManager* input = GetInputManagerPtr())
@@ -761,6 +778,11 @@ void Real_ClearEngineGraphicsInitialized()
 void Real_CleanupBatchDelete()
 {
     ::CleanupBatchDelete();
+}
+
+void Real_CreateJobSystem()
+{
+    ::CreateJobSystem();
 }
 
 void Real_ShutdownJobQueues()
