@@ -25,6 +25,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
@@ -315,4 +316,39 @@ TEST_F(ForwardLoopLlvmpipeTest, NearerOpaqueCubeWinsInEitherOrder)
             DestroyObjectHighLevel(&renderer->GetGameObject(), true);
         RenderManager::UpdateAllRenderers();
     }
+}
+
+TEST_F(ForwardLoopLlvmpipeTest, CommandBuffersRunAtTheForwardEvents)
+{
+    Shader* unlit = MakeShader(ShaderText("Test/Unlit", "_Color (\"Color\", Color) = (1, 1, 1, 1)",
+                                          "\"Queue\"=\"Geometry\"", ""),
+                               kUnlitGLSL);
+    Orvel::Material* material = MakeMaterial(unlit, ColorRGBAf(0, 0, 1, 1));
+    Mesh* cube = CubeMesh();
+    Camera& camera = BlackCamera();
+
+    // Event 10 (before the opaque draws): clear to green, then draw a blue cube 3 ahead.
+    RenderingCommandBuffer* before = new (kMemRenderer, 16, __FILE__, __LINE__) RenderingCommandBuffer();
+    before->AddClearRenderTarget(1, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    matrix.Get(2, 3) = 3.0f;
+    before->AddDrawMesh(matrix, cube, material, 0, -1, nullptr);
+    camera.GetRenderEventsContext().AddCommandBuffer(10, before);
+    // Event 17 (after the transparent draws): a temporary texture, a copy into it and back to the target.
+    RenderingCommandBuffer* after = new (kMemRenderer, 16, __FILE__, __LINE__) RenderingCommandBuffer();
+    const Lumora::FastPropertyName temp("_CmdTemp");
+    after->AddGetTempRT(temp, 64, 64, (RenderTextureFormat)0, (DepthBufferFormat)0, 1, 0, 1);
+    after->AddBlitRenderTarget(RenderTextureParam(2, -1, 0), RenderTextureParam(15, temp.index, 0), nullptr, 0);
+    after->AddSetRenderTarget(RenderTextureParam(2, -1, 0), 0, (CubemapFace)-1);
+    camera.GetRenderEventsContext().AddCommandBuffer(17, after);
+
+    LogCapture log;
+    RenderFrame();
+    EXPECT_EQ((std::vector<int>{ 0, 255, 0, 255 }), Pixel(1, 1)) << Joined(log);
+    EXPECT_EQ((std::vector<int>{ 0, 0, 255, 255 }), Pixel(32, 32)) << Joined(log);
+    EXPECT_TRUE(after->GetTempRTs().empty()) << "released after the camera render";
+
+    camera.GetRenderEventsContext().RemoveAllCommandBuffers();
+    before->Release();
+    after->Release();
 }
