@@ -1,0 +1,538 @@
+#include <gtest/gtest.h>
+
+#include <mono/metadata/appdomain.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingSerialization.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Serialization/SerializationTemplates.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+
+namespace
+{
+const char* const kCases = "SerializationCases";
+
+MonoClass* CaseClass(const char* name)
+{
+    MonoClass* klass = TestClass(kCases, name);
+    EXPECT_NE(nullptr, klass) << name;
+    return klass;
+}
+
+MonoObject* NewCase(const char* name)
+{
+    MonoObject* object = scripting_object_new(CaseClass(name));
+    Scripting::RuntimeObjectInitLogException(object);
+    return object;
+}
+
+MonoClassField* FieldNamed(MonoObject* object, const char* name)
+{
+    MonoClassField* field = scripting_class_get_field_from_name(scripting_object_get_class(object), name);
+    EXPECT_NE(nullptr, field) << name;
+    return field;
+}
+
+template<class V>
+V& FieldOf(MonoObject* object, const char* name)
+{
+    return *reinterpret_cast<V*>(reinterpret_cast<char*>(object) + scripting_field_get_offset(FieldNamed(object, name)));
+}
+
+/// A script instance as a value the streamed test helpers can transfer.
+struct ScriptValue
+{
+    MonoObject* instance;
+    const MonoScriptCache* cache;
+
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        TransferScriptingObject(transfer, instance, scripting_object_get_class(instance), cache);
+    }
+};
+
+std::vector<uint8_t> Write(MonoObject* object, const MonoScriptCache* cache = nullptr)
+{
+    ScriptValue value = {object, cache};
+    dynamic_array<uint8_t> bytes = WriteStreamed(value);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+template<bool kSwap = false>
+size_t Read(MonoObject* object, const std::vector<uint8_t>& data, const MonoScriptCache* cache = nullptr)
+{
+    ScriptValue value = {object, cache};
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data.data(), data.data() + data.size());
+    return ReadStreamed<kSwap>(bytes, value);
+}
+
+std::string CallString(MonoObject* object, const char* method)
+{
+    return scripting_cpp_string_for(reinterpret_cast<MonoString*>(InvokeInstance(object, method)));
+}
+
+std::string CallbackLog()
+{
+    return InvokeStaticString(kCases, "CallbackLog", "Joined");
+}
+
+void ClearCallbackLog()
+{
+    InvokeStatic(kCases, "CallbackLog", "Clear");
+}
+
+/// A cache of the class, as the scripting bridge keeps one.
+struct TestCache
+{
+    explicit TestCache(const char* name) { cache.klass = CaseClass(name); }
+    MonoScriptCache cache;
+};
+
+std::vector<std::string> CommandNames(const SerializationCommandArray& commands)
+{
+    std::vector<std::string> names;
+    for (const SerializationCommand& command : commands)
+        names.push_back(command.arguments.staticInfo.fieldName != nullptr ? command.arguments.staticInfo.fieldName
+                                                                          : "<callback>");
+    return names;
+}
+
+SerializationCommandQueueBuilder BuildQueue(const char* name, TransferRequestSignature signature = {3, 0})
+{
+    SerializationCommandQueueBuilder builder(false);
+    MonoClass* klass = CaseClass(name);
+    const BuildSerializationCommandQueueArgs request = {klass, klass, &GetCoreScriptingClasses(), 0, signature};
+    BuildSerializationCommandQueueFor<StreamedBinaryWrite<false> >(request, builder, false);
+    return builder;
+}
+
+int CountContaining(const LogRecorder& log, const std::string& text)
+{
+    int count = 0;
+    for (const std::string& line : log.texts())
+        count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+ArrayInfo CollectionOf(MonoObject* object, const char* name)
+{
+    LinearCollectionField field(GeneralMonoObject::Managed(object, scripting_object_get_class(object)),
+                                FieldNamed(object, name));
+    return field.GetArray();
+}
+}
+
+// Writing.
+
+TEST(ScriptSerializationWrite, PlainFieldsAreWrittenWithTheirAlignment)
+{
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}), Write(NewCase("BoolsAndInt")));
+    EXPECT_EQ((std::vector<uint8_t>{0x41, 0, 0, 0, 0, 0, 0x80, 0x3F}), Write(NewCase("CharAndFloat")));
+    MonoObject* holder = NewCase("StringHolder");
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), Write(holder));
+    StoreScriptingObjectReference(&FieldOf<MonoString*>(holder, "text"), scripting_string_new("abcde"));
+    EXPECT_EQ((std::vector<uint8_t>{5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0, 0, 0}), Write(holder));
+    EXPECT_TRUE(Write(NewCase("Empty")).empty());
+}
+
+TEST(ScriptSerializationWrite, CollectionsWriteCountsAndElementsAndStayAsTheyWere)
+{
+    MonoObject* object = NewCase("Collections");
+    InvokeInstance(object, "SetForWrite");
+    MonoObject* emptyList = FieldOf<MonoObject*>(object, "intList");
+    const std::vector<uint8_t> expected = {3, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0,                        // List<short>
+                                           4, 0, 0, 0, 9, 8, 7, 6,                                   // byte[]
+                                           2, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c', 'd', // string[]
+                                           0, 0, 0, 0,                                               // null short[]
+                                           0, 0, 0, 0,                                               // null int[]
+                                           0, 0, 0, 0};                                              // empty list
+    EXPECT_EQ(expected, Write(object));
+    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(object, "shortArray"));
+    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(object, "ints"));
+    EXPECT_EQ(emptyList, FieldOf<MonoObject*>(object, "intList"));
+    FieldOf<MonoObject*>(object, "intList") = nullptr;
+    EXPECT_EQ(expected, Write(object));
+    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(object, "intList"));
+}
+
+TEST(ScriptSerializationWrite, NullReferencesAreInstanceIDZero)
+{
+    MonoObject* object = NewCase("References");
+    MonoClass* objectClass = GetCoreScriptingClasses().object;
+    StoreScriptingObjectReference(&FieldOf<MonoArray*>(object, "targets"), scripting_array_new(objectClass, 8, 1));
+    std::vector<uint8_t> expected(12, 0);
+    expected.insert(expected.end(), {1, 0, 0, 0});
+    expected.insert(expected.end(), 12, 0);
+    EXPECT_EQ(expected, Write(object));
+}
+
+TEST(ScriptSerializationWrite, NullNestedObjectsAreCreatedAndCallbacksRunOutermostFirst)
+{
+    ClearCallbackLog();
+    MonoObject* object = NewCase("Outer");
+    ASSERT_EQ(nullptr, FieldOf<MonoObject*>(object, "inner"));
+    const std::vector<uint8_t> expected = {4, 0, 0, 0, 0, 0, 0, 0,  // inner: number, notSerializedCount
+                                           0, 0, 0, 0, 0, 0, 0, 0,  // pair: left, right + padding
+                                           3, 0, 0, 0};             // tail
+    EXPECT_EQ(expected, Write(object));
+    MonoObject* inner = FieldOf<MonoObject*>(object, "inner");
+    ASSERT_NE(nullptr, inner);
+    EXPECT_EQ(99, FieldOf<int>(inner, "untouched"));
+    EXPECT_EQ("outer-before,inner-before", CallbackLog());
+}
+
+TEST(ScriptSerializationWrite, BaseClassFieldsComeFirst)
+{
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 2, 0, 0, 0}), Write(NewCase("DerivedScript")));
+}
+
+// Reading.
+
+TEST(ScriptSerializationRead, ArraysAreReusedOnlyForTheSameCount)
+{
+    MonoObject* object = NewCase("Collections");
+    MonoClass* intClass = scripting_class_from_name(scripting_get_corlib(), "System", "Int32");
+    MonoArray* three = scripting_array_new(intClass, 4, 3);
+    StoreScriptingObjectReference(&FieldOf<MonoArray*>(object, "ints"), three);
+    auto stream = [](int intCount) {
+        ByteStreamBuilder bytes;
+        bytes.Int(0).Int(0).Int(0).Int(0).Int(intCount);
+        for (int i = 0; i < intCount; ++i)
+            bytes.Int(10 + i);
+        bytes.Int(0);
+        return bytes.GetBytes();
+    };
+    Read(object, stream(3));
+    EXPECT_EQ(three, FieldOf<MonoArray*>(object, "ints"));
+    EXPECT_EQ(12, *static_cast<int*>(scripting_array_element_ptr(three, 2, 4)));
+    Read(object, stream(2));
+    MonoArray* two = FieldOf<MonoArray*>(object, "ints");
+    EXPECT_NE(three, two);
+    EXPECT_EQ(2, scripting_array_length(two));
+    EXPECT_EQ(12, *static_cast<int*>(scripting_array_element_ptr(three, 2, 4)));
+    // Null collections with count 0 become empty ones; the list is a new list of size 0.
+    MonoObject* fresh = NewCase("Collections");
+    Read(fresh, stream(0));
+    ASSERT_NE(nullptr, FieldOf<MonoArray*>(fresh, "ints"));
+    EXPECT_EQ(0, scripting_array_length(FieldOf<MonoArray*>(fresh, "ints")));
+    ASSERT_NE(nullptr, FieldOf<MonoObject*>(fresh, "intList"));
+    EXPECT_EQ(0, CollectionOf(fresh, "intList").count);
+    EXPECT_NE(nullptr, FieldOf<MonoObject*>(fresh, "bytes"));
+}
+
+TEST(ScriptSerializationRead, ListsKeepTheirBackingArrayForTheSameSize)
+{
+    MonoObject* object = NewCase("Collections");
+    int32_t size = 2, capacity = 4;
+    InvokeInstance(object, "SetList", {&size, &capacity});
+    MonoObject* list = FieldOf<MonoObject*>(object, "intList");
+    const ArrayInfo before = CollectionOf(object, "intList");
+    ASSERT_EQ(2, before.count);
+    ASSERT_EQ(4, scripting_array_length(before.array));
+    auto stream = [](int count) {
+        ByteStreamBuilder bytes;
+        bytes.Int(0).Int(0).Int(0).Int(0).Int(0).Int(count);
+        for (int i = 0; i < count; ++i)
+            bytes.Int(7 + i);
+        return bytes.GetBytes();
+    };
+    int* elements = static_cast<int*>(scripting_array_element_ptr(before.array, 0, 4));
+    elements[3] = 55;
+    Read(object, stream(2));
+    EXPECT_EQ(list, FieldOf<MonoObject*>(object, "intList"));
+    ArrayInfo after = CollectionOf(object, "intList");
+    EXPECT_EQ(before.array, after.array);
+    EXPECT_EQ(7, elements[0]);
+    EXPECT_EQ(8, elements[1]);
+    EXPECT_EQ(55, elements[3]);
+    Read(object, stream(3));
+    EXPECT_EQ(list, FieldOf<MonoObject*>(object, "intList"));
+    after = CollectionOf(object, "intList");
+    EXPECT_NE(before.array, after.array);
+    EXPECT_EQ(3, after.count);
+    EXPECT_EQ(3, scripting_array_length(after.array));
+}
+
+TEST(ScriptSerializationRead, BytesStringsAndReferences)
+{
+    MonoObject* object = NewCase("Collections");
+    ByteStreamBuilder bytes;
+    bytes.Int(0).Int(5).Bytes({1, 2, 3, 4, 5}).Align().Int(0).Int(0).Int(0).Int(0);
+    EXPECT_EQ(bytes.GetBytes().size(), Read(object, bytes.GetBytes()));
+    EXPECT_EQ(5, scripting_array_length(FieldOf<MonoArray*>(object, "bytes")));
+
+    MonoObject* holder = NewCase("StringHolder");
+    Read(holder, ByteStreamBuilder().Int(0).GetBytes());
+    MonoString* empty = FieldOf<MonoString*>(holder, "text");
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ("", scripting_cpp_string_for(empty));
+    Read(holder, ByteStreamBuilder().Int(4).Bytes({'a', 'b', 0, 'c'}).GetBytes());
+    EXPECT_EQ("ab", scripting_cpp_string_for(FieldOf<MonoString*>(holder, "text")));
+
+    MonoObject* references = NewCase("References");
+    Read(references, ByteStreamBuilder().Int(0).Int64(0).Int(1).Int(0).Int64(0).GetBytes());
+    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(references, "target"));
+    MonoArray* targets = FieldOf<MonoArray*>(references, "targets");
+    ASSERT_NE(nullptr, targets);
+    EXPECT_EQ(1, scripting_array_length(targets));
+    EXPECT_EQ(nullptr, *Scripting::GetScriptingArrayObjectElementImpl(targets, 0));
+}
+
+TEST(ScriptSerializationRead, SwappedReaderReversesValuesButNotColorBytes)
+{
+    MonoObject* object = NewCase("Swapped");
+    ByteStreamBuilder big(true);
+    big.Bytes({1, 2, 3, 4}).Bytes({0, 0, 0, 1}).Bytes({0, 1, 2, 3, 4, 5, 6, 7}).Value<int16_t>(-2).Align();
+    big.Value<uint16_t>('Q').Align();
+    EXPECT_EQ(big.Size(), Read<true>(object, big.GetBytes()));
+    const uint8_t* color = &FieldOf<uint8_t>(object, "color");
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4}), std::vector<uint8_t>(color, color + 4));
+    EXPECT_EQ(1, FieldOf<int32_t>(object, "mask"));
+    EXPECT_EQ(0x0001020304050607LL, FieldOf<int64_t>(object, "big"));
+    EXPECT_EQ(-2, FieldOf<int16_t>(object, "small"));
+    EXPECT_EQ('Q', FieldOf<uint16_t>(object, "letter"));
+}
+
+TEST(ScriptSerializationRead, CallbacksRunInnermostFirstAndExistingObjectsAreKept)
+{
+    MonoObject* object = NewCase("Outer");
+    const std::vector<uint8_t> bytes = Write(object);
+    MonoObject* inner = FieldOf<MonoObject*>(object, "inner");
+    FieldOf<int>(inner, "untouched") = 5;
+    FieldOf<int>(inner, "number") = 0;
+    ClearCallbackLog();
+    Read(object, bytes);
+    EXPECT_EQ("inner-after,outer-after", CallbackLog());
+    EXPECT_EQ(inner, FieldOf<MonoObject*>(object, "inner"));
+    EXPECT_EQ(4, FieldOf<int>(inner, "number"));
+    EXPECT_EQ(5, FieldOf<int>(inner, "untouched"));
+
+    MonoObject* nested = NewCase("NestedCollections");
+    MonoClass* innerClass = CaseClass("Inner");
+    MonoArray* inners = scripting_array_new(innerClass, 8, 2);
+    MonoObject* first = NewCase("Inner");
+    FieldOf<int>(first, "untouched") = 17;
+    Scripting::SetScriptingArrayObjectElementImpl(inners, 0, first);
+    StoreScriptingObjectReference(&FieldOf<MonoArray*>(nested, "inners"), inners);
+    ByteStreamBuilder stream;
+    stream.Int(2).Int(40).Int(0).Int(41).Int(0).Int(1).Int(6).Value<int16_t>(7).Align();
+    ClearCallbackLog();
+    Read(nested, stream.GetBytes());
+    EXPECT_EQ("inner-after,inner-after", CallbackLog());
+    EXPECT_EQ(inners, FieldOf<MonoArray*>(nested, "inners"));
+    EXPECT_EQ(first, *Scripting::GetScriptingArrayObjectElementImpl(inners, 0));
+    EXPECT_EQ(40, FieldOf<int>(first, "number"));
+    EXPECT_EQ(17, FieldOf<int>(first, "untouched"));
+    MonoObject* second = *Scripting::GetScriptingArrayObjectElementImpl(inners, 1);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(41, FieldOf<int>(second, "number"));
+    const ArrayInfo pairs = CollectionOf(nested, "pairs");
+    ASSERT_EQ(1, pairs.count);
+    EXPECT_EQ(6, *static_cast<int*>(scripting_array_element_ptr(pairs.array, 0, 8)));
+}
+
+TEST(ScriptSerializationRead, MismatchedOrHugeCountsReadZerosWithOneError)
+{
+    MonoObject* object = NewCase("Collections");
+    LogRecorder log;
+    // A List<short> claiming two billion elements, then nothing.
+    Read(object, ByteStreamBuilder().Int(0x7FFFFFF0).GetBytes());
+    // One report (a line per limit the read passes), then zeros without more.
+    const int reported = CountContaining(log, "Position out of bounds");
+    EXPECT_GE(reported, 1);
+    EXPECT_LE(reported, 2);
+    EXPECT_EQ(0, CollectionOf(object, "shorts").count);
+    EXPECT_EQ(0, scripting_array_length(FieldOf<MonoArray*>(object, "ints")));
+    log.clear();
+    Read(object, ByteStreamBuilder().Int(-5).Zeros(40).GetBytes());
+    EXPECT_GE(CountContaining(log, "Position out of bounds"), 1);
+    EXPECT_LE(CountContaining(log, "Position out of bounds"), 2);
+    EXPECT_EQ(0, CollectionOf(object, "shorts").count);
+}
+
+TEST(ScriptSerializationRead, EveryFieldKindRoundTrips)
+{
+    MonoObject* source = NewCase("AllKinds");
+    InvokeInstance(source, "Fill");
+    const std::vector<uint8_t> bytes = Write(source);
+    MonoObject* target = NewCase("AllKinds");
+    EXPECT_EQ(bytes.size(), Read(target, bytes));
+    EXPECT_EQ(CallString(source, "Describe"), CallString(target, "Describe"));
+}
+
+// Selection.
+
+TEST(ScriptSerializationSelection, VisibilityAndFieldKinds)
+{
+    EXPECT_EQ((std::vector<std::string>{"visible", "marked"}), CommandNames(BuildQueue("Selection").commands));
+    EXPECT_EQ((std::vector<std::string>{"kept"}), CommandNames(BuildQueue("PrivateAll").commands));
+    EXPECT_TRUE(BuildQueue("Unsupported").commands.empty());
+    EXPECT_EQ((std::vector<std::string>{"<callback>", "number", "notSerializedCount", "<callback>"}),
+              CommandNames(BuildQueue("Inner").commands));
+    const SerializationCommandArray self = BuildQueue("SelfHolder").commands;
+    EXPECT_EQ((std::vector<std::string>{"root", "value", "other"}), CommandNames(self));
+}
+
+TEST(ScriptSerializationSelection, UnsupportedEnumsAreLoggedAndSkipped)
+{
+    LogRecorder log;
+    const SerializationCommandQueueBuilder queue = BuildQueue("Enums");
+    EXPECT_EQ((std::vector<std::string>{"small", "normal"}), CommandNames(queue.commands));
+    EXPECT_EQ(1, CountContaining(log, "Unsupported enum type 'SerializationCases.ShortEnum' used for field 'medium' in "
+                                      "class 'Enums'"));
+    EXPECT_EQ(1, CountContaining(log, "Unsupported enum type 'SerializationCases.LongEnum' used for field 'large'"));
+    EXPECT_EQ(2, CountContaining(log, "Unsupported enum type"));
+    log.clear();
+    MonoObject* object = NewCase("Enums");
+    EXPECT_EQ((std::vector<uint8_t>{2, 0, 0, 0, 5, 0, 0, 0}), Write(object));
+}
+
+TEST(ScriptSerializationSelection, CompositionCyclesStopAtTheDepthLimit)
+{
+    LogRecorder log;
+    TestCache cycle("CycleHolder");
+    bool reported = false;
+    CachedSerializationData* data = BuildSerializationCacheFor(cycle.cache.klass, reported);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(1, CountContaining(log, "Serialization depth limit exceeded at 'SerializationCases::"));
+    // Depth 0 holds the holder's field; classes at depths 1..8 alternate A and B,
+    // each with its int; the depth-8 class keeps only that int.
+    const SerializationCommandArray& write = data->entries[1].commands;
+    int ints = 0;
+    for (const SerializationCommand& command : write)
+        ints += command.arguments.staticInfo.fieldTypeCode == kScriptingTypeI4 ? 1 : 0;
+    EXPECT_EQ(8, ints);
+    DeleteCachedSerializationData(data);
+
+    log.clear();
+    TestCache nodes("NodeHolder");
+    reported = false;
+    data = BuildSerializationCacheFor(nodes.cache.klass, reported);
+    EXPECT_EQ(5, CountContaining(log, "Serialization depth limit exceeded at 'SerializationCases::Node'"));
+    DeleteCachedSerializationData(data);
+}
+
+// The cache.
+
+namespace
+{
+int gBuilderCalls = 0;
+void CountingBuilder(MonoClass*, CachedSerializationData& data, bool&)
+{
+    ++gBuilderCalls;
+    SerializationCommandQueueBuilder empty(false);
+    AddSerializationCacheEntry(data, TransferRequestSignature{9, 0}, empty);
+}
+void SecondBuilder(MonoClass*, CachedSerializationData& data, bool&)
+{
+    SerializationCommandQueueBuilder empty(false);
+    AddSerializationCacheEntry(data, TransferRequestSignature{8, 0}, empty);
+}
+
+std::vector<int> Kinds(const CachedSerializationData& data)
+{
+    std::vector<int> kinds;
+    for (int i = 0; i < data.count; ++i)
+        kinds.push_back(data.entries[i].signature.kind * 10 + data.entries[i].signature.flag);
+    return kinds;
+}
+}
+
+TEST(ScriptSerializationCache, RecordsHoldTheBuiltInAndRegisteredQueues)
+{
+    TestCache plain("BoolsAndInt");
+    bool reported = false;
+    ASSERT_NE(nullptr, FindCommandsInCache(&plain.cache, TransferRequestSignature{1, 0}, reported));
+    EXPECT_EQ((std::vector<int>{10, 30, 60, 71, 50}), Kinds(*plain.cache.serializationData));
+    EXPECT_EQ(nullptr, FindCommandsInCache(&plain.cache, TransferRequestSignature{7, 0}, reported));
+    EXPECT_NE(nullptr, FindCommandsInCache(&plain.cache, TransferRequestSignature{7, 1}, reported));
+    EXPECT_EQ(nullptr, FindCommandsInCache(nullptr, TransferRequestSignature{1, 0}, reported));
+
+    gBuilderCalls = 0;
+    RegisterSerializationCacheBuilder(&CountingBuilder);
+    RegisterSerializationCacheBuilder(&SecondBuilder);
+    RegisterSerializationCacheBuilder(&CountingBuilder);
+    TestCache withBuilders("BoolsAndInt");
+    FindCommandsInCache(&withBuilders.cache, TransferRequestSignature{1, 0}, reported);
+    EXPECT_EQ((std::vector<int>{10, 30, 60, 71, 50, 90, 80}), Kinds(*withBuilders.cache.serializationData));
+    EXPECT_EQ(1, gBuilderCalls);
+    UnregisterSerializationCacheBuilder(&CountingBuilder);
+    UnregisterSerializationCacheBuilder(&SecondBuilder);
+    // The older record keeps what it had; no builder reaches it afterwards.
+    EXPECT_EQ(5, plain.cache.serializationData->count);
+    DeleteCachedSerializationData(nullptr);
+}
+
+TEST(ScriptSerializationCache, EmptyClassesAndSwappedReadsUseNoEntry)
+{
+    TestCache empty("Empty");
+    bool reported = false;
+    const SerializationCommandArray* commands = FindCommandsInCache(&empty.cache, TransferRequestSignature{3, 0}, reported);
+    ASSERT_NE(nullptr, commands);
+    EXPECT_TRUE(commands->empty());
+    EXPECT_TRUE(Write(NewCase("Empty"), &empty.cache).empty());
+
+    TestCache swapped("BoolsAndInt");
+    MonoObject* object = NewCase("BoolsAndInt");
+    const std::vector<uint8_t> big = ByteStreamBuilder(true).Byte(0).Align().Byte(1).Align().Int(9).GetBytes();
+    Read<true>(object, big, &swapped.cache);
+    EXPECT_EQ(9, FieldOf<int>(object, "third"));
+    EXPECT_EQ(0, FieldOf<uint8_t>(object, "first"));
+    // The swapped kind builds its queue for the call and never looks at the cache.
+    EXPECT_EQ(nullptr, swapped.cache.serializationData);
+    Write(object, &swapped.cache);
+    ASSERT_NE(nullptr, swapped.cache.serializationData);
+    Read<true>(object, big, &swapped.cache);
+    for (int i = 0; i < swapped.cache.serializationData->count; ++i)
+        EXPECT_NE(2, swapped.cache.serializationData->entries[i].signature.kind);
+}
+
+namespace
+{
+std::atomic<int> gRacers(0);
+void RendezvousBuilder(MonoClass*, CachedSerializationData&, bool&)
+{
+    // Both threads build before either publishes.
+    gRacers.fetch_add(1);
+    for (int spin = 0; spin < 200000000 && gRacers.load() < 2; ++spin)
+        std::this_thread::yield();
+}
+}
+
+TEST(ScriptSerializationCache, RacingThreadsPublishOneRecord)
+{
+    TestCache racing("BoolsAndInt");
+    MonoObject* first = NewCase("BoolsAndInt");
+    MonoObject* second = NewCase("BoolsAndInt");
+    gRacers = 0;
+    RegisterSerializationCacheBuilder(&RendezvousBuilder);
+    std::vector<uint8_t> results[2];
+    auto run = [&](int index, MonoObject* object) {
+        void* attached = AttachScriptingThread(mono_get_root_domain());
+        results[index] = Write(object, &racing.cache);
+        DetachScriptingThread(attached);
+    };
+    std::thread a(run, 0, first);
+    std::thread b(run, 1, second);
+    a.join();
+    b.join();
+    UnregisterSerializationCacheBuilder(&RendezvousBuilder);
+    EXPECT_EQ(2, gRacers.load());
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}), results[0]);
+    ASSERT_NE(nullptr, racing.cache.serializationData);
+}
