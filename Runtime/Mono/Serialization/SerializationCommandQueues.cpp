@@ -6,6 +6,7 @@
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/SerializationTemplates.h"
 
 // Queue records.
@@ -318,4 +319,24 @@ OrvelStr UTF8FromScriptingString(MonoString* string)
 {
     const std::string text = scripting_cpp_string_for(string);
     return OrvelStr(text.data(), text.size());
+}
+
+MonoObject* NewConstructedScriptingObject(MonoClass* klass)
+{
+    MonoObject* object = scripting_object_new(klass);
+    Scripting::RuntimeObjectInitLogException(object);
+    return object;
+}
+
+void InvokeStyleAfterDeserialize(MonoObject* style)
+{
+    IIMGUI* imgui = GetIIMGUI();
+    if (style == nullptr || imgui == nullptr)
+        return;
+    const ScriptingMethodMono method = Scripting::GetMethodWithSearchOptions(
+        imgui->GetGUIStyleScriptingClass(), "InternalOnAfterDeserialize", ScriptingMethodFiltering::kInstanceMethodsOnly);
+    if (method.IsNull())
+        return;
+    ScriptingInvocationNoArgs invocation(style, method);
+    invocation.Invoke();
 }

@@ -15,7 +15,9 @@
 #include "Runtime/Math/RectTransfer.h"
 #include "Runtime/Math/VectorTransfer.h"
 #include "Runtime/Core/Utilities/BitFieldTransfer.h"
+#include "Runtime/Math/GradientTransfer.h"
 #include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/Serialization/SerializationFieldSelection.h"
 #include "Runtime/Mono/ScriptingBackend.h"
@@ -418,6 +420,135 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
     }
 }
 
+/// Copies between a managed wrapper and the native value it owns through its first field.
+template<class V>
+struct Converter_SimpleNativeClass
+{
+    static V* NativeOf(MonoObject* wrapper)
+    {
+        return wrapper == nullptr ? nullptr
+                                  : *reinterpret_cast<V**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize);
+    }
+    /// The wrapper's value into native (left as it is for a null wrapper or value).
+    static void ScriptingToNative(MonoObject*& wrapper, V* native)
+    {
+        if (const V* value = NativeOf(wrapper))
+            *native = *value;
+    }
+    /// The native value into the wrapper's own value.
+    static void NativeToScripting(const V& native, MonoObject*& wrapper)
+    {
+        if (V* value = NativeOf(wrapper))
+        {
+            *value = native;
+            if constexpr (std::is_same<V, AnimationCurveTpl<float> >::value)
+                value->InvalidateCache();
+        }
+    }
+};
+
+/// A new wrapper of the class with its constructor run (an exception is logged).
+MonoObject* NewConstructedScriptingObject(MonoClass* klass);
+
+/// What a class needs after it was filled from stored data: the GUI style
+/// gets its "InternalOnAfterDeserialize"; other classes nothing.
+template<class Converter>
+struct ClassSpecificAfterDeserializeCallback
+{
+    static void Invoke(MonoObject* /*wrapper*/) {}
+};
+void InvokeStyleAfterDeserialize(MonoObject* style);
+template<>
+struct ClassSpecificAfterDeserializeCallback<Converter_SimpleNativeClass<GUIStyle> >
+{
+    static void Invoke(MonoObject* wrapper) { InvokeStyleAfterDeserialize(wrapper); }
+};
+
+template<class T, class V, bool IsArray>
+void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    typedef Converter_SimpleNativeClass<V> Converter;
+    if constexpr (IsStreamedScriptTransfer<T>())
+    {
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if constexpr (!IsArray)
+        {
+            char* address = info.instance.FieldAddress(field.fieldOffset);
+            MonoObject* wrapper = LoadScriptingObjectReference(address);
+            V native;
+            if constexpr (IsStreamedScriptWrite<T>())
+            {
+                // A null field is written as a new wrapper's value; the field stays null.
+                if (wrapper == nullptr)
+                    wrapper = NewConstructedScriptingObject(field.elementClass);
+                Converter::ScriptingToNative(wrapper, &native);
+                transfer.Transfer(native, field.fieldName, field.metaFlags);
+            }
+            else
+            {
+                transfer.Transfer(native, field.fieldName, field.metaFlags);
+                if (wrapper == nullptr)
+                {
+                    wrapper = NewConstructedScriptingObject(field.elementClass);
+                    StoreScriptingObjectReference(address, wrapper);
+                }
+                Converter::NativeToScripting(native, wrapper);
+                ClassSpecificAfterDeserializeCallback<Converter>::Invoke(wrapper);
+            }
+        }
+        else
+        {
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            ScriptTempVector<V> buffer;
+            if constexpr (IsStreamedScriptWrite<T>())
+            {
+                int32_t count = array.count < 0 ? 0 : array.count;
+                resize_trimmed(buffer, (uint32_t)count);
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
+                    Converter::ScriptingToNative(element, &buffer[i]);
+                }
+                transfer.TransferBasicData(count);
+                for (V& element : buffer)
+                    transfer.Transfer(element, "data");
+            }
+            else
+            {
+                const int32_t count = transfer.ReadCheckedCount(GetMinimumStreamedSize<V>());
+                resize_trimmed(buffer, (uint32_t)count);
+                for (V& element : buffer)
+                    transfer.Transfer(element, "data");
+                if (array.count != count)
+                {
+                    array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
+                    array.count = count;
+                }
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
+                    if (element == nullptr)
+                    {
+                        element = NewConstructedScriptingObject(field.elementClass);
+                        Scripting::SetScriptingArrayObjectElementImpl(array.array, i, element);
+                    }
+                    Converter::NativeToScripting(buffer[i], element);
+                }
+                // Styles are told once all of them are in place, in index order.
+                for (int32_t i = 0; i < count; ++i)
+                    ClassSpecificAfterDeserializeCallback<Converter>::Invoke(
+                        *Scripting::GetScriptingArrayObjectElementImpl(array.array, i));
+            }
+        }
+    }
+    else
+    {
+        (void)arguments;
+        (void)info;
+    }
+}
+
 /// A nested object (single form) or a collection of them (IsArray).
 template<class T, bool IsArray>
 void Transfer_ManagedObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
@@ -554,6 +685,20 @@ struct Helper
             return &Transfer_Builtin<ColorRGBA32, T, IsArray>;
         if (klass == core.layerMask)
             return &Transfer_Builtin<BitField, T, IsArray>;
+        if (klass == core.animationCurve)
+            return &Transfer_SimpleNativeClass<T, AnimationCurveTpl<float>, IsArray>;
+        if (klass == core.gradient)
+            return &Transfer_SimpleNativeClass<T, GradientNEW, IsArray>;
+        if (klass == core.rectOffset)
+            return &Transfer_SimpleNativeClass<T, RectOffset, IsArray>;
+        if (IIMGUI* imgui = GetIIMGUI())
+        {
+            if (klass == imgui->GetGUIStyleScriptingClass())
+            {
+                *canReferenceObjects = true;
+                return &Transfer_SimpleNativeClass<T, GUIStyle, IsArray>;
+            }
+        }
         if (scripting_class_is_enum(klass))
         {
             const int baseType = scripting_type_get_type(scripting_class_enum_basetype(klass));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
 
 #include <atomic>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "Runtime/Mono/Serialization/SerializationTemplates.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
@@ -535,4 +537,168 @@ TEST(ScriptSerializationCache, RacingThreadsPublishOneRecord)
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0}), results[0]);
     ASSERT_NE(nullptr, racing.cache.serializationData);
+}
+
+// Wrapper classes.
+
+namespace
+{
+template<class V>
+V*& NativeSlot(MonoObject* self)
+{
+    return *reinterpret_cast<V**>(reinterpret_cast<char*>(self) + kScriptingObjectHeaderSize);
+}
+template<class V>
+void InitNative(MonoObject* self)
+{
+    NativeSlot<V>(self) = new V();
+}
+template<class V>
+void CleanupNative(MonoObject* self)
+{
+    delete NativeSlot<V>(self);
+    NativeSlot<V>(self) = nullptr;
+}
+int RectOffsetGetLeft(MonoObject* self)
+{
+    return NativeSlot<RectOffset>(self)->m_Left;
+}
+void RectOffsetSetLeft(MonoObject* self, int value)
+{
+    NativeSlot<RectOffset>(self)->m_Left = value;
+}
+int RectOffsetGetBottom(MonoObject* self)
+{
+    return NativeSlot<RectOffset>(self)->m_Bottom;
+}
+void RectOffsetSetBottom(MonoObject* self, int value)
+{
+    NativeSlot<RectOffset>(self)->m_Bottom = value;
+}
+int StyleGetFontSize(MonoObject* self)
+{
+    return NativeSlot<GUIStyle>(self)->m_FontSize;
+}
+void StyleSetFontSize(MonoObject* self, int value)
+{
+    NativeSlot<GUIStyle>(self)->m_FontSize = value;
+}
+
+void RegisterWrapperCalls()
+{
+    scripting_add_internal_call("OrvelEngine.Gradient::Init", (const void*)&InitNative<GradientNEW>);
+    scripting_add_internal_call("OrvelEngine.Gradient::Cleanup", (const void*)&CleanupNative<GradientNEW>);
+    scripting_add_internal_call("OrvelEngine.RectOffset::Init", (const void*)&InitNative<RectOffset>);
+    scripting_add_internal_call("OrvelEngine.RectOffset::Cleanup", (const void*)&CleanupNative<RectOffset>);
+    scripting_add_internal_call("OrvelEngine.RectOffset::get_left", (const void*)&RectOffsetGetLeft);
+    scripting_add_internal_call("OrvelEngine.RectOffset::set_left", (const void*)&RectOffsetSetLeft);
+    scripting_add_internal_call("OrvelEngine.RectOffset::get_bottom", (const void*)&RectOffsetGetBottom);
+    scripting_add_internal_call("OrvelEngine.RectOffset::set_bottom", (const void*)&RectOffsetSetBottom);
+    scripting_add_internal_call("OrvelEngine.GUIStyle::Init", (const void*)&InitNative<GUIStyle>);
+    scripting_add_internal_call("OrvelEngine.GUIStyle::Cleanup", (const void*)&CleanupNative<GUIStyle>);
+    scripting_add_internal_call("OrvelEngine.GUIStyle::get_fontSize", (const void*)&StyleGetFontSize);
+    scripting_add_internal_call("OrvelEngine.GUIStyle::set_fontSize", (const void*)&StyleSetFontSize);
+}
+ManagedTestInternalCalls gWrapperCalls(&RegisterWrapperCalls);
+
+/// A GUI module that names the test assembly's style class.
+class StyleModule : public IIMGUI
+{
+public:
+    int QueryGUIDisplayTarget(MonoClass*) override { return 0; }
+    void AddGUIScript(void*) override {}
+    MonoClass* GetGUIStyleScriptingClass() override { return TestClass("OrvelEngine", "GUIStyle"); }
+};
+
+struct ScopedStyleModule
+{
+    ScopedStyleModule() { SetIIMGUI(&module); }
+    ~ScopedStyleModule() { SetIIMGUI(nullptr); }
+    StyleModule module;
+};
+
+int StylesDeserialized()
+{
+    MonoClass* styleClass = TestClass("OrvelEngine", "GUIStyle");
+    MonoClassField* field = scripting_class_get_field_from_name(styleClass, "Deserialized");
+    MonoObject* list = nullptr;
+    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), styleClass), field, &list);
+    int32_t count = 0;
+    MonoClassField* size = scripting_class_get_field_from_name(scripting_object_get_class(list), "_size");
+    std::memcpy(&count, reinterpret_cast<char*>(list) + scripting_field_get_offset(size), sizeof(count));
+    return count;
+}
+}
+
+TEST(ScriptSerializationWrappers, NullWrappersAreWrittenAsDefaultsAndStayNull)
+{
+    MonoObject* object = NewCase("Wrappers");
+    const std::vector<uint8_t> bytes = Write(object);
+    // A default curve: no keys, wrap modes 2 and 2, rotation order 4; then a zero offset.
+    const std::vector<uint8_t> curve = {0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0};
+    ASSERT_GE(bytes.size(), 32u);
+    EXPECT_EQ(curve, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16));
+    EXPECT_EQ(std::vector<uint8_t>(16, 0), std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 32));
+    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(object, "curve"));
+    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(object, "offset"));
+    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(object, "style"));
+}
+
+TEST(ScriptSerializationWrappers, ValuesRoundTripAndStylesAreToldInIndexOrder)
+{
+    ScopedStyleModule module;
+    MonoObject* source = NewCase("Wrappers");
+    MonoObject* offset = NewConstructedScriptingObject(TestClass("OrvelEngine", "RectOffset"));
+    NativeSlot<RectOffset>(offset)->m_Left = 3;
+    NativeSlot<RectOffset>(offset)->m_Bottom = -4;
+    StoreScriptingObjectReference(&FieldOf<MonoObject*>(source, "offset"), offset);
+    MonoObject* curve = NewConstructedScriptingObject(GetCoreScriptingClasses().animationCurve);
+    KeyframeTpl<float> key(1.5f, 2.5f);
+    NativeSlot<AnimationCurveTpl<float> >(curve)->Assign(&key, &key + 1);
+    StoreScriptingObjectReference(&FieldOf<MonoObject*>(source, "curve"), curve);
+    MonoClass* styleClass = TestClass("OrvelEngine", "GUIStyle");
+    MonoArray* styles = scripting_array_new(styleClass, 8, 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        MonoObject* style = NewConstructedScriptingObject(styleClass);
+        NativeSlot<GUIStyle>(style)->m_FontSize = 10 + i;
+        NativeSlot<GUIStyle>(style)->m_Name = "style";
+        NativeSlot<GUIStyle>(style)->m_Hover.m_Background = 0;
+        Scripting::SetScriptingArrayObjectElementImpl(styles, i, style);
+    }
+    StoreScriptingObjectReference(&FieldOf<MonoArray*>(source, "styles"), styles);
+    const std::vector<uint8_t> bytes = Write(source);
+
+    MonoObject* target = NewCase("Wrappers");
+    const int before = StylesDeserialized();
+    EXPECT_EQ(bytes.size(), Read(target, bytes));
+    // The single style and the three of the array.
+    EXPECT_EQ(before + 4, StylesDeserialized());
+    MonoObject* readOffset = FieldOf<MonoObject*>(target, "offset");
+    ASSERT_NE(nullptr, readOffset);
+    EXPECT_EQ(3, NativeSlot<RectOffset>(readOffset)->m_Left);
+    EXPECT_EQ(-4, NativeSlot<RectOffset>(readOffset)->m_Bottom);
+    MonoObject* readCurve = FieldOf<MonoObject*>(target, "curve");
+    ASSERT_NE(nullptr, readCurve);
+    ASSERT_EQ(1, NativeSlot<AnimationCurveTpl<float> >(readCurve)->GetKeyCount());
+    EXPECT_EQ(2.5f, NativeSlot<AnimationCurveTpl<float> >(readCurve)->GetKey(0).value);
+    MonoArray* readStyles = FieldOf<MonoArray*>(target, "styles");
+    ASSERT_NE(nullptr, readStyles);
+    ASSERT_EQ(3, scripting_array_length(readStyles));
+    for (int i = 0; i < 3; ++i)
+    {
+        MonoObject* style = *Scripting::GetScriptingArrayObjectElementImpl(readStyles, i);
+        EXPECT_EQ(10 + i, NativeSlot<GUIStyle>(style)->m_FontSize);
+        EXPECT_EQ("style", std::string(NativeSlot<GUIStyle>(style)->m_Name.c_str()));
+    }
+    EXPECT_NE(nullptr, FieldOf<MonoObject*>(target, "gradient"));
+}
+
+TEST(ScriptSerializationWrappers, StylesGetNoCommandWithoutTheGUIModule)
+{
+    std::vector<std::string> names = CommandNames(BuildQueue("Wrappers").commands);
+    EXPECT_EQ((std::vector<std::string>{"curve", "offset", "gradient", "offsets", "curves"}), names);
+    ScopedStyleModule module;
+    names = CommandNames(BuildQueue("Wrappers").commands);
+    EXPECT_EQ((std::vector<std::string>{"curve", "offset", "gradient", "style", "styles", "offsets", "curves"}), names);
 }

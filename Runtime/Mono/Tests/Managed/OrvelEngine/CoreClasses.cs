@@ -43,7 +43,7 @@ namespace OrvelEngine
         static void FireDisplaysUpdated() { }
         static void RecreateDisplayList() { }
     }
-    public class Gradient
+    public partial class Gradient
     {
     }
     public interface ISerializationCallbackReceiver

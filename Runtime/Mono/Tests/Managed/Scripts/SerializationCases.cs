@@ -195,6 +195,17 @@ namespace SerializationCases
         public char letter;
     }
 
+    public class Wrappers : DizoDadurized
+    {
+        public AnimationCurve curve;
+        public RectOffset offset;
+        public Gradient gradient;
+        public GUIStyle style;
+        public GUIStyle[] styles;
+        public List<RectOffset> offsets;
+        public AnimationCurve[] curves;
+    }
+
     public class BaseScript : DizoDadurized
     {
         public int baseValue = 1;
