@@ -548,59 +548,34 @@ V*& NativeSlot(MonoObject* self)
 {
     return *reinterpret_cast<V**>(reinterpret_cast<char*>(self) + kScriptingObjectHeaderSize);
 }
-template<class V>
-void InitNative(MonoObject* self)
-{
-    NativeSlot<V>(self) = new V();
-}
-template<class V>
-void CleanupNative(MonoObject* self)
-{
-    delete NativeSlot<V>(self);
-    NativeSlot<V>(self) = nullptr;
-}
-int RectOffsetGetLeft(MonoObject* self)
-{
-    return NativeSlot<RectOffset>(self)->m_Left;
-}
-void RectOffsetSetLeft(MonoObject* self, int value)
-{
-    NativeSlot<RectOffset>(self)->m_Left = value;
-}
-int RectOffsetGetBottom(MonoObject* self)
-{
-    return NativeSlot<RectOffset>(self)->m_Bottom;
-}
-void RectOffsetSetBottom(MonoObject* self, int value)
-{
-    NativeSlot<RectOffset>(self)->m_Bottom = value;
-}
-int StyleGetFontSize(MonoObject* self)
-{
-    return NativeSlot<GUIStyle>(self)->m_FontSize;
-}
-void StyleSetFontSize(MonoObject* self, int value)
-{
-    NativeSlot<GUIStyle>(self)->m_FontSize = value;
 }
 
-void RegisterWrapperCalls()
+// The native values of the test assembly's wrappers (reached through the
+// program's own exported symbols).
+extern "C" void* OrvelTestNewNativeValue(int kind)
 {
-    scripting_add_internal_call("OrvelEngine.Gradient::Init", (const void*)&InitNative<GradientNEW>);
-    scripting_add_internal_call("OrvelEngine.Gradient::Cleanup", (const void*)&CleanupNative<GradientNEW>);
-    scripting_add_internal_call("OrvelEngine.RectOffset::Init", (const void*)&InitNative<RectOffset>);
-    scripting_add_internal_call("OrvelEngine.RectOffset::Cleanup", (const void*)&CleanupNative<RectOffset>);
-    scripting_add_internal_call("OrvelEngine.RectOffset::get_left", (const void*)&RectOffsetGetLeft);
-    scripting_add_internal_call("OrvelEngine.RectOffset::set_left", (const void*)&RectOffsetSetLeft);
-    scripting_add_internal_call("OrvelEngine.RectOffset::get_bottom", (const void*)&RectOffsetGetBottom);
-    scripting_add_internal_call("OrvelEngine.RectOffset::set_bottom", (const void*)&RectOffsetSetBottom);
-    scripting_add_internal_call("OrvelEngine.GUIStyle::Init", (const void*)&InitNative<GUIStyle>);
-    scripting_add_internal_call("OrvelEngine.GUIStyle::Cleanup", (const void*)&CleanupNative<GUIStyle>);
-    scripting_add_internal_call("OrvelEngine.GUIStyle::get_fontSize", (const void*)&StyleGetFontSize);
-    scripting_add_internal_call("OrvelEngine.GUIStyle::set_fontSize", (const void*)&StyleSetFontSize);
+    switch (kind)
+    {
+    case 1: return new GradientNEW();
+    case 2: return new RectOffset();
+    case 3: return new GUIStyle();
+    default: return nullptr;
+    }
 }
-ManagedTestInternalCalls gWrapperCalls(&RegisterWrapperCalls);
 
+extern "C" void OrvelTestDeleteNativeValue(int kind, void* value)
+{
+    switch (kind)
+    {
+    case 1: delete static_cast<GradientNEW*>(value); break;
+    case 2: delete static_cast<RectOffset*>(value); break;
+    case 3: delete static_cast<GUIStyle*>(value); break;
+    default: break;
+    }
+}
+
+namespace
+{
 /// A GUI module that names the test assembly's style class.
 class StyleModule : public IIMGUI
 {

@@ -1,39 +1,38 @@
 using System;
-using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
-// Managed wrappers that own a native value through their first field, created
-// and freed by internal calls the script-serialization tests register.
+// Managed wrappers that own a native value through their first field. The
+// native values come from functions of the test program itself, so that the
+// assembly declares no internal call beyond the engine's tables.
 namespace OrvelEngine
 {
+    internal static class TestNativeValues
+    {
+        internal const int Gradient = 1, RectOffset = 2, GUIStyle = 3;
+        [DllImport("__Internal")] internal static extern IntPtr OrvelTestNewNativeValue(int kind);
+        [DllImport("__Internal")] internal static extern void OrvelTestDeleteNativeValue(int kind, IntPtr value);
+    }
+
     public partial class Gradient
     {
         internal IntPtr m_Ptr;
-        public Gradient() { Init(); }
-        ~Gradient() { Cleanup(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        public Gradient() { m_Ptr = TestNativeValues.OrvelTestNewNativeValue(TestNativeValues.Gradient); }
+        ~Gradient() { TestNativeValues.OrvelTestDeleteNativeValue(TestNativeValues.Gradient, m_Ptr); }
     }
 
     public sealed class RectOffset
     {
         internal IntPtr m_Ptr;
-        public RectOffset() { Init(); }
-        ~RectOffset() { Cleanup(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
-        public extern int left { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern int bottom { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public RectOffset() { m_Ptr = TestNativeValues.OrvelTestNewNativeValue(TestNativeValues.RectOffset); }
+        ~RectOffset() { TestNativeValues.OrvelTestDeleteNativeValue(TestNativeValues.RectOffset, m_Ptr); }
     }
 
     public sealed class GUIStyle
     {
         internal IntPtr m_Ptr;
         public static System.Collections.Generic.List<GUIStyle> Deserialized = new System.Collections.Generic.List<GUIStyle>();
-        public GUIStyle() { Init(); }
-        ~GUIStyle() { Cleanup(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        public GUIStyle() { m_Ptr = TestNativeValues.OrvelTestNewNativeValue(TestNativeValues.GUIStyle); }
+        ~GUIStyle() { TestNativeValues.OrvelTestDeleteNativeValue(TestNativeValues.GUIStyle, m_Ptr); }
         internal void InternalOnAfterDeserialize() { Deserialized.Add(this); }
-        public extern int fontSize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 }

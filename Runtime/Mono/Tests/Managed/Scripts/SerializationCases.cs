@@ -206,6 +206,60 @@ namespace SerializationCases
         public AnimationCurve[] curves;
     }
 
+    public class FiftyFields : DizoDadurized
+    {
+        public int f0;
+        public float f1;
+        public int f2;
+        public float f3;
+        public int f4;
+        public float f5;
+        public int f6;
+        public float f7;
+        public int f8;
+        public float f9;
+        public int f10;
+        public float f11;
+        public int f12;
+        public float f13;
+        public int f14;
+        public float f15;
+        public int f16;
+        public float f17;
+        public int f18;
+        public float f19;
+        public int f20;
+        public float f21;
+        public int f22;
+        public float f23;
+        public int f24;
+        public float f25;
+        public int f26;
+        public float f27;
+        public int f28;
+        public float f29;
+        public int f30;
+        public float f31;
+        public int f32;
+        public float f33;
+        public int f34;
+        public float f35;
+        public int f36;
+        public float f37;
+        public int f38;
+        public float f39;
+        public int f40;
+        public float f41;
+        public int f42;
+        public float f43;
+        public int f44;
+        public float f45;
+        public int f46;
+        public float f47;
+        public int f48;
+        public float f49;
+    }
+
     public class BaseScript : DizoDadurized
     {
         public int baseValue = 1;
