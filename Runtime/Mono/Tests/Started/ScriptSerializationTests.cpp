@@ -376,6 +376,56 @@ TEST(ScriptSerializationRead, EveryFieldKindRoundTrips)
     EXPECT_EQ(CallString(source, "Describe"), CallString(target, "Describe"));
 }
 
+TEST(ScriptSerializationRead, ABigEndianStreamOfEveryFieldKindReadsBackEqual)
+{
+    MonoObject* source = NewCase("AllKinds");
+    InvokeInstance(source, "Fill");
+    ByteStreamBuilder b(true);
+    auto floats = [&b](std::initializer_list<float> values) {
+        for (float value : values)
+            b.Float(value);
+    };
+    b.Byte(1).Align().Value<uint16_t>('Z').Align().Byte(0xFB).Align().Byte(200).Align();
+    b.Value<int16_t>(-300).Align().Value<uint16_t>(60000).Align().Int(-123456).UInt(4000000000u);
+    b.Int64(-1234567890123LL).Value<uint64_t>(18000000000000000000ULL).Float(1.5f).Value<double>(-2.25);
+    b.String("hello").Align();
+    floats({1, 2, 3, 4, 5, 6, 0, 0, 9});                          // v2, v3, v4
+    floats({1, 0, 0, 4, 0, 0, 0, 1});                             // rect, rotation
+    floats({1, 2, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4});     // matrix, row by row
+    floats({1, 1, 1, 2, 2, 2, 0.5f, 0, 0, 1});                    // bounds, color
+    b.Bytes({1, 2, 3, 4}).Int(0x12345).Byte(2).Align().Int(5);   // color32, mask, enums
+    b.Int(0).Int64(0).Int(11).Value<int16_t>(12).Align().Int(13).Int(0);
+    b.Int(3).Bytes({1, 0, 1}).Align().Int(2).Value<uint16_t>('a').Value<uint16_t>('b').Align();
+    b.Int(2).Bytes({0xFF, 2}).Align().Int(5).Bytes({1, 2, 3, 4, 5}).Align();
+    b.Int(3).Value<int16_t>(-1).Value<int16_t>(2).Value<int16_t>(3).Align().Int(1).Value<uint16_t>(65535).Align();
+    b.Int(2).Int(1).Int(-2).Int(1).UInt(3).Int(1).Int64(-4).Int(1).Value<uint64_t>(5);
+    b.Int(1).Float(0.25f).Int(1).Value<double>(0.125);
+    b.Int(3).String("").Align().String("abc").Align().String("h\xC3\xA9llo").Align();
+    b.Int(1);
+    floats({0, 7});
+    b.Int(1);
+    floats({1, 2, 3});
+    b.Int(2);
+    floats({0, 0, 0, 0, 0, 0, 8, 0});
+    b.Int(1);
+    floats({0, 0, 3, 0});
+    b.Int(1);
+    floats({1, 2, 3, 4});
+    b.Int(1);
+    floats({0, 0, 5, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0});
+    b.Int(1);
+    floats({0, 0, 0, 9, 9, 9});
+    b.Int(1);
+    floats({0, 0.75f, 0, 0});
+    b.Int(1).Bytes({0, 0, 77, 0}).Int(1).Int(-1).Int(1).Int(5);
+    b.Int(2).Int(0).Int64(0).Int(0).Int64(0);
+    b.Int(1).Int(21).Value<int16_t>(-22).Align();
+    b.Int(2).Int(31).Int(0).Int(32).Int(0);
+    MonoObject* target = NewCase("AllKinds");
+    EXPECT_EQ(b.Size(), Read<true>(target, b.GetBytes()));
+    EXPECT_EQ(CallString(source, "Describe"), CallString(target, "Describe"));
+}
+
 // Selection.
 
 TEST(ScriptSerializationSelection, VisibilityAndFieldKinds)
