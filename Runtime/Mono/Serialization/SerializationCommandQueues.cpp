@@ -250,8 +250,7 @@ GeneralMonoObject GetOrCreateObjectStoredInField(MonoClassField* field, const Ge
     MonoObject* object = LoadScriptingObjectReference(address);
     if (object == nullptr)
     {
-        object = scripting_object_new(fieldClass);
-        Scripting::RuntimeObjectInitLogException(object);
+        object = NewConstructedScriptingObject(fieldClass);
         if (storeIfCreated)
             StoreScriptingObjectReference(address, object);
     }
@@ -302,8 +301,7 @@ void ArrayOfManagedObjectsTransferer::iterator::SetupManagedObjectTransferer()
     MonoObject* object = *Scripting::GetScriptingArrayObjectElementImpl(array, index);
     if (object == nullptr)
     {
-        object = scripting_object_new(elementClass);
-        Scripting::RuntimeObjectInitLogException(object);
+        object = NewConstructedScriptingObject(elementClass);
         Scripting::SetScriptingArrayObjectElementImpl(array, index, object);
     }
     element = GeneralMonoObject::Managed(object, elementClass);

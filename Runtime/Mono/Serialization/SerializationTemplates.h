@@ -180,6 +180,10 @@ void TransferSTLStyleArray(T& transfer, ArrayOfManagedObjectsTransferer& data, T
         count = data.arrayInfo.count < 0 ? 0 : data.arrayInfo.count;
         transfer.TransferBasicData(count);
     }
+    else if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
+    {
+        count = data.arrayInfo.count < 0 ? 0 : data.arrayInfo.count;
+    }
     else if constexpr (IsStreamedScriptRead<T>())
     {
         // An element may read nothing at all; one byte each bounds what a count can ask.
@@ -363,7 +367,34 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
 template<class T, bool IsArray>
 void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    if constexpr (IsStreamedScriptTransfer<T>())
+    if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
+    {
+        // Visited with the field's meta flags; the field (or element) then
+        // holds the object of the resulting reference in every case.
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if (info.instance.data == nullptr)
+            return;
+        auto remap = [&](MonoObject* wrapper) {
+            MonoPPtr reference;
+            reference.SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(wrapper));
+            transfer.Transfer(reference, field.fieldName, field.metaFlags);
+            return TransferPPtrToMonoObject(reference.GetInstanceID(), field.elementClass, nullptr, transfer.GetFlags());
+        };
+        if constexpr (!IsArray)
+        {
+            char* address = info.instance.FieldAddress(field.fieldOffset);
+            StoreScriptingObjectReference(address, remap(LoadScriptingObjectReference(address)));
+        }
+        else
+        {
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            for (int32_t i = 0; i < array.count; ++i)
+                Scripting::SetScriptingArrayObjectElementImpl(
+                    array.array, i, remap(*Scripting::GetScriptingArrayObjectElementImpl(array.array, i)));
+        }
+    }
+    else if constexpr (IsStreamedScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
@@ -468,7 +499,38 @@ template<class T, class V, bool IsArray>
 void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     typedef Converter_SimpleNativeClass<V> Converter;
-    if constexpr (IsStreamedScriptTransfer<T>())
+    if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
+    {
+        // To native, visit its references, back, then the class's callback.
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if (info.instance.data == nullptr)
+            return;
+        auto remap = [&](MonoObject* wrapper) {
+            V native;
+            Converter::ScriptingToNative(wrapper, &native);
+            transfer.Transfer(native, field.fieldName, field.metaFlags);
+            Converter::NativeToScripting(native, wrapper);
+            ClassSpecificAfterDeserializeCallback<Converter>::Invoke(wrapper);
+        };
+        if constexpr (!IsArray)
+        {
+            MonoObject* wrapper = LoadScriptingObjectReference(info.instance.FieldAddress(field.fieldOffset));
+            if (wrapper != nullptr)
+                remap(wrapper);
+        }
+        else
+        {
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            for (int32_t i = 0; i < array.count; ++i)
+            {
+                MonoObject* wrapper = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
+                if (wrapper != nullptr)
+                    remap(wrapper);
+            }
+        }
+    }
+    else if constexpr (IsStreamedScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
@@ -549,6 +611,30 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
     }
 }
 
+/// The remap kind's meta flags pushed while it lives, when not 0; nothing for other kinds.
+template<class T>
+struct ScopedRemapMetaFlags
+{
+    ScopedRemapMetaFlags(T&, TransferMetaFlags) {}
+};
+template<>
+struct ScopedRemapMetaFlags<RemapPPtrTransfer>
+{
+    ScopedRemapMetaFlags(RemapPPtrTransfer& transfer_, TransferMetaFlags flags)
+        : transfer(transfer_), pushed(flags != kNoTransferFlags)
+    {
+        if (pushed)
+            transfer.PushMetaFlag(flags);
+    }
+    ~ScopedRemapMetaFlags()
+    {
+        if (pushed)
+            transfer.PopMetaFlag();
+    }
+    RemapPPtrTransfer& transfer;
+    bool pushed;
+};
+
 /// A nested object (single form) or a collection of them (IsArray).
 template<class T, bool IsArray>
 void Transfer_ManagedObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
@@ -576,12 +662,14 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
         {
             nested = GeneralMonoObject::Managed(scripting_object_new(field.fieldClass), field.fieldClass);
         }
+        ScopedRemapMetaFlags<T> flags(info.GetTransfer<T>(), field.metaFlags);
         RunSerializationCommands(nestedBegin, nestedEnd, nested, info.transfer);
     }
     else
     {
         ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
         ArrayOfManagedObjectsTransferer transferer(array, field.elementClass, nestedBegin, nestedEnd);
+        ScopedRemapMetaFlags<T> flags(info.GetTransfer<T>(), field.metaFlags);
         TransferSTLStyleArray(info.GetTransfer<T>(), transferer, field.metaFlags);
     }
 }
@@ -597,7 +685,7 @@ void TransferField_LinearCollection(const SerializationCommandArguments& argumen
     record.arrayInfo.count = -1;
     if (info.instance.data != nullptr)
         record.arrayInfo = collection.GetArray();
-    if constexpr (IsStreamedScriptWrite<T>())
+    if constexpr (IsStreamedScriptWrite<T>() || std::is_same<T, RemapPPtrTransfer>::value)
     {
         if (record.arrayInfo.array == nullptr)
         {

@@ -727,3 +727,116 @@ TEST(ScriptSerializationWrappers, StylesGetNoCommandWithoutTheGUIModule)
     names = CommandNames(BuildQueue("Wrappers").commands);
     EXPECT_EQ((std::vector<std::string>{"curve", "offset", "gradient", "style", "styles", "offsets", "curves"}), names);
 }
+
+// Reference remapping.
+
+namespace
+{
+/// Answers from a table (the ID itself when absent) and records each visit.
+class RecordingFunctor : public GenerateIDFunctor
+{
+public:
+    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags metaFlags) override
+    {
+        visits.push_back(oldInstanceID);
+        flags.push_back(metaFlags);
+        for (const auto& entry : answers)
+            if (entry.first == oldInstanceID)
+                return entry.second;
+        return oldInstanceID;
+    }
+    std::vector<std::pair<int, int> > answers;
+    std::vector<int> visits;
+    std::vector<TransferMetaFlags> flags;
+};
+
+class ScriptRemapTest : public GameObjectTest
+{
+protected:
+    void Remap(MonoObject* object, bool readBack, RecordingFunctor& functor)
+    {
+        RemapPPtrTransfer transfer(kNoTransferInstructionFlags, readBack);
+        transfer.SetGenerateIDFunctor(&functor);
+        const TransferMetaFlags before = transfer.GetMetaFlags();
+        TransferScriptingObject(transfer, object, scripting_object_get_class(object), nullptr);
+        EXPECT_EQ(before, transfer.GetMetaFlags());
+    }
+};
+}
+
+TEST_F(ScriptRemapTest, ClassesWithoutReferencesHaveAnEmptyQueue)
+{
+    EXPECT_TRUE(BuildQueue("NumbersOnly", TransferRequestSignature{7, 1}).commands.empty());
+    EXPECT_FALSE(BuildQueue("NumbersOnly", TransferRequestSignature{7, 0}).commands.empty());
+    MonoObject* object = NewCase("NumbersOnly");
+    RecordingFunctor functor;
+    Remap(object, true, functor);
+    EXPECT_TRUE(functor.visits.empty());
+    EXPECT_EQ(nullptr, FieldOf<MonoArray*>(object, "f"));
+}
+
+TEST_F(ScriptRemapTest, ReferencesAreVisitedAndRewritten)
+{
+    Orvel::GameObject& go = NewGameObject("Referenced");
+    MonoObject* object = NewCase("Remapped");
+    RecordingFunctor functor;
+    functor.answers.push_back({0, go.GetInstanceID()});
+    ClearCallbackLog();
+    Remap(object, true, functor);
+    // The single reference, then the box's (the array is empty, the style null).
+    ASSERT_EQ(2u, functor.visits.size());
+    EXPECT_EQ(0, functor.visits[0]);
+    EXPECT_NE(0u, functor.flags[0] & 2048u);
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(&go), FieldOf<MonoObject*>(object, "target"));
+    ASSERT_NE(nullptr, FieldOf<MonoObject*>(object, "box"));
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(&go), FieldOf<MonoObject*>(FieldOf<MonoObject*>(object, "box"), "target"));
+    ASSERT_NE(nullptr, FieldOf<MonoArray*>(object, "targets"));
+    EXPECT_EQ(0, scripting_array_length(FieldOf<MonoArray*>(object, "targets")));
+    EXPECT_EQ("before,after", CallbackLog());
+}
+
+TEST_F(ScriptRemapTest, WithoutReadBackReferencesStayButDestroyedOnesBecomeNull)
+{
+    Orvel::GameObject& kept = NewGameObject("Kept");
+    Orvel::GameObject* gone = &NewGameObject("Gone");
+    MonoObject* object = NewCase("Remapped");
+    StoreScriptingObjectReference(&FieldOf<MonoObject*>(object, "target"), Scripting::ScriptingWrapperFor(gone));
+    MonoObject* box = NewCase("ReferenceBox");
+    StoreScriptingObjectReference(&FieldOf<MonoObject*>(box, "target"), Scripting::ScriptingWrapperFor(&kept));
+    StoreScriptingObjectReference(&FieldOf<MonoObject*>(object, "box"), box);
+    DestroyObjectHighLevel(gone, true);
+    RecordingFunctor functor;
+    functor.answers.push_back({kept.GetInstanceID(), 12345});
+    ClearCallbackLog();
+    Remap(object, false, functor);
+    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(object, "target"));
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(&kept), FieldOf<MonoObject*>(box, "target"));
+    EXPECT_EQ(nullptr, FieldOf<MonoArray*>(object, "targets"));
+    EXPECT_EQ("before", CallbackLog());
+}
+
+TEST_F(ScriptRemapTest, StylesAreVisitedAsNineReferencesAndToldEachTime)
+{
+    ScopedStyleModule module;
+    MonoObject* object = NewCase("Remapped");
+    MonoObject* style = NewConstructedScriptingObject(TestClass("OrvelEngine", "GUIStyle"));
+    GUIStyle& native = *NativeSlot<GUIStyle>(style);
+    GUIStyleState* states[] = {&native.m_Normal,   &native.m_Hover,   &native.m_Active,   &native.m_Focused,
+                               &native.m_OnNormal, &native.m_OnHover, &native.m_OnActive, &native.m_OnFocused};
+    for (int i = 0; i < 8; ++i)
+        states[i]->m_Background = 100 + i;
+    native.m_Font = 108;
+    StoreScriptingObjectReference(&FieldOf<MonoObject*>(object, "style"), style);
+    for (bool readBack : {false, true})
+    {
+        RecordingFunctor functor;
+        functor.answers.push_back({108, 208});
+        const int told = StylesDeserialized();
+        Remap(object, readBack, functor);
+        // The single reference and the box's come first; the array is empty.
+        const std::vector<int> styleVisits(functor.visits.begin() + 2, functor.visits.end());
+        EXPECT_EQ((std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108}), styleVisits);
+        EXPECT_EQ(readBack ? 208 : 108, native.m_Font);
+        EXPECT_EQ(told + 1, StylesDeserialized());
+    }
+}

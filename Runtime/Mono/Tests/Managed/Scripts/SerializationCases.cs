@@ -260,6 +260,29 @@ namespace SerializationCases
         public float f49;
     }
 
+    public class NumbersOnly : DizoDadurized
+    {
+        public int a = 1;
+        public string s = "s";
+        public float[] f;
+    }
+
+    [Serializable]
+    public class ReferenceBox
+    {
+        public OrvelEngine.Object target;
+    }
+
+    public class Remapped : DizoDadurized, ISerializationCallbackReceiver
+    {
+        public OrvelEngine.Object target;
+        public OrvelEngine.Object[] targets;
+        public ReferenceBox box;
+        public GUIStyle style;
+        public void OnBeforeSerialize() { CallbackLog.Entries.Add("before"); }
+        public void OnAfterDeserialize() { CallbackLog.Entries.Add("after"); }
+    }
+
     public class BaseScript : DizoDadurized
     {
         public int baseValue = 1;
