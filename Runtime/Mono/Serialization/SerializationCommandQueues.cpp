@@ -338,3 +338,22 @@ void InvokeStyleAfterDeserialize(MonoObject* style)
     ScriptingInvocationNoArgs invocation(style, method);
     invocation.Invoke();
 }
+
+std::string ScriptReferenceTypeName(MonoClass* referencedClass)
+{
+    // Never cut, however long the class name.
+    const char* name = referencedClass != nullptr ? scripting_class_get_name(referencedClass) : "";
+    return std::string("PPtr<$") + name + ">";
+}
+
+void DescribeScriptReference(ProxyTransfer& transfer, const char* name, MonoClass* referencedClass,
+                             TransferMetaFlags flags)
+{
+    const std::string typeName = ScriptReferenceTypeName(referencedClass);
+    transfer.BeginTransfer(name, typeName.c_str(), nullptr, flags);
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+    transfer.Transfer(fileID, "m_FileID", kHiddenFieldFlag);
+    transfer.Transfer(pathID, "m_PathID", kHiddenFieldFlag);
+    transfer.EndTransfer();
+}

@@ -127,6 +127,40 @@ void TransferScriptValue(ColorRGBAf& value, const char* /*name*/, TransferMetaFl
     transfer.Transfer(value.a, "a");
 }
 
+/// The colour's node under the type-tree kind carries 0x200000.
+inline void TransferScriptValue(ColorRGBAf& value, const char* name, TransferMetaFlags flags, ProxyTransfer& transfer)
+{
+    transfer.BeginTransfer(name, "ColorRGBA", &value, (TransferMetaFlags)(flags | 0x200000));
+    transfer.Transfer(value.r, "r");
+    transfer.Transfer(value.g, "g");
+    transfer.Transfer(value.b, "b");
+    transfer.Transfer(value.a, "a");
+    transfer.EndTransfer();
+}
+
+/// "PPtr<$" + the referenced class's name + ">".
+std::string ScriptReferenceTypeName(MonoClass* referencedClass);
+
+/// A reference's type-tree node: "m_FileID" (int) and "m_PathID" (SInt64).
+void DescribeScriptReference(ProxyTransfer& transfer, const char* name, MonoClass* referencedClass,
+                             TransferMetaFlags flags);
+
+/// Describes one collection: a node named by the field of the given type,
+/// "Array" with "size", and one element described by describeElement.
+template<class Describe>
+void DescribeScriptCollection(ProxyTransfer& transfer, const char* name, const char* typeName,
+                              TransferMetaFlags flags, bool alignArray, Describe describeElement)
+{
+    transfer.BeginTransfer(name, typeName, nullptr, flags);
+    int size = 0;
+    transfer.BeginArrayTransfer("Array", "Array", size, kNoTransferFlags);
+    describeElement();
+    transfer.EndArrayTransfer();
+    if (alignArray)
+        transfer.Align();
+    transfer.EndTransfer();
+}
+
 // Objects.
 
 /// The object in the owner's class field; a null field gets a new constructed
@@ -224,7 +258,34 @@ void InvokeMethod(const SerializationCommandArguments& arguments, RuntimeSeriali
 template<class V, class T, bool IsArray, bool Align>
 void TransferBuiltinValue(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    if constexpr (IsStreamedScriptTransfer<T>())
+    if constexpr (std::is_same<T, ProxyTransfer>::value)
+    {
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if constexpr (!IsArray)
+        {
+            V unused = V();
+            V& value = info.instance.data != nullptr
+                           ? *reinterpret_cast<V*>(info.instance.FieldAddress(field.fieldOffset))
+                           : unused;
+            TransferScriptValue(value, field.fieldName, field.metaFlags, transfer);
+            if constexpr (Align)
+                transfer.Align();
+        }
+        else
+        {
+            // Byte and boolean arrays align their "Array" too; the field node
+            // aligns after every element type of 1 or 2 bytes.
+            constexpr bool kAlignArray = std::is_same<V, unsigned char>::value;
+            DescribeScriptCollection(transfer, field.fieldName, "vector", field.metaFlags, kAlignArray, [&] {
+                V element = V();
+                TransferScriptValue(element, "data", kNoTransferFlags, transfer);
+            });
+            if constexpr (sizeof(V) <= 2)
+                transfer.Align();
+        }
+    }
+    else if constexpr (IsStreamedScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
@@ -312,7 +373,18 @@ OrvelStr UTF8FromScriptingString(MonoString* string);
 template<class T, bool IsArray>
 void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    if constexpr (IsStreamedScriptTransfer<T>())
+    if constexpr (std::is_same<T, ProxyTransfer>::value)
+    {
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        OrvelStr text;
+        if constexpr (!IsArray)
+            transfer.Transfer(text, field.fieldName, field.metaFlags);
+        else
+            DescribeScriptCollection(transfer, field.fieldName, "vector", field.metaFlags, false,
+                                     [&] { transfer.Transfer(text, "data"); });
+    }
+    else if constexpr (IsStreamedScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
@@ -367,7 +439,18 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
 template<class T, bool IsArray>
 void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
+    if constexpr (std::is_same<T, ProxyTransfer>::value)
+    {
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if constexpr (!IsArray)
+            DescribeScriptReference(transfer, field.fieldName, field.elementClass, field.metaFlags);
+        else
+            DescribeScriptCollection(transfer, field.fieldName, "vector", field.metaFlags, false, [&] {
+                DescribeScriptReference(transfer, "data", field.elementClass, kNoTransferFlags);
+            });
+    }
+    else if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
     {
         // Visited with the field's meta flags; the field (or element) then
         // holds the object of the resulting reference in every case.
@@ -499,7 +582,18 @@ template<class T, class V, bool IsArray>
 void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     typedef Converter_SimpleNativeClass<V> Converter;
-    if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
+    if constexpr (std::is_same<T, ProxyTransfer>::value)
+    {
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        V native;
+        if constexpr (!IsArray)
+            transfer.Transfer(native, field.fieldName, field.metaFlags);
+        else
+            DescribeScriptCollection(transfer, field.fieldName, "vector", field.metaFlags, false,
+                                     [&] { transfer.Transfer(native, "data"); });
+    }
+    else if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
     {
         // To native, visit its references, back, then the class's callback.
         T& transfer = info.GetTransfer<T>();
@@ -662,11 +756,34 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
         {
             nested = GeneralMonoObject::Managed(scripting_object_new(field.fieldClass), field.fieldClass);
         }
+        if constexpr (std::is_same<T, ProxyTransfer>::value)
+        {
+            T& transfer = info.GetTransfer<T>();
+            transfer.BeginTransfer(field.fieldName, field.classNameOfFieldType, nullptr, field.metaFlags);
+            RunSerializationCommands(nestedBegin, nestedEnd, nested, info.transfer);
+            transfer.EndTransfer();
+            return;
+        }
         ScopedRemapMetaFlags<T> flags(info.GetTransfer<T>(), field.metaFlags);
         RunSerializationCommands(nestedBegin, nestedEnd, nested, info.transfer);
     }
     else
     {
+        if constexpr (std::is_same<T, ProxyTransfer>::value)
+        {
+            // Typed by the element class; its commands describe one element.
+            T& transfer = info.GetTransfer<T>();
+            const char* elementName = arguments.elementClassName != nullptr ? arguments.elementClassName : "Generic Mono";
+            GeneralMonoObject element = GeneralMonoObject::Managed(nullptr, field.elementClass);
+            if (!scripting_class_is_valuetype(field.elementClass))
+                element.data = scripting_object_new(field.elementClass);
+            DescribeScriptCollection(transfer, field.fieldName, elementName, field.metaFlags, false, [&] {
+                transfer.BeginTransfer("data", elementName, nullptr, kNoTransferFlags);
+                RunSerializationCommands(nestedBegin, nestedEnd, element, info.transfer);
+                transfer.EndTransfer();
+            });
+            return;
+        }
         ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
         ArrayOfManagedObjectsTransferer transferer(array, field.elementClass, nestedBegin, nestedEnd);
         ScopedRemapMetaFlags<T> flags(info.GetTransfer<T>(), field.metaFlags);

@@ -21,6 +21,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -839,4 +840,126 @@ TEST_F(ScriptRemapTest, StylesAreVisitedAsNineReferencesAndToldEachTime)
         EXPECT_EQ(readBack ? 208 : 108, native.m_Font);
         EXPECT_EQ(told + 1, StylesDeserialized());
     }
+}
+
+// Type trees.
+
+namespace
+{
+/// The script fields of the object under a root node, as a type tree.
+struct ScriptTree
+{
+    explicit ScriptTree(MonoObject* object)
+    {
+        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
+        proxy.BeginTransfer("Base", "MonoBehaviour", nullptr, kNoTransferFlags);
+        TransferScriptingObject(proxy, object, scripting_object_get_class(object), nullptr);
+        proxy.EndTransfer();
+    }
+
+    /// The node at the path of names below the root; null when absent.
+    TypeTreeIterator At(std::initializer_list<const char*> path) const
+    {
+        TypeTreeIterator node = tree.Root();
+        for (const char* name : path)
+        {
+            TypeTreeIterator child = node.Children();
+            while (!child.IsNull() && std::strcmp(child.Name(), name) != 0)
+                child = child.Next();
+            if (child.IsNull())
+                return child;
+            node = child;
+        }
+        return node;
+    }
+
+    TypeTree tree;
+};
+
+std::string TypeOf(const TypeTreeIterator& node)
+{
+    return node.IsNull() ? "<none>" : node.Type();
+}
+}
+
+TEST(ScriptSerializationTypeTree, PlainFieldsAndTheirFlags)
+{
+    MonoObject* object = NewCase("AllKinds");
+    ScriptTree tree(object);
+    const TypeTreeIterator flag = tree.At({"flag"});
+    EXPECT_EQ("UInt8", TypeOf(flag));
+    EXPECT_EQ(1, flag.GetNode().m_ByteSize);
+    EXPECT_EQ(0x100u | 0x4000u, flag.GetNode().m_MetaFlag & (0x100u | 0x4000u));
+    const TypeTreeIterator letter = tree.At({"letter"});
+    EXPECT_EQ("UInt16", TypeOf(letter));
+    EXPECT_EQ(2, letter.GetNode().m_ByteSize);
+    EXPECT_EQ(0x2000000u | 0x4000u, letter.GetNode().m_MetaFlag & (0x2000000u | 0x4000u));
+    const TypeTreeIterator color32 = tree.At({"color32"});
+    EXPECT_EQ("ColorRGBA", TypeOf(color32));
+    EXPECT_EQ(2, color32.GetNode().m_Version);
+    EXPECT_EQ("rgba", std::string(color32.Children().Name()));
+    EXPECT_TRUE(color32.Children().Next().IsNull());
+    const TypeTreeIterator color = tree.At({"color"});
+    EXPECT_EQ("ColorRGBA", TypeOf(color));
+    EXPECT_EQ(1, color.GetNode().m_Version);
+    EXPECT_NE(0u, color.GetNode().m_MetaFlag & 0x200000u);
+    EXPECT_EQ("float", TypeOf(tree.At({"color", "a"})));
+    EXPECT_EQ(64, tree.At({"matrix"}).GetNode().m_ByteSize);
+    EXPECT_EQ(-1, tree.At({"text"}).GetNode().m_ByteSize);
+    EXPECT_EQ(-1, tree.At({"numbers"}).GetNode().m_ByteSize);
+    const TypeTreeIterator reference = tree.At({"reference"});
+    EXPECT_EQ("PPtr<$Object>", TypeOf(reference));
+    EXPECT_EQ("int", TypeOf(tree.At({"reference", "m_FileID"})));
+    EXPECT_EQ(4, tree.At({"reference", "m_FileID"}).GetNode().m_ByteSize);
+    EXPECT_EQ("SInt64", TypeOf(tree.At({"reference", "m_PathID"})));
+    EXPECT_EQ(8, tree.At({"reference", "m_PathID"}).GetNode().m_ByteSize);
+    EXPECT_EQ(24, ScriptTree(NewCase("TreeCases")).At({"two"}).GetNode().m_ByteSize);
+    EXPECT_TRUE(ScriptTree(NewCase("Empty")).tree.Root().Children().IsNull());
+}
+
+TEST(ScriptSerializationTypeTree, CollectionsAndTheirAlignment)
+{
+    ScriptTree tree(NewCase("AllKinds"));
+    const uint32_t kAlign = 0x4000;
+    EXPECT_EQ("vector", TypeOf(tree.At({"octets"})));
+    EXPECT_NE(0u, tree.At({"octets"}).GetNode().m_MetaFlag & kAlign);
+    EXPECT_NE(0u, tree.At({"octets", "Array"}).GetNode().m_MetaFlag & kAlign);
+    EXPECT_NE(0u, tree.At({"smalls"}).GetNode().m_MetaFlag & kAlign);
+    EXPECT_EQ(0u, tree.At({"smalls", "Array"}).GetNode().m_MetaFlag & kAlign);
+    EXPECT_EQ(0u, tree.At({"texts"}).GetNode().m_MetaFlag & kAlign);
+    EXPECT_NE(0u, tree.At({"texts", "Array", "data", "Array"}).GetNode().m_MetaFlag & kAlign);
+    EXPECT_EQ("Pair", TypeOf(tree.At({"pairs"})));
+    EXPECT_EQ("Array", TypeOf(tree.At({"pairs", "Array"})));
+    EXPECT_EQ("int", TypeOf(tree.At({"pairs", "Array", "size"})));
+    EXPECT_EQ("Pair", TypeOf(tree.At({"pairs", "Array", "data"})));
+    EXPECT_EQ("SInt16", TypeOf(tree.At({"pairs", "Array", "data", "right"})));
+    EXPECT_EQ("Inner", TypeOf(tree.At({"inners", "Array", "data"})));
+    EXPECT_EQ("int", TypeOf(tree.At({"inners", "Array", "data", "number"})));
+}
+
+TEST(ScriptSerializationTypeTree, NoCallbacksAndTheStyleLayout)
+{
+    ClearCallbackLog();
+    ScriptTree outer(NewCase("Outer"));
+    EXPECT_EQ("", CallbackLog());
+    EXPECT_EQ("Inner", TypeOf(outer.At({"inner"})));
+    EXPECT_EQ("int", TypeOf(outer.At({"inner", "number"})));
+
+    ScopedStyleModule module;
+    ScriptTree wrappers(NewCase("Wrappers"));
+    EXPECT_EQ("GUIStyle", TypeOf(wrappers.At({"style"})));
+    EXPECT_EQ("PPtr<Texture2D>", TypeOf(wrappers.At({"style", "m_OnFocused", "m_Background"})));
+    EXPECT_EQ("PPtr<Font>", TypeOf(wrappers.At({"style", "m_Font"})));
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = wrappers.At({"style"}).Children(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    EXPECT_EQ((std::vector<std::string>{"m_Name", "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal",
+                                        "m_OnHover", "m_OnActive", "m_OnFocused", "m_Border", "m_Margin", "m_Padding",
+                                        "m_Overflow", "m_Font", "m_FontSize", "m_FontStyle", "m_Alignment",
+                                        "m_WordWrap", "m_RichText", "m_TextClipping", "m_ImagePosition",
+                                        "m_ContentOffset", "m_FixedWidth", "m_FixedHeight", "m_StretchWidth",
+                                        "m_StretchHeight"}),
+              names);
+    EXPECT_EQ("AnimationCurve", TypeOf(wrappers.At({"curve"})));
+    EXPECT_EQ(2, wrappers.At({"curve"}).GetNode().m_Version);
 }

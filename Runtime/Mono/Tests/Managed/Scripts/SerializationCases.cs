@@ -283,6 +283,19 @@ namespace SerializationCases
         public void OnAfterDeserialize() { CallbackLog.Entries.Add("after"); }
     }
 
+    [Serializable]
+    public struct TwoVectors
+    {
+        public Vector3 a, b;
+    }
+
+    public class TreeCases : DizoDadurized
+    {
+        public TwoVectors two;
+        public Inner[] inners;
+        public List<string> names;
+    }
+
     public class BaseScript : DizoDadurized
     {
         public int baseValue = 1;
