@@ -357,3 +357,16 @@ void DescribeScriptReference(ProxyTransfer& transfer, const char* name, MonoClas
     transfer.Transfer(pathID, "m_PathID", kHiddenFieldFlag);
     transfer.EndTransfer();
 }
+
+int BeginScriptArrayByName(SafeBinaryRead& transfer)
+{
+    int size = 0;
+    if (!transfer.BeginArrayTransfer("Array", "Array", size))
+        return -1;
+    if (!transfer.CheckStoredArrayCount(size))
+    {
+        transfer.EndArrayTransfer();
+        return -1;
+    }
+    return size;
+}

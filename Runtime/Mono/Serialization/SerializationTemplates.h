@@ -161,6 +161,46 @@ void DescribeScriptCollection(ProxyTransfer& transfer, const char* name, const c
     transfer.EndTransfer();
 }
 
+/// A colour read by name: the "ColorRGBA" node and its four floats.
+inline void TransferScriptValue(ColorRGBAf& value, const char* name, TransferMetaFlags flags, SafeBinaryRead& transfer)
+{
+    StyleTextColor color = {value};
+    transfer.Transfer(color, name, flags);
+}
+
+/// The element type the readers by name keep a collection in.
+template<class V>
+struct SafeScriptElement
+{
+    typedef V type;
+};
+template<>
+struct SafeScriptElement<ColorRGBAf>
+{
+    typedef ScriptColorValue type;
+};
+
+/// Looks up a field by name: 0 when it is not stored (nothing to end);
+/// otherwise body runs when the stored type matches (or the check is
+/// waived) and the field is ended. Returns the lookup's result.
+template<class Body>
+int ReadScriptFieldByName(SafeBinaryRead& transfer, const char* name, const char* typeName, bool skipTypeCheck,
+                          Body body)
+{
+    SafeBinaryRead::ConversionFunction* converter = nullptr;
+    const int found = transfer.BeginTransfer(name, typeName, &converter, skipTypeCheck);
+    if (found == SafeBinaryRead::kNotFound)
+        return found;
+    if (found > 0)
+        body();
+    transfer.EndTransfer();
+    return found;
+}
+
+/// The stored element count of the array node below the current one; -1 when
+/// there is none or it is refused (reported), in which case nothing is read.
+int BeginScriptArrayByName(SafeBinaryRead& transfer);
+
 // Objects.
 
 /// The object in the owner's class field; a null field gets a new constructed
@@ -285,6 +325,42 @@ void TransferBuiltinValue(const SerializationCommandArguments& arguments, Runtim
                 transfer.Align();
         }
     }
+    else if constexpr (std::is_same<T, SafeBinaryRead>::value)
+    {
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if constexpr (!IsArray)
+        {
+            V& value = *reinterpret_cast<V*>(info.instance.FieldAddress(field.fieldOffset));
+            TransferScriptValue(value, field.fieldName, field.metaFlags, transfer);
+        }
+        else
+        {
+            typedef typename SafeScriptElement<V>::type Element;
+            static_assert(sizeof(Element) == sizeof(V), "stored and managed elements have one layout");
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            ScriptTempVector<Element> buffer;
+            bool isArray = true;
+            const int found = ReadScriptFieldByName(transfer, field.fieldName, "vector", true, [&] {
+                isArray = transfer.GetCurrentStackInfo().type.GetNode().m_IsArray != 0 ||
+                          !transfer.GetCurrentStackInfo().type.Children().IsNull();
+                if (isArray)
+                    transfer.TransferSTLStyleArray(buffer);
+            });
+            if (found == SafeBinaryRead::kNotFound)
+                return;
+            // A stored field that is no array leaves an empty one.
+            const int32_t count = (int32_t)buffer.size();
+            if (array.count != count)
+            {
+                array.array = scripting_array_new(field.elementClass, sizeof(V), (uint32_t)count);
+                array.count = count;
+            }
+            if (count > 0)
+                std::memcpy(scripting_array_element_ptr(array.array, 0, sizeof(V)), buffer.data(),
+                            (size_t)count * sizeof(V));
+        }
+    }
     else if constexpr (IsStreamedScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
@@ -384,6 +460,37 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
             DescribeScriptCollection(transfer, field.fieldName, "vector", field.metaFlags, false,
                                      [&] { transfer.Transfer(text, "data"); });
     }
+    else if constexpr (std::is_same<T, SafeBinaryRead>::value)
+    {
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if constexpr (!IsArray)
+        {
+            // Another stored type makes the string empty.
+            OrvelStr text;
+            const int found = ReadScriptFieldByName(transfer, field.fieldName, "string", false,
+                                                    [&] { SerializeTraits<OrvelStr>::Transfer(text, transfer); });
+            if (found != SafeBinaryRead::kNotFound)
+                StoreScriptingObjectReference(info.instance.FieldAddress(field.fieldOffset), ScriptingStringFromUTF8(text));
+        }
+        else
+        {
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            ScriptTempVector<OrvelStr> buffer;
+            const int found = ReadScriptFieldByName(transfer, field.fieldName, "vector", true,
+                                                    [&] { transfer.TransferSTLStyleArray(buffer); });
+            if (found == SafeBinaryRead::kNotFound)
+                return;
+            const int32_t count = (int32_t)buffer.size();
+            if (array.count != count)
+            {
+                array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
+                array.count = count;
+            }
+            for (int32_t i = 0; i < count; ++i)
+                Scripting::SetScriptingArrayStringElementImpl(array.array, i, ScriptingStringFromUTF8(buffer[i]));
+        }
+    }
     else if constexpr (IsStreamedScriptTransfer<T>())
     {
         T& transfer = info.GetTransfer<T>();
@@ -449,6 +556,50 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
             DescribeScriptCollection(transfer, field.fieldName, "vector", field.metaFlags, false, [&] {
                 DescribeScriptReference(transfer, "data", field.elementClass, kNoTransferFlags);
             });
+    }
+    else if constexpr (std::is_same<T, SafeBinaryRead>::value)
+    {
+        // Matched by name alone; a reference without readable children is null.
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        auto readReference = [&](const char* name) {
+            int instanceID = 0;
+            const int found = ReadScriptFieldByName(transfer, name, "PPtr<$>", true,
+                                                    [&] { TransferPPtrInstanceID(instanceID, transfer); });
+            return found == SafeBinaryRead::kNotFound
+                       ? std::make_pair(false, (MonoObject*)nullptr)
+                       : std::make_pair(true, TransferPPtrToMonoObject(instanceID, field.elementClass, nullptr,
+                                                                       transfer.GetFlags()));
+        };
+        if constexpr (!IsArray)
+        {
+            const std::pair<bool, MonoObject*> read = readReference(field.fieldName);
+            if (read.first)
+                StoreScriptingObjectReference(info.instance.FieldAddress(field.fieldOffset), read.second);
+        }
+        else
+        {
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            ScriptTempVector<MonoObject*> objects;
+            const int found = ReadScriptFieldByName(transfer, field.fieldName, "vector", true, [&] {
+                const int count = BeginScriptArrayByName(transfer);
+                if (count < 0)
+                    return;
+                for (int i = 0; i < count; ++i)
+                    objects.push_back(readReference("data").second);
+                transfer.EndArrayTransfer();
+            });
+            if (found == SafeBinaryRead::kNotFound)
+                return;
+            const int32_t count = (int32_t)objects.size();
+            if (array.count != count)
+            {
+                array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
+                array.count = count;
+            }
+            for (int32_t i = 0; i < count; ++i)
+                Scripting::SetScriptingArrayObjectElementImpl(array.array, i, objects[i]);
+        }
     }
     else if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
     {
@@ -592,6 +743,57 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
         else
             DescribeScriptCollection(transfer, field.fieldName, "vector", field.metaFlags, false,
                                      [&] { transfer.Transfer(native, "data"); });
+    }
+    else if constexpr (std::is_same<T, SafeBinaryRead>::value)
+    {
+        // Found by name: always replaced, missing children keeping defaults.
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if constexpr (!IsArray)
+        {
+            V native;
+            const int found = ReadScriptFieldByName(transfer, field.fieldName, SerializeTraits<V>::GetTypeString(), true,
+                                                    [&] { SerializeTraits<V>::Transfer(native, transfer); });
+            if (found == SafeBinaryRead::kNotFound)
+                return;
+            char* address = info.instance.FieldAddress(field.fieldOffset);
+            MonoObject* wrapper = LoadScriptingObjectReference(address);
+            if (wrapper == nullptr)
+            {
+                wrapper = NewConstructedScriptingObject(field.elementClass);
+                StoreScriptingObjectReference(address, wrapper);
+            }
+            Converter::NativeToScripting(native, wrapper);
+            ClassSpecificAfterDeserializeCallback<Converter>::Invoke(wrapper);
+        }
+        else
+        {
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            ScriptTempVector<V> buffer;
+            const int found = ReadScriptFieldByName(transfer, field.fieldName, "vector", true,
+                                                    [&] { transfer.TransferSTLStyleArray(buffer); });
+            if (found == SafeBinaryRead::kNotFound)
+                return;
+            const int32_t count = (int32_t)buffer.size();
+            if (array.count != count)
+            {
+                array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
+                array.count = count;
+            }
+            for (int32_t i = 0; i < count; ++i)
+            {
+                MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
+                if (element == nullptr)
+                {
+                    element = NewConstructedScriptingObject(field.elementClass);
+                    Scripting::SetScriptingArrayObjectElementImpl(array.array, i, element);
+                }
+                Converter::NativeToScripting(buffer[i], element);
+            }
+            for (int32_t i = 0; i < count; ++i)
+                ClassSpecificAfterDeserializeCallback<Converter>::Invoke(
+                    *Scripting::GetScriptingArrayObjectElementImpl(array.array, i));
+        }
     }
     else if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
     {
@@ -764,6 +966,13 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
             transfer.EndTransfer();
             return;
         }
+        if constexpr (std::is_same<T, SafeBinaryRead>::value)
+        {
+            // The nested object exists (a null class field got one) before the lookup.
+            ReadScriptFieldByName(info.GetTransfer<T>(), field.fieldName, field.classNameOfFieldType, true,
+                                  [&] { RunSerializationCommands(nestedBegin, nestedEnd, nested, info.transfer); });
+            return;
+        }
         ScopedRemapMetaFlags<T> flags(info.GetTransfer<T>(), field.metaFlags);
         RunSerializationCommands(nestedBegin, nestedEnd, nested, info.transfer);
     }
@@ -786,6 +995,31 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
         }
         ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
         ArrayOfManagedObjectsTransferer transferer(array, field.elementClass, nestedBegin, nestedEnd);
+        if constexpr (std::is_same<T, SafeBinaryRead>::value)
+        {
+            T& transfer = info.GetTransfer<T>();
+            const char* elementName = arguments.elementClassName != nullptr ? arguments.elementClassName : "Generic Mono";
+            ReadScriptFieldByName(transfer, field.fieldName, elementName, true, [&] {
+                const int count = BeginScriptArrayByName(transfer);
+                if (count < 0)
+                {
+                    transferer.ResizeTo(0);
+                    return;
+                }
+                transferer.ResizeTo(count);
+                for (int index = 0; index < count; ++index)
+                {
+                    ArrayOfManagedObjectsTransferer::iterator element = transferer.At(index);
+                    element.SetupManagedObjectTransferer();
+                    ReadScriptFieldByName(transfer, "data", elementName, true, [&] {
+                        RunSerializationCommands(element.commandsBegin, element.commandsEnd, element.element,
+                                                 info.transfer);
+                    });
+                }
+                transfer.EndArrayTransfer();
+            });
+            return;
+        }
         ScopedRemapMetaFlags<T> flags(info.GetTransfer<T>(), field.metaFlags);
         TransferSTLStyleArray(info.GetTransfer<T>(), transferer, field.metaFlags);
     }

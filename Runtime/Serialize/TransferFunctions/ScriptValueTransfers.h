@@ -7,11 +7,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
+
+class SafeBinaryRead;
 
 template<>
 struct SerializeTraits<Matrix4x4f>
@@ -50,10 +53,13 @@ struct SerializeTraits<ColorRGBA32>
         std::memcpy(&rgba, &data, sizeof(rgba));
         // The bytes are r, g, b, a in the stream whatever its byte order: a
         // reversing transfer reverses the value, so reverse it around that.
-        if constexpr (TransferFunction::IsSwapping())
+        bool reverses = TransferFunction::IsSwapping();
+        if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+            reverses = transfer.ConvertEndianess();
+        if (reverses)
             SwapEndianBytes(rgba);
         transfer.Transfer(rgba, "rgba");
-        if constexpr (TransferFunction::IsSwapping())
+        if (reverses)
             SwapEndianBytes(rgba);
         std::memcpy(&data, &rgba, sizeof(rgba));
     }
@@ -240,5 +246,29 @@ struct SerializeTraits<GUIStyle>
         transfer.Transfer(data.m_StretchWidth, "m_StretchWidth");
         transfer.Transfer(data.m_StretchHeight, "m_StretchHeight");
         transfer.Align();
+    }
+};
+
+/// A colour as a collection element of the readers by name: "ColorRGBA" with "r", "g", "b", "a".
+struct ScriptColorValue
+{
+    float r, g, b, a;
+};
+
+template<>
+struct SerializeTraits<ScriptColorValue>
+{
+    typedef ScriptColorValue value_type;
+    static const char* GetTypeString(const void* = nullptr) { return "ColorRGBA"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr size_t MinimumStreamedSize() { return 16; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.r, "r");
+        transfer.Transfer(data.g, "g");
+        transfer.Transfer(data.b, "b");
+        transfer.Transfer(data.a, "a");
     }
 };

@@ -22,6 +22,8 @@
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/StdConverters.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 
 namespace
 {
@@ -962,4 +964,73 @@ TEST(ScriptSerializationTypeTree, NoCallbacksAndTheStyleLayout)
               names);
     EXPECT_EQ("AnimationCurve", TypeOf(wrappers.At({"curve"})));
     EXPECT_EQ(2, wrappers.At({"curve"}).GetNode().m_Version);
+}
+
+// Reading by name.
+
+namespace
+{
+/// Reads into target what source's kind-3 bytes hold, described by source's type tree.
+void ReadByName(MonoObject* source, MonoObject* target)
+{
+    // The converter table, as the persistent manager's start-up fills it.
+    static const bool converters = (InitializeStdConverters(), true);
+    (void)converters;
+    ScriptTree stored(source);
+    const std::vector<uint8_t> bytes = Write(source);
+    dynamic_array<uint8_t> data;
+    data.assign(bytes.data(), bytes.data() + bytes.size());
+    MemoryCacheReader cacheSource(data);
+    SafeBinaryRead transfer;
+    CachedReader& reader =
+        transfer.Init(stored.tree.Root(), 0, (int)data.size(), kNoTransferInstructionFlags, kMemDefault);
+    reader.InitRead(cacheSource, 0, data.size());
+    SafeBinaryRead::ConversionFunction* converter = nullptr;
+    ASSERT_NE(0, transfer.BeginTransfer("Base", "MonoBehaviour", &converter, true));
+    TransferScriptingObject(transfer, target, scripting_object_get_class(target), nullptr);
+    transfer.EndTransfer();
+    reader.End();
+}
+}
+
+TEST(ScriptSerializationSafeRead, EveryFieldKindRoundTripsThroughItsTypeTree)
+{
+    MonoObject* source = NewCase("AllKinds");
+    InvokeInstance(source, "Fill");
+    MonoObject* target = NewCase("AllKinds");
+    ReadByName(source, target);
+    EXPECT_EQ(CallString(source, "Describe"), CallString(target, "Describe"));
+}
+
+TEST(ScriptSerializationSafeRead, AbsentFieldsKeepTheirValuesAndCallbacksRunAfterAll)
+{
+    MonoObject* target = NewCase("BoolsAndInt");
+    ReadByName(NewCase("CharAndFloat"), target);
+    EXPECT_EQ(1, FieldOf<uint8_t>(target, "first"));
+    EXPECT_EQ(7, FieldOf<int>(target, "third"));
+
+    MonoObject* outer = NewCase("Outer");
+    ClearCallbackLog();
+    ReadByName(NewCase("CharAndFloat"), outer);
+    EXPECT_NE(nullptr, FieldOf<MonoObject*>(outer, "inner"));
+    EXPECT_EQ("outer-after", CallbackLog());
+    ClearCallbackLog();
+    MonoObject* source = NewCase("Outer");
+    ReadByName(source, NewCase("Outer"));
+    EXPECT_EQ("outer-before,inner-before,inner-after,outer-after", CallbackLog());
+}
+
+TEST(ScriptSerializationSafeRead, ChangedTypesAreConvertedOrLeft)
+{
+    MonoObject* target = NewCase("ReadAsOtherTypes");
+    MonoArray* list = FieldOf<MonoArray*>(target, "list");
+    ReadByName(NewCase("StoredInts"), target);
+    EXPECT_EQ(3.0f, FieldOf<float>(target, "number"));
+    MonoArray* read = FieldOf<MonoArray*>(target, "list");
+    EXPECT_NE(list, read);
+    ASSERT_EQ(3, scripting_array_length(read));
+    EXPECT_EQ(2.0f, *static_cast<float*>(scripting_array_element_ptr(read, 1, 4)));
+    ASSERT_NE(nullptr, FieldOf<MonoArray*>(target, "single"));
+    EXPECT_EQ(0, scripting_array_length(FieldOf<MonoArray*>(target, "single")));
+    EXPECT_EQ("", scripting_cpp_string_for(FieldOf<MonoString*>(target, "asFloat")));
 }

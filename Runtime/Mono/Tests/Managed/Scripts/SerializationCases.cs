@@ -296,6 +296,22 @@ namespace SerializationCases
         public List<string> names;
     }
 
+    public class StoredInts : DizoDadurized
+    {
+        public int number = 3;
+        public int[] list = new int[] { 1, 2, 3 };
+        public int single = 4;
+        public float asFloat = 1.5f;
+    }
+
+    public class ReadAsOtherTypes : DizoDadurized
+    {
+        public float number;
+        public float[] list = new float[5];
+        public int[] single = new int[] { 9 };
+        public string asFloat = "kept";
+    }
+
     public class BaseScript : DizoDadurized
     {
         public int baseValue = 1;
