@@ -1,7 +1,8 @@
-// Fuzz entry of the streamed readers of script fields: the input is read into
-// an instance of a fixture class with one field of every kind (arrays, lists,
-// strings, references, nested objects and collections of them), in the
-// native and the swapped byte order, then the instance is written again.
+// Fuzz entry of the readers of script fields: the input is read into an
+// instance of a fixture class with one field of every kind (arrays, lists,
+// strings, references, nested objects and collections of them), streamed in
+// the native and the swapped byte order and by name with the class's own type
+// tree in both byte orders, then the instances are written again.
 // Properties: no crash or hang; nothing is read or written out of bounds; a
 // second read of the written bytes gives the same bytes again.
 
@@ -18,7 +19,9 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
+#include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace
 {
@@ -57,6 +60,39 @@ void Read(MonoObject* object, const uint8_t* data, size_t size)
     transfer.GetCachedReader().End();
 }
 
+/// The fixture class's own layout, as the type-tree kind describes it.
+const TypeTree& FixtureTree()
+{
+    static TypeTree* tree = nullptr;
+    if (tree != nullptr)
+        return *tree;
+    tree = new TypeTree();
+    MonoObject* object = NewInstance();
+    ProxyTransfer proxy(*tree, kNoTransferInstructionFlags, nullptr, 0);
+    proxy.BeginTransfer("Base", "MonoBehaviour", nullptr, kNoTransferFlags);
+    TransferScriptingObject(proxy, object, FixtureClass(), nullptr);
+    proxy.EndTransfer();
+    InitializeStdConverters();
+    return *tree;
+}
+
+void ReadByName(MonoObject* object, const uint8_t* data, size_t size, TransferInstructionFlags flags)
+{
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data, data + size);
+    MemoryCacheReader source(bytes);
+    SafeBinaryRead transfer;
+    CachedReader& reader = transfer.Init(FixtureTree().Root(), 0, (int)size, flags, kMemDefault);
+    reader.InitRead(source, 0, size);
+    SafeBinaryRead::ConversionFunction* converter = nullptr;
+    if (transfer.BeginTransfer("Base", "MonoBehaviour", &converter, true) != SafeBinaryRead::kNotFound)
+    {
+        TransferScriptingObject(transfer, object, FixtureClass(), nullptr);
+        transfer.EndTransfer();
+    }
+    reader.End();
+}
+
 dynamic_array<uint8_t> Write(MonoObject* object)
 {
     dynamic_array<uint8_t> bytes;
@@ -92,6 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
               std::equal(written.begin(), written.end(), rewritten.begin()),
           "a written stream reads back to the same stream");
     Write(swapped);
+    // The same bytes read by name with the class's own layout, in both byte orders.
+    MonoObject* byName = NewInstance();
+    ReadByName(byName, data, size, kNoTransferInstructionFlags);
+    ReadByName(byName, data, size, kSwapByteOrder);
+    Write(byName);
     return 0;
 }
 
