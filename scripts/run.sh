@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs the player on the sample game
 # (generated at build time into the build tree) in batch mode. The sample's
 # scripts quit the player after 300 frames (ORVEL_SAMPLE_FRAMES sets another
-# count); then the log's path and its last lines are printed.
+# count), capturing the first and the last frame to PNG files in
+# ORVEL_SAMPLE_CAPTURES (default: ${TMPDIR:-/tmp}/orvel-sample-captures); then
+# the log's path, its last lines and the paths of the pictures are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -10,8 +12,12 @@ bash scripts/build.sh --target OrvelPlayer SampleGame
 BUILD_DIR="${ORVEL_BUILD_DIR:-build}"
 APP="$BUILD_DIR/SampleGame/Sample.app"
 LOG="${TMPDIR:-/tmp}/orvel-sample-player.log"
+export ORVEL_SAMPLE_CAPTURES="${ORVEL_SAMPLE_CAPTURES:-${TMPDIR:-/tmp}/orvel-sample-captures}"
+mkdir -p "$ORVEL_SAMPLE_CAPTURES"
 status=0
 "$APP/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$LOG" "$@" || status=$?
 echo "Player log: $LOG"
 tail -n 20 "$LOG"
+echo "Captured pictures:"
+sed -n 's/^Capture of frame [0-9]*: //p' "$LOG"
 exit "$status"

@@ -8,6 +8,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Screenshot.h"
 
 const char* const kMetalFrameworkPath = "/System/Library/Frameworks/Metal.framework";
 
@@ -110,11 +111,12 @@ MetalSurfaceState StoreSurfaceState(const MetalSurfaceParams& params, double bou
 
 extern "C" bool OrvelIsCaptureScreenshotRequested()
 {
-    return false;
+    return IsScreenshotQueued();
 }
 
 extern "C" void OrvelCaptureScreenshot()
 {
+    UpdateCaptureScreenshot();
 }
 
 #if ORVEL_HAS_METAL

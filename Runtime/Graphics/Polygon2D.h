@@ -40,6 +40,12 @@ public:
                         bool loop) const;
 
     int GetPathCount() const { return (int)m_Paths.size(); }
+    static const char* GetTypeString() { return "Polygon2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Paths, "m_Paths");
+    }
     const TPath& GetPath(int index) const { return m_Paths[index]; }
     const TPaths& GetPaths() const { return m_Paths; }
 

@@ -1,8 +1,15 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics2D/Effector2D.h"
+#include "Runtime/Physics2D/Physics2DScriptingClasses.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/solver/b2Body.h"
@@ -333,7 +340,94 @@ void CollisionListener2D::Cleanup()
     m_Reports.clear_dealloc();
 }
 
-MonoObject* ConvertCollision2DToScripting(Collision2D*)
+namespace
 {
-    return nullptr;
+/// The managed ContactPoint2D value.
+struct ScriptingContactPoint2D
+{
+    Vector2f point;
+    Vector2f normal;
+    MonoObject* collider;
+    MonoObject* otherCollider;
+};
+static_assert(sizeof(ScriptingContactPoint2D) == 32, "ContactPoint2D is 32 bytes");
+
+/// The fields of a managed Collision2D after its object header.
+struct ScriptingCollision2D
+{
+    MonoObject* rigidbody;
+    MonoObject* collider;
+    MonoArray* contacts;
+    Vector2f relativeVelocity;
+    bool enabled;
+};
+
+const size_t kScriptingObjectHeaderSize = 16;
+
+MonoObject* WrapperFor(Object* object)
+{
+    return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+
+/// The value with its sign bit flipped (so 0 becomes -0 and NaN stays NaN).
+float FlipSign(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    bits ^= 0x80000000u;
+    memcpy(&value, &bits, sizeof(bits));
+    return value;
+}
+}
+
+MonoObject* ConvertCollision2DToScripting(Collision2D* collision)
+{
+    if (collision == nullptr)
+        return nullptr;
+    const Physics2DScriptingClasses& classes = GetPhysics2DScriptingClasses();
+    if (classes.collision2D == nullptr)
+        return nullptr;
+    MonoObject* object = scripting_object_new(classes.collision2D);
+    if (object == nullptr)
+        return nullptr;
+
+    // The receiver always sees the other side as "collider" and "rigidbody".
+    const bool flipped = collision->m_Flipped;
+    MonoObject* rigidbody = WrapperFor(flipped ? collision->m_OtherRigidbody : collision->m_Rigidbody);
+    MonoObject* collider = WrapperFor(flipped ? collision->m_OtherCollider : collision->m_Collider);
+    MonoObject* other = WrapperFor(flipped ? collision->m_Collider : collision->m_OtherCollider);
+    Vector2f normal(collision->m_WorldManifold.normal.x, collision->m_WorldManifold.normal.y);
+    Vector2f relativeVelocity = collision->m_RelativeVelocity;
+    if (flipped)
+    {
+        normal = Vector2f(FlipSign(normal.x), FlipSign(normal.y));
+        relativeVelocity = Vector2f(FlipSign(relativeVelocity.x), FlipSign(relativeVelocity.y));
+    }
+
+    const int contactCount = std::min(std::max(collision->m_ContactCount, 0), (int)b2_maxManifoldPoints);
+    MonoArray* contacts = nullptr;
+    if (classes.contactPoint2D != nullptr)
+    {
+        contacts = scripting_array_new(classes.contactPoint2D, sizeof(ScriptingContactPoint2D), (uint32_t)contactCount);
+        for (int i = 0; contacts != nullptr && i < contactCount; ++i)
+        {
+            ScriptingContactPoint2D point;
+            point.point = Vector2f(collision->m_WorldManifold.points[i].x, collision->m_WorldManifold.points[i].y);
+            point.normal = normal;
+            point.collider = collider;
+            point.otherCollider = other;
+            memcpy(scripting_array_element_ptr(contacts, i, sizeof(ScriptingContactPoint2D)), &point, sizeof(point));
+        }
+    }
+
+    ScriptingCollision2D fields;
+    memset(&fields, 0, sizeof(fields));
+    fields.rigidbody = rigidbody;
+    fields.collider = collider;
+    fields.contacts = contacts;
+    fields.relativeVelocity = relativeVelocity;
+    fields.enabled = collision->m_Enabled;
+    memcpy(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize, &fields,
+           offsetof(ScriptingCollision2D, enabled) + sizeof(bool));
+    return object;
 }

@@ -81,6 +81,8 @@ private:
     dynamic_array<Collision2D> m_Reports;
 };
 
-/// The managed collision object for a collision payload; null until the
-/// scripting classes of 2D physics exist.
+/// The managed Collision2D of a collision payload, seen from the receiving
+/// side: flipped records swap the two sides and negate the normal and the
+/// relative velocity. Null when the engine assembly has no Collision2D class;
+/// no contact array without a ContactPoint2D class.
 MonoObject* ConvertCollision2DToScripting(Collision2D* collision);

@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Objects/GameObject.h"
@@ -136,12 +137,7 @@ void Rigidbody2D::Cleanup()
     {
         // The colliders on this body move to the next body up, or the ground body.
         dynamic_array<Collider2D*> colliders(kMemTempAlloc);
-        for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
-        {
-            Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData());
-            if (collider != nullptr && (colliders.empty() || colliders.back() != collider))
-                colliders.push_back(collider);
-        }
+        GetAttachedColliders(colliders);
         for (Collider2D* collider : colliders)
         {
             collider->RecreateCollider(true, this);
@@ -204,6 +200,38 @@ Rigidbody2D* Rigidbody2D::FindRigidbody(const Orvel::GameObject& gameObject, Rig
             return found;
     }
     return nullptr;
+}
+
+int Rigidbody2D::GetAttachedColliders(dynamic_array<Collider2D*>& colliders) const
+{
+    if (m_Body == nullptr || m_Body->fixtureCount == 0)
+        return 0;
+    dynamic_array<Collider2D*> found(kMemTempAlloc);
+    found.reserve((size_t)m_Body->fixtureCount);
+    for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+    {
+        if (fixture->GetUserData() != nullptr)
+            found.push_back(static_cast<Collider2D*>(fixture->GetUserData()));
+    }
+    std::sort(found.begin(), found.end());
+    Collider2D** end = std::unique(found.begin(), found.end());
+    colliders.insert(colliders.end(), found.begin(), end);
+    return (int)(end - found.begin());
+}
+
+void Rigidbody2D::RecalculateContacts()
+{
+    if (m_Body == nullptr)
+        return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    if (GetAttachedColliders(colliders) == 0)
+        return;
+    for (Collider2D* collider : colliders)
+    {
+        if (collider->GetEnabled() && !collider->GetUsedByEffector() && collider->GetShapeCount() > 0)
+            collider->RecalculateContacts();
+    }
+    m_Body->SetAwake(true);
 }
 
 void Rigidbody2D::SetSleeping(bool sleeping)

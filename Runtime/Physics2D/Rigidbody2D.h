@@ -5,6 +5,7 @@
 // Mass, constraints, forces, moves and serialization come with the full
 // component.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/LinkedList.h"
 
 class b2Body;
+class Collider2D;
 class Rigidbody2D;
 
 enum RigidbodyInterpolation2D
@@ -70,6 +72,12 @@ public:
     /// The game object's exact Rigidbody2D when it is not ignore and the game
     /// object is active, else the first such one up the parent chain; null when none.
     static Rigidbody2D* FindRigidbody(const Orvel::GameObject& gameObject, Rigidbody2D* ignore);
+    /// Appends every collider with a fixture on the body, each once (in no
+    /// particular order); returns how many were appended.
+    int GetAttachedColliders(dynamic_array<Collider2D*>& colliders) const;
+    /// Refilters the contacts of the enabled attached colliders not used by an
+    /// effector, then wakes the body; nothing without a body.
+    void RecalculateContacts();
     /// Puts the body to sleep (stopping it) or wakes it; nothing without a body.
     void SetSleeping(bool sleeping);
 

@@ -1,4 +1,5 @@
 #include "Runtime/Player/PlayerCleanup.h"
+#include "Runtime/Player/Screenshot.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -194,6 +195,7 @@ void CleanupAllObjects()
     }
     DeleteObjectsWhere([](const Object&) { return true; });
     SetManagerPtrInContext(0, nullptr);
+    FinishAllCaptureScreenshot();
     UnlockObjectCreation();
 }
 

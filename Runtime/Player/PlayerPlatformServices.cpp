@@ -1,23 +1,12 @@
 #include "Runtime/Player/PlayerPlatformServices.h"
 
-#include "Runtime/Files/FileUtilities.h"
-
 namespace
 {
 enum
 {
-    kReachableViaLocalAreaNetwork = 2,
-    kMaxScreenshotSuperSize = 16
+    kReachableViaLocalAreaNetwork = 2
 };
 
-struct ScreenshotRequest
-{
-    bool pending = false;
-    std::string path;
-    int superSize = 0;
-};
-
-ScreenshotRequest gScreenshot;
 URLOpener gURLOpener = nullptr;
 std::string gLastOpenedURL;
 }
@@ -25,27 +14,6 @@ std::string gLastOpenedURL;
 int GetInternetReachability()
 {
     return kReachableViaLocalAreaNetwork;
-}
-
-void QueueScreenshot(const std::string& path, int superSize)
-{
-    gScreenshot.pending = true;
-    gScreenshot.path = PathToAbsolutePath(path);
-    gScreenshot.superSize = superSize < 0 ? 0 : (superSize > kMaxScreenshotSuperSize ? kMaxScreenshotSuperSize : superSize);
-}
-
-bool GetQueuedScreenshot(std::string& path, int& superSize)
-{
-    if (!gScreenshot.pending)
-        return false;
-    path = gScreenshot.path;
-    superSize = gScreenshot.superSize;
-    return true;
-}
-
-void ClearQueuedScreenshot()
-{
-    gScreenshot = ScreenshotRequest();
 }
 
 void OpenURL(const std::string& url)

@@ -15,13 +15,8 @@ int GetInternetReachability();
 // The advertising identifier service.
 #include "Runtime/Player/AdsIdHandler.h"
 
-/// Queues a screenshot of the end of this frame into the file (made absolute),
-/// with the super-size factor clamped to 0..16; replaces a pending request.
-void QueueScreenshot(const std::string& path, int superSize);
-/// The pending request; false when none.
-bool GetQueuedScreenshot(std::string& path, int& superSize);
-/// Forgets the pending request.
-void ClearQueuedScreenshot();
+// The screenshot request.
+#include "Runtime/Player/Screenshot.h"
 
 /// Hands the URL to the platform's URL opener; the text is never given to a
 /// shell or a command line. Without an opener the URL is only remembered.

@@ -36,6 +36,7 @@
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -495,6 +496,11 @@ void Real_RenderOffscreenCameras()
     GetRenderManager().RenderOffscreenCameras();
 }
 
+void Real_TakeScreenShots()
+{
+    UpdateCaptureScreenshot();
+}
+
 void Real_RenderDisplayCameras(int display)
 {
     GetRenderManager().RenderCameras(display);
@@ -761,6 +767,11 @@ void Real_ClearEngineGraphicsInitialized()
 void Real_CleanupBatchDelete()
 {
     ::CleanupBatchDelete();
+}
+
+void Real_CreateJobSystem()
+{
+    ::CreateJobSystem();
 }
 
 void Real_ShutdownJobQueues()

@@ -6,6 +6,7 @@
 // Usage: SampleGameGenerator <data folder> [<archive data folder> [<spoilt archive folder>]].
 // The output is the same on every run.
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -34,6 +35,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -99,6 +101,13 @@ bool WriteArchive(const std::string& dataFolder, const std::string& folder, bool
 const int kSceneGameObjects = 100;
 const int kMeshFilterClassID = 33;
 
+// The camera clears to this colour (solid colour clearing) from 3 units up and
+// 8 back; captures show it where nothing is drawn.
+const int kSampleCameraClearFlags = 2;
+const ColorRGBAf kSampleClearColor(0.2f, 0.3f, 0.5f, 1.0f);
+const float kSampleCameraHeight = 3.0f;
+const float kSampleCameraDistance = 8.0f;
+
 /// The first scene: a tree of game objects (each node's parent is node (i-1)/3),
 /// every tenth inactive, every seventh with a second component.
 struct SampleScript
@@ -136,6 +145,30 @@ void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persi
         if (i % 10 != 9)
             go->Activate();
         nodes.push_back(go);
+        written.push_back(go);
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+            written.push_back(&go->GetComponentAtIndex(c));
+    }
+    // The camera: perspective, clearing to a solid colour, above and behind the
+    // origin and looking down at it.
+    {
+        Orvel::GameObject* go = static_cast<Orvel::GameObject*>(
+            Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        go->SetName("Main Camera");
+        AddComponentUnchecked(*go, ClassTraits_Transform::kClassID, (MonoScript*)nullptr, nullptr);
+        Camera* camera = static_cast<Camera*>(
+            AddComponentUnchecked(*go, ClassTraits_Camera::kClassID, (MonoScript*)nullptr, nullptr));
+        camera->SetClearFlags(kSampleCameraClearFlags);
+        camera->SetBackgroundColor(kSampleClearColor);
+        camera->SetFov(60.0f);
+        camera->SetNear(0.3f);
+        camera->SetFar(100.0f);
+        const float pitch = std::atan2(kSampleCameraHeight, kSampleCameraDistance);
+        go->QueryComponentTransform()->SetPositionAndRotation(
+            Vector3f(0.0f, kSampleCameraHeight, -kSampleCameraDistance),
+            Quaternionf(std::sin(pitch * 0.5f), 0.0f, 0.0f, std::cos(pitch * 0.5f)));
+        go->Activate();
         written.push_back(go);
         for (int c = 0; c < go->GetComponentCount(); ++c)
             written.push_back(&go->GetComponentAtIndex(c));

@@ -16,6 +16,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -85,12 +86,18 @@ TEST_F(SampleGameTest, TheFirstSceneIsAHierarchyOfAHundredGameObjects)
 {
     std::map<std::string, Orvel::GameObject*> byName;
     std::map<std::string, int> scripted;
+    Camera* camera = nullptr;
     int inactive = 0, withTwoComponents = 0;
     for (Object* object : LoadAll("level0"))
     {
         Orvel::GameObject* go = dynamic_cast<Orvel::GameObject*>(object);
         if (go == nullptr)
             continue;
+        if (std::string(go->GetName()) == "Main Camera")
+        {
+            camera = go->QueryComponent<Camera>();
+            continue;
+        }
         if (std::string(go->GetName()).compare(0, 5, "Node ") != 0)
         {
             scripted[go->GetName()] = go->GetComponentCount();
@@ -105,6 +112,10 @@ TEST_F(SampleGameTest, TheFirstSceneIsAHierarchyOfAHundredGameObjects)
         << "the scripted game objects: a transform and a script component each";
     EXPECT_EQ(10, inactive);
     EXPECT_EQ(14, withTwoComponents);
+    ASSERT_NE(nullptr, camera) << "the scene's camera";
+    EXPECT_EQ(2, camera->GetClearFlags()) << "solid colour";
+    EXPECT_FALSE(camera->GetOrthographic());
+    EXPECT_TRUE(camera->GetGameObject().IsSelfActive());
     for (int i = 1; i < 100; ++i)
     {
         Orvel::GameObject* node = byName["Node " + std::to_string(i)];

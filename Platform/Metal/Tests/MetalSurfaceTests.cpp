@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Metal/MetalSurface.h"
+#include "Runtime/Player/Screenshot.h"
 
 namespace
 {
@@ -16,7 +17,10 @@ TEST(MetalSurface, NoDeviceOnThisSystem)
     EXPECT_EQ(OrvelGetMetalDevice(), nullptr);
     EXPECT_EQ(OrvelGetMetalBundle(), nullptr);
     EXPECT_FALSE(OrvelIsCaptureScreenshotRequested());
-    OrvelCaptureScreenshot();
+    QueueScreenshot("shot.png", 0);
+    EXPECT_TRUE(OrvelIsCaptureScreenshotRequested()) << "forwards to the player's request";
+    ClearQueuedScreenshot();
+    EXPECT_FALSE(OrvelIsCaptureScreenshotRequested());
     EXPECT_FALSE(OrvelDisableDepthAndStencilBuffers()) << "no player settings";
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Physics2D/CircleCollider2D.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/EdgeCollider2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/Tests/Physics2DTestSupport.h"
 #include "Runtime/Physics2D/solver/b2Body.h"
@@ -53,6 +54,7 @@ protected:
             Rigidbody2D::InitializeClass();
             Collider2D::InitializeClass();
             EdgeCollider2D::InitializeClass();
+            PolygonCollider2D::InitializeClass();
             const int transformID = Transform::GetClassIDStatic();
             for (const MessageIdentifier* message : { &kCollisionEnter2D, &kCollisionStay2D, &kCollisionExit2D })
                 Orvel::GameObject::RegisterMessageHandler(transformID, *message, &HearCollision, MessageData::kCollision2D);

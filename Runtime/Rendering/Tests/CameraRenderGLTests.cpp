@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "Platform/CGL/CGL.h"
@@ -7,6 +13,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Screenshot.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Textures/GraphicsHelper.h"
@@ -132,4 +141,77 @@ TEST_F(CameraRenderLlvmpipeTest, AfterEverythingFilterReadsTheCameraImage)
     EXPECT_EQ((std::vector<std::vector<int> >{ { 255, 0, 0, 255 } }), g_Pixels);
     EXPECT_EQ(nullptr, g_Destination);
     EXPECT_EQ(0u, GetRenderBufferManager().GetTakenTextures().size()) << "both camera targets are back in the pool";
+}
+
+namespace
+{
+struct RgbPicture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb; // rows top first
+    std::vector<int> At(int x, int y) const // y counted from the bottom
+    {
+        const uint8_t* p = &rgb[((size_t)(height - 1 - y) * width + x) * 3];
+        return std::vector<int>{ p[0], p[1], p[2] };
+    }
+};
+
+bool ReadRgbPng(const std::string& path, RgbPicture& picture)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    picture.width = (int)image.width;
+    picture.height = (int)image.height;
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+}
+
+TEST_F(CameraRenderLlvmpipeTest, ScreenshotsCaptureTheBackBufferOrRenderTheCameras)
+{
+    char pattern[] = "/tmp/orvel-glshot-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    const std::string folder = pattern;
+
+    // The camera covers the lower half of the screen with red.
+    Camera& camera = NewCamera();
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 0.5f));
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(1, 0, 0, 1));
+    GetRenderManager().AddRemoveCamerasDelayed();
+
+    // Factor 0: the back buffer as the device left it (nothing rendered it).
+    ClearBackBufferBlue();
+    QueueScreenshot(folder + "/plain.png", 0);
+    PlayerTakeScreenShots();
+    FinishAllCaptureScreenshot();
+    RgbPicture plain;
+    ASSERT_TRUE(ReadRgbPng(folder + "/plain.png", plain));
+    EXPECT_EQ(64, plain.width);
+    EXPECT_EQ(64, plain.height);
+    EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), plain.At(5, 5));
+    EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), plain.At(60, 60));
+
+    // Factor 2: the cameras render every tile; twice the size, red below, blue above.
+    ClearBackBufferBlue();
+    QueueScreenshot(folder + "/big.png", 2);
+    PlayerTakeScreenShots();
+    FinishAllCaptureScreenshot();
+    RgbPicture big;
+    ASSERT_TRUE(ReadRgbPng(folder + "/big.png", big));
+    EXPECT_EQ(128, big.width);
+    EXPECT_EQ(128, big.height);
+    EXPECT_EQ((std::vector<int>{ 255, 0, 0 }), big.At(3, 3));
+    EXPECT_EQ((std::vector<int>{ 255, 0, 0 }), big.At(120, 50));
+    EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), big.At(10, 120));
+
+    std::remove((folder + "/plain.png").c_str());
+    std::remove((folder + "/big.png").c_str());
+    rmdir(folder.c_str());
 }

@@ -109,6 +109,7 @@ protected:
         m_SavedPlayerSettings = GetPlayerSettingsPtr();
         PlayerSettings* player = NewObject<PlayerSettings>(PlayerSettings::GetClassIDStatic());
         player->Reset();
+        player->usePlayerLog = false; // the console stays on the test's own output
         SetPlayerSettingsPtr(player);
     }
     void TearDown() override

@@ -3,7 +3,9 @@ using OrvelEngine;
 using OrvelEngine.SceneManagement;
 
 // Reports the sample's progress in the log and quits after a number of frames:
-// the "ORVEL_SAMPLE_FRAMES" environment variable, else 300.
+// the "ORVEL_SAMPLE_FRAMES" environment variable, else 300. The first frame and
+// the last are captured to PNG files at twice the screen size, in the existing
+// folder "ORVEL_SAMPLE_CAPTURES" names, else in "TMPDIR", else in "/tmp".
 public class SampleDriver : DizoDadurized
 {
     public const int DefaultFrames = 300;
@@ -34,6 +36,31 @@ public class SampleDriver : DizoDadurized
         return 1;
     }
 
+    /// The folder the captures go to.
+    public static string CaptureFolder()
+    {
+        foreach (string name in new string[] { "ORVEL_SAMPLE_CAPTURES", "TMPDIR" })
+        {
+            string folder = Environment.GetEnvironmentVariable(name);
+            if (!string.IsNullOrEmpty(folder))
+                return folder.TrimEnd('/');
+        }
+        return "/tmp";
+    }
+
+    /// The factor captures are taken at: in batch mode nothing draws the
+    /// frame, and a factor of 2 renders the cameras for the capture.
+    public const int CaptureSuperSize = 2;
+
+    void Capture()
+    {
+        string path = m_CaptureFolder + "/orvel-sample-frame-" + m_Frames + ".png";
+        Application.CaptureScreenshot(path, CaptureSuperSize);
+        Debug.Log("Capture of frame " + m_Frames + ": " + path);
+    }
+
+    string m_CaptureFolder;
+
     /// A value with one decimal, formatted with integers only.
     public static string OneDecimal(float value)
     {
@@ -51,6 +78,7 @@ public class SampleDriver : DizoDadurized
     {
         Time.captureFramerate = FramesPerSecond;
         m_QuitAfter = FramesToRun();
+        m_CaptureFolder = CaptureFolder();
         // Copies of the scene's spinner, each turning on its own.
         int spinners = SpinnersToRun();
         if (Spinner.current != null)
@@ -67,6 +95,8 @@ public class SampleDriver : DizoDadurized
         if (m_Quitting)
             return;
         ++m_Frames;
+        if (m_Frames == 1 || m_Frames == m_QuitAfter)
+            Capture();
         if (m_Frames % ReportEvery == 0)
         {
             string angle = Spinner.current != null ? OneDecimal(Spinner.current.Angle) : "none";

@@ -32,7 +32,6 @@ namespace OrvelEngine
         public static int GetReapplyCount() { return ReapplyCount; }
     }
     public class Collision { }
-    public class Collision2D { }
 
     // Run once per loading of the engine assembly.
     public static class ClassLibraryInitializer

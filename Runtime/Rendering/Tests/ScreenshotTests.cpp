@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Screenshot.h"
+#include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+/// Captures fill every pixel with the number of the capture (1, 2, ...), so a
+/// super-sized picture shows which tile each pixel came from.
+class CaptureDevice : public ClearRecordingGfxDevice
+{
+public:
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override
+    {
+        Record("CaptureScreenshot");
+        ++captures;
+        lastRect = RectT<int>(left, bottom, width, height);
+        if (onCapture)
+            onCapture();
+        if (failCapture)
+            return false;
+        for (int i = 0; i < width * height; ++i)
+        {
+            rgba32[i * 4 + 0] = (uint8_t)captures;
+            rgba32[i * 4 + 1] = (uint8_t)(i % 251);
+            rgba32[i * 4 + 2] = 7;
+            rgba32[i * 4 + 3] = 255;
+        }
+        return true;
+    }
+    void SetSRGBWrite(bool enable) override { srgb = enable; }
+    bool GetSRGBWrite() override { return srgb; }
+
+    int captures = 0;
+    bool failCapture = false;
+    bool srgb = true;
+    RectT<int> lastRect;
+    std::function<void()> onCapture;
+};
+
+struct PngPicture
+{
+    int width = 0, height = 0;
+    bool hasAlpha = true;
+    std::vector<uint8_t> rgb; // rows top first, as stored
+};
+
+bool ReadPng(const std::string& path, PngPicture& picture)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof(image));
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    picture.width = (int)image.width;
+    picture.height = (int)image.height;
+    picture.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+class ScreenshotTest : public CameraRenderTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraRenderTest::SetUp();
+        capture.MakeBackBuffers();
+        SetGfxDevice(&capture);
+        GetScreenManager().SetSize(100, 50);
+        char pattern[] = "/tmp/orvel-shots-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        folder = pattern;
+        ClearQueuedScreenshot();
+        savedHooks = gPlayerLoopCallbacks;
+    }
+    void TearDown() override
+    {
+        FinishAllCaptureScreenshot();
+        ClearQueuedScreenshot();
+        gPlayerLoopCallbacks = savedHooks;
+        std::string command = "rm -rf '" + folder + "'";
+        (void)system(command.c_str());
+        CameraRenderTest::TearDown();
+    }
+    std::string Path(const char* name) const { return folder + "/" + name; }
+
+    CaptureDevice capture;
+    std::string folder;
+    PlayerLoopCallbacks savedHooks;
+};
+
+TEST_F(ScreenshotTest, RequestsAreClampedMadeAbsoluteAndReplaced)
+{
+    struct Case
+    {
+        int asked, stored;
+    };
+    for (const Case& c : {Case{-3, 0}, Case{0, 0}, Case{1, 1}, Case{16, 16}, Case{40, 16}})
+    {
+        QueueScreenshot("shot.png", c.asked);
+        std::string path;
+        int factor = -1;
+        ASSERT_TRUE(GetQueuedScreenshot(path, factor));
+        EXPECT_EQ(c.stored, factor) << c.asked;
+        EXPECT_EQ(PathToAbsolutePath("shot.png"), path);
+    }
+    EXPECT_TRUE(IsScreenshotQueued());
+    ClearQueuedScreenshot();
+    EXPECT_FALSE(IsScreenshotQueued());
+    UpdateCaptureScreenshot();
+    EXPECT_EQ(0, capture.captures) << "nothing queued, nothing captured";
+}
+
+TEST_F(ScreenshotTest, PlainCaptureWritesTheScreenWithoutAlphaAndOnlyTheLastRequest)
+{
+    QueueScreenshot(Path("first.png"), 1);
+    QueueScreenshot(Path("second.png"), 0);
+    UpdateCaptureScreenshot();
+    EXPECT_FALSE(IsScreenshotQueued());
+    FinishAllCaptureScreenshot();
+
+    EXPECT_EQ(1, capture.captures);
+    EXPECT_EQ(RectT<int>(0, 0, 100, 50), capture.lastRect);
+    EXPECT_FALSE(IsFileCreated(Path("first.png")));
+    PngPicture picture;
+    ASSERT_TRUE(ReadPng(Path("second.png"), picture));
+    EXPECT_EQ(100, picture.width);
+    EXPECT_EQ(50, picture.height);
+    EXPECT_FALSE(picture.hasAlpha);
+    EXPECT_EQ(1, picture.rgb[0]);
+    EXPECT_EQ(7, picture.rgb[2]);
+}
+
+TEST_F(ScreenshotTest, RequestsInConsecutiveFramesWriteBothFiles)
+{
+    QueueScreenshot(Path("a.png"), 0);
+    UpdateCaptureScreenshot();
+    QueueScreenshot(Path("b.png"), 0);
+    UpdateCaptureScreenshot();
+    FinishAllCaptureScreenshot();
+    EXPECT_TRUE(IsFileCreated(Path("a.png")));
+    EXPECT_TRUE(IsFileCreated(Path("b.png")));
+}
+
+TEST_F(ScreenshotTest, FailuresAreLoggedAndTheRequestDropped)
+{
+    {
+        LogCapture log;
+        capture.failCapture = true;
+        QueueScreenshot(Path("none.png"), 0);
+        UpdateCaptureScreenshot();
+        FinishAllCaptureScreenshot();
+        EXPECT_EQ(1, log.Count("Failed to capture screen shot"));
+        EXPECT_FALSE(IsScreenshotQueued());
+        EXPECT_FALSE(IsFileCreated(Path("none.png")));
+        UpdateCaptureScreenshot();
+        EXPECT_EQ(1, capture.captures) << "a failed request is not retried";
+    }
+    {
+        LogCapture log;
+        capture.failCapture = false;
+        QueueScreenshot(Path("missing/folder/shot.png"), 0);
+        UpdateCaptureScreenshot();
+        FinishAllCaptureScreenshot();
+        EXPECT_EQ(1, log.Count("Failed to store screen shot"));
+    }
+    {
+        LogCapture log;
+        capture.failCapture = true;
+        CaptureScreenshotImmediate(Path("immediate.png"), 0, 0, 10, 10);
+        EXPECT_EQ(1, log.Count("Failed to capture screen shot"));
+        EXPECT_FALSE(IsFileCreated(Path("immediate.png")));
+    }
+}
+
+TEST_F(ScreenshotTest, ImmediateCaptureWritesTheRectangleAtOnce)
+{
+    CaptureScreenshotImmediate(Path("now.png"), 3, 4, 20, 10);
+    EXPECT_EQ(RectT<int>(3, 4, 20, 10), capture.lastRect);
+    PngPicture picture;
+    ASSERT_TRUE(ReadPng(Path("now.png"), picture));
+    EXPECT_EQ(20, picture.width);
+    EXPECT_EQ(10, picture.height);
+}
+
+TEST_F(ScreenshotTest, SuperSizeInterleavesTilesRendersCamerasAndRestoresState)
+{
+    Camera& camera = NewCamera();
+    GetRenderManager().AddRemoveCamerasDelayed();
+    const Rectf viewport(0.0f, 0.0f, 0.5f, 1.0f);
+    camera.SetNormalizedViewportRect(viewport);
+    Matrix4x4f scripted;
+    scripted.Get(0, 0) = 3.0f;
+    camera.SetProjectionMatrix(scripted);
+    const Matrix4x4f implicitProjection = [&] {
+        Matrix4x4f keep = camera.GetProjectionMatrix();
+        camera.ResetProjectionMatrix();
+        Matrix4x4f result = camera.GetProjectionMatrix();
+        camera.SetProjectionMatrix(keep);
+        return result;
+    }();
+
+    Texture2D* mipped = NewObject<Texture2D>(ClassTraits_Texture2D::kClassID);
+    ASSERT_TRUE(mipped->InitTexture(8, 8, kTexFormatRGBA32, Texture2D::kMipmapMask, 1, -1, 0));
+    mipped->SetMipMapBias(0.5f);
+    Texture2D* flat = NewObject<Texture2D>(ClassTraits_Texture2D::kClassID);
+    ASSERT_TRUE(flat->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, -1, 0));
+    flat->SetMipMapBias(0.25f);
+    Cubemap* cube = NewObject<Cubemap>(ClassTraits_Cubemap::kClassID);
+    ASSERT_TRUE(cube->InitTexture(8, 8, kTexFormatRGBA32, Texture2D::kMipmapMask));
+    cube->SetMipMapBias(0.5f);
+
+    int minAniso = 0, maxAniso = 0;
+    TextureSettings::GetAnisoLimits(minAniso, maxAniso);
+    std::vector<float> mippedBias, flatBias, cubeBias;
+    std::vector<int> anisoDuring;
+    std::vector<Matrix4x4f> projections;
+    capture.onCapture = [&] {
+        mippedBias.push_back(mipped->GetSettings().m_MipBias);
+        flatBias.push_back(flat->GetSettings().m_MipBias);
+        cubeBias.push_back(cube->GetSettings().m_MipBias);
+        int lo = 0, hi = 0;
+        TextureSettings::GetAnisoLimits(lo, hi);
+        anisoDuring.push_back(lo);
+        anisoDuring.push_back(hi);
+        projections.push_back(camera.GetProjectionMatrix());
+    };
+    static bool s_SRGBInOverlay = true;
+    static CaptureDevice* s_Device = nullptr;
+    s_Device = &capture;
+    gPlayerLoopCallbacks.IMGUIRenderOverlays = [](int display) {
+        EXPECT_EQ(0, display);
+        s_SRGBInOverlay = s_Device->GetSRGBWrite();
+    };
+    capture.srgb = true;
+
+    QueueScreenshot(Path("big.png"), 2);
+    UpdateCaptureScreenshot();
+    FinishAllCaptureScreenshot();
+
+    ASSERT_EQ(4, capture.captures) << "one capture per tile";
+    EXPECT_EQ(4u, capture.clears.size()) << "the camera rendered once per tile";
+    for (size_t i = 0; i < mippedBias.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ(-1.5f, mippedBias[i]);
+        EXPECT_FLOAT_EQ(0.25f, flatBias[i]) << "no mip maps: bias kept";
+        EXPECT_FLOAT_EQ(0.5f, cubeBias[i]) << "a cube map keeps its bias";
+    }
+    for (int value : anisoDuring)
+        EXPECT_EQ(16, value);
+    EXPECT_FALSE(s_SRGBInOverlay);
+    EXPECT_TRUE(capture.srgb) << "sRGB writing restored";
+
+    // Tile (tx, ty) shifts the perspective projection by (tx/2 - 0.5) pixels.
+    const Rectf rect = camera.GetCameraRect(true);
+    ASSERT_EQ(4u, projections.size());
+    EXPECT_FLOAT_EQ(implicitProjection.Get(0, 2) + (-0.5f) / (rect.width * 0.5f), projections[0].Get(0, 2));
+    EXPECT_FLOAT_EQ(implicitProjection.Get(0, 2) + (0.0f) / (rect.width * 0.5f), projections[1].Get(0, 2));
+    EXPECT_FLOAT_EQ(implicitProjection.Get(1, 2) + (0.0f) / (rect.height * 0.5f), projections[2].Get(1, 2));
+
+    EXPECT_FLOAT_EQ(0.5f, mipped->GetSettings().m_MipBias);
+    EXPECT_FLOAT_EQ(0.5f, cube->GetSettings().m_MipBias);
+    int lo = 0, hi = 0;
+    TextureSettings::GetAnisoLimits(lo, hi);
+    EXPECT_EQ(minAniso, lo);
+    EXPECT_EQ(maxAniso, hi);
+    EXPECT_EQ(viewport, camera.GetNormalizedViewportRect());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(implicitProjection[i], camera.GetProjectionMatrix()[i]) << "the script's projection is gone";
+
+    PngPicture picture;
+    ASSERT_TRUE(ReadPng(Path("big.png"), picture));
+    EXPECT_EQ(200, picture.width);
+    EXPECT_EQ(100, picture.height);
+    EXPECT_FALSE(picture.hasAlpha);
+    // Rows are stored top first; the image's row 0 (bottom) is the file's last row.
+    auto red = [&](int x, int y) { return picture.rgb[((size_t)(picture.height - 1 - y) * picture.width + x) * 3]; };
+    EXPECT_EQ(1, red(0, 0)) << "tile (0, 0)";
+    EXPECT_EQ(2, red(1, 0)) << "tile (1, 0)";
+    EXPECT_EQ(3, red(0, 1)) << "tile (0, 1)";
+    EXPECT_EQ(4, red(1, 1)) << "tile (1, 1)";
+    EXPECT_EQ(2, red(3, 2));
+}
+
+TEST_F(ScreenshotTest, OrthographicTilesMoveTheTranslation)
+{
+    Camera& camera = NewCamera();
+    GetRenderManager().AddRemoveCamerasDelayed();
+    camera.SetOrthographic(true);
+    camera.ResetProjectionMatrix();
+    const Matrix4x4f implicitProjection = camera.GetProjectionMatrix();
+    std::vector<Matrix4x4f> projections;
+    capture.onCapture = [&] { projections.push_back(camera.GetProjectionMatrix()); };
+
+    QueueScreenshot(Path("ortho.png"), 2);
+    UpdateCaptureScreenshot();
+    FinishAllCaptureScreenshot();
+
+    const Rectf rect = camera.GetCameraRect(true);
+    ASSERT_EQ(4u, projections.size());
+    EXPECT_FLOAT_EQ(implicitProjection.Get(0, 3) + 0.5f / (rect.width * 0.5f), projections[0].Get(0, 3));
+    EXPECT_FLOAT_EQ(implicitProjection.Get(1, 3) + 0.5f / (rect.height * 0.5f), projections[0].Get(1, 3));
+    EXPECT_FLOAT_EQ(implicitProjection.Get(0, 2), projections[0].Get(0, 2));
+    EXPECT_FLOAT_EQ(implicitProjection.Get(1, 3), projections[3].Get(1, 3));
+}
+} // namespace
