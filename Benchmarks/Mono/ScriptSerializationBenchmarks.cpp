@@ -9,7 +9,10 @@
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/StdConverters.h"
+#include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 // Reading script fields through their command queues, with the scripting
 // runtime started on the managed test fixture.
@@ -86,6 +89,40 @@ void CopyIntoManagedArray(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * 400000);
 }
 BENCHMARK(CopyIntoManagedArray);
+
+/// A float[100000] field read by name: stored elements of a fixed size are
+/// read by position after one probe (aligned = false); an element node that
+/// carries an alignment flag forces a lookup per element (aligned = true).
+template<bool aligned>
+void ReadFloatArrayByName(benchmark::State& state)
+{
+    InitializeStdConverters();
+    TypeTree tree;
+    SetTypeTreeRoot(tree, "MonoBehaviour");
+    TypeTreeIterator data = AddArrayNode(tree, tree.Root(), "singles", "vector", "float", 4);
+    if (aligned)
+        tree.GetNode(data.GetIndex()).m_MetaFlag |= kAlignBytesFlag;
+    FinishTypeTree(tree);
+    TypeTreeValueWriter values(tree);
+    values.SetArray("singles", std::vector<double>(100000, 0.5));
+    dynamic_array<uint8_t> bytes = values.Write();
+    MonoObject* object = NewCase("AllKinds");
+    for (auto _ : state)
+    {
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead transfer;
+        CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), kNoTransferInstructionFlags, kMemDefault);
+        reader.InitRead(source, 0, bytes.size());
+        SafeBinaryRead::ConversionFunction* converter = nullptr;
+        transfer.BeginTransfer("Base", "MonoBehaviour", &converter, true);
+        TransferScriptingObject(transfer, object, scripting_object_get_class(object), nullptr);
+        transfer.EndTransfer();
+        reader.End();
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK_TEMPLATE(ReadFloatArrayByName, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(ReadFloatArrayByName, true)->Unit(benchmark::kMicrosecond);
 }
 
 int main(int argc, char** argv)

@@ -21,6 +21,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -970,26 +971,32 @@ TEST(ScriptSerializationTypeTree, NoCallbacksAndTheStyleLayout)
 
 namespace
 {
-/// Reads into target what source's kind-3 bytes hold, described by source's type tree.
-void ReadByName(MonoObject* source, MonoObject* target)
+/// Reads data, stored with the tree's layout, into target by name.
+void ReadByTree(const TypeTree& tree, dynamic_array<uint8_t>& data, MonoObject* target,
+                TransferInstructionFlags flags = kNoTransferInstructionFlags)
 {
     // The converter table, as the persistent manager's start-up fills it.
     static const bool converters = (InitializeStdConverters(), true);
     (void)converters;
-    ScriptTree stored(source);
-    const std::vector<uint8_t> bytes = Write(source);
-    dynamic_array<uint8_t> data;
-    data.assign(bytes.data(), bytes.data() + bytes.size());
     MemoryCacheReader cacheSource(data);
     SafeBinaryRead transfer;
-    CachedReader& reader =
-        transfer.Init(stored.tree.Root(), 0, (int)data.size(), kNoTransferInstructionFlags, kMemDefault);
+    CachedReader& reader = transfer.Init(tree.Root(), 0, (int)data.size(), flags, kMemDefault);
     reader.InitRead(cacheSource, 0, data.size());
     SafeBinaryRead::ConversionFunction* converter = nullptr;
     ASSERT_NE(0, transfer.BeginTransfer("Base", "MonoBehaviour", &converter, true));
     TransferScriptingObject(transfer, target, scripting_object_get_class(target), nullptr);
     transfer.EndTransfer();
     reader.End();
+}
+
+/// Reads into target what source's kind-3 bytes hold, described by source's type tree.
+void ReadByName(MonoObject* source, MonoObject* target)
+{
+    ScriptTree stored(source);
+    const std::vector<uint8_t> bytes = Write(source);
+    dynamic_array<uint8_t> data;
+    data.assign(bytes.data(), bytes.data() + bytes.size());
+    ReadByTree(stored.tree, data, target);
 }
 }
 
@@ -1033,4 +1040,69 @@ TEST(ScriptSerializationSafeRead, ChangedTypesAreConvertedOrLeft)
     ASSERT_NE(nullptr, FieldOf<MonoArray*>(target, "single"));
     EXPECT_EQ(0, scripting_array_length(FieldOf<MonoArray*>(target, "single")));
     EXPECT_EQ("", scripting_cpp_string_for(FieldOf<MonoString*>(target, "asFloat")));
+}
+
+namespace
+{
+/// Reads the values of a hand-built stored tree into target by name.
+void ReadStored(const TypeTree& tree, const TypeTreeValueWriter& values, MonoObject* target,
+                TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    dynamic_array<uint8_t> data = values.Write();
+    ReadByTree(tree, data, target, flags);
+}
+}
+
+TEST(ScriptSerializationSafeRead, LayerMasksOfTheFirstVersionGainTheUpperLayers)
+{
+    struct Case
+    {
+        int version;
+        uint32_t stored;
+        uint32_t expected;
+    };
+    const Case cases[] = {{1, 0x000000E0u, 0xFFFF00E0u},
+                          {1, 0x12340020u, 0xFFFF0020u},
+                          {1, 0x00000040u, 0x00000040u},
+                          {2, 0x00000020u, 0x00000020u}};
+    for (const Case& c : cases)
+    {
+        TypeTree tree;
+        SetTypeTreeRoot(tree, "MonoBehaviour");
+        TypeTreeIterator mask = AddTypeTreeNode(tree, tree.Root(), "BitField", "mask", -1, 0, false, c.version);
+        AddTypeTreeNode(tree, mask, "unsigned int", "m_Bits", 4);
+        FinishTypeTree(tree);
+        TypeTreeValueWriter values(tree);
+        values.Set("mask.m_Bits", (int64_t)c.stored);
+        MonoObject* target = NewCase("Swapped");
+        ReadStored(tree, values, target);
+        EXPECT_EQ(c.expected, FieldOf<uint32_t>(target, "mask")) << c.version << " " << c.stored;
+    }
+}
+
+TEST(ScriptSerializationSafeRead, Color32BytesKeepTheirOrderInEitherByteOrder)
+{
+    for (bool swap : {false, true})
+    {
+        TypeTree tree;
+        SetTypeTreeRoot(tree, "MonoBehaviour");
+        TypeTreeIterator color = AddTypeTreeNode(tree, tree.Root(), "ColorRGBA", "color", -1, 0, false, 2);
+        AddTypeTreeNode(tree, color, "unsigned int", "rgba", 4);
+        FinishTypeTree(tree);
+        TypeTreeValueWriter values(tree, swap);
+        // The stored bytes 0A 0B 0C 0D in the file's byte order.
+        values.Set("color.rgba", (int64_t)(swap ? 0x0A0B0C0Du : 0x0D0C0B0Au));
+        MonoObject* target = NewCase("Swapped");
+        ReadStored(tree, values, target, swap ? kSwapByteOrder : kNoTransferInstructionFlags);
+        const uint8_t* bytes = &FieldOf<uint8_t>(target, "color");
+        EXPECT_EQ((std::vector<uint8_t>{0x0A, 0x0B, 0x0C, 0x0D}), std::vector<uint8_t>(bytes, bytes + 4)) << swap;
+    }
+}
+
+TEST(ScriptSerializationTypeTree, ReferenceTypeNamesAreNeverCut)
+{
+    MonoObject* object = NewCase("LongReference");
+    ScriptTree tree(object);
+    const std::string expected = std::string("PPtr<$Referenced") + std::string(190, 'X') + ">";
+    EXPECT_EQ(expected, TypeOf(tree.At({"target"})));
 }
