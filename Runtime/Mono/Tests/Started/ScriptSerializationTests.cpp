@@ -1106,3 +1106,25 @@ TEST(ScriptSerializationTypeTree, ReferenceTypeNamesAreNeverCut)
     const std::string expected = std::string("PPtr<$Referenced") + std::string(190, 'X') + ">";
     EXPECT_EQ(expected, TypeOf(tree.At({"target"})));
 }
+
+TEST(ScriptSerializationWrite, ThrowingCallbacksAndConstructorsAreLoggedAndTheTransferGoesOn)
+{
+    MonoObject* object = NewCase("Throwing");
+    bool throwOnConstruct = true;
+    InvokeStatic(kCases, "Throwing", "SetThrowOnConstruct", {&throwOnConstruct});
+    LogRecorder log;
+    const std::vector<uint8_t> bytes = Write(object);
+    // The part was created (its initialisers ran before its constructor threw) and written.
+    EXPECT_EQ((std::vector<uint8_t>{5, 0, 0, 0, 1, 0, 0, 0}), bytes);
+    EXPECT_NE(nullptr, FieldOf<MonoObject*>(object, "part"));
+    EXPECT_EQ(1, CountContaining(log, "before"));
+    EXPECT_EQ(1, CountContaining(log, "InvalidOperationException: part"));
+    throwOnConstruct = false;
+    InvokeStatic(kCases, "Throwing", "SetThrowOnConstruct", {&throwOnConstruct});
+    log.clear();
+    MonoObject* target = NewCase("Throwing");
+    Read(target, ByteStreamBuilder().Int(8).Int(9).GetBytes());
+    EXPECT_EQ(8, FieldOf<int>(FieldOf<MonoObject*>(target, "part"), "value"));
+    EXPECT_EQ(9, FieldOf<int>(target, "after"));
+    EXPECT_EQ(1, CountContaining(log, "InvalidOperationException: after"));
+}

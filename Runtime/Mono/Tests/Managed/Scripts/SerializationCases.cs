@@ -319,6 +319,23 @@ namespace SerializationCases
         public ReferencedXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX target;
     }
 
+    [Serializable]
+    public class ThrowingPart
+    {
+        public int value = 5;
+        public ThrowingPart() { if (ThrowOnConstruct) throw new InvalidOperationException("part"); }
+        public static bool ThrowOnConstruct;
+    }
+
+    public class Throwing : DizoDadurized, ISerializationCallbackReceiver
+    {
+        public ThrowingPart part;
+        public int after = 1;
+        public void OnBeforeSerialize() { throw new InvalidOperationException("before"); }
+        public void OnAfterDeserialize() { throw new InvalidOperationException("after"); }
+        public static void SetThrowOnConstruct(bool value) { ThrowingPart.ThrowOnConstruct = value; }
+    }
+
     public class BaseScript : DizoDadurized
     {
         public int baseValue = 1;
