@@ -648,14 +648,7 @@ struct ScopedStyleModule
 
 int StylesDeserialized()
 {
-    MonoClass* styleClass = TestClass("OrvelEngine", "GUIStyle");
-    MonoClassField* field = scripting_class_get_field_from_name(styleClass, "Deserialized");
-    MonoObject* list = nullptr;
-    mono_field_static_get_value(mono_class_vtable(mono_domain_get(), styleClass), field, &list);
-    int32_t count = 0;
-    MonoClassField* size = scripting_class_get_field_from_name(scripting_object_get_class(list), "_size");
-    std::memcpy(&count, reinterpret_cast<char*>(list) + scripting_field_get_offset(size), sizeof(count));
-    return count;
+    return *static_cast<int*>(scripting_object_unbox(InvokeStatic("OrvelEngine", "GUIStyle", "DeserializedCount")));
 }
 }
 
@@ -1127,4 +1120,36 @@ TEST(ScriptSerializationWrite, ThrowingCallbacksAndConstructorsAreLoggedAndTheTr
     EXPECT_EQ(8, FieldOf<int>(FieldOf<MonoObject*>(target, "part"), "value"));
     EXPECT_EQ(9, FieldOf<int>(target, "after"));
     EXPECT_EQ(1, CountContaining(log, "InvalidOperationException: after"));
+}
+
+TEST(ScriptSerializationSafeRead, ListsTakeTheStoredCountAndStylesAreTold)
+{
+    MonoObject* source = NewCase("NestedCollections");
+    int32_t two = 2, five = 5;
+    InvokeInstance(source, "SetPairs", {&two});
+    MonoObject* target = NewCase("NestedCollections");
+    InvokeInstance(target, "SetPairs", {&five});
+    MonoObject* list = FieldOf<MonoObject*>(target, "pairs");
+    const ArrayInfo before = CollectionOf(target, "pairs");
+    ReadByName(source, target);
+    EXPECT_EQ(list, FieldOf<MonoObject*>(target, "pairs"));
+    const ArrayInfo after = CollectionOf(target, "pairs");
+    EXPECT_NE(before.array, after.array);
+    EXPECT_EQ(2, after.count);
+    EXPECT_EQ(2, scripting_array_length(after.array));
+    EXPECT_EQ(101, *static_cast<int*>(scripting_array_element_ptr(after.array, 1, 8)));
+
+    ScopedStyleModule module;
+    MonoObject* wrappers = NewCase("Wrappers");
+    MonoClass* styleClass = TestClass("OrvelEngine", "GUIStyle");
+    MonoArray* styles = scripting_array_new(styleClass, 8, 3);
+    StoreScriptingObjectReference(&FieldOf<MonoArray*>(wrappers, "styles"), styles);
+    const int told = StylesDeserialized();
+    MonoObject* read = NewCase("Wrappers");
+    ReadByName(wrappers, read);
+    EXPECT_EQ(told + 4, StylesDeserialized());
+    ASSERT_NE(nullptr, FieldOf<MonoObject*>(read, "style"));
+    ASSERT_NE(nullptr, FieldOf<MonoArray*>(read, "styles"));
+    EXPECT_EQ(3, scripting_array_length(FieldOf<MonoArray*>(read, "styles")));
+    EXPECT_NE(nullptr, FieldOf<MonoObject*>(read, "curve"));
 }

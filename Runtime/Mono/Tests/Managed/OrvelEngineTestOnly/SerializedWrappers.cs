@@ -34,5 +34,6 @@ namespace OrvelEngine
         public GUIStyle() { m_Ptr = TestNativeValues.OrvelTestNewNativeValue(TestNativeValues.GUIStyle); }
         ~GUIStyle() { TestNativeValues.OrvelTestDeleteNativeValue(TestNativeValues.GUIStyle, m_Ptr); }
         internal void InternalOnAfterDeserialize() { Deserialized.Add(this); }
+        public static int DeserializedCount() { return Deserialized.Count; }
     }
 }

@@ -184,6 +184,12 @@ namespace SerializationCases
     {
         public Inner[] inners;
         public List<Pair> pairs;
+
+        public void SetPairs(int count)
+        {
+            pairs = new List<Pair>();
+            for (int i = 0; i < count; ++i) { Pair p = new Pair(); p.left = 100 + i; pairs.Add(p); }
+        }
     }
 
     public class Swapped : DizoDadurized
