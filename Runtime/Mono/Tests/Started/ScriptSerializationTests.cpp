@@ -1033,6 +1033,15 @@ TEST(ScriptSerializationSafeRead, ChangedTypesAreConvertedOrLeft)
     ASSERT_NE(nullptr, FieldOf<MonoArray*>(target, "single"));
     EXPECT_EQ(0, scripting_array_length(FieldOf<MonoArray*>(target, "single")));
     EXPECT_EQ("", scripting_cpp_string_for(FieldOf<MonoString*>(target, "asFloat")));
+    EXPECT_EQ(7, FieldOf<int>(target, "floatIntoInt"));
+    EXPECT_EQ(8, FieldOf<int>(target, "arrayIntoInt"));
+    MonoArray* shorts = FieldOf<MonoArray*>(target, "shorts");
+    ASSERT_NE(nullptr, shorts);
+    ASSERT_EQ(2, scripting_array_length(shorts));
+    EXPECT_EQ(-2, *static_cast<int*>(scripting_array_element_ptr(shorts, 0, 4)));
+    EXPECT_EQ(3, *static_cast<int*>(scripting_array_element_ptr(shorts, 1, 4)));
+    // A stored empty array empties the field.
+    EXPECT_EQ(0, scripting_array_length(FieldOf<MonoArray*>(target, "longs")));
 }
 
 namespace

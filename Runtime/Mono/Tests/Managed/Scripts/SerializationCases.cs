@@ -308,6 +308,10 @@ namespace SerializationCases
         public int[] list = new int[] { 1, 2, 3 };
         public int single = 4;
         public float asFloat = 1.5f;
+        public float floatIntoInt = 2.5f;
+        public int[] arrayIntoInt = new int[] { 1 };
+        public short[] shorts = new short[] { -2, 3 };
+        public long[] longs = new long[0];
     }
 
     public class ReadAsOtherTypes : DizoDadurized
@@ -316,6 +320,10 @@ namespace SerializationCases
         public float[] list = new float[5];
         public int[] single = new int[] { 9 };
         public string asFloat = "kept";
+        public int floatIntoInt = 7;
+        public int arrayIntoInt = 8;
+        public int[] shorts;
+        public long[] longs = new long[] { 7, 8 };
     }
 
     public class ReferencedXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX : DizoDadurized { }
