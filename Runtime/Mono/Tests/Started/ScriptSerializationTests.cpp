@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/ScriptingBackend.h"
@@ -1161,4 +1162,36 @@ TEST(ScriptSerializationSafeRead, ListsTakeTheStoredCountAndStylesAreTold)
     ASSERT_NE(nullptr, FieldOf<MonoArray*>(read, "styles"));
     EXPECT_EQ(3, scripting_array_length(FieldOf<MonoArray*>(read, "styles")));
     EXPECT_NE(nullptr, FieldOf<MonoObject*>(read, "curve"));
+}
+
+TEST(ScriptSerializationSelection, TheDepthErrorNamesTheScriptOnTheMainThreadOnly)
+{
+    MonoClass* deepest = CaseClass("CycleB");
+    MonoScript* script = CreateMonoScriptFromScriptingType(deepest);
+    ASSERT_NE(nullptr, script);
+    MonoClass* holder = CaseClass("CycleHolder");
+    auto contextOf = [holder](const LogRecorder& log) {
+        for (const LogRecorder::Entry& entry : log.entries())
+            if (entry.text.find("Serialization depth limit exceeded at 'SerializationCases::CycleB'") != std::string::npos)
+                return entry.instanceID;
+        return -1;
+    };
+    {
+        LogRecorder log;
+        bool reported = false;
+        DeleteCachedSerializationData(BuildSerializationCacheFor(holder, reported));
+        EXPECT_EQ(script->GetInstanceID(), contextOf(log));
+    }
+    {
+        LogRecorder log;
+        std::thread other([holder] {
+            void* attached = AttachScriptingThread(mono_get_root_domain());
+            bool reported = false;
+            DeleteCachedSerializationData(BuildSerializationCacheFor(holder, reported));
+            DetachScriptingThread(attached);
+        });
+        other.join();
+        EXPECT_EQ(0, contextOf(log));
+    }
+    DestroySingleObject(script);
 }
