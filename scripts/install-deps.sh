@@ -44,6 +44,10 @@ PACKAGES=(
   xvfb
   xauth
   xdotool
+  libudev-dev
+  libxkbcommon-dev
+  libxi-dev
+  x11-xkb-utils
 )
 
 missing=()

@@ -15,6 +15,7 @@ GfxDeviceStats::GfxDeviceStats()
     m_FrameStartTime = 0.0;
     m_ClientFrameTime = 0.0f;
     m_RenderFrameTime = 0.0f;
+    m_ClearTime = 0.0f;
     m_InsideFrame = false;
 }
 
@@ -42,6 +43,7 @@ void GfxDeviceStats::ResetFrame()
     std::memset(&m_Draw, 0, sizeof(m_Draw));
     std::memset(&m_Client, 0, sizeof(m_Client));
     std::memset(m_FrameCounters, 0, sizeof(m_FrameCounters));
+    m_ClearTime = 0.0f;
 }
 
 void GfxDeviceStats::ResetClientStats()
@@ -73,6 +75,7 @@ void GfxDeviceStats::CopyAllDrawStats(const GfxDeviceStats& other)
     m_State = other.m_State;
     m_Draw = other.m_Draw;
     m_RenderFrameTime = other.m_RenderFrameTime;
+    m_ClearTime = other.m_ClearTime;
     std::memcpy(m_FrameCounters, other.m_FrameCounters, sizeof(m_FrameCounters));
 }
 

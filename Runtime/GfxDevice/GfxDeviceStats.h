@@ -68,6 +68,12 @@ public:
     /// One static batch; counted only inside a frame.
     void AddStaticBatch(int primitives, int vertices, int objects);
     void AddSetPass() { ++m_Draw.setPassCalls; }
+    /// Time spent clearing render targets; counted only inside a frame.
+    void AddClearTime(float seconds)
+    {
+        if (m_InsideFrame)
+            m_ClearTime += seconds;
+    }
 
     const StateStats& GetStateStats() const { return m_State; }
     const DrawStats& GetDrawStats() const { return m_Draw; }
@@ -77,6 +83,7 @@ public:
     bool IsInsideFrame() const { return m_InsideFrame; }
     float GetClientFrameTime() const { return m_ClientFrameTime; }
     float GetRenderFrameTime() const { return m_RenderFrameTime; }
+    float GetClearTime() const { return m_ClearTime; }
 
 private:
     StateStats m_State;
@@ -88,5 +95,6 @@ private:
     double m_FrameStartTime;
     float m_ClientFrameTime;
     float m_RenderFrameTime;
+    float m_ClearTime;
     bool m_InsideFrame;
 };

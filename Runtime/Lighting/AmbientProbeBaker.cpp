@@ -2,14 +2,137 @@
 
 #include <cmath>
 
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 
-bool AmbientProbeBaker::BakeAmbientProbe(Object*, SphericalHarmonicsL2&, float)
+namespace
 {
-    return false;
+const int kFaceSize = 128;
+/// The six-sided skybox face drawn for each cube face.
+const int kSixSidedFaceForCubeFace[6] = {2, 3, 4, 5, 0, 1};
+
+void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+{
+    int slot = -1;
+    if (IsVectorBuiltinParam(name, &slot))
+        device.GetBuiltinParamValues().SetVectorParam(slot, value);
+}
+
+Vector3f SunDirection()
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    Light* sun = settings != nullptr ? settings->GetSun() : nullptr;
+    const Transform* transform = sun != nullptr && sun->GetGameObjectPtr() != nullptr
+                                     ? sun->GetGameObjectPtr()->QueryComponentTransform()
+                                     : nullptr;
+    const Vector3f forward(0.0f, 0.0f, -1.0f);
+    return transform != nullptr ? transform->TransformDirection(forward) : forward;
+}
+} // namespace
+
+bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHarmonicsL2& output, float intensity)
+{
+    output.SetZero();
+    if (material == nullptr)
+        return false;
+    if (!IsGfxDevice() || !GetGraphicsCaps().hasRenderToTexture)
+        return false;
+
+    GfxDevice& device = GetGfxDevice();
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+    {
+        device.BeginFrame();
+        if (!device.IsValidState())
+        {
+            device.EndFrame();
+            return false;
+        }
+    }
+
+    // Floating point faces where the device renders them, else 8 bits per channel.
+    const RenderTextureFormat kFloatFormat = (RenderTextureFormat)2;
+    const RenderTextureFormat kByteFormat = (RenderTextureFormat)0;
+    const DepthBufferFormat kDepth = (DepthBufferFormat)1;
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* target = nullptr;
+    TextureFormat imageFormat = kTexFormatARGBFloat;
+    if (GetGraphicsCaps().supportsRenderTextureFormat[kFloatFormat])
+        target = pool.GetTempBuffer(kFaceSize, kFaceSize, kDepth, kFloatFormat, 0, kRTReadWriteDefault, 1);
+    if (target == nullptr)
+    {
+        imageFormat = kTexFormatARGB32;
+        target = pool.GetTempBuffer(kFaceSize, kFaceSize, kDepth, kByteFormat, 0, kRTReadWriteDefault, 1);
+    }
+    if (target == nullptr)
+    {
+        if (beganFrame)
+            device.EndFrame();
+        return false;
+    }
+
+    CameraRenderOldState savedState;
+    StoreRenderState(savedState, *g_SharedPassContext);
+    Image image(kFaceSize, kFaceSize, imageFormat);
+    RenderTexture::SetActive(target, 0, (CubemapFace)-1, 0);
+    device.SetUserBackfaceMode(true);
+
+    Matrix4x4f projection;
+    projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
+    device.SetProjectionMatrix(projection);
+
+    const Vector3f sun = SunDirection();
+    SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(sun.x, sun.y, sun.z, 0.0f));
+    SetBuiltinVector(device, "_LightColor0", Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+
+    const bool sixSided = material->GetPassCount() == 6;
+    const bool flip = !GetGraphicsCaps().usesOpenGLTextureCoords;
+    CalculateAmbientFaceProcessor processor(&output, intensity);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    for (int face = 0; face < 6; ++face)
+    {
+        const Vector3f* basis = kCubemapOrthoBases[face];
+        Matrix4x4f view;
+        view.SetBasisTransposed(basis[0], basis[1], basis[2]);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(identity);
+        device.Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+        if (sixSided)
+            Skybox::RenderSingleFace(material, kSixSidedFaceForCubeFace[face]);
+        else
+            Skybox::RenderAllFaces(material);
+        device.ReadbackImage(image, 0, 0, kFaceSize, kFaceSize, 0, 0);
+        if (flip)
+            image.FlipImageY();
+        processor(image, face, basis[0], basis[1], Vector3f(-basis[2].x, -basis[2].y, -basis[2].z));
+    }
+
+    device.SetUserBackfaceMode(false);
+    RestoreRenderState(savedState, *g_SharedPassContext);
+    pool.ReleaseTempBuffer(target);
+    if (beganFrame)
+        device.EndFrame();
+    return true;
 }
 
 const Vector3f kCubemapOrthoBases[6][3] = {

@@ -1,15 +1,17 @@
 #pragma once
 
-// Baking the ambient probe from a skybox material. The per-face projection of
-// a read-back cube face onto the nine SH bands is built; the bake itself is in
-// its least form until the skybox renderer is: the probe stays as given and
-// nothing is baked.
+// Baking the ambient probe from a skybox material: the skybox is drawn into the
+// six faces of a small cube, each face is read back and projected onto the nine
+// SH bands per colour.
 
 #include "Runtime/Math/Vector3.h"
 
 class SphericalHarmonicsL2;
-class Object;
 class ImageReference;
+namespace Orvel
+{
+class Material;
+}
 
 /// Per cube face (+X, -X, +Y, -Y, +Z, -Z): the horizontal axis a, the vertical axis b
 /// and c, the opposite of the face's centre direction (the view's rows).
@@ -18,8 +20,10 @@ extern const Vector3f kCubemapOrthoBases[6][3];
 class AmbientProbeBaker
 {
 public:
-    /// Bakes the skybox into probe scaled by intensity; false when nothing was baked.
-    static bool BakeAmbientProbe(Object* skyboxMaterial, SphericalHarmonicsL2& probe, float intensity);
+    /// Zeroes probe, then bakes the skybox material into it scaled by intensity; false
+    /// (probe zero) without a material, render textures, a valid device or a target.
+    /// Ends only a frame it began.
+    static bool BakeAmbientProbe(Orvel::Material* skyboxMaterial, SphericalHarmonicsL2& probe, float intensity);
 };
 
 /// Adds one cube face's projection onto the SH bands to output: the face is the

@@ -16,6 +16,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalFogMode.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -140,7 +141,7 @@ void RenderSettings::CalculateAmbientProbeFromSkybox()
     }
     SphericalHarmonicsL2 baked;
     baked.SetZero();
-    AmbientProbeBaker::BakeAmbientProbe(skybox, baked, m_AmbientIntensity);
+    AmbientProbeBaker::BakeAmbientProbe(static_cast<Orvel::Material*>(skybox), baked, m_AmbientIntensity);
     SetAmbientProbe(baked);
 }
 

@@ -12,6 +12,7 @@ class Material;
 }
 
 class Camera;
+class GfxDevice;
 
 class Skybox : public Behaviour
 {
@@ -30,9 +31,17 @@ public:
     /// The custom material resolved, or null.
     Orvel::Material* GetMaterial() const;
 
-    /// Draws the skybox material for camera. Until the skybox renderer lands this
-    /// only records "RenderSkybox" in the render stand-ins' call list.
+    /// Draws the material around camera at an infinite distance (nothing for null): a
+    /// six-pass unlit material face by face, any other as the sphere. The device's world,
+    /// view and projection matrices are as before afterwards.
     static void RenderSkybox(Orvel::Material* material, const Camera& camera);
+    /// Face face (0 to 5) of the six-face buffer with pass face of the material.
+    static void RenderSingleFace(Orvel::Material* material, int face);
+    /// The sphere once per normal "ALWAYS", "VERTEX" or "FORWARDBASE" pass.
+    static void RenderAllFaces(Orvel::Material* material);
+    /// The sun's direction and colour (black while m_DisableSun is raised), no vertex
+    /// lights and zero SH for the skybox shader. The camera is not consulted.
+    static void SetupSun(const Camera& camera, GfxDevice& device);
 
     /// While non-zero the skybox sun colour is black (reflection-probe rendering raises it).
     static int m_DisableSun;

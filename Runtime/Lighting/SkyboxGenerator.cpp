@@ -6,6 +6,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/MeshBuffers.h"
+#include "Runtime/Meshes/VertexData.h"
 
 static_assert(sizeof(SkyboxFaceVertex) == 24, "six-face vertices are 24 bytes");
 static_assert(sizeof(SkyboxSphereVertex) == 28, "sphere vertices are 28 bytes");
@@ -15,6 +17,12 @@ namespace
 GfxBuffer* gSixFaceSkyboxVB = nullptr;
 GfxBuffer* gCubemapSkyboxVB = nullptr;
 int32_t gCubemapSkyboxVertexCount = 0;
+MeshVertexFormat* gSixFaceSkyboxVertexFormat = nullptr;
+MeshVertexFormat* gCubemapSkyboxVertexFormat = nullptr;
+
+/// Position, colour and the first texture coordinate.
+const uint32_t kSkyboxChannelMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
+                                    (1u << kShaderChannelTexCoord0);
 
 const ColorRGBA32 kWhite(255, 255, 255, 255);
 
@@ -174,6 +182,26 @@ GfxBuffer* SkyboxGenerator::GetCubemapSkyboxVB()
         gCubemapSkyboxVertexCount = (int32_t)vertices.size();
     }
     return gCubemapSkyboxVB;
+}
+
+MeshVertexFormat* SkyboxGenerator::GetSixFaceSkyboxVertexFormat()
+{
+    if (gSixFaceSkyboxVertexFormat == nullptr)
+        gSixFaceSkyboxVertexFormat = GetMeshVertexFormatManager().GetDefault(kSkyboxChannelMask);
+    return gSixFaceSkyboxVertexFormat;
+}
+
+MeshVertexFormat* SkyboxGenerator::GetCubemapSkyboxVertexFormat()
+{
+    if (gCubemapSkyboxVertexFormat == nullptr)
+    {
+        VertexChannelsLayout layout = VertexLayouts::kVertexChannelsDefault;
+        layout.channels[kShaderChannelTexCoord0].dimension = 3;
+        VertexChannelsInfo channels = {};
+        BuildSingleStreamChannelInfo(kSkyboxChannelMask, layout, channels.channels);
+        gCubemapSkyboxVertexFormat = GetMeshVertexFormatManager().GetMeshVertexFormat(channels);
+    }
+    return gCubemapSkyboxVertexFormat;
 }
 
 int SkyboxGenerator::GetCubemapSkyboxVertexCount()

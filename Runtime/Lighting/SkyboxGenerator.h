@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class GfxBuffer;
+class MeshVertexFormat;
 
 /// One vertex of the six-face buffer (24 bytes).
 struct SkyboxFaceVertex
@@ -45,10 +46,14 @@ public:
 
     /// The six-face buffer, created and filled on the first call.
     static GfxBuffer* GetSixFaceSkyboxVB();
+    /// Position, colour and two texture coordinates in one stream (made on first request).
+    static MeshVertexFormat* GetSixFaceSkyboxVertexFormat();
     /// The sphere buffer, built on the first call.
     static GfxBuffer* GetCubemapSkyboxVB();
     /// The sphere's vertex count: 0 before the first build.
     static int GetCubemapSkyboxVertexCount();
+    /// Position, colour and a three-component texture coordinate in one stream.
+    static MeshVertexFormat* GetCubemapSkyboxVertexFormat();
     /// With a graphics device, deletes the buffers (the next request builds them again).
     static void ReleaseSkyboxVertexBuffers();
 

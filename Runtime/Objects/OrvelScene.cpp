@@ -502,7 +502,7 @@ void RuntimeSceneManager::MarkLevelGameManagerDependencies(GarbageCollectorThrea
 
 bool GetHasLateBoundSceneFromAssetBundle(const std::string& name)
 {
-    const std::string path = GetAssetBundleManager().GetAssetBundleScenePath(name);
+    const std::string path = GetAssetBundleManager()->GetAssetBundleScenePath(name);
     return !path.empty() && GetPersistentManagerPtr() != nullptr &&
            GetPersistentManager().HasMemoryOrCachedSerializedFile(path);
 }
@@ -522,7 +522,7 @@ bool GetSceneBuildInfo(const std::string& name, int buildIndex, SceneBuildInfo& 
     }
     else
     {
-        const std::string bundlePath = GetAssetBundleManager().GetAssetBundleScenePath(name);
+        const std::string bundlePath = GetAssetBundleManager()->GetAssetBundleScenePath(name);
         if (!bundlePath.empty() && GetPersistentManagerPtr() != nullptr &&
             GetPersistentManager().HasMemoryOrCachedSerializedFile(bundlePath))
         {

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Math/VectorTransfer.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
@@ -238,7 +239,8 @@ void Renderer::SmartReset()
 void Renderer::MainThreadCleanup()
 {
     m_RenderersListNode.RemoveFromList();
-    // A LOD group forgets its renderers itself once LOD groups exist.
+    if (m_LODGroup != nullptr)
+        m_LODGroup->RemoveFromCachedRenderers(this);
     m_LODGroup = nullptr;
     Super::MainThreadCleanup();
 }
@@ -408,10 +410,12 @@ void Renderer::UpdateLODGroup()
     if (!IsInScene())
         return;
     SceneNode& node = Orvel::GetRendererScene().GetRendererNode(m_SceneHandle);
-    // LOD groups give their index and mask once they exist; until then none.
+    uint32_t index = 0, mask = 0;
+    if (m_LODGroup != nullptr)
+        m_LODGroup->GetLODGroupIndexAndMask(*this, &index, &mask);
     node.lodGroupManagerIndex = 0;
-    node.lodGroupIndex = 0;
-    node.lodIndexMask = 0;
+    node.lodGroupIndex = (uint16_t)index;
+    node.lodIndexMask = mask;
 }
 
 void Renderer::LayerChanged()

@@ -18,11 +18,14 @@ int GetInternetReachability();
 // The screenshot request.
 #include "Runtime/Player/Screenshot.h"
 
-/// Hands the URL to the platform's URL opener; the text is never given to a
-/// shell or a command line. Without an opener the URL is only remembered.
+/// Hands the URL to the URL opener: the one installed, else the desktop's
+/// (xdg-open, found on PATH, started with the URL as its one argument; no
+/// shell sees the text).
 void OpenURL(const std::string& url);
 typedef void (*URLOpener)(const std::string& url);
-/// Installs the platform's opener (null: none).
+/// Installs an opener in place of the desktop's (null: the desktop's again).
 void SetURLOpener(URLOpener opener);
+/// The desktop's opener: starts xdg-open with the URL and does not wait for it.
+void OpenURLWithDesktopOpener(const std::string& url);
 /// The last URL handed to OpenURL ("" when none).
 const std::string& GetLastOpenedURL();

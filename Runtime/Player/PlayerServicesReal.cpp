@@ -15,6 +15,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformInput.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -634,6 +635,16 @@ void Real_InputEndFrame()
 {
     if (InputManager* input = GetInputManagerPtr())
         input->InputEndFrame();
+}
+
+void Real_InputInit()
+{
+    ::InputInit();
+}
+
+void Real_InputShutdown()
+{
+    ::InputShutdown();
 }
 
 void Real_ResetInputAxes()

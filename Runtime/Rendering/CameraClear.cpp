@@ -1,5 +1,6 @@
 // Clearing a camera's part of its target by its clear flags, and the skybox.
 
+#include "Platform/Linux/GetTimeSinceStartup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -28,8 +29,9 @@ void ClearFramebuffer(unsigned clearFlags, const Rectf& rect, const ColorRGBAf& 
     RectT<int> scissor = RectfToRectInt(rect);
     ApplyViewportOffsetIfNeeded(device, scissor);
     device.SetScissorRect(scissor);
-    // The device keeps no clear time in its frame statistics.
+    const double start = GetTimeSinceStartup();
     GraphicsHelper::Clear(clearFlags, color, 1.0f, 0, *g_SharedPassContext);
+    device.GetFrameStats().AddClearTime((float)(GetTimeSinceStartup() - start));
     device.DisableScissor();
 }
 

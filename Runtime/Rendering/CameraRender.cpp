@@ -2,27 +2,34 @@
 // its messages, depth textures, render loop, after-render steps and clean-up;
 // the stand-alone render outside the camera loop; saving and restoring state.
 
-#include "Runtime/Rendering/CameraRender.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRender.h"
 #include "Runtime/Rendering/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
-#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/CullingStandIns.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -68,6 +75,39 @@ void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
         MessageData data;
         gameObject->SendMessageAny(message, data);
     }
+}
+
+/// Calls the managed camera class's static method of that core entry with camera, when
+/// the scripting runtime is up and the method was found.
+void FireManagedCameraCallback(ScriptingMethodMono CoreScriptingClasses::*method, Camera& camera)
+{
+    if (!IsManagerContextAvailable(ManagerContext::kMonoManager))
+        return;
+    CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    if (classes == nullptr || (classes->*method).IsNull())
+        return;
+    Scripting::CallVoidInstanceMethod(classes->*method, &camera);
+}
+
+/// Whether the main directional light's screen-space shadows need the camera's depth texture.
+bool ScreenSpaceShadowsNeedDepth(const Camera& camera, const CullResults& results)
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr || !settings->GetUseScreenSpaceShadows())
+        return false;
+    const Shader* replacement = results.replacement.replacementShader;
+    if (replacement != nullptr &&
+        (replacement->GetParsedShader() == nullptr || !replacement->GetParsedShader()->GetHasLightingPasses()))
+        return false;
+    const ActiveLights& lights = results.activeLights;
+    if (!lights.hasMainLight || lights.lights.empty() || lights.lights[0].lightData == nullptr ||
+        lights.lights[0].lightData->m_Shadows.m_Type == kShadowNone)
+        return false;
+    if (!ShouldUseShadows(true))
+        return false;
+    // An oblique near plane has no usable depth for shadow collection.
+    const Matrix4x4f& projection = camera.GetProjectionMatrix();
+    return projection.Get(2, 0) == 0.0f && projection.Get(2, 1) == 0.0f;
 }
 
 int SoftParticlesKeyword()
@@ -125,8 +165,10 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     GetRenderManager().SetCurrentCamera(this);
     GlobalCallbacks::Get().beforeCameraRender.Invoke(this);
     if ((flags & kRenderFlagExplicitShaderReplace) == 0)
+    {
         SendCameraMessage(*this, kPreRender);
-    // The managed FireOnPreRender needs the scripting runtime, which the player does not start here.
+        FireManagedCameraCallback(&CoreScriptingClasses::camera_FireOnPreRender, *this);
+    }
 
     CameraRenderingParams local;
     if (params == nullptr)
@@ -169,7 +211,10 @@ void Camera::DoRender(CullResults& results, RenderLoopCallback* callback, int fl
     else
         DoRenderLoop(*m_RenderLoop, results.sceneCullParameters.renderPath, results, *m_ShadowMapCache, false);
     if ((flags & kRenderFlagExplicitShaderReplace) == 0)
+    {
         SendCameraMessage(*this, kPostRender);
+        FireManagedCameraCallback(&CoreScriptingClasses::camera_FireOnPostRender, *this);
+    }
     // No global-illumination overlay manager exists in the player.
     GetGfxDevice().SetBackfaceMode(false);
     Shader::HandleShadersWithErrors();
@@ -296,7 +341,8 @@ void Camera::UpdateDepthTextures(CullResults& results)
             mode &= ~1u;
         mode &= ~2u;
     }
-    // Screen-space shadows add the depth bit once the graphics settings exist.
+    else if (ScreenSpaceShadowsNeedDepth(*this, results))
+        mode |= 1;
     if (mode == 0 || !caps.supportsRenderTextureFormat[kRTFormatDepth] || !IsValidToRender() || !caps.hasRenderToTexture)
         return;
     if ((mode & 1) != 0 && softParticles)

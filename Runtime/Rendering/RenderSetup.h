@@ -8,9 +8,11 @@
 
 #include "Runtime/Rendering/BaseRenderer.h"
 
+class LightmapSettings;
 class Matrix4x4f;
 class RenderNodeQueue;
 class Shader;
+struct ShaderPassContext;
 namespace Orvel
 {
 class Material;
@@ -35,3 +37,10 @@ int CalculateSubShaderIndexToUse(Shader* shader, Shader* replacementShader, int 
 /// the caller values and the tag of each (-1 where absent).
 void BatchConvertRenderers(RenderNodeQueue& queue, RendererType type, unsigned begin, unsigned end,
                            BaseRenderer** renderers, int* callerValues1, int* callerValues2, int* tags);
+
+/// The lightmap keywords of one object and its lightmap textures bound to the device's
+/// built-in textures. lightmapIndices: the static index in the low 16 bits, the dynamic
+/// index in the high 16 bits.
+void SetupObjectLightmaps(const LightmapSettings& settings, uint32_t lightmapIndices, ShaderPassContext& context);
+/// The baked and realtime lightmap decode values of a render pass.
+void SetupLightmaps(const LightmapSettings& settings, ShaderPassContext& context);

@@ -52,7 +52,7 @@ void LoadSceneOperation::Perform()
         {
             PreloadData& preload = static_cast<PreloadData&>(*object);
             preload.GetInstanceIDArray(preloadIDs);
-            GetAssetBundleManager().CollectPreloadData(preloadIDs, preload.m_Dependencies.data(), preload.m_Dependencies.size(), false);
+            GetAssetBundleManager()->CollectPreloadData(preload.m_Dependencies.data(), preload.m_Dependencies.size(), preloadIDs, false);
         }
     }
 

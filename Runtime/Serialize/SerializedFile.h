@@ -92,6 +92,7 @@ public:
         /// Takes ownership of the stored tree (null for none).
         void SetOldType(TypeTree* tree);
         void SetOldTypeHash(const SerializedHash128& hash) { m_OldTypeHash = hash; }
+        const SerializedHash128& GetOldTypeHash() const { return m_OldTypeHash; }
         const TypeTree* GetOldType() const { return m_OldType; }
         /// 0 when both trees exist and the stored one can be read by the streamed reader, else 1.
         void CompareAgainstNewType(const TypeTree* newType);
@@ -151,6 +152,8 @@ public:
     const std::vector<FileIdentifier>& GetExternalRefs() const { return m_Externals; }
     void AddExternalRef(const FileIdentifier& identifier) { m_Externals.push_back(identifier); }
     const dynamic_array<LocalSerializedObjectIdentifier>& GetScriptTypes() const { return m_ScriptTypes; }
+    /// The stored types by type ID (script types have negative IDs).
+    const std::map<int, Type>& GetTypes() const { return m_Types; }
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     /// Destroys the file when the count reaches 0.

@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
 #include "Runtime/TextRendering/TextFormatting.h"
+#include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -419,7 +420,10 @@ void Font::AwakeFromLoad(AwakeFromLoadMode mode)
 void Font::ApplyToMeshes()
 {
     TextMeshGenerator::Flush();
-    // Text mesh components are not in the tree yet: nothing more to re-apply.
+    dynamic_array<Object*> meshes(kMemTempAlloc);
+    Object::FindObjectsOfType(TextMesh::GetClassIDStatic(), meshes, false);
+    for (Object* mesh : meshes)
+        static_cast<TextMesh*>(mesh)->ApplyToMesh();
 }
 
 void Font::LoadAllFonts()

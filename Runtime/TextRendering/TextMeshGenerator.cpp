@@ -155,16 +155,21 @@ void TextMeshGenerator::Generate()
     layout.SetMeshData(*this);
 }
 
+Mesh* NewHiddenTextMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    mesh->SetHideFlags(61);
+    return mesh;
+}
+
 void NativeTextGenerator::SetMeshData(TextMeshGenerator& target) const
 {
     Mesh* mesh = target.m_Mesh;
     if (mesh == nullptr)
     {
-        mesh = static_cast<Mesh*>(
-            Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        mesh->Reset();
-        mesh->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        mesh->SetHideFlags(61);
+        mesh = NewHiddenTextMesh();
         mesh->MarkInternal();
         target.m_Mesh = mesh;
     }

@@ -73,6 +73,9 @@ private:
     void Generate();
 };
 
+/// A mesh made by code for text: reset, awake as created by code, hidden and not saved.
+Mesh* NewHiddenTextMesh();
+
 /// The default font: the built-in "Arial.ttf", looked up once.
 Font* GetDefaultFont();
 /// Forgets the default font (tests register another).

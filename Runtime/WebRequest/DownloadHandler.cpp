@@ -6,6 +6,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectLookup.h"
@@ -426,7 +427,8 @@ void DownloadHandlerAssetBundle::OnAbort()
 {
     if (m_AssetBundle != nullptr)
     {
-        GetAssetBundleManager().UnloadAssetBundle(m_AssetBundle);
+        if (m_AssetBundle->IsDerivedFrom(ClassTraits_AssetBundle::kClassID))
+            GetAssetBundleManager()->UnloadAssetBundle(static_cast<AssetBundle*>(m_AssetBundle));
         m_AssetBundle = nullptr;
     }
     ReleaseOperation();

@@ -3,7 +3,15 @@
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/Archive/ArchiveStorageHeader.h"
+#include "Runtime/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/Objects/ObjectLookup.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
@@ -194,14 +202,158 @@ float AssetBundleLoadFromStreamAsyncOperation::GetProgress() const
 
 void AssetBundleLoadFromStreamAsyncOperation::IntegrateImmediately()
 {
+    bool load = false;
     {
         Mutex::AutoLock lock(m_Mutex);
         if (!m_Integrated)
         {
             m_Integrated = true;
-            if (m_Result == kResultOk)
-                Fail("The AssetBundle '" + m_Name + "' can't be loaded: this player does not load asset bundles yet.");
+            load = m_Result == kResultOk;
         }
     }
+    if (load)
+        TryToLoadAndInitializeAssetBundle();
     Release();
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::TryToLoadAndInitializeAssetBundle()
+{
+    const std::string notSerialized =
+        Format("The AssetBundle '%s' can't be loaded because it doesn't have serialized data.", m_Name.c_str());
+    const std::string incompatible = Format(
+        "The AssetBundle '%s' can't be loaded because it was not built with the right version or build target.",
+        m_Name.c_str());
+
+    // The reader gets a copy of the bytes of its own, freed with its file.
+    ArchiveStorageReader* reader = nullptr;
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        if (!m_Finalized || !m_HeaderChecked || m_Data.empty())
+        {
+            Fail("The AssetBundle '" + m_Name + "' can't be loaded because it is not a valid archive.");
+            return false;
+        }
+        void* bytes = malloc_internal(m_Data.size(), 16, kMemFile, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
+                                      __LINE__);
+        if (bytes == nullptr)
+        {
+            Fail("Failed to read data for the AssetBundle '" + m_Name + "'.");
+            return false;
+        }
+        memcpy(bytes, m_Data.data(), m_Data.size());
+        reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
+        const FileSystemEntry entry = MemoryFile::CreateFileSystemEntry(kMemFile, kReadPermission, bytes, m_Data.size(), true);
+        if (reader->Initialize(entry) != ArchiveStorageHeader::kArchiveReadOk)
+        {
+            reader->Release();
+            Fail("The AssetBundle '" + m_Name + "' can't be loaded because it is not a valid archive.");
+            return false;
+        }
+    }
+    if (!reader->IsDirectoryRead() || reader->HasStreamBlocks())
+    {
+        reader->Release();
+        Fail("The AssetBundle '" + m_Name + "' can't be loaded: archives that must be converted first are not read yet.");
+        return false;
+    }
+    const std::vector<ArchiveStorageHeader::Node>& nodes = reader->directoryInfo.nodes;
+    if (nodes.empty())
+    {
+        reader->Release();
+        Fail(notSerialized);
+        return false;
+    }
+    reader->mountPrefix = GetAssetBundlePrefix(nodes[0].path);
+    const std::string root = GetAbsoluteAssetBundlePrefix(nodes[0].path);
+    std::vector<std::string> paths;
+    for (const ArchiveStorageHeader::Node& node : nodes)
+    {
+        if ((node.flags & ArchiveStorageHeader::kSerializedFileNode) != 0)
+            paths.push_back(AppendPathName(root, node.path));
+    }
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (paths.empty() || persistent == nullptr)
+    {
+        reader->Release();
+        Fail(notSerialized);
+        return false;
+    }
+
+    persistent->Lock();
+    for (const std::string& path : paths)
+    {
+        if (persistent->IsStreamLoaded(path))
+        {
+            persistent->Unlock();
+            reader->Release();
+            Fail(Format("The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is "
+                        "already loaded.",
+                        m_Name.c_str()));
+            return false;
+        }
+    }
+    AssetBundleFileSystem* bundles = GetAssetBundleFileSystem();
+    bundles->AddArchive(reader);
+    std::string error;
+    bool opened = true;
+    for (const std::string& path : paths)
+    {
+        if (!persistent->LoadFileStream(path, path, kSerializedFileSource, 0, 0xFFFFFFFF))
+        {
+            error = incompatible;
+            opened = false;
+            break;
+        }
+    }
+    for (size_t i = 0; opened && i < paths.size(); ++i)
+        opened = TestAssetBundleCompatibility(paths[i], m_Name, error);
+    persistent->Unlock();
+    if (!opened)
+    {
+        UnloadAssetBundleFileStreams(paths);
+        bundles->RemoveArchive(reader);
+        reader->Release();
+        Fail(error);
+        return false;
+    }
+    return InitializeAssetBundle(paths[0], reader);
+}
+
+bool AssetBundleLoadFromStreamAsyncOperation::InitializeAssetBundle(const std::string& firstPath,
+                                                                    ArchiveStorageReader* reader)
+{
+    const int kAssetBundleClassID = 142;
+    PersistentManager& persistent = GetPersistentManager();
+    AssetBundle* bundle = nullptr;
+    for (int64_t localID : { 1, 2 })
+    {
+        if (persistent.GetClassIDFromPathAndFileID(firstPath, localID) != kAssetBundleClassID)
+            continue;
+        const int instanceID = persistent.GetInstanceIDFromPathAndFileID(firstPath, localID);
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr)
+            object = ReadObjectFromPersistentManager(instanceID);
+        if (object != nullptr && object->IsDerivedFrom(kAssetBundleClassID))
+            bundle = static_cast<AssetBundle*>(object);
+        break;
+    }
+    if (bundle == nullptr)
+    {
+        // A bundle file without its object counts as built for an older runtime.
+        bundle = static_cast<AssetBundle*>(Object::Produce(kAssetBundleClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        bundle->Reset();
+        bundle->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        bundle->m_RuntimeCompatibility = 0;
+    }
+    bundle->m_ArchiveStorage = reader;
+    std::string error;
+    if (!TestAssetBundleCompatibility(*bundle, m_Name, error))
+    {
+        Fail(error);
+        UnloadAssetBundle(bundle, true);
+        return false;
+    }
+    GetAssetBundleManager()->RegisterAssetBundle(bundle);
+    m_AssetBundleInstanceID.store(bundle->GetInstanceID());
+    return true;
 }

@@ -11,9 +11,11 @@
 /// Loads an asset bundle from archive bytes that arrive in pieces (a download).
 /// It keeps the bytes as they come, learns the archive's size from its header,
 /// checks the archive when the stream is finalised and, when given a cache
-/// path, stores it there. Turning the archive into a loaded bundle belongs to
-/// the bundle loader, which this player does not have yet: integration ends
-/// with a failure result and no bundle.
+/// path, stores it there. Integration reads the archive in place from memory,
+/// mounts it under the bundle root, opens its serialized files, tests them and
+/// the bundle object for this runtime and registers the bundle. Archives that
+/// must be converted first (older forms, streamed compressed blocks) are not
+/// read yet: they end with a failure result and no bundle.
 ///
 /// Starts with two references. The bytes are fed on one thread (the
 /// download's) while another reads the progress.
@@ -55,7 +57,7 @@ public:
     /// Makes the bundle on the calling thread and drops one reference.
     void IntegrateImmediately();
     /// The loaded bundle's instance ID (0 when there is none).
-    int GetAssetBundleInstanceID() const { return m_AssetBundleInstanceID; }
+    int GetAssetBundleInstanceID() const { return m_AssetBundleInstanceID.load(); }
     /// 0 when the operation succeeded.
     int GetResult() const { return m_Result; }
     /// The result's message, or null on success.
@@ -66,6 +68,11 @@ public:
 
 private:
     void Fail(const std::string& message);
+    /// Turns the received archive into a registered bundle; false with a result text otherwise.
+    bool TryToLoadAndInitializeAssetBundle();
+    /// Finds (or makes) the bundle object of the first serialized file, gives
+    /// it the reader, tests it and registers it.
+    bool InitializeAssetBundle(const std::string& firstPath, class ArchiveStorageReader* reader);
     /// Reads the header once enough bytes are there; false when they are no archive.
     bool UpdateExpectedSize();
 
@@ -84,6 +91,6 @@ private:
     bool m_Finalized;
     int m_Result;
     std::string m_ResultText;
-    int m_AssetBundleInstanceID;
+    std::atomic<int> m_AssetBundleInstanceID;
     bool m_Integrated;
 };

@@ -3,7 +3,17 @@
 #include <cmath>
 #include <cstring>
 
+#include <memory>
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/AmbientProbeBaker.h"
+#include "Runtime/Lighting/SkyboxGenerator.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/MaterialTestSupport.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/SphericalHarmonics.h"
@@ -116,4 +126,125 @@ TEST(AmbientProbeBakerTests, LinearSpaceFloatsGoThroughGammaForTheIntensity)
     EXPECT_NE(0.0f, linear.sh[0]);
     for (int i = 0; i < 27; ++i)
         EXPECT_FLOAT_EQ(gamma.sh[i], linear.sh[i]) << i;
+}
+
+namespace
+{
+/// Counts frames and answers a validity the test sets.
+class FrameCountingDevice : public ShaderTests::ShaderTestDevice
+{
+public:
+    void BeginFrame() override
+    {
+        ++begun;
+        m_InsideFrame = true;
+    }
+    void EndFrame() override
+    {
+        ++ended;
+        m_InsideFrame = false;
+    }
+    bool IsValidState() override { return valid; }
+    void SetUserBackfaceMode(bool enable) override { backface = enable; }
+    int begun = 0;
+    int ended = 0;
+    bool valid = true;
+    bool backface = false;
+};
+
+class AmbientProbeBakeTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        ShaderTests::EnsureShaderSystem();
+        ShaderTests::EnsureScriptMapper();
+        m_SavedCaps = GetGraphicsCaps();
+        GetGraphicsCaps().hasRenderToTexture = true;
+        factory.Install();
+        device.MakeBackBuffers();
+        SetRealGfxDevice(&device);
+        m_Shader.reset(new ShaderTests::ShaderObject());
+        (*m_Shader)->SetScript(OrvelStr(MaterialTests::PlainShaderText("Test/Sky").c_str()));
+        material = Orvel::Material::CreateMaterial(m_Shader->get(), 0);
+    }
+    void TearDown() override
+    {
+        DestroySingleObject(material);
+        Orvel::Material::ResetAllMaterialsCachedPasses();
+        m_Shader.reset();
+        SkyboxGenerator::ReleaseSkyboxVertexBuffers();
+        GetRenderBufferManager().Cleanup();
+        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+        GameObjectTest::TearDown();
+        SetRealGfxDevice(nullptr);
+        GetGraphicsCaps() = m_SavedCaps;
+    }
+
+    static void ExpectZero(const SphericalHarmonicsL2& sh)
+    {
+        for (int i = 0; i < 27; ++i)
+            EXPECT_EQ(0.0f, sh.sh[i]) << i;
+    }
+    static SphericalHarmonicsL2 Ones()
+    {
+        SphericalHarmonicsL2 sh;
+        for (float& value : sh.sh)
+            value = 1.0f;
+        return sh;
+    }
+
+    FrameCountingDevice device;
+    ShaderTests::ProgramFactory factory;
+    Orvel::Material* material = nullptr;
+
+private:
+    GraphicsCaps m_SavedCaps;
+    std::unique_ptr<ShaderTests::ShaderObject> m_Shader;
+};
+} // namespace
+
+TEST_F(AmbientProbeBakeTest, BeginsAndEndsOnlyAFrameOfItsOwn)
+{
+    SphericalHarmonicsL2 sh = Ones();
+    EXPECT_TRUE(AmbientProbeBaker::BakeAmbientProbe(material, sh, 1.0f));
+    EXPECT_EQ(1, device.begun);
+    EXPECT_EQ(1, device.ended);
+    EXPECT_FALSE(device.backface);
+    EXPECT_EQ(6, device.CountCalls("ReadbackImage"));
+    EXPECT_TRUE(GetRenderBufferManager().GetTakenTextures().empty()) << "the face target went back";
+
+    device.BeginFrame();
+    EXPECT_TRUE(AmbientProbeBaker::BakeAmbientProbe(material, sh, 1.0f));
+    EXPECT_EQ(2, device.begun) << "inside a frame: none begun";
+    EXPECT_EQ(1, device.ended) << "and none ended";
+    EXPECT_TRUE(device.IsInsideFrame());
+}
+
+TEST_F(AmbientProbeBakeTest, FailuresReturnFalseWithAZeroProbe)
+{
+    struct Case
+    {
+        const char* what;
+        bool withMaterial, renderTextures, valid;
+        int frames;
+    } cases[] = {
+        { "no material", false, true, true, 0 },
+        { "no render textures", true, false, true, 0 },
+        { "invalid device", true, true, false, 1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        device.begun = device.ended = 0;
+        GetGraphicsCaps().hasRenderToTexture = c.renderTextures;
+        device.valid = c.valid;
+        SphericalHarmonicsL2 sh = Ones();
+        EXPECT_FALSE(AmbientProbeBaker::BakeAmbientProbe(c.withMaterial ? material : nullptr, sh, 1.0f));
+        ExpectZero(sh);
+        EXPECT_EQ(c.frames, device.begun);
+        EXPECT_EQ(c.frames, device.ended) << "no frame is left open";
+        EXPECT_FALSE(device.backface);
+    }
 }

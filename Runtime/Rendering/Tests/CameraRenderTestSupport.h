@@ -45,6 +45,13 @@ public:
         m_InsideFrame = false;
     }
     bool IsValidState() override { return valid; }
+    /// The skybox's projection (far plane at infinity) shows in the stand-ins' call list.
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override
+    {
+        MatrixKeepingGfxDevice::SetProjectionMatrix(matrix);
+        if (matrix.Get(2, 2) == -0.999999f && matrix.Get(3, 2) == -1.0f)
+            GetRenderStandInCalls().push_back("skybox projection");
+    }
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override
     {
         MatrixKeepingGfxDevice::SetRenderTargets(setup);

@@ -3,10 +3,13 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Shaders/Material.h"
@@ -61,7 +64,7 @@ TEST_F(CameraClearTest, ClearWithSkyboxClearsDepthAndDrawsBetweenItsEvents)
     camera.Clear();
     ASSERT_EQ(1u, recorder.clears.size());
     EXPECT_EQ(7u, recorder.clears[0].flags) << "no skybox material: everything is cleared";
-    EXPECT_EQ(-1, FindCall("RenderSkybox"));
+    EXPECT_EQ(-1, FindCall("skybox projection"));
 
     GiveSkybox(camera);
     recorder.clears.clear();
@@ -69,7 +72,7 @@ TEST_F(CameraClearTest, ClearWithSkyboxClearsDepthAndDrawsBetweenItsEvents)
     camera.Clear();
     ASSERT_EQ(1u, recorder.clears.size());
     EXPECT_EQ(6u, recorder.clears[0].flags);
-    EXPECT_EQ((std::vector<std::string>{ "Clear 6", "ExecuteCommandBuffers 14", "RenderSkybox",
+    EXPECT_EQ((std::vector<std::string>{ "Clear 6", "ExecuteCommandBuffers 14", "skybox projection",
                                          "ExecuteCommandBuffers 15" }),
               Calls());
 
@@ -446,6 +449,64 @@ TEST_F(CameraSequenceTest, DeferredPathsAndMissingShadersSkipDepthTextures)
     EXPECT_EQ(0, log.Count(""));
 }
 
+TEST_F(CameraSequenceTest, ScreenSpaceShadowsOfTheMainLightAddTheDepthTexture)
+{
+    Camera& camera = NewCamera();
+    camera.SetRenderingPath(1);
+    GetRenderManager().SetCurrentCamera(&camera);
+    GraphicsSettings* settings = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
+    settings->Reset();
+    settings->SetUseScreenSpaceShadows(true);
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, settings);
+    Quality().shadows = 2;
+
+    Orvel::GameObject& go = NewGameObject("Sun");
+    Light* sun = static_cast<Light*>(AddComponentUnchecked(go, ClassTraits_Light::kClassID, nullptr, nullptr));
+    sun->SetType(kLightDirectional);
+    sun->SetShadowType(kShadowHard);
+    CullResults results;
+    Light* lights[] = { sun };
+    AddDirectionalLights(lights, 1, results.activeLights);
+
+    struct Case
+    {
+        const char* what;
+        bool setting;
+        int qualityShadows;
+        ShadowType shadows;
+        float oblique;
+        bool depth;
+    } cases[] = {
+        { "a shadowed main light", true, 2, kShadowHard, 0.0f, true },
+        { "the setting off", false, 2, kShadowHard, 0.0f, false },
+        { "no shadows in the quality level", true, 0, kShadowHard, 0.0f, false },
+        { "an oblique near plane", true, 2, kShadowHard, 0.25f, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        settings->SetUseScreenSpaceShadows(c.setting);
+        Quality().shadows = c.qualityShadows;
+        Matrix4x4f projection;
+        projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+        projection.Get(2, 0) = c.oblique;
+        camera.SetProjectionMatrix(projection);
+        camera.UpdateDepthTextures(results);
+        EXPECT_EQ(c.depth, camera.GetDepthTexture() != nullptr);
+        camera.CleanupDepthTextures();
+    }
+
+    sun->SetShadowType(kShadowNone);
+    camera.ResetProjectionMatrix();
+    settings->SetUseScreenSpaceShadows(true);
+    Quality().shadows = 2;
+    CullResults plain;
+    AddDirectionalLights(lights, 1, plain.activeLights);
+    camera.UpdateDepthTextures(plain);
+    EXPECT_EQ(nullptr, camera.GetDepthTexture()) << "the main light casts no shadows";
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
+}
+
 TEST_F(CameraSequenceTest, StoreRenderStateKeepsTheNoTextureRecordWithoutProperties)
 {
     ShaderPassContext empty;
@@ -476,4 +537,25 @@ TEST_F(CameraSequenceTest, MatrixStateRestoresAsSaved)
     camera.GetImplicitProjectionMatrix(camera.GetNear(), implicit);
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(implicit.m_Data[i], camera.GetProjectionMatrix().m_Data[i]);
+}
+
+TEST_F(CameraClearTest, ClearTimeGoesToTheFrameStatisticsOnlyInsideAFrame)
+{
+    Camera& camera = NewCamera();
+    camera.SetClearFlags(2);
+    GfxDeviceStats& stats = recorder.GetFrameStats();
+    stats.ResetFrame();
+    camera.ClearNoSkybox(false);
+    EXPECT_EQ(0.0f, stats.GetClearTime()) << "outside a statistics frame nothing is counted";
+
+    stats.BeginFrameStats();
+    stats.AddClearTime(0.25f);
+    camera.ClearNoSkybox(false);
+    ASSERT_EQ(2u, recorder.clears.size());
+    EXPECT_GE(stats.GetClearTime(), 0.25f) << "the clear's time is added";
+    stats.EndClientFrameStats();
+    stats.AddClearTime(1.0f);
+    EXPECT_LT(stats.GetClearTime(), 1.0f);
+    stats.ResetFrame();
+    EXPECT_EQ(0.0f, stats.GetClearTime());
 }

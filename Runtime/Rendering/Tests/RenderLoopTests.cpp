@@ -1,6 +1,10 @@
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderSetup.h"
@@ -292,4 +296,109 @@ TEST_F(RenderLoopTest, GraphicsSettingsMakeThePathMaterials)
     EXPECT_FALSE(settings->IsAlwaysIncludedShader(PPtr<Shader>(second)));
     EXPECT_FALSE(settings->GetUseScreenSpaceShadows());
     DestroySingleObject(settings);
+}
+
+// ---------------------------------------------------------------------------
+// Lightmaps
+
+TEST_F(RenderLoopTest, ObjectLightmapKeywordsAndTextures)
+{
+    InitializeBuiltinShaderParamNames();
+    LightmapSettings settings;
+    const LightmapTextureIDPair pairs[2] = { { 11, 12 }, { 21, 22 } };
+    settings.SetLightmapTextures(pairs, 2);
+    const RealtimeLightmapIDData records[1] = { { 31, 32, 33 } };
+    settings.SetDynamicGILightmapTextures(records, 1);
+    auto texture = [this](const char* name) {
+        int slot = -1;
+        EXPECT_TRUE(IsTexEnvBuiltinParam(name, &slot)) << name;
+        return device.GetBuiltinParamValues().GetTexEnvParam(slot).textureID;
+    };
+
+    struct Case
+    {
+        const char* what;
+        int mode;
+        LightmapSettings::GIWorkflowMode workflow;
+        uint32_t staticIndex, dynamicIndex;
+        const char* on[3];
+        TextureID lightmap, dynamicLightmap;
+    } cases[] = {
+        { "baked entry 1, combined", 1, LightmapSettings::kGIWorkflowIterative, 1, 0xFFFF,
+          { "DIRLIGHTMAP_COMBINED", "LIGHTMAP_ON", "DYNAMICLIGHTMAP_OFF" }, 21, 0 },
+        { "no lightmaps", 2, LightmapSettings::kGIWorkflowIterative, 0xFFFF, 0xFFFF,
+          { "DIRLIGHTMAP_OFF", "LIGHTMAP_OFF", "DYNAMICLIGHTMAP_OFF" }, 0, 0 },
+        { "the legacy workflow keeps directional lightmaps off", 2, LightmapSettings::kGIWorkflowLegacy, 0, 0xFFFF,
+          { "DIRLIGHTMAP_OFF", "LIGHTMAP_ON", "DYNAMICLIGHTMAP_OFF" }, 11, 0 },
+        { "realtime only, separate", 2, LightmapSettings::kGIWorkflowIterative, 0xFFFE, 0,
+          { "DIRLIGHTMAP_SEPARATE", "LIGHTMAP_OFF", "DYNAMICLIGHTMAP_ON" }, 0, 31 },
+        { "indices past the tables take the defaults", 0, LightmapSettings::kGIWorkflowIterative, 7, 5,
+          { "DIRLIGHTMAP_OFF", "LIGHTMAP_ON", "DYNAMICLIGHTMAP_ON" }, 0, 0 },
+    };
+    const char* all[] = { "DIRLIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED", "DIRLIGHTMAP_SEPARATE", "LIGHTMAP_OFF",
+                          "LIGHTMAP_ON",     "DYNAMICLIGHTMAP_OFF",  "DYNAMICLIGHTMAP_ON" };
+    ShaderPassContext context;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        settings.SetLightmapsMode(c.mode);
+        settings.SetGIWorkflowMode(c.workflow);
+        int slot = -1;
+        IsTexEnvBuiltinParam("orvel_Lightmap", &slot);
+        device.GetBuiltinParamValues().SetTexEnvParam(slot, Lumora::TexEnv());
+        IsTexEnvBuiltinParam("orvel_DynamicLightmap", &slot);
+        device.GetBuiltinParamValues().SetTexEnvParam(slot, Lumora::TexEnv());
+        SetupObjectLightmaps(settings, c.staticIndex | (c.dynamicIndex << 16), context);
+        for (const char* keyword : all)
+        {
+            const bool expected = std::string(keyword) == c.on[0] || std::string(keyword) == c.on[1] ||
+                                  std::string(keyword) == c.on[2];
+            EXPECT_EQ(expected, context.keywords.IsEnabled(keywords::Create(keyword))) << keyword;
+        }
+        EXPECT_EQ(c.lightmap, texture("orvel_Lightmap"));
+        EXPECT_EQ(c.dynamicLightmap, texture("orvel_DynamicLightmap"));
+    }
+    SetupObjectLightmaps(settings, 1 | (0xFFFFu << 16), context);
+    EXPECT_EQ(22u, texture("orvel_LightmapInd")) << "the pair's second texture";
+
+    SetActiveColorSpaceForTests(kGammaColorSpace);
+    SetupLightmaps(settings, context);
+    const int offset = context.properties.FindPropertyOffset(Lumora::FastPropertyName("orvel_DynamicLightmap_HDR").index,
+                                                             ShaderPropertySheet::kVector);
+    ASSERT_GE(offset, 0);
+    const Vector4f decode = *context.properties.GetVectorAt(offset);
+    EXPECT_EQ(5.0f, decode.x);
+    EXPECT_EQ(0.45454547f, decode.y);
+    EXPECT_GE(context.properties.FindPropertyOffset(Lumora::FastPropertyName("orvel_Lightmap_HDR").index,
+                                                    ShaderPropertySheet::kVector),
+              0);
+    SetActiveColorSpaceForTests(kUninitializedColorSpace);
+}
+
+TEST_F(RenderLoopTest, GraphicsSettingsWithoutShaderSettingsLoadWithoutScreenSpaceShadows)
+{
+    GraphicsSettings* source = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
+    source->Reset();
+    source->SetUseScreenSpaceShadows(true);
+    source->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode = 0;
+    const std::vector<uint8_t> bytes = WriteObject(*source);
+
+    GraphicsSettings* current = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
+    current->Reset();
+    ReadObjectSafe(GenerateTypeTree(*source), bytes, *current);
+    EXPECT_TRUE(current->GetUseScreenSpaceShadows());
+
+    // Older data has no platform shader settings: the field is renamed away, the bytes keep their layout.
+    TypeTree older = GenerateTypeTree(*source);
+    for (size_t i = 0; i < older.GetNodeCount(); ++i)
+    {
+        const TypeTreeIterator node(&older, i);
+        if (std::string(node.Name()) == "m_ShaderSettings")
+            older.AssignNameString(node, "m_Unknown");
+    }
+    GraphicsSettings* old = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
+    old->Reset();
+    ReadObjectSafe(older, bytes, *old);
+    EXPECT_FALSE(old->GetUseScreenSpaceShadows());
+    EXPECT_EQ(0, old->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode) << "the rest is read";
 }

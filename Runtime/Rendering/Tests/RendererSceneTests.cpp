@@ -2,11 +2,16 @@
 #include <map>
 #include <random>
 
+#include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
 
 namespace
 {
@@ -371,4 +376,189 @@ TEST_F(RendererSceneTest, TransferLayoutAndTheLightProbeByte)
     }
     EXPECT_TRUE(sawIndex);
     EXPECT_TRUE(sawVector);
+}
+
+TEST_F(RendererSceneTest, LODGroupFieldsOfTheSceneNodeAndTheCachedRendererList)
+{
+    Renderer& renderer = NewRendererInScene();
+    Renderer& other = NewRendererInScene();
+    LODGroup group;
+    group.m_LODGroupManagerIndex = 7;
+    group.m_LODs.resize(3);
+    group.m_LODs[0].rendererInstanceIDs = { renderer.GetInstanceID() };
+    group.m_LODs[1].rendererInstanceIDs = { other.GetInstanceID() };
+    group.m_LODs[2].rendererInstanceIDs = { other.GetInstanceID(), renderer.GetInstanceID() };
+    for (Renderer* r : { &renderer, &other })
+    {
+        r->SetLODGroup(&group);
+        group.m_CachedRenderers.push_back(r);
+    }
+    renderer.UpdateLODGroup();
+    const SceneNode& node = Orvel::GetRendererScene().GetRendererNode(renderer.GetSceneHandle());
+    EXPECT_EQ(0, node.lodGroupManagerIndex);
+    EXPECT_EQ(7, node.lodGroupIndex);
+    EXPECT_EQ(5u, node.lodIndexMask) << "LODs 0 and 2 name it";
+
+    DestroyObjectHighLevel(&renderer);
+    ASSERT_EQ(1u, group.m_CachedRenderers.size()) << "a destroyed renderer leaves the group's list";
+    EXPECT_EQ(&other, group.m_CachedRenderers[0]);
+    other.SetLODGroup(nullptr);
+    other.UpdateLODGroup();
+    EXPECT_EQ(0u, Orvel::GetRendererScene().GetRendererNode(other.GetSceneHandle()).lodIndexMask)
+        << "without a group: not under LOD control";
+}
+
+namespace
+{
+/// The bytes StreamedBinaryWrite<true> (the other byte order) gives for renderer (objects
+/// have no redirect for that writer: the player only reads such data).
+std::vector<uint8_t> WriteObjectSwapped(Renderer& object)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<true> transfer;
+    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    object.Transfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return ToVector(bytes);
+}
+
+void ExpectSameRendererFields(Renderer& expected, Renderer& actual)
+{
+    EXPECT_EQ(expected.m_CastShadows, actual.m_CastShadows);
+    EXPECT_EQ(expected.m_ReceiveShadows, actual.m_ReceiveShadows);
+    EXPECT_EQ(expected.GetLightmapIndexInt(), actual.GetLightmapIndexInt());
+    EXPECT_EQ(expected.GetLightmapIndexInt(kDynamicLightmap), actual.GetLightmapIndexInt(kDynamicLightmap));
+    EXPECT_EQ(expected.GetLightmapST(), actual.GetLightmapST());
+    EXPECT_EQ(expected.m_ReflectionProbeUsage, actual.m_ReflectionProbeUsage);
+    EXPECT_EQ(expected.m_UseLightProbes, actual.m_UseLightProbes);
+    EXPECT_EQ(expected.GetSortingOrder(), actual.GetSortingOrder());
+    EXPECT_EQ(expected.GetMaterialCount(), actual.GetMaterialCount());
+}
+} // namespace
+
+TEST_F(RendererSceneTest, ByteSwappedAndStoredTreeReadsKeepTheFields)
+{
+    Renderer& source = NewRenderer();
+    source.m_CastShadows = 3;
+    source.m_ReceiveShadows = 0;
+    source.SetLightmapIndexInt(9);
+    source.SetLightmapIndexInt(4, kDynamicLightmap);
+    source.SetLightmapST(Vector4f(0.5f, 0.25f, 1, 2));
+    source.m_ReflectionProbeUsage = 2;
+    source.SetMaterialCount(2);
+    source.SetSortingOrder(-4);
+
+    Renderer& swapped = NewRenderer();
+    const std::vector<uint8_t> swappedBytes = WriteObjectSwapped(source);
+    ASSERT_FALSE(swappedBytes.empty());
+    EXPECT_EQ(swappedBytes.size(), ReadObject<true>(swappedBytes, swapped));
+    {
+        SCOPED_TRACE("byte-swapped");
+        ExpectSameRendererFields(source, swapped);
+    }
+    EXPECT_NE(WriteObject(source), swappedBytes) << "the other byte order really differs";
+
+    const TypeTree tree = GenerateTypeTree(source);
+    const std::vector<uint8_t> bytes = WriteObject(source);
+    Renderer& safe = NewRenderer();
+    EXPECT_EQ(bytes.size(), ReadObjectSafe(tree, bytes, safe));
+    {
+        SCOPED_TRACE("stored tree");
+        ExpectSameRendererFields(source, safe);
+    }
+
+    // Data stored before sorting layers existed: the field is absent (renamed here, so the
+    // bytes keep their layout), the layer stays 0 and the key is computed from the order.
+    TypeTree older = GenerateTypeTree(source);
+    bool renamed = false;
+    for (size_t i = 0; i < older.GetNodeCount(); ++i)
+    {
+        const TypeTreeIterator node(&older, i);
+        if (std::string(node.Name()) == "m_SortingLayerID")
+        {
+            older.AssignNameString(node, "m_SomethingElse");
+            renamed = true;
+        }
+    }
+    ASSERT_TRUE(renamed);
+    Renderer& old = NewRenderer();
+    old.m_SortingKey = 0;
+    ReadObjectSafe(older, bytes, old);
+    old.AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(0, old.GetSortingLayerID());
+    EXPECT_EQ(-4, old.GetSortingOrder());
+    EXPECT_EQ(0x80007FFCu, old.m_SortingKey);
+}
+
+TEST_F(RendererSceneTest, InstantiatedMaterialGrowsTheSlotsOnce)
+{
+    Renderer& renderer = NewRenderer();
+    Orvel::Material* shared = NewObject<Orvel::Material>(ClassTraits_Material::kClassID);
+    renderer.SetMaterial(PPtr<Orvel::Material>(shared), 0);
+    ASSERT_EQ(1, renderer.GetMaterialCount());
+    Orvel::Material* instance = renderer.GetAndAssignInstantiatedMaterial(2, false);
+    ASSERT_NE(nullptr, instance);
+    EXPECT_EQ(3, renderer.GetMaterialCount());
+    EXPECT_EQ(shared, (Orvel::Material*)renderer.GetMaterial(0));
+    EXPECT_EQ(0, renderer.GetMaterial(1).GetInstanceID()) << "the slot between stays empty";
+    EXPECT_EQ(instance, (Orvel::Material*)renderer.GetMaterial(2));
+    EXPECT_EQ(instance, renderer.GetAndAssignInstantiatedMaterial(2, false)) << "the instance is reused";
+    DestroyObjectHighLevel(instance);
+}
+
+namespace
+{
+/// An occlusion module whose tome has a fixed object count; user ID i is object i.
+class FakeUmbra : public IUmbra
+{
+public:
+    int GetUmbraObjectCount(const void*) const override { return objectCount; }
+    void* SetupPortals(const void*) override { return &gateState; }
+    void DeleteGateState(void* state) override { deleted.push_back(state); }
+    int objectCount = 0;
+    int gateState = 0;
+    std::vector<void*> deleted;
+};
+} // namespace
+
+TEST_F(RendererSceneTest, UmbraObjectsReorderTheNodesAndLeavePlaceholdersForMissingRenderers)
+{
+    Renderer& r0 = NewRendererInScene();
+    Renderer& r1 = NewRendererInScene();
+    Renderer& r2 = NewRendererInScene();
+    static const int kTome = 0;
+    SceneSettings settings;
+    settings.m_UmbraTome = &kTome;
+    // Occlusion objects 0, 1, 2: r2, a renderer that no longer exists, r0.
+    settings.m_PVSObjectsArray = { r2.GetInstanceID(), 987654, r0.GetInstanceID() };
+    SetSceneSettingsForTests(&settings);
+    FakeUmbra umbra;
+    umbra.objectCount = 3;
+    SetIUmbra(&umbra);
+
+    Orvel::RendererScene& scene = Orvel::GetRendererScene();
+    scene.InitializeUmbra();
+    EXPECT_EQ(&kTome, scene.GetUmbraTome());
+    ASSERT_EQ(4u, scene.GetNodeCount());
+    EXPECT_EQ(0, r2.GetSceneHandle()) << "object 0 moved to node 0";
+    EXPECT_EQ(nullptr, scene.GetRendererNode(1).renderer) << "object 1 is a placeholder";
+    EXPECT_EQ(2, r0.GetSceneHandle());
+    EXPECT_EQ(3, r1.GetSceneHandle()) << "a renderer without an object goes after them";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(i, scene.GetRendererNode(i).umbraObjectIndex) << i;
+    EXPECT_EQ(-1, scene.GetRendererNode(3).umbraObjectIndex);
+
+    scene.CleanupPVSAndRequestRebuild();
+    EXPECT_TRUE(scene.IsStaticPVSRebuildRequested());
+    EXPECT_EQ((std::vector<void*>{ &umbra.gateState }), umbra.deleted);
+    ASSERT_EQ(3u, scene.GetNodeCount()) << "the placeholder is gone";
+    for (Renderer* r : { &r0, &r1, &r2 })
+    {
+        ASSERT_GE(r->GetSceneHandle(), 0);
+        EXPECT_EQ(r, scene.GetRendererNode(r->GetSceneHandle()).renderer);
+        EXPECT_EQ(-1, scene.GetRendererNode(r->GetSceneHandle()).umbraObjectIndex);
+    }
+    SetIUmbra(nullptr);
+    SetSceneSettingsForTests(nullptr);
 }

@@ -1,0 +1,386 @@
+#include "Platform/Carbon/Pasteboard.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+const char* const kPasteboardClipboard = "com.apple.pasteboard.clipboard";
+const char* const kUTTypeUTF8PlainText = "public.utf8-plain-text";
+
+namespace
+{
+// How long a read of another client's clipboard may take.
+const int kSelectionTimeoutMilliseconds = 2000;
+
+// The X CLIPBOARD selection: a thread with its own connection owns it and
+// answers other clients' requests; reads of another owner go through a second
+// connection on the caller's thread.
+class XClipboard
+{
+public:
+    static XClipboard* Open()
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            return nullptr;
+        ::Display* owner = XOpenDisplay(nullptr);
+        if (owner == nullptr)
+            return nullptr;
+        ::Display* reader = XOpenDisplay(nullptr);
+        if (reader == nullptr)
+        {
+            XCloseDisplay(owner);
+            return nullptr;
+        }
+        return new XClipboard(owner, reader);
+    }
+
+    ~XClipboard()
+    {
+        Command('q');
+        m_Thread.join();
+        close(m_Pipe[0]);
+        close(m_Pipe[1]);
+        XDestroyWindow(m_Owner, m_OwnerWindow);
+        XCloseDisplay(m_Owner);
+        XDestroyWindow(m_Reader, m_ReaderWindow);
+        XCloseDisplay(m_Reader);
+    }
+
+    /// Becomes the owner, serving text when hasText (else no UTF-8 target).
+    void Own(const std::string& text, bool hasText)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Text = text;
+            m_HasText = hasText;
+        }
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        const int generation = m_OwnGeneration;
+        lock.unlock();
+        Command('o');
+        lock.lock();
+        m_Changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_OwnGeneration != generation; });
+    }
+
+    bool IsOwner() const { return m_IsOwner.load(); }
+
+    /// The owner's UTF8_STRING text; false when there is none or no answer came.
+    bool Fetch(std::string& text)
+    {
+        text.clear();
+        if (XGetSelectionOwner(m_Reader, m_Clipboard) == None)
+            return false;
+        const Atom property = XInternAtom(m_Reader, "ORVEL_CLIPBOARD", False);
+        XDeleteProperty(m_Reader, m_ReaderWindow, property);
+        XConvertSelection(m_Reader, m_Clipboard, m_UTF8String, property, m_ReaderWindow, CurrentTime);
+        XFlush(m_Reader);
+        const std::chrono::steady_clock::time_point deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kSelectionTimeoutMilliseconds);
+        for (;;)
+        {
+            while (XPending(m_Reader) > 0)
+            {
+                XEvent event;
+                XNextEvent(m_Reader, &event);
+                if (event.type != SelectionNotify || event.xselection.selection != m_Clipboard)
+                    continue;
+                if (event.xselection.property == None)
+                    return false;
+                return ReadProperty(property, text);
+            }
+            const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  deadline - std::chrono::steady_clock::now())
+                                                  .count());
+            if (left <= 0)
+                return false;
+            pollfd p = {ConnectionNumber(m_Reader), POLLIN, 0};
+            poll(&p, 1, left);
+        }
+    }
+
+private:
+    XClipboard(::Display* owner, ::Display* reader) : m_Owner(owner), m_Reader(reader)
+    {
+        m_OwnerWindow = XCreateSimpleWindow(m_Owner, DefaultRootWindow(m_Owner), 0, 0, 1, 1, 0, 0, 0);
+        m_ReaderWindow = XCreateSimpleWindow(m_Reader, DefaultRootWindow(m_Reader), 0, 0, 1, 1, 0, 0, 0);
+        m_Clipboard = XInternAtom(m_Reader, "CLIPBOARD", False);
+        m_UTF8String = XInternAtom(m_Reader, "UTF8_STRING", False);
+        m_Targets = XInternAtom(m_Reader, "TARGETS", False);
+        XFlush(m_Owner);
+        XFlush(m_Reader);
+        if (pipe(m_Pipe) != 0)
+            m_Pipe[0] = m_Pipe[1] = -1;
+        m_Thread = std::thread([this] { Serve(); });
+    }
+
+    void Command(char command)
+    {
+        while (write(m_Pipe[1], &command, 1) < 0 && errno == EINTR)
+        {
+        }
+    }
+
+    bool ReadProperty(Atom property, std::string& text)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_Reader, m_ReaderWindow, property, 0, 0x7FFFFFFF / 4, True, AnyPropertyType, &type,
+                               &format, &count, &after, &data) != Success)
+            return false;
+        const bool ok = type == m_UTF8String && format == 8;
+        if (ok && data != nullptr)
+            text.assign(reinterpret_cast<const char*>(data), count);
+        if (data != nullptr)
+            XFree(data);
+        return ok;
+    }
+
+    void Answer(const XSelectionRequestEvent& request)
+    {
+        XSelectionEvent reply;
+        std::memset(&reply, 0, sizeof(reply));
+        reply.type = SelectionNotify;
+        reply.display = request.display;
+        reply.requestor = request.requestor;
+        reply.selection = request.selection;
+        reply.target = request.target;
+        reply.time = request.time;
+        reply.property = None;
+        const Atom property = request.property != None ? request.property : request.target;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (request.target == m_Targets)
+        {
+            const Atom targets[2] = {m_Targets, m_UTF8String};
+            XChangeProperty(m_Owner, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(targets), m_HasText ? 2 : 1);
+            reply.property = property;
+        }
+        else if (request.target == m_UTF8String && m_HasText)
+        {
+            XChangeProperty(m_Owner, request.requestor, property, m_UTF8String, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(m_Text.data()), static_cast<int>(m_Text.size()));
+            reply.property = property;
+        }
+        XSendEvent(m_Owner, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+        XFlush(m_Owner);
+    }
+
+    void Serve()
+    {
+        for (;;)
+        {
+            while (XPending(m_Owner) > 0)
+            {
+                XEvent event;
+                XNextEvent(m_Owner, &event);
+                if (event.type == SelectionRequest)
+                    Answer(event.xselectionrequest);
+                else if (event.type == SelectionClear)
+                    m_IsOwner = false;
+            }
+            pollfd fds[2] = {{ConnectionNumber(m_Owner), POLLIN, 0}, {m_Pipe[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (fds[1].revents == 0)
+                continue;
+            char command = 0;
+            if (read(m_Pipe[0], &command, 1) != 1 || command == 'q')
+                return;
+            XSetSelectionOwner(m_Owner, m_Clipboard, m_OwnerWindow, CurrentTime);
+            m_IsOwner = XGetSelectionOwner(m_Owner, m_Clipboard) == m_OwnerWindow;
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            ++m_OwnGeneration;
+            m_Changed.notify_all();
+        }
+    }
+
+    ::Display* m_Owner;
+    ::Display* m_Reader;
+    Window m_OwnerWindow = 0;
+    Window m_ReaderWindow = 0;
+    Atom m_Clipboard = None;
+    Atom m_UTF8String = None;
+    Atom m_Targets = None;
+    int m_Pipe[2] = {-1, -1};
+    std::thread m_Thread;
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::string m_Text;
+    bool m_HasText = false;
+    int m_OwnGeneration = 0;
+    std::atomic<bool> m_IsOwner{false};
+};
+}
+
+struct OpaquePasteboardRef
+{
+    struct Item
+    {
+        PasteboardItemID id;
+        std::vector<std::pair<std::string, std::string> > flavors;
+    };
+    std::vector<Item> items;
+    XClipboard* x = nullptr;
+
+    Item* Find(PasteboardItemID id)
+    {
+        for (Item& item : items)
+            if (item.id == id)
+                return &item;
+        return nullptr;
+    }
+
+    // Serves the items' first UTF-8 text to other clients.
+    void Publish()
+    {
+        if (x == nullptr)
+            return;
+        for (const Item& item : items)
+            for (const std::pair<std::string, std::string>& flavor : item.flavors)
+                if (UTTypeConformsTo(flavor.first, kUTTypeUTF8PlainText))
+                {
+                    x->Own(flavor.second, true);
+                    return;
+                }
+        x->Own(std::string(), false);
+    }
+};
+
+OSStatus PasteboardCreate(const char* name, PasteboardRef* outPasteboard)
+{
+    if (outPasteboard == nullptr)
+        return paramErr;
+    PasteboardRef pasteboard = new OpaquePasteboardRef;
+    if (name != nullptr && std::strcmp(name, kPasteboardClipboard) == 0)
+        pasteboard->x = XClipboard::Open();
+    *outPasteboard = pasteboard;
+    return noErr;
+}
+
+OSStatus PasteboardCreateInProcess(PasteboardRef* outPasteboard)
+{
+    if (outPasteboard == nullptr)
+        return paramErr;
+    *outPasteboard = new OpaquePasteboardRef;
+    return noErr;
+}
+
+void PasteboardRelease(PasteboardRef pasteboard)
+{
+    if (pasteboard == nullptr)
+        return;
+    delete pasteboard->x;
+    delete pasteboard;
+}
+
+PasteboardSyncFlags PasteboardSynchronize(PasteboardRef pasteboard)
+{
+    if (pasteboard == nullptr || pasteboard->x == nullptr)
+        return kPasteboardClientIsOwner;
+    if (pasteboard->x->IsOwner())
+        return kPasteboardClientIsOwner;
+    pasteboard->items.clear();
+    std::string text;
+    if (pasteboard->x->Fetch(text))
+        pasteboard->items.push_back({1, {{kUTTypeUTF8PlainText, text}}});
+    return kPasteboardModified;
+}
+
+OSStatus PasteboardClear(PasteboardRef pasteboard)
+{
+    if (pasteboard == nullptr)
+        return paramErr;
+    pasteboard->items.clear();
+    pasteboard->Publish();
+    return noErr;
+}
+
+OSStatus PasteboardGetItemCount(PasteboardRef pasteboard, uint32_t* count)
+{
+    if (pasteboard == nullptr || count == nullptr)
+        return paramErr;
+    *count = static_cast<uint32_t>(pasteboard->items.size());
+    return noErr;
+}
+
+OSStatus PasteboardGetItemIdentifier(PasteboardRef pasteboard, uint32_t index, PasteboardItemID* item)
+{
+    if (pasteboard == nullptr || item == nullptr)
+        return paramErr;
+    if (index < 1 || index > pasteboard->items.size())
+        return badPasteboardIndexErr;
+    *item = pasteboard->items[index - 1].id;
+    return noErr;
+}
+
+OSStatus PasteboardCopyItemFlavors(PasteboardRef pasteboard, PasteboardItemID id, std::vector<std::string>* flavors)
+{
+    if (pasteboard == nullptr || flavors == nullptr)
+        return paramErr;
+    OpaquePasteboardRef::Item* item = pasteboard->Find(id);
+    if (item == nullptr)
+        return badPasteboardItemErr;
+    flavors->clear();
+    for (const std::pair<std::string, std::string>& flavor : item->flavors)
+        flavors->push_back(flavor.first);
+    return noErr;
+}
+
+OSStatus PasteboardCopyItemFlavorData(PasteboardRef pasteboard, PasteboardItemID id, const char* flavor,
+                                      std::string* data)
+{
+    if (pasteboard == nullptr || flavor == nullptr || data == nullptr)
+        return paramErr;
+    OpaquePasteboardRef::Item* item = pasteboard->Find(id);
+    if (item == nullptr)
+        return badPasteboardItemErr;
+    for (const std::pair<std::string, std::string>& entry : item->flavors)
+        if (entry.first == flavor)
+        {
+            *data = entry.second;
+            return noErr;
+        }
+    return badPasteboardFlavorErr;
+}
+
+OSStatus PasteboardPutItemFlavor(PasteboardRef pasteboard, PasteboardItemID id, const char* flavor, const void* data,
+                                 size_t size, PasteboardFlavorFlags)
+{
+    if (pasteboard == nullptr || flavor == nullptr || (size > 0 && data == nullptr))
+        return paramErr;
+    OpaquePasteboardRef::Item* item = pasteboard->Find(id);
+    if (item == nullptr)
+    {
+        pasteboard->items.push_back({id, {}});
+        item = &pasteboard->items.back();
+    }
+    const std::string bytes(static_cast<const char*>(data), size);
+    bool replaced = false;
+    for (std::pair<std::string, std::string>& entry : item->flavors)
+        if (entry.first == flavor)
+        {
+            entry.second = bytes;
+            replaced = true;
+        }
+    if (!replaced)
+        item->flavors.emplace_back(flavor, bytes);
+    pasteboard->Publish();
+    return noErr;
+}
+
+bool UTTypeConformsTo(const std::string& type, const char* conformsTo)
+{
+    return conformsTo != nullptr && type == conformsTo;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// The positions of macOS virtual key codes on a PC keyboard: one table from
+// evdev key codes (X key codes are these plus 8) to virtual key codes, and its
+// inverse derived from it.
+
+#include <cstdint>
+
+enum
+{
+    kNoVirtualKey = 0xFFFF,
+    kXKeycodeOffset = 8
+};
+
+/// The virtual key code of an evdev key code; kNoVirtualKey when none.
+uint16_t MacVirtualKeyCodeFromEvdev(int evdevCode);
+/// The evdev key code at a virtual key code's position; -1 when none.
+int EvdevCodeFromMacVirtualKeyCode(int virtualKeyCode);

@@ -1,0 +1,154 @@
+#include "Runtime/Files/Tests/ArchiveTestWriter.h"
+#include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
+#include "Runtime/Files/Tests/AssetBundleTestSupport.h"
+
+#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
+#include "Runtime/WebRequest/OrvelWebStream.h"
+#include "Runtime/WebRequest/WWW.h"
+
+using namespace bundlefixture;
+using namespace bundletest;
+
+namespace
+{
+BundleLayout SimpleBundle(const std::string& cab, const std::string& name)
+{
+    BundleLayout layout;
+    layout.cab = cab;
+    layout.bundleName = name;
+    layout.assets = { { "assets/rock.txt", 2, { 2 } } };
+    layout.mainAsset = 0;
+    return layout;
+}
+
+/// The stream operation fed the bytes at once and integrated: (bundle ID, result text).
+std::pair<int, std::string> StreamLoad(const std::string& bytes)
+{
+    AssetBundleLoadFromStreamAsyncOperation* operation =
+        ORVEL_NEW(AssetBundleLoadFromStreamAsyncOperation, kMemFile)("http://127.0.0.1/bundle");
+    operation->FeedStream(bytes.data(), bytes.size());
+    operation->FinalizeStream();
+    operation->IntegrateImmediately();
+    const char* text = operation->GetResultStr();
+    const std::pair<int, std::string> result(operation->GetAssetBundleInstanceID(), text != nullptr ? text : "");
+    operation->Release();
+    return result;
+}
+
+AssetBundle* BundleOf(int instanceID)
+{
+    Object* object = Object::IDToPointer(instanceID);
+    return object != nullptr && object->IsDerivedFrom(142) ? static_cast<AssetBundle*>(object) : nullptr;
+}
+
+/// A finished download whose web stream got the bytes.
+class FinishedDownload : public WWW
+{
+public:
+    explicit FinishedDownload(OrvelWebStream* stream) : WWW(false, Hash128(), 0) { m_OrvelWebStream.store(stream); }
+    const uint8_t* GetData() override { return nullptr; }
+    const uint8_t* GetPartialData() const override { return nullptr; }
+    size_t GetSize() override { return 0; }
+    size_t GetPartialSize() const override { return 0; }
+    double GetETA() const override { return 0.0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    float GetProgress() const override { return 1.0f; }
+    float GetUploadProgress() const override { return 1.0f; }
+    const char* GetUrl() const override { return "http://127.0.0.1/bundle"; }
+    std::string GetResponseHeaders() override { return std::string(); }
+    void BlockUntilDone() override {}
+    int GetType() const override { return type; }
+    bool IsDownloadingDone() const override { return true; }
+    int type = 0;
+};
+
+class AssetBundleStreamLoadTest : public AssetBundleTest
+{
+};
+
+TEST_F(AssetBundleStreamLoadTest, AStreamedArchiveBecomesARegisteredBundle)
+{
+    const std::pair<int, std::string> loaded = StreamLoad(WriteBundleArchive(SimpleBundle("CAB-5a", "rocks")));
+    EXPECT_EQ("", loaded.second);
+    AssetBundle* bundle = BundleOf(loaded.first);
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(bundle, GetAssetBundleManager()->FindAssetBundle("rocks"));
+    EXPECT_NE(nullptr, bundle->m_ArchiveStorage);
+    EXPECT_EQ("asset2", std::string(LoadMainObjectFromAssetBundle(*bundle)->GetName()));
+
+    // The same files cannot be loaded twice while the first bundle is loaded.
+    const std::pair<int, std::string> again = StreamLoad(WriteBundleArchive(SimpleBundle("CAB-5a", "rocks")));
+    EXPECT_EQ(0, again.first);
+    EXPECT_EQ("The AssetBundle 'http://127.0.0.1/bundle' can't be loaded because another AssetBundle with the same "
+              "files is already loaded.",
+              again.second);
+
+    UnloadAssetBundle(bundle, true);
+    EXPECT_EQ(nullptr, GetAssetBundleManager()->FindAssetBundle("rocks"));
+    EXPECT_FALSE(GetAssetBundleFileSystem()->IsMountedToGlobal());
+}
+
+TEST_F(AssetBundleStreamLoadTest, RefusedArchivesLeaveNothingBehind)
+{
+    BundleLayout old = SimpleBundle("CAB-6b", "old");
+    old.runtimeCompatibility = 0;
+    archivetest::ArchiveTestWriter noFiles;
+    noFiles.AddFile("CAB-7c.resS", "resource only", 0);
+
+    struct Case
+    {
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        { WriteBundleArchive(old), "The AssetBundle 'http://127.0.0.1/bundle' could not be loaded because it is not "
+                                   "compatible with this newer version of the Orvel runtime. Rebuild the AssetBundle "
+                                   "to fix this error." },
+        { noFiles.WriteOrvelFS(), "The AssetBundle 'http://127.0.0.1/bundle' can't be loaded because it doesn't have "
+                                  "serialized data." },
+        { "not an archive at all", "The AssetBundle 'http://127.0.0.1/bundle' can't be loaded because it is not a "
+                                   "valid archive." },
+    };
+    for (const Case& c : cases)
+    {
+        const std::pair<int, std::string> loaded = StreamLoad(c.bytes);
+        EXPECT_EQ(0, loaded.first) << c.message;
+        EXPECT_EQ(c.message, loaded.second);
+        EXPECT_EQ(nullptr, GetAssetBundleManager()->FindAssetBundle("old"));
+        EXPECT_FALSE(GetAssetBundleFileSystem()->IsMountedToGlobal()) << c.message;
+    }
+}
+
+TEST_F(AssetBundleStreamLoadTest, ADownloadHandsOutTheBundleOfItsWebStream)
+{
+    InitializeOrvelWebStreams();
+    const std::string bytes = WriteBundleArchive(SimpleBundle("CAB-8d", "downloaded"));
+    OrvelWebStream* stream = ORVEL_NEW(OrvelWebStream, kMemFile)("http://127.0.0.1/bundle", Hash128(), 0, false);
+    stream->Retain();
+    stream->FeedDownloadData(reinterpret_cast<const uint8_t*>(bytes.data()), (int32_t)bytes.size(), true);
+    OrvelWebStream::UpdateAllOrvelWebStreams();
+
+    FinishedDownload* download = new FinishedDownload(stream);
+    download->type = 2;
+    EXPECT_EQ(nullptr, ExtractAssetBundle(*download)) << "cached downloads have no bundle cache yet";
+    download->type = 0;
+    AssetBundle* bundle = ExtractAssetBundle(*download);
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_STREQ("downloaded", bundle->m_AssetBundleName.c_str());
+    EXPECT_EQ(bundle, ExtractAssetBundle(*download)) << "later calls give the same bundle";
+
+    FinishedDownload* plain = new FinishedDownload(nullptr);
+    EXPECT_EQ(nullptr, ExtractAssetBundle(*plain));
+    plain->Release();
+
+    UnloadAssetBundle(bundle, true);
+    download->Release();
+    stream->Release();
+    CleanupOrvelWebStreams();
+}
+}
