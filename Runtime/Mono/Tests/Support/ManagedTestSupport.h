@@ -9,6 +9,10 @@
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
+/// Starts the runtime on the fixture folder and loads the test assemblies
+/// with a MonoManager over them; once per process. Whether all of it worked.
+bool StartManagedTestRuntime();
+
 /// The fixture data folder, its Managed folder and its configuration folder.
 std::string ManagedFixtureDataFolder();
 std::string ManagedFixtureManagedFolder();
