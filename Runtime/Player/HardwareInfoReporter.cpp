@@ -164,7 +164,7 @@ HardwareInfo GatherHardwareInfo()
                    caps.supportsRenderTextureFormat, GraphicsCaps::kRenderTextureFormatSlots);
     info.graphicsFeatureBits = GraphicsFeatureBits(caps);
 
-    HeadlessScreenManager* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     info.dpi = screen != nullptr ? static_cast<int>(screen->GetDPI()) : 0;
     info.screen = MainDisplayModeText();
 
