@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
+#include "Runtime/Meshes/MeshTransfer.h"
 
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
 {
@@ -147,10 +149,130 @@ Mesh::~Mesh()
         m_SharedRenderingData->Release();
 }
 
+namespace
+{
+/// Whether the reader's stream holds the other byte order.
+template<class TransferFunction>
+bool ReadsOtherByteOrder(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::IsSwapping())
+        return TransferFunction::IsReading();
+    else if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+        return transfer.ConvertEndianess();
+    else
+        return false;
+}
+
+/// Exchanges bytes 0 and 2 of every colour when the colour channel holds colour bytes.
+void SwapColorRedBlue(VertexData& data)
+{
+    const ChannelInfo& colour = data.GetChannel(kShaderChannelColor);
+    uint8_t* base = data.GetChannelPointer(kShaderChannelColor);
+    if (base == nullptr || colour.format != kChannelFormatColor || colour.dimension < 4)
+        return;
+    const unsigned stride = data.GetChannelStride(kShaderChannelColor);
+    for (uint32_t v = 0; v < data.GetVertexCount(); ++v, base += stride)
+    {
+        const uint8_t t = base[0];
+        base[0] = base[2];
+        base[2] = t;
+    }
+}
+
+/// The collision arrays: written empty, read into temporaries and dropped,
+/// as no physics module is there to build meshes from them.
+template<class TransferFunction>
+void TransferCollisionData(TransferFunction& transfer)
+{
+    dynamic_array<uint8_t> convex(kMemTempAlloc), triangles(kMemTempAlloc);
+    TransferAlignedBytes(transfer, convex, "m_BakedConvexCollisionMesh", kHiddenFieldFlag);
+    TransferAlignedBytes(transfer, triangles, "m_BakedTriangleCollisionMesh", kHiddenFieldFlag);
+}
+}
+
 template<class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(8);
+
+    // Copy on write: a render-side holder keeps the payload it has.
+    UnshareMeshData();
+    SharedMeshData& data = *m_SharedData;
+
+    // Colours travel in R, G, B, A byte order.
+    const bool wasSwizzled = (m_StateFlags & kColorsSwizzled) != 0;
+    UnswizzleVertexColors(true);
+
+    transfer.Transfer(data.m_SubMeshes, "m_SubMeshes", kHiddenFieldFlag);
+    transfer.Transfer(m_Shapes, "m_Shapes", kHiddenFieldFlag);
+    transfer.Transfer(data.m_BindPose, "m_BindPose", kHiddenFieldFlag);
+    transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kHiddenFieldFlag);
+    transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kHiddenFieldFlag);
+    transfer.Transfer(m_MeshCompression, "m_MeshCompression", kHiddenFieldFlag);
+    transfer.Transfer(m_IsReadable, "m_IsReadable", kHiddenFieldFlag);
+    transfer.Transfer(m_KeepVertices, "m_KeepVertices", kHiddenFieldFlag);
+    transfer.Transfer(m_KeepIndices, "m_KeepIndices", kHiddenFieldFlag);
+    transfer.Align();
+
+    // Raw geometry unless the mesh is stored compressed (never in an in-memory copy).
+    const bool raw = m_MeshCompression == 0 || (transfer.GetFlags() & kSkipObjectLinks) != 0;
+    const bool swapped = ReadsOtherByteOrder(transfer);
+    if (raw)
+    {
+        TransferAlignedBytes(transfer, data.m_IndexBuffer, "m_IndexBuffer", kHiddenFieldFlag);
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (swapped)
+                ByteSwapIndices();
+        }
+        transfer.Transfer(data.m_Skin, "m_Skin", kHiddenFieldFlag);
+        transfer.Transfer(data.m_VertexData, "m_VertexData", kHiddenFieldFlag);
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (swapped)
+            {
+                if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+                {
+                    if (transfer.DidReadLastProperty())
+                        data.m_VertexData.SwapEndianess();
+                }
+                else
+                    data.m_VertexData.SwapEndianess();
+            }
+        }
+    }
+    else
+    {
+        // Whatever raw data a compressed mesh's stream holds is ignored.
+        dynamic_array<uint8_t> indices(kMemTempAlloc);
+        dynamic_array<BoneInfluence> skin(kMemTempAlloc);
+        VertexData vertices;
+        TransferAlignedBytes(transfer, indices, "m_IndexBuffer", kHiddenFieldFlag);
+        transfer.Transfer(skin, "m_Skin", kHiddenFieldFlag);
+        transfer.Transfer(vertices, "m_VertexData", kHiddenFieldFlag);
+    }
+    transfer.Align();
+    {
+        // Meshes are not compressed yet: the writer stores an empty compressed
+        // mesh and the readers read the stored one and drop it.
+        CompressedMesh compressed;
+        transfer.Transfer(compressed, "m_CompressedMesh", kHiddenFieldFlag);
+    }
+
+    // Back to the device's order when the mesh had it (a read leaves the new
+    // colours in that order as well).
+    if (wasSwizzled && (m_StateFlags & kColorsSwizzled) == 0)
+    {
+        SwapColorRedBlue(data.m_VertexData);
+        m_StateFlags |= kColorsSwizzled;
+    }
+
+    transfer.Transfer(m_LocalAABB, "m_LocalAABB", kHiddenFieldFlag);
+    int32_t usageFlags = (int32_t)m_MeshUsageFlags;
+    transfer.Transfer(usageFlags, "m_MeshUsageFlags", kHiddenFieldFlag);
+    m_MeshUsageFlags = (uint32_t)usageFlags;
+    TransferCollisionData(transfer);
 }
 
 SharedMeshData* Mesh::AcquireSharedMeshData() const

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshTransfer.h"
+#include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace
+{
+const int kMeshClassID = 43;
+
+class MeshTransferTest : public GameObjectTest
+{
+protected:
+    Mesh* NewMesh() { return NewObject<Mesh>(kMeshClassID); }
+
+    /// A cube of 8 corners with normals, uvs and colours; two sub-meshes of
+    /// six triangles each; skin, bind poses, bone hashes and one blend shape.
+    Mesh* NewCube()
+    {
+        Mesh* mesh = NewMesh();
+        mesh->SetName("cube");
+        std::vector<Vector3f> positions, normals;
+        std::vector<Vector2f> uvs;
+        std::vector<ColorRGBA32> colours;
+        for (int i = 0; i < 8; ++i)
+        {
+            const Vector3f p((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+            positions.push_back(p);
+            normals.push_back(p * 0.57735f);
+            uvs.push_back(Vector2f(i * 0.125f, 1.0f - i * 0.125f));
+            colours.push_back(ColorRGBA32(i * 30, 255 - i * 30, 7 * i, 200));
+        }
+        mesh->SetVertices(positions.data(), positions.size());
+        mesh->SetNormals(normals.data(), normals.size());
+        mesh->SetUv(0, uvs.data(), uvs.size());
+        mesh->SetColors(colours.data(), colours.size());
+        const uint16_t sides[18] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1};
+        const uint16_t rest[18] = {2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+        mesh->SetSubMeshCount(2);
+        mesh->SetIndices(sides, 18, 0, kPrimitiveTriangles);
+        mesh->SetIndices(rest, 18, 1, kPrimitiveTriangles);
+        Matrix4x4f poses[2];
+        for (int i = 0; i < 16; ++i)
+        {
+            poses[0].m_Data[i] = (float)i;
+            poses[1].m_Data[i] = (float)(100 - i);
+        }
+        mesh->SetBindposes(poses, 2);
+        std::vector<BoneInfluence> skin(8);
+        for (int i = 0; i < 8; ++i)
+        {
+            skin[i].weight[0] = 0.75f;
+            skin[i].weight[1] = 0.25f;
+            skin[i].boneIndex[0] = i & 1;
+            skin[i].boneIndex[1] = 1 - (i & 1);
+        }
+        mesh->SetBoneWeights(skin.data(), 8);
+        mesh->GetBoneNameHashes().push_back(0x1234u);
+        mesh->GetBoneNameHashes().push_back(0xCAFEu);
+        mesh->SetRootBoneNameHash(0xBEEFu);
+        BlendShapeData shapes;
+        BlendShapeVertex moved;
+        moved.vertex = Vector3f(0, 0.5f, 0);
+        moved.index = 3;
+        shapes.vertices.push_back(moved);
+        BlendShape frame;
+        frame.vertexCount = 1;
+        frame.hasNormals = true;
+        shapes.shapes.push_back(frame);
+        BlendShapeChannel channel;
+        channel.name.assign("smile", kMemDefault);
+        channel.nameHash = 77;
+        channel.frameCount = 1;
+        shapes.channels.push_back(channel);
+        shapes.fullWeights.push_back(100.0f);
+        mesh->SwapBlendShapeData(shapes);
+        return mesh;
+    }
+
+    void ReadWithTree(const TypeTree& tree, dynamic_array<uint8_t>& bytes, Mesh& mesh,
+                      TransferInstructionFlags flags = kNoTransferInstructionFlags)
+    {
+        MemoryCacheReader source(bytes);
+        SafeBinaryRead transfer;
+        CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), flags, kMemDefault);
+        reader.InitRead(source, 0, bytes.size());
+        TransferObjectRoot(mesh, transfer);
+        reader.End();
+    }
+};
+
+void ExpectSameGeometry(Mesh& a, Mesh& b)
+{
+    ASSERT_EQ(a.GetSubMeshCount(), b.GetSubMeshCount());
+    for (unsigned s = 0; s < a.GetSubMeshCount(); ++s)
+    {
+        EXPECT_EQ(a.GetSubMeshFast(s).firstByte, b.GetSubMeshFast(s).firstByte);
+        EXPECT_EQ(a.GetSubMeshFast(s).indexCount, b.GetSubMeshFast(s).indexCount);
+        EXPECT_EQ(a.GetSubMeshFast(s).vertexCount, b.GetSubMeshFast(s).vertexCount);
+    }
+    const VertexData& va = a.GetVertexData();
+    const VertexData& vb = b.GetVertexData();
+    ASSERT_EQ(va.GetVertexCount(), vb.GetVertexCount());
+    EXPECT_EQ(va.GetChannelMask(), vb.GetChannelMask());
+    ASSERT_EQ(va.GetDataSize(), vb.GetDataSize());
+    EXPECT_EQ(0, memcmp(va.GetDataPtr(), vb.GetDataPtr(), va.GetDataSize()));
+    EXPECT_EQ(a.GetSharedData().m_IndexBuffer.size(), b.GetSharedData().m_IndexBuffer.size());
+    EXPECT_EQ(a.GetSharedData().m_Skin.size(), b.GetSharedData().m_Skin.size());
+}
+
+/// The big-endian 32-bit form of value, appended.
+void PutBE(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((uint8_t)(value >> shift));
+}
+void PutBEFloat(std::vector<uint8_t>& out, float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    PutBE(out, bits);
+}
+}
+
+TEST_F(MeshTransferTest, StreamedWriteReadWriteIsByteIdentical)
+{
+    Mesh* source = NewCube();
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    Mesh* read = NewMesh();
+    EXPECT_EQ(bytes.size(), ReadStreamed(bytes, *read));
+    dynamic_array<uint8_t> again = WriteStreamed(*read);
+    ASSERT_EQ(bytes.size(), again.size());
+    EXPECT_EQ(0, memcmp(bytes.data(), again.data(), bytes.size()));
+
+    ExpectSameGeometry(*source, *read);
+    EXPECT_STREQ("cube", read->GetName());
+    EXPECT_EQ(0xBEEFu, read->GetRootBoneNameHash());
+    ASSERT_EQ(2u, read->GetBoneNameHashes().size());
+    EXPECT_EQ(0xCAFEu, read->GetBoneNameHashes()[1]);
+    ASSERT_EQ(2u, read->GetSharedData().m_BindPose.size());
+    EXPECT_EQ(0, memcmp(source->GetSharedData().m_BindPose.data(), read->GetSharedData().m_BindPose.data(), 128));
+    EXPECT_EQ(0.25f, read->GetSharedData().m_Skin[7].weight[1]);
+    const BlendShapeData& shapes = read->GetBlendShapeData();
+    ASSERT_EQ(1u, shapes.channels.size());
+    EXPECT_STREQ("smile", shapes.channels[0].name.c_str());
+    EXPECT_EQ(3u, shapes.vertices[0].index);
+    EXPECT_TRUE(shapes.shapes[0].hasNormals);
+    EXPECT_EQ(100.0f, shapes.fullWeights[0]);
+    EXPECT_EQ(source->GetLocalAABB().GetExtent(), read->GetLocalAABB().GetExtent());
+
+    // The tail: an empty compressed mesh of 164 bytes, bounds, usage flags
+    // and two empty collision arrays.
+    const uint8_t* tail = bytes.data() + bytes.size() - (164 + 24 + 4 + 8);
+    for (int i = 0; i < 164; ++i)
+        ASSERT_EQ(0, tail[i]) << i;
+}
+
+TEST_F(MeshTransferTest, SubStructuresHaveTheirStreamWidthsAndOrder)
+{
+    auto write = [](auto& value) {
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        StreamedBinaryWrite<false> transfer;
+        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
+        transfer.Transfer(value, "value");
+        transfer.GetCachedWriter().CompleteWriting();
+        return bytes;
+    };
+    SubMesh subMesh;
+    subMesh.topology = kPrimitiveLineStrip;
+    dynamic_array<uint8_t> subBytes = write(subMesh);
+    ASSERT_EQ(44u, subBytes.size());
+    EXPECT_EQ(4, subBytes[8]);
+
+    Matrix4x4f matrix;
+    for (int i = 0; i < 16; ++i)
+        matrix.m_Data[i] = (float)i;
+    dynamic_array<uint8_t> matrixBytes = write(matrix);
+    ASSERT_EQ(64u, matrixBytes.size());
+    const float rows[16] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+    EXPECT_EQ(0, memcmp(rows, matrixBytes.data(), 64));
+
+    BlendShapeChannel channel;
+    channel.name.assign("smile", kMemDefault);
+    EXPECT_EQ(4u + 5 + 3 + 12, write(channel).size());
+    BlendShape frame;
+    EXPECT_EQ(12u, write(frame).size());
+
+    PackedFloatVector packed;
+    packed.m_Data.resize_initialized(5, 9);
+    EXPECT_EQ(28u, write(packed).size());
+    CompressedMesh empty;
+    EXPECT_EQ(164u, write(empty).size());
+}
+
+TEST_F(MeshTransferTest, BigEndianStreamIsReadWithIndicesAndVerticesSwapped)
+{
+    // A hand-made big-endian mesh: three positions, one sub-mesh of 3 indices.
+    std::vector<uint8_t> s;
+    PutBE(s, 3);
+    s.insert(s.end(), {'t', 'r', 'i', 0});
+    PutBE(s, 1); // one sub-mesh
+    PutBE(s, 0);
+    PutBE(s, 3);
+    PutBE(s, 0);
+    PutBE(s, 0);
+    PutBE(s, 3);
+    for (int i = 0; i < 6; ++i)
+        PutBEFloat(s, 0.5f * i);
+    for (int i = 0; i < 4; ++i)
+        PutBE(s, 0); // four empty blend-shape arrays
+    PutBE(s, 0);     // bind poses
+    PutBE(s, 1);     // one bone hash
+    PutBE(s, 0x01020304u);
+    PutBE(s, 0xA0B0C0D0u);
+    s.insert(s.end(), {0, 1, 0, 1}); // compression, readable, keep vertices, keep indices
+    PutBE(s, 6);
+    s.insert(s.end(), {0, 0, 0, 1, 0, 2, 0, 0}); // indices 0 1 2 big-endian, pad
+    PutBE(s, 0);                                // skin
+    PutBE(s, 1);                                // channel mask: positions
+    PutBE(s, 3);                                // vertex count
+    PutBE(s, kShaderChannelCount);
+    s.insert(s.end(), {0, 0, 0, 3});
+    for (int c = 1; c < kShaderChannelCount; ++c)
+        s.insert(s.end(), {0, 0, 0, 0});
+    PutBE(s, 36);
+    for (int i = 0; i < 9; ++i)
+        PutBEFloat(s, (float)i);
+    s.insert(s.end(), 164, 0); // empty compressed mesh
+    for (int i = 0; i < 6; ++i)
+        PutBEFloat(s, 1.0f + i);
+    PutBE(s, 5); // usage flags
+    PutBE(s, 0);
+    PutBE(s, 0);
+
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(s.data(), s.data() + s.size());
+    Mesh* mesh = NewMesh();
+    EXPECT_EQ(bytes.size(), ReadStreamed<true>(bytes, *mesh));
+    EXPECT_STREQ("tri", mesh->GetName());
+    ASSERT_EQ(1u, mesh->GetSubMeshCount());
+    EXPECT_EQ(3u, mesh->GetSubMeshFast(0).indexCount);
+    EXPECT_EQ(0xA0B0C0D0u, mesh->GetRootBoneNameHash());
+    ASSERT_EQ(1u, mesh->GetBoneNameHashes().size());
+    EXPECT_EQ(0x01020304u, mesh->GetBoneNameHashes()[0]);
+    const uint16_t* indices = mesh->GetSubMeshBuffer16(0);
+    ASSERT_NE(nullptr, indices);
+    EXPECT_EQ(0, indices[0]);
+    EXPECT_EQ(1, indices[1]);
+    EXPECT_EQ(2, indices[2]);
+    ASSERT_EQ(3u, mesh->GetVertexData().GetVertexCount());
+    std::vector<Vector3f> positions(3);
+    mesh->ExtractVertexArray(positions.data());
+    EXPECT_EQ(Vector3f(6, 7, 8), positions[2]);
+    EXPECT_EQ(Vector3f(4, 5, 6), mesh->GetLocalAABB().GetExtent());
+}
+
+TEST_F(MeshTransferTest, TypeTreeListsTheFieldsWithTheirTypesAndFlags)
+{
+    Mesh* mesh = NewCube();
+    TypeTree tree;
+    GenerateTypeTree(*mesh, &tree);
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ("Mesh", root.Type());
+    // The name's flags are the base class's business.
+    const uint32_t kBaseFlags = 0xFFFFFFFFu;
+    struct Field
+    {
+        const char* name;
+        const char* type;
+        uint32_t flags;
+    } expected[] = {{"m_Name", "string", kBaseFlags},
+                    {"m_SubMeshes", "vector", 1},
+                    {"m_Shapes", "BlendShapeData", 1},
+                    {"m_BindPose", "vector", 1},
+                    {"m_BoneNameHashes", "vector", 1},
+                    {"m_RootBoneNameHash", "unsigned int", 1},
+                    {"m_MeshCompression", "UInt8", 1},
+                    {"m_IsReadable", "bool", 1},
+                    {"m_KeepVertices", "bool", 1},
+                    {"m_KeepIndices", "bool", 0x4001},
+                    {"m_IndexBuffer", "vector", 1},
+                    {"m_Skin", "vector", 1},
+                    {"m_VertexData", "VertexData", 0x4001},
+                    {"m_CompressedMesh", "CompressedMesh", 1},
+                    {"m_LocalAABB", "AABB", 1},
+                    {"m_MeshUsageFlags", "int", 1},
+                    {"m_BakedConvexCollisionMesh", "vector", 1},
+                    {"m_BakedTriangleCollisionMesh", "vector", 1}};
+    TypeTreeIterator child = root.Children();
+    for (const Field& field : expected)
+    {
+        ASSERT_FALSE(child.IsNull()) << field.name;
+        EXPECT_STREQ(field.name, child.Name());
+        EXPECT_STREQ(field.type, child.Type()) << field.name;
+        if (field.flags != kBaseFlags)
+            EXPECT_EQ(field.flags, child.GetNode().m_MetaFlag & 0x4001u) << field.name;
+        if (strcmp(field.name, "m_IndexBuffer") == 0)
+        {
+            // The align flag sits on the byte array's "Array" node.
+            EXPECT_STREQ("Array", child.Children().Name());
+            EXPECT_EQ(0x4000u, child.Children().GetNode().m_MetaFlag & 0x4000u);
+        }
+        child = child.Next();
+    }
+    EXPECT_TRUE(child.IsNull());
+}
+
+TEST_F(MeshTransferTest, TypeTreeReadGivesTheWrittenMeshAndKeepsAbsentFields)
+{
+    Mesh* source = NewCube();
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    TypeTree tree;
+    GenerateTypeTree(*source, &tree);
+    Mesh* read = NewMesh();
+    ReadWithTree(tree, bytes, *read);
+    ExpectSameGeometry(*source, *read);
+    dynamic_array<uint8_t> again = WriteStreamed(*read);
+    ASSERT_EQ(bytes.size(), again.size());
+    EXPECT_EQ(0, memcmp(bytes.data(), again.data(), bytes.size()));
+
+    // A stored tree whose root-bone hash has another name: that field keeps its value.
+    TypeTree renamed = tree;
+    for (TypeTreeIterator child = renamed.Root().Children(); !child.IsNull(); child = child.Next())
+        if (strcmp(child.Name(), "m_RootBoneNameHash") == 0)
+            renamed.AssignNameString(child, "m_Other");
+    Mesh* partial = NewMesh();
+    partial->SetRootBoneNameHash(42);
+    ReadWithTree(renamed, bytes, *partial);
+    EXPECT_EQ(42u, partial->GetRootBoneNameHash());
+    ExpectSameGeometry(*source, *partial);
+}
+
+TEST_F(MeshTransferTest, TruncatedOrCorruptStreamsAreRefusedWithoutACrash)
+{
+    Mesh* source = NewCube();
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    TypeTree tree;
+    GenerateTypeTree(*source, &tree);
+    for (size_t length = 0; length < bytes.size(); length += 13)
+    {
+        dynamic_array<uint8_t> cut;
+        cut.assign(bytes.begin(), bytes.begin() + length);
+        Mesh* streamed = NewMesh();
+        ReadStreamed(cut, *streamed);
+        Mesh* safe = NewMesh();
+        ReadWithTree(tree, cut, *safe);
+    }
+    // Counts turned huge one by one.
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 24)
+    {
+        dynamic_array<uint8_t> corrupt(bytes);
+        corrupt[at] = corrupt[at + 1] = corrupt[at + 2] = 0xFF;
+        corrupt[at + 3] = 0x7F;
+        Mesh* mesh = NewMesh();
+        ReadStreamed(corrupt, *mesh);
+        ReadStreamed<true>(corrupt, *mesh);
+    }
+}
