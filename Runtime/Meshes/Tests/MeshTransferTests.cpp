@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -367,4 +368,89 @@ TEST_F(MeshTransferTest, TruncatedOrCorruptStreamsAreRefusedWithoutACrash)
         ReadStreamed(corrupt, *mesh);
         ReadStreamed<true>(corrupt, *mesh);
     }
+}
+
+TEST_F(MeshTransferTest, CompressedMeshStreamsIgnoreRawDataAndCopiesKeepIt)
+{
+    // A nameless mesh with one sub-mesh and no shapes: m_MeshCompression is byte 80.
+    const size_t kCompressionAt = 4 + 4 + 44 + 16 + 4 + 4 + 4;
+    Mesh* source = NewMesh();
+    const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    const uint16_t indices[3] = {0, 1, 2};
+    source->SetVertices(positions, 3);
+    source->SetIndices(indices, 3, 0, kPrimitiveTriangles);
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    ASSERT_EQ(0, bytes[kCompressionAt]);
+    bytes[kCompressionAt] = 2;
+
+    // Read as a compressed mesh: the raw geometry in the stream is ignored.
+    Mesh* compressed = NewMesh();
+    EXPECT_EQ(bytes.size(), ReadStreamed(bytes, *compressed));
+    EXPECT_EQ(0u, compressed->GetVertexData().GetVertexCount());
+    EXPECT_FALSE(compressed->HasIndexData());
+
+    // Written outside a copy, a compressed mesh's raw fields are empty; an
+    // in-memory copy keeps the raw geometry exactly.
+    compressed->SetVertices(positions, 3);
+    compressed->SetIndices(indices, 3, 0, kPrimitiveTriangles);
+    dynamic_array<uint8_t> stored = WriteStreamed(*compressed);
+    Mesh* reread = NewMesh();
+    ReadStreamed(stored, *reread);
+    EXPECT_EQ(0u, reread->GetVertexData().GetVertexCount());
+    dynamic_array<uint8_t> copied = WriteStreamed(*compressed, kSkipObjectLinks);
+    EXPECT_GT(copied.size(), stored.size());
+    Mesh* copy = NewMesh();
+    ReadStreamed(copied, *copy, kSkipObjectLinks);
+    ExpectSameGeometry(*compressed, *copy);
+}
+
+TEST_F(MeshTransferTest, SwizzledColoursAreStoredInRGBAOrderAndSwizzledAgain)
+{
+    const GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().needsToSwizzleVertexColors = true;
+    Mesh* mesh = NewMesh();
+    const Vector3f positions[2] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0)};
+    const ColorRGBA32 colours[2] = {ColorRGBA32(0x11, 0x22, 0x33, 0x44), ColorRGBA32(0x55, 0x66, 0x77, 0x88)};
+    mesh->SetVertices(positions, 2);
+    mesh->SetColors(colours, 2);
+    mesh->SwizzleVertexColorsIfNeeded(true);
+    ASSERT_NE(0, mesh->GetStateFlags() & Mesh::kColorsSwizzled);
+    std::vector<uint8_t> before(mesh->GetVertexData().GetDataPtr(),
+                                mesh->GetVertexData().GetDataPtr() + mesh->GetVertexData().GetDataSize());
+
+    dynamic_array<uint8_t> bytes = WriteStreamed(*mesh);
+    const uint8_t rgba[4] = {0x11, 0x22, 0x33, 0x44};
+    bool found = false;
+    for (size_t i = 0; i + 4 <= bytes.size() && !found; ++i)
+        found = memcmp(bytes.data() + i, rgba, 4) == 0;
+    EXPECT_TRUE(found);
+    EXPECT_NE(0, mesh->GetStateFlags() & Mesh::kColorsSwizzled);
+    EXPECT_EQ(0, memcmp(before.data(), mesh->GetVertexData().GetDataPtr(), before.size()));
+
+    // A fresh mesh reads them in R, G, B, A order with the bit clear.
+    Mesh* read = NewMesh();
+    ReadStreamed(bytes, *read);
+    EXPECT_EQ(0, read->GetStateFlags() & Mesh::kColorsSwizzled);
+    ColorRGBA32 back[2];
+    read->ExtractColorArray(back);
+    EXPECT_EQ(0x33, back[0].b);
+    GetGraphicsCaps() = saved;
+}
+
+TEST_F(MeshTransferTest, SwappedTypeTreeReadMatchesTheSwappedStreamedRead)
+{
+    Mesh* source = NewCube();
+    dynamic_array<uint8_t> swapped = WriteStreamed<true>(*source);
+    TypeTree tree;
+    GenerateTypeTree(*source, &tree);
+    Mesh* streamed = NewMesh();
+    EXPECT_EQ(swapped.size(), ReadStreamed<true>(swapped, *streamed));
+    Mesh* safe = NewMesh();
+    ReadWithTree(tree, swapped, *safe, kSwapByteOrder);
+    dynamic_array<uint8_t> a = WriteStreamed(*streamed);
+    dynamic_array<uint8_t> b = WriteStreamed(*safe);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(0, memcmp(a.data(), b.data(), a.size()));
+    EXPECT_EQ(0xBEEFu, safe->GetRootBoneNameHash());
+    EXPECT_STREQ("smile", safe->GetBlendShapeData().channels[0].name.c_str());
 }
