@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 namespace
@@ -453,4 +454,36 @@ TEST_F(MeshTransferTest, SwappedTypeTreeReadMatchesTheSwappedStreamedRead)
     EXPECT_EQ(0, memcmp(a.data(), b.data(), a.size()));
     EXPECT_EQ(0xBEEFu, safe->GetRootBoneNameHash());
     EXPECT_STREQ("smile", safe->GetBlendShapeData().channels[0].name.c_str());
+}
+
+TEST_F(MeshTransferTest, VersionOneSubMeshesTakeTheirTopologyFromTheStripFlag)
+{
+    // A stored mesh holding only its name and sub-meshes of the older form.
+    TypeTree tree;
+    SetTypeTreeRoot(tree, "Mesh", "Base", 8);
+    AddStringNode(tree, tree.Root(), "m_Name");
+    TypeTreeIterator element = AddArrayNode(tree, tree.Root(), "m_SubMeshes", "vector", "SubMesh", -1);
+    AddTypeTreeNode(tree, element, "unsigned int", "firstByte", 4);
+    AddTypeTreeNode(tree, element, "unsigned int", "indexCount", 4);
+    AddTypeTreeNode(tree, element, "unsigned int", "isTriStrip", 4);
+    FinishTypeTree(tree);
+    TypeTreeValueWriter values(tree);
+    values.SetString("m_Name", "old")
+        .SetArraySize("m_SubMeshes", 2)
+        .Set("m_SubMeshes.Array[0].indexCount", 5)
+        .Set("m_SubMeshes.Array[0].isTriStrip", 1)
+        .Set("m_SubMeshes.Array[1].firstByte", 10)
+        .Set("m_SubMeshes.Array[1].indexCount", 3)
+        .Set("m_SubMeshes.Array[1].isTriStrip", 0);
+    dynamic_array<uint8_t> bytes = values.Write();
+    Mesh* mesh = NewMesh();
+    mesh->SetRootBoneNameHash(9);
+    ReadWithTree(tree, bytes, *mesh);
+    EXPECT_STREQ("old", mesh->GetName());
+    ASSERT_EQ(2u, mesh->GetSubMeshCount());
+    EXPECT_EQ(kPrimitiveTriangleStrip, mesh->GetSubMeshFast(0).topology);
+    EXPECT_EQ(5u, mesh->GetSubMeshFast(0).indexCount);
+    EXPECT_EQ(kPrimitiveTriangles, mesh->GetSubMeshFast(1).topology);
+    EXPECT_EQ(10u, mesh->GetSubMeshFast(1).firstByte);
+    EXPECT_EQ(9u, mesh->GetRootBoneNameHash());
 }
