@@ -13,6 +13,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Math/VectorTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
@@ -179,6 +180,79 @@ void SwapColorRedBlue(VertexData& data)
     }
 }
 
+/// An element of the colour array of older meshes: the four bytes r, g, b, a
+/// in stream order, read as one 32-bit value ("ColorRGBA", version 2).
+struct StoredColorElement
+{
+    uint32_t rgba = 0;
+
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(rgba, "rgba");
+        // The reader swapped the value; swapping it back keeps the stream's byte order.
+        if (ReadsOtherByteOrder(transfer))
+            rgba = (rgba >> 24) | ((rgba >> 8) & 0xFF00u) | ((rgba << 8) & 0xFF0000u) | (rgba << 24);
+    }
+};
+
+/// Copies count elements of elementSize bytes into channel when it exists with
+/// format and at least dimension components.
+void CopyIntoChannel(VertexData& vertices, ShaderChannel channel, VertexChannelFormat format, int dimension,
+                     const void* elements, size_t elementSize, size_t count)
+{
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    uint8_t* out = vertices.GetChannelPointer(channel);
+    if (out == nullptr || count == 0 || info.format != format || info.dimension < dimension)
+        return;
+    const unsigned stride = vertices.GetChannelStride(channel);
+    const size_t n = count < vertices.GetVertexCount() ? count : vertices.GetVertexCount();
+    for (size_t i = 0; i < n; ++i, out += stride)
+        memcpy(out, static_cast<const uint8_t*>(elements) + i * elementSize, elementSize);
+}
+
+/// Meshes stored at version 5 and below keep their vertices in separate arrays.
+void ReadOldVertexArrays(Mesh& mesh, SafeBinaryRead& transfer)
+{
+    dynamic_array<Vector3f> positions(kMemTempAlloc), normals(kMemTempAlloc);
+    dynamic_array<Vector2f> uv0(kMemTempAlloc), uv1(kMemTempAlloc);
+    dynamic_array<Vector4f> tangents(kMemTempAlloc);
+    dynamic_array<StoredColorElement> colours(kMemTempAlloc);
+    transfer.Transfer(positions, "m_Vertices");
+    transfer.Transfer(uv0, "m_UV");
+    transfer.Transfer(uv1, "m_UV1");
+    transfer.Transfer(tangents, "m_Tangents");
+    transfer.Transfer(normals, "m_Normals");
+    transfer.Transfer(colours, "m_Colors");
+
+    const size_t count = positions.size();
+    uint32_t mask = 0;
+    if (count != 0)
+        mask |= 1u << kShaderChannelVertex;
+    if (!uv0.empty())
+        mask |= 1u << kShaderChannelTexCoord0;
+    if (!uv1.empty())
+        mask |= 1u << kShaderChannelTexCoord1;
+    if (!tangents.empty())
+        mask |= 1u << kShaderChannelTangent;
+    if (!normals.empty())
+        mask |= 1u << kShaderChannelNormal;
+    if (!colours.empty())
+        mask |= 1u << kShaderChannelColor;
+    if (count != mesh.GetVertexData().GetVertexCount() || mask != mesh.GetVertexData().GetChannelMask())
+        mesh.ResizeVertices(count, mask, 0, VertexLayouts::kVertexChannelsDefault, mesh.CalculateStreamsLayout());
+
+    VertexData& vertices = mesh.GetWritableSharedData().m_VertexData;
+    CopyIntoChannel(vertices, kShaderChannelVertex, kChannelFormatFloat, 3, positions.data(), 12, positions.size());
+    CopyIntoChannel(vertices, kShaderChannelNormal, kChannelFormatFloat, 3, normals.data(), 12, normals.size());
+    CopyIntoChannel(vertices, kShaderChannelTexCoord0, kChannelFormatFloat, 2, uv0.data(), 8, uv0.size());
+    CopyIntoChannel(vertices, kShaderChannelTexCoord1, kChannelFormatFloat, 2, uv1.data(), 8, uv1.size());
+    CopyIntoChannel(vertices, kShaderChannelTangent, kChannelFormatFloat, 4, tangents.data(), 16, tangents.size());
+    CopyIntoChannel(vertices, kShaderChannelColor, kChannelFormatColor, 4, colours.data(), 4, colours.size());
+}
+
 /// The collision arrays: written empty, read into temporaries and dropped,
 /// as no physics module is there to build meshes from them.
 template<class TransferFunction>
@@ -227,17 +301,23 @@ void Mesh::Transfer(TransferFunction& transfer)
                 ByteSwapIndices();
         }
         transfer.Transfer(data.m_Skin, "m_Skin", kHiddenFieldFlag);
-        transfer.Transfer(data.m_VertexData, "m_VertexData", kHiddenFieldFlag);
-        if constexpr (TransferFunction::IsReading())
+        if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
         {
-            if (swapped)
+            if (transfer.IsVersionSmallerOrEqual(5))
+                ReadOldVertexArrays(*this, transfer);
+            else
             {
-                if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
-                {
-                    if (transfer.DidReadLastProperty())
-                        data.m_VertexData.SwapEndianess();
-                }
-                else
+                transfer.Transfer(data.m_VertexData, "m_VertexData", kHiddenFieldFlag);
+                if (swapped && transfer.DidReadLastProperty())
+                    data.m_VertexData.SwapEndianess();
+            }
+        }
+        else
+        {
+            transfer.Transfer(data.m_VertexData, "m_VertexData", kHiddenFieldFlag);
+            if constexpr (TransferFunction::IsReading())
+            {
+                if (swapped)
                     data.m_VertexData.SwapEndianess();
             }
         }

@@ -487,3 +487,58 @@ TEST_F(MeshTransferTest, VersionOneSubMeshesTakeTheirTopologyFromTheStripFlag)
     EXPECT_EQ(10u, mesh->GetSubMeshFast(1).firstByte);
     EXPECT_EQ(9u, mesh->GetRootBoneNameHash());
 }
+
+TEST_F(MeshTransferTest, VersionFiveMeshesFillTheirChannelsFromSeparateArrays)
+{
+    TypeTree tree;
+    SetTypeTreeRoot(tree, "Mesh", "Base", 5);
+    AddStringNode(tree, tree.Root(), "m_Name");
+    TypeTreeIterator position = AddArrayNode(tree, tree.Root(), "m_Vertices", "vector", "Vector3f", 12);
+    for (const char* axis : {"x", "y", "z"})
+        AddTypeTreeNode(tree, position, "float", axis, 4);
+    TypeTreeIterator uv = AddArrayNode(tree, tree.Root(), "m_UV", "vector", "Vector2f", 8);
+    for (const char* axis : {"x", "y"})
+        AddTypeTreeNode(tree, uv, "float", axis, 4);
+    TypeTreeIterator normal = AddArrayNode(tree, tree.Root(), "m_Normals", "vector", "Vector3f", 12);
+    for (const char* axis : {"x", "y", "z"})
+        AddTypeTreeNode(tree, normal, "float", axis, 4);
+    TypeTreeIterator colour = AddArrayNode(tree, tree.Root(), "m_Colors", "vector", "ColorRGBA", 4);
+    AddTypeTreeNode(tree, colour, "unsigned int", "rgba", 4);
+    FinishTypeTree(tree);
+
+    for (bool swap : {false, true})
+    {
+        TypeTreeValueWriter values(tree, swap);
+        values.SetArraySize("m_Vertices", 4).SetArraySize("m_UV", 4).SetArraySize("m_Normals", 3);
+        for (int i = 0; i < 4; ++i)
+        {
+            const std::string at = "[" + std::to_string(i) + "]";
+            values.Set("m_Vertices.Array" + at + ".x", (float)i).Set("m_UV.Array" + at + ".y", 0.5f * i);
+            if (i < 3)
+                values.Set("m_Normals.Array" + at + ".z", 1.0f);
+        }
+        // Stream bytes 10 20 30 40 in either byte order.
+        values.SetArraySize("m_Colors", 1).Set("m_Colors.Array[0].rgba", swap ? 0x10203040 : 0x40302010);
+        dynamic_array<uint8_t> bytes = values.Write();
+        Mesh* mesh = NewMesh();
+        ReadWithTree(tree, bytes, *mesh, swap ? kSwapByteOrder : kNoTransferInstructionFlags);
+        const VertexData& vertices = mesh->GetVertexData();
+        ASSERT_EQ(4u, vertices.GetVertexCount()) << swap;
+        EXPECT_EQ(0x0Fu, vertices.GetChannelMask()) << swap;
+        std::vector<Vector3f> p(4), n(4);
+        mesh->ExtractVertexArray(p.data());
+        mesh->ExtractNormalArray(n.data());
+        EXPECT_EQ(3.0f, p[3].x);
+        EXPECT_EQ(1.0f, n[2].z);
+        EXPECT_EQ(0.0f, n[3].z);
+        std::vector<float> uvs(8);
+        mesh->ExtractUvArray(0, uvs.data(), 2);
+        EXPECT_EQ(1.5f, uvs[7]);
+        ColorRGBA32 first[4];
+        mesh->ExtractColorArray(first);
+        EXPECT_EQ(0x10, first[0].r) << swap;
+        EXPECT_EQ(0x20, first[0].g);
+        EXPECT_EQ(0x30, first[0].b);
+        EXPECT_EQ(0x40, first[0].a);
+    }
+}
