@@ -1,6 +1,7 @@
 // Fuzz entry of the mesh readers. The first input byte picks the reader: the
 // streamed reader in native or swapped byte order, or the type-tree reader
-// over the mesh's current layout (native or swapped). The rest is the stored
+// over the mesh's current layout (native or swapped), or the type-tree reader
+// over an older layout with separate vertex arrays. The rest is the stored
 // mesh. After reading, the mesh is walked the way drawing and scripts walk it
 // (every sub-mesh's indices, every channel) and written back.
 // Properties: no crash or hang; every sub-mesh buffer the mesh hands out lies
@@ -25,6 +26,7 @@
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
+#include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -36,13 +38,38 @@ enum Reader
     kStreamedSwapped,
     kTree,
     kTreeSwapped,
+    kOldTree,
     kReaderCount
 };
 
 struct Fixture
 {
     TypeTree tree;
+    TypeTree oldTree;
 };
+
+/// The layout of meshes stored at version 5: name, sub-meshes as now, then
+/// separate position, uv and colour arrays.
+void BuildOldTree(TypeTree& tree)
+{
+    SetTypeTreeRoot(tree, "Mesh", "Base", 5);
+    AddStringNode(tree, tree.Root(), "m_Name");
+    TypeTreeIterator subMesh = AddArrayNode(tree, tree.Root(), "m_SubMeshes", "vector", "SubMesh", -1);
+    AddTypeTreeNode(tree, subMesh, "unsigned int", "firstByte", 4);
+    AddTypeTreeNode(tree, subMesh, "unsigned int", "indexCount", 4);
+    AddTypeTreeNode(tree, subMesh, "unsigned int", "isTriStrip", 4);
+    TypeTreeIterator indices = AddArrayNode(tree, tree.Root(), "m_IndexBuffer", "vector", "UInt8", 1, kAlignBytesFlag);
+    (void)indices;
+    TypeTreeIterator position = AddArrayNode(tree, tree.Root(), "m_Vertices", "vector", "Vector3f", 12);
+    for (const char* axis : {"x", "y", "z"})
+        AddTypeTreeNode(tree, position, "float", axis, 4);
+    TypeTreeIterator uv = AddArrayNode(tree, tree.Root(), "m_UV", "vector", "Vector2f", 8);
+    for (const char* axis : {"x", "y"})
+        AddTypeTreeNode(tree, uv, "float", axis, 4);
+    TypeTreeIterator colour = AddArrayNode(tree, tree.Root(), "m_Colors", "vector", "ColorRGBA", 4);
+    AddTypeTreeNode(tree, colour, "unsigned int", "rgba", 4);
+    FinishTypeTree(tree);
+}
 
 Mesh* NewMesh()
 {
@@ -63,6 +90,7 @@ Fixture& GetFixture()
     new PersistentManagerDouble();
     Mesh* mesh = NewMesh();
     GenerateTypeTree(*mesh, &fixture.tree);
+    BuildOldTree(fixture.oldTree);
     DestroySingleObject(mesh);
     initialized = true;
     return fixture;
@@ -95,7 +123,7 @@ void Read(Mesh& mesh, Reader reader, const TypeTree& tree, dynamic_array<uint8_t
     {
         SafeBinaryRead transfer;
         const TransferInstructionFlags flags = reader == kTreeSwapped ? kSwapByteOrder : kNoTransferInstructionFlags;
-        CachedReader& cache = transfer.Init(tree.Root(), 0, (int)bytes.size(), flags, kMemBaseObject);
+        CachedReader& cache = transfer.Init(reader == kOldTree ? GetFixture().oldTree.Root() : tree.Root(), 0, (int)bytes.size(), flags, kMemBaseObject);
         cache.InitRead(source, 0, bytes.size());
         mesh.VirtualRedirectTransfer(transfer);
         cache.End();
@@ -201,6 +229,15 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     write("quad-tree-truncated", kTree, cut);
     Mesh* empty = NewMesh();
     write("empty", kStreamed, Streamed(*empty));
+
+    // An older mesh: one strip sub-mesh over three positions with uvs and colours.
+    TypeTreeValueWriter old(GetFixture().oldTree);
+    old.SetString("m_Name", "old").SetArraySize("m_SubMeshes", 1).Set("m_SubMeshes.Array[0].indexCount", 3);
+    old.Set("m_SubMeshes.Array[0].isTriStrip", 1).SetArray("m_IndexBuffer", std::vector<int64_t>{0, 0, 1, 0, 2, 0});
+    old.SetArraySize("m_Vertices", 3).SetArraySize("m_UV", 2).SetArraySize("m_Colors", 4);
+    old.Set("m_Vertices.Array[2].y", 1.0f).Set("m_Colors.Array[1].rgba", 0x40302010);
+    write("old-arrays", kOldTree, old.Write());
+
     DestroySingleObject(mesh);
     DestroySingleObject(empty);
 }
