@@ -164,6 +164,18 @@ bool ReadsOtherByteOrder(TransferFunction& transfer)
         return false;
 }
 
+/// Gives a read array storage of exactly its element count.
+template<class T, size_t Align>
+void TrimToSize(dynamic_array<T, Align>& data)
+{
+    if (data.capacity() == data.size())
+        return;
+    dynamic_array<T, Align> exact(data.get_memory_label());
+    exact.reserve(data.size());
+    exact.assign(data.begin(), data.end());
+    data = std::move(exact);
+}
+
 /// Exchanges bytes 0 and 2 of every colour when the colour channel holds colour bytes.
 void SwapColorRedBlue(VertexData& data)
 {
@@ -253,15 +265,6 @@ void ReadOldVertexArrays(Mesh& mesh, SafeBinaryRead& transfer)
     CopyIntoChannel(vertices, kShaderChannelColor, kChannelFormatColor, 4, colours.data(), 4, colours.size());
 }
 
-/// The collision arrays: written empty, read into temporaries and dropped,
-/// as no physics module is there to build meshes from them.
-template<class TransferFunction>
-void TransferCollisionData(TransferFunction& transfer)
-{
-    dynamic_array<uint8_t> convex(kMemTempAlloc), triangles(kMemTempAlloc);
-    TransferAlignedBytes(transfer, convex, "m_BakedConvexCollisionMesh", kHiddenFieldFlag);
-    TransferAlignedBytes(transfer, triangles, "m_BakedTriangleCollisionMesh", kHiddenFieldFlag);
-}
 }
 
 template<class TransferFunction>
@@ -348,11 +351,18 @@ void Mesh::Transfer(TransferFunction& transfer)
         m_StateFlags |= kColorsSwizzled;
     }
 
+    if constexpr (TransferFunction::IsReading())
+    {
+        // A freshly read mesh carries no spare capacity.
+        TrimToSize(data.m_SubMeshes);
+        TrimToSize(data.m_IndexBuffer);
+    }
+
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", kHiddenFieldFlag);
     int32_t usageFlags = (int32_t)m_MeshUsageFlags;
     transfer.Transfer(usageFlags, "m_MeshUsageFlags", kHiddenFieldFlag);
     m_MeshUsageFlags = (uint32_t)usageFlags;
-    TransferCollisionData(transfer);
+    m_CollisionMesh.Transfer(transfer, *this);
 }
 
 SharedMeshData* Mesh::AcquireSharedMeshData() const

@@ -173,3 +173,14 @@ struct SerializeTraits<BlendShapeData>
         transfer.Transfer(data.fullWeights, "fullWeights");
     }
 };
+
+/// Fields "m_BakedConvexCollisionMesh" and "m_BakedTriangleCollisionMesh":
+/// always written empty; read into temporaries and dropped, as no physics
+/// module builds meshes from them here.
+template<class TransferFunction>
+void CollisionMeshData::Transfer(TransferFunction& transfer, Mesh&)
+{
+    dynamic_array<uint8_t> convex(kMemTempAlloc), triangles(kMemTempAlloc);
+    TransferAlignedBytes(transfer, convex, "m_BakedConvexCollisionMesh", kHiddenFieldFlag);
+    TransferAlignedBytes(transfer, triangles, "m_BakedTriangleCollisionMesh", kHiddenFieldFlag);
+}

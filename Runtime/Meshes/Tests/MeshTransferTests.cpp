@@ -147,6 +147,15 @@ TEST_F(MeshTransferTest, StreamedWriteReadWriteIsByteIdentical)
 
     ExpectSameGeometry(*source, *read);
     EXPECT_STREQ("cube", read->GetName());
+
+    // A mesh that held more before the read keeps no spare capacity.
+    Mesh* larger = NewMesh();
+    std::vector<uint16_t> many(600, 0);
+    larger->SetSubMeshCount(5);
+    larger->SetIndices(many.data(), 600, 4, kPrimitiveTriangles);
+    ReadStreamed(bytes, *larger);
+    EXPECT_EQ(2u, larger->GetSharedData().m_SubMeshes.capacity());
+    EXPECT_EQ(72u, larger->GetSharedData().m_IndexBuffer.capacity());
     EXPECT_EQ(0xBEEFu, read->GetRootBoneNameHash());
     ASSERT_EQ(2u, read->GetBoneNameHashes().size());
     EXPECT_EQ(0xCAFEu, read->GetBoneNameHashes()[1]);
