@@ -23,11 +23,6 @@ unsigned int ComputeTileHash(int x, int y)
     return ((unsigned int)x * 0x8DA6B343u + (unsigned int)y * 0xD8163841u) & (kLookupSize - 1);
 }
 
-unsigned int NextSalt(unsigned int salt)
-{
-    salt = (salt + 1) & 0xFFFF;
-    return salt == 0 ? 1 : salt;
-}
 
 /// floor(v) within +-16777216; NaN gives 0.
 int ClampedFloor(float v)
@@ -736,7 +731,7 @@ dtQueryStatus dtNavMesh::removeTile(dtPolygonRef ref, unsigned char** data, int*
             *dataSize = tile->dataSize;
     }
     dtFree(tile->polyLinks);
-    const unsigned int salt = NextSalt(tile->salt);
+    const unsigned int salt = dtNextSalt(tile->salt);
     memset(tile, 0, sizeof(dtMeshTile));
     tile->salt = salt;
     tile->next = m_nextFree;

@@ -9,15 +9,6 @@
 #include "Runtime/AI/NavMesh/NavMeshAlloc.h"
 #include "Runtime/AI/NavMesh/NavMeshGeometry.h"
 
-namespace
-{
-unsigned int NextSalt(unsigned int salt)
-{
-    salt = (salt + 1) & 0xFFFF;
-    return salt == 0 ? 1 : salt;
-}
-} // namespace
-
 void dtNavMesh::bumpRevision()
 {
     m_revision++;
@@ -204,7 +195,7 @@ dtQueryStatus dtNavMesh::removeOffMeshConnection(dtPolygonRef ref)
         return DT_FAILURE | DT_INVALID_PARAM;
     unconnectOffMeshConnection(index);
     *prev = con->next;
-    con->salt = NextSalt(con->salt);
+    con->salt = dtNextSalt(con->salt);
     con->next = m_offMeshFree;
     m_offMeshFree = index;
     bumpRevision();
@@ -218,7 +209,7 @@ void dtNavMesh::clearAllOffMeshConnection()
     {
         const unsigned int next = m_offMesh[i].next;
         unconnectOffMeshConnection(i);
-        m_offMesh[i].salt = NextSalt(m_offMesh[i].salt);
+        m_offMesh[i].salt = dtNextSalt(m_offMesh[i].salt);
         m_offMesh[i].next = m_offMeshFree;
         m_offMeshFree = i;
         i = next;

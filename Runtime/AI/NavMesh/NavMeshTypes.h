@@ -148,6 +148,13 @@ inline uint32_t dtDecodePolyIdPoly(dtPolygonRef ref)
     return (uint32_t)(ref & 0xFFFF);
 }
 
+/// The generation after salt, kept in 16 bits: 1 follows 65535, never 0.
+inline uint32_t dtNextSalt(uint32_t salt)
+{
+    salt = (salt + 1) & 0xFFFF;
+    return salt == 0 ? 1 : salt;
+}
+
 /// The blob size the header's counts promise, computed in 64 bits; -1 for a negative count.
 int64_t dtCalcTileDataSize(const dtTileHeader& header);
 
