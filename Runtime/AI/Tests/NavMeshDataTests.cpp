@@ -13,6 +13,7 @@
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
 namespace
@@ -135,6 +136,13 @@ TEST_F(NavMeshDataTest, SwappedStreamGivesNativeTiles)
     EXPECT_EQ(bytes.size(), ReadStreamed<true>(bytes, *copy));
     EXPECT_TRUE(console.lines.empty()) << console.Text();
     ExpectSame(*native, *copy);
+
+    // The type-tree reader on a file flagged for byte swapping converts the same way.
+    NavMeshData* safe = Make();
+    const std::vector<uint8_t> stored(bytes.begin(), bytes.end());
+    EXPECT_EQ(stored.size(), ReadObjectSafe(GenerateTypeTree(*native), stored, *safe, kSwapByteOrder));
+    EXPECT_TRUE(console.lines.empty()) << console.Text();
+    ExpectSame(*native, *safe);
 }
 
 TEST_F(NavMeshDataTest, TilesArePaddedToFourAndBadTilesAreKept)
