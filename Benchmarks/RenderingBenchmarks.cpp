@@ -27,7 +27,7 @@ void EnsureObjectModelForRendering()
         return;
     EnsureObjectModelForBenchmarks();
     InitScreenManager();
-    GetScreenManager().SetSize(1920, 1080);
+    GetHeadlessScreenManagerPtr()->SetSize(1920, 1080);
     initialized = true;
 }
 

@@ -41,6 +41,8 @@ PACKAGES=(
   fonts-dejavu-core
   libx11-dev
   libxrandr-dev
+  libxcursor-dev
+  libxfixes-dev
   xvfb
   xauth
   xdotool

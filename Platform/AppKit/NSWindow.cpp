@@ -3,8 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
+
+#include "Platform/AppKit/NSEvent.h"
 
 namespace
 {
@@ -12,6 +15,8 @@ namespace
 bool s_XTried = false;
 std::mutex s_XMutex;
 unsigned s_PresentationOptions = 0;
+Atom s_DeleteWindow = 0;
+std::vector<NSWindow*> s_Windows;
 
 ::Display* XConnection()
 {
@@ -22,6 +27,8 @@ unsigned s_PresentationOptions = 0;
         const char* name = std::getenv("DISPLAY");
         if (name != nullptr && name[0] != 0)
             s_X = XOpenDisplay(nullptr);
+        if (s_X != nullptr)
+            s_DeleteWindow = XInternAtom(s_X, "WM_DELETE_WINDOW", False);
     }
     return s_X;
 }
@@ -68,14 +75,82 @@ NSWindow::NSWindow(NSRect contentRect, unsigned styleMask, int, bool) : m_Conten
         const unsigned width = contentRect.size.width > 0 ? (unsigned)contentRect.size.width : 1;
         const unsigned height = contentRect.size.height > 0 ? (unsigned)contentRect.size.height : 1;
         m_XWindow = XCreateSimpleWindow(x, RootWindow(x, screen), 0, 0, width, height, 0, 0, BlackPixel(x, screen));
-        XSelectInput(x, m_XWindow, StructureNotifyMask | ExposureMask | PointerMotionMask | ButtonPressMask | KeyPressMask);
+        XSelectInput(x, m_XWindow, StructureNotifyMask | ExposureMask | PointerMotionMask | ButtonPressMask | ButtonReleaseMask |
+                                       KeyPressMask | KeyReleaseMask | FocusChangeMask);
+        XSetWMProtocols(x, m_XWindow, &s_DeleteWindow, 1);
         PlaceXWindow();
     }
+    s_Windows.push_back(this);
 }
 
 NSWindow::~NSWindow()
 {
     close();
+    s_Windows.erase(std::remove(s_Windows.begin(), s_Windows.end(), this), s_Windows.end());
+}
+
+NSWindow* NSWindow::windowForXWindow(unsigned long xwindow)
+{
+    for (NSWindow* window : s_Windows)
+        if (xwindow != 0 && window->m_XWindow == xwindow)
+            return window;
+    return nullptr;
+}
+
+std::vector<NSWindow*> NSWindow::windows()
+{
+    return s_Windows;
+}
+
+void NSWindow::performClose()
+{
+    if (m_Delegate != nullptr && !m_Delegate->windowShouldClose(this))
+        return;
+    close();
+}
+
+void NSWindow::serverDidResize(double width, double height)
+{
+    if ((int)width == (int)m_ContentRect.size.width && (int)height == (int)m_ContentRect.size.height)
+        return;
+    // The top edge stays where it is.
+    m_ContentRect.origin.y += m_ContentRect.size.height - height;
+    m_ContentRect.size = {width, height};
+    if (m_Delegate != nullptr)
+        m_Delegate->windowDidResize(this);
+}
+
+void NSView::dispatchEvent(const NSEvent& event)
+{
+    switch (event.type)
+    {
+        case NSEventTypeLeftMouseDown: mouseDown(event); break;
+        case NSEventTypeLeftMouseUp: mouseUp(event); break;
+        case NSEventTypeMouseMoved: mouseMoved(event); break;
+        case NSEventTypeLeftMouseDragged: mouseDragged(event); break;
+        case NSEventTypeRightMouseDown: rightMouseDown(event); break;
+        case NSEventTypeRightMouseUp: rightMouseUp(event); break;
+        case NSEventTypeRightMouseDragged: rightMouseDragged(event); break;
+        case NSEventTypeOtherMouseDown: otherMouseDown(event); break;
+        case NSEventTypeOtherMouseUp: otherMouseUp(event); break;
+        case NSEventTypeOtherMouseDragged: otherMouseDragged(event); break;
+        case NSEventTypeKeyDown: keyDown(event); break;
+        case NSEventTypeKeyUp: keyUp(event); break;
+        case NSEventTypeFlagsChanged: flagsChanged(event); break;
+        case NSEventTypeScrollWheel: scrollWheel(event); break;
+        default: break;
+    }
+}
+
+void* AppKitXDisplay()
+{
+    return XConnection();
+}
+
+unsigned long AppKitDeleteWindowAtom()
+{
+    XConnection();
+    return s_DeleteWindow;
 }
 
 void NSWindow::setStyleMask(unsigned styleMask)
@@ -174,14 +249,21 @@ void NSWindow::toggleFullScreen()
     {
         m_StyleMask &= ~(unsigned)NSWindowStyleMaskFullScreen;
         m_ContentRect = m_SavedContentRect;
+        PlaceXWindow();
+        if (m_Delegate != nullptr)
+            m_Delegate->windowDidExitFullScreen(this);
     }
     else
     {
+        if (m_Delegate != nullptr)
+            m_Delegate->windowWillEnterFullScreen(this);
         m_SavedContentRect = m_ContentRect;
         m_StyleMask |= NSWindowStyleMaskFullScreen;
         m_ContentRect = screenFrame();
+        PlaceXWindow();
+        if (m_Delegate != nullptr)
+            m_Delegate->windowDidEnterFullScreen(this);
     }
-    PlaceXWindow();
 }
 
 void NSWindow::PlaceXWindow()

@@ -34,18 +34,50 @@ enum { NSWindowCollectionBehaviorFullScreenPrimary = 128 };
 enum { kNSTitleBarHeight = 22 };
 
 class NSWindow;
+struct NSEvent;
+
+/// What a window tells its delegate.
+class NSWindowDelegate
+{
+public:
+    virtual ~NSWindowDelegate() = default;
+    /// The close box: false keeps the window open.
+    virtual bool windowShouldClose(NSWindow*) { return true; }
+    virtual void windowDidResize(NSWindow*) {}
+    virtual void windowWillEnterFullScreen(NSWindow*) {}
+    virtual void windowDidEnterFullScreen(NSWindow*) {}
+    virtual void windowDidExitFullScreen(NSWindow*) {}
+    virtual void windowDidChangeScreen(NSWindow*) {}
+};
 
 class NSView
 {
 public:
     explicit NSView(NSRect frame) : m_Frame(frame) {}
     virtual ~NSView() = default;
+    // The responder methods; a plain view ignores the events.
+    virtual void mouseDown(const NSEvent&) {}
+    virtual void mouseUp(const NSEvent&) {}
+    virtual void mouseMoved(const NSEvent&) {}
+    virtual void mouseDragged(const NSEvent&) {}
+    virtual void rightMouseDown(const NSEvent&) {}
+    virtual void rightMouseUp(const NSEvent&) {}
+    virtual void rightMouseDragged(const NSEvent&) {}
+    virtual void otherMouseDown(const NSEvent&) {}
+    virtual void otherMouseUp(const NSEvent&) {}
+    virtual void otherMouseDragged(const NSEvent&) {}
+    virtual void keyDown(const NSEvent&) {}
+    virtual void keyUp(const NSEvent&) {}
+    virtual void flagsChanged(const NSEvent&) {}
+    virtual void scrollWheel(const NSEvent&) {}
+    /// Calls the responder method of the event's type.
+    void dispatchEvent(const NSEvent& event);
     NSRect frame() const { return m_Frame; }
     void setFrame(NSRect frame) { m_Frame = frame; }
     NSWindow* window() const { return m_Window; }
     /// The OpenGL context drawing into the view (a CGLContextObj), or null.
     void* context() const { return m_Context; }
-    void setContext(void* context) { m_Context = context; }
+    virtual void setContext(void* context) { m_Context = context; }
 
 private:
     friend class NSWindow;
@@ -83,8 +115,15 @@ public:
     bool acceptsMouseMovedEvents() const { return m_AcceptsMouseMoved; }
     void setBlackBackground() { m_BlackBackground = true; }
     void setOptimizedDrawing(bool optimized) { m_OptimizedDrawing = optimized; }
-    void setDelegate(void* delegate) { m_Delegate = delegate; }
-    void* delegate() const { return m_Delegate; }
+    void setDelegate(NSWindowDelegate* delegate) { m_Delegate = delegate; }
+    NSWindowDelegate* delegate() const { return m_Delegate; }
+    /// The close box: asks the delegate, closes only when it agrees.
+    void performClose();
+    /// The X server changed the window's size (the user or window manager).
+    void serverDidResize(double width, double height);
+    /// The window of an X window (null: not one of ours), and every open window.
+    static NSWindow* windowForXWindow(unsigned long xwindow);
+    static std::vector<NSWindow*> windows();
 
     NSRect frame() const { return frameRectForContentRect(m_ContentRect); }
     NSRect contentRect() const { return m_ContentRect; }
@@ -124,10 +163,15 @@ private:
     bool m_BlackBackground = false;
     bool m_OptimizedDrawing = false;
     bool m_Visible = false;
-    void* m_Delegate = nullptr;
+    NSWindowDelegate* m_Delegate = nullptr;
     std::unique_ptr<NSView> m_ContentView;
     unsigned long m_XWindow = 0;
 };
+
+/// The X connection windows are made on (null without an X server).
+void* AppKitXDisplay();
+/// The WM_DELETE_WINDOW atom of that connection.
+unsigned long AppKitDeleteWindowAtom();
 
 /// The application's presentation options (dock, menu bar, process switching).
 void NSApplicationSetPresentationOptions(unsigned options);

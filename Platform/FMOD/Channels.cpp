@@ -596,6 +596,7 @@ FMOD_RESULT ChannelGroup::getUserData(void** userdata)
 
 FMOD_RESULT Channel::getSystemObject(System** system)
 {
+    KIT_LOG_CALL(this, "getSystemObject");
     KIT_CHANNEL();
     if (!system)
         return FMOD_ERR_INVALID_PARAM;
@@ -605,6 +606,7 @@ FMOD_RESULT Channel::getSystemObject(System** system)
 
 FMOD_RESULT Channel::stop()
 {
+    KIT_LOG_CALL(this, "stop");
     FMOD_CHANNEL_CALLBACK callback;
     SystemImpl* system;
     Voice* target;
@@ -629,6 +631,7 @@ FMOD_RESULT Channel::stop()
 
 FMOD_RESULT Channel::isPlaying(bool* isplaying)
 {
+    KIT_LOG_CALL(this, "isPlaying");
     KIT_CHANNEL();
     if (!isplaying)
         return FMOD_ERR_INVALID_PARAM;
@@ -638,6 +641,7 @@ FMOD_RESULT Channel::isPlaying(bool* isplaying)
 
 FMOD_RESULT Channel::isVirtual(bool* isvirtual)
 {
+    KIT_LOG_CALL(this, "isVirtual");
     KIT_CHANNEL();
     if (!isvirtual)
         return FMOD_ERR_INVALID_PARAM;
@@ -647,6 +651,7 @@ FMOD_RESULT Channel::isVirtual(bool* isvirtual)
 
 FMOD_RESULT Channel::getAudibility(float* audibility)
 {
+    KIT_LOG_CALL(this, "getAudibility");
     KIT_CHANNEL();
     if (!audibility)
         return FMOD_ERR_INVALID_PARAM;
@@ -656,6 +661,7 @@ FMOD_RESULT Channel::getAudibility(float* audibility)
 
 FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
 {
+    KIT_LOG_CALL(this, "setChannelGroup(%p)", (void*)channelgroup);
     KIT_CHANNEL();
     Group* group = channelgroup ? FindGroup(s, channelgroup) : s->master;
     if (!group)
@@ -666,6 +672,7 @@ FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
 
 FMOD_RESULT Channel::getChannelGroup(ChannelGroup** channelgroup)
 {
+    KIT_LOG_CALL(this, "getChannelGroup");
     KIT_CHANNEL();
     if (!channelgroup)
         return FMOD_ERR_INVALID_PARAM;
@@ -675,6 +682,7 @@ FMOD_RESULT Channel::getChannelGroup(ChannelGroup** channelgroup)
 
 FMOD_RESULT Channel::setPaused(bool paused)
 {
+    KIT_LOG_CALL(this, "setPaused(%d)", (int)paused);
     KIT_CHANNEL();
     voice->paused = paused;
     return FMOD_OK;
@@ -682,6 +690,7 @@ FMOD_RESULT Channel::setPaused(bool paused)
 
 FMOD_RESULT Channel::getPaused(bool* paused)
 {
+    KIT_LOG_CALL(this, "getPaused");
     KIT_CHANNEL();
     if (!paused)
         return FMOD_ERR_INVALID_PARAM;
@@ -691,6 +700,7 @@ FMOD_RESULT Channel::getPaused(bool* paused)
 
 FMOD_RESULT Channel::setVolume(float volume)
 {
+    KIT_LOG_CALL(this, "setVolume(%g)", (double)volume);
     KIT_CHANNEL();
     if (std::isnan(volume))
         return FMOD_ERR_INVALID_PARAM;
@@ -700,6 +710,7 @@ FMOD_RESULT Channel::setVolume(float volume)
 
 FMOD_RESULT Channel::getVolume(float* volume)
 {
+    KIT_LOG_CALL(this, "getVolume");
     KIT_CHANNEL();
     if (!volume)
         return FMOD_ERR_INVALID_PARAM;
@@ -709,6 +720,7 @@ FMOD_RESULT Channel::getVolume(float* volume)
 
 FMOD_RESULT Channel::setFrequency(float frequency)
 {
+    KIT_LOG_CALL(this, "setFrequency(%g)", (double)frequency);
     KIT_CHANNEL();
     if (!std::isfinite(frequency))
         return FMOD_ERR_INVALID_PARAM;
@@ -718,6 +730,7 @@ FMOD_RESULT Channel::setFrequency(float frequency)
 
 FMOD_RESULT Channel::getFrequency(float* frequency)
 {
+    KIT_LOG_CALL(this, "getFrequency");
     KIT_CHANNEL();
     if (!frequency)
         return FMOD_ERR_INVALID_PARAM;
@@ -727,6 +740,7 @@ FMOD_RESULT Channel::getFrequency(float* frequency)
 
 FMOD_RESULT Channel::setPan(float pan)
 {
+    KIT_LOG_CALL(this, "setPan(%g)", (double)pan);
     KIT_CHANNEL();
     if (std::isnan(pan))
         return FMOD_ERR_INVALID_PARAM;
@@ -736,6 +750,7 @@ FMOD_RESULT Channel::setPan(float pan)
 
 FMOD_RESULT Channel::getPan(float* pan)
 {
+    KIT_LOG_CALL(this, "getPan");
     KIT_CHANNEL();
     if (!pan)
         return FMOD_ERR_INVALID_PARAM;
@@ -745,6 +760,7 @@ FMOD_RESULT Channel::getPan(float* pan)
 
 FMOD_RESULT Channel::setMute(bool mute)
 {
+    KIT_LOG_CALL(this, "setMute(%d)", (int)mute);
     KIT_CHANNEL();
     voice->mute = mute;
     return FMOD_OK;
@@ -752,6 +768,7 @@ FMOD_RESULT Channel::setMute(bool mute)
 
 FMOD_RESULT Channel::getMute(bool* mute)
 {
+    KIT_LOG_CALL(this, "getMute");
     KIT_CHANNEL();
     if (!mute)
         return FMOD_ERR_INVALID_PARAM;
@@ -761,6 +778,7 @@ FMOD_RESULT Channel::getMute(bool* mute)
 
 FMOD_RESULT Channel::setPriority(int priority)
 {
+    KIT_LOG_CALL(this, "setPriority(%d)", priority);
     KIT_CHANNEL();
     if (priority < 0 || priority > 256)
         return FMOD_ERR_INVALID_PARAM;
@@ -771,6 +789,7 @@ FMOD_RESULT Channel::setPriority(int priority)
 
 FMOD_RESULT Channel::getPriority(int* priority)
 {
+    KIT_LOG_CALL(this, "getPriority");
     KIT_CHANNEL();
     if (!priority)
         return FMOD_ERR_INVALID_PARAM;
@@ -780,6 +799,7 @@ FMOD_RESULT Channel::getPriority(int* priority)
 
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
+    KIT_LOG_CALL(this, "setMode(%u)", mode);
     KIT_CHANNEL();
     const FMOD_MODE loopBits = FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI;
     if (mode & loopBits)
@@ -789,6 +809,7 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 
 FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
 {
+    KIT_LOG_CALL(this, "getMode");
     KIT_CHANNEL();
     if (!mode)
         return FMOD_ERR_INVALID_PARAM;
@@ -798,6 +819,7 @@ FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
 
 FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo)
 {
+    KIT_LOG_CALL(this, "setDelay(%d, %u, %u)", delaytype, delayhi, delaylo);
     KIT_CHANNEL();
     if (delaytype < 0 || delaytype >= FMOD_DELAYTYPE_MAX)
         return FMOD_ERR_INVALID_PARAM;
@@ -810,6 +832,7 @@ FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, un
 
 FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, unsigned int* delaylo)
 {
+    KIT_LOG_CALL(this, "getDelay(%d)", delaytype);
     KIT_CHANNEL();
     if (delaytype < 0 || delaytype >= FMOD_DELAYTYPE_MAX)
         return FMOD_ERR_INVALID_PARAM;
@@ -823,6 +846,7 @@ FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, u
 
 FMOD_RESULT Channel::setUserData(void* userdata)
 {
+    KIT_LOG_CALL(this, "setUserData");
     KIT_CHANNEL();
     voice->userData = userdata;
     return FMOD_OK;
@@ -830,6 +854,7 @@ FMOD_RESULT Channel::setUserData(void* userdata)
 
 FMOD_RESULT Channel::getUserData(void** userdata)
 {
+    KIT_LOG_CALL(this, "getUserData");
     KIT_CHANNEL();
     if (!userdata)
         return FMOD_ERR_INVALID_PARAM;
@@ -839,6 +864,7 @@ FMOD_RESULT Channel::getUserData(void** userdata)
 
 FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
 {
+    KIT_LOG_CALL(this, "setCallback");
     KIT_CHANNEL();
     voice->callback = callback;
     return FMOD_OK;
@@ -846,6 +872,7 @@ FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
 
 FMOD_RESULT Channel::getCurrentSound(Sound** sound)
 {
+    KIT_LOG_CALL(this, "getCurrentSound");
     KIT_CHANNEL();
     if (!sound)
         return FMOD_ERR_INVALID_PARAM;
@@ -856,6 +883,7 @@ FMOD_RESULT Channel::getCurrentSound(Sound** sound)
 
 FMOD_RESULT Channel::getCurrentDSP(DSP** dsp)
 {
+    KIT_LOG_CALL(this, "getCurrentDSP");
     KIT_CHANNEL();
     if (!dsp)
         return FMOD_ERR_INVALID_PARAM;
@@ -865,6 +893,7 @@ FMOD_RESULT Channel::getCurrentDSP(DSP** dsp)
 
 FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
 {
+    KIT_LOG_CALL(this, "getPosition(%s)", kit::TimeUnitName(postype));
     KIT_CHANNEL();
     if (!position)
         return FMOD_ERR_INVALID_PARAM;
@@ -881,6 +910,7 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
 
 FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 {
+    KIT_LOG_CALL(this, "setPosition(%u, %s)", position, kit::TimeUnitName(postype));
     KIT_CHANNEL();
     if (!voice->sound)
         return FMOD_ERR_UNSUPPORTED;  // a DSP channel has no place to move to
@@ -902,6 +932,7 @@ namespace FMOD
 {
 FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
 {
+    KIT_LOG_CALL(this, "set3DAttributes(%s, %s)", pos ? "pos" : "null", vel ? "vel" : "null");
     KIT_CHANNEL();
     // A NaN must not reach the mix: the channel keeps its last values.
     if (!FiniteVector(pos) || !FiniteVector(vel))
@@ -915,6 +946,7 @@ FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* 
 
 FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
 {
+    KIT_LOG_CALL(this, "get3DAttributes");
     KIT_CHANNEL();
     if (pos)
         *pos = voice->position3D;
@@ -925,6 +957,7 @@ FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
 
 FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 {
+    KIT_LOG_CALL(this, "set3DMinMaxDistance(%g, %g)", (double)mindistance, (double)maxdistance);
     KIT_CHANNEL();
     if (!std::isfinite(mindistance) || !std::isfinite(maxdistance) || mindistance < 0.0f || maxdistance < mindistance)
         return FMOD_ERR_INVALID_PARAM;
@@ -935,6 +968,7 @@ FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
 
 FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
 {
+    KIT_LOG_CALL(this, "get3DMinMaxDistance");
     KIT_CHANNEL();
     if (mindistance)
         *mindistance = voice->minDistance;
@@ -946,6 +980,7 @@ FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
 #define KIT_LEVEL(setter, getter, field, low, high)                  \
     FMOD_RESULT Channel::setter(float value)                          \
     {                                                                 \
+        KIT_LOG_CALL(this, #setter "(%g)", (double)value);            \
         KIT_CHANNEL();                                                \
         if (!std::isfinite(value) || value < (low) || value > (high)) \
             return FMOD_ERR_INVALID_PARAM;                            \
@@ -954,6 +989,7 @@ FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
     }                                                                 \
     FMOD_RESULT Channel::getter(float* value)                         \
     {                                                                 \
+        KIT_LOG_CALL(this, #getter);                                  \
         KIT_CHANNEL();                                                \
         if (!value)                                                   \
             return FMOD_ERR_INVALID_PARAM;                            \
@@ -968,6 +1004,7 @@ KIT_LEVEL(set3DDopplerLevel, get3DDopplerLevel, dopplerLevel, 0.0f, 5.0f)
 
 FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
 {
+    KIT_LOG_CALL(this, "set3DConeSettings(%g, %g, %g)", (double)insideconeangle, (double)outsideconeangle, (double)outsidevolume);
     KIT_CHANNEL();
     if (!std::isfinite(insideconeangle) || !std::isfinite(outsideconeangle) || !std::isfinite(outsidevolume))
         return FMOD_ERR_INVALID_PARAM;
@@ -979,6 +1016,7 @@ FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconea
 
 FMOD_RESULT Channel::get3DConeSettings(float* insideconeangle, float* outsideconeangle, float* outsidevolume)
 {
+    KIT_LOG_CALL(this, "get3DConeSettings");
     KIT_CHANNEL();
     if (insideconeangle)
         *insideconeangle = voice->coneInside;
@@ -991,6 +1029,7 @@ FMOD_RESULT Channel::get3DConeSettings(float* insideconeangle, float* outsidecon
 
 FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
 {
+    KIT_LOG_CALL(this, "set3DConeOrientation");
     FMOD_3D_ROLLOFFCALLBACK callback = nullptr;
     SystemImpl* system = nullptr;
     float distance = 0.0f;
@@ -1025,6 +1064,7 @@ FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
 
 FMOD_RESULT Channel::get3DConeOrientation(FMOD_VECTOR* orientation)
 {
+    KIT_LOG_CALL(this, "get3DConeOrientation");
     KIT_CHANNEL();
     if (!orientation)
         return FMOD_ERR_INVALID_PARAM;
@@ -1034,6 +1074,7 @@ FMOD_RESULT Channel::get3DConeOrientation(FMOD_VECTOR* orientation)
 
 FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop)
 {
+    KIT_LOG_CALL(this, "setReverbProperties");
     KIT_CHANNEL();
     if (!prop)
         return FMOD_ERR_INVALID_PARAM;
@@ -1043,6 +1084,7 @@ FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* pr
 
 FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop)
 {
+    KIT_LOG_CALL(this, "getReverbProperties");
     KIT_CHANNEL();
     if (!prop)
         return FMOD_ERR_INVALID_PARAM;

@@ -513,4 +513,26 @@ struct Locked
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
 };
+
+/// The call log of KitTest::LogChannelCalls: off unless a test turns it on.
+extern std::atomic<bool> g_LogChannelCalls;
+void LogChannelCall(const void* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+inline const char* TimeUnitName(FMOD_TIMEUNIT unit)
+{
+    switch (unit)
+    {
+        case FMOD_TIMEUNIT_MS: return "MS";
+        case FMOD_TIMEUNIT_PCM: return "PCM";
+        case FMOD_TIMEUNIT_PCMBYTES: return "PCMBYTES";
+        case FMOD_TIMEUNIT_RAWBYTES: return "RAWBYTES";
+        default: return "?";
+    }
 }
+}
+
+#define KIT_LOG_CALL(channel, ...)                                        \
+    do                                                                    \
+    {                                                                     \
+        if (kit::g_LogChannelCalls.load(std::memory_order_relaxed))       \
+            kit::LogChannelCall(channel, __VA_ARGS__);                    \
+    } while (0)

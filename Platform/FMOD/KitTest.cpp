@@ -2,7 +2,11 @@
 #include "Platform/FMOD/KitInternal.h"
 #include "Platform/FMOD/Decoders.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <cstring>
 
 namespace
@@ -58,6 +62,21 @@ void CurrentOutputConfig(OutputConfig& config)
 }
 
 void SimulateUpdateBlocks(SystemImpl* s, unsigned blocks);
+
+std::atomic<bool> g_LogChannelCalls(false);
+Mutex g_ChannelLogLock;
+std::map<const void*, std::vector<std::string>> g_ChannelLogs;
+
+void LogChannelCall(const void* channel, const char* format, ...)
+{
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    Mutex::AutoLock lock(g_ChannelLogLock);
+    g_ChannelLogs[channel].push_back(line);
+}
 }
 
 namespace FMOD
@@ -231,6 +250,27 @@ FMOD_RESULT GetReverbSendGain(Channel* channel, float* gain)
         return FMOD_ERR_INVALID_HANDLE;
     *gain = kit::ReverbSendGain(voice);
     return FMOD_OK;
+}
+
+void LogChannelCalls(bool on)
+{
+    Mutex::AutoLock lock(kit::g_ChannelLogLock);
+    kit::g_LogChannelCalls.store(on);
+    if (!on)
+        kit::g_ChannelLogs.clear();
+}
+
+void TakeChannelCalls(Channel* channel, std::vector<std::string>* calls)
+{
+    if (!calls)
+        return;
+    calls->clear();
+    Mutex::AutoLock lock(kit::g_ChannelLogLock);
+    auto found = kit::g_ChannelLogs.find(channel);
+    if (found == kit::g_ChannelLogs.end())
+        return;
+    calls->swap(found->second);
+    kit::g_ChannelLogs.erase(found);
 }
 }
 }

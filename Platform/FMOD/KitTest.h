@@ -6,6 +6,7 @@
 
 #include "Platform/FMOD/FMOD.h"
 
+#include <string>
 #include <vector>
 
 namespace FMOD
@@ -71,5 +72,12 @@ FMOD_RESULT GetHookCounts(Sound* sound, HookCounts* counts);
 FMOD_RESULT GetGlobalReverbParameters(System* system, float values[14]);
 /// The gain of a channel's reverb send (its Room level times its groups' volumes).
 FMOD_RESULT GetReverbSendGain(Channel* channel, float* gain);
+
+/// With on, every Channel call is logged per channel handle with its
+/// arguments, in order ("setMute(1)", "setPosition(500, MS)",
+/// "set3DMinMaxDistance(5, 5)"); turning it off drops the logs.
+void LogChannelCalls(bool on);
+/// Moves the calls logged for channel so far into calls.
+void TakeChannelCalls(Channel* channel, std::vector<std::string>* calls);
 }
 }

@@ -57,6 +57,26 @@ CGDirectDisplayID CGMainDisplayID()
     return GetDisplayServices().MainDisplay();
 }
 
+CGError CGGetDisplaysWithPoint(CGPoint point, uint32_t maxDisplays, CGDirectDisplayID* displays, uint32_t* count)
+{
+    uint32_t n = 0;
+    for (CGDirectDisplayID id : GetDisplayServices().Displays())
+    {
+        if (n >= maxDisplays)
+            break;
+        const CGRect b = CGDisplayBounds(id);
+        if (point.x >= b.origin.x && point.x < b.origin.x + b.size.width && point.y >= b.origin.y && point.y < b.origin.y + b.size.height)
+        {
+            if (displays != nullptr)
+                displays[n] = id;
+            ++n;
+        }
+    }
+    if (count != nullptr)
+        *count = n;
+    return kCGErrorSuccess;
+}
+
 CGError CGGetActiveDisplayList(uint32_t maxDisplays, CGDirectDisplayID* displays, uint32_t* count)
 {
     std::vector<CGDirectDisplayID> list = GetDisplayServices().Displays();

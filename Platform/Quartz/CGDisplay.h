@@ -71,6 +71,8 @@ DisplayServices& GetDisplayServices();
 CGDirectDisplayID CGMainDisplayID();
 CGError CGGetActiveDisplayList(uint32_t maxDisplays, CGDirectDisplayID* displays, uint32_t* count);
 CGRect CGDisplayBounds(CGDirectDisplayID display);
+/// The displays whose bounds contain point (display space), at most maxDisplays.
+CGError CGGetDisplaysWithPoint(CGPoint point, uint32_t maxDisplays, CGDirectDisplayID* displays, uint32_t* count);
 CGSize CGDisplayScreenSize(CGDirectDisplayID display);
 bool CGDisplayCopyAllDisplayModes(CGDirectDisplayID display, CGDisplayModeList* modes);
 bool CGDisplayCopyDisplayMode(CGDirectDisplayID display, CGDisplayMode* mode);

@@ -1,12 +1,19 @@
 #include "Runtime/Audio/AudioManager.h"
 
 #include "Runtime/Audio/AudioEffectInternal.h"
+#include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioHooks.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ObjectImplement.h"
 
 #include <cmath>
@@ -21,23 +28,7 @@ const int kWarningMode = 512;
 
 AudioConfigurationChangedObserver s_ConfigurationObserver = nullptr;
 
-/// The kit's text of a result; codes past its table read "Unknown error.".
-const char* ResultText(FMOD_RESULT result)
-{
-    const char* text = result <= 95 ? FMOD_ErrorString(result) : nullptr;
-    return text ? text : "Unknown error.";
-}
-
-/// "Error executing" line of a failing call that does not end the operation.
-void ReportFailedCall(FMOD_RESULT result, const char* call, int line)
-{
-    if (result == FMOD_OK)
-        return;
-    char message[512];
-    std::snprintf(message, sizeof(message), "%s(%d) : Error executing %s (%s)", __FILE__, line, call, ResultText(result));
-    DebugStringToFile(message, 0, __FILE__, line, 1);
-}
-#define AUDIO_CALL_CHECK(call) ReportFailedCall((call), #call, __LINE__)
+#define AUDIO_CALL_CHECK(call) FMOD_CHECKED(call)
 
 /// Until the audio source lands: no source, so full attenuation is never asked for.
 float AudioSourceRolloffCallback(FMOD_CHANNEL*, float)
@@ -160,7 +151,7 @@ bool AudioManager::ValidateFMODResult(FMOD_RESULT result, const char* message)
 {
     if (result == FMOD_OK)
         return true;
-    m_LastErrorString = ResultText(result);
+    m_LastErrorString = FMODResultText(result);
     m_LastFMODErrorResult = result;
     const std::string line = std::string(message) + m_LastErrorString;
     DebugStringToFile(line.c_str(), 0, __FILE__, __LINE__, 1);
@@ -397,7 +388,7 @@ FMOD_RESULT AudioManager::systemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBA
         char message[512];
         std::snprintf(message, sizeof(message),
                       "Default audio device was changed, but the audio system failed to initialize it (%s). Attempting to reset sound system.",
-                      ResultText(result));
+                      FMODResultText(result));
         DebugStringToFile(message, 0, __FILE__, __LINE__, kWarningMode);
         if (manager)
             manager->m_RequestReset = true;
@@ -446,6 +437,13 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AudioManager::MainThreadCleanup()
 {
+    // The registries let go of their nodes; the objects stay.
+    while (!m_ScheduledSources.empty())
+        m_ScheduledSources.begin()->RemoveFromList();
+    while (!m_Sources.empty())
+        m_Sources.begin()->RemoveFromList();
+    while (!m_Listeners.empty())
+        m_Listeners.begin()->RemoveFromList();
     if (m_FMODSystem)
     {
         CloseFMOD();
@@ -461,7 +459,21 @@ void AudioManager::Update()
 {
     if (!m_FMODSystem)
         return;
-    // Mixers, scheduled sources, listeners, sources and reverb zones update here once they exist.
+    // Mixers and reverb zones update here once they exist.
+    ProcessScheduledSources();
+    // The next node is read first: a listener or source may leave during its update.
+    for (ListNode<AudioListener>* node = &*m_Listeners.begin(); node != &m_Listeners.root();)
+    {
+        ListNode<AudioListener>* next = node->GetNext();
+        node->GetData()->Update();
+        node = next;
+    }
+    for (ListNode<AudioSource>* node = &*m_Sources.begin(); node != &m_Sources.root();)
+    {
+        ListNode<AudioSource>* next = node->GetNext();
+        node->GetData()->Update();
+        node = next;
+    }
     int rate = 0;
     m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     __atomic_store_n(&g_AudioMasterDSPInternal.sampleRate, (uint32_t)rate, __ATOMIC_RELAXED);
@@ -478,7 +490,141 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    // Listeners and sources have fixed-step work here once they exist.
+    if (!m_FMODSystem)
+        return;
+    for (ListNode<AudioListener>* node = &*m_Listeners.begin(); node != &m_Listeners.root();)
+    {
+        ListNode<AudioListener>* next = node->GetNext();
+        node->GetData()->FixedUpdate();
+        node = next;
+    }
+    for (ListNode<AudioSource>* node = &*m_Sources.begin(); node != &m_Sources.root();)
+    {
+        ListNode<AudioSource>* next = node->GetNext();
+        node->GetData()->FixedUpdate();
+        node = next;
+    }
+}
+
+void AudioManager::AddAudioSource(AudioSource* source)
+{
+    m_Sources.push_back(source->m_Node);
+}
+
+void AudioManager::RemoveAudioSource(AudioSource* source)
+{
+    source->m_ScheduledNode.RemoveFromList();
+    source->m_Node.RemoveFromList();
+}
+
+void AudioManager::ScheduleSource(AudioSource* source, double time)
+{
+    source->m_ScheduledNode.time = time;
+    m_ScheduledSources.push_back(source->m_ScheduledNode);
+}
+
+void AudioManager::UnScheduleSource(AudioSource* source)
+{
+    source->m_ScheduledNode.RemoveFromList();
+}
+
+void AudioManager::AddAudioListener(AudioListener* listener)
+{
+    m_Listeners.push_back(listener->m_Node);
+}
+
+void AudioManager::RemoveAudioListener(AudioListener* listener)
+{
+    listener->m_Node.RemoveFromList();
+}
+
+AudioListener* AudioManager::GetAudioListener()
+{
+    return m_Listeners.empty() ? nullptr : m_Listeners.root().GetPrev()->GetData();
+}
+
+void AudioManager::ProcessScheduledSources()
+{
+    if (!m_FMODSystem)
+        return;
+    const uint64_t now = GetRealDSPTime();
+    int rate = 0;
+    m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (ListNode<AudioSource>* node = &*m_ScheduledSources.begin(); node != &m_ScheduledSources.root(); node = node->GetNext())
+    {
+        AudioSource* source = node->GetData();
+        const double time = source->m_ScheduledNode.time;
+        // 0 starts at once; so does NaN (never converted to an integer).
+        if (time != 0.0 && !std::isnan(time))
+        {
+            const uint64_t start = ScheduledStartTick(time, rate, now, m_PausedTicks);
+            if (SoundChannelInstance* channel = source->m_Channel.Get())
+                channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, (unsigned)(start >> 32), (unsigned)start);
+            source->m_HasScheduledStartDelay = true;
+        }
+        m_Sources.push_back(source->m_Node);
+        source->UpdateParameters();
+        source->UpdatePauseState();
+    }
+    while (!m_ScheduledSources.empty())
+        m_ScheduledSources.begin()->RemoveFromList();
+}
+
+AudioEffectInternalDefinition* AudioManager::GetCurrentSpatializerDefinition() const
+{
+    if (m_SpatializerPlugin.empty())
+        return nullptr;
+    dynamic_array<AudioEffectInternalDefinition*> spatializers;
+    GetAudioSpatializerDefinitions(spatializers);
+    for (AudioEffectInternalDefinition* definition : spatializers)
+        if (m_SpatializerPlugin == definition->GetName())
+            return definition;
+    return nullptr;
+}
+
+int AudioManager::GetAutomaticUpdateMode(Orvel::GameObject& gameObject)
+{
+    const int kRigidbodyClassID = 54;
+    for (Transform* transform = gameObject.QueryComponentTransform(); transform; transform = transform->GetParent())
+        if (transform->GetGameObject().QueryComponentImplementation(kRigidbodyClassID))
+            return 1;
+    return 2;
+}
+
+int AudioManager::GetPlayingSourceCount()
+{
+    int count = 0;
+    for (auto it = m_Sources.begin(); it != m_Sources.end(); ++it)
+        count += it->GetData()->IsPlaying() ? 1 : 0;
+    return count;
+}
+
+void AudioManager::StopSources()
+{
+    while (!m_Sources.empty())
+    {
+        AudioSource* source = m_Sources.begin()->GetData();
+        source->Stop(true);
+        source->m_Node.RemoveFromList();  // a source whose Stop kept it registered
+    }
+}
+
+FMOD_RESULT AudioManager::CreateAllocationBoundSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                                                     SoundHandle::Instance** instance, SampleClip* clip)
+{
+    if (!m_FMODSystem)
+    {
+        if (instance)
+            *instance = nullptr;
+        return FMOD_ERR_UNINITIALIZED;
+    }
+    const FMOD_RESULT result = LoadFMODSound(instance, nameOrData, mode, clip, 0, 0, exinfo);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMODResultText(result);
+        m_LastFMODErrorResult = result;
+    }
+    return result;
 }
 
 void AudioManager::SetVolume(float volume)
@@ -584,7 +730,12 @@ void AudioManager::UpdatePauseState()
     }
     else if (m_PauseStartTicks == 0)
         m_PauseStartTicks = clock;  // a second pause on top of the first keeps the first start
-    // The sources update their pause state here once they exist.
+    for (ListNode<AudioSource>* node = &*m_Sources.begin(); node != &m_Sources.root();)
+    {
+        ListNode<AudioSource>* next = node->GetNext();
+        node->GetData()->UpdatePauseState();
+        node = next;
+    }
 }
 
 bool AudioManager::ShouldSourcePause(bool ignoreListenerPause) const

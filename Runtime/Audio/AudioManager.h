@@ -8,11 +8,18 @@
 #include "Platform/FMOD/FMOD.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 
 #include <string>
 
 class AudioEffectInternalDefinition;
-class SoundManager;
+class AudioListener;
+class AudioSource;
+namespace Orvel
+{
+class GameObject;
+}
 
 /// The configuration exchanged with scripts: five ints in this order.
 struct AudioConfigurationScripting
@@ -87,6 +94,29 @@ public:
     /// DSP time in seconds (paused spans added back), time < 0 a delay from
     /// now. NaN starts at once (as 0); conversions and sums saturate at 2^64 - 1.
     static uint64_t ScheduledStartTick(double time, int rate, uint64_t now, uint64_t pausedTicks);
+    // Registries of the active components (intrusive: registering never allocates).
+    void AddAudioSource(AudioSource* source);
+    /// Leaves both the sources and the scheduled sources.
+    void RemoveAudioSource(AudioSource* source);
+    /// Starts source's channel at time on the next update (see ScheduledStartTick).
+    void ScheduleSource(AudioSource* source, double time);
+    void UnScheduleSource(AudioSource* source);
+    void AddAudioListener(AudioListener* listener);
+    void RemoveAudioListener(AudioListener* listener);
+    /// The most recently added listener, or null.
+    AudioListener* GetAudioListener();
+    void ProcessScheduledSources();
+    /// The spatializer definition named by m_SpatializerPlugin (exactly), or null.
+    AudioEffectInternalDefinition* GetCurrentSpatializerDefinition() const;
+    /// 1 (fixed step) when the game object or an ancestor has a Rigidbody, else 2 (every frame).
+    static int GetAutomaticUpdateMode(Orvel::GameObject& gameObject);
+    int GetPlayingSourceCount();
+    /// Stops every source (one-shots too); each leaves the registry.
+    void StopSources();
+    /// Sound creation for other classes: LoadFMODSound with exactly these arguments.
+    FMOD_RESULT CreateAllocationBoundSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, SoundHandle::Instance** instance,
+                                           SampleClip* clip);
+
     void UpdateListener(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& up, const FMOD_VECTOR& forward);
 
     FMOD::System* GetFMODSystem() const { return m_FMODSystem; }
@@ -142,18 +172,14 @@ private:
     uint64_t m_PausedTicks = 0;
     uint64_t m_PauseStartTicks = 0;
     void* m_ScriptBufferManager = nullptr;  // the script filters' arrays (not built yet)
+    List<ListNode<AudioSource>> m_Sources;
+    List<ListNode<AudioListener>> m_Listeners;
+    List<ListNode<AudioSource>> m_ScheduledSources;  // AudioSource::ScheduledNode entries
 };
 
 AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerPtr();
 
-/// Until the sound layer lands: what the audio manager creates and destroys
-/// with its system.
-class SoundManager
-{
-public:
-    SoundManager() {}
-};
 
 /// The scripts' AudioSettings.OnAudioConfigurationChanged. Until managed
 /// invocation is wired for the audio classes, a test can observe the call.

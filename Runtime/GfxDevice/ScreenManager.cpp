@@ -2,6 +2,7 @@
 
 #include "Platform/CGL/ShellGL.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -15,7 +16,8 @@
 
 namespace
 {
-HeadlessScreenManager* gScreenManager = nullptr;
+ScreenManager* gScreenManager = nullptr;
+ScreenManager* (*gScreenManagerFactory)() = nullptr;
 
 /// The blit objects are internal: hidden, not saved, not unloaded.
 const int kBlitObjectHideFlags = 61;
@@ -192,8 +194,17 @@ bool HeadlessScreenManager::SetResolutionImmediate(int width, int height, bool f
     return true;
 }
 
+void SetScreenManagerFactory(ScreenManager* (*factory)())
+{
+    gScreenManagerFactory = factory;
+}
+
 void InitScreenManager()
 {
+    if (gScreenManager != nullptr)
+        return;
+    if (gScreenManagerFactory != nullptr && !IsBatchmode())
+        gScreenManager = gScreenManagerFactory();
     if (gScreenManager == nullptr)
         gScreenManager = new HeadlessScreenManager();
 }
@@ -204,14 +215,19 @@ void ReleaseScreenManager()
     gScreenManager = nullptr;
 }
 
-HeadlessScreenManager* GetScreenManagerPtr()
+ScreenManager* GetScreenManagerPtr()
 {
     return gScreenManager;
 }
 
-HeadlessScreenManager& GetScreenManager()
+ScreenManager& GetScreenManager()
 {
     return *gScreenManager;
+}
+
+HeadlessScreenManager* GetHeadlessScreenManagerPtr()
+{
+    return dynamic_cast<HeadlessScreenManager*>(gScreenManager);
 }
 
 LowerResBlitTexture* ScreenManager::GetBlitTexture()

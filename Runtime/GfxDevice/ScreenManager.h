@@ -58,6 +58,8 @@ public:
     virtual bool IsFullScreen() const { return m_IsFullscreen; }
     virtual bool IsStereoscopic() const { return false; }
     virtual bool IsMultiDisplayEnabled() const { return false; }
+    /// Multi-display mode: the main display full screen at the desktop size (once); false: none.
+    virtual bool ActivateMultiDisplay() { return false; }
     virtual void RequestOrientation(ScreenOrientation orientation) { m_RequestedOrientation = orientation; }
     virtual ScreenOrientation GetScreenOrientation() const { return m_ScreenOrientation; }
     virtual void SetScreenOrientation(ScreenOrientation orientation) { m_ScreenOrientation = orientation; }
@@ -135,8 +137,14 @@ private:
     int m_Height = -1;
 };
 
+/// Makes the screen manager: the installed factory's outside batch mode (the
+/// player's window), else a headless one.
 void InitScreenManager();
 void ReleaseScreenManager();
+/// The screen manager of a windowed player (null: none, always headless).
+void SetScreenManagerFactory(ScreenManager* (*factory)());
 /// The screen manager, or null before InitScreenManager and after ReleaseScreenManager.
-HeadlessScreenManager* GetScreenManagerPtr();
-HeadlessScreenManager& GetScreenManager();
+ScreenManager* GetScreenManagerPtr();
+ScreenManager& GetScreenManager();
+/// The screen manager when it is the headless one (tests and headless runs), else null.
+HeadlessScreenManager* GetHeadlessScreenManagerPtr();

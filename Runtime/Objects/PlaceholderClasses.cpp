@@ -4,6 +4,7 @@
 // them, and no fields. Its factory produces an object that reports its class
 // ID; an abstract one produces nothing.
 
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
@@ -35,6 +36,15 @@ class PlaceholderBehaviour : public Behaviour
 {
 public:
     PlaceholderBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+/// The audio behaviours among the placeholders take part in no update list either.
+class PlaceholderAudioBehaviour : public AudioBehaviour
+{
+public:
+    PlaceholderAudioBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : AudioBehaviour(label, mode) {}
     void AddToManager() override {}
     void RemoveFromManager() override {}
 };
@@ -79,6 +89,7 @@ template<> struct ClassOfID<53> { typedef Collider2D Type; };
 template<> struct ClassOfID<78> { typedef TagManager Type; };
 template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };
 template<> struct ClassOfID<130> { typedef NamedObject Type; };
+template<> struct ClassOfID<180> { typedef PlaceholderAudioBehaviour Type; };
 template<> struct ClassOfID<224> { typedef UI::RectTransform Type; };
 template<> struct ClassOfID<230> { typedef Joint2D Type; };
 template<> struct ClassOfID<248> { typedef Effector2D Type; };

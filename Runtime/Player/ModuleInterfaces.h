@@ -88,6 +88,8 @@ public:
     virtual int QueryGUIDisplayTarget(MonoClass* klass) = 0;
     /// Adds a script's GUI list node to the list of scripts with OnGUI.
     virtual void AddGUIScript(void* guiNode) = 0;
+    /// The managed GUI style class (the owner of "InternalOnAfterDeserialize"); null for none.
+    virtual MonoClass* GetGUIStyleScriptingClass() { return nullptr; }
     // The developer console of the GUI module.
     virtual void ClearDeveloperConsole() {}
     virtual bool IsDeveloperConsoleVisible() { return false; }

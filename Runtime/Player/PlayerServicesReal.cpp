@@ -1,3 +1,4 @@
+#include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/PlayerServices.h"
 
 #include "Platform/Foundation/NSFileManager.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformInput.h"
+#include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -32,6 +34,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/HardwareInfoReporter.h"
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerPrefs.h"
@@ -109,6 +112,26 @@ std::string Real_PlayerLoadSettingsAndInput(const std::string& path)
 void Real_InitScreenManager()
 {
     ::InitScreenManager();
+}
+
+void Real_DrawSoftwareCursor()
+{
+    Cursors::RenderSoftwareCursor();
+}
+
+void Real_CleanupCursors()
+{
+    Cursors::CleanupCursors();
+}
+
+void Real_InitDisplayManager()
+{
+    OrvelDisplayManager_Initialize();
+}
+
+void Real_OrvelDisplayManager_InitScripting()
+{
+    ::OrvelDisplayManager_InitScripting();
 }
 
 void Real_InitRenderBufferManager()
@@ -230,6 +253,16 @@ void Real_InvokeGraphicsInitializedCallbacks()
 std::string Real_CheckGPUSupported()
 {
     return GetGraphicsCaps().CheckGPUSupported();
+}
+
+void Real_SendHardwareInfoReport()
+{
+    GetHardwareInfoReporter().ReportHardwareInfo();
+}
+
+void Real_HardwareInfoReporterShutdown()
+{
+    GetHardwareInfoReporter().Shutdown();
 }
 
 int Real_GetMaxSupportedVSyncCount()

@@ -210,7 +210,7 @@ void UpdateCaptureScreenshot()
 
     const int superSize = s_CaptureSuperSize;
     Image* image = nullptr;
-    HeadlessScreenManager* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     if (IsGfxDevice() && screen != nullptr)
     {
         GfxDevice& device = GetGfxDevice();

@@ -1,6 +1,11 @@
 #include "Runtime/Player/UserAuthorizationManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/PPtr.h"
 
 UserAuthorizationManager::UserAuthorizationManager()
     : m_Authorized(kWebCam | kMicrophone), m_Requested(0), m_PendingOperation(nullptr), m_Dialog(0)
@@ -53,6 +58,30 @@ void UserAuthorizationManager::ReplyToUserAuthorizationRequest(bool granted, boo
         pending->InvokeCoroutine();
         pending->Release();
     }
+}
+
+DizoDadurized* UserAuthorizationManager::GetAuthorizationDialog()
+{
+    PPtr<Object> stored;
+    stored.SetInstanceID(m_Dialog);
+    Orvel::GameObject* dialog = dynamic_pptr_cast<Orvel::GameObject*>(stored);
+
+    if (m_Requested == 0)
+    {
+        if (dialog != nullptr)
+            DestroyObjectHighLevel(dialog, true);
+        m_Dialog = 0;
+        return nullptr;
+    }
+
+    if (dialog == nullptr)
+    {
+        // The dialog's script asks the user and answers through ReplyToUserAuthorizationRequest.
+        dialog = &CreateGameObject("", "Transform", "UserAuthorizationDialog", nullptr);
+        m_Dialog = dialog->GetInstanceID();
+        dialog->SetHideFlags(1);
+    }
+    return static_cast<DizoDadurized*>(dialog->QueryComponentExactTypeImplementation(ClassTraits_DizoDadurized::kClassID));
 }
 
 UserAuthorizationManager& GetUserAuthorizationManager()

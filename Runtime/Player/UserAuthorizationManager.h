@@ -2,6 +2,8 @@
 
 #include "Runtime/Player/AsyncOperation.h"
 
+class DizoDadurized;
+
 /// Which of the web camera (1) and microphone (2) permissions the user
 /// granted, and the one pending request for more. Main thread only.
 class UserAuthorizationManager
@@ -42,6 +44,10 @@ public:
     void ReplyToUserAuthorizationRequest(bool granted, bool remember);
     bool HasUserAuthorization(int mode) const { return (m_Authorized & mode) == mode; }
     int GetAuthorizationRequest() const { return m_Requested; }
+    /// While a request is pending: the script component of the hidden dialog
+    /// game object that asks the user, created on the first call. Otherwise
+    /// destroys a remaining dialog and returns null.
+    DizoDadurized* GetAuthorizationDialog();
 
 private:
     int m_Authorized;

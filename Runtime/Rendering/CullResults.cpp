@@ -348,7 +348,7 @@ void InvokeOnWillRenderObject(const dynamic_array<BaseRenderer*>& renderers)
 
 void CullScene(SceneCullingParameters& parameters, const Camera* camera, CullResults& results)
 {
-    CullDynamicScene(results, parameters, results.occlusionFence);
+    CullDynamicScene(results.dynamicCullingFence, results.occlusionFence, parameters, results.output);
     PrepareSceneNodes(&results);
     if (parameters.cullLights)
         CullLights(parameters, results);

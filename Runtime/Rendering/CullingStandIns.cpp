@@ -5,30 +5,6 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 
-void CullDynamicScene(CullResults& results, const SceneCullingParameters& parameters, const JobFence& dependsOn)
-{
-    JobFence wait = dependsOn;
-    if (!wait.IsEmpty())
-        CompleteFenceInternal(wait);
-    for (int i = 0; i < kVisibleListCount; ++i)
-    {
-        const RendererCullData& list = parameters.renderers[i];
-        IndexList& visible = results.output.visible[i];
-        visible.size = 0;
-        for (uint64_t n = 0; n < list.rendererCount && visible.size < visible.reservedSize; ++n)
-        {
-            const SceneNode& node = list.nodes[n];
-            if ((parameters.cullingMask & (1u << (node.layer & 31))) == 0)
-                continue;
-            if (!IntersectAABBPlaneBounds(list.bounds[n], parameters.cullingPlanes, parameters.cullingPlaneCount))
-                continue;
-            visible.indices[visible.size++] = (int)n;
-        }
-        if (parameters.nodeFilter != nullptr)
-            parameters.nodeFilter(list.nodes, list.bounds, visible, parameters.nodeFilterUserData);
-    }
-}
-
 namespace CullingGroupManager
 {
 void CullAndSendEvents(const SceneCullingParameters&, int, const IndexList&, CullResults&)
@@ -51,14 +27,15 @@ void SetupShadowCullData(const Camera& camera, const Vector3f& position, const S
     data.shadowCullSquareRadius = 1e15f * 1e15f;
     data.useSphereCulling = false;
     data.shadowDistance = camera.CalculateShadowDistance();
+    // Until shadow culling fills the frustum cut at the shadow distance, the far
+    // plane alone bounds the range: facing the camera, shadowDistance ahead of it.
+    for (Plane& plane : data.shadowCullPlanes)
+        plane = Plane(Vector3f(0.0f, 0.0f, 0.0f), 0.0f);
+    data.shadowCullPlanes[5] = Plane(-data.viewDir, Dot(data.viewDir, position) + data.shadowDistance);
+    data.baseFarDistance = 0.0f;
     data.projectionNear = camera.GetProjectionNear();
     data.sceneCullParameters = &parameters;
     data.shaderReplaceData = replacement;
-}
-
-bool IsObjectWithinShadowRange(const ShadowCullData&, const AABB&)
-{
-    return true;
 }
 
 bool ShouldUseShadows(bool checkQuality)
@@ -74,10 +51,5 @@ void CullDirectionalShadowCasters(size_t, const SceneCullingParameters&, CullRes
 }
 
 void CullLocalLightShadowCasters(size_t, size_t, bool, CullResults&)
-{
-}
-
-void CullAllPerObjectLights(JobFence&, int, const dynamic_array<VisibleNode>&, const ActiveLights&,
-                            dynamic_array<CulledLight>&, dynamic_array<uint32_t>&)
 {
 }

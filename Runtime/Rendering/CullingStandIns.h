@@ -1,9 +1,10 @@
 #pragma once
 
 // Services of later issues that camera culling calls, in their least form
-// under their final names: dynamic culling, culling groups, shadow culling
-// (with SetupShadowCullData and IsObjectWithinShadowRange of ShadowCullData.h)
-// and the per-object light lists. Each does only what is said here; its owner replaces it.
+// under their final names: culling groups, shadow culling
+// (with SetupShadowCullData and IsObjectWithinShadowRange of ShadowCullData.h).
+// Each does only what is said here; its owner replaces it. The per-object
+// light lists are built in Runtime/Lighting/PerObjectLightCulling.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +12,12 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Lighting/PerObjectLightCulling.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/CullingTypes.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/ShadowCullData.h"
 
 class BaseRenderer;
@@ -27,9 +30,6 @@ struct ShaderReplaceData;
 struct ShadowedLight;
 struct ActiveLights;
 
-/// Culls the renderer lists 0 to 4 against the planes and layers of the
-/// parameters into output (every list: no occlusion here); fence is set.
-void CullDynamicScene(CullResults& results, const SceneCullingParameters& parameters, const JobFence& dependsOn);
 
 namespace CullingGroupManager
 {
@@ -43,8 +43,3 @@ bool ShouldUseShadows(bool checkQuality);
 void CullDirectionalShadowCasters(size_t shadowedLightCount, const SceneCullingParameters& parameters,
                                   CullResults& results);
 void CullLocalLightShadowCasters(size_t begin, size_t end, bool forwardPath, CullResults& results);
-
-/// Schedules the per-object light lists (nothing without lights).
-void CullAllPerObjectLights(JobFence& fence, int renderingPath, const dynamic_array<VisibleNode>& visibleNodes,
-                            const ActiveLights& activeLights, dynamic_array<CulledLight>& lights,
-                            dynamic_array<uint32_t>& offsets);

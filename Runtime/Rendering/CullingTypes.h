@@ -69,6 +69,10 @@ struct RendererCullData
 struct CullingOutput
 {
     IndexList visible[kVisibleListCount];
+    /// Set while the static list comes from the occlusion query; cleared when the query fails.
+    bool useUmbraOcclusion = false;
+    /// The occlusion module's visibility object whose object list is the static visible list.
+    void* umbraVisibility = nullptr;
 };
 /// Gives list i a capacity of renderer list i's count.
 void CreateCullingOutput(const RendererCullData* cullData, CullingOutput& output);

@@ -57,24 +57,8 @@ std::vector<std::string>& GetRenderStandInCalls()
     return calls;
 }
 
-void RenderEventsContext::ExecuteCommandBuffers(int cameraEvent, ShaderPassContext&, const char*, int)
-{
-    GetRenderStandInCalls().push_back("ExecuteCommandBuffers " + std::to_string(cameraEvent));
-}
-
-// The path loops and passes until they land: each clears the camera without the skybox
-// (the forward loop only when asked to) and records its call.
-
-void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, bool opaque,
-                               bool disableDynamicBatching, const ActiveLights&, bool clearFrameBuffer,
-                               int cameraRenderFlags)
-{
-    if (clearFrameBuffer)
-        context.m_Camera->ClearNoSkybox(false);
-    GetRenderStandInCalls().push_back(Format("Forward(%s,%d,%s,%d,%d)", opaque ? "opaque" : "transparent",
-                                                 (int)objects.size(), disableDynamicBatching ? "nobatch" : "batch",
-                                                 clearFrameBuffer ? 1 : 0, cameraRenderFlags));
-}
+// The deferred paths and the passes until they land: each clears the camera
+// without the skybox and records its call.
 
 void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, RenderObjectDataContainer&,
                           RenderTexture*&, RenderTexture*&, bool&, const ActiveLights&)

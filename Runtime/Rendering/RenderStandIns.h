@@ -2,7 +2,7 @@
 
 // Services of later issues that the renderer base and the camera call, in
 // their least form under their final names: the shadow-map cache, the scene
-// settings' occlusion data, the camera's render events,
+// settings' occlusion data,
 // the depth and replacement passes, reflection probes and billboards. Each does
 // nothing beyond what is said here; its owner replaces it. The render loop
 // (RenderLoop.h), the image filters and the intermediate renderers are
@@ -17,6 +17,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
+#include "Runtime/Rendering/RenderingCommandBuffer.h"
 
 class AABB;
 class Camera;
@@ -50,23 +51,6 @@ struct ShadowMapCache
 ShadowMapCache* CreateShadowMapCache();
 void DestroyShadowMapCache(ShadowMapCache* cache);
 void ClearShadowMapCache(ShadowMapCache* cache);
-
-/// The command buffers attached to a camera's events.
-class RenderEventsContext
-{
-public:
-    explicit RenderEventsContext(int eventCount) : m_EventCount(eventCount) {}
-    int GetEventCount() const { return m_EventCount; }
-    void RemoveAllCommandBuffers() {}
-    void ReleaseTempRTs() {}
-    /// Runs the command buffers of one camera event (none are kept yet: the call is
-    /// only recorded as "ExecuteCommandBuffers <event>").
-    void ExecuteCommandBuffers(int cameraEvent, ShaderPassContext& context, const char* profilingName,
-                               int cameraInstanceID);
-
-private:
-    int m_EventCount;
-};
 
 /// The calls that the stand-ins above and below (and the path loops and passes
 /// declared in RenderLoop.h) record, in order, as "Name(arguments)" texts; tests

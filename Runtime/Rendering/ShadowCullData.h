@@ -27,6 +27,13 @@ struct ShadowCullData
     float shadowDistance = 0.0f;
     float projectionNear = 0.3f;
     const SceneCullingParameters* sceneCullParameters = nullptr;
+    /// The camera's frustum planes cut at the shadow distance (left, right, bottom, top, near, far).
+    Plane shadowCullPlanes[6];
+    /// Added to each layer's shadow cull distance in planar layer culling.
+    float baseFarDistance = 0.0f;
+    /// Per-layer shadow cull distances; 0 keeps the layer's casters at any distance.
+    float layerCullDistances[32] = {};
+    bool layerCullSpherical = false;
     /// Null and -1 when the camera render uses no replacement shader.
     ShaderReplaceData shaderReplaceData;
 };
@@ -35,5 +42,6 @@ struct ShadowCullData
 /// camera's scene culling parameters.
 void SetupShadowCullData(const Camera& camera, const Vector3f& position, const ShaderReplaceData& replacement,
                          const SceneCullingParameters& parameters, ShadowCullData& data);
-/// Whether a box can cast or receive shadows in the camera's shadow range (every box, for now).
+/// Whether a box can cast or receive shadows in the camera's shadow range: inside the
+/// range sphere when one is used, else on the inner side of the far shadow plane.
 bool IsObjectWithinShadowRange(const ShadowCullData& cullData, const AABB& bounds);

@@ -820,7 +820,7 @@ bool RenderTexture::SetActive(GfxRenderTargetSetup& setup, RenderTexture** textu
                 viewport = RectfToRectInt(camera->GetCameraRect(false));
             else
             {
-                HeadlessScreenManager* screen = GetScreenManagerPtr();
+                ScreenManager* screen = GetScreenManagerPtr();
                 const float width = screen != nullptr ? (float)screen->GetWidth() : 0.0f;
                 const float height = screen != nullptr ? (float)screen->GetHeight() : 0.0f;
                 viewport = RectfToRectInt(RectT<float>(0.0f, 0.0f, width, height));

@@ -302,6 +302,61 @@ TEST_F(GLESDeviceTest, BackBufferSurfacesReplaceTheDefaultTarget)
     EXPECT_EQ(framebuffer.GetFramebufferName(framebuffer.GetSetup(GfxFramebufferGLES::kDefault)), 42u);
 }
 
+// Offscreen surfaces standing for the back buffer (a scaled full screen):
+// activating the context again keeps them and their framebuffer, and the
+// back buffer as a render target binds that framebuffer.
+TEST_F(GLESDeviceTest, OffscreenBackBufferSurvivesReactivatingTheContext)
+{
+    GfxFramebufferGLES& framebuffer = device->GetFramebuffer();
+    RenderSurfaceGLES color = {}, depth = {};
+    color.width = depth.width = 64;
+    color.height = depth.height = 32;
+    color.samples = depth.samples = 1;
+    color.colorSurface = true;
+    color.renderbuffer = 5;
+    color.format = 3;
+    depth.renderbuffer = 6;
+    device->SetBackBufferColorDepthSurface(&color, &depth);
+    const uint32_t offscreen = framebuffer.GetDefaultName();
+    ASSERT_NE(offscreen, 0u);
+    const GfxRenderTargetSetup& defaults = framebuffer.GetSetup(GfxFramebufferGLES::kDefault);
+    EXPECT_EQ(static_cast<RenderSurfaceGLES*>(defaults.color[0].object)->renderbuffer, 5u) << "whole records copied";
+    EXPECT_EQ(framebuffer.GetFramebufferName(defaults), offscreen);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        device->SetActiveContext((void*)0x10);
+        EXPECT_EQ(framebuffer.GetDefaultName(), offscreen) << round;
+        const GfxRenderTargetSetup& after = framebuffer.GetSetup(GfxFramebufferGLES::kDefault);
+        EXPECT_EQ(static_cast<RenderSurfaceGLES*>(after.color[0].object)->renderbuffer, 5u) << round;
+        EXPECT_EQ(after.color[0].object->width, 64) << round;
+        EXPECT_EQ(framebuffer.GetFramebufferName(after), offscreen) << round;
+        GfxRenderTargetSetup setup = {};
+        setup.color[0] = device->GetBackBufferColorSurface();
+        setup.depth = device->GetBackBufferDepthSurface();
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        device->SetRenderTargets(setup);
+        device->Clear(GfxFramebufferGLES::kClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        EXPECT_EQ(framebuffer.GetCurrentFramebufferName(), offscreen) << round;
+    }
+    framebuffer.Invalidate();
+    EXPECT_EQ(framebuffer.GetFramebufferName(framebuffer.GetSetup(GfxFramebufferGLES::kDefault)), offscreen)
+        << "the offscreen key is not the window's nameless one";
+
+    // The window's own surfaces again: framebuffer 0, also after activation.
+    RenderSurfaceGLES window = {}, windowDepth = {};
+    window.width = windowDepth.width = 64;
+    window.height = windowDepth.height = 32;
+    window.colorSurface = true;
+    window.backBuffer = windowDepth.backBuffer = true;
+    device->SetBackBufferColorDepthSurface(&window, &windowDepth);
+    EXPECT_EQ(framebuffer.GetDefaultName(), 0u);
+    device->SetActiveContext((void*)0x10);
+    EXPECT_EQ(framebuffer.GetDefaultName(), 0u);
+    EXPECT_EQ(framebuffer.GetFramebufferName(framebuffer.GetSetup(GfxFramebufferGLES::kDefault)), 0u);
+}
+
 TEST_F(GLESDeviceTest, ReleasingARenderTextureDeletesItsTexture)
 {
     SetRealGfxDevice(device.get());

@@ -10,7 +10,7 @@ protected:
     void SetUp() override
     {
         InitScreenManager();
-        screen = GetScreenManagerPtr();
+        screen = GetHeadlessScreenManagerPtr();
         screen->SetSize(1024, 768);
     }
     void TearDown() override

@@ -93,7 +93,7 @@ bool GLESRenderTargetSetup::operator<(const GLESRenderTargetSetup& o) const
 
 GfxFramebufferGLES::GfxFramebufferGLES(ApiGLES& api, void* owner)
     : m_SampleCount(0), m_BoundName(0), m_PendingName(0), m_Prepared(false), m_Owner(owner), m_Api(api), m_DefaultName(0),
-      m_DefaultRegistered(false)
+      m_DefaultRegistered(false), m_DefaultOffscreen(false)
 {
     for (GfxRenderTargetSetup* s : {&m_DefaultSetup, &m_CurrentSetup, &m_PendingSetup})
     {
@@ -238,8 +238,16 @@ void GfxFramebufferGLES::RegisterExternalFBO(const GfxRenderTargetSetup& setup, 
 
 void GfxFramebufferGLES::SetupDefaultFramebuffer(RenderSurfaceBase** color, RenderSurfaceBase** depth, uint32_t defaultName)
 {
-    ResetSurface(m_DefaultColor, true);
-    ResetSurface(m_DefaultDepth, false);
+    // A context activated again while offscreen surfaces stand for its back
+    // buffer keeps them: reset to the window's records, the default setup
+    // would name the window while its framebuffer is the offscreen one.
+    const bool keepOffscreen = m_DefaultOffscreen && defaultName == m_DefaultName && defaultName != 0xFFFFFFFFu;
+    if (!keepOffscreen)
+    {
+        ResetSurface(m_DefaultColor, true);
+        ResetSurface(m_DefaultDepth, false);
+        m_DefaultOffscreen = false;
+    }
     std::memset(static_cast<void*>(&m_DefaultSetup), 0, sizeof(m_DefaultSetup));
     m_DefaultSetup.color[0].object = &m_DefaultColor;
     m_DefaultSetup.depth.object = &m_DefaultDepth;
@@ -249,7 +257,11 @@ void GfxFramebufferGLES::SetupDefaultFramebuffer(RenderSurfaceBase** color, Rend
     m_FBOs[GLESRenderTargetSetup(m_DefaultSetup)] = name;
     m_PendingSetup = m_CurrentSetup = m_DefaultSetup;
     m_PendingKey = GLESRenderTargetSetup(m_DefaultSetup);
-    UpdateDefaultFramebufferViewport();
+    m_PendingName = name;
+    if (!keepOffscreen)
+        UpdateDefaultFramebufferViewport();
+    else
+        m_AppliedViewport = m_AppliedScissor = RectT<int>();
     if (color != nullptr)
         *color = &m_DefaultColor;
     if (depth != nullptr)
@@ -259,10 +271,12 @@ void GfxFramebufferGLES::SetupDefaultFramebuffer(RenderSurfaceBase** color, Rend
 
 void GfxFramebufferGLES::CopyDefaultSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
+    // Whole records: the GL objects behind a surface (its renderbuffers and
+    // format) are part of the cache key and of what gets attached.
     if (color != nullptr)
-        *static_cast<RenderSurfaceBase*>(&m_DefaultColor) = *color;
+        m_DefaultColor = *GL(color);
     if (depth != nullptr)
-        *static_cast<RenderSurfaceBase*>(&m_DefaultDepth) = *depth;
+        m_DefaultDepth = *GL(depth);
     std::memset(static_cast<void*>(&m_DefaultSetup), 0, sizeof(m_DefaultSetup));
     m_DefaultSetup.color[0].object = &m_DefaultColor;
     m_DefaultSetup.depth.object = &m_DefaultDepth;
@@ -275,21 +289,17 @@ void GfxFramebufferGLES::UpdateDefaultFramebuffer(RenderSurfaceBase* color, Rend
     CopyDefaultSurfaces(color, depth);
     m_FBOs[GLESRenderTargetSetup(m_DefaultSetup)] = name;
     m_DefaultName = name;
+    m_DefaultOffscreen = name != 0;
 }
 
 void GfxFramebufferGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
     CopyDefaultSurfaces(color, depth);
-    // The default setup's key names the default surface records, whatever they
-    // hold now: offscreen surfaces get a framebuffer of their own (the key
-    // still led to the window's), the window's own surfaces framebuffer 0.
+    // The window's own surfaces (no GL objects of ours) are framebuffer 0;
+    // offscreen surfaces get the framebuffer their attachments name.
     const GLESRenderTargetSetup key(m_DefaultSetup);
-    uint32_t name = 0;
-    if (!m_DefaultColor.backBuffer)
-    {
-        m_FBOs.erase(key);
-        name = GetFramebufferName(m_DefaultSetup);
-    }
+    m_DefaultOffscreen = !m_DefaultColor.backBuffer;
+    const uint32_t name = m_DefaultOffscreen ? GetFramebufferName(m_DefaultSetup) : 0;
     m_FBOs[key] = name;
     m_DefaultName = name;
 }
@@ -526,8 +536,15 @@ void GfxFramebufferGLES::SetRenderTargets(DeviceStateGLES& state, const GfxRende
 {
     // Compared with the targets as last requested: the pending setup itself has the
     // default surfaces in place of missing ones and would never match a colour-only setup.
-    if (GLESRenderTargetSetup(setup) == m_PendingKey && (setup.flags & 0x10) == 0)
-        return;
+    // A setup that looks unchanged is set up again when its framebuffer is no
+    // longer the one bound for it (the default framebuffer was rebuilt).
+    const GLESRenderTargetSetup key(setup);
+    if (key == m_PendingKey && (setup.flags & 0x10) == 0)
+    {
+        FBOMap::const_iterator found = m_FBOs.find(key);
+        if (found == m_FBOs.end() || found->second == m_PendingName)
+            return;
+    }
     Activate(setup);
     if (GetGraphicsCaps().gles.srgbWriteOffForLinearTargets)
     {

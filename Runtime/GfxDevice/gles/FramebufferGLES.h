@@ -147,6 +147,7 @@ private:
     RenderSurfaceGLES m_DefaultColor, m_DefaultDepth;
     std::vector<uint32_t> m_DeferredTextures, m_DeferredRenderbuffers;
     bool m_DefaultRegistered;
+    bool m_DefaultOffscreen; ///< offscreen surfaces stand for the back buffer
 };
 
 /// Per native GL context: its framebuffer cache and default vertex array.

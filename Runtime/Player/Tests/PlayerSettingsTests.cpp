@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Platform/AppKit/NSCursor.h"
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -334,12 +337,15 @@ TEST_F(PlayerSettingsTest, ColorSpaceAndCursorsFollowTheDevice)
     GetGraphicsCaps().hasSRGBReadWrite = hadSRGB;
 
     s->cursorHotspot = Vector2f(3.0f, 4.0f);
+    unsetenv("DISPLAY"); // platform cursors without any X server
     Cursors::InitializeCursors(nullptr, Vector2f());
     s->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     EXPECT_EQ(Vector2f(), Cursors::GetDefaultCursorHotspot()) << "mode 4 installs nothing";
     s->InitDefaultCursors();
-    EXPECT_EQ(Vector2f(3.0f, 4.0f), Cursors::GetDefaultCursorHotspot());
+    EXPECT_EQ(Vector2f(), Cursors::GetDefaultCursorHotspot()) << "no cursor image: the hotspot stays";
     EXPECT_EQ(nullptr, Cursors::GetDefaultCursorTexture()) << "no cursor image: the system arrow";
+    ASSERT_TRUE(Cursors::GetHardwareCursor());
+    EXPECT_TRUE(Cursors::GetHardwareCursor()->isArrow());
 }
 
 TEST_F(PlayerSettingsTest, SlotZeroHoldsTheSettings)

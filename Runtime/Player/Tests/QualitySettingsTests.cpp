@@ -42,7 +42,7 @@ protected:
             InitScreenManager();
             m_OwnsScreen = true;
         }
-        GetScreenManager().SetSize(800, 600);
+        GetHeadlessScreenManagerPtr()->SetSize(800, 600);
         GetScreenManager().SetRequestedResolution();
         PlayerPrefs::DeleteKey("OrvelGraphicsQuality");
         SetIsWorldPlaying(false);

@@ -88,7 +88,7 @@ TEST_F(ScreenServicesTest, SettingsAndScreenLinesReadTheManagers)
     SetQualitySettingsPtr(quality);
     EXPECT_EQ(1, real.GetWantedVSyncCount());
 
-    HeadlessScreenManager& screen = GetScreenManager();
+    HeadlessScreenManager& screen = *GetHeadlessScreenManagerPtr();
     screen.SetSize(720, 480);
     EXPECT_EQ(720, real.ScreenManagerWidth());
     EXPECT_EQ(480, real.ScreenManagerCurrentHeight());

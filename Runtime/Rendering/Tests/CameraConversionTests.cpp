@@ -115,7 +115,7 @@ TEST_F(CameraConversionTest, PlaneLengthsAndAspect)
     camera.SetAspect(2.0f);
     EXPECT_FALSE(camera.GetImplicitAspect());
     EXPECT_FLOAT_EQ(2.0f, camera.GetAspect());
-    GetScreenManager().SetSize(400, 100);
+    GetHeadlessScreenManagerPtr()->SetSize(400, 100);
     camera.WindowSizeHasChanged();
     EXPECT_FLOAT_EQ(2.0f, camera.GetAspect()) << "an explicit aspect stays";
     camera.ResetAspect();
@@ -372,7 +372,7 @@ TEST_F(CameraConversionTest, PixelMatricesTakeHalfTexelOffsetsOnlyWhereAsked)
     ExpectMatrixNear(fullScreen, device.projection, 0.0f); // a zero-sized viewport gives no offset
 
     GetGraphicsCaps().usesHalfTexelOffset = false;
-    GetScreenManager().SetSize(320, 200);
+    GetHeadlessScreenManagerPtr()->SetSize(320, 200);
     SetupPixelCorrectCoordinates();
     EXPECT_EQ(RectT<int>(0, 0, 320, 200), device.viewport);
     expected.SetOrtho(0, 320, 0, 200, -1, 100);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Tests/ImageCodecFixtures.h"
 
 // A camera rendered on the GL core device over Mesa's software rasteriser.
 
@@ -42,7 +42,7 @@ protected:
         const RenderSurfaceBase* back = m_Device->GetBackBufferColorSurface().object;
         if (back == nullptr || back->width < 64 || back->height < 64)
             GTEST_SKIP() << "the back buffer is smaller than 64x64";
-        GetScreenManager().SetSize(64, 64);
+        GetHeadlessScreenManagerPtr()->SetSize(64, 64);
         g_Pixels.clear();
     }
     void TearDown() override
@@ -143,35 +143,6 @@ TEST_F(CameraRenderLlvmpipeTest, AfterEverythingFilterReadsTheCameraImage)
     EXPECT_EQ(0u, GetRenderBufferManager().GetTakenTextures().size()) << "both camera targets are back in the pool";
 }
 
-namespace
-{
-struct RgbPicture
-{
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb; // rows top first
-    std::vector<int> At(int x, int y) const // y counted from the bottom
-    {
-        const uint8_t* p = &rgb[((size_t)(height - 1 - y) * width + x) * 3];
-        return std::vector<int>{ p[0], p[1], p[2] };
-    }
-};
-
-bool ReadRgbPng(const std::string& path, RgbPicture& picture)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    picture.width = (int)image.width;
-    picture.height = (int)image.height;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
-}
 
 TEST_F(CameraRenderLlvmpipeTest, ScreenshotsCaptureTheBackBufferOrRenderTheCameras)
 {
@@ -191,25 +162,23 @@ TEST_F(CameraRenderLlvmpipeTest, ScreenshotsCaptureTheBackBufferOrRenderTheCamer
     QueueScreenshot(folder + "/plain.png", 0);
     PlayerTakeScreenShots();
     FinishAllCaptureScreenshot();
-    RgbPicture plain;
-    ASSERT_TRUE(ReadRgbPng(folder + "/plain.png", plain));
-    EXPECT_EQ(64, plain.width);
-    EXPECT_EQ(64, plain.height);
-    EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), plain.At(5, 5));
-    EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), plain.At(60, 60));
+    const codecfixtures::DecodedPng plain = codecfixtures::ReadPngFile(folder + "/plain.png");
+    ASSERT_EQ(64, plain.width);
+    ASSERT_EQ(64, plain.height);
+    EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), plain.RgbFromBottom(5, 5));
+    EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), plain.RgbFromBottom(60, 60));
 
     // Factor 2: the cameras render every tile; twice the size, red below, blue above.
     ClearBackBufferBlue();
     QueueScreenshot(folder + "/big.png", 2);
     PlayerTakeScreenShots();
     FinishAllCaptureScreenshot();
-    RgbPicture big;
-    ASSERT_TRUE(ReadRgbPng(folder + "/big.png", big));
-    EXPECT_EQ(128, big.width);
-    EXPECT_EQ(128, big.height);
-    EXPECT_EQ((std::vector<int>{ 255, 0, 0 }), big.At(3, 3));
-    EXPECT_EQ((std::vector<int>{ 255, 0, 0 }), big.At(120, 50));
-    EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), big.At(10, 120));
+    const codecfixtures::DecodedPng big = codecfixtures::ReadPngFile(folder + "/big.png");
+    ASSERT_EQ(128, big.width);
+    ASSERT_EQ(128, big.height);
+    EXPECT_EQ((std::vector<int>{ 255, 0, 0 }), big.RgbFromBottom(3, 3));
+    EXPECT_EQ((std::vector<int>{ 255, 0, 0 }), big.RgbFromBottom(120, 50));
+    EXPECT_EQ((std::vector<int>{ 0, 0, 255 }), big.RgbFromBottom(10, 120));
 
     std::remove((folder + "/plain.png").c_str());
     std::remove((folder + "/big.png").c_str());

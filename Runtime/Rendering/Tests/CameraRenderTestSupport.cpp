@@ -84,8 +84,9 @@ int CameraRenderTest::FindCall(const std::string& name, int from)
 
 bool CameraRenderTest::RenderLoopRan()
 {
+    // The forward loop shows itself by the command-buffer events around its opaque phase.
     for (const std::string& call : Calls())
-        for (const char* loop : { "Forward(", "Deferred(", "PrePass(" })
+        for (const char* loop : { "ExecuteCommandBuffers 10", "Deferred(", "PrePass(" })
             if (call.compare(0, std::strlen(loop), loop) == 0)
                 return true;
     return false;

@@ -135,7 +135,7 @@ TEST_F(CameraClearTest, OnlyClearNoSkyboxConvertsTheBackgroundToLinear)
 
 TEST_F(CameraClearTest, ClearUsesTheRenderRectangleAsScissor)
 {
-    GetScreenManager().SetSize(64, 64);
+    GetHeadlessScreenManagerPtr()->SetSize(64, 64);
     Camera& camera = NewCamera();
     camera.SetNormalizedViewportRect(Rectf(0.25f, 0.25f, 0.5f, 0.5f));
     camera.SetClearFlags(2);
@@ -155,7 +155,7 @@ protected:
     void SetUp() override
     {
         CameraRenderTest::SetUp();
-        GetScreenManager().SetSize(64, 64);
+        GetHeadlessScreenManagerPtr()->SetSize(64, 64);
     }
     /// Renders camera from complete (empty) cull results.
     void RenderOnce(Camera& camera, int flags)

@@ -94,7 +94,7 @@ protected:
         GameObjectTest::SetUp();
         m_OwnScreen = GetScreenManagerPtr() == nullptr;
         InitScreenManager();
-        GetScreenManager().SetSize(1024, 768);
+        GetHeadlessScreenManagerPtr()->SetSize(1024, 768);
         m_SavedCaps = GetGraphicsCaps();
         // A device on which every rendering path runs.
         GetGraphicsCaps().hasRenderToTexture = true;

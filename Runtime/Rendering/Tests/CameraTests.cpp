@@ -360,10 +360,10 @@ TEST_F(CameraTest, PixelRectanglesFromTheViewportAndTheTarget)
     camera.SetNormalizedViewportRect(Rectf(0.25f, -0.5f, 0.5f, 1.0f));
     EXPECT_EQ(Rectf(256, 0, 512, 384), camera.GetCameraRect());
 
-    GetScreenManager().SetSize(640, 480);
+    GetHeadlessScreenManagerPtr()->SetSize(640, 480);
     camera.SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 1.0f, 1.0f));
     EXPECT_EQ(Rectf(320, 240, 320, 240), camera.GetCameraRect());
-    GetScreenManager().SetSize(800, 600);
+    GetHeadlessScreenManagerPtr()->SetSize(800, 600);
     camera.SetNormalizedViewportRect(Rectf(-0.5f, 0.0f, 1.0f, 1.0f));
     EXPECT_EQ(Rectf(0, 0, 400, 600), camera.GetCameraRect());
 
@@ -379,7 +379,7 @@ TEST_F(CameraTest, PixelRectanglesFromTheViewportAndTheTarget)
 
     camera.SetScreenViewportRect(Rectf(200, 150, 400, 300));
     EXPECT_EQ(Rectf(0.25f, 0.25f, 0.5f, 0.5f), camera.GetNormalizedViewportRect());
-    GetScreenManager().SetSize(0, 600);
+    GetHeadlessScreenManagerPtr()->SetSize(0, 600);
     camera.SetScreenViewportRect(Rectf(200, 150, 400, 300));
     EXPECT_EQ(Rectf(0, 0, 0, 0), camera.GetNormalizedViewportRect());
     camera.ResetAspect();

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         CameraRenderTest::SetUp();
-        GetScreenManager().SetSize(64, 64);
+        GetHeadlessScreenManagerPtr()->SetSize(64, 64);
         g_Chain.clear();
         // The default HDR format renders here.
         GetGraphicsCaps().supportsRenderTextureFormat[recorder.GetDefaultHDRRTFormat()] = true;

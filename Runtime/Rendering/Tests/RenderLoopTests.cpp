@@ -121,14 +121,16 @@ TEST_F(RenderLoopTest, OneRecordPerDrawableSlotSplitAtTheOpaqueQueue)
     EXPECT_EQ(2500, loop.m_OpaqueObjects[0].renderQueue);
     EXPECT_EQ(2501, loop.m_TransparentObjects[0].renderQueue);
     EXPECT_EQ(loop.m_OpaqueObjects[0].sortDistance, loop.m_TransparentObjects[0].sortDistance);
-    EXPECT_EQ(kActiveSubShader, loop.m_OpaqueObjects[0].subShaderIndex);
+    EXPECT_EQ(0, loop.m_OpaqueObjects[0].subShaderIndex) << "the forward loop writes back its choice";
     EXPECT_EQ(0x80008000u, loop.m_OpaqueObjects[0].sortingKey);
     EXPECT_EQ(0xFFFFFFFFu, loop.m_OpaqueObjects[0].lightmapIndices);
     EXPECT_EQ(nullptr, loop.m_CullResults) << "cleared at the end";
 
-    // The opaque image filters run between the phases, inside their two camera events.
-    EXPECT_EQ((std::vector<std::string>{ "Forward(opaque,2,batch,1,0)", "ExecuteCommandBuffers 12",
-                                         "ExecuteCommandBuffers 13", "Forward(transparent,1,batch,0,0)" }),
+    // The opaque image filters run between the phases, inside their two camera events;
+    // the forward loop runs events 10/11 around the opaque phase and 16/17 around the transparent one.
+    EXPECT_EQ((std::vector<std::string>{ "ExecuteCommandBuffers 10", "ExecuteCommandBuffers 11",
+                                         "ExecuteCommandBuffers 12", "ExecuteCommandBuffers 13",
+                                         "ExecuteCommandBuffers 16", "ExecuteCommandBuffers 17" }),
               GetRenderStandInCalls());
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/Tests/ImageCodecFixtures.h"
 
 namespace
 {
@@ -52,30 +52,6 @@ public:
     std::function<void()> onCapture;
 };
 
-struct PngPicture
-{
-    int width = 0, height = 0;
-    bool hasAlpha = true;
-    std::vector<uint8_t> rgb; // rows top first, as stored
-};
-
-bool ReadPng(const std::string& path, PngPicture& picture)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    picture.width = (int)image.width;
-    picture.height = (int)image.height;
-    picture.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
-
 class ScreenshotTest : public CameraRenderTest
 {
 protected:
@@ -84,7 +60,7 @@ protected:
         CameraRenderTest::SetUp();
         capture.MakeBackBuffers();
         SetGfxDevice(&capture);
-        GetScreenManager().SetSize(100, 50);
+        GetHeadlessScreenManagerPtr()->SetSize(100, 50);
         char pattern[] = "/tmp/orvel-shots-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern));
         folder = pattern;
@@ -140,13 +116,13 @@ TEST_F(ScreenshotTest, PlainCaptureWritesTheScreenWithoutAlphaAndOnlyTheLastRequ
     EXPECT_EQ(1, capture.captures);
     EXPECT_EQ(RectT<int>(0, 0, 100, 50), capture.lastRect);
     EXPECT_FALSE(IsFileCreated(Path("first.png")));
-    PngPicture picture;
-    ASSERT_TRUE(ReadPng(Path("second.png"), picture));
+    const codecfixtures::DecodedPng picture = codecfixtures::ReadPngFile(Path("second.png"));
     EXPECT_EQ(100, picture.width);
     EXPECT_EQ(50, picture.height);
-    EXPECT_FALSE(picture.hasAlpha);
-    EXPECT_EQ(1, picture.rgb[0]);
-    EXPECT_EQ(7, picture.rgb[2]);
+    EXPECT_EQ(2, picture.colorType) << "RGB without alpha";
+    ASSERT_FALSE(picture.rgba.empty());
+    EXPECT_EQ(1, picture.rgba[0]);
+    EXPECT_EQ(7, picture.rgba[2]);
 }
 
 TEST_F(ScreenshotTest, RequestsInConsecutiveFramesWriteBothFiles)
@@ -195,8 +171,7 @@ TEST_F(ScreenshotTest, ImmediateCaptureWritesTheRectangleAtOnce)
 {
     CaptureScreenshotImmediate(Path("now.png"), 3, 4, 20, 10);
     EXPECT_EQ(RectT<int>(3, 4, 20, 10), capture.lastRect);
-    PngPicture picture;
-    ASSERT_TRUE(ReadPng(Path("now.png"), picture));
+    const codecfixtures::DecodedPng picture = codecfixtures::ReadPngFile(Path("now.png"));
     EXPECT_EQ(20, picture.width);
     EXPECT_EQ(10, picture.height);
 }
@@ -286,13 +261,12 @@ TEST_F(ScreenshotTest, SuperSizeInterleavesTilesRendersCamerasAndRestoresState)
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(implicitProjection[i], camera.GetProjectionMatrix()[i]) << "the script's projection is gone";
 
-    PngPicture picture;
-    ASSERT_TRUE(ReadPng(Path("big.png"), picture));
-    EXPECT_EQ(200, picture.width);
-    EXPECT_EQ(100, picture.height);
-    EXPECT_FALSE(picture.hasAlpha);
+    const codecfixtures::DecodedPng picture = codecfixtures::ReadPngFile(Path("big.png"));
+    ASSERT_EQ(200, picture.width);
+    ASSERT_EQ(100, picture.height);
+    EXPECT_EQ(2, picture.colorType) << "RGB without alpha";
     // Rows are stored top first; the image's row 0 (bottom) is the file's last row.
-    auto red = [&](int x, int y) { return picture.rgb[((size_t)(picture.height - 1 - y) * picture.width + x) * 3]; };
+    auto red = [&](int x, int y) { return picture.RgbFromBottom(x, y)[0]; };
     EXPECT_EQ(1, red(0, 0)) << "tile (0, 0)";
     EXPECT_EQ(2, red(1, 0)) << "tile (1, 0)";
     EXPECT_EQ(3, red(0, 1)) << "tile (0, 1)";

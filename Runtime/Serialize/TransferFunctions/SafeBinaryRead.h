@@ -132,6 +132,9 @@ public:
     void ReadStoredBytes(int64_t position, void* data, size_t size);
 
     void SetVersion(int version);
+    /// Whether count elements of the current array's stored element fit in the
+    /// stored data after the count; otherwise reports an out-of-bounds read.
+    bool CheckStoredArrayCount(int count);
     /// Whether the stored version of the current node equals the one the class set.
     bool IsCurrentVersion() const;
     bool IsOldVersion(int version) const;
@@ -197,9 +200,6 @@ private:
 
     void PushStack(const StackedInfo& info);
     void PopStack();
-    // Whether count elements of the current array's stored element fit in the
-    // stored data after the count; otherwise reports an out-of-bounds read.
-    bool CheckStoredArrayCount(int count);
     // Whether count elements of a stored node fit between position and the readable end.
     bool FitsStoredElements(int64_t position, int64_t count, const TypeTreeIterator& element);
     int32_t ReadStoredCount(int64_t position);

@@ -136,6 +136,15 @@ public:
 
     void Align() { m_Cache.Align4Read(); }
 
+    /// A signed 32-bit element count for elements of at least minimumElementSize
+    /// bytes, checked as container counts are: a count that is negative or
+    /// cannot fit the readable range is reported once and read as 0.
+    int32_t ReadCheckedCount(size_t minimumElementSize)
+    {
+        const int32_t count = ReadCount();
+        return CheckCount(count, minimumElementSize) ? count : 0;
+    }
+
     /// Raw bytes, never swapped.
     void ReadDirect(void* data, int byteSize)
     {

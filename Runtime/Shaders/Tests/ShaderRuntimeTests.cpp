@@ -328,7 +328,7 @@ TEST_F(ShaderRuntime, GrabPassesTakeAndPublishFrameCopies)
     // A camera over a 100 x 50 screen rendering into a 30 x 40 intermediate texture.
     const bool ownScreen = GetScreenManagerPtr() == nullptr;
     InitScreenManager();
-    GetScreenManager().SetSize(100, 50);
+    GetHeadlessScreenManagerPtr()->SetSize(100, 50);
     Camera& camera = *static_cast<Camera*>(
         Object::Produce(ClassTraits_Camera::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     camera.Reset();

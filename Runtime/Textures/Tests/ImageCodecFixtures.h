@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -83,6 +84,13 @@ struct DecodedPng
     int colorType = -1;
     /// RGBA rows, first file row first.
     std::vector<uint8_t> rgba;
+
+    /// The red, green and blue of the pixel at x, y counted from the bottom row.
+    std::vector<int> RgbFromBottom(int x, int y) const
+    {
+        const uint8_t* p = &rgba[((size_t)(height - 1 - y) * width + x) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    }
 };
 
 inline DecodedPng ReadPng(const std::vector<uint8_t>& bytes)
@@ -105,6 +113,21 @@ inline DecodedPng ReadPng(const std::vector<uint8_t>& bytes)
     result.width = (int)image.width;
     result.height = (int)image.height;
     return result;
+}
+
+/// The PNG file at path, decoded (width 0 when it cannot be read).
+inline DecodedPng ReadPngFile(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* file = fopen(path.c_str(), "rb"))
+    {
+        uint8_t buffer[65536];
+        size_t count;
+        while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + count);
+        fclose(file);
+    }
+    return ReadPng(bytes);
 }
 
 /// A baseline JPEG of RGB pixels (top row first).

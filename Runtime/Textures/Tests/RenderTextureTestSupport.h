@@ -206,7 +206,7 @@ protected:
             InitScreenManager();
             m_OwnScreen = true;
         }
-        GetScreenManager().SetSize(width, height);
+        GetHeadlessScreenManagerPtr()->SetSize(width, height);
         Camera* camera = static_cast<Camera*>(Produce(ClassTraits_Camera::kClassID));
         camera->Reset();
         GetRenderManager().SetCurrentCamera(camera);

@@ -86,7 +86,7 @@ void NScreenBridge::UpdateClient()
 {
     if (m_SharedMem == nullptr || !m_SharedMem->IsMapped())
         return;
-    HeadlessScreenManager* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     const int width = screen != nullptr ? screen->GetWidth() : 0;
     const int height = screen != nullptr ? screen->GetHeight() : 0;
     NScreenSharedMem& region = *m_SharedMem;
@@ -179,7 +179,7 @@ void CaptureEventMousePosition(int displayIndex, InputEvent& event)
 {
     event.Init(displayIndex);
     const InputManager& input = GetInputManager();
-    HeadlessScreenManager* screen = GetScreenManagerPtr();
+    ScreenManager* screen = GetScreenManagerPtr();
     const float height = screen != nullptr ? (float)screen->GetHeight() : 0.0f;
     event.mousePosition = Vector2f(input.GetMousePosition().x, height - input.GetMousePosition().y);
     event.delta = Vector2f(input.GetMouseDelta(0), input.GetMouseDelta(1));

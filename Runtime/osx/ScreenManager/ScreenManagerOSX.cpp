@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Platform/AppKit/NSCursor.h"
 #include "Platform/CGL/CGL.h"
 #include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -195,6 +196,8 @@ void ScreenManagerOSX::SetShowCursor(bool show)
         CGDisplayShowCursor(CGMainDisplayID());
     else
         CGDisplayHideCursor(CGMainDisplayID());
+    // The pointer over the player's windows (the display services only record).
+    AppKitSetCursorHidden(!visible);
     m_CursorVisible = visible;
 }
 

@@ -93,15 +93,14 @@ const QualitySettings::QualitySetting* CurrentQuality()
     return settings != nullptr ? &settings->GetCurrent() : nullptr;
 }
 
-// A copy of a surface record (the device may overwrite its back-buffer records in place).
-RenderSurfaceHandle CopySurface(GfxDevice& device, RenderSurfaceHandle surface, bool color)
+// A copy of a surface record (the device may overwrite its back-buffer records
+// in place). Made by the device: a client device's record points at the real
+// device's own, which a byte copy would share (and a later free would free).
+RenderSurfaceHandle CopySurface(GfxDevice& device, RenderSurfaceHandle surface)
 {
     if (!surface.IsValid())
         return RenderSurfaceHandle();
-    RenderSurfaceBase* copy = device.AllocRenderSurface(color);
-    const size_t size = device.RenderSurfaceStructMemorySize(color);
-    std::memcpy(static_cast<void*>(copy), surface.object, size > sizeof(RenderSurfaceBase) ? size : sizeof(RenderSurfaceBase));
-    return RenderSurfaceHandle(copy);
+    return RenderSurfaceHandle(device.CloneRenderSurface(surface.object));
 }
 
 // Rebinds even when the setup looks unchanged: the back buffer's surfaces may
@@ -111,6 +110,9 @@ void MakeBackBufferActive()
     RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, kRTSetActiveForceRebind);
 }
 
+std::function<NSWindowDelegate*(ScreenManagerOSXStandalone&)> s_MakeWindowDelegate;
+std::function<NSView*(const CGRect&)> s_MakeView;
+
 ScreenManagerOSXStandalone* s_PreBlitTarget = nullptr;
 void PreBlitThroughScreenManager()
 {
@@ -118,6 +120,13 @@ void PreBlitThroughScreenManager()
         s_PreBlitTarget->PreBlit();
 }
 } // namespace
+
+void SetPlayerWindowClasses(std::function<NSWindowDelegate*(ScreenManagerOSXStandalone&)> makeDelegate,
+                            std::function<NSView*(const CGRect&)> makeView)
+{
+    s_MakeWindowDelegate = std::move(makeDelegate);
+    s_MakeView = std::move(makeView);
+}
 
 bool SupportsLionFullscreen()
 {
@@ -146,12 +155,14 @@ void ResetFullscreenPolicyForTests()
 }
 
 ScreenManagerOSXStandalone::ScreenManagerOSXStandalone()
-    : m_View(nullptr), m_WindowDelegate(nullptr), m_ResolveTarget(0), m_DownscaleFramebuffer(0),
+    : m_View(nullptr), m_ResolveTarget(0), m_DownscaleFramebuffer(0),
       m_MultisampleColorRenderbuffer(0), m_MultisampleFramebuffer(0), m_DepthRenderbuffer(0), m_MultiDisplayEnabled(false),
       m_MultiDisplayActivated(false)
 {
     s_PreBlitTarget = this;
     SetPreBlitHandler(&PreBlitThroughScreenManager);
+    if (s_MakeWindowDelegate)
+        m_WindowDelegate.reset(s_MakeWindowDelegate(*this));
 }
 
 ScreenManagerOSXStandalone::~ScreenManagerOSXStandalone()
@@ -159,7 +170,7 @@ ScreenManagerOSXStandalone::~ScreenManagerOSXStandalone()
     ReleaseMode();
     ReleaseWindow();
     m_View = nullptr;
-    m_WindowDelegate = nullptr;
+    m_WindowDelegate.reset();
     if (s_PreBlitTarget == this)
     {
         s_PreBlitTarget = nullptr;
@@ -245,18 +256,6 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
     }
     // 12.
     DidChangeScreenMode(width, height, isFullscreen, context);
-    // Activating a context gives the GL core device that context's own back
-    // buffer again: the offscreen surfaces stand in for it once more.
-    // The window's surfaces go back first, so that the window keeps
-    // framebuffer 0 and the offscreen pair gets a framebuffer of its own.
-    if (downscale && IsCoreGLDevice() && m_DownscaledColor.IsValid() && m_SavedBackBufferColor.IsValid() &&
-        GetGfxDevice().GetBackBufferColorSurface().object != m_DownscaledColor.object)
-    {
-        GfxDevice& device = GetGfxDevice();
-        device.SetBackBufferColorDepthSurface(m_SavedBackBufferColor.object, m_SavedBackBufferDepth.object);
-        device.SetBackBufferColorDepthSurface(m_DownscaledColor.object, m_DownscaledDepth.object);
-        MakeBackBufferActive();
-    }
     return true;
 }
 
@@ -291,10 +290,10 @@ void ScreenManagerOSXStandalone::CreateAndShowWindow(int width, int height, bool
         m_Window.reset(new NSWindow(content, style, NSBackingStoreBuffered, true));
         if (!lion && fullscreen)
             m_Window->setLevel(NSMainMenuWindowLevel + 1);
-        m_Window->setDelegate(m_WindowDelegate);
+        m_Window->setDelegate(m_WindowDelegate.get());
         m_Window->setAcceptsMouseMovedEvents(true);
         m_Window->setBlackBackground();
-        m_Window->setContentView(std::unique_ptr<NSView>(new NSView(content)));
+        m_Window->setContentView(std::unique_ptr<NSView>(s_MakeView ? s_MakeView(content) : new NSView(content)));
         m_View = m_Window->contentView();
         m_Window->makeFirstResponder(m_View);
 
@@ -458,8 +457,8 @@ void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int hei
         m_DownscaledColor = device.CreateRenderColorSurface(TextureID(), width, height, samples, 1, kTexDim2D,
                                                             (RenderTextureFormat)0, 2048u | (linear ? 4u : 0u));
         m_DownscaledDepth = device.CreateRenderDepthSurface(TextureID(), width, height, samples, kTexDim2D, (DepthBufferFormat)2, 2048u);
-        m_SavedBackBufferColor = CopySurface(device, device.GetBackBufferColorSurface(), true);
-        m_SavedBackBufferDepth = CopySurface(device, device.GetBackBufferDepthSurface(), false);
+        m_SavedBackBufferColor = CopySurface(device, device.GetBackBufferColorSurface());
+        m_SavedBackBufferDepth = CopySurface(device, device.GetBackBufferDepthSurface());
         device.SetBackBufferColorDepthSurface(m_DownscaledColor.object, m_DownscaledDepth.object);
         MakeBackBufferActive();
         if (samples >= 2 && !GetGraphicsCaps().gles.hasMultisampleBlitScaled)

@@ -6,13 +6,22 @@
 // last mode kept in the player preferences.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSX.h"
 
 class NSWindow;
 class NSView;
+class NSWindowDelegate;
+class ScreenManagerOSXStandalone;
+
+/// The application layer's window delegate and content view classes (plain
+/// ones when none are installed).
+void SetPlayerWindowClasses(std::function<NSWindowDelegate*(ScreenManagerOSXStandalone&)> makeDelegate,
+                            std::function<NSView*(const CGRect&)> makeView);
 
 /// Whether windows can go native full screen (always here).
 bool SupportsLionFullscreen();
@@ -49,7 +58,7 @@ public:
     /// OpenGL present calls it before the flush.
     void PreBlit();
 
-    bool ActivateMultiDisplay();
+    bool ActivateMultiDisplay() override;
     void GetMouseScale(float& x, float& y) const;
     void GetMouseOrigin(float& x, float& y) const;
 
@@ -64,7 +73,7 @@ private:
 
     std::unique_ptr<NSWindow> m_Window;
     NSView* m_View; // owned by the window
-    void* m_WindowDelegate;
+    std::unique_ptr<NSWindowDelegate> m_WindowDelegate;
     RenderSurfaceHandle m_DownscaledColor;
     RenderSurfaceHandle m_DownscaledDepth;
     // The single-sample renderbuffer a multisampled frame is resolved into

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
+#include <map>
+
 #include <cstdio>
 #include <cstring>
 
@@ -20,7 +22,6 @@
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Tests/Support/LeakCheck.h"
 
 namespace
 {
@@ -53,42 +54,38 @@ MonoImage* Load(const char* file)
     return assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
 }
 
-class ManagedRuntimeEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        MemoryManager::StaticInitialize();
-        FileSystem::Start();
-        for (void (*registration)() : PendingRegistrations())
-            ModuleManager::Get().AddFunction(ModuleManager::kRegisterICallsList, registration);
-        const std::vector<std::string> paths = {ManagedFixtureManagedFolder()};
-        {
-            ConsoleCapture capture;
-            gStartedRuntime = InitializeMonoFromMain(paths, ManagedFixtureConfigFolder(), 0, nullptr);
-            gStartupLines = capture.Lines();
-        }
-        ASSERT_TRUE(gStartedRuntime);
-        gEngineImage = Load("OrvelEngine.dll");
-        gScriptsImage = Load("ManagedTestScripts.dll");
-        ASSERT_NE(nullptr, gEngineImage);
-        ASSERT_NE(nullptr, gScriptsImage);
+}
 
-        // The engine's classes and the MonoManager over the fixture folder,
-        // as the player has them once its global settings are loaded.
-        EnsureGameObjectModel();
-        File::SetCurrentDirectory(ManagedFixtureDataFolder());
+bool StartManagedTestRuntime()
+{
+    MemoryManager::StaticInitialize();
+    FileSystem::Start();
+    for (void (*registration)() : PendingRegistrations())
+        ModuleManager::Get().AddFunction(ModuleManager::kRegisterICallsList, registration);
+    const std::vector<std::string> paths = {ManagedFixtureManagedFolder()};
+    {
         ConsoleCapture capture;
-        MonoManager* manager =
-            static_cast<MonoManager*>(Object::Produce(116, 0, kMemBaseObject, kCreateObjectDefault));
-        ASSERT_NE(nullptr, manager);
-        gMonoManager = manager;
-        manager->SetAssemblyNames(TestAssemblyNames());
-        ASSERT_EQ(MonoManager::kEverythingLoaded, manager->ReloadAssembly());
+        gStartedRuntime = InitializeMonoFromMain(paths, ManagedFixtureConfigFolder(), 0, nullptr);
+        gStartupLines = capture.Lines();
     }
-    // The runtime stays up until the process ends: it starts once per process.
-    void TearDown() override {}
-};
+    if (!gStartedRuntime)
+        return false;
+    gEngineImage = Load("OrvelEngine.dll");
+    gScriptsImage = Load("ManagedTestScripts.dll");
+    if (gEngineImage == nullptr || gScriptsImage == nullptr)
+        return false;
+
+    // The engine's classes and the MonoManager over the fixture folder,
+    // as the player has them once its global settings are loaded.
+    EnsureGameObjectModel();
+    File::SetCurrentDirectory(ManagedFixtureDataFolder());
+    ConsoleCapture capture;
+    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(116, 0, kMemBaseObject, kCreateObjectDefault));
+    if (manager == nullptr)
+        return false;
+    gMonoManager = manager;
+    manager->SetAssemblyNames(TestAssemblyNames());
+    return manager->ReloadAssembly() == MonoManager::kEverythingLoaded;
 }
 
 MonoManager* TestEnvironmentMonoManager()
@@ -157,6 +154,30 @@ MonoClass* TestClass(const char* nameSpace, const char* name)
     if (klass == nullptr && gEngineImage != nullptr)
         klass = mono_class_from_name(gEngineImage, nameSpace, name);
     return klass;
+}
+
+MonoClass* FixtureAssemblyClass(const char* assemblyPath, const char* nameSpace, const char* name)
+{
+    static std::map<std::string, MonoImage*> images;
+    MonoImage*& image = images[assemblyPath];
+    if (image == nullptr)
+    {
+        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), assemblyPath);
+        image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
+    }
+    return image != nullptr ? mono_class_from_name(image, nameSpace, name) : nullptr;
+}
+
+std::string TakeFixtureJournal(MonoClass* journal)
+{
+    MonoMethod* take = journal != nullptr ? mono_class_get_method_from_name(journal, "Take", 0) : nullptr;
+    MonoObject* result = take != nullptr ? mono_runtime_invoke(take, nullptr, nullptr, nullptr) : nullptr;
+    if (result == nullptr)
+        return "<none>";
+    char* text = mono_string_to_utf8(reinterpret_cast<MonoString*>(result));
+    std::string copy = text;
+    mono_free(text);
+    return copy;
 }
 
 namespace
@@ -240,11 +261,4 @@ void CollectGarbageThoroughly()
         scripting_gc_collect(scripting_gc_maxgeneration());
         mono_runtime_invoke(wait, nullptr, nullptr, nullptr);
     }
-}
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new ManagedRuntimeEnvironment);
-    return CheckForLeaks(RUN_ALL_TESTS());
 }

@@ -9,6 +9,10 @@
 
 #include "Runtime/Mono/ScriptingTypes.h"
 
+/// Starts the runtime on the fixture folder and loads the test assemblies
+/// with a MonoManager over them; once per process. Whether all of it worked.
+bool StartManagedTestRuntime();
+
 /// The fixture data folder, its Managed folder and its configuration folder.
 std::string ManagedFixtureDataFolder();
 std::string ManagedFixtureManagedFolder();
@@ -48,6 +52,11 @@ private:
 
 /// A class of the test scripts or the engine assembly.
 MonoClass* TestClass(const char* nameSpace, const char* name);
+/// A class of an area's own fixture assembly, opened once per path into the
+/// running domain; null when the assembly or the class is missing.
+MonoClass* FixtureAssemblyClass(const char* assemblyPath, const char* nameSpace, const char* name);
+/// The string a fixture's static Journal.Take() returns (its calls so far), emptied.
+std::string TakeFixtureJournal(MonoClass* journal);
 /// Invokes a static method of a test class by name (parameter count from the
 /// arguments); the exception, if any, goes to exception (or fails the test
 /// when null).

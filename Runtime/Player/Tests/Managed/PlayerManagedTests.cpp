@@ -21,13 +21,7 @@ namespace
 {
 MonoClass* Fixture(const char* name)
 {
-    static MonoImage* image = nullptr;
-    if (image == nullptr)
-    {
-        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), ORVEL_PLAYER_TEST_SCRIPTS);
-        image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
-    }
-    return image != nullptr ? mono_class_from_name(image, "PlayerFixtures", name) : nullptr;
+    return FixtureAssemblyClass(ORVEL_PLAYER_TEST_SCRIPTS, "PlayerFixtures", name);
 }
 
 std::string TakeJournal()

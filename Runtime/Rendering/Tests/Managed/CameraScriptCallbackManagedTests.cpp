@@ -17,23 +17,12 @@ namespace
 {
 MonoClass* HookClass(const char* name)
 {
-    static MonoImage* image = nullptr;
-    if (image == nullptr)
-    {
-        MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), ORVEL_RENDERING_TEST_SCRIPTS);
-        image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
-    }
-    return image != nullptr ? mono_class_from_name(image, "RenderFixtures", name) : nullptr;
+    return FixtureAssemblyClass(ORVEL_RENDERING_TEST_SCRIPTS, "RenderFixtures", name);
 }
 
 std::string TakeHookJournal()
 {
-    MonoMethod* take = mono_class_get_method_from_name(HookClass("Journal"), "Take", 0);
-    MonoObject* result = mono_runtime_invoke(take, nullptr, nullptr, nullptr);
-    char* text = mono_string_to_utf8(reinterpret_cast<MonoString*>(result));
-    std::string copy = text;
-    mono_free(text);
-    return copy;
+    return TakeFixtureJournal(HookClass("Journal"));
 }
 
 class CameraScriptCallbackTest : public CameraRenderTest

@@ -21,6 +21,9 @@ using namespace bundletest;
 namespace
 {
 const int kRounds = 20000;
+// The main thread goes on changing state until the loading thread has run this
+// often, so the two always overlap however the threads are scheduled.
+const int kLoaderPasses = 200;
 
 TEST(AssetBundleStressTests, PreloadCollectionRunsWhileBundlesComeAndGo)
 {
@@ -55,7 +58,7 @@ TEST(AssetBundleStressTests, PreloadCollectionRunsWhileBundlesComeAndGo)
                 collected.fetch_add(1);
         }
     });
-    for (int round = 0; round < kRounds; ++round)
+    for (int round = 0; round < kRounds || collected.load() < kLoaderPasses; ++round)
     {
         AssetBundle* bundle = bundles[(size_t)round % bundles.size()];
         if ((round / 4) % 2 == 0)
@@ -65,7 +68,7 @@ TEST(AssetBundleStressTests, PreloadCollectionRunsWhileBundlesComeAndGo)
     }
     done.store(true);
     loading.join();
-    EXPECT_GT(collected.load(), 0);
+    EXPECT_GE(collected.load(), kLoaderPasses);
     for (AssetBundle* bundle : bundles)
     {
         manager.UnloadAssetBundle(bundle);
@@ -87,15 +90,17 @@ TEST(AssetBundleStressTests, EntriesAreBuiltWhileRedirectsChange)
 
     std::atomic<bool> done(false);
     std::atomic<int> redirected(0);
+    std::atomic<int> passes(0);
     std::thread loading([&] {
         while (!done.load())
         {
             FileSystemEntry entry("archive:/CAB-1/level");
             if (std::string(entry.Path()) == "/nonexistent/level")
                 redirected.fetch_add(1);
+            passes.fetch_add(1);
         }
     });
-    for (int round = 0; round < kRounds; ++round)
+    for (int round = 0; round < kRounds || passes.load() < kLoaderPasses; ++round)
     {
         if (round % 2 == 0)
             bundles.AddPath("archive:/CAB-1/level", "/nonexistent/level");

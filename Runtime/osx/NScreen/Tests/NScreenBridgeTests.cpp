@@ -64,7 +64,7 @@ protected:
         SetManagerPtrInContext(ManagerContext::kTimeManager, time);
         m_OwnScreen = GetScreenManagerPtr() == nullptr;
         InitScreenManager();
-        GetScreenManager().SetSize(1024, 768);
+        GetHeadlessScreenManagerPtr()->SetSize(1024, 768);
         device.MakeBackBuffers();
         SetGfxDevice(&device);
         GetGUIEventManager().ClearEvents();
@@ -153,7 +153,7 @@ TEST_F(NScreenBridgeTest, HeaderSizesThatCannotBeTakenAreIgnored)
     };
     for (const Case& c : {Case{0, 600, false}, Case{-5, 10, false}, Case{1920, 1080, true}})
     {
-        GetScreenManager().SetSize(1024, 768);
+        GetHeadlessScreenManagerPtr()->SetSize(1024, 768);
         header->width = c.width;
         header->height = c.height;
         Frame();

@@ -23,6 +23,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSXStandalone.h"
 
 namespace
@@ -268,6 +269,59 @@ TEST_F(StandaloneXvfbTest, FullScreenAtAnotherSizeScalesAnOffscreenFrameToTheDis
     EXPECT_FALSE(screen.HasDownscaledFramebuffer());
     EXPECT_EQ(screen.GetWindow()->contentRect().size.width, 800);
     EXPECT_EQ(ReadWindowPixel(20, 20).g, 255) << "cleared white";
+}
+
+// The player's frame through the GL core device: the back buffer it binds is
+// the offscreen frame, also after the main context is activated again.
+TEST_F(StandaloneXvfbTest, FullScreenAtAnotherSizeDrawsFramesThroughTheDeviceIntoTheOffscreenFrame)
+{
+    ASSERT_TRUE(StartDevice());
+    ScreenManagerOSXStandalone screen;
+    ASSERT_TRUE(screen.SetResolutionImmediate(1024, 768, true, 0));
+    ASSERT_TRUE(screen.HasDownscaledFramebuffer());
+    typedef unsigned (*CheckStatusFn)(unsigned);
+    typedef void (*GetIntegervFn)(unsigned, int*);
+    const CheckStatusFn checkStatus = (CheckStatusFn)CGLGetProcAddress("glCheckFramebufferStatus");
+    const GetIntegervFn getIntegerv = (GetIntegervFn)CGLGetProcAddress("glGetIntegerv");
+    struct Frame
+    {
+        const char* what;
+        bool reactivate;
+        ColorRGBAf color;
+        Pixel expected;
+    };
+    const Frame frames[] = {
+        {"first frame after the mode change", false, ColorRGBAf(1, 0, 0, 1), {255, 0, 0}},
+        {"after the main context is activated again", true, ColorRGBAf(0, 1, 0, 1), {0, 255, 0}},
+        {"a later frame", false, ColorRGBAf(0, 0, 1, 1), {0, 0, 255}},
+        {"activated twice in a row", true, ColorRGBAf(1, 1, 0, 1), {255, 255, 0}},
+    };
+    for (const Frame& f : frames)
+    {
+        if (f.reactivate)
+        {
+            ActivateGraphicsContext(GetMainGraphicsContext(), false, 0);
+            ActivateGraphicsContext(GetMainGraphicsContext(), false, 0);
+        }
+        GfxDevice& device = GetGfxDevice();
+        device.BeginFrame();
+        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+        EXPECT_EQ(device.GetBackBufferColorSurface().object->width, 1024) << f.what;
+        device.Clear(GfxFramebufferGLES::kClearColor | GfxFramebufferGLES::kClearDepth, f.color, 1.0f, 0);
+        int bound = -1;
+        getIntegerv(0x8CA6 /* draw framebuffer binding */, &bound);
+        EXPECT_NE(bound, 0) << f.what;
+        EXPECT_EQ(checkStatus(0x8CA9 /* draw */), 0x8CD5u /* complete */) << f.what;
+        device.EndFrame();
+        screen.PreBlit();
+        const Pixel corner = ReadWindowPixel(1270, 1015), centre = ReadWindowPixel(640, 512);
+        EXPECT_EQ(corner.r, f.expected.r) << f.what;
+        EXPECT_EQ(corner.g, f.expected.g) << f.what;
+        EXPECT_EQ(corner.b, f.expected.b) << f.what;
+        EXPECT_EQ(centre.r, f.expected.r) << f.what;
+        EXPECT_EQ(centre.g, f.expected.g) << f.what;
+        EXPECT_EQ(centre.b, f.expected.b) << f.what;
+    }
 }
 
 TEST_F(StandaloneXvfbTest, FullScreenAtTheDisplaySizeUsesNoOffscreenFrame)

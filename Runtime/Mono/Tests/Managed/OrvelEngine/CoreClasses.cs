@@ -43,11 +43,13 @@ namespace OrvelEngine
         static void FireDisplaysUpdated() { }
         static void RecreateDisplayList() { }
     }
-    public class Gradient
+    public partial class Gradient
     {
     }
     public interface ISerializationCallbackReceiver
     {
+        void OnBeforeSerialize();
+        void OnAfterDeserialize();
     }
     public class NetworkMessageInfo
     {
@@ -70,10 +72,12 @@ namespace OrvelEngine
         static void DoSendMouseEvents() { }
         static void SetMouseMoved() { }
     }
-    public class SerializeField
+    [System.AttributeUsage(System.AttributeTargets.Field)]
+    public sealed class SerializeField : System.Attribute
     {
     }
-    public class SerializePrivateVariables
+    [System.AttributeUsage(System.AttributeTargets.Class)]
+    public sealed class SerializePrivateVariables : System.Attribute
     {
     }
     public class SetupCoroutine

@@ -4,7 +4,18 @@ namespace OrvelEngine
     public class Texture : Object { }
     public class Texture2D : Texture { }
     public class RenderTexture : Texture { }
-    public class Font : Object { }
+    public class Font : Object
+    {
+        // Raised when the font's texture was rebuilt: text laid out with it
+        // must be laid out again.
+        public static event System.Action<Font> textureRebuilt;
+
+        static void InvokeTextureRebuilt_Internal(Font font)
+        {
+            if (textureRebuilt != null)
+                textureRebuilt(font);
+        }
+    }
 
     [System.AttributeUsage(System.AttributeTargets.Method)]
     public sealed class ImageEffectOpaque : System.Attribute { }

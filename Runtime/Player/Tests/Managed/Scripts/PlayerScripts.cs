@@ -2,7 +2,7 @@ using System;
 using OrvelEngine;
 
 // Script classes of the player's managed tests: initialize-on-load methods
-// and an advertising-identifier request.
+// an advertising-identifier request and a permission dialog.
 namespace PlayerFixtures
 {
     public static class Journal
@@ -34,5 +34,10 @@ namespace PlayerFixtures
             return Application.RequestAdvertisingIdentifierAsync((id, tracking, error) => { called = true; });
         }
         public static bool Called() { return called; }
+    }
+
+    // Stands in for the dialog that asks the user for a permission.
+    public class UserAuthorizationDialog : DizoDadurized
+    {
     }
 }

@@ -59,7 +59,7 @@ Fixture& GetFixture()
     fixture->input->Reset();
     SetInputManagerPtr(fixture->input);
     InitScreenManager();
-    GetScreenManager().SetSize(320, 240);
+    GetHeadlessScreenManagerPtr()->SetSize(320, 240);
     fixture->device.MakeBackBuffers();
     SetGfxDevice(&fixture->device);
     const int clientId = 900000 + (int)(getpid() % 99999);
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NScreenHeader* header = fixture.host->GetHeader();
     std::memset(header, 0, NScreenSharedMem::kMutexOffset);
     std::memcpy(header, data, size < (size_t)NScreenSharedMem::kMutexOffset ? size : (size_t)NScreenSharedMem::kMutexOffset);
-    GetScreenManager().SetSize(320, 240);
+    GetHeadlessScreenManagerPtr()->SetSize(320, 240);
     for (int frame = 0; frame < 2; ++frame)
     {
         const bool reset = header->resetRequest != 0;

@@ -1,0 +1,449 @@
+#include "Runtime/Audio/AudioClip.h"
+
+#include "Runtime/Audio/AudioErrors.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace
+{
+const int kErrorMode = 1;
+const int kWarningMode = 0x200;
+
+SoundManager* Sounds()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager ? manager->GetSoundManager() : nullptr;
+}
+}
+
+bool IsAudioDisabled()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return !manager || manager->IsAudioDisabled();
+}
+
+// ---- SampleClip -----------------------------------------------------------------
+
+SampleClip::SampleClip(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode)
+    , m_Frequency(0)
+    , m_Channels(0)
+    , m_BitsPerSample(0)
+    , m_IsTrackerFormat(false)
+    , m_Length(0.0f)
+    , m_LoadType(kDecompressOnLoad)
+    , m_SubsoundIndex(0)
+    , m_PreloadAudioData(true)
+    , m_LoadInBackground(false)
+    , m_Legacy3D(false)
+    , m_CompressionFormat(0)
+    , m_ModifiedClipNode(this)
+    , m_PlayCount(0)
+    , m_LoadedOnRequest(false)
+{
+}
+
+SampleClip::~SampleClip()
+{
+    m_ModifiedClipNode.RemoveFromList();
+}
+
+void SampleClip::MainThreadCleanup()
+{
+    m_ModifiedClipNode.RemoveFromList();
+    Super::MainThreadCleanup();
+}
+
+template<class TransferFunction>
+void SampleClip::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+unsigned SampleClip::GetLoadState() const
+{
+    if (IsAudioDisabled())
+        return SoundHandle::kUnloaded;
+    const SoundHandle::Instance* instance = m_Sound.GetInstance();
+    return instance ? instance->m_LoadState : SoundHandle::kUnloaded;
+}
+
+void SampleClip::LoadBaseSound()
+{
+    if (IsAudioDisabled() || (!m_PreloadAudioData && !m_LoadedOnRequest) || m_Resource.m_Source.empty())
+        return;
+    SoundManager* sounds = Sounds();
+    if (!sounds)
+        return;
+    m_Sound = sounds->GetHandle(m_Resource, m_SubsoundIndex, CalculateFMODMode(), CalculateFlags(), this, false);
+}
+
+bool SampleClip::LoadAudioData()
+{
+    if (IsAudioDisabled())
+        return true;
+    if (m_PreloadAudioData || m_LoadedOnRequest)
+        return false;
+    m_LoadedOnRequest = true;
+    LoadBaseSound();
+    if (SoundManager* sounds = Sounds())
+        sounds->RegisterModifiedClip(*this);
+    return true;
+}
+
+bool SampleClip::UnloadAudioData()
+{
+    if (IsAudioDisabled())
+        return true;
+    if (m_PreloadAudioData)
+    {
+        DebugStringToFile("Currently only clips that are not pre-loaded can be unloaded via UnloadAudioData().", 0, "", 0, kErrorMode,
+                          GetInstanceID());
+        return false;
+    }
+    if (!m_LoadedOnRequest)
+        return false;
+    const SoundHandle::Instance* instance = m_Sound.GetInstance();
+    if (instance && !instance->IsFinal())
+        DebugStringToFile("Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts may "
+                          "be doing too many dynamic load/unload operations which will negatively affect performance.",
+                          0, "", 0, kWarningMode, GetInstanceID());
+    m_LoadedOnRequest = false;
+    if (SoundManager* sounds = Sounds())
+        sounds->UnloadDynamicClip(*this);
+    return true;
+}
+
+FMOD_MODE SampleClip::CalculateFMODMode() const
+{
+    const bool hardware = m_CompressionFormat == 4 || m_CompressionFormat == 5 || m_CompressionFormat == 8;
+    FMOD_MODE mode = (hardware ? FMOD_HARDWARE : FMOD_SOFTWARE) | FMOD_3D | FMOD_LOOP_NORMAL;
+    if (m_IsTrackerFormat)
+    {
+        mode |= FMOD_ACCURATETIME;
+        if (m_LoadInBackground)
+            DebugStringToFile("At present background loading of tracked music files is not supported and will therefore block the system. "
+                              "Consider changing the load type of the AudioClip such that it is loaded when the scene is initialized.",
+                              0, "", 0, kErrorMode, GetInstanceID());
+    }
+    else if (m_LoadInBackground)
+        mode |= FMOD_NONBLOCKING;
+    int loadType = m_LoadType;
+    if (m_Channels >= 3 && m_CompressionFormat != 0 && loadType == kCompressedInMemory)
+        loadType = kStreaming;
+    if (m_Channels < 3 && m_Length < 0.5f && loadType == kStreaming)
+        loadType = kCompressedInMemory;
+    switch (loadType)
+    {
+        case kStreaming: mode |= FMOD_CREATESTREAM; break;
+        case kCompressedInMemory: mode |= FMOD_CREATECOMPRESSEDSAMPLE; break;
+        case kDecompressOnLoad: mode |= FMOD_CREATESAMPLE; break;
+        default: break;
+    }
+    return mode;
+}
+
+uint32_t SampleClip::CalculateFlags() const
+{
+    const bool stream = (CalculateFMODMode() & FMOD_CREATESTREAM) != 0;
+    return stream || (m_IsTrackerFormat && m_LoadType == kCompressedInMemory) ? SoundHandle::kOneInstancePerChannel : 0u;
+}
+
+SoundChannel SampleClip::AllocateChannel(bool paused, uint64_t startTime)
+{
+    if (IsAudioDisabled())
+        return SoundChannel();
+    if (!m_Sound.GetInstance())
+        LoadBaseSound();
+    SoundChannel channel = m_Sound.CreateChannel(paused);
+    if (channel.Get() && startTime != 0)
+        FMOD_REPORT(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, (unsigned)(startTime >> 32), (unsigned)startTime),
+                    "channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, (unsigned)(startTime >> 32), (unsigned)(startTime & 0xFFFFFFFF))");
+    return channel;
+}
+
+// ---- AudioClip ----------------------------------------------------------------------
+
+Mutex AudioClip::LegacyData::m_AudioQueueMutex;
+
+AudioClip::LegacyData::LegacyData()
+    : m_Type(FMOD_SOUND_TYPE_UNKNOWN)
+    , m_Format(FMOD_SOUND_FORMAT_NONE)
+    , m_IsUserSound(false)
+    , m_UserLengthSamples(0)
+    , m_UserIsStream(true)
+    , m_WWW(nullptr)
+    , m_ExternalStream(false)
+    , m_MoviePlayback(nullptr)
+    , m_OpenState(FMOD_OPENSTATE_CONNECTING)
+    , m_PCMReaderCallback(nullptr)
+    , m_PCMSetPositionCallback(nullptr)
+    , m_WWWStream(false)
+    , m_WWWCompressed(false)
+{
+}
+
+AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_LegacyData(nullptr), m_PendingSound(nullptr) {}
+
+AudioClip::~AudioClip()
+{
+    if (m_LegacyData)
+        ORVEL_DELETE(m_LegacyData, kMemAudio);
+    m_LegacyData = nullptr;
+    // A sound read on the loading thread that never reached the manager.
+    DestroySoundHandleInstance(m_PendingSound);
+    m_PendingSound = nullptr;
+}
+
+void AudioClip::MainThreadCleanup()
+{
+    m_Sound.Release();
+    // Downloads and movies let go of the clip here once they feed clips.
+    m_ModifiedClipNode.RemoveFromList();
+    Super::MainThreadCleanup();
+}
+
+template<class TransferFunction>
+void AudioClip::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_Resource, "m_Resource");
+        return;
+    }
+    transfer.Transfer(m_LoadType, "m_LoadType");
+    transfer.Transfer(m_Channels, "m_Channels");
+    transfer.Transfer(m_Frequency, "m_Frequency");
+    transfer.Transfer(m_BitsPerSample, "m_BitsPerSample");
+    transfer.Transfer(m_Length, "m_Length");
+    transfer.Transfer(m_IsTrackerFormat, "m_IsTrackerFormat");
+    transfer.Align();
+    transfer.Transfer(m_SubsoundIndex, "m_SubsoundIndex");
+    transfer.Transfer(m_PreloadAudioData, "m_PreloadAudioData");
+    transfer.Transfer(m_LoadInBackground, "m_LoadInBackground");
+    transfer.Transfer(m_Legacy3D, "m_Legacy3D");
+    transfer.Align();
+    transfer.Transfer(m_Resource, "m_Resource");
+    transfer.Transfer(m_CompressionFormat, "m_CompressionFormat");
+    transfer.Align();
+}
+
+void AudioClip::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    if (!m_PreloadAudioData || m_Resource.m_Source.empty() || IsAudioDisabled() || m_PendingSound)
+        return;
+    LoadFMODSound(&m_PendingSound, m_Resource.m_Source.c_str(), CalculateFMODMode(), this, (unsigned)m_Resource.m_Size,
+                  (unsigned)m_Resource.m_Offset, nullptr);
+}
+
+void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (mode & 2)
+    {
+        SoundManager* sounds = Sounds();
+        if (m_PendingSound && sounds)
+        {
+            m_Sound = sounds->IntegrateFMODSound(m_PendingSound, m_Resource, CalculateFlags(), m_SubsoundIndex, SoundHandle::kLoading);
+            m_PendingSound = nullptr;
+        }
+        return;
+    }
+    if (IsAudioDisabled())
+        return;
+    m_Sound.Release();
+    m_Sound = CreateSound();
+    if (m_LegacyData && m_Sound.IsValid())
+        m_LegacyData->m_OpenState = FMOD_OPENSTATE_READY;
+}
+
+bool AudioClip::LoadSound()
+{
+    if (IsAudioDisabled())
+        return false;
+    m_Sound.Release();
+    m_Sound = CreateSound();
+    if (!m_Sound.IsValid())
+        return false;
+    if (m_LegacyData)
+        m_LegacyData->m_OpenState = FMOD_OPENSTATE_READY;
+    return true;
+}
+
+SoundHandle AudioClip::CreateSound()
+{
+    if (IsAudioDisabled())
+        return SoundHandle();
+    if (m_LegacyData)
+    {
+        if (m_LegacyData->m_ExternalStream)
+        {
+            // Sounds from downloads and movies are made by their own entry
+            // points; until one made it the clip has what it holds.
+            return m_Sound;
+        }
+        if (m_LegacyData->m_IsUserSound)
+            return m_Sound;  // made by the script-sound entry point
+    }
+    LoadBaseSound();
+    return m_Sound;
+}
+
+bool AudioClip::ReadyToPlay()
+{
+    if (IsAudioDisabled())
+        return false;
+    if (!m_LegacyData)
+    {
+        const SoundHandle::Instance* instance = m_Sound.GetInstance();
+        return instance && instance->m_LoadState == SoundHandle::kLoaded;
+    }
+    if (!m_LegacyData->m_WWW && !m_LegacyData->m_MoviePlayback)
+        return true;
+    if (m_LegacyData->m_IsUserSound || m_LegacyData->m_OpenState == FMOD_OPENSTATE_READY)
+        return true;
+    if (LoadSound())
+    {
+        m_LegacyData->m_OpenState = FMOD_OPENSTATE_READY;
+        return true;
+    }
+    m_LegacyData->m_OpenState = FMOD_OPENSTATE_CONNECTING;
+    return false;
+}
+
+bool AudioClip::SetData(const float* data, unsigned frames, unsigned offset)
+{
+    if (IsAudioDisabled() || !m_Sound.IsValid())
+        return false;
+    const bool written = m_Sound->SetData(data, frames, offset);
+    if (written)
+        if (SoundManager* sounds = Sounds())
+            sounds->RegisterModifiedClip(*this);
+    return written;
+}
+
+bool AudioClip::GetData(float* data, unsigned frames, unsigned offset)
+{
+    if (IsAudioDisabled() || !m_Sound.IsValid())
+        return false;
+    return m_Sound->GetData(data, frames, offset);
+}
+
+namespace
+{
+bool Legacy(const AudioClip& clip)
+{
+    return clip.GetLegacyData() && !IsAudioDisabled();
+}
+}
+
+float AudioClip::GetLengthSec() const
+{
+    if (Legacy(*this) && m_Sound.IsValid())
+        return m_Sound->GetLengthMS() * 0.001f;
+    return m_Length;
+}
+
+int AudioClip::GetLength() const
+{
+    if (Legacy(*this) && m_Sound.IsValid())
+        return (int)m_Sound->GetLengthMS();
+    return (int)(m_Length * 1000.0f);
+}
+
+int AudioClip::GetSampleCount() const
+{
+    if (Legacy(*this) && m_Sound.IsValid())
+        return (int)m_Sound->GetLengthPCM();
+    return (int)((float)m_Frequency * m_Length);
+}
+
+int AudioClip::GetChannelCount() const
+{
+    if (Legacy(*this))
+        return m_Sound.IsValid() ? m_Sound->GetNumChannels() : 0;
+    return m_Channels;
+}
+
+int AudioClip::GetFrequency() const
+{
+    if (Legacy(*this))
+        return m_Sound.IsValid() ? (int)m_Sound->GetFrequency() : 0;
+    return m_Frequency;
+}
+
+int AudioClip::GetBitsPerSample() const
+{
+    if (Legacy(*this))
+        return m_Sound.IsValid() ? m_Sound->GetBitsPerSample() : 0;
+    return m_BitsPerSample;
+}
+
+int AudioClip::GetBitRate() const
+{
+    if (Legacy(*this))
+        return m_Sound.IsValid() ? (int)((float)(m_Sound->GetNumChannels() * m_Sound->GetBitsPerSample()) * m_Sound->GetFrequency()) : 0;
+    return m_BitsPerSample * m_Frequency;
+}
+
+int AudioClip::GetSoundSize() const
+{
+    if (IsAudioDisabled() || !m_Sound.IsValid())
+        return 0;
+    return (int)m_Sound->GetMemoryInfo(true);
+}
+
+int AudioClip::GetMusicChannelCount() const
+{
+    if (IsAudioDisabled() || !m_Sound.IsValid())
+        return 0;
+    return m_Sound->GetMusicChannelCount();
+}
+
+MoviePlayback* AudioClip::GetMovie() const
+{
+    if (IsAudioDisabled() || !m_LegacyData)
+        return nullptr;
+    return m_LegacyData->m_MoviePlayback;
+}
+
+void AudioClip::EnableLegacyMode()
+{
+    if (!m_LegacyData)
+        m_LegacyData = ORVEL_NEW(LegacyData, kMemAudio)();
+}
+
+void AudioClip::Cleanup()
+{
+    m_Sound.Release();
+}
+
+void AudioClip::Reload()
+{
+    m_ModifiedClipNode.RemoveFromList();
+    if (PersistentManager* persistent = GetPersistentManagerPtr())
+        persistent->ReloadFromDisk(*this);
+}
+
+bool AudioClip::InitWSound(SoundHandle::Instance* instance)
+{
+    if (IsAudioDisabled())
+        return false;
+    EnableLegacyMode();
+    m_Sound.Release();
+    CreateScriptCallback();
+    if (SoundManager* sounds = Sounds())
+        m_Sound = sounds->GetHandleFromFMODSound(instance, 0, this);
+    m_LegacyData->m_OpenState = FMOD_OPENSTATE_READY;
+    return true;
+}
+
+IMPLEMENT_OBJECT_CLASS(SampleClip, SampleClip)
+IMPLEMENT_OBJECT_SERIALIZE(SampleClip)
+IMPLEMENT_OBJECT_CLASS(AudioClip, AudioClip)
+IMPLEMENT_OBJECT_SERIALIZE(AudioClip)

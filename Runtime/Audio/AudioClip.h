@@ -1,0 +1,138 @@
+#pragma once
+
+// SampleClip (class 271) describes one piece of sampled sound stored in a
+// resource file and holds the loaded sound for it; AudioClip (class 83) is the
+// sound asset scenes, sources and scripts refer to. The clip computes the
+// kit mode and flags from its description and asks the sound manager for a
+// counted SoundHandle; it decides when and how to load and unload.
+
+#include "Platform/FMOD/FMOD.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Files/StreamedResource.h"
+#include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Objects/NamedObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class MoviePlayback;
+class Mutex;
+class WWW;
+
+class SampleClip : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(SampleClip, NamedObject)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    enum LoadType
+    {
+        kDecompressOnLoad = 0,
+        kCompressedInMemory = 1,
+        kStreaming = 2
+    };
+
+    SampleClip(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~SampleClip() override;
+    void MainThreadCleanup() override;
+
+    bool LoadAudioData();
+    bool UnloadAudioData();
+    void LoadBaseSound();
+    virtual unsigned GetLoadState() const;
+    bool GetPreloadAudioData() const { return m_PreloadAudioData; }
+    int GetCompressionFormat() const { return m_CompressionFormat; }
+    const StreamedResource& GetResource() const { return m_Resource; }
+    /// A new channel of the clip's sound; a start time other than 0 is a
+    /// start on the kit's DSP clock.
+    SoundChannel AllocateChannel(bool paused, uint64_t startTime);
+    FMOD_MODE CalculateFMODMode() const;
+    uint32_t CalculateFlags() const;
+
+    int32_t m_Frequency;
+    int32_t m_Channels;
+    int32_t m_BitsPerSample;
+    bool m_IsTrackerFormat;
+    float m_Length;  // seconds
+    int32_t m_LoadType;
+    SoundHandle m_Sound;
+    int32_t m_SubsoundIndex;
+    bool m_PreloadAudioData;
+    bool m_LoadInBackground;
+    bool m_Legacy3D;
+    StreamedResource m_Resource;
+    int32_t m_CompressionFormat;
+    ListNode<SampleClip> m_ModifiedClipNode;
+    std::atomic<int32_t> m_PlayCount;
+    bool m_LoadedOnRequest;
+};
+
+class AudioClip : public SampleClip
+{
+    DECLARE_OBJECT_CLASS(AudioClip, SampleClip)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    /// State of clips fed by a download, a movie or a script.
+    struct LegacyData
+    {
+        LegacyData();
+        FMOD_SOUND_TYPE m_Type;
+        FMOD_SOUND_FORMAT m_Format;
+        std::vector<uint8_t> m_AudioQueue;
+        bool m_IsUserSound;
+        uint32_t m_UserLengthSamples;
+        bool m_UserIsStream;
+        WWW* m_WWW;
+        bool m_ExternalStream;
+        MoviePlayback* m_MoviePlayback;
+        FMOD_OPENSTATE m_OpenState;
+        const void* m_PCMReaderCallback;       // managed method
+        const void* m_PCMSetPositionCallback;  // managed method
+        bool m_WWWStream;
+        bool m_WWWCompressed;
+
+        /// Guards every clip's m_AudioQueue.
+        static Mutex m_AudioQueueMutex;
+    };
+
+    AudioClip(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioClip() override;
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+
+    bool LoadSound();
+    SoundHandle CreateSound();
+    bool ReadyToPlay();
+    bool SetData(const float* data, unsigned frames, unsigned offset);
+    bool GetData(float* data, unsigned frames, unsigned offset);
+
+    float GetLengthSec() const;
+    int GetLength() const;
+    int GetSampleCount() const;
+    int GetChannelCount() const;
+    int GetFrequency() const;
+    int GetBitsPerSample() const;
+    int GetBitRate() const;
+    int GetSoundSize() const;
+    int GetMusicChannelCount() const;
+    MoviePlayback* GetMovie() const;
+
+    void EnableLegacyMode();
+    void Cleanup();
+    /// Drops changes: reloads the clip's stored state from its file.
+    void Reload();
+    bool InitWSound(SoundHandle::Instance* instance);
+    LegacyData* GetLegacyData() const { return m_LegacyData; }
+
+    LegacyData* m_LegacyData;
+    SoundHandle::Instance* m_PendingSound;
+
+private:
+    /// Seam of the script-sound and stream entry points built with them.
+    void CreateScriptCallback() {}
+};
+
+/// Whether the audio manager has audio switched off (also true without one).
+bool IsAudioDisabled();

@@ -1,0 +1,206 @@
+// The audio manager's registries: sources, listeners and scheduled starts on
+// the DSP clock, the per-frame and fixed-step walks, pause fan-out, stopping
+// and sound creation for other classes.
+
+#include "Runtime/Audio/AudioEffectInternal.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/NativePluginEffects.h"
+#include "Runtime/Audio/Tests/SoundLayerFixture.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+std::vector<std::string> g_Calls;
+
+struct RecordingSource : AudioSource
+{
+    explicit RecordingSource(const char* name = "source") : name(name) {}
+    void Update() override { g_Calls.push_back(name + ":Update"); }
+    void FixedUpdate() override { g_Calls.push_back(name + ":FixedUpdate"); }
+    void UpdateParameters() override { g_Calls.push_back(name + ":UpdateParameters"); }
+    void UpdatePauseState() override { g_Calls.push_back(name + ":UpdatePauseState"); }
+    std::string name;
+};
+
+class AudioManagerRegistryTest : public soundtest::SoundLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundLayerTest::SetUp();
+        g_Calls.clear();
+    }
+    FMOD::KitTest::OutputSetup Output() override
+    {
+        FMOD::KitTest::OutputSetup setup;
+        setup.output = "nrt";
+        setup.controlPanelRate = 48000;
+        return setup;
+    }
+    /// The start delay buffered on source's (waiting) channel.
+    static uint64_t Delay(AudioSource& source)
+    {
+        unsigned hi = 0, lo = 0;
+        source.m_Channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+        return ((uint64_t)hi << 32) | lo;
+    }
+    static void GiveChannel(AudioSource& source) { source.m_Channel = SoundChannel::Create(SoundHandle(), true); }
+    static void DropChannel(AudioSource& source)
+    {
+        if (SoundChannelInstance* channel = source.m_Channel.Get())
+            ORVEL_DELETE(channel, kMemAudio);
+    }
+};
+
+TEST_F(AudioManagerRegistryTest, ScheduledStartsBecomeDspClockDelays)
+{
+    int rate = 0;
+    ASSERT_EQ(FMOD_OK, system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_EQ(48000, rate);
+    RecordingSource now("now"), soon("soon"), absolute("absolute"), nan("nan");
+    for (RecordingSource* source : {&now, &soon, &absolute, &nan})
+        GiveChannel(*source);
+
+    // A listener pause of two blocks: absolute times leave it out.
+    manager->SetListenerPause(true);
+    ASSERT_EQ(FMOD_OK, FMOD::KitTest::Render(system, 2));
+    manager->SetListenerPause(false);
+
+    manager->ScheduleSource(&now, 0.0);
+    manager->ScheduleSource(&soon, -0.25);
+    manager->ScheduleSource(&absolute, 3.0);
+    manager->ScheduleSource(&nan, std::numeric_limits<double>::quiet_NaN());
+    const uint64_t clock = manager->GetRealDSPTime();
+    g_Calls.clear();
+    manager->ProcessScheduledSources();
+    EXPECT_EQ(0u, Delay(now));
+    EXPECT_FALSE(now.m_HasScheduledStartDelay);
+    EXPECT_EQ(clock + 12000, Delay(soon));
+    EXPECT_TRUE(soon.m_HasScheduledStartDelay);
+    EXPECT_EQ(144000u + 2048u, Delay(absolute));
+    EXPECT_EQ(0u, Delay(nan));
+    EXPECT_EQ((std::vector<std::string>{"now:UpdateParameters", "now:UpdatePauseState", "soon:UpdateParameters", "soon:UpdatePauseState",
+                                        "absolute:UpdateParameters", "absolute:UpdatePauseState", "nan:UpdateParameters",
+                                        "nan:UpdatePauseState"}),
+              g_Calls);
+    EXPECT_FALSE(now.m_ScheduledNode.IsInList());
+    EXPECT_TRUE(now.m_Node.IsInList());
+    for (RecordingSource* source : {&now, &soon, &absolute, &nan})
+        DropChannel(*source);
+}
+
+TEST_F(AudioManagerRegistryTest, UpdatesWalkSourcesInOrder)
+{
+    RecordingSource a("a"), b("b");
+    manager->AddAudioSource(&a);
+    manager->AddAudioSource(&b);
+    manager->AddAudioSource(&a);  // moves to the end
+    manager->Update();
+    EXPECT_EQ((std::vector<std::string>{"b:Update", "a:Update"}), g_Calls);
+    g_Calls.clear();
+    manager->FixedUpdate();
+    EXPECT_EQ((std::vector<std::string>{"b:FixedUpdate", "a:FixedUpdate"}), g_Calls);
+
+    // Pause changes reach every source once; the same pause again does not.
+    g_Calls.clear();
+    manager->SetApplicationPause(true);
+    manager->SetApplicationPause(true);
+    EXPECT_EQ((std::vector<std::string>{"b:UpdatePauseState", "a:UpdatePauseState"}), g_Calls);
+    manager->SetApplicationPause(false);
+
+    manager->ScheduleSource(&b, 1.0);
+    manager->RemoveAudioSource(&b);
+    EXPECT_FALSE(b.m_Node.IsInList());
+    EXPECT_FALSE(b.m_ScheduledNode.IsInList());
+}
+
+TEST_F(AudioManagerRegistryTest, StopSourcesAndPlayingCount)
+{
+    SoundHandle handle = Open(WriteWav16("a.wav", 1, 48000, 48000));
+    AudioSource playing, idle;
+    playing.m_Channel = handle.CreateChannel(false);
+    manager->AddAudioSource(&playing);
+    manager->AddAudioSource(&idle);
+    EXPECT_EQ(1, manager->GetPlayingSourceCount());
+    manager->StopSources();
+    EXPECT_FALSE(playing.m_Node.IsInList());
+    EXPECT_FALSE(idle.m_Node.IsInList());
+    EXPECT_EQ(nullptr, playing.m_Channel.Get());
+    EXPECT_EQ(0, manager->GetPlayingSourceCount());
+
+    // The main channel ending unbinds itself and leaves the schedule.
+    playing.m_Channel = handle.CreateChannel(false);
+    playing.m_Channel->m_BoundSource = &playing;
+    manager->ScheduleSource(&playing, 0.0);
+    playing.m_Channel->Stop();
+    EXPECT_EQ(nullptr, playing.m_Channel.GetSharedData());
+    EXPECT_FALSE(playing.m_ScheduledNode.IsInList());
+}
+
+TEST_F(AudioManagerRegistryTest, RegisteringAndSchedulingAllocateNothing)
+{
+    std::vector<AudioSource> sources(100);
+    const uint64_t before = MemoryManager::GetThreadAllocationRequestCount();
+    for (AudioSource& source : sources)
+        manager->AddAudioSource(&source);
+    for (AudioSource& source : sources)
+        manager->ScheduleSource(&source, -0.5);
+    manager->ProcessScheduledSources();
+    for (AudioSource& source : sources)
+        manager->RemoveAudioSource(&source);
+    EXPECT_EQ(before, MemoryManager::GetThreadAllocationRequestCount());
+}
+
+TEST_F(AudioManagerRegistryTest, AllocationBoundSoundsComeFromTheSoundLayer)
+{
+    const std::vector<uint8_t> wav = kittest::WriteWav(1, 48000, 16, kittest::Pcm16(kittest::RampValues(100, 1)));
+    FMOD_CREATESOUNDEXINFO info;
+    std::memset(&info, 0, sizeof(info));
+    info.cbsize = sizeof(info);
+    info.length = (unsigned)wav.size();
+    SoundHandle::Instance* instance = nullptr;
+    ASSERT_EQ(FMOD_OK, manager->CreateAllocationBoundSound(reinterpret_cast<const char*>(wav.data()), FMOD_CREATESAMPLE | FMOD_OPENMEMORY,
+                                                           &info, &instance, nullptr));
+    ASSERT_NE(nullptr, instance);
+    EXPECT_EQ(&instance->m_UserData, info.userdata);
+    SoundHandle handle = sounds->GetHandleFromFMODSound(instance, 0, nullptr);
+    EXPECT_EQ(100u, handle->GetLengthPCM());
+
+    soundtest::MessageCapture log;
+    const std::vector<uint8_t> junk(64, 'x');
+    info.length = (unsigned)junk.size();
+    EXPECT_EQ(FMOD_ERR_FORMAT, manager->CreateAllocationBoundSound(reinterpret_cast<const char*>(junk.data()),
+                                                                   FMOD_CREATESAMPLE | FMOD_OPENMEMORY, &info, &instance, nullptr));
+    EXPECT_EQ(nullptr, instance);
+    EXPECT_EQ(FMOD_ERR_FORMAT, manager->GetLastFMODErrorResult());
+    EXPECT_EQ("Unsupported file or audio format. ", manager->GetLastErrorString());
+}
+
+TEST_F(AudioManagerRegistryTest, CurrentSpatializerIsTheDefinitionNamedInTheSettings)
+{
+    OrvelAudioEffectDefinition space{};
+    space.size = sizeof(space);
+    space.parameterSize = sizeof(OrvelAudioParameterDefinition);
+    space.flags = kOrvelAudioEffectSpatializer;
+    std::strcpy(space.name, "Space");
+    OrvelAudioEffectDefinition plain = space;
+    plain.flags = 0;
+    std::strcpy(plain.name, "Plain");
+    OrvelAudioEffectDefinition* definitions[] = {&plain, &space};
+    InProcessAudioPlugin plugin = {definitions, 2};
+    SetInProcessAudioPlugins(&plugin, 1);
+    EXPECT_EQ(nullptr, manager->GetCurrentSpatializerDefinition());  // none named
+    manager->m_SpatializerPlugin = "Space";
+    AudioEffectInternalDefinition* current = manager->GetCurrentSpatializerDefinition();
+    ASSERT_NE(nullptr, current);
+    EXPECT_STREQ("Space", current->GetName());
+    manager->m_SpatializerPlugin = "space";
+    EXPECT_EQ(nullptr, manager->GetCurrentSpatializerDefinition());
+    manager->m_SpatializerPlugin = "Plain";  // not a spatializer
+    EXPECT_EQ(nullptr, manager->GetCurrentSpatializerDefinition());
+    SetInProcessAudioPlugins(nullptr, 0);
+}
+}

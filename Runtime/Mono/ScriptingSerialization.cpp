@@ -1,5 +1,0 @@
-#include "Runtime/Mono/ScriptingSerialization.h"
-
-void DeleteCachedSerializationData(CachedSerializationData*)
-{
-}

@@ -1,0 +1,664 @@
+#include "Runtime/Rendering/ForwardShaderRenderLoop.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/ActiveLights.h"
+#include "Runtime/Lighting/ForwardLights.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/ReflectionSample.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/BatchRenderer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/QSortMT.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderSetup.h"
+#include "Runtime/Shaders/Lumora/IntShader.h"
+#include "Runtime/Shaders/Lumora/Pass.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+enum
+{
+    kForwardPathSlot = 2,
+    kVertexLitSlot = 0,
+    kVertexLitLightmappedSlot = 1,
+    kLightsBytesPerDraw = 160
+};
+
+// Neither of our device back ends has a GPU that removes hidden surfaces itself or
+// wants RGBM-encoded lightmaps in vertex-lit passes.
+const bool kGPURemovesHiddenSurfaces = false;
+const bool kVertexLitLightmapsUseRGBM = false;
+
+void EncapsulateBounds(AABB& bounds, const AABB& other)
+{
+    MinMaxAABB box(bounds);
+    box.Encapsulate(other.CalculateMin());
+    box.Encapsulate(other.CalculateMax());
+    bounds.SetCenterAndExtent(box.GetCenter(), box.GetExtent());
+}
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+int FloatSign(float value)
+{
+    return value > 0.0f ? 1 : value < 0.0f ? -1 : 0;
+}
+
+int PassIndex(const RenderPassData& p)
+{
+    return (int)(p.data & 0xFF);
+}
+
+int PassType(const RenderPassData& p)
+{
+    return (int)((p.data >> 8) & 0xFF);
+}
+
+bool IsFirstPass(const RenderPassData& p)
+{
+    return (p.data & kRenderPassFirstPassBit) != 0;
+}
+
+int InstanceIDOf(const Object* object)
+{
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
+/// Shader, then material instance ID; 0 when equal.
+int CompareShaderThenMaterial(const RenderObjectData& a, const RenderObjectData& b)
+{
+    if (a.shader != b.shader)
+    {
+        const int ia = InstanceIDOf(a.shader), ib = InstanceIDOf(b.shader);
+        return ia < ib ? -1 : ia > ib ? 1 : 0;
+    }
+    if (a.material != b.material)
+    {
+        const int ia = InstanceIDOf(a.material), ib = InstanceIDOf(b.material);
+        return ia < ib ? -1 : ia > ib ? 1 : 0;
+    }
+    return 0;
+}
+
+bool RenderOptionsAllow(const Lumora::Pass& pass, uint32_t options)
+{
+    const uint32_t required = pass.GetRequireSoftVegetation() ? (uint32_t)kRenderOptionSoftVegetation : 0u;
+    return (required & options) == required;
+}
+
+bool PassTypeUsable(int type, bool vertexLit, bool lightmapped, bool rgbm, int addLightCount)
+{
+    if (type == Lumora::kPassAlways)
+        return true;
+    if (!vertexLit)
+        return type == Lumora::kPassForwardBase || (type == Lumora::kPassForwardAdd && addLightCount > 0);
+    if (!lightmapped)
+        return type == Lumora::kPassVertex;
+    return rgbm ? type == Lumora::kPassVertexLMRGBM : type == Lumora::kPassVertexLM;
+}
+}
+
+// Least forms of the shadow-receiving helpers until forward shadows are built.
+void SetNoShadowsKeywords(ShaderPassContext&)
+{
+}
+
+bool GetSoftShadowsEnabled()
+{
+    return false;
+}
+
+void CalculateLightShadowCenterAndType(const Camera&, Vector4f& centerAndType, float& shadowDistance,
+                                       float& shadowFadeDistance)
+{
+    centerAndType = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    shadowDistance = 0.0f;
+    shadowFadeDistance = 0.0f;
+}
+
+bool LODFadesEqual(float a, float b)
+{
+    if (FloatSign(a) != FloatSign(b))
+        return false;
+    if (a < 0.0f)
+        return std::fabs(a - b) <= 1e-6f;
+    return std::floor(16.0f * a) == std::floor(16.0f * b);
+}
+
+void ForwardShaderRenderState::Invalidate()
+{
+    material = nullptr;
+    shader = nullptr;
+    pass = nullptr;
+    lightsBlock = nullptr;
+    customPropertiesHash = 0xFFFFFFFFu;
+    subShaderIndex = 0x7FFF;
+    oddNegativeScale = 1;
+    receiveShadows = 1;
+    lightmapIndices = 0xFFFFFFFFu;
+    lodFade = -1.0f;
+}
+
+bool ForwardShaderRenderState::operator==(const ForwardShaderRenderState& o) const
+{
+    if (this == &o)
+        return true;
+    if (material != o.material || shader != o.shader)
+        return false;
+    if (subShaderIndex != o.subShaderIndex || oddNegativeScale != o.oddNegativeScale ||
+        receiveShadows != o.receiveShadows)
+        return false;
+    if (customPropertiesHash != o.customPropertiesHash || lightmapIndices != o.lightmapIndices)
+        return false;
+    if (!LODFadesEqual(lodFade, o.lodFade))
+        return false;
+    if (pass != o.pass)
+        return false;
+    if (lightsBlock == nullptr || o.lightsBlock == nullptr)
+        return false;
+    const ForwardLightsBlock& a = *lightsBlock;
+    const ForwardLightsBlock& b = *o.lightsBlock;
+    if (a.mainLight != b.mainLight || a.vertexLightCount != b.vertexLightCount || a.addLightCount != b.addLightCount)
+        return false;
+    const int count = a.addLightCount + a.vertexLightCount;
+    for (int i = 0; i < count; ++i)
+        if (a.GetLights()[i] != b.GetLights()[i])
+            return false;
+    return std::fabs(a.lastAddLightFade - b.lastAddLightFade) <= 1e-6f &&
+           std::fabs(a.lastVertexLightFade - b.lastVertexLightFade) <= 1e-6f;
+}
+
+template<>
+bool ForwardShaderRenderLoop::RenderObjectSorter<true>::operator()(const RenderPassData& a,
+                                                                   const RenderPassData& b) const
+{
+    const RenderObjectData& A = (*loop->m_Objects)[a.roIndex];
+    const RenderObjectData& B = (*loop->m_Objects)[b.roIndex];
+    if (A.sortingKey != B.sortingKey)
+        return A.sortingKey < B.sortingKey;
+    if (A.renderQueue != B.renderQueue)
+        return A.renderQueue < B.renderQueue;
+    if (IsFirstPass(a) != IsFirstPass(b))
+        return IsFirstPass(a);
+    if (sortByDistance)
+    {
+        const uint32_t da = FloatBits(A.sortDistance) >> 24, db = FloatBits(B.sortDistance) >> 24;
+        if (da != db)
+            return da < db;
+    }
+    if (A.lightmapIndices != B.lightmapIndices)
+        return A.lightmapIndices < B.lightmapIndices;
+    if (A.staticBatchIndex != B.staticBatchIndex)
+        return A.staticBatchIndex > B.staticBatchIndex;
+    const int order = CompareShaderThenMaterial(A, B);
+    if (order != 0)
+        return order < 0;
+    if (PassIndex(a) != PassIndex(b))
+        return PassIndex(a) < PassIndex(b);
+    if (A.sortDistance != B.sortDistance)
+        return A.sortDistance > B.sortDistance;
+    if (A.distanceSortPriority != B.distanceSortPriority)
+        return A.distanceSortPriority > B.distanceSortPriority;
+    return a.roIndex < b.roIndex;
+}
+
+template<>
+bool ForwardShaderRenderLoop::RenderObjectSorter<false>::operator()(const RenderPassData& a,
+                                                                    const RenderPassData& b) const
+{
+    const RenderObjectData& A = (*loop->m_Objects)[a.roIndex];
+    const RenderObjectData& B = (*loop->m_Objects)[b.roIndex];
+    if (A.sortingKey != B.sortingKey)
+        return A.sortingKey < B.sortingKey;
+    if (A.renderQueue != B.renderQueue)
+        return A.renderQueue < B.renderQueue;
+    if (A.sortDistance != B.sortDistance)
+        return A.sortDistance < B.sortDistance;
+    if (A.distanceSortPriority != B.distanceSortPriority)
+        return A.distanceSortPriority < B.distanceSortPriority;
+    if (A.sourceMaterialIndex != B.sourceMaterialIndex)
+        return A.sourceMaterialIndex < B.sourceMaterialIndex;
+    if (IsFirstPass(a) != IsFirstPass(b))
+        return IsFirstPass(a);
+    if (sortByDistance)
+    {
+        const uint32_t da = FloatBits(A.sortDistance) >> 24, db = FloatBits(B.sortDistance) >> 24;
+        if (da != db)
+            return da < db;
+    }
+    if (A.lightmapIndices != B.lightmapIndices)
+        return A.lightmapIndices < B.lightmapIndices;
+    if (A.staticBatchIndex != B.staticBatchIndex)
+        return A.staticBatchIndex > B.staticBatchIndex;
+    const int order = CompareShaderThenMaterial(A, B);
+    if (order != 0)
+        return order < 0;
+    if (PassIndex(a) != PassIndex(b))
+        return PassIndex(a) < PassIndex(b);
+    return a.roIndex < b.roIndex;
+}
+
+bool CalculateSortByDistance(int opaqueSortMode)
+{
+    if (opaqueSortMode == 1)
+        return true;
+    return opaqueSortMode == 0 && !kGPURemovesHiddenSurfaces;
+}
+
+ForwardShaderRenderLoop::ForwardShaderRenderLoop()
+    : m_Context(nullptr), m_Objects(nullptr), m_LightOffsets(kMemTempAlloc), m_LightsBuffer(kMemTempAlloc),
+      m_PlainRenderPasses(kMemTempAlloc), m_ShadowMaps(kMemTempAlloc), m_ShadowDistance(0.0f),
+      m_ShadowFadeDistance(0.0f)
+{
+}
+
+const ForwardLightsBlock& ForwardShaderRenderLoop::GetLightsBlock(int roIndex) const
+{
+    return *reinterpret_cast<const ForwardLightsBlock*>(m_LightsBuffer.data() + m_LightOffsets[roIndex]);
+}
+
+const ActiveLight* ForwardShaderRenderLoop::PrepareShadowMaps(const ActiveLight*, CullResults&)
+{
+    return nullptr;
+}
+
+void ForwardShaderRenderLoop::PutAdditionalShadowLight(const AABB& bounds, const ActiveLight* light)
+{
+    for (ForwardShadowMap& map : m_ShadowMaps)
+    {
+        if (map.light == light)
+        {
+            EncapsulateBounds(map.receiverBounds, bounds);
+            return;
+        }
+    }
+    m_ShadowMaps.push_back(ForwardShadowMap());
+    m_ShadowMaps.back().light = light;
+    m_ShadowMaps.back().receiverBounds = bounds;
+    m_ShadowMaps.back().hasReceiverBounds = true;
+}
+
+void ForwardShaderRenderLoop::CleanupShadowJobHeaders()
+{
+}
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, bool opaque,
+                               bool disableDynamicBatching, const ActiveLights& activeLights, bool clearFrameBuffer,
+                               int cameraRenderFlags)
+{
+    ForwardShaderRenderLoop loop;
+    loop.m_Context = &context;
+    loop.m_Objects = &objects;
+    Camera& camera = *context.m_Camera;
+    CullResults& results = *context.m_CullResults;
+
+    // 1. The settings of this call.
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    int pixelLightCount = quality != nullptr ? quality->GetCurrent().pixelLightCount : 4;
+    bool canDoShadows = opaque && camera.CalculateCanDoShadows();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool rgbm = caps.maxTexUnits >= 3 && kVertexLitLightmapsUseRGBM;
+    FindForwardLightsParams params;
+    params.flags = 0;
+    const RenderSettings* renderSettings = GetRenderSettingsPtr();
+    if (renderSettings != nullptr)
+        params.ambientSH = renderSettings->GetAmbientProbe();
+    else
+        std::memset(params.ambientSH.sh, 0, sizeof(params.ambientSH.sh));
+    const bool vertexLitPath = results.sceneCullParameters.renderPath == kRenderPathVertex;
+    if (vertexLitPath)
+    {
+        pixelLightCount = 0;
+        canDoShadows = false;
+    }
+    params.pixelLightCount = pixelLightCount;
+
+    // 2.
+    const size_t count = objects.size();
+    loop.m_LightOffsets.reserve(count);
+    loop.m_LightsBuffer.reserve(count * kLightsBytesPerDraw);
+    if (!results.perObjectLightFence.IsEmpty())
+        CompleteFenceInternal(results.perObjectLightFence);
+    const ActiveLight* candidate = nullptr;
+    const bool hasLightLists = results.perObjectLightOffsets.size() == results.nodes.size() + 1;
+    const uint32_t renderOptions = GetCurrentRenderOptions();
+
+    // 3. Passes of every draw.
+    for (size_t i = 0; i < count; ++i)
+    {
+        RenderObjectData& ro = objects[i];
+        const bool lightmapped = (ro.lightmapIndices & 0xFFFF) < 0xFFFE;
+        params.flags = (uint8_t)((params.flags & ~7u) | (lightmapped ? FindForwardLightsParams::kLightmapped : 0));
+        loop.m_LightOffsets.push_back((uint32_t)loop.m_LightsBuffer.size());
+
+        const Lumora::IntShader* parsed = ro.shader != nullptr ? ro.shader->GetParsedShader() : nullptr;
+        if (parsed == nullptr)
+            continue;
+        int subShader = -1;
+        if (ro.subShaderIndex != kActiveSubShader && !vertexLitPath)
+        {
+            subShader = ro.subShaderIndex;
+        }
+        else if (!vertexLitPath && parsed->GetRenderPathSubShader(kForwardPathSlot) != -1)
+        {
+            subShader = parsed->GetRenderPathSubShader(kForwardPathSlot);
+        }
+        else
+        {
+            params.flags |= FindForwardLightsParams::kVertexLit;
+            subShader = parsed->GetRenderPathSubShader(lightmapped ? kVertexLitLightmappedSlot : kVertexLitSlot);
+        }
+        if (subShader < 0 || subShader >= (int)parsed->GetSubShaders().size())
+            continue;
+        ro.subShaderIndex = (uint16_t)(subShader & 0x7FFF);
+        const Lumora::SubShader& sub = *parsed->GetSubShaders()[(size_t)subShader];
+        const bool vertexLit = (params.flags & FindForwardLightsParams::kVertexLit) != 0;
+        if (!vertexLit && !sub.GetHasForwardAddPass())
+            params.flags |= FindForwardLightsParams::kNoAdditivePass;
+
+        VisibleNode& node = *ro.visibleNode;
+        const CulledLight* lights = nullptr;
+        uint32_t lightCount = 0;
+        if (hasLightLists)
+        {
+            const size_t n = (size_t)(&node - results.nodes.data());
+            if (n < results.nodes.size())
+            {
+                const uint32_t begin = results.perObjectLightOffsets[n];
+                const uint32_t end = results.perObjectLightOffsets[n + 1];
+                lights = results.perObjectLights.data() + begin;
+                lightCount = end - begin;
+            }
+        }
+        FindForwardLightsForObject(loop.m_LightsBuffer, lights, lightCount, activeLights, node, params);
+        const ForwardLightsBlock& block = loop.GetLightsBlock((int)i);
+
+        BaseRenderer* renderer = node.renderer;
+        if (canDoShadows && renderer != nullptr && renderer->m_ReceiveShadows && results.shadowCullData != nullptr &&
+            IsObjectWithinShadowRange(*results.shadowCullData, node.transformInfo.worldAABB))
+        {
+            const ActiveLight* main = block.mainLight;
+            if (main != nullptr && main->lightData != nullptr && main->lightData->m_Shadows.m_Type != 0)
+            {
+                if (candidate == nullptr)
+                {
+                    candidate = main;
+                    loop.m_MainShadowMap.light = main;
+                }
+                if (main == candidate)
+                {
+                    if (loop.m_MainShadowMap.hasReceiverBounds)
+                        EncapsulateBounds(loop.m_MainShadowMap.receiverBounds, node.transformInfo.worldAABB);
+                    else
+                        loop.m_MainShadowMap.receiverBounds = node.transformInfo.worldAABB;
+                    loop.m_MainShadowMap.hasReceiverBounds = true;
+                }
+                else
+                {
+                    loop.PutAdditionalShadowLight(node.transformInfo.worldAABB, main);
+                }
+            }
+            if (sub.GetSupportsForwardShadows())
+            {
+                for (int k = 0; k < block.addLightCount; ++k)
+                {
+                    const ActiveLight* light = block.GetLights()[k];
+                    if (light != candidate && light->lightData != nullptr && light->lightData->m_Shadows.m_Type != 0 &&
+                        light->shadowsInRange)
+                        loop.PutAdditionalShadowLight(node.transformInfo.worldAABB, light);
+                }
+            }
+        }
+
+        int usable = 0;
+        const int passCount = sub.GetValidPassCount();
+        for (int p = 0; p < passCount && usable < 2; ++p)
+        {
+            const Lumora::Pass& pass = *sub.GetPass(p);
+            if (RenderOptionsAllow(pass, renderOptions) &&
+                PassTypeUsable(pass.GetLightMode(), vertexLit, lightmapped, rgbm, block.addLightCount))
+                ++usable;
+        }
+        const bool multiPass = usable == 2;
+        bool first = true;
+        for (int p = 0; p < passCount; ++p)
+        {
+            Lumora::Pass* pass = sub.GetPass(p);
+            const int type = pass->GetLightMode();
+            if (!RenderOptionsAllow(*pass, renderOptions) ||
+                !PassTypeUsable(type, vertexLit, lightmapped, rgbm, block.addLightCount))
+                continue;
+            RenderPassData record;
+            record.pass = pass;
+            record.roIndex = (int32_t)i;
+            record.data = (uint32_t)p | ((uint32_t)type << 8) | (first ? (uint32_t)kRenderPassFirstPassBit : 0u) |
+                          (multiPass ? (uint32_t)kRenderPassMultiPassBit : 0u);
+            loop.m_PlainRenderPasses.push_back(record);
+            first = false;
+        }
+    }
+
+    // 4. Shadow maps.
+    const ActiveLight* mainShadowLight = loop.PrepareShadowMaps(candidate, results);
+
+    // 5. The sort, on worker threads while the target is prepared.
+    JobFence sortFence;
+    const bool sortByDistance = CalculateSortByDistance(camera.GetOpaqueSortMode());
+    RenderPassData* begin = loop.m_PlainRenderPasses.data();
+    RenderPassData* end = begin + loop.m_PlainRenderPasses.size();
+    if (opaque)
+        qsort_internal::QSortMultiThreaded(begin, end,
+                                           ForwardShaderRenderLoop::RenderObjectSorter<true>{ &loop, sortByDistance },
+                                           sortFence);
+    else
+        qsort_internal::QSortMultiThreaded(begin, end,
+                                           ForwardShaderRenderLoop::RenderObjectSorter<false>{ &loop, sortByDistance },
+                                           sortFence);
+
+    // 6.
+    loop.PerformRendering(sortFence, mainShadowLight, disableDynamicBatching, clearFrameBuffer, opaque,
+                          cameraRenderFlags);
+    // 7. The arrays go with the loop object.
+}
+
+void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const ActiveLight* mainShadowLight,
+                                               bool disableDynamicBatching, bool clearFrameBuffer, bool opaque,
+                                               int cameraRenderFlags)
+{
+    ShaderPassContext& passContext = *g_SharedPassContext;
+    GfxDevice& device = GetGfxDevice();
+    RenderLoopContext& context = *m_Context;
+    Camera& camera = *context.m_Camera;
+    CullResults& results = *context.m_CullResults;
+
+    // 1-2.
+    SetNoShadowsKeywords(passContext);
+    const bool scissorWasEnabled = device.IsScissorEnabled();
+    const RectT<int> scissor = device.GetScissorRect();
+    const bool hasShadows = mainShadowLight != nullptr || !m_ShadowMaps.empty();
+    Vector4f centerAndType;
+    CalculateLightShadowCenterAndType(camera, centerAndType, m_ShadowDistance, m_ShadowFadeDistance);
+    {
+        static const Lumora::FastPropertyName kFade("orvel_ShadowFadeCenterAndType");
+        int slot = -1;
+        if (IsVectorBuiltinParam(kFade.GetName(), &slot))
+            device.GetBuiltinParamValues().SetVectorParam(slot, centerAndType);
+    }
+    // 3-4. Shadow maps are rendered once they exist.
+    if (hasShadows)
+    {
+        camera.SetupRender(passContext, cameraRenderFlags | 2);
+        SetNoShadowsKeywords(passContext);
+    }
+
+    // 5-6.
+    int lastQueue = context.m_RenderQueueStart;
+    device.SetViewMatrix(context.m_CurCameraMatrix);
+    ForwardShaderRenderState last;
+    last.Invalidate();
+    if (clearFrameBuffer)
+        camera.ClearNoSkybox(false);
+    else
+        device.IgnoreNextUnresolveOnCurrentRenderTarget();
+    if (const RenderSettings* renderSettings = GetRenderSettingsPtr())
+        renderSettings->SetupAmbient();
+
+    // 7-8.
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? 10 : 16, passContext, nullptr,
+                                                           camera.GetInstanceID());
+    CompleteFenceInternal(sortFence);
+
+    // 9.
+    RenderLoopStats stats;
+    BatchRenderer batch(stats);
+    SHConstantCache shCache(batch, stats);
+    ReflectionProbeCache probeCache(batch, stats);
+    LightmapSTCache lightmapCache(batch, stats);
+    ReflectionSample defaultSample;
+    GetDefaultReflectionSample(defaultSample);
+    const RenderManager::Renderables& renderables = GetRenderManager().GetCameraRenderables();
+    RenderManager::Renderables::const_iterator renderable = renderables.begin();
+    SphericalHarmonicsL2 zeroSH;
+    std::memset(zeroSH.sh, 0, sizeof(zeroSH.sh));
+    const ChannelAssigns* channels = nullptr;
+
+    // 10. The passes.
+    for (const RenderPassData& p : m_PlainRenderPasses)
+    {
+        RenderObjectData& ro = (*m_Objects)[p.roIndex];
+        const ForwardLightsBlock& block = GetLightsBlock(p.roIndex);
+        VisibleNode& node = *ro.visibleNode;
+        BaseRenderer& renderer = *node.renderer;
+        if (ro.renderQueue > lastQueue)
+        {
+            batch.Flush();
+            lastQueue = ro.renderQueue;
+            if (!context.m_SkipCameraRenderables)
+            {
+                for (; renderable != renderables.end() && renderable->first <= ro.renderQueue; ++renderable)
+                    renderable->second->RenderRenderable(results, passContext);
+            }
+        }
+
+        ForwardShaderRenderState state;
+        state.material = ro.material;
+        state.shader = ro.shader;
+        state.customPropertiesHash =
+            renderer.m_CustomProperties != nullptr ? renderer.m_CustomProperties->ComputeHash() : 0u;
+        state.subShaderIndex = ro.subShaderIndex;
+        state.oddNegativeScale = ro.oddNegativeScale;
+        state.receiveShadows = hasShadows && renderer.m_ReceiveShadows && results.shadowCullData != nullptr &&
+                               IsObjectWithinShadowRange(*results.shadowCullData, node.transformInfo.worldAABB);
+        state.lightmapIndices = ro.lightmapIndices;
+        state.lodFade = node.lodFade;
+        state.pass = p.pass;
+        state.lightsBlock = &block;
+
+        const int type = PassType(p);
+        const bool cannotBatch =
+            ro.staticBatchIndex == 0 && ((p.data & kRenderPassMultiPassBit) != 0 || disableDynamicBatching);
+        bool stateChanged;
+        if (type == Lumora::kPassForwardAdd || state != last)
+        {
+            batch.Flush();
+            last = state;
+            SetupLODFade(device, passContext, node.lodFade);
+            SetupOddNegativeScale(device, ro.oddNegativeScale != 0);
+            stateChanged = true;
+        }
+        else
+        {
+            if (cannotBatch || ShaderDisablesBatching(ro.shader, node.lodFade))
+                batch.Flush();
+            stateChanged = false;
+        }
+
+        lightmapCache.Apply(renderer, ro.staticBatchIndex);
+        if (type == Lumora::kPassVertexLM || type == Lumora::kPassVertexLMRGBM)
+            LightmapSTCache::ApplyLegacyVertexLitMatrix(renderer, device, ro.staticBatchIndex);
+        shCache.Apply(type == Lumora::kPassForwardBase ? block.sh : zeroSH);
+        ReflectionSample sample;
+        GetReflectionSample(renderer, node.transformInfo.worldAABB, defaultSample, sample);
+        probeCache.Apply(sample);
+
+        if (type == Lumora::kPassForwardAdd)
+        {
+            for (int k = 0; k < block.addLightCount; ++k)
+            {
+                const ActiveLight& light = *block.GetLights()[k];
+                const float fade = k == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f;
+                SetupForwardAddLight(*light.lightData, fade, passContext);
+                const bool directional = light.lightType == kLightDirectional;
+                if (!directional)
+                    SetLightScissorRect(light.screenRect, context.m_CameraViewport, false, device);
+                const ChannelAssigns* addChannels =
+                    ro.material->SetPassFast(p.pass, passContext, ro.shader, PassIndex(p), true);
+                if (addChannels != nullptr)
+                    batch.RenderSingle(renderer, node.transformInfo, ro.subsetIndex, addChannels);
+                if (!directional)
+                    ClearScissorRect(scissorWasEnabled, scissor, device);
+            }
+            continue;
+        }
+
+        if (stateChanged)
+        {
+            if (type == Lumora::kPassVertex || type == Lumora::kPassVertexLM || type == Lumora::kPassVertexLMRGBM)
+            {
+                device.SetWorldMatrix(Matrix4x4f::identity);
+                SetupVertexLights(block.vertexLightCount, block.GetVertexLights(), passContext);
+            }
+            else if (type == Lumora::kPassForwardBase)
+            {
+                SetupForwardBaseLights(block, passContext);
+            }
+            else
+            {
+                SetupVertexLightShaderParams(0, nullptr, passContext);
+            }
+            channels = ro.material->SetPassFast(p.pass, passContext, ro.shader, PassIndex(p), true);
+        }
+        if (channels != nullptr)
+            batch.Add(renderer, node.transformInfo, ro.subsetIndex, channels);
+        if (type == Lumora::kPassForwardBase)
+            SetNoShadowsKeywords(passContext);
+    }
+
+    // 11.
+    batch.Flush();
+    SetNoShadowsKeywords(passContext);
+    ClearScissorRect(scissorWasEnabled, scissor, device);
+
+    // 12.
+    if (!context.m_SkipCameraRenderables)
+    {
+        while (renderable != renderables.end() && renderable->first < context.m_RenderQueueStart)
+            ++renderable;
+        for (; renderable != renderables.end() && renderable->first < context.m_RenderQueueEnd; ++renderable)
+            renderable->second->RenderRenderable(results, passContext);
+    }
+
+    // 13.
+    device.SetViewMatrix(context.m_CurCameraMatrix);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? 11 : 17, passContext, nullptr,
+                                                           camera.GetInstanceID());
+    // 14-15.
+    CleanupShadowJobHeaders();
+}

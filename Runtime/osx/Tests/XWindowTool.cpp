@@ -1,0 +1,95 @@
+// A test tool for the windowed player's end-to-end test, on the X display of
+// DISPLAY:
+//   XWindowTool find <title> <seconds>   waits (bounded) for a window named title
+//   XWindowTool close <title>            sends it WM_DELETE_WINDOW (its close box)
+//   XWindowTool key <title> Return|Escape sends it a key press
+// Exit status 0 on success, 1 when no such window, 2 on bad use or no display.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+Window FindNamed(Display* x, Window window, const std::string& title)
+{
+    char* name = nullptr;
+    if (XFetchName(x, window, &name) && name != nullptr)
+    {
+        const bool match = title == name;
+        XFree(name);
+        if (match)
+            return window;
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, window, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+        found = FindNamed(x, children[i], title);
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr)
+        return 2;
+    const std::string command = argv[1], title = argv[2];
+    const int seconds = command == "find" && argc > 3 ? std::atoi(argv[3]) : 10;
+    Window window = 0;
+    for (int tries = 0; tries < seconds * 10 && window == 0; ++tries)
+    {
+        window = FindNamed(x, DefaultRootWindow(x), title);
+        if (window == 0)
+            usleep(100000);
+    }
+    if (window == 0)
+        return 1;
+    if (command == "find")
+    {
+        std::printf("%lu\n", (unsigned long)window);
+        return 0;
+    }
+    XEvent event;
+    std::memset(&event, 0, sizeof(event));
+    if (command == "close")
+    {
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long)XInternAtom(x, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, window, False, NoEventMask, &event);
+    }
+    else if (command == "key" && argc > 3)
+    {
+        const KeySym key = std::strcmp(argv[3], "Return") == 0 ? XK_Return : XK_Escape;
+        event.xkey.type = KeyPress;
+        event.xkey.display = x;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(x);
+        event.xkey.keycode = XKeysymToKeycode(x, key);
+        event.xkey.same_screen = True;
+        XSendEvent(x, window, True, KeyPressMask, &event);
+    }
+    else
+        return 2;
+    XSync(x, False);
+    XCloseDisplay(x);
+    return 0;
+}
