@@ -51,6 +51,7 @@
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Lighting/SkyboxGenerator.h"
 #include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/osx/Configuration/ScreenSelector.h"
 
 // The engine's own operations behind the player's service table.
 namespace PlayerServiceImpl
@@ -625,6 +626,11 @@ void Real_SetAllowCursorLock(bool allow)
 {
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->SetAllowCursorLock(allow);
+}
+
+bool Real_DisplayScreenSelectorIfNecessary()
+{
+    return ::DisplayScreenSelectorIfNecessary();
 }
 
 bool Real_ScreenManagerGetIsFocused()

@@ -96,7 +96,7 @@ protected:
         const RenderSurfaceBase* back = m_Device->GetBackBufferColorSurface().object;
         if (back == nullptr || back->width < 64 || back->height < 64)
             GTEST_SKIP() << "the back buffer is smaller than 64x64";
-        GetScreenManager().SetSize(64, 64);
+        GetHeadlessScreenManagerPtr()->SetSize(64, 64);
     }
     void TearDown() override
     {

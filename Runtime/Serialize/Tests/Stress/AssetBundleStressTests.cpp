@@ -100,7 +100,8 @@ TEST(AssetBundleStressTests, EntriesAreBuiltWhileRedirectsChange)
             passes.fetch_add(1);
         }
     });
-    for (int round = 0; round < kRounds || passes.load() < kLoaderPasses; ++round)
+    // Ends on a removal (an odd round), so no redirect keeps the file system mounted.
+    for (int round = 0; round < kRounds || passes.load() < kLoaderPasses || round % 2 != 0; ++round)
     {
         if (round % 2 == 0)
             bundles.AddPath("archive:/CAB-1/level", "/nonexistent/level");
