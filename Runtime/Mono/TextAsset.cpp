@@ -22,13 +22,13 @@ TextAsset::~TextAsset()
 
 bool TextAsset::SetScript(const OrvelStr& text, bool actuallyContainsBinaryData)
 {
-    m_Script = text;
+    m_Script.assign(text.data(), text.size());
     if (actuallyContainsBinaryData || GetMonoManagerPtr() == nullptr)
         return true;
     if (mono_string_new_wrapper(m_Script.c_str()) != nullptr)
         return true;
     // Scripts read the text as a string: keep what is plain ASCII.
-    OrvelStr kept;
+    TextAssetString kept;
     kept.reserve(text.size());
     for (char c : text)
     {

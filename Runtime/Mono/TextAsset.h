@@ -3,6 +3,11 @@
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Objects/NamedObject.h"
 
+/// The text a text asset keeps: it lives as long as the asset, which may be
+/// loaded on one thread and destroyed on another, so it is not temporary
+/// memory (an OrvelStr is released on the thread that made it).
+typedef std::basic_string<char, std::char_traits<char>, stl_allocator<char, kMemTextAsset, 16> > TextAssetString;
+
 /// A text or a block of bytes from the project (class 49); the base of script
 /// assets. The bytes may be anything, zeros included.
 class TextAsset : public NamedObject
@@ -19,20 +24,20 @@ public:
     virtual bool SetScript(const OrvelStr& text, bool actuallyContainsBinaryData);
     virtual bool SetScript(const OrvelStr& text) { return SetScript(text, false); }
     /// Stores the text as it is.
-    void SetScriptDontDirty(const OrvelStr& text) { m_Script = text; }
-    const OrvelStr& GetScript() const { return m_Script; }
+    void SetScriptDontDirty(const OrvelStr& text) { m_Script.assign(text.data(), text.size()); }
+    const TextAssetString& GetScript() const { return m_Script; }
 
     /// The managed class name of a script asset; "" for a plain text.
     virtual const std::string& GetScriptClassName() const;
 
-    const OrvelStr& GetPathName() const { return m_PathName; }
-    void SetPathName(const OrvelStr& path) { m_PathName = path; }
+    const TextAssetString& GetPathName() const { return m_PathName; }
+    void SetPathName(const OrvelStr& path) { m_PathName.assign(path.data(), path.size()); }
 
 protected:
     /// The text asset's own fields; script assets leave the text out.
     template<class TransferFunction>
     void TransferTextAndPath(TransferFunction& transfer);
 
-    OrvelStr m_PathName;
-    OrvelStr m_Script;
+    TextAssetString m_PathName;
+    TextAssetString m_Script;
 };

@@ -184,7 +184,7 @@ bool Shader::SetScript(const OrvelStr& text)
 
 void Shader::Parse()
 {
-    const OrvelStr& text = GetScript();
+    const TextAssetString& text = GetScript();
     m_NeedsParsing = false;
     if (m_ParsedShader != gDefaultLumoraShader)
     {

@@ -9,7 +9,10 @@
 #include "Runtime/Mono/MonoScriptManager.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/MonoScriptLayouts.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -297,4 +300,31 @@ TEST_F(ScriptAssetTest, RegistrySearchesDropDestroyedScripts)
     EXPECT_EQ(0u, registry.GetScripts().count(dead)) << "the dead entry is dropped";
     EXPECT_EQ(nullptr, registry.FindRuntimeScript((MonoClass*)nullptr));
     registry.UnregisterRuntimeScript(later);
+}
+
+// A text asset read on the loading thread keeps its text after that thread's
+// temporary memory is gone, and the main thread releases it with the asset.
+TEST_F(ScriptAssetTest, ATextSetOnAnotherThreadOutlivesItAndIsReleasedOnTheMainThread)
+{
+    TextAsset* asset = NewObject<TextAsset>(ClassTraits_TextAsset::kClassID);
+    const std::string text(4096, 'z');
+    struct Job
+    {
+        TextAsset* asset;
+        const std::string* text;
+    } job = {asset, &text};
+    Thread loader;
+    loader.Run([](void* data) -> void* {
+        Job& work = *static_cast<Job*>(data);
+        work.asset->SetScript(OrvelStr(work.text->c_str(), work.text->size()), true);
+        work.asset->SetPathName(OrvelStr("Assets/long.bytes"));
+        return nullptr;
+    }, &job);
+    loader.WaitForExit(false);
+    // The text lives where the asset's label puts it, not in temporary memory.
+    EXPECT_EQ(GetMemoryManager().GetAllocator(kMemTextAsset),
+              GetMemoryManager().GetAllocatorContainingPtr(asset->GetScript().data()));
+    EXPECT_EQ(text, std::string(asset->GetScript().data(), asset->GetScript().size()));
+    EXPECT_EQ("Assets/long.bytes", asset->GetPathName());
+    DestroySingleObject(asset);
 }
