@@ -134,6 +134,26 @@ TEST_F(NavMeshTest, AddTileStatusWords)
     EXPECT_EQ(2, mesh->getTileCount());
 }
 
+TEST_F(NavMeshTest, OutOfMemoryFailsTheTileOrDropsLinks)
+{
+    const NavTestWorld world({ "....", "....", "....", "...." }, 4);
+    // No tile slot can be had.
+    NavAllocCounting::FailAfter(0);
+    dtQueryStatus status = 0;
+    EXPECT_EQ(0u, Add(world.BuildTile(0, 0), 1, &status));
+    EXPECT_EQ(DT_FAILURE | DT_OUT_OF_MEMORY, status);
+    // The slot array and the first-link array, then nothing: the tile is added without links.
+    NavAllocCounting::FailAfter(2);
+    EXPECT_NE(0u, Add(world.BuildTile(0, 0), 1, &status));
+    EXPECT_EQ(DT_SUCCESS, status);
+    EXPECT_EQ(0, mesh->getUsedLinkCount());
+    // No connection slot: 0.
+    dtOffMeshConnectionParams params;
+    memset(&params, 0, sizeof(params));
+    EXPECT_EQ(0u, mesh->addOffMeshConnection(params));
+    NavAllocCounting::FailAfter(-1);
+}
+
 TEST_F(NavMeshTest, BorderEdgesLinkOnceEachWayAcrossFourTiles)
 {
     const NavTestWorld world({ "........", "...#....", "....#...", "..#.....", "....#...", "........", ".#......",
