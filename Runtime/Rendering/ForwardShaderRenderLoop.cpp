@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/QSortMT.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
@@ -620,18 +621,25 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
 
         if (stateChanged)
         {
+            const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
             if (type == Lumora::kPassVertex || type == Lumora::kPassVertexLM || type == Lumora::kPassVertexLMRGBM)
             {
                 device.SetWorldMatrix(Matrix4x4f::identity);
+                if (lightmaps != nullptr)
+                    SetupObjectLightmaps(*lightmaps, ro.lightmapIndices, passContext);
                 SetupVertexLights(block.vertexLightCount, block.GetVertexLights(), passContext);
             }
             else if (type == Lumora::kPassForwardBase)
             {
                 SetupForwardBaseLights(block, passContext);
+                if (lightmaps != nullptr)
+                    SetupObjectLightmaps(*lightmaps, ro.lightmapIndices, passContext);
             }
             else
             {
                 SetupVertexLightShaderParams(0, nullptr, passContext);
+                if (lightmaps != nullptr)
+                    SetupObjectLightmaps(*lightmaps, ro.lightmapIndices, passContext);
             }
             channels = ro.material->SetPassFast(p.pass, passContext, ro.shader, PassIndex(p), true);
         }
