@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
+#include "Runtime/Meshes/MeshTransfer.h"
 
 #include <cstring>
 #include <string>
@@ -12,6 +13,8 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
 {
@@ -147,10 +150,219 @@ Mesh::~Mesh()
         m_SharedRenderingData->Release();
 }
 
+namespace
+{
+/// Whether the reader's stream holds the other byte order.
+template<class TransferFunction>
+bool ReadsOtherByteOrder(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::IsSwapping())
+        return TransferFunction::IsReading();
+    else if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+        return transfer.ConvertEndianess();
+    else
+        return false;
+}
+
+/// Gives a read array storage of exactly its element count.
+template<class T, size_t Align>
+void TrimToSize(dynamic_array<T, Align>& data)
+{
+    if (data.capacity() == data.size())
+        return;
+    dynamic_array<T, Align> exact(data.get_memory_label());
+    exact.reserve(data.size());
+    exact.assign(data.begin(), data.end());
+    data = std::move(exact);
+}
+
+/// Exchanges bytes 0 and 2 of every colour when the colour channel holds colour bytes.
+void SwapColorRedBlue(VertexData& data)
+{
+    const ChannelInfo& colour = data.GetChannel(kShaderChannelColor);
+    uint8_t* base = data.GetChannelPointer(kShaderChannelColor);
+    if (base == nullptr || colour.format != kChannelFormatColor || colour.dimension < 4)
+        return;
+    const unsigned stride = data.GetChannelStride(kShaderChannelColor);
+    for (uint32_t v = 0; v < data.GetVertexCount(); ++v, base += stride)
+    {
+        const uint8_t t = base[0];
+        base[0] = base[2];
+        base[2] = t;
+    }
+}
+
+/// An element of the colour array of older meshes: the four bytes r, g, b, a
+/// in stream order, read as one 32-bit value ("ColorRGBA", version 2).
+struct StoredColorElement
+{
+    uint32_t rgba = 0;
+
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(rgba, "rgba");
+        // The reader swapped the value; swapping it back keeps the stream's byte order.
+        if (ReadsOtherByteOrder(transfer))
+            rgba = (rgba >> 24) | ((rgba >> 8) & 0xFF00u) | ((rgba << 8) & 0xFF0000u) | (rgba << 24);
+    }
+};
+
+/// Copies count elements of elementSize bytes into channel when it exists with
+/// format and at least dimension components.
+void CopyIntoChannel(VertexData& vertices, ShaderChannel channel, VertexChannelFormat format, int dimension,
+                     const void* elements, size_t elementSize, size_t count)
+{
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    uint8_t* out = vertices.GetChannelPointer(channel);
+    if (out == nullptr || count == 0 || info.format != format || info.dimension < dimension)
+        return;
+    const unsigned stride = vertices.GetChannelStride(channel);
+    const size_t n = count < vertices.GetVertexCount() ? count : vertices.GetVertexCount();
+    for (size_t i = 0; i < n; ++i, out += stride)
+        memcpy(out, static_cast<const uint8_t*>(elements) + i * elementSize, elementSize);
+}
+
+/// Meshes stored at version 5 and below keep their vertices in separate arrays.
+void ReadOldVertexArrays(Mesh& mesh, SafeBinaryRead& transfer)
+{
+    dynamic_array<Vector3f> positions(kMemTempAlloc), normals(kMemTempAlloc);
+    dynamic_array<Vector2f> uv0(kMemTempAlloc), uv1(kMemTempAlloc);
+    dynamic_array<Vector4f> tangents(kMemTempAlloc);
+    dynamic_array<StoredColorElement> colours(kMemTempAlloc);
+    transfer.Transfer(positions, "m_Vertices");
+    transfer.Transfer(uv0, "m_UV");
+    transfer.Transfer(uv1, "m_UV1");
+    transfer.Transfer(tangents, "m_Tangents");
+    transfer.Transfer(normals, "m_Normals");
+    transfer.Transfer(colours, "m_Colors");
+
+    const size_t count = positions.size();
+    uint32_t mask = 0;
+    if (count != 0)
+        mask |= 1u << kShaderChannelVertex;
+    if (!uv0.empty())
+        mask |= 1u << kShaderChannelTexCoord0;
+    if (!uv1.empty())
+        mask |= 1u << kShaderChannelTexCoord1;
+    if (!tangents.empty())
+        mask |= 1u << kShaderChannelTangent;
+    if (!normals.empty())
+        mask |= 1u << kShaderChannelNormal;
+    if (!colours.empty())
+        mask |= 1u << kShaderChannelColor;
+    if (count != mesh.GetVertexData().GetVertexCount() || mask != mesh.GetVertexData().GetChannelMask())
+        mesh.ResizeVertices(count, mask, 0, VertexLayouts::kVertexChannelsDefault, mesh.CalculateStreamsLayout());
+
+    VertexData& vertices = mesh.GetWritableSharedData().m_VertexData;
+    CopyIntoChannel(vertices, kShaderChannelVertex, kChannelFormatFloat, 3, positions.data(), 12, positions.size());
+    CopyIntoChannel(vertices, kShaderChannelNormal, kChannelFormatFloat, 3, normals.data(), 12, normals.size());
+    CopyIntoChannel(vertices, kShaderChannelTexCoord0, kChannelFormatFloat, 2, uv0.data(), 8, uv0.size());
+    CopyIntoChannel(vertices, kShaderChannelTexCoord1, kChannelFormatFloat, 2, uv1.data(), 8, uv1.size());
+    CopyIntoChannel(vertices, kShaderChannelTangent, kChannelFormatFloat, 4, tangents.data(), 16, tangents.size());
+    CopyIntoChannel(vertices, kShaderChannelColor, kChannelFormatColor, 4, colours.data(), 4, colours.size());
+}
+
+}
+
 template<class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(8);
+
+    // Copy on write: a render-side holder keeps the payload it has.
+    UnshareMeshData();
+    SharedMeshData& data = *m_SharedData;
+
+    // Colours travel in R, G, B, A byte order.
+    const bool wasSwizzled = (m_StateFlags & kColorsSwizzled) != 0;
+    UnswizzleVertexColors(true);
+
+    transfer.Transfer(data.m_SubMeshes, "m_SubMeshes", kHiddenFieldFlag);
+    transfer.Transfer(m_Shapes, "m_Shapes", kHiddenFieldFlag);
+    transfer.Transfer(data.m_BindPose, "m_BindPose", kHiddenFieldFlag);
+    transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes", kHiddenFieldFlag);
+    transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash", kHiddenFieldFlag);
+    transfer.Transfer(m_MeshCompression, "m_MeshCompression", kHiddenFieldFlag);
+    transfer.Transfer(m_IsReadable, "m_IsReadable", kHiddenFieldFlag);
+    transfer.Transfer(m_KeepVertices, "m_KeepVertices", kHiddenFieldFlag);
+    transfer.Transfer(m_KeepIndices, "m_KeepIndices", kHiddenFieldFlag);
+    transfer.Align();
+
+    // Raw geometry unless the mesh is stored compressed (never in an in-memory copy).
+    const bool raw = m_MeshCompression == 0 || (transfer.GetFlags() & kSkipObjectLinks) != 0;
+    const bool swapped = ReadsOtherByteOrder(transfer);
+    if (raw)
+    {
+        TransferAlignedBytes(transfer, data.m_IndexBuffer, "m_IndexBuffer", kHiddenFieldFlag);
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (swapped)
+                ByteSwapIndices();
+        }
+        transfer.Transfer(data.m_Skin, "m_Skin", kHiddenFieldFlag);
+        if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+        {
+            if (transfer.IsVersionSmallerOrEqual(5))
+                ReadOldVertexArrays(*this, transfer);
+            else
+            {
+                transfer.Transfer(data.m_VertexData, "m_VertexData", kHiddenFieldFlag);
+                if (swapped && transfer.DidReadLastProperty())
+                    data.m_VertexData.SwapEndianess();
+            }
+        }
+        else
+        {
+            transfer.Transfer(data.m_VertexData, "m_VertexData", kHiddenFieldFlag);
+            if constexpr (TransferFunction::IsReading())
+            {
+                if (swapped)
+                    data.m_VertexData.SwapEndianess();
+            }
+        }
+    }
+    else
+    {
+        // Whatever raw data a compressed mesh's stream holds is ignored.
+        dynamic_array<uint8_t> indices(kMemTempAlloc);
+        dynamic_array<BoneInfluence> skin(kMemTempAlloc);
+        VertexData vertices;
+        TransferAlignedBytes(transfer, indices, "m_IndexBuffer", kHiddenFieldFlag);
+        transfer.Transfer(skin, "m_Skin", kHiddenFieldFlag);
+        transfer.Transfer(vertices, "m_VertexData", kHiddenFieldFlag);
+    }
+    transfer.Align();
+    {
+        // Meshes are not compressed yet: the writer stores an empty compressed
+        // mesh and the readers read the stored one and drop it.
+        CompressedMesh compressed;
+        transfer.Transfer(compressed, "m_CompressedMesh", kHiddenFieldFlag);
+    }
+
+    // Back to the device's order when the mesh had it (a read leaves the new
+    // colours in that order as well).
+    if (wasSwizzled && (m_StateFlags & kColorsSwizzled) == 0)
+    {
+        SwapColorRedBlue(data.m_VertexData);
+        m_StateFlags |= kColorsSwizzled;
+    }
+
+    if constexpr (TransferFunction::IsReading())
+    {
+        // A freshly read mesh carries no spare capacity.
+        TrimToSize(data.m_SubMeshes);
+        TrimToSize(data.m_IndexBuffer);
+    }
+
+    transfer.Transfer(m_LocalAABB, "m_LocalAABB", kHiddenFieldFlag);
+    int32_t usageFlags = (int32_t)m_MeshUsageFlags;
+    transfer.Transfer(usageFlags, "m_MeshUsageFlags", kHiddenFieldFlag);
+    m_MeshUsageFlags = (uint32_t)usageFlags;
+    m_CollisionMesh.Transfer(transfer, *this);
 }
 
 SharedMeshData* Mesh::AcquireSharedMeshData() const

@@ -86,4 +86,8 @@ public:
     void Cleanup() {}
     void* GetSharedTriangleMesh() const { return nullptr; }
     void* GetSharedConvexMesh() const { return nullptr; }
+    /// The baked collision arrays of the mesh stream (defined with the mesh's
+    /// other stored structures).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer, Mesh& mesh);
 };
