@@ -35,7 +35,15 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -118,6 +126,139 @@ struct SampleScript
     MonoScript* asset;
 };
 
+/// The scene's shared assets, in "sharedassets0.assets": two shaders, three
+/// materials and three meshes.
+struct SceneAssets
+{
+    Shader* unlit = nullptr;
+    Shader* diffuse = nullptr;
+    Orvel::Material* ground = nullptr;
+    Orvel::Material* spinner = nullptr;
+    Orvel::Material* ball = nullptr;
+    Mesh* cube = nullptr;
+    Mesh* plane = nullptr;
+    Mesh* sphere = nullptr;
+};
+
+// The scene's colours: the ground and the spinner are lit by the sun, the ball is unlit.
+const ColorRGBAf kGroundColor(0.3f, 0.7f, 0.3f, 1.0f);
+const ColorRGBAf kSpinnerColor(0.9f, 0.3f, 0.2f, 1.0f);
+const ColorRGBAf kBallColor(0.9f, 0.9f, 0.2f, 1.0f);
+// The sun shines down at 50 degrees from the horizon, away from the camera.
+const float kSunPitchDegrees = 50.0f;
+
+/// A shader asset with its text, parsed so that materials know its properties.
+/// Parsing uses the program blob up, so the writer makes the blob again from the GLSL.
+Shader* MakeShader(const std::string& name, const std::string& text, const char* glsl)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(ClassTraits_Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    shader->Reset();
+    shader->SetName(name.c_str());
+    const std::vector<uint8_t> blob = FixtureShaders::GLSLBlob(glsl);
+    shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+    shader->SetScript(OrvelStr(text.c_str()));
+    return shader;
+}
+
+Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color)
+{
+    Orvel::Material* material = Orvel::Material::CreateMaterial(shader, 0);
+    material->SetColor(Lumora::FastPropertyName("_Color").index, color);
+    return material;
+}
+
+Mesh* MakeMesh(const char* name, void (*fill)(Mesh&))
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->SetName(name);
+    fill(*mesh);
+    return mesh;
+}
+
+SceneAssets MakeSceneAssets()
+{
+    SceneAssets assets;
+    assets.unlit = MakeShader("Sample-Unlit", FixtureShaders::UnlitShaderText("Sample/Unlit"), FixtureShaders::kUnlitGLSL);
+    assets.diffuse =
+        MakeShader("Sample-Diffuse", FixtureShaders::DiffuseShaderText("Sample/Diffuse"), FixtureShaders::kDiffuseGLSL);
+    assets.ground = MakeMaterial(assets.diffuse, kGroundColor);
+    assets.spinner = MakeMaterial(assets.diffuse, kSpinnerColor);
+    assets.ball = MakeMaterial(assets.unlit, kBallColor);
+    assets.cube = MakeMesh("Cube", [](Mesh& mesh) { FixtureShaders::FillCube(mesh); });
+    assets.plane = MakeMesh("Ground", [](Mesh& mesh) { FixtureShaders::FillGround(mesh, 40.0f); });
+    assets.sphere = MakeMesh("Sphere", [](Mesh& mesh) { FixtureShaders::FillSphere(mesh); });
+    return assets;
+}
+
+/// Writes the shared assets after the preload table (path ID 1), in order from
+/// path ID 2; a shader's programs go in their compressed stored form.
+void WriteSceneAssets(SerializedFileBuilder& shared, FileWriterPersistentManager& persistent, const SceneAssets& assets)
+{
+    const std::vector<Object*> objects = { assets.unlit, assets.diffuse, assets.ground, assets.spinner,
+                                           assets.ball, assets.cube, assets.plane, assets.sphere };
+    for (size_t i = 0; i < objects.size(); ++i)
+        persistent.pathIDs[objects[i]->GetInstanceID()] = (int64_t)i + 2;
+    bool shaderTyped = false;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        Shader* shader = dynamic_cast<Shader*>(objects[i]);
+        if (shader == nullptr)
+        {
+            Add(shared, (int64_t)i + 2, *objects[i], kFileLocalReferences);
+            continue;
+        }
+        if (!shaderTyped)
+        {
+            TypeTree tree;
+            GenerateTypeTree(*shader, &tree);
+            shared.AddType(shader->GetClassID(), &tree);
+            shaderTyped = true;
+        }
+        const std::vector<uint8_t> plain =
+            FixtureShaders::GLSLBlob(shader == assets.unlit ? FixtureShaders::kUnlitGLSL : FixtureShaders::kDiffuseGLSL);
+        const dynamic_array<uint8_t> bytes = ShaderTests::StoredShaderBytes(
+            shader->GetName(), shader->GetScript().c_str(), ShaderTests::CompressBlob(plain), (uint32_t)plain.size(), false);
+        shared.AddObject((int64_t)i + 2, shader->GetClassID(), bytes);
+    }
+    // The level refers to them in its second external file.
+    for (Object* object : objects)
+        persistent.fileIndices[object->GetInstanceID()] = 2;
+}
+
+/// A game object with a transform at position, turned by rotation, with a filter showing mesh
+/// and a renderer drawing material; the objects written are appended to written.
+Orvel::GameObject* AddMeshObject(const char* name, Mesh* mesh, Orvel::Material* material, const Vector3f& position,
+                                 std::vector<Object*>& written, Orvel::GameObject* existing = nullptr)
+{
+    Orvel::GameObject* go = existing;
+    if (go == nullptr)
+    {
+        go = static_cast<Orvel::GameObject*>(
+            Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        go->SetName(name);
+        AddComponentUnchecked(*go, ClassTraits_Transform::kClassID, (MonoScript*)nullptr, nullptr);
+    }
+    go->QueryComponentTransform()->SetPosition(position);
+    MeshFilter* filter = static_cast<MeshFilter*>(
+        AddComponentUnchecked(*go, ClassTraits_MeshFilter::kClassID, (MonoScript*)nullptr, nullptr));
+    filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(
+        AddComponentUnchecked(*go, ClassTraits_MeshRenderer::kClassID, (MonoScript*)nullptr, nullptr));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Orvel::Material>(material), 0);
+    if (existing == nullptr)
+    {
+        go->Activate();
+        written.push_back(go);
+        written.push_back(go->QueryComponentTransform());
+    }
+    written.push_back(filter);
+    written.push_back(renderer);
+    return go;
+}
+
 /// A script component: the class's type entry with the script reference.
 void AddScripted(SerializedFileBuilder& file, int64_t pathID, Object& object, int scriptTypeIndex)
 {
@@ -125,7 +266,8 @@ void AddScripted(SerializedFileBuilder& file, int64_t pathID, Object& object, in
                    scriptTypeIndex);
 }
 
-void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persistent, const std::vector<SampleScript>& scripts)
+void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persistent, const std::vector<SampleScript>& scripts,
+                const SceneAssets& assets)
 {
     std::vector<Orvel::GameObject*> nodes;
     std::vector<Object*> written;
@@ -173,9 +315,30 @@ void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persi
         for (int c = 0; c < go->GetComponentCount(); ++c)
             written.push_back(&go->GetComponentAtIndex(c));
     }
+    // The sun: a directional light turned down towards the scene.
+    {
+        Orvel::GameObject* go = static_cast<Orvel::GameObject*>(
+            Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        go->SetName("Sun");
+        AddComponentUnchecked(*go, ClassTraits_Transform::kClassID, (MonoScript*)nullptr, nullptr);
+        Light* light = static_cast<Light*>(AddComponentUnchecked(*go, ClassTraits_Light::kClassID, (MonoScript*)nullptr, nullptr));
+        light->SetType(kLightDirectional);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        const float half = kSunPitchDegrees * 0.5f * 3.14159265f / 180.0f;
+        go->QueryComponentTransform()->SetRotation(Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half)));
+        go->Activate();
+        written.push_back(go);
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+            written.push_back(&go->GetComponentAtIndex(c));
+    }
+    AddMeshObject("Ground", assets.plane, assets.ground, Vector3f(0.0f, 0.0f, 0.0f), written);
+    AddMeshObject("Ball", assets.sphere, assets.ball, Vector3f(2.5f, 1.0f, 0.0f), written);
+    level.AddExternal("globalgamemanagers.assets");
+    level.AddExternal("sharedassets0.assets");
     // The scripted game objects, each a root with one script component whose
     // script lives in "globalgamemanagers.assets" (the level's first external).
-    level.AddExternal("globalgamemanagers.assets");
     std::vector<std::pair<Object*, int> > scripted;
     int scriptTypeCount = 0;
     for (const SampleScript& script : scripts)
@@ -195,6 +358,9 @@ void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persi
         written.push_back(go);
         written.push_back(&go->GetComponentAtIndex(0));
         written.push_back(behaviour);
+        // The spinner is the cube the camera looks at, standing on the ground.
+        if (std::string(script.className) == "Spinner")
+            AddMeshObject(nullptr, assets.cube, assets.spinner, Vector3f(0.0f, 0.5f, 0.0f), written, go);
         level.AddScriptType(1, script.pathID);
         scripted.push_back(std::make_pair(behaviour, scriptTypeCount++));
     }
@@ -303,12 +469,16 @@ int main(int argc, char** argv)
         persistent.pathIDs[script.asset->GetInstanceID()] = script.pathID;
         persistent.fileIndices[script.asset->GetInstanceID()] = 1;
     }
-    WriteLevel(level, persistent, scripts);
-    if (!level.WriteToFile(folder + "/level0"))
-        return 1;
+    // The shared assets first, referring to one another within their file;
+    // then the level, which refers to them in its second external.
+    const SceneAssets sceneAssets = MakeSceneAssets();
     SerializedFileBuilder shared;
     Add(shared, 1, *Make(ClassTraits_PreloadData::kClassID));
+    WriteSceneAssets(shared, persistent, sceneAssets);
     if (!shared.WriteToFile(folder + "/sharedassets0.assets"))
+        return 1;
+    WriteLevel(level, persistent, scripts, sceneAssets);
+    if (!level.WriteToFile(folder + "/level0"))
         return 1;
     if (argc >= 3 && !WriteArchive(folder, argv[2]))
         return 1;

@@ -16,7 +16,10 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -108,8 +111,11 @@ TEST_F(SampleGameTest, TheFirstSceneIsAHierarchyOfAHundredGameObjects)
         withTwoComponents += go->GetComponentCount() > 1 ? 1 : 0;
     }
     ASSERT_EQ(100u, byName.size());
-    EXPECT_EQ((std::map<std::string, int>{{"Driver", 2}, {"Spinner", 2}, {"Thrower", 2}}), scripted)
-        << "the scripted game objects: a transform and a script component each";
+    EXPECT_EQ((std::map<std::string, int>{{"Ball", 3}, {"Driver", 2}, {"Ground", 3}, {"Spinner", 4}, {"Sun", 2},
+                                          {"Thrower", 2}}),
+              scripted)
+        << "the scene's roots: scripted objects with a transform and a script (the spinner also shows a cube), "
+           "the sun with its light, and the ground and the ball with a filter and a renderer";
     EXPECT_EQ(10, inactive);
     EXPECT_EQ(14, withTwoComponents);
     ASSERT_NE(nullptr, camera) << "the scene's camera";
@@ -175,4 +181,40 @@ TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)
     manager->UnloadStream(cut);
     std::remove(cut.c_str());
     rmdir(folder);
+}
+
+TEST_F(SampleGameTest, TheSharedAssetsHoldTheScenesShadersMaterialsAndMeshes)
+{
+    std::map<std::string, Shader*> shaders;
+    std::vector<Orvel::Material*> materials;
+    std::map<std::string, Mesh*> meshes;
+    for (Object* object : LoadAll("sharedassets0.assets"))
+    {
+        if (Shader* shader = dynamic_cast<Shader*>(object))
+            shaders[shader->GetName()] = shader;
+        if (Orvel::Material* material = dynamic_cast<Orvel::Material*>(object))
+            materials.push_back(material);
+        if (Mesh* mesh = dynamic_cast<Mesh*>(object))
+            meshes[mesh->GetName()] = mesh;
+    }
+    ASSERT_EQ(2u, shaders.size());
+    for (const auto& entry : shaders)
+    {
+        EXPECT_NE(std::string::npos, entry.second->GetScript().find("Shader \"Sample/")) << entry.first;
+        EXPECT_NE(nullptr, entry.second->GetParsedShader()) << entry.first;
+    }
+    ASSERT_EQ(3u, materials.size());
+    for (Orvel::Material* material : materials)
+    {
+        Shader* shader = material->GetShader();
+        ASSERT_NE(nullptr, shader) << material->GetName();
+        EXPECT_TRUE(shader == shaders["Sample/Unlit"] || shader == shaders["Sample/Diffuse"]) << shader->GetName();
+    }
+    ASSERT_EQ(3u, meshes.size());
+    EXPECT_EQ(24u, meshes["Cube"]->GetVertexData().GetVertexCount());
+    EXPECT_EQ(36u, meshes["Cube"]->GetTotalIndexCount());
+    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), meshes["Cube"]->GetLocalAABB().m_Extent);
+    EXPECT_EQ(6u, meshes["Ground"]->GetTotalIndexCount());
+    EXPECT_EQ(4u, meshes["Ground"]->GetVertexData().GetVertexCount());
+    EXPECT_GT(meshes["Sphere"]->GetVertexData().GetVertexCount(), 100u);
 }

@@ -2,8 +2,10 @@
 # Runs the built player on the sample game in batch mode and checks the two
 # captures its driver takes (the first frame and the last, at twice the batch
 # screen size of 640x480): both files are written, and their pixels show the
-# scene. A capture folder that does not exist gives the write error in the log
-# and the game plays on.
+# scene: the camera's clear colour above the horizon, the ground lit by the sun
+# below it, the spinning cube in the middle, turned between the two captures.
+# A capture folder that does not exist gives the write error in the log and
+# the game plays on.
 set -u
 samples="$1"
 here="$(dirname "$0")"
@@ -30,7 +32,9 @@ HOME="$scratch" TMPDIR="$scratch" ORVEL_SAMPLE_FRAMES=40 ORVEL_SAMPLE_CAPTURES="
   "$player" -batchmode -logFile "$log" >/dev/null 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
-clear="51 77 128" # the camera's background colour (0.2, 0.3, 0.5)
+clear="51 77 128"   # the camera's background colour (0.2, 0.3, 0.5)
+ground="59 137 59"  # the ground (0.3, 0.7, 0.3) lit at sin 50 degrees by the white sun
+front="148 49 33"   # the cube's front face (0.9, 0.3, 0.2) lit at cos 50 degrees
 for frame in 1 40; do
   file="$captures/orvel-sample-frame-$frame.png"
   grep -q "^Capture of frame $frame: $file$" "$log" || fail "no log line for the capture of frame $frame"
@@ -38,14 +42,35 @@ for frame in 1 40; do
     fail "no capture of frame $frame"
     continue
   fi
-  pixels=$(python3 "$here/png_pixels.py" "$file" 0,0 1279,0 0,959 1279,959) || { fail "frame $frame: not a PNG"; continue; }
+  pixels=$(python3 "$here/png_pixels.py" "$file" 0,959 1279,959 0,0 1279,0 640,500) || { fail "frame $frame: not a PNG"; continue; }
   size=$(echo "$pixels" | sed -n 1p)
   [ "$size" = "1280 960" ] || fail "frame $frame: size $size"
-  for line in 2 3 4 5; do
+  for line in 2 3; do
     corner=$(echo "$pixels" | sed -n ${line}p)
-    near "$clear" "$corner" || fail "frame $frame: corner $((line - 1)) is $corner, not the clear colour"
+    near "$clear" "$corner" || fail "frame $frame: top corner is $corner, not the clear colour"
   done
+  for line in 4 5; do
+    corner=$(echo "$pixels" | sed -n ${line}p)
+    near "$ground" "$corner" || fail "frame $frame: bottom corner is $corner, not the lit ground"
+  done
+  if [ "$frame" = 1 ]; then
+    centre=$(echo "$pixels" | sed -n 6p)
+    near "$front" "$centre" || fail "frame 1: the spinner's centre is $centre, not its lit front face"
+  fi
 done
+# The spinner turned 35 degrees between the captures: its outline moved.
+moved=$(python3 - "$captures/orvel-sample-frame-1.png" "$captures/orvel-sample-frame-40.png" "$here" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+import png_pixels
+def cube(path):
+    width, height, channels, rows = png_pixels.read_png(path)
+    return {(x, y) for y, row in enumerate(rows) for x in range(width)
+            if row[x * channels] > row[x * channels + 1] + 40 and row[x * channels] > row[x * channels + 2] + 40}
+print(len(cube(sys.argv[1]) ^ cube(sys.argv[2])))
+PY
+) || moved=0
+[ "$moved" -gt 1000 ] || fail "the spinner's outline did not change between the captures ($moved pixels)"
 
 # A capture folder that does not exist.
 log="$scratch/missing.log"

@@ -29,6 +29,7 @@
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
@@ -43,39 +44,7 @@
 
 namespace
 {
-const char* const kUnlitGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
-    "#ifdef FRAGMENT\nuniform vec4 _Color;\nout vec4 color;\nvoid main() { color = _Color; }\n#endif\n";
-
-const char* const kDiffuseGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nuniform mat4 glstate_matrix_mvp;\n"
-    "uniform mat4 _Object2World;\nout vec3 worldNormal;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; worldNormal = mat3(_Object2World) * in_NORMAL0; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _LightColor0;\nuniform vec4 _WorldSpaceLightPos0;\n"
-    "in vec3 worldNormal;\nout vec4 color;\n"
-    "void main() { float d = max(0.0, dot(normalize(worldNormal), _WorldSpaceLightPos0.xyz));\n"
-    "  color = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0); }\n#endif\n";
-
-/// Test shaders: Lumora text whose programs are one GLSL 4.10 core program (both stages) in the
-/// shader's blob; the GL device draws with the vertex slot's program.
-std::vector<uint8_t> GLSLBlob(const char* code)
-{
-    ShaderTests::BlobWriter program;
-    program.Header(6, {}).Code(code).U32(0).U32(0).U32(0).U32(0);
-    return ShaderTests::MakeShaderBlob({ program.bytes });
-}
-
-std::string ShaderText(const std::string& name, const std::string& properties, const std::string& tags,
-                       const std::string& passTags)
-{
-    return "Shader \"" + name + "\" {\nProperties { " + properties + " }\nSubShader { Tags { " + tags +
-           " }\nPass { Tags { " + passTags + " } Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
-           "Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
-}
+using namespace FixtureShaders;
 
 class ForwardLoopLlvmpipeTest : public CameraTest
 {
@@ -138,38 +107,11 @@ protected:
         return material;
     }
 
-    /// A unit cube made in code: 24 vertices with face normals, 12 triangles.
+    /// A unit cube made in code.
     Mesh* CubeMesh()
     {
         Mesh* mesh = NewObject<Mesh>(43);
-        std::vector<Vector3f> positions, normals;
-        std::vector<uint32_t> indices;
-        const Vector3f axes[3] = { Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1) };
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            for (float sign : { -1.0f, 1.0f })
-            {
-                const Vector3f n = axes[axis] * sign;
-                const Vector3f u = axes[(axis + 1) % 3] * 0.5f;
-                const Vector3f v = axes[(axis + 2) % 3] * 0.5f;
-                const Vector3f c = n * 0.5f;
-                const uint32_t base = (uint32_t)positions.size();
-                for (const Vector3f& p : { c - u - v, c + u - v, c + u + v, c - u + v })
-                {
-                    positions.push_back(p);
-                    normals.push_back(n);
-                }
-                // Wound so that the camera sees the outside of every face (back faces are culled).
-                for (uint32_t i : sign < 0.0f ? std::initializer_list<uint32_t>{ 0u, 2u, 1u, 0u, 3u, 2u }
-                                              : std::initializer_list<uint32_t>{ 0u, 1u, 2u, 0u, 2u, 3u })
-                    indices.push_back(base + i);
-            }
-        }
-        mesh->SetVertices(positions.data(), positions.size());
-        mesh->SetNormals(normals.data(), normals.size());
-        mesh->SetSubMeshCount(1);
-        EXPECT_TRUE(mesh->SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles));
-        mesh->RecalculateBounds();
+        FillCube(*mesh);
         return mesh;
     }
 
@@ -249,8 +191,7 @@ protected:
 TEST_F(ForwardLoopLlvmpipeTest, FirstForwardRenderedFrameShowsAnUnlitCube)
 {
     LogCapture log;
-    Shader* unlit = MakeShader(ShaderText("Test/Unlit", "_Color (\"Color\", Color) = (1, 1, 1, 1)",
-                                          "\"Queue\"=\"Geometry\"", ""),
+    Shader* unlit = MakeShader(UnlitShaderText("Test/Unlit"),
                                kUnlitGLSL);
     ASSERT_NE(nullptr, unlit->GetParsedShader()) << Joined(log);
     Orvel::Material* material = MakeMaterial(unlit, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
@@ -268,8 +209,7 @@ TEST_F(ForwardLoopLlvmpipeTest, FirstForwardRenderedFrameShowsAnUnlitCube)
 TEST_F(ForwardLoopLlvmpipeTest, LitCubeInADirectionalLight)
 {
     LogCapture log;
-    Shader* diffuse = MakeShader(ShaderText("Test/Diffuse", "_Color (\"Color\", Color) = (1, 1, 1, 1)",
-                                            "\"Queue\"=\"Geometry\"", "\"LightMode\"=\"ForwardBase\""),
+    Shader* diffuse = MakeShader(DiffuseShaderText("Test/Diffuse"),
                                  kDiffuseGLSL);
     ASSERT_NE(nullptr, diffuse->GetParsedShader()) << Joined(log);
     const ColorRGBAf albedo(0.8f, 0.6f, 0.4f, 1.0f);
@@ -295,8 +235,7 @@ TEST_F(ForwardLoopLlvmpipeTest, LitCubeInADirectionalLight)
 
 TEST_F(ForwardLoopLlvmpipeTest, NearerOpaqueCubeWinsInEitherOrder)
 {
-    Shader* unlit = MakeShader(ShaderText("Test/Unlit", "_Color (\"Color\", Color) = (1, 1, 1, 1)",
-                                          "\"Queue\"=\"Geometry\"", ""),
+    Shader* unlit = MakeShader(UnlitShaderText("Test/Unlit"),
                                kUnlitGLSL);
     Orvel::Material* nearMaterial = MakeMaterial(unlit, ColorRGBAf(1, 0, 0, 1));
     Orvel::Material* farMaterial = MakeMaterial(unlit, ColorRGBAf(0, 1, 0, 1));
@@ -320,8 +259,7 @@ TEST_F(ForwardLoopLlvmpipeTest, NearerOpaqueCubeWinsInEitherOrder)
 
 TEST_F(ForwardLoopLlvmpipeTest, CommandBuffersRunAtTheForwardEvents)
 {
-    Shader* unlit = MakeShader(ShaderText("Test/Unlit", "_Color (\"Color\", Color) = (1, 1, 1, 1)",
-                                          "\"Queue\"=\"Geometry\"", ""),
+    Shader* unlit = MakeShader(UnlitShaderText("Test/Unlit"),
                                kUnlitGLSL);
     Orvel::Material* material = MakeMaterial(unlit, ColorRGBAf(0, 0, 1, 1));
     Mesh* cube = CubeMesh();
