@@ -1,8 +1,9 @@
 #!/bin/sh
 # The windowed player on the sample game under a private Xvfb: one window
 # titled from the bundle's name, frames until the sample's script quits
-# (status 0), a termination signal ends it with status 0, and the close box
-# asks first: "Cancel" keeps it running, "Quit" ends it after the frame.
+# (status 0), captures of the window's frames that show the scene, a
+# termination signal ends it with status 0, and the close box asks first:
+# "Cancel" keeps it running, "Quit" ends it after the frame.
 # Skips (status 77) without Xvfb.
 set -u
 player="$1"
@@ -44,6 +45,33 @@ finish() {
 start 30
 finish || fail "the player ended with status $? after the sample's quit"
 grep -q "Sample done after 30 frames" "$scratch/player.log" || fail "the sample did not play 30 frames"
+
+# 1b. In a 640x480 window the sample captures its first and last frame as the
+#     window shows them (factor 1): the sky at the top, the lit ground at the
+#     bottom and the lit cube in the middle.
+export ORVEL_SAMPLE_CAPTURE_FACTOR=1 ORVEL_SAMPLE_CAPTURES="$scratch"
+ORVEL_SAMPLE_FRAMES=30 timeout 120 "$player" -screen-fullscreen 0 -screen-width 640 -screen-height 480 \
+    -logFile "$scratch/player.log" >/dev/null 2>&1 || fail "the windowed capture run ended with status $?"
+unset ORVEL_SAMPLE_CAPTURE_FACTOR ORVEL_SAMPLE_CAPTURES
+pixels="$(dirname "$0")/../../../Tests/SampleGame/png_pixels.py"
+for frame in 1 30; do
+    shot="$scratch/orvel-sample-frame-$frame.png"
+    [ -f "$shot" ] || fail "no capture of frame $frame"
+    python3 - "$pixels" "$shot" <<'PY' || fail "capture of frame $frame does not show the scene"
+import sys
+sys.path.insert(0, sys.argv[1].rsplit('/', 1)[0])
+import png_pixels
+width, height, channels, rows = png_pixels.read_png(sys.argv[2])
+def at(x, y):
+    row = rows[height - 1 - y]
+    return row[x * channels:x * channels + 3]
+near = lambda a, b: all(abs(x - y) <= 4 for x, y in zip(a, b))
+ok = (width, height) == (640, 480) and near(at(2, 477), (51, 77, 128)) and near(at(2, 2), (59, 137, 59))
+cube = at(320, 250)
+ok = ok and cube[0] > cube[1] + 40 and cube[0] > cube[2] + 40
+sys.exit(0 if ok else 1)
+PY
+done
 
 # 2. One window titled from CFBundleName; a termination signal ends the player with 0.
 start 1000000

@@ -48,14 +48,23 @@ public class SampleDriver : DizoDadurized
         return "/tmp";
     }
 
-    /// The factor captures are taken at: in batch mode nothing draws the
-    /// frame, and a factor of 2 renders the cameras for the capture.
-    public const int CaptureSuperSize = 2;
+    /// The factor captures are taken at: "ORVEL_SAMPLE_CAPTURE_FACTOR", else 2.
+    /// In batch mode nothing draws the frame, and a factor of 2 renders the
+    /// cameras for the capture; a windowed player can capture its frame as
+    /// drawn with a factor of 1.
+    public static int CaptureSuperSize()
+    {
+        string text = Environment.GetEnvironmentVariable("ORVEL_SAMPLE_CAPTURE_FACTOR");
+        int factor;
+        if (text != null && int.TryParse(text, out factor) && factor > 0)
+            return factor;
+        return 2;
+    }
 
     void Capture()
     {
         string path = m_CaptureFolder + "/orvel-sample-frame-" + m_Frames + ".png";
-        Application.CaptureScreenshot(path, CaptureSuperSize);
+        Application.CaptureScreenshot(path, CaptureSuperSize());
         Debug.Log("Capture of frame " + m_Frames + ": " + path);
     }
 
