@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -45,11 +46,7 @@ Fixture& GetFixture()
     static bool initialized = false;
     if (initialized)
         return fixture;
-    FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    FuzzEntrySupport::InitializeObjectModelFuzzEntry();
     InputManager::InitializeClass();
     fixture.input = static_cast<InputManager*>(Object::Produce(13, 0, kMemBaseObject, kCreateObjectDefault));
     GenerateTypeTree(*fixture.input, &fixture.current);

@@ -82,11 +82,7 @@ Fixture& GetFixture()
     static bool initialized = false;
     if (initialized)
         return fixture;
-    FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    FuzzEntrySupport::InitializeObjectModelFuzzEntry();
     new PersistentManagerDouble();
     Mesh* mesh = NewMesh();
     GenerateTypeTree(*mesh, &fixture.tree);

@@ -21,6 +21,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -39,11 +40,7 @@ Fixture& GetFixture()
     static bool initialized = false;
     if (initialized)
         return fixture;
-    FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    FuzzEntrySupport::InitializeObjectModelFuzzEntry();
     new PersistentManagerDouble();
     fixture.manager = static_cast<MonoManager*>(Object::Produce(116, 0, kMemBaseObject, kCreateObjectDefault));
 

@@ -58,11 +58,7 @@ Fixture& GetFixture()
     static bool initialized = false;
     if (initialized)
         return fixture;
-    FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    FuzzEntrySupport::InitializeObjectModelFuzzEntry();
     PolygonCollider2D::InitializeClass();
     new PersistentManagerDouble();
     fixture.edge = static_cast<EdgeCollider2D*>(

@@ -89,11 +89,7 @@ Fixture& GetFixture()
     static bool initialized = false;
     if (initialized)
         return fixture;
-    FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    FuzzEntrySupport::InitializeObjectModelFuzzEntry();
     PlayerSettings::InitializeClass();
     new PersistentManagerDouble();
     fixture.player = static_cast<PlayerSettings*>(Object::Produce(129, 0, kMemBaseObject, kCreateObjectDefault));

@@ -60,11 +60,7 @@ Fixture& GetFixture()
     static bool initialized = false;
     if (initialized)
         return fixture;
-    FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    FuzzEntrySupport::InitializeObjectModelFuzzEntry();
     new PersistentManagerDouble();
     fixture.manager = static_cast<RuntimeInitializeOnLoadManager*>(
         Object::Produce(RuntimeInitializeOnLoadManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));

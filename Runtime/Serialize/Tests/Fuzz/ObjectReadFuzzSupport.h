@@ -1,12 +1,17 @@
 #pragma once
 
-// Reading an object's stored bytes the two ways fuzz entries exercise: the
-// streamed reader (no type tree) or the safe reader over the object's tree.
+// The object model as fuzz entries start it, and reading an object's stored
+// bytes the two ways they exercise: the streamed reader (no type tree) or the
+// safe reader over the object's tree.
 
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseObject.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -14,6 +19,17 @@
 
 namespace FuzzEntrySupport
 {
+/// The entry's start-up (quiet logging), then the object model as the engine
+/// starts it: the run-time initialisers, every class and the manager context.
+inline void InitializeObjectModelFuzzEntry()
+{
+    InitializeFuzzEntry();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+}
+
 /// Reads bytes into object with the streamed reader, or else the safe reader over tree.
 inline void ReadObject(Object& object, bool streamed, const TypeTree& tree, dynamic_array<uint8_t>& bytes)
 {

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerPrefs.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/osx/Configuration/InputConfiguration.h"
 
 namespace
@@ -26,11 +27,7 @@ InputManager& GetInput()
     static InputManager* input = nullptr;
     if (input != nullptr)
         return *input;
-    FuzzEntrySupport::InitializeFuzzEntry();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
+    FuzzEntrySupport::InitializeObjectModelFuzzEntry();
     InputManager::InitializeClass();
     input = static_cast<InputManager*>(Object::Produce(13, 0, kMemBaseObject, kCreateObjectDefault));
     SetInputManagerPtr(input);
