@@ -7,6 +7,7 @@
 #include "Platform/CGL/CGL.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Lighting/AmbientProbeBaker.h"
 #include "Runtime/Lighting/SkyboxGenerator.h"
@@ -58,11 +59,7 @@ protected:
         GameObjectTest::SetUp();
         ShaderTests::EnsureShaderSystem();
         ShaderTests::EnsureScriptMapper();
-        gGraphicsCaps = GraphicsCaps();
-        m_Device.reset(new GfxDeviceGLES());
-        ASSERT_TRUE(m_Device->Init(kGfxLevelCore45));
-        SetRealGfxDevice(m_Device.get());
-        SetGfxDevice(m_Device.get());
+        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
         RenderTextureMap::Initialize();
         SetActiveColorSpaceForTests(kGammaColorSpace);
     }

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -33,14 +34,9 @@ protected:
         if (!CGLIsDisplayAvailable())
             GTEST_SKIP() << "no surfaceless EGL display";
         CameraTest::SetUp();
-        gGraphicsCaps = GraphicsCaps();
-        m_Device.reset(new GfxDeviceGLES());
-        ASSERT_TRUE(m_Device->Init(kGfxLevelCore45));
-        SetRealGfxDevice(m_Device.get());
-        SetGfxDevice(m_Device.get());
+        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
         RenderTextureMap::Initialize();
-        const RenderSurfaceBase* back = m_Device->GetBackBufferColorSurface().object;
-        if (back == nullptr || back->width < 64 || back->height < 64)
+        if (!LlvmpipeBackBufferAtLeast(*m_Device, 64))
             GTEST_SKIP() << "the back buffer is smaller than 64x64";
         GetHeadlessScreenManagerPtr()->SetSize(64, 64);
         g_Pixels.clear();

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -56,14 +57,9 @@ protected:
         CameraTest::SetUp();
         ShaderTests::EnsureShaderSystem();
         ShaderTests::EnsureScriptMapper();
-        gGraphicsCaps = GraphicsCaps();
-        m_Device.reset(new GfxDeviceGLES());
-        ASSERT_TRUE(m_Device->Init(kGfxLevelCore45));
-        SetRealGfxDevice(m_Device.get());
-        SetGfxDevice(m_Device.get());
+        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
         RenderTextureMap::Initialize();
-        const RenderSurfaceBase* back = m_Device->GetBackBufferColorSurface().object;
-        if (back == nullptr || back->width < 64 || back->height < 64)
+        if (!LlvmpipeBackBufferAtLeast(*m_Device, 64))
             GTEST_SKIP() << "the back buffer is smaller than 64x64";
         GetHeadlessScreenManagerPtr()->SetSize(64, 64);
     }
