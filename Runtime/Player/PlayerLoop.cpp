@@ -26,8 +26,6 @@ enum { kErrorMode = 1, kLogMode = 4 };
 // Delayed-call modes.
 enum { kDelayedFixedFrame = 1, kDelayedDynamicFrame = 2, kDelayedAfterInput = 4, kDelayedEndOfFrame = 32 };
 
-#define CALL_HOOK(name, ...) \
-    do { if (gPlayerLoopCallbacks.name != nullptr) gPlayerLoopCallbacks.name(__VA_ARGS__); } while (0)
 
 // Adds the time from construction to destruction to one field of the frame statistics.
 class TimedSection
@@ -80,26 +78,26 @@ void RunFixedSteps(bool playing)
     {
         if (playing)
         {
-            CALL_HOOK(DirectorFixedAdvanceTime);
+            CALL_PLAYER_LOOP_HOOK(DirectorFixedAdvanceTime);
             if (count == 0)
-                CALL_HOOK(PhysicsResetInterpolatedTransformPosition);
+                CALL_PLAYER_LOOP_HOOK(PhysicsResetInterpolatedTransformPosition);
             gPlayerServices.AudioFixedUpdate();
             {
                 TimedSection timed(gFrameStats.fixedBehaviourTime);
                 gPlayerServices.FixedBehaviourUpdate();
-                CALL_HOOK(DirectorFixedUpdate);
+                CALL_PLAYER_LOOP_HOOK(DirectorFixedUpdate);
             }
             {
                 TimedSection timed(gFrameStats.animationTime);
-                CALL_HOOK(LegacyAnimationUpdate);
+                CALL_PLAYER_LOOP_HOOK(LegacyAnimationUpdate);
             }
-            CALL_HOOK(VRFixedUpdate);
+            CALL_PLAYER_LOOP_HOOK(VRFixedUpdate);
             {
                 TimedSection timed(gFrameStats.fixedPhysicsTime);
-                CALL_HOOK(PhysicsFixedUpdate);
-                CALL_HOOK(Physics2DFixedUpdate);
+                CALL_PLAYER_LOOP_HOOK(PhysicsFixedUpdate);
+                CALL_PLAYER_LOOP_HOOK(Physics2DFixedUpdate);
             }
-            CALL_HOOK(DirectorFixedUpdatePostPhysics);
+            CALL_PLAYER_LOOP_HOOK(DirectorFixedUpdatePostPhysics);
             RunDelayedCalls(kDelayedFixedFrame);
         }
         ++count;
@@ -113,7 +111,7 @@ void RenderOverlays(int display)
 {
     const bool sRGBWrite = gPlayerServices.GfxGetSRGBWrite();
     gPlayerServices.GfxSetSRGBWrite(false);
-    CALL_HOOK(IMGUIRenderOverlays, display);
+    CALL_PLAYER_LOOP_HOOK(IMGUIRenderOverlays, display);
     if (display == 0)
         gPlayerServices.DrawSoftwareCursor();
     gPlayerServices.GfxSetSRGBWrite(sRGBWrite);
@@ -217,7 +215,7 @@ void PresentAfterDraw(int presentMode)
 void PlayerSendFrameComplete()
 {
     RunDelayedCalls(kDelayedEndOfFrame);
-    CALL_HOOK(VREndFrame);
+    CALL_PLAYER_LOOP_HOOK(VREndFrame);
 }
 
 void PlayerTakeScreenShots()
@@ -248,7 +246,7 @@ void PlayerRender(bool presentNow)
         gPlayerServices.ScreenManagerSetupDisplay(display);
         gPlayerServices.GfxSetDisplayTarget(display);
         gPlayerServices.RenderDisplayCameras(display);
-        CALL_HOOK(CanvasManagerRenderOverlays, display);
+        CALL_PLAYER_LOOP_HOOK(CanvasManagerRenderOverlays, display);
         RenderOverlays(display);
         if (gPlayerServices.IsStereoscopic())
         {
@@ -276,8 +274,8 @@ void PlayerLoop(bool batchmode, bool performRendering)
         PlayerUpdateTime();
     gPlayerServices.AsyncUploadTimeSlicedUpdate();
     OrvelWebStream::UpdateAllOrvelWebStreams();
-    CALL_HOOK(SynchronizeInputs);
-    CALL_HOOK(SynchronizeState);
+    CALL_PLAYER_LOOP_HOOK(SynchronizeInputs);
+    CALL_PLAYER_LOOP_HOOK(SynchronizeState);
 
     // 4: recursion guard.
     if (s_InsidePlayerLoop)
@@ -291,7 +289,7 @@ void PlayerLoop(bool batchmode, bool performRendering)
     s_InsidePlayerLoop = true;
 
     // 5-7: VR, device state, present mode.
-    CALL_HOOK(VREarlyUpdate);
+    CALL_PLAYER_LOOP_HOOK(VREarlyUpdate);
     if (!gPlayerServices.IsGfxDeviceValid() && !gPlayerServices.HandleInvalidGfxDevice())
     {
         DebugStringToFile("Skipped frame because GfxDevice is in invalid state (device lost)", 0, __FILE__, __LINE__,
@@ -302,9 +300,9 @@ void PlayerLoop(bool batchmode, bool performRendering)
     const int presentMode = gPlayerServices.GetPresentMode();
 
     // 8: web services, finished background jobs.
-    CALL_HOOK(CloudWebServicesUpdate);
-    CALL_HOOK(NScreenUpdate);
-    CALL_HOOK(OrvelWebRequestUpdate);
+    CALL_PLAYER_LOOP_HOOK(CloudWebServicesUpdate);
+    CALL_PLAYER_LOOP_HOOK(NScreenUpdate);
+    CALL_PLAYER_LOOP_HOOK(OrvelWebRequestUpdate);
     gPlayerServices.ExecuteMainThreadJobs();
 
     // 9: playing flag and the present of the previous frame.
@@ -333,74 +331,74 @@ void PlayerLoop(bool batchmode, bool performRendering)
     if (performRendering)
         gPlayerServices.NotifyInvisibleRenderers();
     gPlayerServices.GarbageCollectTemporaryRenderTextures(15);
-    CALL_HOOK(TextRenderingGarbageCollect);
-    CALL_HOOK(UpdateCanvasRectTransform);
+    CALL_PLAYER_LOOP_HOOK(TextRenderingGarbageCollect);
+    CALL_PLAYER_LOOP_HOOK(UpdateCanvasRectTransform);
     if (playing)
         gPlayerServices.InputProcess();
     RunDelayedCalls(kDelayedAfterInput);
     if (std::fabs(gPlayerServices.GetTimeScale()) <= 0.000001f)
-        CALL_HOOK(PhysicsRefreshWhenPaused);
+        CALL_PLAYER_LOOP_HOOK(PhysicsRefreshWhenPaused);
     gPlayerServices.ExecuteMessageLoopJobs();
-    CALL_HOOK(DirectorAdvanceTime);
+    CALL_PLAYER_LOOP_HOOK(DirectorAdvanceTime);
 
     // 18-19: fixed steps, then the per-frame physics.
     RunFixedSteps(playing);
     if (playing)
     {
-        CALL_HOOK(PhysicsUpdate);
-        CALL_HOOK(Physics2DUpdate);
+        CALL_PLAYER_LOOP_HOOK(PhysicsUpdate);
+        CALL_PLAYER_LOOP_HOOK(Physics2DUpdate);
     }
 
     // 20-27: GUI events, scripts, animation, networking.
     const bool textFieldInputBefore = gPlayerServices.GetTextFieldInput();
-    CALL_HOOK(IMGUISendQueuedEvents);
+    CALL_PLAYER_LOOP_HOOK(IMGUISendQueuedEvents);
     if (playing && gPlayerServices.UsesOnMouseEvents())
         gPlayerServices.SendMouseEvents();
-    CALL_HOOK(AIUpdate);
-    CALL_HOOK(WindUpdate);
+    CALL_PLAYER_LOOP_HOOK(AIUpdate);
+    CALL_PLAYER_LOOP_HOOK(WindUpdate);
     {
         TimedSection timed(gFrameStats.behaviourTime);
         gPlayerServices.BehaviourUpdate();
-        CALL_HOOK(DirectorUpdate);
+        CALL_PLAYER_LOOP_HOOK(DirectorUpdate);
     }
     RunDelayedCalls(kDelayedDynamicFrame);
-    CALL_HOOK(AIUpdatePostScript);
+    CALL_PLAYER_LOOP_HOOK(AIUpdatePostScript);
     if (playing)
     {
         {
             TimedSection timed(gFrameStats.animationTime);
-            CALL_HOOK(DirectorUpdateAnimationBegin);
-            CALL_HOOK(LegacyAnimationUpdate);
-            CALL_HOOK(DirectorUpdateAnimationEnd);
+            CALL_PLAYER_LOOP_HOOK(DirectorUpdateAnimationBegin);
+            CALL_PLAYER_LOOP_HOOK(LegacyAnimationUpdate);
+            CALL_PLAYER_LOOP_HOOK(DirectorUpdateAnimationEnd);
         }
         gPlayerServices.NetworkUpdate();
-        CALL_HOOK(QNetUpdate);
+        CALL_PLAYER_LOOP_HOOK(QNetUpdate);
     }
 
     // 28-30: particles begin, late scripts.
-    CALL_HOOK(ParticleSystemBeginUpdateAll);
+    CALL_PLAYER_LOOP_HOOK(ParticleSystemBeginUpdateAll);
     {
         TimedSection timed(gFrameStats.behaviourTime);
         gPlayerServices.LateBehaviourUpdate();
-        CALL_HOOK(VRBeginFrame);
-        CALL_HOOK(VRUpdate);
-        CALL_HOOK(DirectorLateUpdate);
+        CALL_PLAYER_LOOP_HOOK(VRBeginFrame);
+        CALL_PLAYER_LOOP_HOOK(VRUpdate);
+        CALL_PLAYER_LOOP_HOOK(DirectorLateUpdate);
     }
     RunDelayedCalls(kDelayedDynamicFrame);
 
     // 31-39: canvases, audio, particles, renderers, skinning, updates.
-    CALL_HOOK(UpdateCanvasRectTransform);
-    CALL_HOOK(AlignCanvasRectTransformWithCamera);
-    CALL_HOOK(WillRenderCanvases);
+    CALL_PLAYER_LOOP_HOOK(UpdateCanvasRectTransform);
+    CALL_PLAYER_LOOP_HOOK(AlignCanvasRectTransformWithCamera);
+    CALL_PLAYER_LOOP_HOOK(WillRenderCanvases);
     gPlayerServices.AudioUpdate();
-    CALL_HOOK(ParticlesLegacyUpdateAllParticleSystems);
+    CALL_PLAYER_LOOP_HOOK(ParticlesLegacyUpdateAllParticleSystems);
     const bool renderingAndValid = performRendering && gPlayerServices.IsGfxDeviceValid();
     if (renderingAndValid)
-        CALL_HOOK(PhysicsSkinnedClothUpdate);
-    CALL_HOOK(ParticleSystemEndUpdateAll);
+        CALL_PLAYER_LOOP_HOOK(PhysicsSkinnedClothUpdate);
+    CALL_PLAYER_LOOP_HOOK(ParticleSystemEndUpdateAll);
     gPlayerServices.ProceduralMaterialUpdate();
     gPlayerServices.RenderManagerUpdateAllRenderers();
-    CALL_HOOK(UpdateEnlightenRuntimeManager);
+    CALL_PLAYER_LOOP_HOOK(UpdateEnlightenRuntimeManager);
     if (performRendering && gPlayerServices.IsGfxDeviceValid())
     {
         TimedSection timed(gFrameStats.skinningTime);
@@ -410,11 +408,11 @@ void PlayerLoop(bool batchmode, bool performRendering)
     if (performRendering && gPlayerServices.IsGfxDeviceValid())
     {
         gPlayerServices.AudioUpdateVideoTextures();
-        CALL_HOOK(DirectorRenderImage);
+        CALL_PLAYER_LOOP_HOOK(DirectorRenderImage);
     }
-    CALL_HOOK(CanvasManagerEmitWorldGeometry);
+    CALL_PLAYER_LOOP_HOOK(CanvasManagerEmitWorldGeometry);
     gPlayerServices.ExecuteOneJobInMainThread();
-    CALL_HOOK(CanvasmanagerEmitScreenSpaceCameraGeometry);
+    CALL_PLAYER_LOOP_HOOK(CanvasmanagerEmitScreenSpaceCameraGeometry);
 
     // 40: rendering.
     if (performRendering)

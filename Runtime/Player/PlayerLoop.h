@@ -14,6 +14,10 @@ struct PlayerLoopCallbacks
 enum { kPlayerLoopCallbackCount = 45 };
 extern PlayerLoopCallbacks gPlayerLoopCallbacks;
 
+/// Calls the hook in slot name with the arguments when it is set.
+#define CALL_PLAYER_LOOP_HOOK(name, ...) \
+    do { if (gPlayerLoopCallbacks.name != nullptr) gPlayerLoopCallbacks.name(__VA_ARGS__); } while (0)
+
 /// Timings of the current frame; durations are sums of GetTimestamp differences.
 /// All zero again after every present.
 struct FrameStats

@@ -46,9 +46,6 @@ T* FindLive(int instanceID)
     return dynamic_cast<T*>(Object::IDToPointer(instanceID));
 }
 
-#define CALL_LOOP_HOOK(name, ...) \
-    do { if (gPlayerLoopCallbacks.name != nullptr) gPlayerLoopCallbacks.name(__VA_ARGS__); } while (0)
-
 // Shifts a camera's projection by a fraction of a pixel for one tile.
 void JitterCameraProjection(Camera& camera, int tx, int ty, int superSize)
 {
@@ -120,17 +117,17 @@ Image* CaptureSuperSized(GfxDevice& device, int width, int height, int superSize
                     JitterCameraProjection(*camera, tx, ty, s);
             }
 
-            CALL_LOOP_HOOK(AlignCanvasRectTransformWithCamera);
-            CALL_LOOP_HOOK(WillRenderCanvases);
-            CALL_LOOP_HOOK(CanvasmanagerEmitScreenSpaceCameraGeometry);
+            CALL_PLAYER_LOOP_HOOK(AlignCanvasRectTransformWithCamera);
+            CALL_PLAYER_LOOP_HOOK(WillRenderCanvases);
+            CALL_PLAYER_LOOP_HOOK(CanvasmanagerEmitScreenSpaceCameraGeometry);
             if (RenderManager* renderManager = GetRenderManagerPtr())
                 renderManager->RenderCameras(0);
 
             const bool overlaySRGB = device.GetSRGBWrite();
             device.SetSRGBWrite(false);
-            CALL_LOOP_HOOK(IMGUIRenderOverlays, 0);
+            CALL_PLAYER_LOOP_HOOK(IMGUIRenderOverlays, 0);
             device.SetSRGBWrite(overlaySRGB);
-            CALL_LOOP_HOOK(CanvasManagerRenderOverlays, 0);
+            CALL_PLAYER_LOOP_HOOK(CanvasManagerRenderOverlays, 0);
 
             device.CaptureScreenshot(0, 0, width, height, tile.GetImageData());
             if (width <= 0 || height <= 0)
