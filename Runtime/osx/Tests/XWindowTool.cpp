@@ -17,6 +17,14 @@
 
 namespace
 {
+// Windows come and go while the tree is walked (a player starting, switching
+// mode or ending): a request on a window that is gone fails with BadWindow,
+// which must not end the tool (Xlib's default handler exits the process).
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 Window FindNamed(Display* x, Window window, const std::string& title)
 {
     char* name = nullptr;
@@ -48,6 +56,7 @@ int main(int argc, char** argv)
     Display* x = XOpenDisplay(nullptr);
     if (x == nullptr)
         return 2;
+    XSetErrorHandler(&IgnoreXError);
     const std::string command = argv[1], title = argv[2];
     const int seconds = command == "find" && argc > 3 ? std::atoi(argv[3]) : 10;
     Window window = 0;
