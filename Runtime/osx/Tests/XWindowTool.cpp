@@ -53,12 +53,19 @@ int main(int argc, char** argv)
 {
     if (argc < 3)
         return 2;
-    Display* x = XOpenDisplay(nullptr);
+    const std::string command = argv[1], title = argv[2];
+    const int seconds = command == "find" && argc > 3 ? std::atoi(argv[3]) : 10;
+    // A loaded server can refuse a connection for a moment: retry within the bound.
+    Display* x = nullptr;
+    for (int tries = 0; tries < seconds * 10 && x == nullptr; ++tries)
+    {
+        x = XOpenDisplay(nullptr);
+        if (x == nullptr)
+            usleep(100000);
+    }
     if (x == nullptr)
         return 2;
     XSetErrorHandler(&IgnoreXError);
-    const std::string command = argv[1], title = argv[2];
-    const int seconds = command == "find" && argc > 3 ? std::atoi(argv[3]) : 10;
     Window window = 0;
     for (int tries = 0; tries < seconds * 10 && window == 0; ++tries)
     {

@@ -81,7 +81,7 @@ finish || fail "status $? after SIGTERM"
 
 # 3. The close box asks; "Cancel" keeps the player running, "Quit" ends it.
 start 1000000
-"$tool" find "Sample Game" 60 >/dev/null || fail "no window for the close box"
+"$tool" find "Sample Game" 60 >/dev/null || fail "no window for the close box (tool status $?)"
 "$tool" close "Sample Game" || fail "could not send the close request"
 "$tool" find "Do you really want to quit?" 30 >/dev/null || fail "no sheet asking to quit"
 "$tool" key "Do you really want to quit?" Escape || fail "could not cancel"
