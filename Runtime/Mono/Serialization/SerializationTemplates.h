@@ -37,8 +37,6 @@
 #include "Runtime/Serialize/Json/JSONSerializePPtr.h"
 #include "Runtime/Serialize/Json/JSONWrite.h"
 
-/// An object reference as the reference templates hold it.
-typedef PPtr<Object> MonoPPtr;
 
 // Kinds.
 
@@ -173,6 +171,38 @@ inline void TransferScriptValue(ColorRGBAf& value, const char* name, TransferMet
 
 /// "PPtr<$" + the referenced class's name + ">".
 std::string ScriptReferenceTypeName(MonoClass* referencedClass);
+
+/// A reference to an engine object held in a script field, as the JSON kinds
+/// transfer it: the reference form of PPtr<Object> (instance IDs under the
+/// flags JsonUtility uses), read under the type name "PPtr<$" + the field's
+/// class name + ">" (written into the buffer; "PPtr<$>" without one), which
+/// is the type older member names are registered under.
+struct MonoPPtr
+{
+    int instanceID;
+    std::string* typeNameBuffer;
+    MonoClass* klass;
+};
+
+template<>
+struct JSONSerializeTraits<MonoPPtr>
+{
+    static const char* GetTypeString(const MonoPPtr& data)
+    {
+        if (data.typeNameBuffer == nullptr)
+            return "PPtr<$>";
+        *data.typeNameBuffer = ScriptReferenceTypeName(data.klass);
+        return data.typeNameBuffer->c_str();
+    }
+    template<class TransferFunction>
+    static void Transfer(MonoPPtr& data, TransferFunction& transfer)
+    {
+        PPtr<Object> reference;
+        reference.SetInstanceID(data.instanceID);
+        JSONSerializeTraits<PPtr<Object> >::Transfer(reference, transfer);
+        data.instanceID = reference.GetInstanceID();
+    }
+};
 
 /// A reference's type-tree node: "m_FileID" (int) and "m_PathID" (SInt64).
 void DescribeScriptReference(ProxyTransfer& transfer, const char* name, MonoClass* referencedClass,
@@ -746,17 +776,18 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
         if constexpr (!IsArray)
         {
             char* address = info.instance.FieldAddress(field.fieldOffset);
-            MonoPPtr reference;
+            std::string typeName;
+            MonoPPtr reference = {0, &typeName, field.elementClass};
             if constexpr (IsJSONScriptWrite<T>())
             {
-                reference.SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(LoadScriptingObjectReference(address)));
+                reference.instanceID = Scripting::GetInstanceIDFromScriptingWrapper(LoadScriptingObjectReference(address));
                 transfer.Transfer(reference, field.fieldName, field.metaFlags);
             }
             else
             {
                 transfer.Transfer(reference, field.fieldName, field.metaFlags);
                 if (transfer.DidReadLastProperty())
-                    StoreScriptingObjectReference(address, TransferPPtrToMonoObject(reference.GetInstanceID(),
+                    StoreScriptingObjectReference(address, TransferPPtrToMonoObject(reference.instanceID,
                                                                                     field.elementClass, nullptr,
                                                                                     transfer.GetFlags()));
             }
@@ -770,12 +801,14 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
                 const int32_t count = array.count < 0 ? 0 : array.count;
                 resize_trimmed(buffer, (uint32_t)count);
                 for (int32_t i = 0; i < count; ++i)
-                    buffer[i].SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(
-                        *Scripting::GetScriptingArrayObjectElementImpl(array.array, i)));
+                    buffer[i] = MonoPPtr{Scripting::GetInstanceIDFromScriptingWrapper(
+                                             *Scripting::GetScriptingArrayObjectElementImpl(array.array, i)),
+                                         nullptr, field.elementClass};
                 transfer.Transfer(buffer, field.fieldName, field.metaFlags);
             }
             else
             {
+                // The elements the reader makes have no name buffer: "PPtr<$>".
                 transfer.Transfer(buffer, field.fieldName, field.metaFlags);
                 if (!transfer.DidReadLastProperty())
                     return;
@@ -788,7 +821,7 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
                 for (int32_t i = 0; i < count; ++i)
                     Scripting::SetScriptingArrayObjectElementImpl(
                         array.array, i,
-                        TransferPPtrToMonoObject(buffer[i].GetInstanceID(), field.elementClass, nullptr,
+                        TransferPPtrToMonoObject(buffer[i].instanceID, field.elementClass, nullptr,
                                                  transfer.GetFlags()));
             }
         }
@@ -857,7 +890,7 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
         if (info.instance.data == nullptr)
             return;
         auto remap = [&](MonoObject* wrapper) {
-            MonoPPtr reference;
+            PPtr<Object> reference;
             reference.SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(wrapper));
             transfer.Transfer(reference, field.fieldName, field.metaFlags);
             return TransferPPtrToMonoObject(reference.GetInstanceID(), field.elementClass, nullptr, transfer.GetFlags());
@@ -882,7 +915,7 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
         if constexpr (!IsArray)
         {
             char* address = info.instance.FieldAddress(field.fieldOffset);
-            MonoPPtr reference;
+            PPtr<Object> reference;
             if constexpr (IsStreamedScriptWrite<T>())
                 reference.SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(LoadScriptingObjectReference(address)));
             transfer.Transfer(reference, field.fieldName, field.metaFlags);
@@ -894,7 +927,7 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
         else
         {
             ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<MonoPPtr> buffer;
+            ScriptTempVector<PPtr<Object>> buffer;
             if constexpr (IsStreamedScriptWrite<T>())
             {
                 int32_t count = array.count < 0 ? 0 : array.count;
@@ -903,14 +936,14 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
                     buffer[i].SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(
                         *Scripting::GetScriptingArrayObjectElementImpl(array.array, i)));
                 transfer.TransferBasicData(count);
-                for (MonoPPtr& element : buffer)
+                for (PPtr<Object>& element : buffer)
                     transfer.Transfer(element, "data");
             }
             else
             {
                 const int32_t count = transfer.ReadCheckedCount(12);
                 resize_trimmed(buffer, (uint32_t)count);
-                for (MonoPPtr& element : buffer)
+                for (PPtr<Object>& element : buffer)
                     transfer.Transfer(element, "data");
                 if (array.count != count)
                 {

@@ -9,7 +9,9 @@
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"
 #include "Runtime/Mono/Serialization/SerializationCommands.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 // JsonUtility as scripts call it: every case goes through the engine
@@ -208,4 +210,64 @@ TEST(JsonUtility, TheModuleAddsTheJSONQueuesAfterTheBuiltInOnes)
     EXPECT_EQ(5, without->count);
     DeleteCachedSerializationData(withModule);
     DeleteCachedSerializationData(without);
+}
+
+namespace
+{
+class JsonReferenceTest : public GameObjectTest
+{
+protected:
+    template<class V>
+    static V& FieldOf(MonoObject* object, const char* name)
+    {
+        MonoClassField* field = scripting_class_get_field_from_name(scripting_object_get_class(object), name);
+        EXPECT_NE(nullptr, field) << name;
+        return *reinterpret_cast<V*>(reinterpret_cast<char*>(object) + scripting_field_get_offset(field));
+    }
+    static MonoObject* NewReferences()
+    {
+        MonoObject* object = NewInstance(kCases, "References");
+        Scripting::RuntimeObjectInitLogException(object);
+        return object;
+    }
+};
+}
+
+TEST_F(JsonReferenceTest, EngineObjectsTravelAsInstanceIDsAndResolveToTheirWrappers)
+{
+    Orvel::GameObject& go = NewGameObject("Referenced");
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(&go);
+    const std::string id = std::to_string(go.GetInstanceID());
+    MonoObject* source = NewReferences();
+    FieldOf<MonoObject*>(source, "target") = wrapper;
+    MonoClass* objectClass = TestClass("OrvelEngine", "Object");
+    MonoArray* targets = scripting_array_new(objectClass, sizeof(void*), 2);
+    Scripting::SetScriptingArrayObjectElementImpl(targets, 0, wrapper);
+    FieldOf<MonoArray*>(source, "targets") = targets;
+    bool pretty = false;
+    const std::string text = Call("ToJson", {source, &pretty});
+    EXPECT_EQ("{\"target\":{\"m_FileID\":" + id + ",\"m_PathID\":0},\"targets\":[{\"m_FileID\":" + id +
+                  ",\"m_PathID\":0},{\"m_FileID\":0,\"m_PathID\":0}]}",
+              text);
+
+    MonoObject* target = NewReferences();
+    EXPECT_EQ(text, Call("Overwrite", {Text(text.c_str()), target}));
+    EXPECT_EQ(wrapper, FieldOf<MonoObject*>(target, "target"));
+    MonoArray* read = FieldOf<MonoArray*>(target, "targets");
+    ASSERT_NE(nullptr, read);
+    ASSERT_EQ(2, (int)scripting_array_length(read));
+    EXPECT_EQ(wrapper, *Scripting::GetScriptingArrayObjectElementImpl(read, 0));
+    EXPECT_EQ(nullptr, *Scripting::GetScriptingArrayObjectElementImpl(read, 1));
+
+    // An instance ID without an object reads as null.
+    Call("Overwrite", {Text("{\"target\":{\"m_FileID\":987654321}}"), target});
+    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(target, "target"));
+
+    // The reference is read under "PPtr<$" + the field's class + ">", so older
+    // member names registered for that type are found.
+    ASSERT_NE(nullptr, GetGlobalAllowNameConversions());
+    RegisterAllowNameConversion("PPtr<$Object>", "oldFileID", "m_FileID");
+    const std::string renamed = "{\"target\":{\"oldFileID\":" + id + "}}";
+    Call("Overwrite", {Text(renamed.c_str()), target});
+    EXPECT_EQ(wrapper, FieldOf<MonoObject*>(target, "target"));
 }

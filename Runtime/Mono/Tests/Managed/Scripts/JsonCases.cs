@@ -107,6 +107,13 @@ namespace JsonCases
         public int derivedValue = 2;
     }
 
+    [Serializable]
+    public class References
+    {
+        public OrvelEngine.Object target;
+        public OrvelEngine.Object[] targets;
+    }
+
     public abstract class Foo
     {
         public int value;
