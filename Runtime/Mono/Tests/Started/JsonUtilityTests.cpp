@@ -271,3 +271,15 @@ TEST_F(JsonReferenceTest, EngineObjectsTravelAsInstanceIDsAndResolveToTheirWrapp
     Call("Overwrite", {Text(renamed.c_str()), target});
     EXPECT_EQ(wrapper, FieldOf<MonoObject*>(target, "target"));
 }
+
+TEST(JsonUtility, ThrowingCallbacksAreLoggedAndTheTransferGoesOn)
+{
+    MonoObject* object = NewInstance("SerializationCases", "Throwing");
+    Scripting::RuntimeObjectInitLogException(object);
+    LogRecorder log;
+    bool pretty = false;
+    EXPECT_EQ("{\"part\":{\"value\":5},\"after\":1}", Call("ToJson", {object, &pretty}));
+    EXPECT_EQ(1, CountContaining(log, "InvalidOperationException: before"));
+    EXPECT_EQ("{\"part\":{\"value\":5},\"after\":3}", Call("Overwrite", {Text("{\"after\":3}"), object}));
+    EXPECT_EQ(1, CountContaining(log, "InvalidOperationException: after"));
+}
