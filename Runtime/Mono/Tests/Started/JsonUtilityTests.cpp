@@ -90,6 +90,7 @@ TEST(JsonUtility, ArgumentsAndTextsAreCheckedWithTheirExceptions)
         {FromJson("{} {}", "BaseData"),
          "ArgumentException: JSON parse error: The document root must not be followed by other values."},
         {FromJson("{}", "BaseData"), "{\"baseValue\":1}"},
+        {FromJson("{\"y\":3}", "Point"), "{\"x\":0,\"y\":3}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, c.actual);
