@@ -251,6 +251,13 @@ void NSApplication::sendEvent(const NSEvent& event)
         event.window->contentView()->dispatchEvent(event);
 }
 
+void NSApplication::handleEvent(const NSEvent& event)
+{
+    m_CurrentEvent = event;
+    m_HaveCurrentEvent = true;
+    sendEvent(event);
+}
+
 void NSApplication::finishLaunching()
 {
     if (m_Launched)
@@ -476,9 +483,9 @@ void NSApplication::HandleXEvent(void* raw)
             char text[16] = {};
             KeySym keysym = 0;
             const int length = XLookupString(&event.xkey, text, sizeof(text) - 1, &keysym, nullptr);
-            const unsigned modifier = MacModifierFlagFromKeySym(keysym);
+            const uint16_t code = MacVirtualKeyCodeFromXKeycode(event.xkey.keycode);
+            const unsigned modifier = MacModifierFlagFromVirtualKeyCode(code);
             ns.modifierFlags = ModifierFlagsFromXState(event.xkey.state);
-            const uint16_t code = MacVirtualKeyCodeFromKeySym(keysym);
             ns.keyCode = code == 0xFFFF ? 0 : code;
             if (modifier != 0)
             {
@@ -503,7 +510,7 @@ void NSApplication::HandleXEvent(void* raw)
         default:
             return; // not mapped
     }
-    sendEvent(ns);
+    handleEvent(ns);
 }
 
 void NSApplicationSetMainDelegateFactory(std::function<NSApplicationDelegate*()> factory)

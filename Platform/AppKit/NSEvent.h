@@ -65,8 +65,9 @@ struct NSEvent
     bool isMouseDown() const;
 };
 
-/// The macOS virtual key code of an X key symbol (0xFFFF: none). One table
-/// serves the application layer and the keyboard input.
-uint16_t MacVirtualKeyCodeFromKeySym(unsigned long keysym);
-/// The modifier bit a modifier key's symbol stands for (0 for other keys).
-unsigned MacModifierFlagFromKeySym(unsigned long keysym);
+/// The macOS virtual key code at an X key code's position on the keyboard
+/// (0xFFFF: none). The keyboard input reads the same table
+/// (Platform/Carbon/VirtualKeyCodes), so the codes do not change with the layout.
+uint16_t MacVirtualKeyCodeFromXKeycode(unsigned xKeycode);
+/// The modifier bit a modifier key's virtual key code stands for (0 for other keys).
+unsigned MacModifierFlagFromVirtualKeyCode(int virtualKeyCode);

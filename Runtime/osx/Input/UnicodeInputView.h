@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Runtime/osx/Input/CocoaInputEvents.h"
 
@@ -21,7 +22,7 @@ class TextInputSystem
 {
 public:
     virtual ~TextInputSystem() = default;
-    virtual void InterpretKeyEvent(UnicodeInputView& view, const CocoaEventFields& event) = 0;
+    virtual void InterpretKeyEvent(UnicodeInputView& view, const NSEvent& event) = 0;
     /// The view abandoned its composition.
     virtual void MarkedTextAbandoned(UnicodeInputView&) {}
 };
@@ -31,7 +32,7 @@ public:
 class PlainTextInputSystem : public TextInputSystem
 {
 public:
-    void InterpretKeyEvent(UnicodeInputView& view, const CocoaEventFields& event) override;
+    void InterpretKeyEvent(UnicodeInputView& view, const NSEvent& event) override;
 };
 
 struct NSRange
@@ -57,8 +58,8 @@ public:
     bool resignFirstResponder();
     void windowDidResignKey();
 
-    void keyDown(const CocoaEventFields& event);
-    void keyUp(const CocoaEventFields& event);
+    void keyDown(const NSEvent& event) override;
+    void keyUp(const NSEvent& event) override;
     bool sendInputEvent(const InputEvent& event);
     bool handleInputEventLikeWindows(InputEvent& event);
     /// None in the player (no forwarding window).
@@ -88,7 +89,6 @@ public:
     void* m_TextInputForwardingWindow = nullptr;
 
 private:
-    CocoaEventView ViewFor() const;
     TextInputSystem* m_TextSystem = nullptr;
 };
 

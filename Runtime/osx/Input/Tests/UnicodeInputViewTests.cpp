@@ -19,7 +19,7 @@ namespace
 class ScriptedInputMethod : public TextInputSystem
 {
 public:
-    void InterpretKeyEvent(UnicodeInputView& view, const CocoaEventFields& event) override
+    void InterpretKeyEvent(UnicodeInputView& view, const NSEvent& event) override
     {
         std::map<int, std::function<void(UnicodeInputView&)> >::iterator it = script.find(event.keyCode);
         if (it != script.end())
@@ -58,14 +58,15 @@ protected:
         ObjectModelTest::TearDown();
     }
 
-    static CocoaEventFields Key(uint16_t keyCode, const char* characters, uint32_t flags = 0)
+    static NSEvent Key(uint16_t keyCode, const char* characters, uint32_t flags = 0)
     {
-        CocoaEventFields fields;
-        fields.type = 10;
-        fields.keyCode = keyCode;
-        fields.characters = characters;
-        fields.modifierFlags = flags;
-        return fields;
+        NSEvent event;
+        event.type = NSEventTypeKeyDown;
+        event.keyCode = keyCode;
+        for (const char* c = characters; *c != 0; ++c)
+            event.characters.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+        event.modifierFlags = flags;
+        return event;
     }
 
     Events Queued()
@@ -152,8 +153,8 @@ TEST_F(UnicodeInputViewTest, LosingFocusCommitsTheComposition)
 
 TEST_F(UnicodeInputViewTest, KeyUpKeepsOnlyItsKeyCode)
 {
-    CocoaEventFields up = Key(0, "a");
-    up.type = 11;
+    NSEvent up = Key(0, "a");
+    up.type = NSEventTypeKeyUp;
     view.keyUp(up);
     InputEvent event;
     ASSERT_TRUE(GetGUIEventManager().PopEvent(event));
