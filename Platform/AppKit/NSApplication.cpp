@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -39,6 +40,22 @@ void OnTerminateSignal(int)
         ssize_t written = write(fd, &one, sizeof(one));
         (void)written;
     }
+}
+
+// The character a key symbol types, as UTF-16; false when it types none.
+bool AppendKeySymCharacter(std::u16string& characters, unsigned long keysym)
+{
+    const uint32_t c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
+    if (c == 0 || c > 0x10FFFF)
+        return false;
+    if (c < 0x10000)
+        characters.push_back(static_cast<char16_t>(c));
+    else
+    {
+        characters.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        characters.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+    return true;
 }
 
 unsigned ModifierFlagsFromXState(unsigned state)
@@ -390,6 +407,12 @@ void NSApplication::processXEvents()
 void NSApplication::HandleXEvent(void* raw)
 {
     XEvent& event = *static_cast<XEvent*>(raw);
+    if (event.type == MappingNotify)
+    {
+        // The key map changed: key symbols are read afresh.
+        XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
     NSWindow* window = NSWindow::windowForXWindow(event.xany.window);
     if (window == nullptr)
         return; // not one of ours: nothing to map
@@ -497,13 +520,16 @@ void NSApplication::HandleXEvent(void* raw)
             if (code == 0xFFFF && length <= 0)
                 return; // a key this layer does not map
             ns.type = event.type == KeyPress ? NSEventTypeKeyDown : NSEventTypeKeyUp;
-            // Latin-1 from XLookupString.
-            for (int i = 0; i < length; ++i)
-                ns.characters.push_back((char16_t)(unsigned char)text[i]);
-            KeySym plain = XLookupKeysym(&event.xkey, 0);
-            if (plain >= 0x20 && plain <= 0xFF)
-                ns.charactersIgnoringModifiers.push_back((char16_t)plain);
-            else
+            // ASCII and control characters (Control applied) from XLookupString;
+            // anything else is the key symbol's character, which XLookupString
+            // gives only in Latin-1 (or not at all).
+            const bool ascii = length > 0 && std::all_of(text, text + length, [](char c) { return (unsigned char)c < 0x80; });
+            if (ascii)
+                ns.characters.assign(text, text + length);
+            else if (!AppendKeySymCharacter(ns.characters, keysym))
+                for (int i = 0; i < length; ++i)
+                    ns.characters.push_back((char16_t)(unsigned char)text[i]);
+            if (!AppendKeySymCharacter(ns.charactersIgnoringModifiers, XLookupKeysym(&event.xkey, 0)))
                 ns.charactersIgnoringModifiers = ns.characters;
             break;
         }

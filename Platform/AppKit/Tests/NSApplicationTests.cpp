@@ -378,3 +378,50 @@ TEST(NSWindowX, FullScreenIsAskedOfAWindowManager)
     }
     XCloseDisplay(manager);
 }
+
+// Keys whose symbols lie beyond Latin-1 type their Unicode characters (a
+// second client maps two keys to the euro sign and to U+1D11E).
+TEST(NSApplicationX, KeysTypeTheirSymbolsCharacters)
+{
+    if (!XvfbServer::Shared().Running())
+        GTEST_SKIP() << "no Xvfb";
+    s_XvfbStarted = true;
+    NSApplication::resetSharedApplicationForTests();
+    if (AppKitXDisplay() == nullptr)
+        GTEST_SKIP() << "the X connection was tried without a server in this process";
+    ::Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const KeyCode euroKey = 18 + 8, clefKey = 19 + 8; // the E and R keys
+    KeySym euro[2] = {XK_EuroSign, XK_EuroSign};
+    KeySym clef[2] = {0x101D11E, 0x101D11E};
+    XChangeKeyboardMapping(other, euroKey, 2, euro, 1);
+    XChangeKeyboardMapping(other, clefKey, 2, clef, 1);
+    XSync(other, False);
+    NSApplication* app = NSApplication::sharedApplication();
+    {
+        NSWindow window(NSRect{{0, 0}, {320, 200}}, 7, NSBackingStoreBuffered, false);
+        window.setContentView(std::unique_ptr<NSView>(new RecordingView(window.contentRect())));
+        window.makeKeyAndOrderFront();
+        RecordingView& view = static_cast<RecordingView&>(*window.contentView());
+        XEvent key = {};
+        key.xkey.type = KeyPress;
+        key.xkey.window = window.windowNumber();
+        key.xkey.root = DefaultRootWindow(other);
+        key.xkey.same_screen = True;
+        key.xkey.keycode = euroKey;
+        XSendEvent(other, window.windowNumber(), True, KeyPressMask, &key);
+        key.xkey.keycode = clefKey;
+        XSendEvent(other, window.windowNumber(), True, KeyPressMask, &key);
+        XSync(other, False);
+        for (int i = 0; i < 200 && view.events.size() < 2; ++i)
+            app->runOnce(0.05);
+        ASSERT_EQ(view.events.size(), 2u);
+        EXPECT_EQ(view.events[0].keyCode, 14) << "the key's position";
+        EXPECT_EQ(view.events[0].characters, u"\u20AC");
+        EXPECT_EQ(view.events[0].charactersIgnoringModifiers, u"\u20AC");
+        EXPECT_EQ(view.events[1].keyCode, 15);
+        EXPECT_EQ(view.events[1].characters, u"\U0001D11E");
+    }
+    XCloseDisplay(other);
+    NSApplication::resetSharedApplicationForTests();
+}
