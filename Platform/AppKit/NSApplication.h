@@ -179,6 +179,9 @@ private:
     int m_WakeFd = -1;
     NSEvent m_CurrentEvent;
     bool m_HaveCurrentEvent = false;
+    // The key press being handled was taken by the input method, with its answers.
+    bool m_KeyTakenByInputMethod = false;
+    std::vector<NSTextInputAction> m_TakenKeyTextInput;
     double m_LastX = 0, m_LastY = 0;
     bool m_HaveLast = false;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/Quartz/CGDisplay.h"
 
@@ -42,6 +43,21 @@ enum NSEventModifierFlags : unsigned
     NSEventModifierFlagFunction = 1u << 23,
 };
 
+/// What the input method answered to a key: text being composed (with the
+/// caret's position in it), the end of composing, or committed text (UTF-8).
+struct NSTextInputAction
+{
+    enum Kind
+    {
+        kSetMarkedText,
+        kUnmarkText,
+        kInsertText
+    };
+    Kind kind;
+    std::string text;
+    int caret;
+};
+
 struct NSEvent
 {
     NSEventType type = NSEventTypeMouseMoved;
@@ -60,6 +76,10 @@ struct NSEvent
     CGPoint locationInWindow = {0, 0};
     NSWindow* window = nullptr;
     double timestamp = 0;
+    /// Key down: the input method took the key into its composition (no characters).
+    bool inputMethodTookKey = false;
+    /// Key down: the input method's answers to this key, in order.
+    std::vector<NSTextInputAction> textInput;
 
     bool isMouseButtonEvent() const;
     bool isMouseDown() const;

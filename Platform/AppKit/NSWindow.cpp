@@ -10,6 +10,7 @@
 
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSTextInputContext.h"
 
 namespace
 {
@@ -267,6 +268,7 @@ void NSWindow::makeKeyAndOrderFront()
     ::Display* x = XConnection();
     if (m_XWindow == 0 || x == nullptr)
         return;
+    AppKitInputContext(this); // keys go through the input method from the start
     XMapRaised(x, m_XWindow);
     XSync(x, False);
     // Without a window manager the map is immediate; with one, wait a bounded time.
@@ -290,6 +292,7 @@ void NSWindow::close()
     m_Visible = false;
     if (m_XWindow != 0)
     {
+        AppKitDestroyInputContext(this);
         ::Display* x = XConnection();
         XDestroyWindow(x, m_XWindow);
         XSync(x, False);

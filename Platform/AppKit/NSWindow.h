@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/Quartz/CGDisplay.h"
 
 typedef CGRect NSRect;
@@ -70,6 +71,8 @@ public:
     virtual void keyUp(const NSEvent&) {}
     virtual void flagsChanged(const NSEvent&) {}
     virtual void scrollWheel(const NSEvent&) {}
+    /// Text the input method committed outside a key (a text view inserts it).
+    virtual void inputMethodCommitted(const std::vector<NSTextInputAction>&) {}
     /// Calls the responder method of the event's type.
     void dispatchEvent(const NSEvent& event);
     NSRect frame() const { return m_Frame; }

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSTextInputContext.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/Quartz/Tests/XvfbServer.h"
 
@@ -379,49 +381,99 @@ TEST(NSWindowX, FullScreenIsAskedOfAWindowManager)
     XCloseDisplay(manager);
 }
 
-// Keys whose symbols lie beyond Latin-1 type their Unicode characters (a
-// second client maps two keys to the euro sign and to U+1D11E).
-TEST(NSApplicationX, KeysTypeTheirSymbolsCharacters)
+namespace
+{
+// A second client maps keys to key symbols and presses keys in a window of
+// ours; the events the window's view got (expected of them, within a bound).
+// False (skipped) without Xvfb or, when needInputMethod, without an input method.
+bool TypeKeys(const std::vector<std::pair<KeyCode, KeySym> >& mapping, const std::vector<KeyCode>& keys, size_t expected,
+              bool needInputMethod, std::vector<NSEvent>& events)
 {
     if (!XvfbServer::Shared().Running())
-        GTEST_SKIP() << "no Xvfb";
+        return false;
     s_XvfbStarted = true;
     NSApplication::resetSharedApplicationForTests();
     if (AppKitXDisplay() == nullptr)
-        GTEST_SKIP() << "the X connection was tried without a server in this process";
+        return false;
     ::Display* other = XOpenDisplay(nullptr);
-    ASSERT_NE(other, nullptr);
-    const KeyCode euroKey = 18 + 8, clefKey = 19 + 8; // the E and R keys
-    KeySym euro[2] = {XK_EuroSign, XK_EuroSign};
-    KeySym clef[2] = {0x101D11E, 0x101D11E};
-    XChangeKeyboardMapping(other, euroKey, 2, euro, 1);
-    XChangeKeyboardMapping(other, clefKey, 2, clef, 1);
+    if (other == nullptr)
+        return false;
+    for (const std::pair<KeyCode, KeySym>& entry : mapping)
+    {
+        KeySym symbols[2] = {entry.second, entry.second};
+        XChangeKeyboardMapping(other, entry.first, 2, symbols, 1);
+    }
     XSync(other, False);
-    NSApplication* app = NSApplication::sharedApplication();
+    bool typed = false;
     {
         NSWindow window(NSRect{{0, 0}, {320, 200}}, 7, NSBackingStoreBuffered, false);
         window.setContentView(std::unique_ptr<NSView>(new RecordingView(window.contentRect())));
         window.makeKeyAndOrderFront();
-        RecordingView& view = static_cast<RecordingView&>(*window.contentView());
-        XEvent key = {};
-        key.xkey.type = KeyPress;
-        key.xkey.window = window.windowNumber();
-        key.xkey.root = DefaultRootWindow(other);
-        key.xkey.same_screen = True;
-        key.xkey.keycode = euroKey;
-        XSendEvent(other, window.windowNumber(), True, KeyPressMask, &key);
-        key.xkey.keycode = clefKey;
-        XSendEvent(other, window.windowNumber(), True, KeyPressMask, &key);
-        XSync(other, False);
-        for (int i = 0; i < 200 && view.events.size() < 2; ++i)
-            app->runOnce(0.05);
-        ASSERT_EQ(view.events.size(), 2u);
-        EXPECT_EQ(view.events[0].keyCode, 14) << "the key's position";
-        EXPECT_EQ(view.events[0].characters, u"\u20AC");
-        EXPECT_EQ(view.events[0].charactersIgnoringModifiers, u"\u20AC");
-        EXPECT_EQ(view.events[1].keyCode, 15);
-        EXPECT_EQ(view.events[1].characters, u"\U0001D11E");
+        if (!needInputMethod || (AppKitHasInputMethod() && AppKitInputContext(&window) != nullptr))
+        {
+            RecordingView& view = static_cast<RecordingView&>(*window.contentView());
+            XEvent key = {};
+            key.xkey.type = KeyPress;
+            key.xkey.window = window.windowNumber();
+            key.xkey.root = DefaultRootWindow(other);
+            key.xkey.same_screen = True;
+            for (KeyCode code : keys)
+            {
+                key.xkey.keycode = code;
+                XSendEvent(other, window.windowNumber(), True, KeyPressMask, &key);
+            }
+            XSync(other, False);
+            for (int i = 0; i < 200 && view.events.size() < expected; ++i)
+                NSApplication::sharedApplication()->runOnce(0.05);
+            events = view.events;
+            typed = true;
+        }
     }
     XCloseDisplay(other);
     NSApplication::resetSharedApplicationForTests();
+    return typed;
+}
+} // namespace
+
+// Keys whose symbols lie beyond Latin-1 type their Unicode characters (the E
+// key mapped to the euro sign, the R key to U+1D11E).
+TEST(NSApplicationX, KeysTypeTheirSymbolsCharacters)
+{
+    const KeyCode euroKey = 18 + 8, clefKey = 19 + 8;
+    std::vector<NSEvent> events;
+    if (!TypeKeys({{euroKey, XK_EuroSign}, {clefKey, 0x101D11E}}, {euroKey, clefKey}, 2, false, events))
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].keyCode, 14) << "the key's position";
+    EXPECT_EQ(events[0].characters, u"\u20AC");
+    EXPECT_EQ(events[0].charactersIgnoringModifiers, u"\u20AC");
+    EXPECT_EQ(events[1].keyCode, 15);
+    EXPECT_EQ(events[1].characters, u"\U0001D11E");
+}
+
+// Keys go through the input method: Xlib's own method composes a dead acute
+// and "e" into "é" (the compose table of a UTF-8 locale). The dead key goes out
+// taken without characters; the "e" goes out taken, carrying the committed text.
+TEST(NSApplicationX, DeadKeysComposeThroughTheInputMethod)
+{
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no UTF-8 locale";
+    const KeyCode deadKey = 26 + 8; // the "[" key
+    std::vector<NSEvent> events;
+    if (!TypeKeys({{deadKey, XK_dead_acute}}, {deadKey, 18 + 8, 30 + 8}, 3, true, events)) // dead acute, "e", "a"
+        GTEST_SKIP() << "no Xvfb or no input method";
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, NSEventTypeKeyDown);
+    EXPECT_EQ(events[0].keyCode, 33) << "the dead key's position";
+    EXPECT_TRUE(events[0].inputMethodTookKey);
+    EXPECT_TRUE(events[0].characters.empty());
+    EXPECT_TRUE(events[0].textInput.empty());
+    EXPECT_EQ(events[1].keyCode, 14);
+    EXPECT_TRUE(events[1].inputMethodTookKey);
+    ASSERT_EQ(events[1].textInput.size(), 1u);
+    EXPECT_EQ(events[1].textInput[0].kind, NSTextInputAction::kInsertText);
+    EXPECT_EQ(events[1].textInput[0].text, "\xC3\xA9");
+    EXPECT_EQ(events[2].keyCode, 0) << "a plain key after the composition";
+    EXPECT_FALSE(events[2].inputMethodTookKey);
+    EXPECT_EQ(events[2].characters, u"a");
 }

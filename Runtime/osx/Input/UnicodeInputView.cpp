@@ -1,5 +1,7 @@
 #include "Runtime/osx/Input/UnicodeInputView.h"
 
+#include "Platform/AppKit/NSTextInputContext.h"
+
 #include "Runtime/Core/Strings/ConvertUTF.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
@@ -17,6 +19,14 @@ const uint16_t kEscape = 27;
 
 void PlainTextInputSystem::InterpretKeyEvent(UnicodeInputView& view, const NSEvent& event)
 {
+    // The candidate window follows the composition cursor.
+    if (NSWindow* window = view.window())
+        AppKitSetInputSpot(window, view.firstRectForCharacterRange(NSRange{0, 0}));
+    if (event.inputMethodTookKey || !event.textInput.empty())
+    {
+        view.replayTextInput(event.textInput);
+        return;
+    }
     const uint32_t modifiers = ConvertCocoaModifierFlags(event.modifierFlags);
     const bool command = (modifiers & (InputEvent::kCommand | InputEvent::kControl)) != 0;
     // Control characters (Return, Tab, Escape, Backspace, Delete) type nothing.
@@ -96,6 +106,24 @@ void UnicodeInputView::keyUp(const NSEvent& cocoa)
 {
     InputEvent event(&cocoa, this, true);
     handleInputEventLikeWindows(event);
+}
+
+void UnicodeInputView::replayTextInput(const std::vector<NSTextInputAction>& actions)
+{
+    for (const NSTextInputAction& action : actions)
+    {
+        if (action.kind == NSTextInputAction::kSetMarkedText)
+            setMarkedText(action.text, NSRange{static_cast<unsigned long>(action.caret), 0});
+        else if (action.kind == NSTextInputAction::kUnmarkText)
+            unmarkText();
+        else
+            insertText(action.text);
+    }
+}
+
+void UnicodeInputView::inputMethodCommitted(const std::vector<NSTextInputAction>& actions)
+{
+    replayTextInput(actions);
 }
 
 bool UnicodeInputView::sendInputEvent(const InputEvent& event)

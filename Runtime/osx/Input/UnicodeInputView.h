@@ -27,8 +27,11 @@ public:
     virtual void MarkedTextAbandoned(UnicodeInputView&) {}
 };
 
-/// Without an input method: a key's typed text is inserted; keys without text,
-/// function keys and keys with Command or Control become commands.
+/// The window system's: what the input method answered to the key (text
+/// being composed, its end, committed text) is replayed; a key the method took
+/// without an answer does nothing more. Other keys: the typed text is
+/// inserted; keys without text, function keys and keys with Command or
+/// Control become commands.
 class PlainTextInputSystem : public TextInputSystem
 {
 public:
@@ -60,6 +63,10 @@ public:
 
     void keyDown(const NSEvent& event) override;
     void keyUp(const NSEvent& event) override;
+    /// Text the input method committed outside a key: inserted as typed.
+    void inputMethodCommitted(const std::vector<NSTextInputAction>& actions) override;
+    /// Replays an input method's answers through the text input protocol.
+    void replayTextInput(const std::vector<NSTextInputAction>& actions);
     bool sendInputEvent(const InputEvent& event);
     bool handleInputEventLikeWindows(InputEvent& event);
     /// None in the player (no forwarding window).

@@ -177,3 +177,33 @@ TEST_F(UnicodeInputViewTest, CandidateWindowPlace)
     EXPECT_EQ(&view, UnicodeInputView::getCurrentEventInputView());
     UnicodeInputView::setCurrentEventInputView(nullptr);
 }
+
+// The window system's answers travel with the key events: a key the input
+// method takes into its composition, then the key that commits it.
+TEST_F(UnicodeInputViewTest, InputMethodAnswersAreReplayed)
+{
+    NSEvent k = Key(40, "");
+    k.inputMethodTookKey = true;
+    k.textInput.push_back({NSTextInputAction::kSetMarkedText, "\xE3\x81\x8B", 1});
+    view.keyDown(k);
+    EXPECT_TRUE(view.hasMarkedText());
+    EXPECT_EQ("\xE3\x81\x8B", input->m_CompositionString);
+    EXPECT_EQ((Events{{'k', 0}}), Queued()) << "the composing key goes out without a character";
+
+    NSEvent commit = Key(36, "");
+    commit.inputMethodTookKey = true;
+    commit.textInput.push_back({NSTextInputAction::kUnmarkText, "", 0});
+    commit.textInput.push_back({NSTextInputAction::kInsertText, "\xE3\x81\x8B\xE3\x81\xAA", 0});
+    view.keyDown(commit);
+    EXPECT_EQ((Events{{13, 0}, {0, 0x304B}, {0, 0x306A}}), Queued());
+    EXPECT_FALSE(view.hasMarkedText());
+
+    NSEvent dead = Key(33, "");
+    dead.inputMethodTookKey = true; // taken without an answer (a dead key)
+    view.keyDown(dead);
+    EXPECT_EQ((Events{{'[', 0}}), Queued());
+
+    // Text committed outside a key goes in as typed after the last key.
+    view.inputMethodCommitted({{NSTextInputAction::kInsertText, "\xC3\xA9", 0}});
+    EXPECT_EQ((Events{{'[', 0}, {0, 0xE9}}), Queued());
+}
