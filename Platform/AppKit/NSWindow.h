@@ -151,7 +151,8 @@ public:
     /// its old frame. The X window's state follows the extended window-manager
     /// hints (_NET_WM_STATE_FULLSCREEN): asked of the window manager when one
     /// runs and the window is shown, else written on the window and the window
-    /// resized by us.
+    /// resized by us. The delegate hears windowDidEnterFullScreen/
+    /// windowDidExitFullScreen from the run loop.
     void toggleFullScreen();
     /// The frame of the screen the window is on (the main screen here).
     NSRect screenFrame() const { return NSScreen::mainScreenFrame(); }
@@ -165,9 +166,11 @@ public:
 private:
     void PlaceXWindow();
     void SetXFullScreenState(bool on);
+    void FinishFullScreenTransition(unsigned long serial, bool entering);
 
     NSRect m_ContentRect;
     NSRect m_SavedContentRect = {{0, 0}, {0, 0}};
+    unsigned long m_FullScreenTransition = 0;
     unsigned m_StyleMask;
     int m_Level = 0;
     std::string m_Title;
