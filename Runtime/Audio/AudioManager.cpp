@@ -4,7 +4,10 @@
 #include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -30,10 +33,27 @@ AudioConfigurationChangedObserver s_ConfigurationObserver = nullptr;
 
 #define AUDIO_CALL_CHECK(call) FMOD_CHECKED(call)
 
-/// Until the audio source lands: no source, so full attenuation is never asked for.
-float AudioSourceRolloffCallback(FMOD_CHANNEL*, float)
+template<class T, class Function>
+void ForEachObjectOfClass(Function function)
 {
-    return 1.0f;
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(T::GetClassIDStatic(), objects, false);
+    for (Object* object : objects)
+        function(*static_cast<T*>(object));
+}
+
+/// Every script component's custom filter with a DSP (created when create is set).
+template<class Function>
+void ForEachScriptFilterDSP(bool create, Function function)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassTraits_DizoDadurized::kClassID, objects, false);
+    for (Object* object : objects)
+    {
+        DizoDadurized& behaviour = *static_cast<DizoDadurized*>(object);
+        if (FMOD::DSP* dsp = static_cast<FMOD::DSP*>(create ? behaviour.GetOrCreateDSP() : behaviour.GetDSP()))
+            function(behaviour, *dsp);
+    }
 }
 
 template<class T>
@@ -87,11 +107,29 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode)
     GlobalCallbacks::Get().didReloadMonoDomain.Register(&AudioManager::DidReloadDomain);
 }
 
-AudioManager::~AudioManager() {}
+AudioManager::~AudioManager()
+{
+    ORVEL_DELETE(m_ScriptBufferManager, kMemAudio);
+}
 
 void AudioManager::DidReloadDomain()
 {
-    // The script filters' arrays are rebuilt here once they exist.
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager && manager->m_ScriptBufferManager)
+        manager->m_ScriptBufferManager->DidReloadDomain();
+}
+
+void AudioManager::BeforeDomainUnload()
+{
+    if (m_ScriptBufferManager)
+        m_ScriptBufferManager->BeforeDomainReload();
+}
+
+AudioScriptBufferManager* AudioManager::GetScriptBufferManager()
+{
+    if (!m_ScriptBufferManager)
+        m_ScriptBufferManager = ORVEL_NEW(AudioScriptBufferManager, kMemAudio)();
+    return m_ScriptBufferManager;
 }
 
 AudioManager::ActiveSettings AudioManager::Requested() const
@@ -186,7 +224,7 @@ bool AudioManager::InitFMOD()
         return false;
     if (!ValidateFMODResult(m_FMODSystem->setCallback(systemCallback), "FMOD failed to setup system callbacks ... "))
         return false;
-    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(AudioSourceRolloffCallback), "FMOD failed to setup channel callbacks ... "))
+    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::rolloffCallback), "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!ValidateFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
         return false;
@@ -335,8 +373,17 @@ void AudioManager::CloseFMOD()
 {
     if (!m_FMODSystem)
         return;
-    // The filters, sources, listeners, reverb zones, mixers and clips release
-    // their kit objects here once they exist.
+    ForEachScriptFilterDSP(false, [](DizoDadurized&, FMOD::DSP& dsp) {
+        void* userData = nullptr;
+        if (dsp.getUserData(&userData) == FMOD_OK && userData)
+        {
+            AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);
+            dsp.getBypass(&filter->m_SavedBypassState);
+        }
+    });
+    ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.Cleanup(); });
+    ForEachObjectOfClass<AudioListener>([](AudioListener& listener) { listener.Cleanup(); });
+    // Reverb zones and mixers release their kit objects here once they exist.
     FMOD::ChannelGroup** const groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                            &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)
@@ -360,7 +407,17 @@ void AudioManager::ShutdownReinitializeAndReload()
         return;
     CloseFMOD();
     InitFMOD();
-    // Clips, sources, listeners, filters and reverb zones rebuild their kit state here once they exist.
+    ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.AwakeFromLoad(kDefaultAwakeFromLoad); });
+    for (ListNode<AudioListener>* node = &*m_Listeners.begin(); node != &m_Listeners.root(); node = node->GetNext())
+        node->GetData()->ApplyFilters();
+    ForEachScriptFilterDSP(true, [](DizoDadurized& behaviour, FMOD::DSP& dsp) {
+        void* userData = nullptr;
+        if (dsp.getUserData(&userData) == FMOD_OK && userData)
+            dsp.setBypass(static_cast<AudioCustomFilter*>(userData)->m_SavedBypassState);
+        else
+            dsp.setBypass(!behaviour.GetEnabled());
+    });
+    // Reverb zones rebuild their kit state here once they exist.
     m_PendingConfigurationCallback = true;
     HandlePendingAudioConfigurationCallback();
 }
@@ -450,6 +507,8 @@ void AudioManager::MainThreadCleanup()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    ORVEL_DELETE(m_ScriptBufferManager, kMemAudio);
+    m_ScriptBufferManager = nullptr;
     SetAudioEffectSystem(nullptr);
     CleanupAudioEffectDefinitions();
     Super::MainThreadCleanup();

@@ -15,6 +15,7 @@
 
 class AudioEffectInternalDefinition;
 class AudioListener;
+class AudioScriptBufferManager;
 class AudioSource;
 namespace Orvel
 {
@@ -68,6 +69,10 @@ public:
     bool ValidateFMODResult(FMOD_RESULT result, const char* message);
     static FMOD_RESULT systemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* commanddata1, void* commanddata2);
     static void DidReloadDomain();
+    /// A scripting-domain reload is about to begin: an attached audio thread detaches first.
+    void BeforeDomainUnload();
+    /// The script callbacks' arrays, made on first use.
+    AudioScriptBufferManager* GetScriptBufferManager();
 
     // The running side.
     void Update();
@@ -106,6 +111,8 @@ public:
     /// The most recently added listener, or null.
     AudioListener* GetAudioListener();
     void ProcessScheduledSources();
+    /// DSP ticks spent paused so far.
+    uint64_t GetPausedTicks() const { return m_PausedTicks; }
     /// The spatializer definition named by m_SpatializerPlugin (exactly), or null.
     AudioEffectInternalDefinition* GetCurrentSpatializerDefinition() const;
     /// 1 (fixed step) when the game object or an ancestor has a Rigidbody, else 2 (every frame).
@@ -171,7 +178,7 @@ private:
     bool m_IsApplicationPaused = false;
     uint64_t m_PausedTicks = 0;
     uint64_t m_PauseStartTicks = 0;
-    void* m_ScriptBufferManager = nullptr;  // the script filters' arrays (not built yet)
+    AudioScriptBufferManager* m_ScriptBufferManager = nullptr;
     List<ListNode<AudioSource>> m_Sources;
     List<ListNode<AudioListener>> m_Listeners;
     List<ListNode<AudioSource>> m_ScheduledSources;  // AudioSource::ScheduledNode entries

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -17,7 +18,7 @@ std::vector<std::string> g_Calls;
 
 struct RecordingSource : AudioSource
 {
-    explicit RecordingSource(const char* name = "source") : name(name) {}
+    explicit RecordingSource(const char* name = "source") : AudioSource(kMemBaseObject, kCreateObjectDefault), name(name) {}
     void Update() override { g_Calls.push_back(name + ":Update"); }
     void FixedUpdate() override { g_Calls.push_back(name + ":FixedUpdate"); }
     void UpdateParameters() override { g_Calls.push_back(name + ":UpdateParameters"); }
@@ -120,7 +121,7 @@ TEST_F(AudioManagerRegistryTest, UpdatesWalkSourcesInOrder)
 TEST_F(AudioManagerRegistryTest, StopSourcesAndPlayingCount)
 {
     SoundHandle handle = Open(WriteWav16("a.wav", 1, 48000, 48000));
-    AudioSource playing, idle;
+    AudioSource playing(kMemBaseObject, kCreateObjectDefault), idle(kMemBaseObject, kCreateObjectDefault);
     playing.m_Channel = handle.CreateChannel(false);
     manager->AddAudioSource(&playing);
     manager->AddAudioSource(&idle);
@@ -142,15 +143,17 @@ TEST_F(AudioManagerRegistryTest, StopSourcesAndPlayingCount)
 
 TEST_F(AudioManagerRegistryTest, RegisteringAndSchedulingAllocateNothing)
 {
-    std::vector<AudioSource> sources(100);
+    std::vector<std::unique_ptr<AudioSource>> sources;
+    for (int i = 0; i < 100; ++i)
+        sources.emplace_back(new AudioSource(kMemBaseObject, kCreateObjectDefault));
     const uint64_t before = MemoryManager::GetThreadAllocationRequestCount();
-    for (AudioSource& source : sources)
-        manager->AddAudioSource(&source);
-    for (AudioSource& source : sources)
-        manager->ScheduleSource(&source, -0.5);
+    for (auto& source : sources)
+        manager->AddAudioSource(source.get());
+    for (auto& source : sources)
+        manager->ScheduleSource(source.get(), -0.5);
     manager->ProcessScheduledSources();
-    for (AudioSource& source : sources)
-        manager->RemoveAudioSource(&source);
+    for (auto& source : sources)
+        manager->RemoveAudioSource(source.get());
     EXPECT_EQ(before, MemoryManager::GetThreadAllocationRequestCount());
 }
 

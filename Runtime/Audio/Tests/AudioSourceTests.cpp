@@ -1,0 +1,471 @@
+// Audio sources: settings and their clamps, the consistency rules, the curve
+// setters, routing through the source's groups, play, pause, one-shots and
+// scheduling, the 3D values (rolloff, spread, reverb send, the spatializer)
+// and an end-to-end level check on the capture output.
+
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/NativePluginEffects.h"
+#include "Runtime/Audio/AudioEffectInternal.h"
+#include "Runtime/Audio/Tests/SoundLayerFixture.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/TimeManager.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using soundtest::MessageCapture;
+
+class AudioSourceTest : public soundtest::SoundLayerTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundLayerTest::SetUp();
+        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        time = static_cast<TimeManager*>(Produce(TimeManager::GetClassIDStatic()));
+        time->SetDeltaTimeHack(0.5f);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    }
+    void TearDown() override
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            DestroyObjectHighLevel(m_Objects[i], true);
+        m_Objects.clear();
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
+        SoundLayerTest::TearDown();
+    }
+    FMOD::KitTest::OutputSetup Output() override
+    {
+        FMOD::KitTest::OutputSetup setup;
+        setup.output = "nrt";
+        setup.controlPanelRate = 48000;
+        return setup;
+    }
+    Orvel::GameObject& NewObject(const char* name, const Vector3f& position)
+    {
+        Orvel::GameObject& go = CreateGameObject(name, "Transform", nullptr);
+        m_Objects.push_back(&go);
+        go.GetComponentTransform().SetPosition(position);
+        return go;
+    }
+    AudioSource* NewSource(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
+    {
+        Orvel::GameObject& go = NewObject("Source", position);
+        return static_cast<AudioSource*>(AddComponent(go, AudioSource::GetClassIDStatic(), nullptr, nullptr));
+    }
+    AudioListener* NewListener(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
+    {
+        Orvel::GameObject& go = NewObject("Ears", position);
+        return static_cast<AudioListener*>(AddComponent(go, AudioListener::GetClassIDStatic(), nullptr, nullptr));
+    }
+    /// A mono clip at 48 kHz of frames samples, all of value (16-bit).
+    AudioClip* ConstantClip(int16_t value, unsigned frames, int channels = 1)
+    {
+        const std::string path = WriteFile("const" + std::to_string(m_Files.size()) + ".wav",
+                                           kittest::WriteWav(channels, 48000, 16, kittest::Pcm16(std::vector<int16_t>(frames * channels, value))));
+        AudioClip* clip = NewClip("constant");
+        clip->m_Resource = Resource(path);
+        clip->m_Channels = channels;
+        clip->m_Frequency = 48000;
+        clip->m_Length = (float)frames / 48000.0f;
+        return clip;
+    }
+    /// The manager's and the sound layer's per-frame work.
+    void Frame()
+    {
+        manager->Update();
+        sounds->Update();
+    }
+    std::vector<float> Capture(unsigned blocks)
+    {
+        std::vector<float> samples;
+        FMOD::KitTest::Render(system, blocks);
+        FMOD::KitTest::TakeCapture(system, &samples);
+        return samples;
+    }
+    static float Peak(const std::vector<float>& samples, size_t from = 0)
+    {
+        float peak = 0.0f;
+        for (size_t i = from; i < samples.size(); ++i)
+            peak = std::max(peak, std::fabs(samples[i]));
+        return peak;
+    }
+    static Keyframe Key(float time, float value) { return Keyframe(time, value); }
+
+    TimeManager* time = nullptr;
+    Object* m_PreviousTime = nullptr;
+    std::vector<Orvel::GameObject*> m_Objects;
+};
+
+TEST_F(AudioSourceTest, SettersClampAndPitchRules)
+{
+    AudioSource* source = NewSource();
+    ASSERT_NE(nullptr, source);
+    source->SetPitch(4.0f);
+    EXPECT_EQ(4.0f, source->GetPitch());  // setters do not clamp pitch
+    source->CheckConsistency();
+    EXPECT_EQ(3.0f, source->GetPitch());  // loading does
+
+    AudioClip* compressed = NewClip("compressed");
+    compressed->m_CompressionFormat = 2;
+    compressed->m_LoadType = 1;
+    source->SetAudioClip(compressed);
+    source->SetPitch(1.0f);
+    {
+        MessageCapture log;
+        source->SetPitch(-1.0f);
+        source->SetPitch(std::numeric_limits<float>::quiet_NaN());
+        source->SetPitch(std::numeric_limits<float>::infinity());
+        source->SetPitch(-std::numeric_limits<float>::infinity());
+        EXPECT_EQ(1, log.Count("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for "
+                               "AudioClips which are stored in an uncompressed format or will be decompressed at load time."));
+        EXPECT_EQ(1, log.Count("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!"));
+        EXPECT_EQ(2, log.Count("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!"));
+        for (const MessageCapture::Message& message : log.messages)
+        {
+            EXPECT_EQ(512, message.mode);
+            EXPECT_EQ(source->GetInstanceID(), message.instanceID);
+        }
+        EXPECT_EQ(1.0f, source->GetPitch());
+    }
+    compressed->m_LoadType = 0;  // decompressed on load: negative pitch allowed
+    source->SetPitch(-1.0f);
+    EXPECT_EQ(-1.0f, source->GetPitch());
+
+    struct Case
+    {
+        const char* what;
+        void (*set)(AudioSource&);
+        float (*get)(const AudioSource&);
+        float expected;
+    };
+    const Case cases[] = {
+        {"volume", [](AudioSource& s) { s.SetVolume(2.0f); }, [](const AudioSource& s) { return s.GetVolume(); }, 1.0f},
+        {"priority", [](AudioSource& s) { s.SetPriority(300); }, [](const AudioSource& s) { return (float)s.GetPriority(); }, 256.0f},
+        {"doppler", [](AudioSource& s) { s.SetDopplerLevel(9.0f); }, [](const AudioSource& s) { return s.GetDopplerLevel(); }, 5.0f},
+        {"pan", [](AudioSource& s) { s.SetStereoPan(-3.0f); }, [](const AudioSource& s) { return s.GetStereoPan(); }, -1.0f},
+        {"min distance", [](AudioSource& s) { s.SetMinDistance(-2.0f); }, [](const AudioSource& s) { return s.GetMinDistance(); }, 0.0f},
+        {"max distance", [](AudioSource& s) { s.SetMaxDistance(-5.0f); }, [](const AudioSource& s) { return s.GetMaxDistance(); }, 0.0f},
+        {"spread", [](AudioSource& s) { s.SetSpread(540.0f); }, [](const AudioSource& s) { return s.GetSpread(); }, 360.0f},
+        {"reverb mix", [](AudioSource& s) { s.SetReverbZoneMix(2.0f); }, [](const AudioSource& s) { return s.GetReverbZoneMix(); }, 1.1f},
+        {"spatial blend", [](AudioSource& s) { s.SetSpatialBlendMix(-1.0f); }, [](const AudioSource& s) { return s.GetSpatialBlendMix(); },
+         0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        c.set(*source);
+        EXPECT_FLOAT_EQ(c.expected, c.get(*source)) << c.what;
+    }
+    ASSERT_EQ(1, source->GetCustomSpreadCurve().GetKeyCount());
+    EXPECT_EQ(1.0f, source->GetCustomSpreadCurve().GetKey(0).value);
+}
+
+TEST_F(AudioSourceTest, ConsistencyAndResetDefaults)
+{
+    AudioSource* source = NewSource();
+    source->m_MinDistance = 3.0f;
+    source->m_MaxDistance = 2.0f;
+    source->CheckConsistency();
+    EXPECT_FLOAT_EQ(3.000001f, source->GetMaxDistance());
+
+    source->Reset();
+    EXPECT_EQ(2, source->GetCustomRolloffCurve().GetKeyCount());
+    EXPECT_EQ(1, source->GetCustomSpatialBlendCurve().GetKeyCount());
+    EXPECT_EQ(0.0f, source->GetSpatialBlendMix());
+    EXPECT_EQ(1, source->GetCustomSpreadCurve().GetKeyCount());
+    EXPECT_EQ(1.0f, source->GetReverbZoneMix());
+    EXPECT_EQ(500.0f, source->GetMaxDistance());
+
+    // Old data of a clip that was not 3D: the source becomes 2D without reverb send.
+    AudioClip* clip = NewClip("flat");
+    clip->m_Legacy3D = false;
+    source->SetAudioClip(clip);
+    source->SetSpatialBlendMix(1.0f);
+    source->m_LoadedFromOldVersion = true;
+    source->CheckConsistency();
+    EXPECT_EQ(0.0f, source->GetSpatialBlendMix());
+    EXPECT_EQ(0.0f, source->GetReverbZoneMix());
+}
+
+TEST_F(AudioSourceTest, CustomCurvesAreNormalizedToTimeOne)
+{
+    AudioSource* source = NewSource();
+    AnimationCurve curve;
+    curve.AddKey(Key(0.0f, 1.0f));
+    curve.AddKey(Key(50.0f, 0.0f));
+    source->SetCustomRolloffCurve(curve);
+    ASSERT_EQ(2, source->GetCustomRolloffCurve().GetKeyCount());
+    EXPECT_EQ(1.0f, source->GetCustomRolloffCurve().GetKey(1).time);
+
+    // A curve that ends at time 0 (or has no keys) is kept as given.
+    AnimationCurve single;
+    single.AddKey(Key(0.0f, 0.5f));
+    source->SetCustomSpreadCurve(single);
+    ASSERT_EQ(1, source->GetCustomSpreadCurve().GetKeyCount());
+    EXPECT_EQ(0.0f, source->GetCustomSpreadCurve().GetKey(0).time);
+    EXPECT_EQ(0.5f, source->GetCustomSpreadCurve().GetKey(0).value);
+    source->SetCustomSpatialBlendCurve(AnimationCurve());
+    EXPECT_EQ(0, source->GetCustomSpatialBlendCurve().GetKeyCount());
+
+    AnimationCurve* copy = source->GetCustomRolloffCurveCopy();
+    EXPECT_EQ(2, copy->GetKeyCount());
+    ORVEL_DELETE(copy, kMemAudio);
+}
+
+TEST_F(AudioSourceTest, AttenuationByRolloffMode)
+{
+    AudioSource* source = NewSource();
+    struct Case
+    {
+        int mode;
+        float rolloffScale, minDistance, maxDistance, distance, expected;
+    };
+    const Case cases[] = {
+        {AudioSource::kRolloffLogarithmic, 1.0f, 2.0f, 500.0f, 1.0f, 1.0f},
+        {AudioSource::kRolloffLogarithmic, 1.0f, 2.0f, 500.0f, 2.0f, 1.0f},
+        {AudioSource::kRolloffLogarithmic, 1.0f, 2.0f, 500.0f, 4.0f, 0.5f},
+        {AudioSource::kRolloffLogarithmic, 1.0f, 2.0f, 500.0f, 8.0f, 0.25f},
+        {AudioSource::kRolloffLogarithmic, 1.0f, 1.0f, 5.0f, 10.0f, 0.1f},  // beyond MaxDistance it still falls
+        {AudioSource::kRolloffLogarithmic, 3.0f, 1.0f, 500.0f, 3.0f, 1.0f / 7.0f},
+        {AudioSource::kRolloffLogarithmic, 2.0f, 1.0f, 500.0f, 2.0f, 1.0f / 3.0f},
+        {AudioSource::kRolloffLinear, 1.0f, 2.0f, 12.0f, 9.5f, 0.25f},
+        {AudioSource::kRolloffLinear, 1.0f, 2.0f, 12.0f, 13.0f, 0.0f},
+        {AudioSource::kRolloffLinear, 1.0f, 1.0f, 11.0f, 0.5f, 1.0f},
+        {AudioSource::kRolloffCustom, 1.0f, 1.0f, 200.0f, 50.0f, 0.84375f},
+        {AudioSource::kRolloffCustom, 1.0f, 1.0f, 500.0f, 250.0f, 0.5f},
+    };
+    source->Reset();  // the rolloff curve (0, 1), (1, 0) with zero slopes
+    for (const Case& c : cases)
+    {
+        manager->m_RolloffScale = c.rolloffScale;
+        source->SetRolloffMode((AudioSource::RolloffMode)c.mode);
+        source->m_MinDistance = c.minDistance;
+        source->m_MaxDistance = c.maxDistance;
+        EXPECT_NEAR(c.expected, source->EvaluateAttenuationCurve(c.distance), 1e-5f) << c.mode << " at " << c.distance;
+    }
+    manager->m_RolloffScale = 1.0f;
+}
+
+TEST_F(AudioSourceTest, OpenALRolloffOfOldData)
+{
+    AudioSource* source = NewSource();
+    source->m_MaxDistance = 50.0f;
+    source->m_Volume = 1.0f;
+    source->CreateOpenALRolloff(2.0f, 0.0f, 1.0f);
+    const AnimationCurve& curve = source->GetCustomRolloffCurve();
+    ASSERT_EQ(11, curve.GetKeyCount());
+    const float times[] = {0.0f, 0.1f, 0.2f, 0.4f, 0.8f, 1.6f, 3.2f, 6.4f, 12.8f, 25.6f, 50.0f};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_NEAR(times[i], curve.GetKey(i).time, 1e-4f) << i;
+    EXPECT_FLOAT_EQ(1.0f, curve.GetKey(0).value);
+    EXPECT_FLOAT_EQ(1.0f, curve.GetKey(4).value);  // 0.8: capped by the maximum volume
+    EXPECT_NEAR(1.0f / 2.2f, curve.GetKey(5).value, 1e-5f);
+    EXPECT_NEAR(1.0f / 5.4f, curve.GetKey(6).value, 1e-5f);
+    EXPECT_NEAR(1.0f / 99.0f, curve.GetKey(10).value, 1e-6f);
+
+    source->m_MaxDistance = 0.1f;
+    source->CreateOpenALRolloff(1.0f, 0.0f, 1.0f);
+    EXPECT_EQ(2, source->GetCustomRolloffCurve().GetKeyCount());
+}
+
+TEST_F(AudioSourceTest, RoutingFollowsTheBypassFlags)
+{
+    AudioSource* source = NewSource();
+    source->CreateFMODGroups();
+    ASSERT_NE(nullptr, source->GetDryGroup());
+    ASSERT_NE(nullptr, source->GetWetGroup());
+    FMOD::ChannelGroup* parent = nullptr;
+    source->GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(manager->GetChannelGroup_FX_UseVolume(), parent);
+    source->GetDryGroup()->getParentGroup(&parent);
+    EXPECT_EQ(source->GetWetGroup(), parent);
+
+    source->SetBypassListenerEffects(true);
+    source->GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(manager->GetChannelGroup_NoFX_UseVolume(), parent);
+    source->SetIgnoreListenerVolume(true);
+    source->GetWetGroup()->getParentGroup(&parent);
+    EXPECT_EQ(manager->GetChannelGroup_NoFX_IgnoreVolume(), parent);
+
+    source->SetBypassEffects(true);
+    source->GetDryGroup()->getParentGroup(&parent);
+    EXPECT_EQ(manager->GetChannelGroup_NoFX_IgnoreVolume(), parent);
+    source->ConfigureFMODGroups();  // nothing moves
+    source->GetDryGroup()->getParentGroup(&parent);
+    EXPECT_EQ(manager->GetChannelGroup_NoFX_IgnoreVolume(), parent);
+    source->SetBypassEffects(false);
+    source->GetDryGroup()->getParentGroup(&parent);
+    EXPECT_EQ(source->GetWetGroup(), parent);
+
+    MessageCapture log;
+    source->SetSpatialize(true);
+    EXPECT_EQ(1, log.Count("Failed to initialize spatializer. No plugin has been selected. Please check that the project audio settings "
+                           "and the plugin importer settings have been set up correctly."));
+    EXPECT_EQ(nullptr, source->GetSpatializerDSP());
+}
+
+TEST_F(AudioSourceTest, PlayPauseAndResume)
+{
+    AudioSource* source = NewSource();
+    AudioClip* clip = ConstantClip(8000, 48000);
+    source->SetAudioClip(clip);
+    source->SetPlayOnAwake(false);
+    {
+        source->SetEnabled(false);
+        MessageCapture log;
+        source->Play();
+        EXPECT_EQ(1, log.Count("Can not play a disabled audio source"));
+        source->SetEnabled(true);
+    }
+    source->Play();
+    SoundChannelInstance* first = source->m_Channel.Get();
+    ASSERT_NE(nullptr, first);
+    const SoundChannel firstHandle = source->m_Channel;
+    EXPECT_TRUE(source->IsPlaying());  // scheduled
+    EXPECT_TRUE(source->m_ScheduledNode.IsInList());
+    source->Play();  // before the manager's update: the same channel resumes
+    EXPECT_TRUE(firstHandle == source->m_Channel);
+    EXPECT_EQ(1, clip->m_PlayCount.load());
+    Frame();
+    EXPECT_FALSE(source->m_ScheduledNode.IsInList());
+    EXPECT_TRUE(source->m_Node.IsInList());
+    ASSERT_NE(nullptr, first->GetFMODChannel());
+    Capture(4);
+    const unsigned before = source->GetSamplePosition();
+    EXPECT_GT(before, 0u);
+
+    source->Pause();
+    EXPECT_TRUE(source->IsPaused());
+    EXPECT_FALSE(source->IsPlaying());
+    Capture(4);
+    EXPECT_EQ(before, source->GetSamplePosition());
+    source->Play();  // resumes at its position
+    EXPECT_TRUE(firstHandle == source->m_Channel);
+    EXPECT_FALSE(source->IsPaused());
+    Capture(1);
+    EXPECT_EQ(before + 1024u, source->GetSamplePosition());
+
+    // PlayOneShot on a paused source resumes the main channel too.
+    source->Pause();
+    source->PlayOneShot(*clip, 0.5f);
+    EXPECT_FALSE(source->IsPaused());
+    EXPECT_FALSE(source->m_OneShots.empty());
+    // Stop without one-shots keeps the source active while they play.
+    source->Stop(false);
+    EXPECT_EQ(nullptr, source->m_Channel.Get());
+    EXPECT_TRUE(source->m_Node.IsInList());
+    EXPECT_TRUE(source->IsPlaying());
+    source->Stop(true);
+    EXPECT_TRUE(source->m_OneShots.empty());
+    EXPECT_FALSE(source->m_Node.IsInList());
+    EXPECT_FALSE(source->IsPlaying());
+}
+
+TEST_F(AudioSourceTest, ScheduledStartMovesWithTheManagersPauseOnly)
+{
+    AudioSource* source = NewSource();
+    source->SetAudioClip(ConstantClip(8000, 4800));
+    std::vector<float> dummy(16, 1.0f);
+    source->GetOutputData(dummy.data(), 16, 0);  // no groups yet: zeros
+    EXPECT_EQ(std::vector<float>(16, 0.0f), dummy);
+    source->SetScheduledStartTime(1.0);  // no main channel: nothing
+    EXPECT_FALSE(source->m_HasScheduledStartDelay);
+
+    source->Play(-1.0);
+    const uint64_t clock = manager->GetRealDSPTime();
+    Frame();
+    ASSERT_TRUE(source->m_HasScheduledStartDelay);
+    auto delay = [&] {
+        unsigned hi = 0, lo = 0;
+        source->m_Channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+        return ((uint64_t)hi << 32) | lo;
+    };
+    EXPECT_EQ(clock + 48000u, delay());
+
+    // A user pause does not move the start.
+    source->Pause();
+    Capture(2);
+    source->UnPause();
+    EXPECT_EQ(clock + 48000u, delay());
+
+    // An application pause of 48000 frames moves it by as much.
+    manager->SetApplicationPause(true);
+    Capture(1);  // 1024 frames
+    FMOD::KitTest::Render(system, 46);
+    std::vector<float> drop;
+    FMOD::KitTest::TakeCapture(system, &drop);
+    const uint64_t paused = manager->GetRealDSPTime() - source->m_PauseStartDSPClock;
+    manager->SetApplicationPause(false);
+    EXPECT_EQ(48128u, paused);
+    EXPECT_EQ(clock + 48000u + paused, delay());
+}
+
+TEST_F(AudioSourceTest, ThreeDValuesReachTheChannel)
+{
+    AudioSource* source = NewSource(Vector3f(0.0f, 0.0f, 50.0f));
+    NewListener();
+    source->SetAudioClip(ConstantClip(8000, 48000));
+    source->Play();
+    Frame();
+    SoundChannelInstance* channel = source->m_Channel.Get();
+    ASSERT_NE(nullptr, channel);
+
+    // One spread key of 0.5 is 180 degrees wherever the source is.
+    AnimationCurve spread;
+    spread.AddKey(Key(0.0f, 0.5f));
+    source->SetCustomSpreadCurve(spread);
+    source->UpdateParameters();
+    EXPECT_EQ(180.0f, channel->GetParameterBuffer().spread);
+
+    struct Case
+    {
+        float mix;
+        int room;
+    };
+    const Case cases[] = {{0.25f, -1204}, {0.01f, -4000}, {1.08f, 800}, {1.0f, 0}, {0.0f, -10000}};
+    for (const Case& c : cases)
+    {
+        source->SetReverbZoneMix(c.mix);
+        source->UpdateParameters();
+        FMOD_REVERB_CHANNELPROPERTIES props;
+        channel->getReverbProperties(&props);
+        EXPECT_EQ(c.room, props.Room) << c.mix;
+    }
+    source->SetReverbZoneMix(1.0f);
+    source->SetBypassReverbZones(true);
+    source->UpdateParameters();
+    FMOD_REVERB_CHANNELPROPERTIES props;
+    channel->getReverbProperties(&props);
+    EXPECT_EQ(-10000, props.Room);
+}
+
+TEST_F(AudioSourceTest, LevelHalvesFromTwoToFourMetres)
+{
+    NewListener();
+    AudioSource* source = NewSource(Vector3f(0.0f, 0.0f, 2.0f));
+    source->SetAudioClip(ConstantClip(16000, 48000));
+    source->SetSpatialBlendMix(1.0f);
+    source->SetRolloffMode(AudioSource::kRolloffLogarithmic);
+    source->SetMinDistance(2.0f);
+    source->SetLoop(true);
+    auto level = [&] {
+        source->Play();
+        Frame();
+        Frame();  // the rolloff callback has answered
+        const float peak = Peak(Capture(4), 1024 * 2);
+        source->Stop(true);
+        Capture(1);
+        return peak;
+    };
+    const float near = level();
+    source->GetGameObject().GetComponentTransform().SetPosition(Vector3f(0.0f, 0.0f, 4.0f));
+    const float far = level();
+    ASSERT_GT(near, 0.01f);
+    EXPECT_NEAR(0.5f, far / near, 0.005f);
+}
+}
