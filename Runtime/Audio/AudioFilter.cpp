@@ -1,6 +1,8 @@
 #include "Runtime/Audio/AudioFilter.h"
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectImplement.h"
 
 AudioFilter::AudioFilter(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_Type(kNoDSP), m_DSP(nullptr) {}
@@ -66,6 +68,24 @@ void AudioFilter::MainThreadCleanup()
 {
     Cleanup();
     Super::MainThreadCleanup();
+}
+
+void CollectFilterDSPs(Orvel::GameObject& gameObject, std::vector<FMOD::DSP*>& filters, bool create)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Orvel::Component& component = gameObject.GetComponentAtIndex(i);
+        FMOD::DSP* dsp = nullptr;
+        if (component.IsDerivedFrom(ClassTraits_AudioFilter::kClassID))
+            dsp = static_cast<AudioFilter&>(component).GetDSP();
+        else if (component.IsDerivedFrom(ClassTraits_DizoDadurized::kClassID))
+        {
+            DizoDadurized& script = static_cast<DizoDadurized&>(component);
+            dsp = static_cast<FMOD::DSP*>(create ? script.GetOrCreateDSP() : script.GetDSP());
+        }
+        if (dsp)
+            filters.push_back(dsp);
+    }
 }
 
 IMPLEMENT_OBJECT_CLASS(AudioFilter, AudioFilter)

@@ -8,6 +8,8 @@
 #include "Platform/FMOD/FMOD.h"
 #include "Runtime/Objects/Behaviour.h"
 
+#include <vector>
+
 class AudioFilter : public Behaviour
 {
     DECLARE_OBJECT_CLASS(AudioFilter, Behaviour)
@@ -33,3 +35,8 @@ public:
     FMOD_DSP_TYPE m_Type;
     FMOD::DSP* m_DSP;
 };
+
+/// The filter DSPs of a game object in component order: each built-in
+/// filter's DSP (made on demand) and each script filter's DSP (made only with
+/// create); components without one are skipped.
+void CollectFilterDSPs(Orvel::GameObject& gameObject, std::vector<FMOD::DSP*>& filters, bool create);

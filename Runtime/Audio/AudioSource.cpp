@@ -31,7 +31,6 @@ namespace
 const int kWarningMode = 512;
 const int kErrorMode = 1;
 const int kRigidbodyClassID = 54;
-const int kDizoDadurizedClassID = 114;
 const TransferMetaFlags kPlayOnAwakeFlags = (TransferMetaFlags)0x800;
 
 AudioLowPassLevelLookup s_LowPassLookup = nullptr;
@@ -712,21 +711,7 @@ bool AudioSource::GetFilterComponents(std::vector<FMOD::DSP*>& filters, bool cre
 {
     if (!GetGameObjectPtr())
         return false;
-    Orvel::GameObject& go = GetGameObject();
-    for (int i = 0; i < go.GetComponentCount(); ++i)
-    {
-        Orvel::Component& component = go.GetComponentAtIndex(i);
-        FMOD::DSP* dsp = nullptr;
-        if (component.IsDerivedFrom(ClassTraits_AudioFilter::kClassID))
-            dsp = static_cast<AudioFilter&>(component).GetDSP();
-        if (!dsp && component.IsDerivedFrom(kDizoDadurizedClassID))
-        {
-            DizoDadurized& script = static_cast<DizoDadurized&>(component);
-            dsp = static_cast<FMOD::DSP*>(create ? script.GetOrCreateDSP() : script.GetDSP());
-        }
-        if (dsp)
-            filters.push_back(dsp);
-    }
+    CollectFilterDSPs(GetGameObject(), filters, create);
     return !filters.empty();
 }
 
@@ -1175,7 +1160,7 @@ void AudioSource::Cleanup()
             Orvel::Component& component = go.GetComponentAtIndex(i);
             if (component.IsDerivedFrom(ClassTraits_AudioFilter::kClassID))
                 static_cast<AudioFilter&>(component).Cleanup();
-            else if (component.IsDerivedFrom(kDizoDadurizedClassID))
+            else if (component.IsDerivedFrom(ClassTraits_DizoDadurized::kClassID))
                 if (AudioCustomFilter* filter = AudioCustomFilter::FromBehaviour(static_cast<DizoDadurized&>(component)))
                     filter->Cleanup();
         }
