@@ -379,6 +379,9 @@ void AudioManager::CloseFMOD()
         {
             AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);
             dsp.getBypass(&filter->m_SavedBypassState);
+            // Released here whoever uses it: a filter without a source (or on
+            // a listener's object) would otherwise keep a DSP of the closed system.
+            filter->Cleanup();
         }
     });
     ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.Cleanup(); });

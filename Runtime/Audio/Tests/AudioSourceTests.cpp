@@ -12,6 +12,15 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/ScriptValueTransfers.h"
+#include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 
 #include <cmath>
 #include <limits>
@@ -19,6 +28,83 @@
 namespace
 {
 using soundtest::MessageCapture;
+
+/// A source as older data stores it: version 1 (three rolloff numbers) or
+/// version 2 (curve times in distance units); base fields from a real source.
+struct OldSource
+{
+    AudioSource* base = nullptr;
+    int version = 2;
+    float maxDistance = 200.0f;
+    AnimationCurve spread, reverb;
+    float minVolume = 0.0f, maxVolume = 1.0f, rolloffFactor = 2.0f;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static_cast<Behaviour&>(*base).Transfer(transfer);
+        transfer.SetVersion(version);
+        PPtr<AudioClip> clip;
+        bool playOnAwake = false, flag = false;
+        float volume = 1.0f, pitch = 1.0f;
+        if (version == 1)
+        {
+            transfer.Transfer(clip, "m_audioClip");
+            transfer.Transfer(playOnAwake, "m_PlayOnAwake");
+            transfer.Align();
+            transfer.Transfer(volume, "m_Volume");
+            transfer.Transfer(pitch, "m_Pitch");
+            transfer.Transfer(minVolume, "m_MinVolume");
+            transfer.Transfer(maxVolume, "m_MaxVolume");
+            transfer.Transfer(rolloffFactor, "m_RolloffFactor");
+            transfer.Transfer(flag, "Loop");
+            return;
+        }
+        PPtr<AudioMixerGroup> group;
+        int priority = 128, mode = 2;
+        float doppler = 1.0f, minDistance = 1.0f, pan = 0.0f;
+        AnimationCurve rolloff, blend;
+        rolloff.AddKey(Keyframe(0.0f, 1.0f));
+        rolloff.AddKey(Keyframe(100.0f, 0.0f));
+        blend.AddKey(Keyframe(0.0f, 1.0f));
+        transfer.Transfer(group, "OutputAudioMixerGroup");
+        transfer.Transfer(clip, "m_audioClip");
+        transfer.Transfer(playOnAwake, "m_PlayOnAwake");
+        transfer.Align();
+        transfer.Transfer(volume, "m_Volume");
+        transfer.Transfer(pitch, "m_Pitch");
+        transfer.Transfer(flag, "Loop");
+        transfer.Transfer(flag, "Mute");
+        transfer.Transfer(flag, "Spatialize");
+        transfer.Align();
+        transfer.Transfer(priority, "Priority");
+        transfer.Transfer(doppler, "DopplerLevel");
+        transfer.Transfer(minDistance, "MinDistance");
+        transfer.Transfer(maxDistance, "MaxDistance");
+        transfer.Transfer(pan, "Pan2D");
+        transfer.Transfer(mode, "rolloffMode");
+        transfer.Transfer(flag, "BypassEffects");
+        transfer.Transfer(flag, "BypassListenerEffects");
+        transfer.Transfer(flag, "BypassReverbZones");
+        transfer.Align();
+        transfer.Transfer(rolloff, "rolloffCustomCurve");
+        transfer.Transfer(blend, "panLevelCustomCurve");
+        transfer.Transfer(spread, "spreadCustomCurve");
+        transfer.Transfer(reverb, "reverbZoneMixCustomCurve");
+    }
+};
+
+void ReadOld(OldSource& old, AudioSource& into)
+{
+    const TypeTree tree = GenerateRootTypeTree(old, "AudioSource");
+    dynamic_array<uint8_t> bytes = WriteStreamed(old);
+    MemoryCacheReader source(bytes);
+    SafeBinaryRead transfer;
+    CachedReader& reader = transfer.Init(tree.Root(), 0, (int)bytes.size(), kNoTransferInstructionFlags, kMemDefault);
+    reader.InitRead(source, 0, bytes.size());
+    TransferObjectRoot(into, transfer);
+    reader.End();
+}
 
 class AudioSourceTest : public soundtest::SoundLayerTest
 {
@@ -190,6 +276,80 @@ TEST_F(AudioSourceTest, ConsistencyAndResetDefaults)
     source->CheckConsistency();
     EXPECT_EQ(0.0f, source->GetSpatialBlendMix());
     EXPECT_EQ(0.0f, source->GetReverbZoneMix());
+}
+
+TEST_F(AudioSourceTest, StoredFormRoundTripAndOlderVersions)
+{
+    AudioSource* source = NewSource();
+    source->m_Volume = 0.5f;
+    source->m_Pitch = -2.0f;
+    source->m_Loop = true;
+    source->m_Spatialize = true;
+    source->m_Priority = 7;
+    source->m_DopplerLevel = 3.0f;
+    source->m_MinDistance = 4.0f;
+    source->m_MaxDistance = 40.0f;
+    source->m_Pan = -0.5f;
+    source->m_RolloffMode = AudioSource::kRolloffLinear;
+    source->m_BypassReverbZones = true;
+    source->SetSpread(90.0f);
+    source->m_PlayOnAwake = false;
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    EXPECT_EQ(0u, bytes.size() % 4);
+    AudioSource* copy = NewSource();
+    EXPECT_EQ(bytes.size(), ReadStreamed(bytes, *copy));
+    EXPECT_EQ(0.5f, copy->m_Volume);
+    EXPECT_EQ(-2.0f, copy->m_Pitch);
+    EXPECT_TRUE(copy->m_Loop);
+    EXPECT_FALSE(copy->m_Mute);
+    EXPECT_TRUE(copy->m_Spatialize);
+    EXPECT_EQ(7, copy->m_Priority);
+    EXPECT_EQ(3.0f, copy->m_DopplerLevel);
+    EXPECT_EQ(4.0f, copy->m_MinDistance);
+    EXPECT_EQ(40.0f, copy->m_MaxDistance);
+    EXPECT_EQ(-0.5f, copy->m_Pan);
+    EXPECT_EQ(AudioSource::kRolloffLinear, copy->m_RolloffMode);
+    EXPECT_TRUE(copy->m_BypassReverbZones);
+    EXPECT_FALSE(copy->m_PlayOnAwake);
+    EXPECT_EQ(90.0f, copy->GetSpread());
+    EXPECT_FALSE(copy->m_LoadedFromOldVersion);
+    TypeTree tree;
+    GenerateTypeTree(*source, &tree);
+    bool found = false;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        if (std::string(child.Name()) == "m_PlayOnAwake")
+        {
+            found = true;
+            EXPECT_EQ(0x800u, child.GetNode().m_MetaFlag & 0x800u);
+        }
+    EXPECT_TRUE(found);
+
+    // Version 2: key times in distance units, except the reverb zone mix curve.
+    OldSource old;
+    old.base = source;
+    old.spread.AddKey(Keyframe(0.0f, 0.0f));
+    old.spread.AddKey(Keyframe(50.0f, 1.0f));
+    old.reverb.AddKey(Keyframe(0.0f, 1.0f));
+    old.reverb.AddKey(Keyframe(50.0f, 0.5f));
+    AudioSource* two = NewSource();
+    ReadOld(old, *two);
+    EXPECT_TRUE(two->m_LoadedFromOldVersion);
+    EXPECT_EQ(200.0f, two->GetMaxDistance());
+    ASSERT_EQ(2, two->GetCustomSpreadCurve().GetKeyCount());
+    EXPECT_FLOAT_EQ(0.25f, two->GetCustomSpreadCurve().GetKey(1).time);
+    EXPECT_FLOAT_EQ(0.5f, two->GetCustomRolloffCurve().GetKey(1).time);
+    ASSERT_EQ(2, two->GetCustomReverbZoneMixCurve().GetKeyCount());
+    EXPECT_EQ(50.0f, two->GetCustomReverbZoneMixCurve().GetKey(1).time);
+
+    // Version 1: a custom logarithmic rolloff from three numbers (key times
+    // kept in distance units).
+    old.version = 1;
+    AudioSource* one = NewSource();
+    one->m_MaxDistance = 50.0f;
+    ReadOld(old, *one);
+    EXPECT_EQ(AudioSource::kRolloffCustom, one->GetRolloffMode());
+    ASSERT_EQ(11, one->GetCustomRolloffCurve().GetKeyCount());
+    EXPECT_EQ(50.0f, one->GetCustomRolloffCurve().GetKey(10).time);
 }
 
 TEST_F(AudioSourceTest, CustomCurvesAreNormalizedToTimeOne)
