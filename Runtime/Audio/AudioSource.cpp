@@ -857,7 +857,9 @@ void AudioSource::Play(double time)
         ApplyFilters();
         AssignProps();
         m_Paused = false;
-        instance->SetPositionPCM(m_SamplePosition);
+        // A script filter's channel plays no sound and has no position.
+        if (!m_PlayingDSP)
+            instance->SetPositionPCM(m_SamplePosition);
         manager->ScheduleSource(this, time);
     }
 }

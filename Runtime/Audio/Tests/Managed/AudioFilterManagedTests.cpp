@@ -106,7 +106,7 @@ protected:
     MonoScript& Script(const char* className)
     {
         MonoScript* script = static_cast<MonoScript*>(Object::Produce(ClassTraits_MonoScript::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Objects.push_back(script->GetInstanceID());
+        Track(script);
         script->InitializeAndRegisterScript(Fixture(className));
         script->SetName(className);
         ForceScriptCache(*script, Fixture(className), kScriptTypeDizoDadurizedDerived);
@@ -122,7 +122,7 @@ protected:
         close(fd);
         m_Files.push_back(path);
         AudioClip* clip = static_cast<AudioClip*>(Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Objects.push_back(clip->GetInstanceID());
+        Track(clip);
         clip->m_Resource.m_Source = path;
         clip->m_Resource.m_Offset = 0;
         clip->m_Resource.m_Size = wav.size();
