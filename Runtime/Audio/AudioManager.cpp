@@ -5,6 +5,9 @@
 #include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioMixer.h"
+#include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/DizoDadurized.h"
@@ -386,7 +389,10 @@ void AudioManager::CloseFMOD()
     });
     ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.Cleanup(); });
     ForEachObjectOfClass<AudioListener>([](AudioListener& listener) { listener.Cleanup(); });
-    // Reverb zones and mixers release their kit objects here once they exist.
+    for (auto it = m_ReverbZones.begin(); it != m_ReverbZones.end(); ++it)
+        it->GetData()->Cleanup();
+    for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end(); ++it)
+        it->GetData()->CleanupMemory();
     FMOD::ChannelGroup** const groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                            &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)
@@ -420,7 +426,8 @@ void AudioManager::ShutdownReinitializeAndReload()
         else
             dsp.setBypass(!behaviour.GetEnabled());
     });
-    // Reverb zones rebuild their kit state here once they exist.
+    for (auto it = m_ReverbZones.begin(); it != m_ReverbZones.end(); ++it)
+        it->GetData()->Init();
     m_PendingConfigurationCallback = true;
     HandlePendingAudioConfigurationCallback();
 }
@@ -504,6 +511,10 @@ void AudioManager::MainThreadCleanup()
         m_Sources.begin()->RemoveFromList();
     while (!m_Listeners.empty())
         m_Listeners.begin()->RemoveFromList();
+    while (!m_ReverbZones.empty())
+        m_ReverbZones.begin()->RemoveFromList();
+    while (!m_AudioMixers.empty())
+        m_AudioMixers.begin()->RemoveFromList();
     if (m_FMODSystem)
     {
         CloseFMOD();
@@ -521,7 +532,14 @@ void AudioManager::Update()
 {
     if (!m_FMODSystem)
         return;
-    // Mixers and reverb zones update here once they exist.
+    TimeManager* time = GetTimeManagerPtr();
+    const float deltaTime = time ? time->GetDeltaTime() : 0.0f;
+    for (ListNode<AudioMixer>* node = &*m_AudioMixers.begin(); node != &m_AudioMixers.root();)
+    {
+        ListNode<AudioMixer>* next = node->GetNext();
+        node->GetData()->Update(deltaTime);
+        node = next;
+    }
     ProcessScheduledSources();
     // The next node is read first: a listener or source may leave during its update.
     for (ListNode<AudioListener>* node = &*m_Listeners.begin(); node != &m_Listeners.root();)
@@ -533,6 +551,12 @@ void AudioManager::Update()
     for (ListNode<AudioSource>* node = &*m_Sources.begin(); node != &m_Sources.root();)
     {
         ListNode<AudioSource>* next = node->GetNext();
+        node->GetData()->Update();
+        node = next;
+    }
+    for (ListNode<AudioReverbZone>* node = &*m_ReverbZones.begin(); node != &m_ReverbZones.root();)
+    {
+        ListNode<AudioReverbZone>* next = node->GetNext();
         node->GetData()->Update();
         node = next;
     }
@@ -598,6 +622,46 @@ void AudioManager::AddAudioListener(AudioListener* listener)
 void AudioManager::RemoveAudioListener(AudioListener* listener)
 {
     listener->m_Node.RemoveFromList();
+}
+
+void AudioManager::AddAudioReverbZone(AudioReverbZone* zone)
+{
+    m_ReverbZones.push_back(zone->m_Node);
+}
+
+void AudioManager::RemoveAudioReverbZone(AudioReverbZone* zone)
+{
+    zone->m_Node.RemoveFromList();
+}
+
+void AudioManager::AddAudioMixer(AudioMixer* mixer)
+{
+    m_AudioMixers.push_back(mixer->m_Node);
+}
+
+void AudioManager::RemoveAudioMixer(AudioMixer* mixer)
+{
+    mixer->m_Node.RemoveFromList();
+}
+
+void AudioManager::OnMixerChanged()
+{
+    for (auto it = m_Sources.begin(); it != m_Sources.end(); ++it)
+        it->GetData()->ConfigureFMODGroups();
+    for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end(); ++it)
+        it->GetData()->SetupGroups();
+}
+
+void AudioManager::OnEnterPlayModePreStart()
+{
+    for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end(); ++it)
+        it->GetData()->OnEnterPlayModePreStart();
+}
+
+void AudioManager::OnExitPlayMode()
+{
+    for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end(); ++it)
+        it->GetData()->OnExitPlayMode();
 }
 
 AudioListener* AudioManager::GetAudioListener()

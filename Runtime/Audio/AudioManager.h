@@ -15,6 +15,8 @@
 
 class AudioEffectInternalDefinition;
 class AudioListener;
+class AudioMixer;
+class AudioReverbZone;
 class AudioScriptBufferManager;
 class AudioSource;
 namespace Orvel
@@ -110,6 +112,14 @@ public:
     void RemoveAudioListener(AudioListener* listener);
     /// The most recently added listener, or null.
     AudioListener* GetAudioListener();
+    void AddAudioReverbZone(AudioReverbZone* zone);
+    void RemoveAudioReverbZone(AudioReverbZone* zone);
+    void AddAudioMixer(AudioMixer* mixer);
+    void RemoveAudioMixer(AudioMixer* mixer);
+    /// The sources' routing and every mixer's groups again after a mixer changed.
+    void OnMixerChanged();
+    void OnEnterPlayModePreStart();
+    void OnExitPlayMode();
     void ProcessScheduledSources();
     /// DSP ticks spent paused so far.
     uint64_t GetPausedTicks() const { return m_PausedTicks; }
@@ -182,6 +192,8 @@ private:
     List<ListNode<AudioSource>> m_Sources;
     List<ListNode<AudioListener>> m_Listeners;
     List<ListNode<AudioSource>> m_ScheduledSources;  // AudioSource::ScheduledNode entries
+    List<ListNode<AudioMixer>> m_AudioMixers;
+    List<ListNode<AudioReverbZone>> m_ReverbZones;
 };
 
 AudioManager& GetAudioManager();

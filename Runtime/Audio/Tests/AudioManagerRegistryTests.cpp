@@ -3,6 +3,8 @@
 // and sound creation for other classes.
 
 #include "Runtime/Audio/AudioEffectInternal.h"
+#include "Runtime/Audio/AudioMixer.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/NativePluginEffects.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
@@ -24,6 +26,22 @@ struct RecordingSource : AudioSource
     void UpdateParameters() override { g_Calls.push_back(name + ":UpdateParameters"); }
     void UpdatePauseState() override { g_Calls.push_back(name + ":UpdatePauseState"); }
     std::string name;
+};
+
+struct RecordingZone : AudioReverbZone
+{
+    void Update() override { g_Calls.push_back("zone:Update"); }
+    void Init() override { g_Calls.push_back("zone:Init"); }
+    void Cleanup() override { g_Calls.push_back("zone:Cleanup"); }
+};
+
+struct RecordingMixer : AudioMixer
+{
+    void Update(float) override { g_Calls.push_back("mixer:Update"); }
+    void SetupGroups() override { g_Calls.push_back("mixer:SetupGroups"); }
+    void CleanupMemory() override { g_Calls.push_back("mixer:CleanupMemory"); }
+    void OnEnterPlayModePreStart() override { g_Calls.push_back("mixer:OnEnterPlayModePreStart"); }
+    void OnExitPlayMode() override { g_Calls.push_back("mixer:OnExitPlayMode"); }
 };
 
 class AudioManagerRegistryTest : public soundtest::SoundLayerTest
@@ -116,6 +134,36 @@ TEST_F(AudioManagerRegistryTest, UpdatesWalkSourcesInOrder)
     manager->RemoveAudioSource(&b);
     EXPECT_FALSE(b.m_Node.IsInList());
     EXPECT_FALSE(b.m_ScheduledNode.IsInList());
+}
+
+TEST_F(AudioManagerRegistryTest, MixersAndReverbZonesTakePartInTheFrame)
+{
+    RecordingSource source("source");
+    RecordingZone zone;
+    RecordingMixer mixer;
+    manager->AddAudioSource(&source);
+    manager->AddAudioReverbZone(&zone);
+    manager->AddAudioMixer(&mixer);
+    g_Calls.clear();
+    manager->Update();
+    EXPECT_EQ((std::vector<std::string>{"mixer:Update", "source:Update", "zone:Update"}), g_Calls);
+
+    g_Calls.clear();
+    manager->OnMixerChanged();
+    manager->OnEnterPlayModePreStart();
+    manager->OnExitPlayMode();
+    EXPECT_EQ((std::vector<std::string>{"mixer:SetupGroups", "mixer:OnEnterPlayModePreStart", "mixer:OnExitPlayMode"}), g_Calls);
+
+    g_Calls.clear();
+    manager->ShutdownReinitializeAndReload();
+    EXPECT_EQ((std::vector<std::string>{"zone:Cleanup", "mixer:CleanupMemory", "zone:Init"}), g_Calls);
+
+    manager->RemoveAudioReverbZone(&zone);
+    manager->RemoveAudioMixer(&mixer);
+    g_Calls.clear();
+    manager->Update();
+    EXPECT_EQ((std::vector<std::string>{"source:Update"}), g_Calls);
+    manager->RemoveAudioSource(&source);
 }
 
 TEST_F(AudioManagerRegistryTest, StopSourcesAndPlayingCount)
