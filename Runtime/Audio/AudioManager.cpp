@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioReverbZone.h"
@@ -733,6 +734,33 @@ void AudioManager::StopSources()
         source->Stop(true);
         source->m_Node.RemoveFromList();  // a source whose Stop kept it registered
     }
+}
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(WWW* www, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format, unsigned frequency,
+                                                           unsigned channels, bool stream, bool compressed, SampleClip* clip)
+{
+    if (!m_FMODSystem || !www)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo;
+    std::memset(&exinfo, 0, sizeof(exinfo));
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.decodebuffersize = 16384;
+    exinfo.suggestedsoundtype = type;
+    exinfo.format = format;
+    exinfo.defaultfrequency = (int)frequency;
+    exinfo.numchannels = (int)channels;
+    exinfo.useropen = &AudioClip::WWWOpen;
+    exinfo.userclose = &AudioClip::WWWClose;
+    exinfo.userread = &AudioClip::WWWRead;
+    exinfo.userseek = &AudioClip::WWWSeek;
+    FMOD_MODE mode = FMOD_LOOP_OFF | FMOD_3D | FMOD_SOFTWARE;
+    mode |= stream ? FMOD_CREATESTREAM : (compressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE);
+    mode |= type == FMOD_SOUND_TYPE_MPEG ? FMOD_MPEGSEARCH : FMOD_IGNORETAGS;
+    if (type == FMOD_SOUND_TYPE_RAW)
+        mode |= FMOD_OPENRAW;
+    SoundHandle::Instance* instance = nullptr;
+    LoadFMODSound(&instance, reinterpret_cast<const char*>(www), mode, clip, 0, 0, &exinfo);
+    return instance;
 }
 
 FMOD_RESULT AudioManager::CreateAllocationBoundSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,

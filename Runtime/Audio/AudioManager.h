@@ -15,6 +15,7 @@
 
 class AudioEffectInternalDefinition;
 class AudioListener;
+class WWW;
 class AudioMixer;
 class AudioReverbZone;
 class AudioScriptBufferManager;
@@ -130,6 +131,10 @@ public:
     int GetPlayingSourceCount();
     /// Stops every source (one-shots too); each leaves the registry.
     void StopSources();
+    /// A sound read from a download through the clip's web file callbacks, or
+    /// null (no system, or the kit refused it).
+    SoundHandle::Instance* CreateFMODSoundFromWWW(WWW* www, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format, unsigned frequency,
+                                                  unsigned channels, bool stream, bool compressed, SampleClip* clip);
     /// Sound creation for other classes: LoadFMODSound with exactly these arguments.
     FMOD_RESULT CreateAllocationBoundSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, SoundHandle::Instance** instance,
                                            SampleClip* clip);

@@ -9,6 +9,7 @@
 #include "Runtime/Audio/NativePluginEffects.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/WebRequest/WWW.h"
 
 #include <cmath>
 #include <limits>
@@ -42,6 +43,32 @@ struct RecordingMixer : AudioMixer
     void CleanupMemory() override { g_Calls.push_back("mixer:CleanupMemory"); }
     void OnEnterPlayModePreStart() override { g_Calls.push_back("mixer:OnEnterPlayModePreStart"); }
     void OnExitPlayMode() override { g_Calls.push_back("mixer:OnExitPlayMode"); }
+};
+
+/// A download holding bytes, with the progress the test sets; counts its locks.
+class BytesDownload : public WWW
+{
+public:
+    explicit BytesDownload(std::vector<uint8_t> bytes) : WWW(false, Hash128(), 0), bytes(std::move(bytes)) {}
+    const uint8_t* GetData() override { return bytes.data(); }
+    const uint8_t* GetPartialData() const override { return bytes.data(); }
+    size_t GetSize() override { return bytes.size(); }
+    size_t GetPartialSize() const override { return partial; }
+    double GetETA() const override { return 0.0; }
+    void LockPartialData() override { ++locks; }
+    void UnlockPartialData() override { --locks; }
+    void Cancel() override {}
+    float GetProgress() const override { return progress; }
+    float GetUploadProgress() const override { return 1.0f; }
+    const char* GetUrl() const override { return "http://127.0.0.1/sound.wav"; }
+    std::string GetResponseHeaders() override { return std::string(); }
+    void BlockUntilDone() override {}
+    int GetType() const override { return 0; }
+    bool IsDownloadingDone() const override { return partial == bytes.size(); }
+    std::vector<uint8_t> bytes;
+    size_t partial = 0;
+    float progress = 1.0f;
+    int locks = 0;
 };
 
 class AudioManagerRegistryTest : public soundtest::SoundLayerTest
@@ -203,6 +230,62 @@ TEST_F(AudioManagerRegistryTest, RegisteringAndSchedulingAllocateNothing)
     for (auto& source : sources)
         manager->RemoveAudioSource(source.get());
     EXPECT_EQ(before, MemoryManager::GetThreadAllocationRequestCount());
+}
+
+TEST_F(AudioManagerRegistryTest, DownloadedSoundsAreReadThroughTheClipsWebCallbacks)
+{
+    BytesDownload* www = new BytesDownload(kittest::WriteWav(1, 48000, 16, kittest::Pcm16(kittest::RampValues(480, 1))));
+    www->partial = www->bytes.size();
+    SoundHandle::Instance* instance =
+        manager->CreateFMODSoundFromWWW(www, FMOD_SOUND_TYPE_WAV, FMOD_SOUND_FORMAT_PCM16, 48000, 1, false, false, nullptr);
+    ASSERT_NE(nullptr, instance);
+    EXPECT_EQ(0, www->locks);  // every lock released
+    FMOD_MODE mode = 0;
+    instance->m_FSB->getMode(&mode);
+    EXPECT_EQ(0u, mode & FMOD_CREATESTREAM);
+    SoundHandle handle = sounds->GetHandleFromFMODSound(instance, 0, nullptr);
+    EXPECT_EQ(480u, handle->GetLengthPCM());
+    handle.Release();
+
+    // The callbacks one by one: nothing downloaded yet, a partial download,
+    // reads and seeks within and past what has arrived.
+    unsigned size = 0;
+    void* file = nullptr;
+    void* record = nullptr;
+    www->partial = 0;
+    EXPECT_EQ(FMOD_ERR_NOTREADY, AudioClip::WWWOpen(reinterpret_cast<const char*>(www), 0, &size, &file, &record));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWOpen(nullptr, 0, &size, &file, &record));
+    www->partial = 100;
+    www->progress = 0.25f;
+    ASSERT_EQ(FMOD_OK, AudioClip::WWWOpen(reinterpret_cast<const char*>(www), 0, &size, &file, &record));
+    EXPECT_EQ(400u, size);
+    EXPECT_EQ(www, file);
+    uint8_t buffer[64];
+    unsigned read = 0;
+    EXPECT_EQ(FMOD_OK, AudioClip::WWWRead(file, buffer, 64, &read, record));
+    EXPECT_EQ(64u, read);
+    EXPECT_EQ(0, std::memcmp(buffer, www->bytes.data(), 64));
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::WWWRead(file, buffer, 64, &read, record));
+    EXPECT_EQ(36u, read);
+    EXPECT_EQ(FMOD_OK, AudioClip::WWWSeek(file, 10, record));
+    EXPECT_EQ(FMOD_ERR_FILE_COULDNOTSEEK, AudioClip::WWWSeek(file, 101, record));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWRead(nullptr, buffer, 1, &read, record));
+    EXPECT_EQ(FMOD_OK, AudioClip::WWWClose(file, record));
+    EXPECT_EQ(0, www->locks);
+    // A progress of 0 gives no ratio: the bytes so far are the estimate.
+    www->progress = 0.0f;
+    ASSERT_EQ(FMOD_OK, AudioClip::WWWOpen(reinterpret_cast<const char*>(www), 0, &size, &file, &record));
+    EXPECT_EQ(100u, size);
+    AudioClip::WWWClose(file, record);
+
+    // A download the kit cannot read gives no sound, and its pointer is not printed.
+    www->bytes.assign(64, 'x');
+    www->partial = 64;
+    www->progress = 1.0f;
+    soundtest::MessageCapture log;
+    EXPECT_EQ(nullptr, manager->CreateFMODSoundFromWWW(www, FMOD_SOUND_TYPE_WAV, FMOD_SOUND_FORMAT_PCM16, 48000, 1, true, false, nullptr));
+    EXPECT_EQ(1, log.Count("Error: Cannot create FMOD::Sound instance for resource , ("));
+    www->Release();
 }
 
 TEST_F(AudioManagerRegistryTest, AllocationBoundSoundsComeFromTheSoundLayer)
