@@ -53,7 +53,7 @@ struct SourceBench
             Orvel::GameObject& go = CreateGameObject("Source", "Transform", nullptr);
             go.GetComponentTransform().SetPosition(Vector3f((float)i, 0.0f, 5.0f));
             AudioSource* source = static_cast<AudioSource*>(AddComponent(go, AudioSource::GetClassIDStatic(), nullptr, nullptr));
-            source->m_Channel = SoundChannel::Create(sound, false);
+            source->m_Channel = sound.CreateChannel(false);
             source->m_Channel->m_BoundSource = source;
             sources.push_back(source);
         }
