@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
@@ -602,6 +603,83 @@ TEST_F(AudioSourceTest, ThreeDValuesReachTheChannel)
     FMOD_REVERB_CHANNELPROPERTIES props;
     channel->getReverbProperties(&props);
     EXPECT_EQ(-10000, props.Room);
+}
+
+struct MovingBody : IPhysics
+{
+    Vector3f GetRigidBodyVelocity(Orvel::Component&) override { return Vector3f(3.0f, 0.0f, 0.0f); }
+};
+
+struct RecordingLowPass : IAudioLowPassLevel
+{
+    AnimationCurve& GetCustomLowpassLevelCurve() override { return curve; }
+    void SetCutoffFrequencyInternal(float value) override { cutoff = value; }
+    AnimationCurve curve;
+    float cutoff = -1.0f;
+};
+RecordingLowPass* g_LowPass = nullptr;
+IAudioLowPassLevel* LowPassOf(Orvel::GameObject&)
+{
+    return g_LowPass;
+}
+
+TEST_F(AudioSourceTest, VelocityComesFromItsOwnRigidbodyOrItsMotion)
+{
+    const int kRigidbody = 54;
+    MovingBody physics;
+    SetIPhysics(&physics);
+    AudioSource* body = NewSource(Vector3f(1.0f, 0.0f, 0.0f));
+    AddComponent(body->GetGameObject(), kRigidbody, nullptr, nullptr);
+    body->SetAudioClip(ConstantClip(8000, 4800));
+    body->SetPlayOnAwake(false);
+    body->Play();
+    Frame();
+    manager->FixedUpdate();
+    EXPECT_EQ(AudioSource::kVelocityFixed, body->m_VelocityUpdateMode);
+    EXPECT_EQ(3.0f, body->m_Channel->GetParameterBuffer().velocity.x);
+
+    // Under a rigid body: fixed step, but the velocity of its own motion.
+    Orvel::GameObject& child = NewObject("Child", Vector3f(0.0f, 0.0f, 0.0f));
+    child.GetComponentTransform().SetParent(&body->GetGameObject().GetComponentTransform(), Transform::kKeepWorldPose);
+    AudioSource* source = static_cast<AudioSource*>(AddComponent(child, AudioSource::GetClassIDStatic(), nullptr, nullptr));
+    source->SetAudioClip(ConstantClip(8000, 4800));
+    source->SetPlayOnAwake(false);
+    source->Play();
+    Frame();
+    child.GetComponentTransform().SetPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    manager->FixedUpdate();
+    EXPECT_EQ(AudioSource::kVelocityFixed, source->m_VelocityUpdateMode);
+    EXPECT_FLOAT_EQ(2.0f, source->m_Channel->GetParameterBuffer().velocity.y);  // 1 m at an inverse delta time of 2
+    SetIPhysics(nullptr);
+}
+
+TEST_F(AudioSourceTest, LowPassCutoffFollowsItsLevelCurve)
+{
+    RecordingLowPass lowpass;
+    g_LowPass = &lowpass;
+    SetAudioLowPassLevelLookup(&LowPassOf);
+    AudioSource* source = NewSource(Vector3f(0.0f, 0.0f, 100.0f));
+    NewListener();
+    source->m_MaxDistance = 200.0f;
+    struct Case
+    {
+        std::vector<Keyframe> keys;
+        float cutoff;
+    };
+    const Case cases[] = {
+        {{Keyframe(0.0f, 0.0f)}, 22000.0f},
+        {{Keyframe(0.0f, 1.0f)}, 10.0f},
+        {{Keyframe(0.0f, 0.5f)}, 11005.0f},
+        {{Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f)}, 22000.0f - 21990.0f * 0.5f},  // evaluated at 100 / 200
+    };
+    for (const Case& c : cases)
+    {
+        lowpass.curve.Assign(c.keys.data(), c.keys.data() + c.keys.size());
+        source->UpdateLowpassFilter(100.0f);
+        EXPECT_NEAR(c.cutoff, lowpass.cutoff, 0.5f) << c.keys.size();
+    }
+    SetAudioLowPassLevelLookup(nullptr);
+    g_LowPass = nullptr;
 }
 
 TEST_F(AudioSourceTest, LevelHalvesFromTwoToFourMetres)
