@@ -3,6 +3,7 @@
 // scheduling, the 3D values (rolloff, spread, reverb send, the spatializer)
 // and an end-to-end level check on the capture output.
 
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/NativePluginEffects.h"
@@ -468,6 +469,52 @@ TEST_F(AudioSourceTest, RoutingFollowsTheBypassFlags)
     EXPECT_EQ(1, log.Count("Failed to initialize spatializer. No plugin has been selected. Please check that the project audio settings "
                            "and the plugin importer settings have been set up correctly."));
     EXPECT_EQ(nullptr, source->GetSpatializerDSP());
+}
+
+TEST_F(AudioSourceTest, BuiltInFiltersFollowBypassAndEnableState)
+{
+    const int kLowPassFilter = 169;  // its component is not built yet: the base class with the kit's low-pass type
+    const FMOD_DSP_TYPE kLowPass = 3;
+    AudioSource* source = NewSource();
+    source->SetPlayOnAwake(false);
+    AudioFilter* filter = static_cast<AudioFilter*>(AddComponent(source->GetGameObject(), kLowPassFilter, nullptr, nullptr));
+    ASSERT_NE(nullptr, filter);
+    filter->m_Type = kLowPass;
+    filter->SetEnabled(false);
+    FMOD::DSP* dsp = filter->GetDSP();
+    ASSERT_NE(nullptr, dsp);
+    bool flag = false;
+    dsp->getBypass(&flag);
+    EXPECT_TRUE(flag);  // made while disabled
+    filter->SetEnabled(true);
+    dsp->getBypass(&flag);
+    EXPECT_FALSE(flag);
+
+    // Without a clip, a first built-in filter cannot be played.
+    {
+        MessageCapture log;
+        source->Play();
+        EXPECT_EQ(1, log.Count("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (Source)."));
+        EXPECT_EQ(nullptr, source->m_Channel.Get());
+    }
+
+    // The filter sits in the wet group; bypassing effects makes it inactive.
+    source->SetAudioClip(ConstantClip(8000, 4800));
+    source->Play();
+    FMOD::ChannelGroup* wet = source->GetWetGroup();
+    ASSERT_NE(nullptr, wet);
+    source->SetBypassEffects(true);
+    dsp->getActive(&flag);
+    EXPECT_FALSE(flag);
+    source->SetBypassEffects(false);
+    dsp->getActive(&flag);
+    EXPECT_TRUE(flag);
+
+    // Stop (no one-shots) takes the filters out; the source's clean-up releases them.
+    source->Stop(true);
+    source->Cleanup();
+    EXPECT_EQ(nullptr, filter->m_DSP);
+    EXPECT_EQ(nullptr, source->GetDryGroup());
 }
 
 TEST_F(AudioSourceTest, PlayPauseAndResume)
