@@ -155,6 +155,7 @@ struct GraphicsCaps
     bool hasRawShadowDepthSampling;
     bool hasNativeDepthTexture;
     bool hasNativeShadowMap;
+    bool disableSoftShadows; ///< driver workaround: soft shadows are never used
     bool needsToSwizzleVertexColors;
     /// Shader channels a draw must feed even when the mesh lacks them (default streams); colour only unless a device sets more.
     uint32_t requiredShaderChannels;

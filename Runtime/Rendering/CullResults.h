@@ -21,6 +21,8 @@ struct ShadowedLight
     bool flag;
     JobFence cullFence;
     void* shadowCuller;
+    /// This light's copy of the camera's scene culling parameters, with the caster cull planes.
+    SceneCullingParameters cullParameters;
 };
 
 struct CullResults
@@ -46,6 +48,11 @@ struct CullResults
     ShadowCullData* shadowCullData = nullptr;
     JobFence shadowCasterFence;
     dynamic_array<int> combinedVisibleCasters[2];
+    /// The visible dynamic nodes of lists 1-4 as one index range, and every dynamic node's
+    /// box as minimum then maximum (for the occlusion shadow culler).
+    dynamic_array<int> combinedDynamicVisibleList;
+    dynamic_array<Vector3f> dynamicNodeBounds;
+    JobFence shadowCullerInputFence;
     ShaderReplaceData replacement;
     bool isComplete = false;
 

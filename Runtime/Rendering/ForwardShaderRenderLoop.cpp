@@ -21,6 +21,8 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/RenderSetup.h"
+#include "Runtime/Rendering/ShadowCulling.h"
+#include "Runtime/Rendering/ShadowReceiving.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"
@@ -114,24 +116,6 @@ bool PassTypeUsable(int type, bool vertexLit, bool lightmapped, bool rgbm, int a
         return type == Lumora::kPassVertex;
     return rgbm ? type == Lumora::kPassVertexLMRGBM : type == Lumora::kPassVertexLM;
 }
-}
-
-// Least forms of the shadow-receiving helpers until forward shadows are built.
-void SetNoShadowsKeywords(ShaderPassContext&)
-{
-}
-
-bool GetSoftShadowsEnabled()
-{
-    return false;
-}
-
-void CalculateLightShadowCenterAndType(const Camera&, Vector4f& centerAndType, float& shadowDistance,
-                                       float& shadowFadeDistance)
-{
-    centerAndType = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    shadowDistance = 0.0f;
-    shadowFadeDistance = 0.0f;
 }
 
 bool LODFadesEqual(float a, float b)

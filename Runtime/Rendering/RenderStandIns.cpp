@@ -22,22 +22,6 @@ void SetSceneSettingsForTests(SceneSettings* settings)
     gSceneSettings = settings;
 }
 
-ShadowMapCache* CreateShadowMapCache()
-{
-    return ORVEL_NEW(ShadowMapCache, kMemRenderer)();
-}
-
-void DestroyShadowMapCache(ShadowMapCache* cache)
-{
-    ORVEL_DELETE(cache, kMemRenderer);
-}
-
-void ClearShadowMapCache(ShadowMapCache* cache)
-{
-    if (cache != nullptr)
-        ++cache->clears;
-}
-
 bool FindProbeFromAnchor(Transform*, const AABB&, uint64_t&, int32_t&)
 {
     return false;

@@ -1,8 +1,7 @@
 #pragma once
 
 // Services of later issues that the renderer base and the camera call, in
-// their least form under their final names: the shadow-map cache, the scene
-// settings' occlusion data,
+// their least form under their final names: the scene settings' occlusion data,
 // the depth and replacement passes, reflection probes and billboards. Each does
 // nothing beyond what is said here; its owner replaces it. The render loop
 // (RenderLoop.h), the image filters and the intermediate renderers are
@@ -18,6 +17,7 @@
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
 
 class AABB;
 class Camera;
@@ -42,15 +42,6 @@ public:
 /// The scene settings, null when none are loaded (tests may set some).
 SceneSettings* GetSceneSettingsPtr();
 void SetSceneSettingsForTests(SceneSettings* settings);
-
-/// A camera's cache of shadow maps.
-struct ShadowMapCache
-{
-    int clears = 0;
-};
-ShadowMapCache* CreateShadowMapCache();
-void DestroyShadowMapCache(ShadowMapCache* cache);
-void ClearShadowMapCache(ShadowMapCache* cache);
 
 /// The calls that the stand-ins above and below (and the path loops and passes
 /// declared in RenderLoop.h) record, in order, as "Name(arguments)" texts; tests
