@@ -74,6 +74,68 @@ const char* const kCasterGLSL =
     "#endif\n"
     "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n#endif\n";
 
+/// Black: the ForwardBase pass of the local-light shader (no ambient, no main light).
+const char* const kBlackGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(0.0, 0.0, 0.0, 1.0); }\n#endif\n";
+
+/// The additive pass of a spot or point light: N.L towards the light's position, with or without its shadow.
+std::string LocalAddGLSL(const char* shadowTerm, const char* shadowUniforms)
+{
+    return std::string("#version 410\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nuniform mat4 glstate_matrix_mvp;\n"
+                       "uniform mat4 _Object2World;\nout vec3 worldNormal;\nout vec4 worldPos;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
+                       "  worldNormal = mat3(_Object2World) * in_NORMAL0; worldPos = _Object2World * in_POSITION0; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _LightColor0;\nuniform vec4 _WorldSpaceLightPos0;\n") +
+           shadowUniforms +
+           "in vec3 worldNormal;\nin vec4 worldPos;\nout vec4 color;\n"
+           "void main() { vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos.xyz);\n"
+           "  float d = max(0.0, dot(normalize(worldNormal), l)); float lit = 1.0;\n" +
+           shadowTerm + "  color = vec4(_Color.rgb * _LightColor0.rgb * d * lit, 1.0); }\n#endif\n";
+}
+
+const char* const kSpotShadowUniforms = "uniform mat4 _World2Shadow;\nuniform sampler2D _ShadowMapTexture;\n";
+const char* const kSpotShadowTerm =
+    "  vec4 s = _World2Shadow * worldPos; vec3 p = s.xyz / s.w;\n"
+    "  lit = p.z - 0.002 > texture(_ShadowMapTexture, p.xy).r ? 0.0 : 1.0;\n";
+const char* const kPointShadowUniforms = "uniform vec4 _LightPositionRange;\nuniform samplerCube _ShadowMapTexture;\n";
+const char* const kPointShadowTerm =
+    "  vec3 v = worldPos.xyz - _LightPositionRange.xyz;\n"
+    "  lit = length(v) * _LightPositionRange.w - 0.01 > texture(_ShadowMapTexture, v).r ? 0.0 : 1.0;\n";
+
+/// A cube shadow map stores the distance to the light as a fraction of its range.
+const char* const kCubeCasterGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\nuniform mat4 _Object2World;\n"
+    "out vec4 worldPos;\nvoid main() { gl_Position = glstate_matrix_mvp * in_POSITION0; worldPos = _Object2World * in_POSITION0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _LightPositionRange;\nin vec4 worldPos;\nout vec4 color;\n"
+    "void main() { color = vec4(length(worldPos.xyz - _LightPositionRange.xyz) * _LightPositionRange.w); }\n#endif\n";
+
+/// "Test/LocalShadowReceiver": black ForwardBase, additive ForwardAdd with spot and point shadow variants, and
+/// a caster pass with a cube variant.
+std::string LocalReceiverShaderText()
+{
+    const std::string add = "SubProgram { Keywords { \"SHADOWS_OFF\" } GpuProgramIndex 1 } "
+                            "SubProgram { Keywords { \"SHADOWS_DEPTH\" } GpuProgramIndex 2 } "
+                            "SubProgram { Keywords { \"SHADOWS_CUBE\" } GpuProgramIndex 3 }";
+    const std::string caster = "SubProgram { GpuProgramIndex 4 } "
+                               "SubProgram { Keywords { \"SHADOWS_CUBE\" } GpuProgramIndex 5 }";
+    return "Shader \"Test/LocalShadowReceiver\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
+           "SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
+           "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
+           "Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
+           "Pass { Tags { \"LightMode\"=\"ForwardAdd\" } Blend One One ZWrite Off Program \"vp\" { " + add +
+           " } Program \"fp\" { " + add + " } }\n"
+           "Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { " + caster + " } Program \"fp\" { " +
+           caster + " } }\n}\n}\n";
+}
+
 std::vector<uint8_t> Program(const char* code, const std::vector<std::string>& keywords = {})
 {
     ShaderTests::BlobWriter program;
@@ -144,13 +206,29 @@ protected:
 
     Orvel::Material* ReceiverMaterial(const ColorRGBAf& color)
     {
+        return MakeMaterial(ReceiverShaderText(),
+                            { Program(kReceiverPlainGLSL, { "SHADOWS_OFF" }),
+                              Program(kReceiverShadowGLSL, { "SHADOWS_SCREEN" }),
+                              Program(kReceiverShadowGLSL, { "SHADOWS_DEPTH" }), Program(kCasterGLSL) },
+                            color);
+    }
+    Orvel::Material* LocalReceiverMaterial(const ColorRGBAf& color)
+    {
+        return MakeMaterial(LocalReceiverShaderText(),
+                            { Program(kBlackGLSL), Program(LocalAddGLSL("", "").c_str(), { "SHADOWS_OFF" }),
+                              Program(LocalAddGLSL(kSpotShadowTerm, kSpotShadowUniforms).c_str(), { "SHADOWS_DEPTH" }),
+                              Program(LocalAddGLSL(kPointShadowTerm, kPointShadowUniforms).c_str(), { "SHADOWS_CUBE" }),
+                              Program(kCasterGLSL), Program(kCubeCasterGLSL, { "SHADOWS_CUBE" }) },
+                            color);
+    }
+    Orvel::Material* MakeMaterial(const std::string& text, const std::vector<std::vector<uint8_t> >& programs,
+                                  const ColorRGBAf& color)
+    {
         m_Shaders.emplace_back(new ShaderTests::ShaderObject());
         Shader* shader = m_Shaders.back()->get();
-        const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob(
-            { Program(kReceiverPlainGLSL, { "SHADOWS_OFF" }), Program(kReceiverShadowGLSL, { "SHADOWS_SCREEN" }),
-              Program(kReceiverShadowGLSL, { "SHADOWS_DEPTH" }), Program(kCasterGLSL) });
+        const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob(programs);
         shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-        shader->SetScript(OrvelStr(ReceiverShaderText().c_str()));
+        shader->SetScript(OrvelStr(text.c_str()));
         EXPECT_NE(nullptr, shader->GetParsedShader());
         Orvel::Material* material = Orvel::Material::CreateMaterial(shader, 0);
         material->SetColor(Lumora::FastPropertyName("_Color").index, color);
@@ -204,6 +282,26 @@ protected:
         light->SetColor(ColorRGBAf(1, 1, 1, 1));
         light->SetIntensity(1.0f);
         light->SetShadowType(kShadowHard);
+        return *light;
+    }
+
+    /// A spot or point light at position, shining straight down, hard shadows.
+    Light& LocalLight(LightType type, const Vector3f& position, float range, float spotAngle)
+    {
+        Orvel::GameObject& go = NewGameObject("Lamp");
+        go.GetComponentTransform().SetPosition(position);
+        const float half = 0.5f * 90.0f * 3.14159265f / 180.0f;
+        go.GetComponentTransform().SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+        Light* light = static_cast<Light*>(AddComponentUnchecked(go, ClassTraits_Light::kClassID, nullptr, nullptr));
+        light->SetType(type);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        light->SetShadowType(kShadowHard);
+        light->UnshareLightData();
+        light->GetWritableLightData().m_Range = range;
+        light->GetWritableLightData().m_SpotAngle = spotAngle;
+        light->GetWritableLightData().m_Shadows.m_Bias = 0.0f;
+        light->Precalc();
         return *light;
     }
 
@@ -264,4 +362,62 @@ TEST_F(ShadowLlvmpipeTest, CubeCastsAHardDirectionalShadowOnTheGround)
     RenderFrame();
     EXPECT_NEAR(lit, RedAt(camera, under), 1) << Joined(log);
     EXPECT_NEAR(lit, RedAt(camera, beside), 1);
+}
+
+TEST_F(ShadowLlvmpipeTest, SpotLightShadowUnderTheCube)
+{
+    LogCapture log;
+    Orvel::Material* material = LocalReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    Mesh* ground = NewObject<Mesh>(43);
+    FillGround(*ground, 12.0f);
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    AddMeshObject(ground, material, Vector3f(0, 0, 0));
+    AddMeshObject(cube, material, Vector3f(0, 1.5f, 0));
+    LocalLight(kLightSpot, Vector3f(0, 5.0f, 0), 20.0f, 90.0f);
+    Camera& camera = SceneCamera();
+
+    const Vector3f under(0.0f, 0.0f, 0.0f);
+    const Vector3f outside(2.5f, 0.0f, 0.5f);
+    RenderFrame();
+    const int footprint = RedAt(camera, under);
+    const int lit = RedAt(camera, outside);
+    Quality().shadows = 0;
+    RenderFrame();
+    EXPECT_GT(RedAt(camera, under), 100) << "lit without shadows" << Joined(log);
+    EXPECT_LE(footprint, 3) << "only ambient (none here) under the cube" << Joined(log);
+    EXPECT_NEAR(RedAt(camera, outside), lit, 1) << "outside the footprint as without shadows";
+}
+
+TEST_F(ShadowLlvmpipeTest, PointLightShadowsInBothDirections)
+{
+    LogCapture log;
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[14] && !GetGraphicsCaps().supportsRenderTextureFormat[12])
+        GTEST_SKIP() << "no float colour render textures for the cube map";
+    Orvel::Material* material = LocalReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    Mesh* ground = NewObject<Mesh>(43);
+    FillGround(*ground, 12.0f);
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    AddMeshObject(ground, material, Vector3f(0, 0, 0));
+    // A light low between two cubes: each throws its shadow outwards on the ground.
+    AddMeshObject(cube, material, Vector3f(-1.5f, 0.5f, 0));
+    AddMeshObject(cube, material, Vector3f(1.5f, 0.5f, 0));
+    LocalLight(kLightPoint, Vector3f(0, 1.5f, 0), 30.0f, 30.0f);
+    Camera& camera = SceneCamera();
+
+    const Vector3f behindLeft(-3.2f, 0.0f, 0.0f);
+    const Vector3f behindRight(3.2f, 0.0f, 0.0f);
+    const Vector3f open(0.0f, 0.0f, 2.0f);
+    RenderFrame();
+    const int left = RedAt(camera, behindLeft);
+    const int right = RedAt(camera, behindRight);
+    const int lit = RedAt(camera, open);
+    Quality().shadows = 0;
+    RenderFrame();
+    EXPECT_GT(RedAt(camera, behindLeft), 20) << "lit without shadows" << Joined(log);
+    EXPECT_GT(RedAt(camera, behindRight), 20);
+    EXPECT_LE(left, 3) << "the left cube's shadow" << Joined(log);
+    EXPECT_LE(right, 3) << "the right cube's shadow";
+    EXPECT_NEAR(RedAt(camera, open), lit, 1) << "open ground as without shadows";
 }
