@@ -2,7 +2,7 @@
 
 // Services of later issues that the renderer base and the camera call, in
 // their least form under their final names: the scene settings' occlusion data,
-// the depth and replacement passes, reflection probes and billboards. Each does
+// the camera's calls of the depth and replacement passes, reflection probes and billboards. Each does
 // nothing beyond what is said here; its owner replaces it. The render loop
 // (RenderLoop.h), the image filters and the intermediate renderers are
 // complete (ImageFilters.h, IntermediateRenderer.h).
@@ -51,9 +51,10 @@ std::vector<std::string>& GetRenderStandInCalls();
 struct CullResults;
 struct ShaderReplaceData;
 struct VisibleNode;
-/// Draws the visible nodes into the bound depth target (records "RenderSceneDepthPass").
+/// The camera's depth texture: the depth pass over the visible nodes (also records "RenderSceneDepthPass").
 void RenderSceneDepthPass(CullResults& results, ShaderPassContext& context);
-/// Draws the visible nodes with shader chosen by tag (records "RenderSceneShaderReplacement").
+/// The camera's depth-normals texture: the replacement pass over the visible nodes with shader chosen by tag
+/// (also records "RenderSceneShaderReplacement").
 void RenderSceneShaderReplacement(CullResults& results, Shader* shader, const char* tag,
                                   ShaderPassContext& context);
 
