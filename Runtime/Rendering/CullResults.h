@@ -71,6 +71,8 @@ struct CullResults
 ShadowedLight& AppendShadowedLight(dynamic_array<ShadowedLight, 16>& lights);
 
 void SyncFenceCullResults(CullResults& results);
+/// The LOD fade of a scene node under the cull's LOD data (kLODFadeDisabled outside a LOD group).
+float NodeLODFade(const SceneNode& node, const CullResults& results);
 void CullScene(SceneCullingParameters& parameters, const Camera* camera, CullResults& results);
 /// Schedules the visible-node jobs under the scene-node fence; returns at once.
 void PrepareSceneNodes(CullResults* results);

@@ -68,6 +68,13 @@ IndexList CullRangeWithoutUmbra(IndexList& output, const SceneCullingParameters&
     return view;
 }
 
+/// Caster culling needs the camera's shadow culling data with its camera and scene parameters.
+bool CanCullCasters(const CullResults& results)
+{
+    const ShadowCullData* data = results.shadowCullData;
+    return data != nullptr && data->camera != nullptr && data->sceneCullParameters != nullptr;
+}
+
 int CountListsWithNodes(const SceneCullingParameters& parameters)
 {
     int n = 0;
@@ -471,7 +478,7 @@ void CreateShadowCullerJob(CreateUmbraShadowCullerJobData* data)
 
 void CullLocalLightShadowCasters(size_t first, size_t end, bool, CullResults& results)
 {
-    if (results.shadowCullData == nullptr)
+    if (!CanCullCasters(results))
         return;
     const ShadowCullData& cullData = *results.shadowCullData;
     for (size_t i = first; i < end; ++i)
@@ -514,7 +521,7 @@ void CullLocalLightShadowCasters(size_t first, size_t end, bool, CullResults& re
 void CullDirectionalShadowCasters(size_t count, const SceneCullingParameters& cameraParameters,
                                   CullResults& results)
 {
-    if (count == 0 || cameraParameters.renderPath == 0 || results.shadowCullData == nullptr)
+    if (count == 0 || cameraParameters.renderPath == 0 || !CanCullCasters(results))
         return;
     const ShadowCullData& cullData = *results.shadowCullData;
     const bool occlusion = results.isUsingOcclusion;

@@ -15,7 +15,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -79,16 +78,6 @@ void DisableCascade(ShadowCascadeInfo& cascade)
     cascade.lightMatrix.SetIdentity();
     cascade.projectionMatrix.SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
     cascade.enabled = false;
-}
-
-float NodeLODFade(const SceneNode& node, const CullResults& results)
-{
-    if (node.lodIndexMask == 0)
-        return kLODFadeDisabled;
-    const LODDataEntry* entries = results.sceneCullParameters.lodDataArray;
-    return LODGroupManager::CalculateLODFade(node.lodGroupIndex, node.lodIndexMask,
-                                             entries != nullptr ? entries[node.lodGroupManagerIndex].lodData
-                                                                : nullptr);
 }
 
 /// Fits cascade i at tile (column, row) of a directional light (close or stable fit).

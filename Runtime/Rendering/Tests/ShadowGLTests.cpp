@@ -38,18 +38,6 @@ namespace
 {
 using namespace FixtureShaders;
 
-/// Lit diffuse without shadows (SHADOWS_OFF).
-const char* const kReceiverPlainGLSL =
-    "#version 410\n"
-    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nuniform mat4 glstate_matrix_mvp;\n"
-    "uniform mat4 _Object2World;\nout vec3 worldNormal;\n"
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; worldNormal = mat3(_Object2World) * in_NORMAL0; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _LightColor0;\nuniform vec4 _WorldSpaceLightPos0;\n"
-    "in vec3 worldNormal;\nout vec4 color;\n"
-    "void main() { float d = max(0.0, dot(normalize(worldNormal), _WorldSpaceLightPos0.xyz));\n"
-    "  color = vec4(_Color.rgb * _LightColor0.rgb * d, 1.0); }\n#endif\n";
-
 /// Lit diffuse that looks the fragment up in the light's shadow map (a depth texture).
 const char* const kReceiverShadowGLSL =
     "#version 410\n"
@@ -207,7 +195,7 @@ protected:
     Orvel::Material* ReceiverMaterial(const ColorRGBAf& color)
     {
         return MakeMaterial(ReceiverShaderText(),
-                            { Program(kReceiverPlainGLSL, { "SHADOWS_OFF" }),
+                            { Program(kDiffuseGLSL, { "SHADOWS_OFF" }),
                               Program(kReceiverShadowGLSL, { "SHADOWS_SCREEN" }),
                               Program(kReceiverShadowGLSL, { "SHADOWS_DEPTH" }), Program(kCasterGLSL) },
                             color);
