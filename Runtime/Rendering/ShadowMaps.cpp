@@ -231,7 +231,9 @@ void BuildCascade(ShadowMapJobHeader& header, int i, int projection, const Vecto
     cascade.enabled = true;
 }
 
-void PrepareDirectional(ShadowMapJobHeader& header, const SharedLightData& light)
+}
+
+void CalculateDirectionalShadowMatrices(ShadowMapJobHeader& header, const SharedLightData& light)
 {
     const QualitySettings::QualitySetting* quality = CurrentQuality();
     const int projection = quality != nullptr ? quality->shadowProjection : 0;
@@ -284,6 +286,9 @@ void PrepareDirectional(ShadowMapJobHeader& header, const SharedLightData& light
         if (i >= header.cascadeCount || !header.cascades[i].enabled)
             header.worldToShadow[i] = source;
 }
+
+namespace
+{
 
 void PreparePoint(ShadowMapJobHeader& header, const SharedLightData& light)
 {
@@ -615,7 +620,7 @@ void PrepareShadowMapsJob(ShadowMapJobHeader* header)
     if (header->casters.empty())
         return;
     if (directional)
-        PrepareDirectional(*header, light);
+        CalculateDirectionalShadowMatrices(*header, light);
     else if (header->lightType == kLightPoint)
         PreparePoint(*header, light);
     else

@@ -93,6 +93,9 @@ ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLi
                                       const MinMaxAABB& receiverBounds);
 /// The preparation: casters, their parts and the light's matrices (a worker job).
 void PrepareShadowMapsJob(ShadowMapJobHeader* header);
+/// A directional light's tile grid, cascades (fitted, texel-snapped) and atlas matrices; disabled
+/// slots take the first enabled cascade's matrix.
+void CalculateDirectionalShadowMatrices(ShadowMapJobHeader& header, const SharedLightData& light);
 /// The cascade splits of a header: distances from near to the shadow distance by
 /// the fractions, entries past the count 1.01 times the previous one.
 void CalculateShadowCascadeSplits(int cascadeCount, float nearClip, float shadowDistance, const float* fractions,

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -177,4 +178,95 @@ TEST_F(ShadowMapTest, ForwardEntriesPerShadowedLight)
     loop.CleanupShadowJobHeaders();
     spotData->Release();
     sunData->Release();
+}
+
+TEST_F(ShadowMapTest, CascadeTilesAndAtlasMatrices)
+{
+    Camera& camera = NewCamera();
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    Quality().shadowProjection = 1;
+    SceneCullingParameters scene;
+    CullResults results;
+    results.shadowCullData = ORVEL_NEW(ShadowCullData, kMemTempAlloc)();
+    SetupShadowCullData(camera, Vector3f(0, 0, 0), ShaderReplaceData(), scene, *results.shadowCullData);
+    SharedLightData* sun = ORVEL_NEW(SharedLightData, kMemVertexData)();
+    sun->m_Type = kLightDirectional;
+    sun->m_WorldMatrix.SetIdentity();
+    sun->m_WorldMatrix.Get(1, 1) = 0.0f; // shining down: z axis (0, -1, 0), y axis (0, 0, 1)
+    sun->m_WorldMatrix.Get(2, 1) = 1.0f;
+    sun->m_WorldMatrix.Get(1, 2) = -1.0f;
+    sun->m_WorldMatrix.Get(2, 2) = 0.0f;
+    ActiveLight light = {};
+    light.lightData = sun;
+    const MinMaxAABB receivers(Vector3f(-20, -1, 0), Vector3f(20, 0, 50));
+    const AABB box(Vector3f(0, 1, 10), Vector3f(1, 1, 1));
+
+    const float splits4[3] = { 0.1f, 0.3f, 0.5f };
+    const float splits2[1] = { 0.25f };
+    for (int count : { 2, 4 })
+    {
+        ShadowMapJobHeader* header =
+            ORVEL_NEW_ALIGNED(ShadowMapJobHeader, kMemTempJobAlloc, 16)(&results, &light, &receivers);
+        header->cascadeCount = count;
+        header->width = 2048;
+        header->height = count == 2 ? 1024 : 2048;
+        header->lightDirection = Vector3f(0, -1, 0);
+        CalculateShadowCascadeSplits(count, 0.3f, 50.0f, count == 4 ? splits4 : splits2, header->splitDistances,
+                                     header->splitPercentages);
+        ShadowCasterData caster = {};
+        caster.worldAABB = &box;
+        header->casters.push_back(caster);
+        header->visibleCasterBounds = MinMaxAABB(box);
+        CalculateDirectionalShadowMatrices(*header, *sun);
+
+        EXPECT_EQ(1024, header->cascadeWidth) << count;
+        EXPECT_EQ(1024, header->cascadeHeight) << "square tiles";
+        EXPECT_EQ(count, header->cascadesBuilt);
+        for (int i = 0; i < count; ++i)
+        {
+            ASSERT_TRUE(header->cascades[i].enabled) << count << " cascade " << i;
+            const Matrix4x4f& cascade = header->cascades[i].shadowMatrix;
+            const Matrix4x4f& atlas = header->worldToShadow[i];
+            const float offsetX = (float)(i % 2) * 0.5f;
+            const float offsetY = count == 4 ? (float)(i / 2) * 0.5f : 0.0f;
+            const float scaleY = count == 4 ? 0.5f : 1.0f;
+            for (int c = 0; c < 4; ++c)
+            {
+                EXPECT_NEAR(0.5f * cascade.Get(0, c) + offsetX * cascade.Get(3, c), atlas.Get(0, c), 1e-5f);
+                EXPECT_NEAR(scaleY * cascade.Get(1, c) + offsetY * cascade.Get(3, c), atlas.Get(1, c), 1e-5f);
+                EXPECT_NEAR(cascade.Get(2, c), atlas.Get(2, c), 1e-6f);
+            }
+            EXPECT_GT(header->splitSpheres[i].w, 0.0f) << "stable fit fills the split spheres";
+        }
+        header->Release();
+    }
+    sun->Release();
+}
+
+TEST_F(ShadowMapTest, CascadesWithoutVisibleCastersCopyTheLastSlot)
+{
+    Camera& camera = NewCamera();
+    SceneCullingParameters scene;
+    CullResults results;
+    results.shadowCullData = ORVEL_NEW(ShadowCullData, kMemTempAlloc)();
+    SetupShadowCullData(camera, Vector3f(0, 0, 0), ShaderReplaceData(), scene, *results.shadowCullData);
+    SharedLightData* sun = ORVEL_NEW(SharedLightData, kMemVertexData)();
+    sun->m_Type = kLightDirectional;
+    sun->m_WorldMatrix.SetIdentity();
+    ActiveLight light = {};
+    light.lightData = sun;
+    const MinMaxAABB receivers(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    ShadowMapJobHeader* header =
+        ORVEL_NEW_ALIGNED(ShadowMapJobHeader, kMemTempJobAlloc, 16)(&results, &light, &receivers);
+    header->cascadeCount = 1;
+    header->width = header->height = 256;
+    CalculateShadowCascadeSplits(1, 0.3f, 50.0f, nullptr, header->splitDistances, header->splitPercentages);
+    CalculateDirectionalShadowMatrices(*header, *sun);
+    EXPECT_FALSE(header->cascades[0].enabled) << "the camera sees no caster";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(0, std::memcmp(&header->worldToShadow[3], &header->worldToShadow[i], sizeof(Matrix4x4f))) << i;
+    header->Release();
+    sun->Release();
 }
