@@ -2,6 +2,7 @@
 #include "Platform/PhysX/PhysXInternal.h"
 #include "Platform/PhysX/SceneInternal.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace physx
@@ -186,6 +187,7 @@ void ActorData::RebuildCompound()
     for (ShapeImpl* s : shapes)
         compound->addChildShape(toCom * ToBt(s->m_LocalPose), s->m_Bt.get());
     compound->recalculateLocalAabb();
+    ApplyContinuous();
     if (scene)
         scene->RefreshBroadphase(*this);
 }
@@ -213,8 +215,32 @@ void ActorData::ApplyMassProperties()
     }
     body->updateInertiaTensor();
     ApplyGravityFlag();
+    ApplyContinuous();
     if (scene && wasStatic != body->isStaticOrKinematicObject())
         scene->ReAdd(*this);
+}
+
+// Rigid-body flag 4: Bullet sweeps a sphere as large as the thinnest shape
+// whenever the body moves further than that in a step.
+void ActorData::ApplyContinuous()
+{
+    btRigidBody* body = Body();
+    if (!body)
+        return;
+    float radius = 0.0f;
+    if ((bodyFlags & PxRigidBodyFlag::eENABLE_CCD) && !IsKinematic())
+    {
+        radius = 1e30f;
+        for (const ShapeImpl* s : shapes)
+        {
+            const float r = s->m_Type == PxGeometryType::eBOX ? std::min(s->m_HalfExtents.x, std::min(s->m_HalfExtents.y, s->m_HalfExtents.z)) : s->m_Radius;
+            radius = std::min(radius, r);
+        }
+        if (shapes.empty())
+            radius = 0.0f;
+    }
+    body->setCcdSweptSphereRadius(radius);
+    body->setCcdMotionThreshold(radius);
 }
 
 void ActorData::ApplyGravityFlag()
@@ -435,6 +461,7 @@ public:
     {
         const bool kinematicChanged = ((f ^ d.bodyFlags) & PxRigidBodyFlag::eKINEMATIC) != 0;
         d.bodyFlags = f;
+        d.ApplyContinuous();
         if (kinematicChanged)
         {
             d.hasTarget = false;

@@ -175,6 +175,7 @@ struct ActorData
     void RebuildCompound();
     void ApplyMassProperties();
     void ApplyGravityFlag();
+    void ApplyContinuous();
 };
 
 ActorData* DataOf(PxActor* actor);

@@ -49,6 +49,91 @@ void StepWorld::performDiscreteCollisionDetection()
     m_Owner->FilterContacts();
 }
 
+namespace
+{
+// Nearest approaching hit of a body's swept sphere among the pairs that asked
+// for continuous detection.
+class SweepCallback : public btCollisionWorld::ClosestConvexResultCallback
+{
+public:
+    SweepCallback(btRigidBody* body, const btVector3& from, const btVector3& to, SceneImpl* scene)
+        : ClosestConvexResultCallback(from, to), m_Body(body), m_Scene(scene), m_Motion(to - from)
+    {
+        m_collisionFilterGroup = body->getBroadphaseHandle()->m_collisionFilterGroup;
+        m_collisionFilterMask = body->getBroadphaseHandle()->m_collisionFilterMask;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const btCollisionObject* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return other != m_Body && ClosestConvexResultCallback::needsCollision(proxy) && m_Scene->SweepAllowed(m_Body, other);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
+    {
+        const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(m_Motion) >= 0)
+            return 1;  // moving away
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+    }
+private:
+    btRigidBody* m_Body;
+    SceneImpl* m_Scene;
+    btVector3 m_Motion;
+};
+} // namespace
+
+// Bullet sweeps only convex bodies; ours are compounds, so bodies with
+// continuous detection sweep a sphere as thick as their thinnest shape and stop
+// at the first hit, losing the velocity into it.
+void StepWorld::integrateTransforms(btScalar dt)
+{
+    struct Clamp { btRigidBody* body; btVector3 position; btVector3 normal; };
+    btAlignedObjectArray<Clamp> clamps;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        const btScalar radius = body->getCcdSweptSphereRadius();
+        if (radius <= 0 || !body->isActive() || body->isStaticOrKinematicObject())
+            continue;
+        btTransform predicted;
+        body->predictIntegratedTransform(dt, predicted);
+        const btVector3 from = body->getWorldTransform().getOrigin(), to = predicted.getOrigin();
+        if ((to - from).length2() <= body->getCcdSquareMotionThreshold())
+            continue;
+        btSphereShape sphere(radius);
+        SweepCallback cb(body, from, to, m_Owner);
+        convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb);
+        if (cb.hasHit() && cb.m_closestHitFraction < 1)
+            clamps.push_back(Clamp{body, from.lerp(to, cb.m_closestHitFraction), cb.m_hitNormalWorld});
+    }
+    btDiscreteDynamicsWorld::integrateTransforms(dt);
+    for (int i = 0; i < clamps.size(); ++i)
+    {
+        btRigidBody* body = clamps[i].body;
+        btTransform t = body->getWorldTransform();
+        t.setOrigin(clamps[i].position);
+        body->setWorldTransform(t);
+        body->setInterpolationWorldTransform(t);
+        const btVector3 v = body->getLinearVelocity();
+        const btScalar into = v.dot(clamps[i].normal);
+        if (into < 0)
+            body->setLinearVelocity(v - clamps[i].normal * into);
+    }
+}
+
+bool SceneImpl::SweepAllowed(const btCollisionObject* a, const btCollisionObject* b)
+{
+    ActorData* A = DataOf(a);
+    ActorData* B = DataOf(b);
+    for (ShapeImpl* sa : A->shapes)
+        for (ShapeImpl* sb : B->shapes)
+        {
+            const PairState& p = Pair(sa, sb);
+            if (!p.suppressed && !p.trigger && (p.pairFlags & PxPairFlag::eDETECT_CCD_CONTACT) && (p.pairFlags & PxPairFlag::eRESOLVE_CONTACTS))
+                return true;
+        }
+    return false;
+}
+
 void StepTask::run() { m_Scene->RunStep(); }
 
 void StepTask::release()

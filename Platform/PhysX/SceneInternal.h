@@ -24,6 +24,8 @@ public:
         clearForces();
     }
     void performDiscreteCollisionDetection() override;
+    // Swept motion only between pairs whose filter asked for continuous detection.
+    void integrateTransforms(btScalar dt) override;
 private:
     SceneImpl* m_Owner;
 };
@@ -87,6 +89,7 @@ public:
     void RunStep();
     void FilterContacts();
     void MarkDone();
+    bool SweepAllowed(const btCollisionObject* a, const btCollisionObject* b);
 
 private:
     PairState& Pair(ShapeImpl* a, ShapeImpl* b);

@@ -300,3 +300,34 @@ TEST_F(PhysXTest, MaterialLimit)
     EXPECT_NE(physics->createMaterial(0, 0, 0), nullptr);
 }
 } // namespace physx_test
+
+namespace physx_test
+{
+TEST_F(PhysXTest, ContinuousDetectionStopsAFastSphereAtAThinWall)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    for (bool continuous : {true, false})
+    {
+        SCOPED_TRACE(continuous);
+        PxRigidStatic* wall = physics->createRigidStatic(PxTransform(PxVec3(5, 0, 0)));
+        wall->createShape(PxBoxGeometry(0.025f, 2, 2), *material)->setSimulationFilterData(PxFilterData(0, 0, 1, 0));
+        scene->addActor(*wall);
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+        ball->createShape(PxSphereGeometry(0.1f), *material)->setSimulationFilterData(PxFilterData(continuous ? (0x800u << 8) : 0u, 0, 2, 0));
+        if (continuous)
+            ball->setRigidBodyFlag(PxRigidBodyFlag::eENABLE_CCD, true);
+        scene->addActor(*ball);
+        ball->setLinearVelocity(PxVec3(200, 0, 0));
+        Step(10);
+        if (continuous)
+        {
+            EXPECT_NEAR(ball->getGlobalPose().p.x, 5.0f - 0.025f - 0.1f, 0.05f);  // in front of the wall
+            EXPECT_LT(ball->getLinearVelocity().x, 1.0f);
+        }
+        else
+            EXPECT_GT(ball->getGlobalPose().p.x, 5.0f);
+        ball->release();
+        wall->release();
+    }
+}
+} // namespace physx_test
