@@ -139,6 +139,8 @@ struct BareWorld
             btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
             info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
             btRigidBody* body = new btRigidBody(info);
+            body->setSleepingThresholds(0.1f, 0.1f);  // the layer's defaults
+            body->setDamping(0.0f, 0.05f);
             objects.emplace_back(body);
             world.addRigidBody(body);
         }
