@@ -121,6 +121,36 @@ TEST_F(PhysXTest, MainThreadRunsTheQueuedStepWithoutWorkers)
     DestroyJobQueue();
 }
 
+TEST_F(PhysXTest, WorkerThreadStepsAndEventsArriveInFetchResults)
+{
+    CreateJobQueueWithWorkerCountForTests(2);
+    JobQueueDispatcher jobs;
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.filterShader = PassShader;
+    desc.cpuDispatcher = &jobs;
+    PxScene* threaded = physics->createScene(desc);
+    RecordingCallback threadedEvents;
+    threaded->setSimulationEventCallback(&threadedEvents);
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0)));
+    floor->createShape(PxBoxGeometry(10, 0.5f, 10), *material)->setSimulationFilterData(PxFilterData(0x14 << 8, 0, 1, 0));
+    threaded->addActor(*floor);
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 1, 0)));
+    ball->createShape(PxSphereGeometry(0.5f), *material);
+    threaded->addActor(*ball);
+    for (int i = 0; i < 50; ++i)
+    {
+        threaded->simulate(0.02f);
+        ASSERT_TRUE(threaded->fetchResults(true));
+    }
+    EXPECT_EQ(threadedEvents.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 0.5f, 0.02f);
+    threaded->release();
+    ball->release();
+    floor->release();
+    DestroyJobQueue();
+}
+
 TEST(PhysXGeometry, BoundsAndRaycasts)
 {
     const PxBounds3 b = PxGeometryQuery::getWorldBounds(PxCapsuleGeometry(0.5f, 1.0f), PxTransform(), 1.0f);
