@@ -429,6 +429,7 @@ public:
     {
         if (!f.isFinite() || d.IsKinematic())
             return;
+        RecordCall("addForce", this, f, mode);
         const float inv = getInvMass();
         switch (mode)
         {
@@ -444,6 +445,7 @@ public:
     {
         if (!t.isFinite() || d.IsKinematic())
             return;
+        RecordCall("addTorque", this, t, mode);
         B().updateInertiaTensor();
         const PxVec3 scaled = ToPx(B().getInvInertiaTensorWorld() * ToBt(t));
         switch (mode)

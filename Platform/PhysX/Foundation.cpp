@@ -1,6 +1,7 @@
 // Foundation, SDK entry points, materials, tasks and the Bullet memory hooks.
 #include "Platform/PhysX/PxPhysicsAPI.h"
 #include "Platform/PhysX/PhysXInternal.h"
+#include "Platform/PhysX/Fake/PhysXFake.h"
 
 #include <LinearMath/btAlignedAllocator.h>
 
@@ -34,6 +35,26 @@ PxVec3 PxQuat::rotate(const PxVec3& v) const
 namespace internal
 {
 FoundationImpl* gFoundation = nullptr;
+
+namespace
+{
+bool gUseFake = false, gFailFoundation = false, gFailPhysics = false;
+std::vector<fake::Call> gCalls;
+} // namespace
+
+bool IsFake() { return gFoundation && gFoundation->m_Fake; }
+
+void RecordCall(const char* name, PxActor* actor, const PxVec3& v, int mode)
+{
+    if (!IsFake())
+        return;
+    fake::Call c;
+    c.name = name;
+    c.actor = actor;
+    c.vector = v;
+    c.mode = mode;
+    gCalls.push_back(c);
+}
 
 void ReportError(PxErrorCode::Enum code, const char* message, const char* file, int line)
 {
@@ -99,8 +120,22 @@ PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, 
                                   __FILE__, __LINE__);
         return nullptr;
     }
-    return new FoundationImpl(allocator, errorCallback);
+    if (gFailFoundation)
+        return nullptr;
+    FoundationImpl* f = new FoundationImpl(allocator, errorCallback);
+    f->m_Fake = gUseFake;
+    return f;
 }
+
+namespace fake
+{
+void UseFakeBackend(bool on) { internal::gUseFake = on; }
+bool IsFakeBackend() { return internal::IsFake(); }
+void FailFoundationCreation(bool on) { internal::gFailFoundation = on; }
+void FailPhysicsCreation(bool on) { internal::gFailPhysics = on; }
+const std::vector<Call>& Calls() { return internal::gCalls; }
+void ClearCalls() { internal::gCalls.clear(); }
+} // namespace fake
 
 PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool, PxProfileZoneManager*)
 {
@@ -109,6 +144,8 @@ PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const Px
         ReportError(PxErrorCode::eINVALID_PARAMETER, "PxCreateBasePhysics: version mismatch or foreign foundation", __FILE__, __LINE__);
         return nullptr;
     }
+    if (gFailPhysics)
+        return nullptr;
     return new PhysicsImpl(foundation, scale);
 }
 

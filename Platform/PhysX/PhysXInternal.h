@@ -45,7 +45,13 @@ private:
     PxAllocatorCallback& m_Allocator;
     PxErrorCallback& m_Error;
     PxU32 m_Level = 0xFFFFFFFF;
+public:
+    bool m_Fake = false;
 };
+
+// Fake back end (Fake/PhysXFake.h): whether it is in use, and its call log.
+bool IsFake();
+void RecordCall(const char* name, PxActor* actor, const PxVec3& v = PxVec3(), int mode = -1);
 
 class PhysicsImpl;
 class MaterialImpl : public PxMaterial

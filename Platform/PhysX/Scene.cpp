@@ -1,6 +1,7 @@
 // The scene: stepping, per-shape-pair filtering, contact and trigger events.
 #include "Platform/PhysX/SceneInternal.h"
 
+#include "Platform/PhysX/Fake/PhysXFake.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 
 #include <algorithm>
@@ -227,6 +228,7 @@ void SceneImpl::addActor(PxActor& actor)
         return PX_INVALID("PxScene::addActor: the actor is already in a scene");
     d->scene = this;
     m_Actors.push_back(d);
+    RecordCall("addActor", &actor);
     if (btRigidBody* body = d->Body())
     {
         m_World->addRigidBody(body);
@@ -242,6 +244,7 @@ void SceneImpl::removeActor(PxActor& actor, bool wakeOnLostTouch)
     assert(!d->released);
     if (d->scene != this)
         return PX_INVALID("PxScene::removeActor: the actor is not in this scene");
+    RecordCall("removeActor", &actor);
     RemoveActorInternal(*d, wakeOnLostTouch, false);
 }
 
@@ -285,6 +288,7 @@ void SceneImpl::ForgetShapePairs(ShapeImpl* s)
 void SceneImpl::resetFiltering(PxActor& actor)
 {
     ActorData* d = DataOf(&actor);
+    RecordCall("resetFiltering", &actor);
     for (ShapeImpl* s : d->shapes)
         ForgetShapePairs(s);
 }
@@ -420,8 +424,19 @@ void SceneImpl::FilterContacts()
     }
 }
 
+void SceneImpl::ScriptContact(const PxContactPairHeader& header, const PxContactPair& pair, const std::vector<PxContactPairPoint>& points)
+{
+    PendingContact c;
+    c.header = header;
+    c.pair = pair;
+    c.points = points;
+    m_Contacts.push_back(std::move(c));
+}
+
 void SceneImpl::RunStep()
 {
+    if (IsFake())
+        return;  // the fake back end never moves anything; scripted events wait for fetchResults
     const float dt = m_StepDt;
     int iterations = 4;
     for (ActorData* d : m_Actors)
@@ -583,6 +598,7 @@ void SceneImpl::simulate(float dt, PxBaseTask* completion, void*, PxU32, bool)
         return ReportError(PxErrorCode::eINVALID_OPERATION, "PxScene::simulate: the previous step has not been fetched", __FILE__, __LINE__);
     if (!(dt > 0.0f) || !std::isfinite(dt))
         return PX_INVALID("PxScene::simulate: the time step must be positive");
+    RecordCall("simulate", nullptr, PxVec3(dt, 0, 0));
     m_Simulating = true;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -678,6 +694,16 @@ PxU32 PxContactPair::extractContacts(PxContactPairPoint* userBuffer, PxU32 buffe
         userBuffer[i] = internalPoints[i];
     return n;
 }
+
+namespace fake
+{
+void ScriptContact(PxScene& scene, const PxContactPairHeader& header, const PxContactPair& pair, const std::vector<PxContactPairPoint>& points)
+{
+    static_cast<SceneImpl&>(scene).ScriptContact(header, pair, points);
+}
+void ScriptTrigger(PxScene& scene, const PxTriggerPair& pair) { static_cast<SceneImpl&>(scene).ScriptTrigger(pair); }
+void ScriptConstraintBreak(PxScene& scene, const PxConstraintInfo& info) { static_cast<SceneImpl&>(scene).ScriptBreak(info); }
+} // namespace fake
 
 PxScene* PhysicsImpl::createScene(const PxSceneDesc& desc)
 {

@@ -87,6 +87,9 @@ public:
 
     // used by the step
     void RunStep();
+    void ScriptContact(const PxContactPairHeader& header, const PxContactPair& pair, const std::vector<PxContactPairPoint>& points);
+    void ScriptTrigger(const PxTriggerPair& pair) { m_Triggers.push_back(pair); }
+    void ScriptBreak(const PxConstraintInfo& info) { m_Breaks.push_back(info); }
     void FilterContacts();
     void MarkDone();
     bool SweepAllowed(const btCollisionObject* a, const btCollisionObject* b);
