@@ -7,21 +7,6 @@
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
-namespace
-{
-SceneSettings* gSceneSettings = nullptr;
-}
-
-SceneSettings* GetSceneSettingsPtr()
-{
-    return gSceneSettings;
-}
-
-void SetSceneSettingsForTests(SceneSettings* settings)
-{
-    gSceneSettings = settings;
-}
-
 ShadowMapCache* CreateShadowMapCache()
 {
     return ORVEL_NEW(ShadowMapCache, kMemRenderer)();
