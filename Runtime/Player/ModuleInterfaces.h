@@ -207,10 +207,15 @@ public:
     static MinMaxAABB ComputeBatchAABB(const BatchedRaycast* rays, size_t count);
 };
 
+class Camera;
+class LODGroupManager;
+
 class ITerrainManager
 {
 public:
     virtual ~ITerrainManager() {}
+    /// Writes the terrains' LOD group managers at their IDs into managers[0, count).
+    virtual void CollectLODGroupManagers(const Camera* /*camera*/, LODGroupManager** /*managers*/, size_t /*count*/) {}
 };
 
 class ITerrainPhysics

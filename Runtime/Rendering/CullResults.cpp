@@ -229,9 +229,12 @@ float NodeLODFade(const SceneNode& node, const CullResults& results)
     if (node.lodIndexMask == 0)
         return kLODFadeDisabled;
     const LODDataEntry* entries = results.sceneCullParameters.lodDataArray;
+    if (entries == nullptr)
+        return kLODFadeDisabled;
+    const LODDataEntry& entry = entries[node.lodGroupManagerIndex];
     return LODGroupManager::CalculateLODFade(node.lodGroupIndex, node.lodIndexMask,
-                                             entries != nullptr ? entries[node.lodGroupManagerIndex].lodData
-                                                                : nullptr);
+                                             static_cast<const uint8_t*>(entry.lodData),
+                                             static_cast<const float*>(entry.fadeData));
 }
 
 void PresizeJob(void* userData)

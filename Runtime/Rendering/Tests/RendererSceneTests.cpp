@@ -384,28 +384,28 @@ TEST_F(RendererSceneTest, LODGroupFieldsOfTheSceneNodeAndTheCachedRendererList)
 {
     Renderer& renderer = NewRendererInScene();
     Renderer& other = NewRendererInScene();
-    LODGroup group;
-    group.m_LODGroupManagerIndex = 7;
-    group.m_LODs.resize(3);
-    group.m_LODs[0].rendererInstanceIDs = { renderer.GetInstanceID() };
-    group.m_LODs[1].rendererInstanceIDs = { other.GetInstanceID() };
-    group.m_LODs[2].rendererInstanceIDs = { other.GetInstanceID(), renderer.GetInstanceID() };
-    for (Renderer* r : { &renderer, &other })
-    {
-        r->SetLODGroup(&group);
-        group.m_CachedRenderers.push_back(r);
-    }
-    renderer.UpdateLODGroup();
+    Orvel::GameObject& go = NewGameObject("Group");
+    LODGroup& group =
+        *static_cast<LODGroup*>(AddComponentUnchecked(go, ClassTraits_LODGroup::kClassID, nullptr, nullptr));
+    std::vector<LODGroup::LOD> lods(3);
+    const std::vector<std::vector<Renderer*> > named = { { &renderer }, { &other }, { &other, &renderer } };
+    for (size_t i = 0; i < 3; ++i)
+        for (Renderer* r : named[i])
+            lods[i].renderers.push_back(LODGroup::LODRenderer{ PPtr<Renderer>(r) });
+    group.SetLODArray(lods);
+    group.UpdateEnabledState(true);
+    ASSERT_GE(group.GetLODGroupManagerIndex(), 1);
     const SceneNode& node = Orvel::GetRendererScene().GetRendererNode(renderer.GetSceneHandle());
     EXPECT_EQ(0, node.lodGroupManagerIndex);
-    EXPECT_EQ(7, node.lodGroupIndex);
+    EXPECT_EQ(group.GetLODGroupManagerIndex(), node.lodGroupIndex);
     EXPECT_EQ(5u, node.lodIndexMask) << "LODs 0 and 2 name it";
+    EXPECT_EQ(6u, Orvel::GetRendererScene().GetRendererNode(other.GetSceneHandle()).lodIndexMask);
 
     DestroyObjectHighLevel(&renderer);
-    ASSERT_EQ(1u, group.m_CachedRenderers.size()) << "a destroyed renderer leaves the group's list";
-    EXPECT_EQ(&other, group.m_CachedRenderers[0]);
-    other.SetLODGroup(nullptr);
-    other.UpdateLODGroup();
+    ASSERT_EQ(1u, group.GetCachedRenderers().size()) << "a destroyed renderer leaves the group's list";
+    EXPECT_EQ(&other, group.GetCachedRenderers()[0]);
+    group.ClearCachedRenderers();
+    EXPECT_EQ(nullptr, other.GetLODGroup());
     EXPECT_EQ(0u, Orvel::GetRendererScene().GetRendererNode(other.GetSceneHandle()).lodIndexMask)
         << "without a group: not under LOD control";
 }
