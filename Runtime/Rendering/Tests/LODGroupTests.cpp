@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -441,4 +442,20 @@ TEST_F(LODGroupTest, ResetsUpgradesAndTheLODLimit)
     group.SetLODArray(std::vector<LODGroup::LOD>(9));
     group.CheckConsistency();
     EXPECT_EQ(8, group.GetLODCount());
+}
+
+TEST_F(LODGroupTest, TheSteadyStatePerCameraComputationAllocatesNothing)
+{
+    LODGroupManager manager;
+    LODGroup& group = NewGroup({ 0.5f, 0.25f }, 1, true);
+    for (int i = 0; i < 100; ++i)
+        manager.AddLODGroup(group, Vector3f((float)i, 0, 0), 1.0f);
+    Compute(manager, 1.0f, 0.2f); // the camera's first cull makes its arrays
+    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        Compute(manager, frame % 2 == 0 ? 3.0f : 1.0f, 0.2f);
+        manager.GarbageCollectCameraLODData();
+    }
+    EXPECT_EQ(before, GetMemoryManager().GetTotalAllocatedMemory());
 }
