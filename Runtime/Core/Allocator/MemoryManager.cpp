@@ -201,6 +201,7 @@ MemoryManager::MemoryManager()
     , m_InitialFallbackAllocator(nullptr)
     , m_NextFreeCustomAllocatorIndex(0)
     , m_LogAllocationsThreshold(0)
+    , m_SmallBlockMaxSize(0)
 {
     for (int i = 0; i < kMaxAllocators; ++i)
         m_Allocators[i] = m_MainAllocators[i] = m_ThreadAllocators[i] = nullptr;
@@ -222,7 +223,10 @@ MemoryManager::~MemoryManager()
 void MemoryManager::ResetLabelMap(BaseAllocator* allocator)
 {
     for (int i = 0; i < kMemLabelCount; ++i)
+    {
         m_AllocatorMap[i] = allocator;
+        m_SmallBlockRoute[i] = 0;
+    }
 }
 
 void MemoryManager::StaticInitialize()
@@ -237,6 +241,7 @@ void MemoryManager::StaticDestroy()
 void MemoryManager::InitializeMainThreadAllocators()
 {
     m_BucketAllocator = NewInStaticBlock<BucketAllocator>("ALLOC_BUCKET", 16, 8, 4 * MiB, 1);
+    m_BucketAllocator->EnableThreadCaches();
 
     struct DualSetup
     {
@@ -292,6 +297,25 @@ void MemoryManager::InitializeMainThreadAllocators()
     m_AllocatorMap[kMemMemoryProfiler] = profiler;
     m_AllocatorMap[kMemMemoryProfilerString] = profiler;
 
+    // The fast small-block routes: a dual allocator tries the bucket allocator
+    // first, and a bucket block freed under any built-in label but the
+    // temporary ones reaches the bucket allocator (directly, or through the
+    // owner search when the label's allocator refuses it).
+    if (!kSystemHeap)
+    {
+        m_SmallBlockMaxSize = (size_t)m_BucketAllocator->GetMaxBucketSize();
+        for (int label = 0; label < kMemLabelCount; ++label)
+        {
+            uint8_t route = 0;
+            for (int i = 0; i < m_NumAllocators; ++i)
+                if (m_AllocatorMap[label] == m_Allocators[i] && m_MainAllocators[i] != nullptr)
+                    route |= kSmallBlockAllocate;
+            if (label < kMemTempLabels || label > kMemTempOverflow)
+                route |= kSmallBlockFree;
+            m_SmallBlockRoute[label] = route;
+        }
+    }
+
     m_IsInitialized = true;
     m_IsActive = true;
 }
@@ -337,6 +361,8 @@ void MemoryManager::ThreadCleanup()
         m_FrameTempAllocator->ThreadCleanup();
     m_FrameTempAllocator = nullptr;
     m_IsActive = false;
+    for (int i = 0; i < kMemLabelCount; ++i)
+        m_SmallBlockRoute[i] = 0;
 
     // The objects live in the static block: destroy them without releasing their memory.
     for (int i = m_NumAllocators - 1; i >= 0; --i)
@@ -394,6 +420,14 @@ uint64_t MemoryManager::GetThreadAllocationRequestCount()
 void* MemoryManager::Allocate(size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line)
 {
     ++t_AllocationRequests;
+    // Small blocks of a label served by a dual allocator: straight to the buckets
+    // (the dual allocator would try them first; it takes over when they are full).
+    if ((unsigned)label < (unsigned)kMemLabelCount && (m_SmallBlockRoute[label] & kSmallBlockAllocate) != 0 &&
+        size <= m_SmallBlockMaxSize && align <= 16)
+    {
+        if (void* p = m_BucketAllocator->AllocateSmall(size, 16))
+            return p;
+    }
     if (size == 0)
         size = 1;
     align = RoundUpAlignment(align);
@@ -507,6 +541,12 @@ void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
 {
     if (ptr == nullptr)
         return;
+    if ((unsigned)label < (unsigned)kMemLabelCount && (m_SmallBlockRoute[label] & kSmallBlockFree) != 0 &&
+        m_BucketAllocator->ContainsInline(ptr))
+    {
+        m_BucketAllocator->DeallocateSmall(ptr);
+        return;
+    }
 
     if (m_IsActive && !(kSystemHeap && IsBuiltInLabel(label)))
     {

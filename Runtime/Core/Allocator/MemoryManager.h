@@ -129,6 +129,13 @@ private:
     uint64_t m_NextFreeCustomAllocatorIndex;
     size_t m_LogAllocationsThreshold;
     BaseAllocator* m_AllocatorMap[kMemLabelCount];
+    /// Per built-in label: kSmallBlockAllocate when the label's allocator takes
+    /// small requests from the bucket allocator first, kSmallBlockFree when a
+    /// bucket block freed under the label ends in the bucket allocator. Both
+    /// paths then skip the label's allocator.
+    enum { kSmallBlockAllocate = 1, kSmallBlockFree = 2 };
+    uint8_t m_SmallBlockRoute[kMemLabelCount];
+    size_t m_SmallBlockMaxSize;
 };
 
 /// The manager, built in the static block on first use.
