@@ -48,7 +48,9 @@ struct BucketAllocator::ThreadCache
 {
     std::atomic<BucketAllocator*> owner{nullptr};
     int count[kMaxCachedBuckets] = {};
-    void* slots[kMaxCachedBuckets][kCacheCapacity];
+    /// The magazines: free slots linked through their first data word (as the
+    /// shared batches are), so that a batch moves in or out at the cost of one link.
+    AtomicNode* head[kMaxCachedBuckets] = {};
     /// Allocations less frees made through this cache, per bucket.
     std::atomic<int64_t> used[kMaxCachedBuckets] = {};
     ThreadCache* prev = nullptr;
@@ -198,6 +200,8 @@ BucketAllocator::~BucketAllocator()
                 cache->owner.store(nullptr, std::memory_order_relaxed);
                 for (int& count : cache->count)
                     count = 0;
+                for (AtomicNode*& head : cache->head)
+                    head = nullptr;
                 for (std::atomic<int64_t>& used : cache->used)
                     used.store(0, std::memory_order_relaxed);
                 UnlinkThreadCache(cache);
@@ -296,6 +300,16 @@ bool BucketAllocator::AddMoreBuckets(Buckets* bucket)
     return false;
 }
 
+// Defined here, before its users, so that the hot paths inline it (the
+// library is position-independent: an ordinary member could be interposed).
+inline BucketAllocator::ThreadCache* BucketAllocator::GetThreadCache()
+{
+    ThreadCache* cache = t_ThreadCache;
+    if (__builtin_expect(cache != nullptr && cache->owner.load(std::memory_order_relaxed) == this, 1))
+        return cache;
+    return AttachThreadCache();
+}
+
 void* BucketAllocator::Allocate(size_t size, int align)
 {
     return AllocateSmall(size, align);
@@ -310,10 +324,11 @@ void* BucketAllocator::AllocateSmall(size_t size, int align)
     {
         if (ThreadCache* cache = GetThreadCache())
         {
-            int& count = cache->count[index];
-            if (__builtin_expect(count == 0, 0) && !RefillMagazine(cache, index))
+            if (__builtin_expect(cache->count[index] == 0, 0) && !RefillMagazine(cache, index))
                 return nullptr;
-            void* slot = cache->slots[index][--count];
+            AtomicNode* slot = cache->head[index];
+            cache->head[index] = BatchLink(slot);
+            --cache->count[index];
             std::atomic<int64_t>& used = cache->used[index];
             used.store(used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             return slot;
@@ -373,15 +388,15 @@ void* BucketAllocator::AllocateShared(Buckets* bucket)
 bool BucketAllocator::RefillMagazine(ThreadCache* cache, int index)
 {
     Buckets* bucket = m_Buckets[index];
-    void** slots = cache->slots[index];
+    AtomicNode* first = nullptr;
     int count = 0;
     for (;;)
     {
         if (AtomicNode* batch = bucket->batches.Pop())
         {
-            // Taken in chain order and handed out from the top: the chain's head goes last.
-            for (AtomicNode* slot = batch; slot != nullptr; slot = BatchLink(slot))
-                slots[kCacheBatch - 1 - count++] = slot;
+            // A whole batch becomes the magazine as it is.
+            first = batch;
+            count = kCacheBatch;
             break;
         }
         while (count < kCacheBatch)
@@ -389,7 +404,9 @@ bool BucketAllocator::RefillMagazine(ThreadCache* cache, int index)
             AtomicNode* slot = bucket->availableBuckets.Pop();
             if (slot == nullptr)
                 break;
-            slots[count++] = slot;
+            BatchLink(slot) = first;
+            first = slot;
+            ++count;
         }
         if (count > 0)
             break;
@@ -400,6 +417,7 @@ bool BucketAllocator::RefillMagazine(ThreadCache* cache, int index)
         if (bucket->usedChunksCount.load() == chunks && !AddMoreBuckets(bucket))
             return false;
     }
+    cache->head[index] = first;
     cache->count[index] = count;
     NoteOutOfStacks(bucket, count);
     return true;
@@ -407,38 +425,33 @@ bool BucketAllocator::RefillMagazine(ThreadCache* cache, int index)
 
 void BucketAllocator::FlushMagazine(ThreadCache* cache, int index, int count)
 {
+    // The first count slots of the magazine go back: whole batches as they are
+    // linked, a remainder one by one onto the single stack.
     Buckets* bucket = m_Buckets[index];
-    void** slots = cache->slots[index];
-    int done = 0;
-    for (; done + kCacheBatch <= count; done += kCacheBatch)
+    int left = count;
+    while (left > 0)
     {
-        for (int i = 0; i < kCacheBatch; ++i)
-            BatchLink((AtomicNode*)slots[done + i]) = i + 1 < kCacheBatch ? (AtomicNode*)slots[done + i + 1] : nullptr;
-        bucket->batches.Push((AtomicNode*)slots[done]);
-    }
-    if (done < count)
-    {
-        AtomicNode* first = (AtomicNode*)slots[done];
+        AtomicNode* first = cache->head[index];
+        const int take = left < kCacheBatch ? left : kCacheBatch;
         AtomicNode* last = first;
-        for (int i = done + 1; i < count; ++i)
+        for (int i = 1; i < take; ++i)
+            last = BatchLink(last);
+        cache->head[index] = BatchLink(last);
+        BatchLink(last) = nullptr;
+        if (take == kCacheBatch)
         {
-            last->Link((AtomicNode*)slots[i]);
-            last = (AtomicNode*)slots[i];
+            bucket->batches.Push(first);
         }
-        bucket->availableBuckets.PushAll(first, last);
+        else
+        {
+            for (AtomicNode* node = first; node != last; node = BatchLink(node))
+                node->Link(BatchLink(node));
+            bucket->availableBuckets.PushAll(first, last);
+        }
+        left -= take;
     }
-    const int left = cache->count[index] - count;
-    memmove(slots, slots + count, (size_t)left * sizeof(void*));
-    cache->count[index] = left;
+    cache->count[index] -= count;
     bucket->outOfStacksCount.fetch_sub(count);
-}
-
-BucketAllocator::ThreadCache* BucketAllocator::GetThreadCache()
-{
-    ThreadCache* cache = t_ThreadCache;
-    if (__builtin_expect(cache != nullptr && cache->owner.load(std::memory_order_relaxed) == this, 1))
-        return cache;
-    return AttachThreadCache();
 }
 
 BucketAllocator::ThreadCache* BucketAllocator::AttachThreadCache()
@@ -503,16 +516,6 @@ int BucketAllocator::GetThreadCachedCount(int index) const
     return cache->count[index];
 }
 
-uint32_t BucketAllocator::GetChunkBucketSize(const void* p)
-{
-    return *(const uint32_t*)((uintptr_t)p & ~(uintptr_t)(kChunkSize - 1));
-}
-
-int BucketAllocator::GetBucketIndexOfSize(uint32_t bucketSize) const
-{
-    return bucketSize == 0 ? 0 : (int)((bucketSize - 1) >> m_BucketGranularityBits);
-}
-
 void BucketAllocator::Deallocate(void* p)
 {
     if (p != nullptr)
@@ -528,7 +531,10 @@ void BucketAllocator::DeallocateSmall(void* p)
         {
             if (__builtin_expect(cache->count[index] == kCacheCapacity, 0))
                 FlushMagazine(cache, index, kCacheBatch);
-            cache->slots[index][cache->count[index]++] = p;
+            AtomicNode* slot = (AtomicNode*)p;
+            BatchLink(slot) = cache->head[index];
+            cache->head[index] = slot;
+            ++cache->count[index];
             std::atomic<int64_t>& used = cache->used[index];
             used.store(used.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
             return;

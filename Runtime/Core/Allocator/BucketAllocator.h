@@ -27,11 +27,11 @@ public:
         /// The chunk cursor keeps the large block index in its low 8 bits.
         kMaxLargeBlocksLimit = 256,
         /// Slots moved between a thread's magazine and the shared stacks at once.
-        kCacheBatch = 16,
+        kCacheBatch = 32,
         /// Slots a thread's magazine holds per bucket.
         kCacheCapacity = 2 * kCacheBatch,
         /// Thread caches serve at most this many buckets.
-        kMaxCachedBuckets = 16
+        kMaxCachedBuckets = 8
     };
 
     BucketAllocator(const char* name, size_t granularity, size_t bucketCount, size_t largeBlockSize,
@@ -108,8 +108,14 @@ private:
     void AddBlockToBuckets(Buckets* bucket, void* chunk, int chunkSize);
     /// Takes a new large block from the system; false at the maximum or when refused.
     bool AddLargeBlock();
-    int GetBucketIndexOfSize(uint32_t bucketSize) const;
-    static uint32_t GetChunkBucketSize(const void* p);
+    int GetBucketIndexOfSize(uint32_t bucketSize) const
+    {
+        return bucketSize == 0 ? 0 : (int)((bucketSize - 1) >> m_BucketGranularityBits);
+    }
+    static uint32_t GetChunkBucketSize(const void* p)
+    {
+        return *(const uint32_t*)((uintptr_t)p & ~(uintptr_t)(kChunkSize - 1));
+    }
 
     /// The shared-stack paths.
     void* AllocateShared(Buckets* bucket);

@@ -314,6 +314,7 @@ void MemoryManager::InitializeMainThreadAllocators()
                 route |= kSmallBlockFree;
             m_SmallBlockRoute[label] = route;
         }
+        m_SmallBlockRoute[kMemTempAlloc] |= kTempThreadStack;
     }
 
     m_IsInitialized = true;
@@ -357,12 +358,12 @@ void MemoryManager::ThreadCleanup()
         return;
     }
 
+    for (int i = 0; i < kMemLabelCount; ++i)
+        m_SmallBlockRoute[i] = 0;
     if (m_FrameTempAllocator)
         m_FrameTempAllocator->ThreadCleanup();
     m_FrameTempAllocator = nullptr;
     m_IsActive = false;
-    for (int i = 0; i < kMemLabelCount; ++i)
-        m_SmallBlockRoute[i] = 0;
 
     // The objects live in the static block: destroy them without releasing their memory.
     for (int i = m_NumAllocators - 1; i >= 0; --i)
@@ -422,8 +423,7 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelIdentifier label, 
     ++t_AllocationRequests;
     // Small blocks of a label served by a dual allocator: straight to the buckets
     // (the dual allocator would try them first; it takes over when they are full).
-    if ((unsigned)label < (unsigned)kMemLabelCount && (m_SmallBlockRoute[label] & kSmallBlockAllocate) != 0 &&
-        size <= m_SmallBlockMaxSize && align <= 16)
+    if (RoutesSmallAllocation(label, size, align))
     {
         if (void* p = m_BucketAllocator->AllocateSmall(size, 16))
             return p;
@@ -541,8 +541,7 @@ void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
 {
     if (ptr == nullptr)
         return;
-    if ((unsigned)label < (unsigned)kMemLabelCount && (m_SmallBlockRoute[label] & kSmallBlockFree) != 0 &&
-        m_BucketAllocator->ContainsInline(ptr))
+    if (RoutesSmallFree(label) && m_BucketAllocator->ContainsInline(ptr))
     {
         m_BucketAllocator->DeallocateSmall(ptr);
         return;
@@ -826,10 +825,45 @@ void* LowLevelCAllocate(size_t count, size_t size)
 // ---------------------------------------------------------------------------
 // Free entries
 
+namespace
+{
+// GetMemoryManager for the entries below, inlined: the library is
+// position-independent, so calls to its ordinary functions are not.
+inline MemoryManager& Manager()
+{
+    if (__builtin_expect(g_MemoryManager == nullptr, 0))
+        return GetMemoryManager();
+    return *g_MemoryManager;
+}
+}
+
 void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
 {
     const int alignment = align > (size_t)(1 << 30) ? (1 << 30) : (int)align;
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    MemoryManager& manager = Manager();
+    // The small-block route of Allocate, without the calls in between.
+    if (manager.RoutesSmallAllocation(label, size, alignment))
+    {
+        if (void* p = manager.GetBucketAllocator()->AllocateSmall(size, 16))
+        {
+            ++t_AllocationRequests;
+            return p;
+        }
+    }
+    // TempAlloc's route of Allocate: the thread's stack takes the request (it
+    // sends what it cannot hold to TempJobAlloc itself).
+    if (manager.RoutesTempToThreadStack(label, size))
+    {
+        if (StackAllocator* stack = manager.GetTempAllocator()->GetCurrentAllocator())
+        {
+            if (void* p = stack->Allocate(size == 0 ? 1 : size, (((alignment < 1 ? 1 : alignment) - 1) | 15) + 1))
+            {
+                ++t_AllocationRequests;
+                return p;
+            }
+        }
+    }
+    return manager.Allocate(size, alignment, label, options, file, line);
 }
 
 void* calloc_internal(size_t count, size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line)
@@ -852,7 +886,23 @@ void* realloc_internal(void* ptr, size_t size, int align, MemLabelIdentifier lab
 
 void free_alloc_internal(void* ptr, MemLabelIdentifier label)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    MemoryManager& manager = Manager();
+    // The small-block route of Deallocate, without the calls in between.
+    if (ptr != nullptr && manager.RoutesSmallFree(label) && manager.GetBucketAllocator()->ContainsInline(ptr))
+    {
+        manager.GetBucketAllocator()->DeallocateSmall(ptr);
+        return;
+    }
+    // TempAlloc's route of Deallocate: the thread's stack takes back any block.
+    if (ptr != nullptr && manager.RoutesTempToThreadStack(label, 0))
+    {
+        if (StackAllocator* stack = manager.GetTempAllocator()->GetCurrentAllocator())
+        {
+            stack->TryDeallocate(ptr);
+            return;
+        }
+    }
+    manager.Deallocate(ptr, label);
 }
 
 void free_internal(void* ptr)
