@@ -1,5 +1,7 @@
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -493,6 +495,10 @@ void BucketAllocator::ReleaseThreadCache(ThreadCache* cache, bool detach)
 
 void BucketAllocator::EnableThreadCaches()
 {
+    // A child process has only the thread that forked: a registry lock that
+    // another thread held at the fork would never be released there.
+    static const int s_AtFork = pthread_atfork(nullptr, nullptr, [] { new (&g_ThreadCacheLock) std::mutex(); });
+    (void)s_AtFork;
     m_ThreadCaches = m_Buckets.size() > 0 && m_Buckets.size() <= (size_t)kMaxCachedBuckets &&
                      m_Buckets[0]->realBucketsSize * (size_t)kCacheBatch <= (size_t)kChunkSize;
 }
