@@ -1,6 +1,9 @@
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 
+#include <pthread.h>
+
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -12,7 +15,15 @@
 struct BucketAllocator::Buckets
 {
     AtomicStack availableBuckets;
+    /// Full batches of kCacheBatch slots for the thread caches: the head slot's
+    /// next pointer links batches, its first data word (and each following
+    /// slot's) links the slots of one batch.
+    AtomicStack batches;
+    /// Blocks in use, less those counted by the live thread caches.
     std::atomic<int> usedBucketsCount;
+    /// Blocks off the shared stacks (in use or in a thread's magazine); its
+    /// maximum is the peak.
+    std::atomic<int> outOfStacksCount;
     std::atomic<int> usedChunksCount;
     std::atomic<int> peakUsedBucketsCount;
     std::atomic<int> canGrow;
@@ -22,12 +33,81 @@ struct BucketAllocator::Buckets
 
     explicit Buckets(uint32_t size)
         : usedBucketsCount(0)
+        , outOfStacksCount(0)
         , usedChunksCount(0)
         , peakUsedBucketsCount(0)
         , canGrow(1)
         , bucketsSize(size)
         , realBucketsSize((uint32_t)GetRealBucketSize((int)size))
     {
+    }
+};
+
+// One thread's magazines for the allocator that owns it. Only the thread
+// touches the magazines; the in-use counts are read by any thread summing the
+// statistics, under the registry lock.
+struct BucketAllocator::ThreadCache
+{
+    std::atomic<BucketAllocator*> owner{nullptr};
+    int count[kMaxCachedBuckets] = {};
+    /// The magazines: free slots linked through their first data word (as the
+    /// shared batches are), so that a batch moves in or out at the cost of one link.
+    AtomicNode* head[kMaxCachedBuckets] = {};
+    /// Allocations less frees made through this cache, per bucket.
+    std::atomic<int64_t> used[kMaxCachedBuckets] = {};
+    ThreadCache* prev = nullptr;
+    ThreadCache* next = nullptr;
+};
+
+namespace
+{
+// Every attached thread cache, whichever allocator owns it. Never destroyed:
+// threads may end after the static objects are gone.
+std::mutex g_ThreadCacheLock;
+BucketAllocator::ThreadCache* g_ThreadCaches = nullptr;
+
+thread_local BucketAllocator::ThreadCache* t_ThreadCache = nullptr;
+// Set once the thread's cache was destroyed at thread exit: later frees of the
+// exiting thread go to the shared stacks.
+thread_local bool t_ThreadCacheGone = false;
+
+void LinkThreadCache(BucketAllocator::ThreadCache* cache)
+{
+    cache->prev = nullptr;
+    cache->next = g_ThreadCaches;
+    if (g_ThreadCaches != nullptr)
+        g_ThreadCaches->prev = cache;
+    g_ThreadCaches = cache;
+}
+
+void UnlinkThreadCache(BucketAllocator::ThreadCache* cache)
+{
+    if (cache->prev != nullptr)
+        cache->prev->next = cache->next;
+    else if (g_ThreadCaches == cache)
+        g_ThreadCaches = cache->next;
+    if (cache->next != nullptr)
+        cache->next->prev = cache->prev;
+    cache->prev = cache->next = nullptr;
+}
+
+inline AtomicNode*& BatchLink(AtomicNode* slot)
+{
+    return *(AtomicNode**)&slot->data[0];
+}
+}
+
+// The thread-local home of a thread's cache; its destructor runs at thread exit.
+struct BucketAllocator::ThreadCacheHolder
+{
+    ThreadCache cache;
+    ~ThreadCacheHolder()
+    {
+        t_ThreadCacheGone = true;
+        t_ThreadCache = nullptr;
+        std::lock_guard<std::mutex> lock(g_ThreadCacheLock);
+        if (BucketAllocator* owner = cache.owner.load(std::memory_order_relaxed))
+            owner->ReleaseThreadCache(&cache, true);
     }
 };
 
@@ -64,6 +144,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     , m_ChunkCursor(0)
     , m_MaxLargeBlocks((int)(maxLargeBlocks < (size_t)kMaxLargeBlocksLimit ? maxLargeBlocks : (size_t)kMaxLargeBlocksLimit))
     , m_Buckets(kMemDynamicArray)
+    , m_ThreadCaches(false)
 {
     // The bucket index is a shift of the size, so the step must be a power of two;
     // a bucket must hold at least a stack node's next pointer.
@@ -108,6 +189,28 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
 
 BucketAllocator::~BucketAllocator()
 {
+    if (m_ThreadCaches)
+    {
+        // Every thread's cache forgets this allocator: the cached slots go away
+        // with its memory.
+        std::lock_guard<std::mutex> lock(g_ThreadCacheLock);
+        for (ThreadCache* cache = g_ThreadCaches; cache != nullptr;)
+        {
+            ThreadCache* next = cache->next;
+            if (cache->owner.load(std::memory_order_relaxed) == this)
+            {
+                cache->owner.store(nullptr, std::memory_order_relaxed);
+                for (int& count : cache->count)
+                    count = 0;
+                for (AtomicNode*& head : cache->head)
+                    head = nullptr;
+                for (std::atomic<int64_t>& used : cache->used)
+                    used.store(0, std::memory_order_relaxed);
+                UnlinkThreadCache(cache);
+            }
+            cache = next;
+        }
+    }
     for (size_t i = 0; i < m_Buckets.size(); ++i)
         delete_internal(m_Buckets[i], kMemDefault);
     int count = m_LargeBlockCount.load();
@@ -142,9 +245,23 @@ void BucketAllocator::AddBlockToBuckets(Buckets* bucket, void* chunk, int chunkS
 
     char* chunkEnd = (char*)chunk + chunkSize;
     uint32_t step = bucket->realBucketsSize;
+    char* slot = (char*)chunk + 16;
+    if (m_ThreadCaches)
+    {
+        // Thread caches take whole batches: cut as many as fit, the rest go on the single stack.
+        const size_t batchBytes = (size_t)step * kCacheBatch;
+        for (; slot + batchBytes <= chunkEnd; slot += batchBytes)
+        {
+            AtomicNode* head = (AtomicNode*)slot;
+            for (int i = 0; i < kCacheBatch; ++i)
+                BatchLink((AtomicNode*)(slot + (size_t)i * step)) =
+                    i + 1 < kCacheBatch ? (AtomicNode*)(slot + (size_t)(i + 1) * step) : nullptr;
+            bucket->batches.Push(head);
+        }
+    }
     AtomicNode* first = nullptr;
     AtomicNode* last = nullptr;
-    for (char* slot = (char*)chunk + 16; slot + step <= chunkEnd; slot += step)
+    for (; slot + step <= chunkEnd; slot += step)
     {
         AtomicNode* node = (AtomicNode*)slot;
         node->Link(first);
@@ -185,15 +302,74 @@ bool BucketAllocator::AddMoreBuckets(Buckets* bucket)
     return false;
 }
 
+// Defined here, before its users, so that the hot paths inline it (the
+// library is position-independent: an ordinary member could be interposed).
+inline BucketAllocator::ThreadCache* BucketAllocator::GetThreadCache()
+{
+    ThreadCache* cache = t_ThreadCache;
+    if (__builtin_expect(cache != nullptr && cache->owner.load(std::memory_order_relaxed) == this, 1))
+        return cache;
+    return AttachThreadCache();
+}
+
 void* BucketAllocator::Allocate(size_t size, int align)
+{
+    return AllocateSmall(size, align);
+}
+
+void* BucketAllocator::AllocateSmall(size_t size, int align)
 {
     if (align > 16 || size > (size_t)m_MaxBucketSize || m_Buckets.size() == 0)
         return nullptr;
-    Buckets* bucket = m_Buckets[GetBucketIndex(size)];
+    const int index = GetBucketIndex(size);
+    if (m_ThreadCaches)
+    {
+        if (ThreadCache* cache = GetThreadCache())
+        {
+            if (__builtin_expect(cache->count[index] == 0, 0) && !RefillMagazine(cache, index))
+                return nullptr;
+            AtomicNode* slot = cache->head[index];
+            cache->head[index] = BatchLink(slot);
+            --cache->count[index];
+            std::atomic<int64_t>& used = cache->used[index];
+            used.store(used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            return slot;
+        }
+    }
+    return AllocateShared(m_Buckets[index]);
+}
 
+void BucketAllocator::NoteOutOfStacks(Buckets* bucket, int count)
+{
+    int out = bucket->outOfStacksCount.fetch_add(count) + count;
+    int peak = bucket->peakUsedBucketsCount.load(std::memory_order_relaxed);
+    while (out > peak && !bucket->peakUsedBucketsCount.compare_exchange_weak(peak, out))
+    {
+    }
+}
+
+void* BucketAllocator::AllocateShared(Buckets* bucket)
+{
     AtomicNode* slot = bucket->availableBuckets.Pop();
     while (slot == nullptr)
     {
+        // With thread caches on, new chunks are cut into batches: take one apart.
+        if (AtomicNode* batch = bucket->batches.Pop())
+        {
+            AtomicNode* rest = BatchLink(batch);
+            if (rest != nullptr)
+            {
+                AtomicNode* last = rest;
+                for (AtomicNode* next = BatchLink(last); next != nullptr; next = BatchLink(next))
+                {
+                    last->Link(next);
+                    last = next;
+                }
+                bucket->availableBuckets.PushAll(rest, last);
+            }
+            slot = batch;
+            break;
+        }
         if (!bucket->canGrow.load(std::memory_order_relaxed))
             return nullptr;
         int chunks = bucket->usedChunksCount.load();
@@ -206,31 +382,178 @@ void* BucketAllocator::Allocate(size_t size, int align)
         slot = bucket->availableBuckets.Pop();
     }
 
-    int used = bucket->usedBucketsCount.fetch_add(1) + 1;
-    int peak = bucket->peakUsedBucketsCount.load(std::memory_order_relaxed);
-    while (used > peak && !bucket->peakUsedBucketsCount.compare_exchange_weak(peak, used))
-    {
-    }
+    bucket->usedBucketsCount.fetch_add(1);
+    NoteOutOfStacks(bucket, 1);
     return slot;
 }
 
-uint32_t BucketAllocator::GetChunkBucketSize(const void* p)
+bool BucketAllocator::RefillMagazine(ThreadCache* cache, int index)
 {
-    return *(const uint32_t*)((uintptr_t)p & ~(uintptr_t)(kChunkSize - 1));
+    Buckets* bucket = m_Buckets[index];
+    AtomicNode* first = nullptr;
+    int count = 0;
+    for (;;)
+    {
+        if (AtomicNode* batch = bucket->batches.Pop())
+        {
+            // A whole batch becomes the magazine as it is.
+            first = batch;
+            count = kCacheBatch;
+            break;
+        }
+        while (count < kCacheBatch)
+        {
+            AtomicNode* slot = bucket->availableBuckets.Pop();
+            if (slot == nullptr)
+                break;
+            BatchLink(slot) = first;
+            first = slot;
+            ++count;
+        }
+        if (count > 0)
+            break;
+        if (!bucket->canGrow.load(std::memory_order_relaxed))
+            return false;
+        int chunks = bucket->usedChunksCount.load();
+        Mutex::AutoLock lock(bucket->growMutex);
+        if (bucket->usedChunksCount.load() == chunks && !AddMoreBuckets(bucket))
+            return false;
+    }
+    cache->head[index] = first;
+    cache->count[index] = count;
+    NoteOutOfStacks(bucket, count);
+    return true;
 }
 
-int BucketAllocator::GetBucketIndexOfSize(uint32_t bucketSize) const
+void BucketAllocator::FlushMagazine(ThreadCache* cache, int index, int count)
 {
-    return bucketSize == 0 ? 0 : (int)((bucketSize - 1) >> m_BucketGranularityBits);
+    // The first count slots of the magazine go back: whole batches as they are
+    // linked, a remainder one by one onto the single stack.
+    Buckets* bucket = m_Buckets[index];
+    int left = count;
+    while (left > 0)
+    {
+        AtomicNode* first = cache->head[index];
+        const int take = left < kCacheBatch ? left : kCacheBatch;
+        AtomicNode* last = first;
+        for (int i = 1; i < take; ++i)
+            last = BatchLink(last);
+        cache->head[index] = BatchLink(last);
+        BatchLink(last) = nullptr;
+        if (take == kCacheBatch)
+        {
+            bucket->batches.Push(first);
+        }
+        else
+        {
+            for (AtomicNode* node = first; node != last; node = BatchLink(node))
+                node->Link(BatchLink(node));
+            bucket->availableBuckets.PushAll(first, last);
+        }
+        left -= take;
+    }
+    cache->count[index] -= count;
+    bucket->outOfStacksCount.fetch_sub(count);
+}
+
+BucketAllocator::ThreadCache* BucketAllocator::AttachThreadCache()
+{
+    if (t_ThreadCacheGone)
+        return nullptr;
+    if (t_ThreadCache == nullptr)
+    {
+        static thread_local ThreadCacheHolder holder;
+        t_ThreadCache = &holder.cache;
+    }
+    ThreadCache* cache = t_ThreadCache;
+    std::lock_guard<std::mutex> lock(g_ThreadCacheLock);
+    if (cache->owner.load(std::memory_order_relaxed) != nullptr)
+        return nullptr; // the thread's cache serves another allocator
+    cache->owner.store(this, std::memory_order_relaxed);
+    LinkThreadCache(cache);
+    return cache;
+}
+
+void BucketAllocator::ReleaseThreadCache(ThreadCache* cache, bool detach)
+{
+    // Called with the registry lock held, on the cache's own thread.
+    const int buckets = (int)m_Buckets.size();
+    for (int i = 0; i < buckets; ++i)
+    {
+        if (cache->count[i] > 0)
+            FlushMagazine(cache, i, cache->count[i]);
+        const int64_t used = cache->used[i].load(std::memory_order_relaxed);
+        m_Buckets[i]->usedBucketsCount.fetch_add((int)used);
+        cache->used[i].store(0, std::memory_order_relaxed);
+    }
+    if (detach)
+    {
+        cache->owner.store(nullptr, std::memory_order_relaxed);
+        UnlinkThreadCache(cache);
+    }
+}
+
+void BucketAllocator::EnableThreadCaches()
+{
+    // A child process has only the thread that forked: a registry lock that
+    // another thread held at the fork would never be released there.
+    static const int s_AtFork = pthread_atfork(nullptr, nullptr, [] { new (&g_ThreadCacheLock) std::mutex(); });
+    (void)s_AtFork;
+    m_ThreadCaches = m_Buckets.size() > 0 && m_Buckets.size() <= (size_t)kMaxCachedBuckets &&
+                     m_Buckets[0]->realBucketsSize * (size_t)kCacheBatch <= (size_t)kChunkSize;
+}
+
+void BucketAllocator::ThreadCleanup()
+{
+    ThreadCache* cache = t_ThreadCache;
+    if (!m_ThreadCaches || cache == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(g_ThreadCacheLock);
+    if (cache->owner.load(std::memory_order_relaxed) == this)
+        ReleaseThreadCache(cache, false);
+}
+
+int BucketAllocator::GetThreadCachedCount(int index) const
+{
+    ThreadCache* cache = t_ThreadCache;
+    if (cache == nullptr || cache->owner.load(std::memory_order_relaxed) != this || index < 0 ||
+        (size_t)index >= m_Buckets.size())
+        return 0;
+    return cache->count[index];
 }
 
 void BucketAllocator::Deallocate(void* p)
 {
-    if (p == nullptr)
-        return;
-    Buckets* bucket = m_Buckets[GetBucketIndexOfSize(GetChunkBucketSize(p))];
+    if (p != nullptr)
+        DeallocateSmall(p);
+}
+
+void BucketAllocator::DeallocateSmall(void* p)
+{
+    const int index = GetBucketIndexOfSize(GetChunkBucketSize(p));
+    if (m_ThreadCaches)
+    {
+        if (ThreadCache* cache = GetThreadCache())
+        {
+            if (__builtin_expect(cache->count[index] == kCacheCapacity, 0))
+                FlushMagazine(cache, index, kCacheBatch);
+            AtomicNode* slot = (AtomicNode*)p;
+            BatchLink(slot) = cache->head[index];
+            cache->head[index] = slot;
+            ++cache->count[index];
+            std::atomic<int64_t>& used = cache->used[index];
+            used.store(used.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    DeallocateShared(m_Buckets[index], p);
+}
+
+void BucketAllocator::DeallocateShared(Buckets* bucket, void* p)
+{
     bucket->availableBuckets.Push((AtomicNode*)p);
     bucket->usedBucketsCount.fetch_sub(1);
+    bucket->outOfStacksCount.fetch_sub(1);
 }
 
 bool BucketAllocator::TryDeallocate(void* p)
@@ -239,17 +562,6 @@ bool BucketAllocator::TryDeallocate(void* p)
         return false;
     Deallocate(p);
     return true;
-}
-
-bool BucketAllocator::Contains(const void* p) const
-{
-    int count = m_LargeBlockCount.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i)
-    {
-        if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
-            return true;
-    }
-    return false;
 }
 
 size_t BucketAllocator::GetPtrSize(const void* p) const
@@ -279,9 +591,26 @@ void* BucketAllocator::Reallocate(void* p, size_t size, int align)
 
 size_t BucketAllocator::GetAllocatedMemorySize() const
 {
+    int64_t used[kMaxCachedBuckets] = {};
+    if (m_ThreadCaches)
+    {
+        std::lock_guard<std::mutex> lock(g_ThreadCacheLock);
+        for (ThreadCache* cache = g_ThreadCaches; cache != nullptr; cache = cache->next)
+        {
+            if (cache->owner.load(std::memory_order_relaxed) != this)
+                continue;
+            for (size_t i = 0; i < m_Buckets.size(); ++i)
+                used[i] += cache->used[i].load(std::memory_order_relaxed);
+        }
+    }
     size_t total = 0;
     for (size_t i = 0; i < m_Buckets.size(); ++i)
-        total += (size_t)m_Buckets[i]->usedBucketsCount.load(std::memory_order_relaxed) * m_Buckets[i]->bucketsSize;
+    {
+        int64_t count = m_Buckets[i]->usedBucketsCount.load(std::memory_order_relaxed);
+        if (i < (size_t)kMaxCachedBuckets)
+            count += used[i];
+        total += (size_t)(count > 0 ? count : 0) * m_Buckets[i]->bucketsSize;
+    }
     return total;
 }
 

@@ -12,6 +12,12 @@
 /// a lock-free stack of free slots of one size; slots are cut from 16 KiB chunks
 /// and chunks from a few large blocks. Every chunk starts on a 16 KiB boundary
 /// with its bucket's size, so a block's size is found from its address alone.
+///
+/// With thread caches on (EnableThreadCaches), each thread keeps a small
+/// magazine of free slots per bucket in front of the shared stacks and moves
+/// slots between the two in batches; its counts of blocks in use are kept per
+/// thread and summed when asked. A thread's magazines go back to the shared
+/// stacks when it ends (or calls ThreadCleanup).
 class BucketAllocator : public BaseAllocator
 {
 public:
@@ -19,7 +25,13 @@ public:
     {
         kChunkSize = 16384,
         /// The chunk cursor keeps the large block index in its low 8 bits.
-        kMaxLargeBlocksLimit = 256
+        kMaxLargeBlocksLimit = 256,
+        /// Slots moved between a thread's magazine and the shared stacks at once.
+        kCacheBatch = 32,
+        /// Slots a thread's magazine holds per bucket.
+        kCacheCapacity = 2 * kCacheBatch,
+        /// Thread caches serve at most this many buckets.
+        kMaxCachedBuckets = 8
     };
 
     BucketAllocator(const char* name, size_t granularity, size_t bucketCount, size_t largeBlockSize,
@@ -35,7 +47,21 @@ public:
     void Deallocate(void* p) override;
     bool TryDeallocate(void* p) override;
     /// True when p lies in one of the large blocks.
-    bool Contains(const void* p) const override;
+    bool Contains(const void* p) const override { return ContainsInline(p); }
+    /// Contains without the virtual call, for the memory manager's fast path.
+    bool ContainsInline(const void* p) const
+    {
+        const int count = m_LargeBlockCount.load(std::memory_order_acquire);
+        for (int i = 0; i < count; ++i)
+        {
+            if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
+                return true;
+        }
+        return false;
+    }
+    /// The allocation and free of this class without the virtual call.
+    void* AllocateSmall(size_t size, int align);
+    void DeallocateSmall(void* p);
     /// The bucket size of p's chunk; 0 when p is not in a large block.
     size_t GetPtrSize(const void* p) const override;
 
@@ -43,6 +69,16 @@ public:
     size_t GetReservedMemorySize() const override;
     size_t GetPeakAllocatedMemorySize() const override;
     size_t GetBookKeepingMemorySize() const override { return 0; }
+
+    /// Turns the per-thread magazines on (before the first allocation). One
+    /// allocator at a time serves a thread from its cache; a thread whose cache
+    /// belongs to another allocator uses the shared stacks.
+    void EnableThreadCaches();
+    bool HasThreadCaches() const { return m_ThreadCaches; }
+    /// Returns the calling thread's cached slots to the shared stacks.
+    void ThreadCleanup() override;
+    /// Slots of bucket index held in the calling thread's magazine (tests).
+    int GetThreadCachedCount(int index) const;
 
     /// (size + 15) rounded down to a multiple of 16.
     static int GetRealBucketSize(int size) { return (size + 15) & ~15; }
@@ -54,6 +90,8 @@ public:
     int GetBucketChunkCount(int index) const;
     /// False once the bucket has failed to get a chunk.
     bool CanBucketGrow(int index) const;
+
+    struct ThreadCache;
 
 private:
     struct Buckets;
@@ -70,8 +108,28 @@ private:
     void AddBlockToBuckets(Buckets* bucket, void* chunk, int chunkSize);
     /// Takes a new large block from the system; false at the maximum or when refused.
     bool AddLargeBlock();
-    int GetBucketIndexOfSize(uint32_t bucketSize) const;
-    static uint32_t GetChunkBucketSize(const void* p);
+    int GetBucketIndexOfSize(uint32_t bucketSize) const
+    {
+        return bucketSize == 0 ? 0 : (int)((bucketSize - 1) >> m_BucketGranularityBits);
+    }
+    static uint32_t GetChunkBucketSize(const void* p)
+    {
+        return *(const uint32_t*)((uintptr_t)p & ~(uintptr_t)(kChunkSize - 1));
+    }
+
+    /// The shared-stack paths.
+    void* AllocateShared(Buckets* bucket);
+    void DeallocateShared(Buckets* bucket, void* p);
+    /// Fills an empty magazine; false when the bucket has no slot left.
+    bool RefillMagazine(ThreadCache* cache, int index);
+    /// Pushes count slots of the magazine, from its bottom, back as shared batches.
+    void FlushMagazine(ThreadCache* cache, int index, int count);
+    /// The calling thread's cache for this allocator, or null.
+    ThreadCache* GetThreadCache();
+    ThreadCache* AttachThreadCache();
+    void NoteOutOfStacks(Buckets* bucket, int count);
+    struct ThreadCacheHolder;
+    void ReleaseThreadCache(ThreadCache* cache, bool detach);
 
     uint32_t m_BucketGranularity;
     int m_BucketGranularityBits;
@@ -83,4 +141,5 @@ private:
     int m_MaxLargeBlocks;
     dynamic_array<Buckets*> m_Buckets;
     Mutex m_NewLargeBlockMutex;
+    bool m_ThreadCaches;
 };

@@ -201,6 +201,7 @@ MemoryManager::MemoryManager()
     , m_InitialFallbackAllocator(nullptr)
     , m_NextFreeCustomAllocatorIndex(0)
     , m_LogAllocationsThreshold(0)
+    , m_SmallBlockMaxSize(0)
 {
     for (int i = 0; i < kMaxAllocators; ++i)
         m_Allocators[i] = m_MainAllocators[i] = m_ThreadAllocators[i] = nullptr;
@@ -222,7 +223,10 @@ MemoryManager::~MemoryManager()
 void MemoryManager::ResetLabelMap(BaseAllocator* allocator)
 {
     for (int i = 0; i < kMemLabelCount; ++i)
+    {
         m_AllocatorMap[i] = allocator;
+        m_SmallBlockRoute[i] = 0;
+    }
 }
 
 void MemoryManager::StaticInitialize()
@@ -237,6 +241,7 @@ void MemoryManager::StaticDestroy()
 void MemoryManager::InitializeMainThreadAllocators()
 {
     m_BucketAllocator = NewInStaticBlock<BucketAllocator>("ALLOC_BUCKET", 16, 8, 4 * MiB, 1);
+    m_BucketAllocator->EnableThreadCaches();
 
     struct DualSetup
     {
@@ -292,6 +297,26 @@ void MemoryManager::InitializeMainThreadAllocators()
     m_AllocatorMap[kMemMemoryProfiler] = profiler;
     m_AllocatorMap[kMemMemoryProfilerString] = profiler;
 
+    // The fast small-block routes: a dual allocator tries the bucket allocator
+    // first, and a bucket block freed under any built-in label but the
+    // temporary ones reaches the bucket allocator (directly, or through the
+    // owner search when the label's allocator refuses it).
+    if (!kSystemHeap)
+    {
+        m_SmallBlockMaxSize = (size_t)m_BucketAllocator->GetMaxBucketSize();
+        for (int label = 0; label < kMemLabelCount; ++label)
+        {
+            uint8_t route = 0;
+            for (int i = 0; i < m_NumAllocators; ++i)
+                if (m_AllocatorMap[label] == m_Allocators[i] && m_MainAllocators[i] != nullptr)
+                    route |= kSmallBlockAllocate;
+            if (label < kMemTempLabels || label > kMemTempOverflow)
+                route |= kSmallBlockFree;
+            m_SmallBlockRoute[label] = route;
+        }
+        m_SmallBlockRoute[kMemTempAlloc] |= kTempThreadStack;
+    }
+
     m_IsInitialized = true;
     m_IsActive = true;
 }
@@ -333,6 +358,8 @@ void MemoryManager::ThreadCleanup()
         return;
     }
 
+    for (int i = 0; i < kMemLabelCount; ++i)
+        m_SmallBlockRoute[i] = 0;
     if (m_FrameTempAllocator)
         m_FrameTempAllocator->ThreadCleanup();
     m_FrameTempAllocator = nullptr;
@@ -394,6 +421,13 @@ uint64_t MemoryManager::GetThreadAllocationRequestCount()
 void* MemoryManager::Allocate(size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line)
 {
     ++t_AllocationRequests;
+    // Small blocks of a label served by a dual allocator: straight to the buckets
+    // (the dual allocator would try them first; it takes over when they are full).
+    if (RoutesSmallAllocation(label, size, align))
+    {
+        if (void* p = m_BucketAllocator->AllocateSmall(size, 16))
+            return p;
+    }
     if (size == 0)
         size = 1;
     align = RoundUpAlignment(align);
@@ -507,6 +541,11 @@ void MemoryManager::Deallocate(void* ptr, MemLabelIdentifier label)
 {
     if (ptr == nullptr)
         return;
+    if (RoutesSmallFree(label) && m_BucketAllocator->ContainsInline(ptr))
+    {
+        m_BucketAllocator->DeallocateSmall(ptr);
+        return;
+    }
 
     if (m_IsActive && !(kSystemHeap && IsBuiltInLabel(label)))
     {
@@ -786,10 +825,45 @@ void* LowLevelCAllocate(size_t count, size_t size)
 // ---------------------------------------------------------------------------
 // Free entries
 
+namespace
+{
+// GetMemoryManager for the entries below, inlined: the library is
+// position-independent, so calls to its ordinary functions are not.
+inline MemoryManager& Manager()
+{
+    if (__builtin_expect(g_MemoryManager == nullptr, 0))
+        return GetMemoryManager();
+    return *g_MemoryManager;
+}
+}
+
 void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
 {
     const int alignment = align > (size_t)(1 << 30) ? (1 << 30) : (int)align;
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    MemoryManager& manager = Manager();
+    // The small-block route of Allocate, without the calls in between.
+    if (manager.RoutesSmallAllocation(label, size, alignment))
+    {
+        if (void* p = manager.GetBucketAllocator()->AllocateSmall(size, 16))
+        {
+            ++t_AllocationRequests;
+            return p;
+        }
+    }
+    // TempAlloc's route of Allocate: the thread's stack takes the request (it
+    // sends what it cannot hold to TempJobAlloc itself).
+    if (manager.RoutesTempToThreadStack(label, size))
+    {
+        if (StackAllocator* stack = manager.GetTempAllocator()->GetCurrentAllocator())
+        {
+            if (void* p = stack->Allocate(size == 0 ? 1 : size, (((alignment < 1 ? 1 : alignment) - 1) | 15) + 1))
+            {
+                ++t_AllocationRequests;
+                return p;
+            }
+        }
+    }
+    return manager.Allocate(size, alignment, label, options, file, line);
 }
 
 void* calloc_internal(size_t count, size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line)
@@ -812,7 +886,23 @@ void* realloc_internal(void* ptr, size_t size, int align, MemLabelIdentifier lab
 
 void free_alloc_internal(void* ptr, MemLabelIdentifier label)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    MemoryManager& manager = Manager();
+    // The small-block route of Deallocate, without the calls in between.
+    if (ptr != nullptr && manager.RoutesSmallFree(label) && manager.GetBucketAllocator()->ContainsInline(ptr))
+    {
+        manager.GetBucketAllocator()->DeallocateSmall(ptr);
+        return;
+    }
+    // TempAlloc's route of Deallocate: the thread's stack takes back any block.
+    if (ptr != nullptr && manager.RoutesTempToThreadStack(label, 0))
+    {
+        if (StackAllocator* stack = manager.GetTempAllocator()->GetCurrentAllocator())
+        {
+            stack->TryDeallocate(ptr);
+            return;
+        }
+    }
+    manager.Deallocate(ptr, label);
 }
 
 void free_internal(void* ptr)

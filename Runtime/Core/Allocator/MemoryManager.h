@@ -109,6 +109,22 @@ public:
     BaseAllocator* GetFallbackAllocator() { return m_InitialFallbackAllocator; }
     TLSAllocator<StackAllocator>* GetTempAllocator() { return m_FrameTempAllocator; }
     BucketAllocator* GetBucketAllocator() { return m_BucketAllocator; }
+    /// Whether a request may go straight to the bucket allocator (see m_SmallBlockRoute).
+    bool RoutesSmallAllocation(MemLabelIdentifier label, size_t size, int align) const
+    {
+        return (unsigned)label < (unsigned)kMemLabelCount && (m_SmallBlockRoute[label] & kSmallBlockAllocate) != 0 &&
+               size <= m_SmallBlockMaxSize && align <= 16;
+    }
+    /// Whether a TempAlloc request may go straight to the calling thread's stack.
+    bool RoutesTempToThreadStack(MemLabelIdentifier label, size_t size) const
+    {
+        return label == kMemTempAlloc && (m_SmallBlockRoute[kMemTempAlloc] & kTempThreadStack) != 0 &&
+               size <= ((size_t)1 << 30);
+    }
+    bool RoutesSmallFree(MemLabelIdentifier label) const
+    {
+        return (unsigned)label < (unsigned)kMemLabelCount && (m_SmallBlockRoute[label] & kSmallBlockFree) != 0;
+    }
 
 private:
     BaseAllocator* GetCustomAllocatorNoLock(MemLabelIdentifier label) const;
@@ -129,6 +145,14 @@ private:
     uint64_t m_NextFreeCustomAllocatorIndex;
     size_t m_LogAllocationsThreshold;
     BaseAllocator* m_AllocatorMap[kMemLabelCount];
+    /// Per built-in label: kSmallBlockAllocate when the label's allocator takes
+    /// small requests from the bucket allocator first, kSmallBlockFree when a
+    /// bucket block freed under the label ends in the bucket allocator. Both
+    /// paths then skip the label's allocator. kTempThreadStack (TempAlloc's
+    /// entry): temporaries go straight to the calling thread's stack.
+    enum { kSmallBlockAllocate = 1, kSmallBlockFree = 2, kTempThreadStack = 4 };
+    uint8_t m_SmallBlockRoute[kMemLabelCount];
+    size_t m_SmallBlockMaxSize;
 };
 
 /// The manager, built in the static block on first use.

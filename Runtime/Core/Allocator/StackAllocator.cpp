@@ -61,7 +61,7 @@ BaseAllocator* StackAllocator::GetOverflowAllocator() const
     return GetMemoryManager().GetAllocator(kMemTempJobAlloc);
 }
 
-char* StackAllocator::GetTop() const
+inline char* StackAllocator::GetTop() const
 {
     return m_LastAlloc != nullptr ? (char*)m_LastAlloc + GetSize(m_LastAlloc) : m_Block;
 }

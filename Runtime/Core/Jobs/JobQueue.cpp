@@ -98,6 +98,7 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_WakeCeiling((int)workerCount)
     , m_ShutdownMode(kShutdownRunning)
     , m_BusyDequeuers(0)
+    , m_Spinning(0)
     , m_QueueName(queueName)
     , m_WorkerName(workerName)
     , m_Flag((flags & 2) != 0)
@@ -428,8 +429,49 @@ void JobQueue::Wake(unsigned n)
 {
     if (n > m_WorkerCount)
         n = m_WorkerCount;
+    if (n == 0)
+        return;
+    // Workers awake and looking for work take the new jobs without a wake-up:
+    // wake only as many others as there are jobs beyond them. The jobs were
+    // published before this point; the fence pairs with the one a spinning
+    // worker passes before it looks at the queues for the last time.
+    __sync_synchronize();
+    const int spinning = __atomic_load_n(&m_Spinning, __ATOMIC_SEQ_CST);
+    if (spinning > 0)
+        n = (unsigned)spinning >= n ? 0 : n - (unsigned)spinning;
     for (unsigned i = 0; i < n; ++i)
         WakeOne();
+}
+
+bool JobQueue::HasQueuedWork() const
+{
+    return !m_HighPriorityStack->IsEmpty() || !m_Queue->IsEmpty();
+}
+
+bool JobQueue::SpinForWork()
+{
+    const int kSpinChecks = 256;
+    __atomic_add_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST);
+    bool found = false;
+    for (int i = 0; i < kSpinChecks && !found; ++i)
+    {
+        if (__atomic_load_n(&m_ShutdownMode, __ATOMIC_RELAXED) != kShutdownRunning)
+            break;
+        found = HasQueuedWork();
+        if (!found)
+            Pause();
+    }
+    __atomic_sub_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST);
+    // A scheduler that saw this worker spinning woke nobody for its jobs: once
+    // it no longer counts as spinning, it tries to take a job for real (the
+    // emptiness test above is only a hint).
+    __sync_synchronize();
+    if (!found)
+        return ExecuteOneJob();
+    // More work than this worker may be waiting: pass a wake-up on to a sleeper.
+    if (__atomic_load_n(&m_WakeCounter, __ATOMIC_SEQ_CST) < 0)
+        WakeOne();
+    return true;
 }
 
 void* JobQueue::WorkLoop(void* queue)
@@ -457,6 +499,8 @@ void JobQueue::ProcessJobs()
         }
         if (__atomic_load_n(&m_ShutdownMode, __ATOMIC_SEQ_CST) == kShutdownWhenIdle)
             break;
+        if (SpinForWork())
+            continue;
         // Take one wake-up; sleep when none is pending.
         int count;
         for (;;)

@@ -173,6 +173,10 @@ public:
 private:
     static void* WorkLoop(void* queue);
     void ProcessJobs();
+    /// A worker out of work looks for new jobs for a short while before it
+    /// sleeps; true when some turned up.
+    bool SpinForWork();
+    bool HasQueuedWork() const;
     void WakeOne();
     bool HasRealDependency(const JobGroup* group) const;
     JobInfo* AllocateJob();
@@ -203,6 +207,8 @@ private:
     PlatformSemaphore m_WakeSemaphore;
     int m_ShutdownMode;
     int m_BusyDequeuers;
+    /// Workers awake without a job, looking for one: they take new jobs without a wake-up.
+    int m_Spinning;
     const char* m_QueueName;
     const char* m_WorkerName;
     bool m_Flag;

@@ -2,7 +2,9 @@
 
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -195,4 +197,129 @@ TEST(BucketAllocator, ThreadsAllocatingAndFreeingNeverShareASlot)
         t.join();
     EXPECT_EQ(0, corrupted.load());
     EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+}
+
+namespace
+{
+// Runs body on a new thread, whose first allocator with thread caches gets its cache.
+template<class Body>
+void OnNewThread(Body body)
+{
+    std::thread thread(body);
+    thread.join();
+}
+}
+
+TEST(BucketAllocatorThreadCache, MagazinesStayWithinCapacityAndGoBackOnThreadCleanup)
+{
+    BucketAllocator bucket("Cached", 16, 8, kLargeBlock, 1);
+    bucket.EnableThreadCaches();
+    ASSERT_TRUE(bucket.HasThreadCaches());
+    OnNewThread([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 100; ++i)
+            blocks.push_back(bucket.Allocate(16, 16));
+        EXPECT_EQ(100u * 16u, bucket.GetAllocatedMemorySize());
+        for (void* p : blocks)
+            bucket.Deallocate(p);
+        EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+        EXPECT_GT(bucket.GetThreadCachedCount(0), 0) << "this thread's frees go to its magazine";
+        EXPECT_LE(bucket.GetThreadCachedCount(0), (int)BucketAllocator::kCacheCapacity);
+        bucket.ThreadCleanup();
+        EXPECT_EQ(0, bucket.GetThreadCachedCount(0));
+        EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+    });
+    // Every slot is back on the shared stacks: a whole chunk's worth is served
+    // without a second chunk.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1023; ++i)
+        blocks.push_back(bucket.Allocate(16, 16));
+    EXPECT_EQ(1, bucket.GetBucketChunkCount(0));
+    std::set<void*> distinct(blocks.begin(), blocks.end());
+    EXPECT_EQ(1023u, distinct.size());
+    EXPECT_EQ(0u, distinct.count(nullptr));
+    for (void* p : blocks)
+        bucket.Deallocate(p);
+}
+
+TEST(BucketAllocatorThreadCache, StatisticsAreExactWhileBlocksLiveOnOtherThreadsAndAfterTheyEnd)
+{
+    BucketAllocator bucket("Cached", 16, 8, kLargeBlock, 1);
+    bucket.EnableThreadCaches();
+    std::mutex lock;
+    std::condition_variable changed;
+    int step = 0;
+    std::vector<void*> blocks;
+    auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return step >= wanted; });
+    };
+    auto advance = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        ++step;
+        changed.notify_all();
+    };
+
+    std::thread worker([&] {
+        for (int i = 0; i < 40; ++i)
+            blocks.push_back(bucket.Allocate(40, 16)); // 48-byte bucket
+        advance();   // step 1: the worker holds 40 blocks
+        waitFor(2);  // the main thread freed half of them
+        for (size_t i = 20; i < blocks.size(); ++i)
+            bucket.Deallocate(blocks[i]);
+        EXPECT_GT(bucket.GetThreadCachedCount(2), 0);
+        advance();   // step 3: everything freed, some slots still in this thread's magazine
+        waitFor(4);
+    });                // the thread ends: its magazine goes back
+
+    waitFor(1);
+    EXPECT_EQ(40u * 48u, bucket.GetAllocatedMemorySize());
+    for (size_t i = 0; i < 20; ++i)
+        bucket.Deallocate(blocks[i]);
+    EXPECT_EQ(20u * 48u, bucket.GetAllocatedMemorySize());
+    advance();
+    waitFor(3);
+    EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+    advance();
+    worker.join();
+    EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+    EXPECT_GE(bucket.GetPeakAllocatedMemorySize(), 40u * 48u);
+    EXPECT_EQ(1, bucket.GetBucketChunkCount(2));
+}
+
+TEST(BucketAllocatorThreadCache, DestroyingTheAllocatorDetachesTheCachesOfLiveThreads)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    int step = 0;
+    auto waitFor = [&](int wanted) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return step >= wanted; });
+    };
+    auto advance = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        ++step;
+        changed.notify_all();
+    };
+    auto* first = new BucketAllocator("First", 16, 8, kLargeBlock, 1);
+    first->EnableThreadCaches();
+    std::thread worker([&] {
+        void* p = first->Allocate(16, 16);
+        first->Deallocate(p);
+        EXPECT_GT(first->GetThreadCachedCount(0), 0);
+        advance();  // step 1
+        waitFor(2); // the allocator is gone
+        // The thread goes on with the next allocator that has thread caches
+        // (through its cache, or the shared stacks when the manager's took it).
+        BucketAllocator second("Second", 16, 8, kLargeBlock, 1);
+        second.EnableThreadCaches();
+        void* q = second.Allocate(16, 16);
+        EXPECT_EQ(16u, second.GetAllocatedMemorySize());
+        second.Deallocate(q);
+        EXPECT_EQ(0u, second.GetAllocatedMemorySize());
+    });
+    waitFor(1);
+    delete first;
+    advance();
+    worker.join();
 }

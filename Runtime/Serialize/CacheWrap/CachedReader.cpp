@@ -110,14 +110,22 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
     }
     uint8_t* out = static_cast<uint8_t*>(data);
     const size_t position = GetPosition();
-    OutOfBoundsError(position, size);
-    if (m_OutOfBoundsRead)
+    // The bounds are tested inline; the report (which tests them again, one
+    // line per failing condition) runs only when one fails. A piece inside the
+    // bounds also has its start and its end inside them.
+    const size_t fileLength = m_CacheReader->GetFileLength();
+    const bool inBounds = !m_OutOfBoundsRead && position >= m_MinimumPosition &&
+                          !PassesLimit(position, size, m_MaximumPosition) && !PassesLimit(position, size, fileLength);
+    if (!inBounds)
     {
-        memset(out, 0, size);
-        return;
+        OutOfBoundsError(position, size);
+        if (m_OutOfBoundsRead)
+        {
+            memset(out, 0, size);
+            return;
+        }
     }
 
-    OutOfBoundsError(position, 0);
     const size_t block = position / m_CacheSize;
     if (block != (size_t)m_Block)
         LockBlock(block, position);
@@ -132,7 +140,8 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
     }
 
     const size_t endPosition = position + size;
-    OutOfBoundsError(endPosition, 0);
+    if (!inBounds)
+        OutOfBoundsError(endPosition, 0);
     LockBlock(endPosition / m_CacheSize, endPosition);
     CopyFromWindow(out, position, size);
 }

@@ -44,10 +44,16 @@ public:
     template<class T>
     void ReadValue(T& value)
     {
-        if (m_Cache + sizeof(T) <= m_CacheEnd)
+        uint8_t* cursor = m_Cache;
+        if (cursor + sizeof(T) <= m_CacheEnd)
         {
-            memcpy(&value, m_Cache, sizeof(T));
-            m_Cache += sizeof(T);
+            // Copied through a local and stored as a T: a typed store cannot
+            // change the cursor, so a run of inlined field reads keeps it in a
+            // register instead of reloading it after every byte copy.
+            T read;
+            memcpy(&read, cursor, sizeof(T));
+            m_Cache = cursor + sizeof(T);
+            value = read;
         }
         else
         {
