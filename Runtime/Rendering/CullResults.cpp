@@ -200,6 +200,8 @@ void InvokeRendererCallbacks(int type, BaseRenderer** renderers, uint64_t count,
     }
 }
 
+}
+
 float NodeLODFade(const SceneNode& node, const CullResults& results)
 {
     if (node.lodIndexMask == 0)
@@ -209,6 +211,9 @@ float NodeLODFade(const SceneNode& node, const CullResults& results)
                                              entries != nullptr ? entries[node.lodGroupManagerIndex].lodData
                                                                 : nullptr);
 }
+
+namespace
+{
 
 void PresizeJob(void* userData)
 {
