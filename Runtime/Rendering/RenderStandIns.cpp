@@ -8,21 +8,6 @@
 #include "Runtime/Rendering/ReplacementPasses.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
-namespace
-{
-SceneSettings* gSceneSettings = nullptr;
-}
-
-SceneSettings* GetSceneSettingsPtr()
-{
-    return gSceneSettings;
-}
-
-void SetSceneSettingsForTests(SceneSettings* settings)
-{
-    gSceneSettings = settings;
-}
-
 bool FindProbeFromAnchor(Transform*, const AABB&, uint64_t&, int32_t&)
 {
     return false;

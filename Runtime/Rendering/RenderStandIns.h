@@ -30,19 +30,6 @@ class BuiltinShaderParamValues;
 class ShaderKeywordSet;
 struct SceneNode;
 
-/// The occlusion data of the loaded scenes: the tome and the instance IDs of
-/// the objects its user IDs index. None until occlusion data can be loaded.
-class SceneSettings
-{
-public:
-    const void* GetUmbraTome() const { return m_UmbraTome; }
-    const void* m_UmbraTome = nullptr;
-    std::vector<int> m_PVSObjectsArray;
-};
-/// The scene settings, null when none are loaded (tests may set some).
-SceneSettings* GetSceneSettingsPtr();
-void SetSceneSettingsForTests(SceneSettings* settings);
-
 /// The calls that the stand-ins above and below (and the path loops and passes
 /// declared in RenderLoop.h) record, in order, as "Name(arguments)" texts; tests
 /// read and clear it.
