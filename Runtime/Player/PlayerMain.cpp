@@ -35,6 +35,9 @@ BatchFrameHook s_BatchFrameHook = nullptr;
 {
     printf_console("%s", line);
     std::fflush(nullptr);
+    // The input device scan has a thread of its own: stopped first, it cannot
+    // use the device list and its lock while exit destroys them.
+    gPlayerServices.InputShutdown();
     std::exit(1);
 }
 

@@ -13,7 +13,20 @@ thread_local T* TLSAllocator<T>::m_UniqueThreadAllocator = nullptr;
 template<class T>
 int TLSAllocator<T>::s_NumberOfInstances = 0;
 
-Mutex g_AllocatorTableLock __attribute__((init_priority(101)));
+// Never destroyed, like the memory manager: threads nobody joins (pool workers,
+// the scripting runtime's) may still register or leave while statics are
+// destroyed at exit.
+namespace
+{
+union LockNeverDestroyed
+{
+    Mutex lock;
+    LockNeverDestroyed() : lock() {}
+    ~LockNeverDestroyed() {}
+};
+LockNeverDestroyed s_AllocatorTableLock __attribute__((init_priority(101)));
+}
+Mutex& g_AllocatorTableLock = s_AllocatorTableLock.lock;
 
 template<class T>
 TLSAllocator<T>::TLSAllocator(const char* name)

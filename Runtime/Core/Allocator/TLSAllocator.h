@@ -50,5 +50,5 @@ private:
     static int s_NumberOfInstances;
 };
 
-/// Guards the table of every TLSAllocator.
-extern Mutex g_AllocatorTableLock;
+/// Guards the table of every TLSAllocator; lives as long as the process.
+extern Mutex& g_AllocatorTableLock;

@@ -6,6 +6,10 @@
 #include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -100,4 +104,28 @@ TEST(TLSAllocator, ThreadsRegisterTheirStacksForTheStatistics)
     EXPECT_EQ(reservedBefore + 65536, reservedDuring); // other threads get 64 KiB
     EXPECT_EQ(allocatedBefore + 1000, allocatedDuring);
     EXPECT_EQ(reservedBefore, temp.GetReservedMemorySize());
+}
+
+// A thread nobody joins may still register or leave while the process exits,
+// so the table lock must outlive the statics (under the thread sanitizer a lock
+// destroyed at exit is reported against the thread's last use and the process
+// exits with the sanitizer's code).
+TEST(TLSAllocatorDeathTest, AThreadStillRunningAtExitKeepsTheTableLock)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> registered{false};
+            std::thread([] {
+                GetMemoryManager().ThreadInitialize(0);
+                // Relaxed: the exit must not be ordered after the registration.
+                registered.store(true, std::memory_order_relaxed);
+                for (;;)
+                    pause();
+            }).detach();
+            while (!registered.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -270,6 +270,15 @@ public:
         Note("DrawNullGeometryIndirect" + Args((int)topology, buffer, offset));
     }
     void DestroyGpuProgram(GpuProgram* program) override { Note("DestroyGpuProgram" + Args((int)(program != nullptr))); }
+    /// With a client, releases a GPU program through it as a sub-program's
+    /// destructor does on the render thread.
+    GfxDeviceClient* client = nullptr;
+    void DestroySubProgram(Lumora::SubProgram* subProgram) override
+    {
+        if (client != nullptr)
+            client->DestroyGpuProgram(reinterpret_cast<GpuProgram*>(subProgram));
+        Note("DestroySubProgram");
+    }
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override
     {
         Note("SetRenderTargets" + Args((int)(setup.color[0].object == GetBackBufferColorSurface().object),
@@ -406,6 +415,18 @@ TEST(GfxThreadedCommands, ClientCommandsReachTheDeviceWithTheirArgumentsAndData)
         "DestroyGpuProgram 1",
     };
     EXPECT_EQ(expected, seen);
+}
+
+// The render thread owns the real device: a GPU program released there goes to
+// it at once, never into the client's queue (which only the client thread writes).
+TEST(GfxThreadedCommands, AProgramReleasedOnTheRenderThreadGoesStraightToTheDevice)
+{
+    ReplayRig rig;
+    rig.device.client = &rig.client;
+    int subProgram = 0;
+    rig.client.DestroySubProgram(reinterpret_cast<Lumora::SubProgram*>(&subProgram));
+    const std::vector<std::string> expected = {"DestroyGpuProgram 1", "DestroySubProgram"};
+    EXPECT_EQ(expected, rig.Finish());
 }
 
 TEST(GfxThreadedCommands, SynchronousCommandsReturnTheRenderThreadsAnswers)

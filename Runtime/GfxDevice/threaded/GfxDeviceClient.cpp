@@ -414,7 +414,12 @@ void GfxDeviceClient::CopyContextDataFrom(const GfxDevice& other)
 
 bool GfxDeviceClient::IsCallingThreadRealDeviceOwner() const
 {
-    return m_ThreadOwnershipCount > 0 && IsRealGfxDeviceThreadOwner();
+    if (!IsRealGfxDeviceThreadOwner())
+        return false;
+    // The client thread owns the real device only between acquiring and releasing
+    // it; the worker owns it otherwise (a sub-program it destroys releases its GPU
+    // program there and then, never through the client's queue).
+    return !Thread::CurrentThreadIsMainThread() || m_ThreadOwnershipCount > 0;
 }
 
 void GfxDeviceClient::AcquireThreadOwnership()

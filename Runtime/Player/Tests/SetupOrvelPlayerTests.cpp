@@ -172,6 +172,31 @@ TEST_F(SetupOrvelPlayerTest, EachFailurePrintsItsLinesAndExits1)
 
 namespace
 {
+void ReportInputStopped()
+{
+    std::fputs("input stopped\n", stderr);
+}
+}
+
+// The scan thread that InputInit starts must not outlive a failed start.
+TEST_F(SetupOrvelPlayerTest, AFailedStartStopsTheInputDeviceScanBeforeExiting)
+{
+    MakeDataFolder();
+    EXPECT_EXIT(
+        {
+            PlayerServices& s = RecordingPlayerServices::Injected();
+            s.IsFileCreated = &NoFiles;
+            s.InputShutdown = &ReportInputStopped;
+            StdoutToStderr();
+            const char* args[] = {"player"};
+            SetupOrvelPlayer(true, 1, args);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Failed to initialize engine\ninput stopped\n$");
+}
+
+namespace
+{
 int s_Alerts = 0;
 void CountAlert(const char*)
 {

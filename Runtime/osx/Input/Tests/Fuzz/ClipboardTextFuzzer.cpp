@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     WriteFile(folder, "utf8", std::string("\x01\x00\x06gr\xC3\xBC\xC3\x9F", 9));
-    WriteFile(folder, "second-item", std::string("\x01\x01\x02\x89P\x02\x00\x03abc", 11));
+    WriteFile(folder, "second-item", std::string("\x01\x01\x02\x89P\x02\x00\x03" "abc", 11));
     WriteFile(folder, "invalid", std::string("\x01\x00\x03\xED\xA0\x80", 6));
     WriteFile(folder, "zero-byte", std::string("\x03\x00\x03" "a\0b", 6));
     WriteFile(folder, "cut", std::string("\x01\x00\x09" "abc", 6));
