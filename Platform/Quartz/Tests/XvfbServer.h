@@ -26,6 +26,9 @@ private:
         int fds[2];
         if (pipe(fds) != 0)
             return;
+        // The child only makes async-signal-safe calls before exec: another
+        // thread may hold an allocator lock at the fork, so it allocates nothing.
+        const std::string fd = std::to_string(fds[1]);
         m_Pid = fork();
         if (m_Pid == 0)
         {
@@ -33,7 +36,6 @@ private:
             if (getppid() == 1)
                 _exit(1);
             close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
             execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                   "-noreset", (char*)nullptr);
             _exit(127);

@@ -22,6 +22,12 @@ namespace
 {
 bool RunQuiet(const std::vector<std::string>& args)
 {
+    // Everything the child needs is made before the fork: another thread may
+    // hold an allocator lock then, so the child allocates nothing.
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid < 0)
         return false;
@@ -33,10 +39,6 @@ bool RunQuiet(const std::vector<std::string>& args)
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -77,6 +79,17 @@ bool WebTestServer::Start(bool tls, const std::string& archivePath)
     int fds[2];
     if (pipe(fds) != 0)
         return false;
+    // Everything the child needs is made before the fork (see RunQuiet).
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // Nothing of the tests' environment may send the server's traffic elsewhere.
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp(*e, "http_proxy=", 11) != 0 && std::strncmp(*e, "https_proxy=", 12) != 0)
+            envp.push_back(*e);
+    envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid < 0)
         return false;
@@ -85,14 +98,7 @@ bool WebTestServer::Start(bool tls, const std::string& archivePath)
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
-        // Nothing of the tests' environment may send the server's traffic elsewhere.
-        unsetenv("http_proxy");
-        unsetenv("https_proxy");
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
+        execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);
