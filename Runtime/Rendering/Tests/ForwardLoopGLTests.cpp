@@ -391,7 +391,11 @@ TEST_F(ForwardLoopLlvmpipeTest, PassCullOffAndZTestAlwaysReachTheDevice)
     // ZTest Always draws a far cube over a nearer opaque one.
     LogCapture log;
     Shader* unlit = MakeShader(UnlitShaderText("Test/Unlit"), kUnlitGLSL);
+    // Parsed while no device is current, as shaders loaded before the device starts are.
+    GfxDevice* current = &GetGfxDevice();
+    SetGfxDevice(nullptr);
     Shader* always = MakeShader(TransparentShaderText("Cull Off ZTest Always"), kUnlitGLSL);
+    SetGfxDevice(current);
     ASSERT_NE(nullptr, always->GetParsedShader()) << Joined(log);
     Mesh* cube = CubeMesh();
     BlackCamera();
