@@ -1,8 +1,11 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 
 #include <cstring>
+#include <set>
 #include <utility>
 
+#include "Platform/Linux/GetTimeSinceStartup.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
+#include "Runtime/Shaders/Lumora/Program.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -38,6 +42,35 @@ MeshVertexFormat* WarmupVertexFormat()
     if (format == nullptr)
         format = GetMeshVertexFormatManager().GetDefault(kWarmupChannelMask);
     return format;
+}
+
+/// Begins a frame when none is open (began tells); false, with the frame it
+/// began ended again, when the device then reports an invalid state.
+bool BeginWarmupFrame(GfxDevice& device, bool& began)
+{
+    began = !device.IsInsideFrame();
+    if (!began)
+        return true;
+    device.BeginFrame();
+    if (device.IsValidState())
+        return true;
+    device.EndFrame();
+    began = false;
+    return false;
+}
+
+/// The zeroed warm-up triangle, released for drawing; false on the null device or without a chunk.
+bool PrepareWarmupChunk(GfxDevice& device, DynamicVBOChunkHandle& chunk)
+{
+    if (device.GetRenderer() == kGfxRendererNull)
+        return false;
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    chunk = vbo.AllocateHandle();
+    if (!vbo.GetChunk(kWarmupVertexStride, kWarmupVertexCount, 0, kPrimitiveTriangles, &chunk))
+        return false;
+    std::memset(chunk.vertexData, 0, kWarmupVertexStride * kWarmupVertexCount);
+    vbo.ReleaseChunk(chunk, kWarmupVertexCount, 0);
+    return true;
 }
 
 /// Applies the pass with the keyword set and draws the chunk through it.
@@ -229,42 +262,97 @@ void ShaderVariantCollection::WarmupShaders()
 
     // 2.
     GfxDevice& device = GetGfxDevice();
-    const bool beganFrame = !device.IsInsideFrame();
-    if (beganFrame)
-    {
-        device.BeginFrame();
-        if (!device.IsValidState())
-        {
-            device.EndFrame();
-            return;
-        }
-    }
+    bool beganFrame = false;
+    if (!BeginWarmupFrame(device, beganFrame))
+        return;
 
     // 3.-5.
-    if (device.GetRenderer() != kGfxRendererNull)
+    DynamicVBOChunkHandle chunk;
+    if (PrepareWarmupChunk(device, chunk))
     {
-        DynamicVBO& vbo = device.GetDynamicVBO();
-        DynamicVBOChunkHandle chunk = vbo.AllocateHandle();
-        if (vbo.GetChunk(kWarmupVertexStride, kWarmupVertexCount, 0, kPrimitiveTriangles, &chunk))
+        DeviceMVPMatricesState matrices(device);
+        LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
+        const ShaderKeywordSet savedKeywords = g_SharedPassContext->keywords;
+        for (const ShaderMap::value_type& entry : m_Shaders)
         {
-            std::memset(chunk.vertexData, 0, kWarmupVertexStride * kWarmupVertexCount);
-            vbo.ReleaseChunk(chunk, kWarmupVertexCount, 0);
-            DeviceMVPMatricesState matrices(device);
-            LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
+            if (entry.first.GetInstanceID() == 0)
+                continue;
+            Shader* shader = entry.first;
+            if (shader == nullptr || shader->GetParsedShader() == nullptr)
+                continue;
+            for (const VariantInfo& variant : entry.second.variants)
+                if (IsValidPassType(variant.passType))
+                    WarmupVariant(*shader, variant, chunk);
+        }
+        g_SharedPassContext->keywords = savedKeywords;
+    }
+
+    // 6.
+    if (beganFrame)
+        device.EndFrame();
+}
+
+void WarmupAllShaders()
+{
+    if (!IsGfxDevice())
+        return;
+    // 1.
+    GfxDevice& device = GetGfxDevice();
+    bool beganFrame = false;
+    if (!BeginWarmupFrame(device, beganFrame))
+        return;
+    const double start = GetTimeSinceStartup();
+
+    // 2.-5.
+    DynamicVBOChunkHandle chunk;
+    if (PrepareWarmupChunk(device, chunk))
+    {
+        DeviceMVPMatricesState matrices(device);
+        LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
+        dynamic_array<Object*> shaders(kMemTempAlloc);
+        Object::FindObjectsOfType(ClassTraits_Shader::kClassID, shaders, false);
+        std::set<const Lumora::Pass*> visitedPasses;
+        std::set<const Lumora::Program*> visitedPrograms;
+        int shaderCount = 0, combinationCount = 0;
+        for (Object* object : shaders)
+        {
+            Shader& shader = *static_cast<Shader*>(object);
+            const Lumora::IntShader* parsed = shader.GetParsedShader();
+            if (parsed == nullptr)
+                continue;
             const ShaderKeywordSet savedKeywords = g_SharedPassContext->keywords;
-            for (const ShaderMap::value_type& entry : m_Shaders)
+            const std::vector<Lumora::SubShader*>& subShaders = parsed->GetSubShaders();
+            for (size_t s = 0; s < subShaders.size(); ++s)
             {
-                if (entry.first.GetInstanceID() == 0)
-                    continue;
-                Shader* shader = entry.first;
-                if (shader == nullptr || shader->GetParsedShader() == nullptr)
-                    continue;
-                for (const VariantInfo& variant : entry.second.variants)
-                    if (IsValidPassType(variant.passType))
-                        WarmupVariant(*shader, variant, chunk);
+                for (int p = 0; p < subShaders[s]->GetValidPassCount(); ++p)
+                {
+                    Lumora::Pass* pass = subShaders[s]->GetPass(p);
+                    if (pass->GetPassType() != Lumora::Pass::kPassNormal || !visitedPasses.insert(pass).second)
+                        continue;
+                    const Lumora::Program* vertex = pass->GetState().GetProgram(kShaderVertex);
+                    const Lumora::Program* fragment = pass->GetState().GetProgram(kShaderFragment);
+                    const Lumora::Program* program = fragment;
+                    if (vertex != nullptr && (fragment == nullptr || vertex->GetSubProgramCount() > fragment->GetSubProgramCount()))
+                        program = vertex;
+                    if (program == nullptr)
+                    {
+                        ++combinationCount;
+                        continue;
+                    }
+                    if (!visitedPrograms.insert(program).second)
+                        continue;
+                    for (int k = 0; k < program->GetSubProgramCount(); ++k)
+                    {
+                        WarmupPass(shader, (int)s, *pass, program->GetKeywordSet(k), chunk);
+                        ++combinationCount;
+                    }
+                }
             }
             g_SharedPassContext->keywords = savedKeywords;
+            ++shaderCount;
         }
+        printf_console("Shader warmup: %i shaders %i combinations %.3fs\n", shaderCount, combinationCount,
+                       GetTimeSinceStartup() - start);
     }
 
     // 6.

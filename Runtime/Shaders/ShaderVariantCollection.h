@@ -91,3 +91,8 @@ private:
 
 /// A new collection made by code: hidden (flags 61), reset and awakened.
 ShaderVariantCollection* CreateShaderVariantCollection();
+
+/// Warms every variant of every loaded shader (a script request): each normal
+/// pass once, through the variants of its vertex or fragment program (the one
+/// with more), each program once; prints the counts and the time taken.
+void WarmupAllShaders();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
@@ -259,4 +260,42 @@ TEST_F(ShaderVariantCollectionTest, StoredFormRoundTripsAndReadsRepairDuplicates
     EXPECT_FALSE(read->ContainsVariant(first, Lumora::kPassAlways, ShaderKeywordSet()));
     for (ShaderVariantCollection* collection : { copy, a, b, read })
         DestroySingleObject(collection);
+}
+
+TEST_F(ShaderVariantCollectionTest, WarmupAllShadersWarmsEachProgramVariantOnce)
+{
+    // Vertex program with two variants (more than the fragment's one); then a
+    // fragment program with three (more than the vertex's one).
+    const std::string first = "Shader \"Test/AllA\" { SubShader { Pass { "
+                              "Program \"vp\" { SubProgram { Keywords { \"A_ON\" } \"v1\" } SubProgram { \"v0\" } } "
+                              "Program \"fp\" { SubProgram { \"f\" } } } } }";
+    const std::string second = "Shader \"Test/AllB\" { SubShader { Pass { "
+                               "Program \"vp\" { SubProgram { \"v\" } } "
+                               "Program \"fp\" { SubProgram { Keywords { \"B_ONE\" } \"f1\" } "
+                               "SubProgram { Keywords { \"B_TWO\" } \"f2\" } SubProgram { \"f0\" } } } } }";
+    for (const std::string* text : { &first, &second })
+    {
+        m_Shaders.emplace_back(new ShaderObject());
+        m_Shaders.back()->get()->SetScript(OrvelStr(text->c_str()));
+        ASSERT_NE(nullptr, m_Shaders.back()->get()->GetParsedShader());
+    }
+    g_SharedPassContext->keywords = Keywords("SAVED_KEYWORD");
+    AppliedPasses();
+    device.valid = false;
+    {
+        GfxTestLogCapture log;
+        WarmupAllShaders();
+        EXPECT_TRUE(log.consoleLines.empty()) << "nothing warmed, nothing printed";
+    }
+    EXPECT_EQ(0, AppliedPasses());
+    device.valid = true;
+    GfxTestLogCapture log;
+    WarmupAllShaders();
+    EXPECT_EQ(5, AppliedPasses());
+    EXPECT_EQ(Keywords("SAVED_KEYWORD"), g_SharedPassContext->keywords);
+    EXPECT_FALSE(device.IsInsideFrame());
+    bool printed = false;
+    for (const std::string& line : log.consoleLines)
+        printed = printed || line.find("Shader warmup: 2 shaders 5 combinations ") == 0;
+    EXPECT_TRUE(printed);
 }
