@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSEvent.h"
 
 namespace
@@ -245,25 +246,41 @@ void NSWindow::close()
 
 void NSWindow::toggleFullScreen()
 {
-    if (isFullScreen())
-    {
-        m_StyleMask &= ~(unsigned)NSWindowStyleMaskFullScreen;
-        m_ContentRect = m_SavedContentRect;
-        PlaceXWindow();
-        if (m_Delegate != nullptr)
-            m_Delegate->windowDidExitFullScreen(this);
-    }
-    else
+    // The window changes state at once; its delegate hears that the change is
+    // done from the run loop afterwards, as after the window system's
+    // transition, so the caller has finished its own mode change by then.
+    const bool entering = !isFullScreen();
+    if (entering)
     {
         if (m_Delegate != nullptr)
             m_Delegate->windowWillEnterFullScreen(this);
         m_SavedContentRect = m_ContentRect;
         m_StyleMask |= NSWindowStyleMaskFullScreen;
         m_ContentRect = screenFrame();
-        PlaceXWindow();
-        if (m_Delegate != nullptr)
-            m_Delegate->windowDidEnterFullScreen(this);
     }
+    else
+    {
+        m_StyleMask &= ~(unsigned)NSWindowStyleMaskFullScreen;
+        m_ContentRect = m_SavedContentRect;
+    }
+    PlaceXWindow();
+    // Serials are unique across windows, so a later window at this address never takes this report.
+    static unsigned long s_Transitions = 0;
+    const unsigned long serial = ++s_Transitions;
+    m_FullScreenTransition = serial;
+    NSTimer::scheduledTimer(0, [this, serial, entering]() { FinishFullScreenTransition(serial, entering); }, false);
+}
+
+void NSWindow::FinishFullScreenTransition(unsigned long serial, bool entering)
+{
+    // A window closed meanwhile, or toggled again, has nothing to report for this transition.
+    const std::vector<NSWindow*>& all = s_Windows;
+    if (std::find(all.begin(), all.end(), this) == all.end() || serial != m_FullScreenTransition || m_Delegate == nullptr)
+        return;
+    if (entering)
+        m_Delegate->windowDidEnterFullScreen(this);
+    else
+        m_Delegate->windowDidExitFullScreen(this);
 }
 
 void NSWindow::PlaceXWindow()

@@ -143,6 +143,7 @@ public:
 
     bool isFullScreen() const { return (m_StyleMask & NSWindowStyleMaskFullScreen) != 0; }
     /// Native full screen: the window covers its screen; toggled back it gets its old frame.
+    /// The delegate hears windowDidEnterFullScreen/windowDidExitFullScreen from the run loop.
     void toggleFullScreen();
     /// The frame of the screen the window is on (the main screen here).
     NSRect screenFrame() const { return NSScreen::mainScreenFrame(); }
@@ -152,9 +153,11 @@ public:
 
 private:
     void PlaceXWindow();
+    void FinishFullScreenTransition(unsigned long serial, bool entering);
 
     NSRect m_ContentRect;
     NSRect m_SavedContentRect = {{0, 0}, {0, 0}};
+    unsigned long m_FullScreenTransition = 0;
     unsigned m_StyleMask;
     int m_Level = 0;
     std::string m_Title;

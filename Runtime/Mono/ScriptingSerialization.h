@@ -15,6 +15,8 @@ class StreamedBinaryWrite;
 class SafeBinaryRead;
 class ProxyTransfer;
 class RemapPPtrTransfer;
+class JSONWrite;
+class JSONRead;
 
 /// Transfers the serialized fields of the instance of klass with the transfer;
 /// the cache may be null. Kinds without script serialization transfer nothing.
@@ -49,3 +51,9 @@ void TransferScriptingObject<RemapPPtrTransfer>(RemapPPtrTransfer& transfer, Mon
 
 /// Frees a class's record; null is accepted.
 void DeleteCachedSerializationData(CachedSerializationData* data);
+template<>
+void TransferScriptingObject<JSONWrite>(JSONWrite& transfer, MonoObject* instance, MonoClass* klass,
+                                        const MonoScriptCache* cache);
+template<>
+void TransferScriptingObject<JSONRead>(JSONRead& transfer, MonoObject* instance, MonoClass* klass,
+                                       const MonoScriptCache* cache);

@@ -31,6 +31,9 @@ struct RecordingDelegate : NSApplicationDelegate, NSWindowDelegate
         calls.push_back("should close");
         return false;
     }
+    void windowWillEnterFullScreen(NSWindow*) override { calls.push_back("will enter"); }
+    void windowDidEnterFullScreen(NSWindow*) override { calls.push_back("did enter"); }
+    void windowDidExitFullScreen(NSWindow*) override { calls.push_back("did exit"); }
     void windowDidResize(NSWindow* window) override
     {
         calls.push_back("resized " + std::to_string((int)window->contentRect().size.width) + "x" +
@@ -156,6 +159,49 @@ TEST(NSEventKeys, VirtualKeyCodesAndModifiers)
 }
 
 // X events on a private server turned into window notifications and events.
+// The window changes state at once, but its delegate hears that the change is
+// done only from the run loop, after the caller's own mode change: a screen
+// manager that toggles full screen in the middle of switching modes must not
+// be asked for another mode at a size it has not set yet.
+TEST(NSWindowFullScreen, TheDelegateHearsOfTheTransitionFromTheRunLoop)
+{
+    NSRunLoop& loop = NSRunLoop::current();
+    loop.removeAllTimers();
+    RecordingDelegate delegate;
+    const auto fire = [&loop]() { loop.fireDueTimers(NSMonotonicSeconds() + 1); };
+    {
+        NSWindow window(NSRect{{0, 0}, {320, 200}}, 7, NSBackingStoreBuffered, false);
+        window.setDelegate(&delegate);
+        window.toggleFullScreen();
+        EXPECT_TRUE(window.isFullScreen());
+        EXPECT_EQ(window.contentRect().size.width, window.screenFrame().size.width);
+        EXPECT_EQ(delegate.calls, std::vector<std::string>({"will enter"}));
+        fire();
+        EXPECT_EQ(delegate.calls, std::vector<std::string>({"will enter", "did enter"}));
+
+        // Toggled twice before the run loop runs: only the last transition is reported.
+        delegate.calls.clear();
+        window.toggleFullScreen();
+        window.toggleFullScreen();
+        fire();
+        EXPECT_EQ(delegate.calls, std::vector<std::string>({"will enter", "did enter"}));
+
+        delegate.calls.clear();
+        window.toggleFullScreen();
+        EXPECT_FALSE(window.isFullScreen());
+        EXPECT_EQ(window.contentRect().size.width, 320);
+        fire();
+        EXPECT_EQ(delegate.calls, std::vector<std::string>({"did exit"}));
+
+        // A window closed before the report hears nothing more.
+        delegate.calls.clear();
+        window.toggleFullScreen();
+    }
+    fire();
+    EXPECT_EQ(delegate.calls, std::vector<std::string>({"will enter"}));
+    loop.removeAllTimers();
+}
+
 TEST(NSApplicationX, CloseBoxResizeAndInputEventsFromTheServer)
 {
     if (!XvfbServer::Shared().Running())

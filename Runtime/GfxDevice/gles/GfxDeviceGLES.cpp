@@ -744,8 +744,24 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char*
 
 bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
 {
-    m_Api.BindFramebuffer(gl::kReadFramebuffer, m_Api.GetFramebufferBinding(gl::kDrawFramebuffer));
+    // The back buffer, wherever the frame's last draws went: in full screen at
+    // a size other than the display's it is the offscreen framebuffer that
+    // stands for the window's, and it may be multisampled, which has to be
+    // resolved before it can be read.
+    GfxFramebufferGLES& framebuffer = GetFramebuffer();
+    const uint32_t draw = m_Api.GetFramebufferBinding(gl::kDrawFramebuffer);
+    const uint32_t read = m_Api.GetFramebufferBinding(gl::kReadFramebuffer);
+    const uint32_t backBuffer = framebuffer.GetDefaultName() != 0xFFFFFFFFu ? framebuffer.GetDefaultName() : draw;
+    m_Api.BindFramebuffer(gl::kDrawFramebuffer, backBuffer);
+    m_Api.BindFramebuffer(gl::kReadFramebuffer, backBuffer);
+    RenderSurfaceGLES* color = static_cast<RenderSurfaceGLES*>(framebuffer.GetSetup(GfxFramebufferGLES::kDefault).color[0].object);
+    RenderSurfaceGLES* resolved = framebuffer.PrepareReadbackResolveMSAA(color, nullptr);
     m_Api.glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    m_Api.BindFramebuffer(gl::kReadFramebuffer, read);
+    if (resolved != nullptr)
+        framebuffer.DisposeReadbackSurface(resolved, draw);
+    else
+        m_Api.BindFramebuffer(gl::kDrawFramebuffer, draw);
     return true;
 }
 

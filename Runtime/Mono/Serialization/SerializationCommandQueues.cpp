@@ -205,6 +205,22 @@ void TransferScriptingObject<RemapPPtrTransfer>(RemapPPtrTransfer& transfer, Mon
     TransferScriptingObjectImpl(transfer, instance, klass, cache);
 }
 
+template<>
+void TransferScriptingObject<JSONWrite>(JSONWrite& transfer, MonoObject* instance, MonoClass* klass,
+                                        const MonoScriptCache* cache)
+{
+    TransferScriptingObjectImpl(transfer, instance, klass, cache);
+}
+template<>
+void TransferScriptingObject<JSONRead>(JSONRead& transfer, MonoObject* instance, MonoClass* klass,
+                                       const MonoScriptCache* cache)
+{
+    TransferScriptingObjectImpl(transfer, instance, klass, cache);
+}
+
+template void WriteQueueForTransferFunctionIntoCache2<JSONWrite>(MonoClass*, CachedSerializationData&, bool&);
+template void WriteQueueForTransferFunctionIntoCache2<JSONRead>(MonoClass*, CachedSerializationData&, bool&);
+
 // Helpers of the templates.
 
 StaticTransferFieldInfo MakeStaticTransferFieldInfo(const TransferField_Info& info)
@@ -369,4 +385,37 @@ int BeginScriptArrayByName(SafeBinaryRead& transfer)
         return -1;
     }
     return size;
+}
+
+void TransferSTLStyleArray(JSONRead& transfer, const char* name, ArrayOfManagedObjectsTransferer& data,
+                           TransferMetaFlags metaFlags)
+{
+    if (metaFlags & kSkipInTextTransfersFlag)
+        return;
+    const JSONValue* member = JSONRead::GetValueForKey(transfer.GetCurrentNode(), name);
+    if (member == nullptr)
+        return;
+    if (member->IsNull())
+    {
+        data.ResizeTo(0);
+        return;
+    }
+    if (!member->IsArray())
+    {
+        DebugStringToFile("Unexpected node type.", 0, __FILE__, __LINE__, 1);
+        return;
+    }
+    const int32_t count = (int32_t)member->Size();
+    data.ResizeTo(count);
+    // The member becomes the current value with a cursor of its own, so each
+    // element is taken in turn, whatever collections the elements hold.
+    transfer.BeginMetaGroup(name);
+    for (int index = 0; index < count; ++index)
+    {
+        ArrayOfManagedObjectsTransferer::iterator element = data.At(index);
+        element.SetupManagedObjectTransferer();
+        ManagedObjectTransferer nested = {element.element, element.commandsBegin, element.commandsEnd};
+        transfer.Transfer(nested, "data", metaFlags);
+    }
+    transfer.EndMetaGroup();
 }

@@ -234,3 +234,8 @@ typedef void (*SerializationCacheBuilder)(MonoClass* klass, CachedSerializationD
 /// Builders called, in registration order, for every record built after they were registered.
 void RegisterSerializationCacheBuilder(SerializationCacheBuilder builder);
 void UnregisterSerializationCacheBuilder(SerializationCacheBuilder builder);
+
+/// The cache builder of transfer kind T (the JSON module registers those of
+/// JSONRead and JSONWrite): adds T's queue for the class to the record.
+template<class T>
+void WriteQueueForTransferFunctionIntoCache2(MonoClass* klass, CachedSerializationData& data, bool& depthLimitReported);

@@ -31,9 +31,12 @@
 #include "Runtime/Serialize/TransferFunctions/ScriptValueTransfers.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/Json/JSONRead.h"
+#include "Runtime/Serialize/Json/JSONSerializeGUIStyle.h"
+#include "Runtime/Serialize/Json/JSONSerializeMath.h"
+#include "Runtime/Serialize/Json/JSONSerializePPtr.h"
+#include "Runtime/Serialize/Json/JSONWrite.h"
 
-/// An object reference as the reference templates hold it.
-typedef PPtr<Object> MonoPPtr;
 
 // Kinds.
 
@@ -69,6 +72,34 @@ struct ScriptTransferKind<RemapPPtrTransfer>
 {
     static constexpr TransferRequestSignature kSignature = {kRequestRemapPPtr, 1};
 };
+
+template<>
+struct ScriptTransferKind<JSONWrite>
+{
+    static constexpr TransferRequestSignature kSignature = {kRequestJSONWrite, 0};
+};
+template<>
+struct ScriptTransferKind<JSONRead>
+{
+    static constexpr TransferRequestSignature kSignature = {kRequestJSONRead, 0};
+};
+
+template<class T>
+constexpr bool IsJSONScriptWrite()
+{
+    return std::is_same<T, JSONWrite>::value;
+}
+template<class T>
+constexpr bool IsJSONScriptRead()
+{
+    return std::is_same<T, JSONRead>::value;
+}
+/// The JSON kinds find members by name: an absent member leaves its field as it was.
+template<class T>
+constexpr bool IsJSONScriptTransfer()
+{
+    return IsJSONScriptWrite<T>() || IsJSONScriptRead<T>();
+}
 
 template<class T>
 constexpr bool IsStreamedScriptRead()
@@ -140,6 +171,38 @@ inline void TransferScriptValue(ColorRGBAf& value, const char* name, TransferMet
 
 /// "PPtr<$" + the referenced class's name + ">".
 std::string ScriptReferenceTypeName(MonoClass* referencedClass);
+
+/// A reference to an engine object held in a script field, as the JSON kinds
+/// transfer it: the reference form of PPtr<Object> (instance IDs under the
+/// flags JsonUtility uses), read under the type name "PPtr<$" + the field's
+/// class name + ">" (written into the buffer; "PPtr<$>" without one), which
+/// is the type older member names are registered under.
+struct MonoPPtr
+{
+    int instanceID;
+    std::string* typeNameBuffer;
+    MonoClass* klass;
+};
+
+template<>
+struct JSONSerializeTraits<MonoPPtr>
+{
+    static const char* GetTypeString(const MonoPPtr& data)
+    {
+        if (data.typeNameBuffer == nullptr)
+            return "PPtr<$>";
+        *data.typeNameBuffer = ScriptReferenceTypeName(data.klass);
+        return data.typeNameBuffer->c_str();
+    }
+    template<class TransferFunction>
+    static void Transfer(MonoPPtr& data, TransferFunction& transfer)
+    {
+        PPtr<Object> reference;
+        reference.SetInstanceID(data.instanceID);
+        JSONSerializeTraits<PPtr<Object> >::Transfer(reference, transfer);
+        data.instanceID = reference.GetInstanceID();
+    }
+};
 
 /// A reference's type-tree node: "m_FileID" (int) and "m_PathID" (SInt64).
 void DescribeScriptReference(ProxyTransfer& transfer, const char* name, MonoClass* referencedClass,
@@ -243,6 +306,71 @@ struct ArrayOfManagedObjectsTransferer
     const SerializationCommand* commandsEnd;
 };
 
+/// A nested object and the commands of its class, as the JSON kinds transfer
+/// it under a member name: the member becomes the current value and the
+/// commands run against it.
+struct ManagedObjectTransferer
+{
+    GeneralMonoObject object;
+    const SerializationCommand* commandsBegin;
+    const SerializationCommand* commandsEnd;
+};
+
+template<>
+struct JSONSerializeTraits<ManagedObjectTransferer>
+{
+    static const char* GetTypeString(const ManagedObjectTransferer& data)
+    {
+        return data.object.klass != nullptr ? scripting_class_get_name(data.object.klass) : "Generic Mono";
+    }
+    template<class TransferFunction>
+    static void Transfer(ManagedObjectTransferer& data, TransferFunction& transfer)
+    {
+        RunSerializationCommands(data.commandsBegin, data.commandsEnd, data.object, &transfer);
+    }
+};
+
+/// The written form of a collection of nested objects: an array with one
+/// entry per element whose commands write something.
+struct JSONManagedObjectArray
+{
+    ArrayOfManagedObjectsTransferer* elements;
+};
+
+template<>
+struct JSONSerializeTraits<JSONManagedObjectArray>
+{
+    static const char* GetTypeString(const JSONManagedObjectArray&) { return "vector"; }
+    static void Transfer(JSONManagedObjectArray& data, JSONWrite& transfer)
+    {
+        transfer.GetNode()->SetArray();
+        ArrayOfManagedObjectsTransferer& elements = *data.elements;
+        const int32_t count = elements.arrayInfo.count < 0 ? 0 : elements.arrayInfo.count;
+        for (int index = 0; index < count; ++index)
+        {
+            ArrayOfManagedObjectsTransferer::iterator element = elements.At(index);
+            element.SetupManagedObjectTransferer();
+            ManagedObjectTransferer nested = {element.element, element.commandsBegin, element.commandsEnd};
+            transfer.Transfer(nested, "data");
+        }
+    }
+};
+
+/// Writes the collection under name (nothing under kSkipInTextTransfersFlag).
+inline void TransferSTLStyleArray(JSONWrite& transfer, const char* name, ArrayOfManagedObjectsTransferer& data,
+                                  TransferMetaFlags metaFlags)
+{
+    JSONManagedObjectArray array = {&data};
+    transfer.Transfer(array, name, metaFlags);
+}
+
+/// Reads the member name into the collection: a missing member changes
+/// nothing; null leaves an empty array; an array sizes the managed array to
+/// its length (a new array when the length differs) and fills each element
+/// in turn; any other value logs "Unexpected node type." and keeps the array.
+void TransferSTLStyleArray(JSONRead& transfer, const char* name, ArrayOfManagedObjectsTransferer& data,
+                           TransferMetaFlags metaFlags);
+
 /// The count in the kind's way, then every element's nested commands.
 template<class T>
 void TransferSTLStyleArray(T& transfer, ArrayOfManagedObjectsTransferer& data, TransferMetaFlags metaFlags)
@@ -288,6 +416,10 @@ void InvokeMethod(const SerializationCommandArguments& arguments, RuntimeSeriali
         invoke = arguments.afterDeserialize;
     else if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
         invoke = arguments.beforeSerialize || (arguments.afterDeserialize && info.GetTransfer<T>().ReadsBack());
+    else if constexpr (IsJSONScriptWrite<T>())
+        invoke = !arguments.afterDeserialize;
+    else if constexpr (IsJSONScriptRead<T>())
+        invoke = !arguments.beforeSerialize;
     if (!invoke || info.instance.data == nullptr)
         return;
     // A struct's method takes the unboxed value as its target.
@@ -298,7 +430,47 @@ void InvokeMethod(const SerializationCommandArguments& arguments, RuntimeSeriali
 template<class V, class T, bool IsArray, bool Align>
 void TransferBuiltinValue(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    if constexpr (std::is_same<T, ProxyTransfer>::value)
+    if constexpr (IsJSONScriptTransfer<T>())
+    {
+        // Text has no alignment: both templates do the same.
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if constexpr (!IsArray)
+        {
+            V& value = *reinterpret_cast<V*>(info.instance.FieldAddress(field.fieldOffset));
+            transfer.Transfer(value, field.fieldName, field.metaFlags);
+        }
+        else
+        {
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            ScriptTempVector<V> buffer;
+            if constexpr (IsJSONScriptWrite<T>())
+            {
+                const int32_t count = array.count < 0 ? 0 : array.count;
+                resize_trimmed(buffer, (uint32_t)count);
+                if (count > 0)
+                    std::memcpy(buffer.data(), scripting_array_element_ptr(array.array, 0, sizeof(V)),
+                                (size_t)count * sizeof(V));
+                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
+            }
+            else
+            {
+                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
+                if (!transfer.DidReadLastProperty())
+                    return;
+                const int32_t count = (int32_t)buffer.size();
+                if (array.count != count)
+                {
+                    array.array = scripting_array_new(field.elementClass, sizeof(V), (uint32_t)count);
+                    array.count = count;
+                }
+                if (count > 0)
+                    std::memcpy(scripting_array_element_ptr(array.array, 0, sizeof(V)), buffer.data(),
+                                (size_t)count * sizeof(V));
+            }
+        }
+    }
+    else if constexpr (std::is_same<T, ProxyTransfer>::value)
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
@@ -449,7 +621,56 @@ OrvelStr UTF8FromScriptingString(MonoString* string);
 template<class T, bool IsArray>
 void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    if constexpr (std::is_same<T, ProxyTransfer>::value)
+    if constexpr (IsJSONScriptTransfer<T>())
+    {
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if constexpr (!IsArray)
+        {
+            char* address = info.instance.FieldAddress(field.fieldOffset);
+            OrvelStr text;
+            if constexpr (IsJSONScriptWrite<T>())
+            {
+                text = UTF8FromScriptingString(reinterpret_cast<MonoString*>(LoadScriptingObjectReference(address)));
+                transfer.Transfer(text, field.fieldName, field.metaFlags);
+            }
+            else
+            {
+                transfer.Transfer(text, field.fieldName, field.metaFlags);
+                if (transfer.DidReadLastProperty())
+                    StoreScriptingObjectReference(address, ScriptingStringFromUTF8(text));
+            }
+        }
+        else
+        {
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            ScriptTempVector<OrvelStr> buffer;
+            if constexpr (IsJSONScriptWrite<T>())
+            {
+                const int32_t count = array.count < 0 ? 0 : array.count;
+                resize_trimmed(buffer, (uint32_t)count);
+                for (int32_t i = 0; i < count; ++i)
+                    buffer[i] = UTF8FromScriptingString(
+                        reinterpret_cast<MonoString*>(*Scripting::GetScriptingArrayObjectElementImpl(array.array, i)));
+                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
+            }
+            else
+            {
+                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
+                if (!transfer.DidReadLastProperty())
+                    return;
+                const int32_t count = (int32_t)buffer.size();
+                if (array.count != count)
+                {
+                    array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
+                    array.count = count;
+                }
+                for (int32_t i = 0; i < count; ++i)
+                    Scripting::SetScriptingArrayStringElementImpl(array.array, i, ScriptingStringFromUTF8(buffer[i]));
+            }
+        }
+    }
+    else if constexpr (std::is_same<T, ProxyTransfer>::value)
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
@@ -546,7 +767,66 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
 template<class T, bool IsArray>
 void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    if constexpr (std::is_same<T, ProxyTransfer>::value)
+    if constexpr (IsJSONScriptTransfer<T>())
+    {
+        // Instance IDs, written in the reference form; read ones are resolved
+        // to the live object's wrapper, or null.
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if constexpr (!IsArray)
+        {
+            char* address = info.instance.FieldAddress(field.fieldOffset);
+            std::string typeName;
+            MonoPPtr reference = {0, &typeName, field.elementClass};
+            if constexpr (IsJSONScriptWrite<T>())
+            {
+                reference.instanceID = Scripting::GetInstanceIDFromScriptingWrapper(LoadScriptingObjectReference(address));
+                transfer.Transfer(reference, field.fieldName, field.metaFlags);
+            }
+            else
+            {
+                transfer.Transfer(reference, field.fieldName, field.metaFlags);
+                if (transfer.DidReadLastProperty())
+                    StoreScriptingObjectReference(address, TransferPPtrToMonoObject(reference.instanceID,
+                                                                                    field.elementClass, nullptr,
+                                                                                    transfer.GetFlags()));
+            }
+        }
+        else
+        {
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            ScriptTempVector<MonoPPtr> buffer;
+            if constexpr (IsJSONScriptWrite<T>())
+            {
+                const int32_t count = array.count < 0 ? 0 : array.count;
+                resize_trimmed(buffer, (uint32_t)count);
+                for (int32_t i = 0; i < count; ++i)
+                    buffer[i] = MonoPPtr{Scripting::GetInstanceIDFromScriptingWrapper(
+                                             *Scripting::GetScriptingArrayObjectElementImpl(array.array, i)),
+                                         nullptr, field.elementClass};
+                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
+            }
+            else
+            {
+                // The elements the reader makes have no name buffer: "PPtr<$>".
+                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
+                if (!transfer.DidReadLastProperty())
+                    return;
+                const int32_t count = (int32_t)buffer.size();
+                if (array.count != count)
+                {
+                    array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
+                    array.count = count;
+                }
+                for (int32_t i = 0; i < count; ++i)
+                    Scripting::SetScriptingArrayObjectElementImpl(
+                        array.array, i,
+                        TransferPPtrToMonoObject(buffer[i].instanceID, field.elementClass, nullptr,
+                                                 transfer.GetFlags()));
+            }
+        }
+    }
+    else if constexpr (std::is_same<T, ProxyTransfer>::value)
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
@@ -610,7 +890,7 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
         if (info.instance.data == nullptr)
             return;
         auto remap = [&](MonoObject* wrapper) {
-            MonoPPtr reference;
+            PPtr<Object> reference;
             reference.SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(wrapper));
             transfer.Transfer(reference, field.fieldName, field.metaFlags);
             return TransferPPtrToMonoObject(reference.GetInstanceID(), field.elementClass, nullptr, transfer.GetFlags());
@@ -635,7 +915,7 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
         if constexpr (!IsArray)
         {
             char* address = info.instance.FieldAddress(field.fieldOffset);
-            MonoPPtr reference;
+            PPtr<Object> reference;
             if constexpr (IsStreamedScriptWrite<T>())
                 reference.SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(LoadScriptingObjectReference(address)));
             transfer.Transfer(reference, field.fieldName, field.metaFlags);
@@ -647,7 +927,7 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
         else
         {
             ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
-            ScriptTempVector<MonoPPtr> buffer;
+            ScriptTempVector<PPtr<Object>> buffer;
             if constexpr (IsStreamedScriptWrite<T>())
             {
                 int32_t count = array.count < 0 ? 0 : array.count;
@@ -656,14 +936,14 @@ void Transfer_OrvelEngineObject(const SerializationCommandArguments& arguments, 
                     buffer[i].SetInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(
                         *Scripting::GetScriptingArrayObjectElementImpl(array.array, i)));
                 transfer.TransferBasicData(count);
-                for (MonoPPtr& element : buffer)
+                for (PPtr<Object>& element : buffer)
                     transfer.Transfer(element, "data");
             }
             else
             {
                 const int32_t count = transfer.ReadCheckedCount(12);
                 resize_trimmed(buffer, (uint32_t)count);
-                for (MonoPPtr& element : buffer)
+                for (PPtr<Object>& element : buffer)
                     transfer.Transfer(element, "data");
                 if (array.count != count)
                 {
@@ -733,7 +1013,80 @@ template<class T, class V, bool IsArray>
 void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
     typedef Converter_SimpleNativeClass<V> Converter;
-    if constexpr (std::is_same<T, ProxyTransfer>::value)
+    if constexpr (IsJSONScriptTransfer<T>())
+    {
+        T& transfer = info.GetTransfer<T>();
+        const StaticTransferFieldInfo& field = arguments.staticInfo;
+        if constexpr (!IsArray)
+        {
+            char* address = info.instance.FieldAddress(field.fieldOffset);
+            MonoObject* wrapper = LoadScriptingObjectReference(address);
+            V native;
+            if constexpr (IsJSONScriptWrite<T>())
+            {
+                // A null field is written as a new wrapper's value; the field stays null.
+                if (wrapper == nullptr)
+                    wrapper = NewConstructedScriptingObject(field.elementClass);
+                Converter::ScriptingToNative(wrapper, &native);
+                transfer.Transfer(native, field.fieldName, field.metaFlags);
+            }
+            else
+            {
+                transfer.Transfer(native, field.fieldName, field.metaFlags);
+                if (!transfer.DidReadLastProperty())
+                    return;
+                if (wrapper == nullptr)
+                {
+                    wrapper = NewConstructedScriptingObject(field.elementClass);
+                    StoreScriptingObjectReference(address, wrapper);
+                }
+                Converter::NativeToScripting(native, wrapper);
+                ClassSpecificAfterDeserializeCallback<Converter>::Invoke(wrapper);
+            }
+        }
+        else
+        {
+            ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
+            ScriptTempVector<V> buffer;
+            if constexpr (IsJSONScriptWrite<T>())
+            {
+                const int32_t count = array.count < 0 ? 0 : array.count;
+                resize_trimmed(buffer, (uint32_t)count);
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
+                    Converter::ScriptingToNative(element, &buffer[i]);
+                }
+                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
+            }
+            else
+            {
+                transfer.Transfer(buffer, field.fieldName, field.metaFlags);
+                if (!transfer.DidReadLastProperty())
+                    return;
+                const int32_t count = (int32_t)buffer.size();
+                if (array.count != count)
+                {
+                    array.array = scripting_array_new(field.elementClass, sizeof(void*), (uint32_t)count);
+                    array.count = count;
+                }
+                for (int32_t i = 0; i < count; ++i)
+                {
+                    MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(array.array, i);
+                    if (element == nullptr)
+                    {
+                        element = NewConstructedScriptingObject(field.elementClass);
+                        Scripting::SetScriptingArrayObjectElementImpl(array.array, i, element);
+                    }
+                    Converter::NativeToScripting(buffer[i], element);
+                }
+                for (int32_t i = 0; i < count; ++i)
+                    ClassSpecificAfterDeserializeCallback<Converter>::Invoke(
+                        *Scripting::GetScriptingArrayObjectElementImpl(array.array, i));
+            }
+        }
+    }
+    else if constexpr (std::is_same<T, ProxyTransfer>::value)
     {
         T& transfer = info.GetTransfer<T>();
         const StaticTransferFieldInfo& field = arguments.staticInfo;
@@ -973,6 +1326,13 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
                                   [&] { RunSerializationCommands(nestedBegin, nestedEnd, nested, info.transfer); });
             return;
         }
+        if constexpr (IsJSONScriptTransfer<T>())
+        {
+            // Written only when a command writes something; read only when the member is there.
+            ManagedObjectTransferer transferer = {nested, nestedBegin, nestedEnd};
+            info.GetTransfer<T>().Transfer(transferer, field.fieldName, field.metaFlags);
+            return;
+        }
         ScopedRemapMetaFlags<T> flags(info.GetTransfer<T>(), field.metaFlags);
         RunSerializationCommands(nestedBegin, nestedEnd, nested, info.transfer);
     }
@@ -995,6 +1355,11 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
         }
         ArrayInfo& array = static_cast<ArrayRuntimeSerializationCommandInfo&>(info).arrayInfo;
         ArrayOfManagedObjectsTransferer transferer(array, field.elementClass, nestedBegin, nestedEnd);
+        if constexpr (IsJSONScriptTransfer<T>())
+        {
+            TransferSTLStyleArray(info.GetTransfer<T>(), field.fieldName, transferer, field.metaFlags);
+            return;
+        }
         if constexpr (std::is_same<T, SafeBinaryRead>::value)
         {
             T& transfer = info.GetTransfer<T>();
@@ -1036,7 +1401,7 @@ void TransferField_LinearCollection(const SerializationCommandArguments& argumen
     record.arrayInfo.count = -1;
     if (info.instance.data != nullptr)
         record.arrayInfo = collection.GetArray();
-    if constexpr (IsStreamedScriptWrite<T>() || std::is_same<T, RemapPPtrTransfer>::value)
+    if constexpr (IsStreamedScriptWrite<T>() || IsJSONScriptWrite<T>() || std::is_same<T, RemapPPtrTransfer>::value)
     {
         if (record.arrayInfo.array == nullptr)
         {
@@ -1049,7 +1414,7 @@ void TransferField_LinearCollection(const SerializationCommandArguments& argumen
     info.commandsNext = record.commandsNext;
     info.remainingCommands = record.remainingCommands;
     bool store = false;
-    if constexpr (IsStreamedScriptRead<T>() || std::is_same<T, SafeBinaryRead>::value)
+    if constexpr (IsStreamedScriptRead<T>() || IsJSONScriptRead<T>() || std::is_same<T, SafeBinaryRead>::value)
         store = true;
     else if constexpr (std::is_same<T, RemapPPtrTransfer>::value)
         store = info.GetTransfer<T>().ReadsBack();
@@ -1083,6 +1448,9 @@ struct Helper
         switch (typeCode)
         {
         case kScriptingTypeBoolean:
+            // A single JSON bool is true or false; collections carry bytes.
+            if constexpr (IsJSONScriptTransfer<T>() && !IsArray)
+                return &Transfer_Builtin_Align<bool, T, IsArray>;
             staticInfo.metaFlags = (TransferMetaFlags)(staticInfo.metaFlags | 0x100);
             return &Transfer_Builtin_Align<unsigned char, T, IsArray>;
         case kScriptingTypeChar:
@@ -1326,4 +1694,11 @@ void AddSerializationCacheEntryFor(MonoClass* klass, CachedSerializationData& da
     AddSerializationCacheEntry(data, request.signature, builder);
     if (builder.depthLimitReported)
         depthLimitReported = true;
+}
+
+/// The cache builder of a kind: adds the kind's queue for the class to its record.
+template<class T>
+void WriteQueueForTransferFunctionIntoCache2(MonoClass* klass, CachedSerializationData& data, bool& depthLimitReported)
+{
+    AddSerializationCacheEntryFor<T>(klass, data, depthLimitReported);
 }

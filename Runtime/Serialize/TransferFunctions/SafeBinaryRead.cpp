@@ -80,6 +80,7 @@ SafeBinaryRead::SafeBinaryRead()
     , m_CurrentStackInfo(nullptr)
     , m_CurrentArrayPosition(nullptr)
     , m_DidReadLastProperty(false)
+    , m_LookupCount(0)
 {
     m_PositionStack.reserve(kStackReserve);
     m_ArrayPositionStack.reserve(kStackReserve);
@@ -102,6 +103,7 @@ CachedReader& SafeBinaryRead::Init(const TypeTreeIterator& oldBase, int byteStar
     m_CurrentStackInfo = nullptr;
     m_CurrentArrayPosition = nullptr;
     m_DidReadLastProperty = false;
+    m_LookupCount = 0;
     return m_Cache;
 }
 
@@ -163,6 +165,7 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
         return kMatchesType;
     }
 
+    ++m_LookupCount;
     StackedInfo& info = *m_CurrentStackInfo;
     TypeTreeIterator found;
     int position = info.cachedBytePosition;

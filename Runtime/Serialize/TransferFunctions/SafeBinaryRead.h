@@ -101,6 +101,8 @@ public:
     bool ConvertEndianess() const { return (m_Flags & kSwapByteOrder) != 0; }
     /// Whether the field transferred last was found; cleared by BeginTransfer.
     bool DidReadLastProperty() const { return m_DidReadLastProperty; }
+    /// How many fields were looked up by name below the root since Init.
+    int GetLookupCount() const { return m_LookupCount; }
 
     /// Looks up the field name among the stored children of the current node and
     /// pushes it: kNotFound, kNeedsConversion, kMatchesType or kFastPathMatchesType.
@@ -214,6 +216,7 @@ private:
     StackedInfo* m_CurrentStackInfo;
     ArrayPositionInfo* m_CurrentArrayPosition;
     bool m_DidReadLastProperty;
+    int m_LookupCount;
 };
 
 template<class T>

@@ -28,6 +28,9 @@
 
 namespace
 {
+#ifndef GL_SCALED_RESOLVE_NICEST_EXT
+#define GL_SCALED_RESOLVE_NICEST_EXT 0x90BB
+#endif
 int s_MustSwitch = -1; // -1: not decided yet
 
 // The GL calls made straight to the current context.
@@ -549,7 +552,11 @@ void ScreenManagerOSXStandalone::PreBlit()
     }
     if (!m_DownscaledColor.IsValid())
         return;
-    uint32_t source = gles::GetFramebufferGLES().GetFramebufferNameFromColorAttachment(m_DownscaledColor.object);
+    // The device's own framebuffer behind the back buffer: m_DownscaledColor is
+    // the caller's handle, which a threaded device only maps on its side.
+    uint32_t source = gles::GetFramebufferGLES().GetDefaultName();
+    if (source == 0 || source == 0xFFFFFFFFu)
+        return;
     if (m_ResolveSurface.renderbuffer != 0)
     {
         gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
@@ -559,7 +566,11 @@ void ScreenManagerOSXStandalone::PreBlit()
     }
     gl.BindFramebuffer(GL_READ_FRAMEBUFFER, source);
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.BlitFramebuffer(0, 0, m_Width, m_Height, 0, 0, displayWidth, displayHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // A multisampled frame scaled in one blit needs the scaled-resolve filter;
+    // linear filtering is only allowed from a single-sample source.
+    const bool scaledResolve = m_ResolveSurface.renderbuffer == 0 && m_DownscaledColor.object->samples >= 2;
+    gl.BlitFramebuffer(0, 0, m_Width, m_Height, 0, 0, displayWidth, displayHeight, GL_COLOR_BUFFER_BIT,
+                       scaledResolve ? GL_SCALED_RESOLVE_NICEST_EXT : GL_LINEAR);
     RestoreCachedFramebuffers(gl);
     if (gGL != nullptr)
     {

@@ -3,6 +3,10 @@
 //   XWindowTool find <title> <seconds>   waits (bounded) for a window named title
 //   XWindowTool close <title>            sends it WM_DELETE_WINDOW (its close box)
 //   XWindowTool key <title> Return|Escape sends it a key press
+//   XWindowTool size <title>             prints its width and height
+//   XWindowTool pixel <title> <x> <y>    prints the red, green and blue of a
+//                                        pixel of its content (x, y from the
+//                                        top left)
 // Exit status 0 on success, 1 when no such window, 2 on bad use or no display.
 
 #include <X11/Xlib.h>
@@ -102,6 +106,42 @@ int main(int argc, char** argv)
         event.xkey.keycode = XKeysymToKeycode(x, key);
         event.xkey.same_screen = True;
         XSendEvent(x, window, True, KeyPressMask, &event);
+    }
+    else if (command == "size" || (command == "pixel" && argc > 4))
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x, window, &attributes))
+            return 1;
+        if (command == "size")
+        {
+            std::printf("%d %d\n", attributes.width, attributes.height);
+            return 0;
+        }
+        const int px = std::atoi(argv[3]), py = std::atoi(argv[4]);
+        if (px < 0 || py < 0 || px >= attributes.width || py >= attributes.height)
+            return 2;
+        XImage* image = XGetImage(x, window, px, py, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 1;
+        const unsigned long value = XGetPixel(image, 0, 0);
+        const unsigned long masks[3] = {image->red_mask, image->green_mask, image->blue_mask};
+        int channels[3] = {0, 0, 0};
+        for (int c = 0; c < 3; ++c)
+        {
+            unsigned long mask = masks[c];
+            if (mask == 0)
+                continue;
+            int shift = 0;
+            while ((mask & 1) == 0)
+            {
+                mask >>= 1;
+                ++shift;
+            }
+            channels[c] = (int)(((value >> shift) & mask) * 255 / mask);
+        }
+        XDestroyImage(image);
+        std::printf("%d %d %d\n", channels[0], channels[1], channels[2]);
+        return 0;
     }
     else
         return 2;

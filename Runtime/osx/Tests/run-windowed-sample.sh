@@ -54,10 +54,10 @@ ORVEL_SAMPLE_FRAMES=30 timeout 120 "$player" -screen-fullscreen 0 -screen-width 
     -logFile "$scratch/player.log" >/dev/null 2>&1 || fail "the windowed capture run ended with status $?"
 unset ORVEL_SAMPLE_CAPTURE_FACTOR ORVEL_SAMPLE_CAPTURES
 pixels="$(dirname "$0")/../../../Tests/SampleGame/png_pixels.py"
-for frame in 1 30; do
-    shot="$scratch/orvel-sample-frame-$frame.png"
-    [ -f "$shot" ] || fail "no capture of frame $frame"
-    python3 - "$pixels" "$shot" <<'PY' || fail "capture of frame $frame does not show the scene"
+# shows_scene <png> <width> <height>: the capture has that size and shows the
+# sky at the top, the lit ground at the bottom and the lit cube in the middle.
+shows_scene() {
+    python3 - "$pixels" "$1" "$2" "$3" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1].rsplit('/', 1)[0])
 import png_pixels
@@ -66,12 +66,49 @@ def at(x, y):
     row = rows[height - 1 - y]
     return row[x * channels:x * channels + 3]
 near = lambda a, b: all(abs(x - y) <= 4 for x, y in zip(a, b))
-ok = (width, height) == (640, 480) and near(at(2, 477), (51, 77, 128)) and near(at(2, 2), (59, 137, 59))
-cube = at(320, 250)
+if (width, height) != (int(sys.argv[3]), int(sys.argv[4])):
+    sys.exit(1)
+ok = near(at(2, height - 3), (51, 77, 128)) and near(at(2, 2), (59, 137, 59))
+cube = at(width // 2, height * 250 // 480)
 ok = ok and cube[0] > cube[1] + 40 and cube[0] > cube[2] + 40
 sys.exit(0 if ok else 1)
 PY
+}
+for frame in 1 30; do
+    shot="$scratch/orvel-sample-frame-$frame.png"
+    [ -f "$shot" ] || fail "no capture of frame $frame"
+    shows_scene "$shot" 640 480 || fail "capture of frame $frame does not show the scene"
 done
+
+# 1c. By its own settings the sample starts in full screen at 1024x768 on this
+#     1280x1024 display: it draws offscreen at its own size and the frame is
+#     scaled over the display. The capture has the sample's size and shows the
+#     scene; the window covers the display and shows the scene too.
+#     A home of its own: the runs above stored their window size as preferences.
+rm -f "$scratch"/orvel-sample-frame-*.png
+mkdir -p "$scratch/fullscreen-home"
+export ORVEL_SAMPLE_CAPTURE_FACTOR=1 ORVEL_SAMPLE_CAPTURES="$scratch" HOME="$scratch/fullscreen-home"
+start 1000000
+unset ORVEL_SAMPLE_CAPTURE_FACTOR ORVEL_SAMPLE_CAPTURES
+export HOME="$scratch"
+"$tool" find "Sample Game" 60 >/dev/null || fail "no full-screen window"
+i=0
+while [ ! -s "$scratch/orvel-sample-frame-1.png" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+sleep 0.5
+shows_scene "$scratch/orvel-sample-frame-1.png" 1024 768 || fail "the full-screen capture does not show the scene"
+[ "$("$tool" size "Sample Game")" = "1280 1024" ] || fail "the full-screen window does not cover the display"
+near() { # near <r g b> <r g b>: every channel within 6 levels
+    python3 -c 'import sys; a = sys.argv[1].split(); b = sys.argv[2].split(); sys.exit(0 if all(abs(int(x) - int(y)) <= 6 for x, y in zip(a, b)) and len(a) == 3 else 1)' "$1" "$2"
+}
+# The window is drawn every frame: wait (bounded) for the scaled frame.
+i=0
+until near "$("$tool" pixel "Sample Game" 5 5)" "51 77 128" && near "$("$tool" pixel "Sample Game" 5 1018)" "59 137 59"; do
+    i=$((i + 1))
+    [ $i -lt 100 ] || fail "the full-screen window does not show the scene ($("$tool" pixel "Sample Game" 5 5) / $("$tool" pixel "Sample Game" 5 1018))"
+    sleep 0.2
+done
+kill -TERM "$player_pid"
+finish || fail "status $? after SIGTERM in full screen"
 
 # 2. One window titled from CFBundleName; a termination signal ends the player with 0.
 start 1000000

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoString.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
+#include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -965,9 +967,10 @@ TEST(ScriptSerializationTypeTree, NoCallbacksAndTheStyleLayout)
 
 namespace
 {
-/// Reads data, stored with the tree's layout, into target by name.
+/// Reads data, stored with the tree's layout, into target by name; lookups
+/// receives the number of fields looked up by name.
 void ReadByTree(const TypeTree& tree, dynamic_array<uint8_t>& data, MonoObject* target,
-                TransferInstructionFlags flags = kNoTransferInstructionFlags)
+                TransferInstructionFlags flags = kNoTransferInstructionFlags, int* lookups = nullptr)
 {
     // The converter table, as the persistent manager's start-up fills it.
     static const bool converters = (InitializeStdConverters(), true);
@@ -981,6 +984,8 @@ void ReadByTree(const TypeTree& tree, dynamic_array<uint8_t>& data, MonoObject* 
     TransferScriptingObject(transfer, target, scripting_object_get_class(target), nullptr);
     transfer.EndTransfer();
     reader.End();
+    if (lookups != nullptr)
+        *lookups = transfer.GetLookupCount();
 }
 
 /// Reads into target what source's kind-3 bytes hold, described by source's type tree.
@@ -1100,6 +1105,176 @@ TEST(ScriptSerializationSafeRead, Color32BytesKeepTheirOrderInEitherByteOrder)
         const uint8_t* bytes = &FieldOf<uint8_t>(target, "color");
         EXPECT_EQ((std::vector<uint8_t>{0x0A, 0x0B, 0x0C, 0x0D}), std::vector<uint8_t>(bytes, bytes + 4)) << swap;
     }
+}
+
+TEST(ScriptSerializationSafeRead, FixedSizeElementsAreLookedUpOnce)
+{
+    // The same number of lookups for 3 and 100000 stored floats: the first
+    // element is probed and the rest are read by position. An element node
+    // that carries an alignment flag is looked up once per element.
+    auto lookupsFor = [](int count, bool aligned) {
+        TypeTree tree;
+        SetTypeTreeRoot(tree, "MonoBehaviour");
+        TypeTreeIterator data = AddArrayNode(tree, tree.Root(), "singles", "vector", "float", 4);
+        if (aligned)
+            tree.GetNode(data.GetIndex()).m_MetaFlag |= kAlignBytesFlag;
+        FinishTypeTree(tree);
+        TypeTreeValueWriter values(tree);
+        std::vector<double> stored((size_t)count, 0.5);
+        stored.back() = 2.5;
+        values.SetArray("singles", stored);
+        dynamic_array<uint8_t> bytes = values.Write();
+        MonoObject* target = NewCase("AllKinds");
+        int lookups = 0;
+        ReadByTree(tree, bytes, target, kNoTransferInstructionFlags, &lookups);
+        MonoArray* read = FieldOf<MonoArray*>(target, "singles");
+        EXPECT_EQ(count, read != nullptr ? (int)scripting_array_length(read) : -1);
+        if (read != nullptr && count > 0)
+            EXPECT_EQ(2.5f, *static_cast<float*>(scripting_array_element_ptr(read, count - 1, 4)));
+        return lookups;
+    };
+    const int few = lookupsFor(3, false);
+    EXPECT_EQ(few, lookupsFor(100000, false));
+    EXPECT_GE(lookupsFor(1000, true), few + 999);
+}
+
+namespace
+{
+/// An asset whose data is a script instance's fields: the persistent manager
+/// produces it by class ID and it reads into the instance handed to the next
+/// object made. While Marker() is true its current layout has one more field
+/// than the stored one, so the stored data is read by name.
+class ScriptFieldsAsset : public EditorExtension
+{
+public:
+    static constexpr int kClassID = 323;
+
+    ScriptFieldsAsset(MemLabelIdentifier label, ObjectCreationMode mode)
+        : EditorExtension(label, mode), instance(NextInstance())
+    {
+    }
+    static Object* PRODUCE(MemLabelIdentifier label, ObjectCreationMode mode)
+    {
+        return ORVEL_NEW(ScriptFieldsAsset, label)(label, mode);
+    }
+    static const char* GetTypeString() { return "ScriptFieldsAsset"; }
+    int GetClassIDVirtualInternal() const override { return kClassID; }
+
+    static void Register()
+    {
+        if (Object::ClassIDToRTTI(kClassID) != nullptr)
+            return;
+        Object::RegisterClass(kClassID, 18, "ScriptFieldsAsset", (int)sizeof(ScriptFieldsAsset), &PRODUCE, false, false);
+        Object::InitializeAllClasses();
+    }
+    static MonoObject*& NextInstance()
+    {
+        static MonoObject* next = nullptr;
+        return next;
+    }
+    static bool& Marker()
+    {
+        static bool marker = false;
+        return marker;
+    }
+    static int& SafeReads()
+    {
+        static int reads = 0;
+        return reads;
+    }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (Marker())
+            transfer.Transfer(marker, "marker");
+        if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+            ++SafeReads();
+        if (instance != nullptr)
+            TransferScriptingObject(transfer, instance, scripting_object_get_class(instance), nullptr);
+    }
+
+#define SCRIPT_ASSET_REDIRECT_1(unused, kind) \
+    void VirtualRedirectTransfer(kind& transfer) override { Redirect(transfer); }
+#define SCRIPT_ASSET_REDIRECT_0(unused, kind)
+#define SCRIPT_ASSET_REDIRECT(unused, kind, overridable) SCRIPT_ASSET_REDIRECT_##overridable(unused, kind)
+    ORVEL_TRANSFER_KINDS(SCRIPT_ASSET_REDIRECT, unused)
+#undef SCRIPT_ASSET_REDIRECT
+#undef SCRIPT_ASSET_REDIRECT_0
+#undef SCRIPT_ASSET_REDIRECT_1
+
+    MonoObject* instance;
+    int marker = 0;
+
+private:
+    template<class TransferFunction>
+    void Redirect(TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::NeedsTypeTree())
+            transfer.Transfer(*this, "Base");
+        else
+            Transfer(transfer);
+    }
+};
+
+class ScriptFieldsFileTest : public SerializedFileTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SerializedFileTest::SetUpTestSuite();
+        ScriptFieldsAsset::Register();
+    }
+    void SetUp() override
+    {
+        SerializedFileTest::SetUp();
+        // Serialized files are read through the read thread, which this program does not start.
+        m_StartedReads = GetAsyncReadManager() == nullptr;
+        if (m_StartedReads)
+            InitializeAsyncReadManager();
+    }
+    void TearDown() override
+    {
+        ScriptFieldsAsset::NextInstance() = nullptr;
+        ScriptFieldsAsset::Marker() = false;
+        SerializedFileTest::TearDown();
+        if (m_StartedReads)
+            CleanupAsyncReadManager();
+    }
+    bool m_StartedReads = false;
+};
+}
+
+TEST_F(ScriptFieldsFileTest, AStoredTreeAndStreamedBytesReadBackByNameThroughThePersistentManager)
+{
+    // The file: the type-tree kind's layout of a filled instance and that
+    // instance's streamed bytes.
+    MonoObject* source = NewCase("AllKinds");
+    InvokeInstance(source, "Fill");
+    ScriptFieldsAsset::NextInstance() = source;
+    ScriptFieldsAsset* stored = Loaded(static_cast<ScriptFieldsAsset*>(
+        Object::Produce(ScriptFieldsAsset::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    ASSERT_NE(nullptr, stored);
+    TypeTree tree;
+    GenerateTypeTree(*stored, &tree, kSerializedFileSource);
+    SerializedFileBuilder builder(15, false);
+    builder.AddType(ScriptFieldsAsset::kClassID, &tree);
+    builder.AddObject(1, ScriptFieldsAsset::kClassID, SerializedFileBuilder::ObjectBytes(*stored, false));
+    const std::string path = Write(builder, "script-fields.assets");
+
+    // The class has changed since (one field more): its data is read by name
+    // into a fresh instance.
+    MonoObject* target = NewCase("AllKinds");
+    ScriptFieldsAsset::NextInstance() = target;
+    ScriptFieldsAsset::Marker() = true;
+    ScriptFieldsAsset::SafeReads() = 0;
+    const int instanceID = ID(path, 1);
+    LoadedID(instanceID);
+    ScriptFieldsAsset* read = static_cast<ScriptFieldsAsset*>(ReadObjectFromPersistentManager(instanceID));
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(target, read->instance);
+    EXPECT_EQ(1, ScriptFieldsAsset::SafeReads());
+    EXPECT_EQ(CallString(source, "Describe"), CallString(target, "Describe"));
 }
 
 TEST(ScriptSerializationTypeTree, ReferenceTypeNamesAreNeverCut)
