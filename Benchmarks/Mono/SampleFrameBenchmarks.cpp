@@ -1,12 +1,24 @@
-// The player's frame cost on the sample game in batch mode, with 1, 100 and
-// 10,000 spinner components (the sample's driver copies its spinner as
-// ORVEL_SAMPLE_SPINNERS says). The player logs to its standard output; the
-// time runs from the arrival of the driver's report of frame 60 to that of its
-// last line, 500 frames later, so start-up and shut-down stay out.
+// The player's frame cost on the sample game, as a separate process:
+// - SampleFrames: batch mode (nothing drawn) with 1, 100 and 10,000 spinner
+//   components (the sample's driver copies its spinner as ORVEL_SAMPLE_SPINNERS
+//   says);
+// - SampleWindowedFrames: a 640x480 window on a private Xvfb, drawn through
+//   the GL core device on Mesa's llvmpipe, with 1, 100 and 1,000 lit cubes
+//   (the spinners stand on a grid in front of the camera);
+// - HandWrittenGLFrames: the same frames (clear, lit ground, the lit cubes on
+//   the same grid turning, the unlit ball, swap) issued directly to GL by a
+//   small loop in a window of the same size on the same server. The ratio of
+//   the two windowed rows is the engine's per-frame and per-draw overhead.
+// The player logs to its standard output; its time runs from the arrival of
+// the driver's report of frame 60 to that of its last line, 500 frames later,
+// so start-up and shut-down stay out; the loop also times 500 frames after 60.
 // "items_per_second" is frames per second, "ms_per_frame" its inverse. The
 // per-call cost of a scripted Update against a native one is in
 // ScriptDispatchBenchmarks.
 #include <benchmark/benchmark.h>
+
+#include "Benchmarks/Mono/HandWrittenSampleFrames.h"
+#include "Platform/Quartz/Tests/XvfbServer.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 /// Runs the player on the sample to its own end with its own home and
 /// temporary folder; the seconds between the report of the first timed frame
 /// and the last line, or a negative value when the run failed.
-double TimedFrames(int spinners)
+double TimedFrames(int spinners, bool windowed)
 {
     char pattern[] = "/tmp/orvel-frames-XXXXXX";
     const char* made = mkdtemp(pattern);
@@ -50,7 +62,11 @@ double TimedFrames(int spinners)
     for (std::string& entry : env)
         envp.push_back(&entry[0]);
     envp.push_back(nullptr);
-    std::vector<std::string> args = {ORVEL_SAMPLE_PLAYER, "-batchmode", "-logFile", "-"};
+    std::vector<std::string> args = {ORVEL_SAMPLE_PLAYER, "-logFile", "-"};
+    const std::vector<std::string> mode = windowed ? std::vector<std::string>{"-screen-fullscreen", "0", "-screen-width", "640",
+                                                                              "-screen-height", "480"}
+                                                   : std::vector<std::string>{"-batchmode"};
+    args.insert(args.begin() + 1, mode.begin(), mode.end());
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(&arg[0]);
@@ -100,12 +116,12 @@ double TimedFrames(int spinners)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1.0;
 }
 
-void SampleFrames(benchmark::State& state)
+void RunSampleFrames(benchmark::State& state, bool windowed)
 {
     double total = 0.0;
     for (auto _ : state)
     {
-        const double seconds = TimedFrames((int)state.range(0));
+        const double seconds = TimedFrames((int)state.range(0), windowed);
         if (seconds < 0.0)
         {
             state.SkipWithError("the player did not run the sample to its end with status 0");
@@ -118,7 +134,48 @@ void SampleFrames(benchmark::State& state)
     state.SetItemsProcessed(frames);
     state.counters["ms_per_frame"] = frames > 0 ? total * 1000.0 / (double)frames : 0.0;
 }
+
+void SampleFrames(benchmark::State& state)
+{
+    RunSampleFrames(state, false);
+}
 BENCHMARK(SampleFrames)->Arg(1)->Arg(100)->Arg(10000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void SampleWindowedFrames(benchmark::State& state)
+{
+    if (!XvfbServer::Shared().Running())
+    {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    RunSampleFrames(state, true);
+}
+BENCHMARK(SampleWindowedFrames)->Arg(1)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void HandWrittenGLFrames(benchmark::State& state)
+{
+    if (!XvfbServer::Shared().Running())
+    {
+        state.SkipWithError("no Xvfb");
+        return;
+    }
+    double total = 0.0;
+    for (auto _ : state)
+    {
+        const double seconds = HandWrittenFrames((int)state.range(0), kFirstTimedFrame, kTimedFrames);
+        if (seconds < 0.0)
+        {
+            state.SkipWithError("no EGL window context on the X server");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const int64_t frames = state.iterations() * kTimedFrames;
+    state.SetItemsProcessed(frames);
+    state.counters["ms_per_frame"] = frames > 0 ? total * 1000.0 / (double)frames : 0.0;
+}
+BENCHMARK(HandWrittenGLFrames)->Arg(1)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

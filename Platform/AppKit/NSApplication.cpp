@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <climits>
 
+#include "Platform/AppKit/NSTextInputContext.h"
 #include "Platform/AppKit/NSWindow.h"
 
 namespace
@@ -38,6 +40,52 @@ void OnTerminateSignal(int)
         const uint64_t one = 1;
         ssize_t written = write(fd, &one, sizeof(one));
         (void)written;
+    }
+}
+
+// The character a key symbol types, as UTF-16; false when it types none.
+bool AppendKeySymCharacter(std::u16string& characters, unsigned long keysym)
+{
+    const uint32_t c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
+    if (c == 0 || c > 0x10FFFF)
+        return false;
+    if (c < 0x10000)
+        characters.push_back(static_cast<char16_t>(c));
+    else
+    {
+        characters.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        characters.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    }
+    return true;
+}
+
+// UTF-8 text as UTF-16 (a character beyond the basic plane as a surrogate pair).
+void AppendUTF8Characters(std::u16string& characters, const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const unsigned char lead = (unsigned char)text[i];
+        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        if (lead >= 0x80 && lead < 0xC0)
+        {
+            ++i; // a stray continuation byte
+            continue;
+        }
+        uint32_t c = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+        size_t j = 1;
+        for (; j <= (size_t)extra && i + j < text.size() && ((unsigned char)text[i + j] & 0xC0) == 0x80; ++j)
+            c = (c << 6) | ((unsigned char)text[i + j] & 0x3F);
+        i += j;
+        if (j != (size_t)extra + 1 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            continue; // cut or not a character
+        if (c < 0x10000)
+            characters.push_back((char16_t)c);
+        else
+        {
+            characters.push_back((char16_t)(0xD800 + ((c - 0x10000) >> 10)));
+            characters.push_back((char16_t)(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
     }
 }
 
@@ -251,6 +299,13 @@ void NSApplication::sendEvent(const NSEvent& event)
         event.window->contentView()->dispatchEvent(event);
 }
 
+void NSApplication::handleEvent(const NSEvent& event)
+{
+    m_CurrentEvent = event;
+    m_HaveCurrentEvent = true;
+    sendEvent(event);
+}
+
 void NSApplication::finishLaunching()
 {
     if (m_Launched)
@@ -376,13 +431,59 @@ void NSApplication::processXEvents()
     {
         XEvent event;
         XNextEvent(x, &event);
+        // The input method may rewrite the key's code (Xlib's own does, when it
+        // puts the composed text back as a key of code 0).
+        const unsigned keycode = event.type == KeyPress || event.type == KeyRelease ? event.xkey.keycode : 0;
+        if (!AppKitFilterInputEvent(&event))
+        {
+            HandleXEvent(&event);
+            continue;
+        }
+        // The input method took the event; a key release still counts, a
+        // key press goes out marked as taken.
+        if (event.type == KeyRelease)
+        {
+            event.xkey.keycode = keycode;
+            HandleXEvent(&event);
+        }
+        if (event.type != KeyPress)
+            continue;
+        NSWindow* window = NSWindow::windowForXWindow(event.xany.window);
+        m_TakenKeyTextInput = AppKitTakeTextInput(window);
+        // A method that finishes with this key puts its text back in the queue
+        // at once (a key of code 0): it belongs to this key.
+        XEvent next;
+        if (XPending(x) > 0 && XPeekEvent(x, &next) == 1 && next.type == KeyPress && next.xkey.keycode == 0 &&
+            next.xany.window == event.xany.window)
+        {
+            XNextEvent(x, &next);
+            std::string text;
+            unsigned long keysym = 0;
+            if (AppKitLookupKeyText(window, &next.xkey, text, keysym))
+            {
+                const std::vector<NSTextInputAction> more = AppKitTakeTextInput(window);
+                m_TakenKeyTextInput.insert(m_TakenKeyTextInput.end(), more.begin(), more.end());
+                if (!text.empty())
+                    m_TakenKeyTextInput.push_back({NSTextInputAction::kInsertText, text, 0});
+            }
+        }
+        m_KeyTakenByInputMethod = true;
+        event.xkey.keycode = keycode;
         HandleXEvent(&event);
+        m_KeyTakenByInputMethod = false;
+        m_TakenKeyTextInput.clear();
     }
 }
 
 void NSApplication::HandleXEvent(void* raw)
 {
     XEvent& event = *static_cast<XEvent*>(raw);
+    if (event.type == MappingNotify)
+    {
+        // The key map changed: key symbols are read afresh.
+        XRefreshKeyboardMapping(&event.xmapping);
+        return;
+    }
     NSWindow* window = NSWindow::windowForXWindow(event.xany.window);
     if (window == nullptr)
         return; // not one of ours: nothing to map
@@ -397,6 +498,7 @@ void NSApplication::HandleXEvent(void* raw)
             return;
         case FocusIn:
             m_KeyWindow = window;
+            AppKitSetInputFocus(window, true);
             setActive(true);
             return;
         case FocusOut:
@@ -404,6 +506,7 @@ void NSApplication::HandleXEvent(void* raw)
                 return;
             if (m_KeyWindow == window)
                 m_KeyWindow = nullptr;
+            AppKitSetInputFocus(window, false);
             setActive(false);
             return;
         default:
@@ -476,9 +579,9 @@ void NSApplication::HandleXEvent(void* raw)
             char text[16] = {};
             KeySym keysym = 0;
             const int length = XLookupString(&event.xkey, text, sizeof(text) - 1, &keysym, nullptr);
-            const unsigned modifier = MacModifierFlagFromKeySym(keysym);
+            const uint16_t code = MacVirtualKeyCodeFromXKeycode(event.xkey.keycode);
+            const unsigned modifier = MacModifierFlagFromVirtualKeyCode(code);
             ns.modifierFlags = ModifierFlagsFromXState(event.xkey.state);
-            const uint16_t code = MacVirtualKeyCodeFromKeySym(keysym);
             ns.keyCode = code == 0xFFFF ? 0 : code;
             if (modifier != 0)
             {
@@ -487,23 +590,56 @@ void NSApplication::HandleXEvent(void* raw)
                 ns.type = NSEventTypeFlagsChanged;
                 break;
             }
+            if (event.type == KeyPress && m_KeyTakenByInputMethod)
+            {
+                // Composing: the key goes out without characters, with the method's answers.
+                ns.type = NSEventTypeKeyDown;
+                ns.inputMethodTookKey = true;
+                ns.textInput = m_TakenKeyTextInput;
+                break;
+            }
+            std::string imText;
+            unsigned long imKeysym = 0;
+            if (event.type == KeyPress && AppKitLookupKeyText(window, &event.xkey, imText, imKeysym))
+            {
+                std::vector<NSTextInputAction> actions = AppKitTakeTextInput(window);
+                if (event.xkey.keycode == 0)
+                {
+                    // Text the input method committed on its own.
+                    actions.push_back({NSTextInputAction::kInsertText, imText, 0});
+                    if (window->contentView() != nullptr)
+                        window->contentView()->inputMethodCommitted(actions);
+                    return;
+                }
+                if (code == 0xFFFF && imText.empty())
+                    return; // a key this layer does not map
+                ns.type = NSEventTypeKeyDown;
+                ns.textInput = actions;
+                AppendUTF8Characters(ns.characters, imText);
+                if (!AppendKeySymCharacter(ns.charactersIgnoringModifiers, XLookupKeysym(&event.xkey, 0)))
+                    ns.charactersIgnoringModifiers = ns.characters;
+                break;
+            }
             if (code == 0xFFFF && length <= 0)
                 return; // a key this layer does not map
             ns.type = event.type == KeyPress ? NSEventTypeKeyDown : NSEventTypeKeyUp;
-            // Latin-1 from XLookupString.
-            for (int i = 0; i < length; ++i)
-                ns.characters.push_back((char16_t)(unsigned char)text[i]);
-            KeySym plain = XLookupKeysym(&event.xkey, 0);
-            if (plain >= 0x20 && plain <= 0xFF)
-                ns.charactersIgnoringModifiers.push_back((char16_t)plain);
-            else
+            // ASCII and control characters (Control applied) from XLookupString;
+            // anything else is the key symbol's character, which XLookupString
+            // gives only in Latin-1 (or not at all).
+            const bool ascii = length > 0 && std::all_of(text, text + length, [](char c) { return (unsigned char)c < 0x80; });
+            if (ascii)
+                ns.characters.assign(text, text + length);
+            else if (!AppendKeySymCharacter(ns.characters, keysym))
+                for (int i = 0; i < length; ++i)
+                    ns.characters.push_back((char16_t)(unsigned char)text[i]);
+            if (!AppendKeySymCharacter(ns.charactersIgnoringModifiers, XLookupKeysym(&event.xkey, 0)))
                 ns.charactersIgnoringModifiers = ns.characters;
             break;
         }
         default:
             return; // not mapped
     }
-    sendEvent(ns);
+    handleEvent(ns);
 }
 
 void NSApplicationSetMainDelegateFactory(std::function<NSApplicationDelegate*()> factory)

@@ -120,6 +120,10 @@ public:
 
     /// Delivers an event: to the content view of the event's window.
     virtual void sendEvent(const NSEvent& event);
+    /// Makes event the current one and sends it (the run loop's dispatch).
+    void handleEvent(const NSEvent& event);
+    /// The event taken from the queue last (null: none yet).
+    const NSEvent* currentEvent() const { return m_HaveCurrentEvent ? &m_CurrentEvent : nullptr; }
 
     void setDelegate(NSApplicationDelegate* delegate) { m_Delegate = delegate; }
     NSApplicationDelegate* delegate() const { return m_Delegate; }
@@ -173,6 +177,11 @@ private:
     NSWindow* m_SheetWindow = nullptr;
     NSWindow* m_KeyWindow = nullptr;
     int m_WakeFd = -1;
+    NSEvent m_CurrentEvent;
+    bool m_HaveCurrentEvent = false;
+    // The key press being handled was taken by the input method, with its answers.
+    bool m_KeyTakenByInputMethod = false;
+    std::vector<NSTextInputAction> m_TakenKeyTextInput;
     double m_LastX = 0, m_LastY = 0;
     bool m_HaveLast = false;
 };

@@ -1,6 +1,6 @@
 #include "Platform/AppKit/NSEvent.h"
 
-#include <X11/keysym.h>
+#include "Platform/Carbon/VirtualKeyCodes.h"
 
 bool NSEvent::isMouseButtonEvent() const
 {
@@ -19,57 +19,20 @@ bool NSEvent::isMouseDown() const
     return type == NSEventTypeLeftMouseDown || type == NSEventTypeRightMouseDown || type == NSEventTypeOtherMouseDown;
 }
 
-namespace
+unsigned MacModifierFlagFromVirtualKeyCode(int virtualKeyCode)
 {
-struct KeyEntry
-{
-    unsigned long keysym;
-    uint16_t code;
-};
-
-// X key symbols to macOS virtual key codes (ANSI layout positions).
-const KeyEntry kKeys[] = {
-    {XK_a, 0x00}, {XK_s, 0x01}, {XK_d, 0x02}, {XK_f, 0x03}, {XK_h, 0x04}, {XK_g, 0x05}, {XK_z, 0x06}, {XK_x, 0x07},
-    {XK_c, 0x08}, {XK_v, 0x09}, {XK_b, 0x0B}, {XK_q, 0x0C}, {XK_w, 0x0D}, {XK_e, 0x0E}, {XK_r, 0x0F}, {XK_y, 0x10},
-    {XK_t, 0x11}, {XK_1, 0x12}, {XK_2, 0x13}, {XK_3, 0x14}, {XK_4, 0x15}, {XK_6, 0x16}, {XK_5, 0x17}, {XK_equal, 0x18},
-    {XK_9, 0x19}, {XK_7, 0x1A}, {XK_minus, 0x1B}, {XK_8, 0x1C}, {XK_0, 0x1D}, {XK_bracketright, 0x1E}, {XK_o, 0x1F},
-    {XK_u, 0x20}, {XK_bracketleft, 0x21}, {XK_i, 0x22}, {XK_p, 0x23}, {XK_Return, 0x24}, {XK_l, 0x25}, {XK_j, 0x26},
-    {XK_apostrophe, 0x27}, {XK_k, 0x28}, {XK_semicolon, 0x29}, {XK_backslash, 0x2A}, {XK_comma, 0x2B}, {XK_slash, 0x2C},
-    {XK_n, 0x2D}, {XK_m, 0x2E}, {XK_period, 0x2F}, {XK_Tab, 0x30}, {XK_space, 0x31}, {XK_grave, 0x32},
-    {XK_BackSpace, 0x33}, {XK_Escape, 0x35}, {XK_Super_R, 0x36}, {XK_Super_L, 0x37}, {XK_Shift_L, 0x38},
-    {XK_Caps_Lock, 0x39}, {XK_Alt_L, 0x3A}, {XK_Control_L, 0x3B}, {XK_Shift_R, 0x3C}, {XK_Alt_R, 0x3D},
-    {XK_Control_R, 0x3E}, {XK_F17, 0x40}, {XK_KP_Decimal, 0x41}, {XK_KP_Multiply, 0x43}, {XK_KP_Add, 0x45},
-    {XK_Num_Lock, 0x47}, {XK_KP_Divide, 0x4B}, {XK_KP_Enter, 0x4C}, {XK_KP_Subtract, 0x4E}, {XK_F18, 0x4F},
-    {XK_F19, 0x50}, {XK_KP_Equal, 0x51}, {XK_KP_0, 0x52}, {XK_KP_1, 0x53}, {XK_KP_2, 0x54}, {XK_KP_3, 0x55},
-    {XK_KP_4, 0x56}, {XK_KP_5, 0x57}, {XK_KP_6, 0x58}, {XK_KP_7, 0x59}, {XK_KP_8, 0x5B}, {XK_KP_9, 0x5C},
-    {XK_F5, 0x60}, {XK_F6, 0x61}, {XK_F7, 0x62}, {XK_F3, 0x63}, {XK_F8, 0x64}, {XK_F9, 0x65}, {XK_F11, 0x67},
-    {XK_F13, 0x69}, {XK_F16, 0x6A}, {XK_F14, 0x6B}, {XK_F10, 0x6D}, {XK_Menu, 0x6E}, {XK_F12, 0x6F}, {XK_F15, 0x71},
-    {XK_Help, 0x72}, {XK_Insert, 0x72}, {XK_Home, 0x73}, {XK_Prior, 0x74}, {XK_Delete, 0x75}, {XK_F4, 0x76},
-    {XK_End, 0x77}, {XK_F2, 0x78}, {XK_Next, 0x79}, {XK_F1, 0x7A}, {XK_Left, 0x7B}, {XK_Right, 0x7C},
-    {XK_Down, 0x7D}, {XK_Up, 0x7E},
-};
-} // namespace
-
-uint16_t MacVirtualKeyCodeFromKeySym(unsigned long keysym)
-{
-    // Upper-case letters share their key.
-    if (keysym >= XK_A && keysym <= XK_Z)
-        keysym += XK_a - XK_A;
-    for (const KeyEntry& entry : kKeys)
-        if (entry.keysym == keysym)
-            return entry.code;
-    return 0xFFFF;
-}
-
-unsigned MacModifierFlagFromKeySym(unsigned long keysym)
-{
-    switch (keysym)
+    switch (virtualKeyCode)
     {
-        case XK_Shift_L: case XK_Shift_R: return NSEventModifierFlagShift;
-        case XK_Control_L: case XK_Control_R: return NSEventModifierFlagControl;
-        case XK_Alt_L: case XK_Alt_R: case XK_Meta_L: case XK_Meta_R: return NSEventModifierFlagOption;
-        case XK_Super_L: case XK_Super_R: return NSEventModifierFlagCommand;
-        case XK_Caps_Lock: return NSEventModifierFlagCapsLock;
+        case 54: case 55: return NSEventModifierFlagCommand;
+        case 56: case 60: return NSEventModifierFlagShift;
+        case 57: return NSEventModifierFlagCapsLock;
+        case 58: case 61: return NSEventModifierFlagOption;
+        case 59: case 62: return NSEventModifierFlagControl;
         default: return 0;
     }
+}
+
+uint16_t MacVirtualKeyCodeFromXKeycode(unsigned xKeycode)
+{
+    return MacVirtualKeyCodeFromEvdev(static_cast<int>(xKeycode) - kXKeycodeOffset);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/Quartz/CGDisplay.h"
 
@@ -42,6 +43,21 @@ enum NSEventModifierFlags : unsigned
     NSEventModifierFlagFunction = 1u << 23,
 };
 
+/// What the input method answered to a key: text being composed (with the
+/// caret's position in it), the end of composing, or committed text (UTF-8).
+struct NSTextInputAction
+{
+    enum Kind
+    {
+        kSetMarkedText,
+        kUnmarkText,
+        kInsertText
+    };
+    Kind kind;
+    std::string text;
+    int caret;
+};
+
 struct NSEvent
 {
     NSEventType type = NSEventTypeMouseMoved;
@@ -60,13 +76,18 @@ struct NSEvent
     CGPoint locationInWindow = {0, 0};
     NSWindow* window = nullptr;
     double timestamp = 0;
+    /// Key down: the input method took the key into its composition (no characters).
+    bool inputMethodTookKey = false;
+    /// Key down: the input method's answers to this key, in order.
+    std::vector<NSTextInputAction> textInput;
 
     bool isMouseButtonEvent() const;
     bool isMouseDown() const;
 };
 
-/// The macOS virtual key code of an X key symbol (0xFFFF: none). One table
-/// serves the application layer and the keyboard input.
-uint16_t MacVirtualKeyCodeFromKeySym(unsigned long keysym);
-/// The modifier bit a modifier key's symbol stands for (0 for other keys).
-unsigned MacModifierFlagFromKeySym(unsigned long keysym);
+/// The macOS virtual key code at an X key code's position on the keyboard
+/// (0xFFFF: none). The keyboard input reads the same table
+/// (Platform/Carbon/VirtualKeyCodes), so the codes do not change with the layout.
+uint16_t MacVirtualKeyCodeFromXKeycode(unsigned xKeycode);
+/// The modifier bit a modifier key's virtual key code stands for (0 for other keys).
+unsigned MacModifierFlagFromVirtualKeyCode(int virtualKeyCode);

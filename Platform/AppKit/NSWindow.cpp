@@ -1,6 +1,7 @@
 #include "Platform/AppKit/NSWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSTextInputContext.h"
 
 namespace
 {
@@ -32,6 +34,53 @@ std::vector<NSWindow*> s_Windows;
             s_DeleteWindow = XInternAtom(s_X, "WM_DELETE_WINDOW", False);
     }
     return s_X;
+}
+
+// Whether a window manager that follows the extended hints runs (it names its
+// check window on the root window).
+bool WindowManagerFollowsEWMH(::Display* x)
+{
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                          &after, &data) == Success &&
+                       type == XA_WINDOW && format == 32 && count == 1;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+// Writes the window's _NET_WM_STATE with the full-screen state added or
+// removed, keeping the other states.
+void WriteFullScreenState(::Display* x, Window window, Atom state, Atom fullScreen, bool on)
+{
+    std::vector<Atom> states;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        type == XA_ATOM && format == 32 && data != nullptr)
+    {
+        const unsigned long* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            if (atoms[i] != fullScreen)
+                states.push_back((Atom)atoms[i]);
+    }
+    if (data != nullptr)
+        XFree(data);
+    if (on)
+        states.push_back(fullScreen);
+    if (states.empty())
+        XDeleteProperty(x, window, state);
+    else
+        XChangeProperty(x, window, state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
+                        (int)states.size());
 }
 
 bool HasTitleBar(unsigned styleMask)
@@ -82,6 +131,11 @@ NSWindow::NSWindow(NSRect contentRect, unsigned styleMask, int, bool) : m_Conten
         PlaceXWindow();
     }
     s_Windows.push_back(this);
+}
+
+const NSEvent* NSWindow::currentEvent() const
+{
+    return NSApplication::sharedApplication()->currentEvent();
 }
 
 NSWindow::~NSWindow()
@@ -214,6 +268,7 @@ void NSWindow::makeKeyAndOrderFront()
     ::Display* x = XConnection();
     if (m_XWindow == 0 || x == nullptr)
         return;
+    AppKitInputContext(this); // keys go through the input method from the start
     XMapRaised(x, m_XWindow);
     XSync(x, False);
     // Without a window manager the map is immediate; with one, wait a bounded time.
@@ -237,6 +292,7 @@ void NSWindow::close()
     m_Visible = false;
     if (m_XWindow != 0)
     {
+        AppKitDestroyInputContext(this);
         ::Display* x = XConnection();
         XDestroyWindow(x, m_XWindow);
         XSync(x, False);
@@ -263,7 +319,7 @@ void NSWindow::toggleFullScreen()
         m_StyleMask &= ~(unsigned)NSWindowStyleMaskFullScreen;
         m_ContentRect = m_SavedContentRect;
     }
-    PlaceXWindow();
+    SetXFullScreenState(entering);
     // Serials are unique across windows, so a later window at this address never takes this report.
     static unsigned long s_Transitions = 0;
     const unsigned long serial = ++s_Transitions;
@@ -281,6 +337,36 @@ void NSWindow::FinishFullScreenTransition(unsigned long serial, bool entering)
         m_Delegate->windowDidEnterFullScreen(this);
     else
         m_Delegate->windowDidExitFullScreen(this);
+}
+
+void NSWindow::SetXFullScreenState(bool on)
+{
+    ::Display* x = XConnection();
+    if (m_XWindow == 0 || x == nullptr)
+        return;
+    const Atom state = XInternAtom(x, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False);
+    if (m_Visible && WindowManagerFollowsEWMH(x))
+    {
+        // A shown window asks the window manager, which resizes it and keeps the state.
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = m_XWindow;
+        event.xclient.message_type = state;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = on ? 1 : 0; // add, remove
+        event.xclient.data.l[1] = (long)fullScreen;
+        event.xclient.data.l[2] = 0;
+        event.xclient.data.l[3] = 1; // a normal application
+        XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(x, False);
+        return;
+    }
+    // A window not shown yet, or no window manager to ask: the state is ours
+    // to write (a window manager reads it when the window is shown), and the
+    // window covers the screen by its own resize.
+    WriteFullScreenState(x, m_XWindow, state, fullScreen, on);
+    PlaceXWindow();
 }
 
 void NSWindow::PlaceXWindow()

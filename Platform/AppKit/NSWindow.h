@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/Quartz/CGDisplay.h"
 
 typedef CGRect NSRect;
@@ -70,10 +71,14 @@ public:
     virtual void keyUp(const NSEvent&) {}
     virtual void flagsChanged(const NSEvent&) {}
     virtual void scrollWheel(const NSEvent&) {}
+    /// Text the input method committed outside a key (a text view inserts it).
+    virtual void inputMethodCommitted(const std::vector<NSTextInputAction>&) {}
     /// Calls the responder method of the event's type.
     void dispatchEvent(const NSEvent& event);
     NSRect frame() const { return m_Frame; }
     void setFrame(NSRect frame) { m_Frame = frame; }
+    /// A point of the window's content (bottom-left origin) in the view's points.
+    NSPoint convertPointFromWindow(NSPoint point) const { return {point.x - m_Frame.origin.x, point.y - m_Frame.origin.y}; }
     NSWindow* window() const { return m_Window; }
     /// The OpenGL context drawing into the view (a CGLContextObj), or null.
     void* context() const { return m_Context; }
@@ -142,17 +147,25 @@ public:
     void close();
 
     bool isFullScreen() const { return (m_StyleMask & NSWindowStyleMaskFullScreen) != 0; }
-    /// Native full screen: the window covers its screen; toggled back it gets its old frame.
-    /// The delegate hears windowDidEnterFullScreen/windowDidExitFullScreen from the run loop.
+    /// Native full screen: the window covers its screen; toggled back it gets
+    /// its old frame. The X window's state follows the extended window-manager
+    /// hints (_NET_WM_STATE_FULLSCREEN): asked of the window manager when one
+    /// runs and the window is shown, else written on the window and the window
+    /// resized by us. The delegate hears windowDidEnterFullScreen/
+    /// windowDidExitFullScreen from the run loop.
     void toggleFullScreen();
     /// The frame of the screen the window is on (the main screen here).
     NSRect screenFrame() const { return NSScreen::mainScreenFrame(); }
+
+    /// The event the application is handling (null: none).
+    const NSEvent* currentEvent() const;
 
     /// The X window (0 without an X server).
     unsigned long windowNumber() const { return m_XWindow; }
 
 private:
     void PlaceXWindow();
+    void SetXFullScreenState(bool on);
     void FinishFullScreenTransition(unsigned long serial, bool entering);
 
     NSRect m_ContentRect;

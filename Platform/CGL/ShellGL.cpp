@@ -290,34 +290,6 @@ bool ContextGLES::HandleInvalidState(bool* recreated)
     return IsValid();
 }
 
-bool GfxDisplayGL_Init(std::vector<GfxDisplayGL>& displays)
-{
-    // This system has no extra displays.
-    displays.clear();
-    return true;
-}
-
-bool GfxDisplayGL_Activate(std::vector<GfxDisplayGL>&, int)
-{
-    return false;
-}
-
-bool GfxDisplayGL_Setup(std::vector<GfxDisplayGL>& displays, GfxDevice&, int index)
-{
-    if (index < 0 || (size_t)index >= displays.size() || displays[index].window == nullptr)
-        return false;
-    return false;
-}
-
-void GfxDisplayGL_Present(std::vector<GfxDisplayGL>&)
-{
-}
-
-void GfxDisplayGL_Exit(std::vector<GfxDisplayGL>& displays)
-{
-    displays.clear();
-}
-
 void PreBlit()
 {
     if (s_PreBlitHandler != nullptr)

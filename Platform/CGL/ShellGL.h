@@ -9,7 +9,7 @@
 
 // The application shell's OpenGL services over the CGL layer: pixel formats,
 // the master context and the contexts sharing with it, swap intervals, the GL
-// core context object, extra displays (none on this system) and the blit before
+// core context object, the record of an extra display and the blit before
 // a flush.
 
 struct GraphicsContextGL;
@@ -71,6 +71,8 @@ public:
     static bool HandleInvalidState(bool* recreated);
 };
 
+/// The OpenGL window of a display other than the main one (the application
+/// layer, Runtime/osx/Application/GfxDisplayGL.cpp, opens and presents them).
 struct GfxDisplayGL
 {
     uint32_t index = 0, width = 0, height = 0;
@@ -84,6 +86,7 @@ bool GfxDisplayGL_Init(std::vector<GfxDisplayGL>& displays);
 bool GfxDisplayGL_Activate(std::vector<GfxDisplayGL>& displays, int index);
 bool GfxDisplayGL_Setup(std::vector<GfxDisplayGL>& displays, GfxDevice& device, int index);
 void GfxDisplayGL_Present(std::vector<GfxDisplayGL>& displays);
+bool GfxDisplayGL_Capture(std::vector<GfxDisplayGL>& displays);
 void GfxDisplayGL_Exit(std::vector<GfxDisplayGL>& displays);
 
 /// Copies an offscreen frame to the window before a flush: the screen

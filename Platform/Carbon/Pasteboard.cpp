@@ -3,7 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -19,8 +21,10 @@ const char* const kUTTypeUTF8PlainText = "public.utf8-plain-text";
 
 namespace
 {
-// How long a read of another client's clipboard may take.
+// How long a read of another client's clipboard may wait for each answer.
 const int kSelectionTimeoutMilliseconds = 2000;
+// The largest piece of text sent at once; larger text goes incrementally (INCR).
+const size_t kLargestPiece = 256 * 1024;
 
 // The X CLIPBOARD selection: a thread with its own connection owns it and
 // answers other clients' requests; reads of another owner go through a second
@@ -84,27 +88,35 @@ public:
         XDeleteProperty(m_Reader, m_ReaderWindow, property);
         XConvertSelection(m_Reader, m_Clipboard, m_UTF8String, property, m_ReaderWindow, CurrentTime);
         XFlush(m_Reader);
-        const std::chrono::steady_clock::time_point deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kSelectionTimeoutMilliseconds);
+        XEvent event;
+        if (!WaitForReaderEvent(event, [&](const XEvent& e) {
+                return e.type == SelectionNotify && e.xselection.selection == m_Clipboard;
+            }))
+            return false;
+        if (event.xselection.property == None)
+            return false;
+        Atom type = None;
+        if (!ReadProperty(property, type, text))
+            return false;
+        if (type == m_UTF8String)
+            return true;
+        if (type != m_Incr)
+            return false;
+        // An incremental transfer: deleting the announcement asked for the
+        // first piece; each new value is a piece, an empty one ends it.
+        text.clear();
         for (;;)
         {
-            while (XPending(m_Reader) > 0)
-            {
-                XEvent event;
-                XNextEvent(m_Reader, &event);
-                if (event.type != SelectionNotify || event.xselection.selection != m_Clipboard)
-                    continue;
-                if (event.xselection.property == None)
-                    return false;
-                return ReadProperty(property, text);
-            }
-            const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  deadline - std::chrono::steady_clock::now())
-                                                  .count());
-            if (left <= 0)
+            if (!WaitForReaderEvent(event, [&](const XEvent& e) {
+                    return e.type == PropertyNotify && e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+                }))
                 return false;
-            pollfd p = {ConnectionNumber(m_Reader), POLLIN, 0};
-            poll(&p, 1, left);
+            std::string piece;
+            if (!ReadProperty(property, type, piece) || type != m_UTF8String)
+                return false;
+            if (piece.empty())
+                return true;
+            text += piece;
         }
     }
 
@@ -116,6 +128,11 @@ private:
         m_Clipboard = XInternAtom(m_Reader, "CLIPBOARD", False);
         m_UTF8String = XInternAtom(m_Reader, "UTF8_STRING", False);
         m_Targets = XInternAtom(m_Reader, "TARGETS", False);
+        m_Incr = XInternAtom(m_Reader, "INCR", False);
+        XSelectInput(m_Reader, m_ReaderWindow, PropertyChangeMask);
+        // Text larger than one request goes in pieces.
+        const long maxRequest = XExtendedMaxRequestSize(m_Owner) > 0 ? XExtendedMaxRequestSize(m_Owner) : XMaxRequestSize(m_Owner);
+        m_PieceSize = std::min<size_t>(kLargestPiece, static_cast<size_t>(maxRequest) * 4 - 1024);
         XFlush(m_Owner);
         XFlush(m_Reader);
         if (pipe(m_Pipe) != 0)
@@ -130,21 +147,47 @@ private:
         }
     }
 
-    bool ReadProperty(Atom property, std::string& text)
+    // Reads and deletes the reader window's property: UTF-8 text, or the
+    // announcement of an incremental transfer. False for anything else.
+    bool ReadProperty(Atom property, Atom& type, std::string& text)
     {
-        Atom type = None;
+        text.clear();
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(m_Reader, m_ReaderWindow, property, 0, 0x7FFFFFFF / 4, True, AnyPropertyType, &type,
                                &format, &count, &after, &data) != Success)
             return false;
-        const bool ok = type == m_UTF8String && format == 8;
-        if (ok && data != nullptr)
+        const bool ok = (type == m_UTF8String && format == 8) || (type == m_Incr && format == 32);
+        if (ok && type == m_UTF8String && data != nullptr)
             text.assign(reinterpret_cast<const char*>(data), count);
         if (data != nullptr)
             XFree(data);
         return ok;
+    }
+
+    // Waits (bounded, each wait from its start) for a reader event that matches.
+    template <typename Match>
+    bool WaitForReaderEvent(XEvent& event, Match match)
+    {
+        const std::chrono::steady_clock::time_point deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kSelectionTimeoutMilliseconds);
+        for (;;)
+        {
+            while (XPending(m_Reader) > 0)
+            {
+                XNextEvent(m_Reader, &event);
+                if (match(event))
+                    return true;
+            }
+            const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  deadline - std::chrono::steady_clock::now())
+                                                  .count());
+            if (left <= 0)
+                return false;
+            pollfd p = {ConnectionNumber(m_Reader), POLLIN, 0};
+            poll(&p, 1, left);
+        }
     }
 
     void Answer(const XSelectionRequestEvent& request)
@@ -167,6 +210,17 @@ private:
                             reinterpret_cast<const unsigned char*>(targets), m_HasText ? 2 : 1);
             reply.property = property;
         }
+        else if (request.target == m_UTF8String && m_HasText && m_Text.size() > m_PieceSize)
+        {
+            // Announce an incremental transfer; the requestor deleting the
+            // property asks for each piece.
+            XSelectInput(m_Owner, request.requestor, PropertyChangeMask | StructureNotifyMask);
+            const long size = static_cast<long>(m_Text.size());
+            XChangeProperty(m_Owner, request.requestor, property, m_Incr, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&size), 1);
+            m_Transfers.push_back(Transfer{request.requestor, property, m_Text, 0});
+            reply.property = property;
+        }
         else if (request.target == m_UTF8String && m_HasText)
         {
             XChangeProperty(m_Owner, request.requestor, property, m_UTF8String, 8, PropModeReplace,
@@ -175,6 +229,37 @@ private:
         }
         XSendEvent(m_Owner, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
         XFlush(m_Owner);
+    }
+
+    // The next piece of an incremental transfer whose property the requestor
+    // deleted; after the last piece an empty one, which ends the transfer.
+    void SendNextPiece(const XPropertyEvent& event)
+    {
+        for (size_t i = 0; i < m_Transfers.size(); ++i)
+        {
+            Transfer& transfer = m_Transfers[i];
+            if (transfer.requestor != event.window || transfer.property != event.atom)
+                continue;
+            const size_t size = std::min(m_PieceSize, transfer.text.size() - transfer.offset);
+            XChangeProperty(m_Owner, transfer.requestor, transfer.property, m_UTF8String, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(transfer.text.data() + transfer.offset),
+                            static_cast<int>(size));
+            transfer.offset += size;
+            if (size == 0)
+                EndTransfer(i);
+            XFlush(m_Owner);
+            return;
+        }
+    }
+
+    void EndTransfer(size_t index)
+    {
+        const Window requestor = m_Transfers[index].requestor;
+        m_Transfers.erase(m_Transfers.begin() + static_cast<std::ptrdiff_t>(index));
+        for (const Transfer& other : m_Transfers)
+            if (other.requestor == requestor)
+                return;
+        XSelectInput(m_Owner, requestor, NoEventMask);
     }
 
     void Serve()
@@ -189,6 +274,15 @@ private:
                     Answer(event.xselectionrequest);
                 else if (event.type == SelectionClear)
                     m_IsOwner = false;
+                else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete)
+                    SendNextPiece(event.xproperty);
+                else if (event.type == DestroyNotify)
+                {
+                    // The requestor went away: its transfers end.
+                    for (size_t i = m_Transfers.size(); i-- > 0;)
+                        if (m_Transfers[i].requestor == event.xdestroywindow.window)
+                            m_Transfers.erase(m_Transfers.begin() + static_cast<std::ptrdiff_t>(i));
+                }
             }
             pollfd fds[2] = {{ConnectionNumber(m_Owner), POLLIN, 0}, {m_Pipe[0], POLLIN, 0}};
             if (poll(fds, 2, -1) < 0 && errno != EINTR)
@@ -213,6 +307,17 @@ private:
     Atom m_Clipboard = None;
     Atom m_UTF8String = None;
     Atom m_Targets = None;
+    Atom m_Incr = None;
+    size_t m_PieceSize = kLargestPiece;
+    // Incremental transfers in progress (owner thread only).
+    struct Transfer
+    {
+        Window requestor;
+        Atom property;
+        std::string text;
+        size_t offset;
+    };
+    std::vector<Transfer> m_Transfers;
     int m_Pipe[2] = {-1, -1};
     std::thread m_Thread;
     std::mutex m_Mutex;

@@ -14,6 +14,7 @@ namespace
 class XEventServices : public EventServices
 {
 public:
+    explicit XEventServices(bool useRawMotion = true) : m_UseRawMotion(useRawMotion) {}
     ~XEventServices() override
     {
         if (m_X != nullptr)
@@ -86,7 +87,7 @@ private:
             m_Tried = true;
             if (std::getenv("DISPLAY") != nullptr)
                 m_X = XOpenDisplay(nullptr);
-            if (m_X != nullptr)
+            if (m_X != nullptr && m_UseRawMotion)
                 SelectRawMotion();
         }
         return m_X;
@@ -162,6 +163,7 @@ private:
     }
 
     ::Display* m_X = nullptr;
+    bool m_UseRawMotion = true;
     bool m_Tried = false;
     bool m_RawMotion = false;
     int m_XIOpcode = 0;
@@ -173,6 +175,11 @@ private:
 };
 
 EventServices* gEventServices = nullptr;
+}
+
+std::unique_ptr<EventServices> CreateXEventServices(bool useRawMotion)
+{
+    return std::unique_ptr<EventServices>(new XEventServices(useRawMotion));
 }
 
 EventServices* SetEventServices(EventServices* services)

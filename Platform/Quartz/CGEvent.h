@@ -5,6 +5,7 @@
 // X server's pointer and keyboard state; without a server every answer is 0.
 
 #include <cstdint>
+#include <memory>
 
 #include "Platform/Quartz/CGDisplay.h"
 
@@ -58,6 +59,10 @@ public:
 /// Installs the services (null: back to the default one); returns the previous.
 EventServices* SetEventServices(EventServices* services);
 EventServices& GetEventServices();
+/// Services over the X server of DISPLAY, as the default one. Without raw
+/// motion the delta is the pointer's difference between calls, as on a server
+/// without XInput 2 (tests take that path this way).
+std::unique_ptr<EventServices> CreateXEventServices(bool useRawMotion);
 
 /// A new event holding the current cursor location; release with CGEventRelease.
 CGEventRef CGEventCreate(CGEventSourceRef source);

@@ -121,12 +121,6 @@ int OrvelDisplayManager_RelativeMouseAt(float, float, int* relX, int* relY)
     return 0;
 }
 
-void OrvelDisplayManager_InitScripting()
-{
-    // Display.RecreateDisplayList needs the scripting domain, which has no
-    // managed Display class yet: nothing to tell.
-}
-
 void SetOrvelDisplayDevicesForTests(const std::vector<OrvelDisplayDevice>& extraDisplays)
 {
     displayDeviceCount = 1 + std::min((int)extraDisplays.size(), kMaxDisplayDevices - 1);

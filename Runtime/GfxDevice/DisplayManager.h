@@ -49,7 +49,9 @@ void OrvelDisplayManager_SetRenderingResolution(int index, int width, int height
 int OrvelDisplayManager_SetDisplayParam(int index, int param, int value);
 /// No display is found under the mouse: 0, 0 and 0.
 int OrvelDisplayManager_RelativeMouseAt(float x, float y, int* relX, int* relY);
-/// Tells the scripts which displays exist (nothing without a scripting domain).
+/// Tells the scripts which displays exist: Display.RecreateDisplayList with one
+/// handle (the index) per display; nothing without a scripting domain. Defined
+/// with the Display bindings (Runtime/Mono/ScriptingBindings).
 void OrvelDisplayManager_InitScripting();
 
 /// Replaces the displays after the first, for tests; an empty list restores one display.

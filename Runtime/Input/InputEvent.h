@@ -5,6 +5,9 @@
 
 #include "Runtime/Math/Vector2.h"
 
+struct NSEvent;
+class NSView;
+
 /// One input occurrence as the immediate-mode GUI and scripts see it.
 class InputEvent
 {
@@ -50,6 +53,21 @@ public:
     void Init(int displayIndex);
     /// A validate (or, with execute, an execute) command event named name.
     static InputEvent CommandStringEvent(const char* name, bool execute);
+
+    // Events of the application layer (defined with the Cocoa input events,
+    // Runtime/osx/Input): the first form has no view and ignores a mouse down
+    // above the screen's top; the second is located in view.
+    explicit InputEvent(const NSEvent* event);
+    InputEvent(const NSEvent* event, NSView* view, bool filterMouseDown);
+    void Init(const NSEvent* event, NSView* view, bool filterMouseDown);
+    /// The input manager's mouse position flipped by the view's height (the
+    /// screen's without a view); clears button, pressure, delta, click count,
+    /// command string and display index.
+    void GetImmediateMousePosition(const NSEvent* event, NSView* view);
+    /// A repaint event from the current event of the view's window.
+    static InputEvent RepaintEvent(NSView* view);
+    /// A command event at the immediate mouse position of the view.
+    static InputEvent CommandStringEvent(const char* name, bool execute, NSView* view);
     /// Prints the event's description to the console.
     void Debug() const;
     /// The text Debug prints.

@@ -1,12 +1,16 @@
 #include "Runtime/Player/Cursors.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "Platform/AppKit/NSCursor.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Rendering/CameraUtil.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -171,6 +175,13 @@ void RenderSoftwareCursor()
     ScreenManager* screen = GetScreenManagerPtr();
     if (screen == nullptr || !screen->GetShowCursor())
         return;
+    // Drawn in screen pixels; the device's matrices are as before afterwards.
+    std::unique_ptr<DeviceMVPMatricesState> savedMatrices;
+    if (IsGfxDevice())
+    {
+        savedMatrices.reset(new DeviceMVPMatricesState(GetGfxDevice()));
+        SetupPixelCorrectCoordinates();
+    }
     const InputManager* input = GetInputManagerPtr();
     const Vector2f mouse = input != nullptr ? input->GetMousePosition() : Vector2f(0, 0);
     const Vector2f hotspot = GetCursorHotspot();
@@ -202,6 +213,7 @@ void DrawGUITexture(const RectT<float>& rect, Texture2D* texture, const ColorRGB
     s_DrawRecord.rect = rect;
     s_DrawRecord.texture = texture;
     s_DrawRecord.color = color;
+    s_DrawRecord.projection = IsGfxDevice() ? GetGfxDevice().GetProjectionMatrix() : Matrix4x4f();
     ++s_DrawRecord.count;
 }
 

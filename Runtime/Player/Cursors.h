@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 
@@ -78,6 +79,8 @@ struct GUITextureDrawRecord
     RectT<float> rect;
     Texture2D* texture = nullptr;
     ColorRGBA32 color;
+    /// The device's projection when drawn (identity without a device).
+    Matrix4x4f projection;
     int count = 0;
 };
 GUITextureDrawRecord& GetGUITextureDrawRecordForTests();

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSTextInputContext.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/Quartz/Tests/XvfbServer.h"
 
@@ -146,16 +151,16 @@ TEST_F(RunLoopTest, WithoutADisplayNoSheetIsShownAndTheAnswerIsCancel)
 
 TEST(NSEventKeys, VirtualKeyCodesAndModifiers)
 {
-    EXPECT_EQ(MacVirtualKeyCodeFromKeySym(XK_a), 0x00);
-    EXPECT_EQ(MacVirtualKeyCodeFromKeySym(XK_A), 0x00);
-    EXPECT_EQ(MacVirtualKeyCodeFromKeySym(XK_Return), 0x24);
-    EXPECT_EQ(MacVirtualKeyCodeFromKeySym(XK_Escape), 0x35);
-    EXPECT_EQ(MacVirtualKeyCodeFromKeySym(XK_Up), 0x7E);
-    EXPECT_EQ(MacVirtualKeyCodeFromKeySym(XK_KP_5), 0x57);
-    EXPECT_EQ(MacVirtualKeyCodeFromKeySym(XK_Pause), 0xFFFF);
-    EXPECT_EQ(MacModifierFlagFromKeySym(XK_Shift_R), (unsigned)NSEventModifierFlagShift);
-    EXPECT_EQ(MacModifierFlagFromKeySym(XK_Super_L), (unsigned)NSEventModifierFlagCommand);
-    EXPECT_EQ(MacModifierFlagFromKeySym(XK_b), 0u);
+    // X key codes are evdev codes + 8; the codes follow the key's position.
+    const struct { unsigned xKeycode; uint16_t virtualKey; } cases[] = {
+        {30 + 8, 0x00}, {28 + 8, 0x24}, {1 + 8, 0x35}, {103 + 8, 0x7E}, {76 + 8, 0x57}, {119 + 8, 0xFFFF}, {0, 0xFFFF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MacVirtualKeyCodeFromXKeycode(c.xKeycode), c.virtualKey) << c.xKeycode;
+    EXPECT_EQ(MacModifierFlagFromVirtualKeyCode(60), (unsigned)NSEventModifierFlagShift);
+    EXPECT_EQ(MacModifierFlagFromVirtualKeyCode(55), (unsigned)NSEventModifierFlagCommand);
+    EXPECT_EQ(MacModifierFlagFromVirtualKeyCode(61), (unsigned)NSEventModifierFlagOption);
+    EXPECT_EQ(MacModifierFlagFromVirtualKeyCode(11), 0u);
 }
 
 // X events on a private server turned into window notifications and events.
@@ -282,4 +287,239 @@ TEST(NSApplicationX, CloseBoxResizeAndInputEventsFromTheServer)
         EXPECT_EQ(view.events[3].deltaY, 1);
     }
     NSApplication::resetSharedApplicationForTests();
+}
+
+namespace
+{
+// The window's _NET_WM_STATE as another client reads it.
+std::vector<Atom> WindowStates(::Display* x, Window window)
+{
+    std::vector<Atom> states;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, XInternAtom(x, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success && data != nullptr)
+    {
+        for (unsigned long i = 0; i < count; ++i)
+            states.push_back((Atom)reinterpret_cast<unsigned long*>(data)[i]);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return states;
+}
+
+bool Contains(const std::vector<Atom>& atoms, Atom atom)
+{
+    return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+}
+
+bool StartXvfbForWindows()
+{
+    if (!XvfbServer::Shared().Running())
+        return false;
+    s_XvfbStarted = true;
+    return AppKitXDisplay() != nullptr;
+}
+} // namespace
+
+// No window manager: the window writes its full-screen state itself and covers the screen.
+TEST(NSWindowX, FullScreenStateWithoutAWindowManager)
+{
+    if (!StartXvfbForWindows())
+        GTEST_SKIP() << "no Xvfb";
+    ::Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Atom fullScreen = XInternAtom(other, "_NET_WM_STATE_FULLSCREEN", False);
+    const Atom above = XInternAtom(other, "_NET_WM_STATE_ABOVE", False);
+    {
+        NSWindow window(NSRect{{0, 0}, {320, 200}}, 7, NSBackingStoreBuffered, false);
+        const Window xid = window.windowNumber();
+        ASSERT_NE(xid, 0u);
+        XChangeProperty(other, xid, XInternAtom(other, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&above), 1);
+        XSync(other, False);
+
+        window.toggleFullScreen(); // not shown yet: the state a window manager reads when it is
+        EXPECT_TRUE(Contains(WindowStates(other, xid), fullScreen));
+        EXPECT_TRUE(Contains(WindowStates(other, xid), above)) << "other states stay";
+        window.toggleFullScreen();
+        EXPECT_FALSE(Contains(WindowStates(other, xid), fullScreen));
+
+        window.makeKeyAndOrderFront();
+        window.toggleFullScreen();
+        EXPECT_TRUE(window.isFullScreen());
+        EXPECT_TRUE(Contains(WindowStates(other, xid), fullScreen));
+        XWindowAttributes attributes = {};
+        ASSERT_TRUE(XGetWindowAttributes(other, xid, &attributes));
+        EXPECT_EQ(attributes.width, DisplayWidth(other, DefaultScreen(other)));
+        EXPECT_EQ(attributes.height, DisplayHeight(other, DefaultScreen(other)));
+
+        window.toggleFullScreen();
+        EXPECT_FALSE(window.isFullScreen());
+        const std::vector<Atom> states = WindowStates(other, xid);
+        EXPECT_FALSE(Contains(states, fullScreen));
+        EXPECT_TRUE(Contains(states, above));
+        ASSERT_TRUE(XGetWindowAttributes(other, xid, &attributes));
+        EXPECT_EQ(attributes.width, 320);
+        EXPECT_EQ(attributes.height, 200);
+    }
+    XCloseDisplay(other);
+}
+
+// A window manager that follows the hints is asked (a test client plays it:
+// it names a check window and takes the root window's redirection).
+TEST(NSWindowX, FullScreenIsAskedOfAWindowManager)
+{
+    if (!StartXvfbForWindows())
+        GTEST_SKIP() << "no Xvfb";
+    ::Display* manager = XOpenDisplay(nullptr);
+    ASSERT_NE(manager, nullptr);
+    const Window root = DefaultRootWindow(manager);
+    const Atom state = XInternAtom(manager, "_NET_WM_STATE", False);
+    const Atom fullScreen = XInternAtom(manager, "_NET_WM_STATE_FULLSCREEN", False);
+    const Atom check = XInternAtom(manager, "_NET_SUPPORTING_WM_CHECK", False);
+    {
+        NSWindow window(NSRect{{0, 0}, {320, 200}}, 7, NSBackingStoreBuffered, false);
+        window.makeKeyAndOrderFront();
+        const Window xid = window.windowNumber();
+        ASSERT_NE(xid, 0u);
+
+        const Window checkWindow = XCreateSimpleWindow(manager, root, 0, 0, 1, 1, 0, 0, 0);
+        XChangeProperty(manager, root, check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&checkWindow), 1);
+        XSelectInput(manager, root, SubstructureRedirectMask | SubstructureNotifyMask);
+        XSync(manager, False);
+
+        // The requests the manager receives: (action, property) pairs for our window.
+        auto requests = [&]() {
+            std::vector<std::pair<long, long> > seen;
+            for (int i = 0; i < 100 && seen.empty(); ++i)
+            {
+                XSync(manager, False);
+                while (XPending(manager) > 0)
+                {
+                    XEvent event;
+                    XNextEvent(manager, &event);
+                    if (event.type == ClientMessage && event.xclient.window == xid && event.xclient.message_type == state)
+                        seen.emplace_back(event.xclient.data.l[0], event.xclient.data.l[1]);
+                }
+            }
+            return seen;
+        };
+
+        window.toggleFullScreen();
+        EXPECT_TRUE(window.isFullScreen());
+        EXPECT_EQ(requests(), (std::vector<std::pair<long, long> >{{1, (long)fullScreen}}));
+        EXPECT_FALSE(Contains(WindowStates(manager, xid), fullScreen)) << "the manager keeps the state, not the window";
+        XWindowAttributes attributes = {};
+        ASSERT_TRUE(XGetWindowAttributes(manager, xid, &attributes));
+        EXPECT_EQ(attributes.width, 320) << "the manager resizes, not the window";
+
+        window.toggleFullScreen();
+        EXPECT_EQ(requests(), (std::vector<std::pair<long, long> >{{0, (long)fullScreen}}));
+
+        XDeleteProperty(manager, root, check);
+        XDestroyWindow(manager, checkWindow);
+        XSync(manager, False);
+    }
+    XCloseDisplay(manager);
+}
+
+namespace
+{
+// A second client maps keys to key symbols and presses keys in a window of
+// ours; the events the window's view got (expected of them, within a bound).
+// False (skipped) without Xvfb or, when needInputMethod, without an input method.
+bool TypeKeys(const std::vector<std::pair<KeyCode, KeySym> >& mapping, const std::vector<KeyCode>& keys, size_t expected,
+              bool needInputMethod, std::vector<NSEvent>& events)
+{
+    if (!XvfbServer::Shared().Running())
+        return false;
+    s_XvfbStarted = true;
+    NSApplication::resetSharedApplicationForTests();
+    if (AppKitXDisplay() == nullptr)
+        return false;
+    ::Display* other = XOpenDisplay(nullptr);
+    if (other == nullptr)
+        return false;
+    for (const std::pair<KeyCode, KeySym>& entry : mapping)
+    {
+        KeySym symbols[2] = {entry.second, entry.second};
+        XChangeKeyboardMapping(other, entry.first, 2, symbols, 1);
+    }
+    XSync(other, False);
+    bool typed = false;
+    {
+        NSWindow window(NSRect{{0, 0}, {320, 200}}, 7, NSBackingStoreBuffered, false);
+        window.setContentView(std::unique_ptr<NSView>(new RecordingView(window.contentRect())));
+        window.makeKeyAndOrderFront();
+        if (!needInputMethod || (AppKitHasInputMethod() && AppKitInputContext(&window) != nullptr))
+        {
+            RecordingView& view = static_cast<RecordingView&>(*window.contentView());
+            XEvent key = {};
+            key.xkey.type = KeyPress;
+            key.xkey.window = window.windowNumber();
+            key.xkey.root = DefaultRootWindow(other);
+            key.xkey.same_screen = True;
+            for (KeyCode code : keys)
+            {
+                key.xkey.keycode = code;
+                XSendEvent(other, window.windowNumber(), True, KeyPressMask, &key);
+            }
+            XSync(other, False);
+            for (int i = 0; i < 200 && view.events.size() < expected; ++i)
+                NSApplication::sharedApplication()->runOnce(0.05);
+            events = view.events;
+            typed = true;
+        }
+    }
+    XCloseDisplay(other);
+    NSApplication::resetSharedApplicationForTests();
+    return typed;
+}
+} // namespace
+
+// Keys whose symbols lie beyond Latin-1 type their Unicode characters (the E
+// key mapped to the euro sign, the R key to U+1D11E).
+TEST(NSApplicationX, KeysTypeTheirSymbolsCharacters)
+{
+    const KeyCode euroKey = 18 + 8, clefKey = 19 + 8;
+    std::vector<NSEvent> events;
+    if (!TypeKeys({{euroKey, XK_EuroSign}, {clefKey, 0x101D11E}}, {euroKey, clefKey}, 2, false, events))
+        GTEST_SKIP() << "no Xvfb";
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].keyCode, 14) << "the key's position";
+    EXPECT_EQ(events[0].characters, u"\u20AC");
+    EXPECT_EQ(events[0].charactersIgnoringModifiers, u"\u20AC");
+    EXPECT_EQ(events[1].keyCode, 15);
+    EXPECT_EQ(events[1].characters, u"\U0001D11E");
+}
+
+// Keys go through the input method: Xlib's own method composes a dead acute
+// and "e" into "é" (the compose table of a UTF-8 locale). The dead key goes out
+// taken without characters; the "e" goes out taken, carrying the committed text.
+TEST(NSApplicationX, DeadKeysComposeThroughTheInputMethod)
+{
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no UTF-8 locale";
+    const KeyCode deadKey = 26 + 8; // the "[" key
+    std::vector<NSEvent> events;
+    if (!TypeKeys({{deadKey, XK_dead_acute}}, {deadKey, 18 + 8, 30 + 8}, 3, true, events)) // dead acute, "e", "a"
+        GTEST_SKIP() << "no Xvfb or no input method";
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, NSEventTypeKeyDown);
+    EXPECT_EQ(events[0].keyCode, 33) << "the dead key's position";
+    EXPECT_TRUE(events[0].inputMethodTookKey);
+    EXPECT_TRUE(events[0].characters.empty());
+    EXPECT_TRUE(events[0].textInput.empty());
+    EXPECT_EQ(events[1].keyCode, 14);
+    EXPECT_TRUE(events[1].inputMethodTookKey);
+    ASSERT_EQ(events[1].textInput.size(), 1u);
+    EXPECT_EQ(events[1].textInput[0].kind, NSTextInputAction::kInsertText);
+    EXPECT_EQ(events[1].textInput[0].text, "\xC3\xA9");
+    EXPECT_EQ(events[2].keyCode, 0) << "a plain key after the composition";
+    EXPECT_FALSE(events[2].inputMethodTookKey);
+    EXPECT_EQ(events[2].characters, u"a");
 }

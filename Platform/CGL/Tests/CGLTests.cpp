@@ -100,13 +100,7 @@ TEST_F(CGLTest, FilterFollowsTheContextVersion)
     CGLReleaseContext(core);
 }
 
-TEST(ShellGL, NoExtraDisplays)
+TEST(ShellGL, NoPreBlitHandler)
 {
-    std::vector<GfxDisplayGL> displays(2);
-    EXPECT_TRUE(GfxDisplayGL_Init(displays));
-    EXPECT_TRUE(displays.empty());
-    EXPECT_FALSE(GfxDisplayGL_Activate(displays, 0));
-    GfxDisplayGL_Present(displays);
-    GfxDisplayGL_Exit(displays);
     PreBlit();
 }

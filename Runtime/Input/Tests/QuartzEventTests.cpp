@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "Platform/Quartz/CGEvent.h"
@@ -50,4 +51,40 @@ TEST(QuartzEvents, PointerDeltaAndFlagsFromTheServer)
     EXPECT_NE(0u, shifted & kCGEventFlagMaskShift);
     EXPECT_EQ(0u, shifted & (kCGEventFlagMaskLeftControl | kCGEventFlagMaskRightControl | kCGEventFlagMaskCommand));
     EXPECT_EQ(0u, CGEventSourceFlagsState(kCGEventSourceStateHIDSystemState) & 0x207F) << "released again";
+}
+
+// Without XInput 2 the delta is the pointer's difference between calls: a
+// warp counts as movement, and the first call has nothing to compare with.
+TEST(QuartzEvents, PointerDifferenceWithoutRawMotion)
+{
+    if (!XvfbServer::Shared().Running())
+        GTEST_SKIP() << "Xvfb is not available";
+    if (!Xdotool("mousemove 100 200"))
+        GTEST_SKIP() << "xdotool is not available";
+    std::unique_ptr<EventServices> services = CreateXEventServices(false);
+    EventServices* previous = SetEventServices(services.get());
+    int32_t dx = -1, dy = -1;
+    CGGetLastMouseDelta(&dx, &dy);
+    EXPECT_EQ(0, dx) << "no earlier position";
+    EXPECT_EQ(0, dy);
+    ASSERT_TRUE(Xdotool("mousemove 130 190"));
+    CGGetLastMouseDelta(&dx, &dy);
+    EXPECT_EQ(30, dx);
+    EXPECT_EQ(-10, dy);
+    ASSERT_TRUE(Xdotool("mousemove_relative -- 5 7"));
+    ASSERT_TRUE(Xdotool("mousemove_relative -- 4 -2"));
+    CGGetLastMouseDelta(&dx, &dy);
+    EXPECT_EQ(9, dx);
+    EXPECT_EQ(5, dy);
+    CGGetLastMouseDelta(&dx, &dy);
+    EXPECT_EQ(0, dx) << "no movement since";
+    EXPECT_EQ(0, dy);
+    // A cursor stopped at the screen's edge moves no further.
+    ASSERT_TRUE(Xdotool("mousemove 0 0"));
+    CGGetLastMouseDelta(&dx, &dy);
+    ASSERT_TRUE(Xdotool("mousemove_relative -- -20 -20"));
+    CGGetLastMouseDelta(&dx, &dy);
+    EXPECT_EQ(0, dx);
+    EXPECT_EQ(0, dy);
+    SetEventServices(previous);
 }

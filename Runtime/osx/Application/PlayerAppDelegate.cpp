@@ -1,5 +1,4 @@
 #include "Runtime/osx/Application/PlayerAppDelegate.h"
-#include "Runtime/osx/Application/CocoaEvents.h"
 
 #include <atomic>
 #include <unistd.h>
@@ -7,6 +6,7 @@
 #include "Platform/Carbon/ExitToShell.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSUserDefaults.h"
+#include "Runtime/Core/Strings/ConvertUTF.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/HIDInput.h"
@@ -60,7 +60,9 @@ void AppendTypedCharacters(InputManager& input, const std::u16string& characters
     std::u16string normalised;
     for (char16_t c : characters)
         normalised.push_back((char16_t)NormalizeInputCharacter((uint16_t)c));
-    input.m_InputString += UTF8FromUTF16(normalised);
+    std::string text;
+    ConvertUTF16toUTF8(reinterpret_cast<const UTF16*>(normalised.data()), (int)normalised.size(), text);
+    input.m_InputString += text;
 }
 } // namespace
 
@@ -219,17 +221,17 @@ bool PlayerAppDelegate::DidSendEvent(const NSEvent& event)
         case NSEventTypeLeftMouseUp: case NSEventTypeRightMouseUp: case NSEventTypeOtherMouseUp:
             if (event.isMouseDown())
                 ResetUnicodeInput();
-            GetGUIEventManager().QueueEvent(InputEventFromNSEvent(event));
+            GetGUIEventManager().QueueEvent(InputEvent(&event));
             if (event.window != nullptr && event.window == playerWindow)
                 input->SetKeyState(kMouseButtonKeyBase + event.buttonNumber, event.isMouseDown());
             return false;
         case NSEventTypeMouseMoved: case NSEventTypeLeftMouseDragged: case NSEventTypeRightMouseDragged:
         case NSEventTypeOtherMouseDragged:
-            GetGUIEventManager().QueueEvent(InputEventFromNSEvent(event));
+            GetGUIEventManager().QueueEvent(InputEvent(&event));
             InputProcessMouseMove((float)event.deltaX, (float)event.deltaY);
             return false;
         case NSEventTypeScrollWheel:
-            GetGUIEventManager().QueueEvent(InputEventFromNSEvent(event));
+            GetGUIEventManager().QueueEvent(InputEvent(&event));
             input->m_MouseDelta[2] += (float)event.deltaX;
             input->m_MouseDelta[3] += (float)event.deltaY;
             return false;
@@ -240,7 +242,7 @@ bool PlayerAppDelegate::DidSendEvent(const NSEvent& event)
     const bool eat = input->m_TextFieldInput && input->m_EatKeyPressOnTextFieldFocus;
     if (event.type == NSEventTypeFlagsChanged)
     {
-        GetGUIEventManager().QueueEvent(InputEventFromNSEvent(event));
+        GetGUIEventManager().QueueEvent(InputEvent(&event));
         if (!eat)
             GetKeyStateFromFlagsChangedEvent(event.modifierFlags);
         return false;
@@ -248,7 +250,7 @@ bool PlayerAppDelegate::DidSendEvent(const NSEvent& event)
     if (event.type == NSEventTypeKeyUp)
     {
         if (m_UnicodeInputView)
-            m_UnicodeInputView->keyUp(CocoaFieldsFromNSEvent(event));
+            m_UnicodeInputView->keyUp(event);
         const int key = MapCocoaScancodeToSDL(event.keyCode);
         if (!eat && key != 0)
             input->SetKeyState(key, false);
@@ -257,7 +259,7 @@ bool PlayerAppDelegate::DidSendEvent(const NSEvent& event)
     if (event.type == NSEventTypeKeyDown)
     {
         if (m_UnicodeInputView)
-            m_UnicodeInputView->keyDown(CocoaFieldsFromNSEvent(event));
+            m_UnicodeInputView->keyDown(event);
         const int key = MapCocoaScancodeToSDL(event.keyCode);
         if (!eat && key != 0)
             input->SetKeyState(key, true);

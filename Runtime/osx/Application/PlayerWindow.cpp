@@ -1,7 +1,6 @@
 #include "Runtime/osx/Application/PlayerWindow.h"
 
 #include "Platform/AppKit/NSApplication.h"
-#include "Runtime/osx/Application/CocoaEvents.h"
 #include "Platform/CGL/ShellGL.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
@@ -106,13 +105,13 @@ PLAYER_VIEW_EVENT(scrollWheel)
 void PlayerWindowView::keyDown(const NSEvent& e)
 {
     if (!Offer(e))
-        UnicodeInputView::keyDown(CocoaFieldsFromNSEvent(e));
+        UnicodeInputView::keyDown(e);
 }
 
 void PlayerWindowView::keyUp(const NSEvent& e)
 {
     if (!Offer(e))
-        UnicodeInputView::keyUp(CocoaFieldsFromNSEvent(e));
+        UnicodeInputView::keyUp(e);
 }
 
 void PlayerWindowViewProxy::setContext(void* context)

@@ -61,8 +61,6 @@ public:
     void keyUp(const NSEvent& e) override;
     void flagsChanged(const NSEvent& e) override;
     void scrollWheel(const NSEvent& e) override;
-    using UnicodeInputView::keyDown;
-    using UnicodeInputView::keyUp;
 
 private:
     static bool Offer(const NSEvent& e);

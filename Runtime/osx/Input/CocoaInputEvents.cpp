@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSWindow.h"
 #include "Runtime/Core/Strings/ConvertUTF.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/InputEvent.h"
@@ -132,21 +135,91 @@ void InitInputEventFromCocoa(InputEvent& event, const CocoaEventFields& cocoa, c
     event.displayIndex = 0;
 }
 
-InputEvent RepaintEvent(const CocoaEventFields& current, const CocoaEventView* view)
+CocoaEventFields CocoaFieldsFromNSEvent(const NSEvent& event)
 {
-    InputEvent event;
-    InitInputEventFromCocoa(event, current, view, true);
-    GetImmediateMousePosition(event, view);
-    event.type = InputEvent::kRepaint;
+    CocoaEventFields fields;
+    fields.type = event.type;
+    fields.modifierFlags = event.modifierFlags;
+    fields.keyCode = event.keyCode;
+    ConvertUTF16toUTF8(reinterpret_cast<const UTF16*>(event.characters.data()), static_cast<int>(event.characters.size()),
+                       fields.characters);
+    fields.buttonNumber = event.buttonNumber;
+    fields.clickCount = event.clickCount;
+    fields.deltaX = event.deltaX;
+    fields.deltaY = event.deltaY;
+    return fields;
+}
+
+CocoaEventView CocoaViewFor(const NSEvent* event, const NSView& view)
+{
+    CocoaEventView result;
+    const NSPoint local = view.convertPointFromWindow(event != nullptr ? event->locationInWindow : NSPoint{0, 0});
+    result.location = Vector2f(static_cast<float>(local.x), static_cast<float>(local.y));
+    result.height = static_cast<float>(view.frame().size.height);
+    return result;
+}
+
+// The member forms over the application layer's event record.
+
+InputEvent::InputEvent(const NSEvent* event) : m_CommandString(nullptr)
+{
+    Init(event, nullptr, true);
+}
+
+InputEvent::InputEvent(const NSEvent* event, NSView* view, bool filterMouseDown) : m_CommandString(nullptr)
+{
+    Init(event, view, filterMouseDown);
+}
+
+void InputEvent::Init(const NSEvent* event, NSView* view, bool filterMouseDown)
+{
+    Init(0);
+    const CocoaEventFields fields = event != nullptr ? CocoaFieldsFromNSEvent(*event) : CocoaEventFields();
+    if (view != nullptr)
+    {
+        const CocoaEventView located = CocoaViewFor(event, *view);
+        InitInputEventFromCocoa(*this, fields, &located, filterMouseDown);
+    }
+    else
+        InitInputEventFromCocoa(*this, fields, nullptr, filterMouseDown);
+}
+
+void InputEvent::GetImmediateMousePosition(const NSEvent*, NSView* view)
+{
+    if (view != nullptr)
+    {
+        CocoaEventView located;
+        located.height = static_cast<float>(view->frame().size.height);
+        ::GetImmediateMousePosition(*this, &located);
+    }
+    else
+        ::GetImmediateMousePosition(*this, nullptr);
+}
+
+namespace
+{
+const NSEvent* CurrentEventOfWindow(NSView* view)
+{
+    return view != nullptr && view->window() != nullptr ? view->window()->currentEvent()
+                                                        : NSApplication::sharedApplication()->currentEvent();
+}
+}
+
+InputEvent InputEvent::RepaintEvent(NSView* view)
+{
+    const NSEvent* current = CurrentEventOfWindow(view);
+    InputEvent event(current, view, true);
+    event.GetImmediateMousePosition(current, view);
+    event.type = kRepaint;
     return event;
 }
 
-InputEvent CommandStringEvent(const char* name, bool execute, const CocoaEventView* view)
+InputEvent InputEvent::CommandStringEvent(const char* name, bool execute, NSView* view)
 {
     InputEvent event;
     event.Init(0);
-    GetImmediateMousePosition(event, view);
-    event.type = execute ? InputEvent::kExecuteCommand : InputEvent::kValidateCommand;
+    event.GetImmediateMousePosition(CurrentEventOfWindow(view), view);
+    event.type = execute ? kExecuteCommand : kValidateCommand;
     event.SetCommandString(name);
     return event;
 }

@@ -9,6 +9,8 @@
 #include "Runtime/Math/Vector2.h"
 
 class InputEvent;
+struct NSEvent;
+class NSView;
 
 /// What an input event needs of a Cocoa event (the application layer's event
 /// record fills it): Cocoa type number, modifier flags, virtual key code,
@@ -55,8 +57,10 @@ void InitInputEventFromCocoa(InputEvent& event, const CocoaEventFields& cocoa, c
 /// the screen height without a view); clears button, pressure, delta, click
 /// count, command string and display index.
 void GetImmediateMousePosition(InputEvent& event, const CocoaEventView* view);
-/// A repaint event (type 7) at the immediate mouse position of the view.
-InputEvent RepaintEvent(const CocoaEventFields& current, const CocoaEventView* view);
-/// A validate (13) or, with execute, an execute (14) command event for display
-/// 0 at the immediate mouse position, owning a copy of name.
-InputEvent CommandStringEvent(const char* name, bool execute, const CocoaEventView* view);
+
+/// What an input event takes of the application layer's event record
+/// (characters converted to UTF-8).
+CocoaEventFields CocoaFieldsFromNSEvent(const NSEvent& event);
+/// The event's location converted to view (window content to view points)
+/// and the view's frame height.
+CocoaEventView CocoaViewFor(const NSEvent* event, const NSView& view);

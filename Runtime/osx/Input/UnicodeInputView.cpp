@@ -1,5 +1,7 @@
 #include "Runtime/osx/Input/UnicodeInputView.h"
 
+#include "Platform/AppKit/NSTextInputContext.h"
+
 #include "Runtime/Core/Strings/ConvertUTF.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
@@ -15,15 +17,23 @@ const uint16_t kBackspace = 8;
 const uint16_t kEscape = 27;
 }
 
-void PlainTextInputSystem::InterpretKeyEvent(UnicodeInputView& view, const CocoaEventFields& event)
+void PlainTextInputSystem::InterpretKeyEvent(UnicodeInputView& view, const NSEvent& event)
 {
+    // The candidate window follows the composition cursor.
+    if (NSWindow* window = view.window())
+        AppKitSetInputSpot(window, view.firstRectForCharacterRange(NSRange{0, 0}));
+    if (event.inputMethodTookKey || !event.textInput.empty())
+    {
+        view.replayTextInput(event.textInput);
+        return;
+    }
     const uint32_t modifiers = ConvertCocoaModifierFlags(event.modifierFlags);
     const bool command = (modifiers & (InputEvent::kCommand | InputEvent::kControl)) != 0;
     // Control characters (Return, Tab, Escape, Backspace, Delete) type nothing.
-    const unsigned char first = event.characters.empty() ? 0 : static_cast<unsigned char>(event.characters[0]);
+    const char16_t first = event.characters.empty() ? 0 : event.characters[0];
     const bool text = first >= 0x20 && first != 0x7F && !command;
     if (text)
-        view.insertText(event.characters);
+        view.insertText(CocoaFieldsFromNSEvent(event).characters);
     else
         view.doCommandBySelector();
 }
@@ -60,18 +70,9 @@ void UnicodeInputView::windowDidResignKey()
     abandonMarkedText();
 }
 
-CocoaEventView UnicodeInputView::ViewFor() const
+void UnicodeInputView::keyDown(const NSEvent& cocoa)
 {
-    CocoaEventView view;
-    view.height = static_cast<float>(frame().size.height);
-    return view;
-}
-
-void UnicodeInputView::keyDown(const CocoaEventFields& cocoa)
-{
-    const CocoaEventView view = ViewFor();
-    InputEvent event;
-    InitInputEventFromCocoa(event, cocoa, &view, true);
+    InputEvent event(&cocoa, this, true);
     m_KeyCode = event.keycode;
     gKeyEventHandledByInputManager = false;
     m_DidGenerateKeyEvent = false;
@@ -101,12 +102,28 @@ void UnicodeInputView::keyDown(const CocoaEventFields& cocoa)
     m_PassEventDown = !handleInputEventLikeWindows(event);
 }
 
-void UnicodeInputView::keyUp(const CocoaEventFields& cocoa)
+void UnicodeInputView::keyUp(const NSEvent& cocoa)
 {
-    const CocoaEventView view = ViewFor();
-    InputEvent event;
-    InitInputEventFromCocoa(event, cocoa, &view, true);
+    InputEvent event(&cocoa, this, true);
     handleInputEventLikeWindows(event);
+}
+
+void UnicodeInputView::replayTextInput(const std::vector<NSTextInputAction>& actions)
+{
+    for (const NSTextInputAction& action : actions)
+    {
+        if (action.kind == NSTextInputAction::kSetMarkedText)
+            setMarkedText(action.text, NSRange{static_cast<unsigned long>(action.caret), 0});
+        else if (action.kind == NSTextInputAction::kUnmarkText)
+            unmarkText();
+        else
+            insertText(action.text);
+    }
+}
+
+void UnicodeInputView::inputMethodCommitted(const std::vector<NSTextInputAction>& actions)
+{
+    replayTextInput(actions);
 }
 
 bool UnicodeInputView::sendInputEvent(const InputEvent& event)

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Runtime/osx/Input/CocoaInputEvents.h"
 
@@ -21,17 +22,20 @@ class TextInputSystem
 {
 public:
     virtual ~TextInputSystem() = default;
-    virtual void InterpretKeyEvent(UnicodeInputView& view, const CocoaEventFields& event) = 0;
+    virtual void InterpretKeyEvent(UnicodeInputView& view, const NSEvent& event) = 0;
     /// The view abandoned its composition.
     virtual void MarkedTextAbandoned(UnicodeInputView&) {}
 };
 
-/// Without an input method: a key's typed text is inserted; keys without text,
-/// function keys and keys with Command or Control become commands.
+/// The window system's: what the input method answered to the key (text
+/// being composed, its end, committed text) is replayed; a key the method took
+/// without an answer does nothing more. Other keys: the typed text is
+/// inserted; keys without text, function keys and keys with Command or
+/// Control become commands.
 class PlainTextInputSystem : public TextInputSystem
 {
 public:
-    void InterpretKeyEvent(UnicodeInputView& view, const CocoaEventFields& event) override;
+    void InterpretKeyEvent(UnicodeInputView& view, const NSEvent& event) override;
 };
 
 struct NSRange
@@ -57,8 +61,12 @@ public:
     bool resignFirstResponder();
     void windowDidResignKey();
 
-    void keyDown(const CocoaEventFields& event);
-    void keyUp(const CocoaEventFields& event);
+    void keyDown(const NSEvent& event) override;
+    void keyUp(const NSEvent& event) override;
+    /// Text the input method committed outside a key: inserted as typed.
+    void inputMethodCommitted(const std::vector<NSTextInputAction>& actions) override;
+    /// Replays an input method's answers through the text input protocol.
+    void replayTextInput(const std::vector<NSTextInputAction>& actions);
     bool sendInputEvent(const InputEvent& event);
     bool handleInputEventLikeWindows(InputEvent& event);
     /// None in the player (no forwarding window).
@@ -88,7 +96,6 @@ public:
     void* m_TextInputForwardingWindow = nullptr;
 
 private:
-    CocoaEventView ViewFor() const;
     TextInputSystem* m_TextSystem = nullptr;
 };
 

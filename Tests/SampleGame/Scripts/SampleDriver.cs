@@ -26,7 +26,8 @@ public class SampleDriver : DizoDadurized
     }
 
     /// The spinners the sample turns: the "ORVEL_SAMPLE_SPINNERS" environment
-    /// variable, else the scene's one. The frame-cost benchmark sets it.
+    /// variable, else the scene's one. The frame-cost benchmarks set it; several
+    /// spinners stand on a grid in front of the camera (PlaceOnGrid).
     public static int SpinnersToRun()
     {
         string text = Environment.GetEnvironmentVariable("ORVEL_SAMPLE_SPINNERS");
@@ -90,13 +91,33 @@ public class SampleDriver : DizoDadurized
         m_CaptureFolder = CaptureFolder();
         // Copies of the scene's spinner, each turning on its own.
         int spinners = SpinnersToRun();
-        if (Spinner.current != null)
+        if (Spinner.current != null && spinners > 1)
         {
             GameObject original = Spinner.current.gameObject;
+            PlaceOnGrid(original.transform, 0, spinners);
             for (int i = 1; i < spinners; ++i)
-                OrvelEngine.Object.Instantiate(original);
+            {
+                GameObject copy = (GameObject)OrvelEngine.Object.Instantiate(original);
+                PlaceOnGrid(copy.transform, i, spinners);
+            }
         }
         Debug.Log("Sample started: product \"" + Application.productName + "\", scene \"" + SceneManager.GetActiveScene().name + "\"");
+    }
+
+    /// Side of the square the spinners stand on when there are several, in
+    /// front of the camera: each of count spinners gets a cell of a grid on it,
+    /// scaled to 60% of the cell, so that all of them are in view.
+    public const float GridSide = 6.0f;
+
+    public static void PlaceOnGrid(Transform spinner, int index, int count)
+    {
+        int side = (int)Math.Ceiling(Math.Sqrt(count));
+        float cell = GridSide / side;
+        float scale = cell * 0.6f;
+        float x = -GridSide * 0.5f + cell * (index % side + 0.5f);
+        float z = -GridSide * 0.5f + cell * (index / side + 0.5f);
+        spinner.position = new Vector3(x, scale * 0.5f, z);
+        spinner.localScale = new Vector3(scale, scale, scale);
     }
 
     void Update()

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "Platform/AppKit/NSCursor.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -145,4 +147,55 @@ TEST_F(CursorsTest, SoftwareCursorIsDrawnAtTheMouseWhileShown)
     Cursors::SetCursor(texture, Vector2f(3, 4), kCursorModeAuto);
     Cursors::RenderSoftwareCursor();
     EXPECT_EQ(record.count, before + 1) << "a hardware cursor draws nothing";
+}
+
+namespace
+{
+// Keeps the view and projection it is given.
+class MatrixDevice : public RecordingGfxDevice
+{
+public:
+    void SetViewMatrix(const Matrix4x4f& matrix) override { m_View = matrix; }
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override { m_Projection = matrix; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_View; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
+
+private:
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};
+} // namespace
+
+TEST_F(CursorsTest, SoftwareCursorIsDrawnInScreenPixelsWithTheMatricesRestored)
+{
+    Texture2D* texture = NewTexture(8, 8); // made before the device: nothing is uploaded
+    MatrixDevice device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    Matrix4x4f projection;
+    projection.SetOrtho(-3.0f, 3.0f, -2.0f, 2.0f, 0.5f, 10.0f);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+
+    Cursors::SetCursor(texture, Vector2f(0, 0), kCursorModeForceSoftware);
+    GUITextureDrawRecord& record = GetGUITextureDrawRecordForTests();
+    const int before = record.count;
+    Cursors::RenderSoftwareCursor();
+    ASSERT_EQ(record.count, before + 1);
+    // The screen's pixel matrix: (0, 0) to the bottom-left corner, (width, height) to the top right.
+    const ScreenManager& screen = GetScreenManager();
+    const Vector3f corner = record.projection.MultiplyPoint3(Vector3f((float)screen.GetWidth(), (float)screen.GetHeight(), 0));
+    EXPECT_NEAR(corner.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(corner.y, 1.0f, 1e-5f);
+    const Vector3f origin = record.projection.MultiplyPoint3(Vector3f(0, 0, 0));
+    EXPECT_NEAR(origin.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(origin.y, -1.0f, 1e-5f);
+    EXPECT_TRUE(CompareApproximately(device.GetProjectionMatrix(), projection)) << "restored";
+    EXPECT_TRUE(CompareApproximately(device.GetViewMatrix(), view)) << "restored";
+
+    Cursors::CleanupCursors();
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
 }

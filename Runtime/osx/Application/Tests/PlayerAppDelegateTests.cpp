@@ -272,6 +272,8 @@ TEST_F(PlayerAppDelegateTest, ToggleFullscreenFollowsThePlayerSettings)
     const int requested = fullscreen;
     settings->allowFullscreenSwitch = true;
     delegate.ToggleFullscreen();
+    // The window reports the finished change from the run loop.
+    NSRunLoop::current().fireDueTimers(NSMonotonicSeconds());
     screen.GetRequestedResolution(width, height, fullscreen, rate);
     EXPECT_NE(fullscreen, requested) << "a request for the opposite of the current state";
     EXPECT_EQ(fullscreen, before ? 0 : 1);

@@ -4,9 +4,11 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "Platform/Quartz/Tests/XvfbServer.h"
@@ -49,52 +51,99 @@ public:
     }
     bool Connected() const { return m_X != nullptr; }
 
-    bool Read(std::string& text)
+    /// Reads the clipboard as UTF8_STRING, following an incremental transfer
+    /// (incremental tells whether the owner sent one).
+    bool Read(std::string& text, bool* incremental = nullptr)
     {
         const Atom property = XInternAtom(m_X, "TEST_CLIP", False);
+        const Atom incr = XInternAtom(m_X, "INCR", False);
+        if (incremental != nullptr)
+            *incremental = false;
+        XSelectInput(m_X, m_Window, PropertyChangeMask);
         XConvertSelection(m_X, m_Clipboard, m_UTF8, property, m_Window, CurrentTime);
         XFlush(m_X);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline)
+        XEvent event;
+        if (!Wait(event, [](const XEvent& e) { return e.type == SelectionNotify; }))
+            return false;
+        if (event.xselection.property == None)
+            return false;
+        Atom type = None;
+        TakeProperty(property, type, text);
+        if (type != incr)
+            return type == m_UTF8;
+        if (incremental != nullptr)
+            *incremental = true;
+        text.clear();
+        for (;;)
         {
-            while (XPending(m_X) > 0)
-            {
-                XEvent event;
-                XNextEvent(m_X, &event);
-                if (event.type != SelectionNotify)
-                    continue;
-                if (event.xselection.property == None)
-                    return false;
-                Atom type;
-                int format;
-                unsigned long count, after;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(m_X, m_Window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count,
-                                   &after, &data);
-                text.assign(data != nullptr ? reinterpret_cast<const char*>(data) : "", count);
-                if (data != nullptr)
-                    XFree(data);
-                return type == m_UTF8;
-            }
-            pollfd p = {ConnectionNumber(m_X), POLLIN, 0};
-            poll(&p, 1, 100);
+            if (!Wait(event, [&](const XEvent& e) {
+                    return e.type == PropertyNotify && e.xproperty.atom == property && e.xproperty.state == PropertyNewValue;
+                }))
+                return false;
+            std::string piece;
+            TakeProperty(property, type, piece);
+            if (type != m_UTF8)
+                return false;
+            if (piece.empty())
+                return true;
+            text += piece;
         }
-        return false;
     }
 
-    void Own(const std::string& text)
+    /// Owns the clipboard; with pieceSize > 0 the text goes incrementally in pieces of that size.
+    void Own(const std::string& text, size_t pieceSize = 0)
     {
         XSetSelectionOwner(m_X, m_Clipboard, m_Window, CurrentTime);
         XFlush(m_X);
-        m_Server = std::thread([this, text] {
+        m_Server = std::thread([this, text, pieceSize] {
+            const Atom incr = XInternAtom(m_X, "INCR", False);
+            Window requestor = None;
+            Atom requestorProperty = None;
+            size_t offset = 0;
+            bool sending = false;
             while (!m_Stop)
             {
                 while (XPending(m_X) > 0)
                 {
                     XEvent event;
                     XNextEvent(m_X, &event);
+                    if (event.type == PropertyNotify && sending && event.xproperty.window == requestor &&
+                        event.xproperty.atom == requestorProperty && event.xproperty.state == PropertyDelete)
+                    {
+                        const size_t size = std::min(pieceSize, text.size() - offset);
+                        XChangeProperty(m_X, requestor, requestorProperty, m_UTF8, 8, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(text.data() + offset), static_cast<int>(size));
+                        offset += size;
+                        ++piecesSent;
+                        sending = size > 0;
+                        XFlush(m_X);
+                        continue;
+                    }
                     if (event.type != SelectionRequest)
                         continue;
+                    if (pieceSize > 0 && event.xselectionrequest.target == m_UTF8)
+                    {
+                        const XSelectionRequestEvent& request = event.xselectionrequest;
+                        requestor = request.requestor;
+                        requestorProperty = request.property;
+                        offset = 0;
+                        sending = true;
+                        XSelectInput(m_X, requestor, PropertyChangeMask);
+                        const long size = static_cast<long>(text.size());
+                        XChangeProperty(m_X, requestor, requestorProperty, incr, 32, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(&size), 1);
+                        XSelectionEvent reply;
+                        std::memset(&reply, 0, sizeof(reply));
+                        reply.type = SelectionNotify;
+                        reply.requestor = requestor;
+                        reply.selection = request.selection;
+                        reply.target = request.target;
+                        reply.time = request.time;
+                        reply.property = requestorProperty;
+                        XSendEvent(m_X, requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+                        XFlush(m_X);
+                        continue;
+                    }
                     const XSelectionRequestEvent& request = event.xselectionrequest;
                     XSelectionEvent reply;
                     std::memset(&reply, 0, sizeof(reply));
@@ -119,7 +168,39 @@ public:
         });
     }
 
+    std::atomic<int> piecesSent{0};
+
 private:
+    template <typename Match>
+    bool Wait(XEvent& event, Match match)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            while (XPending(m_X) > 0)
+            {
+                XNextEvent(m_X, &event);
+                if (match(event))
+                    return true;
+            }
+            pollfd p = {ConnectionNumber(m_X), POLLIN, 0};
+            poll(&p, 1, 100);
+        }
+        return false;
+    }
+
+    void TakeProperty(Atom property, Atom& type, std::string& text)
+    {
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(m_X, m_Window, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data);
+        text.assign(data != nullptr ? reinterpret_cast<const char*>(data) : "", data != nullptr ? count : 0);
+        if (data != nullptr)
+            XFree(data);
+    }
+
     ::Display* m_X = nullptr;
     Window m_Window = 0;
     Atom m_Clipboard = None;
@@ -195,4 +276,42 @@ TEST(Clipboard, XSelectionWithAnotherClient)
     while ((text = GetCopyBuffer()).empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ("from the other client \xE2\x82\xAC", text);
+}
+
+// Text larger than one request goes incrementally (INCR), both ways.
+TEST(Clipboard, LargeTextGoesIncrementally)
+{
+    if (!XvfbServer::Shared().Running())
+        GTEST_SKIP() << "Xvfb is not available";
+    ClipboardClient client;
+    ASSERT_TRUE(client.Connected());
+
+    std::string large;
+    for (int i = 0; large.size() < 700 * 1024; ++i)
+        large += "line " + std::to_string(i) + " gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\n";
+    SetCopyBuffer(large);
+    std::string read;
+    bool incremental = false;
+    ASSERT_TRUE(client.Read(read, &incremental));
+    EXPECT_TRUE(incremental);
+    EXPECT_EQ(large.size(), read.size());
+    EXPECT_TRUE(read == large);
+    ASSERT_TRUE(client.Read(read, &incremental)) << "a second transfer of the same text";
+    EXPECT_TRUE(read == large);
+
+    SetCopyBuffer("small");
+    ASSERT_TRUE(client.Read(read, &incremental));
+    EXPECT_FALSE(incremental);
+    EXPECT_EQ("small", read);
+
+    const std::string other = large.substr(0, large.find('\n', 100000) + 1) + "end"; // whole lines: valid UTF-8
+    client.Own(other, 4096);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string text;
+    // Until our owner thread hears it lost the selection, our own "small" is read back.
+    while ((text = GetCopyBuffer()) != other && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(other.size(), text.size());
+    EXPECT_TRUE(text == other);
+    EXPECT_GT(client.piecesSent.load(), 20) << "the other client sent it in pieces";
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSWindow.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/PlatformInput.h"
 #include "Runtime/osx/Input/CocoaInputEvents.h"
@@ -170,21 +172,79 @@ TEST(CocoaInputEvents, ScrollKeysAndOthers)
 
 TEST(CocoaInputEvents, RepaintAndCommandEvents)
 {
-    CocoaEventView view;
-    view.height = 50.0f;
+    NSView view(NSRect{{0, 0}, {80, 50}});
     const char name[] = "Copy";
-    InputEvent command = CommandStringEvent(name, true, &view);
+    InputEvent command = InputEvent::CommandStringEvent(name, true, &view);
     EXPECT_EQ(14u, command.type);
     ASSERT_NE(nullptr, command.GetCommandString());
     EXPECT_STREQ("Copy", command.GetCommandString());
     EXPECT_NE(static_cast<const char*>(name), command.GetCommandString());
     EXPECT_EQ(Vector2f(0, 50), command.mousePosition);
-    EXPECT_EQ(13u, CommandStringEvent("Paste", false, &view).type);
+    EXPECT_EQ(13u, InputEvent::CommandStringEvent("Paste", false, &view).type);
 
-    CocoaEventFields current = Cocoa(1);
+    // The repaint event starts from the application's current event.
+    NSEvent current;
+    current.type = NSEventTypeLeftMouseDown;
     current.clickCount = 2;
-    const InputEvent repaint = RepaintEvent(current, &view);
+    current.buttonNumber = 1;
+    NSApplication::sharedApplication()->handleEvent(current);
+    const InputEvent repaint = InputEvent::RepaintEvent(&view);
     EXPECT_EQ(7u, repaint.type);
     EXPECT_EQ(0, repaint.clickCount);
+    EXPECT_EQ(0, repaint.button);
     EXPECT_EQ(Vector2f(0, 50), repaint.mousePosition);
+}
+
+TEST(CocoaInputEvents, FromApplicationEvents)
+{
+    ResetInputKeyTablesForTests();
+    InitCocoaScancodeToSDL();
+    NSView view(NSRect{{0, 0}, {200, 200}});
+
+    NSEvent down;
+    down.type = NSEventTypeLeftMouseDown;
+    down.clickCount = 2;
+    down.locationInWindow = {0.5, 199.4};
+    InputEvent event(&down, &view, true);
+    EXPECT_EQ(0u, event.type);
+    EXPECT_EQ(2, event.clickCount);
+    EXPECT_EQ(Vector2f(1, 1), event.mousePosition);
+    down.locationInWindow = {10, 200.6};
+    EXPECT_EQ(11u, InputEvent(&down, &view, true).type);
+    EXPECT_EQ(-1.0f, InputEvent(&down, &view, false).mousePosition.y);
+
+    // A view placed inside its window: the window point is converted first.
+    NSView inner(NSRect{{20, 30}, {100, 100}});
+    down.locationInWindow = {30.4, 109.6};
+    event = InputEvent(&down, &inner, true);
+    EXPECT_EQ(Vector2f(10, 20), event.mousePosition);
+
+    NSEvent key;
+    key.type = NSEventTypeKeyDown;
+    key.keyCode = 11;
+    key.modifierFlags = NSEventModifierFlagShift;
+    key.characters = u"B";
+    event = InputEvent(&key, &view, true);
+    EXPECT_EQ(4u, event.type);
+    EXPECT_EQ(98, event.keycode);
+    EXPECT_EQ(66, event.character);
+    EXPECT_EQ(1, event.modifiers);
+    key.type = NSEventTypeKeyUp;
+    event = InputEvent(&key);
+    EXPECT_EQ(5u, event.type);
+    EXPECT_EQ(98, event.keycode);
+    EXPECT_EQ(0, event.character);
+
+    key.type = NSEventTypeKeyDown;
+    key.keyCode = 14;
+    key.modifierFlags = 0;
+    key.characters = u"\U0001D11Ee";
+    EXPECT_EQ(0xFFFD, InputEvent(&key).character) << "a character beyond the basic plane is one replacement unit";
+    key.characters = u"\u00E9x";
+    EXPECT_EQ(0xE9, InputEvent(&key).character);
+
+    NSEvent flags;
+    flags.type = NSEventTypeFlagsChanged;
+    EXPECT_EQ(11u, InputEvent(&flags).type);
+    ResetInputKeyTablesForTests();
 }

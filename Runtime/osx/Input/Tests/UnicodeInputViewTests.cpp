@@ -19,7 +19,7 @@ namespace
 class ScriptedInputMethod : public TextInputSystem
 {
 public:
-    void InterpretKeyEvent(UnicodeInputView& view, const CocoaEventFields& event) override
+    void InterpretKeyEvent(UnicodeInputView& view, const NSEvent& event) override
     {
         std::map<int, std::function<void(UnicodeInputView&)> >::iterator it = script.find(event.keyCode);
         if (it != script.end())
@@ -58,14 +58,15 @@ protected:
         ObjectModelTest::TearDown();
     }
 
-    static CocoaEventFields Key(uint16_t keyCode, const char* characters, uint32_t flags = 0)
+    static NSEvent Key(uint16_t keyCode, const char* characters, uint32_t flags = 0)
     {
-        CocoaEventFields fields;
-        fields.type = 10;
-        fields.keyCode = keyCode;
-        fields.characters = characters;
-        fields.modifierFlags = flags;
-        return fields;
+        NSEvent event;
+        event.type = NSEventTypeKeyDown;
+        event.keyCode = keyCode;
+        for (const char* c = characters; *c != 0; ++c)
+            event.characters.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+        event.modifierFlags = flags;
+        return event;
     }
 
     Events Queued()
@@ -152,8 +153,8 @@ TEST_F(UnicodeInputViewTest, LosingFocusCommitsTheComposition)
 
 TEST_F(UnicodeInputViewTest, KeyUpKeepsOnlyItsKeyCode)
 {
-    CocoaEventFields up = Key(0, "a");
-    up.type = 11;
+    NSEvent up = Key(0, "a");
+    up.type = NSEventTypeKeyUp;
     view.keyUp(up);
     InputEvent event;
     ASSERT_TRUE(GetGUIEventManager().PopEvent(event));
@@ -175,4 +176,34 @@ TEST_F(UnicodeInputViewTest, CandidateWindowPlace)
     UnicodeInputView::setCurrentEventInputView(&view);
     EXPECT_EQ(&view, UnicodeInputView::getCurrentEventInputView());
     UnicodeInputView::setCurrentEventInputView(nullptr);
+}
+
+// The window system's answers travel with the key events: a key the input
+// method takes into its composition, then the key that commits it.
+TEST_F(UnicodeInputViewTest, InputMethodAnswersAreReplayed)
+{
+    NSEvent k = Key(40, "");
+    k.inputMethodTookKey = true;
+    k.textInput.push_back({NSTextInputAction::kSetMarkedText, "\xE3\x81\x8B", 1});
+    view.keyDown(k);
+    EXPECT_TRUE(view.hasMarkedText());
+    EXPECT_EQ("\xE3\x81\x8B", input->m_CompositionString);
+    EXPECT_EQ((Events{{'k', 0}}), Queued()) << "the composing key goes out without a character";
+
+    NSEvent commit = Key(36, "");
+    commit.inputMethodTookKey = true;
+    commit.textInput.push_back({NSTextInputAction::kUnmarkText, "", 0});
+    commit.textInput.push_back({NSTextInputAction::kInsertText, "\xE3\x81\x8B\xE3\x81\xAA", 0});
+    view.keyDown(commit);
+    EXPECT_EQ((Events{{13, 0}, {0, 0x304B}, {0, 0x306A}}), Queued());
+    EXPECT_FALSE(view.hasMarkedText());
+
+    NSEvent dead = Key(33, "");
+    dead.inputMethodTookKey = true; // taken without an answer (a dead key)
+    view.keyDown(dead);
+    EXPECT_EQ((Events{{'[', 0}}), Queued());
+
+    // Text committed outside a key goes in as typed after the last key.
+    view.inputMethodCommitted({{NSTextInputAction::kInsertText, "\xC3\xA9", 0}});
+    EXPECT_EQ((Events{{'[', 0}, {0, 0xE9}}), Queued());
 }

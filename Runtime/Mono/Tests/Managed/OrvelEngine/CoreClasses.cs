@@ -38,11 +38,6 @@ namespace OrvelEngine
     public partial class CullingGroup
     {
     }
-    public class Display
-    {
-        static void FireDisplaysUpdated() { }
-        static void RecreateDisplayList() { }
-    }
     public partial class Gradient
     {
     }
