@@ -6,6 +6,10 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/WebRequest/WWW.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -447,3 +451,95 @@ IMPLEMENT_OBJECT_CLASS(SampleClip, SampleClip)
 IMPLEMENT_OBJECT_SERIALIZE(SampleClip)
 IMPLEMENT_OBJECT_CLASS(AudioClip, AudioClip)
 IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
+
+// ---- Sounds read from a download ----------------------------------------------------
+
+namespace
+{
+/// Where a web sound's reader stands, and the size the download is expected to reach.
+struct WWWFileHandle
+{
+    size_t position;
+    size_t estimatedSize;
+};
+
+/// Holds the download's partial-data lock for a scope.
+class PartialDataLock
+{
+public:
+    explicit PartialDataLock(WWW& www) : m_WWW(www) { m_WWW.LockPartialData(); }
+    ~PartialDataLock() { m_WWW.UnlockPartialData(); }
+
+private:
+    WWW& m_WWW;
+};
+}
+
+FMOD_RESULT AudioClip::WWWOpen(const char* name, int, unsigned int* filesize, void** handle, void** userdata)
+{
+    if (!name)
+        return FMOD_ERR_INVALID_PARAM;
+    WWW& www = *const_cast<WWW*>(reinterpret_cast<const WWW*>(name));
+    PartialDataLock lock(www);
+    const size_t downloaded = www.GetPartialSize();
+    if (downloaded == 0)
+        return FMOD_ERR_NOTREADY;
+    // The total from the bytes so far and the progress; a progress of 0 or
+    // less (or an estimate past 32 bits) gives no usable ratio: the bytes so
+    // far stand in, capped at what the kit can address.
+    const double progress = www.GetProgress();
+    double estimate = progress > 0.0 ? (double)downloaded * (1.0 / progress) : (double)downloaded;
+    if (!(estimate < 4294967295.0))
+        estimate = 4294967295.0;
+    const size_t size = std::max((size_t)estimate, std::min(downloaded, (size_t)0xFFFFFFFFu));
+    WWWFileHandle* record = new WWWFileHandle{0, size};
+    if (filesize)
+        *filesize = (unsigned)size;
+    if (handle)
+        *handle = &www;
+    if (userdata)
+        *userdata = record;
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWClose(void* handle, void* userdata)
+{
+    if (!handle)
+        return FMOD_ERR_INVALID_PARAM;
+    delete static_cast<WWWFileHandle*>(userdata);
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void* userdata)
+{
+    if (!handle || !userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    WWW& www = *static_cast<WWW*>(handle);
+    WWWFileHandle& file = *static_cast<WWWFileHandle*>(userdata);
+    PartialDataLock lock(www);
+    const size_t downloaded = www.GetPartialSize();
+    if (downloaded < file.position)
+        return FMOD_ERR_NOTREADY;
+    const size_t count = std::min(downloaded - file.position, (size_t)sizebytes);
+    if (count > 0)
+        std::memcpy(buffer, www.GetPartialData() + file.position, count);
+    file.position += count;
+    if (bytesread)
+        *bytesread = (unsigned)count;
+    return count == sizebytes ? FMOD_OK : FMOD_ERR_FILE_EOF;
+}
+
+FMOD_RESULT AudioClip::WWWSeek(void* handle, unsigned int pos, void* userdata)
+{
+    if (!handle || !userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    WWW& www = *static_cast<WWW*>(handle);
+    WWWFileHandle& file = *static_cast<WWWFileHandle*>(userdata);
+    PartialDataLock lock(www);
+    if (pos <= www.GetPartialSize() && pos <= file.estimatedSize)
+    {
+        file.position = pos;
+        return FMOD_OK;
+    }
+    return FMOD_ERR_FILE_COULDNOTSEEK;
+}

@@ -104,6 +104,13 @@ public:
 
     bool LoadSound();
     SoundHandle CreateSound();
+
+    // The kit's file callbacks for a sound read from a download (the handle
+    // is the WWW; the user data a record of the read position).
+    static FMOD_RESULT WWWOpen(const char* name, int unicode, unsigned int* filesize, void** handle, void** userdata);
+    static FMOD_RESULT WWWClose(void* handle, void* userdata);
+    static FMOD_RESULT WWWRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void* userdata);
+    static FMOD_RESULT WWWSeek(void* handle, unsigned int pos, void* userdata);
     bool ReadyToPlay();
     bool SetData(const float* data, unsigned frames, unsigned offset);
     bool GetData(float* data, unsigned frames, unsigned offset);

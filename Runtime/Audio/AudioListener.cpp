@@ -1,6 +1,10 @@
 #include "Runtime/Audio/AudioListener.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioErrors.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
@@ -103,9 +107,30 @@ void AudioListener::DoUpdate()
 
 void AudioListener::ApplyFilters()
 {
-    // The game object's built-in filters (class 181) and script filters give
-    // their DSPs here once those components exist; until then there is
-    // nothing to connect.
+    AudioManager* manager = GetAudioManagerPtr();
+    if (!manager || !manager->GetChannelGroup_FX_IgnoreVolume() || !GetGameObjectPtr())
+        return;
+    std::vector<FMOD::DSP*> filters;
+    CollectFilterDSPs(GetGameObject(), filters, true);
+    for (FMOD::DSP* dsp : filters)
+    {
+        void* userData = nullptr;
+        dsp->getUserData(&userData);
+        if (AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData))
+        {
+            if (filter->m_PlayingSource)
+            {
+                DebugStringToFile("The script filter on this game object is already used by its AudioSource; the AudioListener leaves it "
+                                  "connected there.",
+                                  0, __FILE__, __LINE__, 512, GetInstanceID());
+                continue;
+            }
+            filter->m_Listener = this;
+        }
+        FMOD_REPORT(dsp->remove(), "dsp->remove()");
+        FMOD_REPORT(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr),
+                    "GetAudioManager().GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, 0)");
+    }
 }
 
 void AudioListener::OnAddComponent(Orvel::Component*)
@@ -115,7 +140,12 @@ void AudioListener::OnAddComponent(Orvel::Component*)
 
 void AudioListener::Cleanup()
 {
-    // Releases the built-in filters' DSPs once filters exist.
+    if (!GetGameObjectPtr())
+        return;
+    Orvel::GameObject& go = GetGameObject();
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        if (go.GetComponentAtIndex(i).IsDerivedFrom(ClassTraits_AudioFilter::kClassID))
+            static_cast<AudioFilter&>(go.GetComponentAtIndex(i)).Cleanup();
 }
 
 IMPLEMENT_OBJECT_CLASS(AudioBehaviour, AudioBehaviour)

@@ -4,7 +4,14 @@
 #include "Runtime/Audio/AudioErrors.h"
 #include "Runtime/Audio/AudioHooks.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioMixer.h"
+#include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -30,10 +37,27 @@ AudioConfigurationChangedObserver s_ConfigurationObserver = nullptr;
 
 #define AUDIO_CALL_CHECK(call) FMOD_CHECKED(call)
 
-/// Until the audio source lands: no source, so full attenuation is never asked for.
-float AudioSourceRolloffCallback(FMOD_CHANNEL*, float)
+template<class T, class Function>
+void ForEachObjectOfClass(Function function)
 {
-    return 1.0f;
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(T::GetClassIDStatic(), objects, false);
+    for (Object* object : objects)
+        function(*static_cast<T*>(object));
+}
+
+/// Every script component's custom filter with a DSP (created when create is set).
+template<class Function>
+void ForEachScriptFilterDSP(bool create, Function function)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(ClassTraits_DizoDadurized::kClassID, objects, false);
+    for (Object* object : objects)
+    {
+        DizoDadurized& behaviour = *static_cast<DizoDadurized*>(object);
+        if (FMOD::DSP* dsp = static_cast<FMOD::DSP*>(create ? behaviour.GetOrCreateDSP() : behaviour.GetDSP()))
+            function(behaviour, *dsp);
+    }
 }
 
 template<class T>
@@ -87,11 +111,29 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode)
     GlobalCallbacks::Get().didReloadMonoDomain.Register(&AudioManager::DidReloadDomain);
 }
 
-AudioManager::~AudioManager() {}
+AudioManager::~AudioManager()
+{
+    ORVEL_DELETE(m_ScriptBufferManager, kMemAudio);
+}
 
 void AudioManager::DidReloadDomain()
 {
-    // The script filters' arrays are rebuilt here once they exist.
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager && manager->m_ScriptBufferManager)
+        manager->m_ScriptBufferManager->DidReloadDomain();
+}
+
+void AudioManager::BeforeDomainUnload()
+{
+    if (m_ScriptBufferManager)
+        m_ScriptBufferManager->BeforeDomainReload();
+}
+
+AudioScriptBufferManager* AudioManager::GetScriptBufferManager()
+{
+    if (!m_ScriptBufferManager)
+        m_ScriptBufferManager = ORVEL_NEW(AudioScriptBufferManager, kMemAudio)();
+    return m_ScriptBufferManager;
 }
 
 AudioManager::ActiveSettings AudioManager::Requested() const
@@ -186,7 +228,7 @@ bool AudioManager::InitFMOD()
         return false;
     if (!ValidateFMODResult(m_FMODSystem->setCallback(systemCallback), "FMOD failed to setup system callbacks ... "))
         return false;
-    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(AudioSourceRolloffCallback), "FMOD failed to setup channel callbacks ... "))
+    if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::rolloffCallback), "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!ValidateFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
         return false;
@@ -335,8 +377,23 @@ void AudioManager::CloseFMOD()
 {
     if (!m_FMODSystem)
         return;
-    // The filters, sources, listeners, reverb zones, mixers and clips release
-    // their kit objects here once they exist.
+    ForEachScriptFilterDSP(false, [](DizoDadurized&, FMOD::DSP& dsp) {
+        void* userData = nullptr;
+        if (dsp.getUserData(&userData) == FMOD_OK && userData)
+        {
+            AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);
+            dsp.getBypass(&filter->m_SavedBypassState);
+            // Released here whoever uses it: a filter without a source (or on
+            // a listener's object) would otherwise keep a DSP of the closed system.
+            filter->Cleanup();
+        }
+    });
+    ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.Cleanup(); });
+    ForEachObjectOfClass<AudioListener>([](AudioListener& listener) { listener.Cleanup(); });
+    for (auto it = m_ReverbZones.begin(); it != m_ReverbZones.end(); ++it)
+        it->GetData()->Cleanup();
+    for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end(); ++it)
+        it->GetData()->CleanupMemory();
     FMOD::ChannelGroup** const groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                            &m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup** group : groups)
@@ -360,7 +417,18 @@ void AudioManager::ShutdownReinitializeAndReload()
         return;
     CloseFMOD();
     InitFMOD();
-    // Clips, sources, listeners, filters and reverb zones rebuild their kit state here once they exist.
+    ForEachObjectOfClass<AudioSource>([](AudioSource& source) { source.AwakeFromLoad(kDefaultAwakeFromLoad); });
+    for (ListNode<AudioListener>* node = &*m_Listeners.begin(); node != &m_Listeners.root(); node = node->GetNext())
+        node->GetData()->ApplyFilters();
+    ForEachScriptFilterDSP(true, [](DizoDadurized& behaviour, FMOD::DSP& dsp) {
+        void* userData = nullptr;
+        if (dsp.getUserData(&userData) == FMOD_OK && userData)
+            dsp.setBypass(static_cast<AudioCustomFilter*>(userData)->m_SavedBypassState);
+        else
+            dsp.setBypass(!behaviour.GetEnabled());
+    });
+    for (auto it = m_ReverbZones.begin(); it != m_ReverbZones.end(); ++it)
+        it->GetData()->Init();
     m_PendingConfigurationCallback = true;
     HandlePendingAudioConfigurationCallback();
 }
@@ -444,12 +512,18 @@ void AudioManager::MainThreadCleanup()
         m_Sources.begin()->RemoveFromList();
     while (!m_Listeners.empty())
         m_Listeners.begin()->RemoveFromList();
+    while (!m_ReverbZones.empty())
+        m_ReverbZones.begin()->RemoveFromList();
+    while (!m_AudioMixers.empty())
+        m_AudioMixers.begin()->RemoveFromList();
     if (m_FMODSystem)
     {
         CloseFMOD();
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    ORVEL_DELETE(m_ScriptBufferManager, kMemAudio);
+    m_ScriptBufferManager = nullptr;
     SetAudioEffectSystem(nullptr);
     CleanupAudioEffectDefinitions();
     Super::MainThreadCleanup();
@@ -459,7 +533,14 @@ void AudioManager::Update()
 {
     if (!m_FMODSystem)
         return;
-    // Mixers and reverb zones update here once they exist.
+    TimeManager* time = GetTimeManagerPtr();
+    const float deltaTime = time ? time->GetDeltaTime() : 0.0f;
+    for (ListNode<AudioMixer>* node = &*m_AudioMixers.begin(); node != &m_AudioMixers.root();)
+    {
+        ListNode<AudioMixer>* next = node->GetNext();
+        node->GetData()->Update(deltaTime);
+        node = next;
+    }
     ProcessScheduledSources();
     // The next node is read first: a listener or source may leave during its update.
     for (ListNode<AudioListener>* node = &*m_Listeners.begin(); node != &m_Listeners.root();)
@@ -471,6 +552,12 @@ void AudioManager::Update()
     for (ListNode<AudioSource>* node = &*m_Sources.begin(); node != &m_Sources.root();)
     {
         ListNode<AudioSource>* next = node->GetNext();
+        node->GetData()->Update();
+        node = next;
+    }
+    for (ListNode<AudioReverbZone>* node = &*m_ReverbZones.begin(); node != &m_ReverbZones.root();)
+    {
+        ListNode<AudioReverbZone>* next = node->GetNext();
         node->GetData()->Update();
         node = next;
     }
@@ -536,6 +623,46 @@ void AudioManager::AddAudioListener(AudioListener* listener)
 void AudioManager::RemoveAudioListener(AudioListener* listener)
 {
     listener->m_Node.RemoveFromList();
+}
+
+void AudioManager::AddAudioReverbZone(AudioReverbZone* zone)
+{
+    m_ReverbZones.push_back(zone->m_Node);
+}
+
+void AudioManager::RemoveAudioReverbZone(AudioReverbZone* zone)
+{
+    zone->m_Node.RemoveFromList();
+}
+
+void AudioManager::AddAudioMixer(AudioMixer* mixer)
+{
+    m_AudioMixers.push_back(mixer->m_Node);
+}
+
+void AudioManager::RemoveAudioMixer(AudioMixer* mixer)
+{
+    mixer->m_Node.RemoveFromList();
+}
+
+void AudioManager::OnMixerChanged()
+{
+    for (auto it = m_Sources.begin(); it != m_Sources.end(); ++it)
+        it->GetData()->ConfigureFMODGroups();
+    for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end(); ++it)
+        it->GetData()->SetupGroups();
+}
+
+void AudioManager::OnEnterPlayModePreStart()
+{
+    for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end(); ++it)
+        it->GetData()->OnEnterPlayModePreStart();
+}
+
+void AudioManager::OnExitPlayMode()
+{
+    for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end(); ++it)
+        it->GetData()->OnExitPlayMode();
 }
 
 AudioListener* AudioManager::GetAudioListener()
@@ -607,6 +734,33 @@ void AudioManager::StopSources()
         source->Stop(true);
         source->m_Node.RemoveFromList();  // a source whose Stop kept it registered
     }
+}
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(WWW* www, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format, unsigned frequency,
+                                                           unsigned channels, bool stream, bool compressed, SampleClip* clip)
+{
+    if (!m_FMODSystem || !www)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo;
+    std::memset(&exinfo, 0, sizeof(exinfo));
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.decodebuffersize = 16384;
+    exinfo.suggestedsoundtype = type;
+    exinfo.format = format;
+    exinfo.defaultfrequency = (int)frequency;
+    exinfo.numchannels = (int)channels;
+    exinfo.useropen = &AudioClip::WWWOpen;
+    exinfo.userclose = &AudioClip::WWWClose;
+    exinfo.userread = &AudioClip::WWWRead;
+    exinfo.userseek = &AudioClip::WWWSeek;
+    FMOD_MODE mode = FMOD_LOOP_OFF | FMOD_3D | FMOD_SOFTWARE;
+    mode |= stream ? FMOD_CREATESTREAM : (compressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE);
+    mode |= type == FMOD_SOUND_TYPE_MPEG ? FMOD_MPEGSEARCH : FMOD_IGNORETAGS;
+    if (type == FMOD_SOUND_TYPE_RAW)
+        mode |= FMOD_OPENRAW;
+    SoundHandle::Instance* instance = nullptr;
+    LoadFMODSound(&instance, reinterpret_cast<const char*>(www), mode, clip, 0, 0, &exinfo);
+    return instance;
 }
 
 FMOD_RESULT AudioManager::CreateAllocationBoundSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,

@@ -15,6 +15,10 @@
 
 class AudioEffectInternalDefinition;
 class AudioListener;
+class WWW;
+class AudioMixer;
+class AudioReverbZone;
+class AudioScriptBufferManager;
 class AudioSource;
 namespace Orvel
 {
@@ -68,6 +72,10 @@ public:
     bool ValidateFMODResult(FMOD_RESULT result, const char* message);
     static FMOD_RESULT systemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* commanddata1, void* commanddata2);
     static void DidReloadDomain();
+    /// A scripting-domain reload is about to begin: an attached audio thread detaches first.
+    void BeforeDomainUnload();
+    /// The script callbacks' arrays, made on first use.
+    AudioScriptBufferManager* GetScriptBufferManager();
 
     // The running side.
     void Update();
@@ -105,7 +113,17 @@ public:
     void RemoveAudioListener(AudioListener* listener);
     /// The most recently added listener, or null.
     AudioListener* GetAudioListener();
+    void AddAudioReverbZone(AudioReverbZone* zone);
+    void RemoveAudioReverbZone(AudioReverbZone* zone);
+    void AddAudioMixer(AudioMixer* mixer);
+    void RemoveAudioMixer(AudioMixer* mixer);
+    /// The sources' routing and every mixer's groups again after a mixer changed.
+    void OnMixerChanged();
+    void OnEnterPlayModePreStart();
+    void OnExitPlayMode();
     void ProcessScheduledSources();
+    /// DSP ticks spent paused so far.
+    uint64_t GetPausedTicks() const { return m_PausedTicks; }
     /// The spatializer definition named by m_SpatializerPlugin (exactly), or null.
     AudioEffectInternalDefinition* GetCurrentSpatializerDefinition() const;
     /// 1 (fixed step) when the game object or an ancestor has a Rigidbody, else 2 (every frame).
@@ -113,6 +131,10 @@ public:
     int GetPlayingSourceCount();
     /// Stops every source (one-shots too); each leaves the registry.
     void StopSources();
+    /// A sound read from a download through the clip's web file callbacks, or
+    /// null (no system, or the kit refused it).
+    SoundHandle::Instance* CreateFMODSoundFromWWW(WWW* www, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format, unsigned frequency,
+                                                  unsigned channels, bool stream, bool compressed, SampleClip* clip);
     /// Sound creation for other classes: LoadFMODSound with exactly these arguments.
     FMOD_RESULT CreateAllocationBoundSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, SoundHandle::Instance** instance,
                                            SampleClip* clip);
@@ -171,10 +193,12 @@ private:
     bool m_IsApplicationPaused = false;
     uint64_t m_PausedTicks = 0;
     uint64_t m_PauseStartTicks = 0;
-    void* m_ScriptBufferManager = nullptr;  // the script filters' arrays (not built yet)
+    AudioScriptBufferManager* m_ScriptBufferManager = nullptr;
     List<ListNode<AudioSource>> m_Sources;
     List<ListNode<AudioListener>> m_Listeners;
     List<ListNode<AudioSource>> m_ScheduledSources;  // AudioSource::ScheduledNode entries
+    List<ListNode<AudioMixer>> m_AudioMixers;
+    List<ListNode<AudioReverbZone>> m_ReverbZones;
 };
 
 AudioManager& GetAudioManager();

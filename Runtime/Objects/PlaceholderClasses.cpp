@@ -5,6 +5,7 @@
 // ID; an abstract one produces nothing.
 
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
@@ -90,6 +91,7 @@ template<> struct ClassOfID<78> { typedef TagManager Type; };
 template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };
 template<> struct ClassOfID<130> { typedef NamedObject Type; };
 template<> struct ClassOfID<180> { typedef PlaceholderAudioBehaviour Type; };
+template<> struct ClassOfID<181> { typedef AudioFilter Type; };
 template<> struct ClassOfID<224> { typedef UI::RectTransform Type; };
 template<> struct ClassOfID<230> { typedef Joint2D Type; };
 template<> struct ClassOfID<248> { typedef Effector2D Type; };

@@ -146,6 +146,8 @@ public:
     virtual MonoObject* ConvertContactToMono(void* /*collision*/) { return nullptr; }
     /// Sets the height of a capsule collider (class 136).
     virtual void CapsuleColliderSetHeight(Orvel::Component& /*collider*/, float /*height*/) {}
+    /// The linear velocity of a Rigidbody (class 54).
+    virtual Vector3f GetRigidBodyVelocity(Orvel::Component& /*body*/) { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
 
 class UTF16String;

@@ -3,13 +3,17 @@
 // and sound creation for other classes.
 
 #include "Runtime/Audio/AudioEffectInternal.h"
+#include "Runtime/Audio/AudioMixer.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/NativePluginEffects.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/WebRequest/WWW.h"
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -17,12 +21,54 @@ std::vector<std::string> g_Calls;
 
 struct RecordingSource : AudioSource
 {
-    explicit RecordingSource(const char* name = "source") : name(name) {}
+    explicit RecordingSource(const char* name = "source") : AudioSource(kMemBaseObject, kCreateObjectDefault), name(name) {}
     void Update() override { g_Calls.push_back(name + ":Update"); }
     void FixedUpdate() override { g_Calls.push_back(name + ":FixedUpdate"); }
     void UpdateParameters() override { g_Calls.push_back(name + ":UpdateParameters"); }
     void UpdatePauseState() override { g_Calls.push_back(name + ":UpdatePauseState"); }
     std::string name;
+};
+
+struct RecordingZone : AudioReverbZone
+{
+    void Update() override { g_Calls.push_back("zone:Update"); }
+    void Init() override { g_Calls.push_back("zone:Init"); }
+    void Cleanup() override { g_Calls.push_back("zone:Cleanup"); }
+};
+
+struct RecordingMixer : AudioMixer
+{
+    void Update(float) override { g_Calls.push_back("mixer:Update"); }
+    void SetupGroups() override { g_Calls.push_back("mixer:SetupGroups"); }
+    void CleanupMemory() override { g_Calls.push_back("mixer:CleanupMemory"); }
+    void OnEnterPlayModePreStart() override { g_Calls.push_back("mixer:OnEnterPlayModePreStart"); }
+    void OnExitPlayMode() override { g_Calls.push_back("mixer:OnExitPlayMode"); }
+};
+
+/// A download holding bytes, with the progress the test sets; counts its locks.
+class BytesDownload : public WWW
+{
+public:
+    explicit BytesDownload(std::vector<uint8_t> bytes) : WWW(false, Hash128(), 0), bytes(std::move(bytes)) {}
+    const uint8_t* GetData() override { return bytes.data(); }
+    const uint8_t* GetPartialData() const override { return bytes.data(); }
+    size_t GetSize() override { return bytes.size(); }
+    size_t GetPartialSize() const override { return partial; }
+    double GetETA() const override { return 0.0; }
+    void LockPartialData() override { ++locks; }
+    void UnlockPartialData() override { --locks; }
+    void Cancel() override {}
+    float GetProgress() const override { return progress; }
+    float GetUploadProgress() const override { return 1.0f; }
+    const char* GetUrl() const override { return "http://127.0.0.1/sound.wav"; }
+    std::string GetResponseHeaders() override { return std::string(); }
+    void BlockUntilDone() override {}
+    int GetType() const override { return 0; }
+    bool IsDownloadingDone() const override { return partial == bytes.size(); }
+    std::vector<uint8_t> bytes;
+    size_t partial = 0;
+    float progress = 1.0f;
+    int locks = 0;
 };
 
 class AudioManagerRegistryTest : public soundtest::SoundLayerTest
@@ -117,10 +163,40 @@ TEST_F(AudioManagerRegistryTest, UpdatesWalkSourcesInOrder)
     EXPECT_FALSE(b.m_ScheduledNode.IsInList());
 }
 
+TEST_F(AudioManagerRegistryTest, MixersAndReverbZonesTakePartInTheFrame)
+{
+    RecordingSource source("source");
+    RecordingZone zone;
+    RecordingMixer mixer;
+    manager->AddAudioSource(&source);
+    manager->AddAudioReverbZone(&zone);
+    manager->AddAudioMixer(&mixer);
+    g_Calls.clear();
+    manager->Update();
+    EXPECT_EQ((std::vector<std::string>{"mixer:Update", "source:Update", "zone:Update"}), g_Calls);
+
+    g_Calls.clear();
+    manager->OnMixerChanged();
+    manager->OnEnterPlayModePreStart();
+    manager->OnExitPlayMode();
+    EXPECT_EQ((std::vector<std::string>{"mixer:SetupGroups", "mixer:OnEnterPlayModePreStart", "mixer:OnExitPlayMode"}), g_Calls);
+
+    g_Calls.clear();
+    manager->ShutdownReinitializeAndReload();
+    EXPECT_EQ((std::vector<std::string>{"zone:Cleanup", "mixer:CleanupMemory", "zone:Init"}), g_Calls);
+
+    manager->RemoveAudioReverbZone(&zone);
+    manager->RemoveAudioMixer(&mixer);
+    g_Calls.clear();
+    manager->Update();
+    EXPECT_EQ((std::vector<std::string>{"source:Update"}), g_Calls);
+    manager->RemoveAudioSource(&source);
+}
+
 TEST_F(AudioManagerRegistryTest, StopSourcesAndPlayingCount)
 {
     SoundHandle handle = Open(WriteWav16("a.wav", 1, 48000, 48000));
-    AudioSource playing, idle;
+    AudioSource playing(kMemBaseObject, kCreateObjectDefault), idle(kMemBaseObject, kCreateObjectDefault);
     playing.m_Channel = handle.CreateChannel(false);
     manager->AddAudioSource(&playing);
     manager->AddAudioSource(&idle);
@@ -142,16 +218,74 @@ TEST_F(AudioManagerRegistryTest, StopSourcesAndPlayingCount)
 
 TEST_F(AudioManagerRegistryTest, RegisteringAndSchedulingAllocateNothing)
 {
-    std::vector<AudioSource> sources(100);
+    std::vector<std::unique_ptr<AudioSource>> sources;
+    for (int i = 0; i < 100; ++i)
+        sources.emplace_back(new AudioSource(kMemBaseObject, kCreateObjectDefault));
     const uint64_t before = MemoryManager::GetThreadAllocationRequestCount();
-    for (AudioSource& source : sources)
-        manager->AddAudioSource(&source);
-    for (AudioSource& source : sources)
-        manager->ScheduleSource(&source, -0.5);
+    for (auto& source : sources)
+        manager->AddAudioSource(source.get());
+    for (auto& source : sources)
+        manager->ScheduleSource(source.get(), -0.5);
     manager->ProcessScheduledSources();
-    for (AudioSource& source : sources)
-        manager->RemoveAudioSource(&source);
+    for (auto& source : sources)
+        manager->RemoveAudioSource(source.get());
     EXPECT_EQ(before, MemoryManager::GetThreadAllocationRequestCount());
+}
+
+TEST_F(AudioManagerRegistryTest, DownloadedSoundsAreReadThroughTheClipsWebCallbacks)
+{
+    BytesDownload* www = new BytesDownload(kittest::WriteWav(1, 48000, 16, kittest::Pcm16(kittest::RampValues(480, 1))));
+    www->partial = www->bytes.size();
+    SoundHandle::Instance* instance =
+        manager->CreateFMODSoundFromWWW(www, FMOD_SOUND_TYPE_WAV, FMOD_SOUND_FORMAT_PCM16, 48000, 1, false, false, nullptr);
+    ASSERT_NE(nullptr, instance);
+    EXPECT_EQ(0, www->locks);  // every lock released
+    FMOD_MODE mode = 0;
+    instance->m_FSB->getMode(&mode);
+    EXPECT_EQ(0u, mode & FMOD_CREATESTREAM);
+    SoundHandle handle = sounds->GetHandleFromFMODSound(instance, 0, nullptr);
+    EXPECT_EQ(480u, handle->GetLengthPCM());
+    handle.Release();
+
+    // The callbacks one by one: nothing downloaded yet, a partial download,
+    // reads and seeks within and past what has arrived.
+    unsigned size = 0;
+    void* file = nullptr;
+    void* record = nullptr;
+    www->partial = 0;
+    EXPECT_EQ(FMOD_ERR_NOTREADY, AudioClip::WWWOpen(reinterpret_cast<const char*>(www), 0, &size, &file, &record));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWOpen(nullptr, 0, &size, &file, &record));
+    www->partial = 100;
+    www->progress = 0.25f;
+    ASSERT_EQ(FMOD_OK, AudioClip::WWWOpen(reinterpret_cast<const char*>(www), 0, &size, &file, &record));
+    EXPECT_EQ(400u, size);
+    EXPECT_EQ(www, file);
+    uint8_t buffer[64];
+    unsigned read = 0;
+    EXPECT_EQ(FMOD_OK, AudioClip::WWWRead(file, buffer, 64, &read, record));
+    EXPECT_EQ(64u, read);
+    EXPECT_EQ(0, std::memcmp(buffer, www->bytes.data(), 64));
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::WWWRead(file, buffer, 64, &read, record));
+    EXPECT_EQ(36u, read);
+    EXPECT_EQ(FMOD_OK, AudioClip::WWWSeek(file, 10, record));
+    EXPECT_EQ(FMOD_ERR_FILE_COULDNOTSEEK, AudioClip::WWWSeek(file, 101, record));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWRead(nullptr, buffer, 1, &read, record));
+    EXPECT_EQ(FMOD_OK, AudioClip::WWWClose(file, record));
+    EXPECT_EQ(0, www->locks);
+    // A progress of 0 gives no ratio: the bytes so far are the estimate.
+    www->progress = 0.0f;
+    ASSERT_EQ(FMOD_OK, AudioClip::WWWOpen(reinterpret_cast<const char*>(www), 0, &size, &file, &record));
+    EXPECT_EQ(100u, size);
+    AudioClip::WWWClose(file, record);
+
+    // A download the kit cannot read gives no sound, and its pointer is not printed.
+    www->bytes.assign(64, 'x');
+    www->partial = 64;
+    www->progress = 1.0f;
+    soundtest::MessageCapture log;
+    EXPECT_EQ(nullptr, manager->CreateFMODSoundFromWWW(www, FMOD_SOUND_TYPE_WAV, FMOD_SOUND_FORMAT_PCM16, 48000, 1, true, false, nullptr));
+    EXPECT_EQ(1, log.Count("Error: Cannot create FMOD::Sound instance for resource , ("));
+    www->Release();
 }
 
 TEST_F(AudioManagerRegistryTest, AllocationBoundSoundsComeFromTheSoundLayer)

@@ -197,8 +197,10 @@ TEST_F(SoundChannelTest, EndCallbackDestroysOnlyChannelInstances)
     SoundHandle handle;
     SoundChannel channel = PlayingChannel(handle);
     FMOD::Channel* kit = channel->GetFMODChannel();
-    AudioSource source;
-    source.m_Channels.push_back(channel);
+    AudioSource source(kMemBaseObject, kCreateObjectDefault);
+    AudioSource::OneShot* oneShot = ORVEL_NEW(AudioSource::OneShot, kMemAudio)();
+    oneShot->channel = channel;
+    source.m_OneShots.push_back(oneShot->node);
     channel->m_BoundSource = &source;
 
     // Another kind of tag changes nothing.
@@ -213,7 +215,7 @@ TEST_F(SoundChannelTest, EndCallbackDestroysOnlyChannelInstances)
     channel->Stop();
     EXPECT_EQ(nullptr, channel.Get());
     EXPECT_EQ(nullptr, copy.Get());
-    EXPECT_TRUE(source.m_Channels.empty());
+    EXPECT_TRUE(source.m_OneShots.empty());
 
     // The same through the callback directly: user data cleared.
     SoundChannel other = PlayingChannel(handle);
@@ -234,13 +236,15 @@ TEST_F(SoundChannelTest, WaitingChannelStoppedIsUnboundAndFlagged)
     ASSERT_TRUE(handle.IsValid());
     SoundChannel channel = handle.CreateChannel(false);
     ASSERT_NE(nullptr, channel.Get());
-    AudioSource source;
-    source.m_Channels.push_back(channel);
+    AudioSource source(kMemBaseObject, kCreateObjectDefault);
+    AudioSource::OneShot* oneShot = ORVEL_NEW(AudioSource::OneShot, kMemAudio)();
+    oneShot->channel = channel;
+    source.m_OneShots.push_back(oneShot->node);
     channel->m_BoundSource = &source;
     channel->Stop();
     EXPECT_TRUE(channel->m_Stopped);
     EXPECT_EQ(nullptr, channel->m_BoundSource);
-    EXPECT_TRUE(source.m_Channels.empty());
+    EXPECT_TRUE(source.m_OneShots.empty());
     bool playing = true;
     EXPECT_EQ(FMOD_OK, channel->isPlaying(&playing));
     EXPECT_FALSE(playing);

@@ -362,7 +362,11 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrDa
     }
     if (result != FMOD_OK)
     {
-        DebugStringToFile(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", nameOrData ? nameOrData : "",
+        // Only a path is text: sound data in memory and a download handed to
+        // the file callbacks are not printed.
+        const bool nameIsPath =
+            !(mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT | FMOD_OPENUSER)) && !(exinfo->useropen && exinfo->userread);
+        DebugStringToFile(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", nameOrData && nameIsPath ? nameOrData : "",
                                  FMODResultText(result)).c_str(),
                           0, "", 0, kErrorMode, ClipInstanceID(clip));
         ORVEL_DELETE(created, kMemAudio);

@@ -1,0 +1,63 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+
+void AudioModule::SetListenerPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetListenerPause(pause);
+}
+
+void AudioModule::SetApplicationPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetApplicationPause(pause);
+}
+
+void AudioModule::FixedUpdate()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->FixedUpdate();
+}
+
+void AudioModule::Update()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (!manager)
+        return;
+    manager->Update();
+    if (SoundManager* sounds = manager->GetSoundManager())
+        sounds->Update();
+}
+
+void* AudioModule::CreateAudioCustomFilter(DizoDadurized* behaviour)
+{
+    return ORVEL_NEW(AudioCustomFilter, kMemAudio)(behaviour);
+}
+
+void AudioModule::DeleteAudioCustomFilter(void* filter)
+{
+    AudioCustomFilter* custom = static_cast<AudioCustomFilter*>(filter);
+    if (!custom)
+        return;
+    custom->WaitForScriptCallback();
+    ORVEL_DELETE(custom, kMemAudio);
+}
+
+void* AudioModule::GetOrCreateDSPFromCustomFilter(void* filter)
+{
+    return filter ? static_cast<AudioCustomFilter*>(filter)->GetOrCreateDSP() : nullptr;
+}
+
+void* AudioModule::GetDSPFromAudioCustomFilter(void* filter)
+{
+    return filter ? static_cast<AudioCustomFilter*>(filter)->GetDSP() : nullptr;
+}
+
+void AudioModule::SetBypassOnDSP(void* dsp, bool bypass)
+{
+    if (dsp)
+        static_cast<FMOD::DSP*>(dsp)->setBypass(bypass);
+}
