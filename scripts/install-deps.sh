@@ -38,6 +38,7 @@ PACKAGES=(
   libxmp-dev
   lame
   libfreetype-dev
+  libbullet-dev
   fonts-dejavu-core
   libx11-dev
   libxrandr-dev

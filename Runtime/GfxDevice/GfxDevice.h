@@ -351,6 +351,7 @@ public:
     dynamic_array<uint8_t>& GetParamValuesScratch() { return m_ParamValuesScratch; }
     /// The running total of render-texture memory that render textures add and take back.
     int64_t GetRenderTextureMemory() const { return m_RenderTextureMemory; }
+    bool GetUserBackfaceMode() const { return m_UserBackfaceMode; }
     void AddRenderTextureMemory(int64_t bytes) { m_RenderTextureMemory += bytes; }
 
     /// The last texture and compute-buffer IDs handed out; 0 at start.

@@ -155,6 +155,11 @@ struct GraphicsCaps
     bool hasRawShadowDepthSampling;
     bool hasNativeDepthTexture;
     bool hasNativeShadowMap;
+    bool disableSoftShadows; ///< driver workaround: soft shadows are never used
+    bool cubeShadowMapsNeedColor8;     ///< cube shadow maps store depth in 8-bit colour
+    bool doubleShadowDepthBias;        ///< spot and point shadow maps need twice the constant bias
+    bool shadowMapFilterAlwaysAllowed; ///< shadow maps may always be filtered
+    bool shadowMapFilterForbidden;     ///< shadow maps are never filtered
     bool needsToSwizzleVertexColors;
     /// Shader channels a draw must feed even when the mesh lacks them (default streams); colour only unless a device sets more.
     uint32_t requiredShaderChannels;

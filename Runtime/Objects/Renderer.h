@@ -101,6 +101,7 @@ public:
     void LayerChanged();
     void LayerMaskChanged() { LayerChanged(); }
     void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
+    LODGroup* GetLODGroup() const { return m_LODGroup; }
 
     // Placement and bounds.
     /// Marks the bounds dirty and queues the scene node's bounds once.

@@ -209,10 +209,15 @@ public:
     static MinMaxAABB ComputeBatchAABB(const BatchedRaycast* rays, size_t count);
 };
 
+class Camera;
+class LODGroupManager;
+
 class ITerrainManager
 {
 public:
     virtual ~ITerrainManager() {}
+    /// Writes the terrains' LOD group managers at their IDs into managers[0, count).
+    virtual void CollectLODGroupManagers(const Camera* /*camera*/, LODGroupManager** /*managers*/, size_t /*count*/) {}
 };
 
 class ITerrainPhysics
@@ -244,19 +249,81 @@ public:
     virtual void SetBypassOnDSP(void* dsp, bool bypass) = 0;
 };
 
+struct CullingOutput;
+struct SceneCullingParameters;
+struct IndexList;
+struct BlockRange;
+class Vector4f;
+
+/// The occlusion module (the Umbra glue), its operations in slot order. Tomes,
+/// visibility objects, occlusion buffers and shadow cullers are the kit's
+/// objects, passed as opaque pointers. The defaults are a module without data.
 class IUmbra
 {
 public:
     virtual ~IUmbra() {}
-    /// The number of occlusion objects of a tome.
+    /// 0: a tome from baked bytes (copied); null for no bytes or refused data.
+    virtual const void* LoadUmbraTome(const uint8_t* /*bytes*/, size_t /*size*/) { return nullptr; }
+    /// 1
+    virtual void CleanupUmbraTomeData(const void* /*tome*/) {}
+    /// 2: the tome's byte size (its bytes start at the tome).
+    virtual size_t GetTomeSize(const void* /*tome*/) const { return 0; }
+    /// 3: the number of occlusion objects of a tome.
     virtual int GetUmbraObjectCount(const void* /*tome*/) const { return 0; }
-    /// The user ID baked for occlusion object index (an index into the scene settings' object list).
+    /// 4: the user ID baked for occlusion object index (an index into the scene settings' object list).
     virtual int GetObjectUserID(const void* /*tome*/, int index) const { return index; }
-    /// A gate state buffer with every portal opened or closed as its component says; null without portals.
-    virtual void* SetupPortals(const void* /*tome*/) { return nullptr; }
-    virtual void DeleteGateState(void* /*gateState*/) {}
+    /// 5, 6
+    virtual void* CreateShadowCuller() { return nullptr; }
+    virtual void DeleteShadowCuller(void* /*culler*/) {}
+    /// 7
+    virtual void* GetUmbraVisibilityOutputBuffer(void* /*visibility*/) const { return nullptr; }
+    /// 8: a visibility object whose object list lives in indices (allocated when null).
+    virtual void* AllocateVisibility(const void* /*tome*/, int* /*indices*/, int /*label*/) { return nullptr; }
+    /// 9
+    virtual void FreeVisibility(void* /*visibility*/, bool /*freeIndices*/, int /*label*/) {}
+    /// 10: opens or closes one gate; "Invalid portal index" past the gate count.
     virtual void SetOcclusionPortalEnabled(const void* /*tome*/, void* /*gateState*/, uint32_t /*portalIndex*/,
                                            bool /*enabled*/) {}
+    /// 11: a gate state buffer with every portal opened or closed as its component says; null without portals.
+    virtual void* SetupPortals(const void* /*tome*/) { return nullptr; }
+    /// 12: drops the hidden local lights of indices [0, count) (compacted); answers the kept count.
+    virtual int OcclusionCullLocalLights(const CullingOutput& /*output*/, const Vector4f* /*lightSpheres*/,
+                                         const bool* /*castsShadows*/, int* indices, int count)
+    {
+        (void)indices;
+        return count;
+    }
+    /// 13: the casters of one block kept by the occlusion data; answers their number.
+    virtual int CullShadowCastersWithUmbraThreaded(const SceneCullingParameters& /*parameters*/, void* /*culler*/,
+                                                   int /*listIndex*/, const BlockRange& /*block*/, int /*jobIndex*/,
+                                                   int /*jobCount*/, IndexList& /*out*/)
+    {
+        return 0;
+    }
+    /// 14: merges the jobs' visible objects and clusters into the first visibility.
+    virtual void RemoveDuplicatesFromMultipleIndexLists(CullingOutput& /*output*/, const void* /*tome*/,
+                                                        void* const* /*visibilities*/, int /*count*/) {}
+    /// 15: the static query of one job; true when the query failed.
+    virtual bool QueryPortalVisibility(void* /*visibility*/, const SceneCullingParameters& /*parameters*/,
+                                       int /*flags*/, int /*jobIndex*/, int /*jobCount*/)
+    {
+        return true;
+    }
+    /// 16: the kit's result code.
+    virtual int BuildMaskShadowCuller(void* /*culler*/, void* /*visibility*/,
+                                      const SceneCullingParameters& /*parameters*/, const Vector3f& /*lightDirection*/,
+                                      const Vector3f* /*points*/, int /*pointCount*/)
+    {
+        return 0;
+    }
+    /// 17: keeps, in order, the indices whose boxes the occlusion buffer sees.
+    virtual void CullDynamicObjectsUmbra(const AABB* /*bounds*/, const void* /*buffer*/, IndexList& /*list*/) {}
+    /// 18: culling-group spheres against the occlusion buffer.
+    virtual void CullBoundingSpheresUmbra(const Vector4f* /*spheres*/, const void* /*buffer*/, int /*start*/,
+                                          int /*end*/, uint8_t* /*results*/, uint8_t /*mask*/,
+                                          bool /*clearWhenInvisible*/) {}
+    /// Frees a gate state buffer of SetupPortals (the renderer scene's clean-up).
+    virtual void DeleteGateState(void* /*gateState*/) {}
 };
 
 /// A node of a rendering cluster.

@@ -447,10 +447,11 @@ void Camera::MainThreadCleanup()
     if (RenderTexture* target = GetTargetTexture())
         target->Release();
     CleanupAfterRendering(nullptr);
-    std::vector<LODGroupManager*> managers;
-    LODGroupManager::CollectAllLODGroupManagers(managers);
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    LODGroupManager::CollectAllLODGroupManagers(this, managers, false);
     for (LODGroupManager* manager : managers)
-        manager->DestroyCameraLODData(GetInstanceID());
+        if (manager != nullptr)
+            manager->DestroyCameraLODData(this);
     Super::MainThreadCleanup();
 }
 

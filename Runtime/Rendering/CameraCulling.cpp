@@ -176,8 +176,8 @@ void Camera::PrepareCullingParametersRendererArrays(const CameraCullingParameter
 
 void Camera::PrepareLODCullingData(CullResults& results, Camera* camera)
 {
-    std::vector<LODGroupManager*> managers;
-    LODGroupManager::CollectAllLODGroupManagers(managers);
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    LODGroupManager::CollectAllLODGroupManagers(camera, managers, false);
     results.lodDataArray.resize_initialized(managers.size());
     const TimeManager* time = GetTimeManagerPtr();
     const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0f;
@@ -186,9 +186,9 @@ void Camera::PrepareLODCullingData(CullResults& results, Camera* camera)
         LODDataEntry entry;
         if (managers[i] != nullptr)
         {
-            entry.lodData = managers[i]->CalculateLODDataArray(&results.sceneCullParameters,
-                                                               camera != nullptr ? camera->GetInstanceID() : 0,
-                                                               deltaTime);
+            const LODDataArray lod = managers[i]->CalculateLODDataArray(results.sceneCullParameters, camera, deltaTime);
+            entry.lodData = lod.masks;
+            entry.fadeData = lod.fades;
             managers[i]->GarbageCollectCameraLODData();
         }
         results.lodDataArray[i] = entry;

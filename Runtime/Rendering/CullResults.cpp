@@ -10,7 +10,9 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Renderer.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/SceneCulling.h"
 
 // ---------------------------------------------------------------------------
 // Records
@@ -67,6 +69,20 @@ ShadowedLight& AppendShadowedLight(dynamic_array<ShadowedLight, 16>& lights)
     return light;
 }
 
+namespace
+{
+/// Frees the static list's visibility object (the list's storage goes with the output).
+void FreeUmbraVisibility(CullResults& results)
+{
+    if (results.umbraVisibility != nullptr)
+        if (IUmbra* umbra = GetIUmbra())
+            umbra->FreeVisibility(results.umbraVisibility, false, kMemTempAlloc);
+    results.umbraVisibility = nullptr;
+    results.output.umbraVisibility = nullptr;
+    results.output.useUmbraOcclusion = false;
+}
+}
+
 CullResults::CullResults()
     : nodes(kMemTempJobAlloc)
     , needsCullCallback(kMemTempJobAlloc)
@@ -85,7 +101,7 @@ CullResults::CullResults()
 
 CullResults::~CullResults()
 {
-    // No occlusion module: there is never a visibility object or a shadow culler to free.
+    FreeUmbraVisibility(*this);
     for (ShadowedLight& light : shadowedLights)
         DestroyCullingOutput(light.visibleCasters);
     DestroyCullingOutput(output);
@@ -101,19 +117,27 @@ void CullResults::Init(void* umbraTome)
     activeLights.numPointLights = 0;
     activeLights.numOffscreenSpotLights = 0;
     activeLights.numOffscreenPointLights = 0;
-    // Without an occlusion module there is no object count to size list 0 by nor
-    // a visibility object to allocate.
-    (void)umbraTome;
-    umbraVisibility = nullptr;
+    FreeUmbraVisibility(*this);
+    DestroyIndexList(output.visible[kStaticRenderers]);
+    IUmbra* umbra = GetIUmbra();
+    const int objectCount = umbraTome != nullptr && umbra != nullptr ? umbra->GetUmbraObjectCount(umbraTome) : 0;
+    if (objectCount <= 0)
+        return;
+    // The static list holds one slot per occlusion object; the query writes it
+    // through the visibility object's object list.
+    InitIndexList(output.visible[kStaticRenderers], objectCount);
+    umbraVisibility = umbra->AllocateVisibility(umbraTome, output.visible[kStaticRenderers].indices, kMemTempAlloc);
+    output.umbraVisibility = umbraVisibility;
+    output.useUmbraOcclusion = umbraVisibility != nullptr;
 }
 
 void CullResults::InitDynamic(const RendererCullData* cullData)
 {
-    DestroyCullingOutput(output);
     for (int i = 0; i < kVisibleListCount; ++i)
     {
         if (i == kStaticRenderers && umbraVisibility != nullptr)
             continue;
+        DestroyIndexList(output.visible[i]);
         InitIndexList(output.visible[i], (int)cullData[i].rendererCount);
     }
 }
@@ -200,15 +224,23 @@ void InvokeRendererCallbacks(int type, BaseRenderer** renderers, uint64_t count,
     }
 }
 
+}
+
 float NodeLODFade(const SceneNode& node, const CullResults& results)
 {
     if (node.lodIndexMask == 0)
         return kLODFadeDisabled;
     const LODDataEntry* entries = results.sceneCullParameters.lodDataArray;
+    if (entries == nullptr)
+        return kLODFadeDisabled;
+    const LODDataEntry& entry = entries[node.lodGroupManagerIndex];
     return LODGroupManager::CalculateLODFade(node.lodGroupIndex, node.lodIndexMask,
-                                             entries != nullptr ? entries[node.lodGroupManagerIndex].lodData
-                                                                : nullptr);
+                                             static_cast<const uint8_t*>(entry.lodData),
+                                             static_cast<const float*>(entry.fadeData));
 }
+
+namespace
+{
 
 void PresizeJob(void* userData)
 {
@@ -348,6 +380,8 @@ void InvokeOnWillRenderObject(const dynamic_array<BaseRenderer*>& renderers)
 
 void CullScene(SceneCullingParameters& parameters, const Camera* camera, CullResults& results)
 {
+    if (results.output.useUmbraOcclusion)
+        CullStaticSceneWithUmbra(results.occlusionFence, parameters, results.output);
     CullDynamicScene(results.dynamicCullingFence, results.occlusionFence, parameters, results.output);
     PrepareSceneNodes(&results);
     if (parameters.cullLights)

@@ -21,6 +21,8 @@ struct ShadowedLight
     bool flag;
     JobFence cullFence;
     void* shadowCuller;
+    /// This light's copy of the camera's scene culling parameters, with the caster cull planes.
+    SceneCullingParameters cullParameters;
 };
 
 struct CullResults
@@ -46,6 +48,11 @@ struct CullResults
     ShadowCullData* shadowCullData = nullptr;
     JobFence shadowCasterFence;
     dynamic_array<int> combinedVisibleCasters[2];
+    /// The visible dynamic nodes of lists 1-4 as one index range, and every dynamic node's
+    /// box as minimum then maximum (for the occlusion shadow culler).
+    dynamic_array<int> combinedDynamicVisibleList;
+    dynamic_array<Vector3f> dynamicNodeBounds;
+    JobFence shadowCullerInputFence;
     ShaderReplaceData replacement;
     bool isComplete = false;
 
@@ -64,6 +71,8 @@ struct CullResults
 ShadowedLight& AppendShadowedLight(dynamic_array<ShadowedLight, 16>& lights);
 
 void SyncFenceCullResults(CullResults& results);
+/// The LOD fade of a scene node under the cull's LOD data (kLODFadeDisabled outside a LOD group).
+float NodeLODFade(const SceneNode& node, const CullResults& results);
 void CullScene(SceneCullingParameters& parameters, const Camera* camera, CullResults& results);
 /// Schedules the visible-node jobs under the scene-node fence; returns at once.
 void PrepareSceneNodes(CullResults* results);

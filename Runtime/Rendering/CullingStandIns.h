@@ -1,8 +1,7 @@
 #pragma once
 
 // Services of later issues that camera culling calls, in their least form
-// under their final names: culling groups, shadow culling
-// (with SetupShadowCullData and IsObjectWithinShadowRange of ShadowCullData.h).
+// under their final names: culling groups (shadow culling is ShadowCulling.h).
 // Each does only what is said here; its owner replaces it. The per-object
 // light lists are built in Runtime/Lighting/PerObjectLightCulling.
 
@@ -19,6 +18,7 @@
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/ShadowCullData.h"
+#include "Runtime/Rendering/ShadowCulling.h"
 
 class BaseRenderer;
 class Camera;
@@ -37,9 +37,3 @@ namespace CullingGroupManager
 void CullAndSendEvents(const SceneCullingParameters& parameters, int cameraInstanceID, const IndexList& staticOutput,
                        CullResults& results);
 }
-
-/// Whether shadows are rendered at all: the quality level's "shadows" is not 0.
-bool ShouldUseShadows(bool checkQuality);
-void CullDirectionalShadowCasters(size_t shadowedLightCount, const SceneCullingParameters& parameters,
-                                  CullResults& results);
-void CullLocalLightShadowCasters(size_t begin, size_t end, bool forwardPath, CullResults& results);

@@ -154,6 +154,8 @@ struct SceneCullingParameters : CullingParameters
     int umbraQueryFlags = 0;
     CullingNodeFilter nodeFilter = nullptr;
     void* nodeFilterUserData = nullptr;
+    /// A directional light's caster culling: the direction towards the light.
+    Vector3f lightDirection;
 };
 
 /// Stores count planes (at most 10) and prepares the optimized planes.

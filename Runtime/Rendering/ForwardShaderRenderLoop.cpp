@@ -21,11 +21,14 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/RenderSetup.h"
+#include "Runtime/Rendering/ShadowCulling.h"
+#include "Runtime/Rendering/ShadowReceiving.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 namespace
 {
@@ -41,14 +44,6 @@ enum
 // wants RGBM-encoded lightmaps in vertex-lit passes.
 const bool kGPURemovesHiddenSurfaces = false;
 const bool kVertexLitLightmapsUseRGBM = false;
-
-void EncapsulateBounds(AABB& bounds, const AABB& other)
-{
-    MinMaxAABB box(bounds);
-    box.Encapsulate(other.CalculateMin());
-    box.Encapsulate(other.CalculateMax());
-    bounds.SetCenterAndExtent(box.GetCenter(), box.GetExtent());
-}
 
 uint32_t FloatBits(float value)
 {
@@ -116,22 +111,49 @@ bool PassTypeUsable(int type, bool vertexLit, bool lightmapped, bool rgbm, int a
 }
 }
 
-// Least forms of the shadow-receiving helpers until forward shadows are built.
-void SetNoShadowsKeywords(ShaderPassContext&)
+namespace
 {
+/// The shadow map entry of light: the main one when it is its light, else the first additional one.
+const ForwardShadowMap* FindForwardShadowMap(const ForwardShaderRenderLoop& loop, const ActiveLight* light)
+{
+    if (loop.m_MainShadowMap.light == light)
+        return &loop.m_MainShadowMap;
+    for (const ForwardShadowMap& shadowMap : loop.m_ShadowMaps)
+        if (shadowMap.light == light)
+            return &shadowMap;
+    return nullptr;
 }
 
-bool GetSoftShadowsEnabled()
+/// A ForwardBase pass samples the main shadow light's map, else the block main light's own entry.
+void SetupForwardBaseShadows(const ForwardShaderRenderLoop& loop, const ForwardLightsBlock& block,
+                             const ActiveLight* mainShadowLight, bool receiveShadows, bool soft,
+                             ShaderPassContext& context)
 {
-    return false;
+    const ActiveLight* main = block.mainLight;
+    if (!receiveShadows || main == nullptr || main->lightData == nullptr)
+        return;
+    const SharedLightData& light = *main->lightData;
+    if (mainShadowLight == main && loop.m_MainShadowMap.texture != nullptr)
+    {
+        loop.SetLightShadowProps(light, loop.m_MainShadowMap.texture, loop.m_MainShadowMap.shadowMatrix, context);
+        SetShadowsKeywords(context, (LightType)light.m_Type, (ShadowType)light.m_Shadows.m_Type, true, soft);
+        return;
+    }
+    if (light.m_Shadows.m_Type == kShadowNone)
+        return;
+    for (const ForwardShadowMap& shadowMap : loop.m_ShadowMaps)
+    {
+        if (shadowMap.light != main)
+            continue;
+        if (shadowMap.texture != nullptr)
+        {
+            loop.SetLightShadowProps(light, shadowMap.texture, shadowMap.shadowMatrix, context);
+            SetShadowsKeywords(context, (LightType)light.m_Type, (ShadowType)light.m_Shadows.m_Type,
+                               light.m_Type == kLightDirectional, soft);
+        }
+        return;
+    }
 }
-
-void CalculateLightShadowCenterAndType(const Camera&, Vector4f& centerAndType, float& shadowDistance,
-                                       float& shadowFadeDistance)
-{
-    centerAndType = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    shadowDistance = 0.0f;
-    shadowFadeDistance = 0.0f;
 }
 
 bool LODFadesEqual(float a, float b)
@@ -275,31 +297,6 @@ const ForwardLightsBlock& ForwardShaderRenderLoop::GetLightsBlock(int roIndex) c
     return *reinterpret_cast<const ForwardLightsBlock*>(m_LightsBuffer.data() + m_LightOffsets[roIndex]);
 }
 
-const ActiveLight* ForwardShaderRenderLoop::PrepareShadowMaps(const ActiveLight*, CullResults&)
-{
-    return nullptr;
-}
-
-void ForwardShaderRenderLoop::PutAdditionalShadowLight(const AABB& bounds, const ActiveLight* light)
-{
-    for (ForwardShadowMap& map : m_ShadowMaps)
-    {
-        if (map.light == light)
-        {
-            EncapsulateBounds(map.receiverBounds, bounds);
-            return;
-        }
-    }
-    m_ShadowMaps.push_back(ForwardShadowMap());
-    m_ShadowMaps.back().light = light;
-    m_ShadowMaps.back().receiverBounds = bounds;
-    m_ShadowMaps.back().hasReceiverBounds = true;
-}
-
-void ForwardShaderRenderLoop::CleanupShadowJobHeaders()
-{
-}
-
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, bool opaque,
                                bool disableDynamicBatching, const ActiveLights& activeLights, bool clearFrameBuffer,
                                int cameraRenderFlags)
@@ -405,11 +402,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
                 }
                 if (main == candidate)
                 {
-                    if (loop.m_MainShadowMap.hasReceiverBounds)
-                        EncapsulateBounds(loop.m_MainShadowMap.receiverBounds, node.transformInfo.worldAABB);
-                    else
-                        loop.m_MainShadowMap.receiverBounds = node.transformInfo.worldAABB;
-                    loop.m_MainShadowMap.hasReceiverBounds = true;
+                    loop.m_MainShadowMap.receiverBounds.Encapsulate(node.transformInfo.worldAABB.CalculateMin());
+                    loop.m_MainShadowMap.receiverBounds.Encapsulate(node.transformInfo.worldAABB.CalculateMax());
                 }
                 else
                 {
@@ -502,7 +496,14 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
         if (IsVectorBuiltinParam(kFade.GetName(), &slot))
             device.GetBuiltinParamValues().SetVectorParam(slot, centerAndType);
     }
-    // 3-4. Shadow maps are rendered once they exist.
+    // 3. The shadow maps.
+    const bool soft = GetSoftShadowsEnabled();
+    if (m_MainShadowMap.cachedShadowMap != nullptr || m_MainShadowMap.jobHeader != nullptr)
+        RenderLightShadowMaps(m_MainShadowMap, soft, passContext);
+    for (ForwardShadowMap& shadowMap : m_ShadowMaps)
+        if (shadowMap.cachedShadowMap != nullptr || shadowMap.jobHeader != nullptr)
+            RenderLightShadowMaps(shadowMap, soft, passContext);
+    // 4.
     if (hasShadows)
     {
         camera.SetupRender(passContext, cameraRenderFlags | 2);
@@ -607,12 +608,26 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
                 const float fade = k == block.addLightCount - 1 ? block.lastAddLightFade : 1.0f;
                 SetupForwardAddLight(*light.lightData, fade, passContext);
                 const bool directional = light.lightType == kLightDirectional;
+                const bool lightShadows = state.receiveShadows && light.lightData->m_Shadows.m_Type != kShadowNone;
+                if (lightShadows)
+                {
+                    const ForwardShadowMap* shadowMap = FindForwardShadowMap(*this, &light);
+                    if (shadowMap != nullptr && shadowMap->texture != nullptr)
+                    {
+                        SetLightShadowProps(*light.lightData, shadowMap->texture, shadowMap->shadowMatrix,
+                                            passContext);
+                        SetShadowsKeywords(passContext, (LightType)light.lightType,
+                                           (ShadowType)light.lightData->m_Shadows.m_Type, directional, soft);
+                    }
+                }
                 if (!directional)
                     SetLightScissorRect(light.screenRect, context.m_CameraViewport, false, device);
                 const ChannelAssigns* addChannels =
                     ro.material->SetPassFast(p.pass, passContext, ro.shader, PassIndex(p), true);
                 if (addChannels != nullptr)
                     batch.RenderSingle(renderer, node.transformInfo, ro.subsetIndex, addChannels);
+                if (lightShadows)
+                    SetNoShadowsKeywords(passContext);
                 if (!directional)
                     ClearScissorRect(scissorWasEnabled, scissor, device);
             }
@@ -632,6 +647,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
             else if (type == Lumora::kPassForwardBase)
             {
                 SetupForwardBaseLights(block, passContext);
+                SetupForwardBaseShadows(*this, block, mainShadowLight, state.receiveShadows != 0, soft, passContext);
                 if (lightmaps != nullptr)
                     SetupObjectLightmaps(*lightmaps, ro.lightmapIndices, passContext);
             }
@@ -667,6 +683,15 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
     device.SetViewMatrix(context.m_CurCameraMatrix);
     camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? 11 : 17, passContext, nullptr,
                                                            camera.GetInstanceID());
-    // 14-15.
+    // 14. Screen-space maps collected per eye go back to the pool.
+    if (camera.GetStereoEnabled())
+    {
+        if (m_MainShadowMap.texture != nullptr && m_MainShadowMap.releaseTexture)
+            GetRenderBufferManager().ReleaseTempBuffer(m_MainShadowMap.texture);
+        for (ForwardShadowMap& shadowMap : m_ShadowMaps)
+            if (shadowMap.texture != nullptr && shadowMap.releaseTexture)
+                GetRenderBufferManager().ReleaseTempBuffer(shadowMap.texture);
+    }
+    // 15.
     CleanupShadowJobHeaders();
 }

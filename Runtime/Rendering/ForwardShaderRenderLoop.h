@@ -13,7 +13,12 @@
 #include "Runtime/Rendering/RenderLoop.h"
 
 class RenderTexture;
+class SharedLightData;
+class Texture;
 struct ActiveLight;
+struct ShadowCachingData;
+struct ShadowMapJobHeader;
+struct ShaderPassContext;
 struct ForwardLightsBlock;
 namespace Lumora
 {
@@ -35,16 +40,19 @@ enum
     kRenderPassMultiPassBit = 1u << 25
 };
 
-/// One light's shadow map in the forward loop (filled by the shadow-map steps).
+/// One light's shadow map in the forward loop.
 struct ForwardShadowMap
 {
     const ActiveLight* light = nullptr;
+    /// The map to sample: the light's shadow map or a directional light's screen-space map.
     RenderTexture* texture = nullptr;
+    /// World to shadow (cascade 0).
     Matrix4x4f shadowMatrix;
-    AABB receiverBounds;
-    bool hasReceiverBounds = false;
-    void* cachedRecord = nullptr;
-    void* jobHeader = nullptr;
+    /// The union of the receivers' world bounds; empty at first.
+    MinMaxAABB receiverBounds;
+    ShadowCachingData* cachedShadowMap = nullptr;
+    ShadowMapJobHeader* jobHeader = nullptr;
+    /// texture is a temporary texture this loop returns to the pool (stereo only).
     bool releaseTexture = false;
 };
 
@@ -89,10 +97,22 @@ struct ForwardShaderRenderLoop
     const ForwardLightsBlock& GetLightsBlock(int roIndex) const;
     void PerformRendering(JobFence& sortFence, const ActiveLight* mainShadowLight, bool disableDynamicBatching,
                           bool clearFrameBuffer, bool opaque, int cameraRenderFlags);
-    /// The main shadow light that got a shadow map; null until shadow maps are built.
+    /// Looks each shadowed light up in the camera's shadow map cache or prepares
+    /// its shadow map; the main light when it has either, else null.
     const ActiveLight* PrepareShadowMaps(const ActiveLight* candidate, CullResults& results);
-    /// Adds light to m_ShadowMaps (once) and grows its receiver bounds.
+    /// Grows light's entry by a receiver's bounds, adding the entry when the light can
+    /// cast within the shadow distance (directional lights always can).
     void PutAdditionalShadowLight(const AABB& bounds, const ActiveLight* light);
+    /// Draws (or takes from the cache) one entry's map, collects a directional light's
+    /// screen-space map when asked, and stores a new map in the cache.
+    void RenderLightShadowMaps(ForwardShadowMap& shadowMap, bool softShadows, ShaderPassContext& context);
+    /// The values a pass needs to sample one light's shadow map.
+    void SetLightShadowProps(const SharedLightData& light, Texture* shadowMap, const Matrix4x4f& shadowMatrix,
+                             ShaderPassContext& context) const;
+    /// A directional light's screen-space shadow map from its rendered map record.
+    RenderTexture* CollectShadows(ShadowCachingData& record, const SharedLightData& light,
+                                  ShaderPassContext& context);
+    /// Drops this loop's references to its shadow map job headers.
     void CleanupShadowJobHeaders();
 
     template<bool opaque>

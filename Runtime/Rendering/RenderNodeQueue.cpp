@@ -53,6 +53,29 @@ uint32_t RenderNodeQueue::ReserveBytes(size_t size)
     return (uint32_t)offset;
 }
 
+void RenderNodeQueue::ReserveSpaceForNodes(unsigned long n)
+{
+    if (n > m_NodeCapacity)
+    {
+        Node* nodes = static_cast<Node*>(ORVEL_MALLOC_ALIGNED(m_Label, sizeof(Node) * n, alignof(Node)));
+        if (m_NodeCount != 0)
+            std::memcpy(static_cast<void*>(nodes), m_Nodes, sizeof(Node) * m_NodeCount);
+        ORVEL_FREE(m_Label, m_Nodes);
+        m_Nodes = nodes;
+        m_NodeCapacity = (uint32_t)n;
+    }
+    const size_t bytes = (size_t)n * 128;
+    if (bytes > m_ByteCapacity)
+    {
+        uint8_t* data = static_cast<uint8_t*>(ORVEL_MALLOC_ALIGNED(m_Label, bytes, 16));
+        if (m_ByteSize != 0)
+            std::memcpy(data, m_Bytes, m_ByteSize);
+        ORVEL_FREE(m_Label, m_Bytes);
+        m_Bytes = data;
+        m_ByteCapacity = bytes;
+    }
+}
+
 void RenderNodeQueue::Cleanup()
 {
     for (uint32_t i = 0; i < m_NodeCount; ++i)

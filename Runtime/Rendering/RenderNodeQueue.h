@@ -88,6 +88,8 @@ public:
     uint32_t AddNode();
     /// Reserves size bytes at the end of the byte buffer; returns their offset.
     uint32_t ReserveBytes(size_t size);
+    /// Room for at least n nodes and 128 x n bytes of node data; contents are kept.
+    void ReserveSpaceForNodes(unsigned long n);
 
     Node& GetNode(uint32_t index) { return m_Nodes[index]; }
     const Node& GetNode(uint32_t index) const { return m_Nodes[index]; }

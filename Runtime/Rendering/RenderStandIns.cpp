@@ -5,38 +5,8 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/ReplacementPasses.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-
-namespace
-{
-SceneSettings* gSceneSettings = nullptr;
-}
-
-SceneSettings* GetSceneSettingsPtr()
-{
-    return gSceneSettings;
-}
-
-void SetSceneSettingsForTests(SceneSettings* settings)
-{
-    gSceneSettings = settings;
-}
-
-ShadowMapCache* CreateShadowMapCache()
-{
-    return ORVEL_NEW(ShadowMapCache, kMemRenderer)();
-}
-
-void DestroyShadowMapCache(ShadowMapCache* cache)
-{
-    ORVEL_DELETE(cache, kMemRenderer);
-}
-
-void ClearShadowMapCache(ShadowMapCache* cache)
-{
-    if (cache != nullptr)
-        ++cache->clears;
-}
 
 bool FindProbeFromAnchor(Transform*, const AABB&, uint64_t&, int32_t&)
 {
@@ -74,26 +44,18 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
     GetRenderStandInCalls().push_back(Format("PrePass(%d)", (int)objects.size()));
 }
 
-void RenderSceneDepthPass(const RenderObjectDataContainer& objects, const ShaderReplaceData&, bool,
-                          ShaderPassContext&)
-{
-    GetRenderStandInCalls().push_back(Format("DepthPass(%d)", (int)objects.size()));
-}
 
-void RenderSceneShaderReplacement(const RenderObjectDataContainer& objects, Shader*, const char* tagName,
-                                  ShaderPassContext&)
-{
-    GetRenderStandInCalls().push_back(Format("Replacement(%d,%s)", (int)objects.size(), tagName));
-}
 
-void RenderSceneDepthPass(CullResults&, ShaderPassContext&)
+void RenderSceneDepthPass(CullResults& results, ShaderPassContext& context)
 {
     GetRenderStandInCalls().push_back("RenderSceneDepthPass");
+    RenderSceneDepthPass(results.nodes, results.replacement, false, context);
 }
 
-void RenderSceneShaderReplacement(CullResults&, Shader*, const char*, ShaderPassContext&)
+void RenderSceneShaderReplacement(CullResults& results, Shader* shader, const char* tag, ShaderPassContext& context)
 {
     GetRenderStandInCalls().push_back("RenderSceneShaderReplacement");
+    RenderSceneShaderReplacement(results.nodes, shader, std::string(tag != nullptr ? tag : ""), context);
 }
 
 void Camera::RenderStereo(int renderFlags)

@@ -1,9 +1,8 @@
 #pragma once
 
 // Services of later issues that the renderer base and the camera call, in
-// their least form under their final names: the shadow-map cache, the scene
-// settings' occlusion data,
-// the depth and replacement passes, reflection probes and billboards. Each does
+// their least form under their final names: the scene settings' occlusion data,
+// the camera's calls of the depth and replacement passes, reflection probes and billboards. Each does
 // nothing beyond what is said here; its owner replaces it. The render loop
 // (RenderLoop.h), the image filters and the intermediate renderers are
 // complete (ImageFilters.h, IntermediateRenderer.h).
@@ -18,6 +17,7 @@
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
 
 class AABB;
 class Camera;
@@ -30,28 +30,6 @@ class BuiltinShaderParamValues;
 class ShaderKeywordSet;
 struct SceneNode;
 
-/// The occlusion data of the loaded scenes: the tome and the instance IDs of
-/// the objects its user IDs index. None until occlusion data can be loaded.
-class SceneSettings
-{
-public:
-    const void* GetUmbraTome() const { return m_UmbraTome; }
-    const void* m_UmbraTome = nullptr;
-    std::vector<int> m_PVSObjectsArray;
-};
-/// The scene settings, null when none are loaded (tests may set some).
-SceneSettings* GetSceneSettingsPtr();
-void SetSceneSettingsForTests(SceneSettings* settings);
-
-/// A camera's cache of shadow maps.
-struct ShadowMapCache
-{
-    int clears = 0;
-};
-ShadowMapCache* CreateShadowMapCache();
-void DestroyShadowMapCache(ShadowMapCache* cache);
-void ClearShadowMapCache(ShadowMapCache* cache);
-
 /// The calls that the stand-ins above and below (and the path loops and passes
 /// declared in RenderLoop.h) record, in order, as "Name(arguments)" texts; tests
 /// read and clear it.
@@ -60,9 +38,10 @@ std::vector<std::string>& GetRenderStandInCalls();
 struct CullResults;
 struct ShaderReplaceData;
 struct VisibleNode;
-/// Draws the visible nodes into the bound depth target (records "RenderSceneDepthPass").
+/// The camera's depth texture: the depth pass over the visible nodes (also records "RenderSceneDepthPass").
 void RenderSceneDepthPass(CullResults& results, ShaderPassContext& context);
-/// Draws the visible nodes with shader chosen by tag (records "RenderSceneShaderReplacement").
+/// The camera's depth-normals texture: the replacement pass over the visible nodes with shader chosen by tag
+/// (also records "RenderSceneShaderReplacement").
 void RenderSceneShaderReplacement(CullResults& results, Shader* shader, const char* tag,
                                   ShaderPassContext& context);
 

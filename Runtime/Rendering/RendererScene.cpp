@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/SceneSettings.h"
 
 namespace Orvel
 {
@@ -272,15 +273,15 @@ void RendererScene::InitializeUmbra()
         return;
     const void* tome = settings->GetUmbraTome();
     const int objectCount = umbra->GetUmbraObjectCount(tome);
-    const std::vector<int>& objects = settings->m_PVSObjectsArray;
+    const dynamic_array<PPtr<Renderer> >& objects = settings->GetPVSObjectsArray();
     for (int i = 0; i < objectCount; ++i)
     {
         const int userID = umbra->GetObjectUserID(tome, i);
         if (userID < 0 || (size_t)userID >= objects.size())
             continue;
-        PPtr<Object> reference;
-        reference.SetInstanceID(objects[userID]);
-        Object* object = reference;
+        Object* object = objects[(size_t)userID].GetInstanceID() != 0
+                             ? Object::IDToPointer(objects[(size_t)userID].GetInstanceID())
+                             : nullptr;
         Renderer* renderer = object != nullptr && object->IsDerivedFrom(ClassTraits_Renderer::kClassID)
                                  ? static_cast<Renderer*>(object)
                                  : nullptr;

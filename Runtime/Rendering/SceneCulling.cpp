@@ -5,6 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobSet.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/CameraUtil.h"
 #include "Runtime/Rendering/ShadowCullData.h"
@@ -16,6 +17,8 @@ const uint16_t kNoStaticLightmap = 65535;
 struct CullingJobData
 {
     SceneCullingParameters parameters;
+    /// The occlusion buffer of the output's visibility; null without occlusion.
+    const void* occlusionBuffer;
     const RendererCullData* cullData;
     bool* useUmbraOcclusion;
     int listIndex;
@@ -55,9 +58,10 @@ void CullDynamicObjectsJob(void* userData, unsigned block)
     const AABB* bounds = data.cullData->bounds;
     ProcessIndexListIsNodeVisibleStep1(data.parameters, nodes, range.startIndex, range.startIndex + range.rangeSize,
                                        slice);
-    // Occlusion of dynamic objects needs the occlusion module's buffer; without
-    // one every list goes through the culling planes.
-    CullObjectsWithoutUmbra(data.parameters, bounds, slice);
+    if (*data.useUmbraOcclusion && data.occlusionBuffer != nullptr)
+        CullDynamicObjectsUmbra(bounds, data.occlusionBuffer, slice);
+    else
+        CullObjectsWithoutUmbra(data.parameters, bounds, slice);
     ProcessIndexListIsNodeVisibleStep2(data.parameters, nodes, bounds, slice);
     if (data.parameters.nodeFilter != nullptr)
         data.parameters.nodeFilter(nodes, bounds, slice, data.parameters.nodeFilterUserData);
@@ -86,6 +90,79 @@ void CullDynamicSceneCombineJob(void* userData)
     }
     ORVEL_DELETE(data, kMemTempJobAlloc);
 }
+
+enum
+{
+    kMaxOcclusionQueryJobs = 6
+};
+
+struct QueryPortalVisibilityJobData
+{
+    SceneCullingParameters parameters;
+    CullingOutput* output;
+    void* visibilities[kMaxOcclusionQueryJobs];
+    bool failed[kMaxOcclusionQueryJobs];
+    int jobCount;
+};
+
+void QueryPortalVisibilityJob(void* userData, unsigned job)
+{
+    QueryPortalVisibilityJobData& data = *static_cast<QueryPortalVisibilityJobData*>(userData);
+    data.failed[job] = GetIUmbra()->QueryPortalVisibility(data.visibilities[job], data.parameters,
+                                                          data.parameters.umbraQueryFlags, (int)job, data.jobCount);
+}
+
+void QueryPortalVisibilityCombineJob(void* userData)
+{
+    QueryPortalVisibilityJobData* data = static_cast<QueryPortalVisibilityJobData*>(userData);
+    IUmbra* umbra = GetIUmbra();
+    bool failed = false;
+    for (int j = 0; j < data->jobCount; ++j)
+        failed = failed || data->failed[j];
+    if (failed)
+        data->output->useUmbraOcclusion = false;
+    else
+        umbra->RemoveDuplicatesFromMultipleIndexLists(*data->output, data->parameters.umbraTome, data->visibilities,
+                                                      data->jobCount);
+    for (int j = 1; j < data->jobCount; ++j)
+        umbra->FreeVisibility(data->visibilities[j], true, kMemTempJobAlloc);
+    ORVEL_DELETE(data, kMemTempJobAlloc);
+}
+}
+
+void CullStaticSceneWithUmbra(JobFence& fence, const SceneCullingParameters& parameters, CullingOutput& output)
+{
+    IUmbra* umbra = GetIUmbra();
+    if (umbra == nullptr || parameters.umbraTome == nullptr || output.umbraVisibility == nullptr)
+    {
+        output.useUmbraOcclusion = false;
+        return;
+    }
+    const bool jobs = JobQueueCreated();
+    const int jobCount =
+        jobs && GetJobQueueThreadCount() >= 3 && parameters.umbraQuery == nullptr ? (int)kMaxOcclusionQueryJobs : 1;
+    QueryPortalVisibilityJobData* data = ORVEL_NEW_ALIGNED(QueryPortalVisibilityJobData, kMemTempJobAlloc, 16)();
+    data->parameters = parameters;
+    data->output = &output;
+    data->jobCount = jobCount;
+    data->visibilities[0] = output.umbraVisibility;
+    for (int j = 1; j < jobCount; ++j)
+        data->visibilities[j] = umbra->AllocateVisibility(parameters.umbraTome, nullptr, kMemTempJobAlloc);
+    if (!jobs)
+    {
+        for (int j = 0; j < jobCount; ++j)
+            QueryPortalVisibilityJob(data, (unsigned)j);
+        QueryPortalVisibilityCombineJob(data);
+        return;
+    }
+    ScheduleJobForEachInternal(fence, &QueryPortalVisibilityJob, data, jobCount, &QueryPortalVisibilityCombineJob,
+                               kJobPriorityNormal);
+}
+
+void CullDynamicObjectsUmbra(const AABB* bounds, const void* occlusionBuffer, IndexList& list)
+{
+    if (IUmbra* umbra = GetIUmbra())
+        umbra->CullDynamicObjectsUmbra(bounds, occlusionBuffer, list);
 }
 
 bool IsNodeVisibleFast(const SceneNode& node, const SceneCullingParameters& parameters)
@@ -166,6 +243,10 @@ void CullDynamicScene(JobFence& fence, const JobFence& dependency, const SceneCu
     if (listCount == 0)
         return;
     const bool jobs = JobQueueCreated();
+    IUmbra* umbra = GetIUmbra();
+    const void* occlusion = output.umbraVisibility != nullptr && umbra != nullptr
+                                ? umbra->GetUmbraVisibilityOutputBuffer(output.umbraVisibility)
+                                : nullptr;
     if (jobs)
         BeginJobSet(fence, listCount);
     for (int list = 0; list < kVisibleListCount; ++list)
@@ -179,7 +260,10 @@ void CullDynamicScene(JobFence& fence, const JobFence& dependency, const SceneCu
         data->useUmbraOcclusion = &output.useUmbraOcclusion;
         data->listIndex = list;
         data->output = &output.visible[list];
-        const bool single = list == kStaticRenderers && output.useUmbraOcclusion;
+        // The occlusion query's combine job may still clear the flag: what is
+        // decided now rests on the visibility object, which stays for the cull.
+        data->occlusionBuffer = occlusion;
+        const bool single = list == kStaticRenderers && occlusion != nullptr;
         data->jobCount = ConfigureCullingBlockRanges(data->ranges, (size_t)cullData.rendererCount, single,
                                                      jobs ? -1 : 0);
         if (!jobs)

@@ -40,6 +40,12 @@ void ProcessIndexListIsNodeVisibleInOut(const SceneCullingParameters& parameters
 /// Keeps the indices whose bounds pass the culling planes.
 void CullObjectsWithoutUmbra(const CullingParameters& parameters, const AABB* bounds, IndexList& list);
 
+/// The occlusion query of the static list on up to 6 jobs (output's own
+/// visibility object for job 0); a failed query clears useUmbraOcclusion.
+void CullStaticSceneWithUmbra(JobFence& fence, const SceneCullingParameters& parameters, CullingOutput& output);
+/// Keeps the indices whose bounds the occlusion buffer sees (the occlusion module's).
+void CullDynamicObjectsUmbra(const AABB* bounds, const void* occlusionBuffer, IndexList& list);
+
 /// The block split of one list of n indices: one block for the occlusion-culled
 /// static list, else at least 256 indices per job (at most 16 and 2 x workers + 2
 /// jobs; one without workers). workerCount < 0 uses the job queue's.

@@ -2,10 +2,7 @@
 
 // What shadow culling knows of the camera being culled: one record per camera
 // cull, allocated by the camera's cull, filled by SetupShadowCullData and freed
-// by the culling results. It holds only the members that camera culling and the
-// active-light gathering read so far; shadow culling completes the record (its
-// clip matrices, view size, layer distances, the camera and shadow planes, the
-// far values) and fills it in full.
+// by the culling results. Written once, then only read (from any thread).
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -17,23 +14,35 @@ class Camera;
 struct ShadowCullData
 {
     const Camera* camera = nullptr;
+    /// Inverse of cullWorldToClip: clip-space points to world space.
+    Matrix4x4f clipToWorld;
+    /// The camera's world-to-clip matrix, or the implicit projection's when the camera's is irregular.
+    Matrix4x4f cullWorldToClip;
     Matrix4x4f worldToClip;
     Vector3f eyePos;
+    /// The viewing direction; zero when the camera's z axis is degenerate.
     Vector3f viewDir = Vector3f(0.0f, 0.0f, 1.0f);
+    float viewWidth = 0.0f;
+    float viewHeight = 0.0f;
+    /// Per-layer shadow cull distances; 0 keeps the layer's casters at any distance.
+    float layerCullDistances[32] = {};
+    bool layerCullSpherical = false;
+    /// The far plane's distance term without a distance added.
+    float baseFarDistance = 0.0f;
+    /// Left, right, bottom, top, near, far (inward normals); far at the camera's far clip distance.
+    Plane cameraCullPlanes[6];
+    /// The same with the far plane at the shadow distance.
+    Plane shadowCullPlanes[6];
     Vector3f shadowCullCenter;
     float shadowCullRadius = 0.0f;
     float shadowCullSquareRadius = 0.0f;
     bool useSphereCulling = false;
     float shadowDistance = 0.0f;
     float projectionNear = 0.3f;
+    float projectionFar = 1000.0f;
+    /// shadowDistance / projectionFar.
+    float farPlaneScale = 1.0f;
     const SceneCullingParameters* sceneCullParameters = nullptr;
-    /// The camera's frustum planes cut at the shadow distance (left, right, bottom, top, near, far).
-    Plane shadowCullPlanes[6];
-    /// Added to each layer's shadow cull distance in planar layer culling.
-    float baseFarDistance = 0.0f;
-    /// Per-layer shadow cull distances; 0 keeps the layer's casters at any distance.
-    float layerCullDistances[32] = {};
-    bool layerCullSpherical = false;
     /// Null and -1 when the camera render uses no replacement shader.
     ShaderReplaceData shaderReplaceData;
 };

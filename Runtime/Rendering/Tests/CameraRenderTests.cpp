@@ -459,6 +459,9 @@ TEST_F(CameraSequenceTest, ScreenSpaceShadowsOfTheMainLightAddTheDepthTexture)
     settings->SetUseScreenSpaceShadows(true);
     SetManagerPtrInContext(ManagerContext::kGraphicsSettings, settings);
     Quality().shadows = 2;
+    GetGraphicsCaps().hasNativeDepthTexture = true; // the device can draw shadow maps
+    GetGraphicsCaps().hasRenderToCubemap = true;
+    GetGraphicsCaps().npotRenderTextureSupport = 2;
 
     Orvel::GameObject& go = NewGameObject("Sun");
     Light* sun = static_cast<Light*>(AddComponentUnchecked(go, ClassTraits_Light::kClassID, nullptr, nullptr));

@@ -365,6 +365,9 @@ TEST_F(CullingTest, RenderingPathFallsBackToForward)
 
     camera.SetRenderingPath(3);
     Quality().shadows = 2;
+    caps.hasNativeDepthTexture = true; // the device can draw shadow maps
+    caps.hasRenderToCubemap = true;
+    caps.npotRenderTextureSupport = 2;
     EXPECT_TRUE(camera.CalculateCanDoShadows());
     Matrix4x4f projection = camera.GetProjectionMatrix();
     projection[6] = std::numeric_limits<float>::quiet_NaN();

@@ -10,6 +10,8 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/SceneSettings.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -382,28 +384,28 @@ TEST_F(RendererSceneTest, LODGroupFieldsOfTheSceneNodeAndTheCachedRendererList)
 {
     Renderer& renderer = NewRendererInScene();
     Renderer& other = NewRendererInScene();
-    LODGroup group;
-    group.m_LODGroupManagerIndex = 7;
-    group.m_LODs.resize(3);
-    group.m_LODs[0].rendererInstanceIDs = { renderer.GetInstanceID() };
-    group.m_LODs[1].rendererInstanceIDs = { other.GetInstanceID() };
-    group.m_LODs[2].rendererInstanceIDs = { other.GetInstanceID(), renderer.GetInstanceID() };
-    for (Renderer* r : { &renderer, &other })
-    {
-        r->SetLODGroup(&group);
-        group.m_CachedRenderers.push_back(r);
-    }
-    renderer.UpdateLODGroup();
+    Orvel::GameObject& go = NewGameObject("Group");
+    LODGroup& group =
+        *static_cast<LODGroup*>(AddComponentUnchecked(go, ClassTraits_LODGroup::kClassID, nullptr, nullptr));
+    std::vector<LODGroup::LOD> lods(3);
+    const std::vector<std::vector<Renderer*> > named = { { &renderer }, { &other }, { &other, &renderer } };
+    for (size_t i = 0; i < 3; ++i)
+        for (Renderer* r : named[i])
+            lods[i].renderers.push_back(LODGroup::LODRenderer{ PPtr<Renderer>(r) });
+    group.SetLODArray(lods);
+    group.UpdateEnabledState(true);
+    ASSERT_GE(group.GetLODGroupManagerIndex(), 1);
     const SceneNode& node = Orvel::GetRendererScene().GetRendererNode(renderer.GetSceneHandle());
     EXPECT_EQ(0, node.lodGroupManagerIndex);
-    EXPECT_EQ(7, node.lodGroupIndex);
+    EXPECT_EQ(group.GetLODGroupManagerIndex(), node.lodGroupIndex);
     EXPECT_EQ(5u, node.lodIndexMask) << "LODs 0 and 2 name it";
+    EXPECT_EQ(6u, Orvel::GetRendererScene().GetRendererNode(other.GetSceneHandle()).lodIndexMask);
 
     DestroyObjectHighLevel(&renderer);
-    ASSERT_EQ(1u, group.m_CachedRenderers.size()) << "a destroyed renderer leaves the group's list";
-    EXPECT_EQ(&other, group.m_CachedRenderers[0]);
-    other.SetLODGroup(nullptr);
-    other.UpdateLODGroup();
+    ASSERT_EQ(1u, group.GetCachedRenderers().size()) << "a destroyed renderer leaves the group's list";
+    EXPECT_EQ(&other, group.GetCachedRenderers()[0]);
+    group.ClearCachedRenderers();
+    EXPECT_EQ(nullptr, other.GetLODGroup());
     EXPECT_EQ(0u, Orvel::GetRendererScene().GetRendererNode(other.GetSceneHandle()).lodIndexMask)
         << "without a group: not under LOD control";
 }
@@ -513,9 +515,11 @@ namespace
 class FakeUmbra : public IUmbra
 {
 public:
+    const void* LoadUmbraTome(const uint8_t*, size_t) override { return &tome; }
     int GetUmbraObjectCount(const void*) const override { return objectCount; }
     void* SetupPortals(const void*) override { return &gateState; }
     void DeleteGateState(void* state) override { deleted.push_back(state); }
+    int tome = 0;
     int objectCount = 0;
     int gateState = 0;
     std::vector<void*> deleted;
@@ -527,19 +531,25 @@ TEST_F(RendererSceneTest, UmbraObjectsReorderTheNodesAndLeavePlaceholdersForMiss
     Renderer& r0 = NewRendererInScene();
     Renderer& r1 = NewRendererInScene();
     Renderer& r2 = NewRendererInScene();
-    static const int kTome = 0;
-    SceneSettings settings;
-    settings.m_UmbraTome = &kTome;
-    // Occlusion objects 0, 1, 2: r2, a renderer that no longer exists, r0.
-    settings.m_PVSObjectsArray = { r2.GetInstanceID(), 987654, r0.GetInstanceID() };
-    SetSceneSettingsForTests(&settings);
     FakeUmbra umbra;
     umbra.objectCount = 3;
     SetIUmbra(&umbra);
+    SceneSettings* settings = NewObject<SceneSettings>(ClassTraits_SceneSettings::kClassID);
+    SetManagerPtrInContext(ManagerContext::kSceneSettings, settings);
+    // Occlusion objects 0, 1, 2: r2, a renderer that no longer exists, r0.
+    dynamic_array<PPtr<Renderer> > objects(kMemTempAlloc);
+    for (int id : { r2.GetInstanceID(), 987654, r0.GetInstanceID() })
+    {
+        PPtr<Renderer> reference;
+        reference.SetInstanceID(id);
+        objects.push_back(reference);
+    }
+    const uint8_t bytes[1] = { 0 };
+    settings->SetUmbraTome(objects, dynamic_array<PPtr<OcclusionPortal> >(kMemTempAlloc), bytes, 1);
 
     Orvel::RendererScene& scene = Orvel::GetRendererScene();
     scene.InitializeUmbra();
-    EXPECT_EQ(&kTome, scene.GetUmbraTome());
+    EXPECT_EQ(&umbra.tome, scene.GetUmbraTome());
     ASSERT_EQ(4u, scene.GetNodeCount());
     EXPECT_EQ(0, r2.GetSceneHandle()) << "object 0 moved to node 0";
     EXPECT_EQ(nullptr, scene.GetRendererNode(1).renderer) << "object 1 is a placeholder";
@@ -559,6 +569,6 @@ TEST_F(RendererSceneTest, UmbraObjectsReorderTheNodesAndLeavePlaceholdersForMiss
         EXPECT_EQ(r, scene.GetRendererNode(r->GetSceneHandle()).renderer);
         EXPECT_EQ(-1, scene.GetRendererNode(r->GetSceneHandle()).umbraObjectIndex);
     }
+    SetManagerPtrInContext(ManagerContext::kSceneSettings, nullptr);
     SetIUmbra(nullptr);
-    SetSceneSettingsForTests(nullptr);
 }

@@ -1,0 +1,631 @@
+// Rigid actors and their shapes.
+#include "Platform/PhysX/PhysXInternal.h"
+#include "Platform/PhysX/SceneInternal.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace physx
+{
+namespace internal
+{
+// ---- shapes ---------------------------------------------------------------------
+bool ShapeImpl::SetGeometryInternal(const PxGeometry& g)
+{
+    switch (g.getType())
+    {
+        case PxGeometryType::eBOX:
+        {
+            const PxBoxGeometry& b = static_cast<const PxBoxGeometry&>(g);
+            if (!b.isValid())
+                return false;
+            m_HalfExtents = b.halfExtents;
+            break;
+        }
+        case PxGeometryType::eSPHERE:
+        {
+            const PxSphereGeometry& s = static_cast<const PxSphereGeometry&>(g);
+            if (!s.isValid())
+                return false;
+            m_Radius = s.radius;
+            break;
+        }
+        case PxGeometryType::eCAPSULE:
+        {
+            const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(g);
+            if (!c.isValid())
+                return false;
+            m_Radius = c.radius;
+            m_HalfHeight = c.halfHeight;
+            break;
+        }
+        default:
+            return false;
+    }
+    m_Type = g.getType();
+    m_Bt = MakeBulletShape();
+    return true;
+}
+
+std::unique_ptr<btCollisionShape> ShapeImpl::MakeBulletShape() const
+{
+    std::unique_ptr<btCollisionShape> s;
+    if (m_Type == PxGeometryType::eBOX)
+        s.reset(new btBoxShape(ToBt(m_HalfExtents)));
+    else if (m_Type == PxGeometryType::eSPHERE)
+        s.reset(new btSphereShape(m_Radius));
+    else
+        s.reset(new btCapsuleShapeX(m_Radius, 2.0f * m_HalfHeight));
+    if (m_Type == PxGeometryType::eBOX)
+        s->setMargin(0.0f);  // exact corners; the box keeps its true size
+    return s;
+}
+
+bool ShapeImpl::getBoxGeometry(PxBoxGeometry& out) const
+{
+    if (m_Type != PxGeometryType::eBOX)
+        return false;
+    out = PxBoxGeometry(m_HalfExtents);
+    return true;
+}
+
+bool ShapeImpl::getSphereGeometry(PxSphereGeometry& out) const
+{
+    if (m_Type != PxGeometryType::eSPHERE)
+        return false;
+    out = PxSphereGeometry(m_Radius);
+    return true;
+}
+
+bool ShapeImpl::getCapsuleGeometry(PxCapsuleGeometry& out) const
+{
+    if (m_Type != PxGeometryType::eCAPSULE)
+        return false;
+    out = PxCapsuleGeometry(m_Radius, m_HalfHeight);
+    return true;
+}
+
+void ShapeImpl::setGeometry(const PxGeometry& g)
+{
+    if (g.getType() != m_Type || !SetGeometryInternal(g))
+    {
+        PX_INVALID("PxShape::setGeometry: invalid geometry or a different geometry type");
+        return;
+    }
+    if (m_Actor)
+        m_Actor->RebuildCompound();
+}
+
+void ShapeImpl::setSimulationFilterData(const PxFilterData& d)
+{
+    if (d == m_SimFilter)
+        return;
+    m_SimFilter = d;
+    if (m_Actor && m_Actor->scene)
+        m_Actor->scene->ForgetShapePairs(this);
+}
+
+void ShapeImpl::setFlags(PxShapeFlags f)
+{
+    if ((f & PxShapeFlag::eTRIGGER_SHAPE) && (f & PxShapeFlag::eSIMULATION_SHAPE))
+    {
+        PX_INVALID("PxShape::setFlags: a shape cannot be a trigger and a simulation shape at once");
+        return;
+    }
+    const bool changed = (f ^ m_Flags) & (PxShapeFlag::eTRIGGER_SHAPE | PxShapeFlag::eSIMULATION_SHAPE);
+    m_Flags = f;
+    if (changed && m_Actor && m_Actor->scene)
+        m_Actor->scene->ForgetShapePairs(this);
+}
+
+void ShapeImpl::setContactOffset(float v)
+{
+    if (!(v > 0.0f) || !std::isfinite(v) || v <= m_RestOffset)
+    {
+        PX_INVALID("PxShape::setContactOffset: the offset must be positive and above the rest offset");
+        return;
+    }
+    m_ContactOffset = v;
+}
+
+void ShapeImpl::setRestOffset(float v)
+{
+    if (!std::isfinite(v) || v >= m_ContactOffset)
+    {
+        PX_INVALID("PxShape::setRestOffset: the offset must be below the contact offset");
+        return;
+    }
+    m_RestOffset = v;
+}
+
+void ShapeImpl::setMaterials(PxMaterial* const* materials, PxU16 count)
+{
+    if (!materials || count == 0)
+    {
+        PX_INVALID("PxShape::setMaterials: no material");
+        return;
+    }
+    m_Materials.assign(materials, materials + count);
+}
+
+PxU32 ShapeImpl::getMaterials(PxMaterial** buffer, PxU32 size) const
+{
+    PxU32 n = 0;
+    for (; n < size && n < m_Materials.size(); ++n)
+        buffer[n] = m_Materials[n];
+    return n;
+}
+
+void ShapeImpl::setLocalPose(const PxTransform& pose)
+{
+    if (!pose.isValid())
+    {
+        PX_INVALID("PxShape::setLocalPose: invalid pose");
+        return;
+    }
+    m_LocalPose = pose;
+    if (m_Actor)
+        m_Actor->RebuildCompound();
+}
+
+PxRigidActor* ShapeImpl::getActor() const { return m_Actor ? m_Actor->self : nullptr; }
+
+void ShapeImpl::release()
+{
+    if (m_Actor)
+        m_Actor->self->detachShape(*this, true);
+    else
+        delete this;
+}
+
+// ---- actor data -------------------------------------------------------------------
+void ActorData::RebuildCompound()
+{
+    while (compound->getNumChildShapes() > 0)
+        compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
+    const btTransform toCom = ToBt(cmass.getInverse());
+    for (ShapeImpl* s : shapes)
+        compound->addChildShape(toCom * ToBt(s->m_LocalPose), s->m_Bt.get());
+    compound->recalculateLocalAabb();
+    ApplyContinuous();
+    if (scene)
+        scene->RefreshBroadphase(*this);
+}
+
+void ActorData::ApplyMassProperties()
+{
+    btRigidBody* body = Body();
+    if (!body)
+        return;
+    const bool wasStatic = body->isStaticOrKinematicObject();
+    int cf = body->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (IsKinematic())
+    {
+        body->setMassProps(0.0f, btVector3(0, 0, 0));
+        cf |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        body->setCollisionFlags(cf);
+        body->forceActivationState(DISABLE_DEACTIVATION);
+    }
+    else
+    {
+        body->setMassProps(mass, ToBt(inertia));
+        body->setCollisionFlags(cf);
+        if (body->getActivationState() == DISABLE_DEACTIVATION)
+            body->forceActivationState(ACTIVE_TAG);
+    }
+    body->updateInertiaTensor();
+    ApplyGravityFlag();
+    ApplyContinuous();
+    if (scene && wasStatic != body->isStaticOrKinematicObject())
+        scene->ReAdd(*this);
+}
+
+// Rigid-body flag 4: Bullet sweeps a sphere as large as the thinnest shape
+// whenever the body moves further than that in a step.
+void ActorData::ApplyContinuous()
+{
+    btRigidBody* body = Body();
+    if (!body)
+        return;
+    float radius = 0.0f;
+    if ((bodyFlags & PxRigidBodyFlag::eENABLE_CCD) && !IsKinematic())
+    {
+        radius = 1e30f;
+        for (const ShapeImpl* s : shapes)
+        {
+            const float r = s->m_Type == PxGeometryType::eBOX ? std::min(s->m_HalfExtents.x, std::min(s->m_HalfExtents.y, s->m_HalfExtents.z)) : s->m_Radius;
+            radius = std::min(radius, r);
+        }
+        if (shapes.empty())
+            radius = 0.0f;
+    }
+    body->setCcdSweptSphereRadius(radius);
+    body->setCcdMotionThreshold(radius);
+}
+
+void ActorData::ApplyGravityFlag()
+{
+    btRigidBody* body = Body();
+    if (!body)
+        return;
+    const bool off = (actorFlags & PxActorFlag::eDISABLE_GRAVITY) != 0;
+    body->setFlags(off ? BT_DISABLE_WORLD_GRAVITY : 0);
+    btVector3 g(0, 0, 0);
+    if (!off && scene)
+        g = ToBt(scene->getGravity());
+    body->setGravity(g);
+}
+
+ActorData* DataOf(const btCollisionObject* o) { return static_cast<ActorData*>(o->getUserPointer()); }
+
+// ---- actors ---------------------------------------------------------------------
+template <class Base>
+class RigidActorImpl : public Base
+{
+public:
+    ActorData d;
+
+    void release() override
+    {
+        assert(!d.released);
+        d.released = true;
+        if (d.scene)
+            d.scene->RemoveActorInternal(d, true, true);  // the scene frees it after the next events
+        else
+            DestroyActor(&d);
+    }
+    PxScene* getScene() const override { return d.scene; }
+    void setActorFlag(PxActorFlag::Enum f, bool v) override { setActorFlags(v ? (d.actorFlags | f) : (d.actorFlags & ~static_cast<PxU32>(f))); }
+    void setActorFlags(PxActorFlags f) override
+    {
+        d.actorFlags = f;
+        d.ApplyGravityFlag();
+    }
+    PxActorFlags getActorFlags() const override { return d.actorFlags; }
+
+    void setGlobalPose(const PxTransform& pose, bool autowake) override
+    {
+        if (!pose.isValid())
+        {
+            PX_INVALID("PxRigidActor::setGlobalPose: invalid pose");
+            return;
+        }
+        const btTransform t = ToBt(pose * d.cmass);
+        d.object->setWorldTransform(t);
+        d.object->setInterpolationWorldTransform(t);
+        if (d.scene)
+            d.scene->RefreshBroadphase(d);
+        if (autowake && d.Body() && !d.IsKinematic())
+            d.Body()->activate(true);
+    }
+    PxTransform getGlobalPose() const override { return d.GlobalPose(); }
+    PxU32 getNbShapes() const override { return static_cast<PxU32>(d.shapes.size()); }
+    PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start) const override
+    {
+        PxU32 n = 0;
+        for (size_t i = start; i < d.shapes.size() && n < size; ++i)
+            buffer[n++] = d.shapes[i];
+        return n;
+    }
+    PxShape* createShape(const PxGeometry& g, const PxMaterial& m, PxShapeFlags flags) override
+    {
+        std::unique_ptr<ShapeImpl> s(new ShapeImpl);
+        if (!s->SetGeometryInternal(g))
+        {
+            PX_INVALID("PxRigidActor::createShape: invalid geometry");
+            return nullptr;
+        }
+        if ((flags & PxShapeFlag::eTRIGGER_SHAPE) && (flags & PxShapeFlag::eSIMULATION_SHAPE))
+        {
+            PX_INVALID("PxRigidActor::createShape: a shape cannot be a trigger and a simulation shape at once");
+            return nullptr;
+        }
+        s->m_Flags = flags;
+        s->m_Materials.push_back(const_cast<PxMaterial*>(&m));
+        s->m_Actor = &d;
+        d.shapes.push_back(s.get());
+        d.RebuildCompound();
+        return s.release();
+    }
+    void detachShape(PxShape& shape, bool wakeOnLostTouch) override
+    {
+        ShapeImpl& s = static_cast<ShapeImpl&>(shape);
+        for (size_t i = 0; i < d.shapes.size(); ++i)
+            if (d.shapes[i] == &s)
+            {
+                d.shapes.erase(d.shapes.begin() + i);
+                if (d.scene)
+                    d.scene->ShapeRemoved(s, wakeOnLostTouch);
+                d.RebuildCompound();
+                s.m_Actor = nullptr;
+                if (d.scene)
+                    d.scene->Bury(&s);
+                else
+                    delete &s;
+                return;
+            }
+        PX_INVALID("PxRigidActor::detachShape: the shape is not attached to this actor");
+    }
+};
+
+class StaticImpl : public RigidActorImpl<PxRigidStatic>
+{
+public:
+    PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eRIGID_STATIC; }
+};
+
+class DynamicImpl : public RigidActorImpl<PxRigidDynamic>
+{
+public:
+    PxConcreteType::Enum getConcreteType() const override { return PxConcreteType::eRIGID_DYNAMIC; }
+    btRigidBody& B() const { return *d.Body(); }
+
+    void setCMassLocalPose(const PxTransform& pose) override
+    {
+        if (!pose.isValid())
+        {
+            PX_INVALID("PxRigidBody::setCMassLocalPose: invalid pose");
+            return;
+        }
+        const PxTransform actorPose = d.GlobalPose();
+        d.cmass = pose;
+        const btTransform t = ToBt(actorPose * d.cmass);
+        B().setWorldTransform(t);
+        B().setInterpolationWorldTransform(t);
+        d.RebuildCompound();
+    }
+    PxTransform getCMassLocalPose() const override { return d.cmass; }
+    void setMass(float m) override
+    {
+        if (!(m >= 0.0f) || !std::isfinite(m))
+        {
+            PX_INVALID("PxRigidBody::setMass: the mass must be non-negative");
+            return;
+        }
+        d.mass = m;
+        d.ApplyMassProperties();
+    }
+    float getMass() const override { return d.mass; }
+    float getInvMass() const override { return d.mass > 0 ? 1.0f / d.mass : 0.0f; }
+    void setMassSpaceInertiaTensor(const PxVec3& m) override
+    {
+        if (!m.isFinite() || m.x < 0 || m.y < 0 || m.z < 0)
+        {
+            PX_INVALID("PxRigidBody::setMassSpaceInertiaTensor: moments must be non-negative");
+            return;
+        }
+        d.inertia = m;
+        d.ApplyMassProperties();
+    }
+    PxVec3 getMassSpaceInertiaTensor() const override { return d.inertia; }
+    void setLinearVelocity(const PxVec3& v, bool autowake) override
+    {
+        if (!v.isFinite())
+        {
+            PX_INVALID("PxRigidBody::setLinearVelocity: invalid velocity");
+            return;
+        }
+        B().setLinearVelocity(ToBt(v));
+        if (autowake && v.magnitudeSquared() > 0)
+            B().activate(true);
+    }
+    PxVec3 getLinearVelocity() const override { return ToPx(B().getLinearVelocity()); }
+    void setAngularVelocity(const PxVec3& v, bool autowake) override
+    {
+        if (!v.isFinite())
+        {
+            PX_INVALID("PxRigidBody::setAngularVelocity: invalid velocity");
+            return;
+        }
+        B().setAngularVelocity(ToBt(v));
+        if (autowake && v.magnitudeSquared() > 0)
+            B().activate(true);
+    }
+    PxVec3 getAngularVelocity() const override { return ToPx(B().getAngularVelocity()); }
+
+    // Forces become velocity changes at the start of the next step; force
+    // and acceleration are kept per second and scaled by the step there.
+    void addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowake) override
+    {
+        if (!f.isFinite() || d.IsKinematic())
+            return;
+        RecordCall("addForce", this, f, mode);
+        const float inv = getInvMass();
+        switch (mode)
+        {
+            case PxForceMode::eFORCE: d.pendingLinearRate += f * inv; break;
+            case PxForceMode::eACCELERATION: d.pendingLinearRate += f; break;
+            case PxForceMode::eIMPULSE: d.pendingLinear += f * inv; break;
+            case PxForceMode::eVELOCITY_CHANGE: d.pendingLinear += f; break;
+        }
+        if (autowake)
+            B().activate(true);
+    }
+    void addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowake) override
+    {
+        if (!t.isFinite() || d.IsKinematic())
+            return;
+        RecordCall("addTorque", this, t, mode);
+        B().updateInertiaTensor();
+        const PxVec3 scaled = ToPx(B().getInvInertiaTensorWorld() * ToBt(t));
+        switch (mode)
+        {
+            case PxForceMode::eFORCE: d.pendingAngularRate += scaled; break;
+            case PxForceMode::eACCELERATION: d.pendingAngularRate += t; break;
+            case PxForceMode::eIMPULSE: d.pendingAngular += scaled; break;
+            case PxForceMode::eVELOCITY_CHANGE: d.pendingAngular += t; break;
+        }
+        if (autowake)
+            B().activate(true);
+    }
+    void setRigidBodyFlag(PxRigidBodyFlag::Enum f, bool v) override { setRigidBodyFlags(v ? (d.bodyFlags | f) : (d.bodyFlags & ~static_cast<PxU32>(f))); }
+    void setRigidBodyFlags(PxRigidBodyFlags f) override
+    {
+        const bool kinematicChanged = ((f ^ d.bodyFlags) & PxRigidBodyFlag::eKINEMATIC) != 0;
+        d.bodyFlags = f;
+        d.ApplyContinuous();
+        if (kinematicChanged)
+        {
+            d.hasTarget = false;
+            d.pendingLinear = d.pendingAngular = d.pendingLinearRate = d.pendingAngularRate = PxVec3();
+            if (d.IsKinematic())
+            {
+                B().setLinearVelocity(btVector3(0, 0, 0));
+                B().setAngularVelocity(btVector3(0, 0, 0));
+            }
+            d.ApplyMassProperties();  // re-adds the body: its pairs are found again by the broad phase
+        }
+    }
+    PxRigidBodyFlags getRigidBodyFlags() const override { return d.bodyFlags; }
+
+    void setKinematicTarget(const PxTransform& t) override
+    {
+        if (!d.IsKinematic() || !t.isValid())
+        {
+            PX_INVALID("PxRigidDynamic::setKinematicTarget: not kinematic or an invalid pose");
+            return;
+        }
+        d.hasTarget = true;
+        d.target = t;
+    }
+    bool getKinematicTarget(PxTransform& t) const override
+    {
+        if (!d.hasTarget)
+            return false;
+        t = d.target;
+        return true;
+    }
+    void setLinearDamping(float v) override
+    {
+        if (!(v >= 0))
+            return PX_INVALID("PxRigidDynamic::setLinearDamping: negative damping");
+        d.linearDamping = v;
+        B().setDamping(d.linearDamping, d.angularDamping);
+    }
+    float getLinearDamping() const override { return d.linearDamping; }
+    void setAngularDamping(float v) override
+    {
+        if (!(v >= 0))
+            return PX_INVALID("PxRigidDynamic::setAngularDamping: negative damping");
+        d.angularDamping = v;
+        B().setDamping(d.linearDamping, d.angularDamping);
+    }
+    float getAngularDamping() const override { return d.angularDamping; }
+    void setMaxAngularVelocity(float v) override
+    {
+        if (!(v >= 0))
+            return PX_INVALID("PxRigidDynamic::setMaxAngularVelocity: negative value");
+        d.maxAngularVelocity = v;
+    }
+    float getMaxAngularVelocity() const override { return d.maxAngularVelocity; }
+    void setMaxDepenetrationVelocity(float v) override
+    {
+        if (!(v > 0))
+            return PX_INVALID("PxRigidDynamic::setMaxDepenetrationVelocity: the value must be positive");
+        d.maxDepenetration = v;
+    }
+    float getMaxDepenetrationVelocity() const override { return d.maxDepenetration; }
+    void setSleepThreshold(float e) override
+    {
+        if (!(e >= 0) || !std::isfinite(e))
+            return PX_INVALID("PxRigidDynamic::setSleepThreshold: negative threshold");
+        d.sleepThreshold = e;
+        const float v = std::sqrt(2.0f * e);
+        B().setSleepingThresholds(v, v);
+    }
+    float getSleepThreshold() const override { return d.sleepThreshold; }
+    void setSolverIterationCounts(PxU32 p, PxU32 v) override
+    {
+        if (p < 1 || p > 255 || v < 1 || v > 255)
+            return PX_INVALID("PxRigidDynamic::setSolverIterationCounts: counts must be within 1..255");
+        d.positionIters = p;
+        d.velocityIters = v;
+    }
+    void getSolverIterationCounts(PxU32& p, PxU32& v) const override
+    {
+        p = d.positionIters;
+        v = d.velocityIters;
+    }
+    bool isSleeping() const override { return !B().isActive(); }
+    void wakeUp() override
+    {
+        if (!d.IsKinematic())
+            B().activate(true);
+    }
+    void putToSleep() override
+    {
+        if (d.IsKinematic())
+            return;
+        B().setLinearVelocity(btVector3(0, 0, 0));
+        B().setAngularVelocity(btVector3(0, 0, 0));
+        d.pendingLinear = d.pendingAngular = d.pendingLinearRate = d.pendingAngularRate = PxVec3();
+        B().forceActivationState(ISLAND_SLEEPING);
+    }
+};
+
+void DestroyActor(ActorData* d)
+{
+    for (ShapeImpl* s : d->shapes)
+        delete s;
+    d->shapes.clear();
+    if (d->isDynamic)
+        delete static_cast<DynamicImpl*>(d->self);
+    else
+        delete static_cast<StaticImpl*>(d->self);
+}
+
+ActorData* DataOf(PxActor* actor)
+{
+    if (actor->getConcreteType() == PxConcreteType::eRIGID_DYNAMIC)
+        return &static_cast<DynamicImpl*>(actor)->d;
+    return &static_cast<StaticImpl*>(actor)->d;
+}
+} // namespace internal
+
+using namespace internal;
+
+PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose)
+{
+    if (!pose.isValid())
+    {
+        PX_INVALID("PxPhysics::createRigidStatic: invalid pose");
+        return nullptr;
+    }
+    StaticImpl* a = new StaticImpl;
+    ActorData& d = a->d;
+    d.self = a;
+    d.compound.reset(new btCompoundShape(false, 0));
+    d.object.reset(new btCollisionObject);
+    d.object->setCollisionShape(d.compound.get());
+    d.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    d.object->setWorldTransform(ToBt(pose));
+    d.object->setInterpolationWorldTransform(ToBt(pose));
+    d.object->setUserPointer(&d);
+    return a;
+}
+
+PxRigidDynamic* PhysicsImpl::createRigidDynamic(const PxTransform& pose)
+{
+    if (!pose.isValid())
+    {
+        PX_INVALID("PxPhysics::createRigidDynamic: invalid pose");
+        return nullptr;
+    }
+    DynamicImpl* a = new DynamicImpl;
+    ActorData& d = a->d;
+    d.self = a;
+    d.isDynamic = true;
+    d.compound.reset(new btCompoundShape(false, 0));
+    btRigidBody::btRigidBodyConstructionInfo info(d.mass, nullptr, d.compound.get(), ToBt(d.inertia));
+    info.m_startWorldTransform = ToBt(pose);
+    info.m_friction = 0.5f;
+    btRigidBody* body = new btRigidBody(info);
+    d.object.reset(body);
+    body->setUserPointer(&d);
+    body->setFlags(0);  // no gyroscopic terms
+    body->setDamping(d.linearDamping, d.angularDamping);
+    const float v = std::sqrt(2.0f * d.sleepThreshold);
+    body->setSleepingThresholds(v, v);
+    return a;
+}
+} // namespace physx

@@ -1,0 +1,191 @@
+// Objects behind the physics interface (internal to Platform/PhysX).
+#pragma once
+
+#include "Platform/PhysX/PxPhysicsAPI.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace physx
+{
+namespace internal
+{
+class FoundationImpl;
+extern FoundationImpl* gFoundation;
+
+// Sends an error to the foundation's callback when its level lets it through.
+void ReportError(PxErrorCode::Enum code, const char* message, const char* file, int line);
+#define PX_INVALID(msg) ::physx::internal::ReportError(::physx::PxErrorCode::eINVALID_PARAMETER, msg, __FILE__, __LINE__)
+
+inline btVector3 ToBt(const PxVec3& v) { return btVector3(v.x, v.y, v.z); }
+inline PxVec3 ToPx(const btVector3& v) { return PxVec3(v.x(), v.y(), v.z()); }
+inline btTransform ToBt(const PxTransform& t) { return btTransform(btQuaternion(t.q.x, t.q.y, t.q.z, t.q.w), ToBt(t.p)); }
+inline PxTransform ToPx(const btTransform& t)
+{
+    const btQuaternion q = t.getRotation();
+    return PxTransform(ToPx(t.getOrigin()), PxQuat(q.x(), q.y(), q.z(), q.w()));
+}
+
+class FoundationImpl : public PxFoundation
+{
+public:
+    FoundationImpl(PxAllocatorCallback& a, PxErrorCallback& e);
+    void release() override;
+    void setErrorLevel(PxU32 mask) override { m_Level = mask; }
+    PxU32 getErrorLevel() const override { return m_Level; }
+    PxAllocatorCallback& getAllocatorCallback() override { return m_Allocator; }
+    PxErrorCallback& getErrorCallback() override { return m_Error; }
+private:
+    PxAllocatorCallback& m_Allocator;
+    PxErrorCallback& m_Error;
+    PxU32 m_Level = 0xFFFFFFFF;
+public:
+    bool m_Fake = false;
+};
+
+// Fake back end (Fake/PhysXFake.h): whether it is in use, and its call log.
+bool IsFake();
+void RecordCall(const char* name, PxActor* actor, const PxVec3& v = PxVec3(), int mode = -1);
+
+class PhysicsImpl;
+class MaterialImpl : public PxMaterial
+{
+public:
+    explicit MaterialImpl(PhysicsImpl* owner) : m_Owner(owner) {}
+    void release() override;
+    void setDynamicFriction(float v) override { m_Dynamic = v; }
+    float getDynamicFriction() const override { return m_Dynamic; }
+    void setStaticFriction(float v) override { m_Static = v; }
+    float getStaticFriction() const override { return m_Static; }
+    void setRestitution(float v) override { m_Restitution = v; }
+    float getRestitution() const override { return m_Restitution; }
+    void setFlags(PxMaterialFlags f) override { m_Flags = f; }
+    PxMaterialFlags getFlags() const override { return m_Flags; }
+    void setFrictionCombineMode(PxCombineMode::Enum m) override { m_FrictionCombine = m; }
+    PxCombineMode::Enum getFrictionCombineMode() const override { return m_FrictionCombine; }
+    void setRestitutionCombineMode(PxCombineMode::Enum m) override { m_RestitutionCombine = m; }
+    PxCombineMode::Enum getRestitutionCombineMode() const override { return m_RestitutionCombine; }
+
+    PhysicsImpl* m_Owner;
+    float m_Static = 0, m_Dynamic = 0, m_Restitution = 0;
+    PxMaterialFlags m_Flags = 0;
+    PxCombineMode::Enum m_FrictionCombine = PxCombineMode::eAVERAGE;
+    PxCombineMode::Enum m_RestitutionCombine = PxCombineMode::eAVERAGE;
+};
+
+class PhysicsImpl : public PxPhysics
+{
+public:
+    static const size_t kMaxMaterials = 65535;
+    PhysicsImpl(PxFoundation& f, const PxTolerancesScale& s);
+    ~PhysicsImpl() override;
+    void release() override;
+    const PxTolerancesScale& getTolerancesScale() const override { return m_Scale; }
+    PxFoundation& getFoundation() override { return m_Foundation; }
+    PxScene* createScene(const PxSceneDesc& desc) override;
+    PxRigidStatic* createRigidStatic(const PxTransform& pose) override;
+    PxRigidDynamic* createRigidDynamic(const PxTransform& pose) override;
+    PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) override;
+    PxU32 getNbMaterials() const override { return static_cast<PxU32>(m_Materials.size()); }
+    PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start) const override;
+    void ForgetMaterial(MaterialImpl* m);
+private:
+    PxFoundation& m_Foundation;
+    PxTolerancesScale m_Scale;
+    std::vector<MaterialImpl*> m_Materials;  // creation order
+};
+
+class SceneImpl;
+struct ActorData;
+
+class ShapeImpl : public PxShape
+{
+public:
+    void release() override;
+    PxGeometryType::Enum getGeometryType() const override { return m_Type; }
+    bool getBoxGeometry(PxBoxGeometry& out) const override;
+    bool getSphereGeometry(PxSphereGeometry& out) const override;
+    bool getCapsuleGeometry(PxCapsuleGeometry& out) const override;
+    void setGeometry(const PxGeometry& g) override;
+    void setSimulationFilterData(const PxFilterData& d) override;
+    PxFilterData getSimulationFilterData() const override { return m_SimFilter; }
+    void setQueryFilterData(const PxFilterData& d) override { m_QueryFilter = d; }
+    PxFilterData getQueryFilterData() const override { return m_QueryFilter; }
+    void setFlags(PxShapeFlags f) override;
+    void setFlag(PxShapeFlag::Enum f, bool v) override { setFlags(v ? (m_Flags | f) : (m_Flags & ~static_cast<PxU32>(f))); }
+    PxShapeFlags getFlags() const override { return m_Flags; }
+    void setContactOffset(float v) override;
+    float getContactOffset() const override { return m_ContactOffset; }
+    void setRestOffset(float v) override;
+    float getRestOffset() const override { return m_RestOffset; }
+    void setMaterials(PxMaterial* const* materials, PxU16 count) override;
+    PxU16 getNbMaterials() const override { return static_cast<PxU16>(m_Materials.size()); }
+    PxU32 getMaterials(PxMaterial** buffer, PxU32 size) const override;
+    void setLocalPose(const PxTransform& pose) override;
+    PxTransform getLocalPose() const override { return m_LocalPose; }
+    PxRigidActor* getActor() const override;
+
+    bool SetGeometryInternal(const PxGeometry& g);
+    std::unique_ptr<btCollisionShape> MakeBulletShape() const;
+    bool IsTrigger() const { return (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) != 0; }
+    bool IsSimulation() const { return (m_Flags & PxShapeFlag::eSIMULATION_SHAPE) != 0; }
+
+    ActorData* m_Actor = nullptr;
+    PxGeometryType::Enum m_Type = PxGeometryType::eSPHERE;
+    PxVec3 m_HalfExtents;
+    float m_Radius = 0, m_HalfHeight = 0;
+    PxFilterData m_SimFilter, m_QueryFilter;
+    PxShapeFlags m_Flags = 0;
+    float m_ContactOffset = 0.02f, m_RestOffset = 0;
+    std::vector<PxMaterial*> m_Materials;
+    PxTransform m_LocalPose;
+    std::unique_ptr<btCollisionShape> m_Bt;
+};
+
+// What static and dynamic actors share; the Bullet object's user pointer
+// points here.
+struct ActorData
+{
+    PxRigidActor* self = nullptr;
+    bool isDynamic = false;
+    bool released = false;
+    SceneImpl* scene = nullptr;
+    PxActorFlags actorFlags = PxActorFlag::eVISUALIZATION;
+    std::vector<ShapeImpl*> shapes;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCollisionObject> object;  // a btRigidBody for dynamic actors
+    PxTransform cmass;                          // centre of mass in actor space
+
+    // dynamic state
+    float mass = 1.0f;
+    PxVec3 inertia = PxVec3(1.0f);
+    PxRigidBodyFlags bodyFlags = 0;
+    PxVec3 pendingLinear, pendingAngular;           // velocity changes applied at step start
+    PxVec3 pendingLinearRate, pendingAngularRate;   // per second, scaled by the step
+    bool hasTarget = false;
+    PxTransform target;
+    float linearDamping = 0, angularDamping = 0.05f;
+    float maxAngularVelocity = 7.0f, maxDepenetration = 1e32f;
+    float sleepThreshold = 0.005f;
+    PxU32 positionIters = 4, velocityIters = 1;
+
+    btRigidBody* Body() const { return isDynamic ? static_cast<btRigidBody*>(object.get()) : nullptr; }
+    bool IsKinematic() const { return (bodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
+    PxTransform GlobalPose() const { return ToPx(object->getWorldTransform()) * cmass.getInverse(); }
+    void RebuildCompound();
+    void ApplyMassProperties();
+    void ApplyGravityFlag();
+    void ApplyContinuous();
+};
+
+ActorData* DataOf(PxActor* actor);
+void DestroyActor(ActorData* d);
+ActorData* DataOf(const btCollisionObject* o);
+} // namespace internal
+} // namespace physx

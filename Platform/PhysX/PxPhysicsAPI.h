@@ -1,0 +1,563 @@
+// The 3D physics interface the engine calls: SDK objects, scenes, actors, shapes,
+// materials and the simulation event callback, in namespace physx. Implemented
+// over Bullet (see README.md); this header does not expose Bullet.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace physx
+{
+typedef float PxReal;
+typedef float PxF32;
+typedef uint8_t PxU8;
+typedef uint16_t PxU16;
+typedef uint32_t PxU32;
+typedef int32_t PxI32;
+
+// ---- value types --------------------------------------------------------
+struct PxVec3
+{
+    float x = 0, y = 0, z = 0;
+    PxVec3() = default;
+    PxVec3(float a, float b, float c) : x(a), y(b), z(c) {}
+    explicit PxVec3(float v) : x(v), y(v), z(v) {}
+    PxVec3 operator+(const PxVec3& o) const { return PxVec3(x + o.x, y + o.y, z + o.z); }
+    PxVec3 operator-(const PxVec3& o) const { return PxVec3(x - o.x, y - o.y, z - o.z); }
+    PxVec3 operator-() const { return PxVec3(-x, -y, -z); }
+    PxVec3 operator*(float s) const { return PxVec3(x * s, y * s, z * s); }
+    PxVec3& operator+=(const PxVec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
+    bool operator==(const PxVec3& o) const { return x == o.x && y == o.y && z == o.z; }
+    bool operator!=(const PxVec3& o) const { return !(*this == o); }
+    float dot(const PxVec3& o) const { return x * o.x + y * o.y + z * o.z; }
+    PxVec3 cross(const PxVec3& o) const { return PxVec3(y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x); }
+    float magnitude() const { return std::sqrt(dot(*this)); }
+    float magnitudeSquared() const { return dot(*this); }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+};
+
+struct PxQuat
+{
+    float x = 0, y = 0, z = 0, w = 1;
+    PxQuat() = default;
+    PxQuat(float a, float b, float c, float d) : x(a), y(b), z(c), w(d) {}
+    PxQuat(float angleRadians, const PxVec3& unitAxis);
+    PxQuat operator*(const PxQuat& q) const;
+    PxQuat getConjugate() const { return PxQuat(-x, -y, -z, w); }
+    PxVec3 rotate(const PxVec3& v) const;
+    PxVec3 rotateInv(const PxVec3& v) const { return getConjugate().rotate(v); }
+    float magnitudeSquared() const { return x * x + y * y + z * z + w * w; }
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
+    bool isSane() const { return isFinite() && std::fabs(magnitudeSquared() - 1.0f) < 1e-3f; }
+    bool operator==(const PxQuat& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+};
+
+struct PxTransform
+{
+    PxQuat q;
+    PxVec3 p;
+    PxTransform() = default;
+    explicit PxTransform(const PxVec3& position) : p(position) {}
+    explicit PxTransform(const PxQuat& rotation) : q(rotation) {}
+    PxTransform(const PxVec3& position, const PxQuat& rotation) : q(rotation), p(position) {}
+    PxTransform transform(const PxTransform& src) const { return PxTransform(q.rotate(src.p) + p, q * src.q); }
+    PxVec3 transform(const PxVec3& v) const { return q.rotate(v) + p; }
+    PxVec3 transformInv(const PxVec3& v) const { return q.rotateInv(v - p); }
+    PxTransform getInverse() const { return PxTransform(q.rotateInv(-p), q.getConjugate()); }
+    PxTransform operator*(const PxTransform& o) const { return transform(o); }
+    bool isValid() const { return p.isFinite() && q.isSane(); }
+};
+
+struct PxBounds3
+{
+    PxVec3 minimum, maximum;
+};
+
+struct PxFilterData
+{
+    PxU32 word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+    PxFilterData() = default;
+    PxFilterData(PxU32 w0, PxU32 w1, PxU32 w2, PxU32 w3) : word0(w0), word1(w1), word2(w2), word3(w3) {}
+    bool operator==(const PxFilterData& o) const { return word0 == o.word0 && word1 == o.word1 && word2 == o.word2 && word3 == o.word3; }
+    bool operator!=(const PxFilterData& o) const { return !(*this == o); }
+};
+
+struct PxTolerancesScale
+{
+    float length = 1.0f;
+    float mass = 1000.0f;
+    float speed = 10.0f;
+};
+
+// ---- flags and numbers ---------------------------------------------------
+enum { PX_PHYSICS_VERSION = 0x03030100 };
+
+struct PxErrorCode { enum Enum { eNO_ERROR = 0, eDEBUG_INFO = 1, eDEBUG_WARNING = 2, eINVALID_PARAMETER = 4, eINVALID_OPERATION = 8, eOUT_OF_MEMORY = 16, eINTERNAL_ERROR = 32, eABORT = 64, ePERF_WARNING = 128 }; };
+struct PxForceMode { enum Enum { eFORCE = 0, eIMPULSE = 1, eVELOCITY_CHANGE = 2, eACCELERATION = 3 }; };
+struct PxShapeFlag { enum Enum { eSIMULATION_SHAPE = 1, eSCENE_QUERY_SHAPE = 2, eTRIGGER_SHAPE = 4, eVISUALIZATION = 8 }; };
+struct PxActorFlag { enum Enum { eVISUALIZATION = 1, eDISABLE_GRAVITY = 2, eSEND_SLEEP_NOTIFIES = 4, eDISABLE_SIMULATION = 8 }; };
+struct PxRigidBodyFlag { enum Enum { eKINEMATIC = 1, eUSE_KINEMATIC_TARGET_FOR_SCENE_QUERIES = 2, eENABLE_CCD = 4 }; };
+struct PxGeometryType { enum Enum { eSPHERE = 0, ePLANE = 1, eCAPSULE = 2, eBOX = 3, eCONVEXMESH = 4, eTRIANGLEMESH = 5, eHEIGHTFIELD = 6, eINVALID = -1 }; };
+struct PxConcreteType { enum Enum { eUNDEFINED = 0, eMATERIAL = 2, eSHAPE = 3, eRIGID_STATIC = 4, eRIGID_DYNAMIC = 5 }; };
+struct PxCombineMode { enum Enum { eAVERAGE = 0, eMIN = 1, eMULTIPLY = 2, eMAX = 3 }; };
+struct PxMaterialFlag { enum Enum { eDISABLE_FRICTION = 1, eDISABLE_STRONG_FRICTION = 2 }; };
+struct PxSceneFlag { enum Enum { eENABLE_CCD = 4, eADAPTIVE_FORCE = 16 }; };
+struct PxActorTypeSelectionFlag { enum Enum { eRIGID_STATIC = 1, eRIGID_DYNAMIC = 2 }; };
+struct PxPairFlag
+{
+    enum Enum
+    {
+        eRESOLVE_CONTACTS = 0x1,
+        eNOTIFY_TOUCH_FOUND = 0x4,
+        eNOTIFY_TOUCH_PERSISTS = 0x8,
+        eNOTIFY_TOUCH_LOST = 0x10,
+        eNOTIFY_CONTACT_POINTS = 0x200,
+        eDETECT_DISCRETE_CONTACT = 0x400,
+        eDETECT_CCD_CONTACT = 0x800,
+    };
+};
+struct PxFilterFlag { enum Enum { eDEFAULT = 0, eKILL = 1, eSUPPRESS = 2, eCALLBACK = 4 }; };
+struct PxFilterObjectFlag { enum Enum { eKINEMATIC = 16, eTRIGGER = 32 }; };
+struct PxContactPairHeaderFlag { enum Enum { eREMOVED_ACTOR_0 = 1, eREMOVED_ACTOR_1 = 2 }; };
+struct PxContactPairFlag { enum Enum { eREMOVED_SHAPE_0 = 1, eREMOVED_SHAPE_1 = 2, eINTERNAL_HAS_IMPULSES = 4 }; };
+struct PxTriggerPairFlag { enum Enum { eREMOVED_SHAPE_TRIGGER = 1, eREMOVED_SHAPE_OTHER = 2 }; };
+struct PxHitFlag { enum Enum { ePOSITION = 1, eIMPACT = 1, eDISTANCE = 2, eNORMAL = 4, eDEFAULT = 7 }; };
+
+typedef PxU32 PxShapeFlags;
+typedef PxU32 PxActorFlags;
+typedef PxU32 PxRigidBodyFlags;
+typedef PxU32 PxPairFlags;
+typedef PxU32 PxFilterFlags;
+typedef PxU32 PxFilterObjectAttributes;
+typedef PxU32 PxMaterialFlags;
+typedef PxU32 PxSceneFlags;
+typedef PxU32 PxActorTypeSelectionFlags;
+typedef PxU32 PxHitFlags;
+
+// ---- callbacks -----------------------------------------------------------
+class PxAllocatorCallback
+{
+public:
+    virtual ~PxAllocatorCallback() {}
+    // Returns 16-byte aligned memory.
+    virtual void* allocate(size_t size, const char* typeName, const char* filename, int line) = 0;
+    virtual void deallocate(void* ptr) = 0;
+};
+
+class PxErrorCallback
+{
+public:
+    virtual ~PxErrorCallback() {}
+    virtual void reportError(PxErrorCode::Enum code, const char* message, const char* file, int line) = 0;
+};
+
+// ---- tasks ---------------------------------------------------------------
+class PxTaskManager;
+class PxBaseTask
+{
+public:
+    virtual ~PxBaseTask() {}
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    virtual void addReference() = 0;
+    virtual void removeReference() = 0;
+    virtual PxI32 getReference() const = 0;
+    virtual void release() = 0;
+    PxTaskManager* getTaskManager() const { return mTm; }
+protected:
+    PxTaskManager* mTm = nullptr;
+};
+
+class PxCpuDispatcher
+{
+public:
+    virtual ~PxCpuDispatcher() {}
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+};
+
+class PxTaskManager
+{
+public:
+    explicit PxTaskManager(PxCpuDispatcher* dispatcher) : mDispatcher(dispatcher) {}
+    PxCpuDispatcher* getCpuDispatcher() const { return mDispatcher; }
+    void setCpuDispatcher(PxCpuDispatcher& d) { mDispatcher = &d; }
+    // Hands a ready task to the dispatcher (or runs it here without one).
+    void dispatch(PxBaseTask& task);
+private:
+    PxCpuDispatcher* mDispatcher;
+};
+
+// A task with a reference count: it is dispatched when the count drops to 0;
+// release() (after run) removes a reference from its continuation.
+class PxLightCpuTask : public PxBaseTask
+{
+public:
+    void setContinuation(PxTaskManager& tm, PxBaseTask* c);
+    void setContinuation(PxBaseTask* c);
+    PxBaseTask* getContinuation() const { return mCont; }
+    void addReference() override;
+    void removeReference() override;
+    PxI32 getReference() const override;
+    void release() override;
+protected:
+    PxBaseTask* mCont = nullptr;
+    int mRefCount = 0;  // changed under an atomic builtin
+};
+
+// ---- SDK objects ---------------------------------------------------------
+class PxScene;
+class PxRigidActor;
+class PxShape;
+
+class PxFoundation
+{
+public:
+    virtual ~PxFoundation() {}
+    virtual void release() = 0;
+    virtual void setErrorLevel(PxU32 mask) = 0;
+    virtual PxU32 getErrorLevel() const = 0;
+    virtual PxAllocatorCallback& getAllocatorCallback() = 0;
+    virtual PxErrorCallback& getErrorCallback() = 0;
+};
+
+class PxMaterial
+{
+public:
+    virtual void release() = 0;
+    virtual void setDynamicFriction(float) = 0;
+    virtual float getDynamicFriction() const = 0;
+    virtual void setStaticFriction(float) = 0;
+    virtual float getStaticFriction() const = 0;
+    virtual void setRestitution(float) = 0;
+    virtual float getRestitution() const = 0;
+    virtual void setFlags(PxMaterialFlags) = 0;
+    virtual PxMaterialFlags getFlags() const = 0;
+    virtual void setFrictionCombineMode(PxCombineMode::Enum) = 0;
+    virtual PxCombineMode::Enum getFrictionCombineMode() const = 0;
+    virtual void setRestitutionCombineMode(PxCombineMode::Enum) = 0;
+    virtual PxCombineMode::Enum getRestitutionCombineMode() const = 0;
+    void* userData = nullptr;
+protected:
+    virtual ~PxMaterial() {}
+};
+
+// Geometry descriptions (box by half extents, capsule along local x).
+struct PxGeometry
+{
+    PxGeometryType::Enum getType() const { return mType; }
+protected:
+    explicit PxGeometry(PxGeometryType::Enum t) : mType(t) {}
+    PxGeometryType::Enum mType;
+};
+struct PxBoxGeometry : PxGeometry
+{
+    PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
+    explicit PxBoxGeometry(const PxVec3& he) : PxGeometry(PxGeometryType::eBOX), halfExtents(he) {}
+    PxBoxGeometry(float hx, float hy, float hz) : PxGeometry(PxGeometryType::eBOX), halfExtents(hx, hy, hz) {}
+    bool isValid() const { return halfExtents.isFinite() && halfExtents.x > 0 && halfExtents.y > 0 && halfExtents.z > 0; }
+    PxVec3 halfExtents;
+};
+struct PxSphereGeometry : PxGeometry
+{
+    PxSphereGeometry() : PxGeometry(PxGeometryType::eSPHERE) {}
+    explicit PxSphereGeometry(float r) : PxGeometry(PxGeometryType::eSPHERE), radius(r) {}
+    bool isValid() const { return std::isfinite(radius) && radius > 0; }
+    float radius = 0;
+};
+struct PxCapsuleGeometry : PxGeometry
+{
+    PxCapsuleGeometry() : PxGeometry(PxGeometryType::eCAPSULE) {}
+    PxCapsuleGeometry(float r, float hh) : PxGeometry(PxGeometryType::eCAPSULE), radius(r), halfHeight(hh) {}
+    bool isValid() const { return std::isfinite(radius) && std::isfinite(halfHeight) && radius > 0 && halfHeight >= 0; }
+    float radius = 0, halfHeight = 0;
+};
+
+class PxShape
+{
+public:
+    virtual void release() = 0;
+    virtual PxGeometryType::Enum getGeometryType() const = 0;
+    virtual bool getBoxGeometry(PxBoxGeometry& out) const = 0;
+    virtual bool getSphereGeometry(PxSphereGeometry& out) const = 0;
+    virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
+    virtual void setGeometry(const PxGeometry& g) = 0;
+    virtual void setSimulationFilterData(const PxFilterData&) = 0;
+    virtual PxFilterData getSimulationFilterData() const = 0;
+    virtual void setQueryFilterData(const PxFilterData&) = 0;
+    virtual PxFilterData getQueryFilterData() const = 0;
+    virtual void setFlags(PxShapeFlags) = 0;
+    virtual void setFlag(PxShapeFlag::Enum, bool) = 0;
+    virtual PxShapeFlags getFlags() const = 0;
+    virtual void setContactOffset(float) = 0;
+    virtual float getContactOffset() const = 0;
+    virtual void setRestOffset(float) = 0;
+    virtual float getRestOffset() const = 0;
+    virtual void setMaterials(PxMaterial* const* materials, PxU16 count) = 0;
+    virtual PxU16 getNbMaterials() const = 0;
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size) const = 0;
+    virtual void setLocalPose(const PxTransform&) = 0;
+    virtual PxTransform getLocalPose() const = 0;
+    virtual PxRigidActor* getActor() const = 0;
+    void* userData = nullptr;
+protected:
+    virtual ~PxShape() {}
+};
+
+class PxActor
+{
+public:
+    virtual void release() = 0;
+    virtual PxConcreteType::Enum getConcreteType() const = 0;
+    virtual PxScene* getScene() const = 0;
+    virtual void setActorFlag(PxActorFlag::Enum, bool) = 0;
+    virtual void setActorFlags(PxActorFlags) = 0;
+    virtual PxActorFlags getActorFlags() const = 0;
+    void* userData = nullptr;
+protected:
+    virtual ~PxActor() {}
+};
+
+class PxRigidActor : public PxActor
+{
+public:
+    virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
+    virtual PxTransform getGlobalPose() const = 0;
+    virtual PxU32 getNbShapes() const = 0;
+    virtual PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    virtual PxShape* createShape(const PxGeometry& g, const PxMaterial& m, PxShapeFlags flags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE | PxShapeFlag::eVISUALIZATION) = 0;
+    virtual void detachShape(PxShape& shape, bool wakeOnLostTouch = true) = 0;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+};
+
+class PxRigidBody : public PxRigidActor
+{
+public:
+    virtual void setCMassLocalPose(const PxTransform&) = 0;
+    virtual PxTransform getCMassLocalPose() const = 0;
+    virtual void setMass(float) = 0;
+    virtual float getMass() const = 0;
+    virtual float getInvMass() const = 0;
+    virtual void setMassSpaceInertiaTensor(const PxVec3&) = 0;
+    virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
+    virtual void setLinearVelocity(const PxVec3&, bool autowake = true) = 0;
+    virtual PxVec3 getLinearVelocity() const = 0;
+    virtual void setAngularVelocity(const PxVec3&, bool autowake = true) = 0;
+    virtual PxVec3 getAngularVelocity() const = 0;
+    virtual void addForce(const PxVec3&, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    virtual void addTorque(const PxVec3&, PxForceMode::Enum mode = PxForceMode::eFORCE, bool autowake = true) = 0;
+    virtual void setRigidBodyFlag(PxRigidBodyFlag::Enum, bool) = 0;
+    virtual void setRigidBodyFlags(PxRigidBodyFlags) = 0;
+    virtual PxRigidBodyFlags getRigidBodyFlags() const = 0;
+};
+
+class PxRigidDynamic : public PxRigidBody
+{
+public:
+    virtual void setKinematicTarget(const PxTransform&) = 0;
+    virtual bool getKinematicTarget(PxTransform& target) const = 0;
+    virtual void setLinearDamping(float) = 0;
+    virtual float getLinearDamping() const = 0;
+    virtual void setAngularDamping(float) = 0;
+    virtual float getAngularDamping() const = 0;
+    virtual void setMaxAngularVelocity(float) = 0;
+    virtual float getMaxAngularVelocity() const = 0;
+    virtual void setMaxDepenetrationVelocity(float) = 0;
+    virtual float getMaxDepenetrationVelocity() const = 0;
+    virtual void setSleepThreshold(float) = 0;
+    virtual float getSleepThreshold() const = 0;
+    virtual void setSolverIterationCounts(PxU32 minPositionIters, PxU32 minVelocityIters = 1) = 0;
+    virtual void getSolverIterationCounts(PxU32& minPositionIters, PxU32& minVelocityIters) const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual void wakeUp() = 0;
+    virtual void putToSleep() = 0;
+};
+
+// ---- simulation events -----------------------------------------------------
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    float separation = 0;
+    PxVec3 normal;
+    PxU32 internalFaceIndex0 = 0;
+    PxVec3 impulse;
+    PxU32 internalFaceIndex1 = 0;
+};
+
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    PxU16 contactCount = 0;
+    PxU16 flags = 0;      // PxContactPairFlag
+    PxU32 events = 0;     // PxPairFlag of the events this pair reports
+    // Copies at most bufferSize points; returns the number copied.
+    PxU32 extractContacts(PxContactPairPoint* userBuffer, PxU32 bufferSize) const;
+    const PxContactPairPoint* internalPoints = nullptr;
+};
+
+struct PxContactPairHeader
+{
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    PxU16 flags = 0;      // PxContactPairHeaderFlag
+};
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxRigidActor* triggerActor = nullptr;
+    PxShape* otherShape = nullptr;
+    PxRigidActor* otherActor = nullptr;
+    PxPairFlag::Enum status = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    PxU8 flags = 0;       // PxTriggerPairFlag
+};
+
+class PxConstraint;
+struct PxConstraintInfo
+{
+    PxConstraint* constraint = nullptr;
+    void* externalReference = nullptr;
+    PxU32 type = 0;
+};
+
+class PxSimulationEventCallback
+{
+public:
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) = 0;
+    virtual void onWake(PxActor** actors, PxU32 count) = 0;
+    virtual void onSleep(PxActor** actors, PxU32 count) = 0;
+    virtual void onContact(const PxContactPairHeader& pairHeader, const PxContactPair* pairs, PxU32 nbPairs) = 0;
+    virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) = 0;
+    virtual ~PxSimulationEventCallback() {}
+};
+
+typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                                 PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                                 PxPairFlags& pairFlags, const void* constantBlock, PxU32 constantBlockSize);
+
+// ---- scene ---------------------------------------------------------------
+class PxSceneDesc
+{
+public:
+    explicit PxSceneDesc(const PxTolerancesScale& scale) : tolerancesScale(scale) {}
+    PxTolerancesScale tolerancesScale;
+    PxVec3 gravity;
+    PxSimulationEventCallback* simulationEventCallback = nullptr;
+    PxSimulationFilterShader filterShader = nullptr;
+    const void* filterShaderData = nullptr;
+    PxU32 filterShaderDataSize = 0;
+    PxCpuDispatcher* cpuDispatcher = nullptr;
+    PxSceneFlags flags = 0;
+    PxU32 solverBatchSize = 128;
+    PxU32 maxNbContactDataBlocks = 65536;
+    PxU32 contactReportStreamBufferSize = 8192;
+    PxU32 ccdMaxPasses = 1;
+    float wakeCounterResetValue = 0.4f;
+    float bounceThresholdVelocity = 2.0f;
+    bool isValid() const { return filterShader != nullptr && cpuDispatcher != nullptr && gravity.isFinite(); }
+};
+
+class PxScene
+{
+public:
+    virtual void release() = 0;
+    virtual void setGravity(const PxVec3&) = 0;
+    virtual PxVec3 getGravity() const = 0;
+    virtual void setBounceThresholdVelocity(float) = 0;
+    virtual float getBounceThresholdVelocity() const = 0;
+    virtual void setSimulationEventCallback(PxSimulationEventCallback* callback) = 0;
+    virtual PxSimulationEventCallback* getSimulationEventCallback() const = 0;
+    virtual void simulate(float elapsedTime, PxBaseTask* completionTask = nullptr, void* scratchMemBlock = nullptr,
+                          PxU32 scratchMemBlockSize = 0, bool controlSimulation = true) = 0;
+    virtual bool fetchResults(bool block = false) = 0;
+    virtual PxU32 getNbActors(PxActorTypeSelectionFlags types) const = 0;
+    virtual PxU32 getActors(PxActorTypeSelectionFlags types, PxActor** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    virtual void addActor(PxActor& actor) = 0;
+    virtual void removeActor(PxActor& actor, bool wakeOnLostTouch = true) = 0;
+    virtual void resetFiltering(PxActor& actor) = 0;
+    virtual PxTaskManager* getTaskManager() const = 0;
+    virtual PxSceneFlags getFlags() const = 0;
+    void* userData = nullptr;
+protected:
+    virtual ~PxScene() {}
+};
+
+class PxCooking
+{
+public:
+    virtual void release() = 0;
+protected:
+    virtual ~PxCooking() {}
+};
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& s) : scale(s) {}
+    PxTolerancesScale scale;
+};
+
+class PxPhysics
+{
+public:
+    virtual void release() = 0;
+    virtual const PxTolerancesScale& getTolerancesScale() const = 0;
+    virtual PxFoundation& getFoundation() = 0;
+    virtual PxScene* createScene(const PxSceneDesc& desc) = 0;
+    virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
+    virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
+    virtual PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) = 0;
+    virtual PxU32 getNbMaterials() const = 0;
+    // Materials in creation order (the earliest live one first).
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
+protected:
+    virtual ~PxPhysics() {}
+};
+
+class PxProfileZoneManager;
+
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errorCallback);
+PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                               bool trackOutstandingAllocations = false, PxProfileZoneManager* profileZoneManager = nullptr);
+void PxRegisterArticulations(PxPhysics& physics);
+void PxRegisterHeightFields(PxPhysics& physics);
+void PxRegisterCloth(PxPhysics& physics);
+void PxRegisterParticles(PxPhysics& physics);
+bool PxInitExtensions(PxPhysics& physics);
+void PxCloseExtensions();
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+bool PxInitVehicleSDK(PxPhysics& physics, void* serializationRegistry = nullptr);
+void PxCloseVehicleSDK(void* serializationRegistry = nullptr);
+
+// ---- extensions ------------------------------------------------------------
+class PxRigidBodyExt
+{
+public:
+    static bool setMassAndUpdateInertia(PxRigidBody& body, float mass, const PxVec3* massLocalPose = nullptr, bool includeNonSimShapes = false);
+    static bool updateMassAndInertia(PxRigidBody& body, float density, const PxVec3* massLocalPose = nullptr, bool includeNonSimShapes = false);
+    static void addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    static void addLocalForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    static PxVec3 getVelocityAtPos(const PxRigidBody& body, const PxVec3& pos);
+};
+
+struct PxRaycastHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxVec3 position;
+    PxVec3 normal;
+    float distance = 0;
+    PxHitFlags flags = 0;
+};
+
+class PxGeometryQuery
+{
+public:
+    static PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation = 1.01f);
+    // At most maxHits (1 here) hits; a ray starting inside gives distance 0.
+    static PxU32 raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& geometry, const PxTransform& pose,
+                         float maxDist, PxHitFlags hitFlags, PxU32 maxHits, PxRaycastHit* rayHits);
+};
+
+} // namespace physx

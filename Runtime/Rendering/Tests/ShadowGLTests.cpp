@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/CGL/CGL.h"
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
+#include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshBuffers.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
+#include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+// Shadows drawn end to end on the GL core device over Mesa's software
+// rasteriser: a cube above a ground plane under a shadowed light, rendered
+// through culling, the shadow map and the forward loop, read back.
+
+namespace
+{
+using namespace FixtureShaders;
+
+/// Lit diffuse that looks the fragment up in the light's shadow map (a depth texture).
+const char* const kReceiverShadowGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nuniform mat4 glstate_matrix_mvp;\n"
+    "uniform mat4 _Object2World;\nout vec3 worldNormal;\nout vec4 worldPos;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; worldNormal = mat3(_Object2World) * in_NORMAL0;\n"
+    "  worldPos = _Object2World * in_POSITION0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _LightColor0;\nuniform vec4 _WorldSpaceLightPos0;\n"
+    "uniform mat4 _World2Shadow;\nuniform sampler2D _ShadowMapTexture;\n"
+    "in vec3 worldNormal;\nin vec4 worldPos;\nout vec4 color;\n"
+    "void main() { float d = max(0.0, dot(normalize(worldNormal), _WorldSpaceLightPos0.xyz));\n"
+    "  vec4 s = _World2Shadow * worldPos; vec3 p = s.xyz / s.w;\n"
+    "  float lit = p.z - 0.01 > texture(_ShadowMapTexture, p.xy).r ? 0.0 : 1.0;\n"
+    "  color = vec4(_Color.rgb * _LightColor0.rgb * d * lit, 1.0); }\n#endif\n";
+
+/// Depth only, for the shadow map.
+const char* const kCasterGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n#endif\n";
+
+/// Black: the ForwardBase pass of the local-light shader (no ambient, no main light).
+const char* const kBlackGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(0.0, 0.0, 0.0, 1.0); }\n#endif\n";
+
+/// The additive pass of a spot or point light: N.L towards the light's position, with or without its shadow.
+std::string LocalAddGLSL(const char* shadowTerm, const char* shadowUniforms)
+{
+    return std::string("#version 410\n"
+                       "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nuniform mat4 glstate_matrix_mvp;\n"
+                       "uniform mat4 _Object2World;\nout vec3 worldNormal;\nout vec4 worldPos;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
+                       "  worldNormal = mat3(_Object2World) * in_NORMAL0; worldPos = _Object2World * in_POSITION0; }\n"
+                       "#endif\n"
+                       "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _LightColor0;\nuniform vec4 _WorldSpaceLightPos0;\n") +
+           shadowUniforms +
+           "in vec3 worldNormal;\nin vec4 worldPos;\nout vec4 color;\n"
+           "void main() { vec3 l = normalize(_WorldSpaceLightPos0.xyz - worldPos.xyz);\n"
+           "  float d = max(0.0, dot(normalize(worldNormal), l)); float lit = 1.0;\n" +
+           shadowTerm + "  color = vec4(_Color.rgb * _LightColor0.rgb * d * lit, 1.0); }\n#endif\n";
+}
+
+const char* const kSpotShadowUniforms = "uniform mat4 _World2Shadow;\nuniform sampler2D _ShadowMapTexture;\n";
+const char* const kSpotShadowTerm =
+    "  vec4 s = _World2Shadow * worldPos; vec3 p = s.xyz / s.w;\n"
+    "  lit = p.z - 0.002 > texture(_ShadowMapTexture, p.xy).r ? 0.0 : 1.0;\n";
+const char* const kPointShadowUniforms = "uniform vec4 _LightPositionRange;\nuniform samplerCube _ShadowMapTexture;\n";
+const char* const kPointShadowTerm =
+    "  vec3 v = worldPos.xyz - _LightPositionRange.xyz;\n"
+    "  lit = length(v) * _LightPositionRange.w - 0.01 > texture(_ShadowMapTexture, v).r ? 0.0 : 1.0;\n";
+
+/// A cube shadow map stores the distance to the light as a fraction of its range.
+const char* const kCubeCasterGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\nuniform mat4 _Object2World;\n"
+    "out vec4 worldPos;\nvoid main() { gl_Position = glstate_matrix_mvp * in_POSITION0; worldPos = _Object2World * in_POSITION0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _LightPositionRange;\nin vec4 worldPos;\nout vec4 color;\n"
+    "void main() { color = vec4(length(worldPos.xyz - _LightPositionRange.xyz) * _LightPositionRange.w); }\n#endif\n";
+
+/// "Test/LocalShadowReceiver": black ForwardBase, additive ForwardAdd with spot and point shadow variants, and
+/// a caster pass with a cube variant.
+std::string LocalReceiverShaderText()
+{
+    const std::string add = "SubProgram { Keywords { \"SHADOWS_OFF\" } GpuProgramIndex 1 } "
+                            "SubProgram { Keywords { \"SHADOWS_DEPTH\" } GpuProgramIndex 2 } "
+                            "SubProgram { Keywords { \"SHADOWS_CUBE\" } GpuProgramIndex 3 }";
+    const std::string caster = "SubProgram { GpuProgramIndex 4 } "
+                               "SubProgram { Keywords { \"SHADOWS_CUBE\" } GpuProgramIndex 5 }";
+    return "Shader \"Test/LocalShadowReceiver\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
+           "SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
+           "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
+           "Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n"
+           "Pass { Tags { \"LightMode\"=\"ForwardAdd\" } Blend One One ZWrite Off Program \"vp\" { " + add +
+           " } Program \"fp\" { " + add + " } }\n"
+           "Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { " + caster + " } Program \"fp\" { " +
+           caster + " } }\n}\n}\n";
+}
+
+std::vector<uint8_t> Program(const char* code, const std::vector<std::string>& keywords = {})
+{
+    ShaderTests::BlobWriter program;
+    program.Header(6, keywords).Code(code).U32(0).U32(0).U32(0).U32(0);
+    return program.bytes;
+}
+
+/// "Test/ShadowReceiver": a ForwardBase pass with a shadowed and an unshadowed variant, and a caster pass.
+std::string ReceiverShaderText()
+{
+    const std::string variants = "SubProgram { Keywords { \"SHADOWS_OFF\" } GpuProgramIndex 0 } "
+                                 "SubProgram { Keywords { \"SHADOWS_SCREEN\" } GpuProgramIndex 1 } "
+                                 "SubProgram { Keywords { \"SHADOWS_DEPTH\" } GpuProgramIndex 2 }";
+    return "Shader \"Test/ShadowReceiver\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
+           "SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
+           "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { " + variants + " } Program \"fp\" { " +
+           variants + " } }\n"
+           "Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { GpuProgramIndex 3 } } "
+           "Program \"fp\" { SubProgram { GpuProgramIndex 3 } } }\n}\n}\n";
+}
+
+class ShadowLlvmpipeTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!CGLIsDisplayAvailable())
+            GTEST_SKIP() << "no surfaceless EGL display";
+        CameraTest::SetUp();
+        ShaderTests::EnsureShaderSystem();
+        ShaderTests::EnsureScriptMapper();
+        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
+        RenderTextureMap::Initialize();
+        if (!LlvmpipeBackBufferAtLeast(*m_Device, kSize))
+            GTEST_SKIP() << "the back buffer is too small";
+        GetHeadlessScreenManagerPtr()->SetSize(kSize, kSize);
+        // Caps pinned: maps are depth textures compared in the shader.
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasNativeShadowMap = false;
+        caps.videoMemoryMB = 512.0f;
+        Quality().shadows = 1;
+        Quality().shadowDistance = 40.0f;
+        Quality().shadowProjection = 0;
+        Quality().shadowResolution = 2;
+    }
+    void TearDown() override
+    {
+        if (m_Device == nullptr)
+            return;
+        for (Orvel::Material* material : m_Materials)
+            DestroySingleObject(material);
+        m_Shaders.clear();
+        Orvel::GetRendererScene().ResetForTests();
+        GetRenderBufferManager().Cleanup();
+        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+        if (m_Target != nullptr)
+        {
+            LockObjectCreation();
+            delete_object_internal(m_Target);
+            UnlockObjectCreation();
+        }
+        GetMeshVertexFormatManager().ReleaseAll();
+        CameraTest::TearDown();
+        SetRealGfxDevice(nullptr);
+        m_Device.reset();
+        gGraphicsCaps = GraphicsCaps();
+    }
+
+    Orvel::Material* ReceiverMaterial(const ColorRGBAf& color)
+    {
+        return MakeMaterial(ReceiverShaderText(),
+                            { Program(kDiffuseGLSL, { "SHADOWS_OFF" }),
+                              Program(kReceiverShadowGLSL, { "SHADOWS_SCREEN" }),
+                              Program(kReceiverShadowGLSL, { "SHADOWS_DEPTH" }), Program(kCasterGLSL) },
+                            color);
+    }
+    Orvel::Material* LocalReceiverMaterial(const ColorRGBAf& color)
+    {
+        return MakeMaterial(LocalReceiverShaderText(),
+                            { Program(kBlackGLSL), Program(LocalAddGLSL("", "").c_str(), { "SHADOWS_OFF" }),
+                              Program(LocalAddGLSL(kSpotShadowTerm, kSpotShadowUniforms).c_str(), { "SHADOWS_DEPTH" }),
+                              Program(LocalAddGLSL(kPointShadowTerm, kPointShadowUniforms).c_str(), { "SHADOWS_CUBE" }),
+                              Program(kCasterGLSL), Program(kCubeCasterGLSL, { "SHADOWS_CUBE" }) },
+                            color);
+    }
+    Orvel::Material* MakeMaterial(const std::string& text, const std::vector<std::vector<uint8_t> >& programs,
+                                  const ColorRGBAf& color)
+    {
+        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
+        Shader* shader = m_Shaders.back()->get();
+        const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob(programs);
+        shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+        shader->SetScript(OrvelStr(text.c_str()));
+        EXPECT_NE(nullptr, shader->GetParsedShader());
+        Orvel::Material* material = Orvel::Material::CreateMaterial(shader, 0);
+        material->SetColor(Lumora::FastPropertyName("_Color").index, color);
+        m_Materials.push_back(material);
+        return material;
+    }
+
+    MeshRenderer& AddMeshObject(Mesh* mesh, Orvel::Material* material, const Vector3f& position)
+    {
+        Orvel::GameObject& go = CreateGameObject("Object", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        go.GetComponentTransform().SetPosition(position);
+        static_cast<MeshFilter*>(go.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))
+            ->SetSharedMesh(PPtr<Mesh>(mesh));
+        MeshRenderer& renderer =
+            *static_cast<MeshRenderer*>(go.QueryComponentImplementation(ClassTraits_MeshRenderer::kClassID));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Orvel::Material>(material), 0);
+        return renderer;
+    }
+
+    /// A camera above and behind the origin looking 40 degrees down at it, into a render texture.
+    Camera& SceneCamera()
+    {
+        Camera& camera = NewCamera(Vector3f(0.0f, 5.0f, -6.0f));
+        const float half = 0.5f * 40.0f * 3.14159265f / 180.0f;
+        camera.GetGameObject().GetComponentTransform().SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+        m_Target = static_cast<RenderTexture*>(Object::Produce(84, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Target->SetWidth(kSize);
+        m_Target->SetHeight(kSize);
+        m_Target->SetDepthFormat(kDepthFormat24);
+        m_Target->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        EXPECT_TRUE(m_Target->Create());
+        camera.SetTargetTexture(m_Target);
+        camera.SetClearFlags(2);
+        camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        camera.SetFov(60.0f);
+        camera.SetNear(0.3f);
+        camera.SetFar(100.0f);
+        camera.SetRenderingPath(1);
+        return camera;
+    }
+
+    /// A directional light shining straight down, hard shadows of strength 1.
+    Light& DownwardSun()
+    {
+        Orvel::GameObject& go = NewGameObject("Sun");
+        const float half = 0.5f * 90.0f * 3.14159265f / 180.0f;
+        go.GetComponentTransform().SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+        Light* light = static_cast<Light*>(AddComponentUnchecked(go, ClassTraits_Light::kClassID, nullptr, nullptr));
+        light->SetType(kLightDirectional);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        light->SetShadowType(kShadowHard);
+        return *light;
+    }
+
+    /// A spot or point light at position, shining straight down, hard shadows.
+    Light& LocalLight(LightType type, const Vector3f& position, float range, float spotAngle)
+    {
+        Orvel::GameObject& go = NewGameObject("Lamp");
+        go.GetComponentTransform().SetPosition(position);
+        const float half = 0.5f * 90.0f * 3.14159265f / 180.0f;
+        go.GetComponentTransform().SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+        Light* light = static_cast<Light*>(AddComponentUnchecked(go, ClassTraits_Light::kClassID, nullptr, nullptr));
+        light->SetType(type);
+        light->SetColor(ColorRGBAf(1, 1, 1, 1));
+        light->SetIntensity(1.0f);
+        light->SetShadowType(kShadowHard);
+        light->UnshareLightData();
+        light->GetWritableLightData().m_Range = range;
+        light->GetWritableLightData().m_SpotAngle = spotAngle;
+        light->GetWritableLightData().m_Shadows.m_Bias = 0.0f;
+        light->Precalc();
+        return *light;
+    }
+
+    void RenderFrame()
+    {
+        RenderManager::UpdateAllRenderers();
+        GetRenderManager().RenderOffscreenCameras();
+        GetRenderManager().RenderCameras(0);
+    }
+
+    /// The red channel of the pixel where a world point lands.
+    int RedAt(const Camera& camera, const Vector3f& world)
+    {
+        const Vector3f viewport = camera.WorldToViewportPoint(world);
+        const int x = (int)(viewport.x * kSize);
+        const int y = (int)(viewport.y * kSize);
+        EXPECT_TRUE(x >= 2 && y >= 2 && x < kSize - 2 && y < kSize - 2) << x << ", " << y;
+        RenderTexture::SetActive(m_Target, 0, (CubemapFace)-1, 0);
+        uint8_t pixel[4] = {};
+        ImageReference image(1, 1, 4, (TextureFormat)4, pixel);
+        EXPECT_TRUE(m_Device->ReadbackImage(image, x, y, 1, 1, 0, 0));
+        return pixel[0];
+    }
+
+    static constexpr int kSize = 64;
+    ScopedJobQueue m_Jobs{ 2 };
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
+    std::vector<Orvel::Material*> m_Materials;
+    RenderTexture* m_Target = nullptr;
+};
+}
+
+TEST_F(ShadowLlvmpipeTest, CubeCastsAHardDirectionalShadowOnTheGround)
+{
+    LogCapture log;
+    Orvel::Material* material = ReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    Mesh* ground = NewObject<Mesh>(43);
+    FillGround(*ground, 12.0f);
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    AddMeshObject(ground, material, Vector3f(0, 0, 0));
+    AddMeshObject(cube, material, Vector3f(0, 1.5f, 0));
+    DownwardSun();
+    Camera& camera = SceneCamera();
+
+    // Under the cube (the footprint, away from its edges) and well beside it.
+    const Vector3f under(0.0f, 0.0f, 0.0f);
+    const Vector3f beside(2.5f, 0.0f, 0.0f);
+    RenderFrame();
+    const int lit = RedAt(camera, beside);
+    const int shadowed = RedAt(camera, under);
+    EXPECT_NEAR(204, lit, 3) << "albedo 0.8 under a light straight above" << Joined(log);
+    EXPECT_LE(shadowed, 3) << "hard shadow, strength 1, no ambient" << Joined(log);
+
+    // Shadows off in the quality level: no dark patch.
+    Quality().shadows = 0;
+    RenderFrame();
+    EXPECT_NEAR(lit, RedAt(camera, under), 1) << Joined(log);
+    EXPECT_NEAR(lit, RedAt(camera, beside), 1);
+}
+
+TEST_F(ShadowLlvmpipeTest, SpotLightShadowUnderTheCube)
+{
+    LogCapture log;
+    Orvel::Material* material = LocalReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    Mesh* ground = NewObject<Mesh>(43);
+    FillGround(*ground, 12.0f);
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    AddMeshObject(ground, material, Vector3f(0, 0, 0));
+    AddMeshObject(cube, material, Vector3f(0, 1.5f, 0));
+    LocalLight(kLightSpot, Vector3f(0, 5.0f, 0), 20.0f, 90.0f);
+    Camera& camera = SceneCamera();
+
+    const Vector3f under(0.0f, 0.0f, 0.0f);
+    const Vector3f outside(2.5f, 0.0f, 0.5f);
+    RenderFrame();
+    const int footprint = RedAt(camera, under);
+    const int lit = RedAt(camera, outside);
+    Quality().shadows = 0;
+    RenderFrame();
+    EXPECT_GT(RedAt(camera, under), 100) << "lit without shadows" << Joined(log);
+    EXPECT_LE(footprint, 3) << "only ambient (none here) under the cube" << Joined(log);
+    EXPECT_NEAR(RedAt(camera, outside), lit, 1) << "outside the footprint as without shadows";
+}
+
+TEST_F(ShadowLlvmpipeTest, PointLightShadowsInBothDirections)
+{
+    LogCapture log;
+    if (!GetGraphicsCaps().supportsRenderTextureFormat[14] && !GetGraphicsCaps().supportsRenderTextureFormat[12])
+        GTEST_SKIP() << "no float colour render textures for the cube map";
+    Orvel::Material* material = LocalReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    Mesh* ground = NewObject<Mesh>(43);
+    FillGround(*ground, 12.0f);
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    AddMeshObject(ground, material, Vector3f(0, 0, 0));
+    // A light low between two cubes: each throws its shadow outwards on the ground.
+    AddMeshObject(cube, material, Vector3f(-1.5f, 0.5f, 0));
+    AddMeshObject(cube, material, Vector3f(1.5f, 0.5f, 0));
+    LocalLight(kLightPoint, Vector3f(0, 1.5f, 0), 30.0f, 30.0f);
+    Camera& camera = SceneCamera();
+
+    const Vector3f behindLeft(-3.2f, 0.0f, 0.0f);
+    const Vector3f behindRight(3.2f, 0.0f, 0.0f);
+    const Vector3f open(0.0f, 0.0f, 2.0f);
+    RenderFrame();
+    const int left = RedAt(camera, behindLeft);
+    const int right = RedAt(camera, behindRight);
+    const int lit = RedAt(camera, open);
+    Quality().shadows = 0;
+    RenderFrame();
+    EXPECT_GT(RedAt(camera, behindLeft), 20) << "lit without shadows" << Joined(log);
+    EXPECT_GT(RedAt(camera, behindRight), 20);
+    EXPECT_LE(left, 3) << "the left cube's shadow" << Joined(log);
+    EXPECT_LE(right, 3) << "the right cube's shadow";
+    EXPECT_NEAR(RedAt(camera, open), lit, 1) << "open ground as without shadows";
+}
