@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 
 namespace
 {
@@ -97,17 +98,22 @@ bool GraphicsSettings::IsAlwaysIncludedShader(PPtr<Shader> shader) const
 
 void GraphicsSettings::WarmupPreloadedShaders()
 {
-    for (const PPtr<Object>& entry : m_PreloadedShaders)
+    for (const PPtr<ShaderVariantCollection>& entry : m_PreloadedShaders)
     {
         if (entry.GetInstanceID() == 0)
             continue;
-        if (Object* collection = entry)
+        // The reference names its class without checking it: resolve as an object.
+        PPtr<Object> object;
+        object.SetInstanceID(entry.GetInstanceID());
+        if (Object* collection = object)
             WarmupShaderVariantCollection(*collection);
     }
 }
 
-void WarmupShaderVariantCollection(Object&)
+void WarmupShaderVariantCollection(Object& object)
 {
+    if (ShaderVariantCollection* collection = dynamic_cast<ShaderVariantCollection*>(&object))
+        collection->WarmupShaders();
 }
 
 template<class TransferFunction>

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class Shader;
+class ShaderVariantCollection;
 namespace Orvel
 {
 class Material;
@@ -86,7 +87,7 @@ public:
     void WarmupPreloadedShaders();
 
     std::vector<PPtr<Shader> >& GetAlwaysIncludedShaders() { return m_AlwaysIncludedShaders; }
-    std::vector<PPtr<Object> >& GetPreloadedShaders() { return m_PreloadedShaders; }
+    std::vector<PPtr<ShaderVariantCollection> >& GetPreloadedShaders() { return m_PreloadedShaders; }
     bool GetUseScreenSpaceShadows() const { return m_ShaderSettings.useScreenSpaceShadows; }
     void SetUseScreenSpaceShadows(bool use) { m_ShaderSettings.useScreenSpaceShadows = use; }
 
@@ -96,11 +97,11 @@ private:
     BuiltinShaderSettings m_LegacyDeferred;
     std::vector<PPtr<Shader> > m_AlwaysIncludedShaders;
     /// Shader variant collections.
-    std::vector<PPtr<Object> > m_PreloadedShaders;
+    std::vector<PPtr<ShaderVariantCollection> > m_PreloadedShaders;
     PlatformShaderSettings m_ShaderSettings;
 };
 
 GraphicsSettings& GetGraphicsSettings();
 GraphicsSettings* GetGraphicsSettingsPtr();
-/// Compiles the variants a shader variant collection lists (nothing until collections are built).
+/// Warms up object when it is a shader variant collection.
 void WarmupShaderVariantCollection(Object& collection);

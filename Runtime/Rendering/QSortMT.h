@@ -94,6 +94,16 @@ inline T* _PartitionPivotLast(T* begin, T* end, const Sorter& sorter)
     return i;
 }
 
+/// Pivot choice and partition in one step: the first record after the pivot
+/// and the last record before it (the parts are [begin, second] and [first, end)).
+template<class T, class Sorter>
+inline std::pair<T*, T*> _Partition3Way(T* begin, T* end, long count, const Sorter& sorter)
+{
+    _FindAndMovePivotToLastPosition(begin, end - 1, count - 1, sorter);
+    T* pivot = _PartitionPivotLast(begin, end, sorter);
+    return std::pair<T*, T*>(pivot + 1, pivot - 1);
+}
+
 template<class T, class Sorter>
 inline void _SiftDown(T* heap, long start, long count, const Sorter& sorter)
 {
@@ -168,8 +178,8 @@ struct _QSortMT
             const long count = (long)(end - begin);
             if (budget < 1 || count <= kInsertionSortMaximum)
                 break;
-            _FindAndMovePivotToLastPosition(begin, end - 1, count - 1, sorter);
-            T* pivot = _PartitionPivotLast(begin, end, sorter);
+            const std::pair<T*, T*> parts = _Partition3Way(begin, end, count, sorter);
+            T* pivot = parts.first - 1;
             budget = budget / 2 + budget / 4;
 
             T* leftBegin = begin;

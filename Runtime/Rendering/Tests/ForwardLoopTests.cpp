@@ -9,6 +9,10 @@
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Shaders/GlobalFogMode.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
@@ -294,4 +298,62 @@ TEST(ForwardSort, TransparentEqualDistanceByPriorityThenMaterialSlot)
     for (const RenderPassData& p : passes)
         order.push_back(p.roIndex);
     EXPECT_EQ((std::vector<int>{ 4, 0, 1, 2, 3 }), order);
+}
+
+namespace
+{
+/// A renderer that notes the global fog mode at each draw.
+class FogNotingRenderer : public CountingRenderer
+{
+public:
+    void Render(int subset, const ChannelAssigns& channels) override
+    {
+        CountingRenderer::Render(subset, channels);
+        fogModes.push_back(Lumora::g_GlobalFogMode);
+    }
+    std::vector<int> fogModes;
+};
+}
+
+TEST_F(ForwardLoopTest, RemainingObjectsAfterDeferredShadingDrawWithoutFog)
+{
+    RenderSettings* settings = NewObject<RenderSettings>(ClassTraits_RenderSettings::kClassID);
+    settings->Reset();
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
+    settings->SetFogMode(kFogModeLinear);
+    settings->SetUseFog(true);
+    ASSERT_EQ((int)kFogModeLinear, Lumora::g_GlobalFogMode);
+
+    Camera& camera = NewCamera();
+    Orvel::Material* material = MakeMaterial(MakeShader(ForwardShaderText("Test/Remaining")));
+    FogNotingRenderer renderer;
+    AddDraw(renderer, material);
+    AddLights(0);
+    RenderLoop& loop = camera.GetRenderLoop();
+    loop.m_CullResults = &results;
+    loop.PrepareFrame(false, false);
+    loop.m_RenderQueueStart = 0;
+    loop.m_RenderQueueEnd = 2501;
+    // Deferred shading: fog off while they draw, back on afterwards; the
+    // pre-pass path keeps it.
+    const struct
+    {
+        int path;
+        int fogWhileDrawing;
+    } cases[] = { { kRenderPathDeferred, 0 }, { kRenderPathPrePass, (int)kFogModeLinear } };
+    for (const auto& c : cases)
+    {
+        renderer.fogModes.clear();
+        objects[0].subShaderIndex = kActiveSubShader;
+        RenderRemainingObjectsThatCantHandleDeferred(c.path, loop, results, false, nullptr, nullptr, objects);
+        EXPECT_EQ((std::vector<int>{ c.fogWhileDrawing }), renderer.fogModes) << "path " << c.path;
+        EXPECT_TRUE(settings->GetUseFog());
+        EXPECT_EQ((int)kFogModeLinear, Lumora::g_GlobalFogMode) << "path " << c.path;
+    }
+    loop.m_CullResults = nullptr;
+    for (ActiveLight& light : results.activeLights.lights)
+        light.lightData = nullptr;
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+    DestroySingleObject(settings);
+    Lumora::g_GlobalFogMode = 0;
 }

@@ -230,9 +230,12 @@ void ShaderState::FromParsedShaderState(const ParserShaderState& parsed, Propert
 
 void ShaderState::BuildDeviceStates(uint32_t key, const ShaderPropertySheet* props, const ShaderPropertySheet* globals)
 {
-    for (const StateBlock& block : m_StateBlocks)
+    StateBlock* existing = nullptr;
+    for (StateBlock& block : m_StateBlocks)
         if (block.key == key)
-            return;
+            existing = &block;
+    if (existing != nullptr && (existing->blend != nullptr || !IsGfxDevice()))
+        return;
     StateBlock block = { key, nullptr, nullptr, nullptr, nullptr };
     GfxBlendState blend;
     GfxDepthState depth;
@@ -249,6 +252,11 @@ void ShaderState::BuildDeviceStates(uint32_t key, const ShaderPropertySheet* pro
         block.depth = device.CreateDepthState(depth);
         block.raster = device.CreateRasterState(raster);
         block.stencil = device.CreateStencilState(stencil);
+    }
+    if (existing != nullptr)
+    {
+        *existing = block;
+        return;
     }
     if (m_StateBlocks.size() == m_StateBlocks.capacity())
         m_StateBlocks.reserve(m_StateBlocks.capacity() == 0 ? 1 : m_StateBlocks.capacity() * 2);
@@ -501,6 +509,13 @@ const ChannelAssigns* ShaderState::ApplyShaderState(uint32_t stateKey, const Sha
             block = &candidate;
             break;
         }
+    }
+    // Parsed before the device existed: without its objects the device would
+    // keep the previous pass's cull, depth and blend states.
+    if (block->blend == nullptr)
+    {
+        BuildDeviceStates(block->key, props, globals);
+        block = &m_StateBlocks[(size_t)(block - m_StateBlocks.data())];
     }
     device.SetBlendState(block->blend);
     device.SetDepthState(block->depth);

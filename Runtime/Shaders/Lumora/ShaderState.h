@@ -86,6 +86,8 @@ public:
     /// Fills this state from a parsed state; a stencil-reference property joins names.
     void FromParsedShaderState(const ParserShaderState& parsed, PropertyNamesSet& names);
 
+    /// The device objects of the block for key. A block made while no device
+    /// existed holds none; it gets them on the first call with a device.
     void BuildDeviceStates(uint32_t key, const ShaderPropertySheet* props, const ShaderPropertySheet* globals);
     void FindPropsAffectingStateBlocks(const ShaderPropertySheet* defaultProperties, dynamic_array<int>& shaderList);
     void SetProgram(int shaderType, Program* program, Shader* shader);

@@ -827,3 +827,28 @@ TEST(ShaderBlob, DecompressionAndEntries)
     shader->GetSubProgramBlob().assign(outside.data(), outside.data() + outside.size());
     EXPECT_FALSE(shader->GetBlobData(0, &data, &size));
 }
+
+TEST_F(ShaderRuntime, CullOffAndZTestAlwaysReachTheDeviceWhetherOrNotADeviceExistedAtParse)
+{
+    const std::string text = ShaderText("Test/Always", "SubShader { " + PassWith("Cull Off ZTest Always ZWrite Off") + "}");
+    for (bool deviceAtParse : { true, false })
+    {
+        if (!deviceAtParse)
+            SetGfxDevice(nullptr);
+        Built built;
+        Build(text, built);
+        SetGfxDevice(&device);
+        ASSERT_NE(nullptr, built.shader);
+        built.shader->PostLoad();
+        Pass& pass = *built.shader->GetSubShaders()[0]->GetPass(0);
+        ShaderPassContext context;
+        device.lastRaster = nullptr;
+        device.lastDepth = nullptr;
+        pass.ApplyPass(0, built.shader->GetDefaultProperties(), context, nullptr, 0);
+        ASSERT_NE(nullptr, device.lastRaster) << "device at parse " << deviceAtParse;
+        ASSERT_NE(nullptr, device.lastDepth) << "device at parse " << deviceAtParse;
+        EXPECT_EQ(0, (int)device.lastRaster->sourceState.cullMode) << "device at parse " << deviceAtParse;
+        EXPECT_EQ(8, (int)device.lastDepth->sourceState.depthFunc) << "device at parse " << deviceAtParse;
+        EXPECT_FALSE(device.lastDepth->sourceState.depthWrite);
+    }
+}
