@@ -33,6 +33,7 @@
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
@@ -49,61 +50,13 @@ namespace
 {
 using namespace FixtureShaders;
 
-class ForwardLoopLlvmpipeTest : public CameraTest
+class ForwardLoopLlvmpipeTest : public LlvmpipeRenderTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!CGLIsDisplayAvailable())
-            GTEST_SKIP() << "no surfaceless EGL display";
-        CameraTest::SetUp();
-        ShaderTests::EnsureShaderSystem();
-        ShaderTests::EnsureScriptMapper();
-        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
-        RenderTextureMap::Initialize();
-        if (!LlvmpipeBackBufferAtLeast(*m_Device, 64))
-            GTEST_SKIP() << "the back buffer is smaller than 64x64";
-        GetHeadlessScreenManagerPtr()->SetSize(64, 64);
-    }
-    void TearDown() override
-    {
-        if (m_Device == nullptr)
-            return;
-        for (Orvel::Material* material : m_Materials)
-            DestroySingleObject(material);
-        m_Shaders.clear();
-        Orvel::GetRendererScene().ResetForTests();
-        GetRenderBufferManager().Cleanup();
-        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
-        if (m_Target != nullptr)
-        {
-            LockObjectCreation();
-            delete_object_internal(m_Target);
-            UnlockObjectCreation();
-        }
-        GetMeshVertexFormatManager().ReleaseAll();
-        CameraTest::TearDown();
-        SetRealGfxDevice(nullptr);
-        m_Device.reset();
-        gGraphicsCaps = GraphicsCaps();
-    }
+    void SetUp() override { StartDevice(64); }
 
-    Shader* MakeShader(const std::string& text, const char* code)
-    {
-        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
-        Shader* shader = m_Shaders.back()->get();
-        const std::vector<uint8_t> blob = GLSLBlob(code);
-        shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-        shader->SetScript(OrvelStr(text.c_str()));
-        return shader;
-    }
-    Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color)
-    {
-        Orvel::Material* material = Orvel::Material::CreateMaterial(shader, 0);
-        material->SetColor(Lumora::FastPropertyName("_Color").index, color);
-        m_Materials.push_back(material);
-        return material;
-    }
+    Shader* MakeShader(const std::string& text, const char* code) { return MakeShaderFromBlob(text, GLSLBlob(code)); }
+    Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color) { return MakeColorMaterial(shader, color); }
 
     /// A unit cube made in code.
     Mesh* CubeMesh()
@@ -113,52 +66,15 @@ protected:
         return mesh;
     }
 
-    /// A game object with a filter showing mesh and a mesh renderer drawing material at position.
-    MeshRenderer& AddMeshObject(Mesh* mesh, Orvel::Material* material, const Vector3f& position)
-    {
-        Orvel::GameObject& go = CreateGameObject("Cube", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        go.GetComponentTransform().SetPosition(position);
-        static_cast<MeshFilter*>(go.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))
-            ->SetSharedMesh(PPtr<Mesh>(mesh));
-        MeshRenderer& renderer =
-            *static_cast<MeshRenderer*>(go.QueryComponentImplementation(ClassTraits_MeshRenderer::kClassID));
-        renderer.SetMaterialCount(1);
-        renderer.SetMaterial(PPtr<Orvel::Material>(material), 0);
-        return renderer;
-    }
-
     /// A camera rendering into a new 64x64 render texture with depth.
     Camera& BlackCamera()
     {
         Camera& camera = NewCamera();
-        m_Target = static_cast<RenderTexture*>(Object::Produce(84, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Target->SetWidth(64);
-        m_Target->SetHeight(64);
-        m_Target->SetDepthFormat(kDepthFormat24);
-        m_Target->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        EXPECT_TRUE(m_Target->Create());
-        camera.SetTargetTexture(m_Target);
-        camera.SetClearFlags(2);
-        camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-        camera.SetFov(60.0f);
+        RenderIntoNewTarget(camera, 64);
         return camera;
     }
 
-    void RenderFrame()
-    {
-        RenderManager::UpdateAllRenderers();
-        GetRenderManager().RenderOffscreenCameras();
-        GetRenderManager().RenderCameras(0);
-    }
-
-    std::vector<int> Pixel(int x, int y)
-    {
-        RenderTexture::SetActive(m_Target, 0, (CubemapFace)-1, 0);
-        uint8_t pixel[4] = {};
-        ImageReference image(1, 1, 4, (TextureFormat)4, pixel);
-        EXPECT_TRUE(m_Device->ReadbackImage(image, x, y, 1, 1, 0, 0));
-        return std::vector<int>(pixel, pixel + 4);
-    }
+    std::vector<int> Pixel(int x, int y) { return TargetPixel(x, y); }
 
     static void ExpectNear(const std::vector<int>& expected, const std::vector<int>& actual, int tolerance)
     {
@@ -177,12 +93,6 @@ protected:
         light->SetIntensity(1.0f);
         return *light;
     }
-
-    ScopedJobQueue m_Jobs{ 2 };
-    std::unique_ptr<GfxDeviceGLES> m_Device;
-    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
-    std::vector<Orvel::Material*> m_Materials;
-    RenderTexture* m_Target = nullptr;
 };
 }
 

@@ -24,6 +24,7 @@
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/Textures/Image.h"
@@ -145,21 +146,14 @@ std::string ReceiverShaderText()
            "Program \"fp\" { SubProgram { GpuProgramIndex 3 } } }\n}\n}\n";
 }
 
-class ShadowLlvmpipeTest : public CameraTest
+class ShadowLlvmpipeTest : public LlvmpipeRenderTest
 {
 protected:
     void SetUp() override
     {
-        if (!CGLIsDisplayAvailable())
-            GTEST_SKIP() << "no surfaceless EGL display";
-        CameraTest::SetUp();
-        ShaderTests::EnsureShaderSystem();
-        ShaderTests::EnsureScriptMapper();
-        ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
-        RenderTextureMap::Initialize();
-        if (!LlvmpipeBackBufferAtLeast(*m_Device, kSize))
-            GTEST_SKIP() << "the back buffer is too small";
-        GetHeadlessScreenManagerPtr()->SetSize(kSize, kSize);
+        StartDevice(kSize);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Caps pinned: maps are depth textures compared in the shader.
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.hasNativeShadowMap = false;
@@ -169,29 +163,6 @@ protected:
         Quality().shadowProjection = 0;
         Quality().shadowResolution = 2;
     }
-    void TearDown() override
-    {
-        if (m_Device == nullptr)
-            return;
-        for (Orvel::Material* material : m_Materials)
-            DestroySingleObject(material);
-        m_Shaders.clear();
-        Orvel::GetRendererScene().ResetForTests();
-        GetRenderBufferManager().Cleanup();
-        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
-        if (m_Target != nullptr)
-        {
-            LockObjectCreation();
-            delete_object_internal(m_Target);
-            UnlockObjectCreation();
-        }
-        GetMeshVertexFormatManager().ReleaseAll();
-        CameraTest::TearDown();
-        SetRealGfxDevice(nullptr);
-        m_Device.reset();
-        gGraphicsCaps = GraphicsCaps();
-    }
-
     Orvel::Material* ReceiverMaterial(const ColorRGBAf& color)
     {
         return MakeMaterial(ReceiverShaderText(),
@@ -212,29 +183,9 @@ protected:
     Orvel::Material* MakeMaterial(const std::string& text, const std::vector<std::vector<uint8_t> >& programs,
                                   const ColorRGBAf& color)
     {
-        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
-        Shader* shader = m_Shaders.back()->get();
-        const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob(programs);
-        shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-        shader->SetScript(OrvelStr(text.c_str()));
+        Shader* shader = MakeShaderFromBlob(text, ShaderTests::MakeShaderBlob(programs));
         EXPECT_NE(nullptr, shader->GetParsedShader());
-        Orvel::Material* material = Orvel::Material::CreateMaterial(shader, 0);
-        material->SetColor(Lumora::FastPropertyName("_Color").index, color);
-        m_Materials.push_back(material);
-        return material;
-    }
-
-    MeshRenderer& AddMeshObject(Mesh* mesh, Orvel::Material* material, const Vector3f& position)
-    {
-        Orvel::GameObject& go = CreateGameObject("Object", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        go.GetComponentTransform().SetPosition(position);
-        static_cast<MeshFilter*>(go.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))
-            ->SetSharedMesh(PPtr<Mesh>(mesh));
-        MeshRenderer& renderer =
-            *static_cast<MeshRenderer*>(go.QueryComponentImplementation(ClassTraits_MeshRenderer::kClassID));
-        renderer.SetMaterialCount(1);
-        renderer.SetMaterial(PPtr<Orvel::Material>(material), 0);
-        return renderer;
+        return MakeColorMaterial(shader, color);
     }
 
     /// A camera above and behind the origin looking 40 degrees down at it, into a render texture.
@@ -243,16 +194,7 @@ protected:
         Camera& camera = NewCamera(Vector3f(0.0f, 5.0f, -6.0f));
         const float half = 0.5f * 40.0f * 3.14159265f / 180.0f;
         camera.GetGameObject().GetComponentTransform().SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
-        m_Target = static_cast<RenderTexture*>(Object::Produce(84, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Target->SetWidth(kSize);
-        m_Target->SetHeight(kSize);
-        m_Target->SetDepthFormat(kDepthFormat24);
-        m_Target->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        EXPECT_TRUE(m_Target->Create());
-        camera.SetTargetTexture(m_Target);
-        camera.SetClearFlags(2);
-        camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
-        camera.SetFov(60.0f);
+        RenderIntoNewTarget(camera, kSize);
         camera.SetNear(0.3f);
         camera.SetFar(100.0f);
         camera.SetRenderingPath(1);
@@ -293,13 +235,6 @@ protected:
         return *light;
     }
 
-    void RenderFrame()
-    {
-        RenderManager::UpdateAllRenderers();
-        GetRenderManager().RenderOffscreenCameras();
-        GetRenderManager().RenderCameras(0);
-    }
-
     /// The red channel of the pixel where a world point lands.
     int RedAt(const Camera& camera, const Vector3f& world)
     {
@@ -307,19 +242,10 @@ protected:
         const int x = (int)(viewport.x * kSize);
         const int y = (int)(viewport.y * kSize);
         EXPECT_TRUE(x >= 2 && y >= 2 && x < kSize - 2 && y < kSize - 2) << x << ", " << y;
-        RenderTexture::SetActive(m_Target, 0, (CubemapFace)-1, 0);
-        uint8_t pixel[4] = {};
-        ImageReference image(1, 1, 4, (TextureFormat)4, pixel);
-        EXPECT_TRUE(m_Device->ReadbackImage(image, x, y, 1, 1, 0, 0));
-        return pixel[0];
+        return TargetPixel(x, y)[0];
     }
 
     static constexpr int kSize = 64;
-    ScopedJobQueue m_Jobs{ 2 };
-    std::unique_ptr<GfxDeviceGLES> m_Device;
-    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
-    std::vector<Orvel::Material*> m_Materials;
-    RenderTexture* m_Target = nullptr;
 };
 }
 

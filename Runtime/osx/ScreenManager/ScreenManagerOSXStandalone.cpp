@@ -36,21 +36,21 @@ int s_MustSwitch = -1; // -1: not decided yet
 // The GL calls made straight to the current context.
 struct GLCalls
 {
-    void (*GenFramebuffers)(int, unsigned*);
-    void (*DeleteFramebuffers)(int, const unsigned*);
-    void (*BindFramebuffer)(unsigned, unsigned);
-    void (*FramebufferTexture2D)(unsigned, unsigned, unsigned, unsigned, int);
-    void (*FramebufferRenderbuffer)(unsigned, unsigned, unsigned, unsigned);
-    void (*GenRenderbuffers)(int, unsigned*);
-    void (*DeleteRenderbuffers)(int, const unsigned*);
-    void (*BindRenderbuffer)(unsigned, unsigned);
-    void (*RenderbufferStorage)(unsigned, unsigned, int, int);
-    void (*RenderbufferStorageMultisample)(unsigned, int, unsigned, int, int);
-    void (*BlitFramebuffer)(int, int, int, int, int, int, int, int, unsigned, unsigned);
-    void (*GenTextures)(int, unsigned*);
-    void (*BindTexture)(unsigned, unsigned);
-    void (*TexParameteri)(unsigned, unsigned, int);
-    void (*TexImage2D)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*);
+    void (*GenFramebuffers)(int, unsigned*) = nullptr;
+    void (*DeleteFramebuffers)(int, const unsigned*) = nullptr;
+    void (*BindFramebuffer)(unsigned, unsigned) = nullptr;
+    void (*FramebufferTexture2D)(unsigned, unsigned, unsigned, unsigned, int) = nullptr;
+    void (*FramebufferRenderbuffer)(unsigned, unsigned, unsigned, unsigned) = nullptr;
+    void (*GenRenderbuffers)(int, unsigned*) = nullptr;
+    void (*DeleteRenderbuffers)(int, const unsigned*) = nullptr;
+    void (*BindRenderbuffer)(unsigned, unsigned) = nullptr;
+    void (*RenderbufferStorage)(unsigned, unsigned, int, int) = nullptr;
+    void (*RenderbufferStorageMultisample)(unsigned, int, unsigned, int, int) = nullptr;
+    void (*BlitFramebuffer)(int, int, int, int, int, int, int, int, unsigned, unsigned) = nullptr;
+    void (*GenTextures)(int, unsigned*) = nullptr;
+    void (*BindTexture)(unsigned, unsigned) = nullptr;
+    void (*TexParameteri)(unsigned, unsigned, int) = nullptr;
+    void (*TexImage2D)(unsigned, int, int, int, int, int, unsigned, unsigned, const void*) = nullptr;
 
     bool Load()
     {

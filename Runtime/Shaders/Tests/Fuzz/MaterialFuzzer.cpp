@@ -15,7 +15,7 @@
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/StoredFormFuzzSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -24,15 +24,9 @@
 
 namespace
 {
-using Orvel::Material;
+using namespace FuzzEntrySupport;
 
-enum Form
-{
-    kStreamed = 0,
-    kStreamedSwapped = 1,
-    kTypeTree = 2,
-    kFormCount = 3
-};
+using Orvel::Material;
 
 Material* NewMaterial()
 {
@@ -52,60 +46,6 @@ bool Initialize()
     }
     return true;
 }
-
-const TypeTree& MaterialTree()
-{
-    static TypeTree* tree = nullptr;
-    if (tree == nullptr)
-    {
-        tree = new TypeTree();
-        Material* material = NewMaterial();
-        GenerateTypeTree(*material, tree);
-        DestroySingleObject(material);
-    }
-    return *tree;
-}
-
-template<bool kSwap>
-dynamic_array<uint8_t> Write(Material& material)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    material.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
-template<bool kSwap>
-void ReadStreamed(dynamic_array<uint8_t>& bytes, Material& material)
-{
-    MemoryCacheReader source(bytes);
-    StreamedBinaryRead<kSwap> transfer;
-    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-    material.Transfer(transfer);
-    transfer.GetCachedReader().End();
-}
-
-void ReadSafe(dynamic_array<uint8_t>& bytes, Material& material)
-{
-    MemoryCacheReader source(bytes);
-    SafeBinaryRead transfer;
-    CachedReader& reader =
-        transfer.Init(MaterialTree().Root(), 0, (int)bytes.size(), kNoTransferInstructionFlags, kMemDefault);
-    reader.InitRead(source, 0, bytes.size());
-    TransferObjectRoot(material, transfer);
-    reader.End();
-}
-
-void WriteSeed(const char* folder, const char* name, Form form, const dynamic_array<uint8_t>& bytes)
-{
-    dynamic_array<uint8_t> seed(kMemTempAlloc);
-    seed.push_back((uint8_t)form);
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-    FuzzEntrySupport::WriteSeed(folder, name, seed);
-}
 }
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
@@ -124,13 +64,13 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     saved.m_TexEnvs[Lumora::FastPropertyName("_MainTex")] = slot;
     saved.m_Floats[Lumora::FastPropertyName("_Glossiness")] = 0.5f;
     saved.m_Colors[Lumora::FastPropertyName("_Color")] = ColorRGBAf(1, 0.5f, 0.25f, 1);
-    const dynamic_array<uint8_t> native = Write<false>(*material);
-    WriteSeed(folder, "filled", kStreamed, native);
-    WriteSeed(folder, "filled-swapped", kStreamedSwapped, Write<true>(*material));
-    WriteSeed(folder, "filled-tree", kTypeTree, native);
+    const dynamic_array<uint8_t> native = WriteStreamed<false>(*material);
+    WriteFormSeed(folder, "filled", kStoredStreamed, native);
+    WriteFormSeed(folder, "filled-swapped", kStoredStreamedSwapped, WriteStreamed<true>(*material));
+    WriteFormSeed(folder, "filled-tree", kStoredTypeTree, native);
     DestroySingleObject(material);
     Material* empty = NewMaterial();
-    WriteSeed(folder, "empty", kStreamed, Write<false>(*empty));
+    WriteFormSeed(folder, "empty", kStoredStreamed, WriteStreamed<false>(*empty));
     DestroySingleObject(empty);
 }
 
@@ -140,25 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)initialized;
     if (size < 1)
         return 0;
-    const Form form = (Form)(data[0] % kFormCount);
+    const StoredForm form = (StoredForm)(data[0] % kStoredFormCount);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.assign(data + 1, data + size);
     Material* material = NewMaterial();
-    if (form == kStreamed)
-        ReadStreamed<false>(bytes, *material);
-    else if (form == kStreamedSwapped)
-        ReadStreamed<true>(bytes, *material);
-    else
-        ReadSafe(bytes, *material);
+    ReadStoredForm(form, bytes, *material, GeneratedTypeTree(&NewMaterial));
     material->AwakeFromLoad(kDefaultAwakeFromLoad);
 
-    dynamic_array<uint8_t> first = Write<false>(*material);
-    Material* again = NewMaterial();
-    ReadStreamed<false>(first, *again);
-    const dynamic_array<uint8_t> second = Write<false>(*again);
+    CheckStableWrittenForm(*material, &NewMaterial);
     DestroySingleObject(material);
-    DestroySingleObject(again);
-    if (first.size() != second.size() || std::memcmp(first.data(), second.data(), first.size()) != 0)
-        abort();
     return 0;
 }

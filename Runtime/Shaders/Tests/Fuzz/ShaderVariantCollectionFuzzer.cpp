@@ -15,7 +15,7 @@
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/StoredFormFuzzSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Shader.h"
@@ -25,13 +25,7 @@
 
 namespace
 {
-enum Form
-{
-    kStreamed = 0,
-    kStreamedSwapped = 1,
-    kTypeTree = 2,
-    kFormCount = 3
-};
+using namespace FuzzEntrySupport;
 
 ShaderVariantCollection* NewCollection()
 {
@@ -51,60 +45,6 @@ bool Initialize()
     }
     return true;
 }
-
-const TypeTree& CollectionTree()
-{
-    static TypeTree* tree = nullptr;
-    if (tree == nullptr)
-    {
-        tree = new TypeTree();
-        ShaderVariantCollection* collection = NewCollection();
-        GenerateTypeTree(*collection, tree);
-        DestroySingleObject(collection);
-    }
-    return *tree;
-}
-
-template<bool kSwap>
-dynamic_array<uint8_t> Write(ShaderVariantCollection& collection)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<kSwap> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    collection.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
-template<bool kSwap>
-void ReadStreamed(dynamic_array<uint8_t>& bytes, ShaderVariantCollection& collection)
-{
-    MemoryCacheReader source(bytes);
-    StreamedBinaryRead<kSwap> transfer;
-    transfer.GetCachedReader().InitRead(source, 0, bytes.size());
-    collection.Transfer(transfer);
-    transfer.GetCachedReader().End();
-}
-
-void ReadSafe(dynamic_array<uint8_t>& bytes, ShaderVariantCollection& collection)
-{
-    MemoryCacheReader source(bytes);
-    SafeBinaryRead transfer;
-    CachedReader& reader =
-        transfer.Init(CollectionTree().Root(), 0, (int)bytes.size(), kNoTransferInstructionFlags, kMemDefault);
-    reader.InitRead(source, 0, bytes.size());
-    TransferObjectRoot(collection, transfer);
-    reader.End();
-}
-
-void WriteSeed(const char* folder, const char* name, Form form, const dynamic_array<uint8_t>& bytes)
-{
-    dynamic_array<uint8_t> seed(kMemTempAlloc);
-    seed.push_back((uint8_t)form);
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-    FuzzEntrySupport::WriteSeed(folder, name, seed);
-}
 }
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
@@ -121,13 +61,13 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     collection->AddVariant(shaders[0], 4, fog);
     collection->AddVariant(shaders[0], 5, ShaderKeywordSet());
     collection->AddVariant(shaders[1], 0, fog);
-    const dynamic_array<uint8_t> native = Write<false>(*collection);
-    WriteSeed(folder, "filled", kStreamed, native);
-    WriteSeed(folder, "filled-swapped", kStreamedSwapped, Write<true>(*collection));
-    WriteSeed(folder, "filled-tree", kTypeTree, native);
+    const dynamic_array<uint8_t> native = WriteStreamed<false>(*collection);
+    WriteFormSeed(folder, "filled", kStoredStreamed, native);
+    WriteFormSeed(folder, "filled-swapped", kStoredStreamedSwapped, WriteStreamed<true>(*collection));
+    WriteFormSeed(folder, "filled-tree", kStoredTypeTree, native);
     DestroySingleObject(collection);
     ShaderVariantCollection* empty = NewCollection();
-    WriteSeed(folder, "empty", kStreamed, Write<false>(*empty));
+    WriteFormSeed(folder, "empty", kStoredStreamed, WriteStreamed<false>(*empty));
     DestroySingleObject(empty);
     for (Shader* shader : shaders)
         DestroySingleObject(shader);
@@ -139,16 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)initialized;
     if (size < 1)
         return 0;
-    const Form form = (Form)(data[0] % kFormCount);
+    const StoredForm form = (StoredForm)(data[0] % kStoredFormCount);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.assign(data + 1, data + size);
     ShaderVariantCollection* collection = NewCollection();
-    if (form == kStreamed)
-        ReadStreamed<false>(bytes, *collection);
-    else if (form == kStreamedSwapped)
-        ReadStreamed<true>(bytes, *collection);
-    else
-        ReadSafe(bytes, *collection);
+    ReadStoredForm(form, bytes, *collection, GeneratedTypeTree(&NewCollection));
 
     int listed = 0;
     for (const ShaderVariantCollection::ShaderMap::value_type& entry : collection->GetShaders())
@@ -161,13 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (listed != collection->GetVariantCount())
         abort();
 
-    dynamic_array<uint8_t> first = Write<false>(*collection);
-    ShaderVariantCollection* again = NewCollection();
-    ReadStreamed<false>(first, *again);
-    const dynamic_array<uint8_t> second = Write<false>(*again);
+    CheckStableWrittenForm(*collection, &NewCollection);
     DestroySingleObject(collection);
-    DestroySingleObject(again);
-    if (first.size() != second.size() || std::memcmp(first.data(), second.data(), first.size()) != 0)
-        abort();
     return 0;
 }
