@@ -501,9 +501,12 @@ const uint16_t* Mesh::GetSubMeshBuffer16(int submesh) const
     const dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
     if (submesh < 0 || (unsigned)submesh >= GetSubMeshCount() || buffer.empty())
         return nullptr;
-    const uint32_t firstByte = m_SharedData->m_SubMeshes[submesh].firstByte;
-    if (firstByte >= buffer.size())
+    // A stored sub-mesh may name any range: only one wholly inside the index
+    // bytes is handed out.
+    const SubMesh& subMesh = m_SharedData->m_SubMeshes[submesh];
+    if (subMesh.firstByte >= buffer.size() || (uint64_t)subMesh.indexCount * 2 > buffer.size() - subMesh.firstByte)
         return nullptr;
+    const uint32_t firstByte = subMesh.firstByte;
     return reinterpret_cast<const uint16_t*>(buffer.data() + firstByte);
 }
 

@@ -103,7 +103,8 @@ public:
     unsigned GetSubMeshCount() const { return (unsigned)m_SharedData->m_SubMeshes.size(); }
     const SubMesh& GetSubMeshFast(unsigned submesh) const { return m_SharedData->m_SubMeshes[submesh]; }
     size_t GetTotalIndexCount() const { return m_SharedData->m_IndexBuffer.size() / 2; }
-    /// The sub-mesh's first index; null for an empty buffer or a range outside it.
+    /// The sub-mesh's first index; null for an empty buffer or a range that does
+    /// not lie wholly inside it.
     const uint16_t* GetSubMeshBuffer16(int submesh) const;
     uint16_t* GetSubMeshBuffer16(int submesh);
     void ByteSwapIndices();

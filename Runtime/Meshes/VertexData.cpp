@@ -634,6 +634,14 @@ void VertexData::Transfer(TransferFunction& transfer)
                 LogVertexError("Vertex data too large: vertex data ignored");
                 refused = true;
             }
+            // Each stored vertex of a layout with data takes at least one of the
+            // bytes still to read: a larger count would only be padding, as large
+            // as the count asks.
+            else if (end != 0 && !transfer.GetCachedReader().FitsInReadableRange(m_VertexCount))
+            {
+                LogVertexError("Vertex count beyond the stored data: vertex data ignored");
+                refused = true;
+            }
         }
         const uint32_t computedSize = refused ? 0 : m_DataSize;
 

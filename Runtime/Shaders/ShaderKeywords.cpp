@@ -133,7 +133,10 @@ void StringToKeywordSet(const OrvelStr& text, ShaderKeywordSet& set)
         {
             memcpy(buffer, text.data() + position, end - position);
             buffer[end - position] = '\0';
-            set.Enable(Create(buffer));
+            // A stored text may hold zero bytes: a name they cut to nothing is
+            // no keyword (it would write back as an extra space).
+            if (buffer[0] != '\0')
+                set.Enable(Create(buffer));
         }
         position = end + 1;
     }

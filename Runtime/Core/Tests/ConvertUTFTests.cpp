@@ -39,6 +39,8 @@ TEST(ConvertUTF8toUTF16, WrapperCases)
         {"overlong", "\xC0\x80", false, {}},
         {"lone continuation byte", "a\x80", false, {}},
         {"above U+10FFFF", "\xF4\x90\x80\x80", false, {}},
+        {"ED before an ASCII byte", std::string("\xED\x00\x80", 3), false, {}},
+        {"F4 before an ASCII byte", "\xF4\x7F\x80\x80", false, {}},
         {"five-byte lead", std::string("\xF8\x88\x80\x80\x80", 5), false, {}},
         {"embedded zero", std::string("a\0b", 3), true, {'a', 0, 'b'}},
     };

@@ -161,11 +161,14 @@ namespace bundlefixture
 {
 LoadedBundle::LoadedBundle(const std::string& bytes) : m_Bytes(bytes.begin(), bytes.end()), m_Reader(nullptr), m_BundleID(0)
 {
+    // The memory file's adapter is freed when the reader closes it: an entry
+    // nothing opens would be left behind, so empty bytes make none.
+    if (m_Bytes.empty())
+        return;
     ArchiveStorageReader* reader = ORVEL_NEW(ArchiveStorageReader, kMemFile)();
     const FileSystemEntry entry =
         MemoryFile::CreateFileSystemEntry(kMemFile, kReadPermission, m_Bytes.data(), m_Bytes.size(), false);
-    if (m_Bytes.empty() || reader->Initialize(entry) != 0 || !reader->IsDirectoryRead() ||
-        reader->directoryInfo.nodes.empty())
+    if (reader->Initialize(entry) != 0 || !reader->IsDirectoryRead() || reader->directoryInfo.nodes.empty())
     {
         reader->Release();
         return;

@@ -380,6 +380,46 @@ TEST_F(MeshTransferTest, TruncatedOrCorruptStreamsAreRefusedWithoutACrash)
     }
 }
 
+TEST_F(MeshTransferTest, StoredSubMeshRangesPastTheIndexBytesGiveNoIndexBuffer)
+{
+    Mesh* source = NewCube();
+    const dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    // "cube" (8 bytes), the sub-mesh count, then 44-byte sub-meshes starting
+    // with firstByte and indexCount; the index bytes hold 36 indices.
+    const size_t second = 12 + 44;
+    auto at = [&bytes](size_t offset) {
+        uint32_t value;
+        memcpy(&value, bytes.data() + offset, 4);
+        return value;
+    };
+    ASSERT_EQ(36u, at(second));
+    ASSERT_EQ(18u, at(second + 4));
+    struct Case
+    {
+        size_t offset;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {second + 4, 19},          // one index past the end
+        {second, 38},              // the range shifted past the end
+        {second + 4, 0x7FFFFFFFu}, // a count whose byte size overflows 32 bits
+        {second, 0xFFFFFFFEu},     // a first byte past the end
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint8_t> corrupt(bytes);
+        memcpy(corrupt.data() + c.offset, &c.value, 4);
+        Mesh* mesh = NewMesh();
+        ReadStreamed(corrupt, *mesh);
+        ASSERT_EQ(2u, mesh->GetSubMeshCount());
+        EXPECT_NE(nullptr, mesh->GetSubMeshBuffer16(0)) << c.offset << " " << c.value;
+        EXPECT_EQ(nullptr, mesh->GetSubMeshBuffer16(1)) << c.offset << " " << c.value;
+        dynamic_array<uint32_t> indices;
+        mesh->GetIndices(indices, 1);
+        EXPECT_TRUE(indices.empty()) << c.offset << " " << c.value;
+    }
+}
+
 TEST_F(MeshTransferTest, CompressedMeshStreamsIgnoreRawDataAndCopiesKeepIt)
 {
     // A nameless mesh with one sub-mesh and no shapes: m_MeshCompression is byte 80.

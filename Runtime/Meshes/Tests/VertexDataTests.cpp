@@ -532,4 +532,14 @@ TEST(VertexDataTransfer, BadStoredDataIsRefusedOrPadded)
     EXPECT_EQ(0u, tooLong.GetDataSize());
     ASSERT_NE(nullptr, tooLong.GetDataPtr());
     EXPECT_EQ(0.0f, FloatAt(tooLong, kShaderChannelVertex, 0)[0]);
+
+    // A vertex count past the bytes left: no padding to its size, nothing kept.
+    for (uint32_t count : {17u, 0x01000000u, 0xFFFFFFFFu})
+    {
+        VertexData huge;
+        dynamic_array<uint8_t> few = StoredVertexData(false, 0x1, count, eight, std::vector<uint8_t>(12, 1));
+        EXPECT_EQ(few.size(), ReadStreamed(few, huge)) << count;
+        EXPECT_EQ(0u, huge.GetVertexCount()) << count;
+        EXPECT_EQ(nullptr, huge.GetDataPtr()) << count;
+    }
 }

@@ -110,6 +110,22 @@ TEST(ShaderKeywordStrings, ConversionsSortAndSkipEmptyNames)
     EXPECT_TRUE(set.IsEnabled(8));
 }
 
+TEST(ShaderKeywordStrings, ANameCutToNothingByAZeroByteIsNoKeyword)
+{
+    keywords::Initialize();
+    const std::string raw("\0\x02" "FOG_EXP LIGHTMAP_ON\0\0", 23);
+    OrvelStr stored;
+    stored.assign(raw.data(), raw.size());
+    ShaderKeywordSet set;
+    keywords::StringToKeywordSet(stored, set);
+    ShaderKeywordSet expected;
+    keywords::StringToKeywordSet(OrvelStr("LIGHTMAP_ON"), expected);
+    EXPECT_EQ(expected, set);
+    OrvelStr text;
+    keywords::KeywordSetToString(set, text);
+    EXPECT_EQ("LIGHTMAP_ON", std::string(text.c_str()));
+}
+
 TEST(ShaderKeywordStrings, FreshRegistryAfterCleanup)
 {
     keywords::Initialize();
