@@ -252,7 +252,7 @@ double HandWrittenFrames(int cubes, int warmUp, int timed)
             zs.push_back(cubes > 1 ? -gridSide * 0.5f + cell * ((float)(i / side) + 0.5f) : 0.0f);
         }
 
-        glViewport(0, 0, 640, 480);
+        glViewport(0, 0, kWidth, kHeight);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_CULL_FACE);
         std::chrono::steady_clock::time_point start;

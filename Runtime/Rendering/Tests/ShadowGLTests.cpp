@@ -245,6 +245,17 @@ protected:
         return TargetPixel(x, y)[0];
     }
 
+    /// A 12-unit ground at the origin and a unit cube 1.5 above it, both drawn with material.
+    void AddGroundAndCube(Orvel::Material* material)
+    {
+        Mesh* ground = NewObject<Mesh>(43);
+        FillGround(*ground, 12.0f);
+        Mesh* cube = NewObject<Mesh>(43);
+        FillCube(*cube);
+        AddMeshObject(ground, material, Vector3f(0, 0, 0));
+        AddMeshObject(cube, material, Vector3f(0, 1.5f, 0));
+    }
+
     static constexpr int kSize = 64;
 };
 }
@@ -253,12 +264,7 @@ TEST_F(ShadowLlvmpipeTest, CubeCastsAHardDirectionalShadowOnTheGround)
 {
     LogCapture log;
     Orvel::Material* material = ReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
-    Mesh* ground = NewObject<Mesh>(43);
-    FillGround(*ground, 12.0f);
-    Mesh* cube = NewObject<Mesh>(43);
-    FillCube(*cube);
-    AddMeshObject(ground, material, Vector3f(0, 0, 0));
-    AddMeshObject(cube, material, Vector3f(0, 1.5f, 0));
+    AddGroundAndCube(material);
     DownwardSun();
     Camera& camera = SceneCamera();
 
@@ -282,12 +288,7 @@ TEST_F(ShadowLlvmpipeTest, SpotLightShadowUnderTheCube)
 {
     LogCapture log;
     Orvel::Material* material = LocalReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
-    Mesh* ground = NewObject<Mesh>(43);
-    FillGround(*ground, 12.0f);
-    Mesh* cube = NewObject<Mesh>(43);
-    FillCube(*cube);
-    AddMeshObject(ground, material, Vector3f(0, 0, 0));
-    AddMeshObject(cube, material, Vector3f(0, 1.5f, 0));
+    AddGroundAndCube(material);
     LocalLight(kLightSpot, Vector3f(0, 5.0f, 0), 20.0f, 90.0f);
     Camera& camera = SceneCamera();
 
