@@ -31,6 +31,13 @@ namespace OrvelEngine
         static void SendReapplyDrivenProperties(RectTransform driven) { if (driven != null) ReapplyCount++; }
         public static int GetReapplyCount() { return ReapplyCount; }
     }
+    public sealed class Canvas : Behaviour
+    {
+        public delegate void WillRenderCanvases();
+        public static event WillRenderCanvases willRenderCanvases;
+        // Called by the engine once per frame before the canvases rebuild their batches.
+        static void SendWillRenderCanvases() { if (willRenderCanvases != null) willRenderCanvases(); }
+    }
     public class Collision { }
 
     // Run once per loading of the engine assembly.
