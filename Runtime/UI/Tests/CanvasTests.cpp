@@ -1,9 +1,12 @@
 #include "Runtime/UI/Tests/UITestSupport.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <sstream>
 
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Rendering/Camera.h"
@@ -12,6 +15,11 @@ using UI::Canvas;
 
 namespace
 {
+void CountJob(void* data)
+{
+    ++*static_cast<std::atomic<int>*>(data);
+}
+
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 class CanvasTest : public UITest
@@ -338,4 +346,34 @@ TEST_F(CanvasTest, DisablingLeavesTheListsAndDetachesTheRenderers)
     EXPECT_EQ(nullptr, RendererOf(element).GetCanvas());
     canvas.SetEnabled(true);
     EXPECT_EQ(std::vector<Canvas*>{&canvas}, Manager().m_Canvases);
+}
+
+TEST_F(CanvasTest, WritesToTheInstructionsWaitForTheJobsThatReadThem)
+{
+    // Without workers a scheduled job runs only when its fence is completed.
+    ScopedJobQueue queue(0);
+    Orvel::GameObject& root = NewCanvasObject("Root");
+    Orvel::GameObject& element = NewUIObject("Element", &root, {ClassTraits_CanvasRenderer::kClassID});
+    Canvas& canvas = CanvasOf(root);
+    canvas.UpdateBatches(false);
+    std::atomic<int> ran(0);
+
+    // Gathering.
+    ScheduleJobInternal(canvas.GetBatches().fence, &CountJob, &ran, kJobPriorityNormal);
+    canvas.GetCanvasData().dirtyFlags |= UI::CanvasData::kOrderDirty;
+    canvas.UpdateBatchOrder();
+    EXPECT_EQ(1, ran.load());
+    EXPECT_TRUE(canvas.GetBatches().fence.IsEmpty());
+
+    // A renderer's sync.
+    ScheduleJobInternal(canvas.GetBatches().fence, &CountJob, &ran, kJobPriorityNormal);
+    RendererOf(element).SetColor(ColorRGBAf(0, 1, 0, 1));
+    RendererOf(element).SyncDirtyElements();
+    EXPECT_EQ(2, ran.load());
+
+    // Leaving the manager destroys the data.
+    ScheduleJobInternal(canvas.GetBatches().fence, &CountJob, &ran, kJobPriorityNormal);
+    canvas.SetEnabled(false);
+    EXPECT_EQ(3, ran.load());
+    EXPECT_TRUE(canvas.GetBatches().fence.IsEmpty());
 }
