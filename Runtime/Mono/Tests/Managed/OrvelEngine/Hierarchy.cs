@@ -37,6 +37,10 @@ namespace OrvelEngine
         public static event WillRenderCanvases willRenderCanvases;
         // Called by the engine once per frame before the canvases rebuild their batches.
         static void SendWillRenderCanvases() { if (willRenderCanvases != null) willRenderCanvases(); }
+        // Test support: a handler that counts its calls and then throws.
+        static int FailingHandlerCalls;
+        public static void AddFailingHandler() { willRenderCanvases += () => { FailingHandlerCalls++; throw new InvalidOperationException("will render failed"); }; }
+        public static int GetFailingHandlerCalls() { return FailingHandlerCalls; }
     }
     public class Collision { }
 
