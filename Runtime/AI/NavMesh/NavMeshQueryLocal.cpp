@@ -370,8 +370,17 @@ dtQueryStatus dtNavMeshQuery::raycast(dtPolygonRef startRef, const float* startP
         result->lastPoly = prevRef ? prevRef : startRef;
         result->hitPoly = hit;
     };
-    while (curRef)
+    // Across convex polygons a ray never enters one twice; on corrupt geometry it could cycle, so the
+    // walk is bounded.
+    const int kMaxSteps = 1 << 20;
+    for (int step = 0; curRef; ++step)
     {
+        if (step == kMaxSteps)
+        {
+            result->t = lastExit;
+            result->lastPoly = curRef;
+            break;
+        }
         const int nv = m_nav->getPolyGeometry(curRef, verts, nullptr, 0);
         if (nv == 0)
         {
