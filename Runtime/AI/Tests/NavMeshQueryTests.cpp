@@ -295,6 +295,23 @@ TEST_F(NavQueryTest, RemovedTileFailsTheNextUpdate)
     EXPECT_EQ(w.Poly(7.5f, 0.5f), s.path.back());
 }
 
+TEST_F(NavQueryTest, RemovedConnectionFailsTheSearch)
+{
+    NavQueryWorld w({ "...##...", "...##...", "...##...", "########" });
+    const dtPolygonRef con = w.mesh->addOffMeshConnection(Connection(2.5f, 1.5f, 5.5f, 1.5f, false));
+    const float a[3] = { 0.5f, 0, 1.5f }, b[3] = { 6.5f, 0, 1.5f };
+    ASSERT_EQ(DT_IN_PROGRESS, w.query->initSlicedFindPath(w.Cell(0, 1), w.Cell(6, 1), a, b, &w.filter));
+    // Step until the connection's entry cell is expanded: the connection then waits in the open list.
+    for (int i = 0; i < 100 && !w.query->isInClosedList(w.Cell(2, 1)); ++i)
+        ASSERT_EQ(DT_IN_PROGRESS, w.query->updateSlicedFindPath(1, nullptr));
+    ASSERT_TRUE(w.query->isInClosedList(w.Cell(2, 1)));
+    ASSERT_FALSE(w.query->isInClosedList(con));
+    ASSERT_EQ(DT_SUCCESS, w.mesh->removeOffMeshConnection(con));
+    EXPECT_EQ(DT_FAILURE, w.query->updateSlicedFindPath(65535, nullptr));
+    int len = 0;
+    EXPECT_EQ(DT_FAILURE, w.query->finalizeSlicedFindPath(&len));
+}
+
 TEST_F(NavQueryTest, SlicedStepsMatchOneCall)
 {
     const float a[3] = { 0.5f, 0, 1.5f }, b[3] = { 0.5f, 0, 3.5f };
