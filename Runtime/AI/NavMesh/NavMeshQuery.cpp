@@ -160,7 +160,7 @@ dtNavMeshQuery::~dtNavMeshQuery()
 
 dtQueryStatus dtNavMeshQuery::initPools(const dtNavMesh* nav, int maxNodes)
 {
-    if (maxNodes != 0 && (maxNodes < 4 || maxNodes > 65535))
+    if (!nav || (maxNodes != 0 && (maxNodes < 4 || maxNodes > 65535)))
         return DT_FAILURE | DT_INVALID_PARAM;
     m_nav = nav;
     clearSlicedState();

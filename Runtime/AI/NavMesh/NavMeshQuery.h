@@ -55,7 +55,8 @@ public:
     dtNavMeshQuery(const dtNavMeshQuery&) = delete;
     dtNavMeshQuery& operator=(const dtNavMeshQuery&) = delete;
 
-    /// Node capacity 0 (no main pool, only local queries) or 4..65535.
+    /// Node capacity 0 (no main pool, only local queries) or 4..65535; other capacities and a null mesh
+    /// are invalid parameters.
     dtQueryStatus initPools(const dtNavMesh* nav, int maxNodes);
     const dtNavMesh* getAttachedNavMesh() const { return m_nav; }
 

@@ -73,6 +73,7 @@ TEST_F(NavQueryTest, PoolsFollowTheCapacity)
     dtFreeNavMeshQuery(q);
     for (int bad : { 1, 3, 65536, -1 })
         EXPECT_EQ(nullptr, dtAllocNavMeshQuery(w.mesh, bad)) << bad;
+    EXPECT_EQ(nullptr, dtAllocNavMeshQuery(nullptr, 64));
     q = dtAllocNavMeshQuery(w.mesh, 65535);
     EXPECT_NE(nullptr, q);
     dtFreeNavMeshQuery(q);
