@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Tests/HumanFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
 
 using namespace kinetra;
 using namespace kinetra::human;
@@ -348,4 +349,30 @@ TEST(KinetraHuman, AxesQueriesAndCopies)
     EXPECT_EQ(1u, other.skeleton->m_AxesArray[other.Node(kLeftUpperArm)].m_Type);
     EXPECT_EQ(3u, other.skeleton->m_AxesArray[rig.Node(kLeftFoot)].m_Type); // not present in the destination
     EXPECT_EQ(3u, other.skeleton->m_AxesArray[other.Node(kJaw)].m_Type);    // not present in the source
+}
+
+TEST(KinetraHuman, PerFrameOperationsAllocateNothing)
+{
+    test::CountingAllocator alloc;
+    HumanRig rig(alloc);
+    HumanPose poses[3];
+    poses[1].m_DoFArray[5] = 0.3f;
+    const int allocations = alloc.allocations;
+    const uint64_t requests = MemoryManager::GetThreadAllocationRequestCount();
+    Human2SkeletonPose(rig.human, &poses[1], rig.local);
+    Skeleton2HumanPose(rig.human, rig.local, &poses[0]);
+    skeleton::SkeletonPoseComputeGlobal(rig.skeleton, rig.local, rig.global);
+    HumanComputeRootXform(rig.human, rig.global);
+    HumanComputeMomentumOfInertia(rig.human, rig.global);
+    HumanPoseBlendBegin(poses[2]);
+    HumanPoseBlendNode(poses[2], &poses[0], 0.5f);
+    HumanPoseBlendNode(poses[2], &poses[1], 0.5f);
+    const float w = 1.0f;
+    HumanPoseBlendEnd(poses[2], w);
+    HumanPoseCopy(poses[0], poses[2], FullBodyMask());
+    HumanPoseAddOverrideLayer(poses[0], poses[1], 0.5f, FullBodyMask());
+    HumanPoseMirror(poses[0], poses[0]);
+    HumanPoseAdjustForMissingBones(rig.human, &poses[0]);
+    EXPECT_EQ(allocations, alloc.allocations);
+    EXPECT_EQ(requests, MemoryManager::GetThreadAllocationRequestCount());
 }
