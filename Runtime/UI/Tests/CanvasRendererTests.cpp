@@ -229,3 +229,18 @@ TEST_F(CanvasRendererTest, DestroyingTheRendererLeavesAHole)
     EXPECT_EQ(nullptr, Data().instructions[0].meshData);
     EXPECT_TRUE(UI::GetCanvasManager()->m_DirtyRenderers[&CanvasOf(*m_Root)].empty());
 }
+
+TEST_F(CanvasRendererTest, ClearAndAttachFlagTheirBitSets)
+{
+    CanvasRenderer& renderer = NewGatheredRenderer();
+    renderer.Clear();
+    EXPECT_EQ(0xC6D, renderer.GetDirtyFlags());
+    renderer.SyncDirtyElements();
+    renderer.m_PotentialVertexCount = 5;
+    renderer.AttachToCanvas(&CanvasOf(*m_Root), CanvasRenderer::kInstructionPop);
+    EXPECT_EQ(0xBFF, renderer.GetDirtyFlags());
+    EXPECT_EQ(0u, renderer.m_PotentialVertexCount);
+    EXPECT_EQ(CanvasRenderer::kSyncBoth, renderer.GetSyncFlag());
+    renderer.AttachToCanvas(nullptr, CanvasRenderer::kInstructionMain);
+    EXPECT_EQ(&CanvasOf(*m_Root), renderer.GetCanvas());
+}

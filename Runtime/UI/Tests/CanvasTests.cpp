@@ -377,3 +377,25 @@ TEST_F(CanvasTest, WritesToTheInstructionsWaitForTheJobsThatReadThem)
     EXPECT_EQ(3, ran.load());
     EXPECT_TRUE(canvas.GetBatches().fence.IsEmpty());
 }
+
+TEST_F(CanvasTest, MeshBoundsMergeTheNestedCanvasesAndAreCached)
+{
+    Orvel::GameObject& root = NewCanvasObject("Root");
+    Orvel::GameObject& nestedGo = NewCanvasObject("Nested", &root);
+    Canvas& canvas = CanvasOf(root);
+    Canvas& nested = CanvasOf(nestedGo);
+    canvas.GetBatches().bounds = MinMaxAABB(Vector3f(0, 0, 0), Vector3f(10, 10, 0));
+    nested.GetBatches().bounds = MinMaxAABB(Vector3f(-5, 2, -1), Vector3f(3, 20, 1));
+    MinMaxAABB bounds = canvas.EncapsulateChildrenMeshBounds();
+    EXPECT_EQ(Vector3f(-5, 0, -1), bounds.m_Min);
+    EXPECT_EQ(Vector3f(10, 20, 1), bounds.m_Max);
+    EXPECT_FALSE(canvas.m_CachedMeshBoundsDirty);
+
+    // Cached until a batch rebuild marks the chain.
+    nested.GetBatches().bounds = MinMaxAABB(Vector3f(0, 0, 0), Vector3f(50, 1, 0));
+    EXPECT_EQ(Vector3f(10, 20, 1), canvas.EncapsulateChildrenMeshBounds().m_Max);
+    nested.GetCanvasData().dirtyFlags |= UI::CanvasData::kBatchesDirty;
+    nested.UpdateBatches(false);
+    EXPECT_TRUE(canvas.m_CachedMeshBoundsDirty);
+    EXPECT_EQ(50.0f, canvas.EncapsulateChildrenMeshBounds().m_Max.x);
+}
