@@ -17,9 +17,12 @@ void SendChangedHandler(void* receiver, int, MessageData&)
     static_cast<UI::CanvasGroup*>(static_cast<Object*>(receiver))->SendCanvasGroupChanged();
 }
 
+/// Into [0, 1]; a NaN becomes 0, so that the alpha is always a usable factor.
 float Clamp01(float value)
 {
-    return std::min(std::max(value, 0.0f), 1.0f);
+    if (!(value >= 0.0f))
+        return 0.0f;
+    return std::min(value, 1.0f);
 }
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/UI/Tests/UITestSupport.h"
 
+#include <limits>
+
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 
 using UI::CanvasGroup;
@@ -52,6 +54,12 @@ TEST_F(CanvasGroupTest, AlphaIsComparedBeforeItIsClamped)
     group.m_Alpha = 2.0f;
     group.CheckConsistency();
     EXPECT_EQ(1.0f, group.m_Alpha);
+    // A NaN (from a file or a script) becomes 0.
+    group.m_Alpha = std::numeric_limits<float>::quiet_NaN();
+    group.CheckConsistency();
+    EXPECT_EQ(0.0f, group.m_Alpha);
+    group.SetAlpha(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(0.0f, group.m_Alpha);
 }
 
 TEST_F(CanvasGroupTest, SettersSendOnlyOnChange)
