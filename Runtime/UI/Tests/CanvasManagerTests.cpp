@@ -196,3 +196,28 @@ TEST_F(CanvasManagerTest, CleanupTakesTheStandaloneEntryOutAndLaterEntriesMoveDo
     EXPECT_NE(nullptr, UI::GetCanvasManager());
     EXPECT_TRUE(list.Contains(emit));
 }
+
+TEST_F(CanvasManagerTest, AFullStandaloneListRefusesTheEntryWithTheCallbackMessage)
+{
+    GlobalCallbacks::beforeStandaloneCameraRenderCallback emit = &CanvasManager::EmitDataForCamera;
+    auto& list = GlobalCallbacks::Get().beforeStandaloneCameraRender;
+    UI::CleanupCanvasManager();
+    const uint32_t before = list.GetNumRegistered();
+    while (list.GetNumRegistered() < (uint32_t)kMaxCallback)
+        list.Register(&OtherStandaloneEntry);
+    {
+        LogRecorder log;
+        UI::InitializeCanvasManager();
+        ASSERT_EQ(1u, log.entries().size());
+        EXPECT_EQ("Callback registration failed. Increase kMaxCallback.", log.entries()[0].text);
+    }
+    EXPECT_NE(nullptr, UI::GetCanvasManager());
+    EXPECT_FALSE(list.Contains(emit));
+    UI::CleanupCanvasManager();
+    while (list.Unregister(&OtherStandaloneEntry))
+    {
+    }
+    EXPECT_EQ(before, list.GetNumRegistered());
+    UI::InitializeCanvasManager();
+    EXPECT_TRUE(list.Contains(emit));
+}

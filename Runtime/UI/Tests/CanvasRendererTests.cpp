@@ -2,6 +2,8 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 using UI::Canvas;
 using UI::CanvasData;
@@ -243,4 +245,29 @@ TEST_F(CanvasRendererTest, ClearAndAttachFlagTheirBitSets)
     EXPECT_EQ(CanvasRenderer::kSyncBoth, renderer.GetSyncFlag());
     renderer.AttachToCanvas(nullptr, CanvasRenderer::kInstructionMain);
     EXPECT_EQ(&CanvasOf(*m_Root), renderer.GetCanvas());
+}
+
+TEST_F(CanvasRendererTest, TexturesFlagOnlyWhenTheIDOrTheAlpha8FlagChanges)
+{
+    CanvasRenderer& renderer = NewGatheredRenderer();
+    Texture2D* alpha8 = NewObject<Texture2D>(ClassTraits_Texture2D::kClassID);
+    alpha8->InitTexture(4, 4, kTexFormatAlpha8, 0);
+    Texture2D* colour = NewObject<Texture2D>(ClassTraits_Texture2D::kClassID);
+    colour->InitTexture(4, 4, kTexFormatRGBA32, 0);
+
+    renderer.SetTexture(alpha8);
+    EXPECT_EQ(CanvasRenderer::kSyncMaterial | CanvasRenderer::kSyncBatchDirty, renderer.GetDirtyFlags());
+    renderer.SyncDirtyElements();
+    EXPECT_EQ(alpha8->GetTextureID(), MainInstruction(renderer).textureID);
+    EXPECT_TRUE(MainInstruction(renderer).isAlpha8Texture);
+    renderer.SetTexture(alpha8);
+    EXPECT_EQ(0, renderer.GetDirtyFlags());
+    renderer.SetTexture(colour);
+    EXPECT_NE(0, renderer.GetDirtyFlags());
+    EXPECT_FALSE(renderer.m_IsAlpha8Texture);
+    renderer.SyncDirtyElements();
+    // Without a graphics device textures have ID 0: no texture is the same.
+    ASSERT_EQ(0u, colour->GetTextureID());
+    renderer.SetTexture(nullptr);
+    EXPECT_EQ(0, renderer.GetDirtyFlags());
 }
