@@ -20,8 +20,10 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
+#include "Runtime/Rendering/Tests/CollectShadowsShader.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
@@ -60,6 +62,28 @@ const char* const kCasterGLSL =
     "#version 410\n"
     "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
     "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n#endif\n";
+
+/// Lit diffuse that reads its shadow term from the screen-space shadow mask.
+const char* const kReceiverScreenGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nuniform mat4 glstate_matrix_mvp;\n"
+    "uniform mat4 _Object2World;\nout vec3 worldNormal;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; worldNormal = mat3(_Object2World) * in_NORMAL0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _LightColor0;\nuniform vec4 _WorldSpaceLightPos0;\n"
+    "uniform vec4 _ScreenParams;\nuniform sampler2D _ShadowMapTexture;\nin vec3 worldNormal;\nout vec4 color;\n"
+    "void main() { float d = max(0.0, dot(normalize(worldNormal), _WorldSpaceLightPos0.xyz));\n"
+    "  float lit = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+    "  color = vec4(_Color.rgb * _LightColor0.rgb * d * lit, 1.0); }\n#endif\n";
+
+/// Depth only, pushed away from the light by the constant bias the shadow map drawing sets.
+const char* const kBiasedCasterGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\nuniform vec4 orvel_LightShadowBias;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
+    "  gl_Position.z += orvel_LightShadowBias.x * gl_Position.w; }\n"
     "#endif\n"
     "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n#endif\n";
 
@@ -171,6 +195,38 @@ protected:
                               Program(kReceiverShadowGLSL, { "SHADOWS_DEPTH" }), Program(kCasterGLSL) },
                             color);
     }
+    /// Receives the main light's shadow from the screen-space mask; casts with the light's bias.
+    Orvel::Material* ScreenReceiverMaterial(const ColorRGBAf& color)
+    {
+        return MakeMaterial(ReceiverShaderText(),
+                            { Program(kDiffuseGLSL, { "SHADOWS_OFF" }),
+                              Program(kReceiverScreenGLSL, { "SHADOWS_SCREEN" }),
+                              Program(kReceiverShadowGLSL, { "SHADOWS_DEPTH" }), Program(kBiasedCasterGLSL) },
+                            color);
+    }
+    /// Screen-space shadows on, with the built-in collect shader installed.
+    GraphicsSettings& UseScreenSpaceShadows()
+    {
+        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
+        CollectShadowsShader::Install(*m_Shaders.back()->get());
+        EXPECT_NE(nullptr, m_Shaders.back()->get()->GetParsedShader());
+        GraphicsSettings* settings = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
+        settings->Reset();
+        settings->SetUseScreenSpaceShadows(true);
+        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, settings);
+        m_OwnSettings = true;
+        return *settings;
+    }
+    void TearDown() override
+    {
+        if (m_OwnSettings)
+        {
+            SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
+            GetBuiltinResourceManager().RegisterResource(ClassTraits_Shader::kClassID,
+                                                         CollectShadowsShader::kResourceName, 0);
+        }
+        LlvmpipeRenderTest::TearDown();
+    }
     Orvel::Material* LocalReceiverMaterial(const ColorRGBAf& color)
     {
         return MakeMaterial(LocalReceiverShaderText(),
@@ -257,6 +313,7 @@ protected:
     }
 
     static constexpr int kSize = 64;
+    bool m_OwnSettings = false;
 };
 }
 
@@ -335,4 +392,40 @@ TEST_F(ShadowLlvmpipeTest, PointLightShadowsInBothDirections)
     EXPECT_LE(left, 3) << "the left cube's shadow" << Joined(log);
     EXPECT_LE(right, 3) << "the right cube's shadow";
     EXPECT_NEAR(RedAt(camera, open), lit, 1) << "open ground as without shadows";
+}
+
+TEST_F(ShadowLlvmpipeTest, FourCascadesCollectedIntoTheScreenSpaceMask)
+{
+    LogCapture log;
+    UseScreenSpaceShadows();
+    Quality().shadowCascades = 4;
+    Quality().shadowCascade4Split = Vector3f(0.067f, 0.2f, 0.467f);
+    // White: the red channel shows the mask's shadow term times N.L (1 under the sun).
+    Orvel::Material* material = ScreenReceiverMaterial(ColorRGBAf(1, 1, 1, 1));
+    Mesh* ground = NewObject<Mesh>(43);
+    FillGround(*ground, 80.0f);
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    AddMeshObject(ground, material, Vector3f(0, 0, 0));
+    AddMeshObject(cube, material, Vector3f(0, 1.5f, 0));
+    MeshRenderer& far = AddMeshObject(cube, material, Vector3f(0, 1.5f, 20.0f));
+    far.GetGameObject().GetComponentTransform().SetLocalScale(Vector3f(3, 1, 3));
+    DownwardSun();
+    Camera& camera = NewCamera(Vector3f(0.0f, 5.0f, -6.0f));
+    const float half = 0.5f * 25.0f * 3.14159265f / 180.0f;
+    camera.GetGameObject().GetComponentTransform().SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+    RenderIntoNewTarget(camera, kSize);
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    camera.SetRenderingPath(1);
+
+    // Shadow distance 40 splits at 2.68, 8, 18.68: the near footprint (view depth about 7.5) lies in
+    // cascade 1, the far one (about 25.7) in cascade 3.
+    const Vector3f nearShadow(0.0f, 0.0f, 0.0f), nearLit(2.5f, 0.0f, 0.0f);
+    const Vector3f farShadow(0.0f, 0.0f, 20.0f), farLit(5.0f, 0.0f, 20.0f);
+    RenderFrame();
+    EXPECT_LE(RedAt(camera, nearShadow), 3) << "the near caster's shadow" << Joined(log);
+    EXPECT_LE(RedAt(camera, farShadow), 3) << "the far caster's shadow";
+    EXPECT_GE(RedAt(camera, nearLit), 250) << "the mask is lit away from casters";
+    EXPECT_GE(RedAt(camera, farLit), 250);
 }
