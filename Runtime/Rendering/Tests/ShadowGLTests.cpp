@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Rendering/Tests/CollectShadowsShader.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
@@ -86,6 +87,15 @@ const char* const kBiasedCasterGLSL =
     "  gl_Position.z += orvel_LightShadowBias.x * gl_Position.w; }\n"
     "#endif\n"
     "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n#endif\n";
+
+/// "Test/DepthToColor": drawn over everything after the opaque objects, it shows the camera depth texture.
+const char* const kDepthToColorGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _ScreenParams;\nuniform sampler2D _CameraDepthTexture;\nout vec4 color;\n"
+    "void main() { color = vec4(texture(_CameraDepthTexture, gl_FragCoord.xy / _ScreenParams.xy).r); }\n#endif\n";
 
 /// Black: the ForwardBase pass of the local-light shader (no ambient, no main light).
 const char* const kBlackGLSL =
@@ -157,13 +167,13 @@ std::vector<uint8_t> Program(const char* code, const std::vector<std::string>& k
 }
 
 /// "Test/ShadowReceiver": a ForwardBase pass with a shadowed and an unshadowed variant, and a caster pass.
-std::string ReceiverShaderText()
+std::string ReceiverShaderText(const char* queue = "Geometry")
 {
     const std::string variants = "SubProgram { Keywords { \"SHADOWS_OFF\" } GpuProgramIndex 0 } "
                                  "SubProgram { Keywords { \"SHADOWS_SCREEN\" } GpuProgramIndex 1 } "
                                  "SubProgram { Keywords { \"SHADOWS_DEPTH\" } GpuProgramIndex 2 }";
     return "Shader \"Test/ShadowReceiver\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
-           "SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
+           "SubShader { Tags { \"Queue\"=\"" + std::string(queue) + "\" }\n"
            "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { " + variants + " } Program \"fp\" { " +
            variants + " } }\n"
            "Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { GpuProgramIndex 3 } } "
@@ -187,9 +197,9 @@ protected:
         Quality().shadowProjection = 0;
         Quality().shadowResolution = 2;
     }
-    Orvel::Material* ReceiverMaterial(const ColorRGBAf& color)
+    Orvel::Material* ReceiverMaterial(const ColorRGBAf& color, const char* queue = "Geometry")
     {
-        return MakeMaterial(ReceiverShaderText(),
+        return MakeMaterial(ReceiverShaderText(queue),
                             { Program(kDiffuseGLSL, { "SHADOWS_OFF" }),
                               Program(kReceiverShadowGLSL, { "SHADOWS_SCREEN" }),
                               Program(kReceiverShadowGLSL, { "SHADOWS_DEPTH" }), Program(kCasterGLSL) },
@@ -428,4 +438,98 @@ TEST_F(ShadowLlvmpipeTest, FourCascadesCollectedIntoTheScreenSpaceMask)
     EXPECT_LE(RedAt(camera, farShadow), 3) << "the far caster's shadow";
     EXPECT_GE(RedAt(camera, nearLit), 250) << "the mask is lit away from casters";
     EXPECT_GE(RedAt(camera, farLit), 250);
+
+    // In stereo the cache keeps the shadow map itself; each render collects its own mask from it (the
+    // second one from the cached map) and gives the mask back to the pool at the end.
+    FakeVRDevice vr;
+    SetIVRDevice(&vr);
+    camera.SetSharedStereoCulling(true);
+    const auto maskTaken = [] {
+        int masks = 0;
+        for (const PPtr<RenderTexture>& texture : GetRenderBufferManager().GetTakenTextures())
+        {
+            const RenderTexture* t = texture;
+            if (t != nullptr && std::string(t->GetName()) == "Screenspace ShadowMap")
+                ++masks;
+        }
+        return masks;
+    };
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame == 0 ? "stereo, fresh map" : "stereo, cached map");
+        RenderFrame();
+        EXPECT_LE(RedAt(camera, nearShadow), 3) << Joined(log);
+        EXPECT_LE(RedAt(camera, farShadow), 3);
+        EXPECT_GE(RedAt(camera, nearLit), 250);
+        EXPECT_EQ(0, maskTaken()) << "the mask went back to the pool";
+    }
+    ClearShadowMapCache(&camera.GetShadowMapCache());
+    SetIVRDevice(nullptr);
+}
+
+TEST_F(ShadowLlvmpipeTest, ACachedMapDrawsLikeAFreshOne)
+{
+    LogCapture log;
+    Orvel::Material* material = ReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    AddGroundAndCube(material);
+    Light& sun = DownwardSun();
+    Camera& camera = SceneCamera();
+    // A stereo camera keeps its shadow map cache from one render to the next, so the second frame draws
+    // with the map the first one stored (and both draw with the matrices the cull used).
+    FakeVRDevice vr;
+    SetIVRDevice(&vr);
+    camera.SetSharedStereoCulling(true);
+    ASSERT_TRUE(camera.GetStereoEnabled());
+
+    const Vector3f probes[] = { Vector3f(0, 0, 0), Vector3f(0.45f, 0, 0), Vector3f(0.55f, 0, 0),
+                                Vector3f(2.5f, 0, 0), Vector3f(-1.0f, 0, 0.3f) };
+    RenderFrame();
+    std::vector<int> fresh;
+    for (const Vector3f& p : probes)
+        fresh.push_back(RedAt(camera, p));
+    const ShadowCachingData* cached = FindShadowMapInCache(&camera.GetShadowMapCache(), sun.GetInstanceID());
+    ASSERT_NE(nullptr, cached) << "the first frame stored its map";
+    const RenderTexture* map = cached->shadowMap;
+
+    RenderFrame();
+    EXPECT_EQ(map, FindShadowMapInCache(&camera.GetShadowMapCache(), sun.GetInstanceID())->shadowMap)
+        << "drawn from the cache, not stored again";
+    for (size_t i = 0; i < fresh.size(); ++i)
+        EXPECT_NEAR(fresh[i], RedAt(camera, probes[i]), 1) << i << Joined(log);
+    EXPECT_LE(fresh[0], 3) << "the footprint is in shadow";
+    EXPECT_NEAR(204, fresh[3], 3) << "lit beside it";
+    ClearShadowMapCache(&camera.GetShadowMapCache());
+    SetIVRDevice(nullptr);
+}
+
+TEST_F(ShadowLlvmpipeTest, TheDepthPassFillsTheCameraDepthTexture)
+{
+    LogCapture log;
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    Mesh* quad = NewObject<Mesh>(43);
+    FillGround(*quad, 4.0f);
+    AddMeshObject(cube, ReceiverMaterial(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 5.0f));
+    // A quad before the camera, facing it, that shows the depth texture over the whole view; it has no
+    // caster pass and a transparent queue, so the depth pass leaves it out.
+    const std::string text = "Shader \"Test/DepthToColor\" {\nSubShader { Tags { \"Queue\"=\"Transparent\" }\n"
+                             "Pass { ZTest Always ZWrite Off Cull Off Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
+                             "Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
+    Orvel::Material* show = MakeMaterial(text, { Program(kDepthToColorGLSL) }, ColorRGBAf(1, 1, 1, 1));
+    MeshRenderer& screen = AddMeshObject(quad, show, Vector3f(0, 0, 1.0f));
+    const float half = 0.5f * -90.0f * 3.14159265f / 180.0f;
+    screen.GetGameObject().GetComponentTransform().SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+    Camera& camera = NewCamera(Vector3f(0, 0, 0));
+    RenderIntoNewTarget(camera, kSize);
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    camera.SetRenderingPath(1);
+    camera.SetDepthTextureMode(1);
+
+    RenderFrame();
+    const int object = TargetPixel(kSize / 2, kSize / 2)[0];
+    EXPECT_LT(object, 255) << "the cube's depth" << Joined(log);
+    EXPECT_GT(object, 200) << "5 units away on a 0.3 to 100 range";
+    for (const int corner : { 2, kSize - 3 })
+        EXPECT_EQ(255, TargetPixel(corner, corner)[0]) << "the background stays at depth 1";
 }
