@@ -1,4 +1,11 @@
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -169,4 +176,200 @@ TEST(ShadowCasterFade, PassSetUpIsSharedWithinOneFadeClass)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.shared, LODFadesEqual(c.a, c.b)) << c.a << " and " << c.b;
+}
+
+namespace
+{
+/// A renderer drawing its material slots, counting its draws per slot.
+class SlotsRenderer : public BaseRenderer
+{
+public:
+    SlotsRenderer() : BaseRenderer(kRendererMesh)
+    {
+        m_CastShadows = 1;
+        m_TransformDirty = false;
+        m_BoundsDirty = false;
+    }
+    void Render(int subset, const ChannelAssigns&) override { draws.push_back(subset); }
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return (int)materials.size(); }
+    PPtr<Orvel::Material> GetMaterial(int index) const override { return PPtr<Orvel::Material>(materials[index]); }
+    void UpdateTransformInfo() override {}
+    std::vector<Orvel::Material*> materials;
+    std::vector<int> draws;
+};
+
+const char* const kSlotPrograms = " Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } ";
+
+class ShadowCasterPartsTest : public ShadowMapDrawingTest
+{
+protected:
+    void SetUp() override
+    {
+        ShadowMapDrawingTest::SetUp();
+        ShaderTests::EnsureShaderSystem();
+        m_Factory.Install();
+        GetGraphicsCaps().videoMemoryMB = 512.0f;
+        GetGraphicsCaps().hasNativeShadowMap = false;
+        m_Caster = MakeShader(std::string("Shader \"Test/Caster\" {\nSubShader { Pass {") + kSlotPrograms +
+                              "}\nPass { Tags { \"LightMode\"=\"ShadowCaster\" }" + kSlotPrograms + "} }\n}\n");
+        m_Plain = MakeShader(std::string("Shader \"Test/Plain\" {\nSubShader { Pass {") + kSlotPrograms + "} }\n}\n");
+        m_Light->m_Type = kLightSpot;
+        m_Light->m_Range = 20.0f;
+        m_Light->m_CotanHalfSpotAngle = 1.0f;
+        m_Light->m_Shadows.m_Type = kShadowHard;
+        m_Light->m_Shadows.m_Resolution = 1;
+        // At (0, 5, 5), shining down.
+        m_Light->m_WorldMatrix.SetIdentity();
+        m_Light->m_WorldMatrix.Get(1, 2) = -1.0f;
+        m_Light->m_WorldMatrix.Get(2, 2) = 0.0f;
+        m_Light->m_WorldMatrix.Get(1, 1) = 0.0f;
+        m_Light->m_WorldMatrix.Get(2, 1) = 1.0f;
+        m_Light->m_WorldMatrix.Get(1, 3) = 5.0f;
+        m_Light->m_WorldMatrix.Get(2, 3) = 5.0f;
+        InvertMatrix4x4_Full(m_Light->m_WorldMatrix.GetPtr(), m_Light->m_WorldToLocalMatrix.GetPtr());
+    }
+    void TearDown() override
+    {
+        for (Orvel::Material* material : m_Materials)
+            DestroySingleObject(material);
+        m_Shaders.clear();
+        ShadowMapDrawingTest::TearDown();
+    }
+    Shader* MakeShader(const std::string& text)
+    {
+        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
+        Shader* shader = m_Shaders.back()->get();
+        shader->SetScript(OrvelStr(text.c_str()));
+        EXPECT_NE(nullptr, shader->GetParsedShader());
+        return shader;
+    }
+    Orvel::Material* MakeMaterial(Shader* shader)
+    {
+        m_Materials.push_back(Orvel::Material::CreateMaterial(shader, 0));
+        return m_Materials.back();
+    }
+    /// The prepared header of the spot light whose caster list holds the given renderers, all below it.
+    ShadowMapJobHeader* Prepare(Camera& camera, const std::vector<SlotsRenderer*>& renderers,
+                                const std::vector<Vector3f>& centres = {})
+    {
+        m_Nodes.assign(renderers.size(), SceneNode());
+        m_Bounds.clear();
+        for (size_t i = 0; i < renderers.size(); ++i)
+        {
+            const Vector3f centre = i < centres.size() ? centres[i] : Vector3f((float)i * 1.5f, 0.5f, 5.0f);
+            renderers[i]->m_TransformInfo.worldMatrix.SetTranslate(centre);
+            renderers[i]->m_TransformInfo.worldAABB = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));
+            m_Nodes[i].renderer = renderers[i];
+            m_Bounds.push_back(renderers[i]->m_TransformInfo.worldAABB);
+        }
+        m_Cull.reset(new CullResults());
+        CullResults& results = *m_Cull;
+        results.sceneCullParameters.cullingMask = ~0u;
+        results.sceneCullParameters.renderPath = 1;
+        results.sceneCullParameters.renderers[kDynamicRenderers] = { m_Bounds.data(), m_Nodes.data(),
+                                                                      (uint64_t)m_Nodes.size() };
+        results.shadowCullData = ORVEL_NEW(ShadowCullData, kMemTempAlloc)();
+        SetupShadowCullData(camera, Vector3f(0, 0, 0), ShaderReplaceData(), results.sceneCullParameters,
+                            *results.shadowCullData);
+        ShadowedLight& shadowed = AppendShadowedLight(results.shadowedLights);
+        CreateCullingOutput(results.sceneCullParameters.renderers, shadowed.visibleCasters);
+        IndexList& list = shadowed.visibleCasters.visible[kDynamicRenderers];
+        for (size_t i = 0; i < renderers.size(); ++i)
+            list.indices[i] = (int)i;
+        list.size = (int)renderers.size();
+        m_Active.shadowedLight = &shadowed;
+        m_Active.screenRect = RectT<float>(0, 0, 1, 1);
+        ShadowMapJobHeader* header = PrepareShadowMaps(results, m_Active, m_Receivers);
+        if (header != nullptr && !header->jobFence.IsEmpty())
+            CompleteFenceInternal(header->jobFence);
+        return header;
+    }
+
+    ScopedJobQueue m_Jobs{ 2 };
+    ShaderTests::ProgramFactory m_Factory;
+    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
+    std::vector<Orvel::Material*> m_Materials;
+    Shader* m_Caster = nullptr;
+    Shader* m_Plain = nullptr;
+    std::vector<SceneNode> m_Nodes;
+    std::vector<AABB> m_Bounds;
+    std::unique_ptr<CullResults> m_Cull;
+};
+}
+
+TEST_F(ShadowCasterPartsTest, OnlySlotsWithACasterPassArePartsAndDrawn)
+{
+    Camera& camera = NewCamera();
+    SlotsRenderer twoSlots;
+    twoSlots.materials = { MakeMaterial(m_Plain), MakeMaterial(m_Caster) };
+    SlotsRenderer noCaster;
+    noCaster.materials = { MakeMaterial(m_Plain) };
+    SlotsRenderer noSlots;
+    ShadowMapJobHeader* header = Prepare(camera, { &twoSlots, &noCaster, &noSlots });
+    ASSERT_NE(nullptr, header);
+    ASSERT_EQ(1u, header->casters.size()) << "renderers without a drawable slot have no entry";
+    ASSERT_EQ(1u, header->casterParts.size());
+    EXPECT_EQ(1, header->casterParts[0].subsetIndex) << "the slot with the caster pass";
+    EXPECT_EQ(m_Caster, header->casterParts[0].shader);
+    EXPECT_EQ(0u, header->casters[0].partsBegin);
+    EXPECT_EQ(1u, header->casters[0].partsEnd);
+
+    ShaderPassContext context;
+    RenderTexture* map = RenderShadowMaps(header, context);
+    ASSERT_NE(nullptr, map);
+    EXPECT_EQ(std::vector<int>{ 1 }, twoSlots.draws) << "the caster part, once";
+    EXPECT_TRUE(noCaster.draws.empty());
+    EXPECT_EQ(0u, header->nodes.GetNodeCount()) << "the drawing releases the nodes";
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
+}
+
+TEST_F(ShadowCasterPartsTest, NoCastersGiveZeroMatricesAndAClearedMap)
+{
+    Camera& camera = NewCamera();
+    SlotsRenderer noCaster;
+    noCaster.materials = { MakeMaterial(m_Plain) };
+    ShadowMapJobHeader* header = Prepare(camera, { &noCaster });
+    ASSERT_NE(nullptr, header) << "the light has caster nodes, none of them drawable";
+    EXPECT_TRUE(header->casters.empty());
+    for (int i = 0; i < 4; ++i)
+        for (int e = 0; e < 16; ++e)
+            EXPECT_EQ(0.0f, header->worldToShadow[i].GetPtr()[e]) << i << ", " << e;
+    m_Recorder.calls.clear();
+    ShaderPassContext context;
+    RenderTexture* map = RenderShadowMaps(header, context);
+    ASSERT_NE(nullptr, map) << "still drawn";
+    EXPECT_EQ(1, m_Recorder.CountCalls("Clear")) << "cleared";
+    EXPECT_TRUE(noCaster.draws.empty());
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
+}
+
+TEST_F(ShadowCasterPartsTest, PointLightFacesDrawTheCastersTheirSidePlanesTouch)
+{
+    GetGraphicsCaps().hasRenderToCubemap = true;
+    GetGraphicsCaps().maxCubeMapSize = 1024;
+    GetGraphicsCaps().supportsRenderTextureFormat[14] = true;
+    m_Light->m_Type = kLightPoint;
+    Camera& camera = NewCamera();
+    SlotsRenderer below;
+    below.materials = { MakeMaterial(m_Caster) };
+    SlotsRenderer diagonal;
+    diagonal.materials = { MakeMaterial(m_Caster) };
+    // The light is at (0, 5, 5): one caster straight below it, one on the edge between the faces
+    // looking down and along +x.
+    ShadowMapJobHeader* header =
+        Prepare(camera, { &below, &diagonal }, { Vector3f(0, 0.5f, 5), Vector3f(4.5f, 0.5f, 5) });
+    ASSERT_NE(nullptr, header);
+    ASSERT_TRUE(header->cubeMap);
+    ShaderPassContext context;
+    m_Recorder.calls.clear();
+    RenderTexture* map = RenderShadowMaps(header, context);
+    ASSERT_NE(nullptr, map);
+    EXPECT_EQ(6, m_Recorder.CountCalls("Clear")) << "every face is cleared";
+    EXPECT_EQ(1u, below.draws.size()) << "only the face looking down";
+    EXPECT_EQ(2u, diagonal.draws.size()) << "both faces whose side planes it touches";
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
 }
