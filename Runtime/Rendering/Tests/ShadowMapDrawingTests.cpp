@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/ShadowMaps.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Tests/OwnedShaders.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -201,7 +202,7 @@ public:
 
 const char* const kSlotPrograms = " Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } ";
 
-class ShadowCasterPartsTest : public ShadowMapDrawingTest
+class ShadowCasterPartsTest : public ShadowMapDrawingTest, protected OwnedShaders
 {
 protected:
     void SetUp() override
@@ -231,23 +232,8 @@ protected:
     }
     void TearDown() override
     {
-        for (Orvel::Material* material : m_Materials)
-            DestroySingleObject(material);
-        m_Shaders.clear();
+        Clear();
         ShadowMapDrawingTest::TearDown();
-    }
-    Shader* MakeShader(const std::string& text)
-    {
-        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
-        Shader* shader = m_Shaders.back()->get();
-        shader->SetScript(OrvelStr(text.c_str()));
-        EXPECT_NE(nullptr, shader->GetParsedShader());
-        return shader;
-    }
-    Orvel::Material* MakeMaterial(Shader* shader)
-    {
-        m_Materials.push_back(Orvel::Material::CreateMaterial(shader, 0));
-        return m_Materials.back();
     }
     /// The prepared header of the spot light whose caster list holds the given renderers, all below it.
     ShadowMapJobHeader* Prepare(Camera& camera, const std::vector<SlotsRenderer*>& renderers,
@@ -288,8 +274,6 @@ protected:
 
     ScopedJobQueue m_Jobs{ 2 };
     ShaderTests::ProgramFactory m_Factory;
-    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
-    std::vector<Orvel::Material*> m_Materials;
     Shader* m_Caster = nullptr;
     Shader* m_Plain = nullptr;
     std::vector<SceneNode> m_Nodes;
