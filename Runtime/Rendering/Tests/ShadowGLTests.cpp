@@ -21,6 +21,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
@@ -96,6 +97,15 @@ const char* const kDepthToColorGLSL =
     "#endif\n"
     "#ifdef FRAGMENT\nuniform vec4 _ScreenParams;\nuniform sampler2D _CameraDepthTexture;\nout vec4 color;\n"
     "void main() { color = vec4(texture(_CameraDepthTexture, gl_FragCoord.xy / _ScreenParams.xy).r); }\n#endif\n";
+
+/// "Test/DepthToColor" for a blit: the source's first channel (a shadow map's depth) in every channel.
+const char* const kBlitDepthToColorGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nuniform mat4 glstate_matrix_mvp;\nout vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0.xy; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nin vec2 uv;\nout vec4 color;\n"
+    "void main() { color = vec4(texture(_MainTex, uv).r); }\n#endif\n";
 
 /// Black: the ForwardBase pass of the local-light shader (no ambient, no main light).
 const char* const kBlackGLSL =
@@ -322,8 +332,46 @@ protected:
         AddMeshObject(cube, material, Vector3f(0, 1.5f, 0));
     }
 
+    /// The first channel of every texel of a shadow map, drawn through "Test/DepthToColor", row by row.
+    std::vector<int> ReadShadowMap(RenderTexture* map)
+    {
+        const std::string text = "Shader \"Test/DepthToColor\" {\nProperties { _MainTex (\"T\", 2D) = \"white\" {} }\n"
+                                 "SubShader { Pass { ZTest Always ZWrite Off Cull Off Program \"vp\" { SubProgram { "
+                                 "GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
+        Orvel::Material* material = MakeMaterial(text, { Program(kBlitDepthToColorGLSL) }, ColorRGBAf(1, 1, 1, 1));
+        const int width = map->GetWidth(), height = map->GetHeight();
+        RenderTexture* colour = GetRenderBufferManager().GetTempBuffer(width, height, kDepthFormatNone,
+                                                                        kRTFormatColor32, 0, kRTReadWriteLinear, 1);
+        EXPECT_NE(nullptr, colour);
+        if (colour == nullptr)
+            return {};
+        const int savedFilter = map->GetSettings().m_FilterMode;
+        map->GetSettings().m_FilterMode = 0;
+        map->ApplySettings();
+        ImageFilters::Blit(map, colour, material, 0, true, (CubemapFace)-1, Vector2f(1, 1), Vector2f(0, 0));
+        map->GetSettings().m_FilterMode = savedFilter;
+        map->ApplySettings();
+        RenderTexture::SetActive(colour, 0, (CubemapFace)-1, 0);
+        std::vector<uint8_t> rgba((size_t)width * height * 4);
+        ImageReference image(width, height, width * 4, (TextureFormat)4, rgba.data());
+        EXPECT_TRUE(m_Device->ReadbackImage(image, 0, 0, width, height, 0, 0));
+        GetRenderBufferManager().ReleaseTempBuffer(colour);
+        std::vector<int> red((size_t)width * height);
+        for (size_t i = 0; i < red.size(); ++i)
+            red[i] = rgba[i * 4];
+        return red;
+    }
+    /// Makes the camera a stereo one, which keeps its shadow maps in its cache after a render.
+    void KeepShadowMaps(Camera& camera)
+    {
+        SetIVRDevice(&m_VR);
+        camera.SetSharedStereoCulling(true);
+        ASSERT_TRUE(camera.GetStereoEnabled());
+    }
+
     static constexpr int kSize = 64;
     bool m_OwnSettings = false;
+    FakeVRDevice m_VR;
 };
 }
 
@@ -532,4 +580,65 @@ TEST_F(ShadowLlvmpipeTest, TheDepthPassFillsTheCameraDepthTexture)
     EXPECT_GT(object, 200) << "5 units away on a 0.3 to 100 range";
     for (const int corner : { 2, kSize - 3 })
         EXPECT_EQ(255, TargetPixel(corner, corner)[0]) << "the background stays at depth 1";
+}
+
+TEST_F(ShadowLlvmpipeTest, ShadowMapsReadBackThroughDepthToColor)
+{
+    LogCapture log;
+    // The spot light's map is drawn for receivers with an additive pass; the sun's for the base pass.
+    Orvel::Material* local = LocalReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    Mesh* ground = NewObject<Mesh>(43);
+    FillGround(*ground, 12.0f);
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    MeshRenderer* renderers[] = { &AddMeshObject(ground, local, Vector3f(0, 0, 0)),
+                                  &AddMeshObject(cube, local, Vector3f(0, 1.5f, 0)) };
+    Light& spot = LocalLight(kLightSpot, Vector3f(0, 5.0f, 0), 20.0f, 120.0f);
+    Camera& camera = SceneCamera();
+    KeepShadowMaps(camera);
+    RenderFrame();
+    const ShadowCachingData* spotRecord = FindShadowMapInCache(&camera.GetShadowMapCache(), spot.GetInstanceID());
+    ASSERT_NE(nullptr, spotRecord) << Joined(log);
+    RenderTexture* spotMap = spotRecord->shadowMap;
+    ASSERT_NE(nullptr, spotMap);
+    {
+        SCOPED_TRACE("spot light");
+        const int w = spotMap->GetWidth(), h = spotMap->GetHeight();
+        const std::vector<int> texels = ReadShadowMap(spotMap);
+        ASSERT_EQ((size_t)(w * h), texels.size());
+        EXPECT_LT(texels[(size_t)((h / 2) * w + w / 2)], 255) << "the cube straight below the light";
+        for (const int corner : { 0, w - 1, (h - 1) * w, h * w - 1 })
+            EXPECT_EQ(255, texels[(size_t)corner]) << "the corners look past the ground and stay cleared";
+    }
+    ClearShadowMapCache(&camera.GetShadowMapCache());
+
+    spot.SetEnabled(false);
+    Orvel::Material* base = ReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    for (MeshRenderer* renderer : renderers)
+        renderer->SetMaterial(PPtr<Orvel::Material>(base), 0);
+    Light& sun = DownwardSun();
+    RenderFrame();
+    const ShadowCachingData* sunRecord = FindShadowMapInCache(&camera.GetShadowMapCache(), sun.GetInstanceID());
+    ASSERT_NE(nullptr, sunRecord) << Joined(log);
+    ASSERT_EQ(1, sunRecord->cascadeCount);
+    {
+        SCOPED_TRACE("one directional cascade");
+        RenderTexture* map = sunRecord->shadowMap;
+        const int w = map->GetWidth(), h = map->GetHeight();
+        const std::vector<int> texels = ReadShadowMap(map);
+        ASSERT_EQ((size_t)(w * h), texels.size());
+        int frameDrawn = 0;
+        for (int x = 0; x < w; ++x)
+            frameDrawn += (texels[(size_t)x] != 255) + (texels[(size_t)((h - 1) * w + x)] != 255);
+        for (int y = 0; y < h; ++y)
+            frameDrawn += (texels[(size_t)(y * w)] != 255) + (texels[(size_t)(y * w + w - 1)] != 255);
+        EXPECT_EQ(0, frameDrawn) << "the one-pixel frame is never drawn";
+        int inside = 0;
+        for (int y = 1; y < h - 1; ++y)
+            for (int x = 1; x < w - 1; ++x)
+                inside += texels[(size_t)(y * w + x)] < 255;
+        EXPECT_GT(inside, (w - 2) * (h - 2) / 2) << "the ground and the cube fill the tile";
+    }
+    ClearShadowMapCache(&camera.GetShadowMapCache());
+    SetIVRDevice(nullptr);
 }
