@@ -249,8 +249,20 @@ protected:
             m_Nodes[i].renderer = renderers[i];
             m_Bounds.push_back(renderers[i]->m_TransformInfo.worldAABB);
         }
+        for (size_t i = 0; i < m_Nodes.size() && i < m_Fades.size(); ++i)
+        {
+            // A renderer of the lower of two cross-fading levels of group i: its fade is the group's.
+            m_Nodes[i].lodGroupIndex = (uint16_t)i;
+            m_Nodes[i].lodIndexMask = 1;
+        }
+        if (m_LODMasks.size() != m_Fades.size())
+            m_LODMasks.assign(m_Fades.size(), 3);
+        m_LOD.lodData = m_LODMasks.data();
+        m_LOD.fadeData = m_Fades.data();
         m_Cull.reset(new CullResults());
         CullResults& results = *m_Cull;
+        if (!m_Fades.empty())
+            results.sceneCullParameters.lodDataArray = &m_LOD;
         results.sceneCullParameters.cullingMask = ~0u;
         results.sceneCullParameters.renderPath = 1;
         results.sceneCullParameters.renderers[kDynamicRenderers] = { m_Bounds.data(), m_Nodes.data(),
@@ -278,6 +290,9 @@ protected:
     Shader* m_Plain = nullptr;
     std::vector<SceneNode> m_Nodes;
     std::vector<AABB> m_Bounds;
+    std::vector<float> m_Fades;
+    std::vector<uint8_t> m_LODMasks;
+    LODDataEntry m_LOD;
     std::unique_ptr<CullResults> m_Cull;
 };
 }
@@ -356,4 +371,45 @@ TEST_F(ShadowCasterPartsTest, PointLightFacesDrawTheCastersTheirSidePlanesTouch)
     EXPECT_EQ(2u, diagonal.draws.size()) << "both faces whose side planes it touches";
     GetRenderBufferManager().ReleaseTempBuffer(map);
     header->Release();
+}
+
+TEST_F(ShadowCasterPartsTest, ConsecutiveCastersShareThePassSetUpWithinAFadeClass)
+{
+    Camera& camera = NewCamera();
+    Orvel::Material* material = MakeMaterial(m_Caster);
+    struct Case
+    {
+        const char* what;
+        float fades[2];
+        uint8_t masks[2];
+        int setUps;
+    } cases[] = {
+        { "0.52 and 0.55: one sixteenth class", { 0.52f, 0.55f }, { 3, 3 }, 1 },
+        { "0.55 and 0.6: two classes", { 0.55f, 0.6f }, { 3, 3 }, 2 },
+        // A group showing one level gives its renderers fade 0; a cross-fade gives 0.01.
+        { "0 and 0.01: two sign classes", { -1.0f, 0.01f }, { 1, 3 }, 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SlotsRenderer a, b;
+        a.materials = { material };
+        b.materials = { material };
+        m_Fades.assign(c.fades, c.fades + 2);
+        m_LODMasks.assign(c.masks, c.masks + 2);
+        // Side by side at one depth below the light: their keys are equal.
+        ShadowMapJobHeader* header = Prepare(camera, { &a, &b }, { Vector3f(-1, 0.5f, 5), Vector3f(1, 0.5f, 5) });
+        ASSERT_NE(nullptr, header);
+        ASSERT_EQ(2u, header->casters.size());
+        ShaderPassContext context;
+        m_Recorder.calls.clear();
+        RenderTexture* map = RenderShadowMaps(header, context);
+        ASSERT_NE(nullptr, map);
+        // Each pass application makes its device states on this device.
+        EXPECT_EQ(c.setUps, m_Recorder.CountCalls("CreateBlendState"));
+        EXPECT_EQ(1u, a.draws.size());
+        EXPECT_EQ(1u, b.draws.size());
+        GetRenderBufferManager().ReleaseTempBuffer(map);
+        header->Release();
+    }
 }
