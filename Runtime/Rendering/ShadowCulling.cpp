@@ -487,7 +487,8 @@ void CreateShadowCullerJob(CreateUmbraShadowCullerJobData* data)
 {
     CullResults& results = *data->cullResults;
     IUmbra* umbra = GetIUmbra();
-    if (results.isUsingOcclusion && umbra != nullptr && data->shadowCuller != nullptr)
+    if (results.isUsingOcclusion && umbra != nullptr && data->shadowCuller != nullptr &&
+        results.output.umbraVisibility != nullptr)
     {
         // The boxes of the visible dynamic objects, as (minimum, maximum) pairs.
         const size_t count = results.combinedDynamicVisibleList.size();
