@@ -16,7 +16,7 @@ namespace fake
 {
 struct Call
 {
-    std::string name;          // "addForce", "addTorque", "addActor", "removeActor", "resetFiltering", "simulate"
+    std::string name;          // "addForce", "addTorque", "addActor", "removeActor", "resetFiltering", "wakeUp", "simulate"
     PxActor* actor = nullptr;
     PxVec3 vector;             // force or torque
     int mode = -1;             // PxForceMode, or -1
