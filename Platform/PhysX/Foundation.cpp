@@ -210,7 +210,8 @@ PxMaterial* PhysicsImpl::createMaterial(float staticFriction, float dynamicFrict
 
 void PhysicsImpl::ForgetMaterial(MaterialImpl* m)
 {
-    for (size_t i = 0; i < m_Materials.size(); ++i)
+    // From the back: materials are mostly released in reverse order of creation.
+    for (size_t i = m_Materials.size(); i-- > 0;)
         if (m_Materials[i] == m)
         {
             m_Materials.erase(m_Materials.begin() + i);
