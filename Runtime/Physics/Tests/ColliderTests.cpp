@@ -8,6 +8,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 using namespace physx;
 
@@ -231,5 +233,45 @@ TEST_F(ColliderTest, StaticCollidersFollowTheScriptsReportWishes)
     script.supportedMessages = 2;
     go.SetSupportedMessagesDirty();
     EXPECT_EQ(0x21400u | 2u, box.m_Shape->getSimulationFilterData().word0);
+}
+
+TEST_F(ColliderTest, MaterialOnAColliderWithoutMaterialSupportIsReportedAndStillApplied)
+{
+    PhysicMaterial* material = NewObject<PhysicMaterial>(ClassTraits_PhysicMaterial::kClassID);
+    material->Reset();
+    material->AwakeFromLoad(kDefaultAwakeFromLoad);
+    TestBoxCollider& box = AddBox(NewGameObject("Go"));
+    box.supportsMaterial = false;
+    LogRecorder log;
+    box.SetMaterial(material);
+    ASSERT_EQ(1u, Errors(log).size());
+    EXPECT_EQ("Setting the Material property is not supported for Colliders of type Collider.", Errors(log)[0]);
+    PxMaterial* used = nullptr;
+    box.m_Shape->getMaterials(&used, 1);
+    EXPECT_EQ(material->GetPxMaterial(), used);
+    EXPECT_EQ(material->GetInstanceID(), box.GetMaterial().GetInstanceID());
+}
+
+TEST_F(ColliderTest, StoredFieldsFollowTheSupportedFeatures)
+{
+    TestBoxCollider& box = AddBox(NewGameObject("Go"));
+    const auto fieldNames = [&box]() {
+        TypeTree tree = GenerateTypeTree(box);
+        std::vector<std::string> names;
+        for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+            names.push_back(it.Name());
+        return names;
+    };
+    std::vector<std::string> names = fieldNames();
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ("m_Material", names[names.size() - 3]);
+    EXPECT_EQ("m_IsTrigger", names[names.size() - 2]);
+    EXPECT_EQ("m_Enabled", names.back());
+    box.supportsMaterial = false;
+    box.supportsTrigger = false;
+    names = fieldNames();
+    EXPECT_EQ("m_Enabled", names.back());
+    EXPECT_NE("m_IsTrigger", names[names.size() - 2]);
+    EXPECT_NE("m_Material", names[names.size() - 2]);
 }
 }

@@ -30,9 +30,13 @@ public:
         FinalizeCreate(physx::PxBoxGeometry(halfExtents), ignoreRigidbody);
     }
     void ScaleChanged() override {}
+    bool SupportsMaterial() const override { return supportsMaterial; }
+    bool SupportsTrigger() const override { return supportsTrigger; }
 
     physx::PxVec3 halfExtents = physx::PxVec3(0.5f, 0.5f, 0.5f);
     int creates = 0;
+    bool supportsMaterial = true;
+    bool supportsTrigger = true;
 };
 
 /// Starts physics anew for each test, on the fake back end unless the test
