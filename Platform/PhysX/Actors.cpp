@@ -620,6 +620,8 @@ using namespace internal;
 
 PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose)
 {
+    if (FakeActorCreationFails())
+        return nullptr;
     if (!pose.isValid())
     {
         PX_INVALID("PxPhysics::createRigidStatic: invalid pose");
@@ -640,6 +642,8 @@ PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose)
 
 PxRigidDynamic* PhysicsImpl::createRigidDynamic(const PxTransform& pose)
 {
+    if (FakeActorCreationFails())
+        return nullptr;
     if (!pose.isValid())
     {
         PX_INVALID("PxPhysics::createRigidDynamic: invalid pose");

@@ -38,11 +38,13 @@ FoundationImpl* gFoundation = nullptr;
 
 namespace
 {
-bool gUseFake = false, gFailFoundation = false, gFailPhysics = false;
+bool gUseFake = false, gFailFoundation = false, gFailPhysics = false, gFailActors = false;
 std::vector<fake::Call> gCalls;
 } // namespace
 
 bool IsFake() { return gFoundation && gFoundation->m_Fake; }
+
+bool FakeActorCreationFails() { return IsFake() && gFailActors; }
 
 void RecordCall(const char* name, PxActor* actor, const PxVec3& v, int mode)
 {
@@ -133,6 +135,7 @@ void UseFakeBackend(bool on) { internal::gUseFake = on; }
 bool IsFakeBackend() { return internal::IsFake(); }
 void FailFoundationCreation(bool on) { internal::gFailFoundation = on; }
 void FailPhysicsCreation(bool on) { internal::gFailPhysics = on; }
+void FailActorCreation(bool on) { internal::gFailActors = on; }
 const std::vector<Call>& Calls() { return internal::gCalls; }
 void ClearCalls() { internal::gCalls.clear(); }
 } // namespace fake

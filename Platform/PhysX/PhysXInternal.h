@@ -58,6 +58,8 @@ public:
 // Fake back end (Fake/PhysXFake.h): whether it is in use, and its call log.
 bool IsFake();
 void RecordCall(const char* name, PxActor* actor, const PxVec3& v = PxVec3(), int mode = -1);
+/// A fake foundation told to refuse actors (out of resources).
+bool FakeActorCreationFails();
 
 class PhysicsImpl;
 class MaterialImpl : public PxMaterial

@@ -27,6 +27,8 @@ void UseFakeBackend(bool on);
 bool IsFakeBackend();  // the current foundation is fake
 void FailFoundationCreation(bool on);
 void FailPhysicsCreation(bool on);
+/// createRigidStatic and createRigidDynamic of a fake SDK return null while on.
+void FailActorCreation(bool on);
 
 const std::vector<Call>& Calls();
 void ClearCalls();

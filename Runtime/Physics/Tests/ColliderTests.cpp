@@ -274,4 +274,29 @@ TEST_F(ColliderTest, StoredFieldsFollowTheSupportedFeatures)
     EXPECT_NE("m_IsTrigger", names[names.size() - 2]);
     EXPECT_NE("m_Material", names[names.size() - 2]);
 }
+
+TEST_F(ColliderTest, WithoutActorsNoShapeIsMade)
+{
+    Orvel::GameObject& body = NewGameObject("Body");
+    Orvel::GameObject& still = NewGameObject("Still");
+    fake::FailActorCreation(true);
+    LogRecorder log;
+    Rigidbody& rigidbody = AddBody(body);
+    TestBoxCollider& attached = AddBox(body);
+    TestBoxCollider& alone = AddBox(still);
+    EXPECT_EQ(nullptr, rigidbody.GetActor());
+    EXPECT_EQ(nullptr, attached.m_Shape);
+    EXPECT_EQ(nullptr, alone.m_Shape);
+    const char* const message = "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?";
+    ASSERT_EQ(2u, Errors(log).size());
+    EXPECT_EQ(message, Errors(log)[0]);
+    EXPECT_EQ(message, Errors(log)[1]);
+    EXPECT_EQ(attached.GetInstanceID(), log.entries()[0].instanceID);
+    EXPECT_EQ(alone.GetInstanceID(), log.entries()[1].instanceID);
+
+    fake::FailActorCreation(false);
+    alone.SetEnabled(false);
+    alone.SetEnabled(true);
+    EXPECT_NE(nullptr, alone.m_Shape);
+}
 }

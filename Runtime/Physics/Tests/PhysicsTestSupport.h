@@ -64,6 +64,7 @@ protected:
         physx::fake::UseFakeBackend(false);
         physx::fake::FailFoundationCreation(false);
         physx::fake::FailPhysicsCreation(false);
+        physx::fake::FailActorCreation(false);
         PhysicsManager::InitializeClass();
     }
 
