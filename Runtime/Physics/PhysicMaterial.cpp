@@ -39,6 +39,7 @@ PhysicMaterial::PhysicMaterial(MemLabelIdentifier label, ObjectCreationMode mode
 
 PhysicMaterial::~PhysicMaterial()
 {
+    ReleasePxMaterial();
 }
 
 void PhysicMaterial::InitializeClass()

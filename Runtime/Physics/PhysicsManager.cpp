@@ -127,6 +127,8 @@ PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode
 
 PhysicsManager::~PhysicsManager()
 {
+    // A manager deleted without its main-thread clean-up leaves the scene no callback to it.
+    CleanupReports();
 }
 
 void PhysicsManager::Reset()
