@@ -1,6 +1,7 @@
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 
 #include "Runtime/Core/Hash/CRC32.h"
+#include "Runtime/Networking/QNET/Host.h"
 #include "Runtime/Networking/QNET/QNETLog.h"
 
 #include <algorithm>

@@ -27,14 +27,6 @@ struct QosEntry
 /// The table entry of a QoS type; an unknown type logs and yields entry 0 (unreliable).
 const QosEntry& convert_qos(uint8_t qos);
 
-class Host
-{
-public:
-    /// The largest user packet header (relay prefix and 64-bit mask included): the smallest packet size.
-    static uint16_t MaxHeaderSize() { return 28; }
-    /// A ping with the receiver's time appended.
-    static uint16_t MaxSystemPacketSize() { return 31; }
-};
 }
 
 class QNETConnectionProfile

@@ -1,3 +1,4 @@
+#include "Runtime/Networking/QNET/Host.h"
 #include "Runtime/Networking/QNET/PacketFormat.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 
