@@ -6,6 +6,8 @@
 // virtual so that the receive path and send pass can fill them in.
 
 #include "Runtime/Networking/QNET/CommunicationBus.h"
+#include "Runtime/Networking/QNET/NetConnection.h"
+#include "Runtime/Networking/QNET/PacketFormat.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 #include "Runtime/Networking/QNET/Timer.h"
 #include "Runtime/Networking/Sockets/Sockets.h"
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace QNET
 {
@@ -73,6 +76,50 @@ public:
     const HostTopology& GetTopology() const { return m_Topology; }
     Timer& GetTimer() { return m_Timer; }
     NetLibraryManager* GetManager() { return m_Manager; }
+
+    // ---- per-message steps of the receive path and the send pass ----
+
+    /// One received message: the reliable window, then delivery by QoS. The
+    /// event's payload is behind the header; an event not delivered is released.
+    void ReceiveMessage(NetConnection& connection, NetChannel& channel, UserMessageEvent* event,
+                        const MessageHeader& header);
+    /// Keeps only the newest state of a channel for the main thread.
+    void DeliverStateUpdateEvent(UserMessageEvent* event, NetConnection& connection, NetChannel& channel);
+    /// Hands an event to the main thread; a full received-event bus drops it and counts its bytes.
+    bool Deliver(NetConnection& connection, UserMessageEvent* event);
+    /// Releases a received event and its buffer reference (network thread).
+    void ReleaseReceivedEvent(UserMessageEvent* event);
+    /// Gives a sent event and its buffer reference back to the main thread.
+    void ReturnSentEvent(UserMessageEvent* event);
+    /// Applies a received acknowledgement to the connection's send window.
+    void UpdateAcknowledgements(NetConnection& connection, uint16_t ackId, uint64_t mask);
+
+    /// Puts one event into the connection's packet under construction; false
+    /// when the packet is full or the budget spent (the event is kept).
+    bool AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& connection, NetChannel& channel,
+                                 uint32_t now);
+    /// Combines queued short reliable messages of the channel into event; returns the event that stopped it.
+    UserMessageEvent* AddCombinedMessageEvent(uint32_t room, UserMessageEvent* event, NetConnection& connection,
+                                              NetChannel& channel);
+    /// The resend timeout of a reliable event on the connection.
+    uint32_t GetRTO(const NetConnection& connection, const NetChannel& channel) const;
+    /// Resends an event whose timer expired.
+    void ResendEvent(UserMessageEvent* event, uint32_t now);
+    /// A fresh packet for the connection from the packet bus, header space reserved; null when exhausted.
+    QnetMemoryBuffer* TakePacket(NetConnection& connection);
+
+    /// The connection with that id, or null.
+    NetConnection* GetConnection(uint16_t id) { return id < m_Connections.size() ? m_Connections[id] : nullptr; }
+
+    /// Connections by id (index 0 unused); owned by the caller until the host tables arrive.
+    std::vector<NetConnection*> m_Connections;
+    uint32_t m_HostId = 0;
+    /// Messages delivered while reading the current packet.
+    uint32_t m_DeliveredInPacket = 0;
+    /// Events that the network thread hands to the main thread.
+    std::unique_ptr<EventBus> m_ReceivedEventBus;
+    /// Events that the main thread fills with messages to send.
+    std::unique_ptr<EventBus> m_SentEventBus;
 
 protected:
     HostTopology m_Topology;

@@ -5,12 +5,15 @@
 // pointer to the connection's state word shared with the main thread. The
 // handshake and send pass that drive it belong to the host.
 
+#include "Runtime/Networking/QNET/MessageQueue.h"
+#include "Runtime/Networking/QNET/NetChannel.h"
 #include "Runtime/Networking/QNET/QNETConfiguration.h"
 #include "Runtime/Networking/QNET/QNETEvents.h"
 #include "Runtime/Networking/QNET/Reliability.h"
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace QNET
 {
@@ -25,6 +28,16 @@ public:
     void Reset(const ConnectionConfig& config)
     {
         m_Config = &config;
+        if (m_Channels.size() != config.m_ChannelCount)
+            m_Channels = std::vector<NetChannel>(config.m_ChannelCount);
+        for (uint8_t i = 0; i < config.m_ChannelCount; ++i)
+        {
+            m_Channels[i].Init(i, config.m_Channels[i]);
+            const uint64_t flags = m_Channels[i].Flags();
+            if ((flags & kQosReliable) && (flags & kQosSequenced))
+                m_Channels[i].InitSequencedAbility();
+            m_Channels[i].Init();
+        }
         m_Replay.Reset();
         m_Receive.Reset();
         m_SendWindow.Reset(config.AckWindowType == 2 ? 64 : 32);
@@ -56,5 +69,10 @@ public:
     uint16_t m_LastReliableSent = 0;
     uint16_t m_SessionId = 0;
     UserMessageEvent* m_PendingEvent = nullptr;
+    /// The packet under construction, or null.
+    QnetMemoryBuffer* m_Packet = nullptr;
+    /// Messages the main thread queued for sending.
+    MessageQueue<UserMessageEvent> m_SentQueue;
+    std::vector<NetChannel> m_Channels;
 };
 }
