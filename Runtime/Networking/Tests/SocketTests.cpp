@@ -41,6 +41,10 @@ TEST(Sockets, PrepareUDPAddressTakesLiteralsOnly)
 
 TEST(Sockets, DualStackSocketReceivesFromIPv4)
 {
+    const int probe = socket(AF_INET6, SOCK_DGRAM, 0);
+    if (probe < 0)
+        GTEST_SKIP() << "no IPv6 on this machine";
+    close(probe);
     int family = 0;
     const int receiverHandle = CreateUdpSocket("::ffff:127.0.0.1", 0, &family);
     ASSERT_GE(receiverHandle, 0);
