@@ -1,0 +1,191 @@
+// Box and sphere colliders: geometry under odd world scales, the stored
+// form with the old half-extents field, smart reset from renderer bounds,
+// and which transform changes reach the body's mass.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/SphereCollider.h"
+#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+#include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+using namespace physx;
+
+namespace
+{
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+/// A renderer kind whose local bounds the test sets.
+const int kPlainRenderer = 120;
+
+class PrimitiveColliderTest : public PhysicsTest
+{
+protected:
+    template<class T>
+    T& Add(Orvel::GameObject& go)
+    {
+        return *static_cast<T*>(AddComponentUnchecked(go, T::GetClassIDStatic(), nullptr, nullptr));
+    }
+};
+
+struct BoxFields
+{
+    BoxCollider* collider;
+    static const char* GetTypeString() { return "BoxCollider"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        collider->Transfer(transfer);
+    }
+};
+
+TEST_F(PrimitiveColliderTest, BoxHalfExtentsTakeAbsoluteScaleWithAnEpsilonFloor)
+{
+    Orvel::GameObject& go = NewGameObject("Box");
+    go.GetComponentTransform().SetLocalScale(Vector3f(-2.0f, kNaN, 0.5f));
+    BoxCollider& box = Add<BoxCollider>(go);
+    box.SetSize(Vector3f(1.0f, 1.0f, 3.0f));
+    ASSERT_NE(nullptr, box.m_Shape);
+    PxBoxGeometry geometry;
+    ASSERT_TRUE(box.m_Shape->getBoxGeometry(geometry));
+    EXPECT_EQ(PxVec3(1.0f, 1.1920929e-7f, 0.75f), geometry.halfExtents);
+    EXPECT_EQ(Vector3f(2.0f, 1.1920929e-7f, 1.5f), box.GetGlobalExtents(Vector3f(2.0f, 1.0f, 2.0f)));
+}
+
+TEST_F(PrimitiveColliderTest, SphereRadiusTakesTheLargestAbsoluteScale)
+{
+    const struct
+    {
+        Vector3f scale;
+        float radius;
+        float expected;
+    } cases[] = {
+        {Vector3f(0.5f, -1.0f, 0.25f), 2.0f, 2.0f},
+        {Vector3f(3.0f, 1.0f, 1.0f), -1.0f, 3.0f},
+        {Vector3f(1.0f, 3.0f, -4.0f), 0.5f, 2.0f},
+        {Vector3f(0.0f, 0.0f, 0.0f), 0.5f, 1e-5f},
+    };
+    for (const auto& c : cases)
+    {
+        Orvel::GameObject& go = NewGameObject("Sphere");
+        go.GetComponentTransform().SetLocalScale(c.scale);
+        SphereCollider& sphere = Add<SphereCollider>(go);
+        sphere.SetRadius(c.radius);
+        PxSphereGeometry geometry;
+        ASSERT_TRUE(sphere.m_Shape->getSphereGeometry(geometry));
+        EXPECT_EQ(c.expected, geometry.radius) << c.radius;
+        const AABB bounds = sphere.GetBounds();
+        EXPECT_EQ(Vector3f(c.expected, c.expected, c.expected), bounds.m_Extent);
+    }
+}
+
+TEST_F(PrimitiveColliderTest, StoredFormsAndTheOldHalfExtents)
+{
+    Orvel::GameObject& go = NewGameObject("Go");
+    BoxCollider& box = Add<BoxCollider>(go);
+    box.m_Size = Vector3f(1, 2, 3);
+    box.m_Center = Vector3f(4, 5, 6);
+    BoxCollider* boxCopy = NewObject<BoxCollider>(ClassTraits_BoxCollider::kClassID);
+    dynamic_array<uint8_t> bytes = WriteStreamed(box);
+    ReadStreamed(bytes, *boxCopy);
+    EXPECT_EQ(Vector3f(1, 2, 3), boxCopy->m_Size);
+    EXPECT_EQ(Vector3f(4, 5, 6), boxCopy->m_Center);
+
+    SphereCollider& sphere = Add<SphereCollider>(go);
+    sphere.m_Radius = 7.0f;
+    sphere.m_Center = Vector3f(1, 0, 0);
+    SphereCollider* sphereCopy = NewObject<SphereCollider>(ClassTraits_SphereCollider::kClassID);
+    bytes = WriteStreamed(sphere);
+    ReadStreamed(bytes, *sphereCopy);
+    EXPECT_EQ(7.0f, sphereCopy->m_Radius);
+    EXPECT_EQ(Vector3f(1, 0, 0), sphereCopy->m_Center);
+
+    TypeTree stored;
+    SetTypeTreeRoot(stored, "BoxCollider", "Base", 1);
+    TypeTreeIterator extents = AddTypeTreeNode(stored, stored.Root(), "Vector3f", "m_Extents", -1, 0);
+    AddTypeTreeNode(stored, extents, "float", "x", 4);
+    AddTypeTreeNode(stored, extents, "float", "y", 4);
+    AddTypeTreeNode(stored, extents, "float", "z", 4);
+    FinishTypeTree(stored);
+    dynamic_array<uint8_t> old =
+        TypeTreeValueWriter(stored).Set("m_Extents.x", 0.25f).Set("m_Extents.y", 3.0f).Set("m_Extents.z", 0.5f).Write();
+    BoxFields fields{boxCopy};
+    ReadSafe(stored, old, fields);
+    EXPECT_EQ(Vector3f(0.5f, 6.0f, 1.0f), boxCopy->m_Size);
+}
+
+TEST_F(PrimitiveColliderTest, SmartResetFitsTheRendererBounds)
+{
+    Orvel::GameObject& go = NewGameObject("Drawn");
+    Renderer* renderer = NewObject<Renderer>(kPlainRenderer);
+    go.AddComponentInternal(renderer);
+    renderer->SetLocalAABB(AABB(Vector3f(2, 0, 0), Vector3f(0.5f, 1.0f, 1.5f)));
+    BoxCollider& box = Add<BoxCollider>(go);
+    box.SmartReset();
+    EXPECT_EQ(Vector3f(2, 0, 0), box.GetCenter());
+    EXPECT_EQ(Vector3f(1, 2, 3), box.GetSize());
+    SphereCollider& sphere = Add<SphereCollider>(go);
+    sphere.SmartReset();
+    EXPECT_EQ(1.5f, sphere.GetRadius());
+    EXPECT_EQ(Vector3f(2, 0, 0), sphere.GetCenter());
+
+    Orvel::GameObject& bare = NewGameObject("Bare");
+    BoxCollider& plain = Add<BoxCollider>(bare);
+    plain.m_Size = Vector3f(5, 5, 5);
+    plain.SmartReset();
+    EXPECT_EQ(Vector3f(1, 1, 1), plain.GetSize());
+    EXPECT_EQ(Vector3f(0, 0, 0), plain.GetCenter());
+}
+
+TEST_F(PrimitiveColliderTest, OnlyScaleOrAnotherGameObjectUpdatesTheBodysMass)
+{
+    Orvel::GameObject& parent = NewGameObject("Parent");
+    Orvel::GameObject& go = NewGameObject("Body");
+    go.GetComponentTransform().SetParent(&parent.GetComponentTransform(), Transform::kKeepWorldPose);
+    Rigidbody& body = AddBody(go);
+    BoxCollider& box = Add<BoxCollider>(go);
+    ASSERT_EQ(&body, box.GetRigidbody());
+    box.SetCenter(Vector3f(0, 1, 0));
+    EXPECT_EQ(PxVec3(0, 1, 0), box.m_Shape->getLocalPose().p);
+
+    // Moving the body's own game object: no new mass reaches the actor.
+    const float before = body.GetActor()->getMass();
+    body.m_Mass = 7.0f;
+    go.GetComponentTransform().SetPosition(Vector3f(3, 0, 0));
+    EXPECT_EQ(PxVec3(0, 1, 0), box.m_Shape->getLocalPose().p);
+    EXPECT_EQ(before, body.GetActor()->getMass());
+
+    // Scaling the parent rebuilds the geometry and updates the mass.
+    parent.GetComponentTransform().SetLocalScale(Vector3f(2, 2, 2));
+    PxBoxGeometry geometry;
+    box.m_Shape->getBoxGeometry(geometry);
+    EXPECT_EQ(PxVec3(1, 1, 1), geometry.halfExtents);
+    EXPECT_EQ(7.0f, body.GetActor()->getMass());
+
+    // A collider on a child of the body: moving it updates the mass too.
+    Orvel::GameObject& child = NewGameObject("Child");
+    child.GetComponentTransform().SetParent(&go.GetComponentTransform(), Transform::kKeepLocalPose);
+    SphereCollider& sphere = Add<SphereCollider>(child);
+    ASSERT_EQ(&body, sphere.GetRigidbody());
+    body.m_Mass = 9.0f;
+    child.GetComponentTransform().SetLocalPosition(Vector3f(0, 0, 1));
+    EXPECT_EQ(9.0f, body.GetActor()->getMass());
+    EXPECT_NEAR(2.0f, sphere.m_Shape->getLocalPose().p.z, 1e-5f);
+}
+
+TEST_F(PrimitiveColliderTest, StaticColliderMovesItsActor)
+{
+    Orvel::GameObject& go = NewGameObject("Static");
+    SphereCollider& sphere = Add<SphereCollider>(go);
+    ASSERT_NE(nullptr, sphere.m_Shape);
+    sphere.SetCenter(Vector3f(0, 0, 1));
+    go.GetComponentTransform().SetPosition(Vector3f(4, 0, 0));
+    EXPECT_EQ(PxVec3(4, 0, 1), sphere.m_Shape->getActor()->getGlobalPose().p);
+    EXPECT_EQ(Vector3f(4, 0, 1), sphere.GetGlobalCenter());
+}
+}
