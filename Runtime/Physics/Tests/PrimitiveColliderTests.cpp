@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CapsuleCollider.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
@@ -187,5 +188,110 @@ TEST_F(PrimitiveColliderTest, StaticColliderMovesItsActor)
     go.GetComponentTransform().SetPosition(Vector3f(4, 0, 0));
     EXPECT_EQ(PxVec3(4, 0, 1), sphere.m_Shape->getActor()->getGlobalPose().p);
     EXPECT_EQ(Vector3f(4, 0, 1), sphere.GetGlobalCenter());
+}
+
+TEST_F(PrimitiveColliderTest, CapsuleGeometryRotationAndBounds)
+{
+    const struct
+    {
+        float radius, height;
+        int direction;
+        Vector3f scale;
+        float pxRadius, halfHeight;
+    } cases[] = {
+        {1.0f, 3.0f, 1, Vector3f(1, 2, 0.5f), 1.0f, 2.0f},
+        {0.25f, 3.0f, 2, Vector3f(2, 4, 1), 1.0f, 0.5f},
+        {-0.5f, 3.0f, 0, Vector3f(1, 1, 1), 1e-5f, 2.0f},
+        // Outside 0..2: along X, as for the rotation.
+        {0.5f, 4.0f, 7, Vector3f(3, 1, 1), 0.5f, 5.5f},
+    };
+    for (const auto& c : cases)
+    {
+        Orvel::GameObject& go = NewGameObject("Capsule");
+        go.GetComponentTransform().SetLocalScale(c.scale);
+        CapsuleCollider& capsule = Add<CapsuleCollider>(go);
+        capsule.m_Radius = c.radius;
+        capsule.m_Height = c.height;
+        capsule.m_Direction = c.direction;
+        capsule.Create(nullptr);
+        PxCapsuleGeometry geometry;
+        ASSERT_TRUE(capsule.m_Shape->getCapsuleGeometry(geometry));
+        EXPECT_FLOAT_EQ(c.pxRadius, geometry.radius) << c.direction;
+        EXPECT_FLOAT_EQ(c.halfHeight, geometry.halfHeight) << c.direction;
+    }
+
+    Orvel::GameObject& go = NewGameObject("Upright");
+    go.GetComponentTransform().SetLocalScale(Vector3f(1, 2, 0.5f));
+    CapsuleCollider& capsule = Add<CapsuleCollider>(go);
+    capsule.m_Radius = 1.0f;
+    capsule.m_Height = 3.0f;
+    capsule.Create(nullptr);
+    const Quaternionf local = capsule.GetLocalRotation();
+    EXPECT_EQ(Quaternionf(0, 0, -0.70710677f, 0.70710677f), local);
+    const AABB bounds = capsule.GetBounds();
+    EXPECT_FLOAT_EQ(1.0f, bounds.m_Extent.x);
+    EXPECT_FLOAT_EQ(3.0f, bounds.m_Extent.y);
+    EXPECT_FLOAT_EQ(1.0f, bounds.m_Extent.z);
+    // The static actor carries the local rotation.
+    const PxQuat q = capsule.m_Shape->getActor()->getGlobalPose().q;
+    EXPECT_NEAR(-0.70710677f, q.z, 1e-6f);
+    capsule.m_Direction = 2;
+    EXPECT_EQ(Quaternionf(0, 0.70710677f, 0, 0.70710677f), capsule.GetLocalRotation());
+    capsule.m_Direction = 5;
+    EXPECT_EQ(Quaternionf(0, 0, 0, 1), capsule.GetLocalRotation());
+}
+
+TEST_F(PrimitiveColliderTest, CapsuleSettersReplaceOnlyTheirOwnValue)
+{
+    Orvel::GameObject& go = NewGameObject("Capsule");
+    Rigidbody& body = AddBody(go);
+    CapsuleCollider& capsule = Add<CapsuleCollider>(go);
+    ASSERT_EQ(&body, capsule.GetRigidbody());
+    PxCapsuleGeometry geometry;
+    capsule.m_Shape->getCapsuleGeometry(geometry);
+    EXPECT_FLOAT_EQ(0.5f, geometry.radius);
+    EXPECT_FLOAT_EQ(1e-5f * 0.5f, geometry.halfHeight);
+
+    capsule.SetHeight(3.0f);
+    capsule.m_Shape->getCapsuleGeometry(geometry);
+    EXPECT_FLOAT_EQ(1.0f, geometry.halfHeight);
+    capsule.SetRadius(1.0f);
+    capsule.m_Shape->getCapsuleGeometry(geometry);
+    EXPECT_FLOAT_EQ(1.0f, geometry.radius);
+    EXPECT_FLOAT_EQ(1.0f, geometry.halfHeight);
+    capsule.SetHeight(3.0f);
+    capsule.m_Shape->getCapsuleGeometry(geometry);
+    EXPECT_FLOAT_EQ(0.5f, geometry.halfHeight);
+
+    // A new direction turns the shape and updates the mass, not the geometry.
+    body.m_Mass = 6.0f;
+    capsule.SetDirection(0);
+    EXPECT_EQ(PxQuat(0, 0, 0, 1), capsule.m_Shape->getLocalPose().q);
+    EXPECT_EQ(6.0f, body.GetActor()->getMass());
+    capsule.m_Shape->getCapsuleGeometry(geometry);
+    EXPECT_FLOAT_EQ(0.5f, geometry.halfHeight);
+}
+
+TEST_F(PrimitiveColliderTest, CapsuleSmartResetAndStoredForm)
+{
+    Orvel::GameObject& go = NewGameObject("Drawn");
+    Renderer* renderer = NewObject<Renderer>(kPlainRenderer);
+    go.AddComponentInternal(renderer);
+    renderer->SetLocalAABB(AABB(Vector3f(2, 0, 0), Vector3f(0.5f, 1.0f, 1.5f)));
+    CapsuleCollider& capsule = Add<CapsuleCollider>(go);
+    capsule.m_Direction = 0;
+    capsule.SmartReset();
+    EXPECT_EQ(1.5f, capsule.GetRadius());
+    EXPECT_EQ(2.0f, capsule.GetHeight());
+    EXPECT_EQ(1, capsule.GetDirection());
+    EXPECT_EQ(Vector3f(2, 0, 0), capsule.GetCenter());
+
+    CapsuleCollider* copy = NewObject<CapsuleCollider>(ClassTraits_CapsuleCollider::kClassID);
+    dynamic_array<uint8_t> bytes = WriteStreamed(capsule);
+    ReadStreamed(bytes, *copy);
+    EXPECT_EQ(1.5f, copy->m_Radius);
+    EXPECT_EQ(2.0f, copy->m_Height);
+    EXPECT_EQ(1, copy->m_Direction);
+    EXPECT_EQ(Vector3f(2, 0, 0), copy->m_Center);
 }
 }
