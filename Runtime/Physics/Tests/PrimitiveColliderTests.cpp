@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
@@ -293,5 +294,67 @@ TEST_F(PrimitiveColliderTest, CapsuleSmartResetAndStoredForm)
     EXPECT_EQ(2.0f, copy->m_Height);
     EXPECT_EQ(1, copy->m_Direction);
     EXPECT_EQ(Vector3f(2, 0, 0), copy->m_Center);
+}
+
+class PrimitiveColliderBulletTest : public PhysicsBulletTest
+{
+protected:
+    template<class T>
+    T& Add(Orvel::GameObject& go)
+    {
+        return *static_cast<T*>(AddComponentUnchecked(go, T::GetClassIDStatic(), nullptr, nullptr));
+    }
+
+    void Steps(int count)
+    {
+        PxScene* scene = GetDynamicsScene();
+        for (int step = 0; step < count; ++step)
+        {
+            s_SceneCompletionTask.Reset(scene);
+            scene->simulate(0.02f, &s_SceneCompletionTask);
+            s_SceneCompletionTask.RemoveReferenceAndWait();
+            scene->fetchResults(true);
+        }
+    }
+
+    /// A static floor box whose top is at height 0.
+    void AddFloor()
+    {
+        Orvel::GameObject& floor = NewGameObject("Floor");
+        floor.GetComponentTransform().SetPosition(Vector3f(0, -0.5f, 0));
+        Add<BoxCollider>(floor).SetSize(Vector3f(40, 1, 40));
+    }
+};
+
+TEST_F(PrimitiveColliderBulletTest, BoxComesToRestOnABox)
+{
+    AddFloor();
+    Orvel::GameObject& go = NewGameObject("Crate");
+    go.GetComponentTransform().SetPosition(Vector3f(0, 1.5f, 0));
+    Rigidbody& body = AddBody(go);
+    Add<BoxCollider>(go);
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+    Steps(150);
+    const PxTransform pose = body.GetActor()->getGlobalPose();
+    EXPECT_NEAR(0.5f, pose.p.y, 0.05f);
+    EXPECT_NEAR(0.0f, pose.p.x, 1e-3f);
+    EXPECT_LT(std::fabs(body.GetActor()->getLinearVelocity().y), 0.05f);
+}
+
+TEST_F(PrimitiveColliderBulletTest, SphereRollsAlongTheFloor)
+{
+    AddFloor();
+    Orvel::GameObject& go = NewGameObject("Ball");
+    go.GetComponentTransform().SetPosition(Vector3f(0, 0.5f, 0));
+    Rigidbody& body = AddBody(go);
+    Add<SphereCollider>(go);
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+    body.GetActor()->setLinearVelocity(PxVec3(2, 0, 0));
+    Steps(50);
+    const PxTransform pose = body.GetActor()->getGlobalPose();
+    EXPECT_GT(pose.p.x, 0.5f);
+    EXPECT_NEAR(0.5f, pose.p.y, 0.05f);
+    // Friction turns the slide into rolling: spin about -Z.
+    EXPECT_LT(body.GetActor()->getAngularVelocity().z, -0.5f);
 }
 }
