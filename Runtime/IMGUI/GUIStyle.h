@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 
 /// Offsets of the four edges of a rectangle, in pixels.
@@ -58,4 +59,13 @@ public:
     int m_FontStyle = 0;
     bool m_StretchWidth = true;
     bool m_StretchHeight = false;
+    /// Where the content was cut by clipping; set while drawing, never serialized.
+    Vector2f m_ClipOffset;
+
+    // Drawing resources shared by every style.
+
+    /// Stores the GUI clip rectangle and writes the matrix that maps it onto the
+    /// opaque inside of the clip texture into the device's built-in matrix slot.
+    static void SetGUIClipRect(const RectT<float>& rect);
+    static RectT<float> GetGUIClipRect();
 };
