@@ -5,6 +5,21 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 
+namespace TextRenderingPrivate
+{
+class Font;
+}
+namespace TextRendering
+{
+typedef TextRenderingPrivate::Font Font;
+}
+class Texture2D;
+class DizoDadurized;
+namespace Orvel
+{
+class Material;
+}
+
 /// Offsets of the four edges of a rectangle, in pixels.
 struct RectOffset
 {
@@ -68,4 +83,27 @@ public:
     /// opaque inside of the clip texture into the device's built-in matrix slot.
     static void SetGUIClipRect(const RectT<float>& rect);
     static RectT<float> GetGUIClipRect();
+    /// The 16 x 16 alpha texture the GUI shaders cut against; null before InitializeGUIClipTexture.
+    static Texture2D* GetClipTexture();
+    /// Font or null: its instance ID becomes the default font (0 for null).
+    static void SetDefaultFont(TextRendering::Font* font);
+    /// The default font, refilled from the built-in "Arial.ttf" when unset or gone.
+    static TextRendering::Font* GetDefaultFont();
+    /// The built-in "Arial.ttf"; logs when it is missing.
+    static TextRendering::Font* GetBuiltinFont();
+    /// The style's font, else the default font (not refilled), else the built-in one.
+    TextRendering::Font* GetCurrentFont() const;
 };
+
+/// Builds the clip texture once and publishes it as "_GUIClipTexture".
+void InitializeGUIClipTexture();
+/// Filler of the clip texture: 255 inside, 0 on the one-texel border.
+void GUIClipTexture(Texture2D* texture, uint8_t* texel, int x, int y, int width, int height);
+/// The materials of the built-in GUI shaders, made on first use (null when the shader is missing).
+Orvel::Material* GetGUIBlitMaterial();
+Orvel::Material* GetGUIBlendMaterial();
+Orvel::Material* GetGUITextMaterial();
+/// The built-in skin of the mode (only mode 0, the game skin, exists), or null.
+DizoDadurized* GetBuiltinSkin(int skinMode);
+/// The game skin, whatever the mode.
+DizoDadurized* GetDefaultSkin(int skinMode);

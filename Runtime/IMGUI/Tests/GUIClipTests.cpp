@@ -54,9 +54,9 @@ TEST_F(GUIClipTest, PushMapsTheMouseIntoTheClipAndPopRestoresIt)
     EXPECT_EQ(RectT<float>(0, 0, 100, 100), clip().GetVisibleRect());
     clip().Pop(event());
     EXPECT_EQ(Vector2f(15, 20), event().mousePosition);
-    GUILogCapture log;
+    LogCapture log;
     clip().EndOnGUI(event());
-    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(log.Messages().empty());
     EXPECT_EQ(0, clip().GetCount());
 }
 
@@ -113,7 +113,7 @@ TEST_F(GUIClipTest, ScrollWheelKeepsItsDelta)
 
 TEST_F(GUIClipTest, UnbalancedPushesAndPops)
 {
-    GUILogCapture log;
+    LogCapture log;
     Begin(InputEvent::kMouseDrag, Vector2f(40, 50), Vector2f(4, 5));
     clip().Push(event(), RectT<float>(10, 10, 100, 100), Vector2f(0, 0), Vector2f(0, 0), false);
     clip().Push(event(), RectT<float>(10, 10, 50, 50), Vector2f(0, 0), Vector2f(0, 0), false);
@@ -142,8 +142,7 @@ TEST_F(GUIClipTest, UnbalancedPushesAndPops)
     clip().Push(event(), RectT<float>(0, 0, 1, 1), Vector2f(0, 0), Vector2f(0, 0), false);
     EXPECT_EQ(1, log.Count("GUIClip pushing empty stack not allowed."));
     EXPECT_EQ(0, clip().GetCount());
-    for (const GUILogCapture::Entry& entry : log.Entries())
-        EXPECT_EQ(1, entry.mode);
+    EXPECT_TRUE(log.AllModesAre(1));
 }
 
 TEST_F(GUIClipTest, SingularMatrixIsRefused)
@@ -154,7 +153,7 @@ TEST_F(GUIClipTest, SingularMatrixIsRefused)
     clip().SetMatrix(event(), scale);
     EXPECT_EQ(Vector2f(10, 10), event().mousePosition);
 
-    GUILogCapture log;
+    LogCapture log;
     const Matrix4x4f flat[] = {Matrix4x4f().SetScale(Vector3f(0, 1, 1)), Matrix4x4f().SetScale(Vector3f(1, 1, 0))};
     for (const Matrix4x4f& matrix : flat)
     {

@@ -201,12 +201,12 @@ TEST_F(GUIStateTest, DisplayIndexStack)
     EXPECT_EQ(0, GUIStatePopDisplayIndex()); // empty: nothing popped
     EXPECT_EQ(-1, gStackPtr);
 
-    GUILogCapture log;
+    LogCapture log;
     for (int i = 0; i < kGUIDisplayIndexStackSize; ++i)
         GUIStatePushDisplayIndex(i % kMaxGUIDisplays);
-    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(log.Messages().empty());
     GUIStatePushDisplayIndex(5); // full: logged and ignored
-    EXPECT_EQ(1u, log.Entries().size());
+    EXPECT_EQ(1u, log.Messages().size());
     EXPECT_EQ(kGUIDisplayIndexStackSize - 1, gStackPtr);
     EXPECT_EQ((kGUIDisplayIndexStackSize - 1) % kMaxGUIDisplays, GetGUIStateCurrentDisplayIndex());
     CleanupGUIState(3);
