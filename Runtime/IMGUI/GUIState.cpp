@@ -13,6 +13,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/IMGUI/IMGUIScriptingClasses.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/IMGUI/NamedKeyControlList.h"
 
 GUIState* gGUIState[kMaxGUIDisplays] = {};
@@ -190,8 +192,14 @@ int GUIState::GetControlID(int hint, int focusType, const RectT<float>& rect)
 
 void GUIState::SetEvent(const InputEvent& event)
 {
-    // The managed master event is chosen by the GUI bindings (through
-    // Internal_SetManagedEvent) once they are registered.
+    // The managed side may point the state at its own master event (through
+    // Internal_SetManagedEvent) before the copy.
+    if (IsIMGUIScriptingAvailable())
+    {
+        ScriptingInvocation invocation(GetIMGUIScriptingClasses().event_Internal_MakeMasterEventCurrent);
+        invocation.arguments.AddInt(event.displayIndex);
+        invocation.Invoke();
+    }
     if (m_CurrentEvent != nullptr)
         *m_CurrentEvent = event;
 }

@@ -1,5 +1,8 @@
 #include "Runtime/IMGUI/GUIWindows.h"
 
+// The window passes do nothing until the window layer is built; they are weak
+// so that the GUI manager's tests can watch when they are called.
+
 namespace IMGUI
 {
 GUIWindowState::~GUIWindowState()
@@ -9,19 +12,19 @@ GUIWindowState::~GUIWindowState()
     delete m_ModalWindow;
 }
 
-void BeginWindows(GUIState&, bool, bool)
+__attribute__((weak)) void BeginWindows(GUIState&, bool, bool)
 {
 }
 
-void EndWindows(GUIState&, bool)
+__attribute__((weak)) void EndWindows(GUIState&, bool)
 {
 }
 
-void RepaintModalWindow(GUIState&)
+__attribute__((weak)) void RepaintModalWindow(GUIState&)
 {
 }
 
-GUIWindow* GetFocusedWindow(GUIState&)
+__attribute__((weak)) GUIWindow* GetFocusedWindow(GUIState&)
 {
     return nullptr;
 }

@@ -137,6 +137,7 @@ public:
     void SetDidStart(bool started) { m_DidStart = started; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     int GetGUIDisplayTarget() const { return m_GUIDisplayTarget; }
+    void SetGUIDisplayTarget(int mask) { m_GUIDisplayTarget = mask; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     template<class TransferFunction>
