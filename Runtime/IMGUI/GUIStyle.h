@@ -13,8 +13,15 @@ namespace TextRendering
 {
 typedef TextRenderingPrivate::Font Font;
 }
+namespace TextRenderingPrivate
+{
+class TextMeshGenerator;
+}
 class Texture2D;
 class DizoDadurized;
+struct GUIContent;
+class UTF16String;
+struct GUIState;
 namespace Orvel
 {
 class Material;
@@ -74,8 +81,36 @@ public:
     int m_FontStyle = 0;
     bool m_StretchWidth = true;
     bool m_StretchHeight = false;
-    /// Where the content was cut by clipping; set while drawing, never serialized.
+    /// An extra shift of the content's clip rectangle and cursor positions (text
+    /// fields set it); never serialized.
     Vector2f m_ClipOffset;
+
+    // Drawing.
+
+    /// Draws the element of a control: the state from the mouse and keyboard, then tooltips.
+    void Draw(GUIState& state, const RectT<float>& rect, GUIContent& content, int controlID, bool on) const;
+    /// Draws with the given flags; no tooltips.
+    void Draw(GUIState& state, const RectT<float>& rect, GUIContent& content, bool hover, bool active, bool on,
+              bool hasKeyboardFocus) const;
+    /// The state to draw with; always one with a background or m_Normal.
+    const GUIStyleState* GetGUIStyleState(GUIState& state, bool hover, bool active, bool on,
+                                          bool hasKeyboardFocus) const;
+    void DrawBackground(GUIState& state, const RectT<float>& rect, const GUIStyleState* styleState) const;
+    void DrawContent(GUIState& state, const RectT<float>& rect, GUIContent& content,
+                     const GUIStyleState* styleState) const;
+    /// Places image and text inside r (see GUIStyle.cpp); the rectangles are left alone for an unknown position.
+    static void CalcContentRects(const RectT<float>& r, Vector2f imageSize, Vector2f textSize, RectT<float>& imageRect,
+                                 RectT<float>& textRect, float& contentWidth, float& contentHeight, int imagePosition,
+                                 int alignment, const Vector2f& contentOffset);
+    /// The rectangle with the fixed width and height where those are set.
+    RectT<float> ClampRect(const RectT<float>& rect) const;
+    static void SetMouseTooltip(GUIState& state, const UTF16String& tooltip, const RectT<float>& rect);
+    /// The text generator of the content in the padded rectangle, in the normal text colour.
+    TextRenderingPrivate::TextMeshGenerator* GetGenerator(const RectT<float>& rect, GUIContent& content) const;
+    TextRenderingPrivate::TextMeshGenerator* GetGenerator(const RectT<float>& rect, GUIContent& content,
+                                                          ColorRGBA32 color) const;
+    /// Draws a laid-out text at the rectangle with the GUI text material.
+    void RenderText(const RectT<float>& textRect, TextRenderingPrivate::TextMeshGenerator& generator) const;
 
     // Drawing resources shared by every style.
 
@@ -94,6 +129,19 @@ public:
     /// The style's font, else the default font (not refilled), else the built-in one.
     TextRendering::Font* GetCurrentFont() const;
 };
+
+/// Channels clamped below at 0; above 1 gives 255, else channel x 255 + 0.5 truncated.
+ColorRGBA32 GUIColorToRGBA32(const ColorRGBAf& color);
+
+namespace IMGUI
+{
+/// The text module's generator for the content (null without the module, or
+/// for a wrapped image-only element).
+TextRenderingPrivate::TextMeshGenerator* GetGenerator(const RectT<float>& rect, const GUIContent& content,
+                                                      TextRendering::Font* font, int anchor, bool wordWrap,
+                                                      bool richText, ColorRGBA32 color, float pixelsPerPoint,
+                                                      int fontSize, int fontStyle, int imagePosition);
+}
 
 /// Builds the clip texture once and publishes it as "_GUIClipTexture".
 void InitializeGUIClipTexture();

@@ -8,40 +8,13 @@
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/IMGUI/Tests/GUIDrawTestSupport.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 namespace
 {
-/// Keeps a copy of every chunk written; can refuse chunks.
-class CapturingVBO : public DynamicVBO
-{
-public:
-    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType primitive,
-                  DynamicVBOChunkHandle* handle) override
-    {
-        ++requests;
-        if (refuse)
-            return false;
-        return DynamicVBO::GetChunk(stride, vertexCount, indexCount, primitive, handle);
-    }
-    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertexCount, uint32_t indexCount) override
-    {
-        vertices.assign((const GUIVertex*)handle.vertexData, (const GUIVertex*)handle.vertexData + vertexCount);
-        indices.assign((const uint16_t*)handle.indexData, (const uint16_t*)handle.indexData + indexCount);
-        DynamicVBO::ReleaseChunk(handle, vertexCount, indexCount);
-    }
-    bool refuse = false;
-    int requests = 0;
-    std::vector<GUIVertex> vertices;
-    std::vector<uint16_t> indices;
-};
-
-class DrawDevice : public RecordingGfxDevice
-{
-public:
-    DynamicVBO* CreateDynamicVBO() override { return vbo = ORVEL_NEW(CapturingVBO, kMemGfxDevice)(); }
-    CapturingVBO* vbo = nullptr;
-};
+using guitests::CapturingVBO;
+using guitests::DrawDevice;
 
 class DrawGUITextureTest : public texturetests::TextureObjectTest
 {
