@@ -23,7 +23,13 @@ Shader* gGUI2DShader = nullptr;
 
 namespace
 {
-Lumora::FastPropertyName kSLPropMainTex("_MainTex");
+/// "_MainTex", interned on first use (a name interned at static
+/// initialisation would change the registry's order in every program linking this).
+const Lumora::FastPropertyName& MainTexName()
+{
+    static const Lumora::FastPropertyName kSLPropMainTex("_MainTex");
+    return kSLPropMainTex;
+}
 
 const uint16_t kQuadIndices[6] = {0, 2, 1, 1, 2, 3};
 
@@ -160,8 +166,8 @@ void DrawGUITexture(const RectT<float>& rect, Texture* texture, ColorRGBA32 colo
 
 void HandleGUITextureProps(ShaderPropertySheet* properties, Texture* texture)
 {
-    properties->SetTexture(kSLPropMainTex.index, texture);
-    const int index = properties->FindPropertyIndex(kSLPropMainTex.index, ShaderPropertySheet::kTexture);
+    properties->SetTexture(MainTexName().index, texture);
+    const int index = properties->FindPropertyIndex(MainTexName().index, ShaderPropertySheet::kTexture);
     if (index < 0 || texture == nullptr)
         return;
     const int W = texture->GetDataWidth(), H = texture->GetDataHeight();
@@ -172,8 +178,8 @@ void HandleGUITextureProps(ShaderPropertySheet* properties, Texture* texture)
         const int glWidth = texture->GetGLWidth() >> shift, glHeight = texture->GetGLHeight() >> shift;
         const Vector2f scale(glWidth != 0 ? (float)(W >> shift) / glWidth : 1.0f,
                              glHeight != 0 ? (float)(H >> shift) / glHeight : 1.0f);
-        properties->SetTextureUnscaled(kSLPropMainTex.index, texture, scale, Vector2f(0.0f, 0.0f));
+        properties->SetTextureUnscaled(MainTexName().index, texture, scale, Vector2f(0.0f, 0.0f));
     }
     else
-        properties->SetTextureScaleAndOffset(kSLPropMainTex.index, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+        properties->SetTextureScaleAndOffset(MainTexName().index, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
 }

@@ -325,7 +325,7 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack)
     keyboard.EndFrame();
 
     m_MouseUsed = state.m_MouseUsed != 0;
-    if (m_MouseUsed && IsIMGUIScriptingAvailable())
+    if (m_MouseUsed && IsIMGUIScriptingAvailable() && !GetCoreScriptingClasses().sendMouseEvents_SetMouseMoved.IsNull())
     {
         ScriptingInvocation invocation(GetCoreScriptingClasses().sendMouseEvents_SetMouseMoved);
         invocation.Invoke();
@@ -395,6 +395,7 @@ bool DizoDadurizedDoGUI(int displayIndex, ObjectGUIState& objectGUIState, int la
     state.BeginOnGUI(objectGUIState);
 
     IMGUIScriptingClasses& classes = GetIMGUIScriptingClasses();
+    if (!classes.guiUtility_BeginGUI.IsNull())
     {
         ScriptingInvocation begin(classes.guiUtility_BeginGUI);
         begin.arguments.AddInt(skin);
@@ -413,11 +414,17 @@ bool DizoDadurizedDoGUI(int displayIndex, ObjectGUIState& objectGUIState, int la
 
     if (exception != nullptr)
     {
-        ScriptingInvocation end("OrvelEngine.dll", "OrvelEngine", "GUIUtility", "EndGUIFromException");
-        end.arguments.AddObject(exception);
-        end.logException = false;
-        MonoObject* endException = nullptr;
-        const bool accepted = end.Invoke<bool>(&endException, false);
+        bool accepted = false;
+        const ScriptingMethodMono endFromException =
+            OptionalMethod("OrvelEngine.dll", "OrvelEngine", "GUIUtility", "EndGUIFromException");
+        if (!endFromException.IsNull())
+        {
+            ScriptingInvocation end(endFromException);
+            end.arguments.AddObject(exception);
+            end.logException = false;
+            MonoObject* endException = nullptr;
+            accepted = end.Invoke<bool>(&endException, false);
+        }
         state.m_ClipState.EndThroughException();
         state.EndOnGUI();
         if (!accepted)
@@ -428,9 +435,12 @@ bool DizoDadurizedDoGUI(int displayIndex, ObjectGUIState& objectGUIState, int la
     }
     else
     {
-        ScriptingInvocation end(classes.guiUtility_EndGUI);
-        end.arguments.AddInt(layoutType);
-        end.Invoke();
+        if (!classes.guiUtility_EndGUI.IsNull())
+        {
+            ScriptingInvocation end(classes.guiUtility_EndGUI);
+            end.arguments.AddInt(layoutType);
+            end.Invoke();
+        }
         state.EndOnGUI();
         state.m_ClipState.EndOnGUI(*state.m_CurrentEvent);
     }

@@ -194,7 +194,7 @@ void GUIState::SetEvent(const InputEvent& event)
 {
     // The managed side may point the state at its own master event (through
     // Internal_SetManagedEvent) before the copy.
-    if (IsIMGUIScriptingAvailable())
+    if (IsIMGUIScriptingAvailable() && !GetIMGUIScriptingClasses().event_Internal_MakeMasterEventCurrent.IsNull())
     {
         ScriptingInvocation invocation(GetIMGUIScriptingClasses().event_Internal_MakeMasterEventCurrent);
         invocation.arguments.AddInt(event.displayIndex);

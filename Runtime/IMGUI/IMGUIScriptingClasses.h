@@ -4,7 +4,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 /// The managed classes and methods the native GUI code calls back, looked up
-/// in "OrvelEngine.dll", namespace "OrvelEngine".
+/// in "OrvelEngine.dll", namespace "OrvelEngine"; null where the assembly lacks them.
 struct IMGUIScriptingClasses
 {
     ScriptingMethodMono event_Internal_MakeMasterEventCurrent;

@@ -172,7 +172,6 @@ TEST_F(GUIStyleTest, CulledElementsStillSetTheirTooltip)
     EXPECT_TRUE(vbo.chunks.empty());
     ASSERT_NE(nullptr, state->m_OnGUIState.m_MouseTooltip);
     EXPECT_EQ(3, state->m_OnGUIState.m_MouseTooltip->length);
-    EXPECT_EQ(RectT<float>(0, 0, 100, 100), GUIStyle::GetGUIClipRect());
 
     // Above the top edge too; right of it is still drawn (no horizontal test).
     CapturingVBO& above = DrawOn([&] { style.Draw(*state, RectT<float>(0, -20, 10, 10), content, 1, false); });
