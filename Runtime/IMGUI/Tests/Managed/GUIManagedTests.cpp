@@ -6,6 +6,7 @@
 #include <mono/metadata/class.h>
 
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 
 // One OnGUI call with the scripting runtime started: the managed begin and end
 // calls, and the two ways an exception leaves OnGUI.
@@ -113,5 +114,14 @@ TEST_F(GUIManagedTest, OtherExceptionsAreLoggedAgainstTheBehaviour)
     EXPECT_EQ(broken.GetInstanceID(), LoggedMessages()[0].instanceID);
     EXPECT_EQ(0, GetSpecificGUIState(0).m_ClipState.GetCount());
     EXPECT_EQ(0, GetSpecificGUIState(0).m_OnGUIDepth);
+}
+
+TEST_F(GUIManagedTest, DisplayTargetsOfScriptClasses)
+{
+    IMGUIModule module;
+    EXPECT_EQ(6, module.QueryGUIDisplayTarget(Fixture("OnDisplaysOneAndTwo")));
+    EXPECT_EQ(1, module.QueryGUIDisplayTarget(Fixture("Calm"))); // -1: display 0
+    EXPECT_EQ(1, module.QueryGUIDisplayTarget(Fixture("AskingThrows")));
+    EXPECT_EQ(1, module.QueryGUIDisplayTarget(nullptr));
 }
 }

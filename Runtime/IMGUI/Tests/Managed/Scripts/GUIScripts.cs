@@ -18,6 +18,16 @@ namespace GUIFixtures
         void OnGUI() { throw new InvalidOperationException("broken GUI"); }
     }
 
+    public class OnDisplaysOneAndTwo : DizoDadurized
+    {
+        void OnGUI() { }
+    }
+
+    public class AskingThrows : DizoDadurized
+    {
+        void OnGUI() { }
+    }
+
     public static class Journal
     {
         public static string Take()
