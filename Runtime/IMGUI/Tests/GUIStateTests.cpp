@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/NamedKeyControlList.h"
@@ -226,7 +227,9 @@ TEST_F(GUIStateTest, KeyboardStateLoadsAndSavesTheLastingPart)
     GUIKeyboardState keyboard;
     keyboard.m_KeyboardControl = 42;
     keyboard.m_ShowKeyboardControl = 0;
-    keyboard.m_Windows = new IMGUI::GUIWindowState();
+    // Made as the GUI makes its records, under the GUI's label.
+    keyboard.m_Windows = new (ORVEL_MALLOC_ALIGNED(kMemEditorGui, sizeof(IMGUI::GUIWindowState), 16))
+        IMGUI::GUIWindowState();
     IMGUI::GUIWindowState* windows = keyboard.m_Windows;
     keyboard.LoadIntoGUIState(*state);
     EXPECT_EQ(42, state->m_MultiFrameGUIState.m_KeyboardControl);
