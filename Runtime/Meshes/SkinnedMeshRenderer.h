@@ -15,7 +15,14 @@
 #include "Runtime/Objects/Renderer.h"
 
 class Animator;
+class ChannelAssigns;
 class GfxBuffer;
+class GfxDevice;
+class JobBatchDispatcher;
+class MinMaxAABB;
+class RenderNodeQueue;
+struct GeometryJobInstruction;
+struct SkinMeshInfo;
 class Mesh;
 class Transform;
 struct GPUSkinPoseBuffer;
@@ -95,6 +102,54 @@ public:
     // Mesh messages.
     void DidDeleteMesh();
     void DidModifyMesh() {}
+
+    // Skinning.
+    enum UpdateType
+    {
+        kUpdateCloth = 0,
+        kUpdateNonCloth = 1
+    };
+    enum PrepareFlags
+    {
+        kPrepareNoDeviceBuffer = 1,
+        kPrepareToCPUVertices = 2,
+        kPrepareAllowDeviceSkinning = 8
+    };
+    /// One skinning pass of this renderer, or null when there is nothing to skin.
+    SkinMeshInfo* PrepareSkinCommon(int flags, JobBatchDispatcher* dispatcher);
+    /// PrepareSkinCommon, with the influence buffer of a device-skinned record.
+    SkinMeshInfo* PrepareSkin(int flags, JobBatchDispatcher* dispatcher);
+    SkinMeshInfo* PrepareSkinGPU(int flags, JobBatchDispatcher* dispatcher) { return PrepareSkin(flags, dispatcher); }
+    /// Runs a prepared record: on the device, or as one more geometry-job
+    /// instruction at instructions[count] (count grows by one).
+    void SkinMesh(SkinMeshInfo* info, bool lastDeviceSkinned, GfxDevice& device, GeometryJobInstruction* instructions,
+                  int& count);
+    /// Prepares and skins this renderer at once; false when preparation fails.
+    bool SkinMeshImmediate();
+    /// The frame's pass over the active list; output (optional) receives the
+    /// renderers a record was prepared for, in list order.
+    static void UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<SkinnedMeshRenderer*>* output);
+    /// Completes the pending skinning job.
+    void EndCurrentSkinningInstance();
+    /// The bones' world matrices; false when none resolves.
+    bool CalculateAnimatedPoses(Matrix4x4f* poses, int count);
+    bool CalculateAnimatedPosesWithRoot(const Matrix4x4f& root, Matrix4x4f* poses, int count);
+    /// root x bone world matrix x bind pose, per bone.
+    bool CalculateSkinningMatrices(const Matrix4x4f& root, Matrix4x4f* poses, int count);
+    /// Bounds of the mesh's per-bone boxes under poses; false without a
+    /// usable mesh.
+    bool CalculateBoneBasedBounds(const Matrix4x4f* poses, int count, MinMaxAABB& out);
+    bool DoesQualifyForGPUSkinning() const;
+    /// Binds the bones to an animator's skeleton (no animator class yet: no binding).
+    void CreateCachedAnimatorBinding();
+    Animator* GetAnimator();
+    /// A record for callers that deform the mesh themselves: skin matrices
+    /// root-local x matrix x bone x bind pose; vertex pointers are theirs to set.
+    SkinMeshInfo* PrepareSkinCustom(const Matrix4x4f& matrix);
+
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    int AddAsRenderNode(RenderNodeQueue& queue, int callerValue1, int callerValue2, int tag) override;
+    GfxBuffer* GetSkinnedVertexBuffer() const { return m_SkinnedVertexBuffer; }
 
     void SetCloth(Orvel::Cloth* cloth) { m_Cloth = cloth; }
     Orvel::Cloth* GetCloth() const { return m_Cloth; }

@@ -3,11 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/BlendShapeAnimationBinding.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectTransfer.h"
@@ -292,4 +295,133 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeBindingMapsNamesToChannels)
 
     // The test process has no animation module: nothing was registered.
     EXPECT_EQ(nullptr, gBinding);
+}
+
+namespace
+{
+/// A three-vertex mesh skinned to two bones (identity bind poses), every
+/// vertex with weights w0, w1 on bones b0, b1.
+Mesh* NewSkinnedMesh(Mesh* mesh, float w0, float w1, int b0 = 0, int b1 = 1)
+{
+    const Vector3f positions[3] = { Vector3f(1, 1, 1), Vector3f(0, 0, 0), Vector3f(2, 0, 0) };
+    mesh->SetVertices(positions, 3);
+    const uint32_t triangle[3] = { 0, 1, 2 };
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+    const Matrix4x4f bindPoses[2];
+    mesh->SetBindposes(bindPoses, 2);
+    BoneInfluence influences[3];
+    for (BoneInfluence& b : influences)
+    {
+        b.weight[0] = w0;
+        b.weight[1] = w1;
+        b.boneIndex[0] = b0;
+        b.boneIndex[1] = b1;
+    }
+    mesh->SetBoneWeights(influences, 3);
+    return mesh;
+}
+
+Vector3f SkinnedPosition(RecordingGfxDevice& device, SkinnedMeshRenderer& r, int vertex)
+{
+    const std::vector<uint8_t>& bytes = device.contents[r.GetSkinnedVertexBuffer()];
+    const size_t stride = r.GetCachedMesh()->GetVertexData().GetStream(0).stride;
+    Vector3f p;
+    std::memcpy(&p, bytes.data() + vertex * stride, sizeof(p));
+    return p;
+}
+}
+
+TEST_F(SkinnedMeshRendererTest, TheFramePassSkinsListedRenderersIntoTheirBuffers)
+{
+    ScopedJobQueue jobs(2);
+    SkinnedMeshRenderer& r = NewRenderer();
+    r.SetQuality(4);
+    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    Orvel::GameObject& bone0 = NewGameObject("Bone0");
+    Orvel::GameObject& bone1 = NewGameObject("Bone1");
+    bone0.GetComponentTransform().SetPosition(Vector3f(4, 0, 0));
+    bone1.GetComponentTransform().SetPosition(Vector3f(0, 8, 0));
+    dynamic_array<PPtr<Transform> > bones;
+    bones.push_back(PPtr<Transform>(&bone0.GetComponentTransform()));
+    bones.push_back(PPtr<Transform>(&bone1.GetComponentTransform()));
+    r.SetBones(bones);
+
+    // Not visible: not skinned by the pass.
+    dynamic_array<SkinnedMeshRenderer*> skinned;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, &skinned);
+    EXPECT_TRUE(skinned.empty());
+
+    r.BecameVisible();
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, &skinned);
+    ASSERT_EQ(1u, skinned.size());
+    EXPECT_EQ(&r, skinned[0]);
+    EXPECT_FALSE(r.GetNeedsSkinning());
+    ASSERT_NE(nullptr, r.GetSkinnedVertexBuffer());
+    r.EndCurrentSkinningInstance();
+    const Vector3f p = SkinnedPosition(device, r, 0);
+    EXPECT_NEAR(2.6f, p.x, 1e-5f);
+    EXPECT_NEAR(5.8f, p.y, 1e-5f);
+    EXPECT_NEAR(1.0f, p.z, 1e-5f);
+
+    // A node of kind 2 drawing the skinned buffer.
+    RenderNodeQueue queue;
+    const int index = r.AddAsRenderNode(queue, -1, -1, -1);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(kRendererSkinnedMesh, queue.GetNode((uint32_t)index).rendererType);
+    EXPECT_EQ(r.GetSkinnedVertexBuffer(),
+              queue.GetData<MeshRenderingData>(queue.GetNode((uint32_t)index).customDataOffset)->overrideVertexBuffer);
+    queue.Cleanup();
+
+    // A deleted mesh: no node.
+    r.DidDeleteMesh();
+    EXPECT_EQ(-1, r.AddAsRenderNode(queue, -1, -1, -1));
+}
+
+TEST_F(SkinnedMeshRendererTest, InfluencesPastTheBindPosesSkinNothing)
+{
+    ScopedJobQueue jobs(2);
+    SkinnedMeshRenderer& r = NewRenderer();
+    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.5f, 0.5f, 0, 2)); // bone index 2 of 2 bind poses
+    dynamic_array<PPtr<Transform> > bones;
+    bones.push_back(PPtr<Transform>(&r.GetTransform()));
+    bones.push_back(PPtr<Transform>(&r.GetTransform()));
+    r.SetBones(bones);
+    r.BecameVisible();
+    LogCapture log;
+    dynamic_array<SkinnedMeshRenderer*> skinned;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, &skinned);
+    EXPECT_TRUE(skinned.empty());
+    EXPECT_EQ(1, log.Count("Bone influences do not match bones."));
+    RenderNodeQueue queue;
+    EXPECT_EQ(-1, r.AddAsRenderNode(queue, -1, -1, -1));
+}
+
+TEST_F(SkinnedMeshRendererTest, BoneBasedBoundsSkipBonesNoVertexUses)
+{
+    SkinnedMeshRenderer& r = NewRenderer();
+    // Two vertices on each of bones 0 and 1 span -1..1; bone 2 moves nothing.
+    Mesh* mesh = NewObject<Mesh>(kMeshClassID);
+    const Vector3f positions[4] = { Vector3f(-1, -1, -1), Vector3f(1, 1, 1), Vector3f(-1, -1, -1), Vector3f(1, 1, 1) };
+    mesh->SetVertices(positions, 4);
+    const Matrix4x4f bindPoses[3];
+    mesh->SetBindposes(bindPoses, 3);
+    BoneInfluence influences[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        influences[i].weight[0] = 1;
+        influences[i].boneIndex[0] = i / 2;
+    }
+    mesh->SetBoneWeights(influences, 4);
+    r.SetMesh(mesh);
+    Matrix4x4f poses[3];
+    poses[1].m_Data[12] = 10;
+    poses[2].m_Data[12] = 100; // unused bone: no effect
+    MinMaxAABB box;
+    ASSERT_TRUE(r.CalculateBoneBasedBounds(poses, 3, box));
+    EXPECT_FLOAT_EQ(-1, box.m_Min.x);
+    EXPECT_FLOAT_EQ(11, box.m_Max.x);
+    EXPECT_FLOAT_EQ(1, box.m_Max.y);
+    EXPECT_TRUE(r.CalculateBoneBasedBounds(poses, 0, box));
+    EXPECT_FALSE(box.IsValid());
 }
