@@ -147,6 +147,14 @@ public:
     /// root-local x matrix x bone x bind pose; vertex pointers are theirs to set.
     SkinMeshInfo* PrepareSkinCustom(const Matrix4x4f& matrix);
 
+    /// World matrix, transform type and bounds from the root bone (and the
+    /// bones when the bounds follow them).
+    void UpdateTransformInfo() override;
+    /// The bones' bounds in the root's local space; false when the poses fail.
+    bool CalculateRootLocalSpaceBounds(MinMaxAABB& out);
+    /// The local bounds, refreshed first when the transform or bounds are dirty.
+    void GetSkinnedMeshLocalAABB(AABB& out);
+
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     int AddAsRenderNode(RenderNodeQueue& queue, int callerValue1, int callerValue2, int tag) override;
     GfxBuffer* GetSkinnedVertexBuffer() const { return m_SkinnedVertexBuffer; }

@@ -415,6 +415,101 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCustom(const Matrix4x4f& matrix)
 }
 
 // ---------------------------------------------------------------------------
+// Transform information and bounds
+
+bool SkinnedMeshRenderer::CalculateRootLocalSpaceBounds(MinMaxAABB& out)
+{
+    out = MinMaxAABB();
+    if (m_CachedMesh == nullptr)
+        return false;
+    const int count = (int)m_CachedMesh->GetSharedData().m_BindPose.size();
+    TempArray<Matrix4x4f> storage((size_t)count);
+    alignas(16) uint8_t stack[kMaxStackBytes];
+    Matrix4x4f* poses = storage.Get(stack);
+    const Matrix4x4f toRoot = GetActualRootBone().GetWorldToLocalMatrix();
+    if (!CalculateAnimatedPosesWithRoot(toRoot, poses, count))
+        return false;
+    return CalculateBoneBasedBounds(poses, count, out);
+}
+
+void SkinnedMeshRenderer::UpdateTransformInfo()
+{
+    Transform& root = GetActualRootBone();
+    Vector3f position;
+    Quaternionf rotation;
+    const int rootType = root.GetPositionAndRotationWithTransformType(position, rotation);
+    Mesh* mesh = m_CachedMesh;
+    const bool boneBoundsAllowed = !(mesh != nullptr && !mesh->HasSkinWeights());
+    TransformInfo& info = m_TransformInfo;
+    int type = rootType;
+    if (mesh != nullptr && !mesh->HasSkinWeights() && m_Cloth == nullptr && rootType != 0)
+    {
+        // A rigid mesh: drawn with the root's full matrix.
+        info.worldMatrix = root.GetLocalToWorldMatrix();
+        type = (int)ComputeTransformType(info.worldMatrix, 1e-5f);
+        info.transformType = (uint32_t)type;
+    }
+    else
+    {
+        info.worldMatrix.SetTR(position, rotation);
+        info.transformType = (uint32_t)(rootType & kOddNegativeScaleTransform);
+        if (m_UpdateWhenOffscreen && boneBoundsAllowed && mesh != nullptr)
+        {
+            const int count = (int)mesh->GetSharedData().m_BindPose.size();
+            TempArray<Matrix4x4f> storage((size_t)count);
+            alignas(16) uint8_t stack[kMaxStackBytes];
+            Matrix4x4f* poses = storage.Get(stack);
+            MinMaxAABB box;
+            if (CalculateAnimatedPoses(poses, count) && CalculateBoneBasedBounds(poses, count, box) && box.IsValid())
+            {
+                info.worldAABB = AABB(box);
+                InverseTransformAABB(info.worldAABB, position, rotation, info.localAABB);
+                return;
+            }
+        }
+    }
+    if (m_DirtyAABB)
+    {
+        MinMaxAABB box;
+        if (!boneBoundsAllowed && mesh != nullptr)
+        {
+            m_AABB = mesh->GetLocalAABB();
+            m_DirtyAABB = false;
+        }
+        else if (CalculateRootLocalSpaceBounds(box) && box.IsValid())
+        {
+            m_AABB = AABB(box);
+            m_DirtyAABB = false;
+        }
+        else
+            m_AABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    }
+    if (type == 0)
+    {
+        info.localAABB = m_AABB;
+        TransformAABB(m_AABB, position, rotation, info.worldAABB);
+        return;
+    }
+    Matrix4x4f full;
+    root.CalculateTransformMatrix(full);
+    TransformAABB(m_AABB, full, info.worldAABB);
+    Matrix4x4f inverseTR;
+    inverseTR.SetTRInverse(position, rotation);
+    TransformAABB(m_AABB, Multiply(inverseTR, full), info.localAABB);
+}
+
+void SkinnedMeshRenderer::GetSkinnedMeshLocalAABB(AABB& out)
+{
+    if (m_TransformDirty || m_BoundsDirty)
+    {
+        UpdateTransformInfo();
+        m_TransformDirty = false;
+        m_BoundsDirty = false;
+    }
+    out = m_UpdateWhenOffscreen ? m_TransformInfo.localAABB : m_AABB;
+}
+
+// ---------------------------------------------------------------------------
 // Drawing
 
 void SkinnedMeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)

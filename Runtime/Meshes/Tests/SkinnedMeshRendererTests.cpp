@@ -373,6 +373,18 @@ TEST_F(SkinnedMeshRendererTest, TheFramePassSkinsListedRenderersIntoTheirBuffers
               queue.GetData<MeshRenderingData>(queue.GetNode((uint32_t)index).customDataOffset)->overrideVertexBuffer);
     queue.Cleanup();
 
+    // Visible again after the frame's pass: skinned before the node is made.
+    bone0.GetComponentTransform().SetPosition(Vector3f(0, 0, 0));
+    r.BecameInvisible();
+    r.BecameVisible();
+    EXPECT_TRUE(r.GetNeedsSkinning());
+    ASSERT_GE(r.AddAsRenderNode(queue, -1, -1, -1), 0);
+    EXPECT_FALSE(r.GetNeedsSkinning());
+    const Vector3f again = SkinnedPosition(device, r, 0);
+    EXPECT_NEAR(1.0f, again.x, 1e-5f);
+    EXPECT_NEAR(5.8f, again.y, 1e-5f);
+    queue.Cleanup();
+
     // A deleted mesh: no node.
     r.DidDeleteMesh();
     EXPECT_EQ(-1, r.AddAsRenderNode(queue, -1, -1, -1));
@@ -424,4 +436,51 @@ TEST_F(SkinnedMeshRendererTest, BoneBasedBoundsSkipBonesNoVertexUses)
     EXPECT_FLOAT_EQ(1, box.m_Max.y);
     EXPECT_TRUE(r.CalculateBoneBasedBounds(poses, 0, box));
     EXPECT_FALSE(box.IsValid());
+}
+
+TEST_F(SkinnedMeshRendererTest, TransformInfoFollowsTheRootBone)
+{
+    // A mesh without skin weights under a scaled root: the root's full matrix.
+    SkinnedMeshRenderer& rigid = NewRenderer("Rigid");
+    rigid.SetMesh(NewMesh({}));
+    rigid.GetTransform().SetLocalScale(Vector3f(2, 2, 2));
+    rigid.UpdateTransformInfo();
+    const TransformInfo& rigidInfo = rigid.GetTransformInfo();
+    EXPECT_FLOAT_EQ(2.0f, rigidInfo.worldMatrix.Get(0, 0));
+    EXPECT_EQ((uint32_t)kUniformScaleTransform, rigidInfo.transformType);
+
+    // A skinned mesh under a mirrored root: no scale in the matrix, type 4 only.
+    SkinnedMeshRenderer& mirrored = NewRenderer("Mirrored");
+    mirrored.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.5f, 0.5f));
+    dynamic_array<PPtr<Transform> > bones;
+    bones.push_back(PPtr<Transform>(&mirrored.GetTransform()));
+    bones.push_back(PPtr<Transform>(&mirrored.GetTransform()));
+    mirrored.SetBones(bones);
+    mirrored.GetTransform().SetLocalScale(Vector3f(-1, 1, 1));
+    mirrored.UpdateTransformInfo();
+    EXPECT_EQ((uint32_t)kOddNegativeScaleTransform, mirrored.GetTransformInfo().transformType);
+    EXPECT_FLOAT_EQ(1.0f, std::fabs(mirrored.GetTransformInfo().worldMatrix.Get(0, 0)));
+    EXPECT_FLOAT_EQ(1.0f, mirrored.GetTransformInfo().worldMatrix.Get(0, 0));
+
+    // Stored bounds that are not dirty are used as they are, never recomputed.
+    SkinnedMeshRenderer& stored = NewRenderer("Stored");
+    stored.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.5f, 0.5f));
+    stored.SetBones(bones);
+    stored.SetLocalAABB(AABB(Vector3f(0, 1, 0), Vector3f(5, 5, 5)));
+    stored.UpdateTransformInfo();
+    EXPECT_FALSE(stored.GetDirtyAABB());
+    EXPECT_EQ(Vector3f(5, 5, 5), stored.GetTransformInfo().localAABB.GetExtent());
+    EXPECT_EQ(Vector3f(0, 1, 0), stored.GetTransformInfo().worldAABB.GetCenter());
+
+    // Dirty bounds come from the bones: vertices (0..2, 0..1, 0..1) at the root.
+    SkinnedMeshRenderer& fresh = NewRenderer("Fresh");
+    fresh.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.5f, 0.5f));
+    dynamic_array<PPtr<Transform> > ownBones;
+    ownBones.push_back(PPtr<Transform>(&fresh.GetTransform()));
+    ownBones.push_back(PPtr<Transform>(&fresh.GetTransform()));
+    fresh.SetBones(ownBones);
+    fresh.UpdateTransformInfo();
+    EXPECT_FALSE(fresh.GetDirtyAABB());
+    EXPECT_EQ(Vector3f(1, 0.5f, 0.5f), fresh.GetStoredLocalAABB().GetCenter());
+    EXPECT_EQ(Vector3f(1, 0.5f, 0.5f), fresh.GetStoredLocalAABB().GetExtent());
 }
