@@ -1,14 +1,27 @@
-// CPU skinning: the vector kernels against the scalar reference, and sparse
-// blend-shape application against a dense per-vertex loop over the same deltas.
+// CPU skinning: the vector kernels against the scalar reference, sparse
+// blend-shape application against a dense per-vertex loop over the same
+// deltas, and the frame pass over many skinned renderers by worker count.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
+#include "Benchmarks/ObjectModelSetup.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/BlendShapes.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Skinning.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Transform.h"
 
 namespace
 {
@@ -144,4 +157,74 @@ void BM_ApplyBlendShapesDenseLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVertexCount);
 }
 BENCHMARK(BM_ApplyBlendShapesDenseLoop);
+}
+
+// The frame pass over 1,000 visible skinned renderers (one shared 300-vertex
+// mesh, two bones) on a recording device, all jobs waited for: one worker
+// against every worker.
+
+namespace
+{
+const int kSkinnedRenderers = 1000;
+const int kSkinnedVertices = 300;
+
+void BM_SkinnedMeshes_UpdateAll(benchmark::State& state)
+{
+    EnsureObjectModelForBenchmarks();
+    CreateJobQueueWithWorkerCountForTests((unsigned)state.range(0));
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(43, 0, kMemBaseObject, kCreateObjectDefault));
+        std::vector<Vector3f> positions(kSkinnedVertices);
+        std::vector<BoneInfluence> skin(kSkinnedVertices);
+        for (int i = 0; i < kSkinnedVertices; ++i)
+        {
+            positions[i] = Vector3f((float)i, 0, 0);
+            skin[i].weight[0] = 0.5f;
+            skin[i].weight[1] = 0.5f;
+            skin[i].boneIndex[1] = 1;
+        }
+        mesh->SetVertices(positions.data(), positions.size());
+        const uint32_t triangle[3] = { 0, 1, 2 };
+        mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+        const Matrix4x4f bindPoses[2];
+        mesh->SetBindposes(bindPoses, 2);
+        mesh->SetBoneWeights(skin.data(), kSkinnedVertices);
+
+        std::vector<Orvel::GameObject*> objects;
+        std::vector<SkinnedMeshRenderer*> renderers;
+        for (int i = 0; i < kSkinnedRenderers; ++i)
+        {
+            Orvel::GameObject& go = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
+            SkinnedMeshRenderer* r = static_cast<SkinnedMeshRenderer*>(
+                go.QueryComponentImplementation(ClassTraits_SkinnedMeshRenderer::kClassID));
+            dynamic_array<PPtr<Transform> > bones;
+            bones.push_back(PPtr<Transform>(&go.GetComponentTransform()));
+            bones.push_back(PPtr<Transform>(&go.GetComponentTransform()));
+            r->Setup(mesh, bones);
+            r->SetQuality(2);
+            r->BecameVisible();
+            objects.push_back(&go);
+            renderers.push_back(r);
+        }
+        for (auto _ : state)
+        {
+            SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+            for (SkinnedMeshRenderer* r : renderers)
+                r->EndCurrentSkinningInstance();
+        }
+        for (Orvel::GameObject* go : objects)
+            DestroyObjectHighLevel(go, true);
+        DestroySingleObject(mesh);
+    }
+    SetGfxDevice(nullptr);
+    DestroyJobQueue();
+    state.SetItemsProcessed(state.iterations() * kSkinnedRenderers);
+}
+BENCHMARK(BM_SkinnedMeshes_UpdateAll)
+    ->Arg(1)
+    ->Arg((int)std::max(1u, std::thread::hardware_concurrency() - 1))
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 }
