@@ -640,3 +640,17 @@ TEST_F(ParticleSystemTest, ClassHooksAreInstalled)
     // A second manager registered the callback once more and removed it again.
     EXPECT_TRUE(GlobalCallbacks::Get().rendererCullingOutputReady8.Contains(&ParticleSystem::RendererCullingOutputReady));
 }
+
+TEST_F(ParticleSystemTest, SimulateWithRestartTakesTheDelayTwiceAndEndsPaused)
+{
+    ParticleSystem& system = NewSystem();
+    system.GetReadOnlyState().startDelay.scalar = 1.0f;
+    system.GetReadOnlyState().startDelay.BuildCurves();
+    SetParticles(system, 2, 100.0f);
+    system.Simulate(5.0f, true);
+    EXPECT_EQ(0u, system.GetParticleCount()); // restarted from an empty store
+    EXPECT_NEAR(3.0f, system.GetState().time, 0.001f);
+    EXPECT_TRUE(system.IsPaused());
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    EXPECT_EQ(0, system.GetState().numLoops);
+}
