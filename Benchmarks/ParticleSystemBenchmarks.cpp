@@ -117,7 +117,8 @@ AnimationCurve MakeCurve()
     return curve;
 }
 
-void EvaluateCurves(benchmark::State& state, short minMaxState)
+template<class Form>
+void EvaluateCurves(benchmark::State& state, short minMaxState, Form form)
 {
     MinMaxCurve curve;
     curve.minMaxState = minMaxState;
@@ -133,7 +134,7 @@ void EvaluateCurves(benchmark::State& state, short minMaxState)
     for (auto _ : state)
     {
         for (int i = 0; i < kParticles; ++i)
-            out[i] = Evaluate(curve, ages[i], randoms[i]);
+            out[i] = form(curve, ages[i], randoms[i]);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * kParticles);
@@ -141,13 +142,13 @@ void EvaluateCurves(benchmark::State& state, short minMaxState)
 
 void BM_MinMaxCurveOptimized(benchmark::State& state)
 {
-    EvaluateCurves(state, kMMCCurve);
+    EvaluateCurves(state, kMMCCurve, [](const MinMaxCurve& c, float t, float) { return EvaluateOptimized(c, t); });
 }
 BENCHMARK(BM_MinMaxCurveOptimized);
 
 void BM_MinMaxCurveOptimizedMinMax(benchmark::State& state)
 {
-    EvaluateCurves(state, kMMCTwoCurves);
+    EvaluateCurves(state, kMMCTwoCurves, &EvaluateOptimizedMinMax);
 }
 BENCHMARK(BM_MinMaxCurveOptimizedMinMax);
 

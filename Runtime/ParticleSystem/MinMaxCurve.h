@@ -92,6 +92,19 @@ struct MinMaxCurve
 
 /// The value at normalized time t for a random factor r in [0, 1].
 float Evaluate(const MinMaxCurve& curve, float t, float r);
+
+/// Form 1 of a per-particle loop: the max fit only.
+inline float EvaluateOptimized(const MinMaxCurve& curve, float t)
+{
+    return curve.optimizedCurves.max.Evaluate(t);
+}
+
+/// Form 2 of a per-particle loop: the two fits blended by the random factor.
+inline float EvaluateOptimizedMinMax(const MinMaxCurve& curve, float t, float r)
+{
+    const float low = curve.optimizedCurves.min.Evaluate(t);
+    return low + r * (curve.optimizedCurves.max.Evaluate(t) - low);
+}
 /// The form a loop over these curves takes.
 ParticleSystemCurveEvalMode GetCurveEvalMode(const MinMaxCurve* const* curves, int count);
 

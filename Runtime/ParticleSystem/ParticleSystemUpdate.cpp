@@ -41,6 +41,19 @@ const int kMaxStackJobs = 124;
 const int kMaxSortedJobs = 64;
 const int kMaxSubEmitterCommands = 1024;
 
+/// The frame delta; 0 (nothing to update) while there is no time manager.
+float GetFrameDeltaTime()
+{
+    const TimeManager* timeManager = GetTimeManagerPtr();
+    return timeManager != nullptr ? timeManager->GetDeltaTime() : 0.0f;
+}
+
+float GetFixedDeltaTime()
+{
+    const TimeManager* timeManager = GetTimeManagerPtr();
+    return timeManager != nullptr ? timeManager->GetFixedDeltaTime() : 0.0f;
+}
+
 void WaitOnCPUFence(unsigned fence)
 {
     GetGfxDevice().WaitOnCPUFence(fence);
@@ -116,7 +129,7 @@ void ParticleSystem::BeginUpdateAll()
     ParticleSystemManager* manager = gParticleSystemManager;
     if (manager == nullptr)
         return;
-    const float dt = GetTimeManager().GetDeltaTime();
+    const float dt = GetFrameDeltaTime();
     if (dt == 0.0f)
         return;
 
@@ -190,7 +203,7 @@ void ParticleSystem::SyncJobs()
     {
         if (!manager->jobsFence.IsEmpty())
             gParticleSystemJobCalls.completeFence(manager->jobsFence);
-        if (GetTimeManager().GetDeltaTime() == 0.0f)
+        if (GetFrameDeltaTime() == 0.0f)
             return;
         dynamic_array<ParticleSystem*>& emitters = manager->activeEmitters;
         for (size_t i = 0; i < emitters.size(); ++i)
@@ -345,7 +358,7 @@ void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& ps
     const float scaled = std::max(0.0f, roState.speed) * dt;
     float subStep;
     if (fixedTimeStep)
-        subStep = GetTimeManager().GetFixedDeltaTime();
+        subStep = GetFixedDeltaTime();
     else if (scaled <= kMaxSubStep)
         subStep = scaled;
     else

@@ -57,6 +57,8 @@ TEST(MinMaxCurveTests, EvaluateFollowsTheFourRules)
     curve.scalar = 1.0f;
     ASSERT_TRUE(curve.BuildCurves());
     EXPECT_FLOAT_EQ(5.0f, Evaluate(curve, 0.4f, 0.75f));
+    EXPECT_FLOAT_EQ(5.0f, EvaluateOptimizedMinMax(curve, 0.4f, 0.75f));
+    EXPECT_FLOAT_EQ(6.0f, EvaluateOptimized(curve, 0.4f));
 
     // State 2 without the fits: the animation curves, scaled.
     curve.usesOptimizedCurves = false;
