@@ -573,7 +573,9 @@ void ParticleSystem::AddParticleSystemRenderer()
         DebugStringToFile(error.c_str(), 0, "", __LINE__, kLogModePlain);
         return;
     }
-    if (renderer != nullptr && renderer->IsDerivedFrom(ClassTraits_Renderer::kClassID))
+    // A renderer added at run time has one material slot; none is written past the list.
+    if (renderer != nullptr && renderer->IsDerivedFrom(ClassTraits_Renderer::kClassID) &&
+        static_cast<Renderer*>(renderer)->GetMaterialCount() > 0)
         static_cast<Renderer*>(renderer)->SetMaterial(PPtr<Orvel::Material>(), 0);
 }
 

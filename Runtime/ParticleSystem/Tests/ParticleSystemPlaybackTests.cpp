@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
+#include "Runtime/Objects/Renderer.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"
@@ -653,4 +654,19 @@ TEST_F(ParticleSystemTest, SimulateWithRestartTakesTheDelayTwiceAndEndsPaused)
     EXPECT_TRUE(system.IsPaused());
     EXPECT_EQ(-1, system.GetManagerIndex());
     EXPECT_EQ(0, system.GetState().numLoops);
+}
+
+TEST_F(ParticleSystemTest, AddsARendererWithAnEmptyMaterialSlotOnlyWhenMissing)
+{
+    ParticleSystem& system = NewSystem();
+    Orvel::GameObject& go = system.GetGameObject();
+    ASSERT_EQ(nullptr, go.QueryComponentExactTypeImplementation(199));
+    system.AddParticleSystemRenderer();
+    Renderer* renderer = static_cast<Renderer*>(go.QueryComponentExactTypeImplementation(199));
+    ASSERT_NE(nullptr, renderer);
+    ASSERT_GE(renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(0, renderer->GetMaterial(0).GetInstanceID());
+    const int components = go.GetComponentCount();
+    system.AddParticleSystemRenderer();
+    EXPECT_EQ(components, go.GetComponentCount());
 }
