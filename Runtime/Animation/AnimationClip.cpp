@@ -312,13 +312,4 @@ dynamic_array<PPtr<AnimationClip> > AnimationClip::GetAnimationClips()
     return clips;
 }
 
-template<class TransferFunction>
-void AnimationClip::Transfer(TransferFunction& transfer)
-{
-    // The clip's stored fields come with its serialized form; until then a
-    // clip stores its name only.
-    Super::Transfer(transfer);
-}
-
 IMPLEMENT_OBJECT_CLASS(AnimationClip, AnimationClip)
-IMPLEMENT_OBJECT_SERIALIZE(AnimationClip)

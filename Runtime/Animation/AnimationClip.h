@@ -237,6 +237,12 @@ public:
 private:
     /// kDidModifyMotion to the users, range not computed, callback with the clip.
     void NotifyModified();
+    /// "m_MuscleClipSize" and "m_MuscleClip", read into and written from the
+    /// clip's own allocator.
+    template<class TransferFunction>
+    void TransferMuscleClip(TransferFunction& transfer);
+    /// After a type-tree read: one binding per value-array run of the muscle clip.
+    void AppendBindingsFromMuscleClip();
 
     kinetra::memory::ChainedAllocator m_ClipAllocator;
     AnimationStateList m_AnimationStates;
