@@ -249,4 +249,210 @@ TEST_F(AnimationClipTransferTest, CompressedClipsStorePackedRotationsAndKeepThei
     GenerateTypeTree(plain, &plainTree, kSkipPacked);
     EXPECT_FALSE(Child(plainTree.Root(), "m_CompressedRotationCurves").IsNull());
 }
+
+/// The stored form of clip with the clip node's version set to version and,
+/// when animationType is not null, an int "m_AnimationType" after the fields.
+std::pair<TypeTree, dynamic_array<uint8_t> > StoredAsVersion(AnimationClip& clip, int version, const int* animationType)
+{
+    std::pair<TypeTree, dynamic_array<uint8_t> > stored;
+    GenerateTypeTree(clip, &stored.first);
+    stored.first.GetNode(0).m_Version = (uint16_t)version;
+    stored.second = WriteStreamed(clip);
+    if (animationType != nullptr)
+    {
+        TypeTreeIterator node = stored.first.AddChild(stored.first.Root());
+        stored.first.AssignTypeString(node, "int");
+        stored.first.AssignNameString(node, "m_AnimationType");
+        stored.first.GetNode(node.GetIndex()).m_ByteSize = 4;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(animationType);
+        stored.second.insert(stored.second.end(), bytes, bytes + 4);
+    }
+    return stored;
+}
+
+TEST_F(AnimationClipTransferTest, OldLayoutsRenameRootCurvesAndTakeTheAnimationType)
+{
+    struct Case
+    {
+        const char* name;
+        int version;
+        std::vector<std::pair<int, std::string> > curves;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"version 3, not human", 3, {{95, "MotionT.y"}, {95, "MotionT"}, {114, "MotionT.y"}, {95, "MotionQ.w"}},
+         {"RootT.y", "MotionT", "MotionT.y", "RootQ.w"}},
+        {"version 4, human", 4, {{95, "Chest Left-Right"}, {95, "MotionT.y"}}, {"Chest Left-Right", "MotionT.y"}},
+        {"version 6", 6, {{95, "MotionT.y"}}, {"MotionT.y"}},
+        {"longer name", 4, {{95, "MotionQ.w2"}}, {"MotionQ.w2"}},
+    };
+    for (const Case& test : cases)
+    {
+        AnimationClip& clip = NewClip();
+        clip.SetLegacy(true);
+        for (const auto& curve : test.curves)
+            clip.AddFloatCurve(AnimationCurveTpl<float>(), "", curve.first, curve.second.c_str());
+        auto stored = StoredAsVersion(clip, test.version, nullptr);
+        AnimationClip& back = NewClip();
+        ReadClipSafe(stored.first, stored.second, back);
+        ASSERT_EQ(test.expected.size(), back.GetFloatCurves().size()) << test.name;
+        for (size_t i = 0; i < test.expected.size(); ++i)
+            EXPECT_EQ(test.expected[i], back.GetFloatCurves()[i].attribute.c_str()) << test.name << " " << i;
+    }
+
+    struct LegacyCase
+    {
+        int version;
+        bool storedLegacy;
+        const int* animationType;
+        bool legacy;
+    };
+    static const int kOne = 1, kTwo = 2, kThree = 3;
+    const LegacyCase legacyCases[] = {
+        {5, false, &kOne, true}, {5, true, &kThree, false}, {5, true, &kTwo, false},
+        {5, false, nullptr, true}, {6, false, &kOne, false}, {6, true, nullptr, true},
+    };
+    for (const LegacyCase& test : legacyCases)
+    {
+        AnimationClip& clip = NewClip();
+        clip.SetLegacy(test.storedLegacy);
+        auto stored = StoredAsVersion(clip, test.version, test.animationType);
+        AnimationClip& back = NewClip();
+        ReadClipSafe(stored.first, stored.second, back);
+        EXPECT_EQ(test.legacy, back.IsLegacy())
+            << "version " << test.version << " type " << (test.animationType ? *test.animationType : -1);
+    }
+}
+
+TEST_F(AnimationClipTransferTest, TheValueArrayWalkAppendsOneBindingPerChannel)
+{
+    using kinetra::CRCKey;
+    AnimationClip& clip = NewClip();
+    AttachMuscleClip(clip,
+                     {CRCKey(kinetra::eScaleX), CRCKey(kinetra::eScaleY), CRCKey(kinetra::eScaleZ), 12345,
+                      CRCKey(kinetra::ePositionX), CRCKey(kinetra::ePositionY), CRCKey(kinetra::ePositionZ),
+                      CRCKey(kinetra::eQuaternionX), CRCKey(kinetra::eQuaternionY), CRCKey(kinetra::eQuaternionZ),
+                      CRCKey(kinetra::eQuaternionW), 777, CRCKey(kinetra::ePositionX)},
+                     0);
+    GenericBinding stored;
+    stored.path = 9;
+    stored.classID = 23;
+    clip.GetBindingConstant().genericBindings.push_back(stored);
+    TypeTree tree;
+    GenerateTypeTree(clip, &tree);
+    dynamic_array<uint8_t> bytes = WriteStreamed(clip);
+
+    AnimationClip& back = NewClip();
+    ReadClipSafe(tree, bytes, back);
+    const auto& bindings = back.GetBindingConstant().genericBindings;
+    struct Expected
+    {
+        uint32_t path, attribute;
+        int classID;
+    };
+    // The last position run is cut short by the array's end: one binding, no read past it.
+    const Expected expected[] = {{9, 0, 23}, {100, 3, 4}, {0, 103, 95}, {104, 1, 4}, {107, 2, 4}, {0, 111, 95}, {112, 1, 4}};
+    ASSERT_EQ(sizeof(expected) / sizeof(expected[0]), bindings.size());
+    for (size_t i = 0; i < bindings.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].path, bindings[i].path) << i;
+        EXPECT_EQ(expected[i].attribute, bindings[i].attribute) << i;
+        EXPECT_EQ(expected[i].classID, bindings[i].classID) << i;
+    }
+
+    // The streamed readers take the stored bindings as they are.
+    AnimationClip& streamed = NewClip();
+    ReadStreamed(bytes, streamed);
+    EXPECT_EQ(1u, streamed.GetBindingConstant().genericBindings.size());
+}
+
+TEST_F(AnimationClipTransferTest, StreamSizesOfBindingsAndTheMuscleClip)
+{
+    OrvelEngine::Animation::AnimationClipBindingConstant constant;
+    constant.genericBindings.push_back(GenericBinding());
+    constant.genericBindings.push_back(GenericBinding());
+    EXPECT_EQ(4u + 48u + 4u, WriteStreamed(constant).size());
+
+    AnimationClip& empty = NewClip();
+    AttachMuscleClip(empty, {}, 0);
+    AnimationClip& filled = NewClip();
+    AttachMuscleClip(filled, {1, 2}, 3);
+    EXPECT_EQ(WriteStreamed(empty).size() + 44u, WriteStreamed(filled).size());
+    // An empty constant: 1012 pose, 144 transforms, 16 speed, 36 clip, 24 floats,
+    // 624 index array, 4 + 4 relative arrays, 10 flags and 2 bytes of alignment.
+    dynamic_array<uint8_t> constantBytes = WriteStreamed(*empty.GetMuscleClip());
+    EXPECT_EQ(1876u, constantBytes.size());
+
+    // Writing a clip without a constant leaves a default one attached.
+    AnimationClip& bare = NewClip();
+    WriteStreamed(bare);
+    ASSERT_NE(nullptr, bare.GetMuscleClip());
+    EXPECT_EQ(0u, bare.GetMuscleClipSize());
+    EXPECT_EQ(nullptr, bare.GetRuntimeAsset());
+    EXPECT_FLOAT_EQ(1.0f, bare.GetMuscleClip()->m_StopTime);
+    EXPECT_TRUE(bare.GetMuscleClip()->m_KeepOriginalPositionY);
+    EXPECT_EQ(-1, bare.GetMuscleClip()->m_IndexArray[154]);
+
+    // A stored size reserves one block of exactly that capacity in a fresh clip.
+    AnimationClip& sized = NewClip();
+    AttachMuscleClip(sized, {1}, 2);
+    sized.SetMuscleClipSize(6000);
+    dynamic_array<uint8_t> bytes = WriteStreamed(sized);
+    AnimationClip& back = NewClip();
+    ReadStreamed(bytes, back);
+    ASSERT_NE(nullptr, back.GetClipAllocator().GetFirstBlock());
+    EXPECT_EQ(6000u, back.GetClipAllocator().GetFirstBlock()->capacity);
+    EXPECT_EQ(nullptr, back.GetClipAllocator().GetFirstBlock()->next) << "the constant fits its reserved block";
+    EXPECT_EQ(6000u, back.GetMuscleClipSize());
+    ASSERT_NE(nullptr, back.GetRuntimeAsset());
+    back.CleanupKinetraData();
+    EXPECT_EQ(nullptr, back.GetClipAllocator().GetFirstBlock());
+    EXPECT_EQ(nullptr, back.GetRuntimeAsset());
+}
+
+/// Records every reference the remapping visitor hands over, with its flags.
+class RecordingFunctor : public GenerateIDFunctor
+{
+public:
+    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags metaFlags) override
+    {
+        seen.push_back({oldInstanceID, (uint32_t)metaFlags});
+        return oldInstanceID;
+    }
+    std::vector<std::pair<int, uint32_t> > seen;
+};
+
+TEST_F(AnimationClipTransferTest, TheRemapVisitorSeesTheReferencesInFieldOrder)
+{
+    AnimationClip& clip = NewClip();
+    AnimationClip::FloatCurve& floats = clip.GetFloatCurves().push_back_construct();
+    floats.script.SetInstanceID(11);
+    AnimationClip::PPtrCurve& objects = clip.GetPPtrCurves().push_back_construct();
+    objects.curve.push_back(PPtrKeyframe(0, PPtr<Object>()));
+    objects.curve.back().value.SetInstanceID(21);
+    objects.curve.push_back(PPtrKeyframe(1, PPtr<Object>()));
+    objects.curve.back().value.SetInstanceID(22);
+    objects.script.SetInstanceID(23);
+    GenericBinding binding;
+    binding.script.SetInstanceID(31);
+    clip.GetBindingConstant().genericBindings.push_back(binding);
+    PPtr<Object> mapped;
+    mapped.SetInstanceID(41);
+    clip.GetBindingConstant().pptrCurveMapping.push_back(mapped);
+    AnimationEvent event;
+    event.objectReferenceParameter.SetInstanceID(51);
+    clip.AddRuntimeEvent(event);
+
+    RecordingFunctor functor;
+    RemapPPtrTransfer remap(kNoTransferInstructionFlags, true);
+    remap.SetGenerateIDFunctor(&functor);
+    clip.VirtualRedirectTransfer(remap);
+    std::vector<int> ids;
+    for (const auto& seen : functor.seen)
+        ids.push_back(seen.first);
+    EXPECT_EQ((std::vector<int>{11, 21, 22, 23, 31, 41, 51}), ids);
+    for (size_t i : {0u, 1u, 2u, 3u, 6u})
+        EXPECT_EQ(1u, functor.seen[i].second & 1u) << "float curves, object curves and events carry meta flag 1";
+    EXPECT_EQ(nullptr, clip.GetMuscleClip()) << "the muscle clip is not entered";
+}
 } // namespace
