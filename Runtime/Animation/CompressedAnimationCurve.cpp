@@ -26,9 +26,19 @@ void CompressedAnimationCurve::CompressTimeKeys(const AnimationCurveTpl<T>& curv
 template<class T>
 void CompressedAnimationCurve::DecompressTimeKeys(AnimationCurveTpl<T>& curve) const
 {
-    std::vector<uint32_t> items(m_Times.m_NumItems);
-    m_Times.UnpackInts(items.data());
-    curve.GetArray().resize_initialized(items.size());
+    DecompressTimeKeys(curve, m_Times.m_NumItems);
+}
+
+template<class T>
+void CompressedAnimationCurve::DecompressTimeKeys(AnimationCurveTpl<T>& curve, uint32_t count) const
+{
+    count = std::min(count, m_Times.m_NumItems);
+    // Unpack just the first count items (a stored count may promise more).
+    PackedIntVector leading = m_Times;
+    leading.m_NumItems = count;
+    std::vector<uint32_t> items(count);
+    leading.UnpackInts(items.data());
+    curve.GetArray().resize_initialized(count);
     uint32_t sum = 0;
     for (size_t i = 0; i < items.size(); ++i)
     {
@@ -39,6 +49,7 @@ void CompressedAnimationCurve::DecompressTimeKeys(AnimationCurveTpl<T>& curve) c
 
 template void CompressedAnimationCurve::CompressTimeKeys<Quaternionf>(const AnimationCurveTpl<Quaternionf>&);
 template void CompressedAnimationCurve::DecompressTimeKeys<Quaternionf>(AnimationCurveTpl<Quaternionf>&) const;
+template void CompressedAnimationCurve::DecompressTimeKeys<Quaternionf>(AnimationCurveTpl<Quaternionf>&, uint32_t) const;
 
 void CompressedAnimationCurve::CompressQuatCurve(const AnimationClip::QuaternionCurve& source)
 {
@@ -73,24 +84,27 @@ void CompressedAnimationCurve::CompressQuatCurve(const AnimationClip::Quaternion
 void CompressedAnimationCurve::DecompressQuatCurve(AnimationClip::QuaternionCurve& dest) const
 {
     AnimationCurveTpl<Quaternionf>& curve = dest.curve;
-    // A damaged store may disagree on the key count: keep the keys every vector has.
-    const uint32_t n = std::min(m_Times.m_NumItems, m_Values.m_NumItems);
+    // A damaged store may disagree on the key count: keep the keys every
+    // vector has, and no more than the stored values can hold (4 bytes each).
+    const uint32_t n = std::min(std::min(m_Times.m_NumItems, m_Values.m_NumItems), (uint32_t)(m_Values.m_Data.size() / 4));
     const bool separateOutSlopes = n != 0 && m_Slopes.m_NumItems == n * 8;
-    const bool slopesUsable = n == 0 || m_Slopes.m_NumItems == n * 4 || separateOutSlopes;
+    const bool slopesUsable = n != 0 && (m_Slopes.m_NumItems == n * 4 || separateOutSlopes);
 
-    DecompressTimeKeys(curve);
+    DecompressTimeKeys(curve, n);
     curve.GetArray().resize_initialized(n);
 
-    std::vector<Quaternionf> values(m_Values.m_NumItems);
-    m_Values.UnpackQuats(values.data());
-    std::vector<float> slopes(m_Slopes.m_NumItems, 0.0f);
+    PackedQuatVector values = m_Values;
+    values.m_NumItems = n;
+    std::vector<Quaternionf> quats(n);
+    values.UnpackQuats(quats.data());
+    std::vector<float> slopes(slopesUsable ? m_Slopes.m_NumItems : 0, 0.0f);
     if (slopesUsable)
-        m_Slopes.UnpackFloats(slopes.data(), 1, 4, 0, -1);
+        m_Slopes.UnpackFloats(slopes.data(), 1, 4, 0, (int)slopes.size());
 
     for (uint32_t i = 0; i < n; ++i)
     {
         KeyframeTpl<Quaternionf>& key = curve.GetKey((int)i);
-        key.value = values[i];
+        key.value = quats[i];
         if (!slopesUsable)
         {
             key.inSlope = key.outSlope = Quaternionf(0, 0, 0, 0);

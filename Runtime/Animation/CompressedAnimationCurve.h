@@ -28,6 +28,9 @@ struct CompressedAnimationCurve
     /// Resizes the keys to the time count and sets their times.
     template<class T>
     void DecompressTimeKeys(AnimationCurveTpl<T>& curve) const;
+    /// The same for at most count keys.
+    template<class T>
+    void DecompressTimeKeys(AnimationCurveTpl<T>& curve, uint32_t count) const;
 
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
     template<class TransferFunction>

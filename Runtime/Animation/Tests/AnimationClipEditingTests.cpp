@@ -354,7 +354,12 @@ TEST(CompressedAnimationCurveTest, DamagedCountsGiveTheCommonKeyCount)
     huge.m_Values.m_NumItems = 1000;
     huge.m_Times.m_NumItems = 1000;
     huge.DecompressQuatCurve(back);
-    EXPECT_EQ(1000, back.curve.GetKeyCount());
+    EXPECT_EQ(1, back.curve.GetKeyCount()) << "no more keys than the stored values hold";
+    huge.m_Times.m_NumItems = 0xFFFFFFFFu;
+    huge.m_Values.m_NumItems = 0xFFFFFFFFu;
+    huge.m_Slopes.m_NumItems = 0xFFFFFFFCu;
+    huge.DecompressQuatCurve(back);
+    EXPECT_EQ(1, back.curve.GetKeyCount());
 }
 
 TEST_F(AnimationClipEditingTest, CompressingWarnsOnceAboutNegativeTimesAndLeavesTheClip)
