@@ -6,6 +6,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/WebRequest/WWW.h"
 
 #include <algorithm>
@@ -205,7 +206,10 @@ AudioClip::~AudioClip()
 void AudioClip::MainThreadCleanup()
 {
     m_Sound.Release();
-    // Downloads and movies let go of the clip here once they feed clips.
+    // A movie that feeds this clip no longer points at it; downloads let go
+    // of the clip here once they feed clips.
+    if (m_LegacyData && m_LegacyData->m_MoviePlayback && m_LegacyData->m_MoviePlayback->m_AudioClip == this)
+        m_LegacyData->m_MoviePlayback->m_AudioClip = nullptr;
     m_ModifiedClipNode.RemoveFromList();
     Super::MainThreadCleanup();
 }
@@ -287,9 +291,22 @@ SoundHandle AudioClip::CreateSound()
     {
         if (m_LegacyData->m_ExternalStream)
         {
-            // Sounds from downloads and movies are made by their own entry
-            // points; until one made it the clip has what it holds.
-            return m_Sound;
+            AudioManager* manager = GetAudioManagerPtr();
+            SoundManager* sounds = Sounds();
+            SoundHandle::Instance* instance = nullptr;
+            if (WWW* www = m_LegacyData->m_WWW)
+            {
+                // A download that is not streamed plays once it has arrived.
+                if (!m_LegacyData->m_WWWStream && www->GetProgress() != 1.0f)
+                    return SoundHandle();
+                instance = manager->CreateFMODSoundFromWWW(www, m_LegacyData->m_Type, m_LegacyData->m_Format, (unsigned)m_Frequency,
+                                                           (unsigned)m_Channels, m_LegacyData->m_WWWStream, m_LegacyData->m_WWWCompressed, this);
+            }
+            else if (!m_LegacyData->m_MoviePlayback)
+                return m_Sound;
+            else
+                instance = manager->CreateFMODSoundFromMovie(this);
+            return sounds ? sounds->GetHandleFromFMODSound(instance, 0, this) : SoundHandle();
         }
         if (m_LegacyData->m_IsUserSound)
             return m_Sound;  // made by the script-sound entry point
@@ -542,4 +559,105 @@ FMOD_RESULT AudioClip::WWWSeek(void* handle, unsigned int pos, void* userdata)
         return FMOD_OK;
     }
     return FMOD_ERR_FILE_COULDNOTSEEK;
+}
+
+// ---- Movie clips ----------------------------------------------------------------------
+
+namespace
+{
+const unsigned kMovieQueueLimit = 65536;
+
+void ReportNonLegacyCall(const char* signature)
+{
+    const std::string message = std::string("Trying to call ") + signature + " on non-legacy AudioClip!";
+    DebugStringToFile(message.c_str(), 0, "", 0, kErrorMode);
+}
+}
+
+void AudioClip::SetMoviePlayback(MoviePlayback* movie)
+{
+    if (IsAudioDisabled())
+        return;
+    EnableLegacyMode();
+    m_LegacyData->m_MoviePlayback = movie;
+    if (!movie)
+        return;
+    m_LegacyData->m_ExternalStream = true;
+    if (m_LegacyData->m_WWW)
+    {
+        m_LegacyData->m_WWW->Release();
+        m_LegacyData->m_WWW = nullptr;
+    }
+    m_Channels = movie->GetMovieAudioChannelCount();
+    m_Frequency = movie->GetMovieAudioRate();
+    m_BitsPerSample = 16;
+    m_LegacyData->m_Format = FMOD_SOUND_FORMAT_PCM16;
+    m_LegacyData->m_Type = FMOD_SOUND_TYPE_RAW;
+    m_LegacyData->m_OpenState = FMOD_OPENSTATE_CONNECTING;
+}
+
+bool AudioClip::QueueAudioData(void* data, unsigned size)
+{
+    if (IsAudioDisabled())
+        return false;
+    if (!m_LegacyData)
+    {
+        ReportNonLegacyCall("bool AudioClip::QueueAudioData(void *, unsigned int)");
+        return false;
+    }
+    Mutex::AutoLock lock(LegacyData::m_AudioQueueMutex);
+    std::vector<uint8_t>& queue = m_LegacyData->m_AudioQueue;
+    if ((uint64_t)queue.size() + size >= kMovieQueueLimit)
+        return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    queue.insert(queue.end(), bytes, bytes + size);
+    return true;
+}
+
+bool AudioClip::GetQueuedAudioData(void** destination, unsigned size)
+{
+    if (IsAudioDisabled())
+        return false;
+    if (!m_LegacyData)
+    {
+        ReportNonLegacyCall("bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
+        return false;
+    }
+    Mutex::AutoLock lock(LegacyData::m_AudioQueueMutex);
+    std::vector<uint8_t>& queue = m_LegacyData->m_AudioQueue;
+    if (queue.size() < size || !destination || !*destination)
+        return false;
+    std::memcpy(*destination, queue.data(), size);
+    queue.erase(queue.begin(), queue.begin() + size);
+    return true;
+}
+
+void AudioClip::ClearQueue()
+{
+    if (IsAudioDisabled())
+        return;
+    if (!m_LegacyData)
+    {
+        ReportNonLegacyCall("void AudioClip::ClearQueue()");
+        return;
+    }
+    Mutex::AutoLock lock(LegacyData::m_AudioQueueMutex);
+    m_LegacyData->m_AudioQueue.clear();
+}
+
+FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND* sound, void* data, unsigned int length)
+{
+    void* userData = nullptr;
+    if (!sound || reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&userData) != FMOD_OK || !userData)
+        return FMOD_ERR_FILE_NOTFOUND;
+    const SoundHandle::Instance* instance = static_cast<SoundUserDataGeneric*>(userData)->Get<SoundHandle::Instance>();
+    AudioClip* clip = instance ? dynamic_cast<AudioClip*>(instance->m_ParentClip) : nullptr;
+    if (!clip)
+        return FMOD_ERR_FILE_NOTFOUND;
+    if (!clip->m_LegacyData)
+    {
+        ReportNonLegacyCall("static FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND *, void *, unsigned int)");
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    return clip->GetQueuedAudioData(&data, length) ? FMOD_OK : FMOD_ERR_NOTREADY;
 }

@@ -126,6 +126,15 @@ public:
     int GetMusicChannelCount() const;
     MoviePlayback* GetMovie() const;
 
+    // Movie clips: the movie player queues its decoded 16-bit audio here and
+    // the kit pulls it through moviepcmread (the queue holds under 64 KiB).
+    void SetMoviePlayback(MoviePlayback* movie);
+    MoviePlayback* GetMoviePlayback() const { return GetMovie(); }
+    bool QueueAudioData(void* data, unsigned size);
+    bool GetQueuedAudioData(void** destination, unsigned size);
+    void ClearQueue();
+    static FMOD_RESULT moviepcmread(FMOD_SOUND* sound, void* data, unsigned int length);
+
     void EnableLegacyMode();
     void Cleanup();
     /// Drops changes: reloads the clip's stored state from its file.

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -653,6 +654,31 @@ void AudioManager::OnMixerChanged()
         it->GetData()->SetupGroups();
 }
 
+void AudioManager::CleanupDependentMixers(AudioMixer* mixer)
+{
+    for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end();)
+    {
+        AudioMixer* dependent = it->GetData();
+        ++it;  // a clean-up may take the mixer out of the list
+        AudioMixer* owner = nullptr;
+        OrvelGUID groupID;
+        if (dependent->ResolveOutputGroup(&owner, &groupID) && owner == mixer)
+            dependent->Cleanup();
+    }
+}
+
+bool AudioManager::GroupGUIDHasDependentMixers(const OrvelGUID& groupID)
+{
+    for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end(); ++it)
+    {
+        AudioMixer* owner = nullptr;
+        OrvelGUID output;
+        if (it->GetData()->ResolveOutputGroup(&owner, &output) && output == groupID)
+            return true;
+    }
+    return false;
+}
+
 void AudioManager::OnEnterPlayModePreStart()
 {
     for (auto it = m_AudioMixers.begin(); it != m_AudioMixers.end(); ++it)
@@ -760,6 +786,32 @@ SoundHandle::Instance* AudioManager::CreateFMODSoundFromWWW(WWW* www, FMOD_SOUND
         mode |= FMOD_OPENRAW;
     SoundHandle::Instance* instance = nullptr;
     LoadFMODSound(&instance, reinterpret_cast<const char*>(www), mode, clip, 0, 0, &exinfo);
+    return instance;
+}
+
+SoundHandle::Instance* AudioManager::CreateFMODSoundFromMovie(AudioClip* clip)
+{
+    MoviePlayback* movie = clip ? clip->GetMovie() : nullptr;
+    if (!m_FMODSystem || !movie)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO exinfo;
+    std::memset(&exinfo, 0, sizeof(exinfo));
+    exinfo.cbsize = sizeof(exinfo);
+    exinfo.length = 0xFFFFFFFF;
+    exinfo.decodebuffersize = 4096;
+    exinfo.format = FMOD_SOUND_FORMAT_PCM16;
+    exinfo.defaultfrequency = movie->GetMovieAudioRate();
+    exinfo.numchannels = movie->GetMovieAudioChannelCount();
+    exinfo.pcmreadcallback = &AudioClip::moviepcmread;
+    const FMOD_MODE mode = FMOD_LOOP_OFF | FMOD_3D | FMOD_SOFTWARE | FMOD_CREATESTREAM | FMOD_OPENUSER | FMOD_IGNORETAGS;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = LoadFMODSound(&instance, nullptr, mode, clip, 0, 0, &exinfo);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMODResultText(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
     return instance;
 }
 

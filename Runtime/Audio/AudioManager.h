@@ -16,6 +16,8 @@
 class AudioEffectInternalDefinition;
 class AudioListener;
 class WWW;
+class AudioClip;
+struct OrvelGUID;
 class AudioMixer;
 class AudioReverbZone;
 class AudioScriptBufferManager;
@@ -119,6 +121,11 @@ public:
     void RemoveAudioMixer(AudioMixer* mixer);
     /// The sources' routing and every mixer's groups again after a mixer changed.
     void OnMixerChanged();
+    /// Cleans up every mixer whose output group belongs to mixer, so that
+    /// mixers routed into it release their kit graph too.
+    void CleanupDependentMixers(AudioMixer* mixer);
+    /// Whether any mixer outputs into the group with this GUID.
+    bool GroupGUIDHasDependentMixers(const OrvelGUID& groupID);
     void OnEnterPlayModePreStart();
     void OnExitPlayMode();
     void ProcessScheduledSources();
@@ -135,6 +142,9 @@ public:
     /// null (no system, or the kit refused it).
     SoundHandle::Instance* CreateFMODSoundFromWWW(WWW* www, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format, unsigned frequency,
                                                   unsigned channels, bool stream, bool compressed, SampleClip* clip);
+    /// An endless 16-bit stream that the clip's movie feeds through its audio
+    /// queue (AudioClip::moviepcmread), or null.
+    SoundHandle::Instance* CreateFMODSoundFromMovie(AudioClip* clip);
     /// Sound creation for other classes: LoadFMODSound with exactly these arguments.
     FMOD_RESULT CreateAllocationBoundSound(const char* nameOrData, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, SoundHandle::Instance** instance,
                                            SampleClip* clip);

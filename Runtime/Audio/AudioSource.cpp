@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -847,8 +848,14 @@ void AudioSource::Play(double time)
             instance->Stop();
         }
         m_Channel = SoundChannel();
-        // A movie's audio plays through the channel the movie player is given
-        // once movies exist.
+        // A movie's audio plays through a channel the movie player is given.
+        SoundHandle handle = clip->CreateSound();
+        if (handle.GetInstance())
+        {
+            m_Channel = handle.CreateChannel(m_Paused);
+            if (m_Channel.Get())
+                clip->GetMovie()->SetAudioChannel(m_Channel);
+        }
     }
 
     if (SoundChannelInstance* instance = m_Channel.Get())

@@ -114,26 +114,4 @@ const char* GetMuscleCurveName(int index)
     return index >= 0 && index < 155 ? kMuscleCurveNames[index] : nullptr;
 }
 } // namespace animation
-
-// The pose constructors belong with the human body model; these weak copies
-// serve until that model is in the tree and give way to its definitions.
-namespace human
-{
-__attribute__((weak)) HumanPose::HumanPose() : m_LookAtPosition(0, 0, 0, 0), m_LookAtWeight(0, 0, 0, 0)
-{
-    for (int32_t i = 0; i < kLastDoF; ++i)
-        m_DoFArray[i] = 0.0f;
-    for (int32_t i = 0; i < kLastTDoF; ++i)
-        m_TDoFArray[i] = math::_float4(0, 0, 0, 0);
-}
-} // namespace human
-
-namespace hand
-{
-__attribute__((weak)) HandPose::HandPose() : m_Override(0), m_CloseOpen(0), m_InOut(0), m_Grab(0)
-{
-    for (int32_t i = 0; i < s_DoFCount; ++i)
-        m_DoFArray[i] = 0.0f;
-}
-} // namespace hand
 } // namespace kinetra

@@ -6,6 +6,7 @@
 // Every operation reads a part of its inputs before writing that part, so its
 // output may be one of its inputs.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/kinetra/Bitset.h"
@@ -81,6 +82,10 @@ struct HumanPose
     }
 };
 static_assert(sizeof(HumanPose) == 1072, "a human pose is 1072 bytes");
+static_assert(offsetof(HumanPose, m_GoalArray) == 80 && offsetof(HumanPose, m_LeftHandPose) == 464 &&
+                  offsetof(HumanPose, m_RightHandPose) == 608 && offsetof(HumanPose, m_DoFArray) == 752 &&
+                  offsetof(HumanPose, m_TDoFArray) == 960,
+              "human pose layout");
 
 /// Bit 0 the root, 1-52 the body muscles, 53-56 the goals' transforms, 57 and
 /// 58 the left and right fingers, 59-65 the translation offsets.

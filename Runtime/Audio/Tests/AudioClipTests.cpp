@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Video/MoviePlayback.h"
 
 namespace
 {
@@ -230,5 +231,89 @@ TEST_F(AudioClipTest, AccessorsReadTheDescriptionOrTheSound)
     float back = 0.0f;
     EXPECT_TRUE(clip->GetData(&back, 1, 0));
     EXPECT_EQ(0.25f, back);
+}
+
+TEST_F(AudioClipTest, MovieClipsQueueTheMoviesAudioForTheKit)
+{
+    MoviePlayback movie;
+    movie.m_VorbisActive = true;
+    movie.m_VorbisInfo.rate = 44100;
+    movie.m_VorbisInfo.channels = 2;
+    AudioClip* clip = NewClip("movie");
+
+    // The queue of a clip that is not a legacy clip is refused with its signature.
+    {
+        MessageCapture log;
+        uint8_t byte = 0;
+        EXPECT_FALSE(clip->QueueAudioData(&byte, 1));
+        void* to = &byte;
+        EXPECT_FALSE(clip->GetQueuedAudioData(&to, 1));
+        clip->ClearQueue();
+        EXPECT_EQ(1, log.Count("Trying to call bool AudioClip::QueueAudioData(void *, unsigned int) on non-legacy AudioClip!"));
+        EXPECT_EQ(1, log.Count("Trying to call bool AudioClip::GetQueuedAudioData(void **, unsigned int) on non-legacy AudioClip!"));
+        EXPECT_EQ(1, log.Count("Trying to call void AudioClip::ClearQueue() on non-legacy AudioClip!"));
+    }
+
+    // The movie gives the clip its format; the clip waits for its sound.
+    clip->SetMoviePlayback(&movie);
+    movie.m_AudioClip = clip;
+    EXPECT_EQ(&movie, clip->GetMoviePlayback());
+    EXPECT_EQ(2, clip->m_Channels);
+    EXPECT_EQ(44100, clip->m_Frequency);
+    EXPECT_EQ(16, clip->m_BitsPerSample);
+    EXPECT_EQ(FMOD_SOUND_FORMAT_PCM16, clip->GetLegacyData()->m_Format);
+    EXPECT_EQ(FMOD_SOUND_TYPE_RAW, clip->GetLegacyData()->m_Type);
+    EXPECT_TRUE(clip->GetLegacyData()->m_ExternalStream);
+
+    // The queue holds less than 64 KiB: three 16 KiB blocks fit, the fourth
+    // waits; reads take exactly what is asked from the front or nothing.
+    std::vector<uint8_t> block(16384);
+    for (int i = 0; i < 3; ++i)
+    {
+        std::fill(block.begin(), block.end(), (uint8_t)(i + 1));
+        EXPECT_TRUE(clip->QueueAudioData(block.data(), (unsigned)block.size()));
+    }
+    EXPECT_FALSE(clip->QueueAudioData(block.data(), (unsigned)block.size()));
+    EXPECT_EQ(3u * 16384u, clip->GetLegacyData()->m_AudioQueue.size());
+    std::vector<uint8_t> out(16384 + 1);
+    void* to = out.data();
+    ASSERT_TRUE(clip->GetQueuedAudioData(&to, 16384 + 1));
+    EXPECT_EQ(1, out[0]);
+    EXPECT_EQ(2, out[16384]);
+    EXPECT_EQ(2u * 16384u - 1u, clip->GetLegacyData()->m_AudioQueue.size());
+    std::vector<uint8_t> tooMuch(2 * 16384, 0xEE);
+    to = tooMuch.data();
+    EXPECT_FALSE(clip->GetQueuedAudioData(&to, 2 * 16384));
+    EXPECT_EQ(0xEE, tooMuch[0]);  // nothing copied
+
+    // The kit pulls the queue through the sound the manager makes for the movie.
+    SoundHandle::Instance* instance = manager->CreateFMODSoundFromMovie(clip);
+    ASSERT_NE(nullptr, instance);
+    FMOD_MODE mode = 0;
+    instance->m_FSB->getMode(&mode);
+    EXPECT_EQ(FMOD_CREATESTREAM | FMOD_OPENUSER, mode & (FMOD_CREATESTREAM | FMOD_OPENUSER));
+    FMOD_SOUND* kitSound = reinterpret_cast<FMOD_SOUND*>(instance->m_FSB);
+    uint8_t pulled[4] = {};
+    EXPECT_EQ(FMOD_OK, AudioClip::moviepcmread(kitSound, pulled, 4));
+    EXPECT_EQ(2, pulled[0]);
+    clip->ClearQueue();
+    EXPECT_EQ(FMOD_ERR_NOTREADY, AudioClip::moviepcmread(kitSound, pulled, 4));
+    SoundHandle handle = sounds->GetHandleFromFMODSound(instance, 0, clip);
+    handle.Release();
+    EXPECT_EQ(FMOD_ERR_FILE_NOTFOUND, AudioClip::moviepcmread(nullptr, pulled, 4));
+
+    // A clip without a movie gets no movie sound; the movie going away and the
+    // clip's clean-up each drop their side of the link.
+    AudioClip* plain = NewClip("plain");
+    EXPECT_EQ(nullptr, manager->CreateFMODSoundFromMovie(plain));
+    {
+        MoviePlayback shortLived;
+        clip->SetMoviePlayback(&shortLived);
+        shortLived.m_AudioClip = clip;
+    }
+    EXPECT_EQ(nullptr, clip->GetMoviePlayback());
+    clip->SetMoviePlayback(&movie);
+    clip->MainThreadCleanup();
+    EXPECT_EQ(nullptr, movie.m_AudioClip);
 }
 }

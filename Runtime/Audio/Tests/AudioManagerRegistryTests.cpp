@@ -45,6 +45,28 @@ struct RecordingMixer : AudioMixer
     void OnExitPlayMode() override { g_Calls.push_back("mixer:OnExitPlayMode"); }
 };
 
+/// A mixer routed into a group of another mixer (or into nothing).
+struct RoutedMixer : AudioMixer
+{
+    explicit RoutedMixer(std::string name) : name(std::move(name)) {}
+    void Cleanup() override
+    {
+        g_Calls.push_back(name + ":Cleanup");
+        m_Node.RemoveFromList();
+    }
+    bool ResolveOutputGroup(AudioMixer** owner, OrvelGUID* groupID) const override
+    {
+        if (!outputOwner)
+            return false;
+        *owner = outputOwner;
+        *groupID = outputGroup;
+        return true;
+    }
+    std::string name;
+    AudioMixer* outputOwner = nullptr;
+    OrvelGUID outputGroup;
+};
+
 /// A download holding bytes, with the progress the test sets; counts its locks.
 class BytesDownload : public WWW
 {
@@ -214,6 +236,36 @@ TEST_F(AudioManagerRegistryTest, StopSourcesAndPlayingCount)
     playing.m_Channel->Stop();
     EXPECT_EQ(nullptr, playing.m_Channel.GetSharedData());
     EXPECT_FALSE(playing.m_ScheduledNode.IsInList());
+}
+
+TEST_F(AudioManagerRegistryTest, MixersRoutedIntoAMixerAreCleanedUpWithIt)
+{
+    // master <- music, master <- voices (a second group), music <- stingers;
+    // solo outputs to the device.
+    RoutedMixer master("master"), music("music"), voices("voices"), stingers("stingers"), solo("solo");
+    music.outputOwner = &master;
+    music.outputGroup = OrvelGUID(1, 0, 0, 0);
+    voices.outputOwner = &master;
+    voices.outputGroup = OrvelGUID(2, 0, 0, 0);
+    stingers.outputOwner = &music;
+    stingers.outputGroup = OrvelGUID(3, 0, 0, 0);
+    for (RoutedMixer* mixer : {&master, &music, &voices, &stingers, &solo})
+        manager->AddAudioMixer(mixer);
+
+    EXPECT_TRUE(manager->GroupGUIDHasDependentMixers(OrvelGUID(2, 0, 0, 0)));
+    EXPECT_TRUE(manager->GroupGUIDHasDependentMixers(OrvelGUID(3, 0, 0, 0)));
+    EXPECT_FALSE(manager->GroupGUIDHasDependentMixers(OrvelGUID(4, 0, 0, 0)));
+    EXPECT_FALSE(manager->GroupGUIDHasDependentMixers(OrvelGUID()));  // solo's null output is no group
+
+    // Only the mixers routed straight into master; a clean-up that leaves the
+    // list does not stop the walk.
+    g_Calls.clear();
+    manager->CleanupDependentMixers(&master);
+    EXPECT_EQ((std::vector<std::string>{"music:Cleanup", "voices:Cleanup"}), g_Calls);
+    g_Calls.clear();
+    manager->CleanupDependentMixers(&solo);
+    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_FALSE(manager->GroupGUIDHasDependentMixers(OrvelGUID(1, 0, 0, 0)));
 }
 
 TEST_F(AudioManagerRegistryTest, RegisteringAndSchedulingAllocateNothing)

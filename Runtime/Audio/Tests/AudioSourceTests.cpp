@@ -9,6 +9,7 @@
 #include "Runtime/Audio/NativePluginEffects.h"
 #include "Runtime/Audio/AudioEffectInternal.h"
 #include "Runtime/Audio/Tests/SoundLayerFixture.h"
+#include "Runtime/Video/MoviePlayback.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
@@ -515,6 +516,35 @@ TEST_F(AudioSourceTest, BuiltInFiltersFollowBypassAndEnableState)
     source->Cleanup();
     EXPECT_EQ(nullptr, filter->m_DSP);
     EXPECT_EQ(nullptr, source->GetDryGroup());
+}
+
+TEST_F(AudioSourceTest, AMovieClipPlaysWhatTheMovieQueues)
+{
+    MoviePlayback movie;
+    movie.m_VorbisActive = true;
+    movie.m_VorbisInfo.rate = 48000;
+    movie.m_VorbisInfo.channels = 1;
+    AudioClip* clip = NewClip("movie");
+    clip->SetMoviePlayback(&movie);
+    movie.m_AudioClip = clip;
+    const std::vector<int16_t> pcm(8000, 8000);
+    for (size_t at = 0; at < pcm.size(); at += 2000)
+        ASSERT_TRUE(clip->QueueAudioData(const_cast<int16_t*>(pcm.data() + at), 2000 * sizeof(int16_t)));
+
+    NewListener();
+    AudioSource* source = NewSource();
+    source->SetAudioClip(clip);
+    source->Play();
+    // The movie is handed the channel that plays its clip.
+    ASSERT_NE(nullptr, source->m_Channel.Get());
+    EXPECT_EQ(source->m_Channel.Get(), movie.GetAudioChannel().Get());
+    Frame();
+    const std::vector<float> heard = Capture(4);
+    EXPECT_GT(Peak(heard), 0.1f);
+    // Once the queue runs dry the stream plays silence while it waits for more.
+    Capture(8);
+    EXPECT_EQ(0.0f, Peak(Capture(2)));
+    source->Stop(true);
 }
 
 TEST_F(AudioSourceTest, PlayPauseAndResume)
