@@ -408,6 +408,17 @@ TEST_F(AnimationClipTransferTest, StreamSizesOfBindingsAndTheMuscleClip)
     back.CleanupKinetraData();
     EXPECT_EQ(nullptr, back.GetClipAllocator().GetFirstBlock());
     EXPECT_EQ(nullptr, back.GetRuntimeAsset());
+
+    // A size the rest of the stream cannot back reserves nothing beyond the
+    // default block; the constant is read all the same.
+    sized.SetMuscleClipSize(60u << 20);
+    dynamic_array<uint8_t> inflated = WriteStreamed(sized);
+    AnimationClip& modest = NewClip();
+    ReadStreamed(inflated, modest);
+    ASSERT_NE(nullptr, modest.GetClipAllocator().GetFirstBlock());
+    EXPECT_EQ(4096u, modest.GetClipAllocator().GetFirstBlock()->capacity);
+    ASSERT_NE(nullptr, modest.GetRuntimeAsset());
+    EXPECT_EQ(2u, modest.GetRuntimeAsset()->m_Clip->m_ConstantClip.dataSize);
 }
 
 /// Records every reference the remapping visitor hands over, with its flags.
