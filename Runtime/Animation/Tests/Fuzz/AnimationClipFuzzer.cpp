@@ -107,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool initialized = []() {
         FuzzEntrySupport::InitializeObjectModelFuzzEntry();
+        // The clip class's start-up builds the name table that muscle queries use.
+        if (!kinetra::crc32_table::initialized)
+            kinetra::crc32_table::init_table();
         return true;
     }();
     (void)initialized;
@@ -204,6 +207,8 @@ AnimationClip* SeedClip(bool compressed)
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
     FuzzEntrySupport::InitializeObjectModelFuzzEntry();
+    if (!kinetra::crc32_table::initialized)
+        kinetra::crc32_table::init_table();
     for (int compressed = 0; compressed < 2; ++compressed)
     {
         AnimationClip* clip = SeedClip(compressed != 0);
