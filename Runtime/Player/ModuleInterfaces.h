@@ -218,6 +218,14 @@ public:
     virtual ~ITerrainManager() {}
     /// Writes the terrains' LOD group managers at their IDs into managers[0, count).
     virtual void CollectLODGroupManagers(const Camera* /*camera*/, LODGroupManager** /*managers*/, size_t /*count*/) {}
+    /// The terrain's ground height under position: false for a null object or one that is not terrain
+    /// data, or when position lies outside the heightmap placed at origin; else the interpolated height
+    /// plus origin.y.
+    virtual bool GetInterpolatedHeight(const Object* /*terrainData*/, const Vector3f& /*origin*/,
+                                       const Vector3f& /*position*/, float& /*height*/) const
+    {
+        return false;
+    }
 };
 
 class ITerrainPhysics

@@ -42,14 +42,6 @@ unsigned int ClampedUnsigned(float v, float lo, float hi)
 
 const int kSideOffsets[8][2] = { { 1, 0 }, { 1, 1 }, { 0, 1 }, { -1, 1 }, { -1, 0 }, { -1, -1 }, { 0, -1 }, { 1, -1 } };
 
-/// The vertex of a detail triangle index: a polygon vertex or one of its extra detail vertices.
-const float* DetailVertex(const dtMeshTile* tile, const dtPoly* poly, const dtDetailSubMesh* pd, int index)
-{
-    if (index < poly->vertCount)
-        return &tile->verts[poly->verts[index] * 3];
-    return &tile->detailVerts[(pd->vertBase + (index - poly->vertCount)) * 3];
-}
-
 /// The points of an edge with the polygon's detail vertices that lie on it, at most maxPoints, in order.
 int EdgeDetailPolyline(const dtMeshTile* tile, const dtPoly* poly, int edge, float* out, int maxPoints)
 {
@@ -197,6 +189,13 @@ public:
     float m_Point[3] = { 0, 0, 0 };
 };
 } // namespace
+
+const float* dtDetailVertex(const dtMeshTile* tile, const dtPoly* poly, const dtDetailSubMesh* pd, int index)
+{
+    if (index < poly->vertCount)
+        return &tile->verts[poly->verts[index] * 3];
+    return &tile->detailVerts[(pd->vertBase + (index - poly->vertCount)) * 3];
+}
 
 dtNavMesh* dtAllocNavMesh()
 {
@@ -835,8 +834,8 @@ bool dtNavMesh::closestPointOnPolyInTile(const dtMeshTile* tile, const dtPoly* p
     {
         const dtDetailTriangle& tri = tile->detailTris[pd->triBase + t];
         float pt[3];
-        dtClosestPtPointTriangle(pt, pos, DetailVertex(tile, poly, pd, tri.v[0]), DetailVertex(tile, poly, pd, tri.v[1]),
-                                 DetailVertex(tile, poly, pd, tri.v[2]));
+        dtClosestPtPointTriangle(pt, pos, dtDetailVertex(tile, poly, pd, tri.v[0]), dtDetailVertex(tile, poly, pd, tri.v[1]),
+                                 dtDetailVertex(tile, poly, pd, tri.v[2]));
         const float d = dtVdistSqr(pos, pt);
         if (d < best)
         {

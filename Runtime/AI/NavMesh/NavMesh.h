@@ -81,6 +81,9 @@ struct dtOffMeshConnection
     unsigned int next;
 };
 
+/// The vertex of a detail triangle index: a polygon vertex or one of the polygon's extra detail vertices.
+const float* dtDetailVertex(const dtMeshTile* tile, const dtPoly* poly, const dtDetailSubMesh* pd, int index);
+
 /// Receives the polygons of a box query in batches of at most 32, all of one tile.
 class dtQueryCallback
 {

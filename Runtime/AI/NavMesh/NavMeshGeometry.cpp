@@ -270,3 +270,8 @@ float dtDistancePtAABB(const float* p, const float* bmin, const float* bmax)
     }
     return std::sqrt(sum);
 }
+
+float dtVdist(const float* a, const float* b)
+{
+    return std::sqrt(dtVdistSqr(a, b));
+}

@@ -77,6 +77,50 @@ inline float dtVdistSqr(const float* a, const float* b)
     return dtSqr(b[0] - a[0]) + dtSqr(b[1] - a[1]) + dtSqr(b[2] - a[2]);
 }
 
+inline void dtVadd(float* dest, const float* a, const float* b)
+{
+    dest[0] = a[0] + b[0];
+    dest[1] = a[1] + b[1];
+    dest[2] = a[2] + b[2];
+}
+
+/// dest = a + b * s.
+inline void dtVmad(float* dest, const float* a, const float* b, float s)
+{
+    dest[0] = a[0] + b[0] * s;
+    dest[1] = a[1] + b[1] * s;
+    dest[2] = a[2] + b[2] * s;
+}
+
+/// dest = a + (b - a) * t.
+inline void dtVlerp(float* dest, const float* a, const float* b, float t)
+{
+    dest[0] = a[0] + (b[0] - a[0]) * t;
+    dest[1] = a[1] + (b[1] - a[1]) * t;
+    dest[2] = a[2] + (b[2] - a[2]) * t;
+}
+
+/// Euclidean 3D distance.
+float dtVdist(const float* a, const float* b);
+
+inline float dtVdist2DSqr(const float* a, const float* b)
+{
+    return dtSqr(b[0] - a[0]) + dtSqr(b[2] - a[2]);
+}
+
+/// Points closer than 1/16384 in 3D count as equal.
+inline bool dtVequal(const float* a, const float* b)
+{
+    static const float kThresholdSqr = dtSqr(1.0f / 16384.0f);
+    return dtVdistSqr(a, b) < kThresholdSqr;
+}
+
+/// Twice the signed area of triangle abc on x/z.
+inline float dtTriArea2D(const float* a, const float* b, const float* c)
+{
+    return (c[0] - a[0]) * (b[2] - a[2]) - (b[0] - a[0]) * (c[2] - a[2]);
+}
+
 inline void dtVmin(float* mn, const float* v)
 {
     mn[0] = dtMin(mn[0], v[0]);

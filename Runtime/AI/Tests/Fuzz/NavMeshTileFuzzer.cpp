@@ -2,7 +2,9 @@
 // either byte order. It is converted the way the asset reader converts a
 // foreign blob (header, then data), checked, converted back, and then added
 // to a mesh beside a fixed neighbour tile, queried, given an off-mesh
-// connection and removed again.
+// connection, searched and queried with the query object (paths from the
+// neighbour into it, corners, ray casts, surface moves, neighbourhoods, walls
+// and heights) and removed again.
 // Properties: no crash, hang or access outside the blob; a data swap that
 // succeeds is undone exactly by a second one; a blob that passes the checks
 // has exactly the size its header promises; a tile that was added comes out
@@ -15,6 +17,7 @@
 
 #include "Runtime/AI/NavMesh/NavMesh.h"
 #include "Runtime/AI/NavMesh/NavMeshAlloc.h"
+#include "Runtime/AI/NavMesh/NavMeshQuery.h"
 #include "Runtime/AI/NavMesh/NavMeshTypes.h"
 #include "Runtime/AI/Tests/NavTestWorld.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
@@ -38,6 +41,56 @@ const std::vector<uint8_t>& NeighbourTile()
     static const std::vector<uint8_t> tile =
         NavTestWorld({ "....", "..#.", "....", "...." }, 4).BuildTile(0, 0, true);
     return tile;
+}
+
+/// Runs every query operation between the neighbour tile's first polygon and the polygons of the new tile.
+void Query(const dtNavMesh* mesh, dtPolygonRef tileRef, const float* centre, int polyCount)
+{
+    dtNavMeshQuery* query = dtAllocNavMeshQuery(mesh, 64);
+    Check(query != nullptr);
+    const dtQueryFilter filter;
+    const dtPolygonRef from = mesh->getPolyRefBase(mesh->getTileAt(0, 0, 1));
+    const float start[3] = { 0.5f, 0.0f, 0.5f };
+    dtPolygonRef path[32];
+    float corners[32 * 3];
+    unsigned char flags[32];
+    dtPolygonRef refs[32];
+    float segments[32 * 6];
+    for (int i = 0; i < polyCount && i < 8; ++i)
+    {
+        const dtPolygonRef to = tileRef | (dtPolygonRef)i;
+        float h;
+        query->getPolyHeight(to, centre, &h);
+        float pt[3];
+        query->closestPointOnPoly(to, centre, pt);
+        query->closestPointOnPolyBoundary(to, start, pt);
+        int n = 0;
+        if (dtStatusFailed(query->initSlicedFindPath(from, to, start, centre, &filter)))
+            continue;
+        for (int step = 0; step < 64 && dtStatusInProgress(query->updateSlicedFindPath(16, nullptr)); ++step)
+        {
+        }
+        query->finalizeSlicedFindPath(&n);
+        const dtQueryStatus got = query->getPath(path, &n, 32);
+        Check(n >= 0 && n <= 32);
+        if (dtStatusSucceed(got) && n > 0)
+        {
+            int count = 0;
+            query->findStraightPath(start, centre, path, n, corners, flags, refs, &count, 32);
+            Check(count >= 0 && count <= 32);
+        }
+        dtRaycastResult hit;
+        query->raycast(to, centre, start, &filter, &hit, path, &n, 32);
+        Check(n >= 0 && n <= 32);
+        float moved[3];
+        query->moveAlongSurface(to, centre, start, &filter, moved, path, &n, 32);
+        query->findLocalNeighbourhood(to, centre, 3.0f, &filter, path, refs, &n, 32);
+        query->getPolyWallSegments(to, &filter, segments, refs, &n, 32);
+        Check(n >= 0 && n <= 32);
+        float dist, hitPos[3], normal[3];
+        query->findDistanceToWall(to, centre, &filter, &dist, hitPos, normal);
+    }
+    dtFreeNavMeshQuery(query);
 }
 
 void AddToMesh(unsigned char* data, int size)
@@ -73,6 +126,7 @@ void AddToMesh(unsigned char* data, int size)
         dtPolygonRef neis[12];
         for (int i = 0; i < header->polyCount && i < 64; ++i)
             mesh->getPolyGeometry(ref | (dtPolygonRef)i, verts, neis, 2);
+        Query(mesh, ref, centre, header->polyCount);
         Check(mesh->removeOffMeshConnection(conRef) == DT_SUCCESS);
         unsigned char* back = nullptr;
         Check(mesh->removeTile(ref, &back, nullptr) == DT_SUCCESS);

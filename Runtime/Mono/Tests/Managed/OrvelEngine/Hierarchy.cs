@@ -31,6 +31,17 @@ namespace OrvelEngine
         static void SendReapplyDrivenProperties(RectTransform driven) { if (driven != null) ReapplyCount++; }
         public static int GetReapplyCount() { return ReapplyCount; }
     }
+    public sealed class Canvas : Behaviour
+    {
+        public delegate void WillRenderCanvases();
+        public static event WillRenderCanvases willRenderCanvases;
+        // Called by the engine once per frame before the canvases rebuild their batches.
+        static void SendWillRenderCanvases() { if (willRenderCanvases != null) willRenderCanvases(); }
+        // Test support: a handler that counts its calls and then throws.
+        static int FailingHandlerCalls;
+        public static void AddFailingHandler() { willRenderCanvases += () => { FailingHandlerCalls++; throw new InvalidOperationException("will render failed"); }; }
+        public static int GetFailingHandlerCalls() { return FailingHandlerCalls; }
+    }
     public class Collision { }
 
     // Run once per loading of the engine assembly.

@@ -1,0 +1,18 @@
+#pragma once
+
+// The managed methods the canvas module calls, looked up in the engine
+// assembly once per scripting domain.
+
+#include "Runtime/Mono/ScriptingMethod.h"
+
+struct UIScriptingClasses
+{
+    /// The static OrvelEngine.Canvas.SendWillRenderCanvases.
+    ScriptingMethodMono sendWillRenderCanvases;
+};
+
+/// The table, filled (and its fill and clear registered) on first use.
+UIScriptingClasses& GetUIScriptingClasses();
+UIScriptingClasses* GetUIScriptingClassesPtr();
+void InitializeUIScriptingClasses();
+void CleanupUIScriptingClasses();
