@@ -87,6 +87,7 @@ bool ShapeImpl::getCapsuleGeometry(PxCapsuleGeometry& out) const
 
 void ShapeImpl::setGeometry(const PxGeometry& g)
 {
+    PX_GUARD_RELEASED(m_Released);
     if (g.getType() != m_Type || !SetGeometryInternal(g))
     {
         PX_INVALID("PxShape::setGeometry: invalid geometry or a different geometry type");
@@ -98,6 +99,7 @@ void ShapeImpl::setGeometry(const PxGeometry& g)
 
 void ShapeImpl::setSimulationFilterData(const PxFilterData& d)
 {
+    PX_GUARD_RELEASED(m_Released);
     if (d == m_SimFilter)
         return;
     m_SimFilter = d;
@@ -107,6 +109,7 @@ void ShapeImpl::setSimulationFilterData(const PxFilterData& d)
 
 void ShapeImpl::setFlags(PxShapeFlags f)
 {
+    PX_GUARD_RELEASED(m_Released);
     if ((f & PxShapeFlag::eTRIGGER_SHAPE) && (f & PxShapeFlag::eSIMULATION_SHAPE))
     {
         PX_INVALID("PxShape::setFlags: a shape cannot be a trigger and a simulation shape at once");
@@ -120,6 +123,7 @@ void ShapeImpl::setFlags(PxShapeFlags f)
 
 void ShapeImpl::setContactOffset(float v)
 {
+    PX_GUARD_RELEASED(m_Released);
     if (!(v > 0.0f) || !std::isfinite(v) || v <= m_RestOffset)
     {
         PX_INVALID("PxShape::setContactOffset: the offset must be positive and above the rest offset");
@@ -130,6 +134,7 @@ void ShapeImpl::setContactOffset(float v)
 
 void ShapeImpl::setRestOffset(float v)
 {
+    PX_GUARD_RELEASED(m_Released);
     if (!std::isfinite(v) || v >= m_ContactOffset)
     {
         PX_INVALID("PxShape::setRestOffset: the offset must be below the contact offset");
@@ -140,6 +145,7 @@ void ShapeImpl::setRestOffset(float v)
 
 void ShapeImpl::setMaterials(PxMaterial* const* materials, PxU16 count)
 {
+    PX_GUARD_RELEASED(m_Released);
     if (!materials || count == 0)
     {
         PX_INVALID("PxShape::setMaterials: no material");
@@ -158,6 +164,7 @@ PxU32 ShapeImpl::getMaterials(PxMaterial** buffer, PxU32 size) const
 
 void ShapeImpl::setLocalPose(const PxTransform& pose)
 {
+    PX_GUARD_RELEASED(m_Released);
     if (!pose.isValid())
     {
         PX_INVALID("PxShape::setLocalPose: invalid pose");
@@ -172,6 +179,8 @@ PxRigidActor* ShapeImpl::getActor() const { return m_Actor ? m_Actor->self : nul
 
 void ShapeImpl::release()
 {
+    PX_GUARD_RELEASED(m_Released);
+    m_Released = true;
     if (m_Actor)
         m_Actor->self->detachShape(*this, true);
     else
@@ -267,8 +276,10 @@ public:
 
     void release() override
     {
-        assert(!d.released);
+        PX_GUARD_RELEASED(d.released);
         d.released = true;
+        for (ShapeImpl* s : d.shapes)
+            s->m_Released = true;
         if (d.scene)
             d.scene->RemoveActorInternal(d, true, true);  // the scene frees it after the next events
         else
@@ -278,6 +289,7 @@ public:
     void setActorFlag(PxActorFlag::Enum f, bool v) override { setActorFlags(v ? (d.actorFlags | f) : (d.actorFlags & ~static_cast<PxU32>(f))); }
     void setActorFlags(PxActorFlags f) override
     {
+        PX_GUARD_RELEASED(d.released);
         d.actorFlags = f;
         d.ApplyGravityFlag();
     }
@@ -285,6 +297,7 @@ public:
 
     void setGlobalPose(const PxTransform& pose, bool autowake) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!pose.isValid())
         {
             PX_INVALID("PxRigidActor::setGlobalPose: invalid pose");
@@ -309,6 +322,7 @@ public:
     }
     PxShape* createShape(const PxGeometry& g, const PxMaterial& m, PxShapeFlags flags) override
     {
+        PX_GUARD_RELEASED(d.released, nullptr);
         std::unique_ptr<ShapeImpl> s(new ShapeImpl);
         if (!s->SetGeometryInternal(g))
         {
@@ -329,6 +343,7 @@ public:
     }
     void detachShape(PxShape& shape, bool wakeOnLostTouch) override
     {
+        PX_GUARD_RELEASED(d.released);
         ShapeImpl& s = static_cast<ShapeImpl&>(shape);
         for (size_t i = 0; i < d.shapes.size(); ++i)
             if (d.shapes[i] == &s)
@@ -338,6 +353,7 @@ public:
                     d.scene->ShapeRemoved(s, wakeOnLostTouch);
                 d.RebuildCompound();
                 s.m_Actor = nullptr;
+                s.m_Released = true;
                 if (d.scene)
                     d.scene->Bury(&s);
                 else
@@ -362,6 +378,7 @@ public:
 
     void setCMassLocalPose(const PxTransform& pose) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!pose.isValid())
         {
             PX_INVALID("PxRigidBody::setCMassLocalPose: invalid pose");
@@ -377,6 +394,7 @@ public:
     PxTransform getCMassLocalPose() const override { return d.cmass; }
     void setMass(float m) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!(m >= 0.0f) || !std::isfinite(m))
         {
             PX_INVALID("PxRigidBody::setMass: the mass must be non-negative");
@@ -389,6 +407,7 @@ public:
     float getInvMass() const override { return d.mass > 0 ? 1.0f / d.mass : 0.0f; }
     void setMassSpaceInertiaTensor(const PxVec3& m) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!m.isFinite() || m.x < 0 || m.y < 0 || m.z < 0)
         {
             PX_INVALID("PxRigidBody::setMassSpaceInertiaTensor: moments must be non-negative");
@@ -400,6 +419,7 @@ public:
     PxVec3 getMassSpaceInertiaTensor() const override { return d.inertia; }
     void setLinearVelocity(const PxVec3& v, bool autowake) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!v.isFinite())
         {
             PX_INVALID("PxRigidBody::setLinearVelocity: invalid velocity");
@@ -412,6 +432,7 @@ public:
     PxVec3 getLinearVelocity() const override { return ToPx(B().getLinearVelocity()); }
     void setAngularVelocity(const PxVec3& v, bool autowake) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!v.isFinite())
         {
             PX_INVALID("PxRigidBody::setAngularVelocity: invalid velocity");
@@ -427,6 +448,7 @@ public:
     // and acceleration are kept per second and scaled by the step there.
     void addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowake) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!f.isFinite() || d.IsKinematic())
             return;
         RecordCall("addForce", this, f, mode);
@@ -443,6 +465,7 @@ public:
     }
     void addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowake) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!t.isFinite() || d.IsKinematic())
             return;
         RecordCall("addTorque", this, t, mode);
@@ -461,6 +484,7 @@ public:
     void setRigidBodyFlag(PxRigidBodyFlag::Enum f, bool v) override { setRigidBodyFlags(v ? (d.bodyFlags | f) : (d.bodyFlags & ~static_cast<PxU32>(f))); }
     void setRigidBodyFlags(PxRigidBodyFlags f) override
     {
+        PX_GUARD_RELEASED(d.released);
         const bool kinematicChanged = ((f ^ d.bodyFlags) & PxRigidBodyFlag::eKINEMATIC) != 0;
         d.bodyFlags = f;
         d.ApplyContinuous();
@@ -480,6 +504,7 @@ public:
 
     void setKinematicTarget(const PxTransform& t) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!d.IsKinematic() || !t.isValid())
         {
             PX_INVALID("PxRigidDynamic::setKinematicTarget: not kinematic or an invalid pose");
@@ -497,6 +522,7 @@ public:
     }
     void setLinearDamping(float v) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!(v >= 0))
             return PX_INVALID("PxRigidDynamic::setLinearDamping: negative damping");
         d.linearDamping = v;
@@ -505,6 +531,7 @@ public:
     float getLinearDamping() const override { return d.linearDamping; }
     void setAngularDamping(float v) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!(v >= 0))
             return PX_INVALID("PxRigidDynamic::setAngularDamping: negative damping");
         d.angularDamping = v;
@@ -513,6 +540,7 @@ public:
     float getAngularDamping() const override { return d.angularDamping; }
     void setMaxAngularVelocity(float v) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!(v >= 0))
             return PX_INVALID("PxRigidDynamic::setMaxAngularVelocity: negative value");
         d.maxAngularVelocity = v;
@@ -520,6 +548,7 @@ public:
     float getMaxAngularVelocity() const override { return d.maxAngularVelocity; }
     void setMaxDepenetrationVelocity(float v) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!(v > 0))
             return PX_INVALID("PxRigidDynamic::setMaxDepenetrationVelocity: the value must be positive");
         d.maxDepenetration = v;
@@ -527,6 +556,7 @@ public:
     float getMaxDepenetrationVelocity() const override { return d.maxDepenetration; }
     void setSleepThreshold(float e) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (!(e >= 0) || !std::isfinite(e))
             return PX_INVALID("PxRigidDynamic::setSleepThreshold: negative threshold");
         d.sleepThreshold = e;
@@ -536,6 +566,7 @@ public:
     float getSleepThreshold() const override { return d.sleepThreshold; }
     void setSolverIterationCounts(PxU32 p, PxU32 v) override
     {
+        PX_GUARD_RELEASED(d.released);
         if (p < 1 || p > 255 || v < 1 || v > 255)
             return PX_INVALID("PxRigidDynamic::setSolverIterationCounts: counts must be within 1..255");
         d.positionIters = p;
@@ -549,11 +580,14 @@ public:
     bool isSleeping() const override { return !B().isActive(); }
     void wakeUp() override
     {
+        PX_GUARD_RELEASED(d.released);
+        RecordCall("wakeUp", this);
         if (!d.IsKinematic())
             B().activate(true);
     }
     void putToSleep() override
     {
+        PX_GUARD_RELEASED(d.released);
         if (d.IsKinematic())
             return;
         B().setLinearVelocity(btVector3(0, 0, 0));
@@ -586,6 +620,8 @@ using namespace internal;
 
 PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose)
 {
+    if (FakeActorCreationFails())
+        return nullptr;
     if (!pose.isValid())
     {
         PX_INVALID("PxPhysics::createRigidStatic: invalid pose");
@@ -606,6 +642,8 @@ PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose)
 
 PxRigidDynamic* PhysicsImpl::createRigidDynamic(const PxTransform& pose)
 {
+    if (FakeActorCreationFails())
+        return nullptr;
     if (!pose.isValid())
     {
         PX_INVALID("PxPhysics::createRigidDynamic: invalid pose");

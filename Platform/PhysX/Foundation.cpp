@@ -38,11 +38,13 @@ FoundationImpl* gFoundation = nullptr;
 
 namespace
 {
-bool gUseFake = false, gFailFoundation = false, gFailPhysics = false;
+bool gUseFake = false, gFailFoundation = false, gFailPhysics = false, gFailActors = false;
 std::vector<fake::Call> gCalls;
 } // namespace
 
 bool IsFake() { return gFoundation && gFoundation->m_Fake; }
+
+bool FakeActorCreationFails() { return IsFake() && gFailActors; }
 
 void RecordCall(const char* name, PxActor* actor, const PxVec3& v, int mode)
 {
@@ -133,6 +135,7 @@ void UseFakeBackend(bool on) { internal::gUseFake = on; }
 bool IsFakeBackend() { return internal::IsFake(); }
 void FailFoundationCreation(bool on) { internal::gFailFoundation = on; }
 void FailPhysicsCreation(bool on) { internal::gFailPhysics = on; }
+void FailActorCreation(bool on) { internal::gFailActors = on; }
 const std::vector<Call>& Calls() { return internal::gCalls; }
 void ClearCalls() { internal::gCalls.clear(); }
 } // namespace fake
@@ -210,7 +213,8 @@ PxMaterial* PhysicsImpl::createMaterial(float staticFriction, float dynamicFrict
 
 void PhysicsImpl::ForgetMaterial(MaterialImpl* m)
 {
-    for (size_t i = 0; i < m_Materials.size(); ++i)
+    // From the back: materials are mostly released in reverse order of creation.
+    for (size_t i = m_Materials.size(); i-- > 0;)
         if (m_Materials[i] == m)
         {
             m_Materials.erase(m_Materials.begin() + i);

@@ -5,6 +5,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cassert>
+
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -21,6 +23,10 @@ extern FoundationImpl* gFoundation;
 
 // Sends an error to the foundation's callback when its level lets it through.
 void ReportError(PxErrorCode::Enum code, const char* message, const char* file, int line);
+// Operations on a released actor or shape (still alive until the scene's next
+// fetchResults): an assertion in debug builds, ignored in release builds.
+#define PX_GUARD_RELEASED(released, ...) \
+    do { if (released) { assert(!"operation on a released physics object"); return __VA_ARGS__; } } while (0)
 #define PX_INVALID(msg) ::physx::internal::ReportError(::physx::PxErrorCode::eINVALID_PARAMETER, msg, __FILE__, __LINE__)
 
 inline btVector3 ToBt(const PxVec3& v) { return btVector3(v.x, v.y, v.z); }
@@ -52,6 +58,8 @@ public:
 // Fake back end (Fake/PhysXFake.h): whether it is in use, and its call log.
 bool IsFake();
 void RecordCall(const char* name, PxActor* actor, const PxVec3& v = PxVec3(), int mode = -1);
+/// A fake foundation told to refuse actors (out of resources).
+bool FakeActorCreationFails();
 
 class PhysicsImpl;
 class MaterialImpl : public PxMaterial
@@ -115,7 +123,11 @@ public:
     void setGeometry(const PxGeometry& g) override;
     void setSimulationFilterData(const PxFilterData& d) override;
     PxFilterData getSimulationFilterData() const override { return m_SimFilter; }
-    void setQueryFilterData(const PxFilterData& d) override { m_QueryFilter = d; }
+    void setQueryFilterData(const PxFilterData& d) override
+    {
+        PX_GUARD_RELEASED(m_Released);
+        m_QueryFilter = d;
+    }
     PxFilterData getQueryFilterData() const override { return m_QueryFilter; }
     void setFlags(PxShapeFlags f) override;
     void setFlag(PxShapeFlag::Enum f, bool v) override { setFlags(v ? (m_Flags | f) : (m_Flags & ~static_cast<PxU32>(f))); }
@@ -137,6 +149,7 @@ public:
     bool IsSimulation() const { return (m_Flags & PxShapeFlag::eSIMULATION_SHAPE) != 0; }
 
     ActorData* m_Actor = nullptr;
+    bool m_Released = false;
     PxGeometryType::Enum m_Type = PxGeometryType::eSPHERE;
     PxVec3 m_HalfExtents;
     float m_Radius = 0, m_HalfHeight = 0;
@@ -168,6 +181,7 @@ struct ActorData
     PxRigidBodyFlags bodyFlags = 0;
     PxVec3 pendingLinear, pendingAngular;           // velocity changes applied at step start
     PxVec3 pendingLinearRate, pendingAngularRate;   // per second, scaled by the step
+    bool reportedSleeping = false;                 // sleep state last reported through onWake/onSleep
     bool hasTarget = false;
     PxTransform target;
     float linearDamping = 0, angularDamping = 0.05f;

@@ -233,6 +233,7 @@ void SceneImpl::addActor(PxActor& actor)
     {
         m_World->addRigidBody(body);
         d->ApplyGravityFlag();
+        d->reportedSleeping = !body->isActive();
     }
     else
         m_World->addCollisionObject(d->object.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
@@ -470,6 +471,11 @@ void SceneImpl::RunStep()
         if (!body)
             continue;
         d->hasTarget = false;
+        // Sleep notifications for actors that asked for them (actor flag 4).
+        const bool sleeping = !body->isActive();
+        if (!d->IsKinematic() && sleeping != d->reportedSleeping && (d->actorFlags & PxActorFlag::eSEND_SLEEP_NOTIFIES))
+            (sleeping ? m_Slept : m_Woken).push_back(d->self);
+        d->reportedSleeping = sleeping;
         const btVector3 w = body->getAngularVelocity();
         if (!d->IsKinematic() && w.length() > d->maxAngularVelocity)
             body->setAngularVelocity(w * (d->maxAngularVelocity / w.length()));
@@ -675,7 +681,16 @@ void SceneImpl::DeliverEvents()
             m_Callback->onTrigger(triggers.data(), static_cast<PxU32>(triggers.size()));
         if (!breaks.empty())
             m_Callback->onConstraintBreak(breaks.data(), static_cast<PxU32>(breaks.size()));
+        // Actors released since the step are left out.
+        for (std::vector<PxActor*>* list : {&m_Woken, &m_Slept})
+            list->erase(std::remove_if(list->begin(), list->end(), [](PxActor* a) { return DataOf(a)->released; }), list->end());
+        if (!m_Woken.empty())
+            m_Callback->onWake(m_Woken.data(), static_cast<PxU32>(m_Woken.size()));
+        if (!m_Slept.empty())
+            m_Callback->onSleep(m_Slept.data(), static_cast<PxU32>(m_Slept.size()));
     }
+    m_Woken.clear();
+    m_Slept.clear();
     for (ShapeImpl* s : m_DeadShapes)
         delete s;
     m_DeadShapes.clear();

@@ -130,6 +130,7 @@ private:
     std::vector<PendingContact> m_Contacts;
     std::vector<PxTriggerPair> m_Triggers;
     std::vector<PxConstraintInfo> m_Breaks;
+    std::vector<PxActor*> m_Woken, m_Slept;
     std::vector<ShapeImpl*> m_DeadShapes;
     std::vector<ActorData*> m_DeadActors;
 

@@ -75,6 +75,14 @@ public:
             m_ClearTime += seconds;
     }
 
+    /// Shadow casters drawn into shadow maps (the first of the further draw counters); counted only inside a frame.
+    void AddShadowCasters(int count)
+    {
+        if (m_InsideFrame)
+            m_Draw.trailing[0] += (uint32_t)count;
+    }
+    uint32_t GetShadowCasters() const { return m_Draw.trailing[0]; }
+
     const StateStats& GetStateStats() const { return m_State; }
     const DrawStats& GetDrawStats() const { return m_Draw; }
     DrawStats& GetWritableDrawStats() { return m_Draw; }

@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
@@ -39,6 +40,15 @@ public:
     PlaceholderBehaviour(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode) {}
     void AddToManager() override {}
     void RemoveFromManager() override {}
+};
+
+/// The 3D colliders among the placeholders build no shape.
+class PlaceholderCollider : public Collider
+{
+public:
+    PlaceholderCollider(MemLabelIdentifier label, ObjectCreationMode mode) : Collider(label, mode) {}
+    void Create(const Rigidbody*) override {}
+    void ScaleChanged() override {}
 };
 
 /// The audio behaviours among the placeholders take part in no update list either.
@@ -87,6 +97,7 @@ template<> struct ClassOfID<27> { typedef PlaceholderTexture Type; };
 template<> struct ClassOfID<28> { typedef Texture2D Type; };
 template<> struct ClassOfID<49> { typedef TextAsset Type; };
 template<> struct ClassOfID<53> { typedef Collider2D Type; };
+template<> struct ClassOfID<56> { typedef PlaceholderCollider Type; };
 template<> struct ClassOfID<78> { typedef TagManager Type; };
 template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };
 template<> struct ClassOfID<130> { typedef NamedObject Type; };

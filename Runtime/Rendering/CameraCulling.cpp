@@ -220,6 +220,8 @@ void Camera::CalculateCullingParameters(CullingParameters& parameters) const
 void Camera::CalculateCustomCullingParameters(CullingParameters& parameters, const Plane* planes, int count) const
 {
     parameters.isOrthographic = m_Orthographic;
+    parameters.cullingViewMatrix = GetWorldToCameraMatrix();
+    parameters.cullingProjectionMatrix = GetProjectionMatrix();
     parameters.lodPosition = CameraPosition(*this);
     parameters.lodFieldOfView = GetFov();
     parameters.orthoSize = m_OrthographicSize;

@@ -103,7 +103,13 @@ CullResults::~CullResults()
 {
     FreeUmbraVisibility(*this);
     for (ShadowedLight& light : shadowedLights)
+    {
         DestroyCullingOutput(light.visibleCasters);
+        if (light.shadowCuller != nullptr)
+            if (IUmbra* umbra = GetIUmbra())
+                umbra->DeleteShadowCuller(light.shadowCuller);
+        light.shadowCuller = nullptr;
+    }
     DestroyCullingOutput(output);
     if (shadowCullData != nullptr)
         ORVEL_DELETE(shadowCullData, kMemTempAlloc);

@@ -133,6 +133,10 @@ struct CullingParameters
     math::_float4 optimizedPlanes[kOptimizedPlaneCount];
     Matrix4x4f worldToClipMatrix;
     Vector3f position;
+    /// The view and projection the cull was made with (a stereo camera draws its
+    /// shadow maps with these rather than with one eye's).
+    Matrix4x4f cullingViewMatrix = Matrix4x4f::identity;
+    Matrix4x4f cullingProjectionMatrix = Matrix4x4f::identity;
 };
 
 /// Filters the visible indices of a block of a renderer list in place.

@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/ShadowCullData.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/ShadowMaps.h"
 #include "Runtime/Rendering/ShadowReceiving.h"
@@ -124,7 +125,20 @@ void ForwardShaderRenderLoop::RenderLightShadowMaps(ForwardShadowMap& shadowMap,
     if (!cached)
     {
         const ShadowMapJobHeader& header = *shadowMap.jobHeader;
+        // In stereo the map is drawn with the matrices both eyes were culled with.
+        const SceneCullingParameters* culling =
+            m_Context->m_ShadowCullData != nullptr ? m_Context->m_ShadowCullData->sceneCullParameters : nullptr;
+        const bool cullingMatrices = stereo && culling != nullptr;
+        Camera::MatrixState saved;
+        if (cullingMatrices)
+        {
+            camera.SaveMatrixState(saved);
+            camera.SetWorldToCameraMatrix(culling->cullingViewMatrix);
+            camera.SetProjectionMatrix(culling->cullingProjectionMatrix);
+        }
         record.shadowMap = RenderShadowMaps(&header, context);
+        if (cullingMatrices)
+            camera.RestoreMatrixState(saved);
         for (int i = 0; i < 4; ++i)
         {
             record.worldToShadow[i] = header.worldToShadow[i];

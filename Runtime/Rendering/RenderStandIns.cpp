@@ -19,6 +19,10 @@ void SetBillboardShaderProps(ShaderKeywordSet&, BuiltinShaderParamValues&, bool,
                              const Vector3f&)
 {
 }
+
+void AutoBillboardShaderProps::Apply(bool, const Matrix4x4f&, const Vector3f&)
+{
+}
 }
 
 std::vector<std::string>& GetRenderStandInCalls()

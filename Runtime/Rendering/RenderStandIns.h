@@ -48,9 +48,32 @@ void RenderSceneShaderReplacement(CullResults& results, Shader* shader, const ch
 /// The reflection probe chosen for an anchor and bounds; false (none) here.
 bool FindProbeFromAnchor(Transform* anchor, const AABB& bounds, uint64_t& probeID, int32_t& probeIndex);
 
+class Matrix4x4f;
+
 namespace BillboardBatchManager
 {
 /// Sets the billboard keyword and built-in values for a camera (nothing here).
 void SetBillboardShaderProps(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values, bool faceCameraPosition,
                              const CameraRenderingParams& params, const Vector3f& cameraPosition);
+
+/// The billboard camera values of one view after another (the shadow map views); the destructor
+/// restores what Apply changed. Nothing is changed here until billboards exist.
+class AutoBillboardShaderProps
+{
+public:
+    AutoBillboardShaderProps(ShaderKeywordSet& keywords, BuiltinShaderParamValues& values)
+        : m_Keywords(keywords), m_Values(values)
+    {
+    }
+    ~AutoBillboardShaderProps() {}
+    AutoBillboardShaderProps(const AutoBillboardShaderProps&) = delete;
+    AutoBillboardShaderProps& operator=(const AutoBillboardShaderProps&) = delete;
+
+    /// Sets the values for a view; facePosition: billboards face position (a point light's cube faces).
+    void Apply(bool facePosition, const Matrix4x4f& view, const Vector3f& position);
+
+private:
+    ShaderKeywordSet& m_Keywords;
+    BuiltinShaderParamValues& m_Values;
+};
 }

@@ -16,6 +16,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraUtil.h"
@@ -408,9 +409,21 @@ void CullDirectionalShadowCastersJob(ShadowCullingJobData* data, unsigned int ra
     BlockRange& range = data->ranges[rangeIndex];
     const SceneCullingParameters& parameters = *data->cullParameters;
     const RendererCullData& list = parameters.renderers[data->listIndex];
-    // The occlusion module has no shadow culler yet: every directional light culls
-    // against its planes alone.
-    IndexList view = CullRangeWithoutUmbra(*data->output, parameters, data->listIndex, range);
+    IndexList view;
+    IUmbra* umbra = data->umbraShadowCuller != nullptr ? GetIUmbra() : nullptr;
+    if (umbra != nullptr)
+    {
+        // The occlusion kit keeps the casters whose shadow can reach a visible surface.
+        view.indices = data->output->indices + range.startIndex;
+        view.size = 0;
+        view.reservedSize = (int)range.rangeSize;
+        view.size = umbra->CullShadowCastersWithUmbraThreaded(parameters, data->umbraShadowCuller, data->listIndex,
+                                                              range, (int)rangeIndex, data->rangeCount, view);
+    }
+    else
+    {
+        view = CullRangeWithoutUmbra(*data->output, parameters, data->listIndex, range);
+    }
     range.rangeSize = (size_t)view.size;
 
     DirectionalCullContext context;
@@ -472,7 +485,25 @@ void GenerateCombinedDynamicVisibleListJob(CullResults* results)
 
 void CreateShadowCullerJob(CreateUmbraShadowCullerJobData* data)
 {
-    // The occlusion module builds no shadow culler yet; the job only frees its record.
+    CullResults& results = *data->cullResults;
+    IUmbra* umbra = GetIUmbra();
+    if (results.isUsingOcclusion && umbra != nullptr && data->shadowCuller != nullptr &&
+        results.output.umbraVisibility != nullptr)
+    {
+        // The boxes of the visible dynamic objects, as (minimum, maximum) pairs.
+        const size_t count = results.combinedDynamicVisibleList.size();
+        dynamic_array<Vector3f> pairs(kMemTempAlloc);
+        pairs.resize_uninitialized(count * 2);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const size_t e = (size_t)results.combinedDynamicVisibleList[i];
+            pairs[2 * i] = results.dynamicNodeBounds[2 * e];
+            pairs[2 * i + 1] = results.dynamicNodeBounds[2 * e + 1];
+        }
+        const SceneCullingParameters& parameters = *data->cullParameters;
+        umbra->BuildMaskShadowCuller(data->shadowCuller, results.output.umbraVisibility, parameters,
+                                     -parameters.lightDirection, pairs.data(), (int)pairs.size());
+    }
     ORVEL_FREE(kMemTempJobAlloc, data);
 }
 
@@ -540,8 +571,10 @@ void CullDirectionalShadowCasters(size_t count, const SceneCullingParameters& ca
         if (lists == 0)
             continue;
         JobFence culler;
-        if (occlusion)
+        IUmbra* umbra = occlusion ? GetIUmbra() : nullptr;
+        if (umbra != nullptr)
         {
+            shadowed.shadowCuller = umbra->CreateShadowCuller();
             CreateUmbraShadowCullerJobData* data = static_cast<CreateUmbraShadowCullerJobData*>(
                 ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CreateUmbraShadowCullerJobData), 16));
             data->cullResults = &results;

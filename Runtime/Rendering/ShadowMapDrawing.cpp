@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/QSortMT.h"
+#include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/ShadowMaps.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"
@@ -104,6 +105,7 @@ void RenderCasters(int cascade, const ShadowMapJobHeader& header, ShaderPassCont
     qsort_internal::QSortMultiThreaded(records, records + count, CompactShadowCasterKeySorter(), sortFence);
     if (!sortFence.IsEmpty())
         CompleteFenceInternal(sortFence);
+    device.GetFrameStats().AddShadowCasters((int)count);
 
     if (count != 0)
     {
@@ -203,6 +205,7 @@ void ShadowMapJob(void* argument)
     ShaderPassContext& context = header.passContext;
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
+    BillboardBatchManager::AutoBillboardShaderProps billboards(context.keywords, device.GetBuiltinParamValues());
     const bool savedBackface = device.GetUserBackfaceMode();
     device.SetUserBackfaceMode(header.lightType == kLightPoint);
     const float pointBias = header.shadowBias * (caps.doubleShadowDepthBias ? 2.0f : 1.0f);
@@ -230,6 +233,7 @@ void ShadowMapJob(void* argument)
                 device.SetProjectionMatrix(cascade.projectionMatrix);
                 device.SetViewMatrix(cascade.viewMatrix);
                 SetClippingPlaneShaderProps(device);
+                billboards.Apply(false, cascade.viewMatrix, Vector3f(0.0f, 0.0f, 0.0f));
                 const float depthBias = -(device.GetDeviceProjectionMatrix().Get(2, 2) * header.shadowBias);
                 SetBuiltinVector(device, "orvel_LightShadowBias",
                                  Vector4f(depthBias, 1.0f,
@@ -251,6 +255,7 @@ void ShadowMapJob(void* argument)
         SetBuiltinVector(device, "_LightPositionRange", Vector4f(p.x, p.y, p.z, 1.0f / header.lightRange));
         SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(p.x, p.y, p.z, 1.0f));
         SetBuiltinVector(device, "orvel_LightShadowBias", Vector4f(pointBias, 0.0f, 0.0f, 0.0f));
+        billboards.Apply(true, Matrix4x4f::identity, header.lightPosition);
         for (int f = 0; f < 6; ++f)
         {
             RenderTexture::SetActive(header.shadowMap, 0, (CubemapFace)f, kShadowMapSetActiveFlags);
@@ -279,6 +284,7 @@ void ShadowMapJob(void* argument)
         device.SetProjectionMatrix(header.spotProjection);
         device.SetViewMatrix(header.spotView);
         SetClippingPlaneShaderProps(device);
+        billboards.Apply(false, header.spotView, Vector3f(0.0f, 0.0f, 0.0f));
         SetBuiltinVector(device, "orvel_LightShadowBias", Vector4f(pointBias, 0.0f, 0.0f, 0.0f));
         RenderCasters(0, header, context, header.casters, header.casterParts, header.nodes);
     }

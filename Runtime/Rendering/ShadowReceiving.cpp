@@ -37,8 +37,9 @@ const Lumora::FastPropertyName& GetShadowMapTextureName()
 
 namespace
 {
-/// The collect material: made once, on first use, and kept for the process.
-Orvel::Material* s_CollectMaterial = nullptr;
+/// The collect material: made once, on first use, and kept for the process
+/// (made again only if something destroyed it meanwhile).
+PPtr<Orvel::Material> s_CollectMaterial;
 
 bool UseScreenSpaceShadows()
 {
@@ -147,11 +148,13 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, const SharedLig
                                            RenderTexture* shadowMap, ShadowType shadowType,
                                            ShaderPassContext& context)
 {
-    if (s_CollectMaterial == nullptr)
+    Orvel::Material* collect = s_CollectMaterial;
+    if (collect == nullptr)
     {
         ScriptMapper* mapper = GetScriptMapperPtr();
         Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-PrePassCollectShadows") : nullptr;
-        s_CollectMaterial = Orvel::Material::CreateMaterial(shader, 61);
+        collect = Orvel::Material::CreateMaterial(shader, 61);
+        s_CollectMaterial = PPtr<Orvel::Material>(collect);
     }
     const QualitySettings* quality = GetQualitySettingsPtr();
     const int projection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
@@ -175,12 +178,12 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, const SharedLig
     device.Clear(1, ColorRGBAf(1.0f, 0.0f, 1.0f, 0.0f), 1.0f, 0);
     LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, device);
 
-    if (s_CollectMaterial != nullptr)
-        s_CollectMaterial->SetTexture(ShadowsPrivate::GetShadowMapTextureName().index, shadowMap);
+    if (collect != nullptr)
+        collect->SetTexture(ShadowsPrivate::GetShadowMapTextureName().index, shadowMap);
     light.m_RenderEvents.ExecuteCommandBuffers(2, context, nullptr, light.m_LightInstanceID);
 
     int subShader = 0;
-    Shader* shader = s_CollectMaterial != nullptr ? s_CollectMaterial->GetShader() : nullptr;
+    Shader* shader = collect != nullptr ? collect->GetShader() : nullptr;
     if (shadowType == kShadowSoft && GetSoftShadowsEnabled() && GetGraphicsCaps().shaderCaps >= 30 &&
         shader != nullptr)
     {
@@ -190,7 +193,7 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, const SharedLig
             subShader = 0;
     }
     const ChannelAssigns* channels =
-        s_CollectMaterial != nullptr ? s_CollectMaterial->SetPassSlow(0, context, subShader, true) : nullptr;
+        collect != nullptr ? collect->SetPassSlow(0, context, subShader, true) : nullptr;
     if (channels != nullptr)
     {
         Matrix4x4f flip;

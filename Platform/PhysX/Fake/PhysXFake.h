@@ -16,7 +16,7 @@ namespace fake
 {
 struct Call
 {
-    std::string name;          // "addForce", "addTorque", "addActor", "removeActor", "resetFiltering", "simulate"
+    std::string name;          // "addForce", "addTorque", "addActor", "removeActor", "resetFiltering", "wakeUp", "simulate"
     PxActor* actor = nullptr;
     PxVec3 vector;             // force or torque
     int mode = -1;             // PxForceMode, or -1
@@ -27,6 +27,8 @@ void UseFakeBackend(bool on);
 bool IsFakeBackend();  // the current foundation is fake
 void FailFoundationCreation(bool on);
 void FailPhysicsCreation(bool on);
+/// createRigidStatic and createRigidDynamic of a fake SDK return null while on.
+void FailActorCreation(bool on);
 
 const std::vector<Call>& Calls();
 void ClearCalls();

@@ -84,8 +84,8 @@ class RecordingCallback : public PxSimulationEventCallback
 {
 public:
     void onConstraintBreak(PxConstraintInfo*, PxU32 count) override { breaks += count; }
-    void onWake(PxActor**, PxU32) override {}
-    void onSleep(PxActor**, PxU32) override {}
+    void onWake(PxActor** actors, PxU32 n) override { woken.insert(woken.end(), actors, actors + n); }
+    void onSleep(PxActor** actors, PxU32 n) override { slept.insert(slept.end(), actors, actors + n); }
     void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 n) override
     {
         for (PxU32 i = 0; i < n; ++i)
@@ -114,6 +114,7 @@ public:
     }
     std::vector<ContactRecord> contacts;
     std::vector<PxTriggerPair> triggers;
+    std::vector<PxActor*> woken, slept;
     int breaks = 0;
 };
 

@@ -299,7 +299,6 @@ TEST_F(PhysXTest, MaterialLimit)
     made.back()->release();
     EXPECT_NE(physics->createMaterial(0, 0, 0), nullptr);
 }
-} // namespace physx_test
 
 namespace physx_test
 {
@@ -330,4 +329,53 @@ TEST_F(PhysXTest, ContinuousDetectionStopsAFastSphereAtAThinWall)
         wall->release();
     }
 }
+} // namespace physx_test
+
+TEST_F(PhysXTest, SleepAndWakeAreReportedOnlyForActorsThatAskForThem)
+{
+    AddFloor();
+    PxRigidDynamic* told = AddBody(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(-3, 0.5f, 0));
+    PxRigidDynamic* silent = AddBody(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(3, 0.5f, 0));
+    told->setActorFlag(PxActorFlag::eSEND_SLEEP_NOTIFIES, true);
+    Step(300);
+    ASSERT_TRUE(told->isSleeping());
+    ASSERT_TRUE(silent->isSleeping());
+    ASSERT_EQ(events.slept.size(), 1u);
+    EXPECT_EQ(events.slept[0], told);
+    EXPECT_TRUE(events.woken.empty());
+
+    told->wakeUp();
+    silent->wakeUp();
+    Step();
+    ASSERT_EQ(events.woken.size(), 1u);
+    EXPECT_EQ(events.woken[0], told);
+    EXPECT_EQ(events.slept.size(), 1u);
+}
+
+#ifdef NDEBUG
+// Debug builds assert instead.
+TEST_F(PhysXTest, OperationsOnReleasedObjectsAreIgnoredUntilTheyAreFreed)
+{
+    AddFloor();
+    PxRigidDynamic* body = AddBody(PxSphereGeometry(0.5f), PxVec3(0, 3, 0));
+    PxShape* shape = nullptr;
+    body->getShapes(&shape, 1);
+    body->release();  // freed at the next fetchResults
+    body->addForce(PxVec3(0, 100, 0), PxForceMode::eVELOCITY_CHANGE);
+    body->setLinearVelocity(PxVec3(1, 2, 3));
+    body->setGlobalPose(PxTransform(PxVec3(9, 9, 9)));
+    EXPECT_EQ(body->createShape(PxSphereGeometry(1.0f), *material), nullptr);
+    shape->setSimulationFilterData(PxFilterData(1, 2, 3, 4));
+    shape->setLocalPose(PxTransform(PxVec3(1, 0, 0)));
+    shape->release();
+    body->release();
+    EXPECT_EQ(body->getLinearVelocity(), PxVec3());
+    EXPECT_EQ(body->getGlobalPose().p, PxVec3(0, 3, 0));
+    EXPECT_EQ(shape->getSimulationFilterData(), PxFilterData(0, 0, 2, 0));
+    EXPECT_EQ(shape->getLocalPose().p, PxVec3());
+    EXPECT_EQ(body->getNbShapes(), 1u);
+    Step();
+    EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+}
+#endif
 } // namespace physx_test

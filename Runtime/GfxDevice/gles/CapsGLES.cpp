@@ -93,6 +93,8 @@ void gles::InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     if (level >= 1 && level <= 4)
         g.esLevel = level;
     caps->shaderCaps = GetShaderTargetLevel(level);
+    // Neither GL core nor ES draws quads: immediate-mode quads go through the quad index buffer.
+    caps->hasImmediateQuads = false;
 
     const char* vendor = api->GetDriverString(gl::kDriverQueryVendor);
     const char* renderer = api->GetDriverString(gl::kDriverQueryRenderer);

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Rendering/ReplacementPasses.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Tests/OwnedShaders.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
@@ -41,7 +42,7 @@ std::string CasterShaderText(const char* name, bool caster, const char* renderTy
     return text + "}\n}\n";
 }
 
-class ReplacementPassTest : public CameraTest
+class ReplacementPassTest : public CameraTest, protected OwnedShaders
 {
 protected:
     void SetUp() override
@@ -53,23 +54,8 @@ protected:
     }
     void TearDown() override
     {
-        for (Orvel::Material* material : m_Materials)
-            DestroySingleObject(material);
-        m_Shaders.clear();
+        Clear();
         CameraTest::TearDown();
-    }
-    Shader* MakeShader(const std::string& text)
-    {
-        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
-        Shader* shader = m_Shaders.back()->get();
-        shader->SetScript(OrvelStr(text.c_str()));
-        EXPECT_NE(nullptr, shader->GetParsedShader());
-        return shader;
-    }
-    Orvel::Material* MakeMaterial(Shader* shader)
-    {
-        m_Materials.push_back(Orvel::Material::CreateMaterial(shader, 0));
-        return m_Materials.back();
     }
     VisibleNode Visible(SlotsRenderer& renderer, const Vector3f& centre)
     {
@@ -80,8 +66,6 @@ protected:
         return node;
     }
 
-    std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
-    std::vector<Orvel::Material*> m_Materials;
     ShaderTests::ProgramFactory m_Factory;
 };
 }

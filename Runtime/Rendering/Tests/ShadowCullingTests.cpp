@@ -9,6 +9,7 @@
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Geometry/Frustum.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
@@ -379,6 +380,116 @@ TEST_F(ShadowCullingTest, LocalAndDirectionalCasterJobs)
     vertexLit.renderPath = 0;
     CullDirectionalShadowCasters(3, vertexLit, results);
     EXPECT_TRUE(results.shadowedLights[2].cullFence.IsEmpty());
+}
+
+namespace
+{
+/// An occlusion module that records the shadow culler calls and keeps the even indices of each range.
+class ShadowCullerRecorder : public IUmbra
+{
+public:
+    void* CreateShadowCuller() override
+    {
+        ++created;
+        return &culler;
+    }
+    void DeleteShadowCuller(void* c) override { deleted += c == &culler ? 1 : 100; }
+    int BuildMaskShadowCuller(void* c, void* visibility, const SceneCullingParameters&, const Vector3f& direction,
+                              const Vector3f* points, int count) override
+    {
+        builtWith = c;
+        builtVisibility = visibility;
+        builtDirection = direction;
+        builtPoints.assign(points, points + count);
+        return 0;
+    }
+    int CullShadowCastersWithUmbraThreaded(const SceneCullingParameters&, void* c, int, const BlockRange& block,
+                                           int, int, IndexList& out) override
+    {
+        if (c != &culler)
+            return 0;
+        int kept = 0;
+        for (size_t i = block.startIndex; i < block.startIndex + block.rangeSize; ++i)
+            if (i % 2 == 0)
+                out.indices[kept++] = (int)i;
+        out.size = kept;
+        return kept;
+    }
+
+    int culler = 0;
+    int created = 0;
+    int deleted = 0;
+    void* builtWith = nullptr;
+    void* builtVisibility = nullptr;
+    Vector3f builtDirection;
+    std::vector<Vector3f> builtPoints;
+};
+}
+
+TEST_F(ShadowCullingTest, OcclusionBuildsAShadowCullerFromTheVisibleDynamicBoxes)
+{
+    ScopedJobQueue jobs(2);
+    ShadowCullerRecorder umbra;
+    SetIUmbra(&umbra);
+    Camera& camera = NewShadowCamera();
+    CasterList lists[3];
+    for (int i = 0; i < 10; ++i)
+        lists[1].Add(Vector3f((float)i, 0.0f, 5.0f), 0.5f);
+    for (int i = 0; i < 4; ++i)
+        lists[2].Add(Vector3f(0.0f, (float)i, 5.0f), 0.25f);
+    {
+        CullResults results;
+        results.sceneCullParameters.cullingMask = ~0u;
+        results.sceneCullParameters.renderPath = 1;
+        for (int k = 0; k < 3; ++k)
+            results.sceneCullParameters.renderers[k] = lists[k].CullData();
+        CreateCullingOutput(results.sceneCullParameters.renderers, results.output);
+        // The camera saw nodes 3 and 7 of list 1 and node 2 of list 2.
+        results.output.visible[1].indices[0] = 3;
+        results.output.visible[1].indices[1] = 7;
+        results.output.visible[1].size = 2;
+        results.output.visible[2].indices[0] = 2;
+        results.output.visible[2].size = 1;
+        int visibility = 0;
+        results.output.umbraVisibility = &visibility;
+        results.isUsingOcclusion = true;
+        results.shadowCullData = ORVEL_NEW(ShadowCullData, kMemTempAlloc)();
+        SetupShadowCullData(camera, Vector3f(0, 0, 0), ShaderReplaceData(), results.sceneCullParameters,
+                            *results.shadowCullData);
+        results.activeLights.lights.resize_initialized(1);
+        SharedLightData* sun = ORVEL_NEW(SharedLightData, kMemVertexData)();
+        sun->m_Type = kLightDirectional;
+        sun->m_CullingMask = ~0u;
+        sun->m_WorldMatrix.SetIdentity();
+        sun->m_WorldMatrix.Get(1, 2) = -1.0f; // shining down
+        sun->m_WorldMatrix.Get(2, 2) = 0.0f;
+        results.activeLights.lights[0].lightData = sun;
+        results.activeLights.lights[0].shadowsInRange = true;
+        results.activeLights.lights[0].isVisible = true;
+        results.shadowedLights.reserve(1);
+        AppendShadowedLight(results.shadowedLights).activeLightIndex = 0;
+
+        CullDirectionalShadowCasters(1, results.sceneCullParameters, results);
+        SyncFenceCullResults(results);
+        EXPECT_EQ(1, umbra.created);
+        EXPECT_EQ(&umbra.culler, results.shadowedLights[0].shadowCuller);
+        EXPECT_EQ(&umbra.culler, umbra.builtWith);
+        EXPECT_EQ(&visibility, umbra.builtVisibility) << "the camera cull's occlusion visibility";
+        EXPECT_NEAR(-1.0f, umbra.builtDirection.y, 1e-5f) << "the light's shining direction";
+        // Minimum and maximum of each visible dynamic node, list 2's after list 1's.
+        ASSERT_EQ(6u, umbra.builtPoints.size());
+        EXPECT_EQ(Vector3f(2.5f, -0.5f, 4.5f), umbra.builtPoints[0]);
+        EXPECT_EQ(Vector3f(7.5f, 0.5f, 5.5f), umbra.builtPoints[3]);
+        EXPECT_EQ(Vector3f(-0.25f, 1.75f, 4.75f), umbra.builtPoints[4]);
+        // The kit's cull decides the list, before the directional tests.
+        const IndexList& casters = results.shadowedLights[0].visibleCasters.visible[1];
+        ASSERT_GT(casters.size, 0);
+        for (int i = 0; i < casters.size; ++i)
+            EXPECT_EQ(0, casters.indices[i] % 2) << casters.indices[i];
+        results.output.umbraVisibility = nullptr;
+    }
+    EXPECT_EQ(1, umbra.deleted) << "the cull results delete the culler";
+    SetIUmbra(nullptr);
 }
 
 TEST_F(ShadowCullingTest, LocalLightWithEmptyListsGetsACompletingFence)

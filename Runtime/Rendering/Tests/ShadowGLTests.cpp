@@ -20,8 +20,12 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
+#include "Runtime/Rendering/Tests/CollectShadowsShader.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
@@ -62,6 +66,46 @@ const char* const kCasterGLSL =
     "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
     "#endif\n"
     "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n#endif\n";
+
+/// Lit diffuse that reads its shadow term from the screen-space shadow mask.
+const char* const kReceiverScreenGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec3 in_NORMAL0;\nuniform mat4 glstate_matrix_mvp;\n"
+    "uniform mat4 _Object2World;\nout vec3 worldNormal;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; worldNormal = mat3(_Object2World) * in_NORMAL0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _Color;\nuniform vec4 _LightColor0;\nuniform vec4 _WorldSpaceLightPos0;\n"
+    "uniform vec4 _ScreenParams;\nuniform sampler2D _ShadowMapTexture;\nin vec3 worldNormal;\nout vec4 color;\n"
+    "void main() { float d = max(0.0, dot(normalize(worldNormal), _WorldSpaceLightPos0.xyz));\n"
+    "  float lit = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n"
+    "  color = vec4(_Color.rgb * _LightColor0.rgb * d * lit, 1.0); }\n#endif\n";
+
+/// Depth only, pushed away from the light by the constant bias the shadow map drawing sets.
+const char* const kBiasedCasterGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\nuniform vec4 orvel_LightShadowBias;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0;\n"
+    "  gl_Position.z += orvel_LightShadowBias.x * gl_Position.w; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n#endif\n";
+
+/// "Test/DepthToColor": drawn over everything after the opaque objects, it shows the camera depth texture.
+const char* const kDepthToColorGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform vec4 _ScreenParams;\nuniform sampler2D _CameraDepthTexture;\nout vec4 color;\n"
+    "void main() { color = vec4(texture(_CameraDepthTexture, gl_FragCoord.xy / _ScreenParams.xy).r); }\n#endif\n";
+
+/// "Test/DepthToColor" for a blit: the source's first channel (a shadow map's depth) in every channel.
+const char* const kBlitDepthToColorGLSL =
+    "#version 410\n"
+    "#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\nuniform mat4 glstate_matrix_mvp;\nout vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0.xy; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nin vec2 uv;\nout vec4 color;\n"
+    "void main() { color = vec4(texture(_MainTex, uv).r); }\n#endif\n";
 
 /// Black: the ForwardBase pass of the local-light shader (no ambient, no main light).
 const char* const kBlackGLSL =
@@ -133,13 +177,13 @@ std::vector<uint8_t> Program(const char* code, const std::vector<std::string>& k
 }
 
 /// "Test/ShadowReceiver": a ForwardBase pass with a shadowed and an unshadowed variant, and a caster pass.
-std::string ReceiverShaderText()
+std::string ReceiverShaderText(const char* queue = "Geometry")
 {
     const std::string variants = "SubProgram { Keywords { \"SHADOWS_OFF\" } GpuProgramIndex 0 } "
                                  "SubProgram { Keywords { \"SHADOWS_SCREEN\" } GpuProgramIndex 1 } "
                                  "SubProgram { Keywords { \"SHADOWS_DEPTH\" } GpuProgramIndex 2 }";
     return "Shader \"Test/ShadowReceiver\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
-           "SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
+           "SubShader { Tags { \"Queue\"=\"" + std::string(queue) + "\" }\n"
            "Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { " + variants + " } Program \"fp\" { " +
            variants + " } }\n"
            "Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { GpuProgramIndex 3 } } "
@@ -163,13 +207,45 @@ protected:
         Quality().shadowProjection = 0;
         Quality().shadowResolution = 2;
     }
-    Orvel::Material* ReceiverMaterial(const ColorRGBAf& color)
+    Orvel::Material* ReceiverMaterial(const ColorRGBAf& color, const char* queue = "Geometry")
     {
-        return MakeMaterial(ReceiverShaderText(),
+        return MakeMaterial(ReceiverShaderText(queue),
                             { Program(kDiffuseGLSL, { "SHADOWS_OFF" }),
                               Program(kReceiverShadowGLSL, { "SHADOWS_SCREEN" }),
                               Program(kReceiverShadowGLSL, { "SHADOWS_DEPTH" }), Program(kCasterGLSL) },
                             color);
+    }
+    /// Receives the main light's shadow from the screen-space mask; casts with the light's bias.
+    Orvel::Material* ScreenReceiverMaterial(const ColorRGBAf& color)
+    {
+        return MakeMaterial(ReceiverShaderText(),
+                            { Program(kDiffuseGLSL, { "SHADOWS_OFF" }),
+                              Program(kReceiverScreenGLSL, { "SHADOWS_SCREEN" }),
+                              Program(kReceiverShadowGLSL, { "SHADOWS_DEPTH" }), Program(kBiasedCasterGLSL) },
+                            color);
+    }
+    /// Screen-space shadows on, with the built-in collect shader installed.
+    GraphicsSettings& UseScreenSpaceShadows()
+    {
+        m_Shaders.emplace_back(new ShaderTests::ShaderObject());
+        CollectShadowsShader::Install(*m_Shaders.back()->get());
+        EXPECT_NE(nullptr, m_Shaders.back()->get()->GetParsedShader());
+        GraphicsSettings* settings = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
+        settings->Reset();
+        settings->SetUseScreenSpaceShadows(true);
+        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, settings);
+        m_OwnSettings = true;
+        return *settings;
+    }
+    void TearDown() override
+    {
+        if (m_OwnSettings)
+        {
+            SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
+            GetBuiltinResourceManager().RegisterResource(ClassTraits_Shader::kClassID,
+                                                         CollectShadowsShader::kResourceName, 0);
+        }
+        LlvmpipeRenderTest::TearDown();
     }
     Orvel::Material* LocalReceiverMaterial(const ColorRGBAf& color)
     {
@@ -256,7 +332,46 @@ protected:
         AddMeshObject(cube, material, Vector3f(0, 1.5f, 0));
     }
 
+    /// The first channel of every texel of a shadow map, drawn through "Test/DepthToColor", row by row.
+    std::vector<int> ReadShadowMap(RenderTexture* map)
+    {
+        const std::string text = "Shader \"Test/DepthToColor\" {\nProperties { _MainTex (\"T\", 2D) = \"white\" {} }\n"
+                                 "SubShader { Pass { ZTest Always ZWrite Off Cull Off Program \"vp\" { SubProgram { "
+                                 "GpuProgramIndex 0 } } Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
+        Orvel::Material* material = MakeMaterial(text, { Program(kBlitDepthToColorGLSL) }, ColorRGBAf(1, 1, 1, 1));
+        const int width = map->GetWidth(), height = map->GetHeight();
+        RenderTexture* colour = GetRenderBufferManager().GetTempBuffer(width, height, kDepthFormatNone,
+                                                                        kRTFormatColor32, 0, kRTReadWriteLinear, 1);
+        EXPECT_NE(nullptr, colour);
+        if (colour == nullptr)
+            return {};
+        const int savedFilter = map->GetSettings().m_FilterMode;
+        map->GetSettings().m_FilterMode = 0;
+        map->ApplySettings();
+        ImageFilters::Blit(map, colour, material, 0, true, (CubemapFace)-1, Vector2f(1, 1), Vector2f(0, 0));
+        map->GetSettings().m_FilterMode = savedFilter;
+        map->ApplySettings();
+        RenderTexture::SetActive(colour, 0, (CubemapFace)-1, 0);
+        std::vector<uint8_t> rgba((size_t)width * height * 4);
+        ImageReference image(width, height, width * 4, (TextureFormat)4, rgba.data());
+        EXPECT_TRUE(m_Device->ReadbackImage(image, 0, 0, width, height, 0, 0));
+        GetRenderBufferManager().ReleaseTempBuffer(colour);
+        std::vector<int> red((size_t)width * height);
+        for (size_t i = 0; i < red.size(); ++i)
+            red[i] = rgba[i * 4];
+        return red;
+    }
+    /// Makes the camera a stereo one, which keeps its shadow maps in its cache after a render.
+    void KeepShadowMaps(Camera& camera)
+    {
+        SetIVRDevice(&m_VR);
+        camera.SetSharedStereoCulling(true);
+        ASSERT_TRUE(camera.GetStereoEnabled());
+    }
+
     static constexpr int kSize = 64;
+    bool m_OwnSettings = false;
+    FakeVRDevice m_VR;
 };
 }
 
@@ -335,4 +450,195 @@ TEST_F(ShadowLlvmpipeTest, PointLightShadowsInBothDirections)
     EXPECT_LE(left, 3) << "the left cube's shadow" << Joined(log);
     EXPECT_LE(right, 3) << "the right cube's shadow";
     EXPECT_NEAR(RedAt(camera, open), lit, 1) << "open ground as without shadows";
+}
+
+TEST_F(ShadowLlvmpipeTest, FourCascadesCollectedIntoTheScreenSpaceMask)
+{
+    LogCapture log;
+    UseScreenSpaceShadows();
+    Quality().shadowCascades = 4;
+    Quality().shadowCascade4Split = Vector3f(0.067f, 0.2f, 0.467f);
+    // White: the red channel shows the mask's shadow term times N.L (1 under the sun).
+    Orvel::Material* material = ScreenReceiverMaterial(ColorRGBAf(1, 1, 1, 1));
+    Mesh* ground = NewObject<Mesh>(43);
+    FillGround(*ground, 80.0f);
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    AddMeshObject(ground, material, Vector3f(0, 0, 0));
+    AddMeshObject(cube, material, Vector3f(0, 1.5f, 0));
+    MeshRenderer& far = AddMeshObject(cube, material, Vector3f(0, 1.5f, 20.0f));
+    far.GetGameObject().GetComponentTransform().SetLocalScale(Vector3f(3, 1, 3));
+    DownwardSun();
+    Camera& camera = NewCamera(Vector3f(0.0f, 5.0f, -6.0f));
+    const float half = 0.5f * 25.0f * 3.14159265f / 180.0f;
+    camera.GetGameObject().GetComponentTransform().SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+    RenderIntoNewTarget(camera, kSize);
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    camera.SetRenderingPath(1);
+
+    // Shadow distance 40 splits at 2.68, 8, 18.68: the near footprint (view depth about 7.5) lies in
+    // cascade 1, the far one (about 25.7) in cascade 3.
+    const Vector3f nearShadow(0.0f, 0.0f, 0.0f), nearLit(2.5f, 0.0f, 0.0f);
+    const Vector3f farShadow(0.0f, 0.0f, 20.0f), farLit(5.0f, 0.0f, 20.0f);
+    RenderFrame();
+    EXPECT_LE(RedAt(camera, nearShadow), 3) << "the near caster's shadow" << Joined(log);
+    EXPECT_LE(RedAt(camera, farShadow), 3) << "the far caster's shadow";
+    EXPECT_GE(RedAt(camera, nearLit), 250) << "the mask is lit away from casters";
+    EXPECT_GE(RedAt(camera, farLit), 250);
+
+    // In stereo the cache keeps the shadow map itself; each render collects its own mask from it (the
+    // second one from the cached map) and gives the mask back to the pool at the end.
+    FakeVRDevice vr;
+    SetIVRDevice(&vr);
+    camera.SetSharedStereoCulling(true);
+    const auto maskTaken = [] {
+        int masks = 0;
+        for (const PPtr<RenderTexture>& texture : GetRenderBufferManager().GetTakenTextures())
+        {
+            const RenderTexture* t = texture;
+            if (t != nullptr && std::string(t->GetName()) == "Screenspace ShadowMap")
+                ++masks;
+        }
+        return masks;
+    };
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame == 0 ? "stereo, fresh map" : "stereo, cached map");
+        RenderFrame();
+        EXPECT_LE(RedAt(camera, nearShadow), 3) << Joined(log);
+        EXPECT_LE(RedAt(camera, farShadow), 3);
+        EXPECT_GE(RedAt(camera, nearLit), 250);
+        EXPECT_EQ(0, maskTaken()) << "the mask went back to the pool";
+    }
+    ClearShadowMapCache(&camera.GetShadowMapCache());
+    SetIVRDevice(nullptr);
+}
+
+TEST_F(ShadowLlvmpipeTest, ACachedMapDrawsLikeAFreshOne)
+{
+    LogCapture log;
+    Orvel::Material* material = ReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    AddGroundAndCube(material);
+    Light& sun = DownwardSun();
+    Camera& camera = SceneCamera();
+    // A stereo camera keeps its shadow map cache from one render to the next, so the second frame draws
+    // with the map the first one stored (and both draw with the matrices the cull used).
+    FakeVRDevice vr;
+    SetIVRDevice(&vr);
+    camera.SetSharedStereoCulling(true);
+    ASSERT_TRUE(camera.GetStereoEnabled());
+
+    const Vector3f probes[] = { Vector3f(0, 0, 0), Vector3f(0.45f, 0, 0), Vector3f(0.55f, 0, 0),
+                                Vector3f(2.5f, 0, 0), Vector3f(-1.0f, 0, 0.3f) };
+    RenderFrame();
+    std::vector<int> fresh;
+    for (const Vector3f& p : probes)
+        fresh.push_back(RedAt(camera, p));
+    const ShadowCachingData* cached = FindShadowMapInCache(&camera.GetShadowMapCache(), sun.GetInstanceID());
+    ASSERT_NE(nullptr, cached) << "the first frame stored its map";
+    const RenderTexture* map = cached->shadowMap;
+
+    RenderFrame();
+    EXPECT_EQ(map, FindShadowMapInCache(&camera.GetShadowMapCache(), sun.GetInstanceID())->shadowMap)
+        << "drawn from the cache, not stored again";
+    for (size_t i = 0; i < fresh.size(); ++i)
+        EXPECT_NEAR(fresh[i], RedAt(camera, probes[i]), 1) << i << Joined(log);
+    EXPECT_LE(fresh[0], 3) << "the footprint is in shadow";
+    EXPECT_NEAR(204, fresh[3], 3) << "lit beside it";
+    ClearShadowMapCache(&camera.GetShadowMapCache());
+    SetIVRDevice(nullptr);
+}
+
+TEST_F(ShadowLlvmpipeTest, TheDepthPassFillsTheCameraDepthTexture)
+{
+    LogCapture log;
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    Mesh* quad = NewObject<Mesh>(43);
+    FillGround(*quad, 4.0f);
+    AddMeshObject(cube, ReceiverMaterial(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 5.0f));
+    // A quad before the camera, facing it, that shows the depth texture over the whole view; it has no
+    // caster pass and a transparent queue, so the depth pass leaves it out.
+    const std::string text = "Shader \"Test/DepthToColor\" {\nSubShader { Tags { \"Queue\"=\"Transparent\" }\n"
+                             "Pass { ZTest Always ZWrite Off Cull Off Program \"vp\" { SubProgram { GpuProgramIndex 0 } } "
+                             "Program \"fp\" { SubProgram { GpuProgramIndex 0 } } }\n}\n}\n";
+    Orvel::Material* show = MakeMaterial(text, { Program(kDepthToColorGLSL) }, ColorRGBAf(1, 1, 1, 1));
+    MeshRenderer& screen = AddMeshObject(quad, show, Vector3f(0, 0, 1.0f));
+    const float half = 0.5f * -90.0f * 3.14159265f / 180.0f;
+    screen.GetGameObject().GetComponentTransform().SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
+    Camera& camera = NewCamera(Vector3f(0, 0, 0));
+    RenderIntoNewTarget(camera, kSize);
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    camera.SetRenderingPath(1);
+    camera.SetDepthTextureMode(1);
+
+    RenderFrame();
+    const int object = TargetPixel(kSize / 2, kSize / 2)[0];
+    EXPECT_LT(object, 255) << "the cube's depth" << Joined(log);
+    EXPECT_GT(object, 200) << "5 units away on a 0.3 to 100 range";
+    for (const int corner : { 2, kSize - 3 })
+        EXPECT_EQ(255, TargetPixel(corner, corner)[0]) << "the background stays at depth 1";
+}
+
+TEST_F(ShadowLlvmpipeTest, ShadowMapsReadBackThroughDepthToColor)
+{
+    LogCapture log;
+    // The spot light's map is drawn for receivers with an additive pass; the sun's for the base pass.
+    Orvel::Material* local = LocalReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    Mesh* ground = NewObject<Mesh>(43);
+    FillGround(*ground, 12.0f);
+    Mesh* cube = NewObject<Mesh>(43);
+    FillCube(*cube);
+    MeshRenderer* renderers[] = { &AddMeshObject(ground, local, Vector3f(0, 0, 0)),
+                                  &AddMeshObject(cube, local, Vector3f(0, 1.5f, 0)) };
+    Light& spot = LocalLight(kLightSpot, Vector3f(0, 5.0f, 0), 20.0f, 120.0f);
+    Camera& camera = SceneCamera();
+    KeepShadowMaps(camera);
+    RenderFrame();
+    const ShadowCachingData* spotRecord = FindShadowMapInCache(&camera.GetShadowMapCache(), spot.GetInstanceID());
+    ASSERT_NE(nullptr, spotRecord) << Joined(log);
+    RenderTexture* spotMap = spotRecord->shadowMap;
+    ASSERT_NE(nullptr, spotMap);
+    {
+        SCOPED_TRACE("spot light");
+        const int w = spotMap->GetWidth(), h = spotMap->GetHeight();
+        const std::vector<int> texels = ReadShadowMap(spotMap);
+        ASSERT_EQ((size_t)(w * h), texels.size());
+        EXPECT_LT(texels[(size_t)((h / 2) * w + w / 2)], 255) << "the cube straight below the light";
+        for (const int corner : { 0, w - 1, (h - 1) * w, h * w - 1 })
+            EXPECT_EQ(255, texels[(size_t)corner]) << "the corners look past the ground and stay cleared";
+    }
+    ClearShadowMapCache(&camera.GetShadowMapCache());
+
+    spot.SetEnabled(false);
+    Orvel::Material* base = ReceiverMaterial(ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    for (MeshRenderer* renderer : renderers)
+        renderer->SetMaterial(PPtr<Orvel::Material>(base), 0);
+    Light& sun = DownwardSun();
+    RenderFrame();
+    const ShadowCachingData* sunRecord = FindShadowMapInCache(&camera.GetShadowMapCache(), sun.GetInstanceID());
+    ASSERT_NE(nullptr, sunRecord) << Joined(log);
+    ASSERT_EQ(1, sunRecord->cascadeCount);
+    {
+        SCOPED_TRACE("one directional cascade");
+        RenderTexture* map = sunRecord->shadowMap;
+        const int w = map->GetWidth(), h = map->GetHeight();
+        const std::vector<int> texels = ReadShadowMap(map);
+        ASSERT_EQ((size_t)(w * h), texels.size());
+        int frameDrawn = 0;
+        for (int x = 0; x < w; ++x)
+            frameDrawn += (texels[(size_t)x] != 255) + (texels[(size_t)((h - 1) * w + x)] != 255);
+        for (int y = 0; y < h; ++y)
+            frameDrawn += (texels[(size_t)(y * w)] != 255) + (texels[(size_t)(y * w + w - 1)] != 255);
+        EXPECT_EQ(0, frameDrawn) << "the one-pixel frame is never drawn";
+        int inside = 0;
+        for (int y = 1; y < h - 1; ++y)
+            for (int x = 1; x < w - 1; ++x)
+                inside += texels[(size_t)(y * w + x)] < 255;
+        EXPECT_GT(inside, (w - 2) * (h - 2) / 2) << "the ground and the cube fill the tile";
+    }
+    ClearShadowMapCache(&camera.GetShadowMapCache());
+    SetIVRDevice(nullptr);
 }

@@ -1,0 +1,150 @@
+#pragma once
+
+// The reactor-side host and its main-thread face, as far as the reactor and
+// the reliability steps need them: the host owns its UDP socket, a copy of
+// the topology, the shared buses and its timer; receiving and sending are
+// virtual so that the receive path and send pass can fill them in.
+
+#include "Runtime/Networking/QNET/CommunicationBus.h"
+#include "Runtime/Networking/QNET/NetConnection.h"
+#include "Runtime/Networking/QNET/PacketFormat.h"
+#include "Runtime/Networking/QNET/QNETConfiguration.h"
+#include "Runtime/Networking/QNET/Timer.h"
+#include "Runtime/Networking/Sockets/Sockets.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace QNET
+{
+class VirtualUserHost;
+
+
+/// The reactor's WebSocket host, serviced once per cycle.
+class VirtualWsUserHost
+{
+public:
+    virtual ~VirtualWsUserHost() = default;
+    virtual bool IsRemoveRequested() const = 0;
+    virtual void NotifyRemoved() = 0;
+    virtual void Update() = 0;
+};
+
+/// The library-wide state the reactor reads.
+class NetLibraryManager
+{
+public:
+    explicit NetLibraryManager(const QNETGlobalProfile& profile)
+        : m_GlobalConfig(profile), m_Buses(new CommunicationBuses(m_GlobalConfig)) {}
+
+    const GlobalConfig& GetGlobalConfig() const { return m_GlobalConfig; }
+    CommunicationBuses& GetCommunicationBuses() { return *m_Buses; }
+
+    /// Messages delivered to the main thread by every host.
+    std::atomic<uint64_t> m_IncomingMessageTotal{0};
+
+private:
+    GlobalConfig m_GlobalConfig;
+    std::unique_ptr<CommunicationBuses> m_Buses;
+};
+
+class Host
+{
+public:
+    /// Adopts the socket descriptor (may be -1 for hosts without one).
+    Host(const QNETHostTopology& topology, NetLibraryManager* manager, int socket, int family);
+    virtual ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    /// The largest user packet header (relay prefix and 64-bit mask included): the smallest packet size.
+    static uint16_t MaxHeaderSize() { return 28; }
+    /// A ping with the receiver's time appended.
+    static uint16_t MaxSystemPacketSize() { return 31; }
+
+    /// Receives datagrams while the budget (shared by all hosts in a cycle) lasts.
+    virtual void UpdateReceive(uint32_t& budget);
+    /// The send pass.
+    virtual void UpdateSend() {}
+
+    int GetSocketDescriptor() const { return m_Socket != nullptr ? m_Socket->GetDescriptor() : -1; }
+    UdpSocket* GetSocket() { return m_Socket.get(); }
+    void CloseSocket() { m_Socket.reset(); }
+
+    const HostTopology& GetTopology() const { return m_Topology; }
+    Timer& GetTimer() { return m_Timer; }
+    NetLibraryManager* GetManager() { return m_Manager; }
+
+    // ---- per-message steps of the receive path and the send pass ----
+
+    /// One received message: the reliable window, then delivery by QoS. The
+    /// event's payload is behind the header; an event not delivered is released.
+    void ReceiveMessage(NetConnection& connection, NetChannel& channel, UserMessageEvent* event,
+                        const MessageHeader& header);
+    /// Keeps only the newest state of a channel for the main thread.
+    void DeliverStateUpdateEvent(UserMessageEvent* event, NetConnection& connection, NetChannel& channel);
+    /// Hands an event to the main thread; a full received-event bus drops it and counts its bytes.
+    bool Deliver(NetConnection& connection, UserMessageEvent* event);
+    /// Releases a received event and its buffer reference (network thread).
+    void ReleaseReceivedEvent(UserMessageEvent* event);
+    /// Gives a sent event and its buffer reference back to the main thread.
+    void ReturnSentEvent(UserMessageEvent* event);
+    /// Applies a received acknowledgement to the connection's send window.
+    void UpdateAcknowledgements(NetConnection& connection, uint16_t ackId, uint64_t mask);
+
+    /// Puts one event into the connection's packet under construction; false
+    /// when the packet is full or the budget spent (the event is kept).
+    bool AddEventPayloadToPacket(UserMessageEvent* event, NetConnection& connection, NetChannel& channel,
+                                 uint32_t now);
+    /// Combines queued short reliable messages of the channel into event; returns the event that stopped it.
+    UserMessageEvent* AddCombinedMessageEvent(uint32_t room, UserMessageEvent* event, NetConnection& connection,
+                                              NetChannel& channel);
+    /// The resend timeout of a reliable event on the connection.
+    uint32_t GetRTO(const NetConnection& connection, const NetChannel& channel) const;
+    /// Resends an event whose timer expired.
+    void ResendEvent(UserMessageEvent* event, uint32_t now);
+    /// A fresh packet for the connection from the packet bus, header space reserved; null when exhausted.
+    QnetMemoryBuffer* TakePacket(NetConnection& connection);
+
+    /// The connection with that id, or null.
+    NetConnection* GetConnection(uint16_t id) { return id < m_Connections.size() ? m_Connections[id] : nullptr; }
+
+    /// Connections by id (index 0 unused); owned by the caller until the host tables arrive.
+    std::vector<NetConnection*> m_Connections;
+    uint32_t m_HostId = 0;
+    /// Messages delivered while reading the current packet.
+    uint32_t m_DeliveredInPacket = 0;
+    /// Events that the network thread hands to the main thread.
+    std::unique_ptr<EventBus> m_ReceivedEventBus;
+    /// Events that the main thread fills with messages to send.
+    std::unique_ptr<EventBus> m_SentEventBus;
+
+protected:
+    HostTopology m_Topology;
+    NetLibraryManager* m_Manager;
+    std::unique_ptr<UdpSocket> m_Socket;
+    Timer m_Timer;
+};
+
+/// The main-thread face of a host: its lifecycle word (1 add, 2 remove) and its reactor-side host.
+class VirtualUserHost
+{
+public:
+    explicit VirtualUserHost(Host* host) : m_Host(host) {}
+    virtual ~VirtualUserHost() = default;
+
+    uint32_t GetIntState() const { return m_State.load(std::memory_order_seq_cst); }
+    void SetIntState(uint32_t state)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_State.store(state, std::memory_order_seq_cst);
+    }
+    Host* GetHost() { return m_Host; }
+
+private:
+    Host* m_Host;
+    std::atomic<uint32_t> m_State{0};
+};
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+// An unbounded single-producer, single-consumer queue of pointers between the
+// main thread and the network thread. Nodes are 16 bytes {next, payload} under
+// the Qnet memory label and are recycled: once the consumer has passed a node,
+// the producer takes it again, so steady traffic allocates nothing.
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+namespace QNET
+{
+template <typename T>
+class MessageQueue
+{
+public:
+    MessageQueue()
+    {
+        Node* dummy = MakeNode();
+        m_Head = dummy;
+        m_PublishedHead.store(dummy, std::memory_order_relaxed);
+        m_Tail = dummy;
+        m_First = dummy;
+        m_HeadCopy = dummy;
+    }
+    ~MessageQueue()
+    {
+        Node* node = m_First;
+        while (node != nullptr)
+        {
+            Node* next = node->next.load(std::memory_order_relaxed);
+            free_alloc_internal(node, kMemQnet);
+            node = next;
+        }
+    }
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
+
+    /// Producer side; false only when a node cannot be allocated.
+    bool Push(T* payload)
+    {
+        Node* node = TakeSpentNode();
+        if (node == nullptr)
+            return false;
+        node->next.store(nullptr, std::memory_order_relaxed);
+        node->payload = payload;
+        m_Count.fetch_add(1, std::memory_order_seq_cst);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_Tail->next.store(node, std::memory_order_release);
+        m_Tail = node;
+        return true;
+    }
+
+    /// Consumer side; null when empty.
+    T* Pop()
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        Node* next = m_Head->next.load(std::memory_order_acquire);
+        if (next == nullptr)
+            return nullptr;
+        T* payload = next->payload;
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_Head = next;
+        m_PublishedHead.store(next, std::memory_order_release);
+        m_Count.fetch_sub(1, std::memory_order_seq_cst);
+        return payload;
+    }
+
+    int Count() const { return m_Count.load(std::memory_order_acquire); }
+    /// Nodes made so far (producer side), the dummy included.
+    uint32_t NodesMade() const { return m_NodesMade; }
+
+    /// Makes nodes in advance (producer side), so that the first pushes allocate nothing.
+    void Reserve(int nodes)
+    {
+        for (int i = 0; i < nodes; ++i)
+        {
+            Node* node = MakeNode();
+            if (node == nullptr)
+                return;
+            // Spent nodes sit before the consumer's head: put it at the front of the cache.
+            node->next.store(m_First, std::memory_order_relaxed);
+            m_First = node;
+        }
+    }
+
+private:
+    struct alignas(16) Node
+    {
+        std::atomic<Node*> next;
+        T* payload;
+    };
+    static_assert(sizeof(Node) == 16, "queue nodes are 16 bytes");
+
+    Node* MakeNode()
+    {
+        void* memory = malloc_internal(sizeof(Node), 16, kMemQnet, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
+                                       __LINE__);
+        if (memory == nullptr)
+            return nullptr;
+        ++m_NodesMade;
+        Node* node = new (memory) Node;
+        node->next.store(nullptr, std::memory_order_relaxed);
+        node->payload = nullptr;
+        return node;
+    }
+
+    Node* TakeSpentNode()
+    {
+        if (m_First == m_HeadCopy)
+        {
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            m_HeadCopy = m_PublishedHead.load(std::memory_order_acquire);
+        }
+        if (m_First != m_HeadCopy)
+        {
+            Node* node = m_First;
+            m_First = node->next.load(std::memory_order_relaxed);
+            return node;
+        }
+        return MakeNode();
+    }
+
+    // Consumer side.
+    alignas(64) Node* m_Head;
+    std::atomic<Node*> m_PublishedHead;
+    // Producer side.
+    alignas(64) Node* m_Tail;
+    Node* m_First;
+    Node* m_HeadCopy;
+    uint32_t m_NodesMade = 0;
+    alignas(64) std::atomic<int> m_Count{0};
+};
+}

@@ -1,0 +1,9 @@
+#include "Runtime/Physics/PhysXRaycast.h"
+
+void PhysXRaycast::InitializeClass()
+{
+}
+
+void PhysXRaycast::CleanupClass()
+{
+}

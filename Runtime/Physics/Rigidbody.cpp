@@ -1,0 +1,610 @@
+#include "Runtime/Physics/Rigidbody.h"
+
+#include <cfloat>
+#include <vector>
+
+#include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicsManager.h"
+
+using namespace physx;
+
+namespace
+{
+const float kMinMass = 1e-7f;
+const float kMaxMass = 1e9f;
+const TransferMetaFlags kSettingFlags = (TransferMetaFlags)0x800;
+const TransferMetaFlags kConstraintFlags = (TransferMetaFlags)0x400001;
+/// Shape buffers of n x 8 + 15 bytes stay on the stack up to this size.
+const size_t kStackShapeBytes = 1999;
+
+void OnTransformChanged(void* receiver, int, MessageData& data)
+{
+    static_cast<Rigidbody*>(receiver)->TransformChanged(data.GetInt());
+}
+
+void OnAnimatorMoveBuiltin(void* receiver, int, MessageData& data)
+{
+    static_cast<Rigidbody*>(receiver)->ApplyRootMotionBuiltin(reinterpret_cast<RootMotionData*>(data.data));
+}
+
+/// The shapes of an actor, in a buffer from the stack when it is small.
+class ShapeList
+{
+public:
+    explicit ShapeList(const PxRigidActor& actor)
+    {
+        const PxU32 count = actor.getNbShapes();
+        PxShape** buffer = m_Stack;
+        if (count * 8 + 15 > kStackShapeBytes)
+        {
+            m_Heap.resize(count);
+            buffer = m_Heap.data();
+        }
+        m_Count = actor.getShapes(buffer, count, 0);
+        m_Data = buffer;
+    }
+    PxU32 size() const { return m_Count; }
+    PxShape* operator[](PxU32 i) const { return m_Data[i]; }
+
+private:
+    PxShape* m_Stack[(kStackShapeBytes - 15) / 8];
+    std::vector<PxShape*> m_Heap;
+    PxShape** m_Data;
+    PxU32 m_Count;
+};
+}
+
+Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_SortedNode(this), m_Actor(nullptr), m_Vehicle(nullptr), m_VehicleWheelQueryResults(nullptr),
+      m_VehicleIndex(-1), m_Mass(0.0f), m_Drag(0.0f), m_AngularDrag(0.0f), m_ActorInScene(false), m_ImplicitTensor(true),
+      m_ImplicitCenterOfMass(true), m_UseGravity(false), m_IsKinematic(false), m_Constraints(0), m_CollisionDetection(0),
+      m_AppliedCollisionDetection(0), m_DetectCollisions(true), m_AppliedDetectCollisions(true), m_Interpolate(0),
+      m_TransformDrivesPose(false), m_InterpolationInfo(nullptr)
+{
+}
+
+Rigidbody::~Rigidbody()
+{
+    FreeInterpolationInfo();
+    m_SortedNode.RemoveFromList();
+}
+
+void Rigidbody::InitializeClass()
+{
+    const int classID = ClassTraits_Rigidbody::kClassID;
+    Orvel::GameObject::RegisterMessageHandler(classID, kTransformChanged, &OnTransformChanged, MessageData::kInt);
+    Orvel::GameObject::RegisterMessageHandler(classID, kAnimatorMoveBuiltin, &OnAnimatorMoveBuiltin, 0);
+}
+
+void Rigidbody::CollectColliders(dynamic_array<Collider*>& out) const
+{
+    if (m_Actor == nullptr)
+        return;
+    ShapeList shapes(*m_Actor);
+    for (PxU32 i = 0; i < shapes.size(); ++i)
+        if (Collider* collider = static_cast<Collider*>(shapes[i]->userData))
+            out.push_back(collider);
+}
+
+void Rigidbody::BroadcastForceRecreateCollider()
+{
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    MessageData data;
+    GetGameObject().GetComponentTransform().BroadcastMessageAny(kForceRecreateCollider, data);
+}
+
+void Rigidbody::FreeInterpolationInfo()
+{
+    if (m_InterpolationInfo == nullptr)
+        return;
+    m_InterpolationInfo->node.RemoveFromList();
+    delete m_InterpolationInfo;
+    m_InterpolationInfo = nullptr;
+}
+
+void Rigidbody::Create(bool isActive)
+{
+    if (m_Actor != nullptr && m_ActorInScene == isActive)
+        return;
+    if (gPhysicsSDK == nullptr)
+        return;
+    PxRigidDynamic* actor = gPhysicsSDK->createRigidDynamic(PxTransform(PxVec3(0.0f, 0.0f, 0.0f), PxQuat(0.0f, 0.0f, 0.0f, 1.0f)));
+    if (actor == nullptr)
+        return;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    actor->setSolverIterationCounts(manager != nullptr ? manager->GetSolverIterationCount() : 6, 1);
+    actor->setSleepThreshold(manager != nullptr ? manager->GetSleepThreshold() : 0.005f);
+    actor->userData = this;
+
+    if (m_Actor != nullptr)
+    {
+        PxRigidDynamic* old = m_Actor;
+        const PxTransform oldMassPose = old->getCMassLocalPose();
+        const PxVec3 oldTensor = old->getMassSpaceInertiaTensor();
+        PxVec3 linear = old->getLinearVelocity();
+        PxVec3 angular = old->getAngularVelocity();
+        PxU32 positionIterations, velocityIterations;
+        old->getSolverIterationCounts(positionIterations, velocityIterations);
+        const float sleepThreshold = old->getSleepThreshold();
+
+        CleanupInternal(true);
+        m_ActorInScene = isActive;
+        m_Actor = actor;
+
+        if (!m_ImplicitTensor)
+        {
+            PxTransform pose = actor->getCMassLocalPose();
+            pose.q = oldMassPose.q;
+            actor->setCMassLocalPose(pose);
+            if (oldTensor.x > FLT_EPSILON && oldTensor.y > FLT_EPSILON && oldTensor.z > FLT_EPSILON)
+                actor->setMassSpaceInertiaTensor(oldTensor);
+            else
+                ErrorStringObject("Inertia tensor must be larger then zero in all coordinates.", GetInstanceID());
+        }
+        if (!m_ImplicitCenterOfMass)
+        {
+            PxTransform pose = actor->getCMassLocalPose();
+            pose.p = oldMassPose.p;
+            actor->setCMassLocalPose(pose);
+            UpdateMassDistribution();
+        }
+        if (m_Constraints & 2) linear.x = 0.0f;
+        if (m_Constraints & 4) linear.y = 0.0f;
+        if (m_Constraints & 8) linear.z = 0.0f;
+        if (m_Constraints & 16) angular.x = 0.0f;
+        if (m_Constraints & 32) angular.y = 0.0f;
+        if (m_Constraints & 64) angular.z = 0.0f;
+        actor->setLinearVelocity(linear, true);
+        actor->setAngularVelocity(angular, true);
+        actor->setSolverIterationCounts(positionIterations, 1);
+        actor->setSleepThreshold(sleepThreshold);
+        SetIsKinematic(m_IsKinematic);
+        ApplyMass();
+        actor->setLinearDamping(m_Drag);
+        actor->setAngularDamping(m_AngularDrag);
+        if (m_UseGravity)
+            WakeUp();
+        actor->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !m_UseGravity);
+        SetCollisionDetectionMode(m_CollisionDetection);
+        SetDetectCollisions(m_DetectCollisions);
+    }
+    else
+    {
+        m_ActorInScene = isActive;
+        m_Actor = actor;
+        actor->setMassSpaceInertiaTensor(PxVec3(1.0f, 1.0f, 1.0f));
+        actor->setMass(m_Mass);
+        actor->setLinearDamping(m_Drag);
+        actor->setAngularDamping(m_AngularDrag);
+        actor->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !m_UseGravity);
+        actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, m_IsKinematic);
+    }
+
+    if (isActive && gPhysicsScene != nullptr)
+    {
+        gPhysicsScene->addActor(*m_Actor);
+        if (GetGameObjectPtr() != nullptr)
+            SupportedMessagesDidChange(GetGameObject().GetSupportedMessages());
+    }
+    UpdateInterpolationNode();
+}
+
+void Rigidbody::CleanupInternal(bool recreateColliders)
+{
+    if (m_Actor != nullptr)
+    {
+        dynamic_array<Collider*> colliders(kMemTempAlloc);
+        CollectColliders(colliders);
+        for (Collider* collider : colliders)
+            collider->Cleanup();
+        if (m_ActorInScene && gPhysicsScene != nullptr)
+            gPhysicsScene->removeActor(*m_Actor, true);
+        m_Actor->release();
+        m_Actor = nullptr;
+        if (recreateColliders)
+            for (Collider* collider : colliders)
+                collider->RecreateCollider(this);
+        FreeInterpolationInfo();
+        m_AppliedCollisionDetection = m_CollisionDetection;
+        m_AppliedDetectCollisions = m_DetectCollisions;
+    }
+    m_SortedNode.RemoveFromList();
+}
+
+void Rigidbody::ApplyMass()
+{
+    m_Mass = m_Mass < kMinMass ? kMinMass : (m_Mass > kMaxMass ? kMaxMass : m_Mass);
+    if (m_Mass != m_Mass)
+        m_Mass = kMinMass;
+    if (m_ImplicitTensor)
+        UpdateMassDistribution();
+    else if (m_Actor != nullptr)
+        m_Actor->setMass(m_Mass);
+}
+
+void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    const bool active = GetGameObjectPtr() != nullptr && GetGameObject().IsActive();
+    Create(active);
+    if ((mode & kDidLoadFromDisk) == 0 && m_Actor != nullptr)
+    {
+        SetIsKinematic(m_IsKinematic);
+        ApplyMass();
+        m_Actor->setLinearDamping(m_Drag);
+        m_Actor->setAngularDamping(m_AngularDrag);
+        if (m_UseGravity)
+            WakeUp();
+        m_Actor->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !m_UseGravity);
+        SetCollisionDetectionMode(m_CollisionDetection);
+        SetDetectCollisions(m_DetectCollisions);
+    }
+    UpdateInterpolationNode();
+    if (active)
+        FetchPoseFromTransform();
+    if (!m_IsKinematic)
+        m_TransformDrivesPose = false;
+    if (mode & kActivateAwakeFromLoad)
+        BroadcastForceRecreateCollider();
+    UpdateSortedBody();
+}
+
+void Rigidbody::UpdateSortedBody()
+{
+    m_SortedNode.RemoveFromList();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (!m_ActorInScene || manager == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    int depth = 0;
+    for (const Transform* t = GetGameObject().GetComponentTransform().GetParent(); t != nullptr; t = t->GetParent())
+        ++depth;
+    manager->AddBody(depth, m_SortedNode);
+}
+
+void Rigidbody::Deactivate(Orvel::DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->RemoveFromTriggerEnterCacheIfRequired(this);
+    if (operation != Orvel::kWillDestroyGameObjectDeactivate)
+        Create(false);
+    m_SortedNode.RemoveFromList();
+}
+
+void Rigidbody::MainThreadCleanup()
+{
+    CleanupInternal(false);
+    Super::MainThreadCleanup();
+}
+
+void Rigidbody::Reset()
+{
+    Super::Reset();
+    m_Mass = 1.0f;
+    if (m_Actor == nullptr)
+    {
+        m_AngularDrag = 0.05f;
+        m_Drag = 0.0f;
+        m_Constraints = 0;
+        m_IsKinematic = false;
+        m_UseGravity = true;
+        m_CollisionDetection = m_AppliedCollisionDetection = 0;
+        m_DetectCollisions = m_AppliedDetectCollisions = true;
+        m_Interpolate = 0;
+        return;
+    }
+    if (m_ImplicitTensor)
+        UpdateMassDistribution();
+    else
+        m_Actor->setMass(1.0f);
+    SetAngularDrag(0.05f);
+    SetDrag(0.0f);
+    if (m_Constraints != 0)
+    {
+        WakeUp();
+        m_Constraints = 0;
+        UpdateMassDistribution();
+    }
+    SetIsKinematic(false);
+    WakeUp();
+    SetUseGravity(true);
+    SetCollisionDetectionMode(0);
+    m_Interpolate = 0;
+}
+
+void Rigidbody::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (!(m_Mass > kMinMass))
+        m_Mass = kMinMass;
+}
+
+void Rigidbody::SupportedMessagesDidChange(int supportedMessages)
+{
+    if (m_Actor == nullptr)
+        return;
+    const uint32_t flags = Collider::ReportFlagsFromMessages(supportedMessages);
+    if (supportedMessages & 0x200)
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->AddToTriggerStayStatesIfRequired(this);
+    PxShape* shapes[8];
+    for (PxU32 start = 0;; start += 8)
+    {
+        const PxU32 count = m_Actor->getShapes(shapes, 8, start);
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            PxFilterData data = shapes[i]->getSimulationFilterData();
+            data.word0 = (data.word0 & 0xFFu) | flags;
+            shapes[i]->setSimulationFilterData(data);
+        }
+        if (count < 8)
+            break;
+    }
+}
+
+void Rigidbody::UpdateInterpolationNode()
+{
+    if (m_Interpolate != 0 && m_ActorInScene)
+    {
+        if (m_InterpolationInfo != nullptr)
+            return;
+        m_InterpolationInfo = new RigidbodyInterpolationInfo();
+        m_InterpolationInfo->body = this;
+        if (PhysicsManager* manager = GetPhysicsManagerPtr())
+            manager->m_InterpolationList.push_back(m_InterpolationInfo->node);
+    }
+    else
+        FreeInterpolationInfo();
+}
+
+void Rigidbody::SetInterpolation(RigidbodyInterpolation mode)
+{
+    m_Interpolate = (uint8_t)mode;
+    UpdateInterpolationNode();
+}
+
+void Rigidbody::FetchPoseFromTransform()
+{
+    if (m_Actor == nullptr || GetGameObjectPtr() == nullptr)
+        return;
+    const Transform& transform = GetGameObject().GetComponentTransform();
+    const Vector3f p = transform.GetPosition();
+    const Quaternionf q = transform.GetRotation();
+    const PxTransform pose(PxVec3(p.x, p.y, p.z), PxQuat(q.x, q.y, q.z, q.w));
+    if (m_IsKinematic)
+    {
+        if (m_ActorInScene)
+            m_Actor->setKinematicTarget(pose);
+        m_TransformDrivesPose = true;
+    }
+    m_Actor->setGlobalPose(pose, true);
+}
+
+void Rigidbody::WakeupPxActorIfPossible(PxActor* actor)
+{
+    if (actor == nullptr || actor->getConcreteType() != PxConcreteType::eRIGID_DYNAMIC || actor->getScene() == nullptr)
+        return;
+    PxRigidDynamic* dynamic = static_cast<PxRigidDynamic*>(actor);
+    if ((dynamic->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) == 0)
+        dynamic->wakeUp();
+}
+
+void Rigidbody::WakeUp()
+{
+    WakeupPxActorIfPossible(m_Actor);
+}
+
+void Rigidbody::Sleep()
+{
+    if (m_Actor != nullptr)
+        m_Actor->putToSleep();
+}
+
+bool Rigidbody::IsSleeping() const
+{
+    return m_Actor == nullptr || m_Actor->isSleeping();
+}
+
+void Rigidbody::InvalidateAssociatedVehicle()
+{
+    if (m_VehicleIndex == -1)
+        return;
+    if (PhysicsManager* manager = GetPhysicsManagerPtr())
+        manager->InvalidateVehicle(m_VehicleIndex);
+}
+
+void Rigidbody::UpdateMassDistribution()
+{
+    if (m_Actor != nullptr)
+        PxRigidBodyExt::setMassAndUpdateInertia(*m_Actor, m_Mass, nullptr, false);
+}
+
+void Rigidbody::TransformChanged(int)
+{
+}
+
+void Rigidbody::ApplyRootMotionBuiltin(RootMotionData*)
+{
+}
+
+void Rigidbody::SetMass(float mass)
+{
+    m_Mass = mass;
+    ApplyMass();
+}
+
+float Rigidbody::GetDrag() const
+{
+    return m_Actor != nullptr ? m_Actor->getLinearDamping() : m_Drag;
+}
+
+void Rigidbody::SetDrag(float drag)
+{
+    m_Drag = drag;
+    if (m_Actor != nullptr)
+        m_Actor->setLinearDamping(drag);
+}
+
+float Rigidbody::GetAngularDrag() const
+{
+    return m_Actor != nullptr ? m_Actor->getAngularDamping() : m_AngularDrag;
+}
+
+void Rigidbody::SetAngularDrag(float drag)
+{
+    m_AngularDrag = drag;
+    if (m_Actor != nullptr)
+        m_Actor->setAngularDamping(drag);
+}
+
+bool Rigidbody::GetUseGravity() const
+{
+    if (m_Actor == nullptr)
+        return m_UseGravity;
+    return (m_Actor->getActorFlags() & PxActorFlag::eDISABLE_GRAVITY) == 0;
+}
+
+void Rigidbody::SetUseGravity(bool useGravity)
+{
+    if (useGravity)
+        WakeUp();
+    if (m_Actor != nullptr)
+        m_Actor->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, !useGravity);
+    m_UseGravity = useGravity;
+}
+
+void Rigidbody::SetIsKinematic(bool kinematic)
+{
+    m_IsKinematic = kinematic;
+    if (m_Actor == nullptr)
+        return;
+    const bool current = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
+    if (current == kinematic)
+        return;
+    if (kinematic)
+    {
+        m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+        if (m_ActorInScene)
+            BroadcastForceRecreateCollider();
+    }
+    else
+    {
+        if (m_ActorInScene)
+            BroadcastForceRecreateCollider();
+        m_Actor->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, false);
+    }
+    UpdateInterpolationNode();
+    UpdateMassDistribution();
+    m_IsKinematic = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
+    m_TransformDrivesPose = false;
+    if (!m_IsKinematic)
+        WakeUp();
+}
+
+void Rigidbody::SetCollisionDetectionMode(int mode)
+{
+    if (mode == m_AppliedCollisionDetection)
+        return;
+    m_CollisionDetection = m_AppliedCollisionDetection = mode;
+    dynamic_array<Collider*> colliders(kMemTempAlloc);
+    CollectColliders(colliders);
+    for (Collider* collider : colliders)
+        collider->ReCreate();
+}
+
+void Rigidbody::SetDetectCollisions(bool detect)
+{
+    if (detect == m_AppliedDetectCollisions)
+        return;
+    m_DetectCollisions = m_AppliedDetectCollisions = detect;
+    dynamic_array<Collider*> colliders(kMemTempAlloc);
+    CollectColliders(colliders);
+    for (Collider* collider : colliders)
+        collider->ReCreate();
+}
+
+int Rigidbody::GetSolverIterationCount() const
+{
+    PxU32 position = 0, velocity = 0;
+    if (m_Actor != nullptr)
+        m_Actor->getSolverIterationCounts(position, velocity);
+    return (int)position;
+}
+
+void Rigidbody::SetSolverIterationCount(int count)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSolverIterationCounts((PxU32)count, 1);
+}
+
+float Rigidbody::GetSleepThreshold() const
+{
+    return m_Actor != nullptr ? m_Actor->getSleepThreshold() : 0.0f;
+}
+
+void Rigidbody::SetSleepThreshold(float threshold)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSleepThreshold(threshold);
+}
+
+float Rigidbody::GetMaxAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getMaxAngularVelocity() : 0.0f;
+}
+
+void Rigidbody::SetMaxAngularVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setMaxAngularVelocity(value);
+}
+
+float Rigidbody::GetMaxDepenetrationVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getMaxDepenetrationVelocity() : 0.0f;
+}
+
+void Rigidbody::SetMaxDepenetrationVelocity(float value)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setMaxDepenetrationVelocity(value);
+}
+
+template<class TransferFunction>
+void Rigidbody::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    transfer.Transfer(m_Mass, "m_Mass", kSettingFlags);
+    transfer.Transfer(m_Drag, "m_Drag", kSettingFlags);
+    transfer.Transfer(m_AngularDrag, "m_AngularDrag", kSettingFlags);
+    transfer.Transfer(m_UseGravity, "m_UseGravity", kSettingFlags);
+    transfer.Transfer(m_IsKinematic, "m_IsKinematic");
+    transfer.Transfer(m_Interpolate, "m_Interpolate");
+    transfer.Align();
+    bool constraintsRead = false;
+    if constexpr (TransferFunction::IsReading() && TransferFunction::NeedsTypeTree())
+    {
+        if (transfer.IsOldVersion(1))
+        {
+            bool freezeRotation = false;
+            transfer.Transfer(freezeRotation, "m_FreezeRotation");
+            m_Constraints = freezeRotation ? 112 : 0;
+            constraintsRead = true;
+        }
+    }
+    if (!constraintsRead)
+        transfer.Transfer(m_Constraints, "m_Constraints", kConstraintFlags);
+    transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
+}
+
+IMPLEMENT_OBJECT_CLASS(Rigidbody, Rigidbody)
+IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)

@@ -1,0 +1,133 @@
+#pragma once
+
+// The rigid body component (class 54, sealed): one dynamic actor of the
+// physics layer that the colliders of its game object and of its children
+// without a body of their own attach their shapes to.
+
+#include <cstdint>
+
+#include "Platform/PhysX/PxPhysicsAPI.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/Component.h"
+#include "Runtime/Objects/LinkedList.h"
+
+class Collider;
+class Rigidbody;
+struct RootMotionData;
+
+enum RigidbodyInterpolation
+{
+    kNoInterpolation = 0,
+    kInterpolate = 1,
+    kExtrapolate = 2
+};
+
+/// A body's entry in the physics manager's interpolation list.
+struct RigidbodyInterpolationInfo
+{
+    ListNode<RigidbodyInterpolationInfo> node;
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    Rigidbody* body = nullptr;
+    int disabled = 1;
+    RigidbodyInterpolationInfo() : node(this) {}
+};
+
+class Rigidbody : public Orvel::Component
+{
+    DECLARE_OBJECT_CLASS(Rigidbody, Orvel::Component)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Rigidbody() override;
+
+    static void InitializeClass();
+    static void CleanupClass() {}
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void SupportedMessagesDidChange(int supportedMessages) override;
+    void Deactivate(Orvel::DeactivateOperation operation) override;
+
+    void Create(bool isActive);
+    void CleanupInternal(bool recreateColliders);
+    void FetchPoseFromTransform();
+    void UpdateInterpolationNode();
+    void UpdateSortedBody();
+    void WakeUp();
+    static void WakeupPxActorIfPossible(physx::PxActor* actor);
+    void Sleep();
+    bool IsSleeping() const;
+    void InvalidateAssociatedVehicle();
+    /// Mass, centre of mass and inertia from the shapes (the full distribution code completes it).
+    void UpdateMassDistribution();
+    /// Message handlers (filled in by the pose and root-motion code).
+    void TransformChanged(int changeMask);
+    void ApplyRootMotionBuiltin(RootMotionData* rootMotion);
+
+    physx::PxRigidDynamic* GetActor() const { return m_Actor; }
+    float GetMass() const { return m_Mass; }
+    void SetMass(float mass);
+    float GetDrag() const;
+    void SetDrag(float drag);
+    float GetAngularDrag() const;
+    void SetAngularDrag(float drag);
+    bool GetUseGravity() const;
+    void SetUseGravity(bool useGravity);
+    bool GetIsKinematic() const { return m_IsKinematic; }
+    void SetIsKinematic(bool kinematic);
+    int GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    void SetCollisionDetectionMode(int mode);
+    bool GetDetectCollisions() const { return m_DetectCollisions; }
+    void SetDetectCollisions(bool detect);
+    RigidbodyInterpolation GetInterpolation() const { return (RigidbodyInterpolation)m_Interpolate; }
+    void SetInterpolation(RigidbodyInterpolation mode);
+    int GetSolverIterationCount() const;
+    void SetSolverIterationCount(int count);
+    float GetSleepThreshold() const;
+    void SetSleepThreshold(float threshold);
+    float GetMaxAngularVelocity() const;
+    void SetMaxAngularVelocity(float value);
+    float GetMaxDepenetrationVelocity() const;
+    void SetMaxDepenetrationVelocity(float value);
+    float GetSleepVelocity() const { return 0.0f; }
+    void SetSleepVelocity(float) {}
+    float GetSleepAngularVelocity() const { return 0.0f; }
+    void SetSleepAngularVelocity(float) {}
+    bool GetUseConeFriction() const { return false; }
+    void SetUseConeFriction(bool) {}
+    int GetConstraints() const { return m_Constraints; }
+
+    ListNode<Rigidbody> m_SortedNode;
+    physx::PxRigidDynamic* m_Actor;
+    void* m_Vehicle;
+    void* m_VehicleWheelQueryResults;
+    int32_t m_VehicleIndex;
+    float m_Mass;
+    float m_Drag;
+    float m_AngularDrag;
+    bool m_ActorInScene;
+    bool m_ImplicitTensor;
+    bool m_ImplicitCenterOfMass;
+    bool m_UseGravity;
+    bool m_IsKinematic;
+    int32_t m_Constraints;
+    int32_t m_CollisionDetection;
+    int32_t m_AppliedCollisionDetection;
+    bool m_DetectCollisions;
+    bool m_AppliedDetectCollisions;
+    uint8_t m_Interpolate;
+    bool m_TransformDrivesPose;
+    RigidbodyInterpolationInfo* m_InterpolationInfo;
+
+private:
+    /// Clamps the mass to 1e-7..1e9 and gives it to the actor (step 3.9 of Create).
+    void ApplyMass();
+    /// The colliders whose shapes are on the actor, in shape order.
+    void CollectColliders(dynamic_array<Collider*>& out) const;
+    void BroadcastForceRecreateCollider();
+    void FreeInterpolationInfo();
+};
