@@ -5,6 +5,7 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/UI/UIInstruction.h"
@@ -14,6 +15,8 @@ class Transform;
 
 namespace UI
 {
+class RectTransform;
+
 /// The component that turns the canvas renderers below it into drawable
 /// batches (class 223). A root canvas (no active ancestor canvas) decides how
 /// the tree is shown; each canvas owns the instructions and batches of the
@@ -103,9 +106,20 @@ public:
     /// This canvas's mesh bounds merged with its nested canvases', cached.
     MinMaxAABB EncapsulateChildrenMeshBounds();
 
-    /// Sizing of screen-space canvases (the sizing code completes these).
+    /// Sizes the RectTransform of a screen-space root to its screen or camera
+    /// view (releasing it otherwise), then the nested canvases.
     void UpdateCanvasRectTransform(bool alignWithCamera);
+    /// Places a screen-space-camera root in front of its camera, ORing 1
+    /// (position) and 2 (rotation) into mask for what changed; sends nothing.
+    void AlignCanvasRectTransformWithCamera(int& mask);
+    /// The same, sending the changes to the RectTransform.
     void AlignCanvasRectTransformWithCamera();
+    /// The overlay projection: screen orthographic times the root's local-to-world.
+    const Matrix4x4f& GetProjectionMatrix();
+    /// The canvas's pixel rectangle: its camera's (the parent's when nested) or the screen.
+    Rectf GetPixelRect();
+    /// The canvas game object's RectTransform, or null.
+    RectTransform* GetCanvasRectTransform();
 
     /// Sets both dirty bits of the canvas data.
     void MarkDirty() { m_CanvasData.dirtyFlags |= CanvasData::kBatchesDirty | CanvasData::kOrderDirty; }
