@@ -11,11 +11,18 @@
 #include "Runtime/UI/UIInstruction.h"
 
 class Camera;
+class GfxBuffer;
 class Transform;
+namespace Orvel { class Material; }
 
 namespace UI
 {
 class RectTransform;
+
+/// The default UI material ("UI/Default"), made on first request and kept for the process.
+Orvel::Material* GetDefaultUIMaterial();
+/// The packed sort key of a canvas batch renderer.
+uint32_t CanvasBatchSortKey(int sortingLayerValue, int16_t sortingOrder);
 
 /// The component that turns the canvas renderers below it into drawable
 /// batches (class 223). A root canvas (no active ancestor canvas) decides how
@@ -120,6 +127,19 @@ public:
     Rectf GetPixelRect();
     /// The canvas game object's RectTransform, or null.
     RectTransform* GetCanvasRectTransform();
+
+    /// Waits for the batch job and releases the geometry job: batches and buffers are complete.
+    void CompleteBatchJobs();
+    /// Draws this canvas's batches and its nested canvases' as an overlay.
+    void RenderOverlays();
+    /// Draws one batch with every pass of its material.
+    void DrawRawMesh(const Batch& batch, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer);
+    /// Emits this canvas's batches and its nested canvases' as intermediate renderers
+    /// (camera null: for every camera); index counts the emitted batches.
+    void EmitWorldGeometry(Camera* camera, uint16_t& index, bool force);
+    /// Adds one canvas batch renderer for batch.
+    void DrawIntermediateRenderer(const Batch& batch, Matrix4x4f localToWorld, int layer, Camera* camera,
+                                  uint16_t index);
 
     /// Sets both dirty bits of the canvas data.
     void MarkDirty() { m_CanvasData.dirtyFlags |= CanvasData::kBatchesDirty | CanvasData::kOrderDirty; }
