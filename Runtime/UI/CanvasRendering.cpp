@@ -49,7 +49,8 @@ Orvel::Material* UI::GetDefaultUIMaterial()
 {
     if (gUIMaterial == nullptr)
     {
-        Shader* shader = GetScriptMapper().FindShader("UI/Default");
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        Shader* shader = mapper != nullptr ? mapper->FindShader("UI/Default") : nullptr;
         gUIMaterial = Orvel::Material::CreateMaterial(shader, 61, false);
         if (gUIMaterial != nullptr)
             gUIMaterial->SetName("Default UI Material");
