@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/Tests/UITestSupport.h"
@@ -76,4 +79,86 @@ TEST_F(CanvasRenderingTest, DefaultMaterialIsMadeOnce)
     ASSERT_NE(nullptr, material);
     EXPECT_EQ(material, GetDefaultUIMaterial());
     EXPECT_STREQ("Default UI Material", material->GetName());
+}
+
+namespace
+{
+/// A recording device that keeps every projection matrix it is given.
+class ProjectionKeepingDevice : public RecordingGfxDevice
+{
+public:
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override
+    {
+        Record("SetProjectionMatrix");
+        projections.push_back(matrix);
+    }
+    std::vector<Matrix4x4f> projections;
+};
+
+class CanvasOverlayTest : public CanvasRenderingTest
+{
+protected:
+    void SetUp() override
+    {
+        CanvasRenderingTest::SetUp();
+        m_OwnScreen = GetScreenManagerPtr() == nullptr;
+        InitScreenManager();
+        GetHeadlessScreenManagerPtr()->SetSize(1280, 720);
+        device.MakeBackBuffers();
+        SetGfxDevice(&device);
+    }
+    void TearDown() override
+    {
+        CanvasRenderingTest::TearDown();
+        SetGfxDevice(nullptr);
+        if (m_OwnScreen)
+            ReleaseScreenManager();
+    }
+
+    /// An overlay canvas with one ordinary batch, placed at x so that its projection tells it apart.
+    Canvas& NewOverlay(const char* name, float x, int order)
+    {
+        Orvel::GameObject& go = NewCanvasObject(name);
+        Canvas& canvas = CanvasOf(go);
+        canvas.m_RenderMode = Canvas::kScreenSpaceOverlay;
+        canvas.SetSortingOrder(order);
+        SetBatches(canvas, {false});
+        go.GetComponentTransform().SetPosition(Vector3f(x, 0, 0));
+        return canvas;
+    }
+
+    /// The x offset in clip space of each projection drawn with, in order.
+    std::vector<float> DrawnOffsets() const
+    {
+        std::vector<float> offsets;
+        for (const Matrix4x4f& m : device.projections)
+            offsets.push_back(std::round(m.Get(0, 3) * 640.0f + 640.0f));
+        return offsets;
+    }
+
+    ProjectionKeepingDevice device;
+    bool m_OwnScreen = false;
+};
+}
+
+TEST_F(CanvasOverlayTest, OverlaysDrawInSortingOrderPerDisplay)
+{
+    NewOverlay("One", 100, 1);
+    NewOverlay("Zero", 200, 0);
+    Canvas& second = NewOverlay("Display1", 300, 0);
+    second.SetTargetDisplay(1);
+    // A camera canvas whose camera is missing draws as an overlay.
+    Canvas& cameraless = NewOverlay("Cameraless", 400, 2);
+    cameraless.m_RenderMode = Canvas::kScreenSpaceCamera;
+    GetCanvasManager()->SortList();
+
+    GetCanvasManager()->RenderOverlays(0);
+    EXPECT_EQ((std::vector<float>{200, 100, 400}), DrawnOffsets());
+    EXPECT_EQ(1, device.CountCalls("SetViewport"));
+
+    device.projections.clear();
+    GetCanvasManager()->RenderOverlays(1);
+    EXPECT_EQ((std::vector<float>{300}), DrawnOffsets());
+    // Without a material nothing reaches the device's draw.
+    EXPECT_EQ(0, device.CountCalls("DrawBuffers"));
 }
