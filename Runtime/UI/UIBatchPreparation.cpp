@@ -11,10 +11,22 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/UI/UIBatchSorting.h"
 
-Lumora::FastPropertyName UI::kUIMainTex("_MainTex");
-Lumora::FastPropertyName UI::kUITextureSampleAdd("_TextureSampleAdd");
-Lumora::FastPropertyName UI::kUIUseClipRect("_UseClipRect");
-Lumora::FastPropertyName UI::kUIClipRect("_ClipRect");
+// Interned on the main thread before the first batch job (not at static
+// initialisation, which would queue them in every program linking the UI).
+Lumora::FastPropertyName UI::kUIMainTex;
+Lumora::FastPropertyName UI::kUITextureSampleAdd;
+Lumora::FastPropertyName UI::kUIUseClipRect;
+Lumora::FastPropertyName UI::kUIClipRect;
+
+void UI::InitializeUIPropertyNames()
+{
+    if (kUIClipRect.IsValid())
+        return;
+    kUIMainTex.Init("_MainTex");
+    kUITextureSampleAdd.Init("_TextureSampleAdd");
+    kUIUseClipRect.Init("_UseClipRect");
+    kUIClipRect.Init("_ClipRect");
+}
 
 namespace
 {
@@ -197,6 +209,7 @@ int UI::PrepareBatch(const RenderableUIInstruction* first, const RenderableUIIns
 void UI::PrepareBatchess(Batches& batches, const RenderableUIInstruction* sorted, TransformGeometryInstruction* out,
                          int count, ColorRGBAf canvasColor)
 {
+    InitializeUIPropertyNames();
     ProcessedUIInfo info;
     info.vertexCount = 0;
     info.indexCount = 0;

@@ -34,6 +34,8 @@ extern Lumora::FastPropertyName kUIMainTex;
 extern Lumora::FastPropertyName kUITextureSampleAdd;
 extern Lumora::FastPropertyName kUIUseClipRect;
 extern Lumora::FastPropertyName kUIClipRect;
+/// Interns the four names once; the scheduling code calls it on the main thread.
+void InitializeUIPropertyNames();
 
 /// The whole preparation into the empty batches; out has room for count instructions.
 void PrepareBatchess(Batches& batches, const RenderableUIInstruction* sorted, TransformGeometryInstruction* out,

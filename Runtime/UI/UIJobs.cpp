@@ -229,6 +229,7 @@ void UI::ScheduleUIJobsForInstructions(Batches& batches, int instructionCount, U
     gLastScheduled.potentialIndexCount = indexCount;
     gLastScheduled.isScreenSpace = checkRectArea;
 
+    InitializeUIPropertyNames();
     batches.batches.clear();
     batches.usedSubBatchCount = 0;
     batches.bounds.Init();
