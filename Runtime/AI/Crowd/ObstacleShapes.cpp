@@ -142,3 +142,77 @@ int CalculateExpandedClippedBoxConvexHull(float* edges, float* hull, const float
     }
     return h;
 }
+
+namespace
+{
+float DistPtSeg2D(float px, float pz, const float* a, const float* b)
+{
+    const float dx = b[0] - a[0], dz = b[1] - a[1];
+    const float d = dx * dx + dz * dz;
+    float t = d > 0.0f ? ((px - a[0]) * dx + (pz - a[1]) * dz) / d : 0.0f;
+    t = std::min(std::max(t, 0.0f), 1.0f);
+    const float ex = a[0] + t * dx - px, ez = a[1] + t * dz - pz;
+    return std::sqrt(ex * ex + ez * ez);
+}
+} // namespace
+
+void CalcBoxWorldExtents(float* out, const float* extents, const float* axisX, const float* axisY, const float* axisZ)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::fabs(axisX[i]) * extents[0] + std::fabs(axisY[i]) * extents[1] + std::fabs(axisZ[i]) * extents[2];
+}
+
+void CalcCapsuleWorldExtents(float* out, const float* extents, const float* axisX, const float* axisY,
+                             const float* axisZ)
+{
+    (void)axisX;
+    (void)axisZ;
+    const float r = std::max(extents[0], extents[2]);
+    const float h = std::max(extents[1] - r, 0.0f);
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::fabs(axisY[i]) * h + r;
+}
+
+bool AlignedCylinderOverlapsOrientedBox(float* depth, const float* corners, const float* position, float radius,
+                                        float yMin, float yMax)
+{
+    *depth = 0.0f;
+    float edges[32 * 4], hull[32 * 2];
+    const int n = CalculateExpandedClippedBoxConvexHull(edges, hull, corners, yMin, yMax, 0.0f);
+    if (n == 0)
+        return false;
+    // Clockwise hull seen from above: inside when on the inner side of every edge.
+    bool inside = true;
+    float nearest = 3.402823466e+38f;
+    for (int k = 0; k < n; ++k)
+    {
+        const float* a = &hull[k * 2];
+        const float* b = &hull[((k + 1) % n) * 2];
+        if ((b[1] - a[1]) * (position[0] - a[0]) - (b[0] - a[0]) * (position[2] - a[1]) <= 0.0f)
+            inside = false;
+        nearest = std::min(nearest, DistPtSeg2D(position[0], position[2], a, b));
+    }
+    const float d = inside ? -nearest - radius : nearest - radius;
+    if (d > 0.0f)
+        return false;
+    *depth = -d;
+    return true;
+}
+
+bool AlignedCylinderOverlapsOrientedCapsule(float* depth, const float* centre, const float* extents,
+                                            const float* axis, const float* position, float radius, float yMin,
+                                            float yMax)
+{
+    *depth = 0.0f;
+    float pts[4], r = 0.0f;
+    const int n = CalculateClippedCapsule(pts, &r, centre, extents, axis, yMin, yMax);
+    if (n == 0)
+        return false;
+    const float dist = n == 2 ? DistPtSeg2D(position[0], position[2], &pts[0], &pts[2])
+                              : DistPtSeg2D(position[0], position[2], &pts[0], &pts[0]);
+    const float d = dist - r - radius;
+    if (d > 0.0f)
+        return false;
+    *depth = -d;
+    return true;
+}

@@ -16,3 +16,18 @@ int CalculateClippedCapsule(float* points, float* radius, const float* centre, c
 /// than 3 remain.
 int CalculateExpandedClippedBoxConvexHull(float* edges, float* hull, const float* corners, float yMin, float yMax,
                                           float radius);
+
+/// Half sizes of the world-aligned box around an oriented box.
+void CalcBoxWorldExtents(float* out, const float* extents, const float* axisX, const float* axisY, const float* axisZ);
+/// Half sizes of the world-aligned box around a capsule whose core runs along axisY (axisX, axisZ unused).
+void CalcCapsuleWorldExtents(float* out, const float* extents, const float* axisX, const float* axisY,
+                             const float* axisZ);
+
+/// Whether the vertical cylinder (position, radius, yMin..yMax) overlaps the part of the box (8 corners) in
+/// that height range; depth receives the penetration depth (0 without overlap).
+bool AlignedCylinderOverlapsOrientedBox(float* depth, const float* corners, const float* position, float radius,
+                                        float yMin, float yMax);
+/// The same against a capsule clipped to the height range.
+bool AlignedCylinderOverlapsOrientedCapsule(float* depth, const float* centre, const float* extents,
+                                            const float* axis, const float* position, float radius, float yMin,
+                                            float yMax);

@@ -230,3 +230,55 @@ TEST(ObstacleAvoidance, ClippedHullAndCapsule)
     EXPECT_NEAR(std::sqrt(0.25f - 0.09f), r, 1e-5f);
     EXPECT_EQ(0, CalculateClippedCapsule(pts, &r, low, ext, up, 1.0f, 2.0f));
 }
+
+TEST(ObstacleShapes, WorldExtentsAndCylinderOverlaps)
+{
+    const float c = std::sqrt(0.5f);
+    const float ax[3] = { c, 0, c }, ay[3] = { 0, 1, 0 }, az[3] = { -c, 0, c };
+    const float extents[3] = { 1, 2, 1 };
+    float out[3];
+    CalcBoxWorldExtents(out, extents, ax, ay, az);
+    EXPECT_NEAR(2.0f * c, out[0], 1e-6f);
+    EXPECT_EQ(2.0f, out[1]);
+    EXPECT_NEAR(2.0f * c, out[2], 1e-6f);
+    const float capsule[3] = { 0.5f, 2.0f, 0.25f };
+    CalcCapsuleWorldExtents(out, capsule, ax, ay, az);
+    EXPECT_EQ(0.5f, out[0]);
+    EXPECT_EQ(2.0f, out[1]); // 1.5 of core + 0.5
+    EXPECT_EQ(0.5f, out[2]);
+
+    // A unit box at (7.5, 1, 2.5) against an agent cylinder of radius 0.5.
+    const float centre[3] = { 7.5f, 1, 2.5f }, unit[3] = { 1, 1, 1 };
+    const float wx[3] = { 1, 0, 0 }, wy[3] = { 0, 1, 0 }, wz[3] = { 0, 0, 1 };
+    float corners[24];
+    CalculateOrientedBoxCorners(corners, centre, unit, wx, wy, wz);
+    struct Case
+    {
+        float x, z, yMin, depth;
+        bool overlap;
+    };
+    const Case cases[] = {
+        { 5.0f, 2.5f, 0.0f, 0.0f, false },  // 1.5 away
+        { 6.0f, 2.5f, 0.0f, 0.0f, true },   // touching
+        { 6.2f, 2.5f, 0.0f, 0.2f, true },
+        { 7.5f, 2.5f, 0.0f, 1.5f, true },   // inside: distance to the nearest face + radius
+        { 6.2f, 2.5f, 3.0f, 0.0f, false },  // above the box
+    };
+    for (const Case& k : cases)
+    {
+        const float pos[3] = { k.x, 0, k.z };
+        float depth = -1;
+        EXPECT_EQ(k.overlap, AlignedCylinderOverlapsOrientedBox(&depth, corners, pos, 0.5f, k.yMin, k.yMin + 2))
+            << k.x;
+        EXPECT_NEAR(k.depth, depth, 1e-5f) << k.x;
+    }
+
+    const float up[3] = { 0, 1, 0 };
+    const float pos[3] = { 7.0f, 0, 2.5f };
+    float depth = -1;
+    const float capExt[3] = { 0.5f, 1.0f, 0.5f };
+    EXPECT_TRUE(AlignedCylinderOverlapsOrientedCapsule(&depth, centre, capExt, up, pos, 0.5f, 0, 2));
+    EXPECT_NEAR(0.5f, depth, 1e-5f);
+    EXPECT_FALSE(AlignedCylinderOverlapsOrientedCapsule(&depth, centre, capExt, up, pos, 0.5f, 5, 7));
+    EXPECT_EQ(0.0f, depth);
+}
