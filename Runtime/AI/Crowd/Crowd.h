@@ -178,6 +178,19 @@ public:
     void OccupyRef(dtPolygonRef ref) { m_occupiedLinks.insert(ref); }
     void update(float dt, dtCrowdAgentDebugInfo* debug, int debugIndex);
 
+    // Move requests and paths.
+    bool requestMoveTarget(dtCrowdHandle handle, const float* pos);
+    void requestMoveTarget(int idx, const float* pos, bool* found);
+    void requestMoveTarget(int idx, dtPolygonRef ref, const float* pos);
+    void UpdateMoveRequest();
+    void setAgentPath(dtCrowdHandle handle, const float* startPos, const float* endPos, const dtPolygonRef* path,
+                      int npath, bool partial);
+    void resetAgentPath(dtCrowdHandle handle);
+    void getMoveTarget(dtCrowdHandle handle, float* pos) const;
+    void UpdateTopologyOptimization(float dt);
+    float CalculateRemainingPath(dtCrowdHandle handle) const;
+    void setKeepPathQueryRecords(bool keep) { m_keepPathQueryRecords = keep; }
+
     // Obstacles.
     bool AddObstacle(dtCrowdHandle& handle);
     void RemoveObstacle(dtCrowdHandle& handle);
@@ -212,6 +225,10 @@ public:
     void setRunningRequestId(unsigned int id) { m_runningRequestId = id; }
 
 private:
+    void RemoveMoveRequest(int i);
+    bool AppendMoveRequest(int idx);
+    void KeepPathQueryRecord(dtPathQueryInfo* record, int idx);
+    void ResetCorridorToCurrent(dtCrowdAgent* ag, dtPolygonRef current, const float* pos);
     bool CreateProximityGrid(int agents, int obstacles);
     void SetPositionHeight(float* pos) const;
 
@@ -247,6 +264,10 @@ private:
     dtNavMeshQuery* m_navquery;
     const HeightMeshQuery* m_heightQuery;
 };
+
+/// The length of the path known from the corners: +infinity when its end lies beyond them.
+float CalculateKnownPathLength(const float* pos, int cornerCount, const unsigned char* cornerFlags,
+                               const float* cornerPoints, const dtPathCorridor& corridor);
 
 /// The crowd jobs' queries, one per job, reallocated by every setNavMesh.
 extern dtNavMeshQuery* gMTNavMeshQuery[DT_CROWD_JOB_QUERIES];

@@ -65,6 +65,13 @@ public:
     unsigned char getStateFlags() const { return m_stateFlags; }
 
     const float* getPos() const { return m_pos; }
+    /// Places the position without moving along the surface (the first polygon is not checked).
+    void setPos(const float* pos)
+    {
+        m_pos[0] = pos[0];
+        m_pos[1] = pos[1];
+        m_pos[2] = pos[2];
+    }
     const float* getTarget() const { return m_target; }
     dtPolygonRef getFirstPoly() const { return m_npath ? m_path[0] : 0; }
     dtPolygonRef getLastPoly() const { return m_npath ? m_path[m_npath - 1] : 0; }
