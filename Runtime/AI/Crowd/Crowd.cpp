@@ -300,7 +300,7 @@ bool dtCrowd::addAgent(dtCrowdHandle& handle, const float* pos, const dtCrowdAge
 
 void dtCrowd::removeAgent(dtCrowdHandle& handle)
 {
-    if (handle < 0 || handle >= m_maxAgents)
+    if (!IsValidAgent(handle))
     {
         handle = -1;
         return;
@@ -357,6 +357,8 @@ void dtCrowd::markPathStale(int idx)
 
 void dtCrowd::updateAgentParameters(dtCrowdHandle handle, const dtCrowdAgentParams* params)
 {
+    if (!IsValidAgent(handle))
+        return;
     dtCrowdAgent* ag = m_agents[handle];
     ag->params = *params;
     dtQueryFilter& filter = m_agentFilters[handle];
@@ -389,6 +391,8 @@ void dtCrowd::UpdateFilterCost(int area, float cost)
 
 void dtCrowd::initializeAgentFilter(dtCrowdHandle handle, const float* costs, int count)
 {
+    if (!IsValidAgent(handle))
+        return;
     const int n = count < 32 ? count : 32;
     for (int i = 0; i < n; ++i)
         m_agentFilters[handle].setAreaCost(i, costs[i]);
@@ -396,6 +400,8 @@ void dtCrowd::initializeAgentFilter(dtCrowdHandle handle, const float* costs, in
 
 void dtCrowd::updateAgentPosition(dtCrowdHandle handle, const float* pos)
 {
+    if (!IsValidAgent(handle))
+        return;
     dtCrowdAgent* ag = m_agents[handle];
     dtVcopy(ag->position, pos);
     ag->remainingDistance = -1.0f;
@@ -410,6 +416,8 @@ void dtCrowd::updateAgentPosition(dtCrowdHandle handle, const float* pos)
 
 void dtCrowd::moveAgent(dtCrowdHandle handle, const float* pos)
 {
+    if (!IsValidAgent(handle))
+        return;
     dtCrowdAgent* ag = m_agents[handle];
     if (m_navquery)
         ag->corridor.movePosition(pos, m_navquery, &m_agentFilters[handle]);
@@ -420,11 +428,15 @@ void dtCrowd::moveAgent(dtCrowdHandle handle, const float* pos)
 
 void dtCrowd::updateAgentVelocity(dtCrowdHandle handle, const float* vel)
 {
+    if (!IsValidAgent(handle))
+        return;
     dtVcopy(m_agents[handle]->velocity, vel);
 }
 
 int dtCrowd::getAgentNeighbours(dtCrowdHandle handle, dtCrowdHandle* neighbours, int maxNeighbours) const
 {
+    if (!IsValidAgent(handle))
+        return 0;
     const dtCrowdAgent* ag = m_agents[handle];
     const int n = ag->neighbourCount < maxNeighbours ? ag->neighbourCount : maxNeighbours;
     int written = 0;
@@ -439,6 +451,8 @@ int dtCrowd::getAgentNeighbours(dtCrowdHandle handle, dtCrowdHandle* neighbours,
 
 void dtCrowd::completeOffMeshLink(int idx, bool teleport)
 {
+    if (!IsValidAgent(idx))
+        return;
     dtCrowdAgentAnimation& anim = m_agentAnims[idx];
     if (!anim.polyRef)
         return;
@@ -453,11 +467,15 @@ void dtCrowd::completeOffMeshLink(int idx, bool teleport)
 
 void dtCrowd::setAgentAnimationPolyRef(dtCrowdHandle handle, dtPolygonRef ref)
 {
+    if (!IsValidAgent(handle))
+        return;
     m_agentAnims[handle].polyRef = ref;
 }
 
 void dtCrowd::stopExplicit(dtCrowdHandle handle, bool stop)
 {
+    if (!IsValidAgent(handle))
+        return;
     dtCrowdAgent* ag = m_agents[handle];
     ag->flags = stop ? (unsigned char)(ag->flags | DT_CROWD_AGENT_STOPPED)
                      : (unsigned char)(ag->flags & ~DT_CROWD_AGENT_STOPPED);
@@ -465,12 +483,16 @@ void dtCrowd::stopExplicit(dtCrowdHandle handle, bool stop)
 
 bool dtCrowd::hasPath(int idx) const
 {
+    if (!IsValidAgent(idx))
+        return false;
     const dtCrowdAgent* ag = m_agents[idx];
     return ag->cornerCount > 0 || ag->corridor.getPathCount() > 1 || m_agentAnims[idx].polyRef != 0;
 }
 
 void dtCrowd::getSteerTarget(dtCrowdHandle handle, float* point) const
 {
+    if (!IsValidAgent(handle))
+        return;
     const dtCrowdAgent* ag = m_agents[handle];
     if (ag->state == DT_CROWDAGENT_STATE_OFFMESH)
         dtVcopy(point, m_agentAnims[handle].linkEnd);
@@ -543,6 +565,8 @@ void dtCrowd::RemoveObstacle(dtCrowdHandle& handle)
 
 void dtCrowd::SetObstaclePositionAndVelocity(dtCrowdHandle handle, const float* centre, const float* velocity)
 {
+    if (!IsValidObstacle(handle))
+        return;
     dtVcopy(m_obstacles[handle].position, centre);
     dtVcopy(m_obstacles[handle].velocity, velocity);
 }
@@ -550,6 +574,8 @@ void dtCrowd::SetObstaclePositionAndVelocity(dtCrowdHandle handle, const float* 
 void dtCrowd::SetObstacleCylinder(dtCrowdHandle handle, const float* extents, const float* axisX,
                                   const float* axisY, const float* axisZ)
 {
+    if (!IsValidObstacle(handle))
+        return;
     dtCrowdObstacle& ob = m_obstacles[handle];
     ob.shape = DT_CROWD_OBSTACLE_CYLINDER;
     dtVcopy(ob.extents, extents);
@@ -562,6 +588,8 @@ void dtCrowd::SetObstacleCylinder(dtCrowdHandle handle, const float* extents, co
 void dtCrowd::SetObstacleBox(dtCrowdHandle handle, const float* extents, const float* axisX, const float* axisY,
                              const float* axisZ)
 {
+    if (!IsValidObstacle(handle))
+        return;
     dtCrowdObstacle& ob = m_obstacles[handle];
     ob.shape = DT_CROWD_OBSTACLE_BOX;
     dtVcopy(ob.extents, extents);

@@ -151,6 +151,16 @@ public:
     void setObstacleAvoidanceParams(int idx, const dtObstacleAvoidanceParams* params);
     const dtObstacleAvoidanceParams* getObstacleAvoidanceParams(int idx) const;
 
+    /// Whether a handle names a slot in use; the entry points below refuse other handles.
+    bool IsValidAgent(dtCrowdHandle handle) const
+    {
+        return handle >= 0 && handle < m_maxAgents && (m_agents[handle]->flags & DT_CROWD_AGENT_ACTIVE);
+    }
+    bool IsValidObstacle(dtCrowdHandle handle) const
+    {
+        return handle >= 0 && handle < m_maxObstacles && m_obstacles[handle].shape != DT_CROWD_OBSTACLE_FREE;
+    }
+
     // Agents.
     bool addAgent(dtCrowdHandle& handle, const float* pos, const dtCrowdAgentParams* params);
     void removeAgent(dtCrowdHandle& handle);

@@ -15,6 +15,8 @@ const float kInfinity = std::numeric_limits<float>::infinity();
 
 bool dtCrowd::requestMoveTarget(dtCrowdHandle handle, const float* pos)
 {
+    if (!IsValidAgent(handle))
+        return false;
     bool found = false;
     requestMoveTarget((int)handle, pos, &found);
     return found;
@@ -45,6 +47,10 @@ void dtCrowd::requestMoveTarget(int idx, const float* pos, bool* found)
 
 bool dtCrowd::AppendMoveRequest(int idx)
 {
+    // An agent with an entry still queued (a stale one) reuses it: the queue never overflows.
+    for (int i = 0; i < m_moveRequestCount; ++i)
+        if (m_moveRequestQueue[i] == idx)
+            return true;
     if (m_moveRequestCount >= m_maxAgents)
     {
         // Drop entries that no serve would use any more before giving up.
@@ -272,6 +278,8 @@ void dtCrowd::ResetCorridorToCurrent(dtCrowdAgent* ag, dtPolygonRef current, con
 void dtCrowd::setAgentPath(dtCrowdHandle handle, const float* startPos, const float* endPos,
                            const dtPolygonRef* path, int npath, bool partial)
 {
+    if (!IsValidAgent(handle))
+        return;
     dtCrowdAgent* ag = m_agents[handle];
     dtCrowdAgentAnimation& anim = m_agentAnims[handle];
     const dtQueryFilter* filter = &m_agentFilters[handle];
@@ -348,6 +356,8 @@ void dtCrowd::setAgentPath(dtCrowdHandle handle, const float* startPos, const fl
 
 void dtCrowd::resetAgentPath(dtCrowdHandle handle)
 {
+    if (!IsValidAgent(handle))
+        return;
     dtCrowdAgent* ag = m_agents[handle];
     dtCrowdAgentAnimation& anim = m_agentAnims[handle];
     if (anim.polyRef)
@@ -370,6 +380,8 @@ void dtCrowd::resetAgentPath(dtCrowdHandle handle)
 
 void dtCrowd::getMoveTarget(dtCrowdHandle handle, float* pos) const
 {
+    if (!IsValidAgent(handle))
+        return;
     const dtCrowdAgent* ag = m_agents[handle];
     dtVcopy(pos, (ag->flags & DT_CROWD_AGENT_REQUEST_QUEUED) ? ag->targetPoint : ag->corridor.getTarget());
 }
@@ -426,6 +438,8 @@ float CalculateKnownPathLength(const float* pos, int cornerCount, const unsigned
 
 float dtCrowd::CalculateRemainingPath(dtCrowdHandle handle) const
 {
+    if (!IsValidAgent(handle))
+        return std::numeric_limits<float>::infinity();
     const dtCrowdAgent* ag = m_agents[handle];
     if (ag->remainingDistance >= 0.0f)
         return ag->remainingDistance;

@@ -180,8 +180,12 @@ void dtPathCorridor::setToEnd()
 void dtPathCorridor::setCorridor(const float* target, const dtNavMeshQuery* query, const dtPolygonRef* polys, int n,
                                  bool partial)
 {
+    // A buffer that cannot grow keeps the start of the path, which then no longer reaches the target.
     if (n > m_maxPath && !reserve(n))
+    {
         n = m_maxPath;
+        partial = true;
+    }
     dtVcopy(m_target, target);
     if (n > 0)
         memcpy(m_path, polys, sizeof(dtPolygonRef) * n);

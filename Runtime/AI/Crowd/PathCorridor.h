@@ -33,7 +33,8 @@ public:
     void reset(dtPolygonRef ref, const float* pos);
     void invalidate();
     void setToEnd();
-    /// n >= 1. The buffer grows to hold n polygons; when it cannot, the path is cut to the capacity.
+    /// n >= 1. The buffer grows to hold n polygons; when it cannot, the path is cut to the capacity and marked
+    /// Partial.
     void setCorridor(const float* target, const dtNavMeshQuery* query, const dtPolygonRef* polys, int n,
                      bool partial);
 

@@ -255,3 +255,47 @@ TEST_F(NavQueryTest, CrowdAgentPositionOperations)
     w.crowd.getSteerTarget(a, steer);
     EXPECT_EQ(ag->corridor.getTarget()[0], steer[0]);
 }
+
+TEST_F(NavQueryTest, CrowdRefusesBadHandles)
+{
+    CrowdWorld w;
+    const dtCrowdHandle a = w.Add(1.5f, 2.5f);
+    dtCrowdHandle freed = w.Add(2.5f, 2.5f);
+    const dtCrowdHandle stale = freed;
+    w.crowd.removeAgent(freed);
+    const float pos[3] = { 3.5f, 0, 2.5f };
+    const dtCrowdAgentParams params = AgentParams();
+    const dtCrowdHandle bad[] = { -1, 4, 1000, stale };
+    for (dtCrowdHandle h : bad)
+    {
+        EXPECT_FALSE(w.crowd.IsValidAgent(h)) << h;
+        EXPECT_FALSE(w.crowd.requestMoveTarget(h, pos));
+        w.crowd.updateAgentParameters(h, &params);
+        w.crowd.updateAgentPosition(h, pos);
+        w.crowd.moveAgent(h, pos);
+        w.crowd.updateAgentVelocity(h, pos);
+        w.crowd.setAgentPath(h, pos, pos, nullptr, 0, false);
+        w.crowd.resetAgentPath(h);
+        w.crowd.stopExplicit(h, true);
+        w.crowd.completeOffMeshLink(h, true);
+        EXPECT_FALSE(w.crowd.hasPath(h));
+        dtCrowdHandle out[8];
+        EXPECT_EQ(0, w.crowd.getAgentNeighbours(h, out, 8));
+        EXPECT_EQ(std::numeric_limits<float>::infinity(), w.crowd.CalculateRemainingPath(h));
+        dtCrowdHandle copy = h;
+        w.crowd.removeAgent(copy);
+        EXPECT_EQ(-1, copy);
+        w.crowd.SetObstacleBox(h, pos, pos, pos, pos);
+        copy = h;
+        w.crowd.RemoveObstacle(copy);
+        EXPECT_EQ(-1, copy);
+    }
+    EXPECT_EQ(0, w.crowd.getMoveRequestCount());
+    EXPECT_EQ(stale, w.crowd.getFreeAgentHead()); // the free list was not touched twice
+    EXPECT_TRUE(w.crowd.IsValidAgent(a));
+    EXPECT_EQ(1.5f, w.crowd.getAgent(a)->position[0]);
+    const dtObstacleAvoidanceParams p = dtGetDefaultObstacleAvoidanceParams(1);
+    w.crowd.setObstacleAvoidanceParams(5, &p);
+    w.crowd.setObstacleAvoidanceParams(-1, &p);
+    EXPECT_EQ(7, w.crowd.getObstacleAvoidanceParams(4)->adaptiveDivs);
+}

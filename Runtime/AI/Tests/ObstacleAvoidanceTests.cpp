@@ -282,3 +282,29 @@ TEST(ObstacleShapes, WorldExtentsAndCylinderOverlaps)
     EXPECT_FALSE(AlignedCylinderOverlapsOrientedCapsule(&depth, centre, capExt, up, pos, 0.5f, 5, 7));
     EXPECT_EQ(0.0f, depth);
 }
+
+TEST(ObstacleAvoidance, SampleCountsPerSlot)
+{
+    // Eight neighbours and eight walls around the agent.
+    dtObstacleAvoidanceQuery q;
+    q.reset(kOrigin, 0.5f, 2.0f);
+    for (int i = 0; i < 8; ++i)
+    {
+        const float a = i * 0.785398f;
+        const float p[3] = { 2.0f * std::cos(a), 0, 2.0f * std::sin(a) };
+        q.addCircle(p, 0.5f, 0.5f, kZero);
+        const float w0[3] = { 3.0f * std::cos(a + 0.3f), 0, 3.0f * std::sin(a + 0.3f) };
+        const float w1[3] = { 3.0f * std::cos(a - 0.3f), 0, 3.0f * std::sin(a - 0.3f) };
+        q.addBoundarySegment(w0, w1);
+    }
+    const float vel[3] = { 1, 0, 0 }, dvel[3] = { 3.5f, 0, 0 };
+    float nvel[3];
+    const int limits[5] = { 66, 11, 22, 45, 66 };
+    for (int slot = 1; slot < 5; ++slot)
+    {
+        const int n =
+            q.sampleVelocityAdaptive(vel, dvel, 3.5f, nvel, 2.0f, dtGetDefaultObstacleAvoidanceParams(slot), nullptr);
+        EXPECT_GT(n, 0) << slot;
+        EXPECT_LE(n, limits[slot]) << slot;
+    }
+}

@@ -114,6 +114,16 @@ TEST_F(NavQueryTest, CorridorResetGrowthAndStaleness)
     ASSERT_NE(0u, w.mesh->addOffMeshConnection(con));
     EXPECT_TRUE(c.isPathStale());
 
+    // A buffer that cannot grow keeps its capacity's worth of the path, marked Partial.
+    std::vector<dtPolygonRef> longer(65, w.Cell(1, 2));
+    NavAllocCounting::FailAfter(0);
+    c.setCorridor(q, w.query, longer.data(), (int)longer.size(), false);
+    NavAllocCounting::FailAfter(-1);
+    EXPECT_EQ(64, c.getPathCount());
+    EXPECT_EQ(64, c.getPathCapacity());
+    EXPECT_TRUE(c.isPathPartial());
+
+    c.setCorridor(q, w.query, polys.data(), (int)polys.size(), false);
     c.setToEnd();
     EXPECT_EQ(1, c.getPathCount());
     EXPECT_EQ(w.Cell(6, 0), c.getFirstPoly());
