@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Runtime/AI/Crowd/CrowdUpdate.h"
 #include "Runtime/AI/Crowd/ObstacleShapes.h"
 #include "Runtime/AI/Crowd/ProximityGrid.h"
 #include "Runtime/AI/HeightMeshQuery.h"
@@ -515,7 +516,6 @@ dtCrowdObstacle* dtCrowd::getObstacleFromProximityIndex(int i)
 
 void dtCrowd::update(float dt, dtCrowdAgentDebugInfo* debug, int debugIndex)
 {
-    (void)dt;
     (void)debug;
     (void)debugIndex;
     m_numActiveAgents = 0;
@@ -534,8 +534,24 @@ void dtCrowd::update(float dt, dtCrowdAgentDebugInfo* debug, int debugIndex)
     for (int i = 0; i < m_maxObstacles; ++i)
         if (m_obstacles[i].shape != DT_CROWD_OBSTACLE_FREE)
             m_activeObstacles[m_numActiveObstacles++] = i;
-    // The per-frame phases (paths, neighbours, steering, avoidance, collisions, movement) run here once the
-    // update jobs exist.
+
+    ReadonlyCrowdInfo readonly;
+    readonly.heightQuery = m_heightQuery;
+    readonly.avoidanceParams = m_obstacleQueryParams;
+    readonly.grid = m_grid;
+    readonly.filters = m_agentFilters;
+    readonly.agents = m_agents;
+    readonly.obstacles = m_obstacles;
+    readonly.activeAgents = m_activeAgents;
+    readonly.activeObstacles = m_activeObstacles;
+    readonly.numActiveAgents = m_numActiveAgents;
+    readonly.numActiveObstacles = m_numActiveObstacles;
+    readonly.avoidancePredictionTime = m_avoidancePredictionTime;
+    readonly.queryExtents = m_ext;
+    const UpdateCrowdInfo updateInfo = { m_agents, m_agentAnims, m_activeAgents, m_numActiveAgents };
+    if (!m_navquery || !m_grid)
+        return;
+    CrowdUpdateMultiThreaded(readonly, updateInfo, this, dt);
 }
 
 bool dtCrowd::AddObstacle(dtCrowdHandle& handle)

@@ -234,7 +234,11 @@ public:
     /// Used by the move requests: the running path-queue request and the queue of agent slots.
     void setRunningRequestId(unsigned int id) { m_runningRequestId = id; }
 
+    void UpdateProximityGrid();
+
 private:
+    friend void CrowdUpdateMultiThreaded(const struct ReadonlyCrowdInfo&, const struct UpdateCrowdInfo&, dtCrowd*,
+                                         float);
     void RemoveMoveRequest(int i);
     bool AppendMoveRequest(int idx);
     void KeepPathQueryRecord(dtPathQueryInfo* record, int idx);
