@@ -202,7 +202,11 @@ TEST_F(NavQueryTest, CrowdObstaclesAndActiveLists)
     EXPECT_EQ(a, out[0]);
     EXPECT_EQ(0, w.crowd.getAgentNeighbours(a, out, 1));
 
-    // Occupied links follow the animation records at every update.
+    // Occupied links follow the animation records at every update (no automatic traversal here).
+    dtCrowdAgentParams manual = AgentParams();
+    manual.behaviourFlags = 0x0F & ~DT_CROWD_AUTO_TRAVERSE_OFFMESH_LINK;
+    w.crowd.updateAgentParameters(a, &manual);
+    ag->state = DT_CROWDAGENT_STATE_OFFMESH;
     w.crowd.setAgentAnimationPolyRef(a, 12345);
     EXPECT_FALSE(w.crowd.IsRefOccupied(12345));
     w.crowd.update(0.1f, nullptr, 0);
