@@ -1,14 +1,20 @@
 // Crowd pieces: adaptive velocity sampling against the same number of plain
-// penalty evaluations (the cost of the pattern and the levels), and a
-// proximity grid rebuilt and queried for 1000 agents.
+// penalty evaluations (the cost of the pattern and the levels), a proximity
+// grid rebuilt and queried for 1000 agents, and whole crowd updates of 1000
+// agents on a 100 x 100-cell mesh with 1, 2, 4 and 8 threads.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "Runtime/AI/Crowd/Crowd.h"
 #include "Runtime/AI/Crowd/ObstacleAvoidance.h"
 #include "Runtime/AI/Crowd/ProximityGrid.h"
+#include "Runtime/AI/NavMesh/NavMesh.h"
+#include "Runtime/AI/NavMesh/NavMeshAlloc.h"
+#include "Runtime/AI/Tests/NavTestWorld.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 
 namespace
 {
@@ -98,4 +104,58 @@ void BM_CrowdProximityGrid1000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CrowdProximityGrid1000);
+
+/// Arg: worker threads (the calling thread makes one more).
+void BM_CrowdUpdate1000(benchmark::State& state)
+{
+    SetNavMeshEngineAllocationHooks();
+    CreateJobQueueWithWorkerCountForTests((unsigned)state.range(0));
+    {
+        const int cells = 100, tile = 50;
+        const NavTestWorld world(std::vector<std::string>(cells, std::string(cells, '.')), tile);
+        std::vector<NavTileBlob> blobs;
+        for (int ty = 0; ty < cells / tile; ++ty)
+            for (int tx = 0; tx < cells / tile; ++tx)
+                blobs.emplace_back(world.BuildTile(tx, ty, true));
+        dtNavMesh* mesh = dtAllocNavMesh();
+        const dtNavMeshParams params = { (float)tile, 2, 0.5f, 0.5f, 0.2f };
+        mesh->init(params);
+        for (NavTileBlob& blob : blobs)
+            mesh->addTile(blob.data(), blob.size(), 0, 1, nullptr);
+        dtCrowd* crowd = new dtCrowd;
+        crowd->init(4);
+        crowd->setNavMesh(mesh, nullptr, 0.5f, 4096);
+        crowd->setPathfindingIterationsPerFrame(100000);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> coord(1.0f, cells - 1.0f);
+        dtCrowdAgentParams p = {};
+        p.radius = 0.5f;
+        p.height = 2.0f;
+        p.acceleration = 8.0f;
+        p.speed = 3.5f;
+        p.areaMask = 0xFFFFFFFF;
+        p.priority = 49;
+        p.behaviourFlags = 0x0F;
+        p.obstacleAvoidanceType = 4;
+        for (int i = 0; i < 1000; ++i)
+        {
+            const float pos[3] = { coord(rng), 0, coord(rng) }, target[3] = { coord(rng), 0, coord(rng) };
+            dtCrowdHandle h = -1;
+            if (crowd->addAgent(h, pos, &p))
+                crowd->requestMoveTarget(h, target);
+        }
+        // Every path served first, so the measured updates are the walking ones.
+        for (int i = 0; i < 500 && (i < 5 || crowd->getMoveRequestCount() > 0); ++i)
+            crowd->update(0.05f, nullptr, 0);
+        crowd->setPathfindingIterationsPerFrame(100);
+        for (auto _ : state)
+            crowd->update(0.05f, nullptr, 0);
+        state.SetItemsProcessed(state.iterations() * 1000);
+        delete crowd;
+        dtFreeNavMesh(mesh);
+    }
+    DestroyJobQueue();
+    ClearNavMeshAllocationHooks();
+}
+BENCHMARK(BM_CrowdUpdate1000)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
