@@ -1,0 +1,77 @@
+#pragma once
+
+// What the deferred shading and the pre-pass lighting loops share: the
+// lighting layers that turn light culling masks into stencil bits, and the
+// per-render list of lights to draw with their shadow work.
+
+#include <cstdint>
+
+class SharedLightData;
+class Texture;
+struct ActiveLight;
+struct ActiveLights;
+struct CullResults;
+struct ShadowCachingData;
+struct ShadowMapCache;
+struct ShadowMapJobHeader;
+class MinMaxAABB;
+namespace Orvel
+{
+class Material;
+}
+
+/// The layers some light does not light, and the stencil bit each of the first
+/// four of them is marked with (3, 2, 1, 0 in ascending layer order).
+struct LightingLayers
+{
+    explicit LightingLayers(uint32_t mask);
+
+    enum
+    {
+        kLayerCount = 32,
+        kStencilBitCount = 4
+    };
+
+    uint32_t lightingLayerMask;
+    /// -1 for layers without a bit.
+    int32_t layerToStencil[kLayerCount];
+    /// Layers in the mask; may exceed the four that get a bit.
+    int32_t lightingLayerCount;
+};
+
+/// The complement of the AND of every listed light's culling mask (a mask of 0
+/// counts as every layer); 0 without lights.
+uint32_t CalculateLightingLayers();
+
+/// The stencil bits of the lighting layers a light with this culling mask does not light.
+uint32_t LightMask(uint32_t cullingMask, const LightingLayers& layers);
+
+/// One light to draw, with its shadow work.
+struct LightingContext
+{
+    const ActiveLight* light = nullptr;
+    /// Null when no shadow map is to be rendered.
+    ShadowMapJobHeader* shadowJob = nullptr;
+    /// The map found in the camera's cache, or null.
+    ShadowCachingData* cachedShadowMap = nullptr;
+};
+
+struct ActiveLightingContext
+{
+    int32_t count = 0;
+    /// Temporary, 16-byte aligned; the visible lights other than the main one.
+    LightingContext* list = nullptr;
+    /// Its light is null when the camera has no main directional light.
+    LightingContext mainLight;
+};
+
+/// Lists the visible lights (the main one apart) with their cached map or shadow job.
+void SetupActiveLightsContext(ActiveLightingContext& context, const ActiveLights& lights, const CullResults& culling,
+                              ShadowMapCache* cache, const MinMaxAABB& receiverBounds);
+/// Releases the shadow jobs not consumed and frees the list.
+void CleanupActiveLightsContext(ActiveLightingContext& context);
+
+/// Binds the light's cookie as "_LightTexture0" of material, or the render
+/// settings' default spot cookie when it has none (whatever the light type);
+/// returns the texture bound.
+Texture* AssignCookieToMaterial(const SharedLightData& light, Orvel::Material* material);
