@@ -1,15 +1,28 @@
 #include "Runtime/Rendering/DeferredLighting.h"
 
+#include <cmath>
+
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/FloatConversion.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/ShadowMaps.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -130,4 +143,98 @@ Texture* AssignCookieToMaterial(const SharedLightData& light, Orvel::Material* m
     }
     material->SetTexture(kLightTexture0.index, cookie);
     return cookie;
+}
+
+namespace
+{
+enum LightMesh
+{
+    kLightMeshCoarseSphere,
+    kLightMeshFineSphere,
+    kLightMeshSpotPyramid,
+    kLightMeshCount
+};
+
+const char* const kLightMeshNames[kLightMeshCount] = { "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx" };
+int s_LightMeshIDs[kLightMeshCount] = {};
+
+Mesh* ResolveLightMesh(LightMesh which)
+{
+    PPtr<Mesh> mesh;
+    mesh.SetInstanceID(s_LightMeshIDs[which]);
+    return mesh;
+}
+}
+
+void InitLightMeshes()
+{
+    for (int i = 0; i < kLightMeshCount; ++i)
+    {
+        if (ResolveLightMesh((LightMesh)i) != nullptr)
+            continue;
+        Object* mesh = GetBuiltinResourceManager().GetResource(ClassTraits_Mesh::kClassID, kLightMeshNames[i]);
+        s_LightMeshIDs[i] = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    }
+}
+
+void RenderFullScreenQuad(const RenderLoopContext& context, const ChannelAssigns* channels, float left, float right,
+                          float bottom, float top, float distance)
+{
+    GfxDevice& device = GetGfxDevice();
+    DeviceViewProjMatricesState savedMatrices(device);
+    const Camera& camera = *context.m_Camera;
+    const float corners[4][2] = { { left, bottom }, { left, top }, { right, top }, { right, bottom } };
+    Vector3f cameraPoints[4];
+    for (int i = 0; i < 4; ++i)
+        cameraPoints[i] = camera.ViewportToCameraPoint(Vector3f(corners[i][0], corners[i][1], distance));
+
+    LoadFullScreenOrthoMatrix(0.0f, camera.GetFar(), false, device);
+    device.ImmediateBegin(kPrimitiveQuads, channels);
+    for (int i = 0; i < 4; ++i)
+    {
+        device.ImmediateNormal(cameraPoints[i].x, cameraPoints[i].y, cameraPoints[i].z);
+        device.ImmediateVertex(corners[i][0], corners[i][1], 0.0f);
+    }
+    device.ImmediateEnd();
+}
+
+void RenderLightGeom(const RenderLoopContext& context, const ActiveLight& light, const Vector3f& position,
+                     const Matrix4x4f& lightToWorld, bool asQuad, const ChannelAssigns* channels)
+{
+    ChannelAssigns meshChannels;
+    meshChannels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    meshChannels.Bind(kShaderChannelNormal, kVertexCompNormal);
+
+    const SharedLightData& data = *light.lightData;
+    const LightType type = (LightType)data.m_Type;
+    if (asQuad || (type != kLightPoint && type != kLightSpot))
+    {
+        const RectT<float>& rect = light.screenRect;
+        RenderFullScreenQuad(context, channels, rect.x, rect.x + rect.width, rect.y, rect.y + rect.height,
+                             context.m_Camera->GetNear() * 1.001f);
+        return;
+    }
+
+    Matrix4x4f model;
+    Mesh* mesh = nullptr;
+    const float range = data.m_Range;
+    if (type == kLightPoint)
+    {
+        mesh = ResolveLightMesh(light.screenRect.height > 0.25f ? kLightMeshFineSphere : kLightMeshCoarseSphere);
+        model.SetScale(Vector3f(range, range, range));
+        model.Get(0, 3) = position.x;
+        model.Get(1, 3) = position.y;
+        model.Get(2, 3) = position.z;
+    }
+    else
+    {
+        mesh = ResolveLightMesh(kLightMeshSpotPyramid);
+        const float halfAngle = Deg2Rad(data.m_SpotAngle * 0.5f);
+        const float cotangent = std::cos(halfAngle) / std::sin(halfAngle);
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(range / cotangent, range / cotangent, range));
+        MultiplyMatrices4x4(&lightToWorld, &scale, &model);
+    }
+    if (mesh != nullptr)
+        DrawUtil::DrawMesh(meshChannels, *mesh, model, -1);
 }

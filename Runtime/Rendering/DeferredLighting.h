@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
+class ChannelAssigns;
+class Matrix4x4f;
 class SharedLightData;
+class Vector3f;
+struct RenderLoopContext;
 class Texture;
 struct ActiveLight;
 struct ActiveLights;
@@ -75,3 +79,19 @@ void CleanupActiveLightsContext(ActiveLightingContext& context);
 /// settings' default spot cookie when it has none (whatever the light type);
 /// returns the texture bound.
 Texture* AssignCookieToMaterial(const SharedLightData& light, Orvel::Material* material);
+
+/// Fetches the built-in light meshes ("icosahedron.fbx", "icosphere.fbx",
+/// "pyramid.fbx") whose kept instance ID names no live object; a missing one keeps 0.
+void InitLightMeshes();
+
+/// The light's shape: a sphere (fine above a 0.25 screen height) for a point
+/// light, the spot pyramid for a spot light, else (or asQuad) its screen
+/// rectangle as a quad near the near plane. A missing mesh draws nothing.
+void RenderLightGeom(const RenderLoopContext& context, const ActiveLight& light, const Vector3f& position,
+                     const Matrix4x4f& lightToWorld, bool asQuad, const ChannelAssigns* channels);
+
+/// One quad over viewport coordinates (0..1) at camera distance: each corner's
+/// camera-space point goes as its normal, (x, y, 0) as its vertex, under a
+/// full-screen orthographic projection; the device's matrices are restored.
+void RenderFullScreenQuad(const RenderLoopContext& context, const ChannelAssigns* channels, float left, float right,
+                          float bottom, float top, float distance);

@@ -10,6 +10,12 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/DeferredLighting.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include <vector>
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -158,5 +164,138 @@ TEST_F(DeferredLightingTest, CookieOrTheDefaultSpotCookieIsBound)
     point.GetWritableLightData().m_Cookie.SetInstanceID(ownCookie.GetInstanceID());
     EXPECT_EQ(&ownCookie, AssignCookieToMaterial(*point.GetSharedLightData(), material));
     EXPECT_EQ(&ownCookie, material->GetTexture(lightTexture0));
+}
+
+/// Keeps the immediate-mode quads and the world matrix of every buffer draw.
+class GeometryRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns*) override { quadBegins += type == kPrimitiveQuads; }
+    void ImmediateNormal(float x, float y, float z) override { normals.push_back(Vector3f(x, y, z)); }
+    void ImmediateVertex(float x, float y, float z) override { vertices.push_back(Vector3f(x, y, z)); }
+    void ImmediateEnd() override {}
+    void DrawBuffers(GfxBuffer*, const VertexStreamSource*, int, const DrawBuffersRange*, int, VertexDeclaration*,
+                     const ChannelAssigns&) override
+    {
+        drawWorlds.push_back(GetWorldMatrix());
+    }
+
+    int quadBegins = 0;
+    std::vector<Vector3f> normals, vertices;
+    std::vector<Matrix4x4f> drawWorlds;
+};
+
+class LightGeometryTest : public DeferredLightingTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredLightingTest::SetUp();
+        SetRealGfxDevice(&m_Geometry);
+        SetGfxDevice(&m_Geometry);
+        m_Camera = NewObject<Camera>(ClassTraits_Camera::kClassID);
+        m_Camera->Reset();
+        m_Camera->SetNear(0.5f);
+        m_Context.m_Camera = m_Camera;
+    }
+    void TearDown() override
+    {
+        for (const char* name : { "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx" })
+            GetBuiltinResourceManager().RegisterResource(ClassTraits_Mesh::kClassID, name, 0);
+        InitLightMeshes();
+        SetRealGfxDevice(&m_Device);
+        SetGfxDevice(&m_Device);
+        DeferredLightingTest::TearDown();
+    }
+
+    /// Registers a cube mesh as the built-in resource name.
+    void RegisterMesh(const char* name)
+    {
+        Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
+        FixtureShaders::FillCube(*mesh);
+        GetBuiltinResourceManager().RegisterResource(ClassTraits_Mesh::kClassID, name, mesh->GetInstanceID());
+    }
+
+    ActiveLight Record(Light& light, const RectT<float>& screenRect)
+    {
+        ActiveLight record = ActiveLight();
+        record.lightData = light.GetSharedLightData();
+        record.screenRect = screenRect;
+        return record;
+    }
+
+    GeometryRecordingDevice m_Geometry;
+    Camera* m_Camera = nullptr;
+    RenderLoopContext m_Context;
+};
+
+TEST_F(LightGeometryTest, QuadsCoverTheScreenRectangleNearTheNearPlane)
+{
+    ChannelAssigns channels;
+    RenderFullScreenQuad(m_Context, &channels, 0.25f, 0.75f, 0.0f, 0.5f, 2.0f);
+    ASSERT_EQ(1, m_Geometry.quadBegins);
+    const Vector3f corners[4] = { Vector3f(0.25f, 0.0f, 0.0f), Vector3f(0.25f, 0.5f, 0.0f),
+                                  Vector3f(0.75f, 0.5f, 0.0f), Vector3f(0.75f, 0.0f, 0.0f) };
+    ASSERT_EQ(4u, m_Geometry.vertices.size());
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(corners[i], m_Geometry.vertices[i]) << i;
+        EXPECT_NEAR(2.0f, std::fabs(m_Geometry.normals[i].z), 1e-4f) << "camera-space point at the distance";
+    }
+    EXPECT_LT(m_Geometry.normals[0].x, m_Geometry.normals[3].x);
+    EXPECT_LT(m_Geometry.normals[0].y, m_Geometry.normals[1].y);
+
+    // A directional light is always a quad over its rectangle at near x 1.001.
+    m_Geometry.vertices.clear();
+    m_Geometry.normals.clear();
+    Light& sun = MakeLight(kLightDirectional, ~0u);
+    const ActiveLight record = Record(sun, RectT<float>(0.0f, 0.0f, 1.0f, 1.0f));
+    RenderLightGeom(m_Context, record, Vector3f(), Matrix4x4f(), false, &channels);
+    EXPECT_EQ(2, m_Geometry.quadBegins);
+    ASSERT_EQ(4u, m_Geometry.normals.size());
+    EXPECT_NEAR(0.5f * 1.001f, std::fabs(m_Geometry.normals[0].z), 1e-5f);
+    EXPECT_EQ(Vector3f(1.0f, 1.0f, 0.0f), m_Geometry.vertices[2]);
+    EXPECT_TRUE(m_Geometry.drawWorlds.empty());
+}
+
+TEST_F(LightGeometryTest, PointAndSpotLightsDrawTheirMeshesOrNothingWhenMissing)
+{
+    RegisterMesh("icosphere.fbx"); // only the fine sphere and the pyramid exist
+    RegisterMesh("pyramid.fbx");
+    InitLightMeshes();
+
+    Light& point = MakeLight(kLightPoint, ~0u);
+    point.GetWritableLightData().m_Range = 3.0f;
+    const Vector3f position(1.0f, 2.0f, 3.0f);
+    RenderLightGeom(m_Context, Record(point, RectT<float>(0.0f, 0.0f, 0.2f, 0.2f)), position, Matrix4x4f(), false,
+                    nullptr);
+    EXPECT_TRUE(m_Geometry.drawWorlds.empty()) << "a small point light takes the coarse sphere, which is missing";
+
+    RenderLightGeom(m_Context, Record(point, RectT<float>(0.0f, 0.0f, 0.2f, 0.3f)), position, Matrix4x4f(), false,
+                    nullptr);
+    ASSERT_EQ(1u, m_Geometry.drawWorlds.size()) << "taller than 0.25: the fine sphere";
+    const Matrix4x4f& sphere = m_Geometry.drawWorlds[0];
+    EXPECT_FLOAT_EQ(3.0f, sphere.Get(0, 0));
+    EXPECT_FLOAT_EQ(3.0f, sphere.Get(2, 2));
+    EXPECT_EQ(position, Vector3f(sphere.Get(0, 3), sphere.Get(1, 3), sphere.Get(2, 3)));
+
+    RenderLightGeom(m_Context, Record(point, RectT<float>(0.0f, 0.0f, 1.0f, 1.0f)), position, Matrix4x4f(), true,
+                    nullptr);
+    EXPECT_EQ(1u, m_Geometry.drawWorlds.size());
+    EXPECT_EQ(1, m_Geometry.quadBegins) << "as-quad draws the rectangle";
+
+    Light& spot = MakeLight(kLightSpot, ~0u);
+    spot.GetWritableLightData().m_Range = 4.0f;
+    spot.GetWritableLightData().m_SpotAngle = 90.0f; // cotangent of 45 degrees is 1
+    Matrix4x4f lightToWorld;
+    lightToWorld.SetTranslate(Vector3f(0.0f, 5.0f, 0.0f));
+    RenderLightGeom(m_Context, Record(spot, RectT<float>(0.0f, 0.0f, 1.0f, 1.0f)), Vector3f(), lightToWorld, false,
+                    nullptr);
+    ASSERT_EQ(2u, m_Geometry.drawWorlds.size());
+    const Matrix4x4f& pyramid = m_Geometry.drawWorlds[1];
+    EXPECT_NEAR(4.0f, pyramid.Get(0, 0), 1e-4f);
+    EXPECT_NEAR(4.0f, pyramid.Get(1, 1), 1e-4f);
+    EXPECT_FLOAT_EQ(4.0f, pyramid.Get(2, 2));
+    EXPECT_FLOAT_EQ(5.0f, pyramid.Get(1, 3));
 }
 }
