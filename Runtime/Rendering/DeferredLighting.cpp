@@ -27,6 +27,8 @@
 #include "Runtime/Rendering/ShadowMaps.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 
 LightingLayers::LightingLayers(uint32_t mask) : lightingLayerMask(mask), lightingLayerCount(0)
@@ -237,4 +239,24 @@ void RenderLightGeom(const RenderLoopContext& context, const ActiveLight& light,
     }
     if (mesh != nullptr)
         DrawUtil::DrawMesh(meshChannels, *mesh, model, -1);
+}
+
+void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthBufferFormat format,
+                                     RenderTexture*& depthTexture, TextureID* depthID, bool* resolved)
+{
+    const GfxDeviceRenderer renderer = device.GetRenderer();
+    if (renderer != kGfxRendererOpenGL && renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore)
+        return;
+    RenderTexture* resolvedDepth = GetRenderBufferManager().GetTempBuffer(
+        -1, -1, format, kRTFormatDepth, kTempBufferDepthResolve, kRTReadWriteLinear, 1);
+    if (resolvedDepth == nullptr)
+        return;
+    resolvedDepth->SetName("Deferred Depth");
+    resolvedDepth->SetFilterMode(0);
+    resolvedDepth->Create();
+    AddRenderLoopTempBuffer(&loop, (BuiltinRenderTextureType)kDeferredTempResolvedDepth, resolvedDepth);
+    device.ResolveDepthIntoTexture(resolvedDepth->GetColorSurfaceHandle(), resolvedDepth->GetDepthSurfaceHandle());
+    depthTexture = resolvedDepth;
+    *depthID = resolvedDepth->GetTextureID();
+    *resolved = true;
 }

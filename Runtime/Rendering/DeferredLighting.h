@@ -6,9 +6,14 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 class ChannelAssigns;
 class Matrix4x4f;
+class GfxDevice;
+class RenderTexture;
 class SharedLightData;
+struct RenderLoop;
 class Vector3f;
 struct RenderLoopContext;
 class Texture;
@@ -95,3 +100,17 @@ void RenderLightGeom(const RenderLoopContext& context, const ActiveLight& light,
 /// full-screen orthographic projection; the device's matrices are restored.
 void RenderFullScreenQuad(const RenderLoopContext& context, const ChannelAssigns* channels, float left, float right,
                           float bottom, float top, float distance);
+
+/// The render loop's temporary-buffer types of the deferred paths.
+enum DeferredTempBufferType
+{
+    kDeferredTempDepthNormals = 4,
+    kDeferredTempResolvedDepth = 5,
+    kDeferredTempBasePassDepth = 6
+};
+
+/// On the OpenGL devices (legacy, ES 3 level, core) copies the active depth
+/// buffer into a "Deferred Depth" temporary, which becomes depthTexture with its
+/// identifier in depthID and resolved set; elsewhere, or without a temporary, nothing.
+void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthBufferFormat format,
+                                     RenderTexture*& depthTexture, TextureID* depthID, bool* resolved);

@@ -299,3 +299,86 @@ TEST_F(LightGeometryTest, PointAndSpotLightsDrawTheirMeshesOrNothingWhenMissing)
     EXPECT_FLOAT_EQ(5.0f, pyramid.Get(1, 3));
 }
 }
+
+#include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
+
+namespace
+{
+class DepthResolveDevice : public MatrixKeepingGfxDevice
+{
+public:
+    void SetRendererForTest(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override
+    {
+        ++resolves;
+        resolvedColor = color;
+        resolvedDepth = depth;
+    }
+    int resolves = 0;
+    RenderSurfaceHandle resolvedColor, resolvedDepth;
+};
+
+class DeferredDepthTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        m_Resolving.MakeBackBuffers();
+        SetGfxDevice(&m_Resolving);
+        m_OwnPool = GetRenderBufferManagerPtr() == nullptr;
+        if (m_OwnPool)
+            RenderBufferManager::InitRenderBufferManager();
+    }
+    void TearDown() override
+    {
+        if (m_OwnPool)
+            RenderBufferManager::CleanupRenderBufferManager();
+        CameraTest::TearDown();
+    }
+
+    DepthResolveDevice m_Resolving;
+    bool m_OwnPool = false;
+};
+
+TEST_F(DeferredDepthTest, DepthIsResolvedOnlyOnTheOpenGLDevices)
+{
+    Camera& camera = NewCamera();
+    RenderLoop& loop = camera.GetRenderLoop();
+    GetRenderManager().SetCurrentCamera(&camera);
+    const struct
+    {
+        GfxDeviceRenderer renderer;
+        bool resolves;
+    } cases[] = { { kGfxRendererOpenGL, true },       { kGfxRendererOpenGLES3x, true }, { kGfxRendererOpenGLCore, true },
+                  { kGfxRendererOpenGLES20, false }, { kGfxRendererMetal, false } };
+    for (const auto& c : cases)
+    {
+        m_Resolving.SetRendererForTest(c.renderer);
+        m_Resolving.resolves = 0;
+        RenderTexture* depthTexture = nullptr;
+        TextureID depthID = 12345;
+        bool resolved = false;
+        ResolveDepthIntoTextureIfNeeded(m_Resolving, loop, kDepthFormat24, depthTexture, &depthID, &resolved);
+        EXPECT_EQ(c.resolves, resolved) << "renderer " << c.renderer;
+        EXPECT_EQ(c.resolves ? 1 : 0, m_Resolving.resolves);
+        RenderTexture* slot = GetRenderLoopTempBuffer(&loop, (BuiltinRenderTextureType)kDeferredTempResolvedDepth);
+        if (!c.resolves)
+        {
+            EXPECT_EQ(nullptr, depthTexture);
+            EXPECT_EQ(12345u, depthID);
+            EXPECT_EQ(nullptr, slot);
+            continue;
+        }
+        ASSERT_NE(nullptr, depthTexture);
+        EXPECT_EQ(slot, depthTexture) << "registered with the render loop";
+        EXPECT_EQ(depthTexture->GetTextureID(), depthID);
+        EXPECT_EQ(std::string("Deferred Depth"), depthTexture->GetName());
+        EXPECT_EQ(kRTFormatDepth, depthTexture->GetColorFormat());
+        EXPECT_EQ(depthTexture->GetColorSurfaceHandle().object, m_Resolving.resolvedColor.object);
+        CleanupAfterRenderLoop(loop);
+    }
+}
+}
