@@ -26,7 +26,12 @@
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/ShadowMaps.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/CullingTypes.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -259,4 +264,41 @@ void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthB
     depthTexture = resolvedDepth;
     *depthID = resolvedDepth->GetTextureID();
     *resolved = true;
+}
+
+namespace
+{
+/// The sub-shader slot of the forward path.
+const int kForwardRenderPathSlot = 2;
+
+bool HasForwardSubShader(const Shader* shader)
+{
+    const Lumora::IntShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    return parsed != nullptr && parsed->GetRenderPathSubShader(kForwardRenderPathSlot) != -1;
+}
+}
+
+void RenderForwardObjectsIntoDepth(const RenderLoopContext&, RenderTexture* target,
+                                   dynamic_array<RenderObjectData>* objects, RenderSurfaceHandle color,
+                                   RenderSurfaceHandle depth, int, int, bool allObjects)
+{
+    if (objects == nullptr || objects->empty())
+        return;
+    RenderObjectDataContainer receivers(kMemDynamicArray);
+    const RenderObjectDataContainer* toDraw = objects;
+    if (!allObjects)
+    {
+        receivers.reserve(objects->size() / 4);
+        for (const RenderObjectData& object : *objects)
+        {
+            const BaseRenderer* renderer = object.visibleNode != nullptr ? object.visibleNode->renderer : nullptr;
+            if (renderer != nullptr && renderer->m_ReceiveShadows && HasForwardSubShader(object.shader))
+                receivers.push_back(object);
+        }
+        if (receivers.empty())
+            return;
+        toDraw = &receivers;
+    }
+    RenderTexture::SetActive(1, &color, depth, &target, 0, (CubemapFace)-1, 0);
+    RenderSceneDepthPass(*toDraw, ShaderReplaceData(), true, *g_SharedPassContext);
 }

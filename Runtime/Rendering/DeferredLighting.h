@@ -7,15 +7,16 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Rendering/RenderLoop.h"
 
 class ChannelAssigns;
 class Matrix4x4f;
 class GfxDevice;
 class RenderTexture;
 class SharedLightData;
-struct RenderLoop;
+struct RenderSurfaceHandle;
 class Vector3f;
-struct RenderLoopContext;
+
 class Texture;
 struct ActiveLight;
 struct ActiveLights;
@@ -114,3 +115,10 @@ enum DeferredTempBufferType
 /// identifier in depthID and resolved set; elsewhere, or without a temporary, nothing.
 void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthBufferFormat format,
                                      RenderTexture*& depthTexture, TextureID* depthID, bool* resolved);
+
+/// Draws the objects into the depth of target through the depth pass: all of
+/// them, or only those that receive shadows and have a forward sub-shader.
+/// Nothing without objects to draw. width and height are not read.
+void RenderForwardObjectsIntoDepth(const RenderLoopContext& context, RenderTexture* target,
+                                   dynamic_array<RenderObjectData>* objects, RenderSurfaceHandle color,
+                                   RenderSurfaceHandle depth, int width, int height, bool allObjects);
