@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -227,6 +228,44 @@ PreferenceDomain CopyPreferenceDomain(const std::string& applicationID)
     return CopyDomainLocked(applicationID);
 }
 
+bool ReadPreferenceFileValue(const std::string& path, const std::string& key, PreferenceValue& value)
+{
+    rapidjson::Document document;
+    ReadFile(path, document);
+    // The last member of the name counts, as when the whole file is read.
+    bool found = false;
+    for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
+    {
+        if (member->name.GetStringLength() != key.size() || std::memcmp(member->name.GetString(), key.data(), key.size()) != 0)
+            continue;
+        PreferenceValue candidate;
+        if (ToPreferenceValue(member->value, candidate))
+        {
+            value = candidate;
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool CopyPreferenceValue(const std::string& applicationID, const std::string& key, PreferenceValue& value)
+{
+    std::lock_guard<std::mutex> lock(s_PreferencesMutex);
+    const auto pendingApp = s_Pending.find(applicationID);
+    if (pendingApp != s_Pending.end())
+    {
+        const auto pending = pendingApp->second.find(key);
+        if (pending != pendingApp->second.end())
+        {
+            if (pending->second.remove)
+                return false;
+            value = pending->second.value;
+            return true;
+        }
+    }
+    return ReadPreferenceFileValue(PreferencesFile(applicationID), key, value);
+}
+
 void SetPreferenceValue(const std::string& applicationID, const std::string& key, const PreferenceValue* value)
 {
     std::lock_guard<std::mutex> lock(s_PreferencesMutex);
@@ -269,11 +308,10 @@ CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applica
 {
     if (key == nullptr || applicationID == nullptr)
         return nullptr;
-    const PreferenceDomain domain = CopyPreferenceDomain(CFStringCopyUTF8(applicationID));
-    const auto found = domain.find(CFStringCopyUTF8(key));
-    if (found == domain.end() || found->second.type != 's')
+    PreferenceValue value;
+    if (!CopyPreferenceValue(CFStringCopyUTF8(applicationID), CFStringCopyUTF8(key), value) || value.type != 's')
         return nullptr;
-    return CFStringCreateWithUTF8(found->second.text);
+    return CFStringCreateWithUTF8(value.text);
 }
 
 CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key, CFStringRef applicationID,
@@ -283,11 +321,9 @@ CFIndex CFPreferencesGetAppIntegerValue(CFStringRef key, CFStringRef application
     CFIndex result = 0;
     if (key != nullptr && applicationID != nullptr)
     {
-        const PreferenceDomain domain = CopyPreferenceDomain(CFStringCopyUTF8(applicationID));
-        const auto found = domain.find(CFStringCopyUTF8(key));
-        if (found != domain.end())
+        PreferenceValue value;
+        if (CopyPreferenceValue(CFStringCopyUTF8(applicationID), CFStringCopyUTF8(key), value))
         {
-            const PreferenceValue& value = found->second;
             if (value.type == 's')
             {
                 // A whole decimal number, nothing before or after it, within range.

@@ -32,8 +32,13 @@ std::string PreferencesFolder();
 /// (and values that are neither strings, numbers nor booleans) read as nothing.
 /// Reals read back as 'd', whole numbers as 'q'.
 PreferenceDomain ReadPreferenceFile(const std::string& path);
+/// The value of key in a JSON preference file, read as ReadPreferenceFile does.
+bool ReadPreferenceFileValue(const std::string& path, const std::string& key, PreferenceValue& value);
 /// The application's stored domain with its pending changes applied.
 PreferenceDomain CopyPreferenceDomain(const std::string& applicationID);
+/// One key of that domain (its pending change, else the stored value); false
+/// when the key has no value.
+bool CopyPreferenceValue(const std::string& applicationID, const std::string& key, PreferenceValue& value);
 /// Sets key in the application's domain, or removes it for null; kept until synchronised.
 void SetPreferenceValue(const std::string& applicationID, const std::string& key, const PreferenceValue* value);
 /// Writes the pending changes of the application into its file (a temporary

@@ -188,9 +188,31 @@ NSDictionary NSUserDefaults::dictionaryRepresentation() const
 
 NSObjectRef NSUserDefaults::valueForKey(const std::string& key) const
 {
-    const NSDictionary merged = dictionaryRepresentation();
-    const auto found = merged.find(key);
-    return found == merged.end() ? nullptr : found->second;
+    // The search list from its first domain on, one key at a time: the
+    // command line (its last "-key value" pair), the application, the global
+    // domain, the registered defaults.
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        NSObjectRef argument;
+        for (size_t i = 0; i + 1 < m_Arguments.size(); ++i)
+        {
+            const std::string& name = m_Arguments[i];
+            if (name.size() < 2 || name[0] != '-')
+                continue;
+            if (name.compare(1, std::string::npos, key) == 0)
+                if (NSObjectRef value = NSString::stringWithUTF8String(m_Arguments[i + 1].c_str()))
+                    argument = value;
+            ++i;
+        }
+        if (argument)
+            return argument;
+    }
+    PreferenceValue value;
+    if (CopyPreferenceValue(ApplicationDomainName(), key, value) || ReadPreferenceFileValue(GlobalDomainFile(), key, value))
+        return ToObject(value);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const auto registered = m_Registration.find(key);
+    return registered == m_Registration.end() ? nullptr : registered->second;
 }
 
 void NSUserDefaults::setInteger(int64_t value, const std::string& key)

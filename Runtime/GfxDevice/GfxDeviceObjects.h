@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 
@@ -214,14 +215,61 @@ struct GPUSkinPoseBuffer
     virtual ~GPUSkinPoseBuffer() {}
 };
 
-/// What GPU skinning reads: the source stream and the bone data.
+class Matrix4x4f;
+struct BlendShapeData;
+class SharedMeshData;
+
+/// One skinning pass of a mesh's first vertex stream: the CPU kernels run it
+/// directly or as a geometry job, or the device skins from it. Allocate makes
+/// the record, its pose matrices and its blend-shape weights one block;
+/// Allocate and Deallocate live with the kernels (Runtime/Meshes/Skinning.cpp).
 struct SkinMeshInfo
 {
-    VertexStreamSource source;
-    int32_t vertexCount;
-    int32_t bonesPerVertex;
-    uint32_t flags;
-    uint32_t padding;
+    /// Filled by the device when the record runs as a geometry job, else zero.
+    GeometryJobData jobData;
+    int bonesPerVertex;
+    /// Per vertex: an int bone index (1), BoneInfluence2 (2) or BoneInfluence (4).
+    const void* compactSkin;
+    int boneCount;
+    const void* inVertices;
+    void* outVertices;
+    int inStride;
+    int outStride;
+    int normalOffset;
+    /// Byte offset of the four-float tangent.
+    int tangentOffset;
+    bool skinNormals;
+    /// Honoured only together with skinNormals.
+    bool skinTangents;
+    int vertexCount;
+    /// One column-major skin matrix per bone.
+    Matrix4x4f* cachedPose;
+    float* blendshapeWeights;
+    int blendshapeCount;
+    const BlendShapeData* blendshapes;
+    /// The job filling cachedPose (animator-driven skinning); empty otherwise.
+    JobFence skinMatricesFence;
+    bool releaseAfterDeform;
+    bool skinOnGPU;
+    GfxBuffer* gpuSkinSource;
+    /// A counted reference held while a job reads the mesh's vertices.
+    SharedMeshData* sharedMeshData;
+
+    SkinMeshInfo()
+        : jobData{ nullptr, nullptr, 0, 0 }, bonesPerVertex(0), compactSkin(nullptr), boneCount(0),
+          inVertices(nullptr), outVertices(nullptr), inStride(0), outStride(0), normalOffset(0), tangentOffset(0),
+          skinNormals(false), skinTangents(false), vertexCount(0), cachedPose(nullptr), blendshapeWeights(nullptr),
+          blendshapeCount(0), blendshapes(nullptr), releaseAfterDeform(false), skinOnGPU(false),
+          gpuSkinSource(nullptr), sharedMeshData(nullptr)
+    {
+    }
+
+    /// One 64-byte-aligned TempJobAlloc block: the zeroed record, boneCount
+    /// poses (one when both counts are 0), then blendShapeCount weights.
+    static SkinMeshInfo* Allocate(int boneCount, int blendShapeCount);
+    /// Completes the pose fence, drops the shared data and frees the block;
+    /// null does nothing.
+    static void Deallocate(SkinMeshInfo* info);
 };
 
 /// The vertex data of one mesh that dynamic batching copies.

@@ -2,7 +2,30 @@
 
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+
+namespace TextRenderingPrivate
+{
+class Font;
+}
+namespace TextRendering
+{
+typedef TextRenderingPrivate::Font Font;
+}
+namespace TextRenderingPrivate
+{
+class TextMeshGenerator;
+}
+class Texture2D;
+class DizoDadurized;
+struct GUIContent;
+class UTF16String;
+struct GUIState;
+namespace Orvel
+{
+class Material;
+}
 
 /// Offsets of the four edges of a rectangle, in pixels.
 struct RectOffset
@@ -58,4 +81,77 @@ public:
     int m_FontStyle = 0;
     bool m_StretchWidth = true;
     bool m_StretchHeight = false;
+    /// An extra shift of the content's clip rectangle and cursor positions (text
+    /// fields set it); never serialized.
+    Vector2f m_ClipOffset;
+
+    // Drawing.
+
+    /// Draws the element of a control: the state from the mouse and keyboard, then tooltips.
+    void Draw(GUIState& state, const RectT<float>& rect, GUIContent& content, int controlID, bool on) const;
+    /// Draws with the given flags; no tooltips.
+    void Draw(GUIState& state, const RectT<float>& rect, GUIContent& content, bool hover, bool active, bool on,
+              bool hasKeyboardFocus) const;
+    /// The state to draw with; always one with a background or m_Normal.
+    const GUIStyleState* GetGUIStyleState(GUIState& state, bool hover, bool active, bool on,
+                                          bool hasKeyboardFocus) const;
+    void DrawBackground(GUIState& state, const RectT<float>& rect, const GUIStyleState* styleState) const;
+    void DrawContent(GUIState& state, const RectT<float>& rect, GUIContent& content,
+                     const GUIStyleState* styleState) const;
+    /// Places image and text inside r (see GUIStyle.cpp); the rectangles are left alone for an unknown position.
+    static void CalcContentRects(const RectT<float>& r, Vector2f imageSize, Vector2f textSize, RectT<float>& imageRect,
+                                 RectT<float>& textRect, float& contentWidth, float& contentHeight, int imagePosition,
+                                 int alignment, const Vector2f& contentOffset);
+    /// The rectangle with the fixed width and height where those are set.
+    RectT<float> ClampRect(const RectT<float>& rect) const;
+    static void SetMouseTooltip(GUIState& state, const UTF16String& tooltip, const RectT<float>& rect);
+    /// The text generator of the content in the padded rectangle, in the normal text colour.
+    TextRenderingPrivate::TextMeshGenerator* GetGenerator(const RectT<float>& rect, GUIContent& content) const;
+    TextRenderingPrivate::TextMeshGenerator* GetGenerator(const RectT<float>& rect, GUIContent& content,
+                                                          ColorRGBA32 color) const;
+    /// Draws a laid-out text at the rectangle with the GUI text material.
+    void RenderText(const RectT<float>& textRect, TextRenderingPrivate::TextMeshGenerator& generator) const;
+
+    // Drawing resources shared by every style.
+
+    /// Stores the GUI clip rectangle and writes the matrix that maps it onto the
+    /// opaque inside of the clip texture into the device's built-in matrix slot.
+    static void SetGUIClipRect(const RectT<float>& rect);
+    static RectT<float> GetGUIClipRect();
+    /// The 16 x 16 alpha texture the GUI shaders cut against; null before InitializeGUIClipTexture.
+    static Texture2D* GetClipTexture();
+    /// Font or null: its instance ID becomes the default font (0 for null).
+    static void SetDefaultFont(TextRendering::Font* font);
+    /// The default font, refilled from the built-in "Arial.ttf" when unset or gone.
+    static TextRendering::Font* GetDefaultFont();
+    /// The built-in "Arial.ttf"; logs when it is missing.
+    static TextRendering::Font* GetBuiltinFont();
+    /// The style's font, else the default font (not refilled), else the built-in one.
+    TextRendering::Font* GetCurrentFont() const;
 };
+
+/// Channels clamped below at 0; above 1 gives 255, else channel x 255 + 0.5 truncated.
+ColorRGBA32 GUIColorToRGBA32(const ColorRGBAf& color);
+
+namespace IMGUI
+{
+/// The text module's generator for the content (null without the module, or
+/// for a wrapped image-only element).
+TextRenderingPrivate::TextMeshGenerator* GetGenerator(const RectT<float>& rect, const GUIContent& content,
+                                                      TextRendering::Font* font, int anchor, bool wordWrap,
+                                                      bool richText, ColorRGBA32 color, float pixelsPerPoint,
+                                                      int fontSize, int fontStyle, int imagePosition);
+}
+
+/// Builds the clip texture once and publishes it as "_GUIClipTexture".
+void InitializeGUIClipTexture();
+/// Filler of the clip texture: 255 inside, 0 on the one-texel border.
+void GUIClipTexture(Texture2D* texture, uint8_t* texel, int x, int y, int width, int height);
+/// The materials of the built-in GUI shaders, made on first use (null when the shader is missing).
+Orvel::Material* GetGUIBlitMaterial();
+Orvel::Material* GetGUIBlendMaterial();
+Orvel::Material* GetGUITextMaterial();
+/// The built-in skin of the mode (only mode 0, the game skin, exists), or null.
+DizoDadurized* GetBuiltinSkin(int skinMode);
+/// The game skin, whatever the mode.
+DizoDadurized* GetDefaultSkin(int skinMode);

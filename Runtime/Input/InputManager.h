@@ -155,6 +155,9 @@ public:
     void SetMouseDelta(int index, float value) { m_MouseDelta[index] = value; }
     bool ShouldQuit() const { return m_ShouldQuit; }
     void SetShouldQuit(bool quit) { m_ShouldQuit = quit; }
+    /// A GUI text field takes the keyboard's text this frame.
+    bool GetTextFieldInput() const { return m_TextFieldInput; }
+    void SetTextFieldInput(bool value) { m_TextFieldInput = value; }
 
     static std::string GetJoystickButtonName(int joystick, int button);
 

@@ -33,6 +33,10 @@ struct MeshSkinningData
     dynamic_array<BoneInfluence, 16> m_Skin;
     dynamic_array<BoneInfluence2, 16> m_Skin2;
     dynamic_array<int32_t, 4> m_Skin1;
+
+    /// The influences for 4, 2 or 1 bones per vertex (the 2- and 1-bone forms
+    /// built from m_Skin on first use); null without skin or for other counts.
+    const void* GetSkinInfluence(int bonesPerVertex);
 };
 
 /// A mesh's payload that jobs and the device may hold while the mesh moves on
@@ -217,6 +221,18 @@ public:
     void UnloadFromGfxDevice();
     void ClearSkinCache();
     void UpdateVertexFormat() {}
+
+    // Skinning look-ups.
+    const void* GetSkinInfluence(int bonesPerVertex);
+    /// The device buffer of the influences for device skinning (none yet: null).
+    GfxBuffer* QueryGpuSkinSourceBuffer(int bonesPerVertex);
+    /// Per bind pose, the bounds of the vertices it moves in its bind-pose
+    /// space; empty when a bone index is out of range.
+    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+    /// Whether every bone index of the skin is at least 0 and below boneCount.
+    bool VerifyBoneIndices(unsigned boneCount);
+    bool HasSkinWeights() const { return !m_SharedData->m_Skin.empty(); }
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
 
     uint8_t GetStateFlags() const { return m_StateFlags; }
     bool GetIsReadable() const { return m_IsReadable; }

@@ -32,6 +32,9 @@ struct BlendShape
     uint32_t vertexCount = 0;
     bool hasNormals = false;
     bool hasTangents = false;
+
+    /// Recomputes both flags from the frame's records in vertices.
+    void UpdateFlags(const dynamic_array<BlendShapeVertex>& vertices);
 };
 
 /// A named blend shape: a run of frames.

@@ -130,16 +130,6 @@ const ScriptingMethodMono& NullMethod()
 }
 }
 
-// The GUI state.
-
-ObjectGUIState::ObjectGUIState() : controlStates(kMemDynamicArray)
-{
-}
-
-ObjectGUIState::~ObjectGUIState()
-{
-}
-
 // Construction and class set-up.
 
 DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode)

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/Core/Strings/OrvelString.h"
+#include "Runtime/IMGUI/IDList.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingMethod.h"
 #include "Runtime/Mono/ScriptingTypes.h"
@@ -13,14 +14,6 @@ class MonoScript;
 class MonoScriptCache;
 struct MessageData;
 
-/// Per-object state of the immediate-mode GUI; owned by the script component,
-/// filled by the GUI module.
-struct ObjectGUIState
-{
-    ObjectGUIState();
-    ~ObjectGUIState();
-    dynamic_array<void*> controlStates;
-};
 
 /// The script component (class 114): one managed script object with its
 /// script asset, the shared script cache of its class, its serialized data and
@@ -144,6 +137,7 @@ public:
     void SetDidStart(bool started) { m_DidStart = started; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     int GetGUIDisplayTarget() const { return m_GUIDisplayTarget; }
+    void SetGUIDisplayTarget(int mask) { m_GUIDisplayTarget = mask; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     template<class TransferFunction>

@@ -43,6 +43,7 @@
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
@@ -514,6 +515,12 @@ void Real_NotifyInvisibleRenderers()
 void Real_RenderManagerUpdateAllRenderers()
 {
     RenderManager::UpdateAllRenderers();
+}
+
+// The frame's skinning of the visible skinned meshes.
+void Real_UpdateSkinnedMeshes()
+{
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
 }
 
 void Real_RenderManagerBatchModeUpdate()

@@ -304,6 +304,12 @@ T* FindTexture(int instanceID)
 }
 } // namespace
 
+Texture2D* BuildTexture(const char* name, int width, int height, TextureFormat format, BuildTextureFill8 fill,
+                        TextureColorSpace colorSpace, bool mipmaps)
+{
+    return BuildTexture<uint8_t>(name, width, height, format, fill, colorSpace, mipmaps);
+}
+
 void GenerateDitherTextures()
 {
     static const uint8_t mask[16] = {0, 9, 3, 9, 9, 4, 9, 7, 2, 9, 1, 9, 9, 6, 9, 5};

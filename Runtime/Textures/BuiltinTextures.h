@@ -8,6 +8,8 @@
 // for the rest of the process and are published to the device as the built-in
 // texture properties ("white", "bump", "orvel_SpecCube0", ...). Main thread only.
 
+#include <cstdint>
+
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/TexEnv.h"
 
@@ -36,6 +38,13 @@ Texture2D* GetHaloTexture();
 Cubemap* GetBlackCube();
 TextureID GetBlackTextureID();
 TextureID GetBlackCubeTextureID();
+
+/// Texel filler of 8-bit textures: (texture, texel, x, y, width, height).
+typedef void (*BuildTextureFill8)(Texture2D*, uint8_t*, int, int, int, int);
+/// A new built-in Texture2D of that size and format, every texel written by
+/// the filler, uploaded (with mip maps when asked).
+Texture2D* BuildTexture(const char* name, int width, int height, TextureFormat format, BuildTextureFill8 fill,
+                        TextureColorSpace colorSpace, bool mipmaps);
 
 /// The device texture used for a texture property of dimension without a texture.
 TextureID GetDefaultTexture(TextureDimension dimension);

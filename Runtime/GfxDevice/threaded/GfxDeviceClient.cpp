@@ -1316,7 +1316,7 @@ void GfxDeviceClient::SkinOnGPU(const SkinMeshInfo& skin, GfxBuffer* destination
         if (m_RealDevice == nullptr)
             return;
         SkinMeshInfo real = skin;
-        real.source.buffer = RealBuffer(skin.source.buffer);
+        real.gpuSkinSource = RealBuffer(skin.gpuSkinSource);
         m_RealDevice->SkinOnGPU(real, RealBuffer(destination),
                                 pose ? static_cast<ThreadedGPUSkinPoseBuffer*>(pose)->realBuffer : nullptr,
                                 lastThisFrame);
@@ -1324,13 +1324,14 @@ void GfxDeviceClient::SkinOnGPU(const SkinMeshInfo& skin, GfxBuffer* destination
     }
     GfxCmdSkinOnGPU record;
     std::memset(&record, 0, sizeof(record));
-    record.source = skin.source;
+    record.source.buffer = skin.gpuSkinSource;
+    record.source.stride = (uint32_t)skin.inStride;
     record.destination = static_cast<ThreadedBuffer*>(destination);
     record.pose = static_cast<ThreadedGPUSkinPoseBuffer*>(pose);
     record.second = nullptr;
     record.vertexCount = skin.vertexCount;
     record.bonesPerVertex = skin.bonesPerVertex;
-    record.flags = skin.flags;
+    record.flags = (skin.skinNormals ? 1u : 0u) | (skin.skinTangents ? 2u : 0u);
     record.lastThisFrame = lastThisFrame;
     WriteCommand(kGfxCmd_SkinOnGPU);
     WriteRecord(record);

@@ -528,13 +528,14 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         {
             GfxCmdSkinOnGPU k = rd.Read<GfxCmdSkinOnGPU>();
             SkinMeshInfo skin;
-            std::memset(&skin, 0, sizeof(skin));
-            skin.source = k.source;
-            if (skin.source.buffer != nullptr)
-                skin.source.buffer = static_cast<ThreadedBuffer*>(skin.source.buffer)->realBuffer;
+            skin.gpuSkinSource = k.source.buffer;
+            if (skin.gpuSkinSource != nullptr)
+                skin.gpuSkinSource = static_cast<ThreadedBuffer*>(skin.gpuSkinSource)->realBuffer;
+            skin.inStride = (int)k.source.stride;
             skin.vertexCount = k.vertexCount;
             skin.bonesPerVertex = k.bonesPerVertex;
-            skin.flags = k.flags;
+            skin.skinNormals = (k.flags & 1u) != 0;
+            skin.skinTangents = (k.flags & 2u) != 0;
             m_Device->SkinOnGPU(skin, k.destination != nullptr ? k.destination->realBuffer : nullptr,
                                 k.pose != nullptr ? k.pose->realBuffer : nullptr, k.lastThisFrame);
             break;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/GameObjectBounds.h"
 #include "Runtime/Objects/Renderer.h"
 
@@ -28,7 +29,11 @@ protected:
     {
         Renderer* renderer = NewObject<Renderer>(classID);
         go.AddComponentInternal(renderer);
-        renderer->SetLocalAABB(local);
+        // A skinned renderer keeps its own bounds in its root bone's space.
+        if (classID == kSkinnedMeshRenderer)
+            static_cast<SkinnedMeshRenderer*>(renderer)->SetLocalAABB(local);
+        else
+            renderer->SetLocalAABB(local);
         return renderer;
     }
 };

@@ -1,0 +1,148 @@
+// The mesh's skinning look-ups: influence forms per bones-per-vertex count,
+// the bone-index check and the per-bone bind-pose bounds.
+
+#include <algorithm>
+#include <limits>
+
+#include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ErrorReporting.h"
+
+namespace
+{
+/// The highest bone index of skin, or -2 when one is negative (0 without skin).
+int32_t ComputeMaxBoneIndex(const dynamic_array<BoneInfluence, 16>& skin)
+{
+    int32_t highest = 0;
+    for (const BoneInfluence& influence : skin)
+        for (int k = 0; k < 4; ++k)
+        {
+            if (influence.boneIndex[k] < 0)
+                return -2;
+            highest = std::max(highest, influence.boneIndex[k]);
+        }
+    return highest;
+}
+}
+
+const void* MeshSkinningData::GetSkinInfluence(int bonesPerVertex)
+{
+    if (m_Skin.empty())
+        return nullptr;
+    switch (bonesPerVertex)
+    {
+    case 4: return m_Skin.data();
+    case 2:
+        if (m_Skin2.empty())
+        {
+            m_Skin2.resize_uninitialized(m_Skin.size());
+            for (size_t i = 0; i < m_Skin.size(); ++i)
+            {
+                const BoneInfluence& s = m_Skin[i];
+                const float sum = s.weight[0] + s.weight[1];
+                const float scale = sum > 0.0f ? 1.0f / sum : 0.0f;
+                m_Skin2[i].weight[0] = s.weight[0] * scale;
+                m_Skin2[i].weight[1] = s.weight[1] * scale;
+                m_Skin2[i].boneIndex[0] = s.boneIndex[0];
+                m_Skin2[i].boneIndex[1] = s.boneIndex[1];
+            }
+        }
+        return m_Skin2.data();
+    case 1:
+        if (m_Skin1.empty())
+        {
+            m_Skin1.resize_uninitialized(m_Skin.size());
+            for (size_t i = 0; i < m_Skin.size(); ++i)
+                m_Skin1[i] = m_Skin[i].boneIndex[0];
+        }
+        return m_Skin1.data();
+    default: return nullptr;
+    }
+}
+
+const void* Mesh::GetSkinInfluence(int bonesPerVertex)
+{
+    return m_SharedData->GetSkinInfluence(bonesPerVertex);
+}
+
+GfxBuffer* Mesh::QueryGpuSkinSourceBuffer(int)
+{
+    // Device skinning reads its influences from buffers the device side makes;
+    // none are made yet, so records stay on the CPU path.
+    return nullptr;
+}
+
+bool Mesh::VerifyBoneIndices(unsigned boneCount)
+{
+    if (m_CachedMaxBoneIndex == -1)
+        m_CachedMaxBoneIndex = ComputeMaxBoneIndex(m_SharedData->m_Skin);
+    if (m_CachedMaxBoneIndex == -2)
+        return false;
+    return (unsigned)m_CachedMaxBoneIndex < boneCount;
+}
+
+const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
+{
+    const dynamic_array<Matrix4x4f, 16>& bindPoses = m_SharedData->m_BindPose;
+    const size_t boneCount = bindPoses.size();
+    if (m_CachedBonesAABB.size() == boneCount && boneCount > 0)
+        return m_CachedBonesAABB;
+    if (!VerifyBoneIndices((unsigned)boneCount))
+    {
+        ErrorStringObject("Bone influences index is not within the number of bones.", GetInstanceID());
+        m_CachedBonesAABB.clear_dealloc();
+        return m_CachedBonesAABB;
+    }
+    const size_t held = m_CachedBonesAABB.size();
+    m_CachedBonesAABB.resize_uninitialized(boneCount);
+    for (size_t i = held; i < boneCount; ++i)
+        m_CachedBonesAABB[i] = MinMaxAABB();
+
+    const VertexData& vertices = m_SharedData->m_VertexData;
+    const ChannelInfo& position = vertices.GetChannel(kShaderChannelVertex);
+    const dynamic_array<BoneInfluence, 16>& skin = m_SharedData->m_Skin;
+    const size_t vertexCount = std::min<size_t>(vertices.GetVertexCount(), skin.size());
+    const uint8_t* base = vertices.GetChannelPointer(kShaderChannelVertex);
+    if (base == nullptr || position.format != kChannelFormatFloat || position.dimension < 3)
+        return m_CachedBonesAABB;
+    const unsigned stride = vertices.GetChannelStride(kShaderChannelVertex);
+    auto positionOf = [&](size_t i) { return *reinterpret_cast<const Vector3f*>(base + i * stride); };
+
+    // With blend shapes each vertex covers the box of its base position and
+    // every moved position; its two corners are what the bones see.
+    const dynamic_array<BlendShapeVertex>& moved = m_Shapes.vertices;
+    dynamic_array<Vector3f> lows(kMemTempAlloc), highs(kMemTempAlloc);
+    if (!moved.empty())
+    {
+        lows.resize_uninitialized(vertexCount);
+        highs.resize_uninitialized(vertexCount);
+        for (size_t i = 0; i < vertexCount; ++i)
+            lows[i] = highs[i] = positionOf(i);
+        for (const BlendShapeVertex& r : moved)
+        {
+            if (r.index >= vertexCount)
+                continue;
+            const Vector3f p = positionOf(r.index) + r.vertex;
+            lows[r.index] = Vector3f(std::min(lows[r.index].x, p.x), std::min(lows[r.index].y, p.y),
+                                     std::min(lows[r.index].z, p.z));
+            highs[r.index] = Vector3f(std::max(highs[r.index].x, p.x), std::max(highs[r.index].y, p.y),
+                                      std::max(highs[r.index].z, p.z));
+        }
+    }
+    for (size_t i = 0; i < vertexCount; ++i)
+        for (int k = 0; k < 4; ++k)
+        {
+            if (!(skin[i].weight[k] > 0.0f))
+                continue;
+            const int bone = skin[i].boneIndex[k];
+            const Matrix4x4f& pose = bindPoses[bone];
+            if (moved.empty())
+                m_CachedBonesAABB[bone].Encapsulate(pose.MultiplyPoint3(positionOf(i)));
+            else
+            {
+                m_CachedBonesAABB[bone].Encapsulate(pose.MultiplyPoint3(lows[i]));
+                m_CachedBonesAABB[bone].Encapsulate(pose.MultiplyPoint3(highs[i]));
+            }
+        }
+    return m_CachedBonesAABB;
+}

@@ -1,0 +1,44 @@
+using System;
+
+// The managed GUI calls the native GUI code makes, recording what they were
+// given (the engine's GUI classes come with the GUI bindings).
+namespace OrvelEngine
+{
+    public sealed class ExitGUIException : Exception { }
+
+    // The display mask of a script class's OnGUI; the test classes say theirs by name.
+    public class GUITargetAttribute : Attribute
+    {
+        internal static int GetGUITargetAttrValue(Type klass, string method)
+        {
+            if (method != "OnGUI")
+                return 0;
+            if (klass.Name == "OnDisplaysOneAndTwo")
+                return 6;
+            if (klass.Name == "AskingThrows")
+                throw new InvalidOperationException("no mask");
+            return -1;
+        }
+    }
+
+    public class GUIUtility
+    {
+        public static string journal = "";
+
+        internal static void BeginGUI(int skin, int instanceID, int useGUILayout)
+        {
+            journal += "begin " + skin + " " + useGUILayout + ";";
+        }
+
+        internal static void EndGUI(int layoutType)
+        {
+            journal += "end " + layoutType + ";";
+        }
+
+        internal static bool EndGUIFromException(Exception exception)
+        {
+            journal += "from exception;";
+            return exception is ExitGUIException;
+        }
+    }
+}
