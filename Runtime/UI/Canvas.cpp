@@ -5,6 +5,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -725,12 +727,201 @@ MinMaxAABB UI::Canvas::EncapsulateChildrenMeshBounds()
     return m_CachedMeshBounds;
 }
 
-void UI::Canvas::UpdateCanvasRectTransform(bool)
+namespace
 {
+/// |a - b| < max(1e-6 × max(|a|, |b|), 8e-5).
+bool RectFieldApproximately(float a, float b)
+{
+    return std::fabs(a - b) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 8e-5f);
+}
+
+bool RectFieldApproximately(const Vector2f& a, const Vector2f& b)
+{
+    return RectFieldApproximately(a.x, b.x) && RectFieldApproximately(a.y, b.y);
+}
+
+/// Writes value into field unless approximately equal; true when written.
+bool SetRectField(UI::RectTransform& rect, Vector2f& field, const Vector2f& value)
+{
+    if (RectFieldApproximately(field, value))
+        return false;
+    field = value;
+    rect.DirtyRect();
+    return true;
+}
+
+Vector2f ScreenSize()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? Vector2f((float)screen->GetWidth(), (float)screen->GetHeight()) : Vector2f(0, 0);
+}
+
+bool QuaternionsIdentical(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+}
+
+UI::RectTransform* UI::Canvas::GetCanvasRectTransform()
+{
+    Orvel::GameObject* go = GetGameObjectPtr();
+    if (go == nullptr)
+        return nullptr;
+    Transform* transform = go->QueryComponentTransform();
+    if (transform == nullptr || !transform->IsDerivedFrom(ClassTraits_RectTransform::kClassID))
+        return nullptr;
+    return static_cast<RectTransform*>(transform);
+}
+
+void UI::Canvas::UpdateCanvasRectTransform(bool alignWithCamera)
+{
+    RectTransform* rect = GetCanvasRectTransform();
+    const bool drives = (m_RenderMode == kScreenSpaceOverlay || m_RenderMode == kScreenSpaceCamera) &&
+                        m_ParentCanvas == nullptr && rect != nullptr;
+    if (!drives)
+    {
+        if (rect != nullptr && rect->GetDrivenByObject() == PPtr<Object>(this))
+            rect->SetDrivenByObject(PPtr<Object>());
+    }
+    else
+    {
+        rect->SetDrivenByObject(PPtr<Object>(this));
+        rect->SetDrivenProperties(-1);
+        const Vector2f zero(0, 0), half(0.5f, 0.5f);
+        if (!RectFieldApproximately(rect->m_AnchorMin, zero))
+        {
+            rect->m_AnchorMin = zero;
+            rect->DirtyRect();
+        }
+        if (!RectFieldApproximately(rect->m_AnchorMax, zero))
+        {
+            rect->m_AnchorMax = zero;
+            rect->DirtyRect();
+        }
+        if (!RectFieldApproximately(rect->m_Pivot, half))
+        {
+            rect->m_Pivot = half;
+            rect->DirtyRect();
+        }
+
+        const RenderMode mode = GetRenderMode();
+        Vector2f size = ScreenSize();
+        float scale = m_ScaleFactor;
+        if (mode == kScreenSpaceCamera)
+        {
+            Camera* camera = m_Camera;
+            const Rectf pixels = camera->GetCameraRect(true);
+            size = Vector2f(pixels.width, pixels.height);
+            float perPixel = 1.0f;
+            if (size.y != 0.0f)
+            {
+                if (camera->GetOrthographic())
+                    perPixel = 2.0f * camera->GetOrthographicSize() / size.y;
+                else
+                {
+                    const float theta = camera->GetFov() * 0.5f / 360.0f * 2.0f * (float)M_PI;
+                    const float height = (float)(2.0 * (double)m_PlaneDistance * std::tan((double)theta));
+                    perPixel = height / size.y;
+                }
+            }
+            scale = perPixel * m_ScaleFactor;
+        }
+        SetRectField(*rect, rect->m_SizeDelta, Vector2f(size.x / m_ScaleFactor, size.y / m_ScaleFactor));
+
+        int mask = 0;
+        const Vector3f scale3(scale, scale, scale);
+        if (!(rect->GetLocalScale() == scale3))
+        {
+            rect->SetLocalScaleOnCompareWithoutNotification(scale3);
+            mask = Transform::kChangedScale;
+        }
+        if (mode == kScreenSpaceOverlay)
+        {
+            SetRectField(*rect, rect->m_AnchoredPosition, Vector2f(size.x * 0.5f, size.y * 0.5f));
+            const Quaternionf identity(0, 0, 0, 1);
+            if (!QuaternionsIdentical(rect->GetRotation(), identity))
+            {
+                rect->SetRotationWithoutNotification(identity);
+                mask |= Transform::kChangedRotation;
+            }
+        }
+        else if (alignWithCamera)
+            AlignCanvasRectTransformWithCamera(mask);
+        if (mask != 0)
+            rect->SendTransformChanged(mask);
+    }
+    std::vector<Canvas*> nested = m_NestedCanvases;
+    for (Canvas* canvas : nested)
+        canvas->UpdateCanvasRectTransform(true);
+}
+
+void UI::Canvas::AlignCanvasRectTransformWithCamera(int& mask)
+{
+    if (GetRenderMode() != kScreenSpaceCamera || m_ParentCanvas != nullptr)
+        return;
+    RectTransform* rect = GetCanvasRectTransform();
+    Camera* camera = m_Camera;
+    if (rect == nullptr || camera == nullptr || camera->GetGameObjectPtr() == nullptr)
+        return;
+    Transform* cameraTransformPtr = camera->GetGameObjectPtr()->QueryComponentTransform();
+    if (cameraTransformPtr == nullptr)
+        return;
+    Transform& cameraTransform = *cameraTransformPtr;
+    for (Transform* t = &cameraTransform; t != nullptr; t = t->GetParent())
+        if (t == rect)
+            return;
+    const Vector3f cameraPosition = cameraTransform.GetPosition();
+    const Quaternionf rotation = cameraTransform.GetRotation();
+    Matrix4x4f turn;
+    turn.SetTR(Vector3f(0, 0, 0), rotation);
+    const Vector3f target = cameraPosition + turn.MultiplyVector3(Vector3f(0, 0, m_PlaneDistance));
+    const Vector3f position = rect->GetPosition();
+    if (!(position == target))
+    {
+        rect->SetPositionWithoutNotification(target);
+        mask |= Transform::kChangedPosition;
+    }
+    if (!QuaternionsIdentical(rect->GetRotation(), rotation))
+    {
+        rect->SetRotationWithoutNotification(rotation);
+        mask |= Transform::kChangedRotation;
+    }
 }
 
 void UI::Canvas::AlignCanvasRectTransformWithCamera()
 {
+    int mask = 0;
+    AlignCanvasRectTransformWithCamera(mask);
+    if (mask != 0)
+        if (RectTransform* rect = GetCanvasRectTransform())
+            rect->SendTransformChanged(mask);
+}
+
+const Matrix4x4f& UI::Canvas::GetProjectionMatrix()
+{
+    const Vector2f screen = ScreenSize();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, screen.x, 0.0f, screen.y, -1000.0f, 1000.0f);
+    Matrix4x4f rootToWorld;
+    rootToWorld.SetIdentity();
+    Orvel::GameObject* go = GetRootCanvas()->GetGameObjectPtr();
+    if (go != nullptr && go->QueryComponentTransform() != nullptr)
+        rootToWorld = go->GetComponentTransform().GetLocalToWorldMatrix();
+    MultiplyMatrices4x4(&ortho, &rootToWorld, &m_ProjectionMatrix);
+    return m_ProjectionMatrix;
+}
+
+Rectf UI::Canvas::GetPixelRect()
+{
+    if (GetRenderMode() == kScreenSpaceCamera)
+    {
+        if (m_ParentCanvas != nullptr)
+            return m_ParentCanvas->GetPixelRect();
+        if (Camera* camera = m_Camera)
+            return camera->GetCameraRect(true);
+    }
+    const Vector2f screen = ScreenSize();
+    return Rectf(0.0f, 0.0f, screen.x, screen.y);
 }
 
 // ---------------------------------------------------------------------------

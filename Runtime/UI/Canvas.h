@@ -5,15 +5,25 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/UI/UIInstruction.h"
 
 class Camera;
+class GfxBuffer;
 class Transform;
+namespace Orvel { class Material; }
 
 namespace UI
 {
+class RectTransform;
+
+/// The default UI material ("UI/Default"), made on first request and kept for the process.
+Orvel::Material* GetDefaultUIMaterial();
+/// The packed sort key of a canvas batch renderer.
+uint32_t CanvasBatchSortKey(int sortingLayerValue, int16_t sortingOrder);
+
 /// The component that turns the canvas renderers below it into drawable
 /// batches (class 223). A root canvas (no active ancestor canvas) decides how
 /// the tree is shown; each canvas owns the instructions and batches of the
@@ -103,9 +113,33 @@ public:
     /// This canvas's mesh bounds merged with its nested canvases', cached.
     MinMaxAABB EncapsulateChildrenMeshBounds();
 
-    /// Sizing of screen-space canvases (the sizing code completes these).
+    /// Sizes the RectTransform of a screen-space root to its screen or camera
+    /// view (releasing it otherwise), then the nested canvases.
     void UpdateCanvasRectTransform(bool alignWithCamera);
+    /// Places a screen-space-camera root in front of its camera, ORing 1
+    /// (position) and 2 (rotation) into mask for what changed; sends nothing.
+    void AlignCanvasRectTransformWithCamera(int& mask);
+    /// The same, sending the changes to the RectTransform.
     void AlignCanvasRectTransformWithCamera();
+    /// The overlay projection: screen orthographic times the root's local-to-world.
+    const Matrix4x4f& GetProjectionMatrix();
+    /// The canvas's pixel rectangle: its camera's (the parent's when nested) or the screen.
+    Rectf GetPixelRect();
+    /// The canvas game object's RectTransform, or null.
+    RectTransform* GetCanvasRectTransform();
+
+    /// Waits for the batch job and releases the geometry job: batches and buffers are complete.
+    void CompleteBatchJobs();
+    /// Draws this canvas's batches and its nested canvases' as an overlay.
+    void RenderOverlays();
+    /// Draws one batch with every pass of its material.
+    void DrawRawMesh(const Batch& batch, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer);
+    /// Emits this canvas's batches and its nested canvases' as intermediate renderers
+    /// (camera null: for every camera); index counts the emitted batches.
+    void EmitWorldGeometry(Camera* camera, uint16_t& index, bool force);
+    /// Adds one canvas batch renderer for batch.
+    void DrawIntermediateRenderer(const Batch& batch, Matrix4x4f localToWorld, int layer, Camera* camera,
+                                  uint16_t index);
 
     /// Sets both dirty bits of the canvas data.
     void MarkDirty() { m_CanvasData.dirtyFlags |= CanvasData::kBatchesDirty | CanvasData::kOrderDirty; }

@@ -128,22 +128,6 @@ void UI::CanvasManager::UpdateDirtyRenderers(Canvas* canvas)
     entry->second.clear();
 }
 
-void UI::CanvasManager::RenderOverlays(int)
-{
-}
-
-void UI::CanvasManager::EmitWorldGeometry()
-{
-}
-
-void UI::CanvasManager::EmitScreenSpaceCamerasGeometry()
-{
-}
-
-void UI::CanvasManager::EmitGeometryForCamera(Camera*)
-{
-}
-
 void UI::CanvasManager::UpdateCanvasRectTransform()
 {
     for (size_t i = 0; i < m_Canvases.size(); ++i)

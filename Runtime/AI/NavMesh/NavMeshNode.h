@@ -49,6 +49,9 @@ public:
     int getMaxNodes() const { return m_MaxNodes; }
     int getNodeCount() const { return m_NodeCount; }
     int getHashSize() const { return m_HashSize; }
+    /// The first node index of a hash bucket and the next index along its chain (0xFFFF ends a chain).
+    unsigned short getFirst(int bucket) const { return m_First[bucket]; }
+    unsigned short getNext(int i) const { return m_Next[i]; }
 
 private:
     dtNode* m_Nodes;

@@ -59,6 +59,8 @@ public:
     /// are invalid parameters.
     dtQueryStatus initPools(const dtNavMesh* nav, int maxNodes);
     const dtNavMesh* getAttachedNavMesh() const { return m_nav; }
+    /// The main search pool (null without one); its nodes stay until the next search starts.
+    const dtNodePool* getNodePool() const { return m_nodePool; }
 
     // Point queries.
     dtQueryStatus closestPointOnPoly(dtPolygonRef ref, const float* pos, float* closest) const;

@@ -11,6 +11,26 @@ namespace kinetra
 /// field must not ask for gigabytes up front (the constant then takes chained
 /// blocks as it is read).
 const uint32_t kMaxReservedBlobSize = 64u << 20;
+/// A constant's memory image takes at most this many times its stored bytes
+/// (an empty relative array: a 4-byte stored count, 12 bytes in memory).
+const uint64_t kMaxBlobBytesPerStoredByte = 4;
+
+/// The capacity a reader reserves for a stored size: the size itself when the
+/// bytes left in the stream could hold the constant it describes, else the
+/// allocator's block size (the constant then takes chained blocks as read).
+template<class TransferFunction>
+uint64_t ReservableBlobSize(TransferFunction& transfer, uint32_t size, uint64_t blockSize)
+{
+    if (size > kMaxReservedBlobSize)
+        return blockSize;
+    if constexpr (TransferFunction::IsReading())
+    {
+        const uint64_t storedBytesNeeded = ((uint64_t)size + kMaxBlobBytesPerStoredByte - 1) / kMaxBlobBytesPerStoredByte;
+        if (!transfer.GetCachedReader().FitsInReadableRange((size_t)storedBytesNeeded))
+            return blockSize;
+    }
+    return size;
+}
 
 /// How an owning asset stores one constant: its 32-bit size field (the size of
 /// the constant's blob image), then the constant's fields. A reader takes the
@@ -31,7 +51,7 @@ void TransferBlobSerialize(T*& constant, const char* name, uint32_t& size, const
             assert(allocator != nullptr && "reading a constant needs the owner's chained allocator");
             if (allocator == nullptr)
                 return;
-            allocator->Reserve(size <= kMaxReservedBlobSize ? size : allocator->GetBlockSize());
+            allocator->Reserve(ReservableBlobSize(transfer, size, allocator->GetBlockSize()));
             constant = allocator->template Construct<T>();
         }
         transfer.Transfer(*constant, name);

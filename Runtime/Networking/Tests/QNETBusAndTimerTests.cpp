@@ -47,7 +47,7 @@ TEST(QNETMessageQueue, NodesAreRecycled)
     QNET::MessageQueue<void> queue;
     queue.Reserve(16);
     uint32_t madeAfterFirst = 0;
-    size_t memoryAfterFirst = 0;
+    uint64_t requestsAfterFirst = 0;
     for (int round = 0; round < 100; ++round)
     {
         for (uintptr_t i = 0; i < 1000; ++i)
@@ -58,11 +58,12 @@ TEST(QNETMessageQueue, NodesAreRecycled)
         if (round == 0)
         {
             madeAfterFirst = queue.NodesMade();
-            memoryAfterFirst = GetMemoryManager().GetTotalAllocatedMemory();
+            requestsAfterFirst = MemoryManager::GetThreadAllocationRequestCount();
         }
     }
+    // Counted on this thread: other threads of the process may allocate meanwhile.
     EXPECT_EQ(madeAfterFirst, queue.NodesMade());
-    EXPECT_EQ(memoryAfterFirst, GetMemoryManager().GetTotalAllocatedMemory());
+    EXPECT_EQ(requestsAfterFirst, MemoryManager::GetThreadAllocationRequestCount());
 }
 
 QNET::GlobalConfig SmallBuses(uint16_t capacity)

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/GlobalFogMode.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/DeferredLighting.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/QSortMT.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -356,4 +357,34 @@ TEST_F(ForwardLoopTest, RemainingObjectsAfterDeferredShadingDrawWithoutFog)
     SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
     DestroySingleObject(settings);
     Lumora::g_GlobalFogMode = 0;
+}
+
+TEST_F(ForwardLoopTest, ForwardObjectsIntoDepthTakeOnlyShadowReceiversUnlessAllAreAsked)
+{
+    Camera& camera = NewCamera();
+    Orvel::Material* material = MakeMaterial(MakeShader(ForwardShaderText("Test/IntoDepth")));
+    CountingRenderer receiver, other;
+    receiver.m_ReceiveShadows = 1;
+    other.m_ReceiveShadows = 0;
+    AddDraw(other, material);
+    RenderLoop& loop = camera.GetRenderLoop();
+    const RenderSurfaceHandle color = device.GetBackBufferColorSurface();
+    const RenderSurfaceHandle depth = device.GetBackBufferDepthSurface();
+    const auto targetsSet = [this]() {
+        return std::count(device.calls.begin(), device.calls.end(), std::string("SetRenderTargets"));
+    };
+
+    const auto before = targetsSet();
+    RenderForwardObjectsIntoDepth(loop, nullptr, nullptr, color, depth, 0, 0, true);
+    RenderForwardObjectsIntoDepth(loop, nullptr, &objects, color, depth, 0, 0, false);
+    EXPECT_EQ(before, targetsSet()) << "no list, or no receiver among the objects: nothing is set up";
+
+    RenderForwardObjectsIntoDepth(loop, nullptr, &objects, color, depth, 0, 0, true);
+    EXPECT_EQ(before + 1, targetsSet()) << "all objects asked for";
+
+    AddDraw(receiver, material);
+    RenderForwardObjectsIntoDepth(loop, nullptr, &objects, color, depth, 0, 0, false);
+    EXPECT_EQ(before + 2, targetsSet());
+    EXPECT_EQ(color.object, device.lastSetup.color[0].object);
+    EXPECT_EQ(depth.object, device.lastSetup.depth.object);
 }

@@ -397,5 +397,8 @@ TEST_F(CanvasTest, MeshBoundsMergeTheNestedCanvasesAndAreCached)
     nested.GetCanvasData().dirtyFlags |= UI::CanvasData::kBatchesDirty;
     nested.UpdateBatches(false);
     EXPECT_TRUE(canvas.m_CachedMeshBoundsDirty);
+    // The rebuild of the empty nested canvas left its bounds empty.
+    EXPECT_FALSE(nested.GetBatches().bounds.IsValid());
+    nested.GetBatches().bounds = MinMaxAABB(Vector3f(0, 0, 0), Vector3f(50, 1, 0));
     EXPECT_EQ(50.0f, canvas.EncapsulateChildrenMeshBounds().m_Max.x);
 }

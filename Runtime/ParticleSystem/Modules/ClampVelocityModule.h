@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+/// Limit velocity over lifetime: clamps and damps the speed.
+class ClampVelocityModule : public ParticleSystemModule
+{
+public:
+    ClampVelocityModule() : ParticleSystemModule(false), separateAxis(false), inWorldSpace(false), dampen(1.0f) {}
+    void CheckConsistency() {}
+    void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
+                ParticleSystemParticles& /*ps*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/, float /*dt*/) {}
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    MinMaxCurve magnitude;
+    bool separateAxis;
+    bool inWorldSpace;
+    float dampen;
+};

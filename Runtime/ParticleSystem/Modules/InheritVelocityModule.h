@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+/// Inherit velocity: the emitter's velocity given to the particles.
+class InheritVelocityModule : public ParticleSystemModule
+{
+public:
+    InheritVelocityModule() : ParticleSystemModule(false), m_Mode(0) {}
+    void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
+                ParticleSystemParticles& /*ps*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/) {}
+
+    int m_Mode;
+    MinMaxCurve m_Curve;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+/// Rotation by speed: angular speed from a curve of the speed.
+class RotationBySpeedModule : public ParticleSystemModule
+{
+public:
+    RotationBySpeedModule() : ParticleSystemModule(false), separateAxes(false), range(0.0f, 1.0f) {}
+    void CheckConsistency() {}
+    void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
+                ParticleSystemParticles& /*ps*/, float /*randomizeRotationDirection*/, unsigned long /*fromIndex*/,
+                unsigned long /*toIndex*/) const {}
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve curve;
+    bool separateAxes;
+    Vector2f range;
+};

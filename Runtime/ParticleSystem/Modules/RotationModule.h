@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+/// Rotation over lifetime: angular speed per particle.
+class RotationModule : public ParticleSystemModule
+{
+public:
+    RotationModule() : ParticleSystemModule(false), separateAxes(false) {}
+    void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
+                ParticleSystemParticles& /*ps*/, float /*randomizeRotationDirection*/, unsigned long /*fromIndex*/,
+                unsigned long /*toIndex*/) const {}
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve curve;
+    bool separateAxes;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+/// Size by speed: multiplies the render sizes by a curve of the speed.
+class SizeBySpeedModule : public ParticleSystemModule
+{
+public:
+    SizeBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f) {}
+    void CheckConsistency() {}
+    void Update(const ParticleSystemParticles& /*ps*/, float* /*tempSize*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/) const {}
+
+    MinMaxCurve curve;
+    Vector2f range;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+// A particle system's main settings. The update and the modules read them every
+// frame and never write them.
+
+#include <cstdint>
+
+#include "Runtime/ParticleSystem/MinMaxCurve.h"
+
+enum ParticleSystemSimulationSpace
+{
+    kSimLocal = 0,
+    kSimWorld = 1
+};
+
+enum ParticleSystemScalingMode
+{
+    kScalingModeHierarchy = 0,
+    kScalingModeLocal = 1,
+    kScalingModeShape = 2
+};
+
+struct ParticleSystemReadOnlyState
+{
+    MinMaxCurve startDelay;
+    float lengthInSec;
+    float speed;
+    uint32_t randomSeed;
+    bool looping;
+    bool prewarm;
+    bool playOnAwake;
+    bool moveWithTransform;
+    int scalingMode;
+
+    ParticleSystemReadOnlyState();
+};
