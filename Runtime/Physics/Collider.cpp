@@ -480,6 +480,31 @@ void Collider::FetchPoseFromTransformUtility(const Vector3f& center)
     m_Shape->getActor()->setGlobalPose(MatrixToPose(pose), true);
 }
 
+void SetShapeLocalPoseAndWakeUpActor(PxShape& shape, PxRigidActor& actor, const Matrix4x4f& pose)
+{
+    shape.setLocalPose(MatrixToPose(pose));
+    Rigidbody::WakeupPxActorIfPossible(&actor);
+}
+
+void Collider::UpdateShapeFromTransform(int changeMask)
+{
+    if (m_Shape == nullptr)
+        return;
+    if (changeMask & 8)
+        ScaleChanged();
+    Rigidbody* body = GetRigidbody();
+    if (body == nullptr)
+    {
+        FetchPoseFromTransform();
+        return;
+    }
+    Matrix4x4f relative;
+    if (GetRelativePositionAndRotation(body->GetGameObject().GetComponentTransform(), relative))
+        SetShapeLocalPoseAndWakeUpActor(*m_Shape, *m_Shape->getActor(), relative);
+    if ((changeMask & 8) != 0 || (changeMask & 0x80000000) != 0 || body->GetGameObjectPtr() != GetGameObjectPtr())
+        RigidbodyMassDistributionChanged();
+}
+
 bool Collider::GetRelativePositionAndRotation(const Transform& relativeTo, Matrix4x4f& out) const
 {
     Matrix4x4f own;

@@ -19,6 +19,9 @@ class Rigidbody;
 class Transform;
 struct RaycastHit;
 
+/// Sets a shape's pose on its actor and wakes a non-kinematic dynamic actor that is in a scene.
+void SetShapeLocalPoseAndWakeUpActor(physx::PxShape& shape, physx::PxRigidActor& actor, const Matrix4x4f& pose);
+
 class Collider : public Orvel::Component
 {
     DECLARE_OBJECT_CLASS(Collider, Orvel::Component)
@@ -74,6 +77,11 @@ public:
     bool GetRelativePositionAndRotation(const Transform& relativeTo, Matrix4x4f& out) const;
     void GetPositionAndRotationUtility(const Transform& transform, const Vector3f& center, Matrix4x4f& out) const;
     void FetchPoseFromTransformUtility(const Vector3f& center);
+    /// The shared transform handling of the primitive colliders: the scale
+    /// (mask 8), the static actor's pose or the shape's pose on the body, and
+    /// the body's mass when the scale changed, mask 0x80000000 asks for it or
+    /// the body sits on another game object.
+    void UpdateShapeFromTransform(int changeMask);
     void ClosestPointOnBounds(const Vector3f& point, Vector3f& outPoint, float& outSqrDistance);
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit);
 

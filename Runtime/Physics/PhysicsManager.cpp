@@ -535,8 +535,13 @@ void PhysicsManager::AddBody(int depth, ListNode<Rigidbody>& node)
 {
     if (depth < 0)
         depth = 0;
-    if (depth >= kBodyListCount)
+    if (depth >= kBodyListCount - 1)
+    {
+        ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
         depth = kBodyListCount - 1;
+    }
+    if (node.IsInList())
+        node.RemoveFromList();
     m_BodyLists[depth].push_back(node);
 }
 

@@ -21,6 +21,17 @@ const TransferMetaFlags kSettingFlags = (TransferMetaFlags)0x800;
 const TransferMetaFlags kConstraintFlags = (TransferMetaFlags)0x400001;
 /// Shape buffers of n x 8 + 15 bytes stay on the stack up to this size.
 const size_t kStackShapeBytes = 1999;
+const int kFreezeRotation = 112;
+
+PxVec3 ToPx(const Vector3f& v)
+{
+    return PxVec3(v.x, v.y, v.z);
+}
+
+Vector3f FromPx(const PxVec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
 
 void OnTransformChanged(void* receiver, int, MessageData& data)
 {
@@ -419,10 +430,194 @@ void Rigidbody::InvalidateAssociatedVehicle()
         manager->InvalidateVehicle(m_VehicleIndex);
 }
 
+void Rigidbody::UpdateVehicleMass()
+{
+    // Wheel colliders hook their spring offsets and masses in here once vehicles exist.
+    if (m_Vehicle == nullptr)
+        return;
+}
+
 void Rigidbody::UpdateMassDistribution()
 {
+    if (m_Actor == nullptr)
+        return;
+    if ((m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0)
+    {
+        m_Actor->setMass(m_Mass);
+        return;
+    }
+    bool anySimulationShape = false;
+    {
+        ShapeList shapes(*m_Actor);
+        for (PxU32 i = 0; i < shapes.size() && !anySimulationShape; ++i)
+            anySimulationShape = (shapes[i]->getFlags() & PxShapeFlag::eTRIGGER_SHAPE) == 0;
+    }
+    if (!anySimulationShape)
+    {
+        m_Actor->setMass(m_Mass);
+        PxTransform pose = m_Actor->getCMassLocalPose();
+        pose.p = PxVec3(0.0f, 0.0f, 0.0f);
+        m_Actor->setCMassLocalPose(pose);
+        m_Actor->setMassSpaceInertiaTensor(PxVec3(1.0f, 1.0f, 1.0f));
+        if (m_Constraints != 0)
+            ApplyConstraints();
+        UpdateVehicleMass();
+        return;
+    }
+    const PxTransform saved = m_Actor->getCMassLocalPose();
+    const PxVec3 savedTensor = m_Actor->getMassSpaceInertiaTensor();
+    PxRigidBodyExt::setMassAndUpdateInertia(*m_Actor, m_Mass, m_ImplicitCenterOfMass ? nullptr : &saved.p, false);
+    if (!m_ImplicitTensor)
+    {
+        PxTransform pose = m_Actor->getCMassLocalPose();
+        pose.q = saved.q;
+        m_Actor->setCMassLocalPose(pose);
+        m_Actor->setMassSpaceInertiaTensor(savedTensor);
+    }
+    UpdateVehicleMass();
+    if (m_Constraints != 0)
+        ApplyConstraints();
+}
+
+float Rigidbody::GetMass() const
+{
+    return m_Actor != nullptr ? m_Actor->getMass() : m_Mass;
+}
+
+void Rigidbody::SetCenterOfMass(const Vector3f& center)
+{
+    PxTransform pose = m_Actor->getCMassLocalPose();
+    pose.p = ToPx(center);
+    m_Actor->setCMassLocalPose(pose);
+    m_ImplicitCenterOfMass = false;
+    UpdateMassDistribution();
+    UpdateVehicleMass();
+}
+
+Vector3f Rigidbody::GetCenterOfMass() const
+{
+    return FromPx(m_Actor->getCMassLocalPose().p);
+}
+
+void Rigidbody::ResetCenterOfMass()
+{
+    m_ImplicitCenterOfMass = true;
+    UpdateMassDistribution();
+}
+
+Vector3f Rigidbody::GetWorldCenterOfMass() const
+{
+    return FromPx(m_Actor->getGlobalPose().transform(m_Actor->getCMassLocalPose().p));
+}
+
+void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
+{
+    m_ImplicitTensor = false;
+    if (tensor.x > FLT_EPSILON && tensor.y > FLT_EPSILON && tensor.z > FLT_EPSILON)
+        m_Actor->setMassSpaceInertiaTensor(ToPx(tensor));
+    else
+        ErrorStringObject("Inertia tensor must be larger then zero in all coordinates.", GetInstanceID());
+}
+
+Vector3f Rigidbody::GetInertiaTensor() const
+{
+    return FromPx(m_Actor->getMassSpaceInertiaTensor());
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    m_ImplicitTensor = false;
+    PxTransform pose = m_Actor->getCMassLocalPose();
+    pose.q = PxQuat(rotation.x, rotation.y, rotation.z, rotation.w);
+    m_Actor->setCMassLocalPose(pose);
+    UpdateVehicleMass();
+}
+
+Quaternionf Rigidbody::GetInertiaTensorRotation() const
+{
+    const PxQuat q = m_Actor->getCMassLocalPose().q;
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+void Rigidbody::ResetInertiaTensor()
+{
+    m_ImplicitTensor = true;
+    UpdateMassDistribution();
+}
+
+void Rigidbody::SetDensity(float density)
+{
     if (m_Actor != nullptr)
-        PxRigidBodyExt::setMassAndUpdateInertia(*m_Actor, m_Mass, nullptr, false);
+        PxRigidBodyExt::updateMassAndInertia(*m_Actor, density, nullptr, false);
+}
+
+void Rigidbody::SetConstraints(int constraints)
+{
+    if (constraints == m_Constraints)
+        return;
+    if ((m_Constraints & ~constraints) != 0)
+        WakeUp();
+    m_Constraints = constraints;
+    UpdateMassDistribution();
+}
+
+void Rigidbody::SetFreezeRotation(bool freeze)
+{
+    SetConstraints(freeze ? (m_Constraints | kFreezeRotation) : (m_Constraints & ~kFreezeRotation));
+}
+
+bool Rigidbody::GetFreezeRotation() const
+{
+    return (m_Constraints & kFreezeRotation) == kFreezeRotation;
+}
+
+void Rigidbody::ApplyConstraints()
+{
+    const int c = m_Constraints;
+    Transform& transform = GetGameObject().GetComponentTransform();
+    const PxVec3 tp = ToPx(transform.GetPosition());
+    const Quaternionf tr = transform.GetRotation();
+    const PxQuat tq(tr.x, tr.y, tr.z, tr.w);
+    const PxTransform massPose = m_Actor->getCMassLocalPose();
+    const PxTransform actorPose = m_Actor->getGlobalPose();
+    PxVec3 v = m_Actor->getLinearVelocity();
+
+    const PxVec3 fromTransform = tp + tq.rotate(massPose.p);
+    const PxVec3 fromActor = actorPose.p + actorPose.q.rotate(massPose.p);
+    PxVec3 g = fromActor;
+    if (c & 2) { g.x = fromTransform.x; v.x = 0.0f; }
+    if (c & 4) { g.y = fromTransform.y; v.y = 0.0f; }
+    if (c & 8) { g.z = fromTransform.z; v.z = 0.0f; }
+    const bool kinematic = (m_Actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC) != 0;
+    if (!kinematic)
+        m_Actor->setLinearVelocity(v, false);
+
+    const PxQuat wq = actorPose.q * massPose.q;
+    if (c & kFreezeRotation)
+    {
+        PxVec3 wl = wq.rotateInv(m_Actor->getAngularVelocity());
+        PxVec3 inertia = m_Actor->getMassSpaceInertiaTensor();
+        bool changed = false;
+        float* moments[3] = {&inertia.x, &inertia.y, &inertia.z};
+        float* spins[3] = {&wl.x, &wl.y, &wl.z};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if ((c & (16 << axis)) != 0 && *moments[axis] > 0.0f)
+            {
+                *moments[axis] = 0.0f;
+                *spins[axis] = 0.0f;
+                changed = true;
+            }
+        }
+        if (changed)
+        {
+            m_Actor->setMassSpaceInertiaTensor(inertia);
+            if (!kinematic)
+                m_Actor->setAngularVelocity(wq.rotate(wl), true);
+        }
+    }
+    const PxQuat cqInv = massPose.q.getConjugate();
+    m_Actor->setGlobalPose(PxTransform(g + wq.rotate(cqInv.rotate(-massPose.p)), wq * cqInv), false);
 }
 
 void Rigidbody::TransformChanged(int)
@@ -435,8 +630,13 @@ void Rigidbody::ApplyRootMotionBuiltin(RootMotionData*)
 
 void Rigidbody::SetMass(float mass)
 {
-    m_Mass = mass;
-    ApplyMass();
+    // NaN passes unchanged (CheckConsistency repairs a stored one).
+    m_Mass = mass < kMinMass ? kMinMass : (mass > kMaxMass ? kMaxMass : mass);
+    if (m_ImplicitTensor)
+        UpdateMassDistribution();
+    else if (m_Actor != nullptr)
+        m_Actor->setMass(m_Mass);
+    UpdateVehicleMass();
 }
 
 float Rigidbody::GetDrag() const

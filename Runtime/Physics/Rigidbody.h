@@ -62,14 +62,33 @@ public:
     void Sleep();
     bool IsSleeping() const;
     void InvalidateAssociatedVehicle();
-    /// Mass, centre of mass and inertia from the shapes (the full distribution code completes it).
+    /// Mass, centre of mass and inertia from the simulation shapes, keeping
+    /// the values a script fixed; then the freeze constraints.
     void UpdateMassDistribution();
+    void SetCenterOfMass(const Vector3f& center);
+    Vector3f GetCenterOfMass() const;
+    void ResetCenterOfMass();
+    Vector3f GetWorldCenterOfMass() const;
+    void SetInertiaTensor(const Vector3f& tensor);
+    Vector3f GetInertiaTensor() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    Quaternionf GetInertiaTensorRotation() const;
+    void ResetInertiaTensor();
+    /// Mass and inertia from a density; m_Mass keeps its value.
+    void SetDensity(float density);
+    void SetConstraints(int constraints);
+    void SetFreezeRotation(bool freeze);
+    bool GetFreezeRotation() const;
+    /// Pins the centre of mass on the frozen world axes and zeroes the frozen
+    /// principal moments, without waking the actor.
+    void ApplyConstraints();
     /// Message handlers (filled in by the pose and root-motion code).
     void TransformChanged(int changeMask);
     void ApplyRootMotionBuiltin(RootMotionData* rootMotion);
 
     physx::PxRigidDynamic* GetActor() const { return m_Actor; }
-    float GetMass() const { return m_Mass; }
+    /// The actor's mass (m_Mass without an actor).
+    float GetMass() const;
     void SetMass(float mass);
     float GetDrag() const;
     void SetDrag(float drag);
@@ -126,6 +145,8 @@ public:
 private:
     /// Clamps the mass to 1e-7..1e9 and gives it to the actor (step 3.9 of Create).
     void ApplyMass();
+    /// Tells the wheel colliders of the body's vehicle about a mass change.
+    void UpdateVehicleMass();
     /// The colliders whose shapes are on the actor, in shape order.
     void CollectColliders(dynamic_array<Collider*>& out) const;
     void BroadcastForceRecreateCollider();

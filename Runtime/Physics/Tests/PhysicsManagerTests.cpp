@@ -324,3 +324,36 @@ TEST_F(PhysicsBulletTest, CompletionTaskEndsEachStepAndTheMainThreadRunsQueuedJo
         DestroyJobQueue();
 }
 }
+
+namespace
+{
+TEST_F(PhysicsTest, AddBodyFilesTooDeepBodiesInTheLastListWithAnError)
+{
+    Orvel::GameObject& go = NewGameObject("Go");
+    Rigidbody& body = AddBody(go);
+    const struct
+    {
+        int depth;
+        int list;
+        bool error;
+    } cases[] = {{62, 62, false}, {63, 63, true}, {100, 63, true}, {0, 0, false}};
+    for (const auto& c : cases)
+    {
+        LogRecorder log;
+        manager->AddBody(c.depth, body.m_SortedNode);
+        const std::vector<std::string> errors = Errors(log);
+        ASSERT_EQ(c.error ? 1u : 0u, errors.size()) << c.depth;
+        if (c.error)
+        {
+            EXPECT_NE(std::string::npos,
+                      errors[0].find("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange"));
+        }
+        // Filed once, in its list only.
+        int lists = 0;
+        for (int i = 0; i < PhysicsManager::kBodyListCount; ++i)
+            lists += manager->m_BodyLists[i].empty() ? 0 : 1;
+        EXPECT_EQ(1, lists) << c.depth;
+        EXPECT_FALSE(manager->m_BodyLists[c.list].empty()) << c.depth;
+    }
+}
+}
