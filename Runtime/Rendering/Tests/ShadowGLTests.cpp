@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <png.h>
+#include <unistd.h>
 
 #include "Platform/CGL/CGL.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
@@ -361,6 +366,80 @@ protected:
             red[i] = rgba[i * 4];
         return red;
     }
+    /// The golden images' folder: Runtime/Rendering/Tests/Golden, found from the
+    /// working directory (the build tree) upwards.
+    static std::string GoldenFolder()
+    {
+        std::string prefix;
+        for (int up = 0; up < 5; ++up, prefix += "../")
+        {
+            const std::string folder = prefix + "Runtime/Rendering/Tests/Golden";
+            if (access(folder.c_str(), F_OK) == 0)
+                return folder;
+        }
+        return std::string();
+    }
+
+    static bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int size)
+    {
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = (png_uint_32)size;
+        image.height = (png_uint_32)size;
+        image.format = PNG_FORMAT_RGBA;
+        return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), size * 4, nullptr) != 0;
+    }
+
+    /// Compares the whole target with the golden image <name>.png: a pixel
+    /// differs when a channel is off by more than 8, and at most 1% may differ.
+    /// With ORVEL_UPDATE_GOLDEN set the golden image is written instead. On a
+    /// mismatch the frame and an image of the differences (x4) are written to
+    /// the temporary folder and named in the failure.
+    void ExpectMatchesGolden(const char* name)
+    {
+        RenderTexture::SetActive(m_Target, 0, (CubemapFace)-1, 0);
+        std::vector<uint8_t> frame((size_t)kSize * kSize * 4);
+        ImageReference target(kSize, kSize, kSize * 4, (TextureFormat)4, frame.data());
+        ASSERT_TRUE(m_Device->ReadbackImage(target, 0, 0, kSize, kSize, 0, 0));
+        const std::string folder = GoldenFolder();
+        ASSERT_FALSE(folder.empty()) << "no Runtime/Rendering/Tests/Golden above the working directory";
+        const std::string path = folder + "/" + name + ".png";
+        if (std::getenv("ORVEL_UPDATE_GOLDEN") != nullptr)
+        {
+            ASSERT_TRUE(WritePng(path, frame, kSize)) << path;
+            return;
+        }
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()) != 0) << "cannot read " << path;
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> golden((size_t)PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, golden.data(), 0, nullptr) != 0) << path;
+        ASSERT_EQ((png_uint_32)kSize, image.width) << path;
+        ASSERT_EQ((png_uint_32)kSize, image.height) << path;
+        std::vector<uint8_t> diff(frame.size());
+        int differing = 0;
+        for (size_t pixel = 0; pixel < frame.size() / 4; ++pixel)
+        {
+            int worst = 0;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int d = std::abs((int)frame[pixel * 4 + c] - (int)golden[pixel * 4 + c]);
+                worst = d > worst ? d : worst;
+                diff[pixel * 4 + c] = (uint8_t)(d * 4 > 255 ? 255 : d * 4);
+            }
+            diff[pixel * 4 + 3] = 255;
+            differing += worst > 8 ? 1 : 0;
+        }
+        if (differing * 100 <= kSize * kSize)
+            return;
+        const std::string stem = testing::TempDir() + "golden-" + name + "-" + std::to_string(getpid());
+        WritePng(stem + "-frame.png", frame, kSize);
+        WritePng(stem + "-diff.png", diff, kSize);
+        ADD_FAILURE() << differing << " of " << kSize * kSize << " pixels differ from " << path << "; the frame is "
+                      << stem << "-frame.png, the differences " << stem << "-diff.png";
+    }
+
     /// Makes the camera a stereo one, which keeps its shadow maps in its cache after a render.
     void KeepShadowMaps(Camera& camera)
     {
@@ -387,6 +466,7 @@ TEST_F(ShadowLlvmpipeTest, CubeCastsAHardDirectionalShadowOnTheGround)
     const Vector3f under(0.0f, 0.0f, 0.0f);
     const Vector3f beside(2.5f, 0.0f, 0.0f);
     RenderFrame();
+    ExpectMatchesGolden("ShadowDirectional");
     const int lit = RedAt(camera, beside);
     const int shadowed = RedAt(camera, under);
     EXPECT_NEAR(204, lit, 3) << "albedo 0.8 under a light straight above" << Joined(log);
@@ -410,6 +490,7 @@ TEST_F(ShadowLlvmpipeTest, SpotLightShadowUnderTheCube)
     const Vector3f under(0.0f, 0.0f, 0.0f);
     const Vector3f outside(2.5f, 0.0f, 0.5f);
     RenderFrame();
+    ExpectMatchesGolden("ShadowSpot");
     const int footprint = RedAt(camera, under);
     const int lit = RedAt(camera, outside);
     Quality().shadows = 0;
@@ -440,6 +521,7 @@ TEST_F(ShadowLlvmpipeTest, PointLightShadowsInBothDirections)
     const Vector3f behindRight(3.2f, 0.0f, 0.0f);
     const Vector3f open(0.0f, 0.0f, 2.0f);
     RenderFrame();
+    ExpectMatchesGolden("ShadowPoint");
     const int left = RedAt(camera, behindLeft);
     const int right = RedAt(camera, behindRight);
     const int lit = RedAt(camera, open);
