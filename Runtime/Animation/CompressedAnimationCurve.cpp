@@ -16,7 +16,14 @@ void CompressedAnimationCurve::CompressTimeKeys(const AnimationCurveTpl<T>& curv
     int previous = 0;
     for (int i = 0; i < count; ++i)
     {
-        const int hundredths = (int)((curve.GetKey(i).time - base) * 100.0f);
+        // Hundredths of a second past the earliest key; a time without a value
+        // counts as the earliest, one beyond the range of the stored numbers as
+        // the largest that fits.
+        float scaled = (curve.GetKey(i).time - base) * 100.0f;
+        if (!(scaled >= 0.0f))
+            scaled = 0.0f;
+        scaled = std::min(scaled, 2147483520.0f);
+        const int hundredths = (int)scaled;
         items[(size_t)i] = (uint32_t)(i == 0 ? hundredths : hundredths - previous);
         previous = hundredths;
     }

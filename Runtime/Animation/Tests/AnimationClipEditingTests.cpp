@@ -321,6 +321,16 @@ TEST(CompressedAnimationCurveTest, TimesAreTruncatedHundredthsAndSlopesKeepTheir
     singleCompressed.DecompressQuatCurve(back);
     EXPECT_FLOAT_EQ(0.33f, back.curve.GetKey(0).time);
 
+    // Times beyond the stored range, or without a value, stay in range.
+    AnimationClip::QuaternionCurve far = RotationCurve({0.0f, 1.0f, 2.0f});
+    far.curve.GetKey(1).time = 4.2e7f;
+    far.curve.GetKey(2).time = std::numeric_limits<float>::quiet_NaN();
+    CompressedAnimationCurve farCompressed;
+    farCompressed.CompressQuatCurve(far);
+    std::vector<uint32_t> farItems(3);
+    farCompressed.m_Times.UnpackInts(farItems.data());
+    EXPECT_EQ((std::vector<uint32_t>{0u, 2147483520u, (uint32_t)-2147483520}), farItems);
+
     // One NaN in-slope component stores the out-slopes as well.
     AnimationClip::QuaternionCurve withNaN = RotationCurve({0.0f, 1.0f});
     withNaN.curve.GetKey(1).inSlope.z = std::numeric_limits<float>::quiet_NaN();
