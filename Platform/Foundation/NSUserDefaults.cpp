@@ -161,6 +161,26 @@ std::string NSUserDefaults::ApplicationDomainName() const
     return FileNameOf(MainBundle::ExecutablePath());
 }
 
+namespace
+{
+/// Calls f(name, value) for every "-name value" pair of the command line, in
+/// order, for values that are valid UTF-8 (a pair with an invalid value is
+/// still consumed).
+template<class F>
+void ForEachArgumentPair(const std::vector<std::string>& arguments, F f)
+{
+    for (size_t i = 0; i + 1 < arguments.size(); ++i)
+    {
+        const std::string& argument = arguments[i];
+        if (argument.size() < 2 || argument[0] != '-')
+            continue;
+        if (NSObjectRef value = NSString::stringWithUTF8String(arguments[i + 1].c_str()))
+            f(argument, value);
+        ++i;
+    }
+}
+}
+
 NSDictionary NSUserDefaults::dictionaryRepresentation() const
 {
     NSDictionary merged;
@@ -174,15 +194,9 @@ NSDictionary NSUserDefaults::dictionaryRepresentation() const
     for (const auto& entry : CopyPreferenceDomain(ApplicationDomainName()))
         merged[entry.first] = ToObject(entry.second);
     std::lock_guard<std::mutex> lock(m_Mutex);
-    for (size_t i = 0; i + 1 < m_Arguments.size(); ++i)
-    {
-        const std::string& argument = m_Arguments[i];
-        if (argument.size() < 2 || argument[0] != '-')
-            continue;
-        if (NSObjectRef value = NSString::stringWithUTF8String(m_Arguments[i + 1].c_str()))
-            merged[argument.substr(1)] = value;
-        ++i;
-    }
+    ForEachArgumentPair(m_Arguments, [&merged](const std::string& argument, const NSObjectRef& value) {
+        merged[argument.substr(1)] = value;
+    });
     return merged;
 }
 
@@ -194,16 +208,10 @@ NSObjectRef NSUserDefaults::valueForKey(const std::string& key) const
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         NSObjectRef argument;
-        for (size_t i = 0; i + 1 < m_Arguments.size(); ++i)
-        {
-            const std::string& name = m_Arguments[i];
-            if (name.size() < 2 || name[0] != '-')
-                continue;
+        ForEachArgumentPair(m_Arguments, [&argument, &key](const std::string& name, const NSObjectRef& value) {
             if (name.compare(1, std::string::npos, key) == 0)
-                if (NSObjectRef value = NSString::stringWithUTF8String(m_Arguments[i + 1].c_str()))
-                    argument = value;
-            ++i;
-        }
+                argument = value;
+        });
         if (argument)
             return argument;
     }

@@ -572,6 +572,16 @@ void ReportNonLegacyCall(const char* signature)
     const std::string message = std::string("Trying to call ") + signature + " on non-legacy AudioClip!";
     DebugStringToFile(message.c_str(), 0, "", 0, kErrorMode);
 }
+
+/// The clip's movie audio queue, or null (reported under signature) for a clip
+/// without legacy data.
+std::vector<uint8_t>* MovieQueue(AudioClip::LegacyData* legacy, const char* signature)
+{
+    if (legacy)
+        return &legacy->m_AudioQueue;
+    ReportNonLegacyCall(signature);
+    return nullptr;
+}
 }
 
 void AudioClip::SetMoviePlayback(MoviePlayback* movie)
@@ -598,51 +608,39 @@ void AudioClip::SetMoviePlayback(MoviePlayback* movie)
 
 bool AudioClip::QueueAudioData(void* data, unsigned size)
 {
-    if (IsAudioDisabled())
+    std::vector<uint8_t>* queue =
+        IsAudioDisabled() ? nullptr : MovieQueue(m_LegacyData, "bool AudioClip::QueueAudioData(void *, unsigned int)");
+    if (!queue)
         return false;
-    if (!m_LegacyData)
-    {
-        ReportNonLegacyCall("bool AudioClip::QueueAudioData(void *, unsigned int)");
-        return false;
-    }
     Mutex::AutoLock lock(LegacyData::m_AudioQueueMutex);
-    std::vector<uint8_t>& queue = m_LegacyData->m_AudioQueue;
-    if ((uint64_t)queue.size() + size >= kMovieQueueLimit)
+    if ((uint64_t)queue->size() + size >= kMovieQueueLimit)
         return false;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    queue.insert(queue.end(), bytes, bytes + size);
+    queue->insert(queue->end(), bytes, bytes + size);
     return true;
 }
 
 bool AudioClip::GetQueuedAudioData(void** destination, unsigned size)
 {
-    if (IsAudioDisabled())
+    std::vector<uint8_t>* queue =
+        IsAudioDisabled() ? nullptr : MovieQueue(m_LegacyData, "bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
+    if (!queue)
         return false;
-    if (!m_LegacyData)
-    {
-        ReportNonLegacyCall("bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
-        return false;
-    }
     Mutex::AutoLock lock(LegacyData::m_AudioQueueMutex);
-    std::vector<uint8_t>& queue = m_LegacyData->m_AudioQueue;
-    if (queue.size() < size || !destination || !*destination)
+    if (queue->size() < size || !destination || !*destination)
         return false;
-    std::memcpy(*destination, queue.data(), size);
-    queue.erase(queue.begin(), queue.begin() + size);
+    std::memcpy(*destination, queue->data(), size);
+    queue->erase(queue->begin(), queue->begin() + size);
     return true;
 }
 
 void AudioClip::ClearQueue()
 {
-    if (IsAudioDisabled())
+    std::vector<uint8_t>* queue = IsAudioDisabled() ? nullptr : MovieQueue(m_LegacyData, "void AudioClip::ClearQueue()");
+    if (!queue)
         return;
-    if (!m_LegacyData)
-    {
-        ReportNonLegacyCall("void AudioClip::ClearQueue()");
-        return;
-    }
     Mutex::AutoLock lock(LegacyData::m_AudioQueueMutex);
-    m_LegacyData->m_AudioQueue.clear();
+    queue->clear();
 }
 
 FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND* sound, void* data, unsigned int length)
