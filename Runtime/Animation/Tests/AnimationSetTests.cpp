@@ -175,7 +175,8 @@ TEST(KinetraValueTransfer, ValuesFromClipReadsBoundCurvesAndDefaultsTheRest)
     // curves: 3-6 a quaternion, 7-9 Euler degrees, 10-12 a scale, 13 a float, 14 an integer index
     float curves[15] = {0, 0, 0, 0, 0, 1.5f, 0, 0, 90, 90, 2, 3, 4, 6.5f, 3.7f};
     ClipOutput output = {curves};
-    ClipMuscleConstant constant;
+    animation::Clip* clip = test::MakeTestClip(0, 0, 15, v.alloc);
+    ClipMuscleConstant& constant = *CreateClipMuscleConstant(clip, v.alloc);
     v.mask->m_BoolValues[0] = false;
     for (bool unbound : {false, true})
     {
@@ -206,6 +207,8 @@ TEST(KinetraValueTransfer, ValuesFromClipReadsBoundCurvesAndDefaultsTheRest)
     v.euler[0] = 7;
     ValuesFromClip(*v.defaults, constant, output, v.bindings, 4, *v.values, *v.mask, false);
     ExpectNear4(_float4(0.70710678f, 0, 0, 0.70710678f), v.values->m_QuaternionValues[0], 2e-4f);
+    DestroyClipMuscleConstant(&constant, v.alloc);
+    DestroyClip(clip, v.alloc);
 }
 
 TEST(KinetraValueTransfer, DeltasFromClipGiveStartStopAndReference)
