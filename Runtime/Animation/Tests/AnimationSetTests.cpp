@@ -313,3 +313,54 @@ TEST(KinetraValueTransfer, SkeletonPosesMoveThroughTheNodeMap)
     skeleton::DestroySkeleton(chain, alloc);
     EXPECT_TRUE(alloc.live.empty());
 }
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+
+namespace
+{
+class KinetraAnimationSetClips : public GameObjectTest
+{
+protected:
+    /// A clip object whose compiled constant holds curves constant curves.
+    AnimationClip& CompiledClip(uint32_t curves)
+    {
+        AnimationClip& clip = *NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        memory::ChainedAllocator& alloc = clip.GetClipAllocator();
+        animation::Clip* compiled = CreateClipSimple(alloc);
+        CreateConstantClip(compiled->m_ConstantClip, curves, alloc);
+        clip.GetMuscleClip() = CreateClipMuscleConstant(compiled, alloc);
+        clip.SetMuscleClipSize(4096);
+        return clip;
+    }
+};
+} // namespace
+
+TEST_F(KinetraAnimationSetClips, MemoriesAreSizedByTheOptimisedOrTheWholeCurveCount)
+{
+    test::CountingAllocator alloc;
+    AnimationSet* set = CreateAnimationSet(3, 0, 0, alloc);
+    set->m_ClipConstant[0].m_Clip = &CompiledClip(6);
+    set->m_ClipConstant[0].m_OptimizedCurveCount = 2;
+    set->m_ClipConstant[1].m_Clip = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID); // nothing compiled
+    set->m_ClipConstant[2].m_Clip = &CompiledClip(9);
+    set->m_ClipConstant[2].m_OptimizedCurveCount = 4;
+
+    AnimationSetMemory* whole = CreateAnimationSetMemory(set, false, alloc);
+    ASSERT_NE(nullptr, whole->m_ClipMemory[0]);
+    EXPECT_EQ(6u, whole->m_ClipMemory[0]->m_ConstantClipValueCount);
+    EXPECT_EQ(nullptr, whole->m_ClipMemory[1]);
+    EXPECT_EQ(9u, whole->m_ClipMemory[2]->m_ConstantClipValueCount);
+    DestroyAnimationSetMemory(whole, alloc);
+
+    AnimationSetMemory* optimised = CreateAnimationSetMemory(set, true, alloc);
+    EXPECT_EQ(2u, optimised->m_ClipMemory[0]->m_ConstantClipValueCount);
+    EXPECT_EQ(4u, optimised->m_ClipMemory[2]->m_ConstantClipValueCount);
+    // the shared output holds the largest count: 4 values
+    const ClipInput input = {0};
+    EvaluateClip(set->m_ClipConstant[2].m_Clip->GetRuntimeAsset()->m_Clip.Get(), &input, optimised->m_ClipMemory[2],
+                 optimised->m_ClipOutput);
+    DestroyAnimationSetMemory(optimised, alloc);
+    DestroyAnimationSet(set, alloc);
+    EXPECT_TRUE(alloc.live.empty());
+}
