@@ -377,6 +377,9 @@ TEST(KinetraClipMuscleConstantStored, TheIndexArrayKeepsAtMostItsCapacityAndOldC
 
     // Type tree: the same, and a version-1 constant loops when it loop-blends.
     TypeTree tree = ConstantTree();
+    EXPECT_EQ(2, tree.GetNode(0).m_Version);
+    EXPECT_STREQ("m_HeightFromFeet", tree.Root().Children().Last().Name());
+    EXPECT_EQ(0x4000u, tree.Root().Children().Last().GetNode().m_MetaFlag & 0x4000u);
     for (int version : {2, 1})
     {
         tree.GetNode(0).m_Version = (uint16_t)version;

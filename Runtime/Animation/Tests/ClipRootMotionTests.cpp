@@ -237,7 +237,8 @@ TEST_F(KinetraClipRootMotion, TheBuilderStepsSampleStartStopAndAverageSpeeds)
     InitClipMuscleAverageSpeed(*h.constant, 10);
     ExpectNear4(_float4(0, 0, 0, 0), h.constant->m_AverageSpeed, 0);
 
-    for (int count : {-1, 0})
+    h.constant->m_StopTime = h.constant->m_StartTime; // an empty range
+    for (int count : {-1, 0, 20})
     {
         h.constant->m_AverageSpeed = _float4(1, 1, 1, 1);
         h.constant->m_AverageAngularSpeed = 1;

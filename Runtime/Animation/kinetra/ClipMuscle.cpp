@@ -4,9 +4,13 @@
 #include <cassert>
 #include <cstring>
 
+#include "Runtime/Animation/kinetra/BlobSerialize.h"
 #include "Runtime/Animation/kinetra/Crc32.h"
 #include "Runtime/Animation/kinetra/Hand.h"
 #include "Runtime/Animation/kinetra/Human.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
 namespace kinetra
 {
@@ -230,3 +234,14 @@ uint32_t GetClipCurveCount(const ClipMuscleConstant& constant)
 }
 } // namespace animation
 } // namespace kinetra
+
+// How an animation clip stores its constant ("m_MuscleClipSize", "m_MuscleClip"),
+// for the type-tree reader and the streamed kinds.
+#define ORVEL_INSTANTIATE_MUSCLE_CLIP_BLOB(kind)                                                                  \
+    template void kinetra::TransferBlobSerialize<kinetra::animation::ClipMuscleConstant, kind>(                  \
+        kinetra::animation::ClipMuscleConstant*&, const char*, uint32_t&, const char*, kind&);
+ORVEL_INSTANTIATE_MUSCLE_CLIP_BLOB(SafeBinaryRead)
+ORVEL_INSTANTIATE_MUSCLE_CLIP_BLOB(StreamedBinaryRead<false>)
+ORVEL_INSTANTIATE_MUSCLE_CLIP_BLOB(StreamedBinaryRead<true>)
+ORVEL_INSTANTIATE_MUSCLE_CLIP_BLOB(StreamedBinaryWrite<false>)
+#undef ORVEL_INSTANTIATE_MUSCLE_CLIP_BLOB

@@ -73,7 +73,7 @@ _float4 quatExp(const _float4& v)
 
 _float4 quatLog(const _float4& q)
 {
-    const _float4 n = math::normalize(q);
+    const _float4 n = math::quatNormalizeSafe(q);
     const float a = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     if (!(a > 0.0f))
         return _float4(0, 0, 0, 0);
