@@ -20,6 +20,7 @@
 #include "Runtime/IMGUI/GUIStyleHelpers.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
+#include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -49,6 +50,18 @@ ScriptingGCHandle PinnedHandle(MonoObject* object)
 MonoObject* Target(ScriptingGCHandle handle)
 {
     return handle != 0 ? scripting_gchandle_get_target(handle) : nullptr;
+}
+
+/// The native style behind a managed GUIStyle; null for anything else.
+const GUIStyle* NativeStyle(MonoObject* managed)
+{
+    if (managed == nullptr || !IsIMGUIScriptingAvailable())
+        return nullptr;
+    MonoClass* styleClass = GetIMGUIScriptingClasses().guiStyle;
+    MonoClass* klass = scripting_object_get_class(managed);
+    if (styleClass == nullptr || (klass != styleClass && !scripting_class_is_subclass_of(klass, styleClass)))
+        return nullptr;
+    return *reinterpret_cast<GUIStyle**>(reinterpret_cast<char*>(managed) + kManagedStylePtrOffset);
 }
 
 GUIWindowState* GetWindowState(GUIState& state)
@@ -147,14 +160,8 @@ void GUIWindow::OnGUI(GUIState& state)
 
     state.BeginOnGUI(m_ObjectGUIState);
 
-    MonoObject* managedStyle = Target(m_Style);
-    if (managedStyle != nullptr && event.type == InputEvent::kRepaint)
-    {
-        const GUIStyle* style =
-            *reinterpret_cast<GUIStyle**>(reinterpret_cast<char*>(managedStyle) + kManagedStylePtrOffset);
-        if (style != nullptr)
-            style->Draw(state, m_Position, m_Title, hover, false, focused, false);
-    }
+    if (const GUIStyle* style = event.type == InputEvent::kRepaint ? NativeStyle(Target(m_Style)) : nullptr)
+        style->Draw(state, m_Position, m_Title, hover, false, focused, false);
 
     state.m_ClipState.Push(event, m_Position, Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), false);
     state.m_OnGUIState.m_ShowKeyboardControl = focused ? 1 : 0;
