@@ -3,6 +3,17 @@
 #include <map>
 #include <string>
 
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/IMGUIScriptingClasses.h"
+#include "Runtime/IMGUI/Tests/GUITextTestSupport.h"
+
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/ScriptingBackend.h"
@@ -76,9 +87,8 @@ protected:
         event.delta = Vector2f(0, 0);
         IMGUI::BeginWindows(*state, true, ignoreModal);
         const int seen = (int)event.type;
-        GUIContent title;
         for (const auto& entry : declared)
-            IMGUI::DoWindow(*state, entry.first, entry.second.rect, entry.second.function, title, nullptr, skin,
+            IMGUI::DoWindow(*state, entry.first, entry.second.rect, entry.second.function, windowTitle, style, skin,
                             forceRect, entry.second.modal);
         state->m_ClipState.BeginOnGUI(event);
         IMGUI::EndWindows(*state, ignoreModal);
@@ -102,6 +112,8 @@ protected:
     GUIState* state = nullptr;
     std::map<int, Declared> declared;
     MonoObject* skin = nullptr;
+    MonoObject* style = nullptr;
+    GUIContent windowTitle;
     bool forceRect = false;
 };
 
@@ -204,5 +216,45 @@ TEST_F(GUIWindowManagedTest, ExceptionsLeaveTheStateAsItWas)
         state->m_ClipState.EndOnGUI(event);
         state->m_OnGUIState.m_Enabled = 1;
     }
+}
+
+TEST_F(GUIWindowManagedTest, AManagedStyleDrawsTheWindowOnRepaint)
+{
+    RecordingGfxDevice device;
+    device.MakeBackBuffers();
+    SetGfxDevice(&device);
+    const bool ownScreen = GetScreenManagerPtr() == nullptr;
+    if (ownScreen)
+        InitScreenManager();
+    guitests::FakeText text;
+    windowTitle.m_Text = UTF16String("title");
+
+    // A managed style around a native one of the test's (its finalizer is not run).
+    GUIStyle native;
+    MonoClass* styleClass = GetIMGUIScriptingClasses().guiStyle;
+    ASSERT_NE(nullptr, styleClass);
+    style = mono_object_new(mono_domain_get(), styleClass);
+    *reinterpret_cast<GUIStyle**>(reinterpret_cast<char*>(style) + 16) = &native;
+    void* arguments[] = {style};
+    mono_runtime_invoke(mono_class_get_method_from_name(mono_class_from_name(mono_get_corlib(), "System", "GC"),
+                                                        "SuppressFinalize", 1),
+                        nullptr, arguments, nullptr);
+
+    Declare(1, Rectf(0, 0, 50, 50), "Recording");
+    Frame(InputEvent::kLayout, Vector2f(0, 0));
+    const int before = text.generatorRequests;
+    EXPECT_EQ("window 1 0 50x50;fn 1;", Frame(InputEvent::kRepaint, Vector2f(10, 10)));
+    EXPECT_GT(text.generatorRequests, before); // the title was laid out for drawing
+    EXPECT_EQ(1, state->m_MouseUsed);
+
+    // Anything but a GUIStyle draws nothing.
+    style = Function("Skin");
+    const int after = text.generatorRequests;
+    Frame(InputEvent::kRepaint, Vector2f(10, 10));
+    EXPECT_EQ(after, text.generatorRequests);
+
+    if (ownScreen)
+        ReleaseScreenManager();
+    SetGfxDevice(nullptr);
 }
 }
