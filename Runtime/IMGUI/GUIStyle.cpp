@@ -352,9 +352,7 @@ void GUIStyle::DrawContent(GUIState& state, const RectT<float>& rect, GUIContent
         contentColor.a *= 0.5f;
         textColor.a *= 0.5f;
     }
-    const RectT<float> padded(rect.x + m_Padding.m_Left, rect.y + m_Padding.m_Top,
-                              rect.width - m_Padding.m_Left - m_Padding.m_Right,
-                              rect.height - m_Padding.m_Top - m_Padding.m_Bottom);
+    const RectT<float> padded = IMGUI::PaddedRect(m_Padding, rect);
 
     TextRenderingPrivate::TextMeshGenerator* generator = nullptr;
     Vector2f textSize(0.0f, 0.0f);
@@ -506,9 +504,7 @@ TextRenderingPrivate::TextMeshGenerator* GUIStyle::GetGenerator(const RectT<floa
 TextRenderingPrivate::TextMeshGenerator* GUIStyle::GetGenerator(const RectT<float>& rect, GUIContent& content,
                                                                 ColorRGBA32 color) const
 {
-    const RectT<float> padded(rect.x + m_Padding.m_Left, rect.y + m_Padding.m_Top,
-                              rect.width - m_Padding.m_Left - m_Padding.m_Right,
-                              rect.height - m_Padding.m_Top - m_Padding.m_Bottom);
+    const RectT<float> padded = IMGUI::PaddedRect(m_Padding, rect);
     return IMGUI::GetGenerator(padded, content, GetCurrentFont(), m_Alignment, m_WordWrap, m_RichText, color,
                                GetGUIState().m_PixelsPerPoint, m_FontSize, m_FontStyle, m_ImagePosition);
 }

@@ -137,7 +137,7 @@ public:
     static void ComputeImageSizeBoundedHeight(const Vector2f& bound, Vector2f& size,
                                               const Vector2f& subtracted = Vector2f(0.0f, 0.0f));
 
-    // Text fields (GUIStyleMeasure.cpp): cursor, selection and composition underline.
+    // Text fields (GUIStyleTextSelection.cpp): cursor, selection and composition underline.
 
     /// The whole text field: background, then cursor, selection or underline
     /// (with keyboard focus only), then the text over them.

@@ -25,6 +25,14 @@ inline ColorRGBAf MultiplyColors(const ColorRGBAf& a, const ColorRGBAf& b)
     return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
 }
 
+/// The rectangle shrunk by the padding.
+template<class Offset>
+RectT<float> PaddedRect(const Offset& padding, const RectT<float>& rect)
+{
+    return RectT<float>(rect.x + padding.m_Left, rect.y + padding.m_Top, rect.width - padding.m_Left - padding.m_Right,
+                        rect.height - padding.m_Top - padding.m_Bottom);
+}
+
 /// Left and top edges inclusive, right and bottom exclusive.
 inline bool RectContains(const RectT<float>& rect, const Vector2f& p)
 {

@@ -119,7 +119,8 @@ TEST_F(GUIControlsTest, WhileAnotherControlIsHot)
     EXPECT_EQ(InputEvent::kScrollWheel, IMGUI::GetEventTypeForControl(*state, key, kButton));
     // Disabled: mouse and key events are ignored even for the hot control.
     state->m_OnGUIState.m_Enabled = 0;
-    EXPECT_EQ(InputEvent::kIgnore, IMGUI::GetEventTypeForControl(*state, Send(InputEvent::kMouseUp, Vector2f(1, 1)), kOther));
+    InputEvent& up = Send(InputEvent::kMouseUp, Vector2f(1, 1));
+    EXPECT_EQ(InputEvent::kIgnore, IMGUI::GetEventTypeForControl(*state, up, kOther));
 }
 
 TEST_F(GUIControlsTest, ButtonFiresOnlyWhenPressedAndReleasedInside)
