@@ -257,4 +257,35 @@ TEST_F(GUIWindowManagedTest, AManagedStyleDrawsTheWindowOnRepaint)
         ReleaseScreenManager();
     SetGfxDevice(nullptr);
 }
+
+TEST_F(GUIWindowManagedTest, RepaintDrawsBackToFrontAndTheModalWindowLast)
+{
+    RecordingGfxDevice device;
+    device.MakeBackBuffers();
+    SetGfxDevice(&device);
+    const bool ownScreen = GetScreenManagerPtr() == nullptr;
+    if (ownScreen)
+        InitScreenManager();
+
+    Declare(1, Rectf(0, 0, 50, 50), "Recording");
+    Declare(2, Rectf(100, 0, 50, 50), "Recording");
+    EXPECT_EQ("window 2 0 50x50;fn 2;window 1 0 50x50;fn 1;", Frame(InputEvent::kRepaint, Vector2f(0, 0)));
+    EXPECT_EQ(0u, Windows().GetWindow(1)->m_Delegate); // released after the repaint
+
+    Declare(5, Rectf(200, 0, 50, 50), "Recording", true);
+    RunEvent(InputEvent::kLayout, Vector2f(0, 0), true);
+    EXPECT_EQ("window 2 0 50x50;fn 2;window 1 0 50x50;fn 1;", Frame(InputEvent::kRepaint, Vector2f(0, 0)));
+    EXPECT_NE(0u, Windows().GetWindow(5)->m_Delegate); // kept for the modal window's own repaint
+    state->m_ClipState.BeginOnGUI(*state->m_CurrentEvent);
+    IMGUI::RepaintModalWindow(*state);
+    state->m_ClipState.EndOnGUI(*state->m_CurrentEvent);
+    EXPECT_EQ("window 5 0 50x50;fn 5;", TakeFixtureJournal(Fixture("Journal")));
+    EXPECT_EQ(0u, Windows().GetWindow(5)->m_Delegate);
+    EXPECT_EQ(0u, Windows().GetWindow(1)->m_Delegate);
+    EXPECT_EQ(1, state->m_EternalGUIState->m_AllowHover);
+
+    if (ownScreen)
+        ReleaseScreenManager();
+    SetGfxDevice(nullptr);
+}
 }
