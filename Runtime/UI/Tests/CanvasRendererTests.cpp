@@ -206,6 +206,34 @@ TEST_F(CanvasRendererTest, ReparentingMovesTheRendererToTheNewCanvas)
     EXPECT_EQ(0, renderer.GetDirtyFlags());
 }
 
+TEST_F(CanvasRendererTest, ANewCanvasGatheringFirstTakesTheHandleOutOfTheOldList)
+{
+    // The old canvas must not keep a pointer to the handle: the renderer can be
+    // destroyed before the old canvas regathers and clears its list.
+    CanvasRenderer& renderer = NewGatheredRenderer();
+    Mesh* mesh = NewMesh(1);
+    renderer.SetMesh(mesh);
+    renderer.SyncDirtyElements();
+    SharedMeshData* meshData = Data().instructions[0].meshData;
+    ASSERT_NE(nullptr, meshData);
+    const int references = meshData->GetRefCount();
+    Orvel::GameObject& other = NewCanvasObject("Other");
+    EXPECT_TRUE(m_Element->GetComponentTransform().SetParent(&other.GetComponentTransform(), Transform::kKeepLocalPose));
+
+    CanvasOf(other).UpdateBatches(false);
+    EXPECT_EQ(&CanvasOf(other).GetCanvasData(), renderer.m_MainHandle.canvasData);
+    ASSERT_EQ(1u, Data().handles.size());
+    EXPECT_EQ(nullptr, Data().handles[0]);
+    EXPECT_EQ(nullptr, Data().instructions[0].meshData);
+    // The new canvas's instruction holds the one reference the old one gave up.
+    EXPECT_EQ(references, meshData->GetRefCount());
+
+    DestroyObjectHighLevel(&renderer, false);
+    CanvasOf(*m_Root).UpdateBatches(false);
+    EXPECT_TRUE(Data().handles.empty());
+    EXPECT_EQ(nullptr, CanvasOf(other).GetCanvasData().handles[0]);
+}
+
 TEST_F(CanvasRendererTest, GroupChangesReachTheInheritedAlpha)
 {
     CanvasRenderer& renderer = NewGatheredRenderer();
