@@ -533,3 +533,31 @@ TEST(UIJobs, LiveMaterialsAreTheExistingOnesInOrder)
     DestroySingleObject(a);
     DestroySingleObject(b);
 }
+
+TEST_F(UIJobsTest, AVertexRangeBeyondTheMeshIsWrittenAsZerosWithDegenerateIndices)
+{
+    // Sub-mesh information older than the mesh (it lost vertices since): vertices 2 to 5 of four.
+    Mesh* quad = NewQuad();
+    TransformGeometryInstruction t = {};
+    t.vertexCount = 4;
+    t.indexCount = 6;
+    t.firstVertex = 2;
+    t.isValid = true;
+    t.transform.SetIdentity();
+    t.meshData = quad->AcquireSharedMeshData();
+    const int before = t.meshData->GetRefCount();
+    t.meshData->AddRef();
+    OutVertex vertices[4];
+    std::memset(vertices, 0xAB, sizeof(vertices));
+    uint16_t indices[6] = {};
+    UIGeometryJob(GeometryRun({t}, vertices, indices));
+    for (const OutVertex& vertex : vertices)
+    {
+        EXPECT_EQ(0.0f, vertex.position[0]);
+        EXPECT_EQ(0, vertex.color[3]);
+    }
+    for (uint16_t index : indices)
+        EXPECT_EQ(0, index);
+    EXPECT_EQ(before, t.meshData->GetRefCount());
+    t.meshData->Release();
+}
