@@ -226,3 +226,24 @@ TEST_F(CanvasGLTest, LaterSortingOrderDrawsOnTop)
     EXPECT_TRUE(Near({0, 255, 0, 255}, Pixel(6, 6)));
     m_Device->EndFrame();
 }
+
+TEST_F(CanvasGLTest, ABatchWhoseMaterialIsGoneIsSkipped)
+{
+    Orvel::GameObject& rootGo = NewCanvasObject("Root");
+    CanvasOf(rootGo).SetRenderMode(Canvas::kScreenSpaceOverlay);
+    Texture2D* white = NewTexture(ColorRGBA32(255, 255, 255, 255));
+    Orvel::Material* own = Orvel::Material::CreateMaterial(m_Material->GetShader(), 0);
+    CanvasRenderer& doomed = NewElement("Doomed", rootGo, NewQuad(-28, -28, -4, -4), ColorRGBAf(1, 0, 0, 1), white);
+    doomed.SetMaterial(own, 0);
+    NewElement("Kept", rootGo, NewQuad(4, 4, 28, 28), ColorRGBAf(0, 0, 1, 1), white);
+    DrawFrame();
+    EXPECT_TRUE(Near({255, 0, 0, 255}, Pixel(16, 16)));
+    m_Device->EndFrame();
+
+    // Destroyed after the batches were made: the overlay skips its batch and draws the rest.
+    DestroySingleObject(own);
+    DrawFrame();
+    EXPECT_TRUE(Near({0, 0, 0, 255}, Pixel(16, 16)));
+    EXPECT_TRUE(Near({0, 0, 255, 255}, Pixel(48, 48)));
+    m_Device->EndFrame();
+}
