@@ -247,3 +247,20 @@ TEST_F(CanvasGLTest, ABatchWhoseMaterialIsGoneIsSkipped)
     EXPECT_TRUE(Near({0, 0, 255, 255}, Pixel(48, 48)));
     m_Device->EndFrame();
 }
+
+TEST_F(CanvasGLTest, Alpha8TexturesDrawTheElementColourWithTheTextureAsAlpha)
+{
+    // Glyph textures: only alpha; "_TextureSampleAdd" (1, 1, 1, 0) makes the
+    // sample white so the element's colour shows through the alpha.
+    Orvel::GameObject& rootGo = NewCanvasObject("Root");
+    CanvasOf(rootGo).SetRenderMode(Canvas::kScreenSpaceOverlay);
+    Texture2D* glyph = NewObject<Texture2D>(ClassTraits_Texture2D::kClassID);
+    ASSERT_TRUE(glyph->InitTexture(4, 4, kTexFormatAlpha8, 0));
+    std::memset(glyph->GetRawImageData(), 128, 16);
+    glyph->UploadTexture(false);
+    NewElement("Text", rootGo, NewQuad(-28, -28, 28, 28), ColorRGBAf(1, 0, 1, 1), glyph);
+    DrawFrame();
+    const std::vector<int> pixel = Pixel(32, 32);
+    EXPECT_TRUE(Near({128, 0, 128, pixel[3]}, pixel));
+    m_Device->EndFrame();
+}
