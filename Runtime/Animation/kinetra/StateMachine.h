@@ -408,5 +408,33 @@ void EvaluateTransition(const TransitionConstant* transition, const TransitionIn
                         const TransitionMemory* memory);
 bool EvaluateSelectorTransition(const SelectorTransitionConstant* transition, const ValueArrayConstant* valuesConstant,
                                 const ValueArray* values);
+
+// Evaluation: one frame of one state machine, keeping the layer mixers' graph in step.
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                          StateMachineMemory& memory, StateMachineWorkspace& workspace);
+float* EvaluateState(const ValueArrayConstant* valuesConstant, const StateConstant& state, const StateMachineInput& input,
+                     StateMachineOutput& output, StateMachineMemory& memory, const StateOutput& stateOutput,
+                     StateWorkspace& stateWorkspace, bool isCurrent, bool gotoStarted);
+float DoBlendTreeEvaluation(const StateConstant& state, const StateOutput& stateOutput, StateWorkspace& stateWorkspace,
+                           const ValueArrayConstant* valuesConstant, const StateMachineInput& input, bool isCurrent);
+bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
+                         const TransitionInput& transitionInput, TransitionOutput& transitionOutput,
+                         TransitionMemory& transitionMemory, const StateMachineConstant& constant,
+                         const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
+                         StateMachineWorkspace& workspace, int32_t sourceStateIndex);
+uint32_t EvaluateSelectors(const StateMachineConstant& constant, const ValueArrayConstant* valuesConstant,
+                           const ValueArray* values, uint32_t stateIndex, const StateMachineInput& input,
+                           StateMachineMemory& memory, StateMachineWorkspace& workspace);
+AnimationPlayable* CreateStateMixer(const StateConstant& state, const StateMachineInput& input, uint32_t motionSetIndex,
+                                    const int32_t* clipOverrides, uint32_t clipOverrideCount,
+                                    const animation::AnimationSet* animationSet, memory::Allocator& alloc);
+void DestroyStateMixer(const StateMachineInput& input, AnimationPlayable* mixer, memory::Allocator& alloc);
+void StartState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                StateMachineMemory& memory, bool isCurrent);
+void EndTransition(const StateMachineInput& input, StateMachineOutput& output, StateMachineMemory& memory,
+                   memory::Allocator& alloc);
+void SetMessageOnChildStates(uint32_t message, const StateMachineMemory& memory, StateMachineOutput& output, bool isCurrent);
+uint32_t GetActiveChildCount(const StateMachineOutput& output, const StateMachineMemory& memory, uint32_t motionSetIndex,
+                             bool isCurrent);
 }
 }
