@@ -1,5 +1,5 @@
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/kinetra/StateMachine.h"
+#include "Runtime/Animation/kinetra/Controller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +81,7 @@ void AnimationClip::InitializeClass()
     RegisterAllowNameConversion("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
     // The controller records' older field names (until the Animator class registers them).
     kinetra::statemachine::StateConstant::InitializeClass();
+    kinetra::animation::ControllerConstant::InitializeClass();
 }
 
 void AnimationClip::SetDidModifyClipCallback(DidModifyClipCallback* callback)
