@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Runtime/Animation/Tests/StateMachineFixture.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 using namespace kinetra;
 using namespace kinetra::statemachine;

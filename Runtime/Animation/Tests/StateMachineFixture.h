@@ -14,7 +14,6 @@
 #include "Runtime/Animation/kinetra/Clip.h"
 #include "Runtime/Animation/kinetra/ClipMuscle.h"
 #include "Runtime/Animation/kinetra/StateMachine.h"
-#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 namespace kinetra
 {
