@@ -463,3 +463,27 @@ TEST_F(KinetraBlendTreeClips, DurationIsTheWeightedClipLengthTimesTheDurationFac
     }
     DestroyAnimationSet(set, alloc);
 }
+
+TEST(KinetraBlendTree, PrecomputeScratchGoesToTemporaryMemoryOnlyWhenLarge)
+{
+    test::CountingAllocator alloc;
+    for (uint32_t n : {3u, 40u})
+    {
+        std::vector<Vector2f> ring;
+        for (uint32_t i = 0; i < n; ++i)
+            ring.push_back(Vector2f(std::cos(6.2831853f * i / n), std::sin(6.2831853f * i / n)));
+        test::RecordingEngineAllocator engine;
+        BlendTreeNodeConstant* node = nullptr;
+        Make2d(alloc, kFreeformCartesian2D, ring, node);
+        size_t temporary = 0;
+        for (const auto& request : engine.allocations)
+            temporary += request.label == kMemTempAlloc ? 1 : 0;
+        EXPECT_EQ(n == 40 ? 1u : 0u, temporary) << n << " children";
+        EXPECT_EQ(engine.allocations.size(), engine.frees.size());
+        // Every child of a ring has its two neighbours at least.
+        for (uint32_t i = 0; i < n; ++i)
+            EXPECT_GE(node->m_Blend2dData->m_ChildNeighborListArray[i].m_Count, 2u) << i;
+        DestroyBlendTreeNodeConstant(node, alloc);
+    }
+    EXPECT_TRUE(alloc.live.empty());
+}

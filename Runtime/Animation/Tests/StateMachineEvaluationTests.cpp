@@ -403,3 +403,23 @@ TEST_F(KinetraStateMachineEvaluation, FramesWithoutStateChangesAllocateNothing)
     EXPECT_EQ(playables, rig->playables.allocations);
     EXPECT_TRUE(engine.allocations.empty());
 }
+
+TEST_F(KinetraStateMachineEvaluation, ClipOverridesReplaceTheClipsOfNewMixers)
+{
+    auto rig = NewRig(2);
+    rig->State(0, {});
+    rig->Finish();
+    AnimationClip* original = rig->set->m_ClipConstant[0].m_Clip;
+    AnimationClip* replacement = rig->set->m_ClipConstant[1].m_Clip;
+    const int32_t overrides[] = {original->GetInstanceID(), replacement->GetInstanceID()};
+    rig->input.m_ClipOverrides = overrides;
+    rig->input.m_ClipOverrideCount = 1;
+    rig->Frame();
+    EXPECT_EQ(replacement, rig->Clip(0)->GetClip());
+
+    // A replacement id of 0 keeps the clip.
+    const int32_t none[] = {original->GetInstanceID(), 0};
+    AnimationPlayable* mixer = CreateStateMixer(*rig->states[0], rig->input, 0, none, 1, rig->set, rig->playables);
+    EXPECT_EQ(original, dynamic_cast<AnimationClipPlayable*>(mixer->GetInput(0))->GetClip());
+    DestroyStateMixer(rig->input, mixer, rig->playables);
+}
