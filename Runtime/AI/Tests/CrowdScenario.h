@@ -1,0 +1,109 @@
+#pragma once
+
+// A crowd over an ASCII map (NavQueryWorld) set up as the navigation manager
+// does it: 4 agent slots, avoidance slots 1-4, query half extents for radius
+// 0.5 and 4096 search nodes. Step() runs one update and checks the limits
+// every agent must keep after it: on the mesh unless traversing a link,
+// speed at most the maximum, and a velocity change of at most accel x dt
+// unless braking or traversing.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/AI/Crowd/Crowd.h"
+#include "Runtime/AI/NavMesh/NavMeshGeometry.h"
+#include "Runtime/AI/Tests/NavQueryFixture.h"
+
+inline dtCrowdAgentParams CrowdWalkerParams()
+{
+    dtCrowdAgentParams p = {};
+    p.radius = 0.5f;
+    p.height = 2.0f;
+    p.acceleration = 8.0f;
+    p.speed = 3.5f;
+    p.stoppingDistance = 0.0f;
+    p.areaMask = 0x0F;
+    p.priority = 49;
+    p.behaviourFlags = 0x0F;
+    p.obstacleAvoidanceType = 4;
+    return p;
+}
+
+struct CrowdScenario
+{
+    explicit CrowdScenario(std::vector<std::string> rows, int tileSize = 0) : world(rows, tileSize)
+    {
+        EXPECT_TRUE(crowd.init(4));
+        const dtObstacleAvoidanceParams base = *crowd.getObstacleAvoidanceParams(0);
+        for (int slot = 1; slot < 5; ++slot)
+        {
+            dtObstacleAvoidanceParams p = dtGetDefaultObstacleAvoidanceParams(slot);
+            p.velocityBias = base.velocityBias;
+            crowd.setObstacleAvoidanceParams(slot, &p);
+        }
+        EXPECT_TRUE(crowd.setNavMesh(world.mesh, nullptr, 0.5f, 4096));
+    }
+
+    dtCrowdHandle Add(float x, float z, float tx, float tz, const dtCrowdAgentParams& params = CrowdWalkerParams())
+    {
+        const float pos[3] = { x, 0, z }, target[3] = { tx, 0, tz };
+        dtCrowdHandle h = -1;
+        EXPECT_TRUE(crowd.addAgent(h, pos, &params));
+        EXPECT_TRUE(crowd.requestMoveTarget(h, target));
+        return h;
+    }
+
+    /// One update, then the limits of every agent.
+    void Step(float dt = 0.1f)
+    {
+        struct Before
+        {
+            float velocity[3];
+            bool traversing;
+        };
+        std::vector<Before> before((size_t)crowd.getAgentCapacity());
+        for (int h = 0; h < crowd.getAgentCapacity(); ++h)
+        {
+            if (!crowd.IsValidAgent(h))
+                continue;
+            const dtCrowdAgent* ag = crowd.getAgent(h);
+            dtVcopy(before[h].velocity, ag->velocity);
+            before[h].traversing = ag->state == DT_CROWDAGENT_STATE_OFFMESH;
+        }
+        crowd.update(dt, nullptr, 0);
+        ++updates;
+        for (int h = 0; h < crowd.getAgentCapacity(); ++h)
+        {
+            if (!crowd.IsValidAgent(h))
+                continue;
+            const dtCrowdAgent* ag = crowd.getAgent(h);
+            const bool traversing = before[h].traversing || ag->state == DT_CROWDAGENT_STATE_OFFMESH;
+            EXPECT_LE(std::sqrt(dtVdot(ag->velocity, ag->velocity)), ag->params.speed + 0.001f) << "agent " << h << " update " << updates;
+            if (!traversing && !(ag->flags & DT_CROWD_AGENT_BRAKING))
+            {
+                float dv[3];
+                dtVsub(dv, ag->velocity, before[h].velocity);
+                EXPECT_LE(std::sqrt(dtVdot(dv, dv)), ag->params.acceleration * dt + 1e-5f) << "agent " << h << " update " << updates;
+            }
+            if (ag->state != DT_CROWDAGENT_STATE_OFFMESH)
+                ExpectOnMesh(ag->position, h);
+        }
+    }
+
+    void ExpectOnMesh(const float* pos, int h) const
+    {
+        const float extents[3] = { 0.01f, 1.0f, 0.01f };
+        dtPolygonRef ref = 0;
+        float nearest[3] = { 0, 0, 0 };
+        world.query->findNearestPoly(pos, extents, &world.filter, &ref, nearest);
+        EXPECT_NE(0u, ref) << "agent " << h << " off the mesh at update " << updates << ": " << pos[0] << ", "
+                           << pos[2];
+        EXPECT_NEAR(pos[0], nearest[0], 1e-4f) << "agent " << h << " update " << updates;
+        EXPECT_NEAR(pos[2], nearest[2], 1e-4f) << "agent " << h << " update " << updates;
+    }
+
+    NavQueryWorld world;
+    dtCrowd crowd;
+    int updates = 0;
+};
