@@ -3,9 +3,12 @@
 // A crowd over an ASCII map (NavQueryWorld) set up as the navigation manager
 // does it: 4 agent slots, avoidance slots 1-4, query half extents for radius
 // 0.5 and 4096 search nodes. Step() runs one update and checks the limits
-// every agent must keep after it: on the mesh unless traversing a link,
-// speed at most the maximum, and a velocity change of at most accel x dt
-// unless braking or traversing.
+// every agent must keep after it: speed at most the maximum; a velocity
+// change of at most accel x dt unless braking or traversing a link during the
+// update; and a position on the mesh, except during a traversal and in the
+// update after it: a traversal ends on the link's end as given, which may lie
+// beside the mesh, and the agent stands there (its velocity is zero) until
+// the next corridor move puts it back on a polygon.
 
 #include <cmath>
 #include <string>
@@ -62,6 +65,7 @@ struct CrowdScenario
             float velocity[3];
             bool traversing;
         };
+        lastTraversal.resize((size_t)crowd.getAgentCapacity(), -100);
         std::vector<Before> before((size_t)crowd.getAgentCapacity());
         for (int h = 0; h < crowd.getAgentCapacity(); ++h)
         {
@@ -70,6 +74,8 @@ struct CrowdScenario
             const dtCrowdAgent* ag = crowd.getAgent(h);
             dtVcopy(before[h].velocity, ag->velocity);
             before[h].traversing = ag->state == DT_CROWDAGENT_STATE_OFFMESH;
+            if (before[h].traversing)
+                lastTraversal[h] = updates + 1;
         }
         crowd.update(dt, nullptr, 0);
         ++updates;
@@ -79,6 +85,8 @@ struct CrowdScenario
                 continue;
             const dtCrowdAgent* ag = crowd.getAgent(h);
             const bool traversing = before[h].traversing || ag->state == DT_CROWDAGENT_STATE_OFFMESH;
+            if (traversing)
+                lastTraversal[h] = updates;
             EXPECT_LE(std::sqrt(dtVdot(ag->velocity, ag->velocity)), ag->params.speed + 0.001f) << "agent " << h << " update " << updates;
             if (!traversing && !(ag->flags & DT_CROWD_AGENT_BRAKING))
             {
@@ -86,7 +94,7 @@ struct CrowdScenario
                 dtVsub(dv, ag->velocity, before[h].velocity);
                 EXPECT_LE(std::sqrt(dtVdot(dv, dv)), ag->params.acceleration * dt + 1e-5f) << "agent " << h << " update " << updates;
             }
-            if (ag->state != DT_CROWDAGENT_STATE_OFFMESH)
+            if (updates - lastTraversal[h] > 1)
                 ExpectOnMesh(ag->position, h);
         }
     }
@@ -106,4 +114,5 @@ struct CrowdScenario
     NavQueryWorld world;
     dtCrowd crowd;
     int updates = 0;
+    std::vector<int> lastTraversal; ///< Per slot: the last update during which the agent traversed a link.
 };

@@ -1,0 +1,108 @@
+// Crowd scenarios on small maps: a one-cell-wide S-route with walls at the
+// turns, an off-mesh link used by two agents in turn, two searches sharing
+// the iteration budget, a stale path re-requested, and paths repaired after
+// an area is excluded.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/AI/Crowd/Crowd.h"
+#include "Runtime/AI/Tests/CrowdScenario.h"
+
+TEST_F(NavQueryTest, CrowdFollowsOneCellWideRoute)
+{
+    CrowdScenario s({ "########", "........", "#######.", "........" });
+    const dtCrowdHandle a = s.Add(0.5f, 1.5f, 0.5f, 3.5f);
+    const dtCrowdAgent* ag = s.crowd.getAgent(a);
+    s.Step();
+    ASSERT_EQ(3, ag->cornerCount);
+    const float corners[9] = { 7, 0, 2, 7, 0, 3, 0.5f, 0, 3.5f };
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(corners[i], ag->cornerPoints[i]) << i;
+    EXPECT_EQ(0, ag->cornerFlags[0]);
+    EXPECT_EQ(0, ag->cornerFlags[1]);
+    EXPECT_EQ(DT_STRAIGHTPATH_END, ag->cornerFlags[2]);
+    EXPECT_NEAR(2.0f * std::sqrt(42.5f) + 1.0f, ag->remainingDistance, 1e-4f);
+    while (s.updates < 300 && !(ag->position[0] == 0.5f && ag->position[2] == 3.5f && ag->velocity[0] == 0.0f))
+        s.Step();
+    EXPECT_LT(s.updates, 300);
+    EXPECT_EQ(0.5f, ag->position[0]);
+    EXPECT_EQ(3.5f, ag->position[2]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0.0f, ag->velocity[i]);
+    EXPECT_TRUE(ag->flags & DT_CROWD_AGENT_BRAKING);
+}
+
+TEST_F(NavQueryTest, CrowdAgentsTakeAnOffMeshLinkInTurn)
+{
+    CrowdScenario s({ "....######....", "....######....", "....######...." });
+    dtOffMeshConnectionParams link = {};
+    link.startPos[0] = 3.5f;
+    link.startPos[2] = 1.5f;
+    link.endPos[0] = 9.5f;
+    link.endPos[2] = 1.5f;
+    link.radius = 0.5f;
+    link.costModifier = -1.0f;
+    link.direction = 1;
+    link.flags = 1;
+    const dtPolygonRef con = s.world.mesh->addOffMeshConnection(link);
+    ASSERT_NE(0u, con);
+    dtCrowdAgentParams params = CrowdWalkerParams();
+    params.radius = 0.3f;
+    params.speed = 2.0f;
+    const dtCrowdHandle a = s.Add(2.5f, 1.5f, 12.5f, 1.5f, params);
+    const dtCrowdHandle b = s.Add(0.5f, 1.5f, 12.5f, 1.5f, params);
+    const dtCrowdAgent* A = s.crowd.getAgent(a);
+    const dtCrowdAgent* B = s.crowd.getAgent(b);
+    const dtCrowdAgentAnimation* animA = s.crowd.getAgentAnimation(a);
+    const float dt = 0.125f;
+    while (s.updates < 20 && A->state != DT_CROWDAGENT_STATE_OFFMESH)
+        s.Step(dt);
+    ASSERT_EQ(DT_CROWDAGENT_STATE_OFFMESH, A->state);
+    const int started = s.updates;
+    EXPECT_TRUE(s.crowd.IsRefOccupied(con));
+    EXPECT_EQ(con, animA->polyRef);
+    EXPECT_EQ(6.0f, animA->linkLength);
+    // First traversal update: progress 2 x speed x dt = 0.5 of ta = min(2.25 r, 0.15 length) = 0.675,
+    // on the line from the entry point to the link start.
+    EXPECT_EQ(0.5f, animA->progress);
+    const float u = 0.5f / 0.675f;
+    for (int i = 0; i < 3; i += 2)
+        EXPECT_NEAR(animA->entryPoint[i] + (link.startPos[i] - animA->entryPoint[i]) * u, A->position[i], 1e-5f);
+    s.Step(dt);
+    EXPECT_NEAR(3.5f + 6.0f * (1.0f - 0.675f) / (6.0f - 0.675f), A->position[0], 1e-5f);
+    EXPECT_EQ(1.5f, A->position[2]);
+
+    // A traverses for 12 updates; B waits at the link entry while it is occupied.
+    bool bWaited = false;
+    while (s.updates < started + 10)
+    {
+        s.Step(dt);
+        EXPECT_EQ(DT_CROWDAGENT_STATE_OFFMESH, A->state) << s.updates;
+        EXPECT_NE(DT_CROWDAGENT_STATE_OFFMESH, B->state) << s.updates;
+        if (B->state == DT_CROWDAGENT_STATE_WAITING_OFFMESH)
+        {
+            bWaited = true;
+            EXPECT_TRUE(s.crowd.IsRefOccupied(con));
+        }
+    }
+    EXPECT_TRUE(bWaited);
+    s.Step(dt); // the 12th: A ends on the link's end; B does not start in the same update
+    EXPECT_EQ(DT_CROWDAGENT_STATE_WALKING, A->state);
+    EXPECT_EQ(0u, animA->polyRef);
+    EXPECT_EQ(9.5f, A->position[0]);
+    EXPECT_EQ(0.0f, A->position[1]);
+    EXPECT_EQ(1.5f, A->position[2]);
+    EXPECT_FALSE(s.crowd.IsRefOccupied(con));
+    EXPECT_EQ(DT_CROWDAGENT_STATE_WAITING_OFFMESH, B->state);
+    s.Step(dt);
+    EXPECT_EQ(DT_CROWDAGENT_STATE_OFFMESH, B->state);
+    EXPECT_TRUE(s.crowd.IsRefOccupied(con));
+    // Both end on the far island.
+    while (s.updates < 80)
+        s.Step(dt);
+    EXPECT_GE(A->position[0], 10.0f);
+    EXPECT_GE(B->position[0], 10.0f);
+    EXPECT_NEAR(12.5f, A->position[0], 1.0f);
+    EXPECT_NEAR(12.5f, B->position[0], 1.0f);
+}
