@@ -106,3 +106,79 @@ TEST_F(NavQueryTest, CrowdAgentsTakeAnOffMeshLinkInTurn)
     EXPECT_NEAR(12.5f, A->position[0], 1.0f);
     EXPECT_NEAR(12.5f, B->position[0], 1.0f);
 }
+
+namespace
+{
+// A serpentine maze: open rows joined at alternating ends.
+std::vector<std::string> Serpentine()
+{
+    const std::string open(20, '.');
+    const std::string right = std::string(19, '#') + ".", left = "." + std::string(19, '#');
+    return { open, right, open, left, open, right, open, left, open, right, open };
+}
+
+// Iterations a standalone 4096-node sliced search needs from a to b.
+int SearchIterations(NavQueryWorld& w, float ax, float az, float bx, float bz)
+{
+    const float a[3] = { ax, 0, az }, b[3] = { bx, 0, bz };
+    dtQueryFilter filter;
+    filter.setIncludeFlags(CrowdWalkerParams().areaMask);
+    EXPECT_EQ(DT_IN_PROGRESS, w.query->initSlicedFindPath(w.Poly(ax, az), w.Poly(bx, bz), a, b, &filter));
+    int done = 0;
+    EXPECT_EQ(DT_SUCCESS, w.query->updateSlicedFindPath(65535, &done));
+    return done;
+}
+} // namespace
+
+TEST_F(NavQueryTest, CrowdSearchesShareTheIterationBudget)
+{
+    int n = 0, nB = 0;
+    {
+        NavQueryWorld w(Serpentine());
+        n = SearchIterations(w, 0.5f, 0.5f, 0.5f, 10.5f);
+        nB = SearchIterations(w, 2.5f, 0.5f, 2.5f, 10.5f);
+    }
+    ASSERT_GT(n, 100);
+    ASSERT_GT(nB, 100);
+    const auto ceilDiv = [](int x) { return (x + 99) / 100; };
+    const int arrivesA = ceilDiv(n), arrivesB = ceilDiv(n + nB);
+    // B's search starts in A's last update when A left budget over, else in the next one.
+    const int startsB = 100 * arrivesA - n >= 1 ? arrivesA : arrivesA + 1;
+    {
+        CrowdScenario s(Serpentine());
+        const dtCrowdHandle a = s.Add(0.5f, 0.5f, 0.5f, 10.5f); // requested first
+        const dtCrowdHandle b = s.Add(2.5f, 0.5f, 2.5f, 10.5f);
+        const dtCrowdAgent* A = s.crowd.getAgent(a);
+        const dtCrowdAgent* B = s.crowd.getAgent(b);
+        while (s.updates < arrivesB)
+        {
+            s.Step();
+            const bool aServed = A->requestState == DT_CROWDAGENT_TARGET_NONE;
+            EXPECT_EQ(s.updates >= arrivesA, aServed) << s.updates;
+            EXPECT_EQ(aServed ? s.world.Cell(0, 10) : s.world.Cell(0, 0), A->corridor.getLastPoly()) << s.updates;
+            if (s.updates < startsB)
+            {
+                EXPECT_EQ(DT_CROWDAGENT_TARGET_REQUESTING, B->requestState) << s.updates;
+            }
+            else if (s.updates < arrivesB)
+            {
+                EXPECT_EQ(DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE, B->requestState) << s.updates;
+            }
+        }
+        EXPECT_EQ(DT_CROWDAGENT_TARGET_NONE, B->requestState);
+        EXPECT_EQ(s.world.Cell(2, 10), B->corridor.getLastPoly());
+        EXPECT_EQ(0, s.crowd.getMoveRequestCount());
+    }
+    // Removing A while its search runs lets B's search start at the next serve.
+    CrowdScenario s(Serpentine());
+    dtCrowdHandle a = s.Add(0.5f, 0.5f, 0.5f, 10.5f);
+    const dtCrowdHandle b = s.Add(2.5f, 0.5f, 2.5f, 10.5f);
+    s.Step();
+    ASSERT_EQ(DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE, s.crowd.getAgent(a)->requestState);
+    ASSERT_EQ(DT_CROWDAGENT_TARGET_REQUESTING, s.crowd.getAgent(b)->requestState);
+    s.crowd.removeAgent(a);
+    EXPECT_EQ(0u, s.crowd.getRunningRequestId());
+    s.crowd.UpdateMoveRequest();
+    EXPECT_EQ(DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE, s.crowd.getAgent(b)->requestState);
+    EXPECT_NE(0u, s.crowd.getRunningRequestId());
+}
