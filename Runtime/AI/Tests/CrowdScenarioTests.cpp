@@ -182,3 +182,53 @@ TEST_F(NavQueryTest, CrowdSearchesShareTheIterationBudget)
     EXPECT_EQ(DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE, s.crowd.getAgent(b)->requestState);
     EXPECT_NE(0u, s.crowd.getRunningRequestId());
 }
+
+namespace
+{
+const std::vector<std::string> kAreaThreeRow = { "........", ".######.", ".333333.", ".######.", "........" };
+
+bool HoldsAreaThree(const CrowdScenario& s, const dtCrowdAgent* ag)
+{
+    for (int i = 0; i < ag->corridor.getPathCount(); ++i)
+        if (s.world.mesh->getPolyFlags(ag->corridor.getPath()[i]) & (1u << 3))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F(NavQueryTest, CrowdStalePathIsSearchedAgain)
+{
+    {
+        CrowdScenario s(kAreaThreeRow);
+        const dtCrowdHandle a = s.Add(0.5f, 2.5f, 7.5f, 2.5f);
+        const dtCrowdAgent* ag = s.crowd.getAgent(a);
+        s.Step();
+        ASSERT_TRUE(HoldsAreaThree(s, ag)); // the middle row is the shortest
+        EXPECT_EQ(s.world.Cell(0, 2), ag->corridor.getFirstPoly());
+        s.crowd.UpdateFilterCost(3, 10.0f);
+        EXPECT_TRUE(ag->corridor.isPathStale());
+        const float target[3] = { 7.5f, 0, 2.5f };
+        ASSERT_TRUE(s.crowd.requestMoveTarget(a, target));
+        EXPECT_EQ(DT_CROWDAGENT_TARGET_REQUESTING, ag->requestState);
+        s.Step();
+        EXPECT_EQ(DT_CROWDAGENT_TARGET_NONE, ag->requestState);
+        EXPECT_FALSE(ag->corridor.isPathStale());
+        EXPECT_FALSE(HoldsAreaThree(s, ag));
+        EXPECT_EQ(s.world.Cell(7, 2), ag->corridor.getLastPoly());
+    }
+    // Without the change, a target in the same end cell only moves the corridor's target.
+    CrowdScenario s(kAreaThreeRow);
+    const dtCrowdHandle a = s.Add(0.5f, 2.5f, 7.5f, 2.5f);
+    const dtCrowdAgent* ag = s.crowd.getAgent(a);
+    s.Step();
+    const float targetPoint[3] = { ag->targetPoint[0], ag->targetPoint[1], ag->targetPoint[2] };
+    const float moved[3] = { 7.2f, 0, 2.8f };
+    ASSERT_TRUE(s.crowd.requestMoveTarget(a, moved));
+    EXPECT_EQ(DT_CROWDAGENT_TARGET_NONE, ag->requestState);
+    EXPECT_EQ(0, s.crowd.getMoveRequestCount());
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(moved[i], ag->corridor.getTarget()[i]);
+        EXPECT_EQ(targetPoint[i], ag->targetPoint[i]);
+    }
+}
