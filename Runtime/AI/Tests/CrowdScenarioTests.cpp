@@ -232,3 +232,63 @@ TEST_F(NavQueryTest, CrowdStalePathIsSearchedAgain)
         EXPECT_EQ(targetPoint[i], ag->targetPoint[i]);
     }
 }
+
+TEST_F(NavQueryTest, CrowdRepairsPathAroundExcludedArea)
+{
+    CrowdScenario s({ "........", "..5.....", "........" });
+    dtCrowdAgentParams params = CrowdWalkerParams();
+    params.areaMask = 0xFFFFFFFF;
+    const dtCrowdHandle a = s.Add(0.5f, 1.5f, 7.5f, 1.5f, params);
+    const dtCrowdAgent* ag = s.crowd.getAgent(a);
+    s.Step();
+    ASSERT_EQ(8, ag->corridor.getPathCount());
+    const std::vector<dtPolygonRef> old(ag->corridor.getPath(), ag->corridor.getPath() + 8);
+    for (int x = 0; x < 8; ++x)
+        ASSERT_EQ(s.world.Cell(x, 1), old[x]);
+    params.areaMask = 0xFFFFFFDF;
+    s.crowd.updateAgentParameters(a, &params);
+    s.Step();
+    // k = 2, prev = 1, j = 3: path[0 .. 1], three cells around through row 0 or row 2, path[3 ..].
+    ASSERT_EQ(10, ag->corridor.getPathCount());
+    const dtPolygonRef* path = ag->corridor.getPath();
+    EXPECT_EQ(old[0], path[0]);
+    EXPECT_EQ(old[1], path[1]);
+    const int row = path[2] == s.world.Cell(1, 0) ? 0 : 2;
+    EXPECT_EQ(s.world.Cell(1, row), path[2]);
+    EXPECT_EQ(s.world.Cell(2, row), path[3]);
+    EXPECT_EQ(s.world.Cell(3, row), path[4]);
+    for (int i = 5; i < 10; ++i)
+        EXPECT_EQ(old[i - 2], path[i]) << i;
+    EXPECT_FALSE(ag->flags & DT_CROWD_AGENT_REPATH_REQUESTED); // longer than 7 polygons
+    EXPECT_EQ(DT_CROWDAGENT_STATE_WALKING, ag->state);
+    EXPECT_EQ(DT_CROWDAGENT_TARGET_NONE, ag->requestState);
+}
+
+TEST_F(NavQueryTest, CrowdPathThatCannotBeRepairedIsRequestedAgain)
+{
+    CrowdScenario s({ "666....." });
+    dtCrowdAgentParams params = CrowdWalkerParams();
+    params.areaMask = 0xFFFFFFFF;
+    const dtCrowdHandle a = s.Add(0.5f, 0.5f, 7.5f, 0.5f, params);
+    const dtCrowdAgent* ag = s.crowd.getAgent(a);
+    s.Step();
+    const dtPolygonRef first = ag->corridor.getFirstPoly();
+    ASSERT_EQ(s.world.Cell(0, 0), first);
+    ASSERT_EQ(8, ag->corridor.getPathCount());
+    // No allowed polygon within the half extents: the path job resets the corridor and asks for a
+    // repath, which the move-request phase of the same update issues; that search fails at once.
+    params.areaMask = 0xFFFFFFBF;
+    s.crowd.updateAgentParameters(a, &params);
+    for (int u = 0; u < 3; ++u)
+    {
+        s.Step();
+        ASSERT_EQ(1, ag->corridor.getPathCount()) << s.updates;
+        EXPECT_EQ(first, ag->corridor.getFirstPoly());
+        EXPECT_FALSE(ag->corridor.isPathValid());
+        EXPECT_FALSE(ag->flags & DT_CROWD_AGENT_REPATH_REQUESTED);
+        EXPECT_EQ(DT_CROWDAGENT_TARGET_NONE, ag->requestState);
+        EXPECT_EQ(DT_CROWDAGENT_STATE_WALKING, ag->state);
+        EXPECT_EQ(0, ag->cornerCount);
+        EXPECT_EQ(0, s.crowd.getMoveRequestCount());
+    }
+}
