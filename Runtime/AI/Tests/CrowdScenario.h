@@ -10,7 +10,13 @@
 // beside the mesh, and the agent stands there (its velocity is zero) until
 // the next corridor move puts it back on a polygon.
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +37,21 @@ inline dtCrowdAgentParams CrowdWalkerParams()
     p.behaviourFlags = 0x0F;
     p.obstacleAvoidanceType = 4;
     return p;
+}
+
+/// One line per agent in use: update, handle, state and flags, position, velocity (hex floats).
+inline void AppendCrowdTrace(std::string& out, int update, const dtCrowd& crowd)
+{
+    char line[256];
+    for (int h = 0; h < crowd.getAgentCapacity(); ++h)
+    {
+        if (!crowd.IsValidAgent(h))
+            continue;
+        const dtCrowdAgent* ag = crowd.getAgent(h);
+        snprintf(line, sizeof(line), "%d %d %d %02x %a %a %a %a %a %a\n", update, h, ag->state, ag->flags,
+                 ag->position[0], ag->position[1], ag->position[2], ag->velocity[0], ag->velocity[1], ag->velocity[2]);
+        out += line;
+    }
 }
 
 struct CrowdScenario
@@ -97,6 +118,8 @@ struct CrowdScenario
             if (updates - lastTraversal[h] > 1)
                 ExpectOnMesh(ag->position, h);
         }
+        if (traceEvery > 0 && updates % traceEvery == 0)
+            AppendCrowdTrace(trace, updates, crowd);
     }
 
     void ExpectOnMesh(const float* pos, int h) const
@@ -114,5 +137,39 @@ struct CrowdScenario
     NavQueryWorld world;
     dtCrowd crowd;
     int updates = 0;
+    int traceEvery = 1; ///< Trace every agent after every traceEvery-th update (0: never).
+    std::string trace;
     std::vector<int> lastTraversal; ///< Per slot: the last update during which the agent traversed a link.
 };
+
+/// Compares a trace with Runtime/AI/Tests/Golden/<name>.txt, found from the working
+/// directory upwards; with ORVEL_UPDATE_GOLDEN set the file is written instead.
+inline void ExpectMatchesGoldenTrace(const char* name, const std::string& trace)
+{
+    std::string folder;
+    std::string prefix;
+    for (int up = 0; up < 5 && folder.empty(); ++up, prefix += "../")
+        if (access((prefix + "Runtime/AI/Tests/Golden").c_str(), F_OK) == 0)
+            folder = prefix + "Runtime/AI/Tests/Golden";
+    ASSERT_FALSE(folder.empty()) << "no Runtime/AI/Tests/Golden above the working directory";
+    const std::string path = folder + "/" + name + ".txt";
+    if (std::getenv("ORVEL_UPDATE_GOLDEN") != nullptr)
+    {
+        std::ofstream(path, std::ios::binary) << trace;
+        return;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file.good()) << path;
+    std::stringstream golden;
+    golden << file.rdbuf();
+    std::istringstream want(golden.str()), got(trace);
+    std::string a, b;
+    int line = 1;
+    for (; std::getline(want, a); ++line)
+    {
+        if (!std::getline(got, b))
+            b = "(end of trace)";
+        ASSERT_EQ(a, b) << path << " line " << line << " (update, handle, state, flags, position, velocity)";
+    }
+    ASSERT_FALSE(std::getline(got, b)) << path << ": the trace goes on after line " << line - 1 << ": " << b;
+}

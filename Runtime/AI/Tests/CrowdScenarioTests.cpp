@@ -31,6 +31,7 @@ TEST_F(NavQueryTest, CrowdFollowsOneCellWideRoute)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(0.0f, ag->velocity[i]);
     EXPECT_TRUE(ag->flags & DT_CROWD_AGENT_BRAKING);
+    ExpectMatchesGoldenTrace("CrowdSRoute", s.trace); // pins the arrival update
 }
 
 TEST_F(NavQueryTest, CrowdAgentsTakeAnOffMeshLinkInTurn)
@@ -105,6 +106,7 @@ TEST_F(NavQueryTest, CrowdAgentsTakeAnOffMeshLinkInTurn)
     EXPECT_GE(B->position[0], 10.0f);
     EXPECT_NEAR(12.5f, A->position[0], 1.0f);
     EXPECT_NEAR(12.5f, B->position[0], 1.0f);
+    ExpectMatchesGoldenTrace("CrowdOffMeshLink", s.trace);
 }
 
 namespace

@@ -1,10 +1,12 @@
 // Whole crowd updates on small maps: walking and arriving, two agents meeting
 // head-on, a box obstacle on the way, and the same run on 1 and on several jobs.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/AI/Crowd/Crowd.h"
+#include "Runtime/AI/Crowd/ObstacleShapes.h"
 #include "Runtime/AI/Tests/CrowdScenario.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 
@@ -59,6 +61,7 @@ TEST_F(NavQueryTest, CrowdWalksAndArrives)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(0.0f, ag->velocity[i]);
     EXPECT_EQ(0.0f, ag->remainingDistance);
+    ExpectMatchesGoldenTrace("CrowdWalk", s.trace);
 }
 
 TEST_F(NavQueryTest, CrowdHeadOnAgentsPass)
@@ -69,15 +72,29 @@ TEST_F(NavQueryTest, CrowdHeadOnAgentsPass)
     const dtCrowdAgent* A = s.crowd.getAgent(a);
     const dtCrowdAgent* B = s.crowd.getAgent(b);
     int update = 0;
+    float closest = 1e30f, closestAz = 0.0f, closestBz = 0.0f;
     for (; update < 120; ++update)
     {
         s.Step();
         const float dx = A->position[0] - B->position[0], dz = A->position[2] - B->position[2];
-        EXPECT_GE(std::sqrt(dx * dx + dz * dz), 0.9f) << update;
+        const float dist = std::sqrt(dx * dx + dz * dz);
+        EXPECT_GE(dist, 0.9f) << update;
+        if (dist < closest)
+        {
+            closest = dist;
+            closestAz = A->position[2];
+            closestBz = B->position[2];
+        }
         if (A->position[0] == 19.5f && B->position[0] == 0.5f)
             break;
     }
     EXPECT_LT(update, 120);
+    // Both pass on the same hand. The sampling centre moves by 0.04 x (dvel.z, -dvel.x), toward -z
+    // for A; the ring pattern is symmetric about dvel, so of two mirrored candidates the one on the
+    // +z side lies nearer the desired velocity and wins: A passes at z > 1.5, B at z < 1.5.
+    EXPECT_GT(closestAz, 1.5f);
+    EXPECT_LT(closestBz, 1.5f);
+    ExpectMatchesGoldenTrace("CrowdHeadOn", s.trace);
 }
 
 TEST_F(NavQueryTest, CrowdBoxObstacleOnTheWay)
@@ -97,12 +114,25 @@ TEST_F(NavQueryTest, CrowdBoxObstacleOnTheWay)
     EXPECT_NEAR((6.0f - std::sqrt(2.0f) - 0.5f) / 3.5f, ag->neighbours[0].dist, 1e-4f);
     dtCrowdHandle out[8];
     EXPECT_EQ(0, s.crowd.getAgentNeighbours(a, out, 8));
+    // The agent keeps out of the box: at most 0.05 deep in it after every update.
+    float corners[24];
+    CalculateOrientedBoxCorners(corners, centre, ext, ax, ay, az);
+    float deepest = 0.0f;
     int update = 1;
     for (; update < 120 && !(ag->position[0] == 13.5f && ag->velocity[0] == 0.0f); ++update)
+    {
+        float depth = 0.0f;
+        AlignedCylinderOverlapsOrientedBox(&depth, corners, ag->position, 0.5f, ag->position[1], ag->position[1] + 2.0f);
+        deepest = std::max(deepest, depth);
         s.Step();
+    }
+    float depth = 0.0f;
+    AlignedCylinderOverlapsOrientedBox(&depth, corners, ag->position, 0.5f, ag->position[1], ag->position[1] + 2.0f);
+    EXPECT_LE(std::max(deepest, depth), 0.05f);
     EXPECT_LT(update, 120);
     EXPECT_EQ(13.5f, ag->position[0]);
     EXPECT_EQ(2.5f, ag->position[2]);
+    ExpectMatchesGoldenTrace("CrowdBox", s.trace);
 }
 
 namespace
