@@ -2,12 +2,14 @@
 // turns, an off-mesh link used by two agents in turn, two searches sharing
 // the iteration budget, a stale path re-requested, and paths repaired after
 // an area is excluded.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Runtime/AI/Crowd/Crowd.h"
 #include "Runtime/AI/Tests/CrowdScenario.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
 
 TEST_F(NavQueryTest, CrowdFollowsOneCellWideRoute)
 {
@@ -293,4 +295,46 @@ TEST_F(NavQueryTest, CrowdPathThatCannotBeRepairedIsRequestedAgain)
         EXPECT_EQ(0, ag->cornerCount);
         EXPECT_EQ(0, s.crowd.getMoveRequestCount());
     }
+}
+
+TEST_F(NavQueryTest, CrowdPathKeptWhenNoRepairWithinReach)
+{
+    // The first excluded polygon is path[2] and the 20 after it are excluded too, with more path
+    // beyond them: the path job leaves the path as it is for this frame.
+    CrowdScenario s({ ".." + std::string(22, '5') + "......" });
+    dtCrowdAgentParams params = CrowdWalkerParams();
+    params.areaMask = 0xFFFFFFFF;
+    const dtCrowdHandle a = s.Add(0.5f, 0.5f, 29.5f, 0.5f, params);
+    const dtCrowdAgent* ag = s.crowd.getAgent(a);
+    s.Step();
+    ASSERT_EQ(30, ag->corridor.getPathCount());
+    const std::vector<dtPolygonRef> old(ag->corridor.getPath(), ag->corridor.getPath() + 30);
+    params.areaMask = 0xFFFFFFDF;
+    s.crowd.updateAgentParameters(a, &params);
+    s.Step();
+    ASSERT_EQ(30, ag->corridor.getPathCount());
+    EXPECT_TRUE(std::equal(old.begin(), old.end(), ag->corridor.getPath()));
+    EXPECT_FALSE(ag->flags & DT_CROWD_AGENT_REPATH_REQUESTED);
+    EXPECT_EQ(DT_CROWDAGENT_STATE_WALKING, ag->state);
+}
+
+TEST_F(NavQueryTest, CrowdUpdateWithoutJobQuerySkipsTheFrame)
+{
+    CrowdScenario s(std::vector<std::string>(5, std::string(24, '.')));
+    const dtCrowdHandle a = s.Add(1.5f, 2.5f, 13.5f, 2.5f);
+    s.Step();
+    const dtCrowdAgent* ag = s.crowd.getAgent(a);
+    const float before[3] = { ag->position[0], ag->position[1], ag->position[2] };
+    dtNavMeshQuery* const query = gMTNavMeshQuery[0];
+    gMTNavMeshQuery[0] = nullptr; // as after a failed allocation in setNavMesh
+    {
+        LogCapture log;
+        s.crowd.update(0.1f, nullptr, 0);
+        EXPECT_EQ(1, log.Count("could not be allocated"));
+    }
+    gMTNavMeshQuery[0] = query;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(before[i], ag->position[i]);
+    s.Step();
+    EXPECT_GT(ag->position[0], before[0]);
 }
