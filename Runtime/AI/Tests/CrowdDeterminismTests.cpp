@@ -1,6 +1,9 @@
 // A crowd of 230 agents crossing a room to the opposite side of a circle: the
 // same positions, velocities and states bit for bit on one job and on four,
-// run after run, and equal to the committed trace.
+// run after run, and equal to the committed trace. And 120 agents whose paths
+// are repaired on the jobs (scratch allocations on the workers) after an area
+// in their way is excluded: the same on one job and on two.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,4 +76,54 @@ TEST_F(NavQueryTest, CrowdCircleIsTheSameOnOneAndFourJobs)
             << "four jobs differ after update " << u + 1;
     }
     ExpectMatchesGoldenTrace("CrowdCircle", single.trace);
+}
+
+namespace
+{
+std::string RunRepairs()
+{
+    // A wall of area 5 at x = 6 with gaps in rows 0, 10, 20 and 29.
+    std::vector<std::string> rows(30, std::string(30, '.'));
+    for (int z = 0; z < 30; ++z)
+        if (z % 10 != 0 && z != 29)
+            rows[z][6] = '5';
+    CrowdScenario s(rows);
+    dtCrowdAgentParams params = CrowdWalkerParams();
+    params.areaMask = 0xFFFFFFFF;
+    for (int z = 0; z < 30; ++z)
+        for (int x = 0; x < 4; ++x)
+            s.Add(0.5f + (float)x, 0.5f + (float)z, 27.5f, 0.5f + (float)z, params);
+    s.crowd.setPathfindingIterationsPerFrame(1 << 20); // every path in the first update
+    s.Step();
+    // Agents whose corridor runs through area 5.
+    const auto throughWall = [&s]() {
+        int n = 0;
+        for (int h = 0; h < 120; ++h)
+        {
+            const dtPathCorridor& c = s.crowd.getAgent(h)->corridor;
+            n += std::any_of(c.getPath(), c.getPath() + c.getPathCount(),
+                             [&s](dtPolygonRef r) { return (s.world.mesh->getPolyFlags(r) & (1u << 5)) != 0; });
+        }
+        return n;
+    };
+    EXPECT_GT(throughWall(), 100);
+    params.areaMask = 0xFFFFFFDF;
+    for (int h = 0; h < 120; ++h)
+        s.crowd.updateAgentParameters(h, &params);
+    s.Step();
+    EXPECT_EQ(0, throughWall()); // repaired by the path jobs
+    for (int u = 0; u < 30; ++u)
+        s.Step();
+    return s.trace;
+}
+} // namespace
+
+TEST_F(NavQueryTest, CrowdRepairsAreTheSameOnOneAndTwoJobs)
+{
+    const std::string single = RunRepairs();
+    CreateJobQueueWithWorkerCountForTests(4);
+    ASSERT_EQ(2, CalculateNumberOfJobs(120, GetJobQueueThreadCount()));
+    const std::string jobs = RunRepairs();
+    DestroyJobQueue();
+    EXPECT_TRUE(single == jobs);
 }
