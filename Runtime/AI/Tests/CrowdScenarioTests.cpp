@@ -338,3 +338,37 @@ TEST_F(NavQueryTest, CrowdUpdateWithoutJobQuerySkipsTheFrame)
     s.Step();
     EXPECT_GT(ag->position[0], before[0]);
 }
+
+TEST_F(NavQueryTest, CrowdCoincidentAgentsSeparateSideways)
+{
+    // Both steer along +x from the same point: collision pushes each by 0.01 x its steering velocity
+    // turned a right angle, in opposite senses, then apart as overlapping agents.
+    CrowdScenario s(std::vector<std::string>(5, std::string(24, '.')));
+    const dtCrowdHandle a = s.Add(5.5f, 2.5f, 15.5f, 2.5f);
+    const dtCrowdHandle b = s.Add(5.5f, 2.5f, 15.5f, 2.5f);
+    s.crowd.setPathfindingIterationsPerFrame(1000); // both paths in the first update
+    s.Step();
+    const dtCrowdAgent* A = s.crowd.getAgent(a);
+    const dtCrowdAgent* B = s.crowd.getAgent(b);
+    EXPECT_EQ(A->position[0], B->position[0]);
+    // The greater slot turns (-v.z, v.x), toward +z; the other the opposite way.
+    EXPECT_LT(A->position[2], 2.5f - 0.025f);
+    EXPECT_GT(B->position[2], 2.5f + 0.025f);
+    EXPECT_NEAR(5.0f, A->position[2] + B->position[2], 1e-5f);
+
+    // Without steering velocity nothing separates them.
+    CrowdScenario idle(std::vector<std::string>(5, std::string(24, '.')));
+    const float pos[3] = { 5.5f, 0, 2.5f };
+    const dtCrowdAgentParams params = CrowdWalkerParams();
+    dtCrowdHandle c = -1, d = -1;
+    ASSERT_TRUE(idle.crowd.addAgent(c, pos, &params));
+    ASSERT_TRUE(idle.crowd.addAgent(d, pos, &params));
+    idle.Step();
+    idle.Step();
+    EXPECT_EQ(1, idle.crowd.getAgent(c)->neighbourCount);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(pos[i], idle.crowd.getAgent(c)->position[i]);
+        EXPECT_EQ(pos[i], idle.crowd.getAgent(d)->position[i]);
+    }
+}
