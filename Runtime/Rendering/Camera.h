@@ -348,6 +348,9 @@ public:
     int GetTargetEye() const { return m_TargetEye; }
     void SetTargetEye(int eye) { m_TargetEye = eye; }
     bool GetHDR() const { return m_HDR; }
+    /// Whether the deferred paths clear the stencil once their lights are drawn.
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetUseOcclusionCulling() const { return m_OcclusionCulling; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
