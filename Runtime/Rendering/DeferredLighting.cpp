@@ -50,6 +50,7 @@
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include <cstring>
+#include <vector>
 #include <limits>
 #include "Runtime/Lighting/LightProbeQueries.h"
 #include "Runtime/Math/ColorSpace.h"
@@ -179,16 +180,123 @@ enum LightMesh
     kLightMeshCoarseSphere,
     kLightMeshFineSphere,
     kLightMeshSpotPyramid,
+    kLightMeshCube,
     kLightMeshCount
 };
 
-const char* const kLightMeshNames[kLightMeshCount] = { "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx" };
+const char* const kLightMeshNames[kLightMeshCount] = { "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx" };
 int s_LightMeshIDs[kLightMeshCount] = {};
 
 Mesh* ResolveLightMesh(LightMesh which)
 {
     PPtr<Mesh> mesh;
     mesh.SetInstanceID(s_LightMeshIDs[which]);
+    return mesh;
+}
+
+struct MeshData
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<uint32_t> indices;
+
+    /// A triangle with its face normal, counter-clockwise seen from outside.
+    void Triangle(const Vector3f& a, const Vector3f& b, const Vector3f& c)
+    {
+        const Vector3f n = Normalize(Cross(b - a, c - a));
+        for (const Vector3f& p : { a, b, c })
+        {
+            indices.push_back((uint32_t)positions.size());
+            positions.push_back(p);
+            normals.push_back(n);
+        }
+    }
+};
+
+/// A sphere of rings x segments whose faces all lie outside the unit sphere.
+MeshData SphereData(int rings, int segments)
+{
+    const float pi = 3.14159265f;
+    const float radius = 1.0f / (std::cos(pi / (2.0f * (float)rings)) * std::cos(pi / (float)segments));
+    auto point = [&](int r, int s) {
+        const float theta = pi * (float)r / (float)rings;
+        const float phi = 2.0f * pi * (float)s / (float)segments;
+        return Vector3f(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)) * radius;
+    };
+    MeshData data;
+    for (int r = 0; r < rings; ++r)
+    {
+        for (int s = 0; s < segments; ++s)
+        {
+            const Vector3f a = point(r, s), b = point(r, s + 1), c = point(r + 1, s), d = point(r + 1, s + 1);
+            if (r > 0)
+                data.Triangle(a, b, c);
+            if (r < rings - 1)
+                data.Triangle(b, d, c);
+        }
+    }
+    return data;
+}
+
+/// Apex at the origin, opening along +z to z = 1 with half-size 1.
+MeshData PyramidData()
+{
+    const Vector3f apex(0, 0, 0);
+    const Vector3f corners[4] = { Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1) };
+    MeshData data;
+    for (int i = 0; i < 4; ++i)
+        data.Triangle(apex, corners[(i + 1) % 4], corners[i]);
+    data.Triangle(corners[0], corners[1], corners[2]);
+    data.Triangle(corners[0], corners[2], corners[3]);
+    return data;
+}
+
+/// A unit cube centred on the origin.
+MeshData CubeData()
+{
+    MeshData data;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        for (float sign : { -1.0f, 1.0f })
+        {
+            Vector3f n(0, 0, 0), u(0, 0, 0), v(0, 0, 0);
+            n[axis] = sign * 0.5f;
+            u[(axis + 1) % 3] = 0.5f;
+            v[(axis + 2) % 3] = 0.5f;
+            const Vector3f a = n - u - v, b = n + u - v, c = n + u + v, d = n - u + v;
+            if (sign > 0.0f)
+            {
+                data.Triangle(a, b, c);
+                data.Triangle(a, c, d);
+            }
+            else
+            {
+                data.Triangle(a, c, b);
+                data.Triangle(a, d, c);
+            }
+        }
+    }
+    return data;
+}
+
+/// The built-in shape made in code when the resource file lacks it.
+Mesh* GenerateLightMesh(LightMesh which)
+{
+    const MeshData data = which == kLightMeshCoarseSphere ? SphereData(4, 8)
+                          : which == kLightMeshFineSphere ? SphereData(12, 24)
+                          : which == kLightMeshSpotPyramid ? PyramidData()
+                                                           : CubeData();
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->AwakeFromLoad((AwakeFromLoadMode)4);
+    mesh->SetHideFlags(61);
+    mesh->SetName(kLightMeshNames[which]);
+    mesh->SetVertices(data.positions.data(), data.positions.size());
+    mesh->SetNormals(data.normals.data(), data.normals.size());
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(data.indices.data(), (unsigned)data.indices.size(), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
     return mesh;
 }
 }
@@ -200,8 +308,16 @@ void InitLightMeshes()
         if (ResolveLightMesh((LightMesh)i) != nullptr)
             continue;
         Object* mesh = GetBuiltinResourceManager().GetResource(ClassTraits_Mesh::kClassID, kLightMeshNames[i]);
+        if (mesh == nullptr)
+            mesh = GenerateLightMesh((LightMesh)i);
         s_LightMeshIDs[i] = mesh != nullptr ? mesh->GetInstanceID() : 0;
     }
+}
+
+Mesh* GetDeferredCubeMesh()
+{
+    InitLightMeshes();
+    return ResolveLightMesh(kLightMeshCube);
 }
 
 void RenderFullScreenQuad(const RenderLoopContext& context, const ChannelAssigns* channels, float left, float right,

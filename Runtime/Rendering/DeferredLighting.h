@@ -89,8 +89,14 @@ void CleanupActiveLightsContext(ActiveLightingContext& context);
 Texture* AssignCookieToMaterial(const SharedLightData& light, Orvel::Material* material);
 
 /// Fetches the built-in light meshes ("icosahedron.fbx", "icosphere.fbx",
-/// "pyramid.fbx") whose kept instance ID names no live object; a missing one keeps 0.
+/// "pyramid.fbx", and the reflection box "Cube.fbx") whose kept instance ID names
+/// no live object; one the resource file lacks is made in code (spheres enclosing
+/// the unit sphere, a pyramid with its apex at the origin opening along +z to
+/// z = 1 with half-size 1, a unit cube centred on the origin).
 void InitLightMeshes();
+class Mesh;
+/// The unit cube deferred reflection probes are drawn with.
+Mesh* GetDeferredCubeMesh();
 
 /// The light's shape: a sphere (fine above a 0.25 screen height) for a point
 /// light, the spot pyramid for a spot light, else (or asQuad) its screen

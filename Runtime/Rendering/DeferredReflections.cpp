@@ -76,11 +76,6 @@ void ApplyProbeProperties(ApplyBuiltinInstanceProperty& sheet, Texture* texture,
     sheet.PerformFlushProperties();
 }
 
-Mesh* CubeMesh()
-{
-    Object* cube = GetBuiltinResourceManager().GetResource(ClassTraits_Mesh::kClassID, "Cube.fbx");
-    return static_cast<Mesh*>(cube);
-}
 }
 
 void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture** reflectionBuffer)
@@ -156,7 +151,7 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
     const float viewLength = Magnitude(viewDir);
     viewDir = viewLength < 1e-5f ? Vector3f(0, 0, 0) : viewDir / viewLength;
     const Vector3f cameraPosition = cameraToWorld.GetColumn3(3);
-    Mesh* cube = CubeMesh();
+    Mesh* cube = GetDeferredCubeMesh();
     ChannelAssigns meshChannels;
     meshChannels.Bind(kShaderChannelVertex, kVertexCompVertex);
     meshChannels.Bind(kShaderChannelNormal, kVertexCompNormal);
