@@ -329,6 +329,7 @@ public:
     /// 0 default (perspective or orthographic sort by the projection), 1 perspective, 2 orthographic.
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
     void SetOrthographic(bool orthographic);
     float GetOrthographicSize() const { return m_OrthographicSize; }

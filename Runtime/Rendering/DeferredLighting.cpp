@@ -555,6 +555,16 @@ bool IsBeyondShadowDistance(float distanceAlongView, float shadowDistance, const
     return distanceAlongView - halfDepth > shadowDistance;
 }
 
+bool ShouldStoreDeferredShadowMap(DeferredShadowStoreRule rule, bool stereo, bool forwardReceiversNeedShadows,
+                                  bool screenSpaceShadows, bool directional)
+{
+    if (stereo)
+        return true;
+    if (rule == kStoreShadowsDeferredShading)
+        return forwardReceiversNeedShadows && (screenSpaceShadows || !directional);
+    return forwardReceiversNeedShadows && !directional && !screenSpaceShadows;
+}
+
 void SetBuiltinVectorParam(const char* name, const Vector4f& value)
 {
     int slot = -1;
@@ -732,11 +742,8 @@ RenderTexture* SetupDeferredLightShadows(const DeferredLightParams& params, Shad
             const GraphicsSettings* settings = GetGraphicsSettingsPtr();
             const bool screenSpaceShadows = settings != nullptr && settings->GetUseScreenSpaceShadows();
             const bool directional = type == kLightDirectional;
-            const bool forward = params.forwardReceiversNeedShadows;
-            const bool store = params.storeRule == kStoreShadowsDeferredShading
-                                   ? forward && (screenSpaceShadows || !directional)
-                                   : forward && !directional && !screenSpaceShadows;
-            if (stereo || store)
+            if (ShouldStoreDeferredShadowMap(params.storeRule, stereo, params.forwardReceiversNeedShadows,
+                                             screenSpaceShadows, directional))
             {
                 StoreShadowMapInCache(context.m_ShadowCache, record, light.m_LightInstanceID);
                 stored = true;

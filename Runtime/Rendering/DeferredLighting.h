@@ -167,6 +167,11 @@ enum DeferredShadowStoreRule
     kStoreShadowsPrePass
 };
 
+/// Whether a shadow record made this render is stored in the camera's cache:
+/// always in stereo, else by the path's rule.
+bool ShouldStoreDeferredShadowMap(DeferredShadowStoreRule rule, bool stereo, bool forwardReceiversNeedShadows,
+                                  bool screenSpaceShadows, bool directional);
+
 /// The device matrices a lighting stage saved before its lights.
 struct DeferredLightingMatrices
 {

@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/DeferredLighting.h"
+#include "Runtime/Rendering/Tests/DeferredLoopTestSupport.h"
+
+// The deferred shading and pre-pass loops on the recording device.
+
+namespace
+{
+const std::vector<int> kDeferredEvents = { 4, 5, 6, 7, 8, 9 };
+
+class DeferredRenderLoopTest : public DeferredLoopTest
+{
+protected:
+    /// The draws whose stencil test compares equal (the light passes), in order.
+    std::vector<RecordedDraw> LightPasses() const
+    {
+        std::vector<RecordedDraw> passes;
+        for (const RecordedDraw& draw : m_Device.draws)
+            if (draw.stencil.stencilEnable && draw.stencil.stencilFuncFront == 3)
+                passes.push_back(draw);
+        return passes;
+    }
+    /// The draws that mark a light volume (colour writes off).
+    std::vector<RecordedDraw> Markings() const
+    {
+        std::vector<RecordedDraw> marks;
+        for (const RecordedDraw& draw : m_Device.draws)
+            if (draw.colorMask == 0)
+                marks.push_back(draw);
+        return marks;
+    }
+
+    /// A light that is actually lightmapped with the lightmapping mode, or a real-time one (mode -1).
+    ActiveLight& AddBakedLight(LightType type, int lightmapping)
+    {
+        ActiveLight& light = AddLight(type);
+        light.lightData->m_ActuallyLightmapped = lightmapping >= 0;
+        light.lightData->m_Lightmapping = lightmapping;
+        return light;
+    }
+};
+
+TEST_F(DeferredRenderLoopTest, EmptyListsRunEveryStageAndTheCameraEventsInOrder)
+{
+    Camera& camera = TargetCamera();
+    AddLight(kLightDirectional);
+    RunDeferred(camera);
+    EXPECT_EQ(kDeferredEvents, Events()) << "deferred shading";
+    EXPECT_NE(-1, FindCall("Clear 7")) << "the G-buffers are cleared";
+    EXPECT_EQ(1u, LightPasses().size()) << "the light is drawn over an all-background stencil";
+    EXPECT_NE(nullptr, m_DepthTexture) << "G-buffer 0 is the depth texture";
+    EXPECT_TRUE(m_Remaining.empty());
+
+    GetRenderStandInCalls().clear();
+    m_Device.draws.clear();
+    RunPrePass(camera);
+    EXPECT_EQ(kDeferredEvents, Events()) << "pre-pass";
+    EXPECT_EQ(1u, LightPasses().size());
+
+    GetRenderStandInCalls().clear();
+    camera.SetUsingHDR(true);
+    RunDeferred(camera);
+    EXPECT_EQ(kDeferredEvents, Events()) << "HDR: no final pass, events 8 and 9 still run";
+}
+
+TEST_F(DeferredRenderLoopTest, ReflectionsRunBetweenTheGBufferAndTheLights)
+{
+    m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode = 1;
+    m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Shader =
+        MakeShader(TwoPassShader("Hidden/Test-DeferredReflections"));
+    Camera& camera = TargetCamera();
+    RunDeferred(camera);
+    EXPECT_EQ((std::vector<int>{ 4, 5, 21, 22, 6, 7, 8, 9 }), Events());
+}
+
+TEST_F(DeferredRenderLoopTest, GBufferStencilClassifiesEachObject)
+{
+    Orvel::Material* lambert = MakeMaterial(MakeShader(LambertShader()));
+    Light& light = *static_cast<Light*>(
+        AddComponentUnchecked(NewGameObject("Light"), ClassTraits_Light::kClassID, nullptr, nullptr));
+    light.UnshareLightData();
+    light.GetWritableLightData().m_CullingMask = ~(1u << 5);
+    light.Precalc();
+
+    m_ShadowCullData.shadowDistance = 20.0f;
+    AddObject(lambert, "plain", 2.0f);
+    AddObject(lambert, "lightmapped", 3.0f).lightmapIndices = 0xFFFF0001u;
+    AddObject(lambert, "far", 40.0f);
+    AddObject(lambert, "layered", 4.0f);
+    RendererOf(3).layer = 5;
+    Camera& camera = TargetCamera();
+    RunDeferred(camera);
+    EXPECT_EQ((std::vector<int>{ 192 }), RendererOf(0).refs) << "neither lightmapped nor probe-lit";
+    EXPECT_EQ((std::vector<int>{ 128 }), RendererOf(1).refs) << "lightmapped";
+    EXPECT_EQ((std::vector<int>{ 192 + 32 }), RendererOf(2).refs) << "wholly beyond the shadow distance";
+    EXPECT_EQ((std::vector<int>{ 192 + 8 }), RendererOf(3).refs) << "layer 5 has lighting-layer bit 3";
+
+    for (size_t i = 0; i < 4; ++i)
+        RendererOf(i).refs.clear();
+    for (RenderObjectData& object : m_Objects)
+        object.subShaderIndex = kActiveSubShader;
+    RunPrePass(camera);
+    // The base pass draws first; the final pass draws again without a stencil reference.
+    EXPECT_EQ((std::vector<int>{ 0xC0, 0 }), RendererOf(0).refs) << "pre-pass base pass";
+    EXPECT_EQ((std::vector<int>{ 0x80, 0 }), RendererOf(1).refs);
+    EXPECT_EQ((std::vector<int>{ 0xC0 + 0x20, 0 }), RendererOf(2).refs);
+    EXPECT_EQ((std::vector<int>{ 0xC0 + 8, 0 }), RendererOf(3).refs);
+}
+
+TEST_F(DeferredRenderLoopTest, ObjectsWithoutADeferredSubShaderGoToTheForwardLoopInSortedOrder)
+{
+    Orvel::Material* lambert = MakeMaterial(MakeShader(LambertShader()));
+    Orvel::Material* forward = MakeMaterial(MakeShader(ForwardOnlyShader()));
+    m_ShadowCullData.shadowDistance = 20.0f;
+    AddObject(forward, "far forward", 9.0f);
+    AddObject(lambert, "deferred", 5.0f);
+    AddObject(forward, "near forward", 3.0f);
+    Camera& camera = TargetCamera();
+    RunDeferred(camera);
+    ASSERT_EQ(2u, m_Remaining.size());
+    EXPECT_EQ(&RendererOf(2), m_Remaining[0].visibleNode->renderer) << "nearer first";
+    EXPECT_EQ(&RendererOf(0), m_Remaining[1].visibleNode->renderer);
+    EXPECT_TRUE(RendererOf(0).refs.empty()) << "not drawn into the G-buffer";
+    EXPECT_EQ(1u, RendererOf(1).refs.size());
+}
+
+TEST_F(DeferredRenderLoopTest, DrawOrderFollowsStaticBatchesThenDistance)
+{
+    Orvel::Material* lambert = MakeMaterial(MakeShader(LambertShader()));
+    AddObject(lambert, "far", 8.0f);
+    AddObject(lambert, "near", 2.0f);
+    AddObject(lambert, "batch 3", 4.0f).staticBatchIndex = 3;
+    AddObject(lambert, "batch 7", 6.0f).staticBatchIndex = 7;
+    Camera& camera = TargetCamera();
+    camera.SetOpaqueSortMode(2); // no distance bucket: static batches decide before distance
+    RunDeferred(camera);
+    std::vector<std::string> order;
+    for (const std::string& call : GetRenderStandInCalls())
+        if (call.compare(0, 7, "Render ") == 0)
+            order.push_back(call.substr(7));
+    EXPECT_EQ((std::vector<std::string>{ "batch 7", "batch 3", "near", "far" }), order);
+}
+
+TEST_F(DeferredRenderLoopTest, ClearModeFourKeepsDepthAndStencil)
+{
+    Camera& camera = TargetCamera();
+    camera.SetClearFlags(4);
+    RunDeferred(camera);
+    EXPECT_EQ(-1, FindCall("Clear 7"));
+    EXPECT_NE(-1, FindCall("Clear 1")) << "colour only";
+
+    GetRenderStandInCalls().clear();
+    RunPrePass(camera);
+    EXPECT_EQ(-1, FindCall("Clear 7"));
+}
+
+TEST_F(DeferredRenderLoopTest, LightPassesTestTheStencilByBakingMode)
+{
+    Camera& camera = TargetCamera();
+    const struct
+    {
+        int lightmapping; // -1 real-time
+        bool marked;
+        std::vector<int> refs;
+        int readMask;
+    } cases[] = {
+        { -1, false, { 0x80 }, 0x80 },
+        { -1, true, { 0x90 }, 0x90 },
+        { 1, false, { 0xC0 }, 0xC0 },
+        { 2, false, { 0xC0, 0x80 }, 0x80 },
+    };
+    for (const auto& c : cases)
+    {
+        for (ActiveLight& light : m_Results.activeLights.lights)
+            light.lightData = nullptr;
+        m_Results.activeLights.lights.clear();
+        m_Device.draws.clear();
+        ActiveLight& light = AddBakedLight(c.marked ? kLightPoint : kLightDirectional, c.lightmapping);
+        light.intersectsNear = false;
+        light.intersectsFar = false;
+        RunDeferred(camera);
+        const std::vector<RecordedDraw> passes = LightPasses();
+        ASSERT_EQ(c.refs.size(), passes.size()) << "lightmapping " << c.lightmapping;
+        for (size_t i = 0; i < passes.size(); ++i)
+        {
+            EXPECT_EQ(c.refs[i], passes[i].stencilRef) << "lightmapping " << c.lightmapping << " pass " << i;
+            EXPECT_EQ(c.readMask, passes[i].stencil.readMask) << "lightmapping " << c.lightmapping;
+            EXPECT_EQ(c.marked ? 0x10 : 0xFF, passes[i].stencil.writeMask);
+            EXPECT_EQ(c.marked ? 1 : 0, passes[i].stencil.stencilPassOpFront);
+        }
+        EXPECT_EQ(c.marked ? 1u : 0u, Markings().size());
+        if (c.marked)
+        {
+            const RecordedDraw& mark = Markings()[0];
+            EXPECT_EQ(0xC0, mark.stencilRef);
+            EXPECT_EQ(8, mark.stencil.stencilFuncFront) << "an all-layers light compares always";
+            EXPECT_EQ(5, mark.stencil.stencilZFailOpFront) << "depth-fail inverts";
+            EXPECT_EQ(0x10, mark.stencil.writeMask);
+        }
+    }
+}
+
+TEST_F(DeferredRenderLoopTest, BakedLightsSwapTheFadeHalvesBetweenTheirTwoPasses)
+{
+    Camera& camera = TargetCamera();
+    AddBakedLight(kLightDirectional, 2);
+    RunDeferred(camera);
+    const std::vector<RecordedDraw> passes = LightPasses();
+    ASSERT_EQ(2u, passes.size());
+    const Vector4f first = passes[0].lightmapFade, second = passes[1].lightmapFade;
+    EXPECT_EQ(0.0f, first.z);
+    EXPECT_EQ(0.0f, first.w);
+    EXPECT_EQ(second.z, passes[0].lightShadowData.z) << "the fade's second half goes to the shadow data first";
+    EXPECT_EQ(second.w, passes[0].lightShadowData.w);
+    EXPECT_EQ(0.0f, passes[1].lightShadowData.z);
+    EXPECT_EQ(0.0f, passes[1].lightShadowData.w);
+    EXPECT_EQ(first.x, second.x);
+
+    m_Device.draws.clear();
+    RunPrePass(camera);
+    ASSERT_EQ(2u, LightPasses().size());
+    EXPECT_EQ(0xC0, LightPasses()[0].stencilRef) << "pre-pass: 0xC0 then 0x80";
+    EXPECT_EQ(0x80, LightPasses()[1].stencilRef);
+    EXPECT_EQ(0x80, LightPasses()[0].stencil.readMask);
+    const Vector4f after = m_Device.Vector("orvel_LightmapFade");
+    EXPECT_EQ(1.0f, after.z);
+    EXPECT_EQ(1.0f, after.w);
+    EXPECT_EQ(0, m_Device.stencil.stencilEnable) << "the stencil is off after the lighting pass";
+}
+
+TEST_F(DeferredRenderLoopTest, VolumesCrossingTheNearPlaneDrawTheirBackFaces)
+{
+    Camera& camera = TargetCamera();
+    const struct
+    {
+        LightType type;
+        bool nearPlane, farPlane;
+        const char* what;
+        int cull, depthFunc;
+    } cases[] = {
+        { kLightPoint, true, false, "mesh", kCullFront, 5 },
+        { kLightPoint, true, true, "quad", kCullBack, 4 },
+        { kLightPoint, false, false, "mesh", kCullBack, 4 },
+        { kLightDirectional, true, false, "quad", kCullBack, 4 },
+    };
+    for (const auto& c : cases)
+    {
+        for (ActiveLight& light : m_Results.activeLights.lights)
+            light.lightData = nullptr;
+        m_Results.activeLights.lights.clear();
+        m_Device.draws.clear();
+        ActiveLight& light = AddLight(c.type);
+        light.intersectsNear = c.nearPlane;
+        light.intersectsFar = c.farPlane;
+        RunDeferred(camera);
+        const std::vector<RecordedDraw> passes = LightPasses();
+        ASSERT_EQ(1u, passes.size());
+        EXPECT_EQ(c.what, passes[0].what) << c.type << c.nearPlane << c.farPlane;
+        EXPECT_EQ(c.cull, passes[0].cull) << c.type << c.nearPlane << c.farPlane;
+        EXPECT_EQ(c.depthFunc, passes[0].depthFunc) << c.type << c.nearPlane << c.farPlane;
+    }
+}
+
+TEST_F(DeferredRenderLoopTest, LightsSkipTheLayersTheyDoNotLight)
+{
+    Light& light = *static_cast<Light*>(
+        AddComponentUnchecked(NewGameObject("Light"), ClassTraits_Light::kClassID, nullptr, nullptr));
+    light.UnshareLightData();
+    light.GetWritableLightData().m_CullingMask = ~(1u << 12);
+    light.Precalc();
+    Camera& camera = TargetCamera();
+    ActiveLight& point = AddLight(kLightPoint);
+    point.cullingMask = ~(1u << 12);
+    RunDeferred(camera);
+    ASSERT_EQ(1u, Markings().size());
+    EXPECT_EQ(6, Markings()[0].stencil.stencilFuncFront) << "not-equal with a layer mask";
+    EXPECT_EQ(0xC0 | 8, Markings()[0].stencilRef);
+    ASSERT_EQ(1u, LightPasses().size());
+    EXPECT_EQ(0x80 | 0x10 | 8, LightPasses()[0].stencil.readMask);
+}
+
+TEST_F(DeferredRenderLoopTest, WithoutTheLightMaterialTheForwardLoopGetsTheObjects)
+{
+    m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading).m_Shader = PPtr<Shader>();
+    Orvel::Material* lambert = MakeMaterial(MakeShader(LambertShader()));
+    AddObject(lambert, "a");
+    AddObject(lambert, "b");
+    Camera& camera = TargetCamera();
+    LogCapture log;
+    RunDeferred(camera);
+    EXPECT_EQ(2u, m_Remaining.size());
+    EXPECT_TRUE(Events().empty()) << "nothing else of the path runs";
+    EXPECT_TRUE(RendererOf(0).refs.empty());
+}
+
+TEST_F(DeferredRenderLoopTest, PrePassWithoutTheLightMaterialDrawsNoLightsAndBindsWhite)
+{
+    m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).m_Shader = PPtr<Shader>();
+    Camera& camera = TargetCamera();
+    AddLight(kLightDirectional);
+    LogCapture log;
+    RunPrePass(camera);
+    EXPECT_EQ((std::vector<int>{ 4, 5, 8, 9 }), Events()) << "no events 6 and 7";
+    EXPECT_TRUE(LightPasses().empty());
+    const int name = Lumora::FastPropertyName("_LightBuffer").index;
+    const int offset = g_SharedPassContext->properties.FindPropertyOffset(name, ShaderPropertySheet::kTexture);
+    ASSERT_NE(-1, offset);
+}
+
+TEST(DeferredShadowStore, TheTwoPathsKeepShadowMapsForForwardObjectsByTheirOwnRules)
+{
+    const struct
+    {
+        bool stereo, forward, screenSpace, directional;
+        bool deferred, prePass;
+    } cases[] = {
+        { false, false, false, false, false, false },
+        { false, true, false, false, true, true },
+        { false, true, false, true, false, false },
+        { false, true, true, true, true, false },
+        { false, true, true, false, true, false },
+        { true, false, false, true, true, true },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.deferred, ShouldStoreDeferredShadowMap(kStoreShadowsDeferredShading, c.stereo, c.forward,
+                                                           c.screenSpace, c.directional))
+            << c.stereo << c.forward << c.screenSpace << c.directional;
+        EXPECT_EQ(c.prePass, ShouldStoreDeferredShadowMap(kStoreShadowsPrePass, c.stereo, c.forward, c.screenSpace,
+                                                          c.directional))
+            << c.stereo << c.forward << c.screenSpace << c.directional;
+    }
+}
+}
