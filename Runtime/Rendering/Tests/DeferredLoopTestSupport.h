@@ -41,6 +41,7 @@ struct RecordedDraw
     uint32_t colorMask;
     Vector4f lightmapFade;
     Vector4f lightShadowData;
+    Vector4f probeBoxMin, probeBoxMax, probeBlend;
 };
 
 class LoopRecordingDevice : public ClearRecordingGfxDevice
@@ -109,6 +110,9 @@ public:
         draw.colorMask = colorMask;
         draw.lightmapFade = Vector("orvel_LightmapFade");
         draw.lightShadowData = Vector("_LightShadowData");
+        draw.probeBoxMin = Vector("orvel_SpecCube0_BoxMin");
+        draw.probeBoxMax = Vector("orvel_SpecCube0_BoxMax");
+        draw.probeBlend = Vector("orvel_SpecCube1_ProbePosition");
         draws.push_back(draw);
         GetRenderStandInCalls().push_back("Draw " + what);
     }

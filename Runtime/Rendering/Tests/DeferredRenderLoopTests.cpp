@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -338,5 +340,153 @@ TEST(DeferredShadowStore, TheTwoPathsKeepShadowMapsForForwardObjectsByTheirOwnRu
                                                           c.directional))
             << c.stereo << c.forward << c.screenSpace << c.directional;
     }
+}
+}
+
+#include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
+
+namespace
+{
+class DeferredReflectionsTest : public DeferredRenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredRenderLoopTest::SetUp();
+        ReflectionProbes::InitializeClass();
+        BuiltinShaderSettings& reflections = m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections);
+        reflections.m_Mode = 1;
+        reflections.m_Shader = MakeShader(TwoPassShader("Hidden/Test-DeferredReflections"));
+    }
+    void TearDown() override
+    {
+        for (ReflectionProbe& probe : m_Probes)
+            GetReflectionProbes()->RemoveProbe(&probe);
+        DeferredRenderLoopTest::TearDown();
+    }
+
+    ReflectionProbe& AddProbe(const Vector3f& center, const Vector3f& extents, int importance = 1, float blend = 1.0f)
+    {
+        m_Probes.emplace_back();
+        ReflectionProbe& probe = m_Probes.back();
+        probe.SetGlobalAABB(AABB(center, extents));
+        probe.m_Importance = importance;
+        probe.m_BlendDistance = blend;
+        GetReflectionProbes()->AddProbe(&probe);
+        return probe;
+    }
+
+    /// The draws between camera events 21 and 22, the probe markings left out.
+    std::vector<RecordedDraw> ReflectionDraws()
+    {
+        std::vector<RecordedDraw> draws;
+        bool inside = false;
+        size_t next = 0;
+        for (const std::string& call : GetRenderStandInCalls())
+        {
+            if (call == "ExecuteCommandBuffers 21")
+                inside = true;
+            else if (call == "ExecuteCommandBuffers 22")
+                inside = false;
+            else if (call.compare(0, 5, "Draw ") == 0)
+            {
+                const RecordedDraw& draw = m_Device.draws[next++];
+                if (inside && draw.colorMask != 0)
+                    draws.push_back(draw);
+            }
+        }
+        return draws;
+    }
+
+    std::deque<ReflectionProbe> m_Probes;
+};
+
+TEST(ReflProbeSorter, LessImportantThenLargerProbesDrawFirst)
+{
+    ReflectionProbe small, large, important, unimportant;
+    small.SetGlobalAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    large.SetGlobalAABB(AABB(Vector3f(0, 0, 0), Vector3f(3, 3, 3)));
+    important.m_Importance = 2;
+    unimportant.m_Importance = 0;
+    std::vector<const ReflectionProbe*> probes = { &small, &important, nullptr, &large, &unimportant };
+    std::sort(probes.begin(), probes.end(), ReflProbeSorter());
+    EXPECT_EQ((std::vector<const ReflectionProbe*>{ &unimportant, &large, &small, nullptr, &important }), probes)
+        << "a missing probe counts as importance 1 without extents";
+}
+
+TEST_F(DeferredReflectionsTest, WithoutProbesOnlyTheDefaultReflectionCoversTheScreen)
+{
+    Camera& camera = TargetCamera();
+    RunDeferred(camera);
+    const std::vector<RecordedDraw> draws = ReflectionDraws();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ("quad", draws[0].what);
+    EXPECT_EQ(8, draws[0].depthFunc) << "depth always: background too";
+    EXPECT_EQ(-std::numeric_limits<float>::infinity(), draws[0].probeBoxMin.x);
+}
+
+TEST_F(DeferredReflectionsTest, ProbesDrawTheirBoxesWithTheBlendDistanceApart)
+{
+    AddProbe(Vector3f(0, 0, 10), Vector3f(1, 1, 1), 1, 0.0f); // ahead of the camera, which looks along +z
+    Camera& camera = TargetCamera();
+    RunDeferred(camera);
+    const std::vector<RecordedDraw> draws = ReflectionDraws();
+    ASSERT_EQ(2u, draws.size());
+    const RecordedDraw& box = draws[1];
+    EXPECT_EQ("mesh", box.what);
+    EXPECT_FLOAT_EQ(0.001f, box.probeBlend.w) << "a blend distance of 0 reaches the shader as 0.001";
+    EXPECT_EQ(Vector4f(-1, -1, 9, 1), box.probeBoxMin) << "the box handed on is not grown";
+    EXPECT_EQ(Vector4f(1, 1, 11, 1), box.probeBoxMax);
+    EXPECT_EQ(144, box.stencilRef) << "marked: shades and clears the mark";
+    EXPECT_EQ(0x90, box.stencil.readMask);
+}
+
+TEST_F(DeferredReflectionsTest, ProbesAroundTheCameraUseBackFacesOrAQuad)
+{
+    Camera& camera = TargetCamera();
+    AddProbe(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
+    RunDeferred(camera);
+    std::vector<RecordedDraw> draws = ReflectionDraws();
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_EQ("mesh", draws[1].what);
+    EXPECT_EQ(kCullFront, draws[1].cull);
+    EXPECT_EQ(5, draws[1].depthFunc) << "depth greater";
+    EXPECT_EQ(128, draws[1].stencilRef);
+    EXPECT_EQ(0x80, draws[1].stencil.readMask);
+
+    GetReflectionProbes()->RemoveProbe(&m_Probes.back());
+    AddProbe(Vector3f(0, 0, 0), Vector3f(2000, 2000, 2000));
+    GetRenderStandInCalls().clear();
+    m_Device.draws.clear();
+    RunDeferred(camera);
+    draws = ReflectionDraws();
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_EQ("quad", draws[1].what) << "crossing both planes";
+}
+
+TEST_F(DeferredReflectionsTest, AOnePassReflectionShaderDrawsTheBufferButNeverAddsIt)
+{
+    m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Shader = MakeShader(
+        "Shader \"Hidden/Test-OnePassReflections\" {\nSubShader { Pass {" + MaterialTests::Programs() + "} }\n}\n");
+    Camera& camera = TargetCamera();
+    RunDeferred(camera);
+    EXPECT_EQ(1u, ReflectionDraws().size());
+    const int afterReflections = FindCall("ExecuteCommandBuffers 22");
+    const int lighting = FindCall("ExecuteCommandBuffers 6");
+    int drawsBetween = 0;
+    for (int i = afterReflections; i < lighting; ++i)
+        drawsBetween += GetRenderStandInCalls()[(size_t)i].compare(0, 5, "Draw ") == 0;
+    EXPECT_EQ(0, drawsBetween) << "nothing is added to the light buffer";
+
+    m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Shader =
+        MakeShader(TwoPassShader("Hidden/Test-DeferredReflections2"));
+    DeferredPrivate::ResetMaterials();
+    GetRenderStandInCalls().clear();
+    RunDeferred(camera);
+    drawsBetween = 0;
+    for (int i = FindCall("ExecuteCommandBuffers 22"); i < FindCall("ExecuteCommandBuffers 6"); ++i)
+        drawsBetween += GetRenderStandInCalls()[(size_t)i].compare(0, 5, "Draw ") == 0;
+    EXPECT_EQ(1, drawsBetween) << "two passes: the buffer is added with pass 1";
 }
 }
