@@ -635,7 +635,8 @@ bool SetupDeferredLightProperties(const ActiveLight& active, Orvel::Material* ma
     context.properties.SetVector(kLightPos.index,
                                  Vector4f(position.x, position.y, position.z, range != 0.0f ? 1.0f / (range * range) : 0.0f));
     context.properties.SetVector(kLightDir.index, Vector4f(direction.x, direction.y, direction.z, 0.0f));
-    const ColorRGBAf& color = light.m_LinearFinalColor;
+    // The final colour in the active colour space, as the forward passes get it.
+    const ColorRGBAf& color = light.m_VertexLight.color;
     context.properties.SetVector(kLightColor.index, Vector4f(color.r, color.g, color.b, color.a));
     material->SetTexture(kLightTextureB0.index, builtintex::GetAttenuationTexture());
     return asQuad;
