@@ -50,6 +50,7 @@
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include <cstring>
+#include "Runtime/Objects/ObjectDestruction.h"
 #include <vector>
 #include <limits>
 #include "Runtime/Lighting/LightProbeQueries.h"
@@ -186,6 +187,8 @@ enum LightMesh
 
 const char* const kLightMeshNames[kLightMeshCount] = { "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx", "Cube.fbx" };
 int s_LightMeshIDs[kLightMeshCount] = {};
+/// Which of the kept meshes were made in code (and are ours to destroy).
+bool s_LightMeshGenerated[kLightMeshCount] = {};
 
 Mesh* ResolveLightMesh(LightMesh which)
 {
@@ -308,9 +311,22 @@ void InitLightMeshes()
         if (ResolveLightMesh((LightMesh)i) != nullptr)
             continue;
         Object* mesh = GetBuiltinResourceManager().GetResource(ClassTraits_Mesh::kClassID, kLightMeshNames[i]);
+        s_LightMeshGenerated[i] = mesh == nullptr;
         if (mesh == nullptr)
             mesh = GenerateLightMesh((LightMesh)i);
         s_LightMeshIDs[i] = mesh != nullptr ? mesh->GetInstanceID() : 0;
+    }
+}
+
+void CleanupLightMeshes(void*)
+{
+    for (int i = 0; i < kLightMeshCount; ++i)
+    {
+        Mesh* mesh = s_LightMeshGenerated[i] ? ResolveLightMesh((LightMesh)i) : nullptr;
+        if (mesh != nullptr)
+            DestroySingleObject(mesh);
+        s_LightMeshIDs[i] = 0;
+        s_LightMeshGenerated[i] = false;
     }
 }
 

@@ -94,6 +94,9 @@ Texture* AssignCookieToMaterial(const SharedLightData& light, Orvel::Material* m
 /// the unit sphere, a pyramid with its apex at the origin opening along +z to
 /// z = 1 with half-size 1, a unit cube centred on the origin).
 void InitLightMeshes();
+/// Destroys the light meshes made in code and forgets every kept mesh, so that
+/// the next lighting stage fetches or makes them again (a replaced device).
+void CleanupLightMeshes(void*);
 class Mesh;
 /// The unit cube deferred reflection probes are drawn with.
 Mesh* GetDeferredCubeMesh();

@@ -8,6 +8,7 @@
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Rendering/DeferredLighting.h"
 #include "Runtime/Rendering/DeferredRenderLoop.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/ImageFilters.h"
@@ -35,6 +36,7 @@ protected:
             return;
         GetGraphicsCaps().SharedCapsPostInitialize(); // as the player's device set-up does: the deferred paths
         CleanupImageFilterGlobals(nullptr);
+        CleanupLightMeshes(nullptr);
         DeferredPrivate::ResetMaterials();
         CleanupPrepassRenderLoop(nullptr);
         m_Settings = NewObject<GraphicsSettings>(GraphicsSettings::GetClassIDStatic());
@@ -54,6 +56,7 @@ protected:
         if (m_Device != nullptr)
         {
             DeferredPrivate::ResetMaterials();
+            CleanupLightMeshes(nullptr); // made on this test's device
             CleanupPrepassRenderLoop(nullptr);
             SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
             CleanupImageFilterGlobals(nullptr);
@@ -157,6 +160,7 @@ TEST_F(DeferredLlvmpipeTest, ForwardDeferredAndPrePassDrawTheSameImage)
     const std::vector<uint8_t> forward = Frame();
     camera.SetRenderingPath(kRenderPathDeferred);
     ASSERT_EQ(kRenderPathDeferred, camera.CalculateRenderingPath());
+    ASSERT_NE(nullptr, DeferredPrivate::GetLightMaterial()) << "the path draws, not the forward fallback";
     const std::vector<uint8_t> deferred = Frame();
     camera.SetRenderingPath(kRenderPathPrePass);
     ASSERT_EQ(kRenderPathPrePass, camera.CalculateRenderingPath());

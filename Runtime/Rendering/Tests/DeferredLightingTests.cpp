@@ -204,7 +204,7 @@ protected:
     {
         for (const char* name : { "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx" })
             GetBuiltinResourceManager().RegisterResource(ClassTraits_Mesh::kClassID, name, 0);
-        InitLightMeshes();
+        CleanupLightMeshes(nullptr);
         SetRealGfxDevice(&m_Device);
         SetGfxDevice(&m_Device);
         DeferredLightingTest::TearDown();
