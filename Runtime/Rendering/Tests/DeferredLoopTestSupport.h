@@ -323,6 +323,7 @@ protected:
         DoDeferredRenderLoop(camera.GetRenderLoop(), m_Objects, m_Remaining, depth, depthNormals, copied,
                              m_Results.activeLights);
         m_DepthTexture = depth;
+        m_DepthNormalsTexture = depthNormals;
     }
     void RunPrePass(Camera& camera)
     {
@@ -354,6 +355,7 @@ protected:
     RenderObjectDataContainer m_Objects;
     RenderObjectDataContainer m_Remaining;
     RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     std::vector<VisibleNode> m_Nodes;
     std::vector<std::unique_ptr<StencilRecordingRenderer> > m_Renderers;
     ShaderTests::ProgramFactory m_Factory;

@@ -10,6 +10,7 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/DeferredLighting.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Tests/DeferredLoopTestSupport.h"
 
 // The deferred shading and pre-pass loops on the recording device.
@@ -315,6 +316,43 @@ TEST_F(DeferredRenderLoopTest, PrePassWithoutTheLightMaterialDrawsNoLightsAndBin
     const int name = Lumora::FastPropertyName("_LightBuffer").index;
     const int offset = g_SharedPassContext->properties.FindPropertyOffset(name, ShaderPropertySheet::kTexture);
     ASSERT_NE(-1, offset);
+}
+
+TEST_F(DeferredRenderLoopTest, TheFakeLightBufferIsWhiteOrBlackForHDR)
+{
+    Camera& camera = TargetCamera();
+    for (bool hdr : { false, true })
+    {
+        camera.SetUsingHDR(hdr);
+        m_Device.clears.clear();
+        RunPrePass(camera);
+        ASSERT_FALSE(m_Device.clears.empty());
+        // The fake buffer's clear is the last colour-only clear of the lighting pass.
+        const ColorRGBAf expected = hdr ? ColorRGBAf(0, 0, 0, 0) : ColorRGBAf(1, 1, 1, 1);
+        bool found = false;
+        for (const auto& clear : m_Device.clears)
+            found |= clear.flags == 1 && clear.color.r == expected.r && clear.color.a == expected.a;
+        EXPECT_TRUE(found) << "hdr " << hdr;
+        EXPECT_EQ((std::vector<int>{ 4, 5, 6, 7, 8, 9 }), Events());
+        GetRenderStandInCalls().clear();
+    }
+}
+
+TEST_F(DeferredRenderLoopTest, AMissingCombineShaderGivesNoDepthNormalsUntilItExists)
+{
+    Camera& camera = TargetCamera();
+    camera.SetDepthTextureMode(2);
+    RunDeferred(camera);
+    EXPECT_EQ(nullptr, m_DepthNormalsTexture);
+
+    Shader* combine = MakeShader("Shader \"Hidden/Internal-CombineDepthNormals\" {\nSubShader { Pass {" +
+                                 MaterialTests::Programs() + "} }\n}\n");
+    GetScriptMapper().AddShader(*combine);
+    RunDeferred(camera);
+    ASSERT_NE(nullptr, m_DepthNormalsTexture) << "tried again the next frame";
+    EXPECT_EQ(std::string("Camera DepthNormals"), m_DepthNormalsTexture->GetName());
+    EXPECT_TRUE(g_SharedPassContext->properties.HasProperty(
+        Lumora::FastPropertyName("_CameraDepthNormalsTexture").index));
 }
 
 TEST(DeferredShadowStore, TheTwoPathsKeepShadowMapsForForwardObjectsByTheirOwnRules)
