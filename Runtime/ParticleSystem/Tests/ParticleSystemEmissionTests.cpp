@@ -318,6 +318,8 @@ TEST_F(ParticleSystemEmissionTest, DeathsEmitTheTargetsBurstsButNotItsRate)
         ASSERT_EQ(1, ParticleSystem::SetupSubEmitters(source, state));
         EXPECT_TRUE(target.GetState().isSubEmitter);
         EXPECT_TRUE(target.GetState().stopEmitting);
+        // Events draw from the record's generator, never from the target's own.
+        const uint32_t targetRandom = target.GetEmissionModule().GetRandom().w;
 
         size_t count = 3;
         ParticleSystem::KillParticle(source.GetReadOnlyState(), state, source.GetParticles(), 0, count);
@@ -325,6 +327,7 @@ TEST_F(ParticleSystemEmissionTest, DeathsEmitTheTargetsBurstsButNotItsRate)
         EXPECT_EQ(1u, count);
         EXPECT_EQ(2 * c.perDeath, target.GetStagingParticles().array_size()) << c.rate;
         EXPECT_EQ(0u, target.GetParticleCount());
+        EXPECT_EQ(targetRandom, target.GetEmissionModule().GetRandom().w);
         state.ClearSubEmitterCommandBuffer();
     }
 }
