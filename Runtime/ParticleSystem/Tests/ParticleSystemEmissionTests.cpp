@@ -230,6 +230,36 @@ TEST_F(ParticleSystemEmissionTest, CommandsWrapTheTimeOfLoopingTargetsAndFaceThe
     EXPECT_EQ(2u, ps.array_size());
 }
 
+TEST_F(ParticleSystemEmissionTest, AWaitingCommandCatchesUpInFrameSteps)
+{
+    ParticleSystem& target = QuietSystem();
+    SetDelta(0.1f);
+    SubEmitterEmitCommand command = Command(1, Vector3f::zero, 0.5f);
+    command.remainingTime = 0.25f; // two whole frames
+    ParticleSystem::Emit(target, command, kParticleSystemEMDirect);
+    ASSERT_EQ(1u, target.GetParticleCount());
+    EXPECT_NEAR(20.0f, target.GetParticles().agePercent[0], 1e-4f);
+    EXPECT_NEAR(0.2f, target.GetParticles().position[0].z, 1e-5f);
+
+    // Without a usable frame delta nothing is caught up.
+    SetDelta(0.0f);
+    ParticleSystem::Emit(target, command, kParticleSystemEMStaging);
+    ASSERT_EQ(1u, target.GetStagingParticles().array_size());
+    EXPECT_EQ(0.0f, target.GetStagingParticles().agePercent[0]);
+}
+
+TEST_F(ParticleSystemEmissionTest, ScriptEmissionUsesTheTransformOfTheMomentInWorldSpace)
+{
+    ParticleSystem& system = QuietSystem();
+    system.SetSimulationSpace(kSimWorld);
+    system.GetGameObject().GetComponentTransform().SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    const Matrix4x4f before = system.GetState().localToWorld;
+    system.Emit(2);
+    ASSERT_EQ(2u, system.GetParticleCount());
+    EXPECT_EQ(Vector3f(5.0f, 0.0f, 0.0f), system.GetParticles().position[1]);
+    EXPECT_EQ(0, std::memcmp(&before, &system.GetState().localToWorld, sizeof(before)));
+}
+
 TEST_F(ParticleSystemEmissionTest, SimulationFromARestartRepeatsForAFixedSeed)
 {
     auto run = [&](uint32_t seed) {
