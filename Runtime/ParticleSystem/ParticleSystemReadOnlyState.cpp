@@ -16,10 +16,19 @@ ParticleSystemReadOnlyState::ParticleSystemReadOnlyState()
     startDelay.BuildCurves();
 }
 
+namespace
+{
+/// value raised to at least low; a NaN, which is at least nothing, becomes low.
+float RaiseTo(float value, float low)
+{
+    return value >= low ? value : low;
+}
+}
+
 void ParticleSystemReadOnlyState::CheckConsistency()
 {
-    lengthInSec = std::min(std::max(lengthInSec, 0.1f), 100000.0f);
-    startDelay.scalar = std::max(startDelay.scalar, 0.0f);
+    lengthInSec = std::min(RaiseTo(lengthInSec, 0.1f), 100000.0f);
+    startDelay.scalar = RaiseTo(startDelay.scalar, 0.0f);
     startDelay.BuildCurves();
-    speed = std::max(speed, 0.0f);
+    speed = RaiseTo(speed, 0.0f);
 }

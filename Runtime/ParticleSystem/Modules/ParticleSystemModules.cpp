@@ -29,10 +29,11 @@ InitialModule::InitialModule()
 
 void InitialModule::CheckConsistency()
 {
-    startLifetime.scalar = std::min(std::max(startLifetime.scalar, 0.05f), 100000.0f);
-    // A NaN size fails the comparison and becomes 0.
+    // A NaN fails every comparison and takes the lower bound.
+    startLifetime.scalar = std::min(startLifetime.scalar >= 0.05f ? startLifetime.scalar : 0.05f, 100000.0f);
     startSize.scalar = startSize.scalar > 0.0f ? startSize.scalar : 0.0f;
-    randomizeRotationDirection = std::min(std::max(randomizeRotationDirection, 0.0f), 1.0f);
+    randomizeRotationDirection =
+        std::min(randomizeRotationDirection > 0.0f ? randomizeRotationDirection : 0.0f, 1.0f);
     maxNumParticles = std::max(maxNumParticles, 0);
     MinMaxCurve* curves[] = { &startLifetime, &startSpeed, &startSize, &startRotationX, &startRotationY, &startRotation };
     for (MinMaxCurve* curve : curves)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -166,7 +167,9 @@ TEST_F(ParticleSystemTransferTest, ReadsClampTheMainSettings)
     };
     const Case cases[] = { { 0.05f, -0.5f, -2.0f, 0.1f, 0.0f, 0.0f },
                            { 300000.0f, 3.0f, 1.5f, 100000.0f, 3.0f, 1.5f },
-                           { 0.0f, 1.0f, 0.0f, 0.1f, 1.0f, 0.0f } };
+                           { 0.0f, 1.0f, 0.0f, 0.1f, 1.0f, 0.0f },
+                           // Stored NaNs take the lower bounds.
+                           { std::nanf(""), std::nanf(""), std::nanf(""), 0.1f, 0.0f, 0.0f } };
     for (const Case& c : cases)
     {
         ParticleSystem& source = NewSystem();

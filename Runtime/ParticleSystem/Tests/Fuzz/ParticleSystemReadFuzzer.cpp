@@ -4,7 +4,7 @@
 // read is written again and read back, and the emission estimate and the
 // start of a few particles run on the result.
 // Properties: no crash, hang or read outside the input; after the read the
-// main settings lie in their ranges (NaN aside) and a second write gives the
+// main settings lie in their ranges (a NaN included) and a second write gives the
 // bytes of the first.
 
 #include <cmath>
@@ -55,9 +55,9 @@ ParticleSystem* NewSystem()
 void Exercise(ParticleSystem& system)
 {
     const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
-    Check(std::isnan(settings.lengthInSec) || (settings.lengthInSec >= 0.1f && settings.lengthInSec <= 100000.0f));
-    Check(std::isnan(settings.speed) || settings.speed >= 0.0f);
-    Check(std::isnan(settings.startDelay.scalar) || settings.startDelay.scalar >= 0.0f);
+    Check(settings.lengthInSec >= 0.1f && settings.lengthInSec <= 100000.0f);
+    Check(settings.speed >= 0.0f);
+    Check(settings.startDelay.scalar >= 0.0f);
     Check(system.GetState().invalidateProcedural);
 
     dynamic_array<uint8_t> first = WriteStreamed(system, kSkipObjectLinks);
@@ -68,7 +68,7 @@ void Exercise(ParticleSystem& system)
     DestroySingleObject(copy);
 
     // A short step of estimation and a handful of started particles.
-    if (std::isfinite(settings.lengthInSec) && std::isfinite(settings.speed) && settings.speed < 1000.0f)
+    if (std::isfinite(settings.speed) && settings.speed < 1000.0f)
     {
         (void)ParticleSystem::CalculateMaximumSubEmitterEmitCount(system, system.GetState(), 0.05f, false);
         if (system.GetInitialModule().maxNumParticles > 0)
