@@ -156,6 +156,16 @@ TEST_F(ParticleSystemTransferTest, StreamedFormHasNoPaddingInTheMainSettingsAndR
     EXPECT_EQ(0x00FF00FFu, fromSwapped.GetCollisionModule().collidesWith);
     dynamic_array<uint8_t> fromSwappedBytes = WriteStreamed(fromSwapped, kNoLinks);
     EXPECT_EQ(0, std::memcmp(bytes.data(), fromSwappedBytes.data(), bytes.size()));
+
+    // Through the object's entry, byte-swapped writing is the object default: nothing.
+    dynamic_array<uint8_t> entryBytes;
+    MemoryCacheWriter sink(entryBytes);
+    StreamedBinaryWrite<true> writer;
+    writer.Init(kNoLinks, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    static_cast<Object&>(system).VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    EXPECT_TRUE(entryBytes.empty());
+    EXPECT_EQ(198, system.GetClassID());
 }
 
 TEST_F(ParticleSystemTransferTest, ReadsClampTheMainSettings)
