@@ -307,7 +307,11 @@ public:
     /// The longest time until the last particle of the sub-emitter tree dies.
     float CalculateSubEmitterMaximumLifeTime(float lifetime, int n) const;
 
-    // Work of other particle features; the pipeline calls them under these names.
+    // Procedural simulation, bounds, culling, prewarm and ray budgets.
+
+    /// Whether the settings allow the procedural path: local simulation, no
+    /// distance emission, none of the modules that need per-step state, and
+    /// procedural curves in the rotation, velocity and force modules.
     static bool DetermineSupportsProcedural(const ParticleSystem& system);
     static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& ps,
                              ParticleSystemState& state);

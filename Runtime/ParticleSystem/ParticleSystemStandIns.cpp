@@ -1,7 +1,8 @@
 // The least form of the particle system's other features, under the names the
 // pipeline calls: procedural simulation and bounds, culling and prewarm, ray
-// budgets, and the renderer.
-// Each is completed in place by the work that owns it.
+// budgets, and the renderer. Each is completed in place by the work that owns
+// it; which systems may take the procedural path (DetermineSupportsProcedural,
+// needed after every read) is complete already.
 
 #include <algorithm>
 
