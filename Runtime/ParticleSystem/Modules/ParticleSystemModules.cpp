@@ -11,6 +11,8 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/ParticleSystemSubEmitters.h"
 
 uint32_t GetModuleSeed(const ParticleSystemReadOnlyState& roState)
 {
@@ -316,14 +318,40 @@ int PackResolved(const PPtr<ParticleSystem>& first, const PPtr<ParticleSystem>& 
 }
 }
 
-void SubModule::GetSubEmitterPtrs(ParticleSystem** systems) const
+int SubModule::GetSubEmitterPtrs(ParticleSystem** systems) const
 {
-    systems[0] = subEmitterBirth;
-    systems[1] = subEmitterBirth1;
-    systems[2] = subEmitterCollision;
-    systems[3] = subEmitterCollision1;
-    systems[4] = subEmitterDeath;
-    systems[5] = subEmitterDeath1;
+    for (int i = 0; i < 6; ++i)
+        systems[i] = nullptr;
+    int count = PackResolved(subEmitterBirth, subEmitterBirth1, systems);
+    count += PackResolved(subEmitterCollision, subEmitterCollision1, systems + count);
+    count += PackResolved(subEmitterDeath, subEmitterDeath1, systems + count);
+    return count;
+}
+
+void SubModule::Update(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state,
+                       ParticleSystemParticles& ps, unsigned long fromIndex, unsigned long toIndex, float dt) const
+{
+    const ParticleSystemSubEmitterRecords& births = state.subEmittersBirth;
+    for (int k = 0; k < births.count; ++k)
+    {
+        // The store keeps one accumulator per birth sub-emitter.
+        if (k >= ps.numEmitAccumulators)
+            break;
+        const ParticleSystemSubEmitterData& record = births.data[k];
+        for (unsigned long i = fromIndex; i < toIndex; ++i)
+        {
+            // The particle's age in seconds, less the sub-emitter's start delay.
+            const float t = ps.agePercent[i] * 0.01f / ps.invStartLifetime[i] - record.targetStartDelay;
+            if (!(t >= 0.0f && t < record.targetDuration))
+                continue;
+            ParticleSystemEmissionState emissionState;
+            emissionState.m_ParticleSpacing = 0.0f;
+            emissionState.m_ToEmitAccumulator = ps.emitAccumulator[k][i];
+            RecordEmit(emissionState, record, roState, state, ps, kParticleSystemSubTypeBirth, k, i, t, dt,
+                       record.targetDuration);
+            ps.emitAccumulator[k][i] = emissionState.m_ToEmitAccumulator;
+        }
+    }
 }
 
 int SubModule::GetSubEmitterPtrsBirth(ParticleSystem** systems) const
@@ -343,16 +371,15 @@ int SubModule::GetSubEmitterPtrsDeath(ParticleSystem** systems) const
 
 int SubModule::GetSubEmitterTypeCount(ParticleSystemSubType type) const
 {
-    const PPtr<ParticleSystem>* first = type == kParticleSystemSubTypeBirth      ? &subEmitterBirth
-                                        : type == kParticleSystemSubTypeCollision ? &subEmitterCollision
-                                                                                  : &subEmitterDeath;
-    const PPtr<ParticleSystem>* second = type == kParticleSystemSubTypeBirth      ? &subEmitterBirth1
-                                         : type == kParticleSystemSubTypeCollision ? &subEmitterCollision1
-                                                                                   : &subEmitterDeath1;
-    int count = 0;
-    if (first->GetInstanceID() != 0 && (ParticleSystem*)*first != nullptr)
-        ++count;
-    if (second->GetInstanceID() != 0 && (ParticleSystem*)*second != nullptr)
-        ++count;
-    return count;
+    ParticleSystem* systems[2];
+    switch (type)
+    {
+    case kParticleSystemSubTypeBirth:
+        return GetSubEmitterPtrsBirth(systems);
+    case kParticleSystemSubTypeCollision:
+        return GetSubEmitterPtrsCollision(systems);
+    case kParticleSystemSubTypeDeath:
+        return GetSubEmitterPtrsDeath(systems);
+    }
+    return 0;
 }

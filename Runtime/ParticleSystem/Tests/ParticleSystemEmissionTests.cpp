@@ -362,6 +362,43 @@ TEST_F(ParticleSystemEmissionTest, DeathsEmitTheTargetsBurstsButNotItsRate)
     }
 }
 
+TEST_F(ParticleSystemEmissionTest, BirthsEmitOverTheParticlesAgeAfterTheTargetsDelay)
+{
+    struct Case
+    {
+        float delay;
+        bool looping;
+        float age;
+        size_t expected;
+    };
+    // Rate 10 per second over a step of 0.25 s: 2.5, so 2 and a half carried, while the window is open.
+    const Case cases[] = { { 0.0f, true, 0.5f, 2 }, { 1.0f, true, 0.5f, 0 }, { 1.0f, false, 3.5f, 0 },
+                           { 1.0f, false, 2.5f, 2 } };
+    for (const Case& c : cases)
+    {
+        ParticleSystem& source = QuietSystem("Source");
+        ParticleSystem& target = QuietSystem("Target");
+        SetEmission(target, 10.0f, 0);
+        target.GetEmissionModule().enabled = true;
+        target.GetReadOnlyState().lengthInSec = 2.0f;
+        target.GetReadOnlyState().looping = c.looping;
+        target.SetStartDelay(c.delay);
+        source.GetSubModule().enabled = true;
+        source.GetSubModule().subEmitterBirth1 = &target;
+        SetParticles(source, 1, 5.0f);
+        ParticleSystemParticles& ps = source.GetParticles();
+        ps.invStartLifetime[0] = 1.0f;
+        ps.agePercent[0] = c.age * 100.0f;
+        ParticleSystemState& state = source.GetState();
+        state.useSubEmitterCommandBuffer = false;
+        ParticleSystem::SetupSubEmitters(source, state);
+        source.GetSubModule().Update(source.GetReadOnlyState(), state, ps, 0, 1, 0.25f);
+        EXPECT_EQ(c.expected, target.GetStagingParticles().array_size()) << c.delay << " " << c.age;
+        EXPECT_NEAR(c.expected > 0 ? 0.5f : 0.0f, ps.emitAccumulator[0][0], 1e-4f);
+        state.ClearSubEmitterCommandBuffer();
+    }
+}
+
 TEST_F(ParticleSystemEmissionTest, ReferencesArePackedPerType)
 {
     ParticleSystem& source = QuietSystem("Source");
@@ -380,9 +417,13 @@ TEST_F(ParticleSystemEmissionTest, ReferencesArePackedPerType)
     EXPECT_EQ(1, sub.GetSubEmitterPtrsCollision(packed));
     EXPECT_EQ(&target, packed[0]);
     ParticleSystem* all[6];
-    sub.GetSubEmitterPtrs(all);
-    EXPECT_EQ(nullptr, all[2]);
-    EXPECT_EQ(&target, all[3]);
+    EXPECT_EQ(3, sub.GetSubEmitterPtrs(all));
+    EXPECT_EQ(&birth, all[0]);
+    EXPECT_EQ(&target, all[1]);
+    EXPECT_EQ(&target, all[2]);
+    EXPECT_EQ(nullptr, all[3]);
+    EXPECT_EQ(1, sub.GetSubEmitterTypeCount(kParticleSystemSubTypeDeath));
+    EXPECT_EQ(0, sub.GetSubEmitterTypeCount((ParticleSystemSubType)3));
 
     ParticleSystemState& state = source.GetState();
     ASSERT_EQ(3, ParticleSystem::SetupSubEmitters(source, state));
