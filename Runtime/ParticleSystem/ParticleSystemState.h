@@ -52,8 +52,11 @@ struct ParticleSystemSubEmitterData
     /// Draws of this target's bursts during the source's job; seeded on the
     /// main thread from the target's own generator.
     mutable Rand random;
-    /// Whether Init took the target's shape mesh data (given back by the destructor).
+    /// Whether Init took the target's shape mesh data (given back by the
+    /// destructor, when the target still lives: a script may destroy it while
+    /// the source updates).
     bool acquiredMeshData;
+    int emitterInstanceID;
 
     ParticleSystemSubEmitterData();
     ~ParticleSystemSubEmitterData();

@@ -63,6 +63,7 @@ ParticleSystemSubEmitterData::ParticleSystemSubEmitterData()
     , targetDuration(0.0f)
     , emitter(nullptr)
     , acquiredMeshData(false)
+    , emitterInstanceID(0)
 {
     emissionData.m_Type = 0;
     for (int i = 0; i < ParticleSystemEmissionData::kMaxNumBursts; ++i)
@@ -76,13 +77,14 @@ ParticleSystemSubEmitterData::ParticleSystemSubEmitterData()
 
 ParticleSystemSubEmitterData::~ParticleSystemSubEmitterData()
 {
-    if (emitter != nullptr && acquiredMeshData)
+    if (emitter != nullptr && acquiredMeshData && Object::IDToPointer(emitterInstanceID) == emitter)
         emitter->GetShapeModule().ReleaseMeshData();
 }
 
 void ParticleSystemSubEmitterData::Init(ParticleSystem* target)
 {
     emitter = target;
+    emitterInstanceID = target->GetInstanceID();
     emissionData = target->GetEmissionModule().GetEmissionDataRef();
     ParticleSystemState& targetState = target->GetState();
     targetState.stopEmitting = true;

@@ -438,6 +438,14 @@ TEST_F(ParticleSystemEmissionTest, ReferencesArePackedPerType)
     state.ClearSubEmitterCommandBuffer();
     EXPECT_EQ(nullptr, state.subEmittersBirth.data);
     EXPECT_EQ(0, state.subEmittersDeath.count);
+
+    // A target destroyed while its records live is not touched when they go.
+    target.GetShapeModule().enabled = true;
+    ASSERT_EQ(3, ParticleSystem::SetupSubEmitters(source, state));
+    EXPECT_TRUE(state.subEmittersDeath.data[0].acquiredMeshData);
+    DestroySystemObject(target);
+    state.ClearSubEmitterCommandBuffer();
+    EXPECT_EQ(0, state.subEmittersCollision.count);
 }
 
 TEST_F(ParticleSystemEmissionTest, ReplayResolvesTheTargetsAgain)
