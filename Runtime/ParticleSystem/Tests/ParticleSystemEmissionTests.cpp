@@ -121,6 +121,23 @@ TEST_F(ParticleSystemEmissionTest, StartSpeedAndInheritedVelocityUseTheParticles
     EXPECT_FLOAT_EQ(1.0f, ps.velocity[0].x);
 }
 
+TEST_F(ParticleSystemEmissionTest, ModuleEmissionNeedsTheEnabledModule)
+{
+    ParticleSystem& system = QuietSystem();
+    SetEmission(system, 100.0f, 3);
+    ParticleSystemEmissionState emission;
+    size_t continuous = 7;
+    EXPECT_EQ(0u, ParticleSystem::EmitFromModules(system, system.GetReadOnlyState(), emission, continuous,
+                                                  Vector3f::zero, 0.0f, 0.05f, 0.05f));
+    system.GetEmissionModule().enabled = true;
+    EXPECT_EQ(8u, ParticleSystem::EmitFromModules(system, system.GetReadOnlyState(), emission, continuous,
+                                                  Vector3f::zero, 0.0f, 0.05f, 0.05f));
+    EXPECT_EQ(5u, continuous);
+    EXPECT_FALSE(system.GetIsDistanceEmitter());
+    system.GetEmissionModule().m_EmissionData.m_Type = 1;
+    EXPECT_TRUE(system.GetIsDistanceEmitter());
+}
+
 TEST_F(ParticleSystemEmissionTest, AFullStoreStartsOnlyWhatFits)
 {
     ParticleSystem& system = QuietSystem();
