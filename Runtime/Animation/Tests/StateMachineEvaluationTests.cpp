@@ -94,6 +94,8 @@ TEST_F(KinetraStateMachineEvaluation, ExitTimeTransitionStartsWithTheOvershootAn
     EXPECT_EQ(25u, rig->output->m_NextMessage);
     ASSERT_NE(nullptr, rig->Clip(1));
     EXPECT_EQ(25u, rig->Clip(1)->GetStateMachineMessage());
+    EXPECT_EQ(1u, GetActiveChildCount(*rig->output, *rig->memory, 0, true));
+    EXPECT_EQ(1u, GetActiveChildCount(*rig->output, *rig->memory, 0, false));
     EXPECT_NEAR(0.6f, rig->layerMixer->GetInputWeight(0), 1e-5f);
     EXPECT_NEAR(0.4f, rig->layerMixer->GetInputWeight(1), 1e-5f);
 

@@ -36,11 +36,6 @@ struct Blend1dDataConstant
 
     Blend1dDataConstant() : m_ChildCount(0) {}
     static const char* GetTypeString() { return "Blend1dDataConstant"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferOffsetPtrArray(transfer, "m_ChildThresholdArray", m_ChildCount, m_ChildThresholdArray);
-    }
 };
 
 struct MotionNeighborList
@@ -50,11 +45,6 @@ struct MotionNeighborList
 
     MotionNeighborList() : m_Count(0) {}
     static const char* GetTypeString() { return "MotionNeighborList"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferOffsetPtrArray(transfer, "m_NeighborArray", m_Count, m_NeighborArray);
-    }
 };
 
 /// Pair data of the ordered pair (i, j) of n children lies at j * n + i.
@@ -75,15 +65,6 @@ struct Blend2dDataConstant
         : m_ChildCount(0), m_ChildMagnitudeCount(0), m_ChildPairVectorCount(0), m_ChildPairAvgMagInvCount(0),
           m_ChildNeighborListCount(0) {}
     static const char* GetTypeString() { return "Blend2dDataConstant"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferOffsetPtrArray(transfer, "m_ChildPositionArray", m_ChildCount, m_ChildPositionArray);
-        TransferOffsetPtrArray(transfer, "m_ChildMagnitudeArray", m_ChildMagnitudeCount, m_ChildMagnitudeArray);
-        TransferOffsetPtrArray(transfer, "m_ChildPairVectorArray", m_ChildPairVectorCount, m_ChildPairVectorArray);
-        TransferOffsetPtrArray(transfer, "m_ChildPairAvgMagInvArray", m_ChildPairAvgMagInvCount, m_ChildPairAvgMagInvArray);
-        TransferOffsetPtrArray(transfer, "m_ChildNeighborListArray", m_ChildNeighborListCount, m_ChildNeighborListArray);
-    }
 };
 
 struct BlendDirectDataConstant
@@ -94,13 +75,6 @@ struct BlendDirectDataConstant
 
     BlendDirectDataConstant() : m_ChildCount(0), m_NormalizedBlendValues(false) {}
     static const char* GetTypeString() { return "BlendDirectDataConstant"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        TransferOffsetPtrArray(transfer, "m_ChildBlendEventIDArray", m_ChildCount, m_ChildBlendEventIDArray);
-        transfer.Transfer(m_NormalizedBlendValues, "m_NormalizedBlendValues");
-        transfer.Align();
-    }
 };
 
 /// A leaf (m_ClipID not kBlendTreeNone) names a clip; an inner node weighs its children.
