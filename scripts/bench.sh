@@ -19,7 +19,7 @@ if [ "${1:-}" = "--ratios" ]; then
   ORVEL_BUILD_DIR="$BUILD_DIR" ORVEL_CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release ${ORVEL_CMAKE_ARGS:-}" \
     bash scripts/build.sh --target FoundationBenchmarks
   pairs='^BM_(DefaultLabel|SystemMalloc|DefaultLabelLiveSet|SystemMallocLiveSet|TempAllocPushPop|SystemMallocPushPop|TempJobAllocLabel)/'
-  pairs+='|^BM_(JSONRead|JSONWrite|RapidJSONDocumentParse|RapidJSONDocumentBuildAndWrite)_PointsAndCurve'
+  pairs+='|^BM_(JSONRead|JSONWrite|RapidJSONDocumentParse|RapidJSONDocumentParseReaderFlags|RapidJSONDocumentBuildAndWrite)_PointsAndCurve'
   pairs+='|^BM_(JobQueue_SeparateJobs|JobQueue_ScheduleJobsForEachAndWait|MutexQueue_ForEachAndWait|JobQueue_ParallelFor|StdThread_ParallelFor)'
   pairs+='|^BM_(CRC32|ZlibCRC32)/'
   pairs+='|^BM_(StreamedRead|Memcpy)_(FloatArray|Record64)'
