@@ -371,6 +371,24 @@ TEST_F(PhysicsReportTest, ProcessRecordedReportsDispatchesWithoutErasing)
     EXPECT_TRUE(manager->m_TriggerEnterCache.empty());
 }
 
+TEST_F(PhysicsReportTest, TriggerRecordsOfCollidersWithoutShapesAreSkippedSilently)
+{
+    BoxCollider& zone = NewBox("Zone", false);
+    zone.SetIsTrigger(true);
+    BoxCollider& ball = NewBox("Ball", true);
+    ball.SetEnabled(false);
+    ASSERT_EQ(nullptr, ball.m_Shape);
+    manager->m_TriggerReports.push_back(TriggerReport{ PxPairFlag::eNOTIFY_TOUCH_FOUND, &zone, &ball });
+    manager->m_TriggerReports.push_back(TriggerReport{ PxPairFlag::eNOTIFY_TOUCH_LOST, &ball, &zone });
+    manager->m_TriggerReports.push_back(TriggerReport{ PxPairFlag::eNOTIFY_TOUCH_FOUND, &zone, nullptr });
+    LogRecorder log;
+    manager->ProcessRecordedReports();
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_TRUE(HeardPhysicsMessages().empty());
+    EXPECT_TRUE(manager->m_TriggerReports.empty());
+    EXPECT_TRUE(manager->m_TriggerEnterCache.empty());
+}
+
 // ---- Bullet ------------------------------------------------------------------------
 
 class PhysicsReportBulletTest : public PhysicsMessageBulletTest
