@@ -299,6 +299,13 @@ void EnlightenSceneMapping::SetSceneHandle(int sceneHandle)
 
 void EnlightenSceneMapping::Append(int sceneHandle, const EnlightenSceneMapping& other)
 {
+    if (&other == this)
+    {
+        // Growing the arrays would move the records being appended.
+        const EnlightenSceneMapping copy(other);
+        Append(sceneHandle, copy);
+        return;
+    }
     const size_t rendererBase = m_Renderers.size();
     const size_t systemBase = m_Systems.size();
     const size_t atlasBase = m_SystemAtlases.size();

@@ -31,7 +31,16 @@ void LightmapSettings::AppendLightmaps(int sceneHandle, const dynamic_array<Ligh
                           0, __FILE__, __LINE__, 1, GetInstanceID());
         return;
     }
-    m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.end());
+    if (&lightmaps == &m_Lightmaps)
+    {
+        // Appending the table to itself: from a copy, since growing moves the source.
+        const dynamic_array<LightmapData> copy(lightmaps);
+        m_Lightmaps.insert(m_Lightmaps.end(), copy.begin(), copy.end());
+    }
+    else
+    {
+        m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.end());
+    }
     AppendSceneRange(sceneHandle, (int)oldCount, (int)lightmaps.size(), m_LightmapSceneRanges);
     Rebuild();
 }

@@ -161,6 +161,11 @@ TEST(EnlightenSceneMappingTest, AppendShiftsTheAppendedIndicesAndRecordsARange)
     EXPECT_EQ(3, mapping.GetSceneRanges()[1].rangeStart);
     EXPECT_EQ(1, mapping.FindSceneIndex(2));
     EXPECT_EQ(-1, mapping.FindSceneIndex(3));
+
+    mapping.Append(3, mapping); // onto itself: appended as it was before the call
+    EXPECT_EQ(10, mapping.GetSystemCount());
+    EXPECT_EQ(9, mapping.GetRenderers()[9].systemId);
+    EXPECT_EQ(21, mapping.GetRenderers()[9].renderer.GetInstanceID());
 }
 
 TEST(EnlightenSceneMappingTest, EraseRemovesAScenesPartAndSaysHowAtlasIndicesMove)

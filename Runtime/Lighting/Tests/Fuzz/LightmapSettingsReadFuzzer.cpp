@@ -106,9 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mapping.GetSystemAtlasForInputSystemHash(HashOf(0));
 
     // The bookkeeping of loaded scenes over whatever was read.
-    const EnlightenSceneMapping loaded = mapping;
     settings.SetSceneHandle(1);
-    mapping.Append(2, loaded);
+    mapping.Append(2, mapping);
     while (!mapping.GetSceneRanges().empty())
         mapping.Erase((int)mapping.GetSceneRanges().size() / 2);
     settings.AppendLightmaps(2, settings.GetLightmaps());
