@@ -284,4 +284,26 @@ TEST_F(LightmapScenesTest, TheCallbacksComeAndGoAsOnePair)
     StaticRegisterSceneLoadedCallback_LightmapSettings();
     GlobalCallbacks::Get().sceneLoadedAfterAwake.Invoke(1, a.queue, kAlone);
     EXPECT_EQ(1u, a.settings->GetLightmapSceneRanges().size());
+
+    // A full list refuses the registration with the callback convention's error.
+    StaticUnregisterSceneLoadedCallback_LightmapSettings();
+    auto& loaded = GlobalCallbacks::Get().sceneLoadedAfterAwake;
+    auto filler = [](int, AwakeFromLoadQueue&, int) {};
+    int added = 0;
+    while (loaded.m_NumRegistered < (uint32_t)kMaxCallback)
+    {
+        loaded.Register(filler);
+        ++added;
+    }
+    {
+        LogCapture log;
+        StaticRegisterSceneLoadedCallback_LightmapSettings();
+        EXPECT_EQ(1, log.Count("Callback registration failed. Increase kMaxCallback."));
+    }
+    for (int i = 0; i < added; ++i)
+        loaded.Unregister(filler);
+    StaticUnregisterSceneLoadedCallback_LightmapSettings();
+    StaticRegisterSceneLoadedCallback_LightmapSettings();
+    EXPECT_TRUE(loaded.Contains(&PostLoadSceneStatic_LightmapSettings));
+    EXPECT_TRUE(GlobalCallbacks::Get().didUnloadScene.Contains(&DidUnloadScene));
 }
