@@ -159,7 +159,9 @@ void DrawGUITexture(const RectT<float>& rect, Texture* texture, int left, int ri
     DrawGUITexture(rect, texture, RectT<float>(0.0f, 0.0f, 1.0f, 1.0f), left, right, top, bottom, color, material);
 }
 
-void DrawGUITexture(const RectT<float>& rect, Texture* texture, ColorRGBA32 color, Orvel::Material* material)
+// Weak so that tests can record the rectangles the text-field drawing asks for.
+__attribute__((weak)) void DrawGUITexture(const RectT<float>& rect, Texture* texture, ColorRGBA32 color,
+                                          Orvel::Material* material)
 {
     DrawGUITexture(rect, texture, RectT<float>(0.0f, 0.0f, 1.0f, 1.0f), 0, 0, 0, 0, color, material);
 }

@@ -329,6 +329,29 @@ int GUIState::GetIDOfNamedControl(const char* name)
     return control != nullptr ? control->ID : 0;
 }
 
+std::string GUIState::GetNameOfFocusedControl()
+{
+    IMGUI::NamedKeyControlList* list = m_MultiFrameGUIState.m_NamedKeyControlList;
+    if (list == nullptr)
+        return std::string();
+    return list->GetNameOfControl(m_MultiFrameGUIState.m_KeyboardControl);
+}
+
+void GUIState::FocusKeyboardControl(const char* name)
+{
+    IMGUI::NamedControl* control = m_MultiFrameGUIState.GetControlNamed(name);
+    if (control != nullptr)
+    {
+        m_MultiFrameGUIState.m_KeyboardControl = control->ID;
+        IMGUI::FocusWindow(*this, control->windowID);
+    }
+    else
+    {
+        m_MultiFrameGUIState.m_KeyboardControl = 0;
+        IMGUI::FocusWindow(*this, -1);
+    }
+}
+
 // The per-display table and the display-index stack.
 
 void InitGUIState(int displayIndex)

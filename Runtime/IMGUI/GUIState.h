@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Runtime/IMGUI/GUIClip.h"
@@ -105,6 +106,11 @@ struct GUIState
     void CycleKeyboardFocus(std::vector<IDList*>& lists, bool forward);
     int GetNextKeyboardControlID(std::vector<IDList*>& lists, bool forward);
     int GetIDOfNamedControl(const char* name);
+    /// The first name in name order of the keyboard control; empty when it has none.
+    std::string GetNameOfFocusedControl();
+    /// Focuses the named control and the window it was named in; an unknown
+    /// name clears the keyboard focus (and asks to unfocus the windows).
+    void FocusKeyboardControl(const char* name);
 
     MultiFrameGUIState m_MultiFrameGUIState;
     OnGUIState m_OnGUIState;

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/IMGUI/GUIContent.h"
+#include "Runtime/IMGUI/GUIStyleHelpers.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Player/ModuleInterfaces.h"
@@ -49,14 +50,7 @@ enum
     kGUIMaterialHideFlags = 61
 };
 
-/// The object of the instance ID (loaded when needed), or null.
-template<class T>
-T* Resolve(int instanceID)
-{
-    PPtr<Object> reference;
-    reference.SetInstanceID(instanceID);
-    return dynamic_cast<T*>(static_cast<Object*>(reference));
-}
+using IMGUI::Resolve;
 
 const char* const kBuiltinMatrixNames[] = {
 #define BUILTIN_MATRIX(name) name,
@@ -225,10 +219,8 @@ ColorRGBA32 GUIColorToRGBA32(const ColorRGBAf& color)
 
 namespace
 {
-ColorRGBAf Multiply(const ColorRGBAf& a, const ColorRGBAf& b)
-{
-    return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
-}
+using IMGUI::MultiplyColors;
+using IMGUI::RectContains;
 
 bool HasBackground(const GUIStyleState& state)
 {
@@ -252,10 +244,6 @@ bool VerticallyVisible(GUIState& state, const RectT<float>& rect)
     return visible.y <= rect.y + rect.height && rect.y <= visible.y + visible.height;
 }
 
-bool Contains(const RectT<float>& rect, const Vector2f& p)
-{
-    return p.x >= rect.x && p.x < rect.x + rect.width && p.y >= rect.y && p.y < rect.y + rect.height;
-}
 }
 
 // Drawing.
@@ -264,7 +252,7 @@ void GUIStyle::Draw(GUIState& state, const RectT<float>& rect, GUIContent& conte
 {
     const int hotControl = state.m_EternalGUIState->m_HotControl;
     const bool enabled = state.m_OnGUIState.m_Enabled != 0;
-    const bool inside = Contains(rect, state.m_CurrentEvent->mousePosition);
+    const bool inside = RectContains(rect, state.m_CurrentEvent->mousePosition);
     bool hover = false, mouseOver = false;
     if (inside && state.m_ClipState.GetEnabled())
     {
@@ -344,7 +332,7 @@ void GUIStyle::DrawBackground(GUIState& state, const RectT<float>& rect, const G
     Texture2D* background = styleState != nullptr ? Resolve<Texture2D>(styleState->m_Background) : nullptr;
     if (background == nullptr)
         return;
-    ColorRGBAf color = Multiply(state.m_OnGUIState.m_Color, state.m_OnGUIState.m_BackgroundColor);
+    ColorRGBAf color = MultiplyColors(state.m_OnGUIState.m_Color, state.m_OnGUIState.m_BackgroundColor);
     if (state.m_OnGUIState.m_Enabled == 0)
         color.a *= 0.5f;
     const RectT<float> grown(rect.x - m_Overflow.m_Left, rect.y - m_Overflow.m_Top,
@@ -357,16 +345,14 @@ void GUIStyle::DrawBackground(GUIState& state, const RectT<float>& rect, const G
 void GUIStyle::DrawContent(GUIState& state, const RectT<float>& rect, GUIContent& content,
                            const GUIStyleState* styleState) const
 {
-    ColorRGBAf contentColor = Multiply(state.m_OnGUIState.m_ContentColor, state.m_OnGUIState.m_Color);
-    ColorRGBAf textColor = Multiply(styleState->m_TextColor, contentColor);
+    ColorRGBAf contentColor = MultiplyColors(state.m_OnGUIState.m_ContentColor, state.m_OnGUIState.m_Color);
+    ColorRGBAf textColor = MultiplyColors(styleState->m_TextColor, contentColor);
     if (state.m_OnGUIState.m_Enabled == 0)
     {
         contentColor.a *= 0.5f;
         textColor.a *= 0.5f;
     }
-    const RectT<float> padded(rect.x + m_Padding.m_Left, rect.y + m_Padding.m_Top,
-                              rect.width - m_Padding.m_Left - m_Padding.m_Right,
-                              rect.height - m_Padding.m_Top - m_Padding.m_Bottom);
+    const RectT<float> padded = IMGUI::PaddedRect(m_Padding, rect);
 
     TextRenderingPrivate::TextMeshGenerator* generator = nullptr;
     Vector2f textSize(0.0f, 0.0f);
@@ -508,7 +494,7 @@ void GUIStyle::SetMouseTooltip(GUIState& state, const UTF16String& tooltip, cons
 TextRenderingPrivate::TextMeshGenerator* GUIStyle::GetGenerator(const RectT<float>& rect, GUIContent& content) const
 {
     GUIState& state = GetGUIState();
-    ColorRGBAf color = Multiply(Multiply(state.m_OnGUIState.m_Color, state.m_OnGUIState.m_ContentColor),
+    ColorRGBAf color = MultiplyColors(MultiplyColors(state.m_OnGUIState.m_Color, state.m_OnGUIState.m_ContentColor),
                                 m_Normal.m_TextColor);
     if (state.m_OnGUIState.m_Enabled == 0)
         color.a *= 0.5f;
@@ -518,9 +504,7 @@ TextRenderingPrivate::TextMeshGenerator* GUIStyle::GetGenerator(const RectT<floa
 TextRenderingPrivate::TextMeshGenerator* GUIStyle::GetGenerator(const RectT<float>& rect, GUIContent& content,
                                                                 ColorRGBA32 color) const
 {
-    const RectT<float> padded(rect.x + m_Padding.m_Left, rect.y + m_Padding.m_Top,
-                              rect.width - m_Padding.m_Left - m_Padding.m_Right,
-                              rect.height - m_Padding.m_Top - m_Padding.m_Bottom);
+    const RectT<float> padded = IMGUI::PaddedRect(m_Padding, rect);
     return IMGUI::GetGenerator(padded, content, GetCurrentFont(), m_Alignment, m_WordWrap, m_RichText, color,
                                GetGUIState().m_PixelsPerPoint, m_FontSize, m_FontStyle, m_ImagePosition);
 }

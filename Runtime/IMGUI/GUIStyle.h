@@ -112,6 +112,48 @@ public:
     /// Draws a laid-out text at the rectangle with the GUI text material.
     void RenderText(const RectT<float>& textRect, TextRenderingPrivate::TextMeshGenerator& generator) const;
 
+    // Measuring (GUIStyleMeasure.cpp): sizes include the padding unless fixed.
+
+    /// DoCalcSize without a limit.
+    Vector2f CalcSize(GUIContent& content) const;
+    /// DoCalcSize with a limit; 0 or below in a direction is no limit there.
+    Vector2f CalcSizeWithConstraints(GUIContent& content, const Vector2f& limit) const;
+    Vector2f DoCalcSize(GUIContent& content, const Vector2f& limit) const;
+    /// The height the content needs at the width.
+    float CalcHeight(GUIContent& content, float width) const;
+    /// The smallest and largest useful widths; both left alone without the text module.
+    void CalcMinMaxWidth(GUIContent& content, float* minWidth, float* maxWidth) const;
+    /// The height of one line of the current font (0 without a font).
+    float GetLineHeight() const;
+    int GetNumCharactersThatFitWithinWidth(const UTF16String& text, float width) const;
+    /// The cursor's pixel position at the string index of the laid-out text.
+    Vector2f GetCursorPixelPosition(const RectT<float>& rect, GUIContent& content, int index) const;
+    /// The string index at the pixel position of the laid-out text.
+    int GetCursorStringIndex(const RectT<float>& rect, GUIContent& content, const Vector2f& position) const;
+    /// Shrinks size to the width of bound less subtracted, keeping its aspect ratio.
+    static void ComputeImageSizeBoundedWidth(const Vector2f& bound, Vector2f& size,
+                                             const Vector2f& subtracted = Vector2f(0.0f, 0.0f));
+    /// Shrinks size to the height of bound less subtracted, keeping its aspect ratio.
+    static void ComputeImageSizeBoundedHeight(const Vector2f& bound, Vector2f& size,
+                                              const Vector2f& subtracted = Vector2f(0.0f, 0.0f));
+
+    // Text fields (GUIStyleTextSelection.cpp): cursor, selection and composition underline.
+
+    /// The whole text field: background, then cursor, selection or underline
+    /// (with keyboard focus only), then the text over them.
+    void DrawWithTextSelection(GUIState& state, const RectT<float>& rect, GUIContent& content, bool hover,
+                               bool active, bool on, bool hasKeyboardFocus, bool drawSelectionAsComposition,
+                               int first, int last, const ColorRGBAf& cursorColor,
+                               const ColorRGBAf& selectionColor) const;
+    /// A cursor when first equals last, else the highlight of the span.
+    void DrawTextSelection(GUIState& state, const RectT<float>& rect, GUIContent& content, int first, int last,
+                           const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const;
+    /// Underlines the span in the state's text colour.
+    void DrawTextUnderline(GUIState& state, const RectT<float>& rect, GUIContent& content, int first, int last,
+                           const GUIStyleState* styleState) const;
+    void DrawCursor(GUIState& state, const RectT<float>& rect, GUIContent& content, int position,
+                    const ColorRGBAf& color) const;
+
     // Drawing resources shared by every style.
 
     /// Stores the GUI clip rectangle and writes the matrix that maps it onto the

@@ -3,10 +3,13 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectLookup.h"
 
+#include <type_traits>
+
 /// A reference to an object by instance ID. Dereferencing gives null for ID 0,
 /// the live object of the ID, or else the object loaded on demand by the
 /// persistent manager (so the ID of a destroyed run-time object gives null).
-/// The object's class is not checked.
+/// An object that is neither of class T nor derived from it gives null: an ID
+/// read from a file may name any object, and must never be used as another class.
 template<class T>
 class PPtr
 {
@@ -17,14 +20,25 @@ public:
     int GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
 
-    operator T*() const { return static_cast<T*>(Resolve()); }
-    T* operator->() const { return static_cast<T*>(Resolve()); }
-    T& operator*() const { return *static_cast<T*>(Resolve()); }
+    operator T*() const { return CheckedResolve(); }
+    T* operator->() const { return CheckedResolve(); }
+    T& operator*() const { return *CheckedResolve(); }
 
     bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
     bool operator!=(const PPtr& other) const { return m_InstanceID != other.m_InstanceID; }
 
 private:
+    T* CheckedResolve() const
+    {
+        Object* object = Resolve();
+        if constexpr (!std::is_same_v<T, Object>)
+        {
+            if (object != nullptr && !object->IsDerivedFrom(T::GetClassIDStatic()))
+                return nullptr;
+        }
+        return static_cast<T*>(object);
+    }
+
     Object* Resolve() const
     {
         if (m_InstanceID == 0)

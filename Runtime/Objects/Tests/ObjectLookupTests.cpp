@@ -2,6 +2,8 @@
 
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/SerializedObjectIdentifier.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 
@@ -122,6 +124,36 @@ TEST_F(ObjectLookupTest, PPtrResolvesLiveObjectsAndLoadsPositiveIDsOnDemand)
     DestroySingleObject(live);
     EXPECT_EQ(nullptr, (Object*)toLive);
     EXPECT_EQ(1u, m_Manager.readObjectCalls.size());
+}
+
+TEST_F(ObjectLookupTest, PPtrGivesNullForAnObjectOfAnotherClass)
+{
+    // A reference read from a file may name any object; one of an unrelated
+    // class must not come back cast to the referenced class.
+    Object* gameObject = Produce(Orvel::GameObject::GetClassIDStatic());
+    Object* transform = Produce(Transform::GetClassIDStatic());
+
+    PPtr<Transform> toGameObject;
+    toGameObject.SetInstanceID(gameObject->GetInstanceID());
+    EXPECT_EQ(nullptr, (Transform*)toGameObject);
+    EXPECT_EQ(nullptr, toGameObject.operator->());
+
+    // A class derived from the referenced one is the object itself.
+    PPtr<Orvel::Component> toTransform;
+    toTransform.SetInstanceID(transform->GetInstanceID());
+    EXPECT_EQ(transform, (Orvel::Component*)toTransform);
+    PPtr<Transform> exact(static_cast<Transform*>(transform));
+    EXPECT_EQ(transform, (Transform*)exact);
+    PPtr<Object> any;
+    any.SetInstanceID(gameObject->GetInstanceID());
+    EXPECT_EQ(gameObject, (Object*)any);
+
+    // Loaded on demand, then refused the same way (the object stays loaded).
+    m_Manager.AddLoadableObject(91, Orvel::GameObject::GetClassIDStatic());
+    PPtr<Transform> toFile;
+    toFile.SetInstanceID(91);
+    EXPECT_EQ(nullptr, (Transform*)toFile);
+    EXPECT_NE(nullptr, Loaded(91));
 }
 
 TEST_F(ObjectLookupTest, LocalIdentifierConversionsGoToThePersistentManager)

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using OrvelEngine;
 
 namespace GUIFixtures
@@ -26,6 +27,32 @@ namespace GUIFixtures
     public class AskingThrows : DizoDadurized
     {
         void OnGUI() { }
+    }
+
+    // Window functions for the window tests.
+    public static class WindowFunctions
+    {
+        public static GUI.WindowFunction Recording() { return id => { GUIUtility.journal += "fn " + id + ";"; }; }
+
+        public static GUI.WindowFunction Dragging()
+        {
+            return id => { GUIUtility.journal += "drag " + id + ";"; WindowCalls.DragWindow(0, 0, 1000, 1000); };
+        }
+
+        public static GUI.WindowFunction ExitingGUI() { return id => { throw new ExitGUIException(); }; }
+
+        public static GUI.WindowFunction Broken()
+        {
+            return id => { throw new InvalidOperationException("broken window"); };
+        }
+
+        public static object Skin() { return new object(); }
+    }
+
+    public static class WindowCalls
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DragWindow(float x, float y, float width, float height);
     }
 
     public static class Journal

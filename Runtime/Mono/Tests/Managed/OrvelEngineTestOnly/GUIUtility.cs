@@ -21,6 +21,20 @@ namespace OrvelEngine
         }
     }
 
+    // Runs a window's function, recording what the native window code passed.
+    public class GUI
+    {
+        public delegate void WindowFunction(int id);
+
+        internal static void CallWindowDelegate(WindowFunction func, int id, object skin, int forceRect, float width,
+                                                float height, object style)
+        {
+            GUIUtility.journal += "window " + id + " " + forceRect + " " + (int)width + "x" + (int)height +
+                                  (skin != null ? " skinned" : "") + ";";
+            func(id);
+        }
+    }
+
     public class GUIUtility
     {
         public static string journal = "";
