@@ -27,7 +27,7 @@ bool GetLightProbeCoefficients(BaseRenderer* renderer, const AABB& worldBounds, 
         {
             // The anchor's position, when it names a transform, replaces the bounds centre.
             Vector3f position = worldBounds.GetCenter();
-            if (Transform* anchor = ResolveObjectAs<Transform>(renderer->m_ProbeAnchor.GetInstanceID()))
+            if (Transform* anchor = renderer->m_ProbeAnchor)
                 position = anchor->GetPosition();
             settings->GetInterpolatedLightProbe(position, renderer->m_LightProbeIndex, out);
             return true;

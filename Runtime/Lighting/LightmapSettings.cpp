@@ -15,10 +15,10 @@
 
 namespace
 {
-/// The lightmap texture a reference names, or null when it is null, cannot be loaded or is no texture.
+/// The lightmap texture a reference names, or null when it is null, cannot be loaded or is no 2D texture.
 Texture2D* ResolveLightmap(const PPtr<Texture2D>& reference)
 {
-    return ResolveObjectAs<Texture2D>(reference.GetInstanceID());
+    return reference;
 }
 }
 
@@ -192,7 +192,7 @@ Vector4f LightmapSettings::GetRealtimeLightmapDecodeValues() const
 
 LightProbes* LightmapSettings::GetLightProbes() const
 {
-    return ResolveObjectAs<LightProbes>(m_LightProbes.GetInstanceID());
+    return m_LightProbes;
 }
 
 void LightmapSettings::SetLightProbes(LightProbes* probes)

@@ -179,15 +179,6 @@ private:
     int m_RuntimeCPUUsage;
 };
 
-/// The object of an instance ID (loaded when needed) when it is a T; else null.
-template<class T>
-T* ResolveObjectAs(int instanceID)
-{
-    PPtr<Object> reference;
-    reference.SetInstanceID(instanceID);
-    return dynamic_cast<T*>(static_cast<Object*>(reference));
-}
-
 /// Retains (or releases) both textures of the entry that resolve.
 void RetainLightmaps(LightmapData& data);
 void ReleaseLightmaps(LightmapData& data);

@@ -82,11 +82,10 @@ LightmapSettings* FindLoadedLightmapSettings(AwakeFromLoadQueue& queue)
     {
         if (item.instanceID == 0)
             continue;
-        PPtr<Object> reference;
+        PPtr<LightmapSettings> reference;
         reference.SetInstanceID(item.instanceID);
-        Object* object = reference;
-        if (object != nullptr && object->IsDerivedFrom(LightmapSettings::GetClassIDStatic()))
-            return static_cast<LightmapSettings*>(object);
+        if (LightmapSettings* settings = reference)
+            return settings;
     }
     return nullptr;
 }
