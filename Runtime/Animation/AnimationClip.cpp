@@ -71,9 +71,11 @@ AnimationClip::~AnimationClip()
 
 void AnimationClip::InitializeClass()
 {
-    // Curve names become identifiers through the CRC-32 table, built once here.
+    // Curve names become identifiers through the CRC-32 table, built once
+    // here, and humanoid curves are recognised through the muscle clip tables.
     if (!kinetra::crc32_table::initialized)
         kinetra::crc32_table::init_table();
+    kinetra::animation::InitializeMuscleClipTables();
     RegisterAllowNameConversion("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterAllowNameConversion("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
 }

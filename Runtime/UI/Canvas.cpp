@@ -691,10 +691,9 @@ void UI::Canvas::UpdateBatches(bool force)
         manager->UpdateDirtyRenderers(this);
     if ((m_CanvasData.dirtyFlags & CanvasData::kBatchesDirty) != 0)
     {
-        if (!m_Batches.fence.IsEmpty())
-            CompleteFenceInternal(m_Batches.fence);
-        if (m_Batches.geometryJobID != 0 && IsGfxDevice())
-            GetGfxDevice().PutGeometryJobFence(m_Batches.geometryJobID);
+        // The last run's jobs end here; its geometry fence is put once (a run
+        // that schedules nothing keeps no stale ID for the drawing to put again).
+        CompleteBatchJobs();
         const int count = alpha > 0.0f ? (int)m_CanvasData.instructions.size() : 0;
         ScheduleUIJobsForInstructions(m_Batches, count, m_CanvasData.instructions.data(), alpha,
                                       m_CanvasData.potentialVertexCount, m_CanvasData.potentialIndexCount,

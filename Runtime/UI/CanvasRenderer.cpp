@@ -315,6 +315,12 @@ void UI::CanvasRenderer::CanvasHierarchyChanged()
     if (m_Canvas == nullptr)
         return;
     MarkParentCanvasDirtyAsNeeded(m_Canvas);
+    // Out of the old canvas's dirty set too: with m_Canvas gone nothing else
+    // would take it out, and a renderer destroyed before that canvas syncs
+    // would be synced after its end. The regathering that every canvas does
+    // after a hierarchy change attaches it again with every bit flagged.
+    if (CanvasManager* manager = GetCanvasManager())
+        manager->RemoveDirtyRenderer(m_Canvas, this);
     m_Canvas = nullptr;
 }
 

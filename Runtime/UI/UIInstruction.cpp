@@ -92,6 +92,11 @@ void UI::Batches::Destroy()
 
 void UI::AddCanvasRendererToCanvas(CanvasHandle* handle, CanvasData& data)
 {
+    // A handle still attached elsewhere (its renderer moved to another canvas
+    // that gathered first) leaves its old list first: that list must not keep a
+    // pointer to a handle whose renderer may be destroyed before it regathers.
+    if (handle->canvasData != nullptr)
+        RemoveCanvasRendererFromCanvas(handle, *handle->canvasData);
     data.CompleteReaders();
     handle->handleIndex = (int32_t)data.handles.size();
     handle->instructionIndex = (int32_t)data.instructions.size();

@@ -186,6 +186,7 @@ struct Batches
 // Maintenance of a canvas's instruction list (main thread).
 
 /// Appends a new instruction and the handle; marks the data dirty (both bits).
+/// A handle attached to another list is first removed from it (a hole there).
 void AddCanvasRendererToCanvas(CanvasHandle* handle, CanvasData& data);
 /// Detaches an attached handle, leaving a hole (its instruction without mesh
 /// reference and a null handle entry); marks the data dirty in every case.

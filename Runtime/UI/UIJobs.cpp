@@ -1,7 +1,9 @@
 #include "Runtime/UI/UIJobs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -108,7 +110,42 @@ void UI::PrepareOutput(Batches& batches, uint32_t vertexCount, uint32_t indexCou
     GrowBuffer(device, batches.indexBuffer, true, (size_t)indexCount * 2);
 }
 
-void UI::Populate(RenderableUIInstruction& r, const UIInstruction& instruction, int s, bool checkRectArea)
+bool UI::LiveUIMaterials::Contains(int32_t instanceID) const
+{
+    return std::binary_search(ids, ids + count, instanceID);
+}
+
+UI::LiveUIMaterials UI::FindLiveUIMaterials(const UIInstruction* instructions, int instructionCount)
+{
+    // Elements of a canvas mostly share a few materials: a run of equal IDs costs one compare.
+    std::vector<int32_t> used;
+    int32_t last = 0;
+    for (int i = 0; i < instructionCount; ++i)
+    {
+        const UIInstruction& instruction = instructions[i];
+        for (int s = 0; s < instruction.subMeshCount && s < kMaxUIRenderablesPerInstruction; ++s)
+        {
+            const int32_t id = instruction.materials[s];
+            if (id != 0 && id != last)
+                used.push_back(id);
+            last = id;
+        }
+    }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    LiveUIMaterials live;
+    int32_t* ids = AllocateJobMemory<int32_t>(used.empty() ? 1 : used.size());
+    uint32_t count = 0;
+    for (int32_t id : used)
+        if (IsMaterialAlive(id))
+            ids[count++] = id;
+    live.ids = ids;
+    live.count = count;
+    return live;
+}
+
+void UI::Populate(RenderableUIInstruction& r, const UIInstruction& instruction, int s, bool checkRectArea,
+                  const LiveUIMaterials* liveMaterials)
 {
     r.isNestedCanvas = instruction.isNestedCanvas;
     if (s < instruction.subMeshCount)
@@ -141,7 +178,8 @@ void UI::Populate(RenderableUIInstruction& r, const UIInstruction& instruction, 
     }
     r.isValid = (!checkRectArea || RectHasArea(r.rectMin, r.rectMax)) && r.meshData != nullptr &&
                 r.subMesh.vertexCount != 0 && r.subMesh.indexCount != 0 && !r.shouldCull && r.inheritedAlpha > 0.0f &&
-                r.color.a > 0.0f && IsMaterialAlive(r.material);
+                r.color.a > 0.0f &&
+                (liveMaterials != nullptr ? liveMaterials->Contains(r.material) : IsMaterialAlive(r.material));
     if (r.isValid)
         r.meshData->AddRef();
 }
@@ -157,7 +195,7 @@ void UI::GenerateRenderableUIInstruction(PreprocessUIInstructionsData* data, uns
         for (int s = 0; s == 0 || s < instruction.subMeshCount; ++s)
         {
             RenderableUIInstruction& r = out[n];
-            Populate(r, instruction, s, data->checkRectArea);
+            Populate(r, instruction, s, data->checkRectArea, data->liveMaterials);
             if (!r.isValid)
                 continue;
             vertices += r.subMesh.vertexCount;
@@ -190,6 +228,11 @@ void UI::GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData*
     shared.indexCount = indices;
     for (uint32_t i = 0; i < renderables; ++i)
         shared.renderables[i].orderIndex = (int32_t)i;
+    if (data->liveMaterials != nullptr)
+    {
+        FreeJobMemory(const_cast<int32_t*>(data->liveMaterials->ids));
+        FreeJobMemory(const_cast<LiveUIMaterials*>(data->liveMaterials));
+    }
     FreeJobMemory(data);
 }
 
@@ -248,6 +291,9 @@ void UI::ScheduleUIJobsForInstructions(Batches& batches, int instructionCount, U
     generation->shared = shared;
     generation->instructions = instructions;
     generation->checkRectArea = checkRectArea;
+    LiveUIMaterials* live = AllocateJobMemory<LiveUIMaterials>();
+    *live = FindLiveUIMaterials(instructions, instructionCount);
+    generation->liveMaterials = live;
     generation->blockCount = (size_t)ConfigureBlockRangesWithMinIndicesPerJob(generation->blocks, (size_t)instructionCount,
                                                                               kMinUIInstructionsPerJob);
 

@@ -33,6 +33,20 @@ struct BatchJobSharedData
     TransformGeometryInstruction* geometryInstructions;
 };
 
+/// The materials of a run's instructions that exist, in ascending instance-ID
+/// order: found on the main thread before the jobs start, so that workers
+/// never look objects up (that needs the object-creation lock, which the main
+/// thread may hold while it waits for this run).
+struct LiveUIMaterials
+{
+    const int32_t* ids;
+    uint32_t count;
+
+    bool Contains(int32_t instanceID) const;
+};
+/// The live materials among those of instructions, in memory from "TempJobAlloc".
+LiveUIMaterials FindLiveUIMaterials(const UIInstruction* instructions, int instructionCount);
+
 /// Data of the generation job.
 struct PreprocessUIInstructionsData
 {
@@ -44,6 +58,8 @@ struct PreprocessUIInstructionsData
     bool checkRectArea;
     BatchJobSharedData* shared;
     const UIInstruction* instructions;
+    /// Null: Populate looks materials up itself (main-thread callers only).
+    const LiveUIMaterials* liveMaterials;
 };
 
 struct SortingJobData
@@ -82,8 +98,10 @@ void PrepareOutput(Batches& batches, uint32_t vertexCount, uint32_t indexCount);
 uint8_t CanvasAlphaToByte(float alpha);
 
 void GenerateRenderableUIInstruction(PreprocessUIInstructionsData* data, unsigned block);
-/// Fills r from sub-mesh s of instruction and decides whether it draws.
-void Populate(RenderableUIInstruction& r, const UIInstruction& instruction, int s, bool checkRectArea);
+/// Fills r from sub-mesh s of instruction and decides whether it draws; the
+/// material must be in liveMaterials, or without them exist now (main thread).
+void Populate(RenderableUIInstruction& r, const UIInstruction& instruction, int s, bool checkRectArea,
+              const LiveUIMaterials* liveMaterials = nullptr);
 void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* data);
 void SortForBatchingJob(SortingJobData* data);
 void PrepareBatchesJob(PrepareBatchesJobData* data);

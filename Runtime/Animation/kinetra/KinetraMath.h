@@ -209,6 +209,18 @@ inline affineX invMul(const affineX& a, const affineX& g)
 
 // Polynomial approximations of the evaluation.
 
+/// Per Euler rotation order (0 XYZ, 1 XZY, 2 YZX, 3 YXZ, 4 ZXY, 5 ZYX; the
+/// first listed applied first) the two sign rows L0, L1 of its quaternion.
+constexpr _float4 kRotationOrderLUT[12] = {
+    _float4(1, 1, 1, 1),  _float4(-1, 1, -1, 1), // 0
+    _float4(1, 1, 1, 1),  _float4(1, 1, -1, -1), // 1
+    _float4(1, -1, 1, 1), _float4(-1, 1, 1, 1),  // 2
+    _float4(1, 1, 1, 1),  _float4(-1, 1, 1, -1), // 3
+    _float4(1, -1, 1, 1), _float4(1, 1, -1, 1),  // 4
+    _float4(1, -1, 1, 1), _float4(1, 1, 1, -1),  // 5
+};
+
+
 /// S(r) = r (6.2831855 - 41.283184 r^2 + 76.03546 r^4).
 inline float sinPolyS(float r)
 {
@@ -247,6 +259,19 @@ inline float atan2Approx(float y, float x)
     if (x < 0)
         p = 3.1415927f - p;
     return std::copysign(p, y);
+}
+/// The rotation of Euler angles (radians) in one of the six orders, from the
+/// half angles' approximate sines and cosines; not normalised further.
+inline _float4 eulerToQuat(const _float4& euler, int order)
+{
+    const float cx = cosApprox(euler.x * 0.5f), sx = sinApprox(euler.x * 0.5f);
+    const float cy = cosApprox(euler.y * 0.5f), sy = sinApprox(euler.y * 0.5f);
+    const float cz = cosApprox(euler.z * 0.5f), sz = sinApprox(euler.z * 0.5f);
+    const _float4 p(cz * sx, sx * sz, sz * cx, cx * cz);
+    const _float4 swapped(p.z, p.w, p.x, p.y);
+    const _float4& l0 = kRotationOrderLUT[2 * order];
+    const _float4& l1 = kRotationOrderLUT[2 * order + 1];
+    return p * l0 * cy + l1 * swapped * sy;
 }
 /// x^4 for 0 <= x <= 1 through a base-2 logarithm and power: exactly 0 at 0 and 1 at 1.
 inline float pow4Approx(float x)

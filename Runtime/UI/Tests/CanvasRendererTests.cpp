@@ -206,6 +206,64 @@ TEST_F(CanvasRendererTest, ReparentingMovesTheRendererToTheNewCanvas)
     EXPECT_EQ(0, renderer.GetDirtyFlags());
 }
 
+TEST_F(CanvasRendererTest, ANewCanvasGatheringFirstTakesTheHandleOutOfTheOldList)
+{
+    // The old canvas must not keep a pointer to the handle: the renderer can be
+    // destroyed before the old canvas regathers and clears its list.
+    CanvasRenderer& renderer = NewGatheredRenderer();
+    Mesh* mesh = NewMesh(1);
+    renderer.SetMesh(mesh);
+    renderer.SyncDirtyElements();
+    SharedMeshData* meshData = Data().instructions[0].meshData;
+    ASSERT_NE(nullptr, meshData);
+    const int references = meshData->GetRefCount();
+    Orvel::GameObject& other = NewCanvasObject("Other");
+    EXPECT_TRUE(m_Element->GetComponentTransform().SetParent(&other.GetComponentTransform(), Transform::kKeepLocalPose));
+
+    CanvasOf(other).UpdateBatches(false);
+    EXPECT_EQ(&CanvasOf(other).GetCanvasData(), renderer.m_MainHandle.canvasData);
+    ASSERT_EQ(1u, Data().handles.size());
+    EXPECT_EQ(nullptr, Data().handles[0]);
+    EXPECT_EQ(nullptr, Data().instructions[0].meshData);
+    // The new canvas's instruction holds the one reference the old one gave up.
+    EXPECT_EQ(references, meshData->GetRefCount());
+
+    DestroyObjectHighLevel(&renderer, false);
+    CanvasOf(*m_Root).UpdateBatches(false);
+    EXPECT_TRUE(Data().handles.empty());
+    EXPECT_EQ(nullptr, CanvasOf(other).GetCanvasData().handles[0]);
+}
+
+TEST_F(CanvasRendererTest, AHierarchyChangeTakesTheRendererOutOfTheOldDirtySet)
+{
+    CanvasRenderer& renderer = NewGatheredRenderer();
+    renderer.SetColor(ColorRGBAf(1, 0, 0, 1));
+    ASSERT_TRUE(IsDirty(renderer));
+    Canvas* old = renderer.GetCanvas();
+    // A canvas on the element's own object: the renderer forgets its canvas.
+    EXPECT_NE(nullptr, AddComponentUnchecked(*m_Element, ClassTraits_Canvas::kClassID, nullptr, nullptr));
+    EXPECT_EQ(nullptr, renderer.GetCanvas());
+    EXPECT_EQ(0u, UI::GetCanvasManager()->m_DirtyRenderers[old].count(&renderer));
+    // The regathering attaches it to its new canvas with every bit flagged: the colour is not lost.
+    CanvasOf(*m_Root).UpdateBatches(false);
+    CanvasOf(*m_Element).UpdateBatches(false);
+    EXPECT_EQ(&CanvasOf(*m_Element), renderer.GetCanvas());
+    EXPECT_EQ(0, renderer.GetDirtyFlags());
+    EXPECT_FLOAT_EQ(0.0f, MainInstruction(renderer).color.g);
+
+    // Destroyed before the old canvas syncs: nothing of it is left to sync.
+    Orvel::GameObject& doomedGo = NewUIObject("Doomed", m_Root, {ClassTraits_CanvasRenderer::kClassID});
+    CanvasRenderer& doomed = RendererOf(doomedGo);
+    CanvasOf(*m_Root).UpdateBatches(false);
+    doomed.SetColor(ColorRGBAf(0, 1, 0, 1));
+    ASSERT_TRUE(IsDirty(doomed));
+    AddComponentUnchecked(doomedGo, ClassTraits_Canvas::kClassID, nullptr, nullptr);
+    EXPECT_EQ(0u, UI::GetCanvasManager()->m_DirtyRenderers[&CanvasOf(*m_Root)].count(&doomed));
+    DestroyObjectHighLevel(&doomed, false);
+    CanvasOf(*m_Root).UpdateBatches(false);
+    EXPECT_TRUE(UI::GetCanvasManager()->m_DirtyRenderers[&CanvasOf(*m_Root)].empty());
+}
+
 TEST_F(CanvasRendererTest, GroupChangesReachTheInheritedAlpha)
 {
     CanvasRenderer& renderer = NewGatheredRenderer();

@@ -171,3 +171,47 @@ TEST_F(CanvasSizingTest, ProjectionMapsTheScreenToClipSpace)
     EXPECT_NEAR(1.0f, corner.x, 1e-6f);
     EXPECT_NEAR(1.0f, corner.y, 1e-6f);
 }
+
+TEST_F(CanvasSizingTest, ASecondCallWithNothingChangedSendsNoTransformMessage)
+{
+    Camera& camera = NewCamera(Vector3f(1, 2, 3));
+    for (int mode : {Canvas::kScreenSpaceOverlay, Canvas::kScreenSpaceCamera})
+    {
+        Orvel::GameObject& go = NewCanvasObject(mode == Canvas::kScreenSpaceOverlay ? "Overlay" : "CameraRoot");
+        Orvel::GameObject& element = NewUIObject("Element", &go, {ClassTraits_CanvasRenderer::kClassID});
+        Canvas& canvas = CanvasOf(go);
+        canvas.m_RenderMode = mode;
+        canvas.m_Camera = PPtr<Camera>(&camera);
+        canvas.m_ScaleFactor = 0.5f;
+        canvas.UpdateCanvasRectTransform(true);
+        canvas.UpdateBatches(false);
+        ASSERT_EQ(0, RendererOf(element).GetDirtyFlags()) << mode;
+        RectOf(go).m_HasChanged = false;
+        RectOf(element).m_HasChanged = false;
+        const int heard = CountHeard("Overlay", "OnRectTransformDimensionsChange") +
+                          CountHeard("CameraRoot", "OnRectTransformDimensionsChange");
+
+        canvas.UpdateCanvasRectTransform(true);
+        EXPECT_FALSE(RectOf(go).m_HasChanged) << mode;
+        EXPECT_FALSE(RectOf(element).m_HasChanged) << mode;
+        EXPECT_EQ(0, RendererOf(element).GetDirtyFlags()) << mode;
+        EXPECT_EQ(heard, CountHeard("Overlay", "OnRectTransformDimensionsChange") +
+                             CountHeard("CameraRoot", "OnRectTransformDimensionsChange"))
+            << mode;
+    }
+}
+
+TEST_F(CanvasSizingTest, NestedCanvasKeepsItsRect)
+{
+    Orvel::GameObject& root = NewCanvasObject("Root");
+    Orvel::GameObject& nestedGo = NewCanvasObject("Nested", &root);
+    CanvasOf(root).m_RenderMode = Canvas::kScreenSpaceOverlay;
+    UI::RectTransform& rect = RectOf(nestedGo);
+    rect.m_SizeDelta = Vector2f(3, 4);
+    rect.m_AnchoredPosition = Vector2f(7, 8);
+    CanvasOf(root).UpdateCanvasRectTransform(true);
+    EXPECT_EQ(Vector2f(1280, 720), RectOf(root).m_SizeDelta);
+    EXPECT_EQ(Vector2f(3, 4), rect.m_SizeDelta);
+    EXPECT_EQ(Vector2f(7, 8), rect.m_AnchoredPosition);
+    EXPECT_EQ(Vector3f(1, 1, 1), rect.GetLocalScale());
+}

@@ -471,3 +471,93 @@ TEST_F(UIJobsTest, TheChainRunsOnWorkersAndKeepsInstructionOrder)
     EXPECT_EQ(before, instructions[0].meshData->GetRefCount());
     ReleaseHeld();
 }
+
+TEST_F(UIJobsTest, WorkersNeverTakeTheObjectLockSoARunCompletesUnderIt)
+{
+    // The main thread holds the object-creation lock while it destroys objects,
+    // and a canvas renderer's clean-up waits for its canvas's run: the run's
+    // workers must not need that lock.
+    ScopedJobQueue queue(4);
+    Mesh* quad = NewQuad();
+    Mesh* doomed = NewQuad();
+    const int doomedMaterial = doomed->GetInstanceID();
+    DestroySingleObject(doomed);
+    std::vector<UIInstruction> instructions;
+    for (int i = 0; i < 3000; ++i)
+    {
+        instructions.push_back(Instruction(quad));
+        const float x = (float)(i % 60) * 20.0f, y = (float)(i / 60) * 20.0f;
+        CalculateRectMinMax(x, y, x + 10, y + 10, instructions.back().rectMin, instructions.back().rectMax);
+        if (i % 3 == 1)
+            instructions.back().materials[0] = doomedMaterial;
+    }
+    LockObjectCreation();
+    ScheduleUIJobsForInstructions(m_Batches, (int)instructions.size(), instructions.data(), 1.0f, 12000, 18000, true);
+    CompleteFenceInternal(m_Batches.fence);
+    UnlockObjectCreation();
+    if (IsGfxDevice() && m_Batches.geometryJobID != 0)
+        GetGfxDevice().PutGeometryJobFence(m_Batches.geometryJobID);
+    // The elements of the destroyed material are left out.
+    ASSERT_EQ(1u, m_Batches.batches.size());
+    EXPECT_EQ(2000u * 4u, m_Batches.subBatches[0].range.vertexCount);
+    ReleaseHeld();
+}
+
+TEST(UIJobs, LiveMaterialsAreTheExistingOnesInOrder)
+{
+    EnsureObjectModel();
+    Object* a = Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* b = Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    Object* gone = Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
+    const int goneID = gone->GetInstanceID();
+    DestroySingleObject(gone);
+    std::vector<UIInstruction> instructions(4);
+    instructions[0].subMeshCount = 2;
+    instructions[0].materials[0] = b->GetInstanceID();
+    instructions[0].materials[1] = goneID;
+    instructions[1].subMeshCount = 1;
+    instructions[1].materials[0] = b->GetInstanceID();
+    // Past the sub-mesh count: not a material of the run.
+    instructions[2].subMeshCount = 0;
+    instructions[2].materials[0] = a->GetInstanceID();
+    instructions[3].subMeshCount = 1;
+    instructions[3].materials[0] = a->GetInstanceID();
+    const LiveUIMaterials live = FindLiveUIMaterials(instructions.data(), (int)instructions.size());
+    ASSERT_EQ(2u, live.count);
+    EXPECT_EQ(std::min(a->GetInstanceID(), b->GetInstanceID()), live.ids[0]);
+    EXPECT_EQ(std::max(a->GetInstanceID(), b->GetInstanceID()), live.ids[1]);
+    EXPECT_TRUE(live.Contains(a->GetInstanceID()));
+    EXPECT_FALSE(live.Contains(goneID));
+    EXPECT_FALSE(live.Contains(0));
+    ORVEL_FREE(kMemTempJobAlloc, const_cast<int32_t*>(live.ids));
+    DestroySingleObject(a);
+    DestroySingleObject(b);
+}
+
+TEST_F(UIJobsTest, AVertexRangeBeyondTheMeshIsWrittenAsZerosWithDegenerateIndices)
+{
+    // Sub-mesh information older than the mesh (it lost vertices since): vertices 2 to 5 of four.
+    Mesh* quad = NewQuad();
+    TransformGeometryInstruction t = {};
+    t.vertexCount = 4;
+    t.indexCount = 6;
+    t.firstVertex = 2;
+    t.isValid = true;
+    t.transform.SetIdentity();
+    t.meshData = quad->AcquireSharedMeshData();
+    const int before = t.meshData->GetRefCount();
+    t.meshData->AddRef();
+    OutVertex vertices[4];
+    std::memset(vertices, 0xAB, sizeof(vertices));
+    uint16_t indices[6] = {};
+    UIGeometryJob(GeometryRun({t}, vertices, indices));
+    for (const OutVertex& vertex : vertices)
+    {
+        EXPECT_EQ(0.0f, vertex.position[0]);
+        EXPECT_EQ(0, vertex.color[3]);
+    }
+    for (uint16_t index : indices)
+        EXPECT_EQ(0, index);
+    EXPECT_EQ(before, t.meshData->GetRefCount());
+    t.meshData->Release();
+}

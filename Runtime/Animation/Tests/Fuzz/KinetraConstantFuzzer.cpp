@@ -1,6 +1,6 @@
 // Fuzz entry of the readers of stored animation constants. The first byte
 // picks the record (value array constant, value array, skeleton, skeleton
-// pose, clip), the reader (streamed or type-tree) and the byte order; the
+// pose, clip, clip muscle constant), the reader (streamed or type-tree) and the byte order; the
 // rest is read as an owner's size field and constant, built in a chained
 // allocator. Properties: nothing crashes, hangs or grows without bound, what
 // was read writes and reads back to the same bytes, and its blob image can be
@@ -13,6 +13,7 @@
 #include "Runtime/Animation/kinetra/BlobSerialize.h"
 #include "Runtime/Animation/kinetra/Clip.h"
 #include "Runtime/Animation/kinetra/ClipBuilder.h"
+#include "Runtime/Animation/kinetra/ClipMuscle.h"
 #include "Runtime/Animation/kinetra/Skeleton.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -121,6 +122,7 @@ void Dispatch(int kind, dynamic_array<uint8_t>& bytes, bool typeTree)
         case 1: ReadAndCheck<kSwap, ValueArray>(bytes, typeTree); break;
         case 2: ReadAndCheck<kSwap, skeleton::Skeleton>(bytes, typeTree); break;
         case 3: ReadAndCheck<kSwap, skeleton::SkeletonPose>(bytes, typeTree); break;
+        case 5: ReadAndCheck<kSwap, animation::ClipMuscleConstant>(bytes, typeTree); break;
         default: ReadAndCheck<kSwap, animation::Clip>(bytes, typeTree); break;
     }
 }
@@ -197,6 +199,14 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     WriteOwnerSeeds(folder, "skeleton-pose", 3, pose);
     WriteOwnerSeeds(folder, "clip", 4, clip);
     WriteOwnerSeeds<animation::Clip>(folder, "clip-null", 4, nullptr);
+    animation::ClipMuscleConstant* muscle = animation::CreateClipMuscleConstant(clip, alloc);
+    muscle->m_IndexArray[3] = 1;
+    muscle->m_LoopBlend = true;
+    muscle->m_ValueArrayReferencePose = alloc.AllocateArray<float>(3, 4);
+    muscle->m_ValueArrayReferencePoseCount = 3;
+    WriteOwnerSeeds(folder, "clip-muscle", 5, muscle);
+    WriteOwnerSeeds<animation::ClipMuscleConstant>(folder, "clip-muscle-null", 5, nullptr);
+    animation::DestroyClipMuscleConstant(muscle, alloc);
 
     animation::DestroyClip(clip, alloc);
     skeleton::DestroySkeletonPose(pose, alloc);
