@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -27,6 +28,8 @@ class Component;
 }
 struct ObjectGUIState;
 struct ScriptingMethodMono;
+struct RemapLightmapIndex;
+class AwakeFromLoadQueue;
 template<class T>
 class PPtr;
 
@@ -78,6 +81,11 @@ class IEnlighten
 {
 public:
     virtual ~IEnlighten() {}
+    /// Takes up the systems and probe sets of the active GI scene mapping from the scene's data folder.
+    virtual void SyncRuntimeData(int /*sceneHandle*/) {}
+    /// Synchronises the loaded systems and probe sets with the active mapping, loading new ones
+    /// from the folder (empty after an unload: only systems that left are dropped).
+    virtual void SyncRuntimeData(const std::string& /*folder*/) {}
 };
 
 class IIMGUI
@@ -226,6 +234,11 @@ public:
     {
         return false;
     }
+    /// Adds the offsets to the baked and realtime lightmap indices (each below 65534) of the
+    /// queue's terrains that are in memory.
+    virtual void OffsetLightmapIndices(AwakeFromLoadQueue& /*queue*/, int /*bakedOffset*/, int /*realtimeOffset*/) {}
+    /// Remaps the two lightmap indices of every active terrain.
+    virtual void OffsetLightmapIndices(const RemapLightmapIndex& /*baked*/, const RemapLightmapIndex& /*realtime*/) {}
 };
 
 class ITerrainPhysics
