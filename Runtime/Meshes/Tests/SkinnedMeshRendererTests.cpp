@@ -1086,3 +1086,52 @@ TEST_F(SkinnedMeshRendererTest, BakeMeshWritesTheRenderersSpaceAndBoneBounds)
     source->ExtractVertexArray(positions);
     EXPECT_NEAR(3.6f, positions[0].x, 1e-5f);
 }
+
+TEST_F(SkinnedMeshRendererTest, CustomRecordsCarrySkinMatricesUnderTheGivenMatrix)
+{
+    ScopedJobQueue jobs(2);
+    ScopedAnimationModule module;
+    module.animation.skeleton = { { 101, 1 }, { 102, 2 } };
+    Matrix4x4f lift;
+    lift.SetTranslate(Vector3f(0, 0, 5));
+
+    // Bones from transforms: root-local (the renderer at (1, 0, 0)) x matrix x bone x bind pose.
+    SkinnedMeshRenderer& r = NewRenderer("Body");
+    r.GetTransform().SetPosition(Vector3f(1, 0, 0));
+    Orvel::GameObject& bone = NewGameObject("Bone");
+    bone.GetComponentTransform().SetPosition(Vector3f(4, 0, 0));
+    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    r.SetQuality(2);
+    dynamic_array<PPtr<Transform> > bones;
+    bones.push_back(PPtr<Transform>(&bone.GetComponentTransform()));
+    bones.push_back(PPtr<Transform>(&r.GetTransform()));
+    r.SetBones(bones);
+    SkinMeshInfo* info = r.PrepareSkinCustom(lift);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(2, info->boneCount);
+    EXPECT_EQ(2, info->bonesPerVertex);
+    EXPECT_EQ(3, info->vertexCount);
+    EXPECT_FALSE(info->skinOnGPU);
+    EXPECT_EQ(nullptr, info->outVertices);
+    EXPECT_EQ(Vector3f(3, 0, 5), info->cachedPose[0].GetPosition());
+    EXPECT_EQ(Vector3f(0, 0, 5), info->cachedPose[1].GetPosition());
+    SkinMeshInfo::Deallocate(info);
+
+    // Animator-driven: the skeleton's world matrices take the bones' place.
+    SkinnedMeshRenderer& driven = NewRenderer("Driven");
+    AddComponentUnchecked(driven.GetGameObject(), kAnimatorClassID, nullptr, nullptr);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    SetHashes(mesh, { 101, 102 });
+    driven.SetMesh(mesh);
+    info = driven.PrepareSkinCustom(lift);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(Vector3f(4, 0, 5), info->cachedPose[0].GetPosition());
+    EXPECT_EQ(Vector3f(0, 8, 5), info->cachedPose[1].GetPosition());
+    SkinMeshInfo::Deallocate(info);
+
+    // A mesh without skin weights gives no record.
+    SkinnedMeshRenderer& rigid = NewRenderer("Rigid");
+    rigid.SetMesh(NewMesh({}));
+    EXPECT_EQ(nullptr, rigid.PrepareSkinCustom(lift));
+    Settle(driven);
+}
