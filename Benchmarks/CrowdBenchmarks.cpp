@@ -1,14 +1,18 @@
 // Crowd pieces: adaptive velocity sampling against the same number of plain
 // penalty evaluations (the cost of the pattern and the levels), a proximity
 // grid rebuilt and queried for 1000 agents, and whole crowd updates of 1000
-// agents on a 100 x 100-cell mesh with 1, 2, 4 and 8 threads.
+// agents on a 100 x 100-cell mesh with 1, 2, 4 and 8 threads, with the time
+// of every update phase (ms per update) and its speed-up over the one-thread
+// run (the "x" counters; the one-thread run comes first).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Runtime/AI/Crowd/Crowd.h"
+#include "Runtime/AI/Crowd/CrowdUpdate.h"
 #include "Runtime/AI/Crowd/ObstacleAvoidance.h"
 #include "Runtime/AI/Crowd/ProximityGrid.h"
 #include "Runtime/AI/NavMesh/NavMesh.h"
@@ -105,7 +109,8 @@ void BM_CrowdProximityGrid1000(benchmark::State& state)
 }
 BENCHMARK(BM_CrowdProximityGrid1000);
 
-/// Arg: worker threads (the calling thread makes one more).
+/// Args: worker threads (the calling thread makes one more) and the side of the mesh's square
+/// polygons (1: a polygon per cell, so corridors of tens of polygons; 5: five times fewer).
 void BM_CrowdUpdate1000(benchmark::State& state)
 {
     SetNavMeshEngineAllocationHooks();
@@ -116,7 +121,7 @@ void BM_CrowdUpdate1000(benchmark::State& state)
         std::vector<NavTileBlob> blobs;
         for (int ty = 0; ty < cells / tile; ++ty)
             for (int tx = 0; tx < cells / tile; ++tx)
-                blobs.emplace_back(world.BuildTile(tx, ty, true));
+                blobs.emplace_back(world.BuildTile(tx, ty, true, (int)state.range(1)));
         dtNavMesh* mesh = dtAllocNavMesh();
         const dtNavMeshParams params = { (float)tile, 2, 0.5f, 0.5f, 0.2f };
         mesh->init(params);
@@ -148,14 +153,35 @@ void BM_CrowdUpdate1000(benchmark::State& state)
         for (int i = 0; i < 500 && (i < 5 || crowd->getMoveRequestCount() > 0); ++i)
             crowd->update(0.05f, nullptr, 0);
         crowd->setPathfindingIterationsPerFrame(100);
+        CrowdPhaseTimes times = {};
+        SetCrowdPhaseTimes(&times);
         for (auto _ : state)
             crowd->update(0.05f, nullptr, 0);
+        SetCrowdPhaseTimes(nullptr);
         state.SetItemsProcessed(state.iterations() * 1000);
+        static const char* const kPhases[kCrowdPhaseCount] = { "paths",      "requests", "neighbours",
+                                                               "steering",   "avoidance", "collisions",
+                                                               "move",       "links",     "velocity" };
+        static double oneThread[2][kCrowdPhaseCount] = {};
+        double* base = oneThread[state.range(1) == 1 ? 0 : 1];
+        for (int i = 0; i < kCrowdPhaseCount; ++i)
+        {
+            const double ms = 1000.0 * times.seconds[i] / (double)state.iterations();
+            if (state.range(0) == 0)
+                base[i] = ms;
+            state.counters[kPhases[i]] = ms;
+            if (base[i] > 0.0 && ms > 0.0)
+                state.counters[std::string(kPhases[i]) + "_x"] = base[i] / ms;
+        }
         delete crowd;
         dtFreeNavMesh(mesh);
     }
     DestroyJobQueue();
     ClearNavMeshAllocationHooks();
 }
-BENCHMARK(BM_CrowdUpdate1000)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CrowdUpdate1000)
+    ->ArgsProduct({ { 0, 1, 3, 7 }, { 1, 5 } })
+    ->ArgNames({ "workers", "polygon" })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace

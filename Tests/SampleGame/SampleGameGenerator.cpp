@@ -40,7 +40,10 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/UI/Tests/UIDefaultShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -68,8 +71,8 @@ public:
     std::map<int, int> fileIndices;
 };
 
-void Add(SerializedFileBuilder& file, int64_t pathID, Object& object,
-         TransferInstructionFlags flags = kNoTransferInstructionFlags)
+/// Records the type tree of object's class in file, once per file and class.
+void AddTypeOnce(SerializedFileBuilder& file, Object& object)
 {
     static std::set<std::pair<SerializedFileBuilder*, int> > typed;
     if (typed.insert(std::make_pair(&file, object.GetClassID())).second)
@@ -78,6 +81,12 @@ void Add(SerializedFileBuilder& file, int64_t pathID, Object& object,
         GenerateTypeTree(object, &tree);
         file.AddType(object.GetClassID(), &tree);
     }
+}
+
+void Add(SerializedFileBuilder& file, int64_t pathID, Object& object,
+         TransferInstructionFlags flags = kNoTransferInstructionFlags)
+{
+    AddTypeOnce(file, object);
     file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, flags));
 }
 
@@ -191,6 +200,16 @@ SceneAssets MakeSceneAssets()
     return assets;
 }
 
+/// A shader asset with its programs in their compressed stored form.
+void AddShader(SerializedFileBuilder& file, int64_t pathID, Shader& shader, const char* glsl)
+{
+    AddTypeOnce(file, shader);
+    const std::vector<uint8_t> plain = FixtureShaders::GLSLBlob(glsl);
+    const dynamic_array<uint8_t> bytes = ShaderTests::StoredShaderBytes(
+        shader.GetName(), shader.GetScript().c_str(), ShaderTests::CompressBlob(plain), (uint32_t)plain.size(), false);
+    file.AddObject(pathID, shader.GetClassID(), bytes);
+}
+
 /// Writes the shared assets after the preload table (path ID 1), in order from
 /// path ID 2; a shader's programs go in their compressed stored form.
 void WriteSceneAssets(SerializedFileBuilder& shared, FileWriterPersistentManager& persistent, const SceneAssets& assets)
@@ -199,27 +218,14 @@ void WriteSceneAssets(SerializedFileBuilder& shared, FileWriterPersistentManager
                                            assets.ball, assets.cube, assets.plane, assets.sphere };
     for (size_t i = 0; i < objects.size(); ++i)
         persistent.pathIDs[objects[i]->GetInstanceID()] = (int64_t)i + 2;
-    bool shaderTyped = false;
     for (size_t i = 0; i < objects.size(); ++i)
     {
         Shader* shader = dynamic_cast<Shader*>(objects[i]);
         if (shader == nullptr)
-        {
             Add(shared, (int64_t)i + 2, *objects[i], kFileLocalReferences);
-            continue;
-        }
-        if (!shaderTyped)
-        {
-            TypeTree tree;
-            GenerateTypeTree(*shader, &tree);
-            shared.AddType(shader->GetClassID(), &tree);
-            shaderTyped = true;
-        }
-        const std::vector<uint8_t> plain =
-            FixtureShaders::GLSLBlob(shader == assets.unlit ? FixtureShaders::kUnlitGLSL : FixtureShaders::kDiffuseGLSL);
-        const dynamic_array<uint8_t> bytes = ShaderTests::StoredShaderBytes(
-            shader->GetName(), shader->GetScript().c_str(), ShaderTests::CompressBlob(plain), (uint32_t)plain.size(), false);
-        shared.AddObject((int64_t)i + 2, shader->GetClassID(), bytes);
+        else
+            AddShader(shared, (int64_t)i + 2, *shader,
+                      shader == assets.unlit ? FixtureShaders::kUnlitGLSL : FixtureShaders::kDiffuseGLSL);
     }
     // The level refers to them in its second external file.
     for (Object* object : objects)
@@ -403,7 +409,16 @@ int main(int argc, char** argv)
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
 
+    // "UI/Default", the shader canvases draw with, is a game shader found by
+    // name: the game always includes it ("globalgamemanagers.assets", path ID
+    // 5, after the scripts), and the managers refer to it in their first external.
+    FileWriterPersistentManager persistent;
+    const int64_t kUIDefaultPathID = 5;
+    Shader* uiDefault = MakeShader("UI-Default", UITests::UIDefaultShaderText(), UITests::kUIDefaultGLSL);
+    persistent.pathIDs[uiDefault->GetInstanceID()] = kUIDefaultPathID;
+    persistent.fileIndices[uiDefault->GetInstanceID()] = 1;
     SerializedFileBuilder managers;
+    managers.AddExternal("globalgamemanagers.assets");
     const ManagerContext& context = GetManagerContext();
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
     {
@@ -437,7 +452,11 @@ int main(int argc, char** argv)
             // The game is built for the OpenGL core API, the one this player draws with.
             build->m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
         }
-        Add(managers, slot + 1, *manager);
+        if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(manager))
+            graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(uiDefault));
+        if (ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(manager))
+            mapper->AddBuiltinShader("UI/Default", PPtr<Shader>(uiDefault));
+        Add(managers, slot + 1, *manager, kFileLocalReferences);
     }
     if (!managers.WriteToFile(folder + "/globalgamemanagers"))
         return 1;
@@ -456,13 +475,13 @@ int main(int argc, char** argv)
         script.asset = asset;
         Add(assets, script.pathID, *asset);
     }
+    AddShader(assets, kUIDefaultPathID, *uiDefault, UITests::kUIDefaultGLSL);
     if (!assets.WriteToFile(folder + "/globalgamemanagers.assets"))
         return 1;
 
     Orvel::GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();
     Orvel::GameObject::InitializeMessageHandlers();
-    FileWriterPersistentManager persistent;
     SerializedFileBuilder level;
     for (const SampleScript& script : scripts)
     {

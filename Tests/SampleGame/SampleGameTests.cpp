@@ -18,6 +18,8 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -39,7 +41,7 @@ protected:
     void TearDown() override
     {
         std::vector<int> ids;
-        for (const char* file : {"level0", "globalgamemanagers"})
+        for (const char* file : {"level0", "globalgamemanagers", "globalgamemanagers.assets"})
         {
             std::vector<int> fileIDs;
             manager->GetInstanceIDsAtPath(Path(file), fileIDs);
@@ -160,6 +162,33 @@ TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
     EXPECT_GE(tags->GetSortingLayerCount(), 1);
     ASSERT_NE(nullptr, time);
     EXPECT_FLOAT_EQ(0.02f, time->GetFixedDeltaTime());
+}
+
+TEST_F(SampleGameTest, TheCanvasShaderIsAlwaysIncludedAndFoundByName)
+{
+    // The player reads its data folder as the working directory; the test
+    // points the managers' external file at the folder instead.
+    manager->SetPathRemap("globalgamemanagers.assets", Path("globalgamemanagers.assets"));
+    GraphicsSettings* graphics = nullptr;
+    ScriptMapper* mapper = nullptr;
+    for (Object* object : LoadAll("globalgamemanagers"))
+    {
+        if (GraphicsSettings* g = dynamic_cast<GraphicsSettings*>(object))
+            graphics = g;
+        if (ScriptMapper* m = dynamic_cast<ScriptMapper*>(object))
+            mapper = m;
+    }
+    ASSERT_NE(nullptr, graphics);
+    ASSERT_NE(nullptr, mapper);
+    ASSERT_EQ(1u, graphics->GetAlwaysIncludedShaders().size());
+    // The reference leads into "globalgamemanagers.assets", loaded on demand.
+    ASSERT_NE(0, graphics->GetAlwaysIncludedShaders()[0].GetInstanceID());
+    Shader* included = graphics->GetAlwaysIncludedShaders()[0];
+    ASSERT_NE(nullptr, included);
+    EXPECT_EQ(std::string("UI/Default"), included->GetName());
+    EXPECT_NE(nullptr, included->GetParsedShader());
+    EXPECT_EQ(included, mapper->FindShader("UI/Default"));
+    EXPECT_TRUE(graphics->IsAlwaysIncludedShader(PPtr<Shader>(included)));
 }
 
 TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)

@@ -349,6 +349,8 @@ void dtCrowd::removeAgent(dtCrowdHandle& handle)
 
 void dtCrowd::markPathStale(int idx)
 {
+    if (!IsValidAgent(idx))
+        return;
     dtCrowdAgent* ag = m_agents[idx];
     if (ag->cornerCount >= 1 || ag->corridor.getPathCount() >= 2 || ag->corridor.isPathPartial())
         ag->corridor.SetPathStale(true);
@@ -372,6 +374,8 @@ void dtCrowd::updateAgentParameters(dtCrowdHandle handle, const dtCrowdAgentPara
 
 void dtCrowd::updateAgentFilterCost(int idx, int area, float cost)
 {
+    if (!IsValidAgent(idx))
+        return;
     dtQueryFilter& filter = m_agentFilters[idx];
     const float old = filter.getAreaCost(area);
     if (old != cost) // a NaN on either side counts as a change

@@ -41,6 +41,30 @@ struct ReadonlyCrowdInfo
 static const int kCrowdMaxJobs = 16;
 static const int kCrowdMinAgentsPerJob = 50;
 
+/// The nine phases of an update, in order.
+enum CrowdUpdatePhase
+{
+    kCrowdPhasePaths,
+    kCrowdPhaseMoveRequests,
+    kCrowdPhaseNeighbours,
+    kCrowdPhaseSteering,
+    kCrowdPhaseAvoidance,
+    kCrowdPhaseCollisions,
+    kCrowdPhaseMove,
+    kCrowdPhaseOffMeshLinks,
+    kCrowdPhaseVelocity,
+    kCrowdPhaseCount
+};
+
+/// Wall time spent in each phase, in seconds, added up over updates.
+struct CrowdPhaseTimes
+{
+    double seconds[kCrowdPhaseCount];
+};
+
+/// Benchmark seam: while set, every update adds its phase times to *times (null: no clock is read).
+void SetCrowdPhaseTimes(CrowdPhaseTimes* times);
+
 /// Advances every active agent by one step of dt.
 void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCrowdInfo& update, dtCrowd* crowd,
                               float dt);

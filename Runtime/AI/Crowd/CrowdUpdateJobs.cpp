@@ -1,6 +1,7 @@
 // The crowd's per-frame update: job phases over slices of the active agents
 // and calling-thread phases in between.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -696,6 +697,30 @@ void UpdateVelocityJob(void* data, unsigned k)
     }
 }
 
+CrowdPhaseTimes* g_PhaseTimes = nullptr;
+
+// Adds the time since the previous lap to a phase, when phase times are wanted.
+class PhaseClock
+{
+public:
+    PhaseClock()
+    {
+        if (g_PhaseTimes)
+            m_Last = std::chrono::steady_clock::now();
+    }
+    void Lap(CrowdUpdatePhase phase)
+    {
+        if (!g_PhaseTimes)
+            return;
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        g_PhaseTimes->seconds[phase] += std::chrono::duration<double>(now - m_Last).count();
+        m_Last = now;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_Last;
+};
+
 void RunPhase(CrowdInfo* info, JobForEachFunc job, int jobCount)
 {
     if (jobCount > 1 && JobQueueCreated())
@@ -728,6 +753,11 @@ void HorizontalDir(float* dir, const float* from, const float* to)
 }
 } // namespace
 
+void SetCrowdPhaseTimes(CrowdPhaseTimes* times)
+{
+    g_PhaseTimes = times;
+}
+
 void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCrowdInfo& update, dtCrowd* crowd,
                               float dt)
 {
@@ -756,7 +786,9 @@ void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCro
     const int* active = update.activeAgents;
 
     // 1-2. Paths, move requests, topology, grid.
+    PhaseClock clock;
     RunPhase(&info, UpdatePathJob, jobCount);
+    clock.Lap(kCrowdPhasePaths);
     for (int i = 0; i < n; ++i)
     {
         dtCrowdAgent* ag = agents[active[i]];
@@ -769,14 +801,18 @@ void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCro
     crowd->UpdateMoveRequest();
     crowd->UpdateTopologyOptimization(dt);
     crowd->UpdateProximityGrid();
+    clock.Lap(kCrowdPhaseMoveRequests);
 
     // 3-5. Neighbours, steering (separation reads positions from before the phase), avoidance.
     RunPhase(&info, UpdateProximityJob, jobCount);
+    clock.Lap(kCrowdPhaseNeighbours);
     for (int i = 0; i < n; ++i)
         dtVcopy(&snapPositions[i * 3], agents[active[i]]->position);
     RunPhase(&info, UpdateSteeringJob, jobCount);
+    clock.Lap(kCrowdPhaseSteering);
     RunPhase(&info, UpdateAvoidanceJob, jobCount);
     RunPhase(&info, UpdateIntegrationJob, jobCount);
+    clock.Lap(kCrowdPhaseAvoidance);
 
     // 6. Collisions.
     const ReadonlyCrowdInfo& ro = readonly;
@@ -878,8 +914,11 @@ void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCro
         }
     }
 
+    clock.Lap(kCrowdPhaseCollisions);
+
     // 7. Corridors follow the agents.
     RunPhase(&info, UpdateMoveJob, jobCount);
+    clock.Lap(kCrowdPhaseMove);
 
     // 8. Off-mesh link triggers, then traversal.
     const dtNavMeshQuery* navquery = crowd->getNavMeshQuery();
@@ -956,6 +995,9 @@ void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCro
             ag->velocity[j] = ag->avoidanceVelocity[j] = dir[j] * ag->params.speed;
     }
 
+    clock.Lap(kCrowdPhaseOffMeshLinks);
+
     // 9. Measured velocity.
     RunPhase(&info, UpdateVelocityJob, jobCount);
+    clock.Lap(kCrowdPhaseVelocity);
 }

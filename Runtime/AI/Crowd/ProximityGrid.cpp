@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "Runtime/AI/NavMesh/NavMeshAlloc.h"
@@ -173,24 +174,43 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
         return n;
     }
 
+    // Ids collected from earlier cells: a small open-addressed set for the usual small results, a scan
+    // of the result otherwise. An item lies in one entry per cell, so only earlier cells can hold it.
+    const int kSetSize = 256;
+    unsigned short held[kSetSize];
+    const bool hashed = maxIds <= kSetSize / 2;
+    if (hashed)
+        memset(held, 0xFF, sizeof(held));
+    const auto slotOf = [&held](unsigned short id) {
+        unsigned int slot = ((id * 40503u) >> 8) & (kSetSize - 1);
+        while (held[slot] != kEmpty && held[slot] != id)
+            slot = (slot + 1) & (kSetSize - 1);
+        return slot;
+    };
     visitSpiral(x0, y0, x1, y1, [&](int x, int y) {
-        // Items of earlier cells are already held; only this cell's new ones are appended.
         const int before = n;
-        for (unsigned short i = m_buckets[bucketOf(x, y)]; i != kEmpty; i = m_pool[i].next)
+        bool full = false;
+        for (unsigned short i = m_buckets[bucketOf(x, y)]; i != kEmpty && !full; i = m_pool[i].next)
         {
             const Item& item = m_pool[i];
             if (item.x != x || item.y != y)
                 continue;
-            bool held = false;
-            for (int k = 0; k < before && !held; ++k)
-                held = ids[k] == item.id;
-            if (held)
+            bool seen = false;
+            if (hashed && item.id != kEmpty)
+                seen = held[slotOf(item.id)] == item.id;
+            else // (an id of 0xFFFF is the set's empty mark: scanned)
+                for (int k = 0; k < before && !seen; ++k)
+                    seen = ids[k] == item.id;
+            if (seen)
                 continue;
             ids[n++] = item.id;
-            if (n >= maxIds)
-                return false;
+            full = n >= maxIds;
         }
-        return true;
+        if (hashed)
+            for (int k = before; k < n; ++k)
+                if (ids[k] != kEmpty)
+                    held[slotOf(ids[k])] = ids[k];
+        return !full;
     });
     return n;
 }

@@ -281,6 +281,8 @@ TEST_F(NavQueryTest, CrowdRefusesBadHandles)
         w.crowd.setAgentPath(h, pos, pos, nullptr, 0, false);
         w.crowd.resetAgentPath(h);
         w.crowd.stopExplicit(h, true);
+        w.crowd.markPathStale(h);
+        w.crowd.updateAgentFilterCost(h, 3, 7.0f);
         w.crowd.completeOffMeshLink(h, true);
         EXPECT_FALSE(w.crowd.hasPath(h));
         dtCrowdHandle out[8];

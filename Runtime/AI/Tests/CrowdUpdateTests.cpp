@@ -1,91 +1,16 @@
 // Whole crowd updates on small maps: walking and arriving, two agents meeting
 // head-on, a box obstacle on the way, and the same run on 1 and on several jobs.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/AI/Crowd/Crowd.h"
-#include "Runtime/AI/Tests/NavQueryFixture.h"
+#include "Runtime/AI/Crowd/ObstacleShapes.h"
+#include "Runtime/AI/Tests/CrowdScenario.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 
-namespace
-{
-dtCrowdAgentParams WalkerParams()
-{
-    dtCrowdAgentParams p = {};
-    p.radius = 0.5f;
-    p.height = 2.0f;
-    p.acceleration = 8.0f;
-    p.speed = 3.5f;
-    p.stoppingDistance = 0.0f;
-    p.areaMask = 0x0F;
-    p.priority = 49;
-    p.behaviourFlags = 0x0F;
-    p.obstacleAvoidanceType = 4;
-    return p;
-}
-
-struct Scenario
-{
-    explicit Scenario(std::vector<std::string> rows) : world(rows)
-    {
-        EXPECT_TRUE(crowd.init(4));
-        const dtObstacleAvoidanceParams base = *crowd.getObstacleAvoidanceParams(0);
-        for (int slot = 1; slot < 5; ++slot)
-        {
-            dtObstacleAvoidanceParams p = dtGetDefaultObstacleAvoidanceParams(slot);
-            p.velocityBias = base.velocityBias;
-            crowd.setObstacleAvoidanceParams(slot, &p);
-        }
-        EXPECT_TRUE(crowd.setNavMesh(world.mesh, nullptr, 0.5f, 4096));
-    }
-    dtCrowdHandle Add(float x, float z, float tx, float tz)
-    {
-        const float pos[3] = { x, 0, z }, target[3] = { tx, 0, tz };
-        const dtCrowdAgentParams params = WalkerParams();
-        dtCrowdHandle h = -1;
-        EXPECT_TRUE(crowd.addAgent(h, pos, &params));
-        EXPECT_TRUE(crowd.requestMoveTarget(h, target));
-        return h;
-    }
-    // One update, checking the speed and acceleration limits of every agent.
-    void Step(float dt = 0.1f)
-    {
-        std::vector<std::vector<float>> before;
-        std::vector<bool> linked;
-        for (int h = 0; h < crowd.getAgentCapacity(); ++h)
-        {
-            if (!crowd.IsValidAgent(h))
-                continue;
-            const dtCrowdAgent* ag = crowd.getAgent(h);
-            before.push_back({ ag->velocity[0], ag->velocity[1], ag->velocity[2] });
-            linked.push_back(ag->state == DT_CROWDAGENT_STATE_OFFMESH);
-        }
-        crowd.update(dt, nullptr, 0);
-        int k = 0;
-        for (int h = 0; h < crowd.getAgentCapacity(); ++h)
-        {
-            if (!crowd.IsValidAgent(h))
-                continue;
-            const dtCrowdAgent* ag = crowd.getAgent(h);
-            const float* v = ag->velocity;
-            EXPECT_LE(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), ag->params.speed + 0.001f);
-            if (!linked[k] && !(ag->flags & DT_CROWD_AGENT_BRAKING) && ag->state != DT_CROWDAGENT_STATE_OFFMESH)
-            {
-                const float d[3] = { v[0] - before[k][0], v[1] - before[k][1], v[2] - before[k][2] };
-                EXPECT_LE(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), ag->params.acceleration * dt + 1e-5f);
-            }
-            if (ag->state != DT_CROWDAGENT_STATE_OFFMESH)
-            {
-                EXPECT_NE(0u, world.Poly(ag->position[0], ag->position[2]));
-            }
-            ++k;
-        }
-    }
-    NavQueryWorld world;
-    dtCrowd crowd;
-};
-} // namespace
+using Scenario = CrowdScenario;
 
 TEST_F(NavQueryTest, CrowdWalksAndArrives)
 {
@@ -102,23 +27,41 @@ TEST_F(NavQueryTest, CrowdWalksAndArrives)
         EXPECT_EQ(0, std::memcmp(ag->avoidanceVelocity, ag->steeringVelocity, sizeof(float) * 3));
         if (update == 0)
         {
+            // One corner, the path end; no wall within the boundary range.
+            ASSERT_EQ(1, ag->cornerCount);
+            EXPECT_EQ(DT_STRAIGHTPATH_END, ag->cornerFlags[0]);
+            EXPECT_EQ(0, ag->boundary.getSegmentCount());
             EXPECT_EQ(13, ag->corridor.getPathCount());
             EXPECT_NEAR(12.0f, ag->remainingDistance, 1e-4f);
         }
     }
+    // Cruising: remainingDistance falls strictly until braking starts in update 36.
     float last = ag->remainingDistance;
-    while (update < 60 && !(ag->velocity[0] == 0.0f && ag->remainingDistance == 0.0f))
+    for (; update < 35; ++update)
     {
         s.Step();
-        ++update;
-        EXPECT_LE(ag->remainingDistance, last);
+        EXPECT_LT(ag->remainingDistance, last) << update + 1;
+        EXPECT_FALSE(ag->flags & DT_CROWD_AGENT_BRAKING) << update + 1;
         last = ag->remainingDistance;
     }
-    EXPECT_LT(update, 60);
-    EXPECT_EQ(13.5f, ag->position[0]);
-    EXPECT_EQ(2.5f, ag->position[2]);
-    EXPECT_EQ(0.0f, ag->velocity[0]);
+    // Updates 36 and 37 brake: desired speed s - s^2 dt / (2d) with d the distance to the end.
+    s.Step();
     EXPECT_TRUE(ag->flags & DT_CROWD_AGENT_BRAKING);
+    EXPECT_NEAR(2.625f, ag->desiredSpeed, 1e-4f);
+    s.Step();
+    EXPECT_TRUE(ag->flags & DT_CROWD_AGENT_BRAKING);
+    EXPECT_NEAR(1.6406f, ag->desiredSpeed, 1e-3f);
+    // Update 38 arrives: snapped onto the end exactly.
+    s.Step();
+    EXPECT_TRUE(ag->flags & DT_CROWD_AGENT_BRAKING);
+    EXPECT_EQ(0.0f, ag->desiredSpeed);
+    EXPECT_EQ(13.5f, ag->position[0]);
+    EXPECT_EQ(0.0f, ag->position[1]);
+    EXPECT_EQ(2.5f, ag->position[2]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0.0f, ag->velocity[i]);
+    EXPECT_EQ(0.0f, ag->remainingDistance);
+    ExpectMatchesGoldenTrace("CrowdWalk", s.trace);
 }
 
 TEST_F(NavQueryTest, CrowdHeadOnAgentsPass)
@@ -129,15 +72,29 @@ TEST_F(NavQueryTest, CrowdHeadOnAgentsPass)
     const dtCrowdAgent* A = s.crowd.getAgent(a);
     const dtCrowdAgent* B = s.crowd.getAgent(b);
     int update = 0;
+    float closest = 1e30f, closestAz = 0.0f, closestBz = 0.0f;
     for (; update < 120; ++update)
     {
         s.Step();
         const float dx = A->position[0] - B->position[0], dz = A->position[2] - B->position[2];
-        EXPECT_GE(std::sqrt(dx * dx + dz * dz), 0.9f) << update;
+        const float dist = std::sqrt(dx * dx + dz * dz);
+        EXPECT_GE(dist, 0.9f) << update;
+        if (dist < closest)
+        {
+            closest = dist;
+            closestAz = A->position[2];
+            closestBz = B->position[2];
+        }
         if (A->position[0] == 19.5f && B->position[0] == 0.5f)
             break;
     }
     EXPECT_LT(update, 120);
+    // Both pass on the same hand. The sampling centre moves by 0.04 x (dvel.z, -dvel.x), toward -z
+    // for A; the ring pattern is symmetric about dvel, so of two mirrored candidates the one on the
+    // +z side lies nearer the desired velocity and wins: A passes at z > 1.5, B at z < 1.5.
+    EXPECT_GT(closestAz, 1.5f);
+    EXPECT_LT(closestBz, 1.5f);
+    ExpectMatchesGoldenTrace("CrowdHeadOn", s.trace);
 }
 
 TEST_F(NavQueryTest, CrowdBoxObstacleOnTheWay)
@@ -157,12 +114,25 @@ TEST_F(NavQueryTest, CrowdBoxObstacleOnTheWay)
     EXPECT_NEAR((6.0f - std::sqrt(2.0f) - 0.5f) / 3.5f, ag->neighbours[0].dist, 1e-4f);
     dtCrowdHandle out[8];
     EXPECT_EQ(0, s.crowd.getAgentNeighbours(a, out, 8));
+    // The agent keeps out of the box: at most 0.05 deep in it after every update.
+    float corners[24];
+    CalculateOrientedBoxCorners(corners, centre, ext, ax, ay, az);
+    float deepest = 0.0f;
     int update = 1;
     for (; update < 120 && !(ag->position[0] == 13.5f && ag->velocity[0] == 0.0f); ++update)
+    {
+        float depth = 0.0f;
+        AlignedCylinderOverlapsOrientedBox(&depth, corners, ag->position, 0.5f, ag->position[1], ag->position[1] + 2.0f);
+        deepest = std::max(deepest, depth);
         s.Step();
+    }
+    float depth = 0.0f;
+    AlignedCylinderOverlapsOrientedBox(&depth, corners, ag->position, 0.5f, ag->position[1], ag->position[1] + 2.0f);
+    EXPECT_LE(std::max(deepest, depth), 0.05f);
     EXPECT_LT(update, 120);
     EXPECT_EQ(13.5f, ag->position[0]);
     EXPECT_EQ(2.5f, ag->position[2]);
+    ExpectMatchesGoldenTrace("CrowdBox", s.trace);
 }
 
 namespace

@@ -1,22 +1,24 @@
 #include "Runtime/AI/Tests/NavAllocCounting.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "Runtime/AI/NavMesh/NavMeshAlloc.h"
 
 namespace
 {
-int s_Live = 0;
-int s_Allocations = 0;
-int s_FailAfter = -1;
+// Atomic: the crowd's jobs allocate scratch blocks on worker threads.
+std::atomic<int> s_Live(0);
+std::atomic<int> s_Allocations(0);
+std::atomic<int> s_FailAfter(-1);
 
 bool MayAllocate()
 {
-    if (s_FailAfter == 0)
-        return false;
-    if (s_FailAfter > 0)
-        s_FailAfter--;
-    return true;
+    int left = s_FailAfter.load();
+    while (left > 0 && !s_FailAfter.compare_exchange_weak(left, left - 1))
+    {
+    }
+    return left != 0;
 }
 
 void* CountingAlloc(int size)

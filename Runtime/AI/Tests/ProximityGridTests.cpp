@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "Runtime/AI/Crowd/ProximityGrid.h"
 #include "Runtime/AI/Tests/NavAllocCounting.h"
@@ -112,4 +113,33 @@ TEST_F(ProximityGridTest, FullGridDropsTheRest)
     dtProximityGrid big;
     ASSERT_TRUE(big.init(100000));
     EXPECT_EQ(65535, big.getItemCapacity());
+}
+
+TEST_F(ProximityGridTest, LargeAndSmallResultsAgree)
+{
+    // 300 items over 2 x 2 cells each, plus one with the largest id: every id once, in the same
+    // (nearest cells first) order whether the result is small or large.
+    dtProximityGrid grid;
+    ASSERT_TRUE(grid.init(4096));
+    grid.resetCellSize(1.0f, 1.0f);
+    for (int i = 0; i < 300; ++i)
+    {
+        const float x = (float)(i % 20), z = (float)(i / 20);
+        const float b[4] = { x + 0.5f, z + 0.5f, x + 1.5f, z + 1.5f };
+        grid.addItem((unsigned short)i, b);
+    }
+    const float last[4] = { 3.5f, 3.5f, 4.5f, 4.5f };
+    grid.addItem(0xFFFF, last);
+    const float all[4] = { 0.0f, 0.0f, 21.0f, 16.0f };
+    std::vector<unsigned short> large(1000), small(64);
+    const int n = grid.queryItems(all, large.data(), (int)large.size());
+    ASSERT_EQ(301, n);
+    large.resize(n);
+    EXPECT_EQ(301u, std::set<unsigned short>(large.begin(), large.end()).size());
+    ASSERT_EQ(64, grid.queryItems(all, small.data(), (int)small.size()));
+    EXPECT_TRUE(std::equal(small.begin(), small.end(), large.begin()));
+    const float near[4] = { 3.0f, 3.0f, 5.0f, 5.0f };
+    const int m = grid.queryItems(near, small.data(), (int)small.size());
+    EXPECT_EQ(1, std::count(small.begin(), small.begin() + m, 0xFFFF));
+    EXPECT_EQ((size_t)m, std::set<unsigned short>(small.begin(), small.begin() + m).size());
 }
