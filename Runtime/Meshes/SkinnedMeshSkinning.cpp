@@ -397,8 +397,13 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
         const uint64_t size = (uint64_t)info->vertexCount * (uint64_t)info->outStride;
         if (m_SkinnedVertexBuffer != nullptr &&
             (m_SkinnedVertexBuffer->GetMode() != (GfxBufferMode)mode || m_SkinnedVertexBuffer->GetBufferSize() != size))
+        {
+            // The previous pass's job may still be writing into the buffer:
+            // it finishes before the buffer is reallocated.
+            EndCurrentSkinningInstance();
             device.UpdateBuffer(m_SkinnedVertexBuffer, (GfxBufferMode)mode, kGfxBufferLabelDefault, (size_t)size,
                                 nullptr, 0);
+        }
     }
     if (deviceSkinning)
         return info;
@@ -595,6 +600,8 @@ void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>
         GfxBuffer* buffer = renderer->m_SkinnedVertexBuffer;
         if (device != nullptr && buffer != nullptr)
         {
+            // No skinning job may still be writing into the buffer.
+            renderer->EndCurrentSkinningInstance();
             // A failed map skips the copy; the bounds are taken all the same.
             if (void* mapped = device->BeginBufferWrite(buffer, 0, 0))
             {

@@ -76,6 +76,19 @@ public:
         deviceSkinned.push_back(destination);
         lastFlags.push_back(lastThisFrame);
     }
+    /// "put" per geometry-job fence put, "update" per buffer reallocation, in order.
+    std::vector<std::string> bufferEvents;
+    void PutGeometryJobFence(UniqueSmallID fence) override
+    {
+        bufferEvents.push_back("put");
+        RecordingGfxDevice::PutGeometryJobFence(fence);
+    }
+    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
+                      unsigned flags) override
+    {
+        bufferEvents.push_back("update");
+        RecordingGfxDevice::UpdateBuffer(buffer, mode, label, size, data, flags);
+    }
     bool failMaps = false;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
     {
@@ -917,10 +930,13 @@ TEST_F(SkinnedMeshRendererTest, TheLegacyDeviceGetsBufferMode2AndLayoutChangesRe
     const size_t stride = mesh->GetVertexData().GetStream(0).stride;
     EXPECT_EQ(3 * stride, (size_t)buffer->GetBufferSize());
 
-    // Normals widen the vertex: the same buffer is sized again.
+    // Normals widen the vertex: the same buffer is sized again, once the job
+    // still writing into it has finished.
     const Vector3f normals[3] = { Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1) };
     mesh->SetNormals(normals, 3);
+    legacy.bufferEvents.clear();
     ASSERT_TRUE(r.SkinMeshImmediate());
+    EXPECT_EQ(std::vector<std::string>({ "put", "update" }), legacy.bufferEvents);
     EXPECT_EQ(buffer, r.GetSkinnedVertexBuffer());
     const size_t wider = mesh->GetVertexData().GetStream(0).stride;
     EXPECT_GT(wider, stride);
