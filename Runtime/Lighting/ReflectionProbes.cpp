@@ -1,5 +1,7 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 
+#include <algorithm>
+
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
 namespace
@@ -24,6 +26,17 @@ void ReflectionProbes::SetDefaultTexture(Texture* texture, float intensity)
     m_DefaultTexture = texture;
     m_DefaultIntensity = intensity;
     ++m_SetDefaultTextureCount;
+}
+
+void ReflectionProbes::AddProbe(ReflectionProbe* probe)
+{
+    if (probe != nullptr && std::find(m_Probes.begin(), m_Probes.end(), probe) == m_Probes.end())
+        m_Probes.push_back(probe);
+}
+
+void ReflectionProbes::RemoveProbe(ReflectionProbe* probe)
+{
+    m_Probes.erase(std::remove(m_Probes.begin(), m_Probes.end(), probe), m_Probes.end());
 }
 
 ReflectionProbes* GetReflectionProbes()

@@ -1,9 +1,13 @@
 #pragma once
 
-// The reflection-probe manager, in the least form the render settings need
-// until reflection probes are built: it keeps the default reflection texture
-// and intensity it was last given, and counts the calls.
+// The reflection-probe manager, in the least form the render settings and the
+// deferred reflections need until reflection probes are built: it keeps the
+// default reflection texture and intensity it was last given, counts the calls
+// and lists the probes added to it.
 
+#include <vector>
+
+class ReflectionProbe;
 class Texture;
 
 class ReflectionProbes
@@ -25,7 +29,14 @@ public:
     /// SetDefaultTexture calls so far.
     int GetSetDefaultTextureCount() const { return m_SetDefaultTextureCount; }
 
+    /// The probes that reflect into the scene (empty until probes are added).
+    const std::vector<ReflectionProbe*>& GetProbes() const { return m_Probes; }
+    /// Adds probe once; RemoveProbe takes it out (a missing one is ignored).
+    void AddProbe(ReflectionProbe* probe);
+    void RemoveProbe(ReflectionProbe* probe);
+
 private:
+    std::vector<ReflectionProbe*> m_Probes;
     Texture* m_DefaultTexture = nullptr;
     float m_DefaultIntensity = 1.0f;
     int m_SetDefaultTextureCount = 0;

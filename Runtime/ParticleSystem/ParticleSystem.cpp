@@ -657,14 +657,15 @@ void ParticleSystem::SetParticlesExternal(ParticleSystemParticle* particles, int
     m_Particles->CopyFromArrayAOS(particles, size);
 
     size_t i = 0;
-    while (i < m_Particles->array_size())
+    size_t live = m_Particles->array_size();
+    while (i < live)
     {
         if (m_Particles->agePercent[i] > 100.0f)
-            KillParticle(*m_ReadOnlyState, *m_State, *m_Particles, i);
+            KillParticle(*m_ReadOnlyState, *m_State, *m_Particles, i, live);
         else
             ++i;
     }
-    m_Particles->array_resize(m_Particles->array_size());
+    m_Particles->array_resize(live);
 
     if (oldCount == 0 || !m_State->playing)
         UpdateBounds(*this, *m_Particles, *m_State);

@@ -20,6 +20,7 @@
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
 struct ParticleSystemReadOnlyState;
@@ -43,6 +44,14 @@ class Transform;
 class BaseRenderer;
 class Camera;
 struct ParticleSystemParticlesTempData;
+struct SubEmitterEmitCommand;
+
+/// Where a sub-emitter command's particles go.
+enum ParticleSystemEmitMode
+{
+    kParticleSystemEMDirect = 0,  // the main store
+    kParticleSystemEMStaging = 1  // the staging store, merged by the next update
+};
 
 /// The modules the render-time work reads; they share the main store's lifetime.
 struct ParticleSystemNonIncrementalModules
@@ -97,6 +106,7 @@ void ResetGlobalRandomSeed();
 class ParticleSystem : public Orvel::Component
 {
     DECLARE_OBJECT_CLASS(ParticleSystem, Orvel::Component)
+    DECLARE_OBJECT_SERIALIZE()
 public:
     ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode);
     ~ParticleSystem() override;
@@ -133,6 +143,51 @@ public:
     ParticleSystemParticles& GetStagingParticles() { return m_ParticlesStaging; }
     float GetStartLifeTime() const;
     uint32_t GetRandomSeed() const;
+
+    /// Defaults for a freshly added system: a renderer when the game object has
+    /// none, fresh main settings and every module at its defaults.
+    void SmartReset() override;
+
+    // Main settings and the most used module values. Setters marked so set
+    // invalidateProcedural; curve setters rebuild that curve's fits. Nothing
+    // is checked here: the clamps apply at the next transfer.
+    float GetStartDelay() const;
+    void SetStartDelay(float value);
+    bool GetLoop() const;
+    void SetLoop(bool value);
+    bool GetPlayOnAwake() const;
+    /// Sets the value on the whole connected tree of systems this one belongs to.
+    void SetPlayOnAwake(bool value);
+    ParticleSystemSimulationSpace GetSimulationSpace() const;
+    void SetSimulationSpace(ParticleSystemSimulationSpace value);
+    ParticleSystemScalingMode GetScalingMode() const;
+    void SetScalingMode(ParticleSystemScalingMode value);
+    float GetSecPosition() const;
+    void SetSecPosition(float value);
+    float GetPlaybackSpeed() const;
+    void SetPlaybackSpeed(float value);
+    float GetLengthInSec() const;
+    void GetNumTiles(int& tilesX, int& tilesY) const;
+    bool GetEnableEmission() const;
+    void SetEnableEmission(bool value); // invalidates
+    float GetEmissionRate() const;
+    void SetEmissionRate(float value); // invalidates
+    float GetStartSpeed() const;
+    void SetStartSpeed(float value); // invalidates
+    float GetStartSize() const;
+    void SetStartSize(float value);
+    ColorRGBAf GetStartColor() const;
+    void SetStartColor(const ColorRGBAf& value);
+    float GetStartRotation() const;
+    void SetStartRotation(float value);
+    Vector3f GetStartRotation3D() const;
+    void SetStartRotation3D(const Vector3f& value);
+    void SetStartLifeTime(float value); // invalidates
+    float GetGravityModifier() const;
+    void SetGravityModifier(float value); // invalidates
+    void SetRandomSeed(uint32_t value);
+    int GetMaxNumParticles() const;
+    void SetMaxNumParticles(int value);
 
     void TransformChanged(int mask);
     void DidDeleteMesh();
@@ -193,19 +248,70 @@ public:
     static void RendererCullingOutputReady(BaseRenderer** renderers, uint64_t count, const Camera* camera);
     Matrix4x4f CalculateLocalToWorldMatrix(const Transform& transform) const;
 
-    // Work of other particle features; the pipeline calls them under these names.
-    static void KillParticle(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state,
-                             ParticleSystemParticles& ps, size_t index);
+    // Emission and particle start (ParticleSystemEmission.cpp).
+
+    /// Grows ps by count particles, never beyond maxNumParticles (capacity in
+    /// steps of 64); returns the first new index (the count when it was full).
+    size_t AddNewParticles(ParticleSystemParticles& ps, size_t count) const;
+    /// Appends and starts the particles of one emission step.
+    static void StartParticles(ParticleSystem& system, ParticleSystemParticles& ps, float, float t, float dt,
+                               size_t numContinuous, size_t amountOfParticlesToEmit, float frameOffset);
+    /// Records the emission for the procedural path instead of starting particles.
+    static void StartParticlesProcedural(ParticleSystem& system, ParticleSystemParticles& ps, float, float t, float dt,
+                                         size_t numContinuous, size_t amountOfParticlesToEmit, float);
+    /// Gives the particles from fromIndex on their start values, then ages the
+    /// continuous ones back over the step and moves each back by the emitter's
+    /// travel; a particle already past its lifetime dies here.
     static void StartModules(ParticleSystem& system, const ParticleSystemReadOnlyState& roState,
                              ParticleSystemState& state, const ParticleSystemEmissionState& emissionState,
                              const Vector3f& emitVelocity, const Matrix4x4f& matrix, ParticleSystemParticles& ps,
                              size_t fromIndex, float dt, float t, size_t numContinuous, float frameOffset);
-    static void StartParticlesProcedural(ParticleSystem& system, ParticleSystemParticles& ps, float t, float dt,
-                                         size_t numContinuous, size_t amountOfParticlesToEmit);
+    /// Start speed (per-particle random factor) and, in world space, the
+    /// inherited emitter velocity of constant inheritance.
+    static void StartVelocity(ParticleSystem& system, const ParticleSystemReadOnlyState& roState,
+                              ParticleSystemParticles& ps, size_t fromIndex, const Vector3f& emitVelocity, float t,
+                              bool applyStartSpeed);
+    /// The particles the Emission module brings over [fromT, toT); 0 when it is disabled.
+    static size_t EmitFromModules(ParticleSystem& system, const ParticleSystemReadOnlyState& roState,
+                                  ParticleSystemEmissionState& emissionState, size_t& numContinuous,
+                                  const Vector3f& velocity, float fromT, float toT, float dt);
+    static size_t EmitFromData(ParticleSystemEmissionState& emissionState, size_t& numContinuous, Rand& random,
+                               const ParticleSystemEmissionData& emissionData, const Vector3f& velocity, float fromT,
+                               float toT, float dt, float length);
+    /// Carries out one sub-emitter command on target: into its main store
+    /// (kParticleSystemEMDirect) or its staging store.
+    static void Emit(ParticleSystem& target, const SubEmitterEmitCommand& command, ParticleSystemEmitMode mode);
+    /// Script emission of count particles at the current playback time.
+    void Emit(int count);
+    /// Script emission of one given particle; one without lifetime is not added.
+    void EmitParticleExternal(ParticleSystemParticle& particle);
+    /// Script emission of count copies of params' particle, the values not
+    /// supplied filled by the main module.
+    void EmitParticlesExternal(ParticleSystemEmitParams& params, int count);
+    bool GetIsDistanceEmitter() const;
+    /// Fires the death sub-emitters of particle index, then moves the last live
+    /// particle (count − 1) into its slot and lowers count; the caller shrinks the store.
+    static void KillParticle(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state,
+                             ParticleSystemParticles& ps, size_t index, size_t& count);
+
+    // Sub-emitters (ParticleSystemSubEmitters.cpp).
+
+    /// Builds the birth, collision and death records of this update; returns their number.
     static int SetupSubEmitters(ParticleSystem& system, ParticleSystemState& state);
+    /// An upper estimate of the events one update records per sub-emitter
+    /// (0 when the step is below 0.0001).
     static size_t CalculateMaximumSubEmitterEmitCount(ParticleSystem& system, ParticleSystemState& state, float dt,
-                                                      bool fixedTimeStep);
+                                                      bool useFrameDelta);
+    /// Replays the recorded commands against targets resolved again, then empties the buffer.
     static void PlaybackSubEmitterCommandBuffer(ParticleSystem& system, ParticleSystemState& state, bool);
+    /// The longest time until the last particle of the sub-emitter tree dies.
+    float CalculateSubEmitterMaximumLifeTime(float lifetime, int n) const;
+
+    // Procedural simulation, bounds, culling, prewarm and ray budgets.
+
+    /// Whether the settings allow the procedural path: local simulation, no
+    /// distance emission, none of the modules that need per-step state, and
+    /// procedural curves in the rotation, velocity and force modules.
     static bool DetermineSupportsProcedural(const ParticleSystem& system);
     static void UpdateBounds(const ParticleSystem& system, const ParticleSystemParticles& ps,
                              ParticleSystemState& state);
@@ -221,22 +327,38 @@ public:
     ParticleSystemState& GetState() { return *m_State; }
     const ParticleSystemState& GetState() const { return *m_State; }
     InitialModule& GetInitialModule() { return *m_InitialModule; }
+    const InitialModule& GetInitialModule() const { return *m_InitialModule; }
     ShapeModule& GetShapeModule() { return m_ShapeModule; }
+    const ShapeModule& GetShapeModule() const { return m_ShapeModule; }
     EmissionModule& GetEmissionModule() { return m_EmissionModule; }
+    const EmissionModule& GetEmissionModule() const { return m_EmissionModule; }
     SizeModule& GetSizeModule() { return *m_SizeModule; }
+    const SizeModule& GetSizeModule() const { return *m_SizeModule; }
     RotationModule& GetRotationModule() { return *m_RotationModule; }
+    const RotationModule& GetRotationModule() const { return *m_RotationModule; }
     ColorModule& GetColorModule() { return *m_ColorModule; }
+    const ColorModule& GetColorModule() const { return *m_ColorModule; }
     UVModule& GetUVModule() { return *m_UVModule; }
+    const UVModule& GetUVModule() const { return *m_UVModule; }
     VelocityModule& GetVelocityModule() { return *m_VelocityModule; }
+    const VelocityModule& GetVelocityModule() const { return *m_VelocityModule; }
     InheritVelocityModule& GetInheritVelocityModule() { return *m_InheritVelocityModule; }
+    const InheritVelocityModule& GetInheritVelocityModule() const { return *m_InheritVelocityModule; }
     ForceModule& GetForceModule() { return *m_ForceModule; }
+    const ForceModule& GetForceModule() const { return *m_ForceModule; }
     ExternalForcesModule& GetExternalForcesModule() { return *m_ExternalForcesModule; }
+    const ExternalForcesModule& GetExternalForcesModule() const { return *m_ExternalForcesModule; }
     ClampVelocityModule& GetClampVelocityModule() { return *m_ClampVelocityModule; }
+    const ClampVelocityModule& GetClampVelocityModule() const { return *m_ClampVelocityModule; }
     SizeBySpeedModule& GetSizeBySpeedModule() { return *m_SizeBySpeedModule; }
+    const SizeBySpeedModule& GetSizeBySpeedModule() const { return *m_SizeBySpeedModule; }
     RotationBySpeedModule& GetRotationBySpeedModule() { return *m_RotationBySpeedModule; }
+    const RotationBySpeedModule& GetRotationBySpeedModule() const { return *m_RotationBySpeedModule; }
     ColorBySpeedModule& GetColorBySpeedModule() { return *m_ColorBySpeedModule; }
+    const ColorBySpeedModule& GetColorBySpeedModule() const { return *m_ColorBySpeedModule; }
     CollisionModule& GetCollisionModule() { return *m_CollisionModule; }
     SubModule& GetSubModule() { return *m_SubModule; }
+    const SubModule& GetSubModule() const { return *m_SubModule; }
     const CollisionModule& GetCollisionModule() const { return *m_CollisionModule; }
     ParticleSystemNonIncrementalModules GetNonIncrementalModules() const;
     float GetJobDeltaTime() const { return m_DeltaTime; }
@@ -295,5 +417,15 @@ bool GetTransformationMatrix(const Matrix4x4f*& out, bool simulationInWorldSpace
 bool GetTransformationMatrices(const Matrix4x4f*& out, const Matrix4x4f*& back, bool simulationInWorldSpace,
                                bool valuesInWorldSpace, const Matrix4x4f& localToWorld,
                                const Matrix4x4f& worldToLocal);
+/// The repeatable random factor in [0, 1] of a particle's seed for one use (salt).
+float ParticleRandomFactor(uint32_t seed, uint32_t salt);
+/// Sizes accumulator to count entries, all 0.
+void InitializeEmitAccumulator(dynamic_array<float, 4>& accumulator, size_t count);
+/// The emitter matrix and scales of a transform for a scaling mode (any
+/// unknown mode: matrix as mode 1, scales as mode 2).
+void CalculateEmitterMatrix(const Transform& transform, int scalingMode, Matrix4x4f& matrix, Vector3f* emitterScale,
+                            Vector3f* shapeScale);
+/// The time manager's frame delta; 0 while there is none.
+float GetFrameDeltaTime();
 /// Runs BeginUpdateAll and EndUpdateAll (after a scene load).
 void ParticleSystemCleanupAfterLoad();

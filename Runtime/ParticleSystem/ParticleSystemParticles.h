@@ -44,6 +44,22 @@ static_assert(offsetof(ParticleSystemParticle, lifetime) == 96, "particle record
 static_assert(offsetof(ParticleSystemParticle, startLifetime) == 100, "particle record layout");
 static_assert(offsetof(ParticleSystemParticle, emitAccumulator) == 104, "particle record layout");
 
+/// A script emission request: the particle, then whether each value was
+/// supplied (the rest come from the main module).
+struct ParticleSystemEmitParams
+{
+    ParticleSystemParticle particle;
+    bool positionSet;
+    bool velocitySet;
+    bool axisOfRotationSet;
+    bool rotationSet;
+    bool rotationalSpeedSet;
+    bool startSizeSet;
+    bool startColorSet;
+    bool randomSeedSet;
+    bool startLifetimeSet;
+};
+
 struct ParticleSystemParticles
 {
     enum { kMaxNumEmitAccumulators = 2 };

@@ -33,4 +33,12 @@ struct ParticleSystemReadOnlyState
     int scalingMode;
 
     ParticleSystemReadOnlyState();
+
+    /// lengthInSec to 0.1..100000, the start delay's scalar to at least 0 (fits
+    /// rebuilt), speed to at least 0; a NaN takes the lower bound.
+    void CheckConsistency();
+
+    /// The stored fields, in their stored order (not the member order).
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };

@@ -1,51 +1,55 @@
 // The least form of the particle system's other features, under the names the
-// pipeline calls: emission and particle start, sub-emitters, procedural
-// simulation and bounds, culling and prewarm, ray budgets, and the renderer.
-// Each is completed in place by the work that owns it.
+// pipeline calls: procedural simulation and bounds, culling and prewarm, ray
+// budgets, and the renderer. Each is completed in place by the work that owns
+// it; which systems may take the procedural path (DetermineSupportsProcedural,
+// needed after every read) is complete already.
 
 #include <algorithm>
 
+#include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
+#include "Runtime/ParticleSystem/Modules/CollisionModule.h"
+#include "Runtime/ParticleSystem/Modules/ExternalForcesModule.h"
+#include "Runtime/ParticleSystem/Modules/ForceModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationBySpeedModule.h"
+#include "Runtime/ParticleSystem/Modules/RotationModule.h"
+#include "Runtime/ParticleSystem/Modules/SubModule.h"
+#include "Runtime/ParticleSystem/Modules/VelocityModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemRendererStandIn.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 
-void ParticleSystem::KillParticle(const ParticleSystemReadOnlyState&, ParticleSystemState&,
-                                  ParticleSystemParticles& ps, size_t index)
+namespace
 {
-    // The last particle moves into the slot.
-    const size_t last = ps.array_size() - 1;
-    if (index != last)
-        ps.element_assign(index, last);
-    ps.array_resize(last);
+bool SupportsProcedural(const MinMaxCurve& curve)
+{
+    return CurvesSupportProcedural(curve.animationCurves, curve.minMaxState);
+}
 }
 
-void ParticleSystem::StartModules(ParticleSystem&, const ParticleSystemReadOnlyState&, ParticleSystemState&,
-                                  const ParticleSystemEmissionState&, const Vector3f&, const Matrix4x4f&,
-                                  ParticleSystemParticles&, size_t, float, float, size_t, float)
+bool ParticleSystem::DetermineSupportsProcedural(const ParticleSystem& system)
 {
-}
-
-void ParticleSystem::StartParticlesProcedural(ParticleSystem&, ParticleSystemParticles&, float, float, size_t, size_t)
-{
-}
-
-int ParticleSystem::SetupSubEmitters(ParticleSystem&, ParticleSystemState&)
-{
-    return 0;
-}
-
-size_t ParticleSystem::CalculateMaximumSubEmitterEmitCount(ParticleSystem&, ParticleSystemState&, float, bool)
-{
-    return 0;
-}
-
-void ParticleSystem::PlaybackSubEmitterCommandBuffer(ParticleSystem&, ParticleSystemState&, bool)
-{
-}
-
-bool ParticleSystem::DetermineSupportsProcedural(const ParticleSystem&)
-{
+    const ParticleSystem& s = system;
+    if (!system.GetReadOnlyState().moveWithTransform)
+        return false;
+    if (s.GetEmissionModule().GetType() == 1)
+        return false;
+    if (s.GetExternalForcesModule().enabled || s.GetClampVelocityModule().enabled ||
+        s.GetRotationBySpeedModule().enabled || s.GetCollisionModule().enabled || s.GetSubModule().enabled)
+        return false;
+    const RotationModule& rotation = s.GetRotationModule();
+    if (rotation.enabled &&
+        (!SupportsProcedural(rotation.curve) ||
+         (rotation.separateAxes && !(SupportsProcedural(rotation.x) && SupportsProcedural(rotation.y)))))
+        return false;
+    const VelocityModule& velocity = s.GetVelocityModule();
+    if (velocity.enabled &&
+        !(SupportsProcedural(velocity.x) && SupportsProcedural(velocity.y) && SupportsProcedural(velocity.z)))
+        return false;
+    const ForceModule& force = s.GetForceModule();
+    if (force.enabled && (force.randomizePerFrame || !(SupportsProcedural(force.x) && SupportsProcedural(force.y) &&
+                                                      SupportsProcedural(force.z))))
+        return false;
     return true;
 }
 

@@ -59,15 +59,3 @@ void ParticleSystemState::Tick(const ParticleSystemReadOnlyState& roState, float
         numLoops += 1;
     }
 }
-
-void ParticleSystemState::ClearSubEmitterCommandBuffer()
-{
-    if (subEmitterCommandBuffer != nullptr)
-        ORVEL_FREE(kMemTempAlloc, subEmitterCommandBuffer);
-    subEmitterCommandBuffer = nullptr;
-    subEmitterCommandCount = 0;
-    subEmitterCommandCapacity = 0;
-    subEmittersBirth = ParticleSystemSubEmitterRecords();
-    subEmittersCollision = ParticleSystemSubEmitterRecords();
-    subEmittersDeath = ParticleSystemSubEmitterRecords();
-}

@@ -16,23 +16,62 @@ class ParticleSystem;
 /// One recorded sub-emitter emission, replayed on the main thread.
 struct SubEmitterEmitCommand
 {
-    ParticleSystem* emitter;
-    float remainingTime;
-    int particleIndex;
-    int count;
+    ParticleSystemEmissionState emissionState;
+    Vector3f position;      // world space
+    Vector3f velocity;      // world space
+    int subEmitterType;     // a ParticleSystemSubType
+    int subEmitterIndex;    // 0 or 1 among the source's resolved targets of that type
+    int emitCount;
+    int continuousCount;
+    float deltaTime;
+    float time;
+    float remainingTime;    // time to simulate the new particles after their start
 };
 
-/// One entry of the procedural path's emission history (the emission work
-/// adds what it records; the update only ages it).
+/// One emission of the procedural path, from which its particles are regenerated.
 struct ParticleSystemEmitReplay
 {
+    float t;
     float aliveTime;
+    float carry;
+    float emitGap;
+    int particleCount;
+    uint64_t continuousCount;
+    int unused;
 };
 
-/// A (pointer, count) pair of sub-emitter systems of one kind.
+/// One sub-emitter target of a source system for one update: a copy of what
+/// the source needs of it, so that the update job never reads the target.
+struct ParticleSystemSubEmitterData
+{
+    ParticleSystemEmissionData emissionData;
+    float targetStartLifetime;
+    float targetStartDelay;
+    float targetDuration;
+    ParticleSystem* emitter;
+    /// Draws of this target's bursts during the source's job; seeded on the
+    /// main thread from the target's own generator.
+    mutable Rand random;
+    /// Whether Init took the target's shape mesh data (given back by the
+    /// destructor, when the target still lives: a script may destroy it while
+    /// the source updates).
+    bool acquiredMeshData;
+    int emitterInstanceID;
+
+    ParticleSystemSubEmitterData();
+    ~ParticleSystemSubEmitterData();
+    ParticleSystemSubEmitterData(const ParticleSystemSubEmitterData&) = delete;
+    ParticleSystemSubEmitterData& operator=(const ParticleSystemSubEmitterData&) = delete;
+
+    /// Copies the target's emission settings, marks the target as a
+    /// sub-emitter and holds its shape mesh data until destruction.
+    void Init(ParticleSystem* target);
+};
+
+/// The records of one sub-emitter type (0 to 2).
 struct ParticleSystemSubEmitterRecords
 {
-    ParticleSystem** systems = nullptr;
+    ParticleSystemSubEmitterData* data = nullptr;
     int count = 0;
 };
 
@@ -85,4 +124,8 @@ struct ParticleSystemState
     void Tick(const ParticleSystemReadOnlyState& roState, float dt);
     /// Frees and empties the sub-emitter records and the command buffer.
     void ClearSubEmitterCommandBuffer();
+
+    /// The runtime state is not stored.
+    template<class TransferFunction>
+    void Transfer(TransferFunction&) {}
 };

@@ -41,12 +41,17 @@ const int kMaxStackJobs = 124;
 const int kMaxSortedJobs = 64;
 const int kMaxSubEmitterCommands = 1024;
 
+}
+
 /// The frame delta; 0 (nothing to update) while there is no time manager.
 float GetFrameDeltaTime()
 {
     const TimeManager* timeManager = GetTimeManagerPtr();
     return timeManager != nullptr ? timeManager->GetDeltaTime() : 0.0f;
 }
+
+namespace
+{
 
 float GetFixedDeltaTime()
 {
@@ -62,6 +67,8 @@ void WaitOnCPUFence(unsigned fence)
 bool HasActiveGameObject(const ParticleSystem& system)
 {
     return system.GetGameObjectPtr() != nullptr && system.GetGameObject().IsActive();
+}
+
 }
 
 /// The emitter matrix and scales of a scaling mode (any unknown mode: matrix
@@ -109,16 +116,9 @@ void CalculateEmitterMatrix(const Transform& transform, int scalingMode, Matrix4
     }
 }
 
-/// Grows the store for amount new particles (limited by maxNumParticles);
-/// returns the first new index.
-size_t GrowForEmission(const ParticleSystem& system, ParticleSystemParticles& ps, unsigned long amount)
+namespace
 {
-    const size_t oldCount = ps.array_size();
-    const size_t newCount = system.LimitParticleCount(oldCount + amount);
-    ps.array_reserve((newCount + 63) & ~(size_t)63);
-    ps.array_resize(newCount);
-    return std::min(newCount, oldCount);
-}
+
 }
 
 ParticleSystemJobCalls gParticleSystemJobCalls = { &ScheduleDifferentJobsConcurrent, &CompleteFenceInternal,
@@ -375,19 +375,10 @@ void ParticleSystem::Update1(ParticleSystem& system, ParticleSystemParticles& ps
             const float from = state.time;
             float to = state.time + state.accumulatedDt;
             to = roState.looping ? std::fmod(to, roState.lengthInSec) : std::min(roState.lengthInSec, to);
-            unsigned long amount = 0;
-            unsigned long continuous = 0;
-            if (emission.enabled)
-                EmissionModule::Emit(state.emissionState, amount, continuous, emission.GetRandom(),
-                                     emission.GetEmissionDataRef(), state.emitterVelocity, from, to, scaled,
-                                     roState.lengthInSec);
-            if (amount > 0)
-            {
-                const size_t first = GrowForEmission(system, ps, amount);
-                StartModules(system, roState, state, state.emissionState, state.emitterVelocity,
-                             roState.moveWithTransform ? Matrix4x4f::identity : state.localToWorld, ps, first, scaled,
-                             to, continuous, 0.0f);
-            }
+            size_t continuous = 0;
+            const size_t amount = EmitFromModules(system, roState, state.emissionState, continuous,
+                                                  state.emitterVelocity, from, to, scaled);
+            StartParticles(system, ps, 0.0f, to, scaled, continuous, amount, 0.0f);
         }
         Update1Incremental(system, roState, state, ps, 0, subStep, useProcedural);
         if (useProcedural)
@@ -452,23 +443,17 @@ void ParticleSystem::Update1Incremental(ParticleSystem& system, const ParticleSy
         EmissionModule& emission = system.m_EmissionModule;
         if (emission.GetType() != 1 && !state.stopEmitting)
         {
-            unsigned long amount = 0;
-            unsigned long continuous = 0;
-            if (emission.enabled)
-                EmissionModule::Emit(state.emissionState, amount, continuous, emission.GetRandom(),
-                                     emission.GetEmissionDataRef(), state.emitterVelocity, before, after, step,
-                                     roState.lengthInSec);
+            size_t continuous = 0;
+            const size_t amount = EmitFromModules(system, roState, state.emissionState, continuous,
+                                                  state.emitterVelocity, before, after, step);
             if (useProcedural)
             {
-                StartParticlesProcedural(system, ps, after, step, continuous, amount);
+                StartParticlesProcedural(system, ps, 0.0f, after, step, continuous, amount, 0.0f);
             }
-            else if (amount > 0)
+            else
             {
-                const size_t first = GrowForEmission(system, ps, amount);
                 const float frameOffset = std::max(0.0f, state.accumulatedDt / step - 1.0f);
-                StartModules(system, roState, state, state.emissionState, state.emitterVelocity,
-                             roState.moveWithTransform ? Matrix4x4f::identity : state.localToWorld, ps, first, step,
-                             after, continuous, frameOffset);
+                StartParticles(system, ps, 0.0f, after, step, continuous, amount, frameOffset);
             }
         }
 
@@ -525,15 +510,16 @@ void ParticleSystem::SimulateParticles(const ParticleSystemReadOnlyState& roStat
                                        ParticleSystemParticles& ps, unsigned long fromIndex, float dt)
 {
     size_t i = fromIndex;
-    while (i < ps.array_size())
+    size_t live = ps.array_size();
+    while (i < live)
     {
         ps.agePercent[i] += ps.invStartLifetime[i] * 100.0f * dt;
         if (ps.agePercent[i] > 100.0f)
-            KillParticle(roState, state, ps, i);
+            KillParticle(roState, state, ps, i, live);
         else
             ++i;
     }
-    ps.array_resize(ps.array_size());
+    ps.array_resize(live);
 
     const size_t count = ps.array_size();
     Vector3f* position = ps.position.data();

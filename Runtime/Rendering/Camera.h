@@ -329,6 +329,7 @@ public:
     /// 0 default (perspective or orthographic sort by the projection), 1 perspective, 2 orthographic.
     int GetTransparencySortMode() const { return m_TransparencySortMode; }
     int GetOpaqueSortMode() const { return m_OpaqueSortMode; }
+    void SetOpaqueSortMode(int mode) { m_OpaqueSortMode = mode; }
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
     void SetOrthographic(bool orthographic);
     float GetOrthographicSize() const { return m_OrthographicSize; }
@@ -348,6 +349,9 @@ public:
     int GetTargetEye() const { return m_TargetEye; }
     void SetTargetEye(int eye) { m_TargetEye = eye; }
     bool GetHDR() const { return m_HDR; }
+    /// Whether the deferred paths clear the stencil once their lights are drawn.
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
+    void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetUseOcclusionCulling() const { return m_OcclusionCulling; }
     float GetStereoConvergence() const { return m_StereoConvergence; }

@@ -7,9 +7,11 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/RenderLoop.h"
 
 class ChannelAssigns;
+struct DeviceStencilState;
 class Matrix4x4f;
 class GfxDevice;
 class RenderTexture;
@@ -87,8 +89,17 @@ void CleanupActiveLightsContext(ActiveLightingContext& context);
 Texture* AssignCookieToMaterial(const SharedLightData& light, Orvel::Material* material);
 
 /// Fetches the built-in light meshes ("icosahedron.fbx", "icosphere.fbx",
-/// "pyramid.fbx") whose kept instance ID names no live object; a missing one keeps 0.
+/// "pyramid.fbx", and the reflection box "Cube.fbx") whose kept instance ID names
+/// no live object; one the resource file lacks is made in code (spheres enclosing
+/// the unit sphere, a pyramid with its apex at the origin opening along +z to
+/// z = 1 with half-size 1, a unit cube centred on the origin).
 void InitLightMeshes();
+/// Destroys the light meshes made in code and forgets every kept mesh, so that
+/// the next lighting stage fetches or makes them again (a replaced device).
+void CleanupLightMeshes(void*);
+class Mesh;
+/// The unit cube deferred reflection probes are drawn with.
+Mesh* GetDeferredCubeMesh();
 
 /// The light's shape: a sphere (fine above a 0.25 screen height) for a point
 /// light, the spot pyramid for a spot light, else (or asQuad) its screen
@@ -122,3 +133,79 @@ void ResolveDepthIntoTextureIfNeeded(GfxDevice& device, RenderLoop& loop, DepthB
 void RenderForwardObjectsIntoDepth(const RenderLoopContext& context, RenderTexture* target,
                                    dynamic_array<RenderObjectData>* objects, RenderSurfaceHandle color,
                                    RenderSurfaceHandle depth, int width, int height, bool allObjects);
+
+/// Draws the objects' "PREPASSBASE" passes (visited through order) into a
+/// "Deferred BasePassDepth" temporary and returns it; null without a temporary.
+RenderTexture* RenderBasePassDepth(const RenderLoopContext& context, dynamic_array<RenderObjectData>& objects,
+                                   dynamic_array<int32_t>& order, ShaderPassContext& passContext);
+
+/// Combines the camera depth and the G-buffer normals into a "Camera DepthNormals"
+/// temporary bound as "_CameraDepthNormalsTexture"; null while the combine shader
+/// is missing (tried again next time) or the pool has no texture. objects is not read.
+RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, dynamic_array<RenderObjectData>& objects);
+
+// The light passes both deferred paths share.
+
+/// How a light's baked lighting limits its passes: 0 real-time only, 1 mixed,
+/// 2 baked (and every area light).
+int CalculateLightBakingMode(const SharedLightData& light);
+
+/// The stencil the G-buffer and base passes write for an object: 0x80, or 0xC0
+/// when it is neither lightmapped nor probe-lit; + 0x20 beyond the shadow
+/// distance; + its layer's lighting-layer bit.
+int CalculateObjectStencilRef(bool lightmappedOrProbeLit, bool beyondShadowDistance, int layer,
+                              const LightingLayers& layers);
+
+/// Whether an object lies wholly beyond the shadow distance: its view distance
+/// less its bounds' half-depth along the view still exceeds the distance.
+bool IsBeyondShadowDistance(float distanceAlongView, float shadowDistance, const Matrix4x4f& worldToCamera,
+                            const Vector3f& boundsExtents);
+
+/// When a light's shadow record, made this render, goes into the camera's cache.
+enum DeferredShadowStoreRule
+{
+    /// Forward receivers need it and (screen-space shadows or not directional).
+    kStoreShadowsDeferredShading,
+    /// Forward receivers need it, not directional and no screen-space shadows.
+    kStoreShadowsPrePass
+};
+
+/// Whether a shadow record made this render is stored in the camera's cache:
+/// always in stereo, else by the path's rule.
+bool ShouldStoreDeferredShadowMap(DeferredShadowStoreRule rule, bool stereo, bool forwardReceiversNeedShadows,
+                                  bool screenSpaceShadows, bool directional);
+
+/// The device matrices a lighting stage saved before its lights.
+struct DeferredLightingMatrices
+{
+    Matrix4x4f world, view, projection;
+};
+
+/// Everything a path hands the light passes of one light.
+struct DeferredLightParams
+{
+    const RenderLoopContext* context = nullptr;
+    const LightingContext* light = nullptr;
+    /// 0 none, 1 hard only, else all.
+    int shadowQuality = 0;
+    Orvel::Material* material = nullptr;
+    /// The pass of material each light pass draws with.
+    int materialPass = 0;
+    RenderTexture* lightBuffer = nullptr;
+    RenderTexture* target = nullptr;
+    const DeviceStencilState* stencilOff = nullptr;
+    const DeferredLightingMatrices* savedMatrices = nullptr;
+    Vector4f fade;
+    const LightingLayers* layers = nullptr;
+    bool forwardReceiversNeedShadows = false;
+    bool hdr = false;
+    DeferredShadowStoreRule storeRule = kStoreShadowsDeferredShading;
+};
+
+/// Draws one light into params.lightBuffer (already created): its shader values,
+/// cookie and shadows (rendered, or taken from the cache), the volume marking
+/// and one or two stencil-tested passes.
+void RenderDeferredLight(const DeferredLightParams& params, ShaderPassContext& passContext);
+
+/// Stores value in the device's built-in vector name (nothing when it is not one).
+void SetBuiltinVectorParam(const char* name, const Vector4f& value);

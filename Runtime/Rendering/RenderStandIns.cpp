@@ -31,25 +31,6 @@ std::vector<std::string>& GetRenderStandInCalls()
     return calls;
 }
 
-// The deferred paths and the passes until they land: each clears the camera
-// without the skybox and records its call.
-
-void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, RenderObjectDataContainer&,
-                          RenderTexture*&, RenderTexture*&, bool&, const ActiveLights&)
-{
-    context.m_Camera->ClearNoSkybox(false);
-    GetRenderStandInCalls().push_back(Format("Deferred(%d)", (int)objects.size()));
-}
-
-void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, RenderObjectDataContainer&,
-                         RenderTexture*&, RenderTexture*&, bool&, const ActiveLights&)
-{
-    context.m_Camera->ClearNoSkybox(false);
-    GetRenderStandInCalls().push_back(Format("PrePass(%d)", (int)objects.size()));
-}
-
-
-
 void RenderSceneDepthPass(CullResults& results, ShaderPassContext& context)
 {
     GetRenderStandInCalls().push_back("RenderSceneDepthPass");

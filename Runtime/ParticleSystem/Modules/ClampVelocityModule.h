@@ -6,6 +6,7 @@
 class ClampVelocityModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(ClampVelocityModule)
     ClampVelocityModule() : ParticleSystemModule(false), separateAxis(false), inWorldSpace(false), dampen(1.0f) {}
     void CheckConsistency() {}
     void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,

@@ -10,6 +10,7 @@ class Transform;
 class CollisionModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(CollisionModule)
     enum { kMaxNumPrimitives = 6 };
 
     CollisionModule();

@@ -6,6 +6,7 @@
 class ColorBySpeedModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(ColorBySpeedModule)
     ColorBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f) {}
     void CheckConsistency() {}
     void Update(const ParticleSystemParticles& /*ps*/, ColorRGBA32* /*tempColor*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/) const {}

@@ -6,6 +6,7 @@
 class ColorModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(ColorModule)
     ColorModule() : ParticleSystemModule(false) {}
     void Update(const ParticleSystemParticles& /*ps*/, ColorRGBA32* /*tempColor*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/) const {}
 

@@ -35,16 +35,22 @@ struct ParticleSystemEmissionData
 class EmissionModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(EmissionModule)
     EmissionModule();
 
     void AwakeFromLoad(ParticleSystem* system, const ParticleSystemReadOnlyState& roState);
     void ResetSeed(const ParticleSystemReadOnlyState& roState);
-    void CheckConsistency() {}
+    void CheckConsistency();
 
-    /// The particles of one step; nothing is emitted until the emission work lands.
+    /// The particles of one step: the rate over the step (or over the distance
+    /// travelled) plus the carried fraction, and the bursts due in the step.
     static void Emit(ParticleSystemEmissionState& emissionState, unsigned long& amountOfParticlesToEmit,
                      unsigned long& numContinuous, Rand& random, const ParticleSystemEmissionData& emissionData,
                      const Vector3f& velocity, float fromT, float toT, float dt, float length);
+
+    /// The burst particles whose times lie in [t0, t1), counts drawn between
+    /// each burst's minimum and maximum.
+    static int AccumulateBursts(const ParticleSystemEmissionData& data, float t0, float t1, Rand& random);
 
     Rand& GetRandom() { return m_Random; }
     const ParticleSystemEmissionData& GetEmissionDataRef() const { return m_EmissionData; }

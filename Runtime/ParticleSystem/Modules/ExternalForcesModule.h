@@ -6,6 +6,7 @@
 class ExternalForcesModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(ExternalForcesModule)
     ExternalForcesModule() : ParticleSystemModule(false), multiplier(1.0f) {}
     /// Main thread, before the update: gathers the wind zones.
     void Allocate(const ParticleSystemReadOnlyState& /*roState*/, ParticleSystemState& /*state*/) {}

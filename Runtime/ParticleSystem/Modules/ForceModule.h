@@ -6,6 +6,7 @@
 class ForceModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(ForceModule)
     ForceModule() : ParticleSystemModule(false), inWorldSpace(false), randomizePerFrame(false) {}
     void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
                 ParticleSystemParticles& /*ps*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/, float /*dt*/) {}

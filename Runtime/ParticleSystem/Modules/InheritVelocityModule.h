@@ -6,6 +6,7 @@
 class InheritVelocityModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(InheritVelocityModule)
     InheritVelocityModule() : ParticleSystemModule(false), m_Mode(0) {}
     void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
                 ParticleSystemParticles& /*ps*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/) {}

@@ -1,23 +1,35 @@
 #pragma once
 
 #include "Runtime/Math/Vector3.h"
+#include <cstddef>
+
 #include "Runtime/ParticleSystem/Modules/ParticleSystemModule.h"
+
+struct ParticleSystemEmitParams;
+struct ParticleSystemParticle;
 
 /// The main module: start values, the particle limit and gravity.
 class InitialModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(InitialModule)
     InitialModule();
 
     void AwakeFromLoad(ParticleSystem* system, const ParticleSystemReadOnlyState& roState);
     void ResetSeed(const ParticleSystemReadOnlyState& roState);
-    void CheckConsistency() {}
+    void CheckConsistency();
 
     void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
                 ParticleSystemParticles& /*ps*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/, float /*dt*/,
                 bool /*rotationSpeedInUse*/) const {}
-    void Start(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
-               ParticleSystemParticles& /*ps*/, const Matrix4x4f& /*matrix*/, unsigned long /*fromIndex*/, float /*t*/) {}
+    /// Start values of the particles from fromIndex to the end of ps, from the
+    /// curves at the normalized time t / lengthInSec and the module's generator.
+    void Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+               ParticleSystemParticles& ps, const Matrix4x4f& matrix, unsigned long fromIndex, float t);
+    /// Fills, in each of count records, every value whose flag in params is off.
+    void StartExternal(const ParticleSystemReadOnlyState& roState, const ParticleSystemState& state,
+                       const ParticleSystemParticles& ps, const Matrix4x4f& matrix,
+                       const ParticleSystemEmitParams& params, ParticleSystemParticle* records, size_t count);
 
     Rand& GetRandom() { return m_Random; }
 

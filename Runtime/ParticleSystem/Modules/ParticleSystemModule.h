@@ -47,6 +47,12 @@ private:
     static constexpr float kInverseMax = 1.0f / 8388607.0f; // bit pattern 0x34000001
 };
 
+/// Declares a module's serialized type name (its class name) and its Transfer.
+#define DECLARE_PARTICLE_MODULE_TRANSFER(name)                 \
+    static const char* GetTypeString() { return #name; }       \
+    template<class TransferFunction>                           \
+    void Transfer(TransferFunction& transfer);
+
 class ParticleSystemModule
 {
 public:
@@ -54,6 +60,10 @@ public:
     virtual ~ParticleSystemModule() {}
 
     bool GetEnabled() const { return enabled; }
+
+    /// "enabled", then alignment in the streamed forms.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
     void SetEnabled(bool value) { enabled = value; }
 
     bool enabled;

@@ -1,13 +1,18 @@
 // Constructors and seeding of the modules that keep a random generator, and
 // the entry points whose bodies the modules' own work fills in.
 
+#include <algorithm>
+
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"
 #include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 #include "Runtime/ParticleSystem/Modules/InitialModule.h"
 #include "Runtime/ParticleSystem/Modules/ShapeModule.h"
 #include "Runtime/ParticleSystem/Modules/SubModule.h"
 #include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/ParticleSystem/ParticleSystemSubEmitters.h"
 
 uint32_t GetModuleSeed(const ParticleSystemReadOnlyState& roState)
 {
@@ -22,6 +27,112 @@ InitialModule::InitialModule()
     , rotation3D(false)
     , inheritVelocity(0.0f)
 {
+}
+
+void InitialModule::CheckConsistency()
+{
+    // A NaN fails every comparison and takes the lower bound.
+    startLifetime.scalar = std::min(startLifetime.scalar >= 0.05f ? startLifetime.scalar : 0.05f, 100000.0f);
+    startSize.scalar = startSize.scalar > 0.0f ? startSize.scalar : 0.0f;
+    randomizeRotationDirection =
+        std::min(randomizeRotationDirection > 0.0f ? randomizeRotationDirection : 0.0f, 1.0f);
+    maxNumParticles = std::max(maxNumParticles, 0);
+    MinMaxCurve* curves[] = { &startLifetime, &startSpeed, &startSize, &startRotationX, &startRotationY, &startRotation };
+    for (MinMaxCurve* curve : curves)
+        curve->BuildCurves();
+}
+
+namespace
+{
+/// A unit vector along the matrix's z axis, or zero when that axis is degenerate.
+Vector3f StartDirection(const Matrix4x4f& matrix)
+{
+    const Vector3f axis(matrix.Get(0, 2), matrix.Get(1, 2), matrix.Get(2, 2));
+    const float length = Magnitude(axis);
+    return length > 0.00001f ? axis / length : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+float InverseLifetime(float lifetime)
+{
+    return lifetime > 0.00001f ? 1.0f / lifetime : 100000.0f;
+}
+}
+
+void InitialModule::Start(const ParticleSystemReadOnlyState& roState, const ParticleSystemState&,
+                          ParticleSystemParticles& ps, const Matrix4x4f& matrix, unsigned long fromIndex, float t)
+{
+    const float normalizedT = t / roState.lengthInSec;
+    const Vector3f position = matrix.GetPosition();
+    const Vector3f direction = StartDirection(matrix);
+    for (size_t i = fromIndex; i < ps.array_size(); ++i)
+    {
+        const float sizeFactor = m_Random.GetFloat();
+        const float lifetimeFactor = m_Random.GetFloat();
+        const float rotationFactor = m_Random.GetFloat();
+        ps.randomSeed[i] = m_Random.Get();
+        ps.position[i] = position;
+        ps.velocity[i] = direction;
+        ps.animatedVelocity[i] = Vector3f(0.0f, 0.0f, 0.0f);
+        ps.agePercent[i] = 0.0f;
+        ps.invStartLifetime[i] = InverseLifetime(Evaluate(startLifetime, normalizedT, lifetimeFactor));
+        ps.size[i] = std::max(Evaluate(startSize, normalizedT, sizeFactor), 0.0f);
+        ps.color[i] = startColor.maxColor;
+        const float sign = Rand(ps.randomSeed[i] + 4281053604u).GetFloat() > randomizeRotationDirection ? 1.0f : -1.0f;
+        ps.rotation[2][i] = Evaluate(startRotation, normalizedT, rotationFactor) * sign;
+        if (ps.uses3DRotation)
+        {
+            ps.rotation[0][i] = Evaluate(startRotationX, normalizedT, rotationFactor) * sign;
+            ps.rotation[1][i] = Evaluate(startRotationY, normalizedT, rotationFactor) * sign;
+        }
+        if (ps.usesRotationalSpeed)
+            for (int axis = 0; axis < 3; ++axis)
+                if (axis == 2 || ps.uses3DRotation)
+                    ps.rotationalSpeed[axis][i] = 0.0f;
+        if (ps.usesAxisOfRotation)
+            ps.axisOfRotation[i] = Vector3f(0.0f, 0.0f, 1.0f);
+        if (ps.usesInitialVelocity)
+            ps.initialVelocity[i] = direction;
+        for (int k = 0; k < ps.numEmitAccumulators; ++k)
+            ps.emitAccumulator[k][i] = 0.0f;
+    }
+}
+
+void InitialModule::StartExternal(const ParticleSystemReadOnlyState&, const ParticleSystemState&,
+                                  const ParticleSystemParticles&, const Matrix4x4f& matrix,
+                                  const ParticleSystemEmitParams& params, ParticleSystemParticle* records,
+                                  size_t count)
+{
+    const Vector3f direction = StartDirection(matrix);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ParticleSystemParticle& record = records[i];
+        if (!params.positionSet)
+            record.position = matrix.GetPosition();
+        if (!params.velocitySet)
+            record.velocity = direction;
+        if (!params.axisOfRotationSet)
+            record.axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+        if (!params.rotationSet)
+            record.rotation = Vector3f(Evaluate(startRotationX, 0.0f, 0.0f), Evaluate(startRotationY, 0.0f, 0.0f),
+                                       Evaluate(startRotation, 0.0f, 0.0f));
+        if (!params.rotationalSpeedSet)
+            record.rotationalSpeed = Vector3f(0.0f, 0.0f, 0.0f);
+        if (!params.startSizeSet)
+            record.size = std::max(Evaluate(startSize, 0.0f, m_Random.GetFloat()), 0.0f);
+        if (!params.startColorSet)
+            record.color = startColor.maxColor;
+        if (!params.randomSeedSet)
+            record.randomSeed = m_Random.Get();
+        if (!params.startLifetimeSet)
+        {
+            record.startLifetime = Evaluate(startLifetime, 0.0f, m_Random.GetFloat());
+            record.lifetime = record.startLifetime;
+        }
+        else
+        {
+            record.lifetime = record.startLifetime;
+        }
+    }
 }
 
 void InitialModule::AwakeFromLoad(ParticleSystem* /*system*/, const ParticleSystemReadOnlyState& roState)
@@ -89,12 +200,82 @@ void EmissionModule::ResetSeed(const ParticleSystemReadOnlyState& roState)
     m_Random.SetSeed(GetModuleSeed(roState));
 }
 
-void EmissionModule::Emit(ParticleSystemEmissionState&, unsigned long& amountOfParticlesToEmit,
-                          unsigned long& numContinuous, Rand&, const ParticleSystemEmissionData&, const Vector3f&,
-                          float, float, float, float)
+void EmissionModule::CheckConsistency()
 {
-    amountOfParticlesToEmit = 0;
-    numContinuous = 0;
+    ParticleSystemEmissionData& data = m_EmissionData;
+    data.rate.scalar = data.rate.scalar > 0.0f ? data.rate.scalar : 0.0f;
+    data.rate.BuildCurves();
+    const int bursts = std::min<int>(data.m_BurstCount, ParticleSystemEmissionData::kMaxNumBursts);
+    for (int i = 0; i < bursts; ++i)
+    {
+        data.time[i] = data.time[i] > 0.0f ? data.time[i] : 0.0f;
+        data.cntmax[i] = std::max(data.cntmax[i], data.cnt[i]);
+    }
+}
+
+namespace
+{
+/// The rate at normalized time t for the random factor r; never below 0.
+float EvaluateRate(const MinMaxCurve& rate, float t, float r)
+{
+    return std::max(Evaluate(rate, t, r), 0.0f);
+}
+}
+
+int EmissionModule::AccumulateBursts(const ParticleSystemEmissionData& data, float t0, float t1, Rand& random)
+{
+    int total = 0;
+    const int bursts = std::min<int>(data.m_BurstCount, ParticleSystemEmissionData::kMaxNumBursts);
+    for (int i = 0; i < bursts; ++i)
+    {
+        if (!(t0 <= data.time[i] && data.time[i] < t1))
+            continue;
+        const uint32_t low = data.cnt[i];
+        const uint32_t high = data.cntmax[i];
+        if (low < high)
+            total += (int)(low + random.Get() % (high - low));
+        else if (low > high)
+            total += (int)(low - random.Get() % (low - high));
+        else
+            total += (int)low;
+    }
+    return total;
+}
+
+void EmissionModule::Emit(ParticleSystemEmissionState& emissionState, unsigned long& amountOfParticlesToEmit,
+                          unsigned long& numContinuous, Rand& random, const ParticleSystemEmissionData& data,
+                          const Vector3f& velocity, float fromT, float toT, float dt, float length)
+{
+    const float r = random.GetFloat();
+    const float a = std::max(fromT, 0.0f);
+    const float b = std::max(toT, 0.0f);
+    float amount;
+    if (data.m_Type == 1)
+        amount = Magnitude(velocity) * EvaluateRate(data.rate, toT / length, r) * dt;
+    else if (a > b)
+        amount = EvaluateRate(data.rate, b / length, r) * b + EvaluateRate(data.rate, 1.0f, r) * (length - a);
+    else
+        amount = EvaluateRate(data.rate, b / length, r) * (b - a);
+
+    emissionState.m_ParticleSpacing = amount >= 0.0001f ? 1.0f / amount : 1.0f;
+    const float x = amount + emissionState.m_ToEmitAccumulator;
+    const int whole = (int)x;
+    emissionState.m_ToEmitAccumulator = x - (float)whole;
+    numContinuous = (unsigned long)std::max(whole, 0);
+    amountOfParticlesToEmit = numContinuous;
+
+    if (data.m_Type != 1)
+    {
+        if (a > b)
+        {
+            amountOfParticlesToEmit += AccumulateBursts(data, 0.0f, b, random);
+            amountOfParticlesToEmit += AccumulateBursts(data, a, length + 0.0001f, random);
+        }
+        else
+        {
+            amountOfParticlesToEmit += AccumulateBursts(data, a, b, random);
+        }
+    }
 }
 
 CollisionModule::CollisionModule()
@@ -125,18 +306,80 @@ void CollisionModule::ResetSeed(const ParticleSystemReadOnlyState& roState)
     m_Random.SetSeed(GetModuleSeed(roState));
 }
 
+namespace
+{
+int PackResolved(const PPtr<ParticleSystem>& first, const PPtr<ParticleSystem>& second, ParticleSystem** systems)
+{
+    int count = 0;
+    for (const PPtr<ParticleSystem>* reference : { &first, &second })
+        if (ParticleSystem* system = *reference)
+            systems[count++] = system;
+    return count;
+}
+}
+
+int SubModule::GetSubEmitterPtrs(ParticleSystem** systems) const
+{
+    for (int i = 0; i < 6; ++i)
+        systems[i] = nullptr;
+    int count = PackResolved(subEmitterBirth, subEmitterBirth1, systems);
+    count += PackResolved(subEmitterCollision, subEmitterCollision1, systems + count);
+    count += PackResolved(subEmitterDeath, subEmitterDeath1, systems + count);
+    return count;
+}
+
+void SubModule::Update(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state,
+                       ParticleSystemParticles& ps, unsigned long fromIndex, unsigned long toIndex, float dt) const
+{
+    const ParticleSystemSubEmitterRecords& births = state.subEmittersBirth;
+    for (int k = 0; k < births.count; ++k)
+    {
+        // The store keeps one accumulator per birth sub-emitter.
+        if (k >= ps.numEmitAccumulators)
+            break;
+        const ParticleSystemSubEmitterData& record = births.data[k];
+        for (unsigned long i = fromIndex; i < toIndex; ++i)
+        {
+            // The particle's age in seconds, less the sub-emitter's start delay.
+            const float t = ps.agePercent[i] * 0.01f / ps.invStartLifetime[i] - record.targetStartDelay;
+            if (!(t >= 0.0f && t < record.targetDuration))
+                continue;
+            ParticleSystemEmissionState emissionState;
+            emissionState.m_ParticleSpacing = 0.0f;
+            emissionState.m_ToEmitAccumulator = ps.emitAccumulator[k][i];
+            RecordEmit(emissionState, record, roState, state, ps, kParticleSystemSubTypeBirth, k, i, t, dt,
+                       record.targetDuration);
+            ps.emitAccumulator[k][i] = emissionState.m_ToEmitAccumulator;
+        }
+    }
+}
+
+int SubModule::GetSubEmitterPtrsBirth(ParticleSystem** systems) const
+{
+    return PackResolved(subEmitterBirth, subEmitterBirth1, systems);
+}
+
+int SubModule::GetSubEmitterPtrsCollision(ParticleSystem** systems) const
+{
+    return PackResolved(subEmitterCollision, subEmitterCollision1, systems);
+}
+
+int SubModule::GetSubEmitterPtrsDeath(ParticleSystem** systems) const
+{
+    return PackResolved(subEmitterDeath, subEmitterDeath1, systems);
+}
+
 int SubModule::GetSubEmitterTypeCount(ParticleSystemSubType type) const
 {
-    const PPtr<ParticleSystem>* first = type == kParticleSystemSubTypeBirth      ? &subEmitterBirth
-                                        : type == kParticleSystemSubTypeCollision ? &subEmitterCollision
-                                                                                  : &subEmitterDeath;
-    const PPtr<ParticleSystem>* second = type == kParticleSystemSubTypeBirth      ? &subEmitterBirth1
-                                         : type == kParticleSystemSubTypeCollision ? &subEmitterCollision1
-                                                                                   : &subEmitterDeath1;
-    int count = 0;
-    if (first->GetInstanceID() != 0 && (ParticleSystem*)*first != nullptr)
-        ++count;
-    if (second->GetInstanceID() != 0 && (ParticleSystem*)*second != nullptr)
-        ++count;
-    return count;
+    ParticleSystem* systems[2];
+    switch (type)
+    {
+    case kParticleSystemSubTypeBirth:
+        return GetSubEmitterPtrsBirth(systems);
+    case kParticleSystemSubTypeCollision:
+        return GetSubEmitterPtrsCollision(systems);
+    case kParticleSystemSubTypeDeath:
+        return GetSubEmitterPtrsDeath(systems);
+    }
+    return 0;
 }

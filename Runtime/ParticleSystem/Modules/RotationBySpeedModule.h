@@ -6,6 +6,7 @@
 class RotationBySpeedModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(RotationBySpeedModule)
     RotationBySpeedModule() : ParticleSystemModule(false), separateAxes(false), range(0.0f, 1.0f) {}
     void CheckConsistency() {}
     void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,

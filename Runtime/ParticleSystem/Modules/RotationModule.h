@@ -6,6 +6,7 @@
 class RotationModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(RotationModule)
     RotationModule() : ParticleSystemModule(false), separateAxes(false) {}
     void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
                 ParticleSystemParticles& /*ps*/, float /*randomizeRotationDirection*/, unsigned long /*fromIndex*/,

@@ -11,6 +11,7 @@ class SkinnedMeshRenderer;
 class ShapeModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(ShapeModule)
     ShapeModule();
 
     void AwakeFromLoad(ParticleSystem* system, const ParticleSystemReadOnlyState& roState);

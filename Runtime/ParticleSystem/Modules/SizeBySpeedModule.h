@@ -6,6 +6,7 @@
 class SizeBySpeedModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(SizeBySpeedModule)
     SizeBySpeedModule() : ParticleSystemModule(false), range(0.0f, 1.0f) {}
     void CheckConsistency() {}
     void Update(const ParticleSystemParticles& /*ps*/, float* /*tempSize*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/) const {}

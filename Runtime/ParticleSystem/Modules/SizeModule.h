@@ -8,6 +8,7 @@ struct ParticleSystemParticlesTempData;
 class SizeModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(SizeModule)
     SizeModule() : ParticleSystemModule(false) {}
     void Update(const ParticleSystemParticles& /*ps*/, float* /*tempSize*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/) const {}
 

@@ -15,12 +15,25 @@ enum ParticleSystemSubType
 class SubModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(SubModule)
     SubModule() : ParticleSystemModule(false) {}
 
     /// How many references of the type resolve to a system (0 to 2).
     int GetSubEmitterTypeCount(ParticleSystemSubType type) const;
-    void Update(const ParticleSystemReadOnlyState& /*roState*/, ParticleSystemState& /*state*/, ParticleSystemParticles& /*ps*/,
-                unsigned long /*fromIndex*/, unsigned long /*toIndex*/, float /*dt*/) const {}
+    /// Birth emission of the particles fromIndex .. toIndex − 1 over a step of
+    /// dt, into each birth record of the state; the fraction of a particle left
+    /// over is carried in the particle's emit accumulator of that record.
+    void Update(const ParticleSystemReadOnlyState& roState, ParticleSystemState& state, ParticleSystemParticles& ps,
+                unsigned long fromIndex, unsigned long toIndex, float dt) const;
+
+    /// The resolved systems of the six references in field order (birth 0 and
+    /// 1, collision 0 and 1, death 0 and 1), packed from slot 0 of a six-slot
+    /// array whose other slots are null; returns how many.
+    int GetSubEmitterPtrs(ParticleSystem** systems) const;
+    /// The resolved references of one type packed to the front; returns their number.
+    int GetSubEmitterPtrsBirth(ParticleSystem** systems) const;
+    int GetSubEmitterPtrsCollision(ParticleSystem** systems) const;
+    int GetSubEmitterPtrsDeath(ParticleSystem** systems) const;
 
     PPtr<ParticleSystem> subEmitterBirth;
     PPtr<ParticleSystem> subEmitterBirth1;

@@ -6,6 +6,7 @@
 class VelocityModule : public ParticleSystemModule
 {
 public:
+    DECLARE_PARTICLE_MODULE_TRANSFER(VelocityModule)
     VelocityModule() : ParticleSystemModule(false), inWorldSpace(false) {}
     void Update(const ParticleSystemReadOnlyState& /*roState*/, const ParticleSystemState& /*state*/,
                 ParticleSystemParticles& /*ps*/, unsigned long /*fromIndex*/, unsigned long /*toIndex*/) {}

@@ -660,6 +660,10 @@ TEST_F(ParticleSystemTest, AddsARendererWithAnEmptyMaterialSlotOnlyWhenMissing)
 {
     ParticleSystem& system = NewSystem();
     Orvel::GameObject& go = system.GetGameObject();
+    // Adding the system gave it one already (its reset); remove that one.
+    Object* added = go.QueryComponentExactTypeImplementation(199);
+    ASSERT_NE(nullptr, added);
+    DestroyObjectHighLevel(added, true);
     ASSERT_EQ(nullptr, go.QueryComponentExactTypeImplementation(199));
     system.AddParticleSystemRenderer();
     Renderer* renderer = static_cast<Renderer*>(go.QueryComponentExactTypeImplementation(199));

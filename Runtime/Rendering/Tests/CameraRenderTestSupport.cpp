@@ -84,9 +84,10 @@ int CameraRenderTest::FindCall(const std::string& name, int from)
 
 bool CameraRenderTest::RenderLoopRan()
 {
-    // The forward loop shows itself by the command-buffer events around its opaque phase.
+    // The loops show themselves by the command-buffer events of their opaque phase
+    // (forward 10, the deferred paths 4) and of the transparent phase (16).
     for (const std::string& call : Calls())
-        for (const char* loop : { "ExecuteCommandBuffers 10", "Deferred(", "PrePass(" })
+        for (const char* loop : { "ExecuteCommandBuffers 10", "ExecuteCommandBuffers 4", "ExecuteCommandBuffers 16" })
             if (call.compare(0, std::strlen(loop), loop) == 0)
                 return true;
     return false;

@@ -9,6 +9,8 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/DeferredLighting.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderLoop.h"
@@ -202,18 +204,19 @@ protected:
     {
         for (const char* name : { "icosahedron.fbx", "icosphere.fbx", "pyramid.fbx" })
             GetBuiltinResourceManager().RegisterResource(ClassTraits_Mesh::kClassID, name, 0);
-        InitLightMeshes();
+        CleanupLightMeshes(nullptr);
         SetRealGfxDevice(&m_Device);
         SetGfxDevice(&m_Device);
         DeferredLightingTest::TearDown();
     }
 
     /// Registers a cube mesh as the built-in resource name.
-    void RegisterMesh(const char* name)
+    Mesh* RegisterMesh(const char* name)
     {
         Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
         FixtureShaders::FillCube(*mesh);
         GetBuiltinResourceManager().RegisterResource(ClassTraits_Mesh::kClassID, name, mesh->GetInstanceID());
+        return mesh;
     }
 
     ActiveLight Record(Light& light, const RectT<float>& screenRect)
@@ -258,9 +261,9 @@ TEST_F(LightGeometryTest, QuadsCoverTheScreenRectangleNearTheNearPlane)
     EXPECT_TRUE(m_Geometry.drawWorlds.empty());
 }
 
-TEST_F(LightGeometryTest, PointAndSpotLightsDrawTheirMeshesOrNothingWhenMissing)
+TEST_F(LightGeometryTest, PointAndSpotLightsDrawTheirMeshesMadeInCodeWhenTheResourcesLackThem)
 {
-    RegisterMesh("icosphere.fbx"); // only the fine sphere and the pyramid exist
+    RegisterMesh("icosphere.fbx"); // the resources have the fine sphere and the pyramid only
     RegisterMesh("pyramid.fbx");
     InitLightMeshes();
 
@@ -269,19 +272,18 @@ TEST_F(LightGeometryTest, PointAndSpotLightsDrawTheirMeshesOrNothingWhenMissing)
     const Vector3f position(1.0f, 2.0f, 3.0f);
     RenderLightGeom(m_Context, Record(point, RectT<float>(0.0f, 0.0f, 0.2f, 0.2f)), position, Matrix4x4f(), false,
                     nullptr);
-    EXPECT_TRUE(m_Geometry.drawWorlds.empty()) << "a small point light takes the coarse sphere, which is missing";
-
+    ASSERT_EQ(1u, m_Geometry.drawWorlds.size()) << "a small point light takes the coarse sphere, made in code";
     RenderLightGeom(m_Context, Record(point, RectT<float>(0.0f, 0.0f, 0.2f, 0.3f)), position, Matrix4x4f(), false,
                     nullptr);
-    ASSERT_EQ(1u, m_Geometry.drawWorlds.size()) << "taller than 0.25: the fine sphere";
-    const Matrix4x4f& sphere = m_Geometry.drawWorlds[0];
+    ASSERT_EQ(2u, m_Geometry.drawWorlds.size()) << "taller than 0.25: the fine sphere";
+    const Matrix4x4f& sphere = m_Geometry.drawWorlds[1];
     EXPECT_FLOAT_EQ(3.0f, sphere.Get(0, 0));
     EXPECT_FLOAT_EQ(3.0f, sphere.Get(2, 2));
     EXPECT_EQ(position, Vector3f(sphere.Get(0, 3), sphere.Get(1, 3), sphere.Get(2, 3)));
 
     RenderLightGeom(m_Context, Record(point, RectT<float>(0.0f, 0.0f, 1.0f, 1.0f)), position, Matrix4x4f(), true,
                     nullptr);
-    EXPECT_EQ(1u, m_Geometry.drawWorlds.size());
+    EXPECT_EQ(2u, m_Geometry.drawWorlds.size());
     EXPECT_EQ(1, m_Geometry.quadBegins) << "as-quad draws the rectangle";
 
     Light& spot = MakeLight(kLightSpot, ~0u);
@@ -291,12 +293,21 @@ TEST_F(LightGeometryTest, PointAndSpotLightsDrawTheirMeshesOrNothingWhenMissing)
     lightToWorld.SetTranslate(Vector3f(0.0f, 5.0f, 0.0f));
     RenderLightGeom(m_Context, Record(spot, RectT<float>(0.0f, 0.0f, 1.0f, 1.0f)), Vector3f(), lightToWorld, false,
                     nullptr);
-    ASSERT_EQ(2u, m_Geometry.drawWorlds.size());
-    const Matrix4x4f& pyramid = m_Geometry.drawWorlds[1];
+    ASSERT_EQ(3u, m_Geometry.drawWorlds.size());
+    const Matrix4x4f& pyramid = m_Geometry.drawWorlds[2];
     EXPECT_NEAR(4.0f, pyramid.Get(0, 0), 1e-4f);
     EXPECT_NEAR(4.0f, pyramid.Get(1, 1), 1e-4f);
     EXPECT_FLOAT_EQ(4.0f, pyramid.Get(2, 2));
     EXPECT_FLOAT_EQ(5.0f, pyramid.Get(1, 3));
+}
+
+TEST_F(LightGeometryTest, TheReflectionCubeIsAUnitCubeMadeInCodeWhenMissing)
+{
+    InitLightMeshes();
+    Mesh* cube = GetDeferredCubeMesh();
+    ASSERT_NE(nullptr, cube);
+    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), cube->GetLocalAABB().GetExtent());
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), cube->GetLocalAABB().GetCenter());
 }
 }
 

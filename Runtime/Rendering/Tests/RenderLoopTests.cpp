@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Lighting/LightmapSettings.h"
@@ -190,11 +191,19 @@ TEST_F(RenderLoopTest, SortModesAndDistances)
 TEST_F(RenderLoopTest, PathsDispatchAndLinearSpaceWritesSRGB)
 {
     Camera& camera = NewCamera();
+    // The deferred paths take the opaque phase: the forward loop's opaque event 10 never runs.
+    auto ranForwardOpaque = [] {
+        const std::vector<std::string>& calls = GetRenderStandInCalls();
+        return std::find(calls.begin(), calls.end(), "ExecuteCommandBuffers 10") != calls.end();
+    };
+    Run(camera, kRenderPathForward);
+    EXPECT_TRUE(ranForwardOpaque());
+    GetRenderStandInCalls().clear();
     Run(camera, kRenderPathDeferred);
-    EXPECT_EQ("Deferred(0)", GetRenderStandInCalls()[0]);
+    EXPECT_FALSE(ranForwardOpaque());
     GetRenderStandInCalls().clear();
     Run(camera, kRenderPathPrePass);
-    EXPECT_EQ("PrePass(0)", GetRenderStandInCalls()[0]);
+    EXPECT_FALSE(ranForwardOpaque());
 
     // Path resolution is the camera's.
     camera.SetRenderingPath(3);

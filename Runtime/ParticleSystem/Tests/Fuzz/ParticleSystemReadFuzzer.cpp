@@ -1,0 +1,119 @@
+// Fuzz entry of the stored particle system: the first byte picks the byte
+// order, the rest is the streamed form of one ParticleSystem (main settings
+// and the 17 module blocks; the game-object link is left out). The system
+// read is written again and read back, and the emission estimate and the
+// start of a few particles run on the result.
+// Properties: no crash, hang or read outside the input; after the read the
+// main settings lie in their ranges (a NaN included) and a second write gives the
+// bytes of the first.
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/ParticleSystem/Modules/InitialModule.h"
+#include "Runtime/ParticleSystem/ParticleSystem.h"
+#include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/ParticleSystem/ParticleSystemState.h"
+#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
+
+namespace
+{
+void Check(bool condition)
+{
+    if (!condition)
+        abort();
+}
+
+bool InitializeObjects()
+{
+    FuzzEntrySupport::InitializeFuzzEntry();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    Orvel::GameObject::InitializeMessageIdentifiers();
+    ManagerContextInitializeClasses();
+    Object::CallInitializeClass();
+    Object::CallPostInitializeClass();
+    Orvel::GameObject::InitializeMessageHandlers();
+    return true;
+}
+
+ParticleSystem* NewSystem()
+{
+    return static_cast<ParticleSystem*>(
+        Object::Produce(ClassTraits_ParticleSystem::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+void Exercise(ParticleSystem& system)
+{
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    Check(settings.lengthInSec >= 0.1f && settings.lengthInSec <= 100000.0f);
+    Check(settings.speed >= 0.0f);
+    Check(settings.startDelay.scalar >= 0.0f);
+    Check(system.GetState().invalidateProcedural);
+
+    dynamic_array<uint8_t> first = WriteStreamed(system, kSkipObjectLinks);
+    ParticleSystem* copy = NewSystem();
+    ReadStreamed(first, *copy, kSkipObjectLinks);
+    dynamic_array<uint8_t> second = WriteStreamed(*copy, kSkipObjectLinks);
+    Check(first.size() == second.size() && std::memcmp(first.data(), second.data(), first.size()) == 0);
+    DestroySingleObject(copy);
+
+    // A short step of estimation and a handful of started particles.
+    if (std::isfinite(settings.speed) && settings.speed < 1000.0f)
+    {
+        (void)ParticleSystem::CalculateMaximumSubEmitterEmitCount(system, system.GetState(), 0.05f, false);
+        if (system.GetInitialModule().maxNumParticles > 0)
+            system.Emit(4);
+    }
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool initialized = InitializeObjects();
+    (void)initialized;
+    if (size < 1 || size > (1u << 16))
+        return 0;
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data + 1, data + size);
+    ParticleSystem* system = NewSystem();
+    if (data[0] & 1)
+        ReadStreamed<true>(bytes, *system, kSkipObjectLinks);
+    else
+        ReadStreamed<false>(bytes, *system, kSkipObjectLinks);
+    Exercise(*system);
+    DestroySingleObject(system);
+    return 0;
+}
+
+extern "C" void OrvelWriteFuzzSeeds(const char* folder)
+{
+    static const bool initialized = InitializeObjects();
+    (void)initialized;
+    auto write = [folder](const char* name, uint8_t order, ParticleSystem& system) {
+        dynamic_array<uint8_t> bytes;
+        bytes.push_back(order);
+        dynamic_array<uint8_t> stored =
+            order ? WriteStreamed<true>(system, kSkipObjectLinks) : WriteStreamed<false>(system, kSkipObjectLinks);
+        for (uint8_t b : stored)
+            bytes.push_back(b);
+        FuzzEntrySupport::WriteSeed(folder, name, bytes);
+    };
+    ParticleSystem* system = NewSystem();
+    write("defaults", 0, *system);
+    system->GetReadOnlyState().lengthInSec = 2.0f;
+    system->GetReadOnlyState().looping = false;
+    system->GetEmissionModule().m_EmissionData.m_BurstCount = 2;
+    system->GetInitialModule().maxNumParticles = 12;
+    write("bursts-swapped", 1, *system);
+    DestroySingleObject(system);
+}
