@@ -24,6 +24,7 @@ class MinMaxAABB;
 class Object;
 namespace Orvel
 {
+class Cloth;
 class Component;
 }
 struct ObjectGUIState;
@@ -56,12 +57,25 @@ public:
     virtual int BindValue(Object& target, const void* binding, BoundCurve& bound) const = 0;
 };
 
+struct JobFence;
+
 class IAnimation
 {
 public:
     virtual ~IAnimation() {}
+    /// Maps transform-path hashes to the skeleton indices of an Animator (class
+    /// 95); false when a hash is not found (or the animator has no skeleton).
+    virtual bool PathHashesToIndices(Orvel::Component& /*animator*/, const uint32_t* /*pathHashes*/,
+                                     size_t /*count*/, uint16_t* /*indices*/)
+    {
+        return false;
+    }
     /// Makes the binding serve curves of the class with the custom binding type.
     virtual void RegisterIAnimationBinding(int /*classID*/, int /*customType*/, IAnimationBinding* /*binding*/) {}
+    /// The fence that writers and readers of the animator's global-space
+    /// skeleton pose wait for; callers may replace it. Without an animator
+    /// pose: an empty fence.
+    virtual JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Orvel::Component* animator);
 };
 
 class IAnimationStateNetworkProvider
@@ -156,6 +170,13 @@ public:
     virtual void CapsuleColliderSetHeight(Orvel::Component& /*collider*/, float /*height*/) {}
     /// The linear velocity of a Rigidbody (class 54).
     virtual Vector3f GetRigidBodyVelocity(Orvel::Component& /*body*/) { return Vector3f(0.0f, 0.0f, 0.0f); }
+    /// Hands a skinned mesh renderer's skinned vertices to its cloth (normals
+    /// and tangents may be null); with readBack the cloth writes its particles
+    /// back into them at once.
+    virtual void SetUpSkinnedBuffersOnSkinnedCloth(Orvel::Cloth& /*cloth*/, void* /*vertices*/, void* /*normals*/,
+                                                   void* /*tangents*/, size_t /*stride*/, bool /*readBack*/)
+    {
+    }
 };
 
 class UTF16String;
