@@ -364,3 +364,38 @@ TEST(KinetraAvatarMath, AffineToTrsUndoesTrsToAffineAndFallsBackForDegenerateCol
     ExpectNear4(_float4(0, 0, 0, 1), flat.q, 1e-6f);
     EXPECT_EQ(0.0f, flat.s.x);
 }
+
+TEST_F(AvatarEval, TheAnimatorsCallingOrderRunsFramesWithoutAllocating)
+{
+    // Set-up as the Animator does it, then frames in its order: DX, X, retarget, IK, end.
+    memory->m_AvatarX.t = _float4(1, 0, 2, 0);
+    input->m_DeltaTime = 0.1f;
+    input->m_IKOnFeet = true;
+    input->m_StabilizeFeet = true;
+    const int allocations = alloc.allocations;
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        human::HumanPose& pose = *output->m_HumanPoseOutput;
+        for (int32_t i = 0; i < human::kLastDoF; ++i)
+            pose.m_DoFArray[i] = 0.2f * std::sin(0.7f * (float)(i + frame));
+        pose.m_RootX.t = _float4(0, 0.95f, 0, 0);
+        pose.m_GoalArray[0].m_X.t = _float4(-0.1f, 0.1f, 0.1f * (float)frame, 0);
+        pose.m_GoalArray[1].m_X.t = _float4(0.1f, 0.1f, 0.05f, 0);
+        Motion().m_DeltaTime = 0.1f;
+        Motion().m_Velocity = _float4(0, 0, 1, 0);
+        Motion().m_PivotFactor = 1.0f;
+        EvaluateAvatarDX(&binding, input, memory, workspace, output);
+        EvaluateAvatarX(avatar, input, output, memory, workspace);
+        EvaluateAvatarRetarget(avatar, input, output, memory, workspace, true);
+        EvaluateAvatarIK(avatar, input, output, memory, workspace, true);
+        EvaluateAvatarEnd(avatar, input, output, memory, workspace);
+        memory->m_FirstEval = false;
+        for (uint32_t n = 0; n < output->m_SkeletonPoseOutput->m_Count; ++n)
+        {
+            const trsX& x = output->m_SkeletonPoseOutput->m_X[n];
+            ASSERT_TRUE(std::isfinite(x.t.x) && std::isfinite(x.t.y) && std::isfinite(x.q.w)) << frame << " " << n;
+        }
+    }
+    EXPECT_EQ(allocations, alloc.allocations);
+    EXPECT_GT(memory->m_AvatarX.t.z, 2.3f); // five steps of 0.1 forward, scaled, corrected toward the pivot
+}
