@@ -507,6 +507,8 @@ TEST(KinetraAvatarConstantStored, ValidationRefusesEachBrokenFieldAlone)
         {"parent below -1", [](AvatarConstant&, test::HumanRig& r) { r.skeleton->m_Node[4].m_ParentId = -3; }},
         {"axes id outside", [](AvatarConstant&, test::HumanRig& r) { r.skeleton->m_Node[2].m_AxesId = 55; }},
         {"pose count", [](AvatarConstant&, test::HumanRig& r) { r.local->m_Count = 3; }},
+        {"human default pose short", [](AvatarConstant&, test::HumanRig& r) { r.defaultPose->m_Count = 0; }},
+        {"human default pose missing", [](AvatarConstant&, test::HumanRig& r) { r.human->m_SkeletonPose = nullptr; }},
         {"bone index outside", [](AvatarConstant&, test::HumanRig& r) { r.human->m_HumanBoneIndex[5] = 60; }},
         {"required bone missing", [](AvatarConstant&, test::HumanRig& r) { r.human->m_HumanBoneIndex[human::kHips] = -1; }},
         {"finger index outside", [](AvatarConstant&, test::HumanRig& r) { r.leftHand->m_HandBoneIndex[2] = 55; }},

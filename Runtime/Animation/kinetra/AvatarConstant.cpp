@@ -215,6 +215,10 @@ bool ValidHuman(const human::Human& h)
     if (!ValidSkeleton(s) || !ValidPose(h.m_SkeletonPose.GetOrNull(), s))
         return false;
     const uint32_t nodeCount = NodeCount(s);
+    // Retargeting and IK start from the human's default pose: one transform per node.
+    const skeleton::SkeletonPose* defaultPose = h.m_SkeletonPose.GetOrNull();
+    if (nodeCount != 0 && (defaultPose == nullptr || defaultPose->m_Count != nodeCount))
+        return false;
     if (!ValidIndices(h.m_HumanBoneIndex, human::kLastBone, nodeCount))
         return false;
     // A human with an empty skeleton is evaluated as none.
