@@ -3,6 +3,7 @@
 #include <functional>
 #include <limits>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
@@ -754,5 +755,29 @@ TEST_F(ReflectionProbeTest, ImmediateJobsAreNotDuplicatedAndPoolEntriesAreShared
     ASSERT_NE(nullptr, own->textures[0]);
     EXPECT_EQ(32, own->textures[0]->GetWidth());
     EXPECT_EQ(kTexDimCube, own->textures[0]->GetDimension());
+}
+}
+
+namespace
+{
+TEST_F(ReflectionSampleTest, AQueryAllocatesOnlyItsTemporaryList)
+{
+    for (int i = 0; i < 32; ++i)
+        AddProbe(Vector3f((float)i, 0, 0), Vector3f(3, 3, 3));
+    Probes().UpdateSampleData();
+    ReflectionSample sample;
+    uint64_t before = MemoryManager::GetThreadAllocationRequestCount();
+    for (int o = 0; o < 100; ++o)
+        Probes().GetSample(m_Object, m_Object, ReflectionProbe::kNoSlot, 1, kUsageBlendProbes, sample);
+    EXPECT_LE(MemoryManager::GetThreadAllocationRequestCount() - before, 100u) << "one temporary list per query";
+
+    for (ReflectionProbe* probe : m_Registered)
+        Probes().RemoveProbe(probe);
+    m_Registered.clear();
+    Probes().UpdateSampleData();
+    before = MemoryManager::GetThreadAllocationRequestCount();
+    for (int o = 0; o < 100; ++o)
+        Probes().GetSample(m_Object, m_Object, ReflectionProbe::kNoSlot, 1, kUsageBlendProbes, sample);
+    EXPECT_EQ(0u, MemoryManager::GetThreadAllocationRequestCount() - before) << "the default path allocates nothing";
 }
 }
