@@ -781,3 +781,46 @@ TEST_F(ReflectionSampleTest, AQueryAllocatesOnlyItsTemporaryList)
     EXPECT_EQ(0u, MemoryManager::GetThreadAllocationRequestCount() - before) << "the default path allocates nothing";
 }
 }
+
+namespace
+{
+TEST_F(ReflectionProbeTest, AwakeTurnsHDROffWhenTheDeviceCannotRenderIt)
+{
+    const int hdr = (int)GetGfxDevice().GetDefaultHDRRTFormat();
+    ASSERT_GE(hdr, 0);
+    ASSERT_LT(hdr, (int)GraphicsCaps::kRenderTextureFormatSlots);
+    for (bool supported : {true, false})
+    {
+        SCOPED_TRACE(supported);
+        GetGraphicsCaps().supportsRenderTextureFormat[hdr] = supported;
+        ReflectionProbe& p = NewProbe();
+        p.SetMode(ReflectionProbe::kModeRealtime);
+        p.SetHDR(true);
+        LogCapture log;
+        p.AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(supported, p.GetHDR());
+        EXPECT_EQ(supported ? 0 : 1,
+                  log.Count("HDR Render Texture not supported, disabling HDR on reflection probe."));
+        EXPECT_TRUE(p.IsDirty());
+    }
+}
+
+TEST_F(ReflectionProbeTest, RefreshAllQueuesAnImmediateRenderPerRealtimeProbe)
+{
+    ReflectionProbe& baked = AddProbe(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    ReflectionProbe& realtime = AddProbe(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    realtime.SetRefreshMode(ReflectionProbe::kRefreshByScript);
+    realtime.SetMode(ReflectionProbe::kModeRealtime);
+    realtime.SetTargetTexture(12345);
+    Probes().UpdateRealtimeReflectionProbesTimesliced();
+    baked.SetDirty(false);
+    Probes().RefreshAllRealtimeProbes();
+    ASSERT_EQ(1u, Probes().GetImmediateJobs().size());
+    EXPECT_EQ(&realtime, Probes().GetImmediateJobs()[0].probe);
+    EXPECT_EQ(63, Probes().GetImmediateJobs()[0].faceMask);
+    EXPECT_TRUE(realtime.IsPendingRender());
+    EXPECT_EQ(0, realtime.GetTargetTexture());
+    EXPECT_TRUE(baked.IsDirty());
+    EXPECT_FALSE(baked.IsPendingRender());
+}
+}
