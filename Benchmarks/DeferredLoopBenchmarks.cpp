@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/CountingRenderer.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -44,20 +45,6 @@ namespace
 const int kObjects = 1000;
 const int kLights = 50;
 const int kMaterials = 4;
-
-class BenchRenderer : public BaseRenderer
-{
-public:
-    BenchRenderer() : BaseRenderer(kRendererMesh) {}
-    void Render(int, const ChannelAssigns&) override { ++draws; }
-    void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns&) override { draws += (int)data.count; }
-    bool AllowsBatching() const override { return true; }
-    int GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 0; }
-    PPtr<Orvel::Material> GetMaterial(int) const override { return PPtr<Orvel::Material>(); }
-    void UpdateTransformInfo() override {}
-    int draws = 0;
-};
 
 std::string Programs()
 {
@@ -238,7 +225,7 @@ public:
     RenderTexture* target = nullptr;
     ShadowMapCache* shadowCache = nullptr;
     ShadowCullData shadowCullData;
-    BenchRenderer renderer;
+    CountingRenderer renderer;
     CullResults results;
     RenderObjectDataContainer objects;
     std::vector<SharedLightData*> lightData;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/CountingRenderer.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -38,20 +39,6 @@ namespace
 {
 const int kDraws = 10000;
 const int kMaterials = 4;
-
-class LoopRenderer : public BaseRenderer
-{
-public:
-    LoopRenderer() : BaseRenderer(kRendererMesh) {}
-    void Render(int, const ChannelAssigns&) override { ++draws; }
-    void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns&) override { draws += (int)data.count; }
-    bool AllowsBatching() const override { return true; }
-    int GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 0; }
-    PPtr<Orvel::Material> GetMaterial(int) const override { return PPtr<Orvel::Material>(); }
-    void UpdateTransformInfo() override {}
-    int draws = 0;
-};
 
 const char* const kShader =
     "Shader \"Bench/Forward\" { Properties { _Color (\"C\", Color) = (1, 1, 1, 1) } SubShader { Tags { "
@@ -131,7 +118,7 @@ public:
     BuildSettings* buildSettings = nullptr;
     Orvel::GameObject* cameraObject = nullptr;
     Camera* camera = nullptr;
-    LoopRenderer renderer;
+    CountingRenderer renderer;
     CullResults results;
     RenderObjectDataContainer objects;
 };

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Benchmarks/CountingRenderer.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -30,20 +31,6 @@
 
 namespace
 {
-class BenchRenderer : public BaseRenderer
-{
-public:
-    BenchRenderer() : BaseRenderer(kRendererMesh) {}
-    void Render(int, const ChannelAssigns&) override { ++draws; }
-    void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns&) override { draws += (int)data.count; }
-    bool AllowsBatching() const override { return true; }
-    int GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 0; }
-    PPtr<Orvel::Material> GetMaterial(int) const override { return PPtr<Orvel::Material>(); }
-    void UpdateTransformInfo() override {}
-    int draws = 0;
-};
-
 int AllWorkers()
 {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -54,7 +41,7 @@ const int kCullNodes = 100000;
 
 struct CullScene
 {
-    BenchRenderer renderer;
+    CountingRenderer renderer;
     std::vector<SceneNode> nodes;
     std::vector<AABB> bounds;
     SceneCullingParameters parameters;
@@ -221,7 +208,7 @@ void BM_PerObjectLights_1000x8(benchmark::State& state)
 {
     CreateJobQueueWithWorkerCountForTests((unsigned)state.range(0));
     {
-        BenchRenderer renderer;
+        CountingRenderer renderer;
         ActiveLights active;
         for (int i = 0; i < 8; ++i)
         {
@@ -279,7 +266,7 @@ void BM_Draws_BatchRendererVsNaive(benchmark::State& state)
     RecordingGfxDevice device;
     SetGfxDevice(&device);
     {
-        BenchRenderer renderer;
+        CountingRenderer renderer;
         ChannelAssigns channels;
         channels.Bind(kShaderChannelVertex, kVertexCompVertex);
         TransformInfo transform;
