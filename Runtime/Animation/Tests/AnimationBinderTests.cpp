@@ -255,3 +255,59 @@ TEST_F(AnimationBinderTest, MaterialIndexBeyondTheRendererWritesNothing)
     EXPECT_FALSE(AnimationBinder::SetFloatValue(bound, 0.5f));
 }
 } // namespace
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSampling.h"
+#include "Runtime/Animation/AnimationState.h"
+
+namespace
+{
+TEST_F(AnimationBinderTest, ClipCurvesGetIndicesInBindingOrderAndStatesGetTheirCurves)
+{
+    Orvel::GameObject& root = NewGameObject("Root");
+    Orvel::GameObject& arm = NewGameObject("Arm");
+    Orvel::GameObject& leg = NewGameObject("Leg");
+    Transform& rootT = root.GetComponentTransform();
+    arm.GetComponentTransform().SetParent(&rootT, Transform::kKeepLocalPose);
+    leg.GetComponentTransform().SetParent(&rootT, Transform::kKeepLocalPose);
+
+    AnimationClip* clip = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+    AnimationCurveTpl<float> keyed;
+    keyed.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    AnimationCurveTpl<Vector3f> positions;
+    positions.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(1, 2, 3)));
+    AnimationCurveTpl<Quaternionf> rotations;
+    rotations.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+    clip->AddFloatCurve(keyed, "Arm", 4, "m_LocalScale.x");
+    clip->AddPositionCurve(positions, "Leg");
+    clip->AddQuaternionCurve(rotations, "Arm");
+    clip->AddFloatCurve(AnimationCurveTpl<float>(), "Leg", 4, "m_LocalScale.y"); // no keys: indexed, never assigned
+
+    CurveIDLookup lookup;
+    AnimationBinder::InitCurveIDLookup(lookup);
+    InsertAnimationClipCurveIDs(lookup, *clip);
+    ASSERT_EQ(4u, lookup.size());
+    EXPECT_NE(0u, clip->GetRotationCurves()[0].hash); // cached in the clip
+    CurveID rotation("Arm", 4, "m_LocalRotation", nullptr, 0);
+    rotation.CalculateHash();
+    EXPECT_EQ(0u, lookup.find(rotation)->second); // rotations first
+    CurveID position("Leg", 4, "m_LocalPosition", nullptr, 0);
+    position.CalculateHash();
+    EXPECT_EQ(1u, lookup.find(position)->second);
+
+    dynamic_array<BoundCurveDeprecated> bound;
+    std::vector<Transform*> roots;
+    int mask = 0;
+    GetAnimationBinder().BindCurves(lookup, rootT, bound, roots, mask);
+
+    AnimationState state;
+    state.Init(OrvelStr("S"), clip, 0.0, kWrapOnce, false);
+    state.AllocateCurves((int)lookup.size());
+    state.AddMixingTransform(arm.GetComponentTransform(), true);
+    AssignStateCurves(lookup, bound, state);
+    EXPECT_EQ(&clip->GetRotationCurves()[0].curve, state.GetCurves()[0]);
+    EXPECT_EQ(nullptr, state.GetCurves()[1]); // the leg is not mixed in
+    EXPECT_EQ(&clip->GetFloatCurves()[0].curve, state.GetCurves()[2]);
+    EXPECT_EQ(nullptr, state.GetCurves()[3]);
+}
+} // namespace

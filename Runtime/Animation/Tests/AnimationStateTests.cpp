@@ -417,7 +417,7 @@ TEST_F(AnimationStateTest, MixingTransformsRestrictTheAnimatedTransforms)
 }
 } // namespace
 
-#include "Runtime/Animation/AnimationWeights.h"
+#include "Runtime/Animation/AnimationSampling.h"
 
 namespace
 {

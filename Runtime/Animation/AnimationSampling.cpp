@@ -1,9 +1,12 @@
-#include "Runtime/Animation/AnimationWeights.h"
+#include "Runtime/Animation/AnimationSampling.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Transform.h"
 
 namespace
 {
@@ -116,4 +119,78 @@ void CalculateWeights(AnimationState* const* states, int count, uint32_t mask, f
 bool GreaterLayer(const AnimationState* a, const AnimationState* b)
 {
     return a->GetLayer() > b->GetLayer();
+}
+
+namespace
+{
+const char* const kTransformAttributes[4] = {"m_LocalRotation", "m_LocalEuler", "m_LocalPosition", "m_LocalScale"};
+
+/// Calls visit(id, curve) for every curve of the clip in binding order; hashes are computed once and cached.
+template<class Visit>
+void ForEachClipCurve(AnimationClip& clip, Visit visit)
+{
+    AnimationClip::QuaternionCurves& rotations = clip.GetRotationCurves();
+    for (size_t i = 0; i < rotations.size(); ++i)
+    {
+        CurveID id(rotations[i].path.c_str(), 4, kTransformAttributes[0], nullptr, rotations[i].hash);
+        if (id.hash == 0)
+            id.CalculateHash(), rotations[i].hash = id.hash;
+        visit(id, &rotations[i].curve, rotations[i].curve.GetKeyCount() != 0);
+    }
+    AnimationClip::Vector3Curves* vectors[3] = {&clip.GetEulerCurves(), &clip.GetPositionCurves(),
+                                                &clip.GetScaleCurves()};
+    for (int list = 0; list < 3; ++list)
+    {
+        AnimationClip::Vector3Curves& curves = *vectors[list];
+        for (size_t i = 0; i < curves.size(); ++i)
+        {
+            CurveID id(curves[i].path.c_str(), 4, kTransformAttributes[list + 1], nullptr, curves[i].hash);
+            if (id.hash == 0)
+                id.CalculateHash(), curves[i].hash = id.hash;
+            visit(id, &curves[i].curve, curves[i].curve.GetKeyCount() != 0);
+        }
+    }
+    AnimationClip::FloatCurves& floats = clip.GetFloatCurves();
+    for (size_t i = 0; i < floats.size(); ++i)
+    {
+        MonoScript* script = floats[i].script;
+        CurveID id(floats[i].path.c_str(), floats[i].classID, floats[i].attribute.c_str(), script, floats[i].hash);
+        if (id.hash == 0)
+            id.CalculateHash(), floats[i].hash = id.hash;
+        visit(id, &floats[i].curve, floats[i].curve.GetKeyCount() != 0);
+    }
+}
+} // namespace
+
+void InsertAnimationClipCurveIDs(CurveIDLookup& lookup, AnimationClip& clip)
+{
+    ForEachClipCurve(clip, [&](const CurveID& id, void*, bool) { AnimationBinder::InsertCurveIDIntoLookup(lookup, id); });
+}
+
+void AssignBoundCurve(const CurveIDLookup& lookup, const CurveID& id, void* curve,
+                      const dynamic_array<BoundCurveDeprecated>& bound, AnimationState& state)
+{
+    CurveIDLookup::const_iterator found = lookup.find(id);
+    if (found == lookup.end() || state.GetCurves() == nullptr)
+        return;
+    const unsigned index = found->second;
+    if (index < bound.size())
+    {
+        const BoundCurveDeprecated& record = bound[index];
+        if (record.targetType >= kBindTransformPosition && record.targetType <= kBindTransformEuler &&
+            !state.ShouldMixTransform(*static_cast<Transform*>(record.targetObject)))
+            return;
+    }
+    state.GetCurves()[index] = curve;
+}
+
+void AssignStateCurves(const CurveIDLookup& lookup, const dynamic_array<BoundCurveDeprecated>& bound,
+                       AnimationState& state)
+{
+    if (state.GetClip() == nullptr)
+        return;
+    ForEachClipCurve(*state.GetClip(), [&](const CurveID& id, void* curve, bool hasKeys) {
+        if (hasKeys)
+            AssignBoundCurve(lookup, id, curve, bound, state);
+    });
 }
