@@ -124,6 +124,12 @@ bool GreaterLayer(const AnimationState* a, const AnimationState* b)
 namespace
 {
 const char* const kTransformAttributes[4] = {"m_LocalRotation", "m_LocalEuler", "m_LocalPosition", "m_LocalScale"};
+const uint32_t kVectorTypes[3] = {kBindTransformEuler, kBindTransformPosition, kBindTransformScale};
+
+bool IsTransformTarget(uint32_t targetType)
+{
+    return targetType >= kBindTransformPosition && targetType <= kBindTransformEuler;
+}
 
 /// Calls visit(id, curve) for every curve of the clip in binding order; hashes are computed once and cached.
 template<class Visit>
@@ -135,7 +141,7 @@ void ForEachClipCurve(AnimationClip& clip, Visit visit)
         CurveID id(rotations[i].path.c_str(), 4, kTransformAttributes[0], nullptr, rotations[i].hash);
         if (id.hash == 0)
             id.CalculateHash(), rotations[i].hash = id.hash;
-        visit(id, &rotations[i].curve, rotations[i].curve.GetKeyCount() != 0);
+        visit(id, &rotations[i].curve, rotations[i].curve.GetKeyCount() != 0, (uint32_t)kBindTransformRotation);
     }
     AnimationClip::Vector3Curves* vectors[3] = {&clip.GetEulerCurves(), &clip.GetPositionCurves(),
                                                 &clip.GetScaleCurves()};
@@ -147,7 +153,7 @@ void ForEachClipCurve(AnimationClip& clip, Visit visit)
             CurveID id(curves[i].path.c_str(), 4, kTransformAttributes[list + 1], nullptr, curves[i].hash);
             if (id.hash == 0)
                 id.CalculateHash(), curves[i].hash = id.hash;
-            visit(id, &curves[i].curve, curves[i].curve.GetKeyCount() != 0);
+            visit(id, &curves[i].curve, curves[i].curve.GetKeyCount() != 0, kVectorTypes[list]);
         }
     }
     AnimationClip::FloatCurves& floats = clip.GetFloatCurves();
@@ -157,14 +163,14 @@ void ForEachClipCurve(AnimationClip& clip, Visit visit)
         CurveID id(floats[i].path.c_str(), floats[i].classID, floats[i].attribute.c_str(), script, floats[i].hash);
         if (id.hash == 0)
             id.CalculateHash(), floats[i].hash = id.hash;
-        visit(id, &floats[i].curve, floats[i].curve.GetKeyCount() != 0);
+        visit(id, &floats[i].curve, floats[i].curve.GetKeyCount() != 0, 0u);
     }
 }
 } // namespace
 
 void InsertAnimationClipCurveIDs(CurveIDLookup& lookup, AnimationClip& clip)
 {
-    ForEachClipCurve(clip, [&](const CurveID& id, void*, bool) { AnimationBinder::InsertCurveIDIntoLookup(lookup, id); });
+    ForEachClipCurve(clip, [&](const CurveID& id, void*, bool, uint32_t) { AnimationBinder::InsertCurveIDIntoLookup(lookup, id); });
 }
 
 void AssignBoundCurve(const CurveIDLookup& lookup, const CurveID& id, void* curve,
@@ -189,8 +195,18 @@ void AssignStateCurves(const CurveIDLookup& lookup, const dynamic_array<BoundCur
 {
     if (state.GetClip() == nullptr)
         return;
-    ForEachClipCurve(*state.GetClip(), [&](const CurveID& id, void* curve, bool hasKeys) {
-        if (hasKeys)
-            AssignBoundCurve(lookup, id, curve, bound, state);
+    ForEachClipCurve(*state.GetClip(), [&](const CurveID& id, void* curve, bool hasKeys, uint32_t transformType) {
+        if (!hasKeys)
+            return;
+        // A float curve named like a transform field binds as that field; the
+        // blend would read it as a vector curve, so it is left out.
+        CurveIDLookup::const_iterator found = lookup.find(id);
+        if (found != lookup.end() && found->second < bound.size())
+        {
+            const uint32_t type = bound[found->second].targetType;
+            if (transformType != 0 ? (type != 0 && type != transformType) : IsTransformTarget(type))
+                return;
+        }
+        AssignBoundCurve(lookup, id, curve, bound, state);
     });
 }
