@@ -210,7 +210,8 @@ float FloatMember(const rapidjson::Value& object, const char* name)
     return member != object.MemberEnd() && member->value.IsNumber() ? (float)member->value.GetDouble() : 0.0f;
 }
 
-void BM_RapidJSONDocumentParse_PointsAndCurve(benchmark::State& state)
+template<unsigned kFlags>
+void RapidJSONDocumentParse(benchmark::State& state)
 {
     PointsAndCurve source = MakeData();
     const std::string text = WriteWithTransfer(source);
@@ -218,7 +219,7 @@ void BM_RapidJSONDocumentParse_PointsAndCurve(benchmark::State& state)
     {
         PointsAndCurve data;
         rapidjson::Document document;
-        document.Parse(text.c_str());
+        document.Parse<kFlags>(text.c_str());
         const rapidjson::Value& points = document["points"];
         data.points.resize(points.Size());
         for (rapidjson::SizeType i = 0; i < points.Size(); ++i)
@@ -236,5 +237,18 @@ void BM_RapidJSONDocumentParse_PointsAndCurve(benchmark::State& state)
         benchmark::DoNotOptimize(data.points.data());
     }
 }
+void BM_RapidJSONDocumentParse_PointsAndCurve(benchmark::State& state)
+{
+    RapidJSONDocumentParse<rapidjson::kParseDefaultFlags>(state);
+}
 BENCHMARK(BM_RapidJSONDocumentParse_PointsAndCurve)->Unit(benchmark::kMillisecond);
+
+// The same parse with the flags JSONRead parses with (iterative, so that deep
+// nesting cannot exhaust the native stack, and full-precision numbers): it
+// shows how much of the read's gap the flags make.
+void BM_RapidJSONDocumentParseReaderFlags_PointsAndCurve(benchmark::State& state)
+{
+    RapidJSONDocumentParse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(state);
+}
+BENCHMARK(BM_RapidJSONDocumentParseReaderFlags_PointsAndCurve)->Unit(benchmark::kMillisecond);
 }

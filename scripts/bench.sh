@@ -17,15 +17,15 @@ if [ "${1:-}" = "--ratios" ]; then
   shift
   BUILD_DIR="${ORVEL_BENCH_BUILD_DIR:-build-release}"
   ORVEL_BUILD_DIR="$BUILD_DIR" ORVEL_CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release ${ORVEL_CMAKE_ARGS:-}" \
-    bash scripts/build.sh --target OrvelBenchmarks
+    bash scripts/build.sh --target FoundationBenchmarks
   pairs='^BM_(DefaultLabel|SystemMalloc|DefaultLabelLiveSet|SystemMallocLiveSet|TempAllocPushPop|SystemMallocPushPop|TempJobAllocLabel)/'
-  pairs+='|^BM_(JSONRead|JSONWrite|RapidJSONDocumentParse|RapidJSONDocumentBuildAndWrite)_PointsAndCurve'
+  pairs+='|^BM_(JSONRead|JSONWrite|RapidJSONDocumentParse|RapidJSONDocumentParseReaderFlags|RapidJSONDocumentBuildAndWrite)_PointsAndCurve'
   pairs+='|^BM_(JobQueue_SeparateJobs|JobQueue_ScheduleJobsForEachAndWait|MutexQueue_ForEachAndWait|JobQueue_ParallelFor|StdThread_ParallelFor)'
   pairs+='|^BM_(CRC32|ZlibCRC32)/'
   pairs+='|^BM_(StreamedRead|Memcpy)_(FloatArray|Record64)'
   out="$(mktemp)"
   trap 'rm -f "$out"' EXIT
-  "$BUILD_DIR/Benchmarks/OrvelBenchmarks" --benchmark_filter="$pairs" --benchmark_repetitions=3 \
+  "$BUILD_DIR/Benchmarks/FoundationBenchmarks" --benchmark_filter="$pairs" --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true --benchmark_out="$out" --benchmark_out_format=json \
     "$@" >&2
   python3 scripts/bench_ratios.py "$out"

@@ -94,6 +94,9 @@ def main():
                for s in (256, 4096)], 1.0)
     time_goal("JSON read, time vs RapidJSON DOM parse and walk <= 1.3x",
               [("BM_JSONRead_PointsAndCurve", "BM_RapidJSONDocumentParse_PointsAndCurve")], 1.3)
+    a, b = time("BM_JSONRead_PointsAndCurve"), time("BM_RapidJSONDocumentParseReaderFlags_PointsAndCurve")
+    lines.append(("JSON read, time vs the same RapidJSON parse with the reader's flags (iterative, full precision)",
+                  None if a is None or b is None else a / b, "info"))
     time_goal("JSON write, time vs RapidJSON DOM build and print <= 1.5x",
               [("BM_JSONWrite_PointsAndCurve", "BM_RapidJSONDocumentBuildAndWrite_PointsAndCurve")], 1.5)
 

@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <map>
 
+#include "Runtime/Animation/AnimatorInfo.h"
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class AnimationState;
 class AnimationClip;
-struct AnimatorStateInfo;
-struct AnimatorClipInfo;
 namespace Orvel
 {
 class Component;
@@ -65,6 +65,42 @@ struct AnimationEvent
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };
+
+/// The field block of the script class "AnimationEvent" (right after the
+/// managed object header), 100 bytes.
+#pragma pack(push, 4)
+struct MonoAnimationEvent
+{
+    float time;
+    /// Not part of the record: references sit at multiples of 8.
+    int gap;
+    MonoString* functionName;
+    /// The event's data.
+    MonoString* stringParameter;
+    MonoObject* objectReferenceParameter;
+    float floatParameter;
+    int intParameter;
+    int messageOptions;
+    /// Where the event comes from: 1 a legacy state, 2 the Animator, else 0.
+    int source;
+    MonoObject* stateSender;
+    AnimatorStateInfo animatorStateInfo;
+    MonoAnimatorClipInfo animatorClipInfo;
+};
+#pragma pack(pop)
+static_assert(sizeof(MonoAnimationEvent) == 100, "the script record is 100 bytes");
+
+enum
+{
+    kAnimationEventSourceNone = 0,
+    kAnimationEventSourceLegacy = 1,
+    kAnimationEventSourceAnimator = 2
+};
+
+/// The event as scripts see it; the parts the event does not carry are zero.
+void AnimationEventToMono(const AnimationEvent& event, MonoAnimationEvent& mono);
+/// Fields 1 to 7 from the script record; the run-time pointers stay.
+void AnimationEventFromMono(const MonoAnimationEvent& mono, AnimationEvent& event);
 
 /// Calls the script methods named by the event on source's game object;
 /// false when that game object is inactive.

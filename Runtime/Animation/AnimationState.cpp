@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
@@ -106,7 +107,7 @@ void AnimationState::SetFireEventFunction(FireEventFunction* function)
 }
 
 AnimationState::AnimationState()
-    : m_ScriptingHandle(0), m_Curves(nullptr), m_Weight(0), m_WrappedTime(0), m_Time(0), m_LastGlobalTime(0),
+    : m_Curves(nullptr), m_Weight(0), m_WrappedTime(0), m_Time(0), m_LastGlobalTime(0),
       m_Layer(0), m_Speed(0), m_SyncedSpeed(0), m_StopTime(0), m_FadeOutLength(0), m_TargetWeight(0), m_Flags(0),
       m_EventIndex(0), m_DirtyMask(0), m_WrapMode(0), m_BlendMode(0), m_FadeSpeed(0), m_StoppedWrappedTime(0),
       m_SavedWeight(0), m_Range(0.0f, 0.0f), m_Clip(nullptr), m_ClipListNode(this)
@@ -120,8 +121,14 @@ AnimationState::~AnimationState()
     m_ParentName.clear();
     CleanupCurves();
     m_ClipListNode.RemoveFromList();
-    // The managed wrapper is not created by this player yet; nothing holds m_ScriptingHandle.
-    m_ScriptingHandle = 0;
+    if (m_MonoObjectReference != 0)
+    {
+        // The script face outlives the state: it must no longer reach it.
+        if (MonoObject* face = scripting_gchandle_get_target(m_MonoObjectReference))
+            *reinterpret_cast<void**>(reinterpret_cast<char*>(face) + 16) = nullptr;
+        scripting_gchandle_free(m_MonoObjectReference);
+        m_MonoObjectReference = 0;
+    }
 }
 
 void AnimationState::Init(const OrvelStr& name, AnimationClip* clip, double globalTime, int wrapMode, bool isClone)

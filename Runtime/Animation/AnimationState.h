@@ -2,7 +2,8 @@
 
 // The playback state of one clip inside a legacy Animation component: time and
 // wrapped clip time, speed, weight fading, wrap and blend mode, the mixing set
-// and the cursor that decides which clip events fire as time passes.
+// and the cursor that decides which clip events fire as time passes. Its
+// script face is a tracked wrapper whose handle the state keeps (made on first use).
 
 #include <cstdint>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Core/Strings/OrvelString.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -48,7 +50,7 @@ struct MixingTransformLess
     }
 };
 
-class AnimationState
+class AnimationState : public TrackedReferenceBase
 {
 public:
     typedef std::pair<float, float> Range;
@@ -168,7 +170,7 @@ public:
     uint32_t GetDirtyMask() const { return m_DirtyMask; }
     void ClearDirtyMask() { m_DirtyMask = 0; }
     void** GetCurves() const { return m_Curves; }
-    uint64_t GetScriptingHandle() const { return m_ScriptingHandle; }
+    ScriptingGCHandle GetScriptingHandle() const { return m_MonoObjectReference; }
 
     bool HasFlag(int flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(int flag, bool value)
@@ -197,7 +199,6 @@ private:
     /// Brings the weight toward the target; true when a stop-when-faded-out fade ended the state.
     bool StepFade(float deltaTime, bool snapToTarget);
 
-    uint64_t m_ScriptingHandle;
     void** m_Curves;
     float m_Weight;
     float m_WrappedTime;

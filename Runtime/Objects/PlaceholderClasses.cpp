@@ -22,6 +22,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
@@ -98,6 +99,7 @@ template<> struct ClassOfID<28> { typedef Texture2D Type; };
 template<> struct ClassOfID<49> { typedef TextAsset Type; };
 template<> struct ClassOfID<53> { typedef Collider2D Type; };
 template<> struct ClassOfID<56> { typedef PlaceholderCollider Type; };
+template<> struct ClassOfID<57> { typedef Orvel::Joint Type; };
 template<> struct ClassOfID<78> { typedef TagManager Type; };
 template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };
 template<> struct ClassOfID<130> { typedef NamedObject Type; };

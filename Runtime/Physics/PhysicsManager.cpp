@@ -1,11 +1,17 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Math/VectorTransfer.h"
 #include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/MessageHandler.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Physics/CharacterControllerManager.h"
@@ -15,6 +21,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 
 using namespace physx;
@@ -114,7 +121,8 @@ PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode
     : Super(label, mode), m_Gravity(0.0f, kDefaultGravityY, 0.0f), m_BounceThreshold(2.0f), m_SleepThreshold(0.005f),
       m_DefaultContactOffset(0.01f), m_SolverIterationCount(6), m_QueriesHitTriggers(true), m_EnableAdaptiveForce(false),
       m_LayerCollisionMatrix(GetMemoryLabel()), m_DefaultMaterialPtr(nullptr), m_TransformMessageEnabled(true),
-      m_ColliderClassIDs(GetMemoryLabel()), m_RigidbodyClassRegistered(false)
+      m_ColliderClassIDs(GetMemoryLabel()), m_RigidbodyClassRegistered(false), m_SimulationTime(0.0),
+      m_TriggerStayErase(kMemPhysics), m_TriggerEnterErase(kMemPhysics)
 {
     m_LayerCollisionMatrix.resize_initialized(kNumLayers, kAllLayers);
     if (gPhysicsSDK == nullptr)
@@ -140,6 +148,7 @@ void PhysicsManager::Reset()
     m_BounceThreshold = 2.0f;
     m_SolverIterationCount = 6;
     m_LayerCollisionMatrix.resize_initialized(kNumLayers, kAllLayers);
+    ClearTriggerStates();
 }
 
 void PhysicsManager::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -187,6 +196,8 @@ void PhysicsManager::MainThreadCleanup()
     for (BodyList& list : m_BodyLists)
         while (!list.empty())
             list.begin()->RemoveFromList();
+    while (!m_PendingWarnings.empty())
+        m_PendingWarnings.begin()->RemoveFromList();
     CleanupReports();
     Super::MainThreadCleanup();
 }
@@ -203,9 +214,7 @@ void PhysicsManager::SetGravity(const Vector3f& gravity)
     if (gPhysicsScene != nullptr)
     {
         gPhysicsScene->setGravity(g);
-        for (BodyList& list : m_BodyLists)
-            for (BodyList::iterator it = list.begin(); it != list.end(); ++it)
-                Rigidbody::WakeupPxActorIfPossible(it->GetData()->GetActor());
+        WakeUpScene();
     }
     if (gClothingScene != nullptr)
         gClothingScene->setGravity(g);
@@ -435,6 +444,7 @@ void PhysicsManager::RecreateScene()
 {
     if (gPhysicsSDK == nullptr || gPhysicsScene == nullptr)
         return;
+    ClearTriggerStates();
     gPhysicsScene->fetchResults(true);
     if (gPhysicsScene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC) != 0 ||
         gPhysicsScene->getNbActors(PxActorTypeSelectionFlag::eRIGID_STATIC) != 0)
@@ -523,12 +533,9 @@ void PhysicsManager::CleanupClass()
     GlobalCallbacks::Get().didDestroyWorld.Unregister(&RecreatePhysicsSceneAfterWorldDestroyed);
 }
 
-// ---- stepping and reports (filled in by the stepping and report code) -------------
+// ---- the fixed step and interpolation ----------------------------------------------
 
-void PhysicsManager::FixedUpdate() {}
-void PhysicsManager::Update() {}
 void PhysicsManager::RefreshWhenPaused() {}
-void PhysicsManager::ResetInterpolatedTransformPosition() {}
 void PhysicsManager::SkinnedClothUpdate() {}
 
 void PhysicsManager::AddBody(int depth, ListNode<Rigidbody>& node)
@@ -545,13 +552,182 @@ void PhysicsManager::AddBody(int depth, ListNode<Rigidbody>& node)
     m_BodyLists[depth].push_back(node);
 }
 
-void PhysicsManager::RemoveFromTriggerEnterCacheIfRequired(Object*) {}
-void PhysicsManager::AddToTriggerStayStatesIfRequired(Object*) {}
+void PhysicsManager::AddPendingWarning(PendingColliderWarning& warning)
+{
+    if (warning.node.IsInList())
+        warning.node.RemoveFromList();
+    m_PendingWarnings.push_back(warning.node);
+}
+
+void PhysicsManager::SetTransformMessageEnabled(bool enabled)
+{
+    if (Orvel::GameObject::GetMessageHandlerPtr() != nullptr)
+    {
+        MessageHandler& handler = Orvel::GameObject::GetMessageHandler();
+        for (int classID : m_ColliderClassIDs)
+            handler.SetMessageSupported(classID, kTransformChanged.messageID, enabled);
+    }
+    m_TransformMessageEnabled = enabled;
+}
+
+void PhysicsManager::WakeUpScene()
+{
+    for (BodyList& list : m_BodyLists)
+        for (BodyList::iterator it = list.begin(); it != list.end(); ++it)
+        {
+            PxRigidDynamic* actor = it->GetData()->GetActor();
+            if (actor != nullptr && actor->getConcreteType() == PxConcreteType::eRIGID_DYNAMIC)
+                actor->wakeUp();
+        }
+}
+
+void PhysicsManager::UpdateVehicles(float) {}
+
+void PhysicsManager::FixedUpdate()
+{
+    // Warnings queued since the last step, each logged once.
+    for (PendingWarningList::iterator it = m_PendingWarnings.begin(); it != m_PendingWarnings.end(); ++it)
+    {
+        const PendingColliderWarning& warning = *it->GetData();
+        std::string message = warning.text;
+        const std::string path = GetSceneHierarchyPathDescriptive(warning.collider);
+        if (!message.empty() && !path.empty())
+            message += " ";
+        message += path;
+        ErrorStringObject(message, warning.collider != nullptr ? warning.collider->GetInstanceID() : 0);
+    }
+    while (!m_PendingWarnings.empty())
+        m_PendingWarnings.begin()->RemoveFromList();
+
+    if (gPhysicsSDK == nullptr || gPhysicsScene == nullptr)
+        return;
+    TimeManager* time = GetTimeManagerPtr();
+    const float step = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+
+    // The poses the per-frame interpolation starts from.
+    for (InterpolationList::iterator it = m_InterpolationList.begin(); it != m_InterpolationList.end(); ++it)
+    {
+        RigidbodyInterpolationInfo& info = *it->GetData();
+        info.disabled = 0;
+        if (info.body->GetInterpolation() == kInterpolate)
+        {
+            info.position = info.body->GetPosition();
+            info.rotation = info.body->GetRotation();
+        }
+    }
+
+    UpdateVehicles(step);
+
+    // The main thread helps run the step's tasks until the completion task ran.
+    s_SceneCompletionTask.Reset(gPhysicsScene);
+    gPhysicsScene->simulate(step, &s_SceneCompletionTask, nullptr, 0, true);
+    s_SceneCompletionTask.RemoveReferenceAndWait();
+    gPhysicsScene->fetchResults(true);
+    m_SimulationTime += (double)step;
+
+    // Poses back to the transforms, parents before their nested bodies; the
+    // colliders already sit where the simulation put them.
+    SetTransformMessageEnabled(false);
+    for (BodyList& list : m_BodyLists)
+    {
+        for (BodyList::iterator it = list.begin(); it != list.end(); ++it)
+        {
+            Rigidbody& body = *it->GetData();
+            PxRigidDynamic* actor = body.GetActor();
+            if (actor == nullptr || actor->isSleeping())
+                continue;
+            if (body.GetConstraints() != 0)
+                body.ApplyConstraints();
+            if (body.m_TransformDrivesPose)
+                continue;
+            Orvel::GameObject& go = body.GetGameObject();
+            go.GetComponentTransform().SetPositionAndRotationSafe(body.GetPosition(), body.GetRotation());
+            if (go.GetSupportedMessages() & 0x20)
+            {
+                Vector3f velocity = body.GetVelocity();
+                MessageData data;
+                data.SetData(&velocity, kDidVelocityChange.parameterClassID);
+                go.SendMessageAny(kDidVelocityChange, data);
+            }
+        }
+    }
+    SetTransformMessageEnabled(true);
+
+    ProcessRecordedReports();
+    ExecuteDeferredTriggerErase();
+}
+
+void PhysicsManager::ProcessRecordedReports()
+{
+    // Scripts destroy objects deferred while the records are being walked.
+    SetDisableImmediateDestruction(true);
+    ProcessTriggerEnterExits();
+    ProcessTriggerStays();
+    ProcessContacts();
+    ProcessJointBreaks();
+    SetDisableImmediateDestruction(false);
+}
+
+void PhysicsManager::Update()
+{
+    if (!m_RigidbodyClassRegistered)
+        return;
+    SetTransformMessageEnabled(false);
+    MessageHandler* handler = Orvel::GameObject::GetMessageHandlerPtr();
+    if (handler != nullptr)
+        handler->SetMessageSupported(ClassTraits_Rigidbody::kClassID, kTransformChanged.messageID, false);
+
+    TimeManager* time = GetTimeManagerPtr();
+    const float fixedDelta = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    const float dt = time != nullptr ? (float)time->GetCurTime() - (float)time->GetFixedTime() : 0.0f;
+    float t = fixedDelta > 0.0f ? dt / fixedDelta : 1.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+
+    for (InterpolationList::iterator it = m_InterpolationList.begin(); it != m_InterpolationList.end(); ++it)
+    {
+        RigidbodyInterpolationInfo& info = *it->GetData();
+        Rigidbody& body = *info.body;
+        if (info.disabled != 0 || body.IsSleeping())
+            continue;
+        const Vector3f p = body.GetPosition();
+        const Quaternionf r = body.GetRotation();
+        Transform& transform = body.GetGameObject().GetComponentTransform();
+        if (body.GetInterpolation() == kExtrapolate)
+        {
+            const Vector3f omega = body.GetAngularVelocity();
+            const float w = Magnitude(omega);
+            Quaternionf q = Quaternionf::identity();
+            if (w > Vector3f::epsilon)
+            {
+                const float half = dt * w * 0.5f;
+                const Vector3f axis = omega * (std::sin(half) / w);
+                q = NormalizeSafe(Quaternionf(axis.x, axis.y, axis.z, std::cos(half)));
+            }
+            transform.SetPositionAndRotationSafe(p + body.GetVelocity() * dt, q * r);
+        }
+        else if (body.GetInterpolation() == kInterpolate)
+            transform.SetPositionAndRotationSafe(p * t + info.position * (1.0f - t), Slerp(info.rotation, r, t));
+    }
+
+    SetTransformMessageEnabled(true);
+    if (handler != nullptr)
+        handler->SetMessageSupported(ClassTraits_Rigidbody::kClassID, kTransformChanged.messageID, true);
+}
+
+void PhysicsManager::ResetInterpolatedTransformPosition()
+{
+    for (InterpolationList::iterator it = m_InterpolationList.begin(); it != m_InterpolationList.end(); ++it)
+    {
+        Rigidbody& body = *it->GetData()->body;
+        if (body.IsSleeping())
+            continue;
+        body.GetGameObject().GetComponentTransform().SetPositionAndRotationSafeWithoutNotification(body.GetPosition(),
+                                                                                                 body.GetRotation());
+    }
+}
+
 void PhysicsManager::ResetWheelQueriesTouchingCollider(Collider*) {}
 void PhysicsManager::InvalidateVehicle(int) {}
-void PhysicsManager::onConstraintBreak(PxConstraintInfo*, PxU32) {}
-void PhysicsManager::onContact(const PxContactPairHeader&, const PxContactPair*, PxU32) {}
-void PhysicsManager::onTrigger(PxTriggerPair*, PxU32) {}
 
 // ---- transfer --------------------------------------------------------------------
 

@@ -17,7 +17,7 @@ struct RaycastHit
     Vector3f normal = Vector3f(0.0f, 0.0f, 0.0f);
     uint32_t faceID = 0;
     float distance = 0.0f;
-    Vector2f uv = Vector2f(0.0f, 0.0f);
+    Vector2f barycentricUV = Vector2f(0.0f, 0.0f);
     Collider* collider = nullptr;
 };
 

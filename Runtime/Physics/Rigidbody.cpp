@@ -406,6 +406,38 @@ void Rigidbody::WakeupPxActorIfPossible(PxActor* actor)
         dynamic->wakeUp();
 }
 
+Vector3f Rigidbody::GetPosition() const
+{
+    if (m_Actor == nullptr)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const PxVec3 p = m_Actor->getGlobalPose().p;
+    return Vector3f(p.x, p.y, p.z);
+}
+
+Quaternionf Rigidbody::GetRotation() const
+{
+    if (m_Actor == nullptr)
+        return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    const PxQuat q = m_Actor->getGlobalPose().q;
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+Vector3f Rigidbody::GetVelocity() const
+{
+    if (m_Actor == nullptr)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const PxVec3 v = m_Actor->getLinearVelocity();
+    return Vector3f(v.x, v.y, v.z);
+}
+
+Vector3f Rigidbody::GetAngularVelocity() const
+{
+    if (m_Actor == nullptr)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    const PxVec3 v = m_Actor->getAngularVelocity();
+    return Vector3f(v.x, v.y, v.z);
+}
+
 void Rigidbody::WakeUp()
 {
     WakeupPxActorIfPossible(m_Actor);

@@ -87,6 +87,11 @@ public:
     void ApplyRootMotionBuiltin(RootMotionData* rootMotion);
 
     physx::PxRigidDynamic* GetActor() const { return m_Actor; }
+    /// The actor's pose and velocities (zero and identity without an actor).
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    Vector3f GetVelocity() const;
+    Vector3f GetAngularVelocity() const;
     /// The actor's mass (m_Mass without an actor).
     float GetMass() const;
     void SetMass(float mass);

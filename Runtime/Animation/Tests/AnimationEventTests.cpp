@@ -16,7 +16,10 @@ protected:
     {
         GameObjectTest::SetUp();
         s_Fired.clear();
+        s_Names.clear();
+        s_NamesAfterAction.clear();
         s_Action = nullptr;
+        s_Clip = nullptr;
         SetFireEventFunction(&Record);
     }
     void TearDown() override
@@ -30,8 +33,16 @@ protected:
         EXPECT_EQ(nullptr, state);
         s_Fired.push_back(event.time);
         s_Names.push_back(event.functionName.c_str());
+        if (s_Clip != nullptr && !s_Clip->GetEvents().empty())
+        {
+            // A copy: the clip's list may change under a called script.
+            const AnimationEvent* events = &s_Clip->GetEvents()[0];
+            EXPECT_TRUE(&event < events || &event >= events + s_Clip->GetEvents().size());
+        }
         if (s_Action != nullptr)
             s_Action();
+        // The event handed over outlives a change of the clip's events.
+        s_NamesAfterAction.push_back(event.functionName.c_str());
         return true;
     }
     AnimationClip& ClipWithEvents(std::initializer_list<float> times)
@@ -50,6 +61,7 @@ protected:
 
     static inline std::vector<float> s_Fired;
     static inline std::vector<std::string> s_Names;
+    static inline std::vector<std::string> s_NamesAfterAction;
     static inline void (*s_Action)() = nullptr;
     static inline AnimationClip* s_Clip = nullptr;
 };
@@ -98,6 +110,32 @@ TEST_F(AnimationEventTest, AMethodThatRemovesTheEventsEndsTheWalk)
     s_Clip = &ClipWithEvents({0.1f, 0.2f, 0.3f});
     s_Clip->FireAnimationEvents(1.0f, 0.0f, go.GetComponentAtIndex(0), nullptr, nullptr, true);
     EXPECT_EQ(std::vector<float>{0.3f}, s_Fired);
+
+    // Events replaced by a longer list while one fires: the fired one stays
+    // whole, and the walk goes on over the new list.
+    s_Fired.clear();
+    s_Names.clear();
+    s_NamesAfterAction.clear();
+    s_Clip = &ClipWithEvents({0.1f, 0.2f});
+    std::vector<AnimationEvent> clipEvents(2);
+    clipEvents[0].functionName = "a fairly long name that lives on the heap";
+    clipEvents[0].time = 0.1f;
+    clipEvents[1].functionName = "the first one";
+    clipEvents[1].time = 0.2f;
+    s_Clip->SetRuntimeEvents(clipEvents.data(), clipEvents.size());
+    s_Action = []() {
+        s_Action = nullptr;
+        std::vector<AnimationEvent> replacement(3);
+        for (int i = 0; i < 3; ++i)
+        {
+            replacement[i].time = 0.3f + 0.1f * i;
+            replacement[i].functionName = "replacement";
+        }
+        s_Clip->SetRuntimeEvents(replacement.data(), replacement.size());
+    };
+    s_Clip->FireAnimationEvents(0.0f, 1.0f, go.GetComponentAtIndex(0), nullptr, nullptr, false);
+    EXPECT_EQ(s_Names, s_NamesAfterAction);
+    EXPECT_EQ((std::vector<float>{0.1f, 0.4f}), s_Fired);
 }
 
 TEST_F(AnimationEventTest, EventsAddedAtOneTimeFireInReverseOrderOfAdding)

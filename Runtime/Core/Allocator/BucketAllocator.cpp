@@ -1,4 +1,5 @@
 #include "Runtime/Core/Allocator/BucketAllocator.h"
+#include "Runtime/Core/Allocator/BucketAllocatorInline.h"
 
 #include <pthread.h>
 
@@ -43,21 +44,7 @@ struct BucketAllocator::Buckets
     }
 };
 
-// One thread's magazines for the allocator that owns it. Only the thread
-// touches the magazines; the in-use counts are read by any thread summing the
-// statistics, under the registry lock.
-struct BucketAllocator::ThreadCache
-{
-    std::atomic<BucketAllocator*> owner{nullptr};
-    int count[kMaxCachedBuckets] = {};
-    /// The magazines: free slots linked through their first data word (as the
-    /// shared batches are), so that a batch moves in or out at the cost of one link.
-    AtomicNode* head[kMaxCachedBuckets] = {};
-    /// Allocations less frees made through this cache, per bucket.
-    std::atomic<int64_t> used[kMaxCachedBuckets] = {};
-    ThreadCache* prev = nullptr;
-    ThreadCache* next = nullptr;
-};
+__thread BucketAllocator::ThreadCache* g_BucketThreadCache __attribute__((tls_model("initial-exec"))) = nullptr;
 
 namespace
 {
@@ -66,7 +53,6 @@ namespace
 std::mutex g_ThreadCacheLock;
 BucketAllocator::ThreadCache* g_ThreadCaches = nullptr;
 
-thread_local BucketAllocator::ThreadCache* t_ThreadCache = nullptr;
 // Set once the thread's cache was destroyed at thread exit: later frees of the
 // exiting thread go to the shared stacks.
 thread_local bool t_ThreadCacheGone = false;
@@ -91,10 +77,6 @@ void UnlinkThreadCache(BucketAllocator::ThreadCache* cache)
     cache->prev = cache->next = nullptr;
 }
 
-inline AtomicNode*& BatchLink(AtomicNode* slot)
-{
-    return *(AtomicNode**)&slot->data[0];
-}
 }
 
 // The thread-local home of a thread's cache; its destructor runs at thread exit.
@@ -104,7 +86,7 @@ struct BucketAllocator::ThreadCacheHolder
     ~ThreadCacheHolder()
     {
         t_ThreadCacheGone = true;
-        t_ThreadCache = nullptr;
+        g_BucketThreadCache = nullptr;
         std::lock_guard<std::mutex> lock(g_ThreadCacheLock);
         if (BucketAllocator* owner = cache.owner.load(std::memory_order_relaxed))
             owner->ReleaseThreadCache(&cache, true);
@@ -254,7 +236,7 @@ void BucketAllocator::AddBlockToBuckets(Buckets* bucket, void* chunk, int chunkS
         {
             AtomicNode* head = (AtomicNode*)slot;
             for (int i = 0; i < kCacheBatch; ++i)
-                BatchLink((AtomicNode*)(slot + (size_t)i * step)) =
+                BucketBatchLink((AtomicNode*)(slot + (size_t)i * step)) =
                     i + 1 < kCacheBatch ? (AtomicNode*)(slot + (size_t)(i + 1) * step) : nullptr;
             bucket->batches.Push(head);
         }
@@ -302,16 +284,6 @@ bool BucketAllocator::AddMoreBuckets(Buckets* bucket)
     return false;
 }
 
-// Defined here, before its users, so that the hot paths inline it (the
-// library is position-independent: an ordinary member could be interposed).
-inline BucketAllocator::ThreadCache* BucketAllocator::GetThreadCache()
-{
-    ThreadCache* cache = t_ThreadCache;
-    if (__builtin_expect(cache != nullptr && cache->owner.load(std::memory_order_relaxed) == this, 1))
-        return cache;
-    return AttachThreadCache();
-}
-
 void* BucketAllocator::Allocate(size_t size, int align)
 {
     return AllocateSmall(size, align);
@@ -324,16 +296,13 @@ void* BucketAllocator::AllocateSmall(size_t size, int align)
     const int index = GetBucketIndex(size);
     if (m_ThreadCaches)
     {
+        if (void* p = AllocateFromThreadCache(index))
+            return p;
         if (ThreadCache* cache = GetThreadCache())
         {
-            if (__builtin_expect(cache->count[index] == 0, 0) && !RefillMagazine(cache, index))
+            if (!RefillMagazine(cache, index))
                 return nullptr;
-            AtomicNode* slot = cache->head[index];
-            cache->head[index] = BatchLink(slot);
-            --cache->count[index];
-            std::atomic<int64_t>& used = cache->used[index];
-            used.store(used.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-            return slot;
+            return AllocateFromThreadCache(index);
         }
     }
     return AllocateShared(m_Buckets[index]);
@@ -356,11 +325,11 @@ void* BucketAllocator::AllocateShared(Buckets* bucket)
         // With thread caches on, new chunks are cut into batches: take one apart.
         if (AtomicNode* batch = bucket->batches.Pop())
         {
-            AtomicNode* rest = BatchLink(batch);
+            AtomicNode* rest = BucketBatchLink(batch);
             if (rest != nullptr)
             {
                 AtomicNode* last = rest;
-                for (AtomicNode* next = BatchLink(last); next != nullptr; next = BatchLink(next))
+                for (AtomicNode* next = BucketBatchLink(last); next != nullptr; next = BucketBatchLink(next))
                 {
                     last->Link(next);
                     last = next;
@@ -406,7 +375,7 @@ bool BucketAllocator::RefillMagazine(ThreadCache* cache, int index)
             AtomicNode* slot = bucket->availableBuckets.Pop();
             if (slot == nullptr)
                 break;
-            BatchLink(slot) = first;
+            BucketBatchLink(slot) = first;
             first = slot;
             ++count;
         }
@@ -437,17 +406,17 @@ void BucketAllocator::FlushMagazine(ThreadCache* cache, int index, int count)
         const int take = left < kCacheBatch ? left : kCacheBatch;
         AtomicNode* last = first;
         for (int i = 1; i < take; ++i)
-            last = BatchLink(last);
-        cache->head[index] = BatchLink(last);
-        BatchLink(last) = nullptr;
+            last = BucketBatchLink(last);
+        cache->head[index] = BucketBatchLink(last);
+        BucketBatchLink(last) = nullptr;
         if (take == kCacheBatch)
         {
             bucket->batches.Push(first);
         }
         else
         {
-            for (AtomicNode* node = first; node != last; node = BatchLink(node))
-                node->Link(BatchLink(node));
+            for (AtomicNode* node = first; node != last; node = BucketBatchLink(node))
+                node->Link(BucketBatchLink(node));
             bucket->availableBuckets.PushAll(first, last);
         }
         left -= take;
@@ -460,12 +429,12 @@ BucketAllocator::ThreadCache* BucketAllocator::AttachThreadCache()
 {
     if (t_ThreadCacheGone)
         return nullptr;
-    if (t_ThreadCache == nullptr)
+    if (g_BucketThreadCache == nullptr)
     {
         static thread_local ThreadCacheHolder holder;
-        t_ThreadCache = &holder.cache;
+        g_BucketThreadCache = &holder.cache;
     }
-    ThreadCache* cache = t_ThreadCache;
+    ThreadCache* cache = g_BucketThreadCache;
     std::lock_guard<std::mutex> lock(g_ThreadCacheLock);
     if (cache->owner.load(std::memory_order_relaxed) != nullptr)
         return nullptr; // the thread's cache serves another allocator
@@ -505,7 +474,7 @@ void BucketAllocator::EnableThreadCaches()
 
 void BucketAllocator::ThreadCleanup()
 {
-    ThreadCache* cache = t_ThreadCache;
+    ThreadCache* cache = g_BucketThreadCache;
     if (!m_ThreadCaches || cache == nullptr)
         return;
     std::lock_guard<std::mutex> lock(g_ThreadCacheLock);
@@ -515,7 +484,7 @@ void BucketAllocator::ThreadCleanup()
 
 int BucketAllocator::GetThreadCachedCount(int index) const
 {
-    ThreadCache* cache = t_ThreadCache;
+    ThreadCache* cache = g_BucketThreadCache;
     if (cache == nullptr || cache->owner.load(std::memory_order_relaxed) != this || index < 0 ||
         (size_t)index >= m_Buckets.size())
         return 0;
@@ -530,23 +499,21 @@ void BucketAllocator::Deallocate(void* p)
 
 void BucketAllocator::DeallocateSmall(void* p)
 {
-    const int index = GetBucketIndexOfSize(GetChunkBucketSize(p));
     if (m_ThreadCaches)
     {
+        if (DeallocateToThreadCache(p))
+            return;
         if (ThreadCache* cache = GetThreadCache())
         {
-            if (__builtin_expect(cache->count[index] == kCacheCapacity, 0))
+            // A full magazine sends half of its slots back to the shared stacks.
+            const int index = GetBucketIndexOfSize(GetChunkBucketSize(p));
+            if (cache->count[index] == kCacheCapacity)
                 FlushMagazine(cache, index, kCacheBatch);
-            AtomicNode* slot = (AtomicNode*)p;
-            BatchLink(slot) = cache->head[index];
-            cache->head[index] = slot;
-            ++cache->count[index];
-            std::atomic<int64_t>& used = cache->used[index];
-            used.store(used.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            DeallocateToThreadCache(p);
             return;
         }
     }
-    DeallocateShared(m_Buckets[index], p);
+    DeallocateShared(m_Buckets[GetBucketIndexOfSize(GetChunkBucketSize(p))], p);
 }
 
 void BucketAllocator::DeallocateShared(Buckets* bucket, void* p)

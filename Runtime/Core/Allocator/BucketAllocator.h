@@ -62,6 +62,13 @@ public:
     /// The allocation and free of this class without the virtual call.
     void* AllocateSmall(size_t size, int align);
     void DeallocateSmall(void* p);
+    /// A slot of bucket index from the calling thread's magazine, or null when the
+    /// magazine is empty or the thread's cache does not belong to this allocator
+    /// (BucketAllocatorInline.h).
+    inline void* AllocateFromThreadCache(int index);
+    /// Puts p in the calling thread's magazine; false when the magazine is full or
+    /// the thread's cache does not belong to this allocator (BucketAllocatorInline.h).
+    inline bool DeallocateToThreadCache(void* p);
     /// The bucket size of p's chunk; 0 when p is not in a large block.
     size_t GetPtrSize(const void* p) const override;
 
@@ -125,7 +132,7 @@ private:
     /// Pushes count slots of the magazine, from its bottom, back as shared batches.
     void FlushMagazine(ThreadCache* cache, int index, int count);
     /// The calling thread's cache for this allocator, or null.
-    ThreadCache* GetThreadCache();
+    inline ThreadCache* GetThreadCache();
     ThreadCache* AttachThreadCache();
     void NoteOutOfStacks(Buckets* bucket, int count);
     struct ThreadCacheHolder;

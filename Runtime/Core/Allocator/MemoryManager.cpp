@@ -12,6 +12,7 @@
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/BucketAllocator.h"
+#include "Runtime/Core/Allocator/BucketAllocatorInline.h"
 #include "Runtime/Core/Allocator/DualThreadAllocator.h"
 #include "Runtime/Core/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Core/Allocator/LowLevelDefaultAllocator.h"
@@ -410,7 +411,7 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label)
 
 namespace
 {
-thread_local uint64_t t_AllocationRequests = 0;
+__thread uint64_t t_AllocationRequests __attribute__((tls_model("initial-exec"))) = 0;
 }
 
 uint64_t MemoryManager::GetThreadAllocationRequestCount()
@@ -837,7 +838,12 @@ inline MemoryManager& Manager()
 }
 }
 
-void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
+// The entries try the paths that need no call first (a TempAlloc block on the
+// calling thread's stack, a small block from its magazine); everything else
+// goes to the routed forms, kept out of line so that the fast paths need no
+// stack frame.
+__attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, MemLabelIdentifier label, int options,
+                                                     const char* file, int line)
 {
     const int alignment = align > (size_t)(1 << 30) ? (1 << 30) : (int)align;
     MemoryManager& manager = Manager();
@@ -866,6 +872,28 @@ void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label, int o
     return manager.Allocate(size, alignment, label, options, file, line);
 }
 
+void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
+{
+    void* p = nullptr;
+    if (label == kMemTempAlloc)
+    {
+        // Inside the calling thread's stack: a pointer bump and a header write.
+        if (StackAllocator* stack = g_ThreadTempStack; stack != nullptr && align <= 16)
+            p = stack->AllocateInBlock(size == 0 ? 1 : size, 16);
+    }
+    else if (MemoryManager* manager = g_MemoryManager; manager != nullptr && align <= 16 &&
+             manager->RoutesSmallAllocation(label, size, 16))
+    {
+        BucketAllocator* buckets = manager->GetBucketAllocator();
+        if (buckets->HasThreadCaches())
+            p = buckets->AllocateFromThreadCache(buckets->GetBucketIndex(size));
+    }
+    if (__builtin_expect(p == nullptr, 0))
+        return MallocInternalRouted(size, align, label, options, file, line);
+    ++t_AllocationRequests;
+    return p;
+}
+
 void* calloc_internal(size_t count, size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line)
 {
     if (size != 0 && count > SIZE_MAX / size)
@@ -884,7 +912,7 @@ void* realloc_internal(void* ptr, size_t size, int align, MemLabelIdentifier lab
     return GetMemoryManager().Reallocate(ptr, size, align, label, options, file, line);
 }
 
-void free_alloc_internal(void* ptr, MemLabelIdentifier label)
+__attribute__((noinline)) void FreeAllocInternalRouted(void* ptr, MemLabelIdentifier label)
 {
     MemoryManager& manager = Manager();
     // The small-block route of Deallocate, without the calls in between.
@@ -903,6 +931,24 @@ void free_alloc_internal(void* ptr, MemLabelIdentifier label)
         }
     }
     manager.Deallocate(ptr, label);
+}
+
+void free_alloc_internal(void* ptr, MemLabelIdentifier label)
+{
+    if (label == kMemTempAlloc)
+    {
+        // The topmost block of the calling thread's stack.
+        if (StackAllocator* stack = g_ThreadTempStack; stack != nullptr && stack->TryDeallocateTop(ptr))
+            return;
+    }
+    else if (MemoryManager* manager = g_MemoryManager; manager != nullptr && ptr != nullptr &&
+             manager->RoutesSmallFree(label))
+    {
+        BucketAllocator* buckets = manager->GetBucketAllocator();
+        if (buckets->HasThreadCaches() && buckets->ContainsInline(ptr) && buckets->DeallocateToThreadCache(ptr))
+            return;
+    }
+    FreeAllocInternalRouted(ptr, label);
 }
 
 void free_internal(void* ptr)

@@ -4,41 +4,21 @@
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 
-// Every block is preceded by a 16-byte header that ends at the user pointer; the
-// header space before the pointer is 16 rounded up to the alignment.
 namespace
 {
-struct StackHeader
-{
-    void* previous;
-    uint32_t sizeAndFreed; // (size << 1) | freed
-    uint32_t unused;
-};
-static_assert(sizeof(StackHeader) == 16, "stack header is 16 bytes");
-
-const size_t kHeaderSize = sizeof(StackHeader);
-// The size word holds size << 1 in 32 bits; larger requests always overflow.
-const size_t kMaxStackBlockSize = 0x7FFFFFFF;
 const size_t kLinearGrowthLimit = 1048576;
 
-inline StackHeader* GetHeader(const void* p) { return (StackHeader*)((char*)p - kHeaderSize); }
-inline size_t GetSize(const void* p) { return GetHeader(p)->sizeAndFreed >> 1; }
-inline bool IsFreed(const void* p) { return (GetHeader(p)->sizeAndFreed & 1) != 0; }
-
-inline size_t RoundUp(size_t value, size_t align)
-{
-    if ((align & (align - 1)) == 0)
-        return (value + align - 1) & ~(align - 1);
-    return (value + align - 1) / align * align;
-}
 inline bool IsAligned(const void* p, size_t align)
 {
     return (align & (align - 1)) == 0 ? ((uintptr_t)p & (align - 1)) == 0 : (uintptr_t)p % align == 0;
 }
-inline char* RoundUp(char* p, size_t align) { return (char*)RoundUp((size_t)(uintptr_t)p, align); }
 inline size_t ValidAlign(int align) { return align < 1 ? 1 : (size_t)align; }
 inline int OverflowAlign(int align) { return ((ValidAlign(align) - 1) | 15) + 1; }
 }
+
+// Initial-exec: the engine is linked into executables, where the variable sits in
+// the static thread block and is read without a call.
+__thread StackAllocator* g_ThreadTempStack __attribute__((tls_model("initial-exec"))) = nullptr;
 
 StackAllocator::StackAllocator(size_t blockSize, const char* name)
     : BaseAllocator(name)
@@ -61,36 +41,10 @@ BaseAllocator* StackAllocator::GetOverflowAllocator() const
     return GetMemoryManager().GetAllocator(kMemTempJobAlloc);
 }
 
-inline char* StackAllocator::GetTop() const
-{
-    return m_LastAlloc != nullptr ? (char*)m_LastAlloc + GetSize(m_LastAlloc) : m_Block;
-}
-
 void* StackAllocator::Allocate(size_t size, int alignArg)
 {
-    size_t align = ValidAlign(alignArg);
-    char* aligned = RoundUp(GetTop(), align);
-    size_t used = (size_t)(aligned - m_Block);
-    size_t headerSpace = RoundUp(kHeaderSize, align);
-
-    if (size <= kMaxStackBlockSize && m_BlockSize > used)
-    {
-        size_t need = RoundUp(size + headerSpace, align);
-        if (m_BlockSize - used >= need)
-        {
-            char* p = aligned + headerSpace;
-            StackHeader* header = GetHeader(p);
-            header->previous = m_LastAlloc;
-            header->sizeAndFreed = (uint32_t)(size << 1);
-            m_LastAlloc = p;
-            m_TotalAllocatedBytes += size;
-            m_BookKeepingMemoryUsage += kHeaderSize;
-            if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
-                m_PeakAllocatedBytes = m_TotalAllocatedBytes;
-            ++m_NumAllocations;
-            return p;
-        }
-    }
+    if (void* p = AllocateInBlock(size, ValidAlign(alignArg)))
+        return p;
 
     BaseAllocator* overflow = GetOverflowAllocator();
     void* p = overflow->Allocate(size, OverflowAlign(alignArg));
@@ -100,26 +54,12 @@ void* StackAllocator::Allocate(size_t size, int alignArg)
     return p;
 }
 
-void StackAllocator::ReleaseBlock(void* p)
-{
-    m_TotalAllocatedBytes -= GetSize(p);
-    m_BookKeepingMemoryUsage -= kHeaderSize;
-    --m_NumAllocations;
-    GetHeader(p)->sizeAndFreed |= 1;
-}
-
 bool StackAllocator::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return true;
-    if (p == m_LastAlloc)
-    {
-        ReleaseBlock(p);
-        do
-            m_LastAlloc = GetHeader(m_LastAlloc)->previous;
-        while (m_LastAlloc != nullptr && IsFreed(m_LastAlloc));
+    if (TryDeallocateTop(p))
         return true;
-    }
     if (InBlock(p))
     {
         // Released out of order: the stack shrinks once the blocks above it go.
@@ -145,13 +85,13 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignArg)
 
     if (InBlock(p))
     {
-        char* alignedTop = RoundUp(GetTop(), align);
+        char* alignedTop = RoundUpPtr(GetTop(), align);
         size_t freeBytes = alignedTop - m_Block < (ptrdiff_t)m_BlockSize ? m_BlockSize - (alignedTop - m_Block) : 0;
         size_t old = GetSize(p);
         bool aligned = IsAligned(p, align);
         if ((old >= size || p == m_LastAlloc) && aligned && freeBytes + old > size && size <= kMaxStackBlockSize)
         {
-            StackHeader* header = GetHeader(p);
+            Header* header = GetHeader(p);
             header->sizeAndFreed = (uint32_t)(size << 1) | (header->sizeAndFreed & 1);
             m_TotalAllocatedBytes += size - old;
             if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Allocator/TLSAllocator.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -25,6 +26,17 @@ union LockNeverDestroyed
     ~LockNeverDestroyed() {}
 };
 LockNeverDestroyed s_AllocatorTableLock __attribute__((init_priority(101)));
+
+// The inline TempAlloc path of the memory entries follows the thread's stack
+// while the manager routes TempAlloc to it.
+inline void SetInlineTempStack(StackAllocator* stack)
+{
+    g_ThreadTempStack = stack != nullptr && GetMemoryManager().RoutesTempToThreadStack(kMemTempAlloc, 0) ? stack : nullptr;
+}
+template<class T>
+inline void SetInlineTempStack(T*)
+{
+}
 }
 Mutex& g_AllocatorTableLock = s_AllocatorTableLock.lock;
 
@@ -57,6 +69,7 @@ void TLSAllocator<T>::ThreadInitialize(BaseAllocator* allocator)
 {
     T* threadAllocator = static_cast<T*>(allocator);
     m_UniqueThreadAllocator = threadAllocator;
+    SetInlineTempStack(threadAllocator);
 
     Mutex::AutoLock lock(g_AllocatorTableLock);
     for (int i = 0; i < kMaxThreadTempAllocators; ++i)
@@ -76,6 +89,7 @@ void TLSAllocator<T>::ThreadCleanup()
     if (allocator == nullptr)
         return;
     m_UniqueThreadAllocator = nullptr;
+    SetInlineTempStack((T*)nullptr);
     {
         Mutex::AutoLock lock(g_AllocatorTableLock);
         for (int i = 0; i < kMaxThreadTempAllocators; ++i)

@@ -67,6 +67,42 @@ void DestroyJobPoolsIfUnused()
     JobQueue::g_JobPool = nullptr;
 }
 
+// A worker's finished job records, handed back to the shared pool a batch at a
+// time: one exchange on the pool's head instead of one per job, which the
+// scheduling thread would otherwise fight over with every worker. The worker
+// returns what it holds before it sleeps and when it ends.
+struct JobRecordBatch
+{
+    AtomicNode* first = nullptr;
+    AtomicNode* last = nullptr;
+    unsigned count = 0;
+};
+const unsigned kJobRecordBatch = 32;
+__thread JobRecordBatch* t_JobRecordBatch = nullptr;
+
+void FlushJobRecords(JobRecordBatch& batch)
+{
+    if (batch.first != nullptr)
+        JobQueue::g_JobPool->PushAll(batch.first, batch.last);
+    batch = JobRecordBatch();
+}
+
+inline void ReleaseJobRecord(JobInfo* job)
+{
+    JobRecordBatch* batch = t_JobRecordBatch;
+    if (batch == nullptr)
+    {
+        JobQueue::g_JobPool->Push(job);
+        return;
+    }
+    job->Link(batch->first);
+    if (batch->first == nullptr)
+        batch->last = job;
+    batch->first = job;
+    if (++batch->count == kJobRecordBatch)
+        FlushJobRecords(*batch);
+}
+
 // Counts a chain of jobs and finds its last one.
 unsigned CountChain(JobInfo* first, JobInfo*& last)
 {
@@ -482,6 +518,8 @@ void* JobQueue::WorkLoop(void* queue)
 
 void JobQueue::ProcessJobs()
 {
+    JobRecordBatch records;
+    t_JobRecordBatch = &records;
     while (__atomic_load_n(&m_ShutdownMode, __ATOMIC_SEQ_CST) != kShutdownImmediately)
     {
         if (JobInfo* job = (JobInfo*)m_HighPriorityStack->Pop())
@@ -501,6 +539,7 @@ void JobQueue::ProcessJobs()
             break;
         if (SpinForWork())
             continue;
+        FlushJobRecords(records);
         // Take one wake-up; sleep when none is pending.
         int count;
         for (;;)
@@ -513,6 +552,8 @@ void JobQueue::ProcessJobs()
             m_WakeSemaphore.WaitForSignal();
         __sync_synchronize();
     }
+    t_JobRecordBatch = nullptr;
+    FlushJobRecords(records);
 }
 
 // ---------------------------------------------------------------------------
@@ -533,7 +574,7 @@ bool JobQueue::Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement)
     uint32_t remaining = __atomic_sub_fetch(&group->remaining, decrement, __ATOMIC_SEQ_CST);
     if ((remaining & kCountMask) != 0)
     {
-        g_JobPool->Push(job);
+        ReleaseJobRecord(job);
         return false;
     }
 
@@ -549,7 +590,7 @@ bool JobQueue::Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement)
     }
     if (remaining == 0)
         g_GroupPool->Push(group->queueNode);
-    g_JobPool->Push(job);
+    ReleaseJobRecord(job);
     return true;
 }
 

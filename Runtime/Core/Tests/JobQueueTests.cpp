@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -389,4 +390,31 @@ TEST(JobQueue, TheMainQueueIsCreatedAndDestroyedByTheFreeFunctions)
     EXPECT_EQ(1, counter.runs.load());
     DestroyJobSystem();
     EXPECT_FALSE(JobQueueCreated());
+}
+
+TEST(JobQueue, WorkersGiveBackEveryJobRecordSoNothingStaysAllocatedOnceTheQueueIsGone)
+{
+    ASSERT_FALSE(JobQueueCreated()); // no other queue keeps the record pools alive
+    // A first queue makes what lives for the whole process.
+    {
+        ScopedJobQueue warmUp(3);
+    }
+    const size_t before = GetMemoryManager().GetTotalAllocatedMemory();
+    {
+        ScopedJobQueue queue(3);
+        Counter counter;
+        for (int round = 0; round < 4; ++round)
+        {
+            JobGroupID id = queue->ScheduleJobsForEach(CountForEach, &counter, 5000, nullptr, kNoDependency,
+                                                       JobQueue::kNormalJobPriority);
+            queue->WaitForJobGroup(id, false);
+        }
+        std::vector<JobGroupID> ids;
+        for (int i = 0; i < 500; ++i)
+            ids.push_back(queue->ScheduleJob(CountJob, &counter, kNoDependency, JobQueue::kNormalJobPriority));
+        for (const JobGroupID& id : ids)
+            queue->WaitForJobGroup(id, false);
+        EXPECT_EQ(20500, counter.runs.load());
+    }
+    EXPECT_EQ(before, GetMemoryManager().GetTotalAllocatedMemory());
 }

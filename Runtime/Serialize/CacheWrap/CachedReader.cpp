@@ -130,9 +130,13 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
     if (block != (size_t)m_Block)
         LockBlock(block, position);
 
-    // Bytes that no window shows (a short block read) come out as zeros.
-    memset(out, 0, size);
-    CopyFromWindow(out, position, size);
+    // Bytes that no window shows (a short block read) come out as zeros: only a
+    // piece the window does not hold whole is cleared first.
+    if (CopyFromWindow(out, position, size) != size)
+    {
+        memset(out, 0, size);
+        CopyFromWindow(out, position, size);
+    }
     if (m_Cache + size < m_CacheEnd)
     {
         m_Cache += size;

@@ -1,0 +1,60 @@
+// The physics manager's scene queries answer from its query object (which
+// reports no hit while the physics layer has no scene queries).
+#include <gtest/gtest.h>
+
+#include "Runtime/Geometry/Ray.h"
+#include "Runtime/Physics/Tests/PhysicsTestSupport.h"
+
+namespace
+{
+TEST_F(PhysicsTest, SceneQueriesForwardToTheQueryObject)
+{
+    Orvel::GameObject& go = NewGameObject("Body");
+    Rigidbody& body = AddBody(go);
+    AddBox(go);
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+
+    const Ray ray(Vector3f(0, 5, 0), Vector3f(0, -1, 0));
+    const Vector3f center(0, 0, 0), extents(1, 1, 1), down(0, -1, 0);
+    const Quaternionf identity(0, 0, 0, 1);
+    const QueryTriggerInteraction qti = kQueryTriggersGlobalSetting;
+    RaycastHit hit;
+    RaycastHit hits[4];
+    Collider* colliders[4] = {};
+
+    // The collecting queries hand back the query object's own result vectors, emptied.
+    Orvel::PhysicsQuery& query = manager->m_Query;
+    const PhysicsManager::HitResults* hitLists[] = {
+        &manager->RaycastAll(ray, 10, -1, qti),
+        &manager->CapsuleCastAll(center, down, 0.5f, down, 10, -1, qti),
+        &manager->BoxCastAll(center, extents, down, identity, 10, -1, qti),
+        &manager->SweepRigidbodyTestAll(*body.GetActor(), down, 10, -1, qti),
+    };
+    for (const PhysicsManager::HitResults* list : hitLists)
+    {
+        EXPECT_EQ(&query.m_HitResults, list);
+        EXPECT_TRUE(list->empty());
+    }
+    EXPECT_EQ(&query.m_ColliderResults, &manager->OverlapSphere(center, 2, -1, qti));
+    EXPECT_EQ(&query.m_ColliderResults, &manager->OverlapBox(center, extents, identity, -1, qti));
+
+    const bool answers[] = {
+        manager->RaycastTest(ray, 10, -1, qti),
+        manager->Raycast(ray, 10, hit, -1, qti),
+        manager->CapsuleCast(center, down, 0.5f, down, 10, hit, -1, qti),
+        manager->CapsuleTest(center, down, 0.5f, -1, qti),
+        manager->BoxCast(center, extents, down, identity, 10, hit, -1, qti),
+        manager->BoxTest(center, extents, identity, -1, qti),
+        manager->SphereTest(center, 2, -1, qti),
+        manager->SweepRigidbodyTest(*body.GetActor(), down, 10, hit, -1, qti),
+    };
+    for (bool answer : answers)
+        EXPECT_FALSE(answer);
+    EXPECT_EQ(0, manager->RaycastNonAlloc(ray, hits, 4, 10, -1, qti));
+    EXPECT_EQ(0, manager->CapsuleCastNonAlloc(center, down, 0.5f, down, hits, 4, 10, -1, qti));
+    EXPECT_EQ(0, manager->BoxCastNonAlloc(center, extents, down, hits, 4, identity, 10, -1, qti));
+    EXPECT_EQ(0, manager->OverlapSphereNonAlloc(center, 2, colliders, 4, -1, qti));
+    EXPECT_EQ(0, manager->OverlapBoxNonAlloc(center, extents, identity, colliders, 4, -1, qti));
+    EXPECT_EQ(nullptr, colliders[0]);
+}
+}
