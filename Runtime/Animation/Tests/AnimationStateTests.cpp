@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         AnimationState::SetFireEventFunction(nullptr);
-        AnimationState::CleanupClass();
+        // The callback stays installed, as the Animation class's start-up leaves it.
         GameObjectTest::TearDown();
     }
 
@@ -381,6 +381,17 @@ TEST_F(AnimationStateTest, ClipChangesReachTheStates)
     EXPECT_EQ(nullptr, state.GetClip());
     EXPECT_FALSE(state.HasFlag(AnimationState::kStateHasEvents));
     EXPECT_TRUE(clip.GetAnimationStates().empty());
+
+    // Without the class's callback installed, clips tell their states nothing.
+    AnimationClip& other = NewClip(0, 2);
+    AnimationState quiet;
+    quiet.Init(OrvelStr("Q"), &other, 0.0, kWrapOnce, false);
+    AnimationState::CleanupClass();
+    other.AddRuntimeEvent(event);
+    AnimationState::InitializeClass();
+    EXPECT_FLOAT_EQ(2, quiet.GetRange().second);
+    other.AddRuntimeEvent(event);
+    EXPECT_FLOAT_EQ(3, quiet.GetRange().second);
 }
 
 TEST_F(AnimationStateTest, MixingTransformsRestrictTheAnimatedTransforms)
