@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Core/Allocator/BaseAllocator.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
