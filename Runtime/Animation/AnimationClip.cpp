@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/kinetra/Controller.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,9 @@ void AnimationClip::InitializeClass()
     kinetra::animation::InitializeMuscleClipTables();
     RegisterAllowNameConversion("AnimationClip", "m_UseCompression", "m_Compressed");
     RegisterAllowNameConversion("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+    // The controller records' older field names (until the Animator class registers them).
+    kinetra::statemachine::StateConstant::InitializeClass();
+    kinetra::animation::ControllerConstant::InitializeClass();
 }
 
 void AnimationClip::SetDidModifyClipCallback(DidModifyClipCallback* callback)

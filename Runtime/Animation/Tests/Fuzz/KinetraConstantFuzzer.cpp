@@ -1,6 +1,6 @@
 // Fuzz entry of the readers of stored animation constants. The first byte
 // picks the record (value array constant, value array, skeleton, skeleton
-// pose, clip, clip muscle constant), the reader (streamed or type-tree) and the byte order; the
+// pose, clip, clip muscle constant, the controller memory of recordings), the reader (streamed or type-tree) and the byte order; the
 // rest is read as an owner's size field and constant, built in a chained
 // allocator. Properties: nothing crashes, hangs or grows without bound, what
 // was read writes and reads back to the same bytes, and its blob image can be
@@ -14,6 +14,7 @@
 #include "Runtime/Animation/kinetra/Clip.h"
 #include "Runtime/Animation/kinetra/ClipBuilder.h"
 #include "Runtime/Animation/kinetra/ClipMuscle.h"
+#include "Runtime/Animation/kinetra/Controller.h"
 #include "Runtime/Animation/kinetra/Skeleton.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -123,6 +124,7 @@ void Dispatch(int kind, dynamic_array<uint8_t>& bytes, bool typeTree)
         case 2: ReadAndCheck<kSwap, skeleton::Skeleton>(bytes, typeTree); break;
         case 3: ReadAndCheck<kSwap, skeleton::SkeletonPose>(bytes, typeTree); break;
         case 5: ReadAndCheck<kSwap, animation::ClipMuscleConstant>(bytes, typeTree); break;
+        case 6: ReadAndCheck<kSwap, animation::ControllerMemory>(bytes, typeTree); break;
         default: ReadAndCheck<kSwap, animation::Clip>(bytes, typeTree); break;
     }
 }
@@ -207,6 +209,32 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     WriteOwnerSeeds(folder, "clip-muscle", 5, muscle);
     WriteOwnerSeeds<animation::ClipMuscleConstant>(folder, "clip-muscle-null", 5, nullptr);
     animation::DestroyClipMuscleConstant(muscle, alloc);
+
+    // A controller memory: two state machines (one mid-transition), three layers, the parameters above.
+    statemachine::StateConstant* state = statemachine::CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0,
+                                                                           nullptr, 0, 1, 2, 3, 0, false, alloc);
+    statemachine::StateConstant* states[] = {state, state};
+    statemachine::StateMachineConstant* machines[] = {
+        statemachine::CreateStateMachineConstant(states, 2, 1, nullptr, 0, nullptr, 0, 1, alloc),
+        statemachine::CreateStateMachineConstant(states, 1, 0, nullptr, 0, nullptr, 0, 2, alloc)};
+    animation::LayerConstant* layer = animation::CreateLayerConstant(0, 0, alloc);
+    animation::LayerConstant* layers[] = {layer, layer, layer};
+    animation::ControllerConstant* controller =
+        animation::CreateControllerConstant(3, layers, 2, machines, constant, values, alloc);
+    animation::ControllerMemory* memory = animation::CreateControllerMemory(controller, alloc);
+    memory->m_FirstEval = 2;
+    memory->m_LayerWeights[1] = 0.5f;
+    memory->m_StateMachineMemory[0]->m_InTransition = true;
+    memory->m_StateMachineMemory[0]->m_NextStateIndex = 0;
+    memory->m_StateMachineMemory[1]->m_MotionSetAutoWeightArray[1] = 0.25f;
+    WriteOwnerSeeds(folder, "controller-memory", 6, memory);
+    WriteOwnerSeeds<animation::ControllerMemory>(folder, "controller-memory-null", 6, nullptr);
+    animation::DestroyControllerMemory(memory, alloc);
+    animation::DestroyControllerConstant(controller, alloc);
+    animation::DestroyLayerConstant(layer, alloc);
+    for (statemachine::StateMachineConstant* machine : machines)
+        statemachine::DestroyStateMachineConstant(machine, alloc);
+    statemachine::DestroyStateConstant(state, alloc);
 
     animation::DestroyClip(clip, alloc);
     skeleton::DestroySkeletonPose(pose, alloc);

@@ -1,0 +1,5 @@
+#include "Runtime/Animation/StateMachineBehaviourPlayer.h"
+
+void StateMachineBehaviourPlayer::FireStateMachineBehaviour(int, int, kinetra::statemachine::StateMachineMessage)
+{
+}
