@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace
+{
+class AnimationComponentTest : public GameObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        m_Time = static_cast<TimeManager*>(NewObject<Object>(TimeManager::GetClassIDStatic()));
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+        m_Time->SetTime(0.0);
+        m_WasPlaying = gIsWorldPlaying;
+        gIsWorldPlaying = true;
+
+        m_Root = &NewGameObject("Root");
+        m_Child = &NewGameObject("Child");
+        Child().SetParent(&Root(), Transform::kKeepLocalPose);
+    }
+    void TearDown() override
+    {
+        GameObjectTest::TearDown();
+        gIsWorldPlaying = m_WasPlaying;
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
+    }
+
+    Transform& Root() { return m_Root->GetComponentTransform(); }
+    Transform& Child() { return m_Child->GetComponentTransform(); }
+
+    Animation& AddAnimation(Orvel::GameObject& go)
+    {
+        Animation* animation = static_cast<Animation*>(
+            AddComponentUnchecked(go, ClassTraits_Animation::kClassID, (MonoScript*)nullptr, nullptr));
+        EXPECT_NE(nullptr, animation);
+        return *animation;
+    }
+
+    /// A legacy clip moving Child's position x from `from` to `to` over (0, length).
+    AnimationClip& PositionClip(const char* name, float from, float to, float length = 1.0f, int wrap = kWrapOnce)
+    {
+        AnimationClip* clip = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        clip->SetName(name);
+        clip->SetLegacy(true);
+        clip->SetWrapMode(wrap);
+        AnimationCurveTpl<Vector3f> curve;
+        curve.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(from, 0, 0)));
+        curve.AddKey(KeyframeTpl<Vector3f>(length, Vector3f(to, 0, 0)));
+        clip->AddPositionCurve(curve, "Child");
+        return *clip;
+    }
+
+    AnimationClip& RotationClip(const char* name, const Quaternionf& q)
+    {
+        AnimationClip* clip = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        clip->SetName(name);
+        clip->SetLegacy(true);
+        AnimationCurveTpl<Quaternionf> curve;
+        curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, q));
+        curve.AddKey(KeyframeTpl<Quaternionf>(1.0f, q));
+        clip->AddQuaternionCurve(curve, "Child");
+        return *clip;
+    }
+
+    Animation& Rig(std::initializer_list<AnimationClip*> clips)
+    {
+        Animation& animation = AddAnimation(*m_Root);
+        Animation::Clips list;
+        for (AnimationClip* clip : clips)
+            list.push_back(PPtr<AnimationClip>(clip));
+        animation.SetClips(list);
+        if (clips.size() != 0)
+            animation.SetClip(PPtr<AnimationClip>(*clips.begin()));
+        return animation;
+    }
+
+    /// Enables a state at a weight at once (Blend fades toward it in the next update).
+    static void Enable(Animation& animation, AnimationState& state, float weight)
+    {
+        animation.Blend(state, weight, 0.0f);
+        state.SetWeightTargetImmediate(weight, false);
+    }
+    static void Enable(Animation& animation, const char* name, float weight)
+    {
+        Enable(animation, *animation.GetState(OrvelStr(name)), weight);
+    }
+
+    TimeManager* m_Time = nullptr;
+    Object* m_PreviousTime = nullptr;
+    bool m_WasPlaying = false;
+    Orvel::GameObject* m_Root = nullptr;
+    Orvel::GameObject* m_Child = nullptr;
+};
+
+TEST_F(AnimationComponentTest, PlayingTheDefaultClipBuildsTheStates)
+{
+    AnimationClip& walk = PositionClip("Walk", 0, 1);
+    AnimationClip& run = PositionClip("Run", 0, 2);
+    Animation& animation = Rig({&walk, &run});
+    EXPECT_TRUE(animation.Play(Animation::kPlayModeLayer));
+    ASSERT_EQ(2, animation.GetStateCount());
+    EXPECT_TRUE(animation.GetState(OrvelStr("Walk"))->IsEnabled());
+    EXPECT_FALSE(animation.GetState(OrvelStr("Run"))->IsEnabled());
+    EXPECT_TRUE(animation.GetManagerNode().IsInList());
+
+    // A default clip that is not among the clips.
+    Orvel::GameObject& other = NewGameObject("Other");
+    Animation& lone = AddAnimation(other);
+    lone.SetClips(Animation::Clips{PPtr<AnimationClip>(&walk)});
+    lone.SetClip(PPtr<AnimationClip>(&run));
+    LogCapture log;
+    EXPECT_FALSE(lone.Play(Animation::kPlayModeLayer));
+    EXPECT_EQ(1, log.Count("Default clip could not be found in attached animations list."));
+}
+
+TEST_F(AnimationComponentTest, NamesThatAreNotThereAndNonLegacyClipsAreReported)
+{
+    AnimationClip& walk = PositionClip("Walk", 0, 1);
+    AnimationClip& humanoid = PositionClip("Humanoid", 0, 1);
+    humanoid.SetLegacy(false);
+    Animation& animation = Rig({&walk, &humanoid});
+    LogCapture log;
+    EXPECT_EQ(1, animation.GetStateCount());
+    EXPECT_EQ(1, log.Count("The AnimationClip 'Humanoid' used by the Animation component 'Root' must be marked as Legacy."));
+    EXPECT_EQ(nullptr, animation.QueueCrossFade(OrvelStr("Jump"), 0.1f, 0, 0));
+    EXPECT_EQ(1, log.Count("The animation state Jump could not be played because it couldn't be found!\nPlease attach "
+                           "an animation clip with the name 'Jump' or call this function only for existing animations."));
+    AnimationState stranger;
+    stranger.Init(OrvelStr("Stranger"), &walk, 0.0, kWrapOnce, false);
+    animation.Play(OrvelStr("Walk"), Animation::kPlayModeLayer);
+    animation.CrossFade(stranger, 0.0f, Animation::kPlayModeLayer, true);
+    EXPECT_EQ(1, log.Count("The animation state Stranger could not be played because it is not attached to the "
+                           "animation component!"));
+    EXPECT_FALSE(animation.GetState(OrvelStr("Walk"))->IsEnabled()); // in-scope states still stop
+    EXPECT_EQ(nullptr, animation.QueueCrossFade(stranger, 0.1f, 0, 0));
+}
+
+TEST_F(AnimationComponentTest, QueuedPlaysAreClonesThatWaitForTheirTurn)
+{
+    AnimationClip& loop = PositionClip("Loop", 0, 1, 1.0f, kWrapRepeat);
+    AnimationClip& once = PositionClip("Once", 0, 1, 2.0f, kWrapOnce);
+    AnimationClip& next = PositionClip("Next", 0, 1);
+    Animation& animation = Rig({&loop, &once, &next});
+
+    animation.Play(OrvelStr("Loop"), Animation::kPlayModeLayer);
+    EXPECT_TRUE(animation.Play(OrvelStr("Next"), Animation::kPlayModeQueue));
+    ASSERT_EQ(4, animation.GetStateCount());
+    AnimationState& clone = animation.GetStateAtIndex(3);
+    EXPECT_STREQ("Next - Queued Clone", clone.GetName().c_str());
+    EXPECT_STREQ("Next", clone.GetParentName().c_str());
+    EXPECT_TRUE(clone.IsClone());
+    for (double t = 0.5; t < 20; t += 0.5)
+        animation.UpdateAnimation(t); // behind a looping state: never
+    EXPECT_FALSE(clone.IsEnabled());
+    EXPECT_EQ(1u, animation.GetQueue().size());
+
+    // Behind a play-once state: starts when the fade length reaches the time left.
+    animation.Stop();
+    animation.Play(OrvelStr("Once"), Animation::kPlayModeLayer);
+    AnimationState* queued = animation.QueueCrossFade(OrvelStr("Next"), 0.5f, Animation::kQueueAfterOthers, 0);
+    ASSERT_NE(nullptr, queued);
+    m_Time->SetTime(20.0);
+    AnimationState& onceState = *animation.GetState(OrvelStr("Once"));
+    onceState.SetEnabled(false);
+    onceState.SetEnabled(true); // time base 20
+    animation.UpdateAnimation(21.0);
+    EXPECT_FALSE(queued->IsEnabled());
+    animation.UpdateAnimation(21.4);
+    EXPECT_FALSE(queued->IsEnabled());
+    animation.UpdateAnimation(21.5); // 0.5 s left
+    EXPECT_TRUE(queued->IsEnabled());
+    EXPECT_TRUE(animation.GetQueue().empty());
+    EXPECT_TRUE(animation.IsPlaying(OrvelStr("Next"))); // through the clone
+    EXPECT_FALSE(animation.GetState(OrvelStr("Next"))->IsEnabled());
+
+    animation.Stop(OrvelStr("Next"));
+    EXPECT_FALSE(queued->IsEnabled());
+    EXPECT_FALSE(animation.IsPlaying(OrvelStr("Next")));
+    EXPECT_TRUE(queued->IsPendingDestroy());
+    const int before = animation.GetStateCount();
+    animation.UpdateAnimation(22.0);
+    EXPECT_EQ(before - 1, animation.GetStateCount()); // the stopped clone is gone
+}
+
+TEST_F(AnimationComponentTest, ShortCrossFadesStopTheOtherStatesOfTheLayer)
+{
+    AnimationClip& a = PositionClip("A", 0, 1);
+    AnimationClip& b = PositionClip("B", 0, 1);
+    AnimationClip& c = PositionClip("C", 0, 1);
+    Animation& animation = Rig({&a, &b, &c});
+    animation.GetState(OrvelStr("C"))->SetLayer(1);
+    animation.Blend(OrvelStr("A"), 0.7f, 0.0f);
+    animation.Blend(OrvelStr("C"), 0.7f, 0.0f);
+    animation.UpdateAnimation(0.1);
+    animation.CrossFade(OrvelStr("B"), 0.001f, Animation::kPlayModeLayer);
+    EXPECT_FALSE(animation.GetState(OrvelStr("A"))->IsEnabled());
+    EXPECT_EQ(0, animation.GetState(OrvelStr("A"))->GetWeight());
+    EXPECT_TRUE(animation.GetState(OrvelStr("C"))->IsEnabled()); // another layer
+    EXPECT_EQ(1, animation.GetState(OrvelStr("B"))->GetWeight());
+
+    animation.CrossFade(OrvelStr("A"), 0.5f, Animation::kPlayModeAll);
+    EXPECT_TRUE(animation.GetState(OrvelStr("B"))->IsFading());
+    EXPECT_TRUE(animation.GetState(OrvelStr("C"))->IsFading());
+}
+
+TEST_F(AnimationComponentTest, SyncedLayersShareNormalisedTimeAndSpeed)
+{
+    AnimationClip& a = PositionClip("A", 0, 1, 1.0f, kWrapRepeat);
+    AnimationClip& b = PositionClip("B", 0, 1, 4.0f, kWrapRepeat);
+    Animation& animation = Rig({&a, &b});
+    AnimationState& sa = *animation.GetState(OrvelStr("A"));
+    AnimationState& sb = *animation.GetState(OrvelStr("B"));
+    Enable(animation, sa, 1.0f);
+    Enable(animation, sb, 1.0f);
+    sa.SetTime(0.5f);
+    sb.SetTime(1.0f);
+    animation.SyncLayer(0);
+    animation.SyncLayer(0);
+    EXPECT_EQ(1u, animation.GetSyncedLayers().size());
+    animation.SyncLayerTime(0);
+    EXPECT_FLOAT_EQ(0.625f, sa.GetSyncedSpeed());
+    EXPECT_FLOAT_EQ(2.5f, sb.GetSyncedSpeed());
+    EXPECT_FLOAT_EQ(0.375f, (float)sa.GetTime());
+    EXPECT_FLOAT_EQ(1.5f, (float)sb.GetTime());
+}
+
+TEST_F(AnimationComponentTest, SamplingWritesTheBlendedPose)
+{
+    AnimationClip& a = PositionClip("A", 2, 2);
+    AnimationClip& b = PositionClip("B", 10, 10);
+    Animation& animation = Rig({&a, &b});
+    Enable(animation, "A", 0.5f);
+    animation.Sample();
+    EXPECT_FLOAT_EQ(2.0f, Child().GetLocalPosition().x); // one state applies fully
+
+    AnimationState& sb = *animation.GetState(OrvelStr("B"));
+    sb.SetLayer(1);
+    animation.GetState(OrvelStr("A"))->SetWeight(1.0f);
+    Enable(animation, sb, 0.6f);
+    animation.Sample();
+    EXPECT_FLOAT_EQ(0.4f * 2 + 0.6f * 10, Child().GetLocalPosition().x);
+
+    // Additive on top: a weight of 1.7 acts as 1, a negative one adds nothing.
+    AnimationClip& add = PositionClip("Add", 0, 3);
+    animation.AddClip(add);
+    AnimationState& sadd = *animation.GetState(OrvelStr("Add"));
+    sadd.SetBlendMode(kBlendAdditive);
+    sb.Stop();
+    Enable(animation, sadd, 1.7f);
+    sadd.SetTime(1.0f);
+    animation.Sample();
+    EXPECT_FLOAT_EQ(2.0f + 3.0f, Child().GetLocalPosition().x);
+    sadd.SetWeight(-0.5f);
+    animation.Sample();
+    EXPECT_FLOAT_EQ(2.0f, Child().GetLocalPosition().x);
+}
+
+TEST_F(AnimationComponentTest, OppositeQuaternionsBlendToTheSameRotation)
+{
+    const Quaternionf q = Normalize(Quaternionf(0.2f, 0.3f, 0.1f, 0.9f));
+    AnimationClip& a = RotationClip("A", q);
+    AnimationClip& b = RotationClip("B", q * -1.0f);
+    Animation& animation = Rig({&a, &b});
+    Enable(animation, "A", 0.5f);
+    Enable(animation, "B", 0.5f);
+    animation.Sample();
+    const Quaternionf r = Child().GetLocalRotation();
+    EXPECT_NEAR(q.x, r.x, 1e-5f);
+    EXPECT_NEAR(q.y, r.y, 1e-5f);
+    EXPECT_NEAR(q.z, r.z, 1e-5f);
+    EXPECT_NEAR(q.w, r.w, 1e-5f);
+}
+
+TEST_F(AnimationComponentTest, MoreThanThirtyTwoStatesUseTheGenericBlend)
+{
+    for (int count : {31, 40})
+    {
+        Orvel::GameObject& go = NewGameObject("Many");
+        Orvel::GameObject& child = NewGameObject("Child");
+        child.GetComponentTransform().SetParent(&go.GetComponentTransform(), Transform::kKeepLocalPose);
+        Animation& animation = AddAnimation(go);
+        Animation::Clips clips;
+        for (int i = 0; i < count; ++i)
+        {
+            std::string name = "S" + std::to_string(i);
+            clips.push_back(PPtr<AnimationClip>(&PositionClip(name.c_str(), (float)i, (float)i)));
+        }
+        animation.SetClips(clips);
+        for (int i = 0; i < count; ++i)
+            Enable(animation, animation.GetStateAtIndex(i), 1.0f);
+        animation.Sample();
+        EXPECT_EQ(count <= 32 ? 1 : 2, animation.GetLastBlendPath()) << count;
+        // Equal weights in one layer: the mean of 0 .. count-1.
+        EXPECT_NEAR((count - 1) / 2.0f, child.GetComponentTransform().GetLocalPosition().x, 1e-3f) << count;
+    }
+}
+
+TEST_F(AnimationComponentTest, DestroyingABoundTransformRebinds)
+{
+    AnimationClip& a = PositionClip("A", 2, 2);
+    Animation& animation = Rig({&a});
+    Enable(animation, "A", 1.0f);
+    animation.Sample();
+    ASSERT_EQ(1u, animation.GetBoundCurves().size());
+    EXPECT_EQ(&Child(), animation.GetBoundCurves()[0].targetObject);
+    DestroyObjectHighLevel(m_Child, true);
+    m_Child = nullptr;
+    animation.Sample();
+    ASSERT_EQ(1u, animation.GetBoundCurves().size());
+    EXPECT_EQ(0u, animation.GetBoundCurves()[0].targetType);
+}
+
+TEST_F(AnimationComponentTest, AddingAndRemovingClips)
+{
+    AnimationClip& a = PositionClip("A", 0, 1);
+    AnimationClip& b = PositionClip("B", 0, 1);
+    Animation& animation = Rig({&a});
+    EXPECT_EQ(1, animation.GetStateCount());
+    animation.AddClip(b, OrvelStr("Renamed"));
+    EXPECT_EQ(2, animation.GetClipCount());
+    ASSERT_NE(nullptr, animation.GetState(OrvelStr("Renamed")));
+    EXPECT_NE(&b, animation.GetState(OrvelStr("Renamed"))->GetClip()); // a renamed copy
+    animation.RemoveClip(OrvelStr("Renamed"));
+    EXPECT_EQ(nullptr, animation.GetState(OrvelStr("Renamed")));
+    animation.RemoveClip(a);
+    EXPECT_EQ(0, animation.GetClipCount());
+    EXPECT_EQ(0, animation.GetStateCount());
+}
+
+TEST_F(AnimationComponentTest, CullingTypesAndTheRendererList)
+{
+    Animation& animation = Rig({&PositionClip("A", 0, 1)});
+    animation.SetCullingType(2);
+    EXPECT_EQ(Animation::kCullingRenderers, animation.GetCullingType());
+    Renderer* renderer = static_cast<Renderer*>(
+        AddComponentUnchecked(*m_Child, 23, (MonoScript*)nullptr, nullptr));
+    ASSERT_NE(nullptr, renderer);
+    animation.GetStateCount();
+    animation.RecomputeContainedRenderers();
+    ASSERT_EQ(1u, animation.GetContainedRenderers().size());
+    EXPECT_FALSE(animation.GetManagerNode().IsInList()); // nothing visible
+
+    renderer->RendererBecameVisible();
+    EXPECT_TRUE(animation.IsVisible());
+    EXPECT_TRUE(animation.GetManagerNode().IsInList());
+    DestroyObjectHighLevel(renderer, true);
+    EXPECT_TRUE(animation.GetContainedRenderers().empty());
+    EXPECT_FALSE(animation.IsVisible());
+    EXPECT_FALSE(animation.GetManagerNode().IsInList());
+}
+
+/// The stored layout of type version 2, with "m_AnimateOnlyIfVisible".
+struct AnimationV2
+{
+    PPtr<Object> m_GameObject;
+    uint8_t m_Enabled = 1;
+    PPtr<AnimationClip> m_Animation;
+    std::vector<PPtr<AnimationClip> > m_Animations;
+    int m_WrapMode = 2;
+    bool m_AnimateOnlyIfVisible = true;
+    bool m_PlayAutomatically = false;
+    bool m_AnimatePhysics = true;
+
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_Animation, "m_Animation");
+        transfer.Transfer(m_Animations, "m_Animations");
+        transfer.Transfer(m_WrapMode, "m_WrapMode");
+        transfer.Transfer(m_AnimateOnlyIfVisible, "m_AnimateOnlyIfVisible");
+        transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically");
+        transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
+        transfer.Align();
+    }
+};
+
+TEST_F(AnimationComponentTest, StoredFormRoundTripsAndReadsVersionTwo)
+{
+    Animation& animation = Rig({&PositionClip("A", 0, 1)});
+    animation.SetCullingType(3);
+    animation.SetPlayAutomatically(false);
+    std::vector<uint8_t> bytes = WriteObject(animation);
+    Orvel::GameObject& other = NewGameObject("Other");
+    Animation& copy = AddAnimation(other);
+    ReadObject(bytes, copy);
+    EXPECT_EQ(1, copy.GetCullingType());
+    EXPECT_FALSE(copy.GetPlayAutomatically());
+    EXPECT_EQ(1, copy.GetClipCount());
+
+    int version = 0;
+    std::string text = DescribeObject(animation, &version);
+    EXPECT_EQ(3, version);
+    EXPECT_NE(std::string::npos, text.find("m_CullingType"));
+
+    AnimationV2 v2;
+    TypeTree tree = GenerateStoredTypeTree(v2, "Animation", 2);
+    Animation& loaded = AddAnimation(NewGameObject("Loaded"));
+    ReadObjectSafe(tree, WriteStruct(v2), loaded);
+    EXPECT_EQ(1, loaded.GetCullingType());
+    EXPECT_EQ(2, loaded.GetWrapMode());
+    EXPECT_TRUE(loaded.GetAnimatePhysics());
+}
+
+class AnimationManagerTest : public AnimationComponentTest
+{
+};
+
+TEST_F(AnimationManagerTest, PhysicsComponentsUpdateInFixedStepsOnly)
+{
+    AnimationManager* manager = GetAnimationManager();
+    ASSERT_NE(nullptr, manager);
+    Animation& animation = Rig({&PositionClip("A", 0, 1, 100.0f)});
+    animation.SetAnimatePhysics(true);
+    animation.Play(Animation::kPlayModeLayer);
+    ASSERT_TRUE(animation.GetManagerNode().IsInList());
+    AnimationState& state = animation.GetStateAtIndex(0);
+
+    m_Time->SetFixedDeltaTime(0.02f);
+    m_Time->SetTime(1.0);
+    int fixedSteps = 0;
+    while (m_Time->StepFixedTime() && fixedSteps < 1000)
+    {
+        gPlayerLoopCallbacks.LegacyAnimationUpdate();
+        EXPECT_DOUBLE_EQ(m_Time->GetCurTime(), state.GetLastGlobalTime());
+        ++fixedSteps;
+    }
+    EXPECT_GT(fixedSteps, 0);
+    const double last = state.GetLastGlobalTime();
+    gPlayerLoopCallbacks.LegacyAnimationUpdate(); // the frame pass
+    EXPECT_EQ(last, state.GetLastGlobalTime());
+}
+
+TEST_F(AnimationManagerTest, AComponentRemovedWhileWaitingIsSkipped)
+{
+    Animation& first = Rig({&PositionClip("A", 0, 1, 100.0f)});
+    Orvel::GameObject& other = NewGameObject("Other");
+    Animation& second = AddAnimation(other);
+    second.SetClips(Animation::Clips{PPtr<AnimationClip>(&PositionClip("B", 0, 1, 100.0f))});
+    second.SetClip(second.GetClips()[0]);
+    first.Play(Animation::kPlayModeLayer);
+    second.Play(Animation::kPlayModeLayer);
+    ASSERT_TRUE(second.GetManagerNode().IsInList());
+
+    // An event of the first component's clip disables the second one.
+    static Animation* s_Second;
+    s_Second = &second;
+    AnimationEvent event;
+    event.time = 0.0f;
+    first.GetStateAtIndex(0).GetClip()->SetRuntimeEvents(&event, 1);
+    AnimationState::SetFireEventFunction(
+        [](AnimationEvent&, Orvel::Component&, AnimationState*, AnimatorStateInfo*, AnimatorClipInfo*) {
+            s_Second->RemoveFromManager();
+            return true;
+        });
+    const double before = second.GetStateAtIndex(0).GetLastGlobalTime();
+    m_Time->SetTime(0.5);
+    GetAnimationManager()->Update();
+    AnimationState::SetFireEventFunction(nullptr);
+    EXPECT_EQ(before, second.GetStateAtIndex(0).GetLastGlobalTime());
+    EXPECT_DOUBLE_EQ(0.5, first.GetStateAtIndex(0).GetLastGlobalTime());
+}
+} // namespace
