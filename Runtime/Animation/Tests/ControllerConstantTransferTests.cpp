@@ -53,7 +53,7 @@ struct Rig
                                                            false, 21, 22, 23, alloc);
         StateConstant* first = CreateStateConstant(&leave, 1, 1.5f, 100, true, false, true, 101, 0.5f, 100, trees, 2,
                                                    31, 32, 33, 34, true, alloc);
-        StateConstant* second = CreateStateConstant(nullptr, 0, 1.0f, 0, false, true, false, 0, 0, 0, &trees[1], 1, 41,
+        StateConstant* second = CreateStateConstant(nullptr, 0, 1.0f, 0, false, true, false, 0, 0, 0, trees, 2, 41,
                                                     42, 43, 44, false, alloc);
         SelectorTransitionConstant* choice = CreateSelectorTransitionConstant(&conditions[1], 1, 1, alloc);
         SelectorStateConstant* selector = CreateSelectorStateConstant(&choice, 1, 55, true, alloc);
@@ -559,5 +559,49 @@ TEST(StateMachineBehaviourIndex, KeysOrderByStateThenLayerAndLookupsFindExactKey
         EXPECT_EQ(4u, read.GetRange(0x90000000u, 1).m_StartIndex);
         EXPECT_EQ(6u, read.m_StateMachineBehaviourIndices.size());
         EXPECT_EQ(9u, read.m_StateMachineBehaviourIndices[3]);
+    }
+}
+
+TEST(KinetraControllerConstantTransfer, LoadedIndicesMustNameRecords)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(ControllerConstant&);
+    };
+    const Case cases[] = {
+        {"layer state machine", [](ControllerConstant& c) { c.m_LayerArray[0]->m_StateMachineIndex = 1; }},
+        {"layer motion set", [](ControllerConstant& c) { c.m_LayerArray[1]->m_StateMachineMotionSetIndex = 2; }},
+        {"default state", [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_DefaultState = 2; }},
+        {"destination state",
+         [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[0]->m_TransitionConstantArray[0]->m_DestinationState = 2; }},
+        {"destination selector",
+         [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_AnyStateTransitionConstantArray[0]->m_DestinationState = 30001; }},
+        {"selector destination",
+         [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_SelectorStateConstantArray[0]->m_TransitionConstantArray[0]->m_Destination = 29999; }},
+        {"tree index",
+         [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[0]->m_BlendTreeConstantIndexArray[1] = 2; }},
+        {"child index",
+         [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[0]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ChildIndices[1] = 3; }},
+        {"clip",
+         [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[0]->m_BlendTreeConstantArray[0]->m_NodeArray[1]->m_ClipID = 7; }},
+        {"missing 1D data",
+         [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[0]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_Blend1dData = nullptr; }},
+        {"null state", [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[1] = nullptr; }},
+    };
+    {
+        Rig rig;
+        EXPECT_TRUE(IsControllerConstantValid(rig.controller, 7));
+        EXPECT_FALSE(IsControllerConstantValid(nullptr, 7));
+        rig.controller->m_StateMachineArray[0]->m_AnyStateTransitionConstantArray[0]->m_DestinationState = 0xFFFFFFFFu;
+        EXPECT_TRUE(IsControllerConstantValid(rig.controller, 7)) << "no destination";
+        ControllerConstant empty;
+        EXPECT_TRUE(IsControllerConstantValid(&empty, 0));
+    }
+    for (const Case& c : cases)
+    {
+        Rig rig;
+        c.damage(*rig.controller);
+        EXPECT_FALSE(IsControllerConstantValid(rig.controller, 7)) << c.what;
     }
 }

@@ -134,5 +134,13 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
 /// Whether a restored controller memory fits the controller: one memory per state machine, each valid for its state
 /// machine (IsStateMachineMemoryValid), one weight per layer and a value array of the parameters' shape.
 bool IsControllerMemoryValid(const ControllerConstant* controller, const ControllerMemory* memory);
+
+/// Whether a loaded controller constant only names records it has: every array
+/// element set, each layer's state machine and motion set, default states,
+/// transition and selector destinations (a state below 30000, 30000 + n a
+/// selector n, 0xFFFFFFFF none), the states' tree indices (or -1), blend node
+/// children and data, clip indices below clipCount (or none) and condition
+/// arrays. Stored data that fail it are not used.
+bool IsControllerConstantValid(const ControllerConstant* controller, uint32_t clipCount);
 }
 }
