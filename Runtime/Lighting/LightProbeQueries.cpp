@@ -1,6 +1,9 @@
 #include "Runtime/Lighting/LightProbeQueries.h"
 
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/CullingTypes.h"
 
 bool IsUsingLightProbesForRendering(const BaseRenderer* renderer, bool hasTetrahedra, bool hasProbes)
 {
@@ -11,8 +14,33 @@ bool IsUsingLightProbesForRendering(const BaseRenderer* renderer, bool hasTetrah
     return renderer->m_LightmapIndex >= 0xFFFE && renderer->m_LightmapIndexDynamic >= 0xFFFE;
 }
 
-bool GetLightProbeCoefficients(BaseRenderer*, const AABB&, SphericalHarmonicsL2&)
+bool GetLightProbeCoefficients(BaseRenderer* renderer, const AABB& worldBounds, SphericalHarmonicsL2& out)
 {
-    // No scene carries a light probe asset yet, so there is nothing to interpolate.
-    return false;
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    switch (renderer->m_UseLightProbes)
+    {
+        case 2:
+            return settings->GetNonInterpolatedLightProbe(renderer->m_LightProbeIndex, out);
+        case 1:
+        {
+            // The anchor's position, when it names a transform, replaces the bounds centre.
+            Vector3f position = worldBounds.GetCenter();
+            if (Transform* anchor = renderer->m_ProbeAnchor)
+                position = anchor->GetPosition();
+            settings->GetInterpolatedLightProbe(position, renderer->m_LightProbeIndex, out);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void GetAmbientAndLightProbeSHConstants(const VisibleNode& node, const SphericalHarmonicsL2& ambientSH, bool useProbes,
+                                        SphericalHarmonicsL2& out)
+{
+    if (useProbes && GetLightProbeCoefficients(node.renderer, node.transformInfo.worldAABB, out))
+        return;
+    out = ambientSH;
 }

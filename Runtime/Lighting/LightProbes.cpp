@@ -7,8 +7,10 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Lighting/LightingTransfer.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Math/VectorTransfer.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/Renderer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeVectorMap.h"
 
@@ -486,6 +488,16 @@ void LightProbes::GetInterpolatedLightProbe(const Vector3f& p, float realtimeSca
     if (tetIndex < 0 || tetIndex >= GetNumTetrahedra())
         return;
     InterpolateLightProbeCoefficients(tetIndex, weights, realtimeScale, out);
+}
+
+void LightProbes::GetInterpolatedLightProbe(const Vector3f& p, Renderer* renderer, SphericalHarmonicsL2& out) const
+{
+    int hint = renderer != nullptr ? renderer->m_LightProbeIndex : -1;
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    const float realtimeScale = settings != nullptr ? settings->GetGISettings().m_IndirectOutputScale : 1.0f;
+    Vector4f weights;
+    float t = 0.0f;
+    GetInterpolatedLightProbe(p, realtimeScale, hint, weights, t, out);
 }
 
 IMPLEMENT_OBJECT_CLASS(LightProbes, LightProbes)

@@ -17,6 +17,8 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/NamedObject.h"
 
+class Renderer;
+
 /// The order of probe-set hashes: bytes 0..7 as a little-endian unsigned
 /// 64-bit integer, then bytes 8..15.
 struct Hash128Less
@@ -159,6 +161,9 @@ public:
     /// ray parameter, and the weighted probes (set to zero first).
     void GetInterpolatedLightProbe(const Vector3f& p, float realtimeScale, int& tetIndex, Vector4f& weights,
                                    float& t, SphericalHarmonicsL2& out) const;
+    /// The lighting at p with the renderer's light probe index as hint (-1 without a renderer) and
+    /// the GI settings' indirect output scale; the renderer's index is not updated.
+    void GetInterpolatedLightProbe(const Vector3f& p, Renderer* renderer, SphericalHarmonicsL2& out) const;
     /// Adds the probes of cell tetIndex with weights to out (not cleared; the cell is not checked).
     void InterpolateLightProbeCoefficients(int tetIndex, const Vector4f& weights, float realtimeScale,
                                            SphericalHarmonicsL2& out) const;

@@ -10,6 +10,7 @@
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/LightProbeQueries.h"
 #include "Runtime/Rendering/CameraUtil.h"
 #include "Runtime/Rendering/CullingTypes.h"
@@ -228,8 +229,9 @@ void CullAllPerObjectLights(JobFence& fence, int renderingPath, const dynamic_ar
     data->nodes = &visibleNodes;
     data->lights = &activeLights;
     data->renderingPath = renderingPath;
-    data->hasProbeTetrahedra = false;
-    data->lightProbesBaked = false;
+    const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+    data->hasProbeTetrahedra = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra();
+    data->lightProbesBaked = lightmapSettings != nullptr && lightmapSettings->AreLightProbesBaked();
     data->outLights = &lights;
     data->outOffsets = &offsets;
     const int minPerJob = CalculatePerObjectLightMinNodesPerJob(nodeCount, lightCount);

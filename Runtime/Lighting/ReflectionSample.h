@@ -1,16 +1,31 @@
 #pragma once
 
 // What the render loops read of the reflection probes for one object: the two
-// blended probes and their weight. Least form until reflection probes are
-// built: every object gets the default sample (no cubemap, zero boxes).
+// best probes (or the best one and the default reflection) and the weight of
+// the first, chosen by the reflection probe manager from the object's bounds,
+// its probe anchor and its reflection probe usage.
 
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class AABB;
 class BaseRenderer;
+class ReflectionProbe;
+class Transform;
 
+/// A renderer's m_ReflectionProbeUsage.
+enum ReflectionProbeUsage
+{
+    kUsageOff = 0,
+    kUsageBlendProbes = 1,
+    kUsageBlendProbesAndDefault = 2,
+    kUsageSingleProbe = 3
+};
+
+/// One probe of a sample: its box (grown for box projection), cubemap, decode values and
+/// position, with the box projection flag (1 or 0) as the position's fourth value.
 struct ReflectionProbeSampleData
 {
     float boxCenter[3];
@@ -20,16 +35,25 @@ struct ReflectionProbeSampleData
     float probePosition[4];
 };
 
-/// Two probes and the blend value: 124 bytes, compared byte by byte.
+/// Two probes and the blend value (the weight of the first): 124 bytes, compared byte by byte.
 struct ReflectionSample
 {
     ReflectionProbeSampleData probe[2];
     float blend;
+
+    ReflectionSample() { Invalidate(); }
+    /// Zeroes everything.
+    void Invalidate() { std::memset(this, 0, sizeof(*this)); }
 };
 static_assert(sizeof(ReflectionSample) == 124, "a reflection sample is 124 bytes");
 
-/// The sample of objects that no probe reaches.
+/// The sample of objects that no probe reaches: the manager's default sample (without a
+/// manager, zero with decode values (1, 0, 0, 0)).
 void GetDefaultReflectionSample(ReflectionSample& sample);
-/// The sample of renderer at bounds; the default sample here.
+/// The sample of renderer at bounds: the default sample when its usage is off (or below),
+/// else the manager's choice around its bounds and probe anchor.
 void GetReflectionSample(const BaseRenderer& renderer, const AABB& bounds, const ReflectionSample& defaultSample,
                          ReflectionSample& sample);
+/// The registered cube probe on anchor's game object (box unchanged); otherwise null, and the
+/// box's centre moves to the anchor's position. Null anchor: null, box unchanged.
+ReflectionProbe* FindProbeFromAnchor(Transform* anchor, AABB& box);

@@ -235,6 +235,11 @@ public:
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
 
     uint8_t GetStateFlags() const { return m_StateFlags; }
+    /// Marks whether the colour channel holds swizzled bytes (a copy of another mesh's state).
+    void SetColorsSwizzled(bool swizzled)
+    {
+        m_StateFlags = (uint8_t)(swizzled ? (m_StateFlags | kColorsSwizzled) : (m_StateFlags & ~kColorsSwizzled));
+    }
     bool GetIsReadable() const { return m_IsReadable; }
     uint32_t GetMeshID() const { return m_MeshID; }
     int GetOwnerInstanceID() const { return m_OwnerInstanceID; }

@@ -63,6 +63,7 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelIdentifier label, ObjectCreatio
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    ClearCachedAnimatorBinding();
     if (!m_SkinMatricesFence.IsEmpty())
         CompleteFenceInternal(m_SkinMatricesFence);
     m_MeshNode.RemoveFromList();
@@ -115,6 +116,7 @@ void SkinnedMeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void SkinnedMeshRenderer::MainThreadCleanup()
 {
+    ClearCachedAnimatorBinding();
     m_MeshNode.RemoveFromList();
     m_ActiveNode.RemoveFromList();
     UnloadFromGfxDevice();
@@ -173,6 +175,8 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         m_MeshNode.RemoveFromList();
         if (mesh != nullptr)
             mesh->AddObjectUser(m_MeshNode);
+        if (m_Cloth != nullptr)
+            UpdateClothData();
     }
     m_CachedBlendShapeCount = mesh != nullptr ? (uint32_t)mesh->GetBlendShapeData().channels.size() : 0u;
     ClearCachedAnimatorBinding();
@@ -220,6 +224,9 @@ int SkinnedMeshRenderer::GetBonesPerVertexCount() const
 
 void SkinnedMeshRenderer::ClearCachedAnimatorBinding()
 {
+    if (m_CachedAnimator == nullptr)
+        return;
+    m_CachedAnimator->RemoveEvent(&AnimatorModifiedCallback, this);
     if (!m_SkinMatricesFence.IsEmpty())
         CompleteFenceInternal(m_SkinMatricesFence);
     m_CachedBoneIndices.clear_dealloc();

@@ -14,19 +14,23 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Renderer.h"
 
-class Animator;
 class ChannelAssigns;
 class GfxBuffer;
 class GfxDevice;
 class JobBatchDispatcher;
 class MinMaxAABB;
 class RenderNodeQueue;
+struct CalculateSkinMatricesTask;
 struct GeometryJobInstruction;
 struct SkinMeshInfo;
 class Mesh;
 class Transform;
 struct GPUSkinPoseBuffer;
-namespace Orvel { class Cloth; }
+namespace Orvel
+{
+class Cloth;
+class Component;
+}
 
 class SkinnedMeshRenderer : public Renderer
 {
@@ -69,6 +73,19 @@ public:
     int GetQuality() const { return m_Quality; }
     /// Drops the animator-driven bone binding (its matrix job completed first).
     void ClearCachedAnimatorBinding();
+    /// The animator found for animator-driven skinning (class 95; held as its
+    /// component), binding first when there is none; null when none binds.
+    Orvel::Component* GetAnimator();
+    /// Each bone's skeleton index, binding first when there are none.
+    const dynamic_array<uint16_t>& GetOptBones();
+    /// The bone indices for modification, their matrix job completed first.
+    dynamic_array<uint16_t>& GetOptBonesWritable();
+    uint16_t GetCachedRootBoneIndex() const { return m_CachedRootBoneIndex; }
+    /// The pending animator matrix job.
+    const JobFence& GetSkinMatricesFence() const { return m_SkinMatricesFence; }
+    /// Drops the binding when the animator releases its bound objects (event
+    /// code 3) or is destroyed.
+    static void AnimatorModifiedCallback(void* userData, void* sender, int eventCode);
 
     // Blend-shape weights.
     float GetBlendShapeWeight(unsigned index) const;
@@ -140,9 +157,14 @@ public:
     /// usable mesh.
     bool CalculateBoneBasedBounds(const Matrix4x4f* poses, int count, MinMaxAABB& out);
     bool DoesQualifyForGPUSkinning() const;
-    /// Binds the bones to an animator's skeleton (no animator class yet: no binding).
+    /// Binds the bones to the skeleton of the Animator on this game object or
+    /// its nearest ancestor.
     void CreateCachedAnimatorBinding();
-    Animator* GetAnimator();
+    /// A skin-matrix task for the animator binding into output (count bones);
+    /// with bind poses it holds a reference to the mesh data. Null without a
+    /// binding or without the animation module's matrix function.
+    CalculateSkinMatricesTask* CreateSkinMatricesTask(Matrix4x4f* output, int count, bool withBindPoses,
+                                                      bool worldSpace);
     /// A record for callers that deform the mesh themselves: skin matrices
     /// root-local x matrix x bone x bind pose; vertex pointers are theirs to set.
     SkinMeshInfo* PrepareSkinCustom(const Matrix4x4f& matrix);
@@ -159,6 +181,20 @@ public:
     int AddAsRenderNode(RenderNodeQueue& queue, int callerValue1, int callerValue2, int tag) override;
     GfxBuffer* GetSkinnedVertexBuffer() const { return m_SkinnedVertexBuffer; }
 
+    // Cloth.
+    /// After the cloth step: uploads each renderer's cloth-written vertices
+    /// and takes the cloth's world bounds as the local bounds.
+    static void UploadCloths(const dynamic_array<SkinnedMeshRenderer*>& renderers);
+    /// Skins into the CPU vertices at once and lets the cloth read them back.
+    void UpdateClothData();
+    /// Hands a record's output to the cloth.
+    void ReadSkinningDataForCloth(const SkinMeshInfo& info, bool readBack);
+    const dynamic_array<uint8_t>& GetSkinnedVertices() const { return m_SkinnedVertices; }
+
+    /// Writes the current skinned shape into target: vertices in this
+    /// renderer's space without scale, bounds from the bones, no bone weights.
+    void BakeMesh(Mesh& target);
+
     void SetCloth(Orvel::Cloth* cloth) { m_Cloth = cloth; }
     Orvel::Cloth* GetCloth() const { return m_Cloth; }
 
@@ -171,7 +207,8 @@ private:
     PPtr<Transform> m_RootBone;
     dynamic_array<uint16_t> m_CachedBoneIndices;
     uint16_t m_CachedRootBoneIndex;
-    Animator* m_CachedAnimator;
+    /// The Animator (class 95) of the binding, held as its component.
+    Orvel::Component* m_CachedAnimator;
     uint32_t m_CachedBlendShapeCount;
     dynamic_array<float> m_BlendShapeWeights;
     AABB m_AABB;

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Animation/AnimatorSkinMatrices.h"
+#include "Runtime/Animation/kinetra/Crc32.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -18,7 +21,12 @@
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Skinning.h"
 #include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformPath.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 
@@ -62,6 +70,36 @@ public:
 private:
     T* m_Heap;
 };
+
+/// The class ID of the animator component searched for animator-driven bones.
+const int kAnimatorClassID = 95;
+/// Raised by an animator when it releases its bound objects.
+const int kAnimatorClearEvent = 3;
+
+/// The job entry of an animator matrix task.
+void RunSkinMatricesTask(void* data)
+{
+    CalculateSkinMatricesTask* task = static_cast<CalculateSkinMatricesTask*>(data);
+    if (CalculateAnimatorSkinMatricesFunc* function = gCalculateAnimatorSkinMatricesFunc)
+    {
+        function(task);
+        return;
+    }
+    // The module went away before the job ran: the bind pose, and the task's
+    // own clean-up.
+    for (int i = 0; i < task->boneCount; ++i)
+        task->outMatrices[i] = Matrix4x4f();
+    if (task->sharedMeshData != nullptr)
+        task->sharedMeshData->Release();
+    ORVEL_FREE(kMemTempJobAlloc, task);
+}
+
+uint32_t PathHash(const std::string& path)
+{
+    if (!kinetra::crc32_table::initialized)
+        kinetra::crc32_table::init_table();
+    return kinetra::processCRC32(path.c_str());
+}
 }
 
 bool SkinnedMeshRenderer::DoesQualifyForGPUSkinning() const
@@ -73,26 +111,111 @@ bool SkinnedMeshRenderer::DoesQualifyForGPUSkinning() const
 
 void SkinnedMeshRenderer::CreateCachedAnimatorBinding()
 {
-    // The animator (class 95) does not exist yet: no renderer finds one, so
-    // animator-driven renderers stay unskinned.
     ClearCachedAnimatorBinding();
+    Mesh* mesh = m_CachedMesh;
+    if (mesh == nullptr)
+        return;
+    const dynamic_array<uint32_t>& hashes = mesh->GetBoneNameHashes();
+    if (hashes.size() != mesh->GetSharedData().m_BindPose.size())
+    {
+        ErrorStringObject("Bones do not match bindpose.", mesh->GetInstanceID());
+        return;
+    }
+    Orvel::GameObject* go = GetGameObjectPtr();
+    IAnimation* animation = GetIAnimation();
+    if (go == nullptr || animation == nullptr)
+        return;
+    Orvel::Component* animator = FindAncestorComponentExactTypeImpl(*go, kAnimatorClassID);
+    if (animator == nullptr)
+        return;
+    if (!m_SkinMatricesFence.IsEmpty())
+        CompleteFenceInternal(m_SkinMatricesFence);
+
+    // The root's skeleton index: 0 on the animator's own game object, else by
+    // the mesh's root hash or the path from the animator down to here.
+    uint16_t rootIndex = 0;
+    if (animator->GetGameObjectPtr() != go)
+    {
+        uint32_t rootHash = mesh->GetRootBoneNameHash();
+        if (rootHash == 0)
+            rootHash = PathHash(
+                CalculateTransformPath(GetTransform(), &animator->GetGameObject().GetComponentTransform()));
+        if (rootHash == 0 || !animation->PathHashesToIndices(*animator, &rootHash, 1, &rootIndex))
+            return;
+    }
+    // The binding is made only once the root maps, so that every bound
+    // animator carries this renderer's event.
+    m_CachedAnimator = animator;
+    m_CachedRootBoneIndex = rootIndex;
+    m_CachedBoneIndices.resize_uninitialized(hashes.size());
+    if (!hashes.empty() &&
+        !animation->PathHashesToIndices(*animator, hashes.data(), hashes.size(), m_CachedBoneIndices.data()))
+        m_CachedBoneIndices.clear_dealloc();
+    animator->AddEvent(&AnimatorModifiedCallback, this);
 }
 
-Animator* SkinnedMeshRenderer::GetAnimator()
+void SkinnedMeshRenderer::AnimatorModifiedCallback(void* userData, void*, int eventCode)
+{
+    // Destruction drops the binding too: the renderer must never keep a
+    // pointer to an animator that is gone.
+    if (eventCode == kAnimatorClearEvent || eventCode == Object::kWillDestroyEvent)
+        static_cast<SkinnedMeshRenderer*>(userData)->ClearCachedAnimatorBinding();
+}
+
+Orvel::Component* SkinnedMeshRenderer::GetAnimator()
 {
     if (m_CachedAnimator == nullptr)
         CreateCachedAnimatorBinding();
     return m_CachedAnimator;
 }
 
+const dynamic_array<uint16_t>& SkinnedMeshRenderer::GetOptBones()
+{
+    if (m_CachedBoneIndices.empty())
+        CreateCachedAnimatorBinding();
+    return m_CachedBoneIndices;
+}
+
+dynamic_array<uint16_t>& SkinnedMeshRenderer::GetOptBonesWritable()
+{
+    if (!m_SkinMatricesFence.IsEmpty())
+        CompleteFenceInternal(m_SkinMatricesFence);
+    return m_CachedBoneIndices;
+}
+
+CalculateSkinMatricesTask* SkinnedMeshRenderer::CreateSkinMatricesTask(Matrix4x4f* output, int count,
+                                                                       bool withBindPoses, bool worldSpace)
+{
+    if (m_CachedBoneIndices.empty())
+        CreateCachedAnimatorBinding();
+    // A usable binding maps every bone the task reads.
+    if (m_CachedAnimator == nullptr || count <= 0 || m_CachedBoneIndices.size() < (size_t)count ||
+        gCalculateAnimatorSkinMatricesFunc == nullptr)
+        return nullptr;
+    if (withBindPoses && (m_CachedMesh == nullptr || m_CachedMesh->GetSharedData().m_BindPose.size() < (size_t)count))
+        return nullptr;
+    CalculateSkinMatricesTask* task = static_cast<CalculateSkinMatricesTask*>(
+        ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(CalculateSkinMatricesTask), 16));
+    task->animator = m_CachedAnimator;
+    task->skeletonIndices = m_CachedBoneIndices.data();
+    task->rootIndex = m_CachedRootBoneIndex;
+    task->boneCount = count;
+    task->sharedMeshData = withBindPoses ? m_CachedMesh->AcquireSharedMeshData() : nullptr;
+    task->useGlobalPoses = worldSpace;
+    task->outMatrices = output;
+    return task;
+}
+
 bool SkinnedMeshRenderer::CalculateAnimatedPoses(Matrix4x4f* poses, int count)
 {
     if (m_Bones.empty() && m_CachedMesh != nullptr && !m_CachedMesh->GetSharedData().m_BindPose.empty())
     {
-        // Animator-driven bones: only through a binding.
-        if (GetAnimator() == nullptr)
+        // Animator-driven bones: the skeleton's world matrices, computed here.
+        CalculateSkinMatricesTask* task = CreateSkinMatricesTask(poses, count, false, true);
+        if (task == nullptr)
             return false;
-        return false;
+        gCalculateAnimatorSkinMatricesFunc(task);
+        return true;
     }
     if (count <= 0 || m_Bones.size() < (size_t)count)
         return false;
@@ -161,7 +284,7 @@ bool SkinnedMeshRenderer::CalculateBoneBasedBounds(const Matrix4x4f* poses, int 
     return true;
 }
 
-SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatcher*)
+SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatcher* dispatcher)
 {
     m_NeedsSkinning = false;
     Mesh* mesh = m_CachedMesh;
@@ -182,14 +305,15 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
         }
         if (mesh->HasSkinWeights())
         {
-            if (m_Bones.empty() && m_CachedAnimator == nullptr)
+            // Bones from transforms, or from an animator's skeleton; without
+            // either there is no pose to skin with, and nothing is drawn.
+            if (m_Bones.empty() && m_CachedBoneIndices.empty())
                 CreateCachedAnimatorBinding();
-            if (!m_Bones.empty() || m_CachedAnimator != nullptr)
-            {
-                skinned = true;
-                deviceSkinning = (flags & kPrepareAllowDeviceSkinning) != 0 && weightCount == 0 &&
-                                 DoesQualifyForGPUSkinning();
-            }
+            if (m_Bones.empty() && m_CachedBoneIndices.empty())
+                return nullptr;
+            skinned = true;
+            deviceSkinning = (flags & kPrepareAllowDeviceSkinning) != 0 && weightCount == 0 &&
+                             DoesQualifyForGPUSkinning();
         }
     }
     const int boneCount = skinned ? bindPoseCount : 0;
@@ -220,11 +344,36 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
     {
         info->bonesPerVertex = SanitizedBonesPerVertex(GetBonesPerVertexCount());
         info->compactSkin = mesh->GetSkinInfluence(info->bonesPerVertex);
-        const Matrix4x4f root = GetActualRootBone().GetWorldToLocalMatrixNoScale();
-        if (!CalculateSkinningMatrices(root, info->cachedPose, boneCount))
+        if (m_Bones.empty())
         {
-            SkinMeshInfo::Deallocate(info);
-            return nullptr;
+            // Animator-driven: a job computes the skin matrices once the
+            // animator's pose is written; the next pose writer waits for it.
+            IAnimation* animation = GetIAnimation();
+            CalculateSkinMatricesTask* task =
+                animation != nullptr ? CreateSkinMatricesTask(info->cachedPose, boneCount, true, false) : nullptr;
+            if (task == nullptr)
+            {
+                SkinMeshInfo::Deallocate(info);
+                return nullptr;
+            }
+            JobFence& poseFence = animation->GetReadWriteGlobalSpaceSkeletonPoseFence(m_CachedAnimator);
+            if (dispatcher != nullptr)
+                dispatcher->ScheduleJobDependsInternal(m_SkinMatricesFence, &RunSkinMatricesTask, task, poseFence);
+            else
+                ScheduleJobDependsInternal(m_SkinMatricesFence, &RunSkinMatricesTask, task, poseFence,
+                                           kJobPriorityNormal);
+            ClearFenceWithoutSync(poseFence);
+            poseFence = m_SkinMatricesFence;
+            info->skinMatricesFence = m_SkinMatricesFence;
+        }
+        else
+        {
+            const Matrix4x4f root = GetActualRootBone().GetWorldToLocalMatrixNoScale();
+            if (!CalculateSkinningMatrices(root, info->cachedPose, boneCount))
+            {
+                SkinMeshInfo::Deallocate(info);
+                return nullptr;
+            }
         }
     }
 
@@ -248,8 +397,13 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
         const uint64_t size = (uint64_t)info->vertexCount * (uint64_t)info->outStride;
         if (m_SkinnedVertexBuffer != nullptr &&
             (m_SkinnedVertexBuffer->GetMode() != (GfxBufferMode)mode || m_SkinnedVertexBuffer->GetBufferSize() != size))
+        {
+            // The previous pass's job may still be writing into the buffer:
+            // it finishes before the buffer is reallocated.
+            EndCurrentSkinningInstance();
             device.UpdateBuffer(m_SkinnedVertexBuffer, (GfxBufferMode)mode, kGfxBufferLabelDefault, (size_t)size,
                                 nullptr, 0);
+        }
     }
     if (deviceSkinning)
         return info;
@@ -331,36 +485,46 @@ bool SkinnedMeshRenderer::SkinMeshImmediate()
 
 void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<SkinnedMeshRenderer*>* output)
 {
-    if (type != kUpdateNonCloth || !IsGfxDevice())
-        return; // the cloth pass belongs with the cloth component
+    if (output != nullptr)
+        output->clear();
+    const bool cloth = type == kUpdateCloth;
+    if ((!cloth && !IsGfxDevice()) || gActiveSkinnedMeshes.empty())
+        return;
+    const int flags = cloth ? kPrepareToCPUVertices : kPrepareAllowDeviceSkinning;
     size_t listed = 0;
     for (ListNode<SkinnedMeshRenderer>& node : gActiveSkinnedMeshes)
     {
         (void)node;
         ++listed;
     }
-    if (listed == 0)
-        return;
     dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
     dynamic_array<SkinMeshInfo*> records(kMemTempAlloc);
     renderers.reserve(listed);
     records.reserve(listed);
     int lastDevice = -1;
-    for (ListNode<SkinnedMeshRenderer>& node : gActiveSkinnedMeshes)
     {
-        SkinnedMeshRenderer* renderer = node.GetData();
-        if (renderer->m_Cloth != nullptr)
-            continue;
-        SkinMeshInfo* info = renderer->PrepareSkin(kPrepareAllowDeviceSkinning, nullptr);
-        if (info == nullptr)
-            continue;
-        info->releaseAfterDeform = true;
-        if (info->skinOnGPU)
-            lastDevice = (int)records.size();
-        renderers.push_back(renderer);
-        records.push_back(info);
+        JobBatchDispatcher dispatcher(kJobPriorityNormal, -1);
+        for (ListNode<SkinnedMeshRenderer>& node : gActiveSkinnedMeshes)
+        {
+            SkinnedMeshRenderer* renderer = node.GetData();
+            if ((renderer->m_Cloth != nullptr) != cloth)
+                continue;
+            SkinMeshInfo* info = renderer->PrepareSkin(flags, &dispatcher);
+            if (info == nullptr)
+                continue;
+            info->releaseAfterDeform = renderer->m_Cloth == nullptr;
+            if (info->skinOnGPU)
+                lastDevice = (int)records.size();
+            renderers.push_back(renderer);
+            records.push_back(info);
+        }
+        // The animator matrix jobs of the pass start together.
+        dispatcher.KickJobs();
     }
-    if (!records.empty())
+    if (records.empty())
+        return;
+
+    if (!cloth)
     {
         GfxDevice& device = GetGfxDevice();
         TempArray<GeometryJobInstruction> storage(records.size());
@@ -372,6 +536,21 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<
         if (count > 0)
             device.ScheduleGeometryJobsInternal(&DeformSkinnedMeshJob, instructions, (uint32_t)count);
     }
+    else
+    {
+        // Every record deforms on a job; the cloth takes each output once its job is done.
+        dynamic_array<JobFence> fences(kMemTempAlloc);
+        fences.resize_initialized(records.size(), JobFence());
+        for (size_t i = 0; i < records.size(); ++i)
+            ScheduleJobDependsInternal(fences[i], &DeformSkinnedMeshJob, records[i], JobFence(),
+                                       kJobPriorityNoDependency);
+        for (size_t i = 0; i < records.size(); ++i)
+        {
+            CompleteFenceInternal(fences[i]);
+            renderers[i]->ReadSkinningDataForCloth(*records[i], false);
+            SkinMeshInfo::Deallocate(records[i]);
+        }
+    }
     if (output != nullptr)
         output->assign(renderers.begin(), renderers.end());
 }
@@ -381,6 +560,120 @@ void SkinnedMeshRenderer::EndCurrentSkinningInstance()
     if (m_GeometryJobFence != 0 && IsGfxDevice())
         GetGfxDevice().PutGeometryJobFence(m_GeometryJobFence);
     m_GeometryJobFence = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Cloth
+
+void SkinnedMeshRenderer::ReadSkinningDataForCloth(const SkinMeshInfo& info, bool readBack)
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr || m_Cloth == nullptr || info.outVertices == nullptr)
+        return;
+    uint8_t* vertices = static_cast<uint8_t*>(info.outVertices);
+    physics->SetUpSkinnedBuffersOnSkinnedCloth(*m_Cloth, vertices,
+                                               info.skinNormals ? vertices + info.normalOffset : nullptr,
+                                               info.skinTangents ? vertices + info.tangentOffset : nullptr,
+                                               (size_t)info.outStride, readBack);
+}
+
+void SkinnedMeshRenderer::UpdateClothData()
+{
+    if (m_Cloth == nullptr)
+        return;
+    SkinMeshInfo* info = PrepareSkin(kPrepareNoDeviceBuffer | kPrepareToCPUVertices, nullptr);
+    if (info == nullptr)
+        return;
+    DeformSkinnedMesh(*info);
+    ReadSkinningDataForCloth(*info, true);
+    SkinMeshInfo::Deallocate(info);
+}
+
+void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>& renderers)
+{
+    GfxDevice* device = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+    for (SkinnedMeshRenderer* renderer : renderers)
+    {
+        const dynamic_array<uint8_t>& vertices = renderer->m_SkinnedVertices;
+        if (vertices.empty())
+            continue;
+        GfxBuffer* buffer = renderer->m_SkinnedVertexBuffer;
+        if (device != nullptr && buffer != nullptr)
+        {
+            // No skinning job may still be writing into the buffer.
+            renderer->EndCurrentSkinningInstance();
+            // A failed map skips the copy; the bounds are taken all the same.
+            if (void* mapped = device->BeginBufferWrite(buffer, 0, 0))
+            {
+                const size_t bytes = std::min<size_t>(vertices.size(), (size_t)buffer->GetBufferSize());
+                std::memcpy(mapped, vertices.data(), bytes);
+                device->EndBufferWrite(buffer, bytes);
+            }
+        }
+        if (renderer->m_Cloth != nullptr)
+        {
+            TransformAABB(renderer->m_Cloth->GetWorldAABB(), renderer->GetActualRootBone().GetWorldToLocalMatrix(),
+                          renderer->m_AABB);
+            renderer->m_DirtyAABB = false;
+            renderer->BoundsChanged();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Baking
+
+void SkinnedMeshRenderer::BakeMesh(Mesh& target)
+{
+    Mesh* source = m_CachedMesh;
+    if (source == nullptr)
+        return;
+    // The renderer's own transform is the root while baking.
+    const PPtr<Transform> rootBone = m_RootBone;
+    m_RootBone = PPtr<Transform>();
+    SkinMeshInfo* info = PrepareSkin(kPrepareNoDeviceBuffer, nullptr);
+    if (info == nullptr)
+    {
+        m_RootBone = rootBone;
+        return;
+    }
+    // The record reads the source's payload: keep it alive while the target
+    // (possibly the source itself) takes a private copy.
+    info->sharedMeshData = source->AcquireSharedMeshData();
+    const SharedMeshData& from = *info->sharedMeshData;
+
+    target.SetBoneWeights(nullptr, 0);
+    {
+        SharedMeshData& to = target.GetWritableSharedData();
+        // Every channel of the skinned layout, copied from the source; the first
+        // stream is then overwritten by the deformation.
+        VertexData baked(from.m_VertexData, m_ChannelMask);
+        to.m_VertexData.Swap(baked);
+        info->outVertices = to.m_VertexData.GetDataPtr() != nullptr
+                                ? to.m_VertexData.GetDataPtr() + to.m_VertexData.GetStream(0).offset
+                                : nullptr;
+        info->outStride = (int)to.m_VertexData.GetStream(0).stride;
+        DeformSkinnedMesh(*info);
+        to.m_IndexBuffer.assign(from.m_IndexBuffer.begin(), from.m_IndexBuffer.end());
+        to.m_SubMeshes.assign(from.m_SubMeshes.begin(), from.m_SubMeshes.end());
+    }
+    SkinMeshInfo::Deallocate(info);
+    target.SetColorsSwizzled((source->GetStateFlags() & Mesh::kColorsSwizzled) != 0);
+    target.SetChannelsDirty(m_ChannelMask, true);
+
+    // Bounds from the bones, in the renderer's space without scale.
+    const int count = (int)source->GetSharedData().m_BindPose.size();
+    if (count > 0)
+    {
+        TempArray<Matrix4x4f> storage((size_t)count);
+        alignas(16) uint8_t stack[kMaxStackBytes];
+        Matrix4x4f* poses = storage.Get(stack);
+        MinMaxAABB box;
+        if (CalculateAnimatedPosesWithRoot(GetTransform().GetWorldToLocalMatrixNoScale(), poses, count) &&
+            CalculateBoneBasedBounds(poses, count, box) && box.IsValid())
+            target.SetBounds(AABB(box));
+    }
+    m_RootBone = rootBone;
 }
 
 SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCustom(const Matrix4x4f& matrix)

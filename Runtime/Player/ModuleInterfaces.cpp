@@ -1,5 +1,6 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/Ray.h"
@@ -26,6 +27,14 @@ bool SegmentBoxOverlapsAny(const Vector3f& start, const Vector3f& half, const AA
     }
     return false;
 }
+}
+
+JobFence& IAnimation::GetReadWriteGlobalSpaceSkeletonPoseFence(Orvel::Component*)
+{
+    // No animator keeps a pose here: a fence that is always empty when handed out.
+    static JobFence none;
+    none = JobFence();
+    return none;
 }
 
 #define MODULE_INTERFACE(type, getter, setter) \

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -23,10 +24,13 @@ class MinMaxAABB;
 class Object;
 namespace Orvel
 {
+class Cloth;
 class Component;
 }
 struct ObjectGUIState;
 struct ScriptingMethodMono;
+struct RemapLightmapIndex;
+class AwakeFromLoadQueue;
 template<class T>
 class PPtr;
 
@@ -53,12 +57,25 @@ public:
     virtual int BindValue(Object& target, const void* binding, BoundCurve& bound) const = 0;
 };
 
+struct JobFence;
+
 class IAnimation
 {
 public:
     virtual ~IAnimation() {}
+    /// Maps transform-path hashes to the skeleton indices of an Animator (class
+    /// 95); false when a hash is not found (or the animator has no skeleton).
+    virtual bool PathHashesToIndices(Orvel::Component& /*animator*/, const uint32_t* /*pathHashes*/,
+                                     size_t /*count*/, uint16_t* /*indices*/)
+    {
+        return false;
+    }
     /// Makes the binding serve curves of the class with the custom binding type.
     virtual void RegisterIAnimationBinding(int /*classID*/, int /*customType*/, IAnimationBinding* /*binding*/) {}
+    /// The fence that writers and readers of the animator's global-space
+    /// skeleton pose wait for; callers may replace it. Without an animator
+    /// pose: an empty fence.
+    virtual JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Orvel::Component* animator);
 };
 
 class IAnimationStateNetworkProvider
@@ -78,6 +95,11 @@ class IEnlighten
 {
 public:
     virtual ~IEnlighten() {}
+    /// Takes up the systems and probe sets of the active GI scene mapping from the scene's data folder.
+    virtual void SyncRuntimeData(int /*sceneHandle*/) {}
+    /// Synchronises the loaded systems and probe sets with the active mapping, loading new ones
+    /// from the folder (empty after an unload: only systems that left are dropped).
+    virtual void SyncRuntimeData(const std::string& /*folder*/) {}
 };
 
 class IIMGUI
@@ -148,6 +170,13 @@ public:
     virtual void CapsuleColliderSetHeight(Orvel::Component& /*collider*/, float /*height*/) {}
     /// The linear velocity of a Rigidbody (class 54).
     virtual Vector3f GetRigidBodyVelocity(Orvel::Component& /*body*/) { return Vector3f(0.0f, 0.0f, 0.0f); }
+    /// Hands a skinned mesh renderer's skinned vertices to its cloth (normals
+    /// and tangents may be null); with readBack the cloth writes its particles
+    /// back into them at once.
+    virtual void SetUpSkinnedBuffersOnSkinnedCloth(Orvel::Cloth& /*cloth*/, void* /*vertices*/, void* /*normals*/,
+                                                   void* /*tangents*/, size_t /*stride*/, bool /*readBack*/)
+    {
+    }
 };
 
 class UTF16String;
@@ -226,6 +255,11 @@ public:
     {
         return false;
     }
+    /// Adds the offsets to the baked and realtime lightmap indices (each below 65534) of the
+    /// queue's terrains that are in memory.
+    virtual void OffsetLightmapIndices(AwakeFromLoadQueue& /*queue*/, int /*bakedOffset*/, int /*realtimeOffset*/) {}
+    /// Remaps the two lightmap indices of every active terrain.
+    virtual void OffsetLightmapIndices(const RemapLightmapIndex& /*baked*/, const RemapLightmapIndex& /*realtime*/) {}
 };
 
 class ITerrainPhysics

@@ -34,8 +34,8 @@
 
 bool ReflProbeSorter::operator()(const ReflectionProbe* a, const ReflectionProbe* b) const
 {
-    const int importanceA = a != nullptr ? a->m_Importance : 1;
-    const int importanceB = b != nullptr ? b->m_Importance : 1;
+    const int importanceA = a != nullptr ? a->GetImportance() : 1;
+    const int importanceB = b != nullptr ? b->GetImportance() : 1;
     if (importanceA != importanceB)
         return importanceA < importanceB;
     const float sizeA = a != nullptr ? SqrMagnitude(a->GetGlobalExtents()) : 0.0f;
@@ -45,6 +45,13 @@ bool ReflProbeSorter::operator()(const ReflectionProbe* a, const ReflectionProbe
 
 namespace
 {
+Texture* TextureFromID(int instanceID)
+{
+    PPtr<Texture> texture;
+    texture.SetInstanceID(instanceID);
+    return texture;
+}
+
 RenderTextureFormat ReflectionBufferFormat(bool hdr)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -129,7 +136,7 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
     {
         const ChannelAssigns* channels = material->SetPassSlow(0, passContext);
         device.SetDepthState(depthAlways);
-        ApplyProbeProperties(sheet, probes != nullptr ? probes->GetDefaultTexture() : nullptr,
+        ApplyProbeProperties(sheet, probes != nullptr ? TextureFromID(probes->GetDefaultTexture()) : nullptr,
                              Vector4f(intensity, 1.0f, 0.0f, 0.0f), Vector4f(-inf, -inf, -inf, 1.0f),
                              Vector4f(inf, inf, inf, 1.0f), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 1));
         RenderFullScreenQuad(context, channels, 0.0f, 1.0f, 0.0f, 1.0f, nearQuad);
@@ -138,7 +145,7 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
     // 5. The probes, least important and largest first.
     std::vector<ReflectionProbe*> sorted;
     if (probes != nullptr)
-        sorted = probes->GetProbes();
+        sorted.assign(probes->GetProbes().begin(), probes->GetProbes().end());
     std::sort(sorted.begin(), sorted.end(), ReflProbeSorter());
     material->SetFloat(kSrcBlend.index, 5.0f);
     material->SetFloat(kDstBlend.index, 10.0f);
@@ -157,7 +164,7 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
     meshChannels.Bind(kShaderChannelNormal, kVertexCompNormal);
     for (ReflectionProbe* probe : sorted)
     {
-        const float b = probe->m_BlendDistance;
+        const float b = probe->GetBlendDistance();
         const Vector3f c = probe->GetGlobalAABB().GetCenter();
         const Vector3f e = probe->GetGlobalAABB().GetExtent();
         const Vector3f grown = e + Vector3f(b, b, b);
@@ -167,7 +174,7 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
         model.Get(1, 3) = c.y;
         model.Get(2, 3) = c.z;
 
-        const Vector3f& p = probe->GetPosition();
+        const Vector3f p = probe->GetPosition();
         const Vector3f boxMin = c - e, boxMax = c + e;
         const float radius = Magnitude(grown);
         const float d = Dot(c - cameraPosition, viewDir);
@@ -191,9 +198,9 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
         }
 
         const ChannelAssigns* channels = material->SetPassSlow(0, passContext);
-        ApplyProbeProperties(sheet, probe->GetTexture(), probe->GetHDRDecodeValues(),
+        ApplyProbeProperties(sheet, TextureFromID(probe->GetTexture()), probe->CalculateHDRDecodeValues(),
                              Vector4f(boxMin.x, boxMin.y, boxMin.z, 1.0f), Vector4f(boxMax.x, boxMax.y, boxMax.z, 1.0f),
-                             Vector4f(p.x, p.y, p.z, probe->m_BoxProjection ? 1.0f : 0.0f),
+                             Vector4f(p.x, p.y, p.z, probe->GetBoxProjection() ? 1.0f : 0.0f),
                              Vector4f(0, 0, 0, std::max(b, 0.001f)));
         if (intersectsNear && intersectsFar)
         {

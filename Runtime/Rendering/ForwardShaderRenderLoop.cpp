@@ -315,6 +315,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     const bool rgbm = caps.maxTexUnits >= 3 && kVertexLitLightmapsUseRGBM;
     FindForwardLightsParams params;
     params.flags = 0;
+    if (const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr())
+    {
+        if (lightmapSettings->HasLightProbeTetrahedra())
+            params.flags |= FindForwardLightsParams::kProbesHaveTetrahedra;
+        if (lightmapSettings->AreLightProbesBaked())
+            params.flags |= FindForwardLightsParams::kSceneHasProbes;
+    }
     const RenderSettings* renderSettings = GetRenderSettingsPtr();
     if (renderSettings != nullptr)
         params.ambientSH = renderSettings->GetAmbientProbe();

@@ -67,6 +67,13 @@ struct Hand
     int32_t m_HandBoneIndex[s_BoneCount];
 
     Hand();
+
+    static const char* GetTypeString() { return "Hand"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferStaticArray(transfer, "m_HandBoneIndex", m_HandBoneIndex, (uint32_t)s_BoneCount);
+    }
 };
 static_assert(sizeof(Hand) == 60 && alignof(Hand) == 4, "a hand is 15 node indices");
 

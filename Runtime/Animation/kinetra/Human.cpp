@@ -206,30 +206,6 @@ void MoveMuscles(HumanPose* pose, int32_t from, int32_t to, int32_t count)
     }
 }
 
-/// The rotation whose axes are the columns X, Y, Z (normalised).
-_float4 QuatFromMatrixColumns(const _float4& X, const _float4& Y, const _float4& Z)
-{
-    const float m00 = X.x, m10 = X.y, m20 = X.z;
-    const float m01 = Y.x, m11 = Y.y, m21 = Y.z;
-    const float m02 = Z.x, m12 = Z.y, m22 = Z.z;
-    _float4 q;
-    if (m00 >= 0.0f)
-    {
-        if (m11 + m22 >= 0.0f)
-            q = _float4(m21 - m12, m02 - m20, m10 - m01, 1.0f + m00 + m11 + m22);
-        else
-            q = _float4(1.0f + m00 - m11 - m22, m01 + m10, m02 + m20, m21 - m12);
-    }
-    else
-    {
-        if (m11 - m22 >= 0.0f)
-            q = _float4(m01 + m10, 1.0f - m00 + m11 - m22, m12 + m21, m02 - m20);
-        else
-            q = _float4(m02 + m20, m12 + m21, 1.0f - m00 - m11 + m22, m10 - m01);
-    }
-    return math::normalize(q);
-}
-
 /// The first present bone of a list, with its factor; -1 when none is.
 void FirstPresent(const Human* human, const int32_t* bones, const float* factors, int32_t count, int32_t& node,
                   float& factor)
@@ -394,7 +370,7 @@ _float4 HumanComputeOrientation(const Human* human, const skeleton::SkeletonPose
     const _float4 right = math::normalize3((P(kRightUpperArm) - P(kLeftUpperArm)) + (P(kRightUpperLeg) - P(kLeftUpperLeg)));
     const _float4 F = math::cross(right, up);
     const _float4 X = math::cross(up, F);
-    const _float4 Q = QuatFromMatrixColumns(X, up, F);
+    const _float4 Q = math::quatFromMatrixColumns(X, up, F);
     return math::normalize(math::quatMul(Q, math::quatConj(human->m_RootX.q)));
 }
 

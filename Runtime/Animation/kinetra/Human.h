@@ -14,6 +14,7 @@
 #include "Runtime/Animation/kinetra/KinetraMath.h"
 #include "Runtime/Animation/kinetra/OffsetPtr.h"
 #include "Runtime/Animation/kinetra/Skeleton.h"
+#include "Runtime/Animation/kinetra/StaticArrayTransfer.h"
 
 namespace math
 {
@@ -34,6 +35,21 @@ struct Collider
     Collider()
         : m_Type(1), m_XMotionType(0), m_YMotionType(0), m_ZMotionType(0), m_MinLimitX(0), m_MaxLimitX(0),
           m_MaxLimitY(0), m_MaxLimitZ(0) {}
+
+    static const char* GetTypeString() { return "Collider"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_X, "m_X");
+        transfer.Transfer(m_Type, "m_Type");
+        transfer.Transfer(m_XMotionType, "m_XMotionType");
+        transfer.Transfer(m_YMotionType, "m_YMotionType");
+        transfer.Transfer(m_ZMotionType, "m_ZMotionType");
+        transfer.Transfer(m_MinLimitX, "m_MinLimitX");
+        transfer.Transfer(m_MaxLimitX, "m_MaxLimitX");
+        transfer.Transfer(m_MaxLimitY, "m_MaxLimitY");
+        transfer.Transfer(m_MaxLimitZ, "m_MaxLimitZ");
+    }
 };
 static_assert(sizeof(Collider) == 80 && alignof(Collider) == 16, "a collider is 80 bytes");
 }
@@ -115,6 +131,15 @@ struct Handle
     uint32_t m_ID;
 
     Handle() : m_ParentHumanIndex(0xFFFFFFFFu), m_ID(0xFFFFFFFFu) {}
+
+    static const char* GetTypeString() { return "Handle"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_X, "m_X");
+        transfer.Transfer(m_ParentHumanIndex, "m_ParentHumanIndex");
+        transfer.Transfer(m_ID, "m_ID");
+    }
 };
 static_assert(sizeof(Handle) == 64 && alignof(Handle) == 16, "a handle is 64 bytes");
 
@@ -148,6 +173,34 @@ struct Human
     bool m_HasTDoF;
 
     Human();
+
+    static const char* GetTypeString() { return "Human"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_RootX, "m_RootX");
+        transfer.Transfer(m_Skeleton, "m_Skeleton");
+        transfer.Transfer(m_SkeletonPose, "m_SkeletonPose");
+        transfer.Transfer(m_LeftHand, "m_LeftHand");
+        transfer.Transfer(m_RightHand, "m_RightHand");
+        TransferOffsetPtrArray(transfer, "m_Handles", m_HandlesCount, m_Handles);
+        TransferOffsetPtrArray(transfer, "m_ColliderArray", m_ColliderCount, m_ColliderArray);
+        TransferStaticArray(transfer, "m_HumanBoneIndex", m_HumanBoneIndex, (uint32_t)kLastBone);
+        TransferStaticArray(transfer, "m_HumanBoneMass", m_HumanBoneMass, (uint32_t)kLastBone);
+        TransferStaticArray(transfer, "m_ColliderIndex", m_ColliderIndex, (uint32_t)kLastBone);
+        transfer.Transfer(m_Scale, "m_Scale");
+        transfer.Transfer(m_ArmTwist, "m_ArmTwist");
+        transfer.Transfer(m_ForeArmTwist, "m_ForeArmTwist");
+        transfer.Transfer(m_UpperLegTwist, "m_UpperLegTwist");
+        transfer.Transfer(m_LegTwist, "m_LegTwist");
+        transfer.Transfer(m_ArmStretch, "m_ArmStretch");
+        transfer.Transfer(m_LegStretch, "m_LegStretch");
+        transfer.Transfer(m_FeetSpacing, "m_FeetSpacing");
+        transfer.Transfer(m_HasLeftHand, "m_HasLeftHand");
+        transfer.Transfer(m_HasRightHand, "m_HasRightHand");
+        transfer.Transfer(m_HasTDoF, "m_HasTDoF");
+        transfer.Align();
+    }
 };
 
 Human* CreateHuman(skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose, uint32_t handleCount,

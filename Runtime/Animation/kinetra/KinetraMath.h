@@ -139,6 +139,30 @@ inline void quatToMatrix(const _float4& q, _float4& c0, _float4& c1, _float4& c2
     c2 = _float4(2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0);
 }
 
+/// The rotation whose axes are the columns X, Y, Z (normalised).
+inline _float4 quatFromMatrixColumns(const _float4& X, const _float4& Y, const _float4& Z)
+{
+    const float m00 = X.x, m10 = X.y, m20 = X.z;
+    const float m01 = Y.x, m11 = Y.y, m21 = Y.z;
+    const float m02 = Z.x, m12 = Z.y, m22 = Z.z;
+    _float4 q;
+    if (m00 >= 0.0f)
+    {
+        if (m11 + m22 >= 0.0f)
+            q = _float4(m21 - m12, m02 - m20, m10 - m01, 1.0f + m00 + m11 + m22);
+        else
+            q = _float4(1.0f + m00 - m11 - m22, m01 + m10, m02 + m20, m21 - m12);
+    }
+    else
+    {
+        if (m11 - m22 >= 0.0f)
+            q = _float4(m01 + m10, 1.0f - m00 + m11 - m22, m12 + m21, m02 - m20);
+        else
+            q = _float4(m02 + m20, m12 + m21, 1.0f - m00 - m11 + m22, m10 - m01);
+    }
+    return normalize(q);
+}
+
 inline affineX trsToAffine(const trsX& x)
 {
     affineX a;

@@ -224,7 +224,7 @@ TEST_F(GlobalLightingStateTest, UpdateGlobalStateAppliesEverythingInOrder)
     EXPECT_EQ(builtintex::GetHaloTexture()->GetTextureID(), GlobalTexture("_HaloFalloff"));
     EXPECT_EQ(1, a.GetHaloHandle()) << "halos are set up in list order";
     EXPECT_EQ(2, b.GetHaloHandle());
-    EXPECT_EQ(custom, probes.GetDefaultTexture());
+    EXPECT_EQ(custom->GetInstanceID(), probes.GetDefaultTexture());
     EXPECT_EQ(1.0f, probes.GetDefaultIntensity());
 
     Texture2D& halo = NewTexture(16, 16);

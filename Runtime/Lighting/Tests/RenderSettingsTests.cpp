@@ -205,15 +205,16 @@ TEST_F(RenderSettingsTest, ProbeAndReflectionIntensityChangeOnlyOnARealChange)
     EXPECT_EQ(calls, probes.GetSetDefaultTextureCount());
     s.SetReflectionIntensity(0.5f);
     EXPECT_EQ(calls + 1, probes.GetSetDefaultTextureCount());
-    EXPECT_EQ(generated, probes.GetDefaultTexture());
+    EXPECT_EQ(generated->GetInstanceID(), probes.GetDefaultTexture());
     EXPECT_EQ(0.5f, probes.GetDefaultIntensity());
     s.SetDefaultReflectionMode(RenderSettings::kDefaultReflectionModeCustom);
-    EXPECT_EQ(custom, probes.GetDefaultTexture());
+    EXPECT_EQ(custom->GetInstanceID(), probes.GetDefaultTexture());
 
     s.SetDefaultReflectionMode(RenderSettings::kDefaultReflectionModeSkybox);
     s.SetSkyboxMaterial(nullptr);
     EXPECT_EQ(0, s.GetGeneratedSkyboxReflectionInstanceID());
-    EXPECT_EQ(nullptr, probes.GetDefaultTexture());
+    EXPECT_NE(custom->GetInstanceID(), probes.GetDefaultTexture());
+    EXPECT_NE(generated->GetInstanceID(), probes.GetDefaultTexture()) << "no default texture: the black cubemap";
 }
 
 TEST_F(RenderSettingsTest, TheSunFallsBackToTheBrightestDirectionalLight)

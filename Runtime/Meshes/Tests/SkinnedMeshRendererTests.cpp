@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
+#include "Runtime/Animation/AnimatorSkinMatrices.h"
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Meshes/BlendShapeAnimationBinding.h"
@@ -14,6 +19,9 @@
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Physics/Cloth.h"
+#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -25,10 +33,12 @@ namespace
 {
 const int kMeshClassID = 43;
 
-/// Counts the bone-matrix buffers made and deleted.
+/// Counts the bone-matrix buffers made and deleted, and records the skinning
+/// the device is asked to do.
 class PoseBufferDevice : public RecordingGfxDevice
 {
 public:
+    explicit PoseBufferDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLCore) : RecordingGfxDevice(renderer) {}
     int created = 0;
     int deleted = 0;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
@@ -40,6 +50,49 @@ public:
     {
         ++deleted;
         delete buffer;
+    }
+
+    /// Per ScheduleGeometryJobsInternal call, the target buffer of each instruction.
+    std::vector<std::vector<GfxBuffer*> > schedules;
+    void ScheduleGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
+                                      uint32_t count) override
+    {
+        std::vector<GfxBuffer*> buffers;
+        for (uint32_t i = 0; i < count; ++i)
+            buffers.push_back(instructions[i].vertexBuffer);
+        schedules.push_back(buffers);
+        RecordingGfxDevice::ScheduleGeometryJobsInternal(function, instructions, count);
+    }
+    /// Device skinning: the pose uploads (bone counts) and the skinned targets.
+    std::vector<int> poseUploads;
+    std::vector<GfxBuffer*> deviceSkinned;
+    std::vector<bool> lastFlags;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int boneCount) override
+    {
+        poseUploads.push_back(boneCount);
+    }
+    void SkinOnGPU(const SkinMeshInfo&, GfxBuffer* destination, GPUSkinPoseBuffer*, bool lastThisFrame) override
+    {
+        deviceSkinned.push_back(destination);
+        lastFlags.push_back(lastThisFrame);
+    }
+    /// "put" per geometry-job fence put, "update" per buffer reallocation, in order.
+    std::vector<std::string> bufferEvents;
+    void PutGeometryJobFence(UniqueSmallID fence) override
+    {
+        bufferEvents.push_back("put");
+        RecordingGfxDevice::PutGeometryJobFence(fence);
+    }
+    void UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size, const void* data,
+                      unsigned flags) override
+    {
+        bufferEvents.push_back("update");
+        RecordingGfxDevice::UpdateBuffer(buffer, mode, label, size, data, flags);
+    }
+    bool failMaps = false;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        return failMaps ? nullptr : RecordingGfxDevice::BeginBufferWrite(buffer, offset, size);
     }
 };
 
@@ -483,4 +536,618 @@ TEST_F(SkinnedMeshRendererTest, TransformInfoFollowsTheRootBone)
     EXPECT_FALSE(fresh.GetDirtyAABB());
     EXPECT_EQ(Vector3f(1, 0.5f, 0.5f), fresh.GetStoredLocalAABB().GetCenter());
     EXPECT_EQ(Vector3f(1, 0.5f, 0.5f), fresh.GetStoredLocalAABB().GetExtent());
+}
+
+// ---------------------------------------------------------------------------
+// Animator-driven bones
+
+namespace
+{
+const int kAnimatorClassID = 95;
+
+/// The animation module as skinning sees it: a skeleton of path hashes, the
+/// hashes asked for, and one pose fence per animator.
+class FakeAnimation : public IAnimation
+{
+public:
+    std::map<uint32_t, uint16_t> skeleton;
+    std::vector<std::vector<uint32_t> > requests;
+    std::map<Orvel::Component*, JobFence> fences;
+
+    bool PathHashesToIndices(Orvel::Component&, const uint32_t* hashes, size_t count, uint16_t* indices) override
+    {
+        requests.emplace_back(hashes, hashes + count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            std::map<uint32_t, uint16_t>::const_iterator found = skeleton.find(hashes[i]);
+            if (found == skeleton.end())
+                return false;
+            indices[i] = found->second;
+        }
+        return true;
+    }
+    JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Orvel::Component* animator) override
+    {
+        return fences[animator];
+    }
+};
+
+/// The fake skeleton pose: node i translated by kNodeOffsets[i].
+const Vector3f kNodeOffsets[4] = { Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(0, 8, 0), Vector3f(0, 0, 16) };
+std::mutex gRunsMutex;
+/// In order: the bone count of every matrix task run, -1 for a pose write.
+std::vector<int> gRuns;
+
+void LogRun(int value)
+{
+    std::lock_guard<std::mutex> lock(gRunsMutex);
+    gRuns.push_back(value);
+}
+
+void FakeSkinMatrices(CalculateSkinMatricesTask* task)
+{
+    for (int k = 0; k < task->boneCount; ++k)
+    {
+        Matrix4x4f m;
+        m.SetTranslate(kNodeOffsets[task->skeletonIndices[k] % 4]);
+        if (!task->useGlobalPoses && task->sharedMeshData != nullptr)
+            MultiplyMatrices4x4(&m, &task->sharedMeshData->m_BindPose[k], &task->outMatrices[k]);
+        else
+            task->outMatrices[k] = m;
+    }
+    LogRun(task->boneCount);
+    if (task->sharedMeshData != nullptr)
+        task->sharedMeshData->Release();
+    ORVEL_FREE(kMemTempJobAlloc, task);
+}
+
+void WritePose(void*)
+{
+    LogRun(-1);
+}
+
+/// Installs the fake module and matrix function for one test.
+struct ScopedAnimationModule
+{
+    FakeAnimation animation;
+    IAnimation* previous;
+    ScopedAnimationModule() : previous(GetIAnimation())
+    {
+        SetIAnimation(&animation);
+        gCalculateAnimatorSkinMatricesFunc = &FakeSkinMatrices;
+        gRuns.clear();
+    }
+    ~ScopedAnimationModule()
+    {
+        SetIAnimation(previous);
+        gCalculateAnimatorSkinMatricesFunc = nullptr;
+    }
+};
+
+/// Finishes the renderer's pending jobs (before the job queue goes away).
+void Settle(SkinnedMeshRenderer& r)
+{
+    r.EndCurrentSkinningInstance();
+    r.GetOptBonesWritable();
+}
+
+void SetHashes(Mesh* mesh, std::initializer_list<uint32_t> hashes)
+{
+    mesh->GetBoneNameHashes().assign(hashes.begin(), hashes.end());
+}
+
+Orvel::GameObject& Child(Orvel::GameObject& child, Orvel::GameObject& parent)
+{
+    child.GetComponentTransform().SetParent(&parent.GetComponentTransform(), Transform::kKeepLocalPose);
+    return child;
+}
+
+SkinnedMeshRenderer& AddRenderer(Orvel::GameObject& go)
+{
+    return *static_cast<SkinnedMeshRenderer*>(
+        AddComponentUnchecked(go, ClassTraits_SkinnedMeshRenderer::kClassID, nullptr, nullptr));
+}
+}
+
+TEST_F(SkinnedMeshRendererTest, AnAnimatorOnTheRenderersObjectDrivesTheBones)
+{
+    ScopedJobQueue jobs(2);
+    ScopedAnimationModule module;
+    module.animation.skeleton = { { 101, 1 }, { 102, 2 } };
+    SkinnedMeshRenderer& r = NewRenderer("Body");
+    Orvel::Component* animator = AddComponentUnchecked(r.GetGameObject(), kAnimatorClassID, nullptr, nullptr);
+    ASSERT_NE(nullptr, animator);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    SetHashes(mesh, { 101, 102 });
+    r.SetQuality(4);
+    r.SetMesh(mesh);
+
+    EXPECT_EQ(animator, r.GetAnimator());
+    EXPECT_EQ(0, r.GetCachedRootBoneIndex());
+    // Only the bones were looked up: the root needs no path.
+    ASSERT_EQ(1u, module.animation.requests.size());
+    EXPECT_EQ(std::vector<uint32_t>({ 101, 102 }), module.animation.requests[0]);
+    ASSERT_EQ(2u, r.GetOptBones().size());
+    EXPECT_EQ(1, r.GetOptBones()[0]);
+    EXPECT_EQ(2, r.GetOptBones()[1]);
+
+    // The frame pass skins with the skeleton's matrices.
+    r.BecameVisible();
+    dynamic_array<SkinnedMeshRenderer*> skinned;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, &skinned);
+    ASSERT_EQ(1u, skinned.size());
+    r.EndCurrentSkinningInstance();
+    const Vector3f p = SkinnedPosition(device, r, 0);
+    EXPECT_NEAR(2.6f, p.x, 1e-5f);
+    EXPECT_NEAR(5.8f, p.y, 1e-5f);
+    EXPECT_NEAR(1.0f, p.z, 1e-5f);
+
+    // World matrices of the bones, computed on the spot.
+    Matrix4x4f poses[2];
+    ASSERT_TRUE(r.CalculateAnimatedPoses(poses, 2));
+    EXPECT_EQ(Vector3f(0, 8, 0), poses[1].GetPosition());
+
+    // Event codes other than the clear event keep the binding; 3 drops it.
+    animator->InvokeEvent(1);
+    EXPECT_FALSE(r.GetOptBonesWritable().empty());
+    animator->InvokeEvent(3);
+    EXPECT_TRUE(r.GetOptBonesWritable().empty());
+    // Rebound on demand; a destroyed animator drops it too.
+    EXPECT_EQ(animator, r.GetAnimator());
+    Settle(r);
+    DestroyObjectHighLevel(animator, true);
+    EXPECT_TRUE(r.GetOptBonesWritable().empty());
+    Settle(r);
+}
+
+TEST_F(SkinnedMeshRendererTest, AnAnimatorAboveMapsTheRootByItsPath)
+{
+    ScopedJobQueue jobs(2);
+    ScopedAnimationModule module;
+    module.animation.skeleton = { { 101, 1 }, { 102, 2 }, { 0x6FFA4B66u, 3 }, { 77, 2 } };
+    Orvel::GameObject& root = NewGameObject("Root");
+    Orvel::Component* animator = AddComponentUnchecked(root, kAnimatorClassID, nullptr, nullptr);
+    Orvel::GameObject& body = Child(NewGameObject("Body"), root);
+    SkinnedMeshRenderer& r = AddRenderer(Child(NewGameObject("Mesh"), body));
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    SetHashes(mesh, { 101, 102 });
+    r.SetMesh(mesh);
+
+    // The mesh names no root: the CRC-32 of the path "Body/Mesh".
+    EXPECT_EQ(animator, r.GetAnimator());
+    ASSERT_EQ(2u, module.animation.requests.size());
+    EXPECT_EQ(std::vector<uint32_t>({ 0x6FFA4B66u }), module.animation.requests[0]);
+    EXPECT_EQ(3, r.GetCachedRootBoneIndex());
+
+    // The mesh's own root hash comes first.
+    mesh->SetRootBoneNameHash(77);
+    r.ClearCachedAnimatorBinding();
+    EXPECT_EQ(animator, r.GetAnimator());
+    EXPECT_EQ(2, r.GetCachedRootBoneIndex());
+
+    // A root the skeleton lacks: no binding, nothing skinned or drawn.
+    mesh->SetRootBoneNameHash(55);
+    r.ClearCachedAnimatorBinding();
+    EXPECT_EQ(nullptr, r.GetAnimator());
+    r.BecameVisible();
+    dynamic_array<SkinnedMeshRenderer*> skinned;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, &skinned);
+    EXPECT_TRUE(skinned.empty());
+    RenderNodeQueue queue;
+    EXPECT_EQ(-1, r.AddAsRenderNode(queue, -1, -1, -1));
+
+    // A bone the skeleton lacks: bound to the animator with no bones, not skinned.
+    mesh->SetRootBoneNameHash(77);
+    SetHashes(mesh, { 101, 999 });
+    r.ClearCachedAnimatorBinding();
+    EXPECT_EQ(animator, r.GetAnimator());
+    EXPECT_TRUE(r.GetOptBonesWritable().empty());
+    EXPECT_EQ(-1, r.AddAsRenderNode(queue, -1, -1, -1));
+    Settle(r);
+}
+
+TEST_F(SkinnedMeshRendererTest, AnimatorBindingFailuresDrawNothing)
+{
+    ScopedJobQueue jobs(2);
+    SkinnedMeshRenderer& r = NewRenderer("Body");
+    AddComponentUnchecked(r.GetGameObject(), kAnimatorClassID, nullptr, nullptr);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    SetHashes(mesh, { 101, 102 });
+    r.SetMesh(mesh);
+    r.BecameVisible();
+    RenderNodeQueue queue;
+    {
+        // No animation module.
+        EXPECT_EQ(nullptr, r.GetAnimator());
+        EXPECT_EQ(-1, r.AddAsRenderNode(queue, -1, -1, -1));
+    }
+    ScopedAnimationModule module;
+    module.animation.skeleton = { { 101, 1 }, { 102, 2 } };
+    {
+        // No matrix function: bound, but nothing is prepared.
+        gCalculateAnimatorSkinMatricesFunc = nullptr;
+        EXPECT_NE(nullptr, r.GetAnimator());
+        EXPECT_EQ(-1, r.AddAsRenderNode(queue, -1, -1, -1));
+        Matrix4x4f poses[2];
+        EXPECT_FALSE(r.CalculateAnimatedPoses(poses, 2));
+        gCalculateAnimatorSkinMatricesFunc = &FakeSkinMatrices;
+    }
+    {
+        // One name hash for two bind poses.
+        SetHashes(mesh, { 101 });
+        r.ClearCachedAnimatorBinding();
+        LogRecorder log;
+        EXPECT_EQ(-1, r.AddAsRenderNode(queue, -1, -1, -1));
+        ASSERT_EQ(1u, log.entries().size());
+        EXPECT_EQ("Bones do not match bindpose.", log.entries()[0].text);
+        EXPECT_EQ(mesh->GetInstanceID(), log.entries()[0].instanceID);
+        EXPECT_EQ(nullptr, r.GetAnimator());
+    }
+    Settle(r);
+}
+
+TEST_F(SkinnedMeshRendererTest, RenderersOfOneAnimatorChainTheirMatrixJobs)
+{
+    ScopedJobQueue jobs(3);
+    ScopedAnimationModule module;
+    module.animation.skeleton = { { 50, 0 }, { 101, 1 }, { 102, 2 }, { 103, 3 } };
+    Orvel::GameObject& root = NewGameObject("Root");
+    Orvel::Component* animator = AddComponentUnchecked(root, kAnimatorClassID, nullptr, nullptr);
+    SkinnedMeshRenderer& a = AddRenderer(Child(NewGameObject("A"), root));
+    SkinnedMeshRenderer& b = AddRenderer(Child(NewGameObject("B"), root));
+    Mesh* twoBones = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    SetHashes(twoBones, { 101, 102 });
+    twoBones->SetRootBoneNameHash(50);
+    Mesh* threeBones = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    const Matrix4x4f bindPoses[3];
+    threeBones->SetBindposes(bindPoses, 3);
+    SetHashes(threeBones, { 101, 102, 103 });
+    threeBones->SetRootBoneNameHash(50);
+    a.SetMesh(twoBones);
+    b.SetMesh(threeBones);
+    a.BecameVisible();
+    b.BecameVisible();
+
+    // The animator's pose is being written when the pass starts.
+    JobFence& poseFence = module.animation.fences[animator];
+    ScheduleJobInternal(poseFence, &WritePose, nullptr, kJobPriorityNormal);
+    dynamic_array<SkinnedMeshRenderer*> skinned;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, &skinned);
+    ASSERT_EQ(2u, skinned.size());
+    // The next pose writer waits for the last matrix job.
+    EXPECT_EQ(b.GetSkinMatricesFence().id.group, poseFence.id.group);
+    EXPECT_EQ(b.GetSkinMatricesFence().id.tag, poseFence.id.tag);
+    CompleteFenceInternal(poseFence);
+    Settle(a);
+    Settle(b);
+    std::lock_guard<std::mutex> lock(gRunsMutex);
+    EXPECT_EQ(std::vector<int>({ -1, 2, 3 }), gRuns);
+}
+
+// ---------------------------------------------------------------------------
+// Where skinning runs
+
+namespace
+{
+void AddBlendShapeChannel(Mesh* mesh)
+{
+    BlendShapeData shapes;
+    const Vector3f deltas[3] = { Vector3f(0, 0, 1), Vector3f(0, 0, 0), Vector3f(0, 0, 0) };
+    BlendShape frame;
+    SetBlendShapeVertices(deltas, nullptr, nullptr, shapes.vertices, frame, 3);
+    BlendShapeChannel channel;
+    InitializeChannel("lift", 0, 1, channel);
+    shapes.shapes.push_back(frame);
+    shapes.fullWeights.push_back(100.0f);
+    shapes.channels.push_back(channel);
+    mesh->SwapBlendShapeData(shapes);
+}
+
+/// Device skinning allowed by the player setting and the capabilities.
+struct ScopedDeviceSkinning
+{
+    PlayerSettings settings;
+    PlayerSettings* previous;
+    bool hadCapability;
+    ScopedDeviceSkinning() : previous(GetPlayerSettingsPtr()), hadCapability(GetGraphicsCaps().hasGPUSkinning)
+    {
+        settings.gpuSkinning = true;
+        SetPlayerSettingsPtr(&settings);
+        GetGraphicsCaps().hasGPUSkinning = true;
+    }
+    ~ScopedDeviceSkinning()
+    {
+        SetPlayerSettingsPtr(previous);
+        GetGraphicsCaps().hasGPUSkinning = hadCapability;
+    }
+};
+
+void SetOwnBones(SkinnedMeshRenderer& r, int count)
+{
+    dynamic_array<PPtr<Transform> > bones;
+    for (int i = 0; i < count; ++i)
+        bones.push_back(PPtr<Transform>(&r.GetTransform()));
+    r.SetBones(bones);
+}
+}
+
+TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsDecideBetweenDeviceAndCPUSkinning)
+{
+    ScopedJobQueue jobs(2);
+    ScopedDeviceSkinning allowed;
+    SkinnedMeshRenderer& a = NewRenderer("A");
+    SkinnedMeshRenderer& b = NewRenderer("B");
+    for (SkinnedMeshRenderer* r : { &a, &b })
+    {
+        Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+        AddBlendShapeChannel(mesh);
+        r->SetMesh(mesh);
+        SetOwnBones(*r, 2);
+        r->ReloadToGfxDevice();
+    }
+    b.BecameVisible();
+    a.BecameVisible();
+
+    // Weights at or below 0.0001: the device skins both, the last one flagged.
+    a.SetBlendShapeWeight(0, 0.0001f);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+    EXPECT_EQ(std::vector<GfxBuffer*>({ b.GetSkinnedVertexBuffer(), a.GetSkinnedVertexBuffer() }),
+              device.deviceSkinned);
+    EXPECT_EQ(std::vector<bool>({ false, true }), device.lastFlags);
+    EXPECT_EQ(std::vector<int>({ 2, 2 }), device.poseUploads);
+    EXPECT_EQ((GfxBufferMode)3, a.GetSkinnedVertexBuffer()->GetMode());
+    EXPECT_TRUE(device.schedules.empty());
+
+    // A weight above it: that renderer goes to the CPU, in a buffer of mode 1;
+    // all CPU jobs of the pass are handed over in one call, in list order.
+    a.SetBlendShapeWeight(0, 0.0002f);
+    b.SetBlendShapeWeight(0, 50.0f);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+    ASSERT_EQ(1u, device.schedules.size());
+    EXPECT_EQ(std::vector<GfxBuffer*>({ b.GetSkinnedVertexBuffer(), a.GetSkinnedVertexBuffer() }),
+              device.schedules[0]);
+    EXPECT_EQ((GfxBufferMode)1, a.GetSkinnedVertexBuffer()->GetMode());
+    EXPECT_EQ(2u, device.deviceSkinned.size());
+    Settle(a);
+    Settle(b);
+    // Half the blend shape lifts vertex 0 by 0.5 before the bones move it.
+    EXPECT_NEAR(1.5f, SkinnedPosition(device, b, 0).z, 1e-5f);
+}
+
+TEST_F(SkinnedMeshRendererTest, TheLegacyDeviceGetsBufferMode2AndLayoutChangesReallocate)
+{
+    ScopedJobQueue jobs(2);
+    PoseBufferDevice legacy(kGfxRendererOpenGL);
+    SetGfxDevice(&legacy);
+    SkinnedMeshRenderer& r = NewRenderer();
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    r.SetMesh(mesh);
+    SetOwnBones(r, 2);
+    ASSERT_TRUE(r.SkinMeshImmediate());
+    GfxBuffer* buffer = r.GetSkinnedVertexBuffer();
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ((GfxBufferMode)2, buffer->GetMode());
+    const size_t stride = mesh->GetVertexData().GetStream(0).stride;
+    EXPECT_EQ(3 * stride, (size_t)buffer->GetBufferSize());
+
+    // Normals widen the vertex: the same buffer is sized again, once the job
+    // still writing into it has finished.
+    const Vector3f normals[3] = { Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1) };
+    mesh->SetNormals(normals, 3);
+    legacy.bufferEvents.clear();
+    ASSERT_TRUE(r.SkinMeshImmediate());
+    EXPECT_EQ(std::vector<std::string>({ "put", "update" }), legacy.bufferEvents);
+    EXPECT_EQ(buffer, r.GetSkinnedVertexBuffer());
+    const size_t wider = mesh->GetVertexData().GetStream(0).stride;
+    EXPECT_GT(wider, stride);
+    EXPECT_EQ(3 * wider, (size_t)buffer->GetBufferSize());
+    Settle(r);
+    r.UnloadFromGfxDevice();
+    SetGfxDevice(&device);
+}
+
+// ---------------------------------------------------------------------------
+// Cloth
+
+namespace
+{
+/// Records the cloth hand-overs.
+class FakePhysics : public IPhysics
+{
+public:
+    struct HandOver
+    {
+        Orvel::Cloth* cloth;
+        void* vertices;
+        void* normals;
+        void* tangents;
+        size_t stride;
+        bool readBack;
+    };
+    std::vector<HandOver> handOvers;
+    void SetUpSkinnedBuffersOnSkinnedCloth(Orvel::Cloth& cloth, void* vertices, void* normals, void* tangents,
+                                           size_t stride, bool readBack) override
+    {
+        handOvers.push_back({ &cloth, vertices, normals, tangents, stride, readBack });
+    }
+};
+
+struct ScopedPhysicsModule
+{
+    FakePhysics physics;
+    IPhysics* previous;
+    ScopedPhysicsModule() : previous(GetIPhysics()) { SetIPhysics(&physics); }
+    ~ScopedPhysicsModule() { SetIPhysics(previous); }
+};
+}
+
+TEST_F(SkinnedMeshRendererTest, ClothRenderersSkinInTheirOwnPassAndTakeTheClothBounds)
+{
+    ScopedJobQueue jobs(2);
+    ScopedDeviceSkinning allowed;
+    ScopedPhysicsModule module;
+    SkinnedMeshRenderer& r = NewRenderer();
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    const Vector3f normals[3] = { Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1) };
+    mesh->SetNormals(normals, 3);
+    r.SetMesh(mesh);
+    Orvel::GameObject& bone0 = NewGameObject("Bone0");
+    Orvel::GameObject& bone1 = NewGameObject("Bone1");
+    bone0.GetComponentTransform().SetPosition(Vector3f(4, 0, 0));
+    bone1.GetComponentTransform().SetPosition(Vector3f(0, 8, 0));
+    dynamic_array<PPtr<Transform> > bones;
+    bones.push_back(PPtr<Transform>(&bone0.GetComponentTransform()));
+    bones.push_back(PPtr<Transform>(&bone1.GetComponentTransform()));
+    r.SetBones(bones);
+    r.SetQuality(4);
+    r.ReloadToGfxDevice();
+    Orvel::Cloth cloth;
+    cloth.SetWorldAABB(AABB(Vector3f(10, 0, 0), Vector3f(1, 2, 3)));
+    r.SetCloth(&cloth);
+    EXPECT_FALSE(r.DoesQualifyForGPUSkinning());
+    r.BecameVisible();
+
+    // Skipped by the ordinary pass.
+    dynamic_array<SkinnedMeshRenderer*> skinned;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, &skinned);
+    EXPECT_TRUE(skinned.empty());
+    EXPECT_TRUE(device.deviceSkinned.empty());
+
+    // The cloth pass skins into the CPU copy and hands it over.
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateCloth, &skinned);
+    ASSERT_EQ(1u, skinned.size());
+    ASSERT_EQ(1u, module.physics.handOvers.size());
+    const FakePhysics::HandOver& handOver = module.physics.handOvers[0];
+    const VertexData& vertices = mesh->GetVertexData();
+    uint8_t* skinnedBytes = const_cast<uint8_t*>(r.GetSkinnedVertices().data());
+    EXPECT_EQ(&cloth, handOver.cloth);
+    EXPECT_EQ(skinnedBytes, handOver.vertices);
+    EXPECT_EQ(skinnedBytes + vertices.GetChannel(kShaderChannelNormal).offset, handOver.normals);
+    EXPECT_EQ(nullptr, handOver.tangents);
+    EXPECT_EQ((size_t)vertices.GetStream(0).stride, handOver.stride);
+    EXPECT_FALSE(handOver.readBack);
+    Vector3f p;
+    std::memcpy(&p, skinnedBytes, sizeof(p));
+    EXPECT_NEAR(2.6f, p.x, 1e-5f);
+    EXPECT_NEAR(5.8f, p.y, 1e-5f);
+
+    // Upload: the bytes go to the device buffer, the cloth's box becomes the bounds.
+    SkinnedMeshRenderer::UploadCloths(skinned);
+    const std::vector<uint8_t>& uploaded = device.contents[r.GetSkinnedVertexBuffer()];
+    ASSERT_EQ(r.GetSkinnedVertices().size(), uploaded.size());
+    EXPECT_EQ(0, std::memcmp(uploaded.data(), skinnedBytes, uploaded.size()));
+    EXPECT_EQ(Vector3f(10, 0, 0), r.GetStoredLocalAABB().GetCenter());
+    EXPECT_EQ(Vector3f(1, 2, 3), r.GetStoredLocalAABB().GetExtent());
+    EXPECT_FALSE(r.GetDirtyAABB());
+
+    // A failed map skips the copy and still takes the bounds.
+    device.failMaps = true;
+    const std::vector<uint8_t> before = uploaded;
+    std::memset(skinnedBytes, 0, r.GetSkinnedVertices().size());
+    cloth.SetWorldAABB(AABB(Vector3f(20, 0, 0), Vector3f(1, 1, 1)));
+    SkinnedMeshRenderer::UploadCloths(skinned);
+    EXPECT_EQ(before, device.contents[r.GetSkinnedVertexBuffer()]);
+    EXPECT_EQ(Vector3f(20, 0, 0), r.GetStoredLocalAABB().GetCenter());
+    device.failMaps = false;
+
+    // Re-feeding the cloth reads back at once.
+    r.UpdateClothData();
+    ASSERT_EQ(2u, module.physics.handOvers.size());
+    EXPECT_TRUE(module.physics.handOvers[1].readBack);
+    r.SetCloth(nullptr);
+    Settle(r);
+}
+
+// ---------------------------------------------------------------------------
+// Baking
+
+TEST_F(SkinnedMeshRendererTest, BakeMeshWritesTheRenderersSpaceAndBoneBounds)
+{
+    Orvel::GameObject& parent = NewGameObject("Parent");
+    parent.GetComponentTransform().SetLocalScale(Vector3f(2, 2, 2));
+    SkinnedMeshRenderer& r = AddRenderer(Child(NewGameObject("Body"), parent));
+    Orvel::GameObject& bone0 = Child(NewGameObject("Bone0"), parent);
+    Orvel::GameObject& bone1 = Child(NewGameObject("Bone1"), parent);
+    bone0.GetComponentTransform().SetLocalPosition(Vector3f(2, 0, 0));
+    bone1.GetComponentTransform().SetLocalPosition(Vector3f(0, 4, 0));
+    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    r.SetQuality(4);
+    dynamic_array<PPtr<Transform> > bones;
+    bones.push_back(PPtr<Transform>(&bone0.GetComponentTransform()));
+    bones.push_back(PPtr<Transform>(&bone1.GetComponentTransform()));
+    r.SetBones(bones);
+    r.SetRootBone(PPtr<Transform>(&bone0.GetComponentTransform()));
+
+    Mesh* target = NewObject<Mesh>(kMeshClassID);
+    r.BakeMesh(*target);
+    EXPECT_EQ(bone0.GetComponentTransform().GetInstanceID(), r.GetRootBone().GetInstanceID());
+    EXPECT_FALSE(target->HasSkinWeights());
+    ASSERT_EQ(3u, target->GetVertexData().GetVertexCount());
+    EXPECT_EQ(1u, target->GetSubMeshCount());
+    // Bones at (4, 0, 0) and (0, 8, 0), both scaled by 2, weighted 0.4 and
+    // 0.6; the renderer's own space (at the origin, its scale not undone).
+    Vector3f positions[3];
+    target->ExtractVertexArray(positions);
+    EXPECT_NEAR(3.6f, positions[0].x, 1e-5f);
+    EXPECT_NEAR(6.8f, positions[0].y, 1e-5f);
+    EXPECT_NEAR(2.0f, positions[0].z, 1e-5f);
+    // Each bone's box (0..2, 0..1, 0..1) under its pose: x 0..8, y 0..10, z 0..2.
+    EXPECT_EQ(Vector3f(4, 5, 1), target->GetLocalAABB().GetCenter());
+    EXPECT_EQ(Vector3f(4, 5, 1), target->GetLocalAABB().GetExtent());
+
+    // The source itself as the target: no skin left, positions baked.
+    Mesh* source = r.GetCachedMesh();
+    r.BakeMesh(*source);
+    EXPECT_FALSE(source->HasSkinWeights());
+    source->ExtractVertexArray(positions);
+    EXPECT_NEAR(3.6f, positions[0].x, 1e-5f);
+}
+
+TEST_F(SkinnedMeshRendererTest, CustomRecordsCarrySkinMatricesUnderTheGivenMatrix)
+{
+    ScopedJobQueue jobs(2);
+    ScopedAnimationModule module;
+    module.animation.skeleton = { { 101, 1 }, { 102, 2 } };
+    Matrix4x4f lift;
+    lift.SetTranslate(Vector3f(0, 0, 5));
+
+    // Bones from transforms: root-local (the renderer at (1, 0, 0)) x matrix x bone x bind pose.
+    SkinnedMeshRenderer& r = NewRenderer("Body");
+    r.GetTransform().SetPosition(Vector3f(1, 0, 0));
+    Orvel::GameObject& bone = NewGameObject("Bone");
+    bone.GetComponentTransform().SetPosition(Vector3f(4, 0, 0));
+    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    r.SetQuality(2);
+    dynamic_array<PPtr<Transform> > bones;
+    bones.push_back(PPtr<Transform>(&bone.GetComponentTransform()));
+    bones.push_back(PPtr<Transform>(&r.GetTransform()));
+    r.SetBones(bones);
+    SkinMeshInfo* info = r.PrepareSkinCustom(lift);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(2, info->boneCount);
+    EXPECT_EQ(2, info->bonesPerVertex);
+    EXPECT_EQ(3, info->vertexCount);
+    EXPECT_FALSE(info->skinOnGPU);
+    EXPECT_EQ(nullptr, info->outVertices);
+    EXPECT_EQ(Vector3f(3, 0, 5), info->cachedPose[0].GetPosition());
+    EXPECT_EQ(Vector3f(0, 0, 5), info->cachedPose[1].GetPosition());
+    SkinMeshInfo::Deallocate(info);
+
+    // Animator-driven: the skeleton's world matrices take the bones' place.
+    SkinnedMeshRenderer& driven = NewRenderer("Driven");
+    AddComponentUnchecked(driven.GetGameObject(), kAnimatorClassID, nullptr, nullptr);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    SetHashes(mesh, { 101, 102 });
+    driven.SetMesh(mesh);
+    info = driven.PrepareSkinCustom(lift);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(Vector3f(4, 0, 5), info->cachedPose[0].GetPosition());
+    EXPECT_EQ(Vector3f(0, 8, 5), info->cachedPose[1].GetPosition());
+    SkinMeshInfo::Deallocate(info);
+
+    // A mesh without skin weights gives no record.
+    SkinnedMeshRenderer& rigid = NewRenderer("Rigid");
+    rigid.SetMesh(NewMesh({}));
+    EXPECT_EQ(nullptr, rigid.PrepareSkinCustom(lift));
+    Settle(driven);
 }

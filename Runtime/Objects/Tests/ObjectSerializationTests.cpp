@@ -259,7 +259,7 @@ TEST_F(ObjectSerializationTest, TheManagerBasesPutBaseAroundNoFields)
         const char* text;
     } cases[] = {
         {ClassTraits_MasterServerInterface::kClassID, "Base Type:GlobalGameManager ByteSize:0 MetaFlag:0 (node index: 0)\n"},
-        {ClassTraits_LightmapSettings::kClassID, "Base Type:LevelGameManager ByteSize:0 MetaFlag:0 (node index: 0)\n"},
+        {ClassTraits_NavMeshSettings::kClassID, "Base Type:LevelGameManager ByteSize:0 MetaFlag:0 (node index: 0)\n"},
     };
     for (const auto& c : cases)
     {

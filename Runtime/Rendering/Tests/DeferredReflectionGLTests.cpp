@@ -82,8 +82,8 @@ protected:
     {
         if (m_Device != nullptr)
         {
-            for (ReflectionProbe& probe : m_Probes)
-                GetReflectionProbes()->RemoveProbe(&probe);
+            for (ReflectionProbe* probe : m_Probes)
+                GetReflectionProbes()->RemoveProbe(probe);
             DeferredPrivate::ResetMaterials();
             CleanupLightMeshes(nullptr); // made on this test's device
             SetManagerPtrInContext(ManagerContext::kGraphicsSettings, nullptr);
@@ -128,7 +128,7 @@ protected:
     GraphicsSettings* m_Settings = nullptr;
     Shader* m_Lambert = nullptr;
     Camera* m_Camera = nullptr;
-    std::deque<ReflectionProbe> m_Probes;
+    std::vector<ReflectionProbe*> m_Probes;
     std::vector<uint8_t> m_Reflections;
 };
 
@@ -155,10 +155,13 @@ TEST_F(DeferredReflectionLlvmpipeTest, TheDefaultCoversEveryPixelAndAProbeOnlyIt
             ASSERT_TRUE(Near({ 64, 0, 0 }, x, y)) << x << ", " << y << ": the default everywhere";
 
     // A box around the camera and the left cube only.
-    m_Probes.emplace_back();
-    ReflectionProbe& probe = m_Probes.back();
-    probe.SetGlobalAABB(AABB(Vector3f(-1.5f, 0.0f, 2.0f), Vector3f(1.55f, 2.0f, 3.0f)));
-    probe.m_BlendDistance = 0.0f;
+    Orvel::GameObject& go = NewGameObject("Probe", false);
+    go.GetComponentTransform().SetPosition(Vector3f(-1.5f, 0.0f, 2.0f));
+    ReflectionProbe& probe = *static_cast<ReflectionProbe*>(
+        AddComponentUnchecked(go, ClassTraits_ReflectionProbe::kClassID, nullptr, nullptr));
+    probe.SetBoxSize(Vector3f(3.1f, 4.0f, 6.0f));
+    probe.SetBlendDistance(0.0f);
+    m_Probes.push_back(&probe);
     GetReflectionProbes()->AddProbe(&probe);
     RenderFrame();
     const Vector3f left = camera.WorldToViewportPoint(Vector3f(-0.7f, 0.0f, 3.5f));

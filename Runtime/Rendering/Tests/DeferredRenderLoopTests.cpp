@@ -399,18 +399,28 @@ protected:
     }
     void TearDown() override
     {
-        for (ReflectionProbe& probe : m_Probes)
-            GetReflectionProbes()->RemoveProbe(&probe);
+        for (ReflectionProbe* probe : m_Probes)
+            GetReflectionProbes()->RemoveProbe(probe);
         DeferredRenderLoopTest::TearDown();
+    }
+
+    /// A probe on a new game object at center with a box of extents, not yet registered.
+    ReflectionProbe& NewProbe(const Vector3f& center, const Vector3f& extents)
+    {
+        Orvel::GameObject& go = NewGameObject("Probe", false);
+        go.GetComponentTransform().SetPosition(center);
+        ReflectionProbe& probe = *static_cast<ReflectionProbe*>(
+            AddComponentUnchecked(go, ClassTraits_ReflectionProbe::kClassID, nullptr, nullptr));
+        probe.SetBoxSize(extents * 2.0f);
+        return probe;
     }
 
     ReflectionProbe& AddProbe(const Vector3f& center, const Vector3f& extents, int importance = 1, float blend = 1.0f)
     {
-        m_Probes.emplace_back();
-        ReflectionProbe& probe = m_Probes.back();
-        probe.SetGlobalAABB(AABB(center, extents));
-        probe.m_Importance = importance;
-        probe.m_BlendDistance = blend;
+        ReflectionProbe& probe = NewProbe(center, extents);
+        probe.SetImportance(importance);
+        probe.SetBlendDistance(blend);
+        m_Probes.push_back(&probe);
         GetReflectionProbes()->AddProbe(&probe);
         return probe;
     }
@@ -437,16 +447,17 @@ protected:
         return draws;
     }
 
-    std::deque<ReflectionProbe> m_Probes;
+    std::vector<ReflectionProbe*> m_Probes;
 };
 
-TEST(ReflProbeSorter, LessImportantThenLargerProbesDrawFirst)
+TEST_F(DeferredReflectionsTest, LessImportantThenLargerProbesDrawFirst)
 {
-    ReflectionProbe small, large, important, unimportant;
-    small.SetGlobalAABB(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
-    large.SetGlobalAABB(AABB(Vector3f(0, 0, 0), Vector3f(3, 3, 3)));
-    important.m_Importance = 2;
-    unimportant.m_Importance = 0;
+    ReflectionProbe& small = NewProbe(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    ReflectionProbe& large = NewProbe(Vector3f(0, 0, 0), Vector3f(3, 3, 3));
+    ReflectionProbe& important = NewProbe(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    ReflectionProbe& unimportant = NewProbe(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    important.SetImportance(2);
+    unimportant.SetImportance(0);
     std::vector<const ReflectionProbe*> probes = { &small, &important, nullptr, &large, &unimportant };
     std::sort(probes.begin(), probes.end(), ReflProbeSorter());
     EXPECT_EQ((std::vector<const ReflectionProbe*>{ &unimportant, &large, &small, nullptr, &important }), probes)
@@ -493,7 +504,7 @@ TEST_F(DeferredReflectionsTest, ProbesAroundTheCameraUseBackFacesOrAQuad)
     EXPECT_EQ(128, draws[1].stencilRef);
     EXPECT_EQ(0x80, draws[1].stencil.readMask);
 
-    GetReflectionProbes()->RemoveProbe(&m_Probes.back());
+    GetReflectionProbes()->RemoveProbe(m_Probes.back());
     AddProbe(Vector3f(0, 0, 0), Vector3f(2000, 2000, 2000));
     GetRenderStandInCalls().clear();
     m_Device.draws.clear();

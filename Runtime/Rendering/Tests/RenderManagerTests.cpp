@@ -1,3 +1,4 @@
+#include <cmath>
 #include <limits>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -169,7 +170,8 @@ TEST_F(RenderManagerTest, CameraWithALiveTargetTextureRendersOffscreen)
     ReflectionProbes::InitializeClass();
     GetRenderManager().RenderOffscreenCameras();
     EXPECT_EQ((std::vector<int>{ offscreen.GetInstanceID() }), Rendered());
-    EXPECT_EQ(1, GetReflectionProbes()->GetUpdateCount());
+    EXPECT_TRUE(std::isinf(GetReflectionProbes()->GetDefaultSample().probe[0].boxExtents[0]))
+        << "the probes' update rebuilt the default sample";
     EXPECT_EQ(&offscreen, GetRenderManager().GetCurrentCameraPtr()) << "the last off-screen camera stays current";
     ReflectionProbes::CleanupClass();
 

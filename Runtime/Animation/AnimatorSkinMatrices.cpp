@@ -1,0 +1,3 @@
+#include "Runtime/Animation/AnimatorSkinMatrices.h"
+
+CalculateAnimatorSkinMatricesFunc* gCalculateAnimatorSkinMatricesFunc = nullptr;
