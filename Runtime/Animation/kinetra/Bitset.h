@@ -35,6 +35,7 @@ struct bitset
         for (uint32_t i = 0; i < kWordCount; ++i)
             transfer.Transfer(word[i], kNames[i]);
     }
-    static const char* GetTypeString() { return "bitset"; }
+    /// The 66-bit set is the human body mask of layers and clips.
+    static const char* GetTypeString() { return N == 66 ? "HumanPoseMask" : "bitset"; }
 };
 }

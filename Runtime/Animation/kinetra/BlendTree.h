@@ -11,6 +11,7 @@
 #include "Runtime/Animation/kinetra/OffsetPtr.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/VectorTransfer.h"
 
 namespace kinetra
 {
@@ -36,6 +37,11 @@ struct Blend1dDataConstant
 
     Blend1dDataConstant() : m_ChildCount(0) {}
     static const char* GetTypeString() { return "Blend1dDataConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtrArray(transfer, "m_ChildThresholdArray", m_ChildCount, m_ChildThresholdArray);
+    }
 };
 
 struct MotionNeighborList
@@ -45,6 +51,11 @@ struct MotionNeighborList
 
     MotionNeighborList() : m_Count(0) {}
     static const char* GetTypeString() { return "MotionNeighborList"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtrArray(transfer, "m_NeighborArray", m_Count, m_NeighborArray);
+    }
 };
 
 /// Pair data of the ordered pair (i, j) of n children lies at j * n + i.
@@ -65,6 +76,16 @@ struct Blend2dDataConstant
         : m_ChildCount(0), m_ChildMagnitudeCount(0), m_ChildPairVectorCount(0), m_ChildPairAvgMagInvCount(0),
           m_ChildNeighborListCount(0) {}
     static const char* GetTypeString() { return "Blend2dDataConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtrArray(transfer, "m_ChildPositionArray", m_ChildCount, m_ChildPositionArray);
+        TransferOffsetPtrArray(transfer, "m_ChildMagnitudeArray", m_ChildMagnitudeCount, m_ChildMagnitudeArray);
+        TransferOffsetPtrArray(transfer, "m_ChildPairVectorArray", m_ChildPairVectorCount, m_ChildPairVectorArray);
+        TransferOffsetPtrArray(transfer, "m_ChildPairAvgMagInvArray", m_ChildPairAvgMagInvCount,
+                               m_ChildPairAvgMagInvArray);
+        TransferOffsetPtrArray(transfer, "m_ChildNeighborListArray", m_ChildNeighborListCount, m_ChildNeighborListArray);
+    }
 };
 
 struct BlendDirectDataConstant
@@ -75,6 +96,13 @@ struct BlendDirectDataConstant
 
     BlendDirectDataConstant() : m_ChildCount(0), m_NormalizedBlendValues(false) {}
     static const char* GetTypeString() { return "BlendDirectDataConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtrArray(transfer, "m_ChildBlendEventIDArray", m_ChildCount, m_ChildBlendEventIDArray);
+        transfer.Transfer(m_NormalizedBlendValues, "m_NormalizedBlendValues");
+        transfer.Align();
+    }
 };
 
 /// A leaf (m_ClipID not kBlendTreeNone) names a clip; an inner node weighs its children.
@@ -100,6 +128,37 @@ struct BlendTreeNodeConstant
     static constexpr int kVersion = 2;
     static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
     bool IsLeaf() const { return m_ClipID != kBlendTreeNone; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(kVersion);
+        transfer.Transfer(m_BlendType, "m_BlendType");
+        transfer.Transfer(m_BlendEventID, "m_BlendEventID");
+        transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
+        TransferOffsetPtrArray(transfer, "m_ChildIndices", m_ChildCount, m_ChildIndices);
+        transfer.Transfer(m_Blend1dData, "m_Blend1dData");
+        transfer.Transfer(m_Blend2dData, "m_Blend2dData");
+        transfer.Transfer(m_BlendDirectData, "m_BlendDirectData");
+        transfer.Transfer(m_ClipID, "m_ClipID");
+        transfer.Transfer(m_Duration, "m_Duration");
+        transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        transfer.Transfer(m_Mirror, "m_Mirror");
+        transfer.Align();
+        // Version 1 nodes kept the 1D thresholds on the node itself.
+        if constexpr (TransferFunction::IsReading() && !IsBlobTransfer<TransferFunction>::value)
+        {
+            if (transfer.IsVersionSmallerOrEqual(1))
+            {
+                memory::Allocator* allocator = GetTransferAllocator(transfer);
+                if (m_Blend1dData.IsNull() && allocator != nullptr)
+                    m_Blend1dData = allocator->template Construct<Blend1dDataConstant>();
+                if (!m_Blend1dData.IsNull())
+                    TransferOffsetPtrArray(transfer, "m_ChildThresholdArray", m_Blend1dData->m_ChildCount,
+                                           m_Blend1dData->m_ChildThresholdArray);
+            }
+        }
+    }
 };
 
 struct BlendTreeConstant
@@ -109,6 +168,11 @@ struct BlendTreeConstant
 
     BlendTreeConstant() : m_NodeCount(0) {}
     static const char* GetTypeString() { return "BlendTreeConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtrArray(transfer, "m_NodeArray", m_NodeCount, m_NodeArray);
+    }
 
     const BlendTreeNodeConstant* GetNode(uint32_t i) const { return m_NodeArray[i].GetOrNull(); }
 };

@@ -205,6 +205,165 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
     alloc.Deallocate(workspace);
 }
 
+namespace
+{
+template<class T>
+bool AllSet(const OffsetPtr<OffsetPtr<T> >& array, uint32_t count)
+{
+    if (count == 0)
+        return true;
+    if (array.IsNull())
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (array[i].IsNull())
+            return false;
+    }
+    return true;
+}
+
+bool IsDestinationValid(const statemachine::StateMachineConstant& machine, uint32_t destination)
+{
+    if (destination == 0xFFFFFFFFu)
+        return true;
+    if (destination < statemachine::kSelectorStateBase)
+        return destination < machine.m_StateConstantCount;
+    return destination - statemachine::kSelectorStateBase < machine.m_SelectorStateConstantCount;
+}
+
+bool IsTransitionValid(const statemachine::StateMachineConstant& machine, const statemachine::TransitionConstant& t)
+{
+    return AllSet(t.m_ConditionConstantArray, t.m_ConditionConstantCount) &&
+           IsDestinationValid(machine, t.m_DestinationState);
+}
+
+bool IsBlendTreeValid(const BlendTreeConstant& tree, uint32_t clipCount)
+{
+    if (!AllSet(tree.m_NodeArray, tree.m_NodeCount))
+        return false;
+    for (uint32_t n = 0; n < tree.m_NodeCount; ++n)
+    {
+        const BlendTreeNodeConstant& node = *tree.m_NodeArray[n];
+        if (node.m_ChildCount != 0 && node.m_ChildIndices.IsNull())
+            return false;
+        for (uint32_t c = 0; c < node.m_ChildCount; ++c)
+        {
+            if (node.m_ChildIndices[c] >= tree.m_NodeCount)
+                return false;
+        }
+        if (node.m_ClipID != kBlendTreeNone && node.m_ClipID >= clipCount)
+            return false;
+        if (node.m_ChildCount != 0)
+        {
+            const Blend1dDataConstant* d1 = node.m_Blend1dData.GetOrNull();
+            const Blend2dDataConstant* d2 = node.m_Blend2dData.GetOrNull();
+            const BlendDirectDataConstant* dd = node.m_BlendDirectData.GetOrNull();
+            switch (node.m_BlendType)
+            {
+                case kSimple1D:
+                    if (d1 == nullptr || d1->m_ChildCount < node.m_ChildCount)
+                        return false;
+                    break;
+                case kSimpleDirectional2D:
+                case kFreeformDirectional2D:
+                case kFreeformCartesian2D:
+                    if (d2 == nullptr || d2->m_ChildCount < node.m_ChildCount)
+                        return false;
+                    break;
+                case kDirectBlend:
+                    if (dd == nullptr || dd->m_ChildCount < node.m_ChildCount)
+                        return false;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return true;
+}
+
+bool IsStateMachineValid(const statemachine::StateMachineConstant& machine, uint32_t clipCount)
+{
+    if (!AllSet(machine.m_StateConstantArray, machine.m_StateConstantCount) ||
+        !AllSet(machine.m_AnyStateTransitionConstantArray, machine.m_AnyStateTransitionConstantCount) ||
+        !AllSet(machine.m_SelectorStateConstantArray, machine.m_SelectorStateConstantCount))
+        return false;
+    if (machine.m_StateConstantCount != 0 && machine.m_DefaultState >= machine.m_StateConstantCount)
+        return false;
+    for (uint32_t i = 0; i < machine.m_AnyStateTransitionConstantCount; ++i)
+    {
+        if (!IsTransitionValid(machine, *machine.m_AnyStateTransitionConstantArray[i]))
+            return false;
+    }
+    for (uint32_t i = 0; i < machine.m_SelectorStateConstantCount; ++i)
+    {
+        const statemachine::SelectorStateConstant& selector = *machine.m_SelectorStateConstantArray[i];
+        if (!AllSet(selector.m_TransitionConstantArray, selector.m_TransitionConstantCount))
+            return false;
+        for (uint32_t k = 0; k < selector.m_TransitionConstantCount; ++k)
+        {
+            const statemachine::SelectorTransitionConstant& t = *selector.m_TransitionConstantArray[k];
+            if (!AllSet(t.m_ConditionConstantArray, t.m_ConditionConstantCount) ||
+                !IsDestinationValid(machine, t.m_Destination))
+                return false;
+        }
+    }
+    for (uint32_t s = 0; s < machine.m_StateConstantCount; ++s)
+    {
+        const statemachine::StateConstant& state = *machine.m_StateConstantArray[s];
+        if (!AllSet(state.m_TransitionConstantArray, state.m_TransitionConstantCount) ||
+            !AllSet(state.m_BlendTreeConstantArray, state.m_BlendTreeCount))
+            return false;
+        for (uint32_t k = 0; k < state.m_TransitionConstantCount; ++k)
+        {
+            if (!IsTransitionValid(machine, *state.m_TransitionConstantArray[k]))
+                return false;
+        }
+        if (state.m_BlendTreeConstantIndexCount < machine.m_MotionSetCount)
+            return false;
+        for (uint32_t k = 0; k < state.m_BlendTreeConstantIndexCount; ++k)
+        {
+            const int32_t index = state.m_BlendTreeConstantIndexArray[k];
+            if (index < -1 || (index >= 0 && (uint32_t)index >= state.m_BlendTreeCount))
+                return false;
+        }
+        for (uint32_t k = 0; k < state.m_BlendTreeCount; ++k)
+        {
+            if (!IsBlendTreeValid(*state.m_BlendTreeConstantArray[k], clipCount))
+                return false;
+        }
+    }
+    return true;
+}
+}
+
+bool IsControllerConstantValid(const ControllerConstant* controller, uint32_t clipCount)
+{
+    if (controller == nullptr)
+        return false;
+    if (!AllSet(controller->m_LayerArray, controller->m_LayerCount) ||
+        !AllSet(controller->m_StateMachineArray, controller->m_StateMachineCount))
+        return false;
+    for (uint32_t i = 0; i < controller->m_StateMachineCount; ++i)
+    {
+        if (!IsStateMachineValid(*controller->m_StateMachineArray[i], clipCount))
+            return false;
+    }
+    for (uint32_t i = 0; i < controller->m_LayerCount; ++i)
+    {
+        const LayerConstant& layer = *controller->m_LayerArray[i];
+        if (layer.m_StateMachineIndex >= controller->m_StateMachineCount)
+            return false;
+        const statemachine::StateMachineConstant& machine = *controller->m_StateMachineArray[layer.m_StateMachineIndex];
+        if (layer.m_StateMachineMotionSetIndex >= machine.m_MotionSetCount)
+            return false;
+        const skeleton::SkeletonMask* mask = layer.m_SkeletonMask.GetOrNull();
+        if (mask != nullptr && mask->m_Count != 0 && mask->m_Data.IsNull())
+            return false;
+    }
+    return true;
+}
+
 bool IsControllerMemoryValid(const ControllerConstant* controller, const ControllerMemory* memory)
 {
     if (controller == nullptr || memory == nullptr)

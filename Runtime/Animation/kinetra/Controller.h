@@ -33,6 +33,20 @@ struct LayerConstant
         : m_StateMachineIndex(0), m_StateMachineMotionSetIndex(0), m_Binding(0), m_LayerBlendingMode(0),
           m_DefaultWeight(0), m_IKPass(true), m_SyncedLayerAffectsTiming(false) {}
     static const char* GetTypeString() { return "LayerConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_StateMachineIndex, "m_StateMachineIndex");
+        transfer.Transfer(m_StateMachineMotionSetIndex, "m_StateMachineMotionSetIndex");
+        transfer.Transfer(m_BodyMask, "m_BodyMask");
+        transfer.Transfer(m_SkeletonMask, "m_SkeletonMask");
+        transfer.Transfer(m_Binding, "m_Binding");
+        transfer.Transfer(m_LayerBlendingMode, "(int&)m_LayerBlendingMode");
+        transfer.Transfer(m_DefaultWeight, "m_DefaultWeight");
+        transfer.Transfer(m_IKPass, "m_IKPass");
+        transfer.Transfer(m_SyncedLayerAffectsTiming, "m_SyncedLayerAffectsTiming");
+        transfer.Align();
+    }
 };
 
 struct ControllerConstant
@@ -46,6 +60,14 @@ struct ControllerConstant
 
     ControllerConstant() : m_LayerCount(0), m_StateMachineCount(0) {}
     static const char* GetTypeString() { return "ControllerConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtrArray(transfer, "m_LayerArray", m_LayerCount, m_LayerArray);
+        TransferOffsetPtrArray(transfer, "m_StateMachineArray", m_StateMachineCount, m_StateMachineArray);
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_DefaultValues, "m_DefaultValues");
+    }
     /// Registers the older field names the stored form still reads.
     static void InitializeClass();
 };
@@ -112,5 +134,13 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
 /// Whether a restored controller memory fits the controller: one memory per state machine, each valid for its state
 /// machine (IsStateMachineMemoryValid), one weight per layer and a value array of the parameters' shape.
 bool IsControllerMemoryValid(const ControllerConstant* controller, const ControllerMemory* memory);
+
+/// Whether a loaded controller constant only names records it has: every array
+/// element set, each layer's state machine and motion set, default states,
+/// transition and selector destinations (a state below 30000, 30000 + n a
+/// selector n, 0xFFFFFFFF none), the states' tree indices (or -1), blend node
+/// children and data, clip indices below clipCount (or none) and condition
+/// arrays. Stored data that fail it are not used.
+bool IsControllerConstantValid(const ControllerConstant* controller, uint32_t clipCount);
 }
 }

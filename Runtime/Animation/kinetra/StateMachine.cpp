@@ -44,6 +44,34 @@ const ValueConstant* FindParameter(const ValueArrayConstant* constant, uint32_t 
 }
 }
 
+void StateConstant::RenumberLeafClipIDs(const LeafInfoConstant* leafInfos, uint32_t leafInfoCount)
+{
+    if (leafInfos == nullptr || m_BlendTreeConstantArray.IsNull())
+        return;
+    for (uint32_t t = 0; t < m_BlendTreeCount; ++t)
+    {
+        animation::BlendTreeConstant* tree = m_BlendTreeConstantArray[t].GetOrNull();
+        if (tree == nullptr || tree->m_NodeArray.IsNull())
+            continue;
+        for (uint32_t n = 0; n < tree->m_NodeCount; ++n)
+        {
+            animation::BlendTreeNodeConstant* node = tree->m_NodeArray[n].GetOrNull();
+            if (node == nullptr)
+                continue;
+            const uint32_t stored = node->m_ClipID;
+            for (uint32_t i = 0; i < leafInfoCount; ++i)
+            {
+                const LeafInfoConstant& info = leafInfos[i];
+                for (uint32_t k = 0; k < info.m_Count; ++k)
+                {
+                    if (info.m_IDArray[k] == stored)
+                        node->m_ClipID = info.m_IndexOffset + k;
+                }
+            }
+        }
+    }
+}
+
 void StateConstant::InitializeClass()
 {
     RegisterAllowNameConversion("StateConstant", "m_ID", "m_PathID");

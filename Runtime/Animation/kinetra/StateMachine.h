@@ -78,6 +78,14 @@ struct ConditionConstant
 
     ConditionConstant() : m_ConditionMode(kConditionModeIf), m_EventID(0), m_EventThreshold(0), m_ExitTime(0) {}
     static const char* GetTypeString() { return "ConditionConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ConditionMode, "m_ConditionMode");
+        transfer.Transfer(m_EventID, "m_EventID");
+        transfer.Transfer(m_EventThreshold, "m_EventThreshold");
+        transfer.Transfer(m_ExitTime, "m_ExitTime");
+    }
 };
 
 struct TransitionConstant
@@ -103,6 +111,25 @@ struct TransitionConstant
           m_HasFixedDuration(false), m_InterruptionSource(kInterruptionNone), m_OrderedInterruption(true),
           m_CanTransitionToSelf(false) {}
     static const char* GetTypeString() { return "TransitionConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtrArray(transfer, "m_ConditionConstantArray", m_ConditionConstantCount, m_ConditionConstantArray);
+        transfer.Transfer(m_DestinationState, "m_DestinationState");
+        transfer.Transfer(m_FullPathID, "m_FullPathID");
+        transfer.Transfer(m_ID, "m_ID");
+        transfer.Transfer(m_UserID, "m_UserID");
+        transfer.Transfer(m_TransitionDuration, "m_TransitionDuration");
+        transfer.Transfer(m_TransitionOffset, "m_TransitionOffset");
+        transfer.Transfer(m_ExitTime, "m_ExitTime");
+        transfer.Transfer(m_HasExitTime, "m_HasExitTime");
+        transfer.Transfer(m_HasFixedDuration, "m_HasFixedDuration");
+        transfer.Align();
+        transfer.Transfer(m_InterruptionSource, "m_InterruptionSource");
+        transfer.Transfer(m_OrderedInterruption, "m_OrderedInterruption");
+        transfer.Transfer(m_CanTransitionToSelf, "m_CanTransitionToSelf");
+        transfer.Align();
+    }
 };
 
 /// Clip ids of the leaves of older data and where their new numbers start.
@@ -114,6 +141,12 @@ struct LeafInfoConstant
 
     LeafInfoConstant() : m_Count(0), m_IndexOffset(0) {}
     static const char* GetTypeString() { return "LeafInfoConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtrArray(transfer, "m_IDArray", m_Count, m_IDArray);
+        transfer.Transfer(m_IndexOffset, "m_IndexOffset");
+    }
 };
 
 struct StateConstant
@@ -145,6 +178,47 @@ struct StateConstant
 
     static constexpr int kVersion = 3;
     static const char* GetTypeString() { return "StateConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(kVersion);
+        TransferOffsetPtrArray(transfer, "m_TransitionConstantArray", m_TransitionConstantCount,
+                               m_TransitionConstantArray);
+        TransferOffsetPtrArray(transfer, "m_BlendTreeConstantIndexArray", m_BlendTreeConstantIndexCount,
+                               m_BlendTreeConstantIndexArray);
+        TransferOffsetPtrArray(transfer, "m_BlendTreeConstantArray", m_BlendTreeCount, m_BlendTreeConstantArray);
+        transfer.Transfer(m_NameID, "m_NameID");
+        transfer.Transfer(m_PathID, "m_PathID");
+        transfer.Transfer(m_FullPathID, "m_FullPathID");
+        transfer.Transfer(m_TagID, "m_TagID");
+        transfer.Transfer(m_SpeedParamID, "m_SpeedParamID");
+        transfer.Transfer(m_MirrorParamID, "m_MirrorParamID");
+        transfer.Transfer(m_CycleOffsetParamID, "m_CycleOffsetParamID");
+        transfer.Transfer(m_Speed, "m_Speed");
+        transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        transfer.Transfer(m_IKOnFeet, "m_IKOnFeet");
+        transfer.Transfer(m_WriteDefaultValues, "m_WriteDefaultValues");
+        transfer.Transfer(m_Loop, "m_Loop");
+        transfer.Transfer(m_Mirror, "m_Mirror");
+        transfer.Align();
+        if constexpr (TransferFunction::IsReading() && !IsBlobTransfer<TransferFunction>::value)
+        {
+            // States before version 2 had no cycle offset; before version 3
+            // their leaves named clips by id, renumbered through leaf infos.
+            if (transfer.IsVersionSmallerOrEqual(1))
+                m_CycleOffset = 0;
+            if (transfer.IsVersionSmallerOrEqual(2))
+            {
+                uint32_t leafInfoCount = 0;
+                OffsetPtr<LeafInfoConstant> leafInfos;
+                TransferOffsetPtrArray(transfer, "m_LeafInfoArray", leafInfoCount, leafInfos);
+                RenumberLeafClipIDs(leafInfos.GetOrNull(), leafInfoCount);
+            }
+        }
+    }
+    /// Turns stored clip ids of the leaves into clip indices: the id at
+    /// position k of a leaf info becomes its offset + k (the last match counts).
+    void RenumberLeafClipIDs(const LeafInfoConstant* leafInfos, uint32_t leafInfoCount);
     /// Registers the older field names the stored form still reads.
     static void InitializeClass();
 };
@@ -157,6 +231,12 @@ struct SelectorTransitionConstant
 
     SelectorTransitionConstant() : m_Destination(0), m_ConditionConstantCount(0) {}
     static const char* GetTypeString() { return "SelectorTransitionConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Destination, "m_Destination");
+        TransferOffsetPtrArray(transfer, "m_ConditionConstantArray", m_ConditionConstantCount, m_ConditionConstantArray);
+    }
 };
 
 struct SelectorStateConstant
@@ -168,6 +248,15 @@ struct SelectorStateConstant
 
     SelectorStateConstant() : m_TransitionConstantCount(0), m_FullPathID(0), m_IsEntry(false) {}
     static const char* GetTypeString() { return "SelectorStateConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtrArray(transfer, "m_TransitionConstantArray", m_TransitionConstantCount,
+                               m_TransitionConstantArray);
+        transfer.Transfer(m_FullPathID, "m_FullPathID");
+        transfer.Transfer(m_IsEntry, "m_IsEntry");
+        transfer.Align();
+    }
 };
 
 struct StateMachineConstant
@@ -185,6 +274,17 @@ struct StateMachineConstant
         : m_StateConstantCount(0), m_AnyStateTransitionConstantCount(0), m_SelectorStateConstantCount(0),
           m_DefaultState(0), m_MotionSetCount(0) {}
     static const char* GetTypeString() { return "StateMachineConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtrArray(transfer, "m_StateConstantArray", m_StateConstantCount, m_StateConstantArray);
+        TransferOffsetPtrArray(transfer, "m_AnyStateTransitionConstantArray", m_AnyStateTransitionConstantCount,
+                               m_AnyStateTransitionConstantArray);
+        TransferOffsetPtrArray(transfer, "m_SelectorStateConstantArray", m_SelectorStateConstantCount,
+                               m_SelectorStateConstantArray);
+        transfer.Transfer(m_DefaultState, "m_DefaultState");
+        transfer.Transfer(m_MotionSetCount, "m_MotionSetCount");
+    }
 };
 
 struct StateMachineMemory

@@ -1,6 +1,7 @@
 // Fuzz entry of the readers of stored animation constants. The first byte
 // picks the record (value array constant, value array, skeleton, skeleton
-// pose, clip, clip muscle constant, the controller memory of recordings), the reader (streamed or type-tree) and the byte order; the
+// pose, clip, clip muscle constant, the controller memory of recordings, the
+// controller constant, a state machine, a blend tree), the reader (streamed or type-tree) and the byte order; the
 // rest is read as an owner's size field and constant, built in a chained
 // allocator. Properties: nothing crashes, hangs or grows without bound, what
 // was read writes and reads back to the same bytes, and its blob image can be
@@ -125,6 +126,10 @@ void Dispatch(int kind, dynamic_array<uint8_t>& bytes, bool typeTree)
         case 3: ReadAndCheck<kSwap, skeleton::SkeletonPose>(bytes, typeTree); break;
         case 5: ReadAndCheck<kSwap, animation::ClipMuscleConstant>(bytes, typeTree); break;
         case 6: ReadAndCheck<kSwap, animation::ControllerMemory>(bytes, typeTree); break;
+        case 8: ReadAndCheck<kSwap, animation::ControllerConstant>(bytes, typeTree); break;
+        case 9: ReadAndCheck<kSwap, statemachine::StateMachineConstant>(bytes, typeTree); break;
+        case 10:
+        case 11: ReadAndCheck<kSwap, animation::BlendTreeConstant>(bytes, typeTree); break;
         default: ReadAndCheck<kSwap, animation::Clip>(bytes, typeTree); break;
     }
 }
@@ -138,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     dynamic_array<uint8_t> bytes(kMemDefault);
     bytes.assign(data + 1, data + size);
-    const int kind = data[0] & 7;
+    const int kind = (data[0] & 7) | ((data[0] & 32) != 0 ? 8 : 0) | ((data[0] & 64) != 0 ? 2 : 0);
     const bool typeTree = (data[0] & 8) != 0;
     if ((data[0] & 16) != 0)
         Dispatch<true>(kind, bytes, typeTree);
@@ -160,7 +165,8 @@ void WriteOwnerSeeds(const char* folder, const char* name, int kind, T* constant
         for (int typeTree = 0; typeTree < 2; ++typeTree)
         {
             dynamic_array<uint8_t> seed(kMemDefault);
-            seed.push_back((uint8_t)(kind | (typeTree ? 8 : 0) | (swap ? 16 : 0)));
+            const int low = kind & 7, high = (kind & 8) != 0 ? 32 : 0;
+            seed.push_back((uint8_t)(low | high | (typeTree ? 8 : 0) | (swap ? 16 : 0)));
             const dynamic_array<uint8_t> bytes = swap ? WriteStreamed<true>(owner) : WriteStreamed<false>(owner);
             seed.insert(seed.end(), bytes.begin(), bytes.end());
             FuzzEntrySupport::WriteSeed(folder, std::string(name) + (swap ? "-swapped" : "") + (typeTree ? "-tree" : ""), seed);
@@ -228,6 +234,45 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     memory->m_StateMachineMemory[0]->m_NextStateIndex = 0;
     memory->m_StateMachineMemory[1]->m_MotionSetAutoWeightArray[1] = 0.25f;
     WriteOwnerSeeds(folder, "controller-memory", 6, memory);
+
+    // Controller constants: layers with masks, a state machine whose state holds 1D and 2D trees, transitions
+    // with conditions and an entry selector.
+    {
+        memory::ChainedAllocator chained(4096);
+        const uint32_t children[] = {1, 2};
+        const float thresholds[] = {-1.0f, 2.0f};
+        const Vector2f positions[] = {Vector2f(0, 1), Vector2f(1, 0)};
+        animation::BlendTreeNodeConstant* nodes[] = {
+            animation::CreateBlendTreeNodeConstant(0, 2, children, thresholds, chained),
+            animation::CreateBlendTreeNodeConstant(0, 1, animation::kFreeformDirectional2D, 2, children, positions, chained),
+            animation::CreateBlendTreeNodeConstant(3, 1.5f, true, 0.25f, chained)};
+        animation::BlendTreeConstant* tree = animation::CreateBlendTreeConstant(nodes, 3, chained);
+        statemachine::ConditionConstant* condition = statemachine::CreateConditionConstant(3, 0, 0.5f, chained);
+        statemachine::TransitionConstant* transition = statemachine::CreateTransitionConstant(
+            &condition, 1, 30000, 0.2f, 0.1f, 0.75f, true, false, 3, true, false, 1, 2, 3, chained);
+        statemachine::StateConstant* treeState = statemachine::CreateStateConstant(
+            &transition, 1, 1.5f, 0, true, false, true, 0, 0.5f, 0, &tree, 1, 4, 5, 6, 7, true, chained);
+        statemachine::SelectorTransitionConstant* choice =
+            statemachine::CreateSelectorTransitionConstant(&condition, 1, 0, chained);
+        statemachine::SelectorStateConstant* selector = statemachine::CreateSelectorStateConstant(&choice, 1, 8, true, chained);
+        statemachine::StateMachineConstant* machine = statemachine::CreateStateMachineConstant(
+            &treeState, 1, 0, &transition, 1, &selector, 1, 1, chained);
+        animation::LayerConstant* masked = animation::CreateLayerConstant(0, 0, chained);
+        masked->m_BodyMask.set(65);
+        skeleton::SkeletonMask* mask = chained.Construct<skeleton::SkeletonMask>();
+        mask->m_Count = 1;
+        mask->m_Data = chained.AllocateArray<skeleton::SkeletonMaskElement>(1, 4);
+        mask->m_Data[0].m_PathHash = 9;
+        mask->m_Data[0].m_Weight = 0.5f;
+        masked->m_SkeletonMask = mask;
+        animation::ControllerConstant* filled =
+            animation::CreateControllerConstant(1, &masked, 1, &machine, constant, values, chained);
+        WriteOwnerSeeds(folder, "controller-constant", 8, filled);
+        WriteOwnerSeeds<animation::ControllerConstant>(folder, "controller-constant-null", 8, nullptr);
+        WriteOwnerSeeds(folder, "state-machine", 9, machine);
+        WriteOwnerSeeds(folder, "blend-tree", 10, tree);
+        chained.Reset();
+    }
     WriteOwnerSeeds<animation::ControllerMemory>(folder, "controller-memory-null", 6, nullptr);
     animation::DestroyControllerMemory(memory, alloc);
     animation::DestroyControllerConstant(controller, alloc);
