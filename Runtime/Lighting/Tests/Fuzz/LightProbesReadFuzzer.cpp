@@ -49,17 +49,6 @@ void Check(bool condition, const char* what)
     abort();
 }
 
-dynamic_array<uint8_t> Streamed(Object& object)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
 Hash128 HashOf(uint64_t low)
 {
     Hash128 h;
@@ -152,12 +141,12 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         seed.insert(seed.end(), stored.begin(), stored.end());
         FuzzEntrySupport::WriteSeed(folder, name, seed);
     };
-    const dynamic_array<uint8_t> stored = Streamed(probes);
+    const dynamic_array<uint8_t> stored = FuzzEntrySupport::WriteStreamed(probes);
     write("probes-streamed", true, stored);
     write("probes-tree", false, stored);
     dynamic_array<uint8_t> cut(stored);
     cut.resize_uninitialized(cut.size() / 2);
     write("probes-truncated", true, cut);
     probes.SetLightProbeData(LightProbes::LightProbeData());
-    write("probes-empty", false, Streamed(probes));
+    write("probes-empty", false, FuzzEntrySupport::WriteStreamed(probes));
 }

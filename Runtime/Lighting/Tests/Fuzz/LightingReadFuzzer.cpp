@@ -105,16 +105,6 @@ void Read(Object& object, Layout layout, const TypeTree& tree, dynamic_array<uin
     FuzzEntrySupport::ReadObject(object, layout == kLightStreamed || layout == kSettingsStreamed, tree, bytes);
 }
 
-dynamic_array<uint8_t> Streamed(Object& object)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -166,7 +156,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     fixture.light->Reset();
     fixture.light->SetType(kLightSpot);
     fixture.light->SetIntensity(3.0f);
-    const dynamic_array<uint8_t> light = Streamed(*fixture.light);
+    const dynamic_array<uint8_t> light = FuzzEntrySupport::WriteStreamed(*fixture.light);
     write("light-streamed", kLightStreamed, light);
     write("light-tree", kLightTree, light);
     dynamic_array<uint8_t> cut(light);
@@ -179,7 +169,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 
     fixture.settings->Reset();
     fixture.settings->SetFogDensity(3.0f);
-    const dynamic_array<uint8_t> settings = Streamed(*fixture.settings);
+    const dynamic_array<uint8_t> settings = FuzzEntrySupport::WriteStreamed(*fixture.settings);
     write("settings-streamed", kSettingsStreamed, settings);
     write("settings-tree", kSettingsTree, settings);
     TypeTreeValueWriter v1(fixture.trees[kSettingsOldTree]);

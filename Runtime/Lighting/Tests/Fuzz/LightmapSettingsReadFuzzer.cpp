@@ -48,17 +48,6 @@ void Check(bool condition, const char* what)
     abort();
 }
 
-dynamic_array<uint8_t> Streamed(Object& object)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
 Hash128 HashOf(uint32_t n)
 {
     Hash128 h;
@@ -151,7 +140,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         seed.insert(seed.end(), stored.begin(), stored.end());
         FuzzEntrySupport::WriteSeed(folder, name, seed);
     };
-    const dynamic_array<uint8_t> stored = Streamed(settings);
+    const dynamic_array<uint8_t> stored = FuzzEntrySupport::WriteStreamed(settings);
     write("lightmaps-streamed", true, stored);
     write("lightmaps-tree", false, stored);
     dynamic_array<uint8_t> cut(stored);
@@ -159,5 +148,5 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     write("lightmaps-truncated", true, cut);
     settings.SetEnlightenSceneMapping(EnlightenSceneMapping());
     settings.ClearLightmaps();
-    write("lightmaps-empty", false, Streamed(settings));
+    write("lightmaps-empty", false, FuzzEntrySupport::WriteStreamed(settings));
 }

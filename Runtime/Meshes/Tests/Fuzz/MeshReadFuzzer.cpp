@@ -126,17 +126,6 @@ void Read(Mesh& mesh, Reader reader, const TypeTree& tree, dynamic_array<uint8_t
     }
 }
 
-dynamic_array<uint8_t> Streamed(Object& object)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
 void Walk(Mesh& mesh)
 {
     const size_t indexBytes = mesh.GetSharedData().m_IndexBuffer.size();
@@ -170,7 +159,7 @@ void Walk(Mesh& mesh)
             mesh.ExtractUvArray(0, uvs.data(), 2);
         }
     }
-    Streamed(mesh);
+    FuzzEntrySupport::WriteStreamed(mesh);
 }
 }
 
@@ -214,7 +203,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     mesh->SetIndices(second, 4, 1, kPrimitiveLineStrip);
     Matrix4x4f pose;
     mesh->SetBindposes(&pose, 1);
-    const dynamic_array<uint8_t> bytes = Streamed(*mesh);
+    const dynamic_array<uint8_t> bytes = FuzzEntrySupport::WriteStreamed(*mesh);
     write("quad-streamed", kStreamed, bytes);
     write("quad-swapped", kStreamedSwapped, bytes);
     write("quad-tree", kTree, bytes);
@@ -224,7 +213,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     write("quad-truncated", kStreamed, cut);
     write("quad-tree-truncated", kTree, cut);
     Mesh* empty = NewMesh();
-    write("empty", kStreamed, Streamed(*empty));
+    write("empty", kStreamed, FuzzEntrySupport::WriteStreamed(*empty));
 
     // An older mesh: one strip sub-mesh over three positions with uvs and colours.
     TypeTreeValueWriter old(GetFixture().oldTree);

@@ -89,17 +89,6 @@ void Check(bool condition, const char* what)
     abort();
 }
 
-dynamic_array<uint8_t> Streamed(Object& object)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
 void BuildEdge(EdgeCollider2D& edge, const Matrix4x4f& matrix)
 {
     const size_t stored = edge.GetPoints().size();
@@ -185,7 +174,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     edge.Reset();
     const Vector2f chain[4] = { Vector2f(0, 0), Vector2f(0.001f, 0), Vector2f(2, 1), Vector2f(4, -1) };
     edge.SetPoints(chain, 4);
-    const dynamic_array<uint8_t> edgeBytes = Streamed(edge);
+    const dynamic_array<uint8_t> edgeBytes = FuzzEntrySupport::WriteStreamed(edge);
     write("edge-streamed", kEdgeStreamed, 0, edgeBytes);
     write("edge-tree-scaled", kEdgeTree, 1 | (1 << 2), edgeBytes);
 
@@ -206,7 +195,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     for (const Vector2f& point : { Vector2f(10, 0), Vector2f(2e6f, 0), Vector2f(11, 1) })
         far.push_back(point);
     paths.SetPath(2, far);
-    const dynamic_array<uint8_t> polygonBytes = Streamed(polygon);
+    const dynamic_array<uint8_t> polygonBytes = FuzzEntrySupport::WriteStreamed(polygon);
     write("polygon-streamed", kPolygonStreamed, 0, polygonBytes);
     write("polygon-tree-sheared", kPolygonTree, 0x10, polygonBytes);
     write("polygon-old-name", kPolygonOldTree, 0, polygonBytes);
@@ -216,6 +205,6 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 
     // A ring of 300 points: the transformed path no longer fits on the stack.
     polygon.CreatePrimitive(300, Vector2f(50.0f, 30.0f), Vector2f(1.0f, 2.0f), false);
-    write("polygon-ring", kPolygonStreamed, 0, Streamed(polygon));
-    write("polygon-ring-flat", kPolygonStreamed, 3 << 2, Streamed(polygon));
+    write("polygon-ring", kPolygonStreamed, 0, FuzzEntrySupport::WriteStreamed(polygon));
+    write("polygon-ring-flat", kPolygonStreamed, 3 << 2, FuzzEntrySupport::WriteStreamed(polygon));
 }

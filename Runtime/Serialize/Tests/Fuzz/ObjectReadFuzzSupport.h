@@ -1,8 +1,8 @@
 #pragma once
 
-// The object model as fuzz entries start it, and reading an object's stored
-// bytes the two ways they exercise: the streamed reader (no type tree) or the
-// safe reader over the object's tree.
+// The object model as fuzz entries start it, reading an object's stored bytes
+// the two ways they exercise (the streamed reader, no type tree, or the safe
+// reader over the object's tree), and writing them with the streamed writer.
 
 #include <cstdint>
 
@@ -13,8 +13,10 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 namespace FuzzEntrySupport
@@ -48,5 +50,17 @@ inline void ReadObject(Object& object, bool streamed, const TypeTree& tree, dyna
     reader.InitRead(source, 0, bytes.size());
     object.VirtualRedirectTransfer(transfer);
     reader.End();
+}
+
+/// The object's bytes as the streamed writer stores them (seeds and round trips).
+inline dynamic_array<uint8_t> WriteStreamed(Object& object)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<false> transfer;
+    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    object.VirtualRedirectTransfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return bytes;
 }
 }

@@ -71,17 +71,6 @@ void Check(bool condition, const char* what)
     abort();
 }
 
-dynamic_array<uint8_t> Streamed(Object& object)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
 void UseCanvas(Fixture& fixture)
 {
     UI::Canvas& canvas = *fixture.canvas;
@@ -138,17 +127,17 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     canvas.m_SortingOrder = -3;
     canvas.m_TargetDisplay = 2;
     canvas.m_PixelPerfect = true;
-    const dynamic_array<uint8_t> canvasBytes = Streamed(canvas);
+    const dynamic_array<uint8_t> canvasBytes = FuzzEntrySupport::WriteStreamed(canvas);
     write("canvas-streamed", kCanvasStreamed, canvasBytes);
     write("canvas-tree", kCanvasTree, canvasBytes);
     canvas.m_RenderMode = UI::Canvas::kScreenSpaceCamera;
     canvas.m_PlaneDistance = -1.0f;
-    write("canvas-camera-tree", kCanvasTree, Streamed(canvas));
+    write("canvas-camera-tree", kCanvasTree, FuzzEntrySupport::WriteStreamed(canvas));
 
     UI::CanvasGroup& group = *fixture.group;
     group.m_Alpha = 2.0f;
     group.m_IgnoreParentGroups = true;
-    const dynamic_array<uint8_t> groupBytes = Streamed(group);
+    const dynamic_array<uint8_t> groupBytes = FuzzEntrySupport::WriteStreamed(group);
     write("group-streamed", kGroupStreamed, groupBytes);
     write("group-tree", kGroupTree, groupBytes);
 }
