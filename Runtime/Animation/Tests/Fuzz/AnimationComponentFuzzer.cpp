@@ -38,17 +38,6 @@ void Destroy(Object* object)
     UnlockObjectCreation();
 }
 
-dynamic_array<uint8_t> Write(Animation& animation)
-{
-    dynamic_array<uint8_t> bytes(kMemDefault);
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> transfer;
-    transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    animation.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
-
 /// The stored layout of type version 2.
 struct AnimationV2
 {
@@ -130,11 +119,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzEntrySupport::ReadObject(*animation, (mode & kStreamed) != 0, Tree((mode & kVersionTwoTree) != 0), bytes);
     Check(*animation);
 
-    dynamic_array<uint8_t> first = Write(*animation);
+    dynamic_array<uint8_t> first = FuzzEntrySupport::WriteStreamed(*animation);
     Animation* again = MakeAnimation();
     FuzzEntrySupport::ReadObject(*again, true, Tree(false), first);
     Check(*again);
-    dynamic_array<uint8_t> second = Write(*again);
+    dynamic_array<uint8_t> second = FuzzEntrySupport::WriteStreamed(*again);
     if (first.size() != second.size() || (!first.empty() && memcmp(first.data(), second.data(), first.size()) != 0))
     {
         fprintf(stderr, "Animation read: write(read(write(x))) differs from write(x) (%zu and %zu bytes)\n",
@@ -158,20 +147,12 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     animation->SetCullingType(1);
     animation->SetAnimatePhysics(true);
     animation->SetPlayAutomatically(false);
-    const dynamic_array<uint8_t> current = Write(*animation);
+    const dynamic_array<uint8_t> current = FuzzEntrySupport::WriteStreamed(*animation);
     Destroy(animation);
 
     AnimationV2 v2;
     v2.m_Animations.resize(3);
-    const dynamic_array<uint8_t> old = [&]() {
-        dynamic_array<uint8_t> bytes(kMemDefault);
-        MemoryCacheWriter sink(bytes);
-        StreamedBinaryWrite<false> transfer;
-        transfer.Init(kNoTransferInstructionFlags, BuildTargetSelection::NoTarget()).InitWrite(sink);
-        v2.Transfer(transfer);
-        transfer.GetCachedWriter().CompleteWriting();
-        return bytes;
-    }();
+    const dynamic_array<uint8_t> old = WriteStreamed(v2);
 
     const struct
     {
