@@ -35,6 +35,10 @@ class Plane;
 struct RenderLoop;
 struct ShadowMapCache;
 struct ShaderPassContext;
+struct SceneNode;
+struct IndexList;
+class AABB;
+class Texture;
 
 /// A reference to a render texture by instance ID, stored as "PPtr<RenderTexture>".
 struct RenderTextureReference
@@ -221,6 +225,12 @@ public:
     void DoRenderGUILayer();
     /// Culls and renders once outside the camera loop, with an optional replacement shader.
     void StandaloneRender(unsigned flags, Shader* replacementShader, const char* replacementTag);
+    /// Renders the faces in faceMask (bit i is face i: +X, -X, +Y, -Y, +Z, -Z) from the
+    /// camera's position into a cubemap or a cube render texture; the optional filter
+    /// may drop culled renderers. Returns whether the faces were rendered.
+    bool StandaloneRenderToCubemap(Texture* target, int faceMask,
+        void (*nodeFilter)(const SceneNode* nodes, const AABB* bounds, IndexList& visible, void* userData),
+        void* userData);
     /// Makes the camera current and sets it up for immediate drawing (flags 3).
     void StandaloneSetup(ShaderPassContext& context);
     void SaveMatrixState(MatrixState& state) const;

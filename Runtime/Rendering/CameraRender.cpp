@@ -287,6 +287,18 @@ void Camera::StandaloneRender(unsigned flags, Shader* replacementShader, const c
         device.EndFrame();
 }
 
+bool Camera::StandaloneRenderToCubemap(Texture* target, int faceMask,
+    void (*nodeFilter)(const SceneNode* nodes, const AABB* bounds, IndexList& visible, void* userData),
+    void* userData)
+{
+    // Cube captures come with the reflection-probe renderer; until then nothing is rendered.
+    (void)target;
+    (void)faceMask;
+    (void)nodeFilter;
+    (void)userData;
+    return false;
+}
+
 void Camera::StandaloneSetup(ShaderPassContext& context)
 {
     GetRenderManager().SetCurrentCamera(this);
