@@ -22,7 +22,7 @@ public:
     typedef std::map<unsigned int, OrvelStr> TOSMap;
 
     /// The blob allocator's block size.
-    static const uint64_t kAllocatorBlockSize = 4096;
+    static constexpr uint64_t kAllocatorBlockSize = 4096;
 
     AnimatorController(MemLabelIdentifier label, ObjectCreationMode mode);
     ~AnimatorController() override;

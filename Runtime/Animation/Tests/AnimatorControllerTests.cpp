@@ -426,3 +426,39 @@ TEST(BlendTreeTypeTree, TheVector2fElementsOfTheTwoDimensionalDataCarryMetaFlag0
     }
     EXPECT_EQ(2, flagged);
 }
+
+namespace
+{
+void* Refuse(size_t, size_t, MemLabelIdentifier)
+{
+    return nullptr;
+}
+void NoFree(void*, MemLabelIdentifier) {}
+}
+
+TEST_F(AnimatorControllerTest, BlocksThatCannotBeHadAreNeverWrittenThrough)
+{
+    AnimationClip& clip = NewClip("Walk");
+    AnimatorController& source = NewController();
+    Fill(source, clip);
+    dynamic_array<uint8_t> bytes = Write(source);
+
+    const memory::EngineAllocatorHooks refusing = {&Refuse, &NoFree};
+    memory::SetEngineAllocatorHooks(&refusing);
+    {
+        memory::ChainedAllocator allocator(4096);
+        EXPECT_EQ(nullptr, allocator.Allocate(16, 16));
+        EXPECT_EQ(nullptr, allocator.Construct<animation::ControllerConstant>());
+        EXPECT_EQ(nullptr, allocator.AllocateArray<uint32_t>(4));
+        allocator.Reserve(100);
+        EXPECT_EQ(nullptr, allocator.GetFirstBlock());
+    }
+    AnimatorController& read = NewController();
+    ReadStreamed(read, bytes);
+    memory::SetEngineAllocatorHooks(nullptr);
+    // The stored constant could not be placed: none is kept (what follows it
+    // was read out of step, within the data, and written nowhere outside).
+    EXPECT_EQ(nullptr, read.GetAsset());
+    read.AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(nullptr, read.GetAnimationSetBindings());
+}
