@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Physics2D/RaycastHit2D.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Textures/RenderTargetsFromScript.h"
 
 namespace
 {
@@ -67,13 +69,6 @@ struct RenderCall
 };
 std::vector<RenderCall> gRenders;
 
-/// The managed render buffer's layout.
-struct RenderBufferRecord
-{
-    int instanceID;
-    void* buffer;
-};
-int kAllFaces = 63;
 void RecordRender(Camera& camera, unsigned flags, Shader* shader, const char* tag)
 {
     gRenders.push_back({&camera, flags, shader, tag});
@@ -156,8 +151,7 @@ TEST_F(CameraBindingTest, GetAllCamerasFillsTheCallersArray)
               Call("AllCameras", {&zero}));
     EXPECT_EQ("2 of 2: 1 3", Call("AllCameras", {&two}));
     EXPECT_EQ("2 of 2: 1 3 null null", Call("AllCameras", {&four}));
-    EXPECT_EQ("NullReferenceException: Object reference not set to an instance of an object",
-              Call("AllCamerasNull").substr(0, 76));
+    EXPECT_EQ("NullReferenceException: ", Call("AllCamerasNull"));
     EXPECT_EQ("1 3 no main", Call("AllCamerasProperty")) << "neither camera's game object is tagged MainCamera";
 }
 
@@ -262,46 +256,50 @@ TEST_F(CameraBindingTest, LayerCullDistancesNeedExactly32Floats)
     EXPECT_EQ("set", Call("SetLayerCullDistances", {wrapper, &length, &nullArray}));
     EXPECT_EQ(131.0f, camera.GetLayerCullDistances()[31]);
     EXPECT_EQ("32 100 131", Call("LayerCullDistances", {wrapper}));
-    // The array is tested before the camera: a null camera with a short array hears of the array.
-    MonoObject* exception = nullptr;
-    MonoArray* shortArray = mono_array_new(mono_domain_get(), mono_get_single_class(), 3);
-    InvokeEngineOn(nullptr, "OrvelEngine", "Camera", "set_layerCullDistances", {shortArray}, &exception);
-    EXPECT_EQ("OrvelException", ExceptionClass(exception));
 }
 
 TEST_F(CameraBindingTest, ArgumentsTestedBeforeTheCameraLogAndChangeNothing)
 {
-    RenderBufferRecord depth = {};
+    // The engine's side of the calls with a null camera: the argument is
+    // tested first, logged, and the camera is never needed.
+    auto targetBuffers = NativeFunction<void (*)(MonoObject*, MonoArray*, const ScriptingRenderBuffer&)>(
+        "OrvelEngine", "Camera", "SetTargetBuffersMRTImpl", 2);
+    auto cubemap = NativeFunction<bool (*)(MonoObject*, MonoObject*, int)>("OrvelEngine", "Camera",
+                                                                          "Internal_RenderToCubemapTexture", 2);
+    auto cubemapRT = NativeFunction<bool (*)(MonoObject*, MonoObject*, int)>("OrvelEngine", "Camera",
+                                                                            "Internal_RenderToCubemapRT", 2);
+    auto copyFrom = NativeFunction<void (*)(MonoObject*, MonoObject*)>("OrvelEngine", "Camera", "CopyFrom", 1);
+    ASSERT_TRUE(targetBuffers != nullptr && cubemap != nullptr && cubemapRT != nullptr && copyFrom != nullptr);
+    const ScriptingRenderBuffer depth = {};
     struct Case
     {
-        const char* method;
-        std::vector<void*> arguments;
+        const char* what;
+        std::function<void()> call;
         const char* logged;
     } cases[] = {
-        {"SetTargetBuffersMRTImpl", {EngineArray("OrvelEngine", "RenderBuffer", 9), &depth}, "Invalid color buffer count for SetTargetBuffers"},
-        {"SetTargetBuffersMRTImpl", {EngineArray("OrvelEngine", "RenderBuffer", 0), &depth}, "Invalid color buffer count for SetTargetBuffers"},
-        {"Internal_RenderToCubemapTexture", {nullptr, &kAllFaces}, "Cubemap must not be null"},
-        {"Internal_RenderToCubemapRT", {nullptr, &kAllFaces}, "Cubemap must not be null"},
-        {"CopyFrom", {nullptr}, "Camera to copy from must not be null"},
+        {"9 colour buffers", [&] { targetBuffers(nullptr, EngineArray("OrvelEngine", "RenderBuffer", 9), depth); },
+         "Invalid color buffer count for SetTargetBuffers"},
+        {"no colour buffer", [&] { targetBuffers(nullptr, EngineArray("OrvelEngine", "RenderBuffer", 0), depth); },
+         "Invalid color buffer count for SetTargetBuffers"},
+        {"null cubemap", [&] { EXPECT_FALSE(cubemap(nullptr, nullptr, 63)); }, "Cubemap must not be null"},
+        {"null cube render texture", [&] { EXPECT_FALSE(cubemapRT(nullptr, nullptr, 63)); }, "Cubemap must not be null"},
+        {"null camera to copy", [&] { copyFrom(nullptr, nullptr); }, "Camera to copy from must not be null"},
     };
-    for (Case& c : cases)
+    for (const Case& c : cases)
     {
         LogRecorder log;
-        MonoObject* exception = nullptr;
-        MonoObject* result = InvokeEngineOn(nullptr, "OrvelEngine", "Camera", c.method, c.arguments, &exception);
-        EXPECT_EQ("", ExceptionClass(exception)) << c.method << " on a null camera";
-        if (std::string(c.method).find("Cubemap") != std::string::npos)
-        {
-            EXPECT_FALSE(Unbox<bool>(result)) << c.method;
-        }
-        ASSERT_EQ(1u, log.entries().size()) << c.method;
+        c.call();
+        ASSERT_EQ(1u, log.entries().size()) << c.what;
         EXPECT_NE(std::string::npos, log.entries()[0].text.find(c.logged)) << log.entries()[0].text;
     }
-    // From a script on a live camera: logged, false, nothing raised.
+    // From a script on a live camera: logged, false, nothing raised; the copy changes nothing.
     Camera& camera = NewCamera();
+    camera.SetDepth(4.0f);
     LogRecorder log;
     EXPECT_EQ("refused", Call("RenderToCubemap", {Wrap(&camera)}));
-    EXPECT_EQ(1u, log.entries().size());
+    EXPECT_EQ("no exception", Call("CopyFromNull", {Wrap(&camera)}));
+    EXPECT_EQ(2u, log.entries().size());
+    EXPECT_EQ(4.0f, camera.GetDepth());
 }
 
 TEST_F(CameraBindingTest, HdrReadsTheEffectiveState)

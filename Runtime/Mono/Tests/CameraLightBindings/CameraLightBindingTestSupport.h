@@ -96,6 +96,17 @@ protected:
         *exception = nullptr;
         return mono_runtime_invoke(target, self, arguments.data(), exception);
     }
+    /// The native function registered for an engine-assembly method, to call
+    /// it with what managed code cannot pass (a null receiver: the runtime
+    /// tests the receiver of an instance call before the engine sees it).
+    /// Only for calls that raise nothing on that path.
+    template<class Function>
+    static Function NativeFunction(const char* nameSpace, const char* className, const char* method, int parameters)
+    {
+        MonoMethod* target = mono_class_get_method_from_name(TestClass(nameSpace, className), method, parameters);
+        EXPECT_NE(nullptr, target) << method;
+        return target != nullptr ? reinterpret_cast<Function>(mono_lookup_internal_call(target)) : nullptr;
+    }
     /// A new managed array of an engine-assembly struct or class.
     static MonoArray* EngineArray(const char* nameSpace, const char* className, uintptr_t length)
     {

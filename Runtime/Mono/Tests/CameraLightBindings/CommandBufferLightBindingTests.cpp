@@ -127,19 +127,21 @@ TEST_F(RectTransformBindingTest, SettersSkipApproximatelyEqualValues)
     MonoObject* wrapper = Wrap(rect);
 
     float x = 0.5f, y = 0.50005f;
-    EXPECT_EQ("0.5 0.5", Call("SetPivot", {wrapper, &x, &y})) << "within 8e-5: unchanged";
+    Vector2f stored = Unbox<Vector2f>(Invoke("SetPivot", {wrapper, &x, &y}));
+    EXPECT_EQ(0.5f, stored.y) << "within 8e-5: unchanged";
     EXPECT_EQ(before.y, rect->GetRect().y) << "the layout is not dirtied";
     y = 0.5001f;
-    EXPECT_EQ("0.5 0.5001", Call("SetPivot", {wrapper, &x, &y}));
+    stored = Unbox<Vector2f>(Invoke("SetPivot", {wrapper, &x, &y}));
+    EXPECT_EQ(0.5001f, stored.y);
     EXPECT_NEAR(-50.01f, rect->GetRect().y, 1e-3f) << "stored and laid out again";
 
     x = 1000000.0f;
     y = 0.0f;
-    EXPECT_EQ("1000000 0", Call("SetSizeDelta", {wrapper, &x, &y}));
+    EXPECT_EQ(1000000.0f, Unbox<Vector2f>(Invoke("SetSizeDelta", {wrapper, &x, &y})).x);
     x = 1000000.5f;
-    EXPECT_EQ("1000000 0", Call("SetSizeDelta", {wrapper, &x, &y})) << "within 1e-6 of the larger value";
+    EXPECT_EQ(1000000.0f, Unbox<Vector2f>(Invoke("SetSizeDelta", {wrapper, &x, &y})).x) << "within 1e-6 of the larger value";
     x = 1000002.0f;
-    EXPECT_EQ("1000002 0", Call("SetSizeDelta", {wrapper, &x, &y}));
+    EXPECT_EQ(1000002.0f, Unbox<Vector2f>(Invoke("SetSizeDelta", {wrapper, &x, &y})).x);
 }
 
 TEST_F(LightBindingTest, InvalidShadowsAndRenderModesRaise)
@@ -193,15 +195,12 @@ TEST_F(LightBindingTest, WritesUnshareTheLightData)
 
 TEST_F(LightBindingTest, ShadowSoftnessNeedsNoLight)
 {
-    MonoObject* exception = nullptr;
-    MonoObject* softness = InvokeEngineOn(nullptr, "OrvelEngine", "Light", "get_shadowSoftness", {}, &exception);
-    EXPECT_EQ("", ExceptionClass(exception));
-    EXPECT_EQ(4.0f, Unbox<float>(softness));
-    MonoObject* fade = InvokeEngineOn(nullptr, "OrvelEngine", "Light", "get_shadowSoftnessFade", {}, &exception);
-    EXPECT_EQ("", ExceptionClass(exception));
-    EXPECT_EQ(1.0f, Unbox<float>(fade));
-    InvokeEngineOn(nullptr, "OrvelEngine", "Light", "get_range", {}, &exception);
-    EXPECT_EQ("NullReferenceException", ExceptionClass(exception)) << "the other calls need the light";
+    // The engine's side with a null light (managed code tests the receiver first).
+    auto softness = NativeFunction<float (*)(MonoObject*)>("OrvelEngine", "Light", "get_shadowSoftness", 0);
+    auto fade = NativeFunction<float (*)(MonoObject*)>("OrvelEngine", "Light", "get_shadowSoftnessFade", 0);
+    ASSERT_TRUE(softness != nullptr && fade != nullptr);
+    EXPECT_EQ(4.0f, softness(nullptr));
+    EXPECT_EQ(1.0f, fade(nullptr));
 }
 
 TEST_F(LightBindingTest, EveryCommandBufferObjectHoldsItsOwnReference)

@@ -20,7 +20,7 @@ namespace CameraLightCalls
                 int count = Camera.GetAllCameras(cameras);
                 string text = count + " of " + Camera.allCamerasCount + ":";
                 foreach (Camera camera in cameras)
-                    text += camera == null ? " null" : " " + camera.depth;
+                    text += camera == null ? " null" : " " + (int)camera.depth;
                 return text;
             }
             catch (Exception e) { return Describe(e); }
@@ -36,8 +36,8 @@ namespace CameraLightCalls
         {
             string text = "";
             foreach (Camera camera in Camera.allCameras)
-                text += camera.depth + " ";
-            return text + (Camera.main == null ? "no main" : "main " + Camera.main.depth);
+                text += (int)camera.depth + " ";
+            return text + (Camera.main == null ? "no main" : "main " + (int)Camera.main.depth);
         }
 
         public static string SetLayerCullDistances(Camera camera, int length, bool nullArray)
@@ -60,7 +60,7 @@ namespace CameraLightCalls
         public static string LayerCullDistances(Camera camera)
         {
             float[] distances = camera.layerCullDistances;
-            return distances.Length + " " + distances[0] + " " + distances[31];
+            return distances.Length + " " + (int)distances[0] + " " + (int)distances[31];
         }
 
         public static string SetTargetBuffers(Camera camera, int count)
@@ -169,20 +169,20 @@ namespace CameraLightCalls
 
         // Rect transforms.
 
-        public static string SetPivot(RectTransform transform, float x, float y)
+        public static Vector2 SetPivot(RectTransform transform, float x, float y)
         {
             Vector2 pivot = new Vector2();
             pivot.x = x; pivot.y = y;
             transform.pivot = pivot;
-            return transform.pivot.x.ToString("R") + " " + transform.pivot.y.ToString("R");
+            return transform.pivot;
         }
 
-        public static string SetSizeDelta(RectTransform transform, float x, float y)
+        public static Vector2 SetSizeDelta(RectTransform transform, float x, float y)
         {
             Vector2 size = new Vector2();
             size.x = x; size.y = y;
             transform.sizeDelta = size;
-            return transform.sizeDelta.x.ToString("R") + " " + transform.sizeDelta.y.ToString("R");
+            return transform.sizeDelta;
         }
 
         // Lights.
