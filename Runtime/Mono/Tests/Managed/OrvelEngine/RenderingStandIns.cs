@@ -11,4 +11,5 @@ namespace OrvelEngine
     public sealed partial class Flare : Object { }
     public sealed partial class MaterialPropertyBlock { }
     public sealed partial class ComputeBuffer { }
+    public partial struct RenderBuffer { }
 }
