@@ -33,6 +33,7 @@
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/SharedTextureData.h"
@@ -263,6 +264,23 @@ TEST_F(TextureBindingTest, ReadableFlagGuardsTwoDimensionalPixelsOnly)
     Texture3D& volume = NewTextureObject<Texture3D>(ClassTraits_Texture3D::kClassID);
     ASSERT_TRUE(volume.InitTexture(4, 4, 2, kTexFormatRGBA32, true));
     EXPECT_EQ("32 4", Call("VolumePixels", {Wrap(&volume)}));
+}
+
+TEST_F(TextureBindingTest, ShortColourArraysWriteNothing)
+{
+    Texture2D& texture = ScriptTexture(4, 4, kTexFormatRGBA32, false);
+    Fill(texture);
+    Cubemap& cube = NewTextureObject<Cubemap>(ClassTraits_Cubemap::kClassID);
+    ASSERT_TRUE(cube.InitTexture(4, 4, kTexFormatRGBA32, Texture2D::kMipmapMask, 6));
+    cube.SetIsReadable(true);
+    Fill(cube);
+    const std::vector<uint8_t> flat = Bytes(texture);
+    const std::vector<uint8_t> faces = Bytes(cube);
+    LogRecorder log;
+    EXPECT_EQ("16 1", Call("SetShortPixels", {Wrap(&texture), Wrap(&cube)}));
+    EXPECT_EQ(2, CountEntries(log, "Array size must be at least width*height"));
+    EXPECT_EQ(flat, Bytes(texture));
+    EXPECT_EQ(faces, Bytes(cube));
 }
 
 TEST_F(TextureBindingTest, RawDataAndItsShortfall)

@@ -81,6 +81,13 @@ namespace TextureCalls
             return "done";
         }
 
+        public static string SetShortPixels(Texture2D t, Cubemap cube)
+        {
+            t.SetPixels(0, 0, 4, 4, new Color[15], 0);
+            cube.SetPixels(new Color[15], 0, 0);
+            return cube.GetPixels(0, 0).Length + " " + cube.GetPixels(0, 2).Length;
+        }
+
         public static string GetPixel(Texture2D t)
         {
             return Try(() => { Color c = t.GetPixel(0, 0); return "read " + (int)(c.r * 255 + 0.5f); });
