@@ -25,6 +25,7 @@
 #include "Runtime/Mono/ScriptingWrapper.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -483,15 +484,6 @@ TEST_F(TextureBindingTest, CullingGroupKeepsItsSphereArrayThroughACollection)
     EXPECT_EQ("released", Call("ReleaseKept"));
 }
 
-namespace
-{
-std::vector<std::string> gRecordedNames;
-void RecordName(const char* name, const void*)
-{
-    gRecordedNames.push_back(name);
-}
-}
-
 TEST_F(TextureBindingTest, RegistrationOfTheGroups)
 {
     struct Group
@@ -509,29 +501,9 @@ TEST_F(TextureBindingTest, RegistrationOfTheGroups)
     };
     for (const Group& group : groups)
     {
-        gRecordedNames.clear();
-        SetInternalCallObserver(&RecordName);
-        group.registration();
-        SetInternalCallObserver(nullptr);
-        EXPECT_EQ(group.count, gRecordedNames.size()) << group.name;
-        for (const std::string& name : gRecordedNames)
-        {
-            const size_t colons = name.find("::");
-            const size_t dot = name.rfind('.', colons);
-            ASSERT_TRUE(dot != std::string::npos && colons != std::string::npos) << name;
-            MonoClass* klass =
-                TestClass(name.substr(0, dot).c_str(), name.substr(dot + 1, colons - dot - 1).c_str());
-            ASSERT_NE(nullptr, klass) << name;
-            const std::string method = name.substr(colons + 2);
-            bool internalCall = false;
-            void* iterator = nullptr;
-            while (MonoMethod* candidate = mono_class_get_methods(klass, &iterator))
-            {
-                uint32_t implementation = 0;
-                mono_method_get_flags(candidate, &implementation);
-                internalCall |= method == mono_method_get_name(candidate) && (implementation & 0x1000u) != 0;
-            }
-            EXPECT_TRUE(internalCall) << name << " is an internal call";
-        }
+        const std::vector<std::string> names = registrationtests::RecordRegistration(group.registration);
+        EXPECT_EQ(group.count, names.size()) << group.name;
+        for (const std::string& name : names)
+            EXPECT_TRUE(registrationtests::IsDeclaredInternalCall(name)) << name << " is an internal call";
     }
 }
