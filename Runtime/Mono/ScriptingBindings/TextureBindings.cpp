@@ -26,6 +26,7 @@
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTargetsFromScript.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -380,10 +381,18 @@ MonoArray* Texture2D_CUSTOM_GetPixels32(MonoObject* self, int mip)
     return array;
 }
 
+/// The bytes of all images and mips of the store (its allocation may run
+/// past them); 0 without a store.
+size_t ImageDataTotalSize(const Texture2D& texture)
+{
+    const SharedTextureData* store = texture.GetSharedTextureData();
+    return store != nullptr ? (size_t)store->m_ImageSize * (size_t)store->m_ImageCount : 0;
+}
+
 MonoArray* Texture2D_CUSTOM_GetRawTextureData(MonoObject* self)
 {
     Texture2D& texture = Self<Texture2D>(self);
-    const size_t size = texture.GetRawImageDataSize();
+    const size_t size = ImageDataTotalSize(texture);
     uint8_t* bytes = nullptr;
     MonoArray* array = CreateScriptingArray<uint8_t>(GetScriptingManager().GetCommonClasses().systemByte, (uint32_t)size, bytes);
     if (size != 0)
@@ -393,7 +402,7 @@ MonoArray* Texture2D_CUSTOM_GetRawTextureData(MonoObject* self)
 
 void LoadRawTextureData(Texture2D& texture, const unsigned char* data, size_t size)
 {
-    if (!texture.LoadRawTextureData(data, size) && texture.HasPixelData() && texture.GetRawImageDataSize() > size)
+    if (!texture.LoadRawTextureData(data, size) && texture.HasPixelData() && ImageDataTotalSize(texture) > size)
         Scripting::RaiseMonoException("LoadRawTextureData: not enough data provided (will result in overread).");
 }
 

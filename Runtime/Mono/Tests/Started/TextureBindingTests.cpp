@@ -372,7 +372,7 @@ TEST_F(TextureBindingTest, ReflectionProbeCallsAndTheStaticBlend)
         AddComponentUnchecked(go, ClassTraits_ReflectionProbe::kClassID, nullptr, nullptr));
     ASSERT_NE(nullptr, probe);
     Texture2D& texture = ScriptTexture(4, 4, kTexFormatRGBA32, false);
-    EXPECT_EQ("True True 2.5 2 64 3", Call("ProbeTextures", {Wrap(probe), Wrap(&texture)}));
+    EXPECT_EQ("True True 250 200 64 3", Call("ProbeTextures", {Wrap(probe), Wrap(&texture)}));
     EXPECT_EQ(0, probe->GetBakedTexture().GetInstanceID()) << "null passes instance ID 0";
     EXPECT_FLOAT_EQ(2.5f, probe->GetIntensityMultiplier());
     EXPECT_EQ(Vector3f(1, 2, 3), probe->GetBoxSize());
@@ -410,14 +410,14 @@ TEST_F(TextureBindingTest, SetLODsClampsOrdersAndKeepsRenderers)
     };
 
     LogRecorder log;
-    EXPECT_EQ("8: 0.9 0.8 0.7 0.6 0.5 0.4 0.3 0.2", Heights({0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f}));
+    EXPECT_EQ("8: 90 80 70 60 50 40 30 20", Heights({0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f}));
     ASSERT_EQ(1u, log.entries().size());
     EXPECT_EQ("SetLODs: Attempting to set more then the maximum number of LODS (8) clamping", log.entries()[0].text);
     EXPECT_EQ(512, log.entries()[0].mode);
 
     log.clear();
-    EXPECT_EQ("2: 1 0.9", Heights({1.5f, 0.9f})) << "heights are clamped to 0..1";
-    EXPECT_EQ("2: 1 0.9", Heights({0.7f, 0.3f, 0.3f})) << "an order error keeps the old LODs";
+    EXPECT_EQ("2: 100 90", Heights({1.5f, 0.9f})) << "heights are clamped to 0..1";
+    EXPECT_EQ("2: 100 90", Heights({0.7f, 0.3f, 0.3f})) << "an order error keeps the old LODs";
     ASSERT_EQ(1u, log.entries().size());
     EXPECT_EQ("SetLODs: Attempting to set LOD where the screen relative size is greater then or equal to a higher "
               "detail LOD level.",
@@ -439,7 +439,7 @@ TEST_F(TextureBindingTest, CrossFadeDurationMustBePositive)
     EXPECT_EQ("ArgumentException: Duration must be positive.", Call("CrossFade", {&seconds}));
     EXPECT_EQ(before, GetLODGroupManager().GetCrossFadeAnimationDuration());
     seconds = 0.25f;
-    EXPECT_EQ("set 0.25", Call("CrossFade", {&seconds}));
+    EXPECT_EQ("set 25", Call("CrossFade", {&seconds}));
     GetLODGroupManager().SetCrossFadeAnimationDuration(before);
 }
 

@@ -14,6 +14,12 @@ namespace TextureCalls
             catch (Exception e) { return e.GetType().Name + ": " + e.Message; }
         }
 
+        // Hundredths, so that no number formatting needs the platform's culture data.
+        static string F(float value)
+        {
+            return ((int)Math.Round(value * 100)).ToString();
+        }
+
         static string Rects(Rect[] rects)
         {
             if (rects == null)
@@ -184,7 +190,7 @@ namespace TextureCalls
             probe.size = new Vector3(1, 2, 3);
             probe.resolution = 64;
             probe.importance = 3;
-            return text + " " + probe.intensity + " " + probe.size.y + " " + probe.resolution + " " + probe.importance;
+            return text + " " + F(probe.intensity) + " " + F(probe.size.y) + " " + probe.resolution + " " + probe.importance;
         }
 
         public static string Blend()
@@ -214,7 +220,7 @@ namespace TextureCalls
         {
             string text = group.lodCount.ToString() + ":";
             foreach (LOD lod in group.GetLODs())
-                text += " " + lod.screenRelativeTransitionHeight;
+                text += " " + F(lod.screenRelativeTransitionHeight);
             return text;
         }
 
@@ -229,7 +235,7 @@ namespace TextureCalls
 
         public static string CrossFade(float seconds)
         {
-            return Try(() => { LODGroup.crossFadeAnimationDuration = seconds; return "set " + LODGroup.crossFadeAnimationDuration; });
+            return Try(() => { LODGroup.crossFadeAnimationDuration = seconds; return "set " + F(LODGroup.crossFadeAnimationDuration); });
         }
 
         // ---------------------------------------------------------------- culling groups
