@@ -6,7 +6,6 @@ namespace OrvelEngine
 {
     public partial class Shader : Object { }
     public partial class Renderer : Component { }
-    public partial class MeshRenderer : Renderer { }
 
     public sealed partial class ReflectionProbe : Behaviour
     {
