@@ -555,8 +555,12 @@ TEST_F(AnimationComponentTest, SampleDefaultClipPosesTheHierarchyAtATime)
     AnimationCurveTpl<Vector3f> angles;
     angles.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(90, 0, 0)));
     euler->AddEulerCurve(angles, "");
+    AnimationCurveTpl<float> height;
+    height.AddKey(KeyframeTpl<float>(0.0f, 6.0f));
+    euler->AddFloatCurve(height, "Child", 4, "m_LocalPosition.y");
     animation.SetClip(PPtr<AnimationClip>(euler));
     animation.SampleDefaultClip(0.0);
+    EXPECT_EQ(6.0f, Child().GetLocalPosition().y) << "float curves are written through the binder";
     const Quaternionf expected = EulerToQuaternion(Vector3f(90 * 0.017453294f, 0, 0), (math::RotationOrder)4);
     EXPECT_NEAR(expected.x, Root().GetLocalRotation().x, 1e-6f);
     EXPECT_NEAR(expected.w, Root().GetLocalRotation().w, 1e-6f);
