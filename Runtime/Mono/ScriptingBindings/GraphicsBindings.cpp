@@ -13,6 +13,7 @@
 #define ORVEL_ICALL_GROUP Graphics
 #define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/GraphicsBindings.inc"
 #include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
+static_assert(kGraphics_IcallCount == 391, "391 internal calls");
 
 void ExportGraphicsBindings()
 {

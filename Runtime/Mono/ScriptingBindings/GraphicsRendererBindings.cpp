@@ -1,7 +1,6 @@
 // The internal calls of the renderers and the small scene components that
 // render or cull (Renderer, Projector, Skybox, TrailRenderer, LineRenderer,
-// OcclusionArea, OcclusionPortal) and of
-// MaterialPropertyBlock, registered by the Graphics group's table.
+// LensFlare, OcclusionArea, OcclusionPortal) and of MaterialPropertyBlock, registered by the Graphics group's table.
 
 #include "Runtime/Mono/ScriptingBindings/GraphicsRendererBindings.h"
 
@@ -13,6 +12,7 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Graphics/LensFlare.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Projector.h"
 #include "Runtime/Graphics/TrailRenderer.h"
@@ -525,6 +525,48 @@ bool LineRenderer_Get_Custom_PropUseWorldSpace(MonoObject* self)
 void LineRenderer_Set_Custom_PropUseWorldSpace(MonoObject* self, bool value)
 {
     Self<LineRenderer>(self).SetUseWorldSpace(value);
+}
+
+// LensFlare.
+
+MonoObject* LensFlare_Get_Custom_PropFlare(MonoObject* self)
+{
+    return WrapInstanceID(Self<LensFlare>(self).GetFlare().GetInstanceID());
+}
+
+void LensFlare_Set_Custom_PropFlare(MonoObject* self, MonoObject* flare)
+{
+    Self<LensFlare>(self).SetFlare(ReadOnlyScriptingObjectOfType<Object>(flare).GetPtr());
+}
+
+float LensFlare_Get_Custom_PropBrightness(MonoObject* self)
+{
+    return Self<LensFlare>(self).GetBrightness();
+}
+
+void LensFlare_Set_Custom_PropBrightness(MonoObject* self, float value)
+{
+    Self<LensFlare>(self).SetBrightness(value);
+}
+
+float LensFlare_Get_Custom_PropFadeSpeed(MonoObject* self)
+{
+    return Self<LensFlare>(self).GetFadeSpeed();
+}
+
+void LensFlare_Set_Custom_PropFadeSpeed(MonoObject* self, float value)
+{
+    Self<LensFlare>(self).SetFadeSpeed(value);
+}
+
+void LensFlare_CUSTOM_INTERNAL_get_color(MonoObject* self, ColorRGBAf* value)
+{
+    *value = Self<LensFlare>(self).GetColor();
+}
+
+void LensFlare_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* value)
+{
+    Self<LensFlare>(self).SetColor(*value);
 }
 
 // OcclusionArea, OcclusionPortal.

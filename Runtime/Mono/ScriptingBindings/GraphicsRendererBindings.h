@@ -86,6 +86,14 @@ void LineRenderer_CUSTOM_INTERNAL_CALL_SetPosition(MonoObject* self, int index, 
 void LineRenderer_CUSTOM_SetPositions(MonoObject* self, MonoArray* positions);
 bool LineRenderer_Get_Custom_PropUseWorldSpace(MonoObject* self);
 void LineRenderer_Set_Custom_PropUseWorldSpace(MonoObject* self, bool value);
+MonoObject* LensFlare_Get_Custom_PropFlare(MonoObject* self);
+void LensFlare_Set_Custom_PropFlare(MonoObject* self, MonoObject* flare);
+float LensFlare_Get_Custom_PropBrightness(MonoObject* self);
+void LensFlare_Set_Custom_PropBrightness(MonoObject* self, float value);
+float LensFlare_Get_Custom_PropFadeSpeed(MonoObject* self);
+void LensFlare_Set_Custom_PropFadeSpeed(MonoObject* self, float value);
+void LensFlare_CUSTOM_INTERNAL_get_color(MonoObject* self, ColorRGBAf* value);
+void LensFlare_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf* value);
 void OcclusionArea_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f* value);
 void OcclusionArea_CUSTOM_INTERNAL_set_center(MonoObject* self, const Vector3f* value);
 void OcclusionArea_CUSTOM_INTERNAL_get_size(MonoObject* self, Vector3f* value);
