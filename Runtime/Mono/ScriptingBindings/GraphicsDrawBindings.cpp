@@ -125,12 +125,13 @@ void QueueMesh(const Matrix4x4f& matrix, int layer, int submeshIndex, int castSh
     }
 }
 
-/// The selected pass's shader is live (or loads); otherwise logs and answers false.
+/// The selected pass's shader is live (or loads); otherwise logs and answers
+/// false. A pass that set up no channels (SetPass failed) counts as none.
 bool HasScriptingPass()
 {
     PPtr<Object> shader;
     shader.SetInstanceID(s_ScriptingCurrentShader);
-    if (s_ScriptingCurrentShader != 0 && (Object*)shader != nullptr)
+    if (s_ScriptingCurrentShader != 0 && (Object*)shader != nullptr && s_ScriptingCurrentChannels != nullptr)
         return true;
     ErrorString("DrawMesh requires material.SetPass before!");
     return false;

@@ -1,6 +1,8 @@
 #pragma once
 
-// The native side of the Graphics, GL, RenderBufferHelper, Screen and GeometryUtility internal calls, defined in GraphicsDrawBindings.cpp and registered by the Graphics group's table.
+// The native side of the Graphics, GL, RenderBufferHelper, Screen and
+// GeometryUtility internal calls, defined in GraphicsDrawBindings.cpp and
+// registered by the Graphics group's table.
 // One declaration per internal call, in the order of the definitions.
 
 #include "Runtime/Mono/ScriptingTypes.h"

@@ -366,10 +366,10 @@ void Renderer_CUSTOM_SetPropertyBlock(MonoObject* self, MonoObject* properties)
 
 void Renderer_CUSTOM_GetPropertyBlock(MonoObject* self, MonoObject* destination)
 {
+    Renderer& renderer = Self<Renderer>(self);
     ShaderPropertySheet* sheet = ScriptingObjectWithIntPtrField<ShaderPropertySheet>(destination).GetPtr();
     if (sheet == nullptr)
         Scripting::RaiseNullException("dest property block is null");
-    Renderer& renderer = Self<Renderer>(self);
     const ShaderPropertySheet* custom = renderer.GetCustomProperties();
     if (custom == nullptr)
         sheet->Clear(true);

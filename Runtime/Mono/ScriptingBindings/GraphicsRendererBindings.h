@@ -1,6 +1,8 @@
 #pragma once
 
-// The native side of the renderer, projector, skybox, trail, line, occlusion and property-block internal calls, defined in GraphicsRendererBindings.cpp and registered by the Graphics group's table.
+// The native side of the renderer, projector, skybox, trail, line, lens-flare,
+// occlusion and property-block internal calls, defined in
+// GraphicsRendererBindings.cpp and registered by the Graphics group's table.
 // One declaration per internal call, in the order of the definitions.
 
 #include "Runtime/Mono/ScriptingTypes.h"

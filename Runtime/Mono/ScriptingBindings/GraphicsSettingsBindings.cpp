@@ -329,7 +329,8 @@ void LightmapSettings_CUSTOM_Reset()
 void LightProbes_CUSTOM_INTERNAL_CALL_GetInterpolatedProbe(const Vector3f* position, MonoObject* renderer,
                                                            SphericalHarmonicsL2* probe)
 {
-    LightProbes* probes = GetLightmapSettings().GetLightProbes();
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    LightProbes* probes = settings != nullptr ? settings->GetLightProbes() : nullptr;
     if (probes == nullptr)
         return;
     probes->GetInterpolatedLightProbe(*position, ReadOnlyScriptingObjectOfType<Renderer>(renderer).GetPtr(), *probe);

@@ -1,6 +1,8 @@
 #pragma once
 
-// The native side of the render, quality, lightmap and light-probe settings internal calls, defined in GraphicsSettingsBindings.cpp and registered by the Graphics group's table.
+// The native side of the render, quality, lightmap and light-probe settings
+// internal calls, defined in GraphicsSettingsBindings.cpp and registered by
+// the Graphics group's table.
 // One declaration per internal call, in the order of the definitions.
 
 #include "Runtime/Mono/ScriptingTypes.h"

@@ -318,7 +318,12 @@ TEST_F(GraphicsTableTest, ADisposedBlockRaisesGetRefInsteadOfFreeingTwice)
     EXPECT_EQ("ok | System.NullReferenceException: GetRef | System.ArgumentException: texture is null",
               CallString("Blocks", "DisposeTwice"));
     Texture2D* texture = New<Texture2D>(ClassTraits_Texture2D::kClassID);
+    ASSERT_NE(0u, texture->GetTextureID());
+    if (Texture::s_TextureIDMap == nullptr)
+        Texture::InitializeClass();
+    Texture::AddToTextureIDMap(texture->GetTextureID(), texture); // as its upload does
     EXPECT_EQ("System.ArgumentException: texture is null True", CallString("Blocks", "TextureBeforeBlock", {W(texture)}));
+    Texture::RemoveFromTextureIDMap(texture->GetTextureID());
 }
 
 TEST_F(GraphicsTableTest, TrailProjectorLensFlareAndProbes)
