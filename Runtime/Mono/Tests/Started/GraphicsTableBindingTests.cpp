@@ -30,6 +30,8 @@
 #include "Runtime/Mono/ScriptingWrapper.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Rendering/IntermediateRenderer.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -511,6 +513,33 @@ TEST_F(GraphicsTableTest, ClearFlagsAndDrawingRefusals)
               " | System.NullReferenceException: GetRef",
               CallString("Drawing", "BlitBadArguments", {W(material)}));
     EXPECT_EQ("0 0", CallString("Drawing", "RenderBufferWithoutSurface"));
+}
+
+TEST_F(GraphicsTableTest, QueuedMeshesTakeTheProbeAnchorAndTheBlock)
+{
+    Mesh* mesh = New<Mesh>(ClassTraits_Mesh::kClassID);
+    Orvel::Material* material = NamedMaterial("Queued");
+    IntermediateRenderers& queued = Orvel::GetRendererScene().GetIntermediateRenderers();
+    const size_t before = queued.GetSceneNodeCount();
+    int anchor = 77, none = 0;
+    bool block = true, noBlock = false;
+    Call("Drawing", "Queue", {W(mesh), W(material), &anchor, &block});
+    Call("Drawing", "Queue", {W(mesh), W(material), &none, &noBlock});
+    ASSERT_EQ(before + 2, queued.GetSceneNodeCount());
+    IntermediateRenderer* first = static_cast<IntermediateRenderer*>(queued.GetSceneNodes()[before].renderer);
+    IntermediateRenderer* second = static_cast<IntermediateRenderer*>(queued.GetSceneNodes()[before + 1].renderer);
+    EXPECT_EQ(3, first->GetLayer());
+    EXPECT_EQ(material->GetInstanceID(), first->GetMaterial(0).GetInstanceID());
+    EXPECT_EQ(3, first->GetReflectionProbeUsage());
+    EXPECT_EQ(77, first->GetProbeAnchor().GetInstanceID());
+    EXPECT_NE(3, second->GetReflectionProbeUsage()) << "anchor 0 keeps the usage the renderer was made with";
+    EXPECT_EQ(0, second->GetProbeAnchor().GetInstanceID());
+    const ShaderPropertySheet* copied = first->GetCustomProperties();
+    ASSERT_NE(nullptr, copied) << "the block's hash was computed, so the copy was not skipped as unchanged";
+    ASSERT_EQ(1, copied->GetTypeEnd(ShaderPropertySheet::kFloat) - copied->GetTypeBegin(ShaderPropertySheet::kFloat));
+    EXPECT_EQ(2.0f, *copied->GetFloatAt(copied->GetValueOffsets()[copied->GetTypeBegin(ShaderPropertySheet::kFloat)]));
+    EXPECT_EQ(nullptr, second->GetCustomProperties());
+    queued.Clear(before);
 }
 
 TEST_F(GraphicsTableTest, FullScreenComparesWithThePendingRequest)

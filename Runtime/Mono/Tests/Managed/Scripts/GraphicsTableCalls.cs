@@ -256,6 +256,16 @@ namespace GraphicsTableCalls
             return Text.Try(() => Graphics.DrawMeshNow(mesh, new Matrix4x4())) + " " +
                    Text.Try(() => Graphics.DrawMeshNow(mesh, new Vector3(), new Quaternion(0, 0, 0, 1)));
         }
+        public static void Queue(Mesh mesh, Material material, int probeAnchor, bool withBlock)
+        {
+            MaterialPropertyBlock block = null;
+            if (withBlock)
+            {
+                block = new MaterialPropertyBlock();
+                block.SetFloat(5, 2.0f);
+            }
+            Graphics.DrawMesh(mesh, new Vector3(1, 2, 3), new Quaternion(0, 0, 0, 1), material, 3, block, probeAnchor);
+        }
         public static void DrawProceduralIndirectNull() { Graphics.DrawProceduralIndirect(0, null, 0); }
         public static string BlitBadArguments(Material material)
         {
