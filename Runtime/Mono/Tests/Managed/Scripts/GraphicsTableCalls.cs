@@ -15,7 +15,18 @@ namespace GraphicsTableCalls
             catch (Exception e) { return e.GetType().FullName + ": " + e.Message; }
         }
 
-        public static string F(float value) { return value.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture); }
+        // Up to three decimals, built from integers: formatting a float with a
+        // culture needs a native library the test runtime does not ship.
+        public static string F(float value)
+        {
+            int scaled = (int)Math.Round(value * 1000.0f);
+            string sign = scaled < 0 ? "-" : "";
+            scaled = Math.Abs(scaled);
+            int fraction = scaled % 1000;
+            if (fraction == 0)
+                return sign + (scaled / 1000);
+            return sign + (scaled / 1000) + "." + fraction.ToString().PadLeft(3, '0').TrimEnd('0');
+        }
     }
 
     public static class Renderers
