@@ -10,25 +10,21 @@
 #include <mono/metadata/object.h>
 
 #include "Benchmarks/ObjectModelSetup.h"
-#include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Core/Modules/ModuleManager.h"
-#include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindings/GraphicsMeshBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
 // Reading a mesh's vertices from a script: the internal call that makes the
 // array at its final length and copies the channel into it, against a plain
-// copy of the same bytes.
+// copy of the same bytes. Part of the scripting benchmarks' program, whose
+// main starts the runtime.
 
 namespace
 {
-MonoImage* gScripts = nullptr;
 const int kVertexCount = 60000;
 
-void ExportMeshRows()
+void RegisterMeshRows()
 {
 #define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/GraphicsMeshBindings.inc"
 #include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
@@ -36,12 +32,37 @@ void ExportMeshRows()
 
 MonoMethod* BenchMethod(const char* name, int arguments)
 {
-    return mono_class_get_method_from_name(mono_class_from_name(gScripts, "GraphicsCalls", "Bench"), name, arguments);
+    MonoAssembly* scripts =
+        mono_domain_assembly_open(mono_domain_get(), ORVEL_MANAGED_FIXTURE_DIR "/Managed/ManagedTestScripts.dll");
+    MonoClass* bench = mono_class_from_name(mono_assembly_get_image(scripts), "GraphicsCalls", "Bench");
+    return mono_class_get_method_from_name(bench, name, arguments);
+}
+
+/// The scripts' mesh with kVertexCount vertices, made once; the call that reads them.
+MonoMethod* ReadVerticesOfTheBenchmarkMesh()
+{
+    static MonoMethod* read = nullptr;
+    if (read != nullptr)
+        return read;
+    EnsureObjectModelForBenchmarks();
+    RegisterMeshRows();
+    int count = kVertexCount;
+    void* arguments[] = {&count};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(BenchMethod("Setup", 1), nullptr, arguments, &exception);
+    if (exception == nullptr)
+        read = BenchMethod("ReadVertices", 0);
+    return read;
 }
 
 void MeshGetVerticesFromScript(benchmark::State& state)
 {
-    MonoMethod* call = BenchMethod("ReadVertices", 0);
+    MonoMethod* call = ReadVerticesOfTheBenchmarkMesh();
+    if (call == nullptr)
+    {
+        state.SkipWithError("the benchmark mesh could not be made");
+        return;
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(mono_runtime_invoke(call, nullptr, nullptr, nullptr));
     state.SetBytesProcessed((int64_t)state.iterations() * kVertexCount * (int64_t)sizeof(Vector3f));
@@ -60,32 +81,4 @@ void MemcpyOfTheChannelBytes(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * kVertexCount * (int64_t)sizeof(Vector3f));
 }
 BENCHMARK(MemcpyOfTheChannelBytes);
-}
-
-int main(int argc, char** argv)
-{
-    MemoryManager::StaticInitialize();
-    FileSystem::Start();
-    EnsureObjectModelForBenchmarks();
-    ModuleManager::Get().AddFunction(ModuleManager::kRegisterICallsList, &ExportMeshRows);
-    const std::string managed = ORVEL_MANAGED_FIXTURE_DIR "/Managed";
-    if (!InitializeMonoFromMain({managed}, ORVEL_MANAGED_FIXTURE_DIR "/etc", argc, const_cast<const char**>(argv)))
-        return 1;
-    mono_domain_assembly_open(mono_domain_get(), (managed + "/OrvelEngine.dll").c_str());
-    MonoAssembly* scripts = mono_domain_assembly_open(mono_domain_get(), (managed + "/ManagedTestScripts.dll").c_str());
-    if (scripts == nullptr)
-        return 1;
-    gScripts = mono_assembly_get_image(scripts);
-    int count = kVertexCount;
-    void* arguments[] = {&count};
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(BenchMethod("Setup", 1), nullptr, arguments, &exception);
-    if (exception != nullptr)
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

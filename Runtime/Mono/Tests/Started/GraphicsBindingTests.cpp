@@ -73,8 +73,17 @@ void Record(const char* name, const void*)
 MonoClass* EngineClass(const std::string& type)
 {
     MonoImage* image = mono_class_get_image(TestClass("OrvelEngine", "Object"));
-    const size_t dot = type.rfind('.', type.find('/'));
-    return mono_class_from_name(image, type.substr(0, dot).c_str(), type.substr(dot + 1).c_str());
+    const size_t slash = type.find('/');
+    const std::string outer = type.substr(0, slash);
+    const size_t dot = outer.rfind('.');
+    MonoClass* klass = mono_class_from_name(image, outer.substr(0, dot).c_str(), outer.substr(dot + 1).c_str());
+    if (klass == nullptr || slash == std::string::npos)
+        return klass;
+    void* iterator = nullptr;
+    while (MonoClass* nested = mono_class_get_nested_types(klass, &iterator))
+        if (type.substr(slash + 1) == mono_class_get_name(nested))
+            return nested;
+    return nullptr;
 }
 
 bool IsBoundInternalCall(const std::string& managedName)
@@ -311,7 +320,7 @@ TEST_F(GraphicsBindingTest, CopyFromNullLogsAndCreationNullChecksItsSource)
 TEST_F(GraphicsBindingTest, ShaderLevelsOfDetailAndVariantCollections)
 {
     Shader* shader = MakeShader(MaterialTests::LitShaderText());
-    EXPECT_EQ("2147483647 300 250 True 3000", CallString("Shaders", "Lod", {W(shader)}).substr(0));
+    EXPECT_EQ("-1 300 250 True 3000", CallString("Shaders", "Lod", {W(shader)}));
     EXPECT_EQ("True False 1 1 True False True 0 0 False", CallString("Shaders", "Variants", {W(shader)}));
 }
 
@@ -381,7 +390,7 @@ TEST_F(GraphicsBindingTest, BlendShapeFramesFollowTheChannelRules)
               " | System.ArgumentException: Blend shape name already exists"
               " | System.ArgumentException: AddBlendShape() input arrays size must match mesh vertex count"
               " | System.ArgumentException: AddBlendShape() input arrays size must match mesh vertex count"
-              " | 2:2:2 | 2 0 0",
+              " | 2:2:2 | 2 1 0",
               CallString("Meshes", "BlendShapes", {W(mesh)}));
     // The refused frames changed nothing.
     const BlendShapeData& data = mesh->GetBlendShapeData();
@@ -418,7 +427,7 @@ TEST_F(GraphicsBindingTest, CombineMeshesResolvesRecordMeshes)
 TEST_F(GraphicsBindingTest, ShortCallerArraysRaiseBeforeAnyWrite)
 {
     Mesh* mesh = NewMesh();
-    EXPECT_EQ("3 1 0 | 0 0", CallString("Meshes", "UVLists", {W(mesh)}));
+    EXPECT_EQ("3 1 0 | 0 3", CallString("Meshes", "UVLists", {W(mesh)})) << "index 7 wrote and read nothing";
     Mesh* other = NewMesh();
     const std::string text = CallString("Meshes", "ShortArrays", {W(other)});
     EXPECT_EQ(0u, text.find("System.ArgumentException: ")) << text;

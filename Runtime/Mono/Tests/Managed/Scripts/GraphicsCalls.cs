@@ -13,11 +13,20 @@ namespace GraphicsCalls
             catch (Exception e) { return e.GetType().FullName + ": " + e.Message; }
         }
 
+        // Each value to three decimals without the runtime's number formatting.
         public static string Floats(params float[] values)
         {
             string[] parts = new string[values.Length];
             for (int i = 0; i < values.Length; ++i)
-                parts[i] = values[i].ToString("0.###", System.Globalization.CultureInfo.InvariantCulture);
+            {
+                int thousandths = (int)Math.Round(values[i] * 1000);
+                string text = thousandths < 0 ? "-" : "";
+                thousandths = Math.Abs(thousandths);
+                text += (thousandths / 1000).ToString();
+                if (thousandths % 1000 != 0)
+                    text += "." + (thousandths % 1000).ToString().PadLeft(3, '0').TrimEnd('0');
+                parts[i] = text;
+            }
             return string.Join(" ", parts);
         }
     }
