@@ -297,6 +297,14 @@ TEST_F(GraphicsBindingTest, ArrayGettersAreNeverNullAndRefusedAccessLogsTheMeshN
     EXPECT_TRUE(Logged(log, "Not allowed to access colors on mesh 'Locked'"));
 }
 
+TEST_F(GraphicsBindingTest, TheMeshLayersOwnMessagesPassThrough)
+{
+    Mesh* mesh = NewMesh();
+    LogRecorder log;
+    EXPECT_EQ(0, Unbox<int>(Call("Meshes", "TooManyVertices", {W(mesh)})));
+    EXPECT_TRUE(Logged(log, "Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
+}
+
 TEST_F(GraphicsBindingTest, ChannelsRoundTripAndANullUvArrayRemovesTheData)
 {
     Mesh* mesh = NewMesh();
