@@ -14,11 +14,12 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindings/GraphicsMeshBindings.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // Reading a mesh's vertices from a script: the internal call that makes the
 // array at its final length and copies the channel into it, against a plain
-// copy of the same bytes. Part of the scripting benchmarks' program, whose
-// main starts the runtime.
+// copy of the same bytes, with the scripting runtime started on the managed
+// test fixture.
 
 namespace
 {
@@ -29,6 +30,8 @@ void RegisterMeshRows()
 #define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/GraphicsMeshBindings.inc"
 #include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }
+
+ManagedTestInternalCalls gMeshRows(&RegisterMeshRows);
 
 MonoMethod* BenchMethod(const char* name, int arguments)
 {
@@ -45,7 +48,6 @@ MonoMethod* ReadVerticesOfTheBenchmarkMesh()
     if (read != nullptr)
         return read;
     EnsureObjectModelForBenchmarks();
-    RegisterMeshRows();
     int count = kVertexCount;
     void* arguments[] = {&count};
     MonoObject* exception = nullptr;
@@ -81,4 +83,14 @@ void MemcpyOfTheChannelBytes(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * kVertexCount * (int64_t)sizeof(Vector3f));
 }
 BENCHMARK(MemcpyOfTheChannelBytes);
+}
+
+int main(int argc, char** argv)
+{
+    if (!StartManagedTestRuntime())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -6,7 +6,6 @@
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
-#include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Meshes/BlendShapes.h"
@@ -67,41 +66,6 @@ std::vector<std::string> gRecorded;
 void Record(const char* name, const void*)
 {
     gRecorded.push_back(name);
-}
-
-/// The class of "Namespace.Class" or "Namespace.Outer/Inner" in the engine assembly.
-MonoClass* EngineClass(const std::string& type)
-{
-    MonoImage* image = mono_class_get_image(TestClass("OrvelEngine", "Object"));
-    const size_t slash = type.find('/');
-    const std::string outer = type.substr(0, slash);
-    const size_t dot = outer.rfind('.');
-    MonoClass* klass = mono_class_from_name(image, outer.substr(0, dot).c_str(), outer.substr(dot + 1).c_str());
-    if (klass == nullptr || slash == std::string::npos)
-        return klass;
-    void* iterator = nullptr;
-    while (MonoClass* nested = mono_class_get_nested_types(klass, &iterator))
-        if (type.substr(slash + 1) == mono_class_get_name(nested))
-            return nested;
-    return nullptr;
-}
-
-bool IsBoundInternalCall(const std::string& managedName)
-{
-    const size_t colons = managedName.find("::");
-    MonoClass* klass = EngineClass(managedName.substr(0, colons));
-    if (klass == nullptr)
-        return false;
-    const std::string method = managedName.substr(colons + 2);
-    void* iterator = nullptr;
-    while (MonoMethod* candidate = mono_class_get_methods(klass, &iterator))
-    {
-        uint32_t implementation = 0;
-        mono_method_get_flags(candidate, &implementation);
-        if (method == mono_method_get_name(candidate) && (implementation & 0x1000u) != 0)
-            return mono_lookup_internal_call(candidate) != nullptr;
-    }
-    return false;
 }
 
 MonoObject* Call(const char* className, const char* method, std::vector<void*> arguments = {},
@@ -166,7 +130,10 @@ protected:
 // ---------------------------------------------------------------------------
 // Registration.
 
-TEST(GraphicsBindingRegistration, ShaderGroupRegistersItsTableInOrderAndEveryNameIsAnExtern)
+// Registering a group binds exactly its table's names, in table order; that
+// every table name is an extern of the engine assembly and every extern is
+// bound is GeneratedBindings' check over all tables.
+TEST(GraphicsBindingRegistration, ShaderGroupRegistersItsTableInOrder)
 {
     gRecorded.clear();
     SetInternalCallObserver(&Record);
@@ -177,14 +144,9 @@ TEST(GraphicsBindingRegistration, ShaderGroupRegistersItsTableInOrderAndEveryNam
     EXPECT_EQ(names, gRecorded);
     EXPECT_EQ("OrvelEngine.Shader::Find", gRecorded.front());
     EXPECT_EQ("OrvelEngine.ShaderVariantCollection/ShaderVariant::Internal_CheckVariant", gRecorded.back());
-    std::vector<std::string> unbound;
-    for (const std::string& name : gRecorded)
-        if (!IsBoundInternalCall(name))
-            unbound.push_back(name);
-    EXPECT_EQ(std::vector<std::string>(), unbound);
 }
 
-TEST(GraphicsBindingRegistration, MeshRowsAreExternsOfTheEngineAssemblyAndBound)
+TEST(GraphicsBindingRegistration, MeshRowsRegisterInTableOrder)
 {
     gRecorded.clear();
     SetInternalCallObserver(&Record);
@@ -192,11 +154,7 @@ TEST(GraphicsBindingRegistration, MeshRowsAreExternsOfTheEngineAssemblyAndBound)
     SetInternalCallObserver(nullptr);
     EXPECT_EQ(87u, gRecorded.size());
     EXPECT_EQ(TableNames(1), gRecorded);
-    std::vector<std::string> unbound;
-    for (const std::string& name : gRecorded)
-        if (!IsBoundInternalCall(name))
-            unbound.push_back(name);
-    EXPECT_EQ(std::vector<std::string>(), unbound);
+    EXPECT_EQ("OrvelEngine.Mesh::Internal_Create", gRecorded.front());
 }
 
 // ---------------------------------------------------------------------------
@@ -337,6 +295,14 @@ TEST_F(GraphicsBindingTest, ArrayGettersAreNeverNullAndRefusedAccessLogsTheMeshN
     LogRecorder log;
     EXPECT_EQ("Color32[] 0", CallString("Meshes", "Colors32", {W(locked)}));
     EXPECT_TRUE(Logged(log, "Not allowed to access colors on mesh 'Locked'"));
+}
+
+TEST_F(GraphicsBindingTest, TheMeshLayersOwnMessagesPassThrough)
+{
+    Mesh* mesh = NewMesh();
+    LogRecorder log;
+    EXPECT_EQ(0, Unbox<int>(Call("Meshes", "TooManyVertices", {W(mesh)})));
+    EXPECT_TRUE(Logged(log, "Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
 }
 
 TEST_F(GraphicsBindingTest, ChannelsRoundTripAndANullUvArrayRemovesTheData)

@@ -296,6 +296,12 @@ namespace GraphicsCalls
         static void GetUVsInto(Mesh mesh, Array array, int channel, int dim) { mesh.GetUVsForTests(array, channel, dim); }
         static void SetUVsFrom(Mesh mesh, Array array, int channel, int dim, int count) { mesh.SetUVsForTests(array, channel, dim, count); }
 
+        public static int TooManyVertices(Mesh mesh)
+        {
+            mesh.vertices = new Vector3[70000];
+            return mesh.vertexCount;
+        }
+
         public static void SetRootBone(SkinnedMeshRenderer renderer, Transform bone) { renderer.rootBone = bone; }
         public static void SetBones(SkinnedMeshRenderer renderer, Transform[] bones) { renderer.bones = bones; }
         public static Transform[] GetBones(SkinnedMeshRenderer renderer) { return renderer.bones; }
