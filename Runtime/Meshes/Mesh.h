@@ -241,6 +241,9 @@ public:
         m_StateFlags = (uint8_t)(swizzled ? (m_StateFlags | kColorsSwizzled) : (m_StateFlags & ~kColorsSwizzled));
     }
     bool GetIsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    /// Whether the index bytes stay in memory after the upload.
+    void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
     uint32_t GetMeshID() const { return m_MeshID; }
     int GetOwnerInstanceID() const { return m_OwnerInstanceID; }
     SharedMeshRenderingData* GetSharedRenderingData() const { return m_SharedRenderingData; }

@@ -86,12 +86,16 @@ void CollectTables()
 void WriteTypes(std::FILE* out)
 {
     // One namespace block per run of types of the same namespace, in table order.
+    // A nested type ("Namespace.Outer/Inner") is written inside a partial
+    // declaration of its outer type.
     std::string openNamespace;
     bool open = false;
     for (const BoundType& bound : gTypes)
     {
-        const size_t dot = bound.name.rfind('.');
-        const std::string nameSpace = dot == std::string::npos ? std::string() : bound.name.substr(0, dot);
+        const size_t slash = bound.name.find('/');
+        const std::string outer = slash == std::string::npos ? bound.name : bound.name.substr(0, slash);
+        const size_t dot = outer.rfind('.');
+        const std::string nameSpace = dot == std::string::npos ? std::string() : outer.substr(0, dot);
         if (!open || nameSpace != openNamespace)
         {
             if (open)
@@ -100,11 +104,21 @@ void WriteTypes(std::FILE* out)
             openNamespace = nameSpace;
             open = true;
         }
+        std::string indent = "    ";
+        if (slash != std::string::npos)
+        {
+            const char* outerKind = gValueTypes.count(outer) != 0 ? "struct" : "class";
+            std::fprintf(out, "    partial %s %s\n    {\n", outerKind, ClassName(outer).c_str());
+            indent += "    ";
+        }
+        const std::string name = slash == std::string::npos ? ClassName(bound.name) : bound.name.substr(slash + 1);
         const char* kind = gValueTypes.count(bound.name) != 0 ? "struct" : "class";
-        std::fprintf(out, "    partial %s %s\n    {\n", kind, ClassName(bound.name).c_str());
+        std::fprintf(out, "%spartial %s %s\n%s{\n", indent.c_str(), kind, name.c_str(), indent.c_str());
         for (const std::string& member : bound.members)
-            std::fprintf(out, "        %s\n", member.c_str());
-        std::fputs("    }\n", out);
+            std::fprintf(out, "%s    %s\n", indent.c_str(), member.c_str());
+        std::fprintf(out, "%s}\n", indent.c_str());
+        if (slash != std::string::npos)
+            std::fputs("    }\n", out);
     }
     if (open)
         std::fputs("}\n", out);

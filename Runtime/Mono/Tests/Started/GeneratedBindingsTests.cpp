@@ -54,14 +54,30 @@ std::vector<std::string> TableInternalCalls()
     return names;
 }
 
+// The class of "Namespace.Class" or of a nested "Namespace.Outer/Inner".
+MonoClass* EngineTypeNamed(MonoImage* image, const std::string& type)
+{
+    const size_t slash = type.find('/');
+    const std::string outer = type.substr(0, slash);
+    const size_t dot = outer.rfind('.');
+    MonoClass* klass = mono_class_from_name(image, outer.substr(0, dot).c_str(), outer.substr(dot + 1).c_str());
+    if (klass == nullptr || slash == std::string::npos)
+        return klass;
+    const std::string inner = type.substr(slash + 1);
+    void* iterator = nullptr;
+    while (MonoClass* nested = mono_class_get_nested_types(klass, &iterator))
+        if (inner == mono_class_get_name(nested))
+            return nested;
+    return nullptr;
+}
+
 // The internal calls of a class named "Namespace.Class::method".
 int InternalCallsNamed(MonoImage* image, const std::string& managedName)
 {
     const size_t separator = managedName.find("::");
     const std::string type = managedName.substr(0, separator);
     const std::string method = managedName.substr(separator + 2);
-    const size_t dot = type.rfind('.');
-    MonoClass* klass = mono_class_from_name(image, type.substr(0, dot).c_str(), type.substr(dot + 1).c_str());
+    MonoClass* klass = EngineTypeNamed(image, type);
     if (klass == nullptr)
         return 0;
     int count = 0;
@@ -103,7 +119,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
     ASSERT_NE(nullptr, object);
     MonoImage* image = mono_class_get_image(object);
     const std::vector<std::string> names = TableInternalCalls();
-    EXPECT_EQ(792u, names.size());
+    EXPECT_EQ(1247u, names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
         if (InternalCallsNamed(image, name) != 1)
