@@ -180,14 +180,6 @@ namespace OrvelEngine
         public Vector3 m_Normal;
         public float m_Distance;
     }
-
-    // A render texture's colour or depth buffer as scripts hold it: 16 bytes.
-    [StructLayout(LayoutKind.Sequential)]
-    public partial struct RenderBuffer
-    {
-        internal int m_RenderTextureInstanceID;
-        internal IntPtr m_BufferPtr;
-    }
 }
 
 namespace OrvelEngine.Rendering
