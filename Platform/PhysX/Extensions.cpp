@@ -338,4 +338,15 @@ PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, cons
     h.flags = PxHitFlag::ePOSITION | PxHitFlag::eDISTANCE | PxHitFlag::eNORMAL;
     return 1;
 }
+
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData,
+                                              PxFilterObjectAttributes attributes1, PxFilterData,
+                                              PxPairFlags& pairFlags, const void*, PxU32)
+{
+    if ((attributes0 | attributes1) & PxFilterObjectFlag::eTRIGGER)
+        pairFlags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    else
+        pairFlags = PxPairFlag::eRESOLVE_CONTACTS | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    return PxFilterFlag::eDEFAULT;
+}
 } // namespace physx

@@ -103,7 +103,7 @@ struct PxConcreteType { enum Enum { eUNDEFINED = 0, eMATERIAL = 2, eSHAPE = 3, e
 struct PxCombineMode { enum Enum { eAVERAGE = 0, eMIN = 1, eMULTIPLY = 2, eMAX = 3 }; };
 struct PxMaterialFlag { enum Enum { eDISABLE_FRICTION = 1, eDISABLE_STRONG_FRICTION = 2 }; };
 struct PxSceneFlag { enum Enum { eENABLE_CCD = 4, eADAPTIVE_FORCE = 16 }; };
-struct PxActorTypeSelectionFlag { enum Enum { eRIGID_STATIC = 1, eRIGID_DYNAMIC = 2 }; };
+struct PxActorTypeSelectionFlag { enum Enum { eRIGID_STATIC = 1, eRIGID_DYNAMIC = 2, eCLOTH = 32 }; };
 struct PxPairFlag
 {
     enum Enum
@@ -525,6 +525,11 @@ void PxRegisterHeightFields(PxPhysics& physics);
 void PxRegisterCloth(PxPhysics& physics);
 void PxRegisterParticles(PxPhysics& physics);
 bool PxInitExtensions(PxPhysics& physics);
+/// The extensions' filter shader: trigger pairs report touches, all other pairs collide.
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                              PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                              PxPairFlags& pairFlags, const void* constantBlock,
+                                              PxU32 constantBlockSize);
 void PxCloseExtensions();
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
 bool PxInitVehicleSDK(PxPhysics& physics, void* serializationRegistry = nullptr);

@@ -371,7 +371,9 @@ void GfxDevice::ReleaseAsyncCommandHeader(const ThreadSharedObject* header)
 GPUSkinPoseBuffer* GfxDevice::CreateGPUSkinPoseBuffer() { return nullptr; }
 void GfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
 void GfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int) {}
-void GfxDevice::SkinOnGPU(const SkinMeshInfo&, GfxBuffer*, GPUSkinPoseBuffer*, bool) {}
+void GfxDevice::SkinOnGPU(const VertexStreamSource&, GfxBuffer*, GPUSkinPoseBuffer*, GfxBuffer*, int, int, uint32_t, bool)
+{
+}
 
 namespace
 {
@@ -932,12 +934,34 @@ void GfxThreadableDevice::OnDeviceCreated(bool) {}
 
 void GfxThreadableDevice::SetShadersThreadable(GpuProgram**, const GpuProgramParameters**, const uint8_t* const*) {}
 
-void RecreateSkinnedMeshResources()
+namespace
 {
-    // No skinned mesh renderer class is registered yet, so the searches find
-    // nothing; the renderers release and re-create their resources once they exist.
+SkinnedMeshResourcesCallback s_UnloadSkinnedMesh = nullptr;
+SkinnedMeshResourcesCallback s_ReloadSkinnedMesh = nullptr;
+
+void ForEachSkinnedMeshRenderer(SkinnedMeshResourcesCallback callback)
+{
     dynamic_array<Object*> renderers(kMemTempAlloc);
     Object::FindObjectsOfType(kClassSkinnedMeshRenderer, renderers, false);
+    if (callback == nullptr)
+        return;
+    for (Object* renderer : renderers)
+        callback(*renderer);
+}
+}
+
+void SetSkinnedMeshResourcesCallbacks(SkinnedMeshResourcesCallback unload, SkinnedMeshResourcesCallback reload)
+{
+    s_UnloadSkinnedMesh = unload;
+    s_ReloadSkinnedMesh = reload;
+}
+
+void RecreateSkinnedMeshResources()
+{
+    // Every renderer lets go of its resources before any makes new ones; the
+    // second search finds the renderers as they are then.
+    ForEachSkinnedMeshRenderer(s_UnloadSkinnedMesh);
+    ForEachSkinnedMeshRenderer(s_ReloadSkinnedMesh);
 }
 
 void CommonReloadResources(unsigned flags)

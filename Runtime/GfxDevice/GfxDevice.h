@@ -45,6 +45,7 @@ struct GfxRenderTargetSetup;
 struct GfxStencilState;
 struct GfxTextureParam;
 struct GPUSkinPoseBuffer;
+class Object;
 struct JobFence;
 struct SkinMeshInfo;
 struct VertexBufferData;
@@ -165,7 +166,13 @@ public:
     virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer();
     virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer);
     virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount);
-    virtual void SkinOnGPU(const SkinMeshInfo& skin, GfxBuffer* destination, GPUSkinPoseBuffer* pose, bool lastThisFrame);
+    /// Skins vertexCount vertices of source on the device into destination, with
+    /// the bone influences of influences (bonesPerVertex 1, 2 or 4 each) and the
+    /// matrices of poses; channelMask names the source's channels. The last call
+    /// of a frame says so, so that queued skinning runs.
+    virtual void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* influences, GPUSkinPoseBuffer* poses,
+                           GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
+                           bool lastThisFrame);
     virtual void SetRenderTargets(const GfxRenderTargetSetup& setup) = 0;
     /// A colour surface; a failed platform creation leaves kSurfaceCreateFailed set on it.
     virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
@@ -465,6 +472,12 @@ public:
 
 /// Asks every skinned mesh renderer to release and then re-create its device resources.
 void RecreateSkinnedMeshResources();
+
+/// What RecreateSkinnedMeshResources calls on each skinned mesh renderer
+/// (class 137): the renderer class sets these when it initialises and clears
+/// them when it is cleaned up, so the device needs no renderer code.
+typedef void (*SkinnedMeshResourcesCallback)(Object& renderer);
+void SetSkinnedMeshResourcesCallbacks(SkinnedMeshResourcesCallback unload, SkinnedMeshResourcesCallback reload);
 
 /// Reloads what a back end lost: flag 4 textures, flag 1 render textures; flag 2
 /// (shaders) cannot be reloaded here and logs an error.

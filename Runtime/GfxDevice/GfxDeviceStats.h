@@ -83,6 +83,18 @@ public:
     }
     uint32_t GetShadowCasters() const { return m_Draw.trailing[0]; }
 
+    /// One mesh skinned on the device with its vertex count (the second and
+    /// third further draw counters); counted only inside a frame.
+    void AddDeviceSkinning(int vertices)
+    {
+        if (!m_InsideFrame)
+            return;
+        ++m_Draw.trailing[1];
+        m_Draw.trailing[2] += (uint32_t)vertices;
+    }
+    uint32_t GetDeviceSkinnedMeshes() const { return m_Draw.trailing[1]; }
+    uint32_t GetDeviceSkinnedVertices() const { return m_Draw.trailing[2]; }
+
     const StateStats& GetStateStats() const { return m_State; }
     const DrawStats& GetDrawStats() const { return m_Draw; }
     DrawStats& GetWritableDrawStats() { return m_Draw; }

@@ -452,6 +452,7 @@ void Mesh::ClearSkinCache()
     if (m_SharedData == nullptr)
         return;
     m_CachedBonesAABB.clear_dealloc();
+    DeleteGpuSkinSourceBuffers();
     if (m_SharedData->m_Skin2.empty() && m_SharedData->m_Skin1.empty() && m_CachedMaxBoneIndex == -1)
         return;
     SharedMeshData& data = GetWritableSharedData();

@@ -224,7 +224,8 @@ public:
 
     // Skinning look-ups.
     const void* GetSkinInfluence(int bonesPerVertex);
-    /// The device buffer of the influences for device skinning (none yet: null).
+    /// The device buffer of the influences for device skinning, made on first
+    /// use; null without skin, for 3 bones or when the mesh has no index buffer.
     GfxBuffer* QueryGpuSkinSourceBuffer(int bonesPerVertex);
     /// Per bind pose, the bounds of the vertices it moves in its bind-pose
     /// space; empty when a bone index is out of range.

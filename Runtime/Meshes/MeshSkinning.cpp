@@ -1,11 +1,14 @@
-// The mesh's skinning look-ups: influence forms per bones-per-vertex count,
-// the bone-index check and the per-bone bind-pose bounds.
+// The mesh's skinning look-ups: influence forms per bones-per-vertex count and
+// their device buffers, the bone-index check and the per-bone bind-pose bounds.
 
 #include <algorithm>
 #include <limits>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Objects/ErrorReporting.h"
 
 namespace
@@ -65,11 +68,28 @@ const void* Mesh::GetSkinInfluence(int bonesPerVertex)
     return m_SharedData->GetSkinInfluence(bonesPerVertex);
 }
 
-GfxBuffer* Mesh::QueryGpuSkinSourceBuffer(int)
+GfxBuffer* Mesh::QueryGpuSkinSourceBuffer(int bonesPerVertex)
 {
-    // Device skinning reads its influences from buffers the device side makes;
-    // none are made yet, so records stay on the CPU path.
-    return nullptr;
+    const void* influences = GetSkinInfluence(bonesPerVertex);
+    if (influences == nullptr)
+        return nullptr;
+    // Uploads a dirty mesh first; a mesh the device cannot draw gets no buffer.
+    MeshBuffers buffers;
+    GetMeshBuffers(buffers, GetVertexData().GetChannelMask());
+    if (buffers.indexBuffer == nullptr || !IsGfxDevice())
+        return nullptr;
+    const int slot = bonesPerVertex == 4 ? 0 : (bonesPerVertex == 2 ? 1 : 2);
+    if (m_GpuSkinSourceBuffers[slot] != nullptr)
+        return m_GpuSkinSourceBuffers[slot];
+    const size_t elementSize = bonesPerVertex == 4 ? sizeof(BoneInfluence)
+                                                   : (bonesPerVertex == 2 ? sizeof(BoneInfluence2) : sizeof(int32_t));
+    // Loaded data may hold fewer influences than vertices: only those exist.
+    const size_t count = std::min<size_t>(GetVertexData().GetVertexCount(), m_SharedData->m_Skin.size());
+    GfxDevice& device = GetUncheckedGfxDevice();
+    GfxBuffer* buffer = device.CreateVertexBuffer();
+    device.UpdateBuffer(buffer, kGfxBufferModeImmutable, kGfxBufferLabelDefault, count * elementSize, influences, 0);
+    m_GpuSkinSourceBuffers[slot] = buffer;
+    return buffer;
 }
 
 bool Mesh::VerifyBoneIndices(unsigned boneCount)

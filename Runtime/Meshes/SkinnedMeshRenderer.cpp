@@ -61,6 +61,19 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelIdentifier label, ObjectCreatio
 {
 }
 
+namespace
+{
+// What a device reset asks of every renderer (RecreateSkinnedMeshResources).
+void UnloadSkinnedMeshFromGfxDevice(Object& renderer)
+{
+    static_cast<SkinnedMeshRenderer&>(renderer).UnloadFromGfxDevice();
+}
+void ReloadSkinnedMeshToGfxDevice(Object& renderer)
+{
+    static_cast<SkinnedMeshRenderer&>(renderer).ReloadToGfxDevice();
+}
+}
+
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
     ClearCachedAnimatorBinding();
@@ -79,10 +92,12 @@ void SkinnedMeshRenderer::InitializeClass()
     Orvel::GameObject::RegisterMessageHandler(classID, kDidModifyMesh, &OnDidModifyMesh, 0);
     RegisterAllowNameConversion("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     InitializeBlendShapeAnimationBindingInterface();
+    SetSkinnedMeshResourcesCallbacks(&UnloadSkinnedMeshFromGfxDevice, &ReloadSkinnedMeshToGfxDevice);
 }
 
 void SkinnedMeshRenderer::CleanupClass()
 {
+    SetSkinnedMeshResourcesCallbacks(nullptr, nullptr);
     CleanupBlendShapeAnimationBindingInterface();
 }
 

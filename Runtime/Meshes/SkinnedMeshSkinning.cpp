@@ -449,7 +449,16 @@ void SkinnedMeshRenderer::SkinMesh(SkinMeshInfo* info, bool lastDeviceSkinned, G
         if (!info->skinMatricesFence.IsEmpty())
             CompleteFenceInternal(info->skinMatricesFence);
         device.UpdateSkinPoseBuffer(m_GPUSkinPoseBuffer, info->cachedPose, info->boneCount);
-        device.SkinOnGPU(*info, m_SkinnedVertexBuffer, m_GPUSkinPoseBuffer, lastDeviceSkinned);
+        // The device reads the mesh's first stream with the channels it holds.
+        const uint32_t channelMask = m_CachedMesh->GetVertexData().GetStream(0).channelMask;
+        MeshBuffers buffers;
+        if (m_CachedMesh->GetMeshBuffers(buffers, channelMask) && buffers.vertexBufferCount > 0)
+        {
+            device.SkinOnGPU(buffers.vertexBuffers[0], info->gpuSkinSource, m_GPUSkinPoseBuffer,
+                             m_SkinnedVertexBuffer, info->vertexCount, info->bonesPerVertex, channelMask,
+                             lastDeviceSkinned);
+            device.GetFrameStats().AddDeviceSkinning(info->vertexCount);
+        }
         SkinMeshInfo::Deallocate(info);
         return;
     }

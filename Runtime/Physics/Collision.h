@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 
 class Collider;
 class Rigidbody;
@@ -39,3 +40,8 @@ struct Collision
     Vector3f relativeVelocity = Vector3f(0.0f, 0.0f, 0.0f);
     std::vector<ContactPoint> contacts;
 };
+
+/// The managed "Collision" object of a record, as the receiver the record is
+/// flipped for sees it (rigidbody, collider and contacts of the other side);
+/// null for a null record or without the managed class.
+MonoObject* ConvertContactToMono(Collision* collision);

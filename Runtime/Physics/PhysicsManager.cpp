@@ -14,7 +14,9 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Physics/CharacterControllerManager.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/PhysXRaycast.h"
@@ -122,7 +124,7 @@ PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode
       m_DefaultContactOffset(0.01f), m_SolverIterationCount(6), m_QueriesHitTriggers(true), m_EnableAdaptiveForce(false),
       m_LayerCollisionMatrix(GetMemoryLabel()), m_DefaultMaterialPtr(nullptr), m_TransformMessageEnabled(true),
       m_ColliderClassIDs(GetMemoryLabel()), m_RigidbodyClassRegistered(false), m_SimulationTime(0.0),
-      m_TriggerStayErase(kMemPhysics), m_TriggerEnterErase(kMemPhysics)
+      m_TriggerStayErase(kMemPhysics), m_TriggerEnterErase(kMemPhysics), m_ClothSkinnedMeshes(kMemDynamicArray)
 {
     m_LayerCollisionMatrix.resize_initialized(kNumLayers, kAllLayers);
     if (gPhysicsSDK == nullptr)
@@ -536,7 +538,68 @@ void PhysicsManager::CleanupClass()
 // ---- the fixed step and interpolation ----------------------------------------------
 
 void PhysicsManager::RefreshWhenPaused() {}
-void PhysicsManager::SkinnedClothUpdate() {}
+// ---- the cloth scene ---------------------------------------------------------------
+
+void PhysicsManager::SkinnedClothUpdate()
+{
+    UpdateCloths();
+    FinishUpdatingCloths();
+}
+
+PxScene* PhysicsManager::GetClothingScene()
+{
+    if (gClothingScene != nullptr || gPhysicsSDK == nullptr)
+        return gClothingScene;
+    PxSceneDesc desc(gPhysicsSDK->getTolerancesScale());
+    desc.gravity = PxVec3(0.0f, 0.0f, 0.0f);
+    desc.filterShader = &PxDefaultSimulationFilterShader;
+    desc.cpuDispatcher = &gCpuDispatcher;
+    desc.flags = 0;
+    gClothingScene = gPhysicsSDK->createScene(desc);
+    if (gClothingScene != nullptr)
+        gClothingScene->setGravity(PxVec3(m_Gravity.x, m_Gravity.y, m_Gravity.z));
+    return gClothingScene;
+}
+
+void PhysicsManager::UpdateCloths()
+{
+    if (gClothingScene == nullptr)
+        return;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateCloth, &m_ClothSkinnedMeshes);
+    if (gClothingScene->getNbActors(PxActorTypeSelectionFlag::eCLOTH) == 0)
+    {
+        gClothingScene->release();
+        gClothingScene = nullptr;
+        return;
+    }
+    SimulateClothingScene(gClothingScene);
+}
+
+void PhysicsManager::SimulateClothingScene(PxScene* scene)
+{
+    TimeManager* time = GetTimeManagerPtr();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    if (IsWorldPlaying() && dt > 0.0f)
+    {
+        s_ClothCompletionTask.Reset(scene);
+        scene->simulate(dt, &s_ClothCompletionTask, nullptr, 0, true);
+        s_ClothCompletionTask.RemoveReferenceAndWait();
+    }
+    scene->fetchResults(true);
+
+    const PxU32 count = scene->getNbActors(PxActorTypeSelectionFlag::eCLOTH);
+    PointerBuffer<PxActor> actors(count);
+    const PxU32 fetched = scene->getActors(PxActorTypeSelectionFlag::eCLOTH, actors.data(), count);
+    for (PxU32 i = 0; i < fetched; ++i)
+        if (Orvel::Cloth* cloth = static_cast<Orvel::Cloth*>(actors.data()[i]->userData))
+            cloth->ReadBackSkinnedBuffers();
+}
+
+void PhysicsManager::FinishUpdatingCloths()
+{
+    SkinnedMeshRenderer::UploadCloths(m_ClothSkinnedMeshes);
+    m_ClothSkinnedMeshes.clear_dealloc();
+}
 
 void PhysicsManager::AddBody(int depth, ListNode<Rigidbody>& node)
 {

@@ -20,6 +20,7 @@
 
 class Collider;
 class PhysicMaterial;
+class SkinnedMeshRenderer;
 class Rigidbody;
 struct RigidbodyInterpolationInfo;
 class MessageIdentifier;
@@ -242,7 +243,18 @@ public:
     void Update();
     void RefreshWhenPaused();
     void ResetInterpolatedTransformPosition();
+    /// The per-frame cloth step: UpdateCloths, then FinishUpdatingCloths.
     void SkinnedClothUpdate();
+    /// The cloth scene, created (with the manager's gravity) when absent.
+    physx::PxScene* GetClothingScene();
+    /// Skins the cloth renderers into m_ClothSkinnedMeshes, then releases a
+    /// cloth scene without cloth or steps it.
+    void UpdateCloths();
+    /// Steps the cloth scene by the frame's delta time while the world plays,
+    /// fetches its results and reads the particles back into the cloths.
+    void SimulateClothingScene(physx::PxScene* scene);
+    /// Uploads the cloth renderers' vertices and empties m_ClothSkinnedMeshes.
+    void FinishUpdatingCloths();
     /// Files a body's depth-list node (depth 63 or more goes into the last list).
     void AddBody(int depth, ListNode<Rigidbody>& node);
     /// Wakes every dynamic body of the depth lists.
@@ -305,6 +317,8 @@ public:
     dynamic_array<ShapePair> m_TriggerStayErase;
     TriggerStateMap m_TriggerEnterCache;
     dynamic_array<ShapePair> m_TriggerEnterErase;
+    /// The renderers the frame's cloth skinning prepared, uploaded after the cloth step.
+    dynamic_array<SkinnedMeshRenderer*> m_ClothSkinnedMeshes;
 };
 
 PhysicsManager& GetPhysicsManager();

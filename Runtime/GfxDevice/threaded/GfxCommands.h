@@ -134,12 +134,12 @@ struct GfxCmdUpdateSkinPoseBuffer
 struct GfxCmdSkinOnGPU
 {
     VertexStreamSource source;
+    ThreadedBuffer* influences;
+    ThreadedGPUSkinPoseBuffer* poses;
     ThreadedBuffer* destination;
-    ThreadedGPUSkinPoseBuffer* pose;
-    ThreadedBuffer* second;
     int32_t vertexCount;
     int32_t bonesPerVertex;
-    uint32_t flags;
+    uint32_t channelMask;
     bool lastThisFrame;
 };
 

@@ -1308,30 +1308,30 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
     SubmitCommands();
 }
 
-void GfxDeviceClient::SkinOnGPU(const SkinMeshInfo& skin, GfxBuffer* destination, GPUSkinPoseBuffer* pose,
+void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* influences, GPUSkinPoseBuffer* poses,
+                                GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
                                 bool lastThisFrame)
 {
     if (!m_Threaded)
     {
         if (m_RealDevice == nullptr)
             return;
-        SkinMeshInfo real = skin;
-        real.gpuSkinSource = RealBuffer(skin.gpuSkinSource);
-        m_RealDevice->SkinOnGPU(real, RealBuffer(destination),
-                                pose ? static_cast<ThreadedGPUSkinPoseBuffer*>(pose)->realBuffer : nullptr,
-                                lastThisFrame);
+        VertexStreamSource real = source;
+        real.buffer = RealBuffer(source.buffer);
+        m_RealDevice->SkinOnGPU(real, RealBuffer(influences),
+                                poses ? static_cast<ThreadedGPUSkinPoseBuffer*>(poses)->realBuffer : nullptr,
+                                RealBuffer(destination), vertexCount, bonesPerVertex, channelMask, lastThisFrame);
         return;
     }
     GfxCmdSkinOnGPU record;
     std::memset(&record, 0, sizeof(record));
-    record.source.buffer = skin.gpuSkinSource;
-    record.source.stride = (uint32_t)skin.inStride;
+    record.source = source;
+    record.influences = static_cast<ThreadedBuffer*>(influences);
+    record.poses = static_cast<ThreadedGPUSkinPoseBuffer*>(poses);
     record.destination = static_cast<ThreadedBuffer*>(destination);
-    record.pose = static_cast<ThreadedGPUSkinPoseBuffer*>(pose);
-    record.second = nullptr;
-    record.vertexCount = skin.vertexCount;
-    record.bonesPerVertex = skin.bonesPerVertex;
-    record.flags = (skin.skinNormals ? 1u : 0u) | (skin.skinTangents ? 2u : 0u);
+    record.vertexCount = vertexCount;
+    record.bonesPerVertex = bonesPerVertex;
+    record.channelMask = channelMask;
     record.lastThisFrame = lastThisFrame;
     WriteCommand(kGfxCmd_SkinOnGPU);
     WriteRecord(record);

@@ -167,7 +167,8 @@ public:
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
-    void SkinOnGPU(const SkinMeshInfo& skin, GfxBuffer* destination, GPUSkinPoseBuffer* pose,
+    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* influences, GPUSkinPoseBuffer* poses,
+                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
                    bool lastThisFrame) override;
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
     RenderSurfaceBase* AllocRenderSurface(bool colorSurface) override;

@@ -527,17 +527,13 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         case kGfxCmd_SkinOnGPU:
         {
             GfxCmdSkinOnGPU k = rd.Read<GfxCmdSkinOnGPU>();
-            SkinMeshInfo skin;
-            skin.gpuSkinSource = k.source.buffer;
-            if (skin.gpuSkinSource != nullptr)
-                skin.gpuSkinSource = static_cast<ThreadedBuffer*>(skin.gpuSkinSource)->realBuffer;
-            skin.inStride = (int)k.source.stride;
-            skin.vertexCount = k.vertexCount;
-            skin.bonesPerVertex = k.bonesPerVertex;
-            skin.skinNormals = (k.flags & 1u) != 0;
-            skin.skinTangents = (k.flags & 2u) != 0;
-            m_Device->SkinOnGPU(skin, k.destination != nullptr ? k.destination->realBuffer : nullptr,
-                                k.pose != nullptr ? k.pose->realBuffer : nullptr, k.lastThisFrame);
+            VertexStreamSource source = k.source;
+            if (source.buffer != nullptr)
+                source.buffer = static_cast<ThreadedBuffer*>(source.buffer)->realBuffer;
+            m_Device->SkinOnGPU(source, k.influences != nullptr ? k.influences->realBuffer : nullptr,
+                                k.poses != nullptr ? k.poses->realBuffer : nullptr,
+                                k.destination != nullptr ? k.destination->realBuffer : nullptr, k.vertexCount,
+                                k.bonesPerVertex, k.channelMask, k.lastThisFrame);
             break;
         }
         case kGfxCmd_HandleInvalidState:

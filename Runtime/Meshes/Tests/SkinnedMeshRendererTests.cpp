@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Meshes/BlendShapeAnimationBinding.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
@@ -41,14 +43,18 @@ public:
     explicit PoseBufferDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLCore) : RecordingGfxDevice(renderer) {}
     int created = 0;
     int deleted = 0;
+    /// "create" and "delete" per pose buffer, in order.
+    std::vector<std::string> poseEvents;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
     {
         ++created;
+        poseEvents.push_back("create");
         return new GPUSkinPoseBuffer();
     }
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override
     {
         ++deleted;
+        poseEvents.push_back("delete");
         delete buffer;
     }
 
@@ -71,11 +77,31 @@ public:
     {
         poseUploads.push_back(boneCount);
     }
-    void SkinOnGPU(const SkinMeshInfo&, GfxBuffer* destination, GPUSkinPoseBuffer*, bool lastThisFrame) override
+    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* influences, GPUSkinPoseBuffer* poses,
+                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
+                   bool lastThisFrame) override
     {
         deviceSkinned.push_back(destination);
         lastFlags.push_back(lastThisFrame);
+        DeviceSkinning call;
+        call.source = source;
+        call.influences = influences;
+        call.poses = poses;
+        call.vertexCount = vertexCount;
+        call.bonesPerVertex = bonesPerVertex;
+        call.channelMask = channelMask;
+        skinningCalls.push_back(call);
     }
+    struct DeviceSkinning
+    {
+        VertexStreamSource source;
+        GfxBuffer* influences;
+        GPUSkinPoseBuffer* poses;
+        int vertexCount;
+        int bonesPerVertex;
+        uint32_t channelMask;
+    };
+    std::vector<DeviceSkinning> skinningCalls;
     /// "put" per geometry-job fence put, "update" per buffer reallocation, in order.
     std::vector<std::string> bufferEvents;
     void PutGeometryJobFence(UniqueSmallID fence) override
@@ -912,6 +938,113 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsDecideBetweenDeviceAndCPUSkinni
     Settle(b);
     // Half the blend shape lifts vertex 0 by 0.5 before the bones move it.
     EXPECT_NEAR(1.5f, SkinnedPosition(device, b, 0).z, 1e-5f);
+}
+
+TEST_F(SkinnedMeshRendererTest, DeviceSkinningReadsTheFirstStreamAndTheInfluenceBuffer)
+{
+    ScopedJobQueue jobs(2);
+    ScopedDeviceSkinning allowed;
+    SkinnedMeshRenderer& r = NewRenderer();
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    r.SetMesh(mesh);
+    SetOwnBones(r, 2);
+    r.SetQuality(2);
+    r.ReloadToGfxDevice();
+    r.BecameVisible();
+
+    GfxDeviceStats& stats = device.GetFrameStats();
+    stats.BeginFrameStats();
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+    ASSERT_EQ(1u, device.skinningCalls.size());
+    const PoseBufferDevice::DeviceSkinning& call = device.skinningCalls[0];
+    const StreamInfo& stream = mesh->GetVertexData().GetStream(0);
+    MeshBuffers buffers;
+    ASSERT_TRUE(mesh->GetMeshBuffers(buffers, stream.channelMask));
+    EXPECT_EQ(buffers.vertexBuffers[0].buffer, call.source.buffer);
+    EXPECT_EQ(stream.stride, call.source.stride);
+    EXPECT_EQ(stream.channelMask, call.channelMask);
+    EXPECT_EQ(3, call.vertexCount);
+    EXPECT_EQ(2, call.bonesPerVertex);
+    EXPECT_NE(nullptr, call.poses);
+    ASSERT_NE(nullptr, call.influences);
+    EXPECT_EQ(mesh->QueryGpuSkinSourceBuffer(2), call.influences) << "the mesh keeps the buffer";
+    EXPECT_EQ(r.GetSkinnedVertexBuffer(), device.deviceSkinned[0]);
+    EXPECT_EQ(1u, stats.GetDeviceSkinnedMeshes());
+    EXPECT_EQ(3u, stats.GetDeviceSkinnedVertices());
+
+    // Outside a frame nothing is counted.
+    stats.EndClientFrameStats();
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+    EXPECT_EQ(2u, device.skinningCalls.size());
+    EXPECT_EQ(1u, stats.GetDeviceSkinnedMeshes());
+    r.UnloadFromGfxDevice();
+}
+
+TEST_F(SkinnedMeshRendererTest, InfluenceBuffersAreMadeOncePerFormAndDroppedWithTheSkinCache)
+{
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.25f, 0.5f, 1, 0);
+    EXPECT_EQ(nullptr, mesh->QueryGpuSkinSourceBuffer(3)) << "no 3-bone form";
+    const struct
+    {
+        int bones;
+        size_t elementSize;
+    } forms[] = { { 4, 32 }, { 2, 16 }, { 1, 4 } };
+    std::vector<GfxBuffer*> made;
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.bones);
+        GfxBuffer* buffer = mesh->QueryGpuSkinSourceBuffer(form.bones);
+        ASSERT_NE(nullptr, buffer);
+        EXPECT_EQ(buffer, mesh->QueryGpuSkinSourceBuffer(form.bones)) << "made once";
+        const RecordingGfxDevice::Upload* upload = nullptr;
+        for (const RecordingGfxDevice::Upload& u : device.uploads)
+            if (u.buffer == buffer)
+                upload = &u;
+        ASSERT_NE(nullptr, upload);
+        ASSERT_EQ(3 * form.elementSize, upload->size);
+        ASSERT_EQ(upload->size, upload->words.size() * 4);
+        EXPECT_EQ(0, std::memcmp(upload->words.data(), mesh->GetSkinInfluence(form.bones), upload->size));
+        made.push_back(buffer);
+    }
+    // The two-bone form renormalises the first two weights.
+    const BoneInfluence2* two = static_cast<const BoneInfluence2*>(mesh->GetSkinInfluence(2));
+    EXPECT_NEAR(1.0f / 3.0f, two[0].weight[0], 1e-6f);
+    EXPECT_EQ(1, two[0].boneIndex[0]);
+
+    const int deletes = device.CountCalls("DeleteBuffer");
+    mesh->ClearSkinCache();
+    EXPECT_EQ(deletes + 3, device.CountCalls("DeleteBuffer"));
+    EXPECT_NE(nullptr, mesh->QueryGpuSkinSourceBuffer(4)) << "made again from current data";
+
+    // Without skin there is nothing to upload.
+    Mesh* plain = NewObject<Mesh>(kMeshClassID);
+    const Vector3f positions[3] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0) };
+    plain->SetVertices(positions, 3);
+    EXPECT_EQ(nullptr, plain->QueryGpuSkinSourceBuffer(4));
+}
+
+TEST_F(SkinnedMeshRendererTest, ADeviceResetUnloadsEveryRendererBeforeReloadingAny)
+{
+    ScopedJobQueue jobs(2);
+    SkinnedMeshRenderer& a = NewRenderer("A");
+    SkinnedMeshRenderer& b = NewRenderer("B");
+    a.AwakeFromLoad(kDefaultAwakeFromLoad);
+    b.AwakeFromLoad(kDefaultAwakeFromLoad);
+    a.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    SetOwnBones(a, 2);
+    ASSERT_TRUE(a.SkinMeshImmediate());
+    Settle(a);
+    ASSERT_NE(nullptr, a.GetSkinnedVertexBuffer());
+    device.poseEvents.clear();
+
+    RecreateSkinnedMeshResources();
+    EXPECT_EQ(std::vector<std::string>({ "delete", "delete", "create", "create" }), device.poseEvents);
+    EXPECT_EQ(nullptr, a.GetSkinnedVertexBuffer()) << "made again when next skinned";
+    ASSERT_TRUE(a.SkinMeshImmediate());
+    Settle(a);
+    EXPECT_NE(nullptr, a.GetSkinnedVertexBuffer());
+    a.UnloadFromGfxDevice();
+    b.UnloadFromGfxDevice();
 }
 
 TEST_F(SkinnedMeshRendererTest, TheLegacyDeviceGetsBufferMode2AndLayoutChangesReallocate)

@@ -42,7 +42,6 @@ namespace OrvelEngine
         public static void AddFailingHandler() { willRenderCanvases += () => { FailingHandlerCalls++; throw new InvalidOperationException("will render failed"); }; }
         public static int GetFailingHandlerCalls() { return FailingHandlerCalls; }
     }
-    public class Collision { }
 
     // Run once per loading of the engine assembly.
     public static class ClassLibraryInitializer
