@@ -364,6 +364,7 @@ public:
     void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetUseOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetUseOcclusionCulling(bool value) { m_OcclusionCulling = value; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
     void SetStereoMirrorMode(bool mirror) { m_StereoMirrorMode = mirror; }
