@@ -80,11 +80,9 @@ protected:
         builtintex::GenerateBuiltinTextures();
         ResetReflectionProbeMaterials();
         CleanupImageFilterGlobals(nullptr);
-        if (GetReflectionProbes() == nullptr)
-        {
-            ReflectionProbes::InitializeClass();
-            m_OwnsManager = true;
-        }
+        // A manager of this test's own: pooled renderers and the capture camera belong to one device.
+        ReflectionProbes::CleanupClass();
+        ReflectionProbes::InitializeClass();
         GetQualitySettings().SetRealtimeReflectionProbes(true);
         GetScriptMapper().AddShader(*MakeShaderFromBlob(
             DeferredShaders::BlitCopyText(), ShaderTests::MakeShaderBlob(DeferredShaders::BlitCopyPrograms())));
@@ -102,8 +100,8 @@ protected:
             SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
             ResetReflectionProbeMaterials();
             CleanupImageFilterGlobals(nullptr);
-            if (m_OwnsManager)
-                ReflectionProbes::CleanupClass();
+            ReflectionProbes::CleanupClass();
+            ReflectionProbes::InitializeClass();
         }
         LlvmpipeRenderTest::TearDown();
     }
@@ -198,7 +196,6 @@ protected:
     Shader* m_Unlit = nullptr;
     Mesh* m_Cube = nullptr;
     std::vector<ReflectionProbe*> m_Registered;
-    bool m_OwnsManager = false;
 };
 
 /// The levels recorded for the last n faces, one per group of six.
