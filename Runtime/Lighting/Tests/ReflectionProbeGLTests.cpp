@@ -45,8 +45,15 @@ public:
         ++quads;
         GfxDeviceGLES::ImmediateEnd();
     }
+    void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params,
+                              const uint8_t* const* paramsBuffer) override
+    {
+        ++programBinds;
+        GfxDeviceGLES::SetShadersThreadable(programs, params, paramsBuffer);
+    }
     std::vector<float> levels;
     int quads = 0;
+    int programBinds = 0;
 };
 
 /// Unlit: _Color. Reflective: the object's first reflection cubemap along +Z.
@@ -277,6 +284,22 @@ TEST_F(ReflectionProbeLlvmpipeTest, ConvolvingAUniformCubeFillsEveryLevelWithIts
             EXPECT_TRUE(Near(expected, texel, 2)) << "mip " << mip << " face " << face << ": " << Show(texel);
         }
     }
+}
+
+TEST_F(ReflectionProbeLlvmpipeTest, APassIsAppliedOnlyWhenTheMaterialChangesBetweenFaces)
+{
+    AddCubeShaders();
+    RenderTexture* src = NewCube(16, true);
+    RenderTexture* dst = NewCube(16, true);
+    m_Recorder->programBinds = 0;
+    m_Recorder->quads = 0;
+    CubemapGPUConvolution(src, dst, false, 63, 0, 0xFFFFFFFFu, true);
+    EXPECT_EQ(66, m_Recorder->quads);
+    EXPECT_EQ(2, m_Recorder->programBinds) << "the blur ladder, then every copy";
+
+    m_Recorder->programBinds = 0;
+    ASSERT_TRUE(CubemapGPUBlend(src, src, 0.5f, dst));
+    EXPECT_EQ(1, m_Recorder->programBinds) << "one blend pass for all 30 faces";
 }
 
 TEST_F(ReflectionProbeLlvmpipeTest, OnlyTheCallThatFinishesFaceFiveSwitchesToTrilinear)
