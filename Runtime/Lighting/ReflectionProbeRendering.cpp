@@ -146,11 +146,6 @@ private:
     int m_FaceMask;
     float m_Depth = kCubeFaceStartDepth;
 };
-
-int Width(const RenderTexture& texture)
-{
-    return texture.GetWidth();
-}
 } // namespace
 
 void ResetReflectionProbeMaterials()
@@ -241,7 +236,7 @@ void CubemapGPUConvolution(RenderTexture* src, RenderTexture* dst, bool continui
         }
     }
 
-    const int width = Width(*src);
+    const int width = src->GetWidth();
     ConvolutionPass pass(device, faceMask);
     bool reachedLastLevel = false;
     float texel = width >= 2 ? 1.0f / (float)(width >> 1) : 0.0f;
@@ -312,7 +307,7 @@ bool CubemapGPUBlend(Texture* a, Texture* b, float t, RenderTexture* destination
     DeviceMVPMatricesState savedMatrices(device);
     MaterialStateCache cache(device);
     cache.SetMaterial(material);
-    const int width = Width(*destination);
+    const int width = destination->GetWidth();
     for (int level = 0; level < 32 && (width >> level) > 0; ++level)
     {
         for (int face = 0; face < 6; ++face)
