@@ -103,7 +103,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
     ASSERT_NE(nullptr, object);
     MonoImage* image = mono_class_get_image(object);
     const std::vector<std::string> names = TableInternalCalls();
-    EXPECT_EQ(401u, names.size());
+    EXPECT_EQ(792u, names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
         if (InternalCallsNamed(image, name) != 1)

@@ -40,7 +40,7 @@ TEST(ScriptingClassMaps, EngineClassesMapToTheirNearestRepresentedAncestor)
     const Case cases[] = {
         {0, "Object"},     {1, "GameObject"}, {2, "Component"},  {4, "Transform"},    {8, "Behaviour"},
         {5, "Object"},     // TimeManager: no twin, nor have its managers
-        {23, "Component"}, // MeshRenderer -> Renderer -> Component
+        {23, "Renderer"},  // MeshRenderer -> Renderer
         {114, "DizoDadurized"}, {224, "RectTransform"}, {20, "Camera"},
     };
     for (const Case& c : cases)
