@@ -3,7 +3,7 @@
 // it is the time per object in ns), against the
 // path of objects that no probe reaches (the default sample copied). The
 // allocation counter reports heap requests per object (the temporary ranking
-// list of each query).
+// list of each query). The render-node form answers the same query per node.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Rendering/RenderNodeQueue.h"
 
 namespace
 {
@@ -95,6 +96,39 @@ void BM_ReflectionProbes_GetSample128(benchmark::State& state)
     RunSamples(state, 128);
 }
 BENCHMARK(BM_ReflectionProbes_GetSample128)->Unit(benchmark::kMicrosecond);
+
+// The render loops' per-node form: the same query through 10,000 render nodes without anchors.
+void BM_ReflectionProbes_RenderNodeSample32(benchmark::State& state)
+{
+    ProbeScene scene(32);
+    RenderNodeQueue queue(kMemTempAlloc);
+    for (const AABB& bounds : scene.objects)
+    {
+        RenderNodeQueue::Node& node = queue.GetNode(queue.AddNode());
+        node.reflectionProbeUsage = kUsageBlendProbes;
+        node.anchorProbeID = ReflectionProbe::kNoSlot;
+        node.anchorProbeIndex = -1;
+        node.worldAABB = bounds;
+        node.renderer = nullptr;
+        node.cleanupCallback = nullptr;
+        node.customProperties = nullptr;
+        node.materialCount = 0;
+        node.materialsOffset = 0;
+    }
+    const ReflectionSample defaultSample = GetReflectionProbes()->GetDefaultSample();
+    ReflectionSample sample;
+    for (auto _ : state)
+    {
+        for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+        {
+            GetReflectionSample(queue, i, queue.GetNode(i).worldAABB, defaultSample, sample);
+            benchmark::DoNotOptimize(sample.blend);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+    queue.Cleanup();
+}
+BENCHMARK(BM_ReflectionProbes_RenderNodeSample32)->Unit(benchmark::kMicrosecond);
 
 void BM_ReflectionProbes_DefaultSampleWithoutProbes(benchmark::State& state)
 {

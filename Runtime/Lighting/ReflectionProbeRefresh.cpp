@@ -174,7 +174,7 @@ void ReflectionProbes::RenderProbeFaces(ReflectionProbe& probe, int faceMask)
             ForceProbeToUseTexture(*other, nullptr);
     }
     if (ProbeRenderer* renderer = probe.GetCachedRenderer())
-        renderer->Render(probe, faceMask, probe.GetUseOcclusionCulling());
+        renderer->Render(&probe, faceMask, probe.GetUseOcclusionCulling());
     if (firstBounce)
         UpdateSampleData();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -144,6 +145,12 @@ ReflectionProbe* ResolveAnchor(const Transform* anchor, AABB& box)
 ReflectionProbe* FindProbeFromAnchor(Transform* anchor, AABB& box)
 {
     return ResolveAnchor(anchor, box);
+}
+
+void ReflectionProbeBlendInfoToScripting(const ReflectionProbeBlendInfo& info, ScriptingReflectionProbeBlendInfo& result)
+{
+    result.probe = info.probe != nullptr ? Scripting::ScriptingWrapperFor(info.probe) : nullptr;
+    result.weight = info.weight;
 }
 
 float CalculateProbeInfluence(const AABB& a, const AABB& b)

@@ -15,6 +15,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class Camera;
@@ -23,17 +24,29 @@ class RenderTexture;
 class Texture;
 class Transform;
 
-/// A pooled capture renderer: its key, whether it is free, the capture target and a scratch texture.
+/// A pooled capture renderer: its key, whether it is free, the capture target and a scratch
+/// texture of the same size and format.
 struct ProbeRenderer
 {
     Hash128 key;
-    bool free = false;
+    bool free = true;
     RenderTexture* textures[2] = {nullptr, nullptr};
 
-    /// Captures the faces of faceMask of probe's surroundings into the first texture.
-    void Render(ReflectionProbe& probe, int faceMask, bool useOcclusionCulling);
-    /// Filters the mip levels firstMip..lastMip of the faces of faceMask; finish completes the chain.
+    ProbeRenderer() {}
+    ProbeRenderer(RenderTexture* capture, RenderTexture* scratch) : free(false), textures{capture, scratch} {}
+
+    /// Captures the faces of faceMask around the probe (a cube probe or none: the six cube
+    /// faces; a quad probe: its plane) into the first texture.
+    void Render(ReflectionProbe* probe, int faceMask, bool useOcclusionCulling);
+    /// The cube capture; without a probe only the skybox from the origin.
+    void RenderCube(ReflectionProbe* probe, RenderTexture* target, int faceMask, bool useOcclusionCulling);
+    /// The orthographic capture of a quad probe's plane (the face mask is not used).
+    void RenderQuad(ReflectionProbe& probe, RenderTexture* target, int faceMask, bool useOcclusionCulling);
+    /// Filters the mip levels firstMip..lastMip of the faces of faceMask; finish completes the
+    /// chain. Nothing when the first texture has no mip maps.
     void Convolve(bool continuing, int faceMask, uint32_t firstMip, uint32_t lastMip, bool finish);
+    /// Filters the whole chain of all faces.
+    void Convolve();
 };
 
 /// One step of a realtime probe render.
@@ -87,6 +100,16 @@ struct ReflectionProbeBlendInfo
     ReflectionProbe* probe;
     float weight;
 };
+
+/// A ranked probe as scripts receive it: the probe's managed object and its weight.
+struct ScriptingReflectionProbeBlendInfo
+{
+    MonoObject* probe;
+    float weight;
+};
+
+/// Fills result with info's probe wrapper (null for no probe) and weight.
+void ReflectionProbeBlendInfoToScripting(const ReflectionProbeBlendInfo& info, ScriptingReflectionProbeBlendInfo& result);
 
 /// One cube slot with its overlap weight and importance, ranked for rendering.
 struct RuntimeReflectionProbeBlendInfo

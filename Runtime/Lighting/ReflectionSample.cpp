@@ -1,7 +1,9 @@
 #include "Runtime/Lighting/ReflectionSample.h"
 
+#include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/RenderNodeQueue.h"
 
 void GetDefaultReflectionSample(ReflectionSample& sample)
 {
@@ -25,4 +27,33 @@ void GetReflectionSample(const BaseRenderer& renderer, const AABB& bounds, const
         return;
     }
     probes->GetSample(bounds, renderer.m_ProbeAnchor, renderer.m_ReflectionProbeUsage, sample);
+}
+
+void GetReflectionSample(const RenderNodeQueue& queue, uint32_t nodeIndex, const AABB& bounds,
+                         const ReflectionSample& defaultSample, ReflectionSample& sample)
+{
+    const RenderNodeQueue::Node& node = queue.GetNode(nodeIndex);
+    const ReflectionProbes* probes = GetReflectionProbes();
+    if (node.reflectionProbeUsage <= 0 || probes == nullptr)
+    {
+        sample = defaultSample;
+        return;
+    }
+    if (node.anchorProbeID != ReflectionProbe::kNoSlot)
+        probes->GetSample(bounds, bounds, node.anchorProbeID, node.anchorProbeIndex, node.reflectionProbeUsage, sample);
+    else if (node.renderer != nullptr)
+        probes->GetSample(bounds, node.renderer->m_ProbeAnchor, node.reflectionProbeUsage, sample);
+    else
+        probes->GetSample(bounds, bounds, ReflectionProbe::kNoSlot, 1, node.reflectionProbeUsage, sample);
+}
+
+bool FindProbeFromAnchor(Transform* anchor, const AABB& bounds, uint64_t& probeSlot, int32_t& probeImportance)
+{
+    AABB box = bounds;
+    const ReflectionProbe* probe = FindProbeFromAnchor(anchor, box);
+    if (probe == nullptr)
+        return false;
+    probeSlot = probe->GetSlotIndex();
+    probeImportance = probe->GetImportance();
+    return true;
 }

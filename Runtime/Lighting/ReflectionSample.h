@@ -13,6 +13,7 @@
 class AABB;
 class BaseRenderer;
 class ReflectionProbe;
+class RenderNodeQueue;
 class Transform;
 
 /// A renderer's m_ReflectionProbeUsage.
@@ -54,6 +55,14 @@ void GetDefaultReflectionSample(ReflectionSample& sample);
 /// else the manager's choice around its bounds and probe anchor.
 void GetReflectionSample(const BaseRenderer& renderer, const AABB& bounds, const ReflectionSample& defaultSample,
                          ReflectionSample& sample);
+/// The sample of a render node: the default sample when the node's usage is off (or below);
+/// with an anchor probe (its slot and importance stored in the node) that probe alone;
+/// otherwise the manager's choice around bounds moved by the node's renderer's anchor.
+void GetReflectionSample(const RenderNodeQueue& queue, uint32_t nodeIndex, const AABB& bounds,
+                         const ReflectionSample& defaultSample, ReflectionSample& sample);
+/// What a render node keeps of a renderer's probe anchor: true with the slot and importance
+/// of the registered cube probe on the anchor's game object; false for none.
+bool FindProbeFromAnchor(Transform* anchor, const AABB& bounds, uint64_t& probeSlot, int32_t& probeImportance);
 /// The registered cube probe on anchor's game object (box unchanged); otherwise null, and the
 /// box's centre moves to the anchor's position. Null anchor: null, box unchanged.
 ReflectionProbe* FindProbeFromAnchor(Transform* anchor, AABB& box);

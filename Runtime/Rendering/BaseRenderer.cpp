@@ -3,6 +3,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderStandIns.h"

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/AmbientProbeBaker.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -33,6 +34,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Rendering/ImageFilters.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/GraphicsHelper.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -291,12 +295,151 @@ bool Camera::StandaloneRenderToCubemap(Texture* target, int faceMask,
     void (*nodeFilter)(const SceneNode* nodes, const AABB* bounds, IndexList& visible, void* userData),
     void* userData)
 {
-    // Cube captures come with the reflection-probe renderer; until then nothing is rendered.
-    (void)target;
-    (void)faceMask;
-    (void)nodeFilter;
-    (void)userData;
-    return false;
+    Cubemap* cubemap = dynamic_cast<Cubemap*>(target);
+    RenderTexture* cubeTexture = cubemap == nullptr ? dynamic_cast<RenderTexture*>(target) : nullptr;
+    RenderTextureFormat colorFormat;
+    int antiAliasing = 1;
+    if (cubemap != nullptr)
+    {
+        if (!cubemap->IsReadable())
+        {
+            ErrorString("Unable to render to cubemap, make sure it's marked as'Readable'");
+            return false;
+        }
+        const int format = cubemap->GetTextureFormat();
+        if (format > 0 && format != kTexFormatARGB32 && format != kTexFormatRGB24)
+        {
+            ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", GetInstanceID());
+            return false;
+        }
+        colorFormat = GetGfxDevice().GetDefaultRTFormat();
+    }
+    else if (cubeTexture != nullptr)
+    {
+        if (cubeTexture->GetDimension() != kTexDimCube)
+        {
+            ErrorStringObject("Render texture must be a cubemap", GetInstanceID());
+            return false;
+        }
+        colorFormat = cubeTexture->GetColorFormat();
+        antiAliasing = cubeTexture->GetAntiAliasing();
+    }
+    else
+    {
+        ErrorStringObject("A valid Cubemap texture or render texture must be provided", GetInstanceID());
+        return false;
+    }
+
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasRenderToTexture || !caps.hasRenderToCubemap)
+        return false;
+
+    GfxDevice& device = GetGfxDevice();
+    bool beganFrame = false;
+    if (!device.IsInsideFrame())
+    {
+        device.BeginFrame();
+        beganFrame = true;
+    }
+    if (!device.IsValidState())
+    {
+        device.EndFrame();
+        return false;
+    }
+
+    RenderManager& manager = GetRenderManager();
+    manager.UpdateAllRenderers();
+
+    const int side = target->GetDataWidth();
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* work =
+        pool.GetTempBuffer(side, side, (DepthBufferFormat)2, colorFormat, 0, kRTReadWriteDefault, antiAliasing);
+    if (work == nullptr)
+    {
+        ErrorStringObject("Error while rendering to cubemap - failed to get temporary render texture",
+                          GetInstanceID());
+        if (beganFrame)
+            device.EndFrame();
+        return false;
+    }
+
+    ShaderPassContext& context = *g_SharedPassContext;
+    CameraRenderOldState oldState;
+    StoreRenderState(oldState, context);
+    manager.SetCurrentCamera(this);
+
+    const RenderTextureReference savedTarget = m_TargetTexture;
+    CameraTemporarySettings saved;
+    GetTemporarySettings(saved);
+    CameraTemporarySettings faceSettings = saved;
+    faceSettings.fieldOfView = 90.0f;
+    faceSettings.aspect = 1.0f;
+    faceSettings.implicitAspect = false;
+    faceSettings.implicitFieldOfView = false;
+    const int resolvedPath = CalculateRenderingPath();
+    if (resolvedPath == 2 || resolvedPath == 3)
+        faceSettings.renderingPath = 1;
+    m_TargetTexture.instanceID = work->GetInstanceID();
+    SetTemporarySettings(faceSettings);
+
+    // The faces are seen from inside the cube: their winding comes out inverted.
+    device.SetUserBackfaceMode(true);
+
+    const Vector3f position = GetGameObject().GetComponentTransform().GetPosition();
+    Matrix4x4f translation;
+    translation.SetTranslate(-position);
+    Orvel::Material* copyMaterial = cubeTexture != nullptr ? ImageFilters::GetBlitCopyMaterial() : nullptr;
+    for (int face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1 << face)) == 0)
+            continue;
+        RenderTexture::SetActive(work, 0, (CubemapFace)-1, 0);
+
+        const Vector3f* basis = kCubemapOrthoBases[face];
+        Matrix4x4f rotation;
+        rotation.SetBasisTransposed(basis[0], basis[1], basis[2]);
+        Matrix4x4f view;
+        MultiplyMatrices4x4(&rotation, &translation, &view);
+        SetWorldToCameraMatrix(view);
+
+        CullResults results;
+        results.sceneCullParameters.nodeFilter = nodeFilter;
+        results.sceneCullParameters.nodeFilterUserData = userData;
+        CameraCullingParameters parameters(*this, m_OcclusionCulling ? 7u : 5u);
+        CustomCull(parameters, results);
+        Render(results, context, nullptr, kRenderFlagStandalone | kRenderFlagSetRenderTarget);
+
+        if (cubemap != nullptr)
+        {
+            RenderTexture::SetActive(work, 0, (CubemapFace)-1, 0);
+            cubemap->ReadPixels(face, 0, 0, side, side, 0, 0, device.GetInvertProjectionMatrix(), false);
+        }
+        else
+        {
+            RenderTexture::SetActive(cubeTexture, 0, (CubemapFace)face, 0);
+            device.IgnoreNextUnresolveOnCurrentRenderTarget();
+            ImageFilters::Blit(work, cubeTexture, copyMaterial, -1, false, (CubemapFace)face, Vector2f(1.0f, 1.0f),
+                               Vector2f(0.0f, 0.0f));
+        }
+        SyncFenceCullResults(results);
+    }
+
+    ResetWorldToCameraMatrix();
+    SetTemporarySettings(saved);
+    m_TargetTexture = savedTarget;
+
+    RestoreRenderState(oldState, context);
+    device.SetUserBackfaceMode(false);
+    pool.ReleaseTempBuffer(work);
+
+    if (cubemap != nullptr)
+    {
+        cubemap->SetStoredColorSpace((TextureColorSpace)1);
+        cubemap->UpdateImageData();
+    }
+    if (beganFrame)
+        device.EndFrame();
+    return true;
 }
 
 void Camera::StandaloneSetup(ShaderPassContext& context)

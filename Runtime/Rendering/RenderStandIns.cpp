@@ -8,11 +8,6 @@
 #include "Runtime/Rendering/ReplacementPasses.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
-bool FindProbeFromAnchor(Transform*, const AABB&, uint64_t&, int32_t&)
-{
-    return false;
-}
-
 namespace BillboardBatchManager
 {
 void SetBillboardShaderProps(ShaderKeywordSet&, BuiltinShaderParamValues&, bool, const CameraRenderingParams&,

@@ -2,7 +2,7 @@
 
 // Services of later issues that the renderer base and the camera call, in
 // their least form under their final names: the scene settings' occlusion data,
-// the camera's calls of the depth and replacement passes, reflection probes and billboards. Each does
+// the camera's calls of the depth and replacement passes and billboards. Each does
 // nothing beyond what is said here; its owner replaces it. The render loop
 // (RenderLoop.h), the image filters and the intermediate renderers are
 // complete (ImageFilters.h, IntermediateRenderer.h).
@@ -44,9 +44,6 @@ void RenderSceneDepthPass(CullResults& results, ShaderPassContext& context);
 /// (also records "RenderSceneShaderReplacement").
 void RenderSceneShaderReplacement(CullResults& results, Shader* shader, const char* tag,
                                   ShaderPassContext& context);
-
-/// The reflection probe chosen for an anchor and bounds; false (none) here.
-bool FindProbeFromAnchor(Transform* anchor, const AABB& bounds, uint64_t& probeID, int32_t& probeIndex);
 
 class Matrix4x4f;
 

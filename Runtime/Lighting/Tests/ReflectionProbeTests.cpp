@@ -9,6 +9,7 @@
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -823,4 +824,76 @@ TEST_F(ReflectionProbeTest, RefreshAllQueuesAnImmediateRenderPerRealtimeProbe)
     EXPECT_TRUE(baked.IsDirty());
     EXPECT_FALSE(baked.IsPendingRender());
 }
+}
+
+TEST_F(ReflectionSampleTest, RenderNodesCarryTheAnchorProbeAndGiveTheRendererSample)
+{
+    ReflectionProbe& anchorProbe = AddProbe(Vector3f(50, 0, 0), Vector3f(1, 1, 1), ReflectionProbe::kTypeCube, 3);
+    AddProbe(Vector3f(0, 0, 0), Vector3f(5, 5, 5));
+    AddProbe(Vector3f(3, 0, 0), Vector3f(2, 2, 2));
+    Probes().UpdateSampleData();
+
+    // What a node keeps of an anchor: the probe's slot and importance, or nothing.
+    uint64_t slot = 0;
+    int32_t importance = 0;
+    Transform& onProbe = anchorProbe.GetGameObject().GetComponentTransform();
+    ASSERT_TRUE(FindProbeFromAnchor(&onProbe, m_Object, slot, importance));
+    EXPECT_EQ(anchorProbe.GetSlotIndex(), slot);
+    EXPECT_EQ(3, importance);
+    Orvel::GameObject& elsewhere = NewGameObject("Anchor");
+    EXPECT_FALSE(FindProbeFromAnchor(&elsewhere.GetComponentTransform(), m_Object, slot, importance));
+    EXPECT_FALSE(FindProbeFromAnchor(nullptr, m_Object, slot, importance));
+
+    RenderNodeQueue queue(kMemTempAlloc);
+    const uint32_t index = queue.AddNode();
+    RenderNodeQueue::Node& node = queue.GetNode(index);
+    node.renderer = nullptr;
+    node.cleanupCallback = nullptr;
+    node.customProperties = nullptr;
+    node.materialCount = 0;
+    node.materialsOffset = 0;
+    node.anchorProbeID = ReflectionProbe::kNoSlot;
+    node.anchorProbeIndex = -1;
+    const ReflectionSample defaultSample = Probes().GetDefaultSample();
+
+    struct Case
+    {
+        const char* what;
+        int usage;
+        bool anchored;
+    };
+    const Case cases[] = {
+        {"usage off", kUsageOff, false},        {"usage below off", -2, false},
+        {"blend probes", kUsageBlendProbes, false}, {"with default", kUsageBlendProbesAndDefault, false},
+        {"anchored", kUsageBlendProbes, true},  {"anchored, with default", kUsageBlendProbesAndDefault, true},
+    };
+    for (const Case& c : cases)
+    {
+        node.reflectionProbeUsage = c.usage;
+        node.anchorProbeID = c.anchored ? anchorProbe.GetSlotIndex() : ReflectionProbe::kNoSlot;
+        node.anchorProbeIndex = c.anchored ? 3 : -1;
+        ReflectionSample fromNode;
+        GetReflectionSample(queue, index, m_Object, defaultSample, fromNode);
+        ReflectionSample expected;
+        if (c.usage <= 0)
+            expected = defaultSample;
+        else
+            Probes().GetSample(m_Object, PPtr<Transform>(c.anchored ? &onProbe : nullptr), c.usage, expected);
+        EXPECT_EQ(0, std::memcmp(&expected, &fromNode, sizeof(expected))) << c.what;
+        if (c.anchored)
+        {
+            EXPECT_EQ(Vector3f(50, 0, 0), Center(fromNode.probe[0])) << c.what;
+            EXPECT_EQ(1.0f, fromNode.blend) << c.what;
+            EXPECT_TRUE(IsDefault(fromNode.probe[1])) << c.what;
+        }
+    }
+    queue.Cleanup();
+}
+
+TEST_F(ReflectionSampleTest, BlendInfoForScriptsKeepsTheWeight)
+{
+    ScriptingReflectionProbeBlendInfo result = {reinterpret_cast<MonoObject*>(8), 0.0f};
+    ReflectionProbeBlendInfoToScripting(ReflectionProbeBlendInfo{nullptr, 0.625f}, result);
+    EXPECT_EQ(nullptr, result.probe);
+    EXPECT_EQ(0.625f, result.weight);
 }
