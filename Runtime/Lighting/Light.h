@@ -160,6 +160,7 @@ public:
     bool GetActuallyLightmapped() const { return m_LightData->m_ActuallyLightmapped; }
     ShadowType GetShadowType() const { return (ShadowType)m_LightData->m_Shadows.m_Type; }
     float GetBounceIntensity() const { return m_BounceIntensity; }
+    void SetBounceIntensity(float intensity) { m_BounceIntensity = intensity; }
     int GetHaloHandle() const { return m_HaloHandle; }
     int GetFlareHandle() const { return m_FlareHandle; }
     /// Whether the light is in the light manager's list.

@@ -223,10 +223,22 @@ struct BatchedRaycast
     Vector3f end;
 };
 
+struct RaycastHit;
+
 class IRaycast
 {
 public:
     virtual ~IRaycast() {}
+
+    /// The nearest hit along the ray (direction of length 1) within distance on
+    /// the layers of mask; false when nothing is hit.
+    virtual bool Raycast(const Ray& /*ray*/, float /*distance*/, int /*mask*/, int /*queryTriggerInteraction*/,
+                         RaycastHit& /*hit*/)
+    {
+        return false;
+    }
+    /// The game object of the hit's collider, or null.
+    virtual Orvel::GameObject* GetGameObjectForRaycastHit(const RaycastHit& /*hit*/) { return nullptr; }
 
     /// True when the segment from the ray's origin to origin + direction ×
     /// distance overlaps (touching counts) one of the boxes, tested in order.

@@ -297,6 +297,23 @@ public:
     float GetFov() const;
     Matrix4x4f GetStereoViewMatrix(StereoscopicEye eye) const;
     Matrix4x4f GetStereoProjectionMatrix(StereoscopicEye eye) const;
+    /// Explicit eye matrices, used instead of the VR device's until reset.
+    void SetStereoViewMatrices(const Matrix4x4f& left, const Matrix4x4f& right)
+    {
+        m_StereoViewMatrices[0] = left;
+        m_StereoViewMatrices[1] = right;
+        m_ImplicitStereoViewMatrices = false;
+    }
+    void ResetStereoViewMatrices() { m_ImplicitStereoViewMatrices = true; }
+    void SetStereoProjectionMatrices(const Matrix4x4f& left, const Matrix4x4f& right)
+    {
+        m_StereoProjectionMatrices[0] = left;
+        m_StereoProjectionMatrices[1] = right;
+        m_ImplicitStereoProjectionMatrices = false;
+    }
+    void ResetStereoProjectionMatrices() { m_ImplicitStereoProjectionMatrices = true; }
+    void SetStereoSeparation(float separation) { m_StereoSeparation = separation; }
+    void SetStereoConvergence(float convergence) { m_StereoConvergence = convergence; }
     bool GetStereoEnabled() const;
     float GetStereoSeparation() const;
     CameraRenderingParams ExtractCameraRenderingParams() const;
@@ -364,6 +381,7 @@ public:
     void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetUseOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetUseOcclusionCulling(bool value) { m_OcclusionCulling = value; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
     void SetStereoMirrorMode(bool mirror) { m_StereoMirrorMode = mirror; }

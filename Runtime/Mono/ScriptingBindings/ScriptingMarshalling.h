@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Objects/PPtr.h"
 
 /// An engine object passed as its managed wrapper.
 template<class T>
@@ -130,6 +131,16 @@ inline void ResizeScriptingList(MonoObject* list, int32_t count)
         return;
     *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + MonoGetListLayout().size) = count;
     ++*reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + MonoGetListLayout().version);
+}
+
+/// A reference to the object of an instance ID (0: none), for calls that
+/// store references.
+template<class T>
+PPtr<T> PPtrForInstanceID(int instanceID)
+{
+    PPtr<T> reference;
+    reference.SetInstanceID(instanceID);
+    return reference;
 }
 
 /// Value records passed by reference that have no engine type of their own.

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Tests/Support/RegistrationTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -259,15 +260,6 @@ TEST_F(ObjectBindingTest, BroadcastAndSendByName)
     EXPECT_EQ("", TakeJournal());
 }
 
-namespace
-{
-std::vector<std::string> gRecorded;
-void Record(const char* name, const void*)
-{
-    gRecorded.push_back(name);
-}
-}
-
 TEST_F(ObjectBindingTest, RegistrationOfTheGroups)
 {
     struct Group
@@ -295,31 +287,9 @@ TEST_F(ObjectBindingTest, RegistrationOfTheGroups)
     };
     for (const Group& group : groups)
     {
-        gRecorded.clear();
-        SetInternalCallObserver(&Record);
-        group.registration();
-        SetInternalCallObserver(nullptr);
-        EXPECT_EQ(group.count, gRecorded.size()) << group.name;
-        for (const std::string& name : gRecorded)
-        {
-            // "<namespace>.<Class>::<method>": an internal call of the test engine assembly.
-            const size_t colons = name.find("::");
-            const size_t dot = name.rfind('.', colons);
-            ASSERT_TRUE(dot != std::string::npos && colons != std::string::npos) << name;
-            const std::string className = name.substr(dot + 1, colons - dot - 1);
-            const std::string method = name.substr(colons + 2);
-            MonoClass* klass = TestClass(name.substr(0, dot).c_str(), className.c_str());
-            ASSERT_NE(nullptr, klass) << name;
-            // The name binds every overload; one of them is the internal call.
-            bool internalCall = false;
-            void* iterator = nullptr;
-            while (MonoMethod* candidate = mono_class_get_methods(klass, &iterator))
-            {
-                uint32_t implementation = 0;
-                mono_method_get_flags(candidate, &implementation);
-                internalCall |= method == mono_method_get_name(candidate) && (implementation & 0x1000u) != 0;
-            }
-            EXPECT_TRUE(internalCall) << name << " is an internal call";
-        }
+        const std::vector<std::string> names = registrationtests::RecordRegistration(group.registration);
+        EXPECT_EQ(group.count, names.size()) << group.name;
+        for (const std::string& name : names)
+            EXPECT_TRUE(registrationtests::IsDeclaredInternalCall(name)) << name << " is an internal call";
     }
 }

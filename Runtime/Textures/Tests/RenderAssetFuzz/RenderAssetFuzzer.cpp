@@ -1,11 +1,12 @@
-// Fuzz entry of the render texture and compute shader readers. The first byte
-// picks the class and the reader (streamed, streamed in the other byte order,
+// Fuzz entry of the render texture, compute shader and sparse texture
+// readers. The first byte picks the class and the reader (streamed, streamed in the other byte order,
 // or the form a type tree of an object written here describes); the rest is
 // the object's serialized bytes. A render texture read is then awoken and
 // created on a recording device; a compute shader is awoken, every parameter
 // name is set with 4 and 16 bytes and its first kernels are dispatched.
 // Properties: no crash, hang, or write past the fixed tables or the constant
-// buffer block.
+// buffer block. A sparse texture read is created on the device with what it
+// read and has a tile uploaded.
 
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/ComputeShader.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/SparseTexture.h"
 
 namespace
 {
@@ -55,6 +57,10 @@ void Start()
     gGraphicsCaps.npotRenderTextureSupport = 2;
     for (bool& format : gGraphicsCaps.supportsRenderTextureFormat)
         format = true;
+    gGraphicsCaps.sparseTextureSupport = 1;
+    gGraphicsCaps.supportsTextureFormat[kTexFormatRGBA32] = true;
+    gGraphicsCaps.supportsTextureFormat[kTexFormatRGB24] = true;
+    gGraphicsCaps.supportsTextureFormat[kTexFormatDXT5] = true;
     RenderTextureMap::Initialize();
 }
 
@@ -72,8 +78,8 @@ void Delete(Object* object)
 
 const TypeTree& ReferenceTree(int classID)
 {
-    static TypeTree* trees[2] = {nullptr, nullptr};
-    TypeTree*& tree = trees[classID == 84 ? 0 : 1];
+    static TypeTree* trees[3] = {nullptr, nullptr, nullptr};
+    TypeTree*& tree = trees[classID == 84 ? 0 : classID == 72 ? 1 : 2];
     if (tree == nullptr)
     {
         tree = new TypeTree();
@@ -150,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.assign(data + 1, data + size);
     const int reader = data[0] % kReaderCount;
-    if ((data[0] / kReaderCount) % 2 == 0)
+    const int kind = (data[0] / kReaderCount) % 3;
+    if (kind == 0)
     {
         RenderTexture* texture = static_cast<RenderTexture*>(New(84));
         Read(reader, bytes, *texture);
@@ -160,13 +167,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         texture->MainThreadCleanup();
         Delete(texture);
     }
-    else
+    else if (kind == 1)
     {
         ComputeShader* shader = static_cast<ComputeShader*>(New(72));
         Read(reader, bytes, *shader);
         Exercise(*shader);
         shader->MainThreadCleanup();
         Delete(shader);
+    }
+    else
+    {
+        SparseTexture* texture = static_cast<SparseTexture*>(New(ClassTraits_SparseTexture::kClassID));
+        Read(reader, bytes, *texture);
+        if (texture->InitTexture(texture->GetDataWidth(), texture->GetDataHeight(), texture->GetTextureFormat(),
+                                 texture->CountMipmaps(), texture->GetStoredColorSpace() == kTexColorSpaceLinear))
+        {
+            const ColorRGBA32 colors[4] = {};
+            texture->UploadTileColor32(0, 0, 0, colors, 4);
+            texture->UploadTile(0, 0, texture->CountMipmaps() - 1, nullptr, 0);
+        }
+        texture->MainThreadCleanup();
+        Delete(texture);
     }
     return 0;
 }
@@ -206,6 +227,14 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     WriteSeed<true>(folder, "render-texture-swapped", 1, *texture);
     WriteSeed<false>(folder, "render-texture-tree", 2, *texture);
     Delete(texture);
+
+    SparseTexture* sparse = static_cast<SparseTexture*>(New(ClassTraits_SparseTexture::kClassID));
+    sparse->InitTexture(64, 32, kTexFormatRGBA32, -1, true);
+    WriteSeed<false>(folder, "sparse-texture-streamed", 6, *sparse);
+    WriteSeed<true>(folder, "sparse-texture-swapped", 7, *sparse);
+    WriteSeed<false>(folder, "sparse-texture-tree", 8, *sparse);
+    sparse->MainThreadCleanup();
+    Delete(sparse);
 
     ComputeShader* shader = static_cast<ComputeShader*>(New(72));
     ComputeShaderVariant variant;

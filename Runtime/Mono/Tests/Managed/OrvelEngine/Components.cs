@@ -51,13 +51,13 @@ namespace OrvelEngine
         public Transform parent { get { return parentInternal; } set { parentInternal = value; } }
     }
     public class Rigidbody : Component { }
-    public class Camera : Behaviour
+    public partial class Camera : Behaviour
     {
         static void FireOnPostRender() { }
         static void FireOnPreCull() { }
         static void FireOnPreRender() { }
     }
-    public class Light : Behaviour { }
+    public sealed partial class Light : Behaviour { }
     public abstract class AudioBehaviour : Behaviour { }
     public class AudioSource : AudioBehaviour { }
     public class AudioListener : AudioBehaviour { }

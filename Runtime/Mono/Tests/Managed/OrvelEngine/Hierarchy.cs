@@ -25,7 +25,7 @@ namespace OrvelEngine
         public Component AddComponent(Type componentType) { return Internal_AddComponentWithType(componentType); }
         public OrvelEngine.SceneManagement.Scene scene { get { OrvelEngine.SceneManagement.Scene v; INTERNAL_get_scene(out v); return v; } }
     }
-    public class RectTransform : Transform
+    public partial class RectTransform : Transform
     {
         static int ReapplyCount;
         static void SendReapplyDrivenProperties(RectTransform driven) { if (driven != null) ReapplyCount++; }

@@ -1,9 +1,9 @@
 namespace OrvelEngine
 {
     // Managed twins of the texture classes that image-filter callbacks take.
-    public class Texture : Object { }
-    public class Texture2D : Texture { }
-    public class RenderTexture : Texture { }
+    public partial class Texture : Object { }
+    public partial class Texture2D : Texture { }
+    public partial class RenderTexture : Texture { }
     public class Font : Object
     {
         // Raised when the font's texture was rebuilt: text laid out with it
