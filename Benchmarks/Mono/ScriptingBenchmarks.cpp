@@ -147,6 +147,40 @@ void GetKeyByNameRoundTrip(benchmark::State& state)
         mono_runtime_invoke(call, nullptr, arguments, nullptr);
 }
 BENCHMARK(GetKeyByNameRoundTrip);
+// A property block's SetFloat + GetFloat round trip from a script (two
+// internal calls, each finding the name in the block's sheet), against two
+// internal calls that do nothing. Each iteration runs kBlockCalls round trips
+// in one managed loop, so the cost of entering managed code is shared.
+const int kBlockCalls = 1000;
+
+MonoMethod* BlockMethod(const char* name, int arguments)
+{
+    return mono_class_get_method_from_name(mono_class_from_name(gScripts, "GraphicsTableCalls", "Blocks"), name,
+                                           arguments);
+}
+
+void PropertyBlockSetGetRoundTrip(benchmark::State& state)
+{
+    MonoObject* block = mono_runtime_invoke(BlockMethod("NewBlock", 0), nullptr, nullptr, nullptr);
+    MonoMethod* call = BlockMethod("RoundTrips", 2);
+    int count = kBlockCalls;
+    void* arguments[] = {block, &count};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mono_runtime_invoke(call, nullptr, arguments, nullptr));
+    state.SetItemsProcessed((int64_t)state.iterations() * kBlockCalls);
+}
+BENCHMARK(PropertyBlockSetGetRoundTrip);
+
+void TwoEmptyInternalCalls(benchmark::State& state)
+{
+    MonoMethod* call = BlockMethod("EmptyCalls", 1);
+    int count = kBlockCalls;
+    void* arguments[] = {&count};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mono_runtime_invoke(call, nullptr, arguments, nullptr));
+    state.SetItemsProcessed((int64_t)state.iterations() * kBlockCalls);
+}
+BENCHMARK(TwoEmptyInternalCalls);
 }
 
 int main(int argc, char** argv)

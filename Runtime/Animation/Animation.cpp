@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/AnimationSampling.h"
+#include "Runtime/Animation/SampleAnimation.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Math/Quaternion.h"
@@ -912,6 +913,15 @@ void Animation::SetWrapMode(int mode)
     m_WrapMode = mode;
     for (size_t i = 0; i < m_States.size(); ++i)
         m_States[i]->SetWrapMode(mode);
+}
+
+void Animation::SampleDefaultClip(double time)
+{
+    AnimationClip* clip = m_Animation;
+    Orvel::GameObject* go = GetGameObjectPtr();
+    if (clip == nullptr || go == nullptr)
+        return;
+    SampleAnimation(*go, *clip, (float)time, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode);
 }
 
 // The pass.

@@ -109,6 +109,8 @@ public:
     void RemoveClip(AnimationClip& clip);
     void RemoveClip(const OrvelStr& name);
     void SetWrapMode(int mode);
+    /// Poses the hierarchy with the default clip at time (the clip's wrap mode, else the component's).
+    void SampleDefaultClip(double time);
     int GetWrapMode() const { return m_WrapMode; }
     /// Null for a non-legacy clip, which is reported.
     AnimationClip* GetClipLegacyWarning(AnimationClip* clip);

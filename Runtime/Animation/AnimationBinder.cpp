@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/StringConversions.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Renderer.h"
@@ -298,10 +300,10 @@ Object* AnimationBinder::ResolveTarget(const CurveID& curve, Transform& root, Tr
     if (transform == nullptr)
         return nullptr;
     Orvel::GameObject* go = transform->GetGameObjectPtr();
-    if (curve.classID == kClassLight)
-        return transform;
     if (go == nullptr)
         return nullptr;
+    if (curve.classID == kClassLight)
+        return transform;
     if (curve.classID == kClassMaterial)
         return GetComponentWithScript(*go, kClassRenderer, curve.script);
     if (curve.classID == kClassGameObject)
@@ -313,18 +315,22 @@ bool AnimationBinder::BindCurve(const CurveID& curve, BoundCurveDeprecated& boun
 {
     Transform* transform = nullptr;
     Object* target = ResolveTarget(curve, root, transform);
-    if (target == nullptr || curve.classID == kClassLight)
-        return false; // Light curves go through the generic binding cache, not built here yet.
+    if (target == nullptr)
+        return false;
     void* targetPtr = nullptr;
     uint32_t targetType = 0;
+    OrvelEngine::Animation::GenericBinding binding;
+    if (curve.classID == kClassLight)
+        BindGenericFloatCurve(curve, target, *transform->GetGameObjectPtr(), *transform, &targetPtr, &targetType,
+                              binding);
     if (!CalculateTargetPtr(curve.classID, target, curve.attribute, &targetPtr, &targetType))
         return false;
     bound.targetInstanceID = target->GetInstanceID();
     bound.targetPtr = targetPtr;
     bound.targetType = targetType;
     bound.targetObject = target;
-    bound.bindingAttribute = 0;
-    bound.binding = OrvelEngine::Animation::GenericBinding();
+    bound.bindingAttribute = targetType == kBindGenericFloat ? binding.attribute : 0;
+    bound.binding = binding;
     return true;
 }
 
@@ -395,6 +401,20 @@ bool AnimationBinder::SetFloatValue(const BoundCurveDeprecated& bound, float val
     case kBindFloatToGameObjectActive:
         static_cast<Orvel::GameObject*>(bound.targetPtr)->SetSelfActive(value > 0.001f || value < -0.001f);
         return true;
+    case kBindGenericFloat:
+    {
+        // Bound afresh on every write: the light may have changed since binding.
+        if (bound.targetObject == nullptr)
+            return false;
+        OrvelEngine::Animation::GenericAnimationBindingCache* cache =
+            OrvelEngine::Animation::GetGenericAnimationBindingCachePtr();
+        BoundCurve generic;
+        if (cache == nullptr ||
+            cache->BindGeneric(bound.binding, static_cast<Transform&>(*bound.targetObject), generic) == -1)
+            return false;
+        OrvelEngine::Animation::SetBoundCurveFloatValue(generic, value);
+        return true;
+    }
     case kBindMaterialFloat:
     case kBindMaterialColor:
     case kBindMaterialScaleOffset:
@@ -426,6 +446,20 @@ void AnimationBinder::SetValueAwakeGeneric(const BoundCurveDeprecated& bound)
     const uint32_t kind = bound.targetType & 15;
     if ((kind == kBindFloat || kind == kBindFloatToBool || kind == kBindGenericFloat) && bound.targetObject != nullptr)
         bound.targetObject->AwakeFromLoad(static_cast<AwakeFromLoadMode>(16));
+}
+
+bool BindGenericFloatCurve(const CurveID& curve, Object*& targetObject, Orvel::GameObject& go, Transform& transform,
+                           void** targetPtr, uint32_t* targetType, OrvelEngine::Animation::GenericBinding& binding)
+{
+    (void)go;
+    const int script = curve.script != nullptr ? curve.script->GetInstanceID() : 0;
+    if (OrvelEngine::Animation::GenericAnimationBindingCache* cache =
+            OrvelEngine::Animation::GetGenericAnimationBindingCachePtr())
+        cache->CreateGenericBinding(curve.path, curve.classID, script, curve.attribute, false, binding);
+    targetObject = &transform;
+    *targetPtr = nullptr;
+    *targetType = kBindGenericFloat;
+    return true;
 }
 
 void ClearTransformTemporaryFlag(Transform& transform)

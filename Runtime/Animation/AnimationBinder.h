@@ -144,5 +144,11 @@ private:
 
 AnimationBinder& GetAnimationBinder();
 
+/// A Light (class 108) curve: the generic binding of its path, class, script and
+/// attribute as a float curve, the transform as target object and target type 9.
+/// Always succeeds.
+bool BindGenericFloatCurve(const CurveID& curve, Object*& targetObject, Orvel::GameObject& go, Transform& transform,
+                           void** targetPtr, uint32_t* targetType, OrvelEngine::Animation::GenericBinding& binding);
+
 void ClearTransformTemporaryFlag(Transform& transform);
 void CalculateTransformRoots(Transform& transform, std::vector<Transform*>& roots);

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AnimationManager.h"
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationStateNetworkProvider.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -50,12 +51,14 @@ void AnimationManager::InitializeClass()
         gAnimationManager = new AnimationManager();
     gPlayerLoopCallbacks.LegacyFixedAnimationUpdate = &LegacyFixedAnimationUpdate::Forward;
     gPlayerLoopCallbacks.LegacyAnimationUpdate = &LegacyAnimationUpdate::Forward;
+    InitializeAnimationStateNetworkProvider();
 }
 
 void AnimationManager::CleanupClass()
 {
     delete gAnimationManager;
     gAnimationManager = nullptr;
+    CleanupAnimationStateNetworkProvider();
 }
 
 void AnimationManager::Update()

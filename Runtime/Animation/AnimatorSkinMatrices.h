@@ -35,3 +35,13 @@ typedef void CalculateAnimatorSkinMatricesFunc(CalculateSkinMatricesTask* task);
 
 /// Set by the animation module while it is initialised; null otherwise.
 extern CalculateAnimatorSkinMatricesFunc* gCalculateAnimatorSkinMatricesFunc;
+
+/// The skin matrices of a task from a global-space skeleton pose (one
+/// column-major matrix per skeleton node); without a pose the error "no
+/// animated pose. thread failure." and identity matrices. Does not free the task.
+void CalculateSkinMatricesFromPose(const CalculateSkinMatricesTask& task, const Matrix4x4f* globalPose);
+
+/// The function the animation module installs in gCalculateAnimatorSkinMatricesFunc:
+/// fills the task's matrices from its Animator's pose, releases the task's mesh
+/// data and frees the task.
+void DoCalculateAnimatorSkinMatrices(CalculateSkinMatricesTask* task);

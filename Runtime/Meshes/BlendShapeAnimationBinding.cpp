@@ -22,16 +22,22 @@ SkinnedMeshRenderer* Target(const BoundCurve& bind)
 {
     return static_cast<SkinnedMeshRenderer*>(bind.targetObject);
 }
+
+/// The channel index that BindValue stored in the bound curve.
+unsigned ChannelOf(const BoundCurve& bind)
+{
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(bind.targetPtr));
+}
 }
 
 float BlendshapePropertyBinding::GetFloatValue(const BoundCurve& bind) const
 {
-    return Target(bind)->GetBlendShapeWeight((unsigned)bind.customBinding);
+    return Target(bind)->GetBlendShapeWeight(ChannelOf(bind));
 }
 
 void BlendshapePropertyBinding::SetFloatValue(const BoundCurve& bind, float value) const
 {
-    Target(bind)->SetBlendShapeWeight((unsigned)bind.customBinding, value);
+    Target(bind)->SetBlendShapeWeight(ChannelOf(bind), value);
 }
 
 void BlendshapePropertyBinding::SetPPtrValue(const BoundCurve&, int) const {}
@@ -60,7 +66,7 @@ int BlendshapePropertyBinding::BindValue(Object& target, const void* binding, Bo
     const int index = GetChannelIndex(mesh->GetBlendShapeData(), *static_cast<const uint32_t*>(binding));
     if (index < 0)
         return -1;
-    bound.customBinding = index;
+    bound.targetPtr = reinterpret_cast<void*>(static_cast<uintptr_t>(index));
     return kFloatValueType;
 }
 
@@ -80,7 +86,7 @@ std::string BlendshapePropertyBinding::SerializedPropertyPathToCurveAttribute(Ob
 
 std::string BlendshapePropertyBinding::CurveAttributeToSerializedPath(const BoundCurve& bound) const
 {
-    return std::string(kBlendShapeSerializedPropertyPath) + std::to_string(bound.customBinding) + "]";
+    return std::string(kBlendShapeSerializedPropertyPath) + std::to_string(ChannelOf(bound)) + "]";
 }
 
 void InitializeBlendShapeAnimationBindingInterface()

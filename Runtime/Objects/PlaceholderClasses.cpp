@@ -4,6 +4,8 @@
 // them, and no fields. Its factory produces an object that reports its class
 // ID; an abstract one produces nothing.
 
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/StateMachineBehaviourVectorDescription.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Mono/TextAsset.h"
@@ -102,6 +104,7 @@ template<> struct ClassOfID<56> { typedef PlaceholderCollider Type; };
 template<> struct ClassOfID<57> { typedef Orvel::Joint Type; };
 template<> struct ClassOfID<78> { typedef TagManager Type; };
 template<> struct ClassOfID<98> { typedef DelayedCallManager Type; };
+template<> struct ClassOfID<93> { typedef RuntimeAnimatorController Type; };
 template<> struct ClassOfID<130> { typedef NamedObject Type; };
 template<> struct ClassOfID<180> { typedef PlaceholderAudioBehaviour Type; };
 template<> struct ClassOfID<181> { typedef AudioFilter Type; };
@@ -155,6 +158,46 @@ public:
     static void CleanupClass() {}
 
     PPtr<Mesh> m_Mesh;
+};
+
+/// The override controller: no constant, clips, names or behaviours yet (the
+/// override controller's subsystem completes the class).
+template<>
+class PlaceholderObject<221> : public RuntimeAnimatorController
+{
+public:
+    typedef ClassTraitsByID<221> Traits;
+    typedef RuntimeAnimatorController Super;
+
+    PlaceholderObject(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_Clips(kMemDynamicArray), m_Behaviours(kMemDynamicArray) {}
+
+    static constexpr ClassIDType GetClassIDStatic() { return 221; }
+    int GetClassIDVirtualInternal() const override { return 221; }
+
+    static Object* PRODUCE(MemLabelIdentifier label, ObjectCreationMode mode)
+    {
+        return ObjectClassDetail::Produce<PlaceholderObject, (Traits::kFlags & kClassAbstract) != 0>(label, mode);
+    }
+    static void RegisterClass() { ObjectClassDetail::RegisterClass<PlaceholderObject, Traits>(); }
+    static void InitializeClass() {}
+    static void PostInitializeClass() {}
+    static void CleanupClass() {}
+
+    kinetra::animation::ControllerConstant* GetAsset() override { return nullptr; }
+    OrvelEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() override { return nullptr; }
+    const AnimationClipVector& GetAnimationClips() const override { return m_Clips; }
+    OrvelStr StringFromID(unsigned int) const override { return OrvelStr(); }
+    const StateMachineBehaviourVector& GetBehaviours() const override { return m_Behaviours; }
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
+    {
+        return m_Description;
+    }
+    AnimationClipVector GetAnimationClipsToRegister() const override { return AnimationClipVector(kMemDynamicArray); }
+
+private:
+    AnimationClipVector m_Clips;
+    StateMachineBehaviourVector m_Behaviours;
+    StateMachineBehaviourVectorDescription m_Description;
 };
 
 template<int kClassID>

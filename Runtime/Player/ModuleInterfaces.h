@@ -34,16 +34,24 @@ class AwakeFromLoadQueue;
 template<class T>
 class PPtr;
 
+class IAnimationBinding;
+
 /// A curve of a clip bound to the value it animates.
 struct BoundCurve
 {
-    Object* targetObject = nullptr;
+    /// The field written; for custom bindings whatever the binding stored (an index or a hash).
     void* targetPtr = nullptr;
-    int targetType = 0;
-    int customBinding = 0;
+    /// 0 unbound, 5 float, 6 bool, 7 game-object active state, 9 script object
+    /// reference; any other value is the custom type of a special binding.
+    uint32_t bindType = 0;
+    /// The implementation of a special binding, else null.
+    IAnimationBinding* customBinding = nullptr;
+    Object* targetObject = nullptr;
 };
 
-/// A custom binding: how curves reach values that are not plain fields.
+/// A custom binding: how curves reach values that are not plain fields. The
+/// binding argument of GenerateBinding and BindValue is the address of the
+/// curve binding's attribute word (GenerateBinding may set it).
 class IAnimationBinding
 {
 public:
@@ -78,10 +86,28 @@ public:
     virtual JobFence& GetReadWriteGlobalSpaceSkeletonPoseFence(Orvel::Component* animator);
 };
 
+class Animation;
+
+/// One legacy animation state as the network layer exchanges it.
+struct AnimationStateForNetwork
+{
+    bool enabled;
+    float weight;
+    float time;
+};
+
+/// How the legacy network layer reads and writes the states of an Animation.
 class IAnimationStateNetworkProvider
 {
 public:
     virtual ~IAnimationStateNetworkProvider() {}
+    /// The number of states (queued clones included), built first when needed.
+    virtual int GetNetworkAnimationStateCount(Animation& animation) = 0;
+    /// Fills count records in the component's state order.
+    virtual void GetNetworkAnimationState(Animation& animation, AnimationStateForNetwork* states, int count) = 0;
+    /// Applies count records: enabled flag, weight at once (no fade), time.
+    virtual void SetNetworkAnimationState(Animation& animation, const AnimationStateForNetwork* states,
+                                          int count) = 0;
 };
 
 /// No implementation in the player: its pointer stays null.

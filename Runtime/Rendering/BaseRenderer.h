@@ -93,6 +93,21 @@ public:
     RendererType GetRendererType() const { return (RendererType)m_RendererType; }
     bool IsVisibleInScene() const { return m_IsVisibleInScene; }
 
+    /// Shadow casting mode (0 off), receive-shadows flag, light-probe usage,
+    /// reflection-probe usage and probe anchor, as scripts read and write them.
+    int GetShadowCastingMode() const { return m_CastShadows; }
+    void SetShadowCastingMode(int mode) { m_CastShadows = (uint8_t)mode; }
+    bool GetReceiveShadows() const { return m_ReceiveShadows != 0; }
+    void SetReceiveShadows(bool receive) { m_ReceiveShadows = receive ? 1 : 0; }
+    int GetLightProbeUsage() const { return m_UseLightProbes; }
+    void SetLightProbeUsage(int usage) { m_UseLightProbes = usage; }
+    int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
+    void SetReflectionProbeUsage(int usage) { m_ReflectionProbeUsage = usage; }
+    PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }
+    void SetProbeAnchor(PPtr<Transform> anchor) { m_ProbeAnchor = anchor; }
+    /// The per-renderer property overrides; null when there are none.
+    const ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
+
     /// The stored index, -1 for none (65535).
     int GetLightmapIndexInt(LightmapType type = kStaticLightmap) const;
     /// -1 stores none; 0..65535 is stored; anything else stores none and logs an

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Animation/kinetra/Crc32.h"
+#include "Runtime/Lighting/Light.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Renderer.h"
@@ -311,3 +313,40 @@ TEST_F(AnimationBinderTest, ClipCurvesGetIndicesInBindingOrderAndStatesGetTheirC
     EXPECT_EQ(nullptr, state.GetCurves()[3]);
 }
 } // namespace
+
+TEST_F(AnimationBinderTest, LightCurvesAreWrittenThroughTheGenericBindingCache)
+{
+    Orvel::GameObject& root = NewGameObject("Root");
+    Orvel::GameObject& lamp = NewGameObject("Lamp");
+    Transform& lampT = lamp.GetComponentTransform();
+    lampT.SetParent(&root.GetComponentTransform(), Transform::kKeepLocalPose);
+
+    // The curve binds whether or not the light is there: it is resolved on every write.
+    BoundCurveDeprecated bound;
+    ASSERT_TRUE(Bind(root.GetComponentTransform(), "Lamp", 108, "m_BounceIntensity", bound));
+    EXPECT_EQ((uint32_t)kBindGenericFloat, bound.targetType);
+    EXPECT_EQ(&lampT, bound.targetObject);
+    EXPECT_EQ(lampT.GetInstanceID(), bound.targetInstanceID);
+    EXPECT_EQ(nullptr, bound.targetPtr);
+    EXPECT_EQ(108, bound.binding.classID);
+    EXPECT_EQ(0, bound.binding.isPPtrCurve);
+    EXPECT_EQ(kinetra::processCRC32("Lamp"), bound.binding.path);
+    EXPECT_EQ(kinetra::processCRC32("m_BounceIntensity"), bound.binding.attribute);
+    EXPECT_EQ(bound.binding.attribute, bound.bindingAttribute);
+    EXPECT_FALSE(AnimationBinder::SetFloatValue(bound, 2.5f)) << "no light yet";
+
+    Light* light = static_cast<Light*>(AddComponentUnchecked(lamp, 108, (MonoScript*)nullptr, nullptr));
+    ASSERT_NE(nullptr, light);
+    EXPECT_TRUE(AnimationBinder::SetFloatValue(bound, 2.5f));
+    EXPECT_EQ(2.5f, light->GetBounceIntensity());
+
+    BoundCurveDeprecated unknown;
+    ASSERT_TRUE(Bind(root.GetComponentTransform(), "Lamp", 108, "m_NoSuchProperty", unknown));
+    EXPECT_FALSE(AnimationBinder::SetFloatValue(unknown, 1.0f));
+
+    // Other classes keep an empty generic binding.
+    BoundCurveDeprecated position;
+    ASSERT_TRUE(Bind(root.GetComponentTransform(), "Lamp", 4, "m_LocalPosition.x", position));
+    EXPECT_EQ(0u, position.bindingAttribute);
+    EXPECT_EQ(0, position.binding.classID);
+}

@@ -44,13 +44,15 @@ protected:
     {
         GameObjectTest::SetUp();
         s_Callbacks = 0;
+        m_PreviousCallback = gDidModifyClipCallback; // the legacy states' callback, put back afterwards
         AnimationClip::SetDidModifyClipCallback(&CountCallback);
     }
     void TearDown() override
     {
-        AnimationClip::SetDidModifyClipCallback(nullptr);
+        AnimationClip::SetDidModifyClipCallback(m_PreviousCallback);
         GameObjectTest::TearDown();
     }
+    AnimationClip::DidModifyClipCallback* m_PreviousCallback = nullptr;
     static inline int s_Callbacks = 0;
 };
 

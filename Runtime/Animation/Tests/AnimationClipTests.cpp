@@ -59,14 +59,16 @@ protected:
             Orvel::GameObject::RegisterMessageHandler(kReceiverClass, kDidModifyMotion, &HearModify, 0);
             Orvel::GameObject::RegisterMessageHandler(kReceiverClass, kDidDeleteMotion, &HearDelete, 0);
         });
+        m_PreviousCallback = gDidModifyClipCallback; // the legacy states' callback, put back afterwards
         AnimationClip::SetDidModifyClipCallback(&RecordCallback);
     }
     void TearDown() override
     {
-        AnimationClip::SetDidModifyClipCallback(nullptr);
+        AnimationClip::SetDidModifyClipCallback(m_PreviousCallback);
         GameObjectTest::TearDown();
         RebuildMessageTables(nullptr);
     }
+    AnimationClip::DidModifyClipCallback* m_PreviousCallback = nullptr;
 
     AnimationClip& NewClip(bool legacy = true)
     {

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/ModuleInterfaces.h"
 
 namespace
 {
@@ -479,5 +480,189 @@ TEST_F(AnimationManagerTest, AComponentRemovedWhileWaitingIsSkipped)
     AnimationState::SetFireEventFunction(nullptr);
     EXPECT_EQ(before, second.GetStateAtIndex(0).GetLastGlobalTime());
     EXPECT_DOUBLE_EQ(0.5, first.GetStateAtIndex(0).GetLastGlobalTime());
+}
+
+TEST_F(AnimationComponentTest, AdditiveRotationsApplyTheirChangeOnTheRight)
+{
+    const float h = std::sqrt(0.5f);
+    const Quaternionf base(0, h, 0, h); // 90 degrees about y
+    const Quaternionf turn(h, 0, 0, h); // 90 degrees about x
+    const Quaternionf tilt(0, 0, h, h); // 90 degrees about z
+    AnimationClip& basic = RotationClip("Base", base);
+    AnimationClip* add = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+    add->SetName("Add");
+    add->SetLegacy(true);
+    AnimationCurveTpl<Quaternionf> curve;
+    curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, tilt));
+    curve.AddKey(KeyframeTpl<Quaternionf>(1.0f, tilt * turn));
+    add->AddQuaternionCurve(curve, "Child");
+    Animation& animation = Rig({&basic, add});
+    Enable(animation, "Base", 1.0f);
+    AnimationState& additive = *animation.GetState(OrvelStr("Add"));
+    additive.SetBlendMode(kBlendAdditive);
+
+    auto expectRotation = [&](const Quaternionf& expected, const char* what) {
+        animation.Sample();
+        const Quaternionf r = Child().GetLocalRotation();
+        const float sign = Dot(r, expected) < 0.0f ? -1.0f : 1.0f;
+        EXPECT_NEAR(expected.x, r.x * sign, 1e-5f) << what;
+        EXPECT_NEAR(expected.y, r.y * sign, 1e-5f) << what;
+        EXPECT_NEAR(expected.z, r.z * sign, 1e-5f) << what;
+        EXPECT_NEAR(expected.w, r.w * sign, 1e-5f) << what;
+    };
+    // The change from the first key (tilt) to the value (tilt * turn) is turn,
+    // applied after the blended pose: base * turn, not turn * base.
+    Enable(animation, additive, 2.0f);
+    additive.SetTime(1.0f);
+    expectRotation(base * turn, "weight 2 acts as 1");
+    additive.SetWeight(0.5f);
+    const Quaternionf half = Normalize(Quaternionf::identity() + (turn - Quaternionf::identity()) * 0.5f);
+    expectRotation(base * half, "weight 0.5");
+    additive.SetTime(0.0f);
+    additive.SetWeight(1.0f);
+    expectRotation(base, "at the first key nothing changes");
+}
+
+TEST_F(AnimationComponentTest, SampleDefaultClipPosesTheHierarchyAtATime)
+{
+    AnimationClip& walk = PositionClip("Walk", 0, 10, 1.0f, kWrapRepeat);
+    Animation& animation = Rig({&walk});
+    animation.SetWrapMode(kWrapOnce);
+    const float quarter = walk.GetPositionCurves()[0].curve.EvaluateClamp(0.25f).x;
+    EXPECT_GT(quarter, 0.0f);
+    animation.SampleDefaultClip(0.25);
+    EXPECT_FLOAT_EQ(quarter, Child().GetLocalPosition().x);
+    animation.SampleDefaultClip(1.25);
+    EXPECT_FLOAT_EQ(quarter, Child().GetLocalPosition().x) << "the clip's own wrap mode (repeat)";
+    walk.SetWrapMode(kWrapDefault);
+    animation.SampleDefaultClip(1.5);
+    EXPECT_FLOAT_EQ(10.0f, Child().GetLocalPosition().x) << "the component's wrap mode (once)";
+    EXPECT_FALSE(animation.IsPlaying()) << "sampling the default clip plays nothing";
+
+    // Rotations: a zero quaternion gives the identity; Euler angles are degrees.
+    AnimationClip* turn = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+    turn->SetLegacy(true);
+    AnimationCurveTpl<Quaternionf> zero;
+    zero.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 0)));
+    turn->AddQuaternionCurve(zero, "Child");
+    animation.SetClip(PPtr<AnimationClip>(turn));
+    Child().SetLocalRotation(Quaternionf(1, 0, 0, 0));
+    animation.SampleDefaultClip(0.0);
+    EXPECT_EQ(Quaternionf(0, 0, 0, 1), Child().GetLocalRotation());
+
+    AnimationClip* euler = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+    euler->SetLegacy(true);
+    AnimationCurveTpl<Vector3f> angles;
+    angles.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(90, 0, 0)));
+    euler->AddEulerCurve(angles, "");
+    AnimationCurveTpl<float> height;
+    height.AddKey(KeyframeTpl<float>(0.0f, 6.0f));
+    euler->AddFloatCurve(height, "Child", 4, "m_LocalPosition.y");
+    animation.SetClip(PPtr<AnimationClip>(euler));
+    animation.SampleDefaultClip(0.0);
+    EXPECT_EQ(6.0f, Child().GetLocalPosition().y) << "float curves are written through the binder";
+    const Quaternionf expected = EulerToQuaternion(Vector3f(90 * 0.017453294f, 0, 0), (math::RotationOrder)4);
+    EXPECT_NEAR(expected.x, Root().GetLocalRotation().x, 1e-6f);
+    EXPECT_NEAR(expected.w, Root().GetLocalRotation().w, 1e-6f);
+
+    // Without a default clip nothing is written.
+    animation.SetClip(PPtr<AnimationClip>());
+    Child().SetLocalPosition(Vector3f(7, 7, 7));
+    animation.SampleDefaultClip(0.25);
+    EXPECT_EQ(7.0f, Child().GetLocalPosition().x);
+}
+
+TEST_F(AnimationManagerTest, AComponentBecomingVisibleMidPassIsUpdatedOnceThenInTheNextPass)
+{
+    Animation& first = Rig({&PositionClip("A", 0, 1, 100.0f)});
+    Orvel::GameObject& other = NewGameObject("Other");
+    Orvel::GameObject& body = NewGameObject("Body");
+    body.GetComponentTransform().SetParent(&other.GetComponentTransform(), Transform::kKeepLocalPose);
+    Animation& second = AddAnimation(other);
+    second.SetClips(Animation::Clips{PPtr<AnimationClip>(&PositionClip("B", 0, 1, 100.0f))});
+    second.SetClip(second.GetClips()[0]);
+    second.SetCullingType(Animation::kCullingRenderers);
+    Renderer* renderer = static_cast<Renderer*>(AddComponentUnchecked(body, 23, (MonoScript*)nullptr, nullptr));
+    ASSERT_NE(nullptr, renderer);
+    first.Play(Animation::kPlayModeLayer);
+    second.Play(Animation::kPlayModeLayer);
+    second.RecomputeContainedRenderers();
+    ASSERT_FALSE(second.GetManagerNode().IsInList());
+
+    // An event of the first component's clip moves the clock on and shows the
+    // second component's renderer: that update runs at the new time, while the
+    // pass itself runs at the time it started with.
+    static Renderer* s_Renderer;
+    static TimeManager* s_Time;
+    s_Renderer = renderer;
+    s_Time = m_Time;
+    AnimationEvent event;
+    event.time = 0.0f;
+    first.GetStateAtIndex(0).GetClip()->SetRuntimeEvents(&event, 1);
+    AnimationState::SetFireEventFunction(
+        [](AnimationEvent&, Orvel::Component&, AnimationState*, AnimatorStateInfo*, AnimatorClipInfo*) {
+            s_Time->SetTime(0.75);
+            s_Renderer->RendererBecameVisible();
+            return true;
+        });
+    m_Time->SetTime(0.5);
+    GetAnimationManager()->Update();
+    AnimationState::SetFireEventFunction(nullptr);
+    EXPECT_DOUBLE_EQ(0.5, first.GetStateAtIndex(0).GetLastGlobalTime());
+    EXPECT_DOUBLE_EQ(0.75, second.GetStateAtIndex(0).GetLastGlobalTime()) << "not updated again by the pass";
+    ASSERT_TRUE(second.GetManagerNode().IsInList());
+    EXPECT_EQ(&second.GetManagerNode(), GetAnimationManager()->GetFrameList().root().GetPrev()) << "last in the list";
+
+    m_Time->SetTime(1.0);
+    GetAnimationManager()->Update();
+    EXPECT_DOUBLE_EQ(1.0, second.GetStateAtIndex(0).GetLastGlobalTime()) << "the next pass updates it";
+}
+
+TEST_F(AnimationManagerTest, TheNetworkProviderReadsAndWritesTheStates)
+{
+    IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
+    ASSERT_NE(nullptr, provider);
+    AnimationClip& idle = PositionClip("Idle", 0, 1, 10.0f);
+    AnimationClip& wave = PositionClip("Wave", 0, 1, 10.0f);
+    Animation& animation = Rig({&idle, &wave});
+    EXPECT_EQ(2, provider->GetNetworkAnimationStateCount(animation)) << "the states are built first";
+    animation.Play(Animation::kPlayModeLayer);
+    ASSERT_NE(nullptr, animation.QueueCrossFade(OrvelStr("Wave"), 0.3f, Animation::kQueueAfterOthers, 0));
+    ASSERT_EQ(3, provider->GetNetworkAnimationStateCount(animation)) << "queued clones count";
+
+    AnimationStateForNetwork read[3];
+    provider->GetNetworkAnimationState(animation, read, 3);
+    EXPECT_TRUE(read[0].enabled);
+    EXPECT_EQ(animation.GetStateAtIndex(0).GetWeight(), read[0].weight);
+    EXPECT_FALSE(read[1].enabled);
+    EXPECT_EQ(0.0f, read[1].time);
+
+    // Wave's events at 1 and 4: written at time 3.25, the next update passes 4 only.
+    AnimationEvent events[2];
+    events[0].time = 1.0f;
+    events[1].time = 4.0f;
+    wave.SetRuntimeEvents(events, 2);
+    static std::vector<float> s_Fired;
+    s_Fired.clear();
+    AnimationState::SetFireEventFunction(
+        [](AnimationEvent& fired, Orvel::Component&, AnimationState*, AnimatorStateInfo*, AnimatorClipInfo*) {
+            s_Fired.push_back(fired.time);
+            return true;
+        });
+    const float targetBefore = animation.GetStateAtIndex(1).GetTargetWeight();
+    const AnimationStateForNetwork write[2] = {{true, 1.0f, 0.0f}, {true, 0.5f, 3.25f}};
+    provider->SetNetworkAnimationState(animation, write, 2);
+    AnimationState& state = animation.GetStateAtIndex(1);
+    EXPECT_TRUE(state.IsEnabled());
+    EXPECT_EQ(0.5f, state.GetWeight()) << "set at once, no fade";
+    EXPECT_EQ(targetBefore, state.GetTargetWeight());
+    EXPECT_DOUBLE_EQ(3.25, state.GetTime());
+    provider->GetNetworkAnimationState(animation, read, 3);
+    EXPECT_EQ(0.5f, read[1].weight);
+    EXPECT_EQ(3.25f, read[1].time);
+
+    state.UpdateAnimationState(state.GetLastGlobalTime() + 1.0, animation);
+    AnimationState::SetFireEventFunction(nullptr);
+    EXPECT_EQ(std::vector<float>{4.0f}, s_Fired);
 }
 } // namespace

@@ -6,12 +6,15 @@
 // lists every leaf that ends with a positive weight.
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Animation/kinetra/OffsetPtr.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 namespace kinetra
 {
@@ -58,6 +61,49 @@ struct MotionNeighborList
     }
 };
 
+/// The meta flag of the "Vector2f" element nodes of the 2D blend data.
+const TransferMetaFlags kVector2fElementMetaFlags = (TransferMetaFlags)0x200000;
+
+namespace detail
+{
+template<class TransferFunction, class = void>
+struct BuildsTypeTree : std::false_type
+{
+};
+template<class TransferFunction>
+struct BuildsTypeTree<TransferFunction, std::void_t<decltype(std::declval<TransferFunction&>().GetTypeTree()),
+                                                     decltype(std::declval<TransferFunction&>().GetActiveIterator())> >
+    : std::true_type
+{
+};
+}
+
+/// While a type tree is built: adds flags to the element node of the array
+/// field named name that was declared last under the current node.
+template<class TransferFunction>
+void AddLastArrayElementMetaFlags(TransferFunction& transfer, const char* name, TransferMetaFlags flags)
+{
+    if constexpr (detail::BuildsTypeTree<TransferFunction>::value)
+    {
+        const TypeTreeIterator first = transfer.GetActiveIterator().Children();
+        if (first.IsNull())
+            return;
+        const TypeTreeIterator field = first.Last();
+        if (std::strcmp(field.Name(), name) != 0 || field.Children().IsNull())
+            return;
+        const TypeTreeIterator size = field.Children().Children();
+        if (size.IsNull() || size.Next().IsNull())
+            return;
+        transfer.GetTypeTree().GetNode(size.Next().GetIndex()).m_MetaFlag |= (uint32_t)flags;
+    }
+    else
+    {
+        (void)transfer;
+        (void)name;
+        (void)flags;
+    }
+}
+
 /// Pair data of the ordered pair (i, j) of n children lies at j * n + i.
 struct Blend2dDataConstant
 {
@@ -80,8 +126,10 @@ struct Blend2dDataConstant
     void Transfer(TransferFunction& transfer)
     {
         TransferOffsetPtrArray(transfer, "m_ChildPositionArray", m_ChildCount, m_ChildPositionArray);
+        AddLastArrayElementMetaFlags(transfer, "m_ChildPositionArray", kVector2fElementMetaFlags);
         TransferOffsetPtrArray(transfer, "m_ChildMagnitudeArray", m_ChildMagnitudeCount, m_ChildMagnitudeArray);
         TransferOffsetPtrArray(transfer, "m_ChildPairVectorArray", m_ChildPairVectorCount, m_ChildPairVectorArray);
+        AddLastArrayElementMetaFlags(transfer, "m_ChildPairVectorArray", kVector2fElementMetaFlags);
         TransferOffsetPtrArray(transfer, "m_ChildPairAvgMagInvArray", m_ChildPairAvgMagInvCount,
                                m_ChildPairAvgMagInvArray);
         TransferOffsetPtrArray(transfer, "m_ChildNeighborListArray", m_ChildNeighborListCount, m_ChildNeighborListArray);

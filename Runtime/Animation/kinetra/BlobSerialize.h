@@ -53,6 +53,8 @@ void TransferBlobSerialize(T*& constant, const char* name, uint32_t& size, const
                 return;
             allocator->Reserve(ReservableBlobSize(transfer, size, allocator->GetBlockSize()));
             constant = allocator->template Construct<T>();
+            if (constant == nullptr)
+                return;
         }
         transfer.Transfer(*constant, name);
     }

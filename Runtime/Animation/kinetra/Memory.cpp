@@ -51,6 +51,9 @@ void KinetraAllocator::Deallocate(void* ptr)
 ChainedBlock* ChainedAllocator::NewBlock(uint64_t capacity)
 {
     ChainedBlock* block = static_cast<ChainedBlock*>(EngineAllocate((size_t)(capacity + kBlockOverhead), 16, kMemAnimation));
+    // A block that could not be had is never written through; the chain stays as it was.
+    if (block == nullptr)
+        return nullptr;
     block->next = nullptr;
     block->begin = AlignUp(reinterpret_cast<uint8_t*>(block) + sizeof(ChainedBlock), 16);
     block->capacity = capacity;
@@ -70,13 +73,14 @@ ChainedBlock* ChainedAllocator::NewBlock(uint64_t capacity)
 
 void* ChainedAllocator::Allocate(uint64_t size, uint64_t align)
 {
-    if (m_Current == nullptr)
-        NewBlock(m_BlockSize);
+    if (m_Current == nullptr && NewBlock(m_BlockSize) == nullptr)
+        return nullptr;
     uint8_t* result = AlignUp(m_Position, align);
     if (m_Position + size + align - 1 > m_Current->begin + m_Current->capacity)
     {
         const uint64_t needed = size + align - 1;
-        NewBlock(needed > m_BlockSize ? needed : m_BlockSize);
+        if (NewBlock(needed > m_BlockSize ? needed : m_BlockSize) == nullptr)
+            return nullptr;
         result = AlignUp(m_Current->begin, align);
     }
     m_Position = result + size;

@@ -18,11 +18,12 @@ public:
     virtual void* Allocate(uint64_t size, uint64_t align) = 0;
     virtual void Deallocate(void* ptr) = 0;
 
-    /// Allocates and default-constructs one T at its alignment.
+    /// Allocates and default-constructs one T at its alignment; null when the memory could not be had.
     template<class T>
     T* Construct()
     {
-        return new (Allocate(sizeof(T), alignof(T))) T();
+        void* memory = Allocate(sizeof(T), alignof(T));
+        return memory != nullptr ? new (memory) T() : nullptr;
     }
     /// count zeroed elements of T at alignment align; null when count is 0.
     template<class T>
@@ -104,6 +105,8 @@ T* Allocator::AllocateArray(uint32_t count, uint64_t align)
     if (count == 0)
         return nullptr;
     T* elements = static_cast<T*>(Allocate((uint64_t)count * sizeof(T), align));
+    if (elements == nullptr)
+        return nullptr;
     for (uint32_t i = 0; i < count; ++i)
         new (&elements[i]) T();
     return elements;

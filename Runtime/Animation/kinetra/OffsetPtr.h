@@ -96,6 +96,12 @@ public:
             return;
         }
         T* elements = static_cast<T*>(m_Allocator->Allocate((uint64_t)count * sizeof(T), alignof(T)));
+        if (elements == nullptr)
+        {
+            // Nothing is read into memory that could not be had: the array stays empty.
+            clear();
+            return;
+        }
         std::memset(static_cast<void*>(elements), 0, (size_t)count * sizeof(T));
         for (uint32_t i = 0; i < count; ++i)
             new (&elements[i]) T();
@@ -141,7 +147,10 @@ void TransferOffsetPtrTarget(TransferFunction& transfer, OffsetPtr<T>& data)
             assert(allocator != nullptr && "reading a relative pointer needs an allocator");
             if (allocator == nullptr)
                 return;
-            data = allocator->template Construct<T>();
+            T* target = allocator->template Construct<T>();
+            if (target == nullptr)
+                return;
+            data = target;
         }
         transfer.Transfer(*data.Get(), "data");
     }

@@ -329,7 +329,7 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeBindingMapsNamesToChannels)
     r.SetMesh(NewMesh({ "smile", "blink" }));
     curve.targetObject = &r;
     EXPECT_EQ(100002, binding.BindValue(r, &blink, curve));
-    EXPECT_EQ(1, curve.customBinding);
+    EXPECT_EQ(reinterpret_cast<void*>(1), curve.targetPtr);
     uint32_t upper = 0;
     binding.GenerateBinding("blendShape.Blink", false, &upper);
     BoundCurve other;

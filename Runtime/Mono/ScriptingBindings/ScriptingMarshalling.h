@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Platform/Mono/MonoExtensions.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
@@ -152,3 +153,33 @@ struct ColorRGBA32Icall
 {
     uint8_t r, g, b, a;
 };
+
+/// Fills list from an array of managed objects: one entry per element, each
+/// converted by convert(element, entry); a null array leaves the list empty.
+/// A null element empties the list again (its storage freed) and raises
+/// System.NullReferenceException "Element %d is null" with its index.
+template<class Native, class Convert>
+void ScriptingClassArrayToDynamicArray(MonoArray* array, dynamic_array<Native>& list, Convert convert)
+{
+    list.clear_dealloc();
+    const uint32_t count = mono_array_length_safe(array);
+    if (count == 0)
+        return;
+    list.resize_initialized(count, Native());
+    MonoObject* const* elements = static_cast<MonoObject* const*>(scripting_array_element_ptr(array, 0, sizeof(MonoObject*)));
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (elements[i] == nullptr)
+        {
+            list.clear_dealloc();
+            Scripting::RaiseNullException("Element %d is null", (int)i);
+        }
+        convert(elements[i], list[i]);
+    }
+}
+
+/// A managed LightmapData (the lightmap at byte 16, the indirect lightmap at
+/// byte 24) as its native record: each texture's instance ID, 0 for null or
+/// destroyed.
+struct LightmapData;
+void LightmapDataToCpp(MonoObject* managed, LightmapData& native);

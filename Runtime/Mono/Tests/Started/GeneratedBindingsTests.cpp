@@ -119,7 +119,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
     ASSERT_NE(nullptr, object);
     MonoImage* image = mono_class_get_image(object);
     const std::vector<std::string> names = TableInternalCalls();
-    EXPECT_EQ(943u, names.size());
+    EXPECT_EQ(1247u, names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
         if (InternalCallsNamed(image, name) != 1)

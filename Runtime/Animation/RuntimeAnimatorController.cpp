@@ -1,0 +1,81 @@
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/kinetra/Controller.h"
+#include "Runtime/Animation/kinetra/Crc32.h"
+#include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Objects/ObjectImplement.h"
+
+RuntimeAnimatorController::RuntimeAnimatorController(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_ObjectUsers(this, kMemDynamicArray), m_DependencyList(this, kMemDynamicArray)
+{
+}
+
+RuntimeAnimatorController::~RuntimeAnimatorController()
+{
+    m_DependencyList.Clear();
+    m_ObjectUsers.Clear();
+}
+
+void RuntimeAnimatorController::MainThreadCleanup()
+{
+    m_ObjectUsers.SendMessage(kDidModifyAnimatorController);
+    m_DependencyList.Clear();
+    m_ObjectUsers.Clear();
+    Super::MainThreadCleanup();
+}
+
+void RuntimeAnimatorController::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    m_ObjectUsers.SendMessage(message);
+}
+
+void RuntimeAnimatorController::RegisterAnimationClips()
+{
+    m_DependencyList.Clear();
+    const AnimationClipVector clips = GetAnimationClipsToRegister();
+    m_DependencyList.Reserve(clips.size());
+    for (const PPtr<AnimationClip>& reference : clips)
+    {
+        if (reference.GetInstanceID() == 0)
+            continue;
+        AnimationClip* clip = reference;
+        if (clip != nullptr)
+            clip->AddSelfToDependencies(m_DependencyList);
+    }
+}
+
+kinetra::animation::ControllerConstant* RuntimeAnimatorController::BuildCustomController(
+    const AnimationClip& clip, const kinetra::animation::ControllerConstant* source, kinetra::memory::Allocator& allocator)
+{
+    using namespace kinetra;
+    const uint32_t id = processCRC32(clip.GetName());
+
+    animation::BlendTreeConstant* tree = animation::CreateBlendTreeConstant(nullptr, 0, allocator);
+    statemachine::StateConstant* state = statemachine::CreateStateConstant(
+        nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, id, id, id, 0, true, allocator);
+    statemachine::StateMachineConstant* machine =
+        statemachine::CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+    animation::LayerConstant* layer = animation::CreateLayerConstant(0, 0, allocator);
+    layer->m_BodyMask = human::FullBodyMask();
+
+    const ValueArrayConstant* sourceValues =
+        source != nullptr && !source->m_Values.IsNull() ? source->m_Values.Get() : nullptr;
+    ValueArrayConstant* values = sourceValues != nullptr
+                                     ? CreateValueArrayConstantCopy(sourceValues, sourceValues->m_Count, allocator)
+                                     : allocator.Construct<ValueArrayConstant>();
+    ValueArray* defaults = CreateValueArray(values, allocator);
+    if (source != nullptr && !source->m_DefaultValues.IsNull())
+        ValueArrayCopy(source->m_DefaultValues.Get(), defaults);
+
+    return animation::CreateControllerConstant(1, &layer, 1, &machine, values, defaults, allocator);
+}
+
+template<class TransferFunction>
+void RuntimeAnimatorController::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+IMPLEMENT_OBJECT_CLASS(RuntimeAnimatorController, RuntimeAnimatorController)
+IMPLEMENT_OBJECT_SERIALIZE(RuntimeAnimatorController)
