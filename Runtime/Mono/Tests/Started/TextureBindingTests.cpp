@@ -425,7 +425,7 @@ TEST_F(TextureBindingTest, SetLODsClampsOrdersAndKeepsRenderers)
     EXPECT_EQ(renderer->GetInstanceID(), group.GetLOD(0).renderers[0].renderer.GetInstanceID());
     EXPECT_EQ(0, group.GetLOD(0).renderers[1].renderer.GetInstanceID()) << "a null element stores 0";
 
-    EXPECT_EQ("Renderer null Renderer null", Call("Renderers", {Wrap(&group)})) << "MeshRenderer has no twin of its own";
+    EXPECT_EQ("MeshRenderer null MeshRenderer null", Call("Renderers", {Wrap(&group)})) << "each renderer as its own class";
     DestroyObjectHighLevel(renderer, true);
     EXPECT_EQ("null null null null", Call("Renderers", {Wrap(&group)})) << "a destroyed renderer reads as null";
 }
