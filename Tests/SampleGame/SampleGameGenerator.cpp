@@ -6,6 +6,7 @@
 // Usage: SampleGameGenerator <data folder> [<archive data folder> [<spoilt archive folder>]].
 // The output is the same on every run.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -44,6 +45,7 @@
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/UI/Tests/UIDefaultShader.h"
+#include "Runtime/Lighting/Tests/CubeShaders.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -413,10 +415,31 @@ int main(int argc, char** argv)
     // name: the game always includes it ("globalgamemanagers.assets", path ID
     // 5, after the scripts), and the managers refer to it in their first external.
     FileWriterPersistentManager persistent;
+    // The reflection probes' cube copy, blur and blend shaders follow it (path
+    // IDs 6 to 8), always included and found by name the same way.
+    struct IncludedShader
+    {
+        const char* name;
+        std::string text;
+        std::string glsl;
+        Shader* shader;
+    };
     const int64_t kUIDefaultPathID = 5;
-    Shader* uiDefault = MakeShader("UI-Default", UITests::UIDefaultShaderText(), UITests::kUIDefaultGLSL);
-    persistent.pathIDs[uiDefault->GetInstanceID()] = kUIDefaultPathID;
-    persistent.fileIndices[uiDefault->GetInstanceID()] = 1;
+    std::vector<IncludedShader> included = {
+        {"UI/Default", UITests::UIDefaultShaderText(), UITests::kUIDefaultGLSL, nullptr},
+        {"Hidden/CubeCopy", CubeShaders::CopyText(), CubeShaders::Program(CubeShaders::kCopyFragment), nullptr},
+        {"Hidden/CubeBlur", CubeShaders::BlurText(), CubeShaders::Program(CubeShaders::kBlurFragment), nullptr},
+        {"Hidden/CubeBlend", CubeShaders::BlendText(), CubeShaders::Program(CubeShaders::kBlendFragment), nullptr},
+    };
+    for (size_t i = 0; i < included.size(); ++i)
+    {
+        IncludedShader& entry = included[i];
+        std::string assetName = entry.name;
+        std::replace(assetName.begin(), assetName.end(), '/', '-');
+        entry.shader = MakeShader(assetName, entry.text, entry.glsl.c_str());
+        persistent.pathIDs[entry.shader->GetInstanceID()] = kUIDefaultPathID + (int64_t)i;
+        persistent.fileIndices[entry.shader->GetInstanceID()] = 1;
+    }
     SerializedFileBuilder managers;
     managers.AddExternal("globalgamemanagers.assets");
     const ManagerContext& context = GetManagerContext();
@@ -452,10 +475,13 @@ int main(int argc, char** argv)
             // The game is built for the OpenGL core API, the one this player draws with.
             build->m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
         }
-        if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(manager))
-            graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(uiDefault));
-        if (ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(manager))
-            mapper->AddBuiltinShader("UI/Default", PPtr<Shader>(uiDefault));
+        for (const IncludedShader& entry : included)
+        {
+            if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(manager))
+                graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(entry.shader));
+            if (ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(manager))
+                mapper->AddBuiltinShader(entry.name, PPtr<Shader>(entry.shader));
+        }
         Add(managers, slot + 1, *manager, kFileLocalReferences);
     }
     if (!managers.WriteToFile(folder + "/globalgamemanagers"))
@@ -475,7 +501,8 @@ int main(int argc, char** argv)
         script.asset = asset;
         Add(assets, script.pathID, *asset);
     }
-    AddShader(assets, kUIDefaultPathID, *uiDefault, UITests::kUIDefaultGLSL);
+    for (size_t i = 0; i < included.size(); ++i)
+        AddShader(assets, kUIDefaultPathID + (int64_t)i, *included[i].shader, included[i].glsl.c_str());
     if (!assets.WriteToFile(folder + "/globalgamemanagers.assets"))
         return 1;
 

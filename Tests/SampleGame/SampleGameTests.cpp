@@ -164,7 +164,7 @@ TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
     EXPECT_FLOAT_EQ(0.02f, time->GetFixedDeltaTime());
 }
 
-TEST_F(SampleGameTest, TheCanvasShaderIsAlwaysIncludedAndFoundByName)
+TEST_F(SampleGameTest, TheCanvasAndCubeShadersAreAlwaysIncludedAndFoundByName)
 {
     // The player reads its data folder as the working directory; the test
     // points the managers' external file at the folder instead.
@@ -180,15 +180,20 @@ TEST_F(SampleGameTest, TheCanvasShaderIsAlwaysIncludedAndFoundByName)
     }
     ASSERT_NE(nullptr, graphics);
     ASSERT_NE(nullptr, mapper);
-    ASSERT_EQ(1u, graphics->GetAlwaysIncludedShaders().size());
-    // The reference leads into "globalgamemanagers.assets", loaded on demand.
-    ASSERT_NE(0, graphics->GetAlwaysIncludedShaders()[0].GetInstanceID());
-    Shader* included = graphics->GetAlwaysIncludedShaders()[0];
-    ASSERT_NE(nullptr, included);
-    EXPECT_EQ(std::string("UI/Default"), included->GetName());
-    EXPECT_NE(nullptr, included->GetParsedShader());
-    EXPECT_EQ(included, mapper->FindShader("UI/Default"));
-    EXPECT_TRUE(graphics->IsAlwaysIncludedShader(PPtr<Shader>(included)));
+    // The canvas shader, then the reflection probes' cube shaders.
+    const char* const names[] = {"UI/Default", "Hidden/CubeCopy", "Hidden/CubeBlur", "Hidden/CubeBlend"};
+    ASSERT_EQ(4u, graphics->GetAlwaysIncludedShaders().size());
+    for (size_t i = 0; i < 4; ++i)
+    {
+        // The reference leads into "globalgamemanagers.assets", loaded on demand.
+        ASSERT_NE(0, graphics->GetAlwaysIncludedShaders()[i].GetInstanceID()) << names[i];
+        Shader* included = graphics->GetAlwaysIncludedShaders()[i];
+        ASSERT_NE(nullptr, included) << names[i];
+        EXPECT_EQ(std::string(names[i]), included->GetName());
+        EXPECT_NE(nullptr, included->GetParsedShader()) << names[i];
+        EXPECT_EQ(included, mapper->FindShader(names[i]));
+        EXPECT_TRUE(graphics->IsAlwaysIncludedShader(PPtr<Shader>(included))) << names[i];
+    }
 }
 
 TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)
