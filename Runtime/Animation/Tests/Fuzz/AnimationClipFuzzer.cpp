@@ -31,13 +31,6 @@ AnimationClip* MakeClip()
     return static_cast<AnimationClip*>(Object::Produce(74, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-void Destroy(Object* object)
-{
-    LockObjectCreation();
-    delete_object_internal(object);
-    UnlockObjectCreation();
-}
-
 template<bool kSwap>
 dynamic_array<uint8_t> Write(AnimationClip& clip)
 {
@@ -70,7 +63,7 @@ const TypeTree& ClipTree(bool compressed)
         AnimationClip* clip = MakeClip();
         clip->SetCompressed(compressed);
         GenerateTypeTree(*clip, &trees[compressed]);
-        Destroy(clip);
+        FuzzEntrySupport::DestroyObject(clip);
         made[compressed] = true;
     }
     return trees[compressed];
@@ -141,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 second.size());
         abort();
     }
-    Destroy(again);
-    Destroy(clip);
+    FuzzEntrySupport::DestroyObject(again);
+    FuzzEntrySupport::DestroyObject(clip);
     return 0;
 }
 
@@ -214,7 +207,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
         AnimationClip* clip = SeedClip(compressed != 0);
         const dynamic_array<uint8_t> native = Write<false>(*clip);
         const dynamic_array<uint8_t> swapped = Write<true>(*clip);
-        Destroy(clip);
+        FuzzEntrySupport::DestroyObject(clip);
         for (uint8_t mode : {(uint8_t)0, (uint8_t)kSwapped, (uint8_t)kTypeTree, (uint8_t)(kTypeTree | kSwapped)})
         {
             if (compressed)

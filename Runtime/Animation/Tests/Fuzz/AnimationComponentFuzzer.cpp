@@ -31,13 +31,6 @@ Animation* MakeAnimation()
     return static_cast<Animation*>(Object::Produce(111, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-void Destroy(Object* object)
-{
-    LockObjectCreation();
-    delete_object_internal(object);
-    UnlockObjectCreation();
-}
-
 /// The stored layout of type version 2.
 struct AnimationV2
 {
@@ -85,7 +78,7 @@ const TypeTree& Tree(bool versionTwo)
         {
             Animation* animation = MakeAnimation();
             GenerateTypeTree(*animation, &trees[0]);
-            Destroy(animation);
+            FuzzEntrySupport::DestroyObject(animation);
         }
         made[versionTwo] = true;
     }
@@ -133,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     again->AwakeFromLoad(kDefaultAwakeFromLoad);
     again->GetStateCount();
     again->IsPlaying();
-    Destroy(again);
-    Destroy(animation);
+    FuzzEntrySupport::DestroyObject(again);
+    FuzzEntrySupport::DestroyObject(animation);
     return 0;
 }
 
@@ -148,7 +141,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     animation->SetAnimatePhysics(true);
     animation->SetPlayAutomatically(false);
     const dynamic_array<uint8_t> current = FuzzEntrySupport::WriteStreamed(*animation);
-    Destroy(animation);
+    FuzzEntrySupport::DestroyObject(animation);
 
     AnimationV2 v2;
     v2.m_Animations.resize(3);

@@ -32,13 +32,6 @@ AnimatorController* MakeController()
     return static_cast<AnimatorController*>(Object::Produce(91, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-void Destroy(Object* object)
-{
-    LockObjectCreation();
-    delete_object_internal(object);
-    UnlockObjectCreation();
-}
-
 const TypeTree& Tree()
 {
     static TypeTree tree;
@@ -47,7 +40,7 @@ const TypeTree& Tree()
     {
         AnimatorController* controller = MakeController();
         GenerateTypeTree(*controller, &tree);
-        Destroy(controller);
+        FuzzEntrySupport::DestroyObject(controller);
         made = true;
     }
     return tree;
@@ -110,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Use(*again);
     Use(*controller);
-    Destroy(again);
-    Destroy(controller);
+    FuzzEntrySupport::DestroyObject(again);
+    FuzzEntrySupport::DestroyObject(controller);
     return 0;
 }
 
@@ -122,7 +115,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     FuzzEntrySupport::InitializeObjectModelFuzzEntry();
     AnimatorController* empty = MakeController();
     const dynamic_array<uint8_t> emptyBytes = FuzzEntrySupport::WriteStreamed(*empty);
-    Destroy(empty);
+    FuzzEntrySupport::DestroyObject(empty);
 
     AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(74, 0, kMemBaseObject, kCreateObjectDefault));
     clip->SetName("Walk");
@@ -139,8 +132,8 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     index.m_StateMachineBehaviourIndices.push_back(1);
     controller->GetBehavioursForEdit().resize_initialized(2);
     const dynamic_array<uint8_t> fullBytes = FuzzEntrySupport::WriteStreamed(*controller);
-    Destroy(controller);
-    Destroy(clip);
+    FuzzEntrySupport::DestroyObject(controller);
+    FuzzEntrySupport::DestroyObject(clip);
 
     const struct
     {

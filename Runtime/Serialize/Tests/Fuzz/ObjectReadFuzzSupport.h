@@ -11,6 +11,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
@@ -30,6 +31,14 @@ inline void InitializeObjectModelFuzzEntry()
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
+}
+
+/// Destroys an object the entry made, under the object-creation lock.
+inline void DestroyObject(Object* object)
+{
+    LockObjectCreation();
+    delete_object_internal(object);
+    UnlockObjectCreation();
 }
 
 /// Reads bytes into object with the streamed reader, or else the safe reader over tree.

@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 
 namespace
 {
@@ -70,13 +71,6 @@ Object* Make(int classID)
     return Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
 }
 
-void Destroy(Object* object)
-{
-    LockObjectCreation();
-    delete_object_internal(object);
-    UnlockObjectCreation();
-}
-
 void ReadSafely(Object& object, dynamic_array<uint8_t>& bytes)
 {
     TypeTree tree;
@@ -114,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadObjectFromVector<true>(object, bytes);
     else
         ReadObjectFromVector<false>(object, bytes);
-    Destroy(object);
+    FuzzEntrySupport::DestroyObject(object);
     return 0;
 }
 
@@ -129,7 +123,7 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
             continue;
         dynamic_array<uint8_t> data(kMemDefault);
         WriteObjectToVector(*object, &data);
-        Destroy(object);
+        FuzzEntrySupport::DestroyObject(object);
         for (uint8_t mode : {(uint8_t)0, kSafe})
         {
             dynamic_array<uint8_t> seed(kMemDefault);
