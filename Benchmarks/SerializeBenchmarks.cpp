@@ -58,6 +58,27 @@ struct Record64
     }
 };
 static_assert(sizeof(Record64) == 64, "a 64-byte record");
+}
+
+/// The record states its streamed size, as the engine's fixed-size structs do,
+/// but is still read field by field (not streamed as one block).
+template<>
+struct SerializeTraits<Record64>
+{
+    typedef Record64 value_type;
+    static const char* GetTypeString(const void* = nullptr) { return Record64::GetTypeString(); }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr size_t MinimumStreamedSize() { return sizeof(Record64); }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+
+namespace
+{
 
 struct RecordArray
 {

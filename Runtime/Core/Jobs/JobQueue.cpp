@@ -5,6 +5,7 @@
 
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -101,6 +102,36 @@ inline void ReleaseJobRecord(JobInfo* job)
     batch->first = job;
     if (++batch->count == kJobRecordBatch)
         FlushJobRecords(*batch);
+}
+
+// Groups of at least this many jobs take their records off the pool in one go.
+const unsigned kBatchedRecordCount = 64;
+
+// A worker takes up to this many jobs of one group off the high-priority stack
+// at once, and only while the group has enough jobs left for every thread to
+// get a full batch twice over: small groups (a parallel for with one job per
+// thread, say) still spread one job per thread.
+const unsigned kJobTakeBatch = 16;
+
+struct TakeContext
+{
+    unsigned threads;
+};
+
+// Reads nodes that may meanwhile have been taken and reused by other threads
+// (the exchange then fails and the result is thrown away): kept out of the race
+// detector's sight, as the stack's own read of a next pointer is.
+#if ORVEL_THREAD_SANITIZER
+__attribute__((no_sanitize("thread"), noipa))
+#endif
+bool SameGroupWithJobsToSpare(const AtomicNode* top, const AtomicNode* node, unsigned taken, void* context)
+{
+    JobGroup* group = ((const JobInfo*)top)->group;
+    if (((const JobInfo*)node)->group != group)
+        return false;
+    const unsigned threads = ((const TakeContext*)context)->threads;
+    const uint32_t left = __atomic_load_n(&group->remaining, __ATOMIC_RELAXED) & kCountMask;
+    return (uint64_t)(taken + 1) * threads * 2 <= left;
 }
 
 // Counts a chain of jobs and finds its last one.
@@ -266,10 +297,30 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
         return group;
     }
 
-    JobInfo* first = AllocateJob();
-    JobInfo* last = first;
-    first->group = group;
-    for (unsigned i = 1; i < jobCount; ++i)
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    unsigned made = 0;
+    if (jobCount >= kBatchedRecordCount)
+    {
+        // A large group takes its records off the shared pool in one exchange
+        // (as many as it holds, up to jobCount) instead of one pop per job.
+        AtomicNode* chainEnd;
+        first = (JobInfo*)g_JobPool->PopMany(jobCount, chainEnd, made);
+        last = (JobInfo*)chainEnd;
+        for (JobInfo* job = first; made != 0; job = job->NextJob())
+        {
+            job->group = group;
+            if (job == last)
+                break;
+        }
+    }
+    if (first == nullptr)
+    {
+        first = last = AllocateJob();
+        first->group = group;
+        made = 1;
+    }
+    for (; made < jobCount; ++made)
     {
         JobInfo* job = AllocateJob();
         job->group = group;
@@ -520,11 +571,24 @@ void JobQueue::ProcessJobs()
 {
     JobRecordBatch records;
     t_JobRecordBatch = &records;
+    TakeContext take = { m_WorkerCount + 1 };
     while (__atomic_load_n(&m_ShutdownMode, __ATOMIC_SEQ_CST) != kShutdownImmediately)
     {
-        if (JobInfo* job = (JobInfo*)m_HighPriorityStack->Pop())
+        AtomicNode* chainEnd;
+        unsigned taken;
+        if (JobInfo* job = (JobInfo*)m_HighPriorityStack->PopMany(kJobTakeBatch, chainEnd, taken,
+                                                                  &SameGroupWithJobsToSpare, &take))
         {
-            Exec(job, (uint32_t)job->group->jobs.Tag() + 1, 1);
+            // Jobs of one group, run in order; a finished record is handed back
+            // (its next pointer reused) only after the next job is known.
+            for (;;)
+            {
+                JobInfo* next = --taken != 0 ? job->NextJob() : nullptr;
+                Exec(job, (uint32_t)job->group->jobs.Tag() + 1, 1);
+                if (next == nullptr)
+                    break;
+                job = next;
+            }
             continue;
         }
         if (ExecuteJobFromQueue())

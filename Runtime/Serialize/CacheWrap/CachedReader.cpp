@@ -16,6 +16,7 @@ bool PassesLimit(size_t position, size_t size, size_t limit)
 
 CachedReader::CachedReader()
     : m_Cache(nullptr)
+    , m_ReadEnd(nullptr)
     , m_CacheStart(nullptr)
     , m_CacheEnd(nullptr)
     , m_CacheReader(nullptr)
@@ -41,6 +42,7 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t siz
     const size_t blockStart = (size_t)m_Block * m_CacheSize;
     if (m_MaximumPosition - blockStart < (size_t)(m_CacheEnd - m_CacheStart))
         m_CacheEnd = m_CacheStart + (m_MaximumPosition - blockStart);
+    m_ReadEnd = m_CacheEnd;
 
     OutOfBoundsError(position, 0);
     m_Cache = m_CacheStart + (position - blockStart);
@@ -85,6 +87,7 @@ void CachedReader::LockBlock(size_t block, size_t position)
         m_CacheReader->UnlockCacheBlock((size_t)m_Block);
     m_Block = (int)block;
     m_CacheReader->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
+    m_ReadEnd = m_CacheEnd;
     m_Cache = m_CacheStart + (position - block * m_CacheSize);
 }
 
@@ -100,8 +103,27 @@ size_t CachedReader::CopyFromWindow(uint8_t* out, size_t position, size_t size) 
     return to - from;
 }
 
+bool CachedReader::ReadInWindow(void* data, size_t size)
+{
+    // A read that passes a record's end (BeginRecord) continues with the
+    // window's end, and reads what the inline path would have read there.
+    // Outside a record nothing changes.
+    if (m_ReadEnd == m_CacheEnd)
+        return false;
+    m_ReadEnd = m_CacheEnd;
+    if (m_Cache <= m_CacheEnd && size <= (size_t)(m_CacheEnd - m_Cache))
+    {
+        memcpy(data, m_Cache, size);
+        m_Cache += size;
+        return true;
+    }
+    return false;
+}
+
 void CachedReader::UpdateReadCache(void* data, size_t size)
 {
+    if (ReadInWindow(data, size))
+        return;
     if (size > m_CacheSize)
     {
         // Only the slow path of Read takes pieces bigger than a block apart.
@@ -152,6 +174,8 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
 
 void CachedReader::ReadSlow(void* data, size_t size)
 {
+    if (ReadInWindow(data, size))
+        return;
     uint8_t* out = static_cast<uint8_t*>(data);
     size_t position = GetPosition();
     OutOfBoundsError(position, size);
@@ -250,6 +274,7 @@ void CachedReader::LockCacheBlockBounded()
     const size_t blockStart = (size_t)m_Block * m_CacheSize;
     if (m_MaximumPosition >= blockStart && m_MaximumPosition - blockStart < (size_t)(m_CacheEnd - m_CacheStart))
         m_CacheEnd = m_CacheStart + (m_MaximumPosition - blockStart);
+    m_ReadEnd = m_CacheEnd;
     m_Cache = m_CacheStart + offset;
 }
 

@@ -298,6 +298,82 @@ TEST(StreamedBinary, PlainAndFieldByFieldContainersShareTheLayout)
     }
 }
 
+/// Fields whose stated streamed size (see the traits below) covers the
+/// leading fixed part only: the string and the value after it lie beyond it.
+struct SizedInner
+{
+    int a = 0;
+    int16_t b = 0;
+    uint8_t c = 0;
+    bool d = false;
+    static const char* GetTypeString() { return "SizedInner"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(d, "d");
+    }
+};
+struct SizedRecord
+{
+    float x = 0;
+    bool flag = false;
+    int64_t id = 0;
+    SizedInner inner;
+    std::string text;
+    int16_t last = 0;
+    static const char* GetTypeString() { return "SizedRecord"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(id, "id");
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(text, "text");
+        transfer.Transfer(last, "last");
+    }
+    bool operator==(const SizedRecord& o) const
+    {
+        return memcmp(&x, &o.x, 4) == 0 && flag == o.flag && id == o.id && inner.a == o.inner.a &&
+               inner.b == o.inner.b && inner.c == o.inner.c && inner.d == o.inner.d && text == o.text && last == o.last;
+    }
+};
+/// The same fields with no stated size: read field by field as before.
+struct UnsizedRecord : SizedRecord
+{
+    static const char* GetTypeString() { return "UnsizedRecord"; }
+};
+}
+
+template<class T, size_t kSize>
+struct SizedTraits
+{
+    typedef T value_type;
+    static const char* GetTypeString(const void* = nullptr) { return T::GetTypeString(); }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr size_t MinimumStreamedSize() { return kSize; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+template<>
+struct SerializeTraits<SizedInner> : SizedTraits<SizedInner, 8>
+{
+};
+template<>
+struct SerializeTraits<SizedRecord> : SizedTraits<SizedRecord, 28>
+{
+};
+
+namespace
+{
 TEST(StreamedBinary, ArraysWithoutStorageTakeTheReadersLabel)
 {
     SwappedArrays written;
@@ -307,6 +383,72 @@ TEST(StreamedBinary, ArraysWithoutStorageTakeTheReadersLabel)
     ReadStreamed(bytes, read, kNoTransferInstructionFlags, kMemSerialization);
     EXPECT_EQ(kMemSerialization, read.floats.get_memory_label());
     EXPECT_EQ(kMemSerialization, read.bytes.get_memory_label());
+}
+
+template<class Record>
+struct RecordRun
+{
+    Record records[24];
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        for (Record& record : records)
+            transfer.Transfer(record, "record");
+    }
+};
+
+// A record that states its streamed size reads every field, whole, cut short
+// or swapped, exactly as the same fields without one: values, end position and
+// out-of-bounds reports.
+TEST(StreamedBinary, RecordsWithAStatedSizeReadAsFieldByField)
+{
+    RecordRun<SizedRecord> written;
+    for (int i = 0; i < 24; ++i)
+    {
+        SizedRecord& r = written.records[i];
+        r.x = i * 1.5f;
+        r.flag = (i & 1) != 0;
+        r.id = (int64_t)i << 40 | i;
+        r.inner.a = -i;
+        r.inner.b = (int16_t)(i * 300);
+        r.inner.c = (uint8_t)i;
+        r.inner.d = i % 3 == 0;
+        r.text.assign((size_t)(i % 7), (char)('a' + i));
+        r.last = (int16_t)-i;
+    }
+    for (bool swap : {false, true})
+    {
+        const dynamic_array<uint8_t> whole = swap ? WriteStreamed<true>(written) : WriteStreamed(written);
+        ASSERT_GT(whole.size(), 256u * 3);
+        for (size_t length = whole.size(); length + 700 > whole.size(); length -= 7)
+        {
+            dynamic_array<uint8_t> bytes;
+            bytes.resize_initialized(length, 0);
+            memcpy(bytes.data(), whole.data(), length);
+            RecordRun<SizedRecord> sized;
+            RecordRun<UnsizedRecord> unsized;
+            size_t sizedEnd, unsizedEnd;
+            int sizedErrors, unsizedErrors;
+            {
+                LogCapture log;
+                sizedEnd = swap ? ReadStreamed<true>(bytes, sized) : ReadStreamed(bytes, sized);
+                sizedErrors = log.Count(kOutOfBounds);
+            }
+            {
+                LogCapture log;
+                unsizedEnd = swap ? ReadStreamed<true>(bytes, unsized) : ReadStreamed(bytes, unsized);
+                unsizedErrors = log.Count(kOutOfBounds);
+            }
+            SCOPED_TRACE(testing::Message() << "swap " << swap << " length " << length);
+            EXPECT_EQ(unsizedEnd, sizedEnd);
+            EXPECT_EQ(unsizedErrors, sizedErrors);
+            EXPECT_EQ(length == whole.size(), sizedErrors == 0);
+            for (int i = 0; i < 24; ++i)
+                EXPECT_TRUE(sized.records[i] == unsized.records[i]) << i;
+            if (length == whole.size())
+                EXPECT_TRUE(sized.records[23] == written.records[23]);
+        }
+    }
 }
 
 TEST(StreamedBinary, AnyNonZeroByteReadsAsTrue)

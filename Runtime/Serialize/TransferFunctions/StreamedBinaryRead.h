@@ -38,7 +38,7 @@ public:
     template<class T>
     void Transfer(T& data, const char* /*name*/, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
     {
-        SerializeTraits<T>::Transfer(data, *this);
+        TransferValue(data);
     }
 
     template<class T>
@@ -80,7 +80,7 @@ public:
         else
         {
             for (auto it = data.begin(); it != data.end(); ++it)
-                SerializeTraits<Element>::Transfer(*it, *this);
+                TransferValue(*it);
         }
     }
 
@@ -96,7 +96,7 @@ public:
         for (int32_t i = 0; i < count; ++i)
         {
             Pair pair;
-            SerializeTraits<Pair>::Transfer(pair, *this);
+            TransferValue(pair);
             data.insert(std::move(pair));
         }
     }
@@ -153,6 +153,28 @@ public:
     }
 
 private:
+    /// A class whose traits give a streamed size of at least kRecordBytes is
+    /// read as a record: when the window holds that many bytes, its fields are
+    /// tested against the record's end, which the compiler can drop for the
+    /// fields inside it (see CachedReader::BeginRecord).
+    static constexpr size_t kRecordBytes = 8;
+
+    template<class T>
+    void TransferValue(T& data)
+    {
+        if constexpr (std::is_class<T>::value && GetMinimumStreamedSize<T>() >= kRecordBytes)
+        {
+            uint8_t* savedEnd;
+            if (m_Cache.BeginRecord(GetMinimumStreamedSize<T>(), savedEnd))
+            {
+                SerializeTraits<T>::Transfer(data, *this);
+                m_Cache.EndRecord(savedEnd);
+                return;
+            }
+        }
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+
     int32_t ReadCount()
     {
         int32_t count;
