@@ -60,11 +60,12 @@ struct Record64
 static_assert(sizeof(Record64) == 64, "a 64-byte record");
 }
 
-/// The record states its streamed size, as the engine's fixed-size structs do,
-/// but is still read field by field (not streamed as one block).
+/// The record states its streamed size and is declared a record, but is still
+/// read field by field (not streamed as one block).
 template<>
 struct SerializeTraits<Record64>
 {
+    static constexpr bool ReadsAsRecord() { return true; }
     typedef Record64 value_type;
     static const char* GetTypeString(const void* = nullptr) { return Record64::GetTypeString(); }
     static constexpr bool MightContainPPtr() { return false; }

@@ -434,7 +434,7 @@ TEST(JobQueue, AGroupOfOneJobPerThreadRunsOnEveryThreadAtOnce)
                 Gate* gate = (Gate*)data;
                 gate->entered++;
                 // A batch taken by one thread would leave the others waiting here for good.
-                for (int i = 0; i < 20000 && gate->entered.load() < (int)kWorkers + 1; ++i)
+                for (int i = 0; i < 10000 && gate->entered.load() < (int)kWorkers + 1; ++i)
                     std::this_thread::sleep_for(std::chrono::microseconds(500));
             },
             &gate, kWorkers + 1, nullptr, kNoDependency, round % 2 ? JobQueue::kHighJobPriority : JobQueue::kNormalJobPriority);

@@ -124,6 +124,12 @@ public:
     const uint8_t* GetCacheStart() const { return m_CacheStart; }
     const uint8_t* GetCacheEnd() const { return m_CacheEnd; }
     const uint8_t* GetCursor() const { return m_Cache; }
+    /// The cursor and the end the inline reads test against, for a reader that
+    /// copies a run of fields itself (StreamedRecordRead): it reads only bytes
+    /// in [cursor, end) and then puts the cursor back with SetCursor.
+    uint8_t* GetInlineCursor() const { return m_Cache; }
+    uint8_t* GetInlineEnd() const { return m_ReadEnd; }
+    void SetCursor(uint8_t* cursor) { m_Cache = cursor; }
     int GetActiveBlock() const { return m_Block; }
 
 private:

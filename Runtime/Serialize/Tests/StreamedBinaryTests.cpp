@@ -316,15 +316,21 @@ struct SizedInner
         transfer.Transfer(d, "d");
     }
 };
-struct SizedRecord
+/// The same fields with no traits of their own: read field by field.
+struct PlainInner : SizedInner
+{
+    static const char* GetTypeString() { return "PlainInner"; }
+};
+template<class Inner>
+struct RecordFields
 {
     float x = 0;
     bool flag = false;
     int64_t id = 0;
-    SizedInner inner;
+    Inner inner;
     std::string text;
     int16_t last = 0;
-    static const char* GetTypeString() { return "SizedRecord"; }
+    static const char* GetTypeString() { return "RecordFields"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -336,22 +342,64 @@ struct SizedRecord
         transfer.Transfer(text, "text");
         transfer.Transfer(last, "last");
     }
-    bool operator==(const SizedRecord& o) const
+    template<class Other>
+    bool operator==(const Other& o) const
     {
         return memcmp(&x, &o.x, 4) == 0 && flag == o.flag && id == o.id && inner.a == o.inner.a &&
                inner.b == o.inner.b && inner.c == o.inner.c && inner.d == o.inner.d && text == o.text && last == o.last;
     }
 };
-/// The same fields with no stated size: read field by field as before.
-struct UnsizedRecord : SizedRecord
+struct SizedRecord : RecordFields<SizedInner>
 {
-    static const char* GetTypeString() { return "UnsizedRecord"; }
+};
+/// The same fields, none with a stated size: read field by field as before.
+struct UnsizedRecord : RecordFields<PlainInner>
+{
+};
+/// Basic values and a nested record only, the shape a declared record takes.
+template<class Inner>
+struct FixedFields
+{
+    float x = 0;
+    bool flag = false;
+    int64_t id = 0;
+    Inner inner;
+    int16_t last = 0;
+    static const char* GetTypeString() { return "FixedFields"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(flag, "flag");
+        transfer.Transfer(id, "id");
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(last, "last");
+    }
+    template<class Other>
+    bool operator==(const Other& o) const
+    {
+        return memcmp(&x, &o.x, 4) == 0 && flag == o.flag && id == o.id && inner.a == o.inner.a &&
+               inner.b == o.inner.b && inner.c == o.inner.c && inner.d == o.inner.d && last == o.last;
+    }
+};
+/// Declared a record with its exact size (23 bytes).
+struct DeclaredRecord : FixedFields<SizedInner>
+{
+};
+/// Declared a record with a size short of what it reads: read again field by field.
+struct ShortDeclaredRecord : FixedFields<SizedInner>
+{
+};
+/// The same fields with no traits: field by field.
+struct PlainFixedRecord : FixedFields<PlainInner>
+{
 };
 }
 
-template<class T, size_t kSize>
+template<class T, size_t kSize, bool kRecord>
 struct SizedTraits
 {
+    static constexpr bool ReadsAsRecord() { return kRecord; }
     typedef T value_type;
     static const char* GetTypeString(const void* = nullptr) { return T::GetTypeString(); }
     static constexpr bool MightContainPPtr() { return false; }
@@ -364,11 +412,19 @@ struct SizedTraits
     }
 };
 template<>
-struct SerializeTraits<SizedInner> : SizedTraits<SizedInner, 8>
+struct SerializeTraits<SizedInner> : SizedTraits<SizedInner, 8, true>
 {
 };
 template<>
-struct SerializeTraits<SizedRecord> : SizedTraits<SizedRecord, 28>
+struct SerializeTraits<SizedRecord> : SizedTraits<SizedRecord, 28, false>
+{
+};
+template<>
+struct SerializeTraits<DeclaredRecord> : SizedTraits<DeclaredRecord, 23, true>
+{
+};
+template<>
+struct SerializeTraits<ShortDeclaredRecord> : SizedTraits<ShortDeclaredRecord, 13, true>
 {
 };
 
@@ -446,9 +502,85 @@ TEST(StreamedBinary, RecordsWithAStatedSizeReadAsFieldByField)
             for (int i = 0; i < 24; ++i)
                 EXPECT_TRUE(sized.records[i] == unsized.records[i]) << i;
             if (length == whole.size())
+            {
                 EXPECT_TRUE(sized.records[23] == written.records[23]);
+            }
         }
     }
+}
+
+template<class Record>
+struct ReadOutcome
+{
+    RecordRun<Record> run;
+    size_t end = 0;
+    int errors = 0;
+};
+
+template<bool kSwap, class Record>
+ReadOutcome<Record> ReadRun(dynamic_array<uint8_t>& bytes)
+{
+    ReadOutcome<Record> outcome;
+    LogCapture log;
+    outcome.end = ReadStreamed<kSwap>(bytes, outcome.run);
+    outcome.errors = log.Count(kOutOfBounds);
+    return outcome;
+}
+
+// Declared records (with their exact size, or one short of what they read, and
+// a nested record) read every field, whole, cut short or swapped, exactly as
+// the same fields read one by one: values, end position and out-of-bounds reports.
+template<bool kSwap>
+void CheckDeclaredRecords()
+{
+    RecordRun<DeclaredRecord> written;
+    for (int i = 0; i < 24; ++i)
+    {
+        DeclaredRecord& r = written.records[i];
+        r.x = i * 1.5f;
+        r.flag = (i & 1) != 0;
+        r.id = (int64_t)i << 40 | i;
+        r.inner.a = -i;
+        r.inner.b = (int16_t)(i * 300);
+        r.inner.c = (uint8_t)i;
+        r.inner.d = i % 3 == 0;
+        r.last = (int16_t)-i;
+    }
+    dynamic_array<uint8_t> whole = WriteStreamed<kSwap>(written);
+    ASSERT_EQ(24u * 23, whole.size());
+    // Bytes that are neither 0 nor 1 where some bools are read.
+    whole[4] = 7;
+    for (size_t length = whole.size(); length + 300 > whole.size(); length -= 5)
+    {
+        dynamic_array<uint8_t> bytes;
+        bytes.resize_initialized(length, 0);
+        memcpy(bytes.data(), whole.data(), length);
+        const auto plain = ReadRun<kSwap, PlainFixedRecord>(bytes);
+        const auto declared = ReadRun<kSwap, DeclaredRecord>(bytes);
+        const auto shortDeclared = ReadRun<kSwap, ShortDeclaredRecord>(bytes);
+        SCOPED_TRACE(testing::Message() << "swap " << kSwap << " length " << length);
+        EXPECT_EQ(length == whole.size(), plain.errors == 0);
+        EXPECT_EQ(plain.end, declared.end);
+        EXPECT_EQ(plain.errors, declared.errors);
+        EXPECT_EQ(plain.end, shortDeclared.end);
+        EXPECT_EQ(plain.errors, shortDeclared.errors);
+        for (int i = 0; i < 24; ++i)
+        {
+            EXPECT_TRUE(declared.run.records[i] == plain.run.records[i]) << i;
+            EXPECT_TRUE(shortDeclared.run.records[i] == plain.run.records[i]) << i;
+        }
+        if (length == whole.size())
+        {
+            EXPECT_TRUE(declared.run.records[0].flag);
+            EXPECT_TRUE(declared.run.records[23] == written.records[23]);
+        }
+    }
+}
+
+TEST(StreamedBinary, DeclaredRecordsReadAsFieldByField)
+{
+    CheckDeclaredRecords<false>();
+    CheckDeclaredRecords<true>();
 }
 
 TEST(StreamedBinary, AnyNonZeroByteReadsAsTrue)
