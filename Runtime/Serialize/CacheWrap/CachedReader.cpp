@@ -122,7 +122,7 @@ bool CachedReader::ReadInWindow(void* data, size_t size)
 
 void CachedReader::UpdateReadCache(void* data, size_t size)
 {
-    if (ReadInWindow(data, size))
+    if (m_ReadEnd != m_CacheEnd && ReadInWindow(data, size))
         return;
     if (size > m_CacheSize)
     {
@@ -152,13 +152,12 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
     if (block != (size_t)m_Block)
         LockBlock(block, position);
 
-    // Bytes that no window shows (a short block read) come out as zeros: only a
-    // piece the window does not hold whole is cleared first.
-    if (CopyFromWindow(out, position, size) != size)
-    {
-        memset(out, 0, size);
-        CopyFromWindow(out, position, size);
-    }
+    // Bytes that no window shows (a short block read) come out as zeros. The
+    // window holds a run from the piece's start (the piece starts inside it):
+    // only the bytes after that run are cleared.
+    const size_t copied = CopyFromWindow(out, position, size);
+    if (copied != size)
+        memset(out + copied, 0, size - copied);
     if (m_Cache + size < m_CacheEnd)
     {
         m_Cache += size;
@@ -174,7 +173,7 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
 
 void CachedReader::ReadSlow(void* data, size_t size)
 {
-    if (ReadInWindow(data, size))
+    if (m_ReadEnd != m_CacheEnd && ReadInWindow(data, size))
         return;
     uint8_t* out = static_cast<uint8_t*>(data);
     size_t position = GetPosition();
