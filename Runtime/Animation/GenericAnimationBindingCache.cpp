@@ -84,14 +84,6 @@ struct FieldCollector
         bindings.push_back(binding);
     }
 
-    /// The offset of the managed class's field of that name, or kNoOffset.
-    uint32_t RuntimeFieldOffset(const char* name) const
-    {
-        MonoClassField* field = klass != nullptr ? scripting_class_get_field_from_name(klass, name) : nullptr;
-        const int fieldOffset = field != nullptr ? scripting_field_get_offset(field) : -1;
-        return fieldOffset < 0 ? kNoOffset : (uint32_t)fieldOffset;
-    }
-
     /// A managed field of a class type that maps to an engine class (not a script): type 9.
     void AddObjectReference(const char* name, uint32_t hash)
     {
@@ -125,13 +117,11 @@ struct FieldCollector
         }
         else if (managed || (offset == kNoOffset && directlyUnderObject))
         {
-            // A script field whose node carries no offset takes the scripting
-            // runtime's offset of the field of that name (the same number).
+            // Script fields carry their offset into the managed instance.
             if (bindType == kBindFloat || bindType == kBindFloatToBool)
             {
-                const uint32_t fieldOffset = managed ? offset & ~kManagedOffsetBit : RuntimeFieldOffset(node.Name());
-                if (fieldOffset != kNoOffset)
-                    Add(state.checksum(), fieldOffset, bindType, -1);
+                if (managed)
+                    Add(state.checksum(), offset & ~kManagedOffsetBit, bindType, -1);
             }
             else if (directlyUnderObject && klass != nullptr)
             {

@@ -28,6 +28,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
+#include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/WebRequest/WWW.h"
 
@@ -166,8 +167,22 @@ DizoDadurized::~DizoDadurized()
     }
 }
 
+namespace
+{
+// Type trees of script components give managed fields their offset into the
+// managed instance, so animation can write those fields in place.
+void QueryScriptingInstance(Object& object, void*& instance, int& size)
+{
+    DizoDadurized* script = dynamic_cast<DizoDadurized*>(&object);
+    MonoObject* managed = script != nullptr ? script->GetInstance() : nullptr;
+    instance = managed;
+    size = managed != nullptr ? static_cast<int>(scripting_object_get_size(managed)) : 0;
+}
+} // namespace
+
 void DizoDadurized::InitializeClass()
 {
+    SetScriptingInstanceQuery(&QueryScriptingInstance);
     Orvel::GameObject::RegisterAllMessagesHandler(ClassTraits_DizoDadurized::kClassID, &HandleNotifications,
                                                   &CanHandleNotifications);
     RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
@@ -177,6 +192,7 @@ void DizoDadurized::InitializeClass()
 
 void DizoDadurized::CleanupClass()
 {
+    SetScriptingInstanceQuery(nullptr);
     CleanupDizoDadurizedAnimationBindingInterface();
 }
 

@@ -21,13 +21,27 @@ void ReportError(const char* message)
     DebugStringToFile(message, 0, __FILE__, __LINE__, 1);
 }
 
-// The managed instance of a script component and its size. Script components
-// get their managed data with the scripting runtime; until then they have none.
-void GetScriptingInstance(Object&, void*& instance, int& size)
+ScriptingInstanceQuery gScriptingInstanceQuery = nullptr;
+
+// The managed instance of a script component and its size: none until the
+// scripting runtime has installed its query.
+void GetScriptingInstance(Object& object, void*& instance, int& size)
 {
     instance = nullptr;
     size = 0;
+    if (gScriptingInstanceQuery != nullptr)
+        gScriptingInstanceQuery(object, instance, size);
+    if (instance == nullptr || size <= 0)
+    {
+        instance = nullptr;
+        size = 0;
+    }
 }
+}
+
+void SetScriptingInstanceQuery(ScriptingInstanceQuery query)
+{
+    gScriptingInstanceQuery = query;
 }
 
 void WriteObjectToVector(Object& object, dynamic_array<uint8_t>* data, TransferInstructionFlags flags)

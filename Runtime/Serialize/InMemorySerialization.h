@@ -27,7 +27,14 @@ void CompletedReadObjectFromVector(Object& object);
 /// created by code.
 void CopySerialized(Object& source, Object& destination);
 /// Replaces tree with the object's current layout, byte offsets included.
+/// Fields of a script component's managed instance get their offset into that
+/// instance with the top bit set.
 void GenerateTypeTree(Object& object, TypeTree* tree, TransferInstructionFlags flags = kNoTransferInstructionFlags);
+
+/// The managed instance behind a script component: its address and size, or
+/// null and 0. The scripting runtime installs the query; null removes it.
+typedef void (*ScriptingInstanceQuery)(Object& object, void*& instance, int& size);
+void SetScriptingInstanceQuery(ScriptingInstanceQuery query);
 
 /// Appends the characters and a terminating zero byte.
 void WriteString(const OrvelStr& text, dynamic_array<uint8_t>& data);

@@ -7,6 +7,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
@@ -64,7 +65,7 @@ TEST_F(GenericBindingManagedTest, ScriptFieldsBindByTypeAndEngineReferencesByCla
 
     BoundCurve speed;
     ASSERT_EQ(kBindResultFloat, Bind("speed", false, script, go, speed));
-    EXPECT_EQ((uint32_t)kBindFloat, speed.bindType);
+    EXPECT_EQ((uint32_t)OrvelEngine::Animation::kBindFloat, speed.bindType);
     EXPECT_EQ(&behaviour, speed.targetObject);
     EXPECT_EQ(1.5f, GetBoundCurveFloatValue(speed));
     EXPECT_TRUE(SetBoundCurveFloatValue(speed, 4.0f));
@@ -132,5 +133,71 @@ TEST_F(GenericBindingManagedTest, ScriptEntriesAreRegeneratedAfterADomainReload)
     ASSERT_EQ(kBindResultFloat, Bind("speed", false, secondScript, go, bound));
     EXPECT_EQ(1u, cache.GetScriptBindingCount());
     EXPECT_EQ(2.5f, GetBoundCurveFloatValue(bound));
+}
+TEST_F(GenericBindingManagedTest, LegacyCurvesWriteScriptFieldsInTheManagedInstance)
+{
+    GameObject& go = NewGameObject("Animated");
+    DizoDadurized& first = AddScript(go, "AnimatedFields");
+    DizoDadurized& second = AddScript(go, "OtherAnimatedFields");
+    ASSERT_NE(nullptr, first.GetInstance());
+    ASSERT_NE(nullptr, second.GetInstance());
+    MonoScript* firstScript = m_Scripts[0];
+    MonoScript* secondScript = m_Scripts[1];
+    AnimationBinder& binder = GetAnimationBinder();
+    Transform& root = go.GetComponentTransform();
+
+    struct Case
+    {
+        MonoScript* script;
+        const char* attribute;
+        bool binds;
+        uint32_t type;
+        DizoDadurized* target;
+    };
+    const Case cases[] = {
+        {firstScript, "speed", true, ::kBindFloat, &first},
+        {firstScript, "flag", true, ::kBindFloatToBool, &first},
+        {secondScript, "speed", true, ::kBindFloat, &second},
+        {firstScript, "count", false, 0, nullptr},
+        {firstScript, "texture", false, 0, nullptr},
+        {firstScript, "missing", false, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        CurveID curve("", 114, c.attribute, c.script, 0);
+        curve.CalculateHash();
+        BoundCurveDeprecated bound;
+        ASSERT_EQ(c.binds, binder.BindCurve(curve, bound, root));
+        if (!c.binds)
+        {
+            EXPECT_EQ(0u, bound.targetType);
+            continue;
+        }
+        EXPECT_EQ(c.type, bound.targetType & 15);
+        EXPECT_EQ(c.target, bound.targetObject);
+        EXPECT_EQ(c.target->GetInstanceID(), bound.targetInstanceID);
+    }
+
+    // The written addresses lie in each script's own managed instance.
+    CurveID firstSpeed("", 114, "speed", firstScript, 0);
+    CurveID secondSpeed("", 114, "speed", secondScript, 0);
+    CurveID flag("", 114, "flag", firstScript, 0);
+    firstSpeed.CalculateHash();
+    secondSpeed.CalculateHash();
+    flag.CalculateHash();
+    BoundCurveDeprecated a, b, c;
+    ASSERT_TRUE(binder.BindCurve(firstSpeed, a, root));
+    ASSERT_TRUE(binder.BindCurve(secondSpeed, b, root));
+    ASSERT_TRUE(binder.BindCurve(flag, c, root));
+    EXPECT_TRUE(AnimationBinder::SetFloatValue(a, 7.0f));
+    EXPECT_TRUE(AnimationBinder::SetFloatValue(b, -2.0f));
+    EXPECT_TRUE(AnimationBinder::SetFloatValue(c, 0.0005f));
+    EXPECT_EQ(7.0f, Field<float>(first, "speed"));
+    EXPECT_EQ(-2.0f, Field<float>(second, "speed"));
+    EXPECT_FALSE(Field<bool>(first, "flag"));
+    EXPECT_EQ(3, Field<int>(first, "count")) << "the neighbouring field is untouched";
+    EXPECT_TRUE(AnimationBinder::SetFloatValue(c, -0.002f));
+    EXPECT_TRUE(Field<bool>(first, "flag"));
 }
 } // namespace
