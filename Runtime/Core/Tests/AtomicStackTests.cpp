@@ -69,6 +69,24 @@ TEST(AtomicStack, CreateGivesAnAlignedEmptyStack)
     DestroyAtomicStack(nullptr);
 }
 
+namespace
+{
+// Empties the stack: it must hold each of nodes exactly once.
+void ExpectEveryNodeOnce(AtomicStack& stack, std::vector<AtomicNode>& nodes)
+{
+    std::vector<int> seen(nodes.size(), 0);
+    size_t count = 0;
+    while (AtomicNode* n = stack.Pop())
+    {
+        ++seen[n - nodes.data()];
+        ++count;
+    }
+    EXPECT_EQ(nodes.size(), count);
+    for (int s : seen)
+        EXPECT_EQ(1, s);
+}
+}
+
 // Threads pop nodes and push them straight back, the pattern in which a stale
 // top would corrupt the stack without the tag: no node may be lost or duplicated.
 TEST(AtomicStack, ConcurrentPopAndPushKeepEveryNodeExactlyOnce)
@@ -107,16 +125,7 @@ TEST(AtomicStack, ConcurrentPopAndPushKeepEveryNodeExactlyOnce)
         t.join();
 
     EXPECT_EQ(0, duplicateOwners.load());
-    std::vector<int> seen(kNodes, 0);
-    int count = 0;
-    while (AtomicNode* n = stack.Pop())
-    {
-        ++seen[n - nodes.data()];
-        ++count;
-    }
-    EXPECT_EQ(kNodes, count);
-    for (int s : seen)
-        EXPECT_EQ(1, s);
+    ExpectEveryNodeOnce(stack, nodes);
 }
 
 TEST(AtomicStack, PopManyTakesUpToTheLimitWhileAccepted)
@@ -199,14 +208,5 @@ TEST(AtomicStack, ConcurrentPopManyKeepsEveryNodeExactlyOnce)
         t.join();
 
     EXPECT_EQ(0, duplicateOwners.load());
-    std::vector<int> seen(kNodes, 0);
-    int count = 0;
-    while (AtomicNode* n = stack.Pop())
-    {
-        ++seen[n - nodes.data()];
-        ++count;
-    }
-    EXPECT_EQ(kNodes, count);
-    for (int s : seen)
-        EXPECT_EQ(1, s);
+    ExpectEveryNodeOnce(stack, nodes);
 }

@@ -453,15 +453,13 @@ struct RecordRun
     }
 };
 
-// A record that states its streamed size reads every field, whole, cut short
-// or swapped, exactly as the same fields without one: values, end position and
-// out-of-bounds reports.
-TEST(StreamedBinary, RecordsWithAStatedSizeReadAsFieldByField)
+/// Distinct values in every field the record kinds share.
+template<class Record>
+void FillRecords(RecordRun<Record>& run)
 {
-    RecordRun<SizedRecord> written;
     for (int i = 0; i < 24; ++i)
     {
-        SizedRecord& r = written.records[i];
+        Record& r = run.records[i];
         r.x = i * 1.5f;
         r.flag = (i & 1) != 0;
         r.id = (int64_t)i << 40 | i;
@@ -469,9 +467,19 @@ TEST(StreamedBinary, RecordsWithAStatedSizeReadAsFieldByField)
         r.inner.b = (int16_t)(i * 300);
         r.inner.c = (uint8_t)i;
         r.inner.d = i % 3 == 0;
-        r.text.assign((size_t)(i % 7), (char)('a' + i));
         r.last = (int16_t)-i;
     }
+}
+
+// A record that states its streamed size reads every field, whole, cut short
+// or swapped, exactly as the same fields without one: values, end position and
+// out-of-bounds reports.
+TEST(StreamedBinary, RecordsWithAStatedSizeReadAsFieldByField)
+{
+    RecordRun<SizedRecord> written;
+    FillRecords(written);
+    for (int i = 0; i < 24; ++i)
+        written.records[i].text.assign((size_t)(i % 7), (char)('a' + i));
     for (bool swap : {false, true})
     {
         const dynamic_array<uint8_t> whole = swap ? WriteStreamed<true>(written) : WriteStreamed(written);
@@ -534,18 +542,7 @@ template<bool kSwap>
 void CheckDeclaredRecords()
 {
     RecordRun<DeclaredRecord> written;
-    for (int i = 0; i < 24; ++i)
-    {
-        DeclaredRecord& r = written.records[i];
-        r.x = i * 1.5f;
-        r.flag = (i & 1) != 0;
-        r.id = (int64_t)i << 40 | i;
-        r.inner.a = -i;
-        r.inner.b = (int16_t)(i * 300);
-        r.inner.c = (uint8_t)i;
-        r.inner.d = i % 3 == 0;
-        r.last = (int16_t)-i;
-    }
+    FillRecords(written);
     dynamic_array<uint8_t> whole = WriteStreamed<kSwap>(written);
     ASSERT_EQ(24u * 23, whole.size());
     // Bytes that are neither 0 nor 1 where some bools are read.
