@@ -215,6 +215,9 @@ void EmissionModule::CheckConsistency()
 
 namespace
 {
+/// The largest float below 2^31: the most particles one step counts.
+const float kMaxWholeEmission = 2147483520.0f;
+
 /// The rate at normalized time t for the random factor r; never below 0.
 float EvaluateRate(const MinMaxCurve& rate, float t, float r)
 {
@@ -258,7 +261,12 @@ void EmissionModule::Emit(ParticleSystemEmissionState& emissionState, unsigned l
         amount = EvaluateRate(data.rate, b / length, r) * (b - a);
 
     emissionState.m_ParticleSpacing = amount >= 0.0001f ? 1.0f / amount : 1.0f;
-    const float x = amount + emissionState.m_ToEmitAccumulator;
+    // A damaged rate (or accumulator) can make the amount NaN or larger than
+    // any count: emit nothing for NaN and clamp the rest to what an int holds.
+    float x = amount + emissionState.m_ToEmitAccumulator;
+    if (x != x)
+        x = 0.0f;
+    x = std::min(std::max(x, -kMaxWholeEmission), kMaxWholeEmission);
     const int whole = (int)x;
     emissionState.m_ToEmitAccumulator = x - (float)whole;
     numContinuous = (unsigned long)std::max(whole, 0);

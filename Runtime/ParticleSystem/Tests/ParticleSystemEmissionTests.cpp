@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
+#include "Runtime/ParticleSystem/Modules/EmissionModule.h"
 #include "Runtime/ParticleSystem/Modules/InheritVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/SubModule.h"
 #include "Runtime/ParticleSystem/ParticleSystemSubEmitters.h"
@@ -69,6 +71,38 @@ TEST_F(ParticleSystemEmissionTest, ContinuousParticlesAreSpreadOverTheStepAndBur
         // Moved back by the emitter's travel, forward along its own velocity (z).
         EXPECT_NEAR(-ages[k], ps.position[k].x, 1e-6f) << k;
         EXPECT_NEAR(ages[k], ps.position[k].z, 1e-6f) << k;
+    }
+}
+
+TEST_F(ParticleSystemEmissionTest, ADamagedRateEmitsNothingForNaNAndAtMostAnIntsWorth)
+{
+    ParticleSystem& system = QuietSystem();
+    ParticleSystemEmissionData& data = system.GetEmissionModule().m_EmissionData;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float rate;
+        float accumulator;
+        unsigned long expected;
+    } const cases[] = {
+        {std::nanf(""), 0.0f, 0},
+        {1.0f, std::nanf(""), 0},
+        {inf, 0.0f, 2147483520ul},
+        {1e30f, 0.0f, 2147483520ul},
+        {4.0f, 0.5f, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        SetEmission(system, c.rate, 0);
+        ParticleSystemEmissionState state;
+        state.m_ToEmitAccumulator = c.accumulator;
+        unsigned long toEmit = 99, continuous = 99;
+        Rand random(1);
+        EmissionModule::Emit(state, toEmit, continuous, random, data, Vector3f(0, 0, 0), 0.0f, 1.0f, 1.0f, 5.0f);
+        EXPECT_EQ(c.expected, continuous);
+        EXPECT_EQ(c.expected, toEmit);
+        EXPECT_TRUE(std::isfinite(state.m_ToEmitAccumulator));
     }
 }
 
