@@ -653,7 +653,9 @@ OrvelStr ExtractDefineBlock(const char* define, const OrvelStr& source, OrvelStr
         if (end == OrvelStr::npos)
             break;
         result.append(source, bodyStart, end - bodyStart);
-        if (rest != nullptr)
+        // A block can start right after the previous "#endif", inside the
+        // character skipped after it.
+        if (rest != nullptr && start > restFrom)
             rest->append(source, restFrom, start - restFrom);
         restFrom = std::min(end + closeLength + 1, source.size());
         found = true;

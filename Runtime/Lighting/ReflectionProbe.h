@@ -29,7 +29,7 @@ public:
         kTypeCube = 0,
         kTypeQuad = 1
     };
-    enum Mode
+    enum Mode : int
     {
         kModeBaked = 0,
         kModeRealtime = 1,

@@ -7,13 +7,13 @@
 
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 
-enum ParticleSystemSimulationSpace
+enum ParticleSystemSimulationSpace : int
 {
     kSimLocal = 0,
     kSimWorld = 1
 };
 
-enum ParticleSystemScalingMode
+enum ParticleSystemScalingMode : int
 {
     kScalingModeHierarchy = 0,
     kScalingModeLocal = 1,

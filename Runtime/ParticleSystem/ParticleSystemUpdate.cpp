@@ -32,6 +32,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemRendererStandIn.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Rendering/TypedJobEntry.h"
 
 namespace
 {
@@ -167,7 +168,7 @@ void ParticleSystem::BeginUpdateAll()
     {
         ParticleSystem* system = emitters[i];
         system->m_DeltaTime = dt;
-        const Job job = { reinterpret_cast<JobFunc>(&ParticleSystem::UpdateFunction), system };
+        const Job job = { &TypedJobEntry<ParticleSystem, &ParticleSystem::UpdateFunction>, system };
         if (system->m_CollisionModule->enabled)
             collisionJobs[collisionCount++] = job;
         else

@@ -37,12 +37,15 @@ uint32_t RenderNodeQueue::AddNode()
 
 uint32_t RenderNodeQueue::ReserveBytes(size_t size)
 {
-    const size_t offset = m_ByteSize;
-    const size_t needed = m_ByteSize + size;
+    // Every reservation starts on a 16-byte boundary (the buffer itself is
+    // 16-aligned), so the records kept there (material records, mesh rendering
+    // data) are read and written at their own alignment.
+    const size_t offset = (m_ByteSize + (kByteAlignment - 1)) & ~(kByteAlignment - 1);
+    const size_t needed = offset + size;
     if (needed > m_ByteCapacity)
     {
         const size_t capacity = std::max(m_ByteCapacity * 2, needed);
-        uint8_t* bytes = static_cast<uint8_t*>(ORVEL_MALLOC_ALIGNED(m_Label, capacity, 16));
+        uint8_t* bytes = static_cast<uint8_t*>(ORVEL_MALLOC_ALIGNED(m_Label, capacity, kByteAlignment));
         if (m_ByteSize != 0)
             std::memcpy(bytes, m_Bytes, m_ByteSize);
         ORVEL_FREE(m_Label, m_Bytes);
@@ -67,7 +70,7 @@ void RenderNodeQueue::ReserveSpaceForNodes(unsigned long n)
     const size_t bytes = (size_t)n * 128;
     if (bytes > m_ByteCapacity)
     {
-        uint8_t* data = static_cast<uint8_t*>(ORVEL_MALLOC_ALIGNED(m_Label, bytes, 16));
+        uint8_t* data = static_cast<uint8_t*>(ORVEL_MALLOC_ALIGNED(m_Label, bytes, kByteAlignment));
         if (m_ByteSize != 0)
             std::memcpy(data, m_Bytes, m_ByteSize);
         ORVEL_FREE(m_Label, m_Bytes);

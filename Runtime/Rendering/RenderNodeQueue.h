@@ -86,8 +86,10 @@ public:
 
     /// Appends an uninitialised node (the array doubles when full); returns its index.
     uint32_t AddNode();
-    /// Reserves size bytes at the end of the byte buffer; returns their offset.
+    /// Reserves size bytes at the end of the byte buffer, starting at the next
+    /// multiple of kByteAlignment; returns their offset.
     uint32_t ReserveBytes(size_t size);
+    static constexpr size_t kByteAlignment = 16;
     /// Room for at least n nodes and 128 x n bytes of node data; contents are kept.
     void ReserveSpaceForNodes(unsigned long n);
 

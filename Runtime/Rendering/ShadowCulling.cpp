@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/SceneCulling.h"
+#include "Runtime/Rendering/TypedJobEntry.h"
 
 namespace
 {
@@ -541,9 +542,9 @@ void CullLocalLightShadowCasters(size_t first, size_t end, bool, CullResults& re
             data->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(data->ranges, (size_t)count,
                                                                         kMinCasterIndicesPerJob);
             ScheduleJobForEachJobSetInternal(
-                shadowed.cullFence, reinterpret_cast<JobForEachFunc>(CullLocalShadowCastersJob), data,
+                shadowed.cullFence, &TypedForEachJobEntry<LocalShadowCullingJobData, CullLocalShadowCastersJob>, data,
                 data->rangeCount, results.dynamicCullingFence,
-                reinterpret_cast<JobFunc>(CombineLocalShadowCasterCullignIndexListsAndDestroyJob), 0);
+                &TypedJobEntry<LocalShadowCullingJobData, CombineLocalShadowCasterCullignIndexListsAndDestroyJob>, 0);
         }
         EndJobSet(shadowed.cullFence, 0);
     }
@@ -558,7 +559,7 @@ void CullDirectionalShadowCasters(size_t count, const SceneCullingParameters& ca
     const bool occlusion = results.isUsingOcclusion;
     if (occlusion)
         ScheduleJobDependsInternal(results.shadowCullerInputFence,
-                                   reinterpret_cast<JobFunc>(GenerateCombinedDynamicVisibleListJob), &results,
+                                   &TypedJobEntry<CullResults, GenerateCombinedDynamicVisibleListJob>, &results,
                                    results.dynamicCullingFence, 1);
     for (size_t i = 0; i < count; ++i)
     {
@@ -580,7 +581,7 @@ void CullDirectionalShadowCasters(size_t count, const SceneCullingParameters& ca
             data->cullResults = &results;
             data->cullParameters = &shadowed.cullParameters;
             data->shadowCuller = shadowed.shadowCuller;
-            ScheduleJobDependsInternal(culler, reinterpret_cast<JobFunc>(CreateShadowCullerJob), data,
+            ScheduleJobDependsInternal(culler, &TypedJobEntry<CreateUmbraShadowCullerJobData, CreateShadowCullerJob>, data,
                                        results.shadowCullerInputFence, 1);
         }
         BeginJobSet(shadowed.cullFence, lists);
@@ -601,9 +602,9 @@ void CullDirectionalShadowCasters(size_t count, const SceneCullingParameters& ca
             data->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(data->ranges, (size_t)nodeCount,
                                                                         kMinCasterIndicesPerJob);
             ScheduleJobForEachJobSetInternal(
-                shadowed.cullFence, reinterpret_cast<JobForEachFunc>(CullDirectionalShadowCastersJob), data,
+                shadowed.cullFence, &TypedForEachJobEntry<ShadowCullingJobData, CullDirectionalShadowCastersJob>, data,
                 data->rangeCount, culler,
-                reinterpret_cast<JobFunc>(CombineDirectionalShadowCasterCullignIndexListsAndDestroyJob), 0);
+                &TypedJobEntry<ShadowCullingJobData, CombineDirectionalShadowCasterCullignIndexListsAndDestroyJob>, 0);
         }
         EndJobSet(shadowed.cullFence, 0);
         ClearFenceWithoutSync(culler);

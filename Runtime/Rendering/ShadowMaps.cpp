@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderSetup.h"
+#include "Runtime/Rendering/TypedJobEntry.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -558,7 +559,7 @@ ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLi
         header->Release();
         return nullptr;
     }
-    ScheduleJobInternal(header->jobFence, reinterpret_cast<JobFunc>(PrepareShadowMapsJob), header, 0);
+    ScheduleJobInternal(header->jobFence, &TypedJobEntry<ShadowMapJobHeader, PrepareShadowMapsJob>, header, 0);
     return header;
 }
 

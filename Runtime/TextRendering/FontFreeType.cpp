@@ -7,6 +7,7 @@
 #include FT_BITMAP_H
 #include FT_MODULE_H
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -550,7 +551,7 @@ const uint8_t* Font::GetCharacterBitmap(unsigned int& width, unsigned int& heigh
             const float factor = 255.0f / (float)(g_bitmap8bpp.num_grays - 1);
             const size_t bytes = (size_t)g_bitmap8bpp.rows * (size_t)std::abs(g_bitmap8bpp.pitch);
             for (size_t i = 0; i < bytes; ++i)
-                g_bitmap8bpp.buffer[i] = (uint8_t)(g_bitmap8bpp.buffer[i] * factor);
+                g_bitmap8bpp.buffer[i] = (uint8_t)std::min(g_bitmap8bpp.buffer[i] * factor, 255.0f); // damaged glyphs can exceed their grey levels
         }
         bitmap = &g_bitmap8bpp;
     }

@@ -67,7 +67,7 @@ bool SparseTexture::InitTexture(int width, int height, TextureFormat format, int
         ErrorString("Sparse textures are not supported");
         return false;
     }
-    if ((unsigned)(width - 1) >= (unsigned)kMaxSparseSide || (unsigned)(height - 1) >= (unsigned)kMaxSparseSide)
+    if (width < 1 || width > kMaxSparseSide || height < 1 || height > kMaxSparseSide)
     {
         ErrorString("SparseTexture has out of range width / height");
         return false;

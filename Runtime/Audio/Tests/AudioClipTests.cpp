@@ -224,13 +224,15 @@ TEST_F(AudioClipTest, AccessorsReadTheDescriptionOrTheSound)
     EXPECT_EQ(FMOD_OPENSTATE_CONNECTING, clip->GetLegacyData()->m_OpenState);
     EXPECT_TRUE(clip->ReadyToPlay());  // neither a download nor a movie
 
-    // A successful SetData registers the clip as modified.
-    const float sample = 0.25f;
-    EXPECT_TRUE(clip->SetData(&sample, 1, 0));
+    // A successful SetData registers the clip as modified. One frame of this
+    // stereo clip is two samples.
+    const float frame[2] = {0.25f, -0.5f};
+    EXPECT_TRUE(clip->SetData(frame, 1, 0));
     EXPECT_EQ(&clip->m_ModifiedClipNode, &*sounds->m_ModifiedClips.begin());
-    float back = 0.0f;
-    EXPECT_TRUE(clip->GetData(&back, 1, 0));
-    EXPECT_EQ(0.25f, back);
+    float back[2] = {0.0f, 0.0f};
+    EXPECT_TRUE(clip->GetData(back, 1, 0));
+    EXPECT_EQ(0.25f, back[0]);
+    EXPECT_EQ(-0.5f, back[1]);
 }
 
 TEST_F(AudioClipTest, MovieClipsQueueTheMoviesAudioForTheKit)

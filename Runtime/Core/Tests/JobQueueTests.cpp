@@ -418,3 +418,46 @@ TEST(JobQueue, WorkersGiveBackEveryJobRecordSoNothingStaysAllocatedOnceTheQueueI
     }
     EXPECT_EQ(before, GetMemoryManager().GetTotalAllocatedMemory());
 }
+
+// Workers take several jobs of a group at once only when the group has plenty
+// left: a group of one job per thread still runs on every thread at the same
+// time (each job holds its thread until all have started).
+TEST(JobQueue, AGroupOfOneJobPerThreadRunsOnEveryThreadAtOnce)
+{
+    const unsigned kWorkers = 3;
+    ScopedJobQueue queue(kWorkers);
+    for (int round = 0; round < 20; ++round)
+    {
+        Gate gate;
+        JobGroupID id = queue->ScheduleJobsForEach(
+            [](void* data, unsigned) {
+                Gate* gate = (Gate*)data;
+                gate->entered++;
+                // A batch taken by one thread would leave the others waiting here for good.
+                for (int i = 0; i < 10000 && gate->entered.load() < (int)kWorkers + 1; ++i)
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+            },
+            &gate, kWorkers + 1, nullptr, kNoDependency, round % 2 ? JobQueue::kHighJobPriority : JobQueue::kNormalJobPriority);
+        queue->WaitForJobGroup(id, false);
+        ASSERT_EQ((int)kWorkers + 1, gate.entered.load()) << round;
+    }
+}
+
+// Groups larger than the pool holds, and groups the pool holds many times over,
+// get records from both the pool and new allocations: every job runs once.
+TEST(JobQueue, LargeGroupsRunEveryJobOnceWhateverThePoolHolds)
+{
+    ScopedJobQueue queue(2);
+    for (unsigned count : { 64u, 100u, 5000u, 63u, 70u, 20000u, 1000u })
+    {
+        std::vector<std::atomic<int>> hits(count);
+        JobGroupID id = queue->ScheduleJobsForEach(
+            [](void* data, unsigned index) { (*(std::vector<std::atomic<int>>*)data)[index]++; }, &hits, count,
+            nullptr, kNoDependency, JobQueue::kNormalJobPriority);
+        queue->WaitForJobGroup(id, false);
+        int wrong = 0;
+        for (auto& hit : hits)
+            wrong += hit.load() != 1;
+        EXPECT_EQ(0, wrong) << count;
+    }
+}

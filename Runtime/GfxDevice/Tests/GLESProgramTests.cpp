@@ -75,6 +75,11 @@ TEST(GLSLDefineBlockTest, ExtractsNestedBlocksAndKeepsTheRest)
     OrvelStr none;
     EXPECT_EQ(glsl::ExtractDefineBlock("HULL", source, &none), "");
     EXPECT_EQ(none, source);
+    // Blocks back to back keep no copy of the text after them in the rest.
+    OrvelStr adjacent;
+    EXPECT_EQ(glsl::ExtractDefineBlock("DOMAIN", OrvelStr("#ifdef DOMAIN a\n#endif#ifdef DOMAIN b\n#endif\nrest"), &adjacent),
+              " a\n b\n");
+    EXPECT_EQ(adjacent, "rest");
     // An unterminated block ends the search.
     EXPECT_EQ(glsl::ExtractDefineBlock("VERTEX", OrvelStr("#ifdef VERTEX\nopen"), nullptr), "");
 

@@ -311,11 +311,17 @@ TEST_F(LightmapSettingsTest, TheTextureTablesAndDecodeValues)
     EXPECT_EQ(0u, s.GetDynamicGILightmapTextureCount());
     EXPECT_EQ(0u, s.GetLightmaps().size());
 
-    const int before = first.GetRefCount();
+    // A reference of the test's own keeps the texture through the lightmaps'
+    // release; releasing the last reference destroys it.
+    first.Retain();
+    ASSERT_EQ(1, first.GetRefCount());
     RetainLightmaps(lightmaps[0]);
-    EXPECT_EQ(before + 1, first.GetRefCount());
+    EXPECT_EQ(2, first.GetRefCount());
     ReleaseLightmaps(lightmaps[0]);
-    EXPECT_EQ(before, first.GetRefCount());
+    EXPECT_EQ(1, first.GetRefCount());
+    const int firstID = first.GetInstanceID();
+    first.Release();
+    EXPECT_EQ(nullptr, Object::IDToPointer(firstID)) << "the last reference released, the texture is gone";
 }
 
 TEST_F(LightmapSettingsTest, ResetKeepsEverythingButTheModeShareAndGISettings)

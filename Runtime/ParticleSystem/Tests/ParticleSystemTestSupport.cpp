@@ -58,7 +58,8 @@ void ParticleSystemTest::TearDown()
         return;
     }
     for (size_t i = m_GameObjects.size(); i-- > 0;)
-        DestroyObjectHighLevel(m_GameObjects[i], true);
+        if (Object* go = Object::IDToPointer(m_GameObjects[i]))
+            DestroyObjectHighLevel(go, true);
     m_GameObjects.clear();
     gParticleSystemManager->activeEmitters.resize_uninitialized(0);
     gParticleSystemManager->needSync = false;
@@ -75,14 +76,15 @@ void ParticleSystemTest::TearDown()
 ParticleSystem& ParticleSystemTest::NewSystem(const char* name)
 {
     Orvel::GameObject& go = CreateGameObject(name, "Transform", "ParticleSystem", nullptr);
-    m_GameObjects.push_back(&go);
+    m_GameObjects.push_back(go.GetInstanceID());
     return *static_cast<ParticleSystem*>(go.QueryComponentExactTypeImplementation(ParticleSystem::GetClassIDStatic()));
 }
 
 void ParticleSystemTest::DestroySystemObject(ParticleSystem& system)
 {
     Orvel::GameObject* go = &system.GetGameObject();
-    m_GameObjects.erase(std::remove(m_GameObjects.begin(), m_GameObjects.end(), go), m_GameObjects.end());
+    m_GameObjects.erase(std::remove(m_GameObjects.begin(), m_GameObjects.end(), go->GetInstanceID()),
+                        m_GameObjects.end());
     DestroyObjectHighLevel(go, true);
 }
 

@@ -61,5 +61,7 @@ private:
     bool m_Ready = false;
     bool m_WorldWasPlaying = false;
     ParticleSystemJobCalls m_PreviousCalls;
-    std::vector<Orvel::GameObject*> m_GameObjects;
+    /// The systems' game objects by instance ID: a test may destroy one itself,
+    /// or through a parent, before the tear-down.
+    std::vector<int> m_GameObjects;
 };

@@ -134,8 +134,18 @@ TEST_F(BaseRendererTest, NodesCarryMaterialsWithTheDefaultForAMissingOne)
     EXPECT_EQ((uint32_t)kRendererMesh, node.rendererType);
     EXPECT_EQ(&renderer, node.renderer);
 
+    // The next node's records start on the next 16-byte boundary after the
+    // three sub-set indices, so each material record is aligned.
+    ASSERT_EQ(1, BaseRenderer::FlattenToRenderQueue(queue, renderer, 5, 6, -1));
+    EXPECT_EQ(64u, queue.GetNode(1).materialsOffset);
+    EXPECT_EQ(112u, queue.GetNode(1).subsetIndicesOffset);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(queue.GetMaterials(1)) % alignof(RenderNodeQueue::MaterialRecord));
+    EXPECT_EQ(firstData, queue.GetMaterials(1)[0].sharedData);
+    EXPECT_EQ(12u, queue.GetSubsetIndices(1)[2]);
+    EXPECT_EQ(4, firstData->GetRefCount()) << "the material, both nodes and this test";
+
     queue.Cleanup();
-    EXPECT_EQ(2, firstData->GetRefCount()) << "the node's reference is dropped";
+    EXPECT_EQ(2, firstData->GetRefCount()) << "the nodes' references are dropped";
     firstData->Release();
     defaultData->Release();
 }
@@ -224,9 +234,12 @@ TEST_F(BaseRendererTest, TheByteBufferGrowsToTwiceItsCapacityOrTheNeed)
     RenderNodeQueue queue;
     EXPECT_EQ(0u, queue.ReserveBytes(10));
     EXPECT_EQ(10u, queue.GetByteCapacity());
-    EXPECT_EQ(10u, queue.ReserveBytes(4));
+    EXPECT_EQ(16u, queue.ReserveBytes(4)) << "each reservation starts on a 16-byte boundary";
     EXPECT_EQ(20u, queue.GetByteCapacity());
-    EXPECT_EQ(14u, queue.ReserveBytes(100));
-    EXPECT_EQ(114u, queue.GetByteCapacity());
+    EXPECT_EQ(20u, queue.GetByteSize());
+    EXPECT_EQ(32u, queue.ReserveBytes(100));
+    EXPECT_EQ(132u, queue.GetByteCapacity());
+    EXPECT_EQ(144u, queue.ReserveBytes(8)) << "past the capacity: twice it";
+    EXPECT_EQ(264u, queue.GetByteCapacity());
 }
 }

@@ -10,7 +10,9 @@
 
 #include <vector>
 
+#include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/DisplayManager.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
@@ -77,6 +79,13 @@ public:
     {
         Record("SetRenderTargets");
         lastSetup = setup;
+    }
+
+    /// Like every device, deletes the sub-programs it is asked to destroy.
+    void DestroySubProgram(Lumora::SubProgram* subProgram) override
+    {
+        RecordingGfxDevice::DestroySubProgram(subProgram);
+        ORVEL_DELETE(subProgram, kMemShader);
     }
 
     GfxRenderTargetSetup lastSetup = {};

@@ -202,7 +202,7 @@ TEST_F(DeferredRenderLoopTest, LightPassesTestTheStencilByBakingMode)
         EXPECT_EQ(c.marked ? 1u : 0u, Markings().size());
         if (c.marked)
         {
-            const RecordedDraw& mark = Markings()[0];
+            const RecordedDraw mark = Markings()[0];
             EXPECT_EQ(0xC0, mark.stencilRef);
             EXPECT_EQ(8, mark.stencil.stencilFuncFront) << "an all-layers light compares always";
             EXPECT_EQ(5, mark.stencil.stencilZFailOpFront) << "depth-fail inverts";

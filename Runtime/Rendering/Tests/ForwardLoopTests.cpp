@@ -82,6 +82,10 @@ protected:
             DestroySingleObject(material);
         for (ShaderTests::ShaderObject* shader : m_Shaders)
             delete shader;
+        for (ActiveLight& light : results.activeLights.lights)
+            light.lightData = nullptr;
+        for (SharedLightData* data : m_LightData)
+            ORVEL_DELETE(data, kMemVertexData);
         GetRenderStandInCalls().clear();
         CameraTest::TearDown();
     }
@@ -126,6 +130,7 @@ protected:
     {
         auto add = [this](LightType type, float x) {
             SharedLightData* data = ORVEL_NEW(SharedLightData, kMemVertexData)();
+            m_LightData.push_back(data);
             data->m_Type = type;
             data->m_Range = 100.0f;
             data->m_LinearFinalColor = ColorRGBAf(1, 1, 1, 1);
@@ -173,6 +178,7 @@ protected:
 private:
     std::vector<ShaderTests::ShaderObject*> m_Shaders;
     std::vector<Orvel::Material*> m_Materials;
+    std::vector<SharedLightData*> m_LightData;
 };
 }
 

@@ -234,9 +234,12 @@ protected:
         CleanupImageFilterGlobals(nullptr);
         ImageFilterTest::TearDown();
         Orvel::Material::ResetAllMaterialsCachedPasses();
+        // The shaders' programs go back to the device that made them.
+        SetGfxDevice(&quads);
         for (ShaderTests::ShaderObject* shader : m_Shaders)
             delete shader;
         m_Shaders.clear();
+        SetGfxDevice(nullptr);
         Shader::GetShadersWithErrors().clear();
         Shader::GetShadersWithUnsupportedState().clear();
     }

@@ -280,6 +280,142 @@ TEST(CachedReader, LockCacheBlockBoundedClipsTheWindow)
     EXPECT_EQ(35u, reader.GetPosition());
 }
 
+// Records (BeginRecord/EndRecord) only change which path a read takes: a run of
+// reads, skips and alignments with records of every size around them, nested,
+// crossing blocks and passing the readable range, gives the same bytes,
+// positions, blocks, errors and lock calls as the same run without them.
+struct ReadTrace
+{
+    std::vector<uint64_t> steps;
+    std::vector<size_t> locks;
+    std::vector<std::pair<size_t, size_t> > directReads;
+    int errors = 0;
+};
+
+ReadTrace RunReads(size_t blockSize, size_t readable, uint32_t seed, bool useRecords)
+{
+    RecordingReader source(240, blockSize);
+    LogCapture log;
+    CachedReader reader;
+    reader.InitRead(source, 3, readable);
+    ReadTrace trace;
+    uint8_t* saved[8];
+    int depth = 0;
+    uint32_t random = seed;
+    // Runs of different lengths: short ones stay inside the readable range.
+    const int steps = 20 + (int)(seed * 7 % 100);
+    for (int step = 0; step < steps; ++step)
+    {
+        random = random * 1103515245u + 12345u;
+        const uint32_t op = (random >> 16) % 11;
+        const size_t size = (random >> 8) % 29;
+        uint64_t value = 0;
+        switch (op)
+        {
+            case 0:
+            case 1:
+                if (useRecords && depth < 8 && reader.BeginRecord(size, saved[depth]))
+                    ++depth;
+                break;
+            case 2:
+                if (depth > 0)
+                    reader.EndRecord(saved[--depth]);
+                break;
+            case 3:
+            {
+                uint8_t byte = 0;
+                reader.ReadValue(byte);
+                value = byte;
+                break;
+            }
+            case 4:
+            {
+                uint32_t word = 0;
+                reader.ReadValue(word);
+                value = word;
+                break;
+            }
+            case 5:
+            case 6:
+                reader.ReadValue(value);
+                break;
+            case 7:
+            case 8:
+            {
+                std::vector<uint8_t> bytes = ReadBytes(reader, size);
+                for (uint8_t byte : bytes)
+                    value = value * 31 + byte;
+                break;
+            }
+            case 9:
+                reader.Align4Read();
+                break;
+            default:
+                reader.Skip(size % 5);
+                break;
+        }
+        trace.steps.push_back(value);
+        trace.steps.push_back(reader.GetPosition());
+        trace.steps.push_back((uint64_t)reader.GetActiveBlock());
+        trace.steps.push_back(reader.IsOutOfBounds());
+        trace.steps.push_back((uint64_t)(reader.GetCacheEnd() - reader.GetCacheStart()));
+    }
+    while (depth > 0)
+        reader.EndRecord(saved[--depth]);
+    trace.steps.push_back(reader.End());
+    trace.errors = log.Count(kOutOfBounds);
+    trace.locks = source.locks;
+    trace.directReads = source.directReads;
+    EXPECT_EQ(0, source.lockCount);
+    return trace;
+}
+
+TEST(CachedReader, RecordsReadExactlyAsTheReadsWithoutThem)
+{
+    int withErrors = 0;
+    for (size_t blockSize : {8u, 16u, 64u})
+    {
+        for (size_t readable : {200u, 173u, 260u})
+        {
+            for (uint32_t seed = 1; seed <= 40; ++seed)
+            {
+                const ReadTrace plain = RunReads(blockSize, readable, seed, false);
+                const ReadTrace records = RunReads(blockSize, readable, seed, true);
+                SCOPED_TRACE(testing::Message() << "block " << blockSize << " readable " << readable << " seed " << seed);
+                EXPECT_EQ(plain.steps, records.steps);
+                EXPECT_EQ(plain.errors, records.errors);
+                EXPECT_EQ(plain.locks, records.locks);
+                EXPECT_EQ(plain.directReads, records.directReads);
+                withErrors += plain.errors > 0 ? 1 : 0;
+            }
+        }
+    }
+    // The runs cover reads past the readable range as well as clean ones.
+    EXPECT_GT(withErrors, 0);
+    EXPECT_LT(withErrors, 3 * 3 * 40);
+}
+
+TEST(CachedReader, ARecordTheWindowDoesNotHoldChangesNothing)
+{
+    RecordingReader source(64, 16);
+    CachedReader reader;
+    reader.InitRead(source, 0, 64);
+    reader.Skip(4);
+    uint8_t* saved = nullptr;
+    EXPECT_FALSE(reader.BeginRecord(13, saved));
+    EXPECT_TRUE(reader.BeginRecord(4, saved));
+    // A read past the record's end but inside the window stays in the block,
+    // as an inline read would.
+    uint64_t value = 0;
+    reader.ReadValue(value);
+    EXPECT_EQ(0, reader.GetActiveBlock());
+    EXPECT_EQ(12u, reader.GetPosition());
+    reader.EndRecord(saved);
+    EXPECT_EQ(source.Slice(12, 4), ReadBytes(reader, 4));
+    EXPECT_EQ(0, reader.GetActiveBlock());
+    EXPECT_EQ(16u, reader.GetPosition());
+}
+
 TEST(MemoryCacheReader, WindowsAre256ByteBlocksOfTheArray)
 {
     dynamic_array<uint8_t> data;

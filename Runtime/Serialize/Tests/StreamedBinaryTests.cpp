@@ -298,6 +298,138 @@ TEST(StreamedBinary, PlainAndFieldByFieldContainersShareTheLayout)
     }
 }
 
+/// Fields whose stated streamed size (see the traits below) covers the
+/// leading fixed part only: the string and the value after it lie beyond it.
+struct SizedInner
+{
+    int a = 0;
+    int16_t b = 0;
+    uint8_t c = 0;
+    bool d = false;
+    static const char* GetTypeString() { return "SizedInner"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(c, "c");
+        transfer.Transfer(d, "d");
+    }
+};
+/// The same fields with no traits of their own: read field by field.
+struct PlainInner : SizedInner
+{
+    static const char* GetTypeString() { return "PlainInner"; }
+};
+template<class Inner>
+struct RecordFields
+{
+    float x = 0;
+    bool flag = false;
+    int64_t id = 0;
+    Inner inner;
+    std::string text;
+    int16_t last = 0;
+    static const char* GetTypeString() { return "RecordFields"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(flag, "flag");
+        transfer.Align();
+        transfer.Transfer(id, "id");
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(text, "text");
+        transfer.Transfer(last, "last");
+    }
+    template<class Other>
+    bool operator==(const Other& o) const
+    {
+        return memcmp(&x, &o.x, 4) == 0 && flag == o.flag && id == o.id && inner.a == o.inner.a &&
+               inner.b == o.inner.b && inner.c == o.inner.c && inner.d == o.inner.d && text == o.text && last == o.last;
+    }
+};
+struct SizedRecord : RecordFields<SizedInner>
+{
+};
+/// The same fields, none with a stated size: read field by field as before.
+struct UnsizedRecord : RecordFields<PlainInner>
+{
+};
+/// Basic values and a nested record only, the shape a declared record takes.
+template<class Inner>
+struct FixedFields
+{
+    float x = 0;
+    bool flag = false;
+    int64_t id = 0;
+    Inner inner;
+    int16_t last = 0;
+    static const char* GetTypeString() { return "FixedFields"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(flag, "flag");
+        transfer.Transfer(id, "id");
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(last, "last");
+    }
+    template<class Other>
+    bool operator==(const Other& o) const
+    {
+        return memcmp(&x, &o.x, 4) == 0 && flag == o.flag && id == o.id && inner.a == o.inner.a &&
+               inner.b == o.inner.b && inner.c == o.inner.c && inner.d == o.inner.d && last == o.last;
+    }
+};
+/// Declared a record with its exact size (23 bytes).
+struct DeclaredRecord : FixedFields<SizedInner>
+{
+};
+/// Declared a record with a size short of what it reads: read again field by field.
+struct ShortDeclaredRecord : FixedFields<SizedInner>
+{
+};
+/// The same fields with no traits: field by field.
+struct PlainFixedRecord : FixedFields<PlainInner>
+{
+};
+}
+
+template<class T, size_t kSize, bool kRecord>
+struct SizedTraits
+{
+    static constexpr bool ReadsAsRecord() { return kRecord; }
+    typedef T value_type;
+    static const char* GetTypeString(const void* = nullptr) { return T::GetTypeString(); }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr size_t MinimumStreamedSize() { return kSize; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+template<>
+struct SerializeTraits<SizedInner> : SizedTraits<SizedInner, 8, true>
+{
+};
+template<>
+struct SerializeTraits<SizedRecord> : SizedTraits<SizedRecord, 28, false>
+{
+};
+template<>
+struct SerializeTraits<DeclaredRecord> : SizedTraits<DeclaredRecord, 23, true>
+{
+};
+template<>
+struct SerializeTraits<ShortDeclaredRecord> : SizedTraits<ShortDeclaredRecord, 13, true>
+{
+};
+
+namespace
+{
 TEST(StreamedBinary, ArraysWithoutStorageTakeTheReadersLabel)
 {
     SwappedArrays written;
@@ -307,6 +439,145 @@ TEST(StreamedBinary, ArraysWithoutStorageTakeTheReadersLabel)
     ReadStreamed(bytes, read, kNoTransferInstructionFlags, kMemSerialization);
     EXPECT_EQ(kMemSerialization, read.floats.get_memory_label());
     EXPECT_EQ(kMemSerialization, read.bytes.get_memory_label());
+}
+
+template<class Record>
+struct RecordRun
+{
+    Record records[24];
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        for (Record& record : records)
+            transfer.Transfer(record, "record");
+    }
+};
+
+/// Distinct values in every field the record kinds share.
+template<class Record>
+void FillRecords(RecordRun<Record>& run)
+{
+    for (int i = 0; i < 24; ++i)
+    {
+        Record& r = run.records[i];
+        r.x = i * 1.5f;
+        r.flag = (i & 1) != 0;
+        r.id = (int64_t)i << 40 | i;
+        r.inner.a = -i;
+        r.inner.b = (int16_t)(i * 300);
+        r.inner.c = (uint8_t)i;
+        r.inner.d = i % 3 == 0;
+        r.last = (int16_t)-i;
+    }
+}
+
+// A record that states its streamed size reads every field, whole, cut short
+// or swapped, exactly as the same fields without one: values, end position and
+// out-of-bounds reports.
+TEST(StreamedBinary, RecordsWithAStatedSizeReadAsFieldByField)
+{
+    RecordRun<SizedRecord> written;
+    FillRecords(written);
+    for (int i = 0; i < 24; ++i)
+        written.records[i].text.assign((size_t)(i % 7), (char)('a' + i));
+    for (bool swap : {false, true})
+    {
+        const dynamic_array<uint8_t> whole = swap ? WriteStreamed<true>(written) : WriteStreamed(written);
+        ASSERT_GT(whole.size(), 256u * 3);
+        for (size_t length = whole.size(); length + 700 > whole.size(); length -= 7)
+        {
+            dynamic_array<uint8_t> bytes;
+            bytes.resize_initialized(length, 0);
+            memcpy(bytes.data(), whole.data(), length);
+            RecordRun<SizedRecord> sized;
+            RecordRun<UnsizedRecord> unsized;
+            size_t sizedEnd, unsizedEnd;
+            int sizedErrors, unsizedErrors;
+            {
+                LogCapture log;
+                sizedEnd = swap ? ReadStreamed<true>(bytes, sized) : ReadStreamed(bytes, sized);
+                sizedErrors = log.Count(kOutOfBounds);
+            }
+            {
+                LogCapture log;
+                unsizedEnd = swap ? ReadStreamed<true>(bytes, unsized) : ReadStreamed(bytes, unsized);
+                unsizedErrors = log.Count(kOutOfBounds);
+            }
+            SCOPED_TRACE(testing::Message() << "swap " << swap << " length " << length);
+            EXPECT_EQ(unsizedEnd, sizedEnd);
+            EXPECT_EQ(unsizedErrors, sizedErrors);
+            EXPECT_EQ(length == whole.size(), sizedErrors == 0);
+            for (int i = 0; i < 24; ++i)
+                EXPECT_TRUE(sized.records[i] == unsized.records[i]) << i;
+            if (length == whole.size())
+            {
+                EXPECT_TRUE(sized.records[23] == written.records[23]);
+            }
+        }
+    }
+}
+
+template<class Record>
+struct ReadOutcome
+{
+    RecordRun<Record> run;
+    size_t end = 0;
+    int errors = 0;
+};
+
+template<bool kSwap, class Record>
+ReadOutcome<Record> ReadRun(dynamic_array<uint8_t>& bytes)
+{
+    ReadOutcome<Record> outcome;
+    LogCapture log;
+    outcome.end = ReadStreamed<kSwap>(bytes, outcome.run);
+    outcome.errors = log.Count(kOutOfBounds);
+    return outcome;
+}
+
+// Declared records (with their exact size, or one short of what they read, and
+// a nested record) read every field, whole, cut short or swapped, exactly as
+// the same fields read one by one: values, end position and out-of-bounds reports.
+template<bool kSwap>
+void CheckDeclaredRecords()
+{
+    RecordRun<DeclaredRecord> written;
+    FillRecords(written);
+    dynamic_array<uint8_t> whole = WriteStreamed<kSwap>(written);
+    ASSERT_EQ(24u * 23, whole.size());
+    // Bytes that are neither 0 nor 1 where some bools are read.
+    whole[4] = 7;
+    for (size_t length = whole.size(); length + 300 > whole.size(); length -= 5)
+    {
+        dynamic_array<uint8_t> bytes;
+        bytes.resize_initialized(length, 0);
+        memcpy(bytes.data(), whole.data(), length);
+        const auto plain = ReadRun<kSwap, PlainFixedRecord>(bytes);
+        const auto declared = ReadRun<kSwap, DeclaredRecord>(bytes);
+        const auto shortDeclared = ReadRun<kSwap, ShortDeclaredRecord>(bytes);
+        SCOPED_TRACE(testing::Message() << "swap " << kSwap << " length " << length);
+        EXPECT_EQ(length == whole.size(), plain.errors == 0);
+        EXPECT_EQ(plain.end, declared.end);
+        EXPECT_EQ(plain.errors, declared.errors);
+        EXPECT_EQ(plain.end, shortDeclared.end);
+        EXPECT_EQ(plain.errors, shortDeclared.errors);
+        for (int i = 0; i < 24; ++i)
+        {
+            EXPECT_TRUE(declared.run.records[i] == plain.run.records[i]) << i;
+            EXPECT_TRUE(shortDeclared.run.records[i] == plain.run.records[i]) << i;
+        }
+        if (length == whole.size())
+        {
+            EXPECT_TRUE(declared.run.records[0].flag);
+            EXPECT_TRUE(declared.run.records[23] == written.records[23]);
+        }
+    }
+}
+
+TEST(StreamedBinary, DeclaredRecordsReadAsFieldByField)
+{
+    CheckDeclaredRecords<false>();
+    CheckDeclaredRecords<true>();
 }
 
 TEST(StreamedBinary, AnyNonZeroByteReadsAsTrue)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -66,12 +67,14 @@ TEST_F(SparseTextureTest, CreationChecksInOrder)
     EXPECT_FALSE(texture.InitTexture(64, 64, (TextureFormat)999, 1, false));
     EXPECT_FALSE(texture.InitTexture(0, 64, kTexFormatRGBA32, 1, false));
     EXPECT_FALSE(texture.InitTexture(64, 16385, kTexFormatRGBA32, 1, false));
+    EXPECT_FALSE(texture.InitTexture(INT_MIN, 64, kTexFormatRGBA32, 1, false)) << "no overflow on the way";
     gGraphicsCaps.supportsTextureFormat[kTexFormatRGBA32] = false;
     EXPECT_FALSE(texture.InitTexture(64, 64, kTexFormatRGBA32, 1, false));
     gGraphicsCaps.supportsTextureFormat[kTexFormatRGBA32] = true;
     gGraphicsCaps.sparseTextureSupport = 0;
     EXPECT_FALSE(texture.InitTexture(64, 64, kTexFormatRGBA32, 1, false));
     EXPECT_EQ((std::vector<std::string>{"Invalid texture format for SparseTexture",
+                                        "SparseTexture has out of range width / height",
                                         "SparseTexture has out of range width / height",
                                         "SparseTexture has out of range width / height",
                                         "SparseTexture format is not supported on this platform",

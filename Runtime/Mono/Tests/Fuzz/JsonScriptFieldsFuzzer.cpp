@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"
@@ -60,6 +61,25 @@ OrvelStr Write(MonoObject* object)
     return text;
 }
 }
+
+#ifdef ORVEL_UBSAN_SUPPRESSIONS
+// The JSON library's own report (see the suppression file) is not a finding;
+// any other undefined behaviour stops the program.
+extern "C" const char* __ubsan_default_options()
+{
+    return "halt_on_error=1:print_stacktrace=1:suppressions=" ORVEL_UBSAN_SUPPRESSIONS;
+}
+#endif
+
+#if ORVEL_ADDRESS_SANITIZER
+// The scripting runtime's own blocks (its garbage-collected heap and metadata,
+// released only when the process ends) are not the engine's leaks; the test
+// programs' leak check passes over them the same way.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonoboehm-2.0.so\n";
+}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
@@ -321,9 +322,9 @@ TEST_F(ScriptAssetTest, ATextSetOnAnotherThreadOutlivesItAndIsReleasedOnTheMainT
         return nullptr;
     }, &job);
     loader.WaitForExit(false);
-    // The text lives where the asset's label puts it, not in temporary memory.
-    EXPECT_EQ(GetMemoryManager().GetAllocator(kMemTextAsset),
-              GetMemoryManager().GetAllocatorContainingPtr(asset->GetScript().data()));
+    // The text lives where the asset's label puts it, not in temporary memory
+    // (in builds whose blocks come from the system heap: in no allocator).
+    EXPECT_TRUE(HeldBy(GetMemoryManager().GetAllocator(kMemTextAsset), asset->GetScript().data()));
     EXPECT_EQ(text, std::string(asset->GetScript().data(), asset->GetScript().size()));
     EXPECT_EQ("Assets/long.bytes", asset->GetPathName());
     DestroySingleObject(asset);

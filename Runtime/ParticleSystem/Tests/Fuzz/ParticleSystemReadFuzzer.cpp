@@ -32,7 +32,7 @@ void Check(bool condition)
         abort();
 }
 
-bool InitializeObjects()
+bool StartObjects()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
@@ -44,6 +44,14 @@ bool InitializeObjects()
     Object::CallPostInitializeClass();
     Orvel::GameObject::InitializeMessageHandlers();
     return true;
+}
+
+/// The object model, started once per process: the seed writer and the fuzz
+/// entry both ask for it when a replay runs them one after the other.
+bool InitializeObjects()
+{
+    static const bool started = StartObjects();
+    return started;
 }
 
 ParticleSystem* NewSystem()

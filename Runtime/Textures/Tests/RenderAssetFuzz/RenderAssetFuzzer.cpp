@@ -39,7 +39,7 @@ enum Reader
     kReaderCount = 3
 };
 
-void Start()
+void StartOnce()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
@@ -62,6 +62,14 @@ void Start()
     gGraphicsCaps.supportsTextureFormat[kTexFormatRGB24] = true;
     gGraphicsCaps.supportsTextureFormat[kTexFormatDXT5] = true;
     RenderTextureMap::Initialize();
+}
+
+/// The object model and the device, started once per process: the seed writer
+/// and the fuzz entry both ask for them when a replay runs them one after the other.
+void Start()
+{
+    static const bool started = (StartOnce(), true);
+    (void)started;
 }
 
 Object* New(int classID)
@@ -149,8 +157,7 @@ void Exercise(ComputeShader& shader)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool started = (Start(), true);
-    (void)started;
+    Start();
     if (size < 1)
         return 0;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -215,8 +222,7 @@ int NameOf(const char* text)
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    static const bool started = (Start(), true);
-    (void)started;
+    Start();
     RenderTexture* texture = static_cast<RenderTexture*>(New(84));
     texture->SetWidth(128);
     texture->SetHeight(64);
