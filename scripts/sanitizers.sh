@@ -29,6 +29,8 @@ run_tree() {
 case "$which" in
   address | all)
     export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
+    # Leaks inside third-party libraries only (see the file); engine leaks still fail.
+    export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
     run_tree "${ORVEL_ASAN_BUILD_DIR:-build-asan}" \
       "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVEL_SANITIZE=address,undefined -DORVEL_SYSTEM_HEAP=ON" "$@"
     ;;&

@@ -141,7 +141,15 @@ protected:
     void TearDown() override
     {
         if (scene)
+        {
+            // The actors a test left in the scene are the test's to release;
+            // the scene frees released actors when it goes.
+            std::vector<PxActor*> left(scene->getNbActors(3));
+            scene->getActors(3, left.data(), (PxU32)left.size());
+            for (PxActor* actor : left)
+                actor->release();
             scene->release();
+        }
         if (physics)
             physics->release();
         if (foundation)

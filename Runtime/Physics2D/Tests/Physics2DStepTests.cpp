@@ -100,8 +100,11 @@ protected:
 
     void TearDown() override
     {
-        for (Orvel::GameObject* go : m_GameObjects)
-            DestroyObjectHighLevel(go, true);
+        // By instance ID: a test may parent one of its objects below another,
+        // which then goes with its new root.
+        for (int instanceID : m_GameObjects)
+            if (Object* go = Object::IDToPointer(instanceID))
+                DestroyObjectHighLevel(go, true);
         m_GameObjects.clear();
         b2Joint::SetJointClass(ropeJoint, m_PreviousJointClass);
         SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
@@ -112,7 +115,7 @@ protected:
     {
         Orvel::GameObject& go = CreateGameObject(name, "Transform", "Rigidbody2D", nullptr);
         if (parent == nullptr)
-            m_GameObjects.push_back(&go);
+            m_GameObjects.push_back(go.GetInstanceID());
         Transform& transform = go.GetComponentTransform();
         if (parent != nullptr)
             transform.SetParent(parent, Transform::kKeepWorldPose);
@@ -130,7 +133,7 @@ protected:
 private:
     Object* m_PreviousTime = nullptr;
     const b2JointClass* m_PreviousJointClass = nullptr;
-    std::vector<Orvel::GameObject*> m_GameObjects;
+    std::vector<int> m_GameObjects;
 };
 }
 

@@ -13,6 +13,10 @@ class Physics2DWorldTest : public ObjectModelTest
 protected:
     void SetUp() override
     {
+        // Class initialisation of the game-object model (EnsureGameObjectModel)
+        // made the state already: the test's own replaces it.
+        if (GetPhysicsWorld2D() != nullptr)
+            CleanupPhysicsManager2D();
         // The engine's start order: the module's manager, then class initialisation.
         InitializeModule_Physics2D();
         InitializePhysicsManager2D();

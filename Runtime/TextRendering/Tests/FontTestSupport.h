@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Fonts/FontFolders.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
@@ -51,6 +52,13 @@ public:
     std::map<TextureID, int> widths;
 
     void SetRendererForTests(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
+
+    /// A shader's programs are the device's to free, as on every real device.
+    void DestroySubProgram(Lumora::SubProgram* subProgram) override
+    {
+        TextureRecordingDevice::DestroySubProgram(subProgram);
+        ORVEL_DELETE(subProgram, kMemShader);
+    }
 
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
                          int height, TextureFormat format, int mipCount, unsigned uploadFlags,

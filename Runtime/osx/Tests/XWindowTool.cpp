@@ -51,25 +51,11 @@ Window FindNamed(Display* x, Window window, const std::string& title)
         XFree(children);
     return found;
 }
-} // namespace
 
-int main(int argc, char** argv)
+// One command on an open display; the caller closes it whatever the outcome.
+int Run(Display* x, int argc, char** argv, int seconds)
 {
-    if (argc < 3)
-        return 2;
     const std::string command = argv[1], title = argv[2];
-    const int seconds = command == "find" && argc > 3 ? std::atoi(argv[3]) : 10;
-    // A loaded server can refuse a connection for a moment: retry within the bound.
-    Display* x = nullptr;
-    for (int tries = 0; tries < seconds * 10 && x == nullptr; ++tries)
-    {
-        x = XOpenDisplay(nullptr);
-        if (x == nullptr)
-            usleep(100000);
-    }
-    if (x == nullptr)
-        return 2;
-    XSetErrorHandler(&IgnoreXError);
     Window window = 0;
     for (int tries = 0; tries < seconds * 10 && window == 0; ++tries)
     {
@@ -146,6 +132,27 @@ int main(int argc, char** argv)
     else
         return 2;
     XSync(x, False);
-    XCloseDisplay(x);
     return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 2;
+    const int seconds = std::strcmp(argv[1], "find") == 0 && argc > 3 ? std::atoi(argv[3]) : 10;
+    // A loaded server can refuse a connection for a moment: retry within the bound.
+    Display* x = nullptr;
+    for (int tries = 0; tries < seconds * 10 && x == nullptr; ++tries)
+    {
+        x = XOpenDisplay(nullptr);
+        if (x == nullptr)
+            usleep(100000);
+    }
+    if (x == nullptr)
+        return 2;
+    XSetErrorHandler(&IgnoreXError);
+    const int status = Run(x, argc, argv, seconds);
+    XCloseDisplay(x);
+    return status;
 }

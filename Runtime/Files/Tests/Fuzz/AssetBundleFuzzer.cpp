@@ -56,6 +56,14 @@ bool Initialize()
     return true;
 }
 
+/// One start for both entries (the seed writer runs before the replay): a
+/// second start would replace, and so leak, the managers the first made.
+void EnsureInitialized()
+{
+    static const bool initialized = Initialize();
+    (void)initialized;
+}
+
 bool OnlyLoadableClasses(const LoadedBundle& loaded)
 {
     size_t safe = 0;
@@ -123,8 +131,7 @@ void UseManifest(AssetBundleManifest& manifest)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = Initialize();
-    (void)initialized;
+    EnsureInitialized();
     {
         LoadedBundle loaded(std::string((const char*)data, size));
         if (loaded.IsMounted())
@@ -156,8 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    static const bool initialized = Initialize();
-    (void)initialized;
+    EnsureInitialized();
     BundleLayout textures;
     textures.bundleName = "textures";
     textures.assets = { { "assets/stone.png", 2, { 2, 3 } }, { "assets/stone.png", 3, { 3 } }, { "assets/wood.png", 4, { 4 } } };
