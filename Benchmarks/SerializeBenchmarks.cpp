@@ -58,28 +58,6 @@ struct Record64
     }
 };
 static_assert(sizeof(Record64) == 64, "a 64-byte record");
-}
-
-/// The record states its streamed size and is declared a record, but is still
-/// read field by field (not streamed as one block).
-template<>
-struct SerializeTraits<Record64>
-{
-    static constexpr bool ReadsAsRecord() { return true; }
-    typedef Record64 value_type;
-    static const char* GetTypeString(const void* = nullptr) { return Record64::GetTypeString(); }
-    static constexpr bool MightContainPPtr() { return false; }
-    static constexpr bool AllowTransferOptimization() { return false; }
-    static constexpr size_t MinimumStreamedSize() { return sizeof(Record64); }
-    template<class TransferFunction>
-    static void Transfer(value_type& data, TransferFunction& transfer)
-    {
-        data.Transfer(transfer);
-    }
-};
-
-namespace
-{
 
 struct RecordArray
 {

@@ -5,7 +5,6 @@
 
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -102,42 +101,6 @@ inline void ReleaseJobRecord(JobInfo* job)
     batch->first = job;
     if (++batch->count == kJobRecordBatch)
         FlushJobRecords(*batch);
-}
-
-// Groups of at least this many jobs take their records off the pool up to
-// kRecordBatch at a time.
-const unsigned kBatchedRecordCount = 64;
-const unsigned kRecordBatch = 64;
-
-// A worker takes up to this many jobs of one group off the high-priority stack
-// at once, and only while the group has enough jobs left for every thread to
-// get a full batch twice over: small groups (a parallel for with one job per
-// thread, say) still spread one job per thread.
-const unsigned kJobTakeBatch = 16;
-
-struct TakeContext
-{
-    unsigned threads;
-    /// How many jobs this take may hold, worked out at its second node.
-    unsigned limit;
-};
-
-// Reads nodes that may meanwhile have been taken and reused by other threads
-// (the exchange then fails and the result is thrown away): kept out of the race
-// detector's sight, as the stack's own read of a next pointer is.
-#if ORVEL_THREAD_SANITIZER
-__attribute__((no_sanitize("thread"), noipa))
-#endif
-bool SameGroupWithJobsToSpare(const AtomicNode* top, const AtomicNode* node, unsigned taken, void* context)
-{
-    JobGroup* group = ((const JobInfo*)top)->group;
-    if (((const JobInfo*)node)->group != group)
-        return false;
-    TakeContext* take = (TakeContext*)context;
-    // The group's count is read once per take: every finishing job writes it.
-    if (taken == 1)
-        take->limit = (__atomic_load_n(&group->remaining, __ATOMIC_RELAXED) & kCountMask) / (take->threads * 2);
-    return taken < take->limit;
 }
 
 // Counts a chain of jobs and finds its last one.
@@ -303,41 +266,10 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
         return group;
     }
 
-    JobInfo* first = nullptr;
-    JobInfo* last = nullptr;
-    unsigned made = 0;
-    // A large group takes its records off the shared pool a batch at a time:
-    // one exchange per batch instead of one pop per job. Batches stay short so
-    // that the walk along one is over before workers handing records back
-    // change the pool (which would make the exchange fail and the walk start again).
-    while (jobCount >= kBatchedRecordCount && made < jobCount)
-    {
-        AtomicNode* chainEnd;
-        unsigned taken;
-        const unsigned want = jobCount - made < kRecordBatch ? jobCount - made : kRecordBatch;
-        JobInfo* chain = (JobInfo*)g_JobPool->PopMany(want, chainEnd, taken);
-        if (chain == nullptr)
-            break;
-        for (JobInfo* job = chain;; job = job->NextJob())
-        {
-            job->group = group;
-            if (job == (JobInfo*)chainEnd)
-                break;
-        }
-        if (last != nullptr)
-            last->Link(chain);
-        else
-            first = chain;
-        last = (JobInfo*)chainEnd;
-        made += taken;
-    }
-    if (first == nullptr)
-    {
-        first = last = AllocateJob();
-        first->group = group;
-        made = 1;
-    }
-    for (; made < jobCount; ++made)
+    JobInfo* first = AllocateJob();
+    JobInfo* last = first;
+    first->group = group;
+    for (unsigned i = 1; i < jobCount; ++i)
     {
         JobInfo* job = AllocateJob();
         job->group = group;
@@ -588,18 +520,11 @@ void JobQueue::ProcessJobs()
 {
     JobRecordBatch records;
     t_JobRecordBatch = &records;
-    TakeContext take = { m_WorkerCount + 1, 0 };
     while (__atomic_load_n(&m_ShutdownMode, __ATOMIC_SEQ_CST) != kShutdownImmediately)
     {
-        AtomicNode* chainEnd;
-        unsigned taken;
-        if (JobInfo* job = (JobInfo*)m_HighPriorityStack->PopMany(kJobTakeBatch, chainEnd, taken,
-                                                                  &SameGroupWithJobsToSpare, &take))
+        if (JobInfo* job = (JobInfo*)m_HighPriorityStack->Pop())
         {
-            if (taken == 1)
-                Exec(job, (uint32_t)job->group->jobs.Tag() + 1, 1);
-            else
-                ExecBatch(job, taken);
+            Exec(job, (uint32_t)job->group->jobs.Tag() + 1, 1);
             continue;
         }
         if (ExecuteJobFromQueue())
@@ -634,52 +559,18 @@ void JobQueue::ProcessJobs()
 // ---------------------------------------------------------------------------
 // Running jobs
 
-namespace
-{
-inline void RunJobFunction(const JobInfo* job)
-{
-    uint32_t index = (uint32_t)(uintptr_t)job->data[2];
-    if (index & JobQueue::kForEachJobBit)
-        ((JobForEachFunc)job->data[0])(job->data[1], index & kCountMask);
-    else
-        ((JobFunc)job->data[0])(job->data[1]);
-}
-}
-
-void JobQueue::ExecBatch(JobInfo* first, unsigned count)
-{
-    // Jobs of one group: they run in order and count as finished together, one
-    // subtraction from the group's count instead of one per job; the last one
-    // completes the group when that brings it to zero. A finished record is
-    // handed back (its next pointer reused) only after the next job is known.
-    JobGroup* group = first->group;
-    const uint32_t completeTag = (uint32_t)group->jobs.Tag() + 1;
-    if (HasRealDependency(group))
-        ResolveDependency(group);
-    JobInfo* job = first;
-    for (unsigned i = 1; i < count; ++i)
-    {
-        JobInfo* next = job->NextJob();
-        RunJobFunction(job);
-        ReleaseJobRecord(job);
-        job = next;
-    }
-    RunJobFunction(job);
-    FinishJobs(job, completeTag, count);
-}
-
 bool JobQueue::Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement)
 {
     JobGroup* group = job->group;
     if (HasRealDependency(group))
         ResolveDependency(group);
-    RunJobFunction(job);
-    return FinishJobs(job, completeTag, decrement);
-}
 
-bool JobQueue::FinishJobs(JobInfo* job, uint32_t completeTag, uint32_t decrement)
-{
-    JobGroup* group = job->group;
+    uint32_t index = (uint32_t)(uintptr_t)job->data[2];
+    if (index & kForEachJobBit)
+        ((JobForEachFunc)job->data[0])(job->data[1], index & kCountMask);
+    else
+        ((JobFunc)job->data[0])(job->data[1]);
+
     uint32_t remaining = __atomic_sub_fetch(&group->remaining, decrement, __ATOMIC_SEQ_CST);
     if ((remaining & kCountMask) != 0)
     {

@@ -183,11 +183,6 @@ private:
     AtomicNode* AllocateGroupNode();
     /// Runs the job; true when it finished its group.
     bool Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement);
-    /// Runs a chain of count jobs of one group taken together.
-    void ExecBatch(JobInfo* first, unsigned count);
-    /// Counts decrement jobs of job's group as finished (job's record last) and
-    /// completes the group when none is left; true when it did.
-    bool FinishJobs(JobInfo* job, uint32_t completeTag, uint32_t decrement);
     /// Claims the group's chain (head, tag) and runs it; 1 when the group is
     /// complete, -1 when jobs were left on the high-priority stack, 0 otherwise.
     int Steal(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t decrement);

@@ -81,39 +81,6 @@ AtomicNode* AtomicStack::PopAll()
     }
 }
 
-AtomicNode* AtomicStack::PopMany(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept, void* context)
-{
-    for (;;)
-    {
-        uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
-        AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
-        if (top == nullptr)
-        {
-            last = nullptr;
-            count = 0;
-            return nullptr;
-        }
-        // As in Pop, a node read here may have been popped by another thread
-        // and its next be stale: the tag then differs and the exchange fails.
-        AtomicNode* end = top;
-        unsigned taken = 1;
-        AtomicNode* next = ReadNextOfTop(top);
-        while (taken < most && next != nullptr && (accept == nullptr || accept(top, next, taken, context)))
-        {
-            end = next;
-            ++taken;
-            next = ReadNextOfTop(next);
-        }
-        if (CompareAndSwap(&m_Top, top, tag, next, tag + 1))
-        {
-            last = end;
-            count = taken;
-            return top;
-        }
-        __builtin_ia32_pause();
-    }
-}
-
 AtomicStack* CreateAtomicStack()
 {
     void* memory = malloc_internal(sizeof(AtomicStack), 16, kMemThread, 0, __FILE__, __LINE__);

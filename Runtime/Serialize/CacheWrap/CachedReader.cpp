@@ -16,7 +16,6 @@ bool PassesLimit(size_t position, size_t size, size_t limit)
 
 CachedReader::CachedReader()
     : m_Cache(nullptr)
-    , m_ReadEnd(nullptr)
     , m_CacheStart(nullptr)
     , m_CacheEnd(nullptr)
     , m_CacheReader(nullptr)
@@ -42,7 +41,6 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t siz
     const size_t blockStart = (size_t)m_Block * m_CacheSize;
     if (m_MaximumPosition - blockStart < (size_t)(m_CacheEnd - m_CacheStart))
         m_CacheEnd = m_CacheStart + (m_MaximumPosition - blockStart);
-    m_ReadEnd = m_CacheEnd;
 
     OutOfBoundsError(position, 0);
     m_Cache = m_CacheStart + (position - blockStart);
@@ -87,7 +85,6 @@ void CachedReader::LockBlock(size_t block, size_t position)
         m_CacheReader->UnlockCacheBlock((size_t)m_Block);
     m_Block = (int)block;
     m_CacheReader->LockCacheBlock(block, &m_CacheStart, &m_CacheEnd);
-    m_ReadEnd = m_CacheEnd;
     m_Cache = m_CacheStart + (position - block * m_CacheSize);
 }
 
@@ -103,27 +100,8 @@ size_t CachedReader::CopyFromWindow(uint8_t* out, size_t position, size_t size) 
     return to - from;
 }
 
-bool CachedReader::ReadInWindow(void* data, size_t size)
-{
-    // A read that passes a record's end (BeginRecord) continues with the
-    // window's end, and reads what the inline path would have read there.
-    // Outside a record nothing changes.
-    if (m_ReadEnd == m_CacheEnd)
-        return false;
-    m_ReadEnd = m_CacheEnd;
-    if (m_Cache <= m_CacheEnd && size <= (size_t)(m_CacheEnd - m_Cache))
-    {
-        memcpy(data, m_Cache, size);
-        m_Cache += size;
-        return true;
-    }
-    return false;
-}
-
 void CachedReader::UpdateReadCache(void* data, size_t size)
 {
-    if (m_ReadEnd != m_CacheEnd && ReadInWindow(data, size))
-        return;
     if (size > m_CacheSize)
     {
         // Only the slow path of Read takes pieces bigger than a block apart.
@@ -152,12 +130,13 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
     if (block != (size_t)m_Block)
         LockBlock(block, position);
 
-    // Bytes that no window shows (a short block read) come out as zeros. The
-    // window holds a run from the piece's start (the piece starts inside it):
-    // only the bytes after that run are cleared.
-    const size_t copied = CopyFromWindow(out, position, size);
-    if (copied != size)
-        memset(out + copied, 0, size - copied);
+    // Bytes that no window shows (a short block read) come out as zeros: only a
+    // piece the window does not hold whole is cleared first.
+    if (CopyFromWindow(out, position, size) != size)
+    {
+        memset(out, 0, size);
+        CopyFromWindow(out, position, size);
+    }
     if (m_Cache + size < m_CacheEnd)
     {
         m_Cache += size;
@@ -173,8 +152,6 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
 
 void CachedReader::ReadSlow(void* data, size_t size)
 {
-    if (m_ReadEnd != m_CacheEnd && ReadInWindow(data, size))
-        return;
     uint8_t* out = static_cast<uint8_t*>(data);
     size_t position = GetPosition();
     OutOfBoundsError(position, size);
@@ -273,7 +250,6 @@ void CachedReader::LockCacheBlockBounded()
     const size_t blockStart = (size_t)m_Block * m_CacheSize;
     if (m_MaximumPosition >= blockStart && m_MaximumPosition - blockStart < (size_t)(m_CacheEnd - m_CacheStart))
         m_CacheEnd = m_CacheStart + (m_MaximumPosition - blockStart);
-    m_ReadEnd = m_CacheEnd;
     m_Cache = m_CacheStart + offset;
 }
 

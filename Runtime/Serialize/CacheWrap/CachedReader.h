@@ -29,7 +29,7 @@ public:
     void Read(void* data, size_t size)
     {
         // Two tests, so that neither a huge size nor a cursor past the window can pass.
-        if (m_Cache <= m_ReadEnd && size <= (size_t)(m_ReadEnd - m_Cache))
+        if (m_Cache <= m_CacheEnd && size <= (size_t)(m_CacheEnd - m_Cache))
         {
             memcpy(data, m_Cache, size);
             m_Cache += size;
@@ -45,7 +45,7 @@ public:
     void ReadValue(T& value)
     {
         uint8_t* cursor = m_Cache;
-        if (cursor + sizeof(T) <= m_ReadEnd)
+        if (cursor + sizeof(T) <= m_CacheEnd)
         {
             // Copied through a local and stored as a T: a typed store cannot
             // change the cursor, so a run of inlined field reads keeps it in a
@@ -59,31 +59,6 @@ public:
         {
             UpdateReadCache(&value, sizeof(T));
         }
-    }
-
-    /// Starts a record of at least size bytes: when the window holds them, the
-    /// inline tests of the reads that follow compare against the record's end
-    /// (start + size) instead of the window's, so that for a record read field
-    /// by field the compiler can prove each field inside and drop its test.
-    /// Reads past that end take the out-of-line path, which puts the window's
-    /// end back; what every read yields is unchanged. False (nothing changed)
-    /// when the window does not hold the record. savedEnd is for EndRecord.
-    bool BeginRecord(size_t size, uint8_t*& savedEnd)
-    {
-        uint8_t* cursor = m_Cache;
-        uint8_t* end = m_ReadEnd;
-        if (cursor > end || size > (size_t)(end - cursor))
-            return false;
-        savedEnd = end;
-        m_ReadEnd = cursor + size;
-        return true;
-    }
-    /// Ends a record started by BeginRecord: the enclosing record's end again
-    /// while it still lies in the window (an out-of-line read may have moved to
-    /// another block), else the window's end.
-    void EndRecord(uint8_t* savedEnd)
-    {
-        m_ReadEnd = savedEnd >= m_CacheStart && savedEnd <= m_CacheEnd ? savedEnd : m_CacheEnd;
     }
 
     void Skip(size_t size);
@@ -124,19 +99,10 @@ public:
     const uint8_t* GetCacheStart() const { return m_CacheStart; }
     const uint8_t* GetCacheEnd() const { return m_CacheEnd; }
     const uint8_t* GetCursor() const { return m_Cache; }
-    /// The cursor and the end the inline reads test against, for a reader that
-    /// copies a run of fields itself (StreamedRecordRead): it reads only bytes
-    /// in [cursor, end) and then puts the cursor back with SetCursor.
-    uint8_t* GetInlineCursor() const { return m_Cache; }
-    uint8_t* GetInlineEnd() const { return m_ReadEnd; }
-    void SetCursor(uint8_t* cursor) { m_Cache = cursor; }
     int GetActiveBlock() const { return m_Block; }
 
 private:
     void ReadSlow(void* data, size_t size);
-    // Puts the window's end back as the inline reads' end; reads the piece as
-    // the inline path does when the window holds it (true).
-    bool ReadInWindow(void* data, size_t size);
     // Unlocks the active block, locks block and puts the cursor on position.
     void LockBlock(size_t block, size_t position);
     // Copies the part of [position, position + size) that the window shows to
@@ -144,9 +110,6 @@ private:
     size_t CopyFromWindow(uint8_t* out, size_t position, size_t size) const;
 
     uint8_t* m_Cache;
-    /// The end the inline reads test against: the window's end, or inside a
-    /// record (BeginRecord) the record's end.
-    uint8_t* m_ReadEnd;
     uint8_t* m_CacheStart;
     uint8_t* m_CacheEnd;
     CacheReaderBase* m_CacheReader;

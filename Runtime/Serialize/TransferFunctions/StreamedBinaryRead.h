@@ -11,25 +11,6 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
-template<bool kSwap>
-class StreamedRecordRead;
-
-namespace StreamedReadDetail
-{
-/// Whether a type's traits declare it a record (ReadsAsRecord()): a class whose
-/// Transfer is a template over the transfer kind and whose stated streamed size
-/// (MinimumStreamedSize) is what its fields usually take.
-template<class T, class = void>
-struct ReadsAsRecord : std::false_type
-{
-};
-template<class T>
-struct ReadsAsRecord<T, std::void_t<decltype(SerializeTraits<T>::ReadsAsRecord())> >
-    : std::integral_constant<bool, SerializeTraits<T>::ReadsAsRecord()>
-{
-};
-}
-
 /// Reads fields straight from a block-cached stream laid out by the classes'
 /// own Transfer (the stored layout equals the current one). kSwap: the stream
 /// is big-endian and every value of 2, 4 or 8 bytes is reversed.
@@ -57,7 +38,7 @@ public:
     template<class T>
     void Transfer(T& data, const char* /*name*/, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
     {
-        TransferValue(data);
+        SerializeTraits<T>::Transfer(data, *this);
     }
 
     template<class T>
@@ -99,7 +80,7 @@ public:
         else
         {
             for (auto it = data.begin(); it != data.end(); ++it)
-                TransferValue(*it);
+                SerializeTraits<Element>::Transfer(*it, *this);
         }
     }
 
@@ -115,7 +96,7 @@ public:
         for (int32_t i = 0; i < count; ++i)
         {
             Pair pair;
-            TransferValue(pair);
+            SerializeTraits<Pair>::Transfer(pair, *this);
             data.insert(std::move(pair));
         }
     }
@@ -172,46 +153,6 @@ public:
     }
 
 private:
-    /// A class whose traits give a streamed size of at least kRecordBytes is
-    /// read as a record: when the window holds that many bytes, its fields are
-    /// tested against the record's end, which the compiler can drop for the
-    /// fields inside it (see CachedReader::BeginRecord).
-    static constexpr size_t kRecordBytes = 8;
-
-    template<class T>
-    void TransferValue(T& data)
-    {
-        if constexpr (StreamedReadDetail::ReadsAsRecord<T>::value)
-        {
-            // A declared record whose stated size the window holds: its fields
-            // are copied by a reader whose cursor and end live in registers.
-            uint8_t* cursor = m_Cache.GetInlineCursor();
-            uint8_t* end = m_Cache.GetInlineEnd();
-            if (cursor <= end && GetMinimumStreamedSize<T>() <= (size_t)(end - cursor))
-            {
-                StreamedRecordRead<kSwap> record(*this, cursor, cursor + GetMinimumStreamedSize<T>());
-                SerializeTraits<T>::Transfer(data, record);
-                if (!record.Failed())
-                {
-                    m_Cache.SetCursor(record.GetCursor());
-                    return;
-                }
-                // It reads past its stated size: again, field by field, from its start.
-            }
-        }
-        else if constexpr (std::is_class<T>::value && GetMinimumStreamedSize<T>() >= kRecordBytes)
-        {
-            uint8_t* savedEnd;
-            if (m_Cache.BeginRecord(GetMinimumStreamedSize<T>(), savedEnd))
-            {
-                SerializeTraits<T>::Transfer(data, *this);
-                m_Cache.EndRecord(savedEnd);
-                return;
-            }
-        }
-        SerializeTraits<T>::Transfer(data, *this);
-    }
-
     int32_t ReadCount()
     {
         int32_t count;
@@ -232,76 +173,4 @@ private:
 
     CachedReader m_Cache;
     MemLabelIdentifier m_MemLabel;
-};
-
-/// Reads the fields of one record - a type whose traits declare ReadsAsRecord,
-/// made only of basic values and nested records - once the window is known to
-/// hold its stated size. The cursor lives in a register and every field moves
-/// it by its size whether or not it fits, so each test compares the record's
-/// start plus a constant with its end: the compiler drops the tests of the
-/// fields inside the stated size. A field past it is not read; the record is
-/// then read again through the stream's own reader from its start (Failed), so
-/// that what every read yields is unchanged.
-template<bool kSwap>
-class StreamedRecordRead
-{
-public:
-    static constexpr bool IsReading() { return true; }
-    static constexpr bool IsWriting() { return false; }
-    static constexpr bool IsSwapping() { return kSwap; }
-    static constexpr bool NeedsTypeTree() { return false; }
-    static constexpr bool IsRemapPPtrTransfer() { return false; }
-
-    StreamedRecordRead(const TransferBase& outer, uint8_t* cursor, uint8_t* end)
-        : m_Outer(outer), m_Cursor(cursor), m_End(end), m_Failed(false)
-    {
-    }
-
-    /// Whether a field lay past the stated size (the record must be read again).
-    bool Failed() const { return m_Failed; }
-    uint8_t* GetCursor() const { return m_Cursor; }
-
-    TransferInstructionFlags GetFlags() const { return m_Outer.GetFlags(); }
-    void* GetUserData() const { return m_Outer.GetUserData(); }
-    void SetVersion(int) {}
-    bool IsOldVersion(int) const { return false; }
-    bool IsCurrentVersion() const { return true; }
-    bool IsVersionSmallerOrEqual(int) const { return false; }
-
-    template<class T>
-    void Transfer(T& data, const char* /*name*/, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
-    {
-        static_assert(std::is_arithmetic<T>::value || StreamedReadDetail::ReadsAsRecord<T>::value,
-                      "a record holds only basic values and records");
-        SerializeTraits<T>::Transfer(data, *this);
-    }
-
-    template<class T>
-    void TransferBasicData(T& data)
-    {
-        const bool inside = m_Cursor + sizeof(T) <= m_End;
-        if (inside)
-        {
-            if constexpr (std::is_same<T, bool>::value)
-            {
-                data = *m_Cursor != 0;
-            }
-            else
-            {
-                T read;
-                memcpy(&read, m_Cursor, sizeof(T));
-                if constexpr (kSwap)
-                    SwapEndianBytes(read);
-                data = read;
-            }
-        }
-        m_Failed |= !inside;
-        m_Cursor += sizeof(T);
-    }
-
-private:
-    const TransferBase& m_Outer;
-    uint8_t* m_Cursor;
-    uint8_t* m_End;
-    bool m_Failed;
 };
