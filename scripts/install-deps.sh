@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs. Quick and silent when all are present.
+#
+#   scripts/install-deps.sh           what the build and the tests need
+#   scripts/install-deps.sh clang     that, and clang with its sanitizer and fuzzer
+#                                     runtimes (the sanitizer and fuzz trees)
 set -euo pipefail
 
 PACKAGES=(
@@ -52,6 +56,10 @@ PACKAGES=(
   libxi-dev
   x11-xkb-utils
 )
+
+if [ "${1:-}" = "clang" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

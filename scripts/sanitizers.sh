@@ -12,10 +12,15 @@
 # Build parallelism follows $ORVEL_JOBS (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ -n "${ORVEL_DEPS_INSTALLED:-}" ] || bash scripts/install-deps.sh
+which="${1:-all}"
+if [ -z "${ORVEL_DEPS_INSTALLED:-}" ]; then
+  case "$which" in
+    address | all) bash scripts/install-deps.sh clang ;;
+    *) bash scripts/install-deps.sh ;;
+  esac
+fi
 export ORVEL_DEPS_INSTALLED=1
 
-which="${1:-all}"
 [ $# -gt 0 ] && shift
 jobs="${ORVEL_JOBS:-$(nproc)}"
 
