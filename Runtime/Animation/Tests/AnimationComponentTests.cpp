@@ -292,25 +292,40 @@ TEST_F(AnimationComponentTest, OppositeQuaternionsBlendToTheSameRotation)
 
 TEST_F(AnimationComponentTest, MoreThanThirtyTwoStatesUseTheGenericBlend)
 {
-    for (int count : {31, 40})
+    struct Case
     {
+        int playing;
+        int stopped; // after the playing ones in the state list
+        int path;    // 1 state masks, 2 state by state
+    };
+    const Case cases[] = {
+        {31, 0, 1},
+        {32, 0, 1},
+        {32, 1, 2}, // the slots are full and a state is left over, playing or not
+        {31, 1, 1},
+        {40, 0, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.playing << " playing, " << c.stopped << " stopped");
         Orvel::GameObject& go = NewGameObject("Many");
         Orvel::GameObject& child = NewGameObject("Child");
         child.GetComponentTransform().SetParent(&go.GetComponentTransform(), Transform::kKeepLocalPose);
         Animation& animation = AddAnimation(go);
         Animation::Clips clips;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < c.playing + c.stopped; ++i)
         {
-            std::string name = "S" + std::to_string(i);
+            // Names sort the list in this order (descending within the layer).
+            std::string name = "S" + std::to_string(999 - i);
             clips.push_back(PPtr<AnimationClip>(&PositionClip(name.c_str(), (float)i, (float)i)));
         }
         animation.SetClips(clips);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < c.playing; ++i)
             Enable(animation, animation.GetStateAtIndex(i), 1.0f);
         animation.Sample();
-        EXPECT_EQ(count <= 32 ? 1 : 2, animation.GetLastBlendPath()) << count;
-        // Equal weights in one layer: the mean of 0 .. count-1.
-        EXPECT_NEAR((count - 1) / 2.0f, child.GetComponentTransform().GetLocalPosition().x, 1e-3f) << count;
+        EXPECT_EQ(c.path, animation.GetLastBlendPath());
+        // Equal weights in one layer: the mean of 0 .. playing-1.
+        EXPECT_NEAR((c.playing - 1) / 2.0f, child.GetComponentTransform().GetLocalPosition().x, 1e-3f);
     }
 }
 
