@@ -356,6 +356,40 @@ TEST_F(AnimationComponentTest, SyncedLayersShareNormalisedTimeAndSpeed)
     EXPECT_FLOAT_EQ(1.5f, (float)sb.GetTime());
 }
 
+TEST_F(AnimationComponentTest, SyncedLayersLeaveOutStatesWithoutLength)
+{
+    AnimationClip& a = PositionClip("A", 0, 1, 1.0f, kWrapRepeat);
+    AnimationClip& b = PositionClip("B", 0, 1, 4.0f, kWrapRepeat);
+    AnimationClip& flat = PositionClip("Flat", 0, 1, 0.0f, kWrapRepeat);
+    Animation& animation = Rig({&a, &b, &flat});
+    AnimationState& sa = *animation.GetState(OrvelStr("A"));
+    AnimationState& sb = *animation.GetState(OrvelStr("B"));
+    AnimationState& sflat = *animation.GetState(OrvelStr("Flat"));
+    ASSERT_EQ(0.0f, sflat.GetLength());
+    Enable(animation, sa, 1.0f);
+    Enable(animation, sb, 1.0f);
+    Enable(animation, sflat, 1.0f);
+    sa.SetTime(0.5f);
+    sb.SetTime(1.0f);
+    sflat.SetTime(0.25f);
+    animation.SyncLayer(0);
+    animation.SyncLayerTime(0);
+    // As without the flat state, which keeps its own speed and time.
+    EXPECT_FLOAT_EQ(0.625f, sa.GetSyncedSpeed());
+    EXPECT_FLOAT_EQ(2.5f, sb.GetSyncedSpeed());
+    EXPECT_FLOAT_EQ(0.375f, (float)sa.GetTime());
+    EXPECT_FLOAT_EQ(1.5f, (float)sb.GetTime());
+    EXPECT_EQ(1.0f, sflat.GetSyncedSpeed());
+    EXPECT_EQ(0.25, sflat.GetTime());
+
+    // A layer of flat states only changes nothing.
+    sa.Stop();
+    sb.Stop();
+    animation.SyncLayerTime(0);
+    EXPECT_EQ(1.0f, sflat.GetSyncedSpeed());
+    EXPECT_EQ(0.25, sflat.GetTime());
+}
+
 TEST_F(AnimationComponentTest, SamplingWritesTheBlendedPose)
 {
     AnimationClip& a = PositionClip("A", 2, 2);
