@@ -339,31 +339,11 @@ TEST_F(AnimationComponentTest, SyncedLayersShareNormalisedTimeAndSpeed)
 {
     AnimationClip& a = PositionClip("A", 0, 1, 1.0f, kWrapRepeat);
     AnimationClip& b = PositionClip("B", 0, 1, 4.0f, kWrapRepeat);
-    Animation& animation = Rig({&a, &b});
-    AnimationState& sa = *animation.GetState(OrvelStr("A"));
-    AnimationState& sb = *animation.GetState(OrvelStr("B"));
-    Enable(animation, sa, 1.0f);
-    Enable(animation, sb, 1.0f);
-    sa.SetTime(0.5f);
-    sb.SetTime(1.0f);
-    animation.SyncLayer(0);
-    animation.SyncLayer(0);
-    EXPECT_EQ(1u, animation.GetSyncedLayers().size());
-    animation.SyncLayerTime(0);
-    EXPECT_FLOAT_EQ(0.625f, sa.GetSyncedSpeed());
-    EXPECT_FLOAT_EQ(2.5f, sb.GetSyncedSpeed());
-    EXPECT_FLOAT_EQ(0.375f, (float)sa.GetTime());
-    EXPECT_FLOAT_EQ(1.5f, (float)sb.GetTime());
-}
-
-TEST_F(AnimationComponentTest, SyncedLayersLeaveOutStatesWithoutLength)
-{
-    AnimationClip& a = PositionClip("A", 0, 1, 1.0f, kWrapRepeat);
-    AnimationClip& b = PositionClip("B", 0, 1, 4.0f, kWrapRepeat);
     AnimationClip& flat = PositionClip("Flat", 0, 1, 0.0f, kWrapRepeat);
     Animation& animation = Rig({&a, &b, &flat});
     AnimationState& sa = *animation.GetState(OrvelStr("A"));
     AnimationState& sb = *animation.GetState(OrvelStr("B"));
+    // A state whose range stops at 0 has no normalised time: it is left out.
     AnimationState& sflat = *animation.GetState(OrvelStr("Flat"));
     ASSERT_EQ(0.0f, sflat.GetLength());
     Enable(animation, sa, 1.0f);
@@ -373,8 +353,9 @@ TEST_F(AnimationComponentTest, SyncedLayersLeaveOutStatesWithoutLength)
     sb.SetTime(1.0f);
     sflat.SetTime(0.25f);
     animation.SyncLayer(0);
+    animation.SyncLayer(0);
+    EXPECT_EQ(1u, animation.GetSyncedLayers().size());
     animation.SyncLayerTime(0);
-    // As without the flat state, which keeps its own speed and time.
     EXPECT_FLOAT_EQ(0.625f, sa.GetSyncedSpeed());
     EXPECT_FLOAT_EQ(2.5f, sb.GetSyncedSpeed());
     EXPECT_FLOAT_EQ(0.375f, (float)sa.GetTime());
@@ -382,7 +363,7 @@ TEST_F(AnimationComponentTest, SyncedLayersLeaveOutStatesWithoutLength)
     EXPECT_EQ(1.0f, sflat.GetSyncedSpeed());
     EXPECT_EQ(0.25, sflat.GetTime());
 
-    // A layer of flat states only changes nothing.
+    // A layer of such states only: nothing changes.
     sa.Stop();
     sb.Stop();
     animation.SyncLayerTime(0);
