@@ -1179,16 +1179,10 @@ bool Animation::RebuildBoundStateMask()
             m_ActiveStates[count++] = state;
         }
     }
-    if (count == kMaxActiveStates)
-    {
-        for (; i < m_States.size(); ++i)
-        {
-            // More states qualify than the mask has slots.
-            const AnimationState& state = *m_States[i];
-            if (Contributes(state) && state.GetBlendMode() == kBlendNormal && state.GetCurves() != nullptr)
-                return false;
-        }
-    }
+    // The slots filled up before the end of the list: the states left over are
+    // not looked at, and the blend goes state by state instead.
+    if (count == kMaxActiveStates && i < m_States.size())
+        return false;
     if (!changed && count == m_ActiveStateCount)
         return true;
     m_ActiveStateCount = count;

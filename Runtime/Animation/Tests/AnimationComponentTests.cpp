@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/Animation.h"
@@ -17,9 +21,63 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 
 namespace
 {
+const int kAnimatedJournalClassID = 325;
+
+/// A component with two animatable float fields that writes each awake into
+/// the journal as "awake <game object> <mode> (<m_First>, <m_Second>)", so a
+/// test sees which writes came before which awake. Registered for these tests
+/// as class 325 (base Component).
+class AnimatedJournal : public Orvel::Component
+{
+public:
+    AnimatedJournal(MemLabelIdentifier label, ObjectCreationMode mode) : Orvel::Component(label, mode) {}
+    static Object* PRODUCE(MemLabelIdentifier label, ObjectCreationMode mode)
+    {
+        return ORVEL_NEW(AnimatedJournal, label)(label, mode);
+    }
+    static void Register()
+    {
+        if (Object::ClassIDToRTTI(kAnimatedJournalClassID) != nullptr)
+            return;
+        Object::RegisterClass(kAnimatedJournalClassID, ClassTraits_Component::kClassID, "AnimatedJournal",
+                              (int)sizeof(AnimatedJournal), &AnimatedJournal::PRODUCE, false, false);
+        // Rebuilds the derivation bitmap with the new class.
+        Object::InitializeAllClasses();
+    }
+    int GetClassIDVirtualInternal() const override { return kAnimatedJournalClassID; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Orvel::Component::Transfer(transfer);
+        transfer.Transfer(m_First, "m_First");
+        transfer.Transfer(m_Second, "m_Second");
+    }
+    using Orvel::Component::VirtualRedirectTransfer;
+    // The animation binder finds the fields through the type tree.
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override
+    {
+        transfer.BeginTransfer("Base", "AnimatedJournal", this, kNoTransferFlags);
+        Transfer(transfer);
+        transfer.EndTransfer();
+    }
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    {
+        Orvel::Component::AwakeFromLoad(mode);
+        char text[128];
+        std::snprintf(text, sizeof(text), "awake %s %d (%g, %g)", GetName(), (int)mode, m_First, m_Second);
+        Journal().push_back(text);
+    }
+
+    float m_First = 0.0f;
+    float m_Second = 0.0f;
+};
+
 class AnimationComponentTest : public GameObjectTest
 {
 protected:
@@ -102,6 +160,38 @@ protected:
     static void Enable(Animation& animation, const char* name, float weight)
     {
         Enable(animation, *animation.GetState(OrvelStr(name)), weight);
+    }
+
+    /// A child of Root named `name` carrying an AnimatedJournal.
+    AnimatedJournal& JournalChild(const char* name)
+    {
+        AnimatedJournal::Register();
+        Orvel::GameObject& go = NewGameObject(name);
+        go.GetComponentTransform().SetParent(&Root(), Transform::kKeepLocalPose);
+        Orvel::Component* journal = AddComponentUnchecked(go, kAnimatedJournalClassID, (MonoScript*)nullptr, nullptr);
+        EXPECT_NE(nullptr, journal);
+        return *static_cast<AnimatedJournal*>(journal);
+    }
+
+    /// A legacy clip over (0, 1) with one float curve per entry of `fields`
+    /// ("<path>.<field>" of an AnimatedJournal), in that order; curve k holds
+    /// the constant k + 1.
+    AnimationClip& JournalClip(const char* name, const std::vector<std::string>& fields)
+    {
+        AnimationClip* clip = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+        clip->SetName(name);
+        clip->SetLegacy(true);
+        clip->SetWrapMode(kWrapRepeat);
+        for (size_t k = 0; k < fields.size(); ++k)
+        {
+            const size_t dot = fields[k].find('.');
+            AnimationCurveTpl<float> curve;
+            curve.AddKey(KeyframeTpl<float>(0.0f, (float)(k + 1)));
+            curve.AddKey(KeyframeTpl<float>(1.0f, (float)(k + 1)));
+            clip->AddFloatCurve(curve, fields[k].substr(0, dot).c_str(), kAnimatedJournalClassID,
+                                fields[k].substr(dot + 1).c_str());
+        }
+        return *clip;
     }
 
     TimeManager* m_Time = nullptr;
@@ -201,6 +291,29 @@ TEST_F(AnimationComponentTest, QueuedPlaysAreClonesThatWaitForTheirTurn)
     EXPECT_EQ(before - 1, animation.GetStateCount()); // the stopped clone is gone
 }
 
+TEST_F(AnimationComponentTest, StoppingByNameDropsTheQueuedClonesOfThatName)
+{
+    AnimationClip& loop = PositionClip("Loop", 0, 1, 1.0f, kWrapRepeat);
+    AnimationClip& next = PositionClip("Next", 0, 1);
+    AnimationClip& other = PositionClip("Other", 0, 1);
+    Animation& animation = Rig({&loop, &next, &other});
+    animation.Play(OrvelStr("Loop"), Animation::kPlayModeLayer);
+    AnimationState* first = animation.QueueCrossFade(OrvelStr("Next"), 0.1f, Animation::kQueueAfterOthers, 0);
+    AnimationState* kept = animation.QueueCrossFade(OrvelStr("Other"), 0.1f, Animation::kQueueAfterOthers, 0);
+    AnimationState* second = animation.QueueCrossFade(OrvelStr("Next"), 0.1f, Animation::kQueueAfterOthers, 0);
+    ASSERT_EQ(3u, animation.GetQueue().size());
+    const int states = animation.GetStateCount();
+
+    animation.Stop(OrvelStr("Next"));
+    ASSERT_EQ(1u, animation.GetQueue().size());
+    EXPECT_EQ(kept, animation.GetQueue()[0].state);
+    EXPECT_EQ(states, animation.GetStateCount()) << "the dropped clones stay in the list, stopped";
+    EXPECT_FALSE(first->IsEnabled());
+    EXPECT_FALSE(second->IsEnabled());
+    EXPECT_FALSE(first->IsPendingDestroy()) << "they were never playing";
+    EXPECT_TRUE(animation.GetState(OrvelStr("Loop"))->IsEnabled()) << "other names keep playing";
+}
+
 TEST_F(AnimationComponentTest, ShortCrossFadesStopTheOtherStatesOfTheLayer)
 {
     AnimationClip& a = PositionClip("A", 0, 1);
@@ -226,13 +339,19 @@ TEST_F(AnimationComponentTest, SyncedLayersShareNormalisedTimeAndSpeed)
 {
     AnimationClip& a = PositionClip("A", 0, 1, 1.0f, kWrapRepeat);
     AnimationClip& b = PositionClip("B", 0, 1, 4.0f, kWrapRepeat);
-    Animation& animation = Rig({&a, &b});
+    AnimationClip& flat = PositionClip("Flat", 0, 1, 0.0f, kWrapRepeat);
+    Animation& animation = Rig({&a, &b, &flat});
     AnimationState& sa = *animation.GetState(OrvelStr("A"));
     AnimationState& sb = *animation.GetState(OrvelStr("B"));
+    // A state whose range stops at 0 has no normalised time: it is left out.
+    AnimationState& sflat = *animation.GetState(OrvelStr("Flat"));
+    ASSERT_EQ(0.0f, sflat.GetLength());
     Enable(animation, sa, 1.0f);
     Enable(animation, sb, 1.0f);
+    Enable(animation, sflat, 1.0f);
     sa.SetTime(0.5f);
     sb.SetTime(1.0f);
+    sflat.SetTime(0.25f);
     animation.SyncLayer(0);
     animation.SyncLayer(0);
     EXPECT_EQ(1u, animation.GetSyncedLayers().size());
@@ -241,6 +360,15 @@ TEST_F(AnimationComponentTest, SyncedLayersShareNormalisedTimeAndSpeed)
     EXPECT_FLOAT_EQ(2.5f, sb.GetSyncedSpeed());
     EXPECT_FLOAT_EQ(0.375f, (float)sa.GetTime());
     EXPECT_FLOAT_EQ(1.5f, (float)sb.GetTime());
+    EXPECT_EQ(1.0f, sflat.GetSyncedSpeed());
+    EXPECT_EQ(0.25, sflat.GetTime());
+
+    // A layer of such states only: nothing changes.
+    sa.Stop();
+    sb.Stop();
+    animation.SyncLayerTime(0);
+    EXPECT_EQ(1.0f, sflat.GetSyncedSpeed());
+    EXPECT_EQ(0.25, sflat.GetTime());
 }
 
 TEST_F(AnimationComponentTest, SamplingWritesTheBlendedPose)
@@ -292,25 +420,206 @@ TEST_F(AnimationComponentTest, OppositeQuaternionsBlendToTheSameRotation)
 
 TEST_F(AnimationComponentTest, MoreThanThirtyTwoStatesUseTheGenericBlend)
 {
-    for (int count : {31, 40})
+    struct Case
     {
+        int playing;
+        int stopped; // after the playing ones in the state list
+        int path;    // 1 state masks, 2 state by state
+    };
+    const Case cases[] = {
+        {31, 0, 1},
+        {32, 0, 1},
+        {32, 1, 2}, // the slots are full and a state is left over, playing or not
+        {31, 1, 1},
+        {40, 0, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.playing << " playing, " << c.stopped << " stopped");
         Orvel::GameObject& go = NewGameObject("Many");
         Orvel::GameObject& child = NewGameObject("Child");
         child.GetComponentTransform().SetParent(&go.GetComponentTransform(), Transform::kKeepLocalPose);
         Animation& animation = AddAnimation(go);
         Animation::Clips clips;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < c.playing + c.stopped; ++i)
         {
-            std::string name = "S" + std::to_string(i);
+            // Names sort the list in this order (descending within the layer).
+            std::string name = "S" + std::to_string(999 - i);
             clips.push_back(PPtr<AnimationClip>(&PositionClip(name.c_str(), (float)i, (float)i)));
         }
         animation.SetClips(clips);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < c.playing; ++i)
             Enable(animation, animation.GetStateAtIndex(i), 1.0f);
         animation.Sample();
-        EXPECT_EQ(count <= 32 ? 1 : 2, animation.GetLastBlendPath()) << count;
-        // Equal weights in one layer: the mean of 0 .. count-1.
-        EXPECT_NEAR((count - 1) / 2.0f, child.GetComponentTransform().GetLocalPosition().x, 1e-3f) << count;
+        EXPECT_EQ(c.path, animation.GetLastBlendPath());
+        // Equal weights in one layer: the mean of 0 .. playing-1.
+        EXPECT_NEAR((c.playing - 1) / 2.0f, child.GetComponentTransform().GetLocalPosition().x, 1e-3f);
+    }
+}
+
+TEST_F(AnimationComponentTest, PropertyWritesWakeEachObjectOnceAfterItsRunOfWrites)
+{
+    AnimatedJournal& a = JournalChild("A");
+    AnimatedJournal& b = JournalChild("B");
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> fields;
+        std::vector<std::string> awakes;
+    };
+    // Curve k writes k + 1: the values in each awake show which writes came before it.
+    const Case cases[] = {
+        {"two writes to A, then one to B", {"A.m_First", "A.m_Second", "B.m_First"},
+         {"awake A 0 (1, 2)", "awake B 0 (3, 0)"}},
+        {"A again after B", {"A.m_First", "B.m_Second", "A.m_Second"},
+         {"awake A 0 (1, 0)", "awake B 0 (0, 2)", "awake A 0 (1, 3)"}},
+        {"one object only", {"B.m_Second", "B.m_First"}, {"awake B 0 (2, 1)"}},
+    };
+    // One state blends with the state masks; 40 states overflow the 32 slots
+    // and blend state by state.
+    for (int states : {1, 40})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << states << " states");
+            Animation& animation = AddAnimation(*m_Root);
+            Animation::Clips clips;
+            for (int i = 0; i < states; ++i)
+                clips.push_back(PPtr<AnimationClip>(&JournalClip(("J" + std::to_string(i)).c_str(), c.fields)));
+            animation.SetClips(clips);
+            for (int i = 0; i < states; ++i)
+                Enable(animation, animation.GetStateAtIndex(i), 1.0f);
+            a.m_First = a.m_Second = b.m_First = b.m_Second = 0.0f;
+            Journal().clear();
+            animation.Sample();
+            EXPECT_EQ(states == 1 ? 1 : 2, animation.GetLastBlendPath());
+            ASSERT_EQ(c.fields.size(), animation.GetBoundCurves().size());
+            for (const BoundCurveDeprecated& record : animation.GetBoundCurves())
+                EXPECT_EQ((uint32_t)kBindFloat, record.targetType);
+            EXPECT_EQ(c.awakes, Journal());
+            DestroyObjectHighLevel(&animation, true);
+        }
+    }
+}
+
+TEST_F(AnimationComponentTest, AStateThatStopsItselfIsSampledOnceMoreWithAWeightJustAboveTheThreshold)
+{
+    AnimatedJournal& journal = JournalChild("J");
+    // Once rises to 10000 at its end (2) and plays once without a fade-out;
+    // Base holds 1 and loops.
+    AnimationClip* once = NewObject<AnimationClip>(ClassTraits_AnimationClip::kClassID);
+    once->SetName("Once");
+    once->SetLegacy(true);
+    once->SetWrapMode(kWrapOnce);
+    AnimationCurveTpl<float> rise;
+    rise.AddKey(KeyframeTpl<float>(0.0f, 0.0f));
+    rise.AddKey(KeyframeTpl<float>(2.0f, 10000.0f));
+    once->AddFloatCurve(rise, "J", kAnimatedJournalClassID, "m_First");
+    Animation& animation = Rig({once, &JournalClip("Base", {"J.m_First"})});
+    Enable(animation, "Once", 1.0f);
+    Enable(animation, "Base", 1.0f);
+    AnimationState& stopping = *animation.GetState(OrvelStr("Once"));
+    AnimationState& base = *animation.GetState(OrvelStr("Base"));
+
+    animation.UpdateAnimation(1.0);
+    ASSERT_TRUE(stopping.IsEnabled());
+    Journal().clear();
+    animation.UpdateAnimation(2.5); // Once passes its end and stops itself
+    EXPECT_FALSE(stopping.IsEnabled());
+    EXPECT_FLOAT_EQ(2.0f, stopping.GetStoppedWrappedTime());
+
+    // One sampling in this pass, in which Once shows its last pose (10000 at
+    // time 2) with weight 0.0001001 beside Base's 1.
+    EXPECT_EQ(1u, Journal().size());
+    const uint32_t bits = 0x38D1ECC8u;
+    float lastWeight;
+    std::memcpy(&lastWeight, &bits, sizeof(lastWeight));
+    const double expected = (10000.0 * lastWeight + 1.0) / (1.0 + lastWeight);
+    EXPECT_NEAR(expected, journal.m_First, 1e-4);
+    EXPECT_GT(std::fabs(expected - (10000.0 * 0.0001 + 1.0) / 1.0001), 5e-4) << "0.0001 would be told apart";
+
+    // Afterwards the state is as it stopped: weight 0, times 0, disabled.
+    EXPECT_EQ(0.0f, stopping.GetWeight());
+    EXPECT_EQ(0.0f, stopping.GetWrappedTime());
+    EXPECT_EQ(0.0, stopping.GetTime());
+    EXPECT_FALSE(stopping.IsEnabled());
+    EXPECT_EQ(1.0f, base.GetWeight());
+
+    Journal().clear();
+    animation.UpdateAnimation(3.0);
+    EXPECT_EQ(1u, Journal().size());
+    EXPECT_FLOAT_EQ(1.0f, journal.m_First) << "only Base from now on";
+}
+
+TEST_F(AnimationComponentTest, BadRequestsReportTheirExactTextKindAndContext)
+{
+    AnimationClip& walk = PositionClip("Walk", 0, 1);
+    AnimationClip& run = PositionClip("Run", 0, 1);
+    AnimationClip& humanoid = PositionClip("Humanoid", 0, 1);
+    humanoid.SetLegacy(false);
+    AnimationClip& odd = PositionClip("Odd", 0, 1, 1.0f, 3);
+    Animation& animation = Rig({&walk, &odd});
+    ASSERT_EQ(2, animation.GetStateCount());
+    AnimationState stranger;
+    stranger.Init(OrvelStr("Stranger"), &walk, 0.0, kWrapOnce, false);
+    const int self = animation.GetInstanceID();
+    const std::string notFound = "The animation state Jump could not be played because it couldn't be found!\n"
+                                 "Please attach an animation clip with the name 'Jump' or call this function only "
+                                 "for existing animations.";
+    const std::string notAttached = "The animation state Stranger could not be played because it is not attached to "
+                                    "the animation component!\nYou have to provide an animation state that is "
+                                    "attached to the same animation component.";
+    const std::string noDefault = "Default clip could not be found in attached animations list.";
+    const std::string notLegacy =
+        "The AnimationClip 'Humanoid' used by the Animation component 'Root' must be marked as Legacy.";
+    struct Case
+    {
+        const char* what;
+        std::function<void()> request;
+        std::string text;
+        LogType kind;
+        int context;
+    };
+    const Case cases[] = {
+        {"cross-fade by name", [&] { animation.CrossFade(OrvelStr("Jump"), 0.2f, 0); }, notFound, kLogTypeError, self},
+        {"play by name", [&] { animation.Play(OrvelStr("Jump"), 0); }, notFound, kLogTypeError, self},
+        {"blend by name", [&] { animation.Blend(OrvelStr("Jump"), 1.0f, 0.2f); }, notFound, kLogTypeError, self},
+        {"queue by name",
+         [&] { EXPECT_EQ(nullptr, animation.QueueCrossFade(OrvelStr("Jump"), 0.2f, 0, 0)); },
+         notFound, kLogTypeError, self},
+        {"cross-fade a stranger", [&] { animation.CrossFade(stranger, 0.2f, 0, true); }, notAttached,
+         kLogTypeError, self},
+        {"blend a stranger", [&] { animation.Blend(stranger, 1.0f, 0.2f); }, notAttached, kLogTypeError, self},
+        {"queue a stranger", [&] { EXPECT_EQ(nullptr, animation.QueueCrossFade(stranger, 0.2f, 0, 0)); },
+         notAttached, kLogTypeError, self},
+        {"a default clip without a state",
+         [&] {
+             animation.SetClip(PPtr<AnimationClip>(&run));
+             EXPECT_FALSE(animation.Play(Animation::kPlayModeLayer));
+         },
+         noDefault, kLogTypeLog, self},
+        {"adding a clip that is not legacy",
+         [&] {
+             animation.AddClip(humanoid);
+             EXPECT_EQ(nullptr, animation.GetState(OrvelStr("Humanoid")));
+         },
+         notLegacy, kLogTypeWarning, humanoid.GetInstanceID()},
+        {"advancing a state of an unknown wrap mode",
+         [&] {
+             Enable(animation, "Odd", 1.0f);
+             animation.UpdateAnimation(0.5);
+         },
+         "Unknown wrapMode", kLogTypeError, self},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogRecorder log;
+        c.request();
+        ASSERT_EQ(1u, log.entries().size());
+        EXPECT_EQ(c.text, log.entries()[0].text);
+        EXPECT_EQ(c.kind, LogTypeFromMode(log.entries()[0].mode));
+        EXPECT_EQ(c.context, log.entries()[0].instanceID);
     }
 }
 

@@ -418,9 +418,13 @@ TEST_F(AnimationStateTest, MixingTransformsRestrictTheAnimatedTransforms)
     EXPECT_FALSE(state.ShouldMixTransform(legT));
 
     state.ClearDirtyMask();
-    LogCapture log;
+    LogRecorder log;
     state.RemoveMixingTransform(legT);
-    EXPECT_EQ(1, log.Count("RemoveMixingTransform couldn't find transform 'Leg' in a list of mixing transforms."));
+    ASSERT_EQ(1u, log.entries().size());
+    EXPECT_EQ("RemoveMixingTransform couldn't find transform 'Leg' in a list of mixing transforms. You can only "
+              "remove transforms that have been added through AddMixingTransform",
+              log.entries()[0].text);
+    EXPECT_EQ(kLogTypeError, LogTypeFromMode(log.entries()[0].mode));
     EXPECT_EQ(1u, state.GetMixingTransforms().size());
     EXPECT_EQ(unsigned(AnimationState::kDirtyBindings), state.GetDirtyMask());
     state.RemoveMixingTransform(armT);

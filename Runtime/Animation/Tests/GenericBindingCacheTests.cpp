@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -316,5 +317,32 @@ TEST_F(GenericBindingCacheTest, TheCacheListensForDomainReloadsAndKeepsItsSlotsI
     EXPECT_EQ(nullptr, cache.GetComponentBindings(326));
     EXPECT_EQ(nullptr, cache.GetComponentBindings(327));
     EXPECT_EQ(nullptr, cache.GetCustomBinding(26));
+    // A class ID beyond the class table binds nothing.
+    BoundCurve bound = Untouched();
+    EXPECT_EQ(-1, cache.BindGeneric(Binding("Child", 0xFFFF, "m_Enabled"), Child(), bound));
+    EXPECT_EQ(-1, cache.BindGenericComponent(Binding("Child", 327, "m_Enabled"), Child(), bound));
+}
+
+void NotAReloadCallback() {}
+
+TEST(GenericBindingCacheLifetimeTest, AFullReloadListKeepsTheCacheWithoutItsCallbackAndSaysSo)
+{
+    EXPECT_EXIT(
+        {
+            CleanupGenericAnimationBindingCache();
+            CallbackArray<GlobalCallbacks::didReloadMonoDomainCallback>& list =
+                GlobalCallbacks::Get().didReloadMonoDomain;
+            while (list.GetNumRegistered() < (uint32_t)kMaxCallback)
+                list.Register(&NotAReloadCallback);
+            LogRecorder log;
+            InitializeGenericAnimationBindingCache();
+            const bool ok =
+                GetGenericAnimationBindingCachePtr() != nullptr &&
+                !list.Contains(&GenericAnimationBindingCache::DidReloadDomain) &&
+                log.texts() == std::vector<std::string>{"Callback registration failed. Increase kMaxCallback."} &&
+                LogTypeFromMode(log.entries()[0].mode) == kLogTypeError;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 } // namespace

@@ -87,6 +87,10 @@ TEST_F(GenericBindingManagedTest, ScriptFieldsBindByTypeAndEngineReferencesByCla
     BoundCurve texture;
     EXPECT_EQ(28, Bind("texture", true, script, go, texture)) << "the referenced class";
     EXPECT_EQ((uint32_t)kBindScriptObjectReference, texture.bindType);
+    BoundCurve material;
+    EXPECT_EQ(21, Bind("material", true, script, go, material)) << "a material reference";
+    EXPECT_EQ((uint32_t)kBindScriptObjectReference, material.bindType);
+    EXPECT_EQ(&behaviour, material.targetObject);
 
     // Object references are stored as the object's managed wrapper.
     BoundCurve target;

@@ -11,6 +11,7 @@ namespace AnimationFixtures
         public Texture2D texture;
         public Transform target;
         public AnimatedFields partner;
+        public Material material;
     }
 
     public class OtherAnimatedFields : DizoDadurized
