@@ -33,7 +33,8 @@ run_tree() {
 
 case "$which" in
   address | all)
-    export UBSAN_OPTIONS="print_stacktrace=1 ${UBSAN_OPTIONS:-}"
+    # Undefined behaviour fails the test that shows it (but for third-party code, see the file).
+    export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$PWD/scripts/ubsan.supp ${UBSAN_OPTIONS:-}"
     # Leaks inside third-party libraries only (see the file); engine leaks still fail.
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
     run_tree "${ORVEL_ASAN_BUILD_DIR:-build-asan}" \

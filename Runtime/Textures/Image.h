@@ -19,7 +19,8 @@ int GetImageBytesPerPixel(TextureFormat format);
 class ImageReference
 {
 public:
-    enum BlitMode
+    /// Fixed type: a mode outside the list is defined (and blits nothing).
+    enum BlitMode : int
     {
         kBlitCopy = 0,
         kBlitScale = 1,

@@ -438,9 +438,9 @@ TEST(GfxThreadedCommands, SynchronousCommandsReturnTheRenderThreadsAnswers)
     EXPECT_EQ(77, pixels[0]);
     rig.device.readbackResult = false;
     EXPECT_FALSE(c.CaptureScreenshot(1, 2, 3, 4, pixels));
-    ImageReference* image = nullptr;
+    ImageReference image;
     rig.device.readbackResult = true;
-    EXPECT_TRUE(c.ReadbackImage(*image, 0, 0, 8, 8, 1, 1));
+    EXPECT_TRUE(c.ReadbackImage(image, 0, 0, 8, 8, 1, 1));
     EXPECT_EQ(std::make_pair(128, 64), c.CreateSparseTexture(3, 1024, 512, (TextureFormat)4, 1, (TextureColorSpace)0));
     c.SetActiveContext((void*)(intptr_t)0x99);
     EXPECT_EQ("SetActiveContext 153", rig.device.Log().back());
