@@ -87,14 +87,17 @@ void AudioScriptBufferManager::Init()
     AudioManager* manager = GetAudioManagerPtr();
     if (AudioDisabled())
         return;
-    Mutex::AutoLock filterLock(m_DSPFilterArrayMutex);
-    Mutex::AutoLock pcmLock(m_PCMReadArrayMutex);
+    // The mixer holds the audio kit's lock while a filter callback takes the
+    // filter array's mutex, so the kit is asked before the mutexes are taken
+    // (the answers are fixed once the kit is started).
     unsigned bufferLength = 0;
     int numBuffers = 0;
     int outputChannels = 0, inputChannels = 0;
     FMOD::System* system = manager->GetFMODSystem();
     system->getDSPBufferSize(&bufferLength, &numBuffers);
     system->getSoftwareFormat(nullptr, nullptr, &outputChannels, &inputChannels, nullptr, nullptr);
+    Mutex::AutoLock filterLock(m_DSPFilterArrayMutex);
+    Mutex::AutoLock pcmLock(m_PCMReadArrayMutex);
     m_DSPFilterArrayCapacity = (int)bufferLength * std::max(outputChannels, inputChannels);
     m_PCMReadArrayCapacity = kPCMReadArrayCapacity;
     m_Domain = scripting_domain_get();

@@ -72,6 +72,12 @@ void CompletionTask::Reset(physx::PxScene* scene)
     m_Done.store(false, std::memory_order_release);
 }
 
+void CompletionTask::release()
+{
+    physx::PxLightCpuTask::release();
+    m_Done.store(true, std::memory_order_release);
+}
+
 void CompletionTask::RemoveReferenceAndWait()
 {
     removeReference();

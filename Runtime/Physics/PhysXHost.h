@@ -45,7 +45,10 @@ class CompletionTask : public physx::PxLightCpuTask
 {
 public:
     ~CompletionTask() override {}
-    void run() override { m_Done.store(true, std::memory_order_release); }
+    void run() override {}
+    /// PhysX's release, then the done flag: the flag is the last write of the
+    /// thread that ran the task, so a waiter that sees it may reset the task.
+    void release() override;
     const char* getName() const override { return "Completion Task"; }
 
     /// Reference count 1, no continuation, the scene's task manager, not done.

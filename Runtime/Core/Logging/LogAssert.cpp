@@ -6,16 +6,19 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Threads/Thread.h"
 
+#include <atomic>
 #include <cstring>
 #include <pthread.h>
 
 namespace
 {
-StackTraceLogType gStackTraceLogType = kStackTraceLogScriptOnly;
-LogPreprocessor gPreprocessor = nullptr;
-LogToConsoleFunc gLogToConsoleFunc = nullptr;
-RemoveLogFunc gRemoveLog = nullptr;
-ShowLogWithModeFunc gShowLogWithMode = nullptr;
+// Any thread logs while the main thread installs and removes the hooks: each
+// is read once per use.
+std::atomic<StackTraceLogType> gStackTraceLogType{kStackTraceLogScriptOnly};
+std::atomic<LogPreprocessor> gPreprocessor{nullptr};
+std::atomic<LogToConsoleFunc> gLogToConsoleFunc{nullptr};
+std::atomic<RemoveLogFunc> gRemoveLog{nullptr};
+std::atomic<ShowLogWithModeFunc> gShowLogWithMode{nullptr};
 
 // Mode bits, first match wins (see LogAssert.h).
 enum
@@ -173,11 +176,11 @@ void DebugStringToFile(const char* message, int errorNum, const char* file, int 
     const char* fileToUse = file;
     int lineToUse = line;
 
-    if (gPreprocessor != nullptr)
+    if (LogPreprocessor preprocessor = gPreprocessor.load())
     {
         fileCopy = file;
         SetRecursionLocked(true);
-        gPreprocessor(std::string(message), stackTrace, strippedStackTrace, errorNum, fileCopy, &lineToUse, mode, instanceID);
+        preprocessor(std::string(message), stackTrace, strippedStackTrace, errorNum, fileCopy, &lineToUse, mode, instanceID);
         SetRecursionLocked(false);
         fileToUse = fileCopy.c_str();
     }
@@ -240,10 +243,10 @@ void DebugStringToFilePostprocessedStacktrace(const char* message, const char* s
         routine("%s\n", message);
     }
 
-    if (gLogToConsoleFunc != nullptr)
+    if (LogToConsoleFunc toConsole = gLogToConsoleFunc.load())
     {
         const MessageWithStackTrace hookText(message, stackTrace);
-        gLogToConsoleFunc(hookText.c_str(), errorNum, file, line, mode, instanceID, identifier, callback);
+        toConsole(hookText.c_str(), errorNum, file, line, mode, instanceID, identifier, callback);
     }
 
     SetRecursionLocked(false);
@@ -276,8 +279,8 @@ void RegisterLogToConsole(LogToConsoleFunc hook)
 
 void UnregisterLogToConsole(LogToConsoleFunc hook)
 {
-    if (gLogToConsoleFunc == hook)
-        gLogToConsoleFunc = nullptr;
+    LogToConsoleFunc expected = hook;
+    gLogToConsoleFunc.compare_exchange_strong(expected, nullptr);
 }
 
 void RegisterRemoveImportErrorFromConsole(RemoveLogFunc hook)
@@ -292,14 +295,14 @@ void RegisterShowErrorWithMode(ShowLogWithModeFunc hook)
 
 void RemoveErrorWithIdentifierFromConsole(int identifier)
 {
-    if (gRemoveLog != nullptr)
-        gRemoveLog(identifier);
+    if (RemoveLogFunc remove = gRemoveLog.load())
+        remove(identifier);
 }
 
 void ShowErrorWithMode(int mode)
 {
-    if (gShowLogWithMode != nullptr)
-        gShowLogWithMode(mode);
+    if (ShowLogWithModeFunc show = gShowLogWithMode.load())
+        show(mode);
 }
 
 #define DEFINE_CONSOLE_ROUTINE(name, logType) \

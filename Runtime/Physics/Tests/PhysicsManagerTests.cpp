@@ -303,6 +303,19 @@ TEST(PhysicsHost, ErrorStreamLogsDebugInfoTwiceAndDropsWarnings)
     gAllocator.deallocate(memory);
 }
 
+TEST_F(PhysicsBulletTest, CompletionTaskIsDoneOnlyOnceItsRunnerHasReleasedIt)
+{
+    // A job runs a task, then releases it; the waiting thread resets the task
+    // for the next step as soon as it reads done.
+    CompletionTask task;
+    task.Reset(nullptr);
+    task.removeReference();
+    task.run();
+    EXPECT_FALSE(task.IsDone()) << "the runner still writes the task in its release";
+    task.release();
+    EXPECT_TRUE(task.IsDone());
+}
+
 TEST_F(PhysicsBulletTest, CompletionTaskEndsEachStepAndTheMainThreadRunsQueuedJobs)
 {
     const bool hadQueue = JobQueueCreated();
