@@ -79,6 +79,40 @@ bool CachedReader::FitsInReadableRange(size_t size) const
            !PassesLimit(position, size, m_CacheReader->GetFileLength());
 }
 
+namespace
+{
+// Copies a run of a record's size without a call for runs of up to 64 bytes:
+// two overlapping copies of a fixed size cover any length between it and twice it.
+inline void CopyShortRun(uint8_t* out, const uint8_t* from, size_t size)
+{
+    if (size >= 16 && size <= 64)
+    {
+        for (size_t done = 0; done + 16 < size; done += 16)
+            memcpy(out + done, from + done, 16);
+        memcpy(out + size - 16, from + size - 16, 16);
+    }
+    else if (size >= 8 && size < 16)
+    {
+        memcpy(out, from, 8);
+        memcpy(out + size - 8, from + size - 8, 8);
+    }
+    else if (size >= 4 && size < 8)
+    {
+        memcpy(out, from, 4);
+        memcpy(out + size - 4, from + size - 4, 4);
+    }
+    else if (size < 4)
+    {
+        for (size_t i = 0; i < size; ++i)
+            out[i] = from[i];
+    }
+    else
+    {
+        memcpy(out, from, size);
+    }
+}
+}
+
 bool CachedReader::ReadAcrossBlockEnd(void* data, size_t size)
 {
     if (m_OutOfBoundsRead || m_Block < 0 || (size_t)(m_CacheEnd - m_CacheStart) != m_CacheSize ||
@@ -96,12 +130,12 @@ bool CachedReader::ReadAcrossBlockEnd(void* data, size_t size)
     // block and starts inside this one) with the cursor at that end, and the
     // rest from its window; bytes it does not show come out as zeros.
     uint8_t* out = static_cast<uint8_t*>(data);
-    memcpy(out, m_Cache, head);
+    CopyShortRun(out, m_Cache, head);
     const size_t tail = size - head;
     LockBlock((size_t)m_Block + 1, position + size);
     const size_t shown = (size_t)(m_CacheEnd - m_CacheStart);
     const size_t copied = tail < shown ? tail : shown;
-    memcpy(out + head, m_CacheStart, copied);
+    CopyShortRun(out + head, m_CacheStart, copied);
     if (copied != tail)
         memset(out + head + copied, 0, tail - copied);
     return true;
