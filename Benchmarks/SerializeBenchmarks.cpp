@@ -58,6 +58,16 @@ struct Record64
     }
 };
 static_assert(sizeof(Record64) == 64, "a 64-byte record");
+}
+
+/// Declared a record (its fields are still read one by one, not as one block).
+template<>
+struct SerializeTraits<Record64> : SerializeTraitsForRecord<Record64, sizeof(Record64)>
+{
+};
+
+namespace
+{
 
 struct RecordArray
 {

@@ -5,6 +5,7 @@
 
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Misc/Sanitizers.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -67,41 +68,103 @@ void DestroyJobPoolsIfUnused()
     JobQueue::g_JobPool = nullptr;
 }
 
-// A worker's finished job records, handed back to the shared pool a batch at a
-// time: one exchange on the pool's head instead of one per job, which the
-// scheduling thread would otherwise fight over with every worker. The worker
-// returns what it holds before it sleeps and when it ends.
-struct JobRecordBatch
+// A worker's finished job records and group nodes, handed back to the shared
+// pools a batch at a time: one exchange on a pool's head instead of one per
+// job, which the scheduling thread would otherwise fight over with every
+// worker. The worker returns what it holds before it sleeps and when it ends.
+struct NodeBatch
 {
     AtomicNode* first = nullptr;
     AtomicNode* last = nullptr;
     unsigned count = 0;
 };
-const unsigned kJobRecordBatch = 32;
-__thread JobRecordBatch* t_JobRecordBatch = nullptr;
+struct WorkerBatches
+{
+    NodeBatch records;
+    NodeBatch groups;
+};
+const unsigned kNodeBatch = 32;
+__thread WorkerBatches* t_WorkerBatches = nullptr;
 
-void FlushJobRecords(JobRecordBatch& batch)
+void FlushNodes(NodeBatch& batch, AtomicStack* pool)
 {
     if (batch.first != nullptr)
-        JobQueue::g_JobPool->PushAll(batch.first, batch.last);
-    batch = JobRecordBatch();
+        pool->PushAll(batch.first, batch.last);
+    batch = NodeBatch();
+}
+
+void FlushWorkerBatches(WorkerBatches& batches)
+{
+    FlushNodes(batches.records, JobQueue::g_JobPool);
+    FlushNodes(batches.groups, JobQueue::g_GroupPool);
+}
+
+inline void ReleaseNode(AtomicNode* node, NodeBatch* batch, AtomicStack* pool)
+{
+    if (batch == nullptr)
+    {
+        pool->Push(node);
+        return;
+    }
+    node->Link(batch->first);
+    if (batch->first == nullptr)
+        batch->last = node;
+    batch->first = node;
+    if (++batch->count == kNodeBatch)
+        FlushNodes(*batch, pool);
 }
 
 inline void ReleaseJobRecord(JobInfo* job)
 {
-    JobRecordBatch* batch = t_JobRecordBatch;
-    if (batch == nullptr)
-    {
-        JobQueue::g_JobPool->Push(job);
-        return;
-    }
-    job->Link(batch->first);
-    if (batch->first == nullptr)
-        batch->last = job;
-    batch->first = job;
-    if (++batch->count == kJobRecordBatch)
-        FlushJobRecords(*batch);
+    WorkerBatches* batches = t_WorkerBatches;
+    ReleaseNode(job, batches != nullptr ? &batches->records : nullptr, JobQueue::g_JobPool);
 }
+
+/// Returns the node of a group that is done with (its data word still points at the group).
+inline void ReleaseGroupNode(AtomicNode* node)
+{
+    WorkerBatches* batches = t_WorkerBatches;
+    ReleaseNode(node, batches != nullptr ? &batches->groups : nullptr, JobQueue::g_GroupPool);
+}
+
+// A worker takes up to this many jobs of one group off the high-priority stack
+// in one exchange, and only while the group has enough jobs left for every
+// thread to get that many twice over: small groups (a parallel for with one
+// job per thread, say) still spread one job per thread. The jobs it does not
+// run at once wait in its stash, where every other thread can still take them.
+const unsigned kJobTakeBatch = 16;
+
+struct TakeContext
+{
+    unsigned threads;
+    /// How many jobs this take may hold, worked out at its second node.
+    unsigned limit;
+};
+
+// Reads nodes that may meanwhile have been taken and reused by other threads
+// (the exchange then fails and the result is thrown away): kept out of the race
+// detector's sight, as the stack's own read of a next pointer is.
+#if ORVEL_THREAD_SANITIZER
+__attribute__((no_sanitize("thread"), noipa))
+#endif
+bool SameGroupWithJobsToSpare(const AtomicNode* top, const AtomicNode* node, unsigned taken, void* context)
+{
+    JobGroup* group = ((const JobInfo*)top)->group;
+    if (((const JobInfo*)node)->group != group)
+        return false;
+    TakeContext* take = (TakeContext*)context;
+    // The group's count is read once per take: every finishing job writes it.
+    if (taken == 1)
+    {
+        const unsigned spare = (__atomic_load_n(&group->remaining, __ATOMIC_RELAXED) & kCountMask) / (take->threads * 2);
+        take->limit = spare < kJobTakeBatch ? spare : kJobTakeBatch;
+    }
+    return taken < take->limit;
+}
+
+// The stash of the worker running on this thread, and the queue it belongs to.
+__thread JobQueue* t_StashQueue = nullptr;
+__thread AtomicStack* t_Stash = nullptr;
 
 // Counts a chain of jobs and finds its last one.
 unsigned CountChain(JobInfo* first, JobInfo*& last)
@@ -135,6 +198,8 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_ShutdownMode(kShutdownRunning)
     , m_BusyDequeuers(0)
     , m_Spinning(0)
+    , m_Stashes(nullptr)
+    , m_StashesClaimed(0)
     , m_QueueName(queueName)
     , m_WorkerName(workerName)
     , m_Flag((flags & 2) != 0)
@@ -154,6 +219,9 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
 
     if (workerCount == 0)
         return;
+    m_Stashes = (AtomicStack*)malloc_internal(sizeof(AtomicStack) * workerCount, 16, kMemThread, 0, __FILE__, __LINE__);
+    for (unsigned i = 0; i < workerCount; ++i)
+        new (&m_Stashes[i]) AtomicStack();
     m_Threads = (Thread*)malloc_internal(sizeof(Thread) * workerCount, 16, kMemThread, 0, __FILE__, __LINE__);
     for (unsigned i = 0; i < workerCount; ++i)
     {
@@ -189,6 +257,20 @@ void JobQueue::Shutdown(int mode)
             m_Threads[i].~Thread();
         free_alloc_internal(m_Threads, kMemThread);
         m_Threads = nullptr;
+        // Jobs a worker left in its stash (a stop "now") share the fate of those
+        // left on the high-priority stack.
+        for (unsigned i = 0; i < m_WorkerCount; ++i)
+        {
+            if (JobInfo* chain = (JobInfo*)m_Stashes[i].PopAll())
+            {
+                JobInfo* last;
+                CountChain(chain, last);
+                m_HighPriorityStack->PushAll(chain, last);
+            }
+            m_Stashes[i].~AtomicStack();
+        }
+        free_alloc_internal(m_Stashes, kMemThread);
+        m_Stashes = nullptr;
     }
 
     while (AtomicNode* node = m_MainThreadQueue->Dequeue())
@@ -481,13 +563,89 @@ void JobQueue::Wake(unsigned n)
 
 bool JobQueue::HasQueuedWork() const
 {
-    return !m_HighPriorityStack->IsEmpty() || !m_Queue->IsEmpty();
+    return !m_HighPriorityStack->IsEmpty() || !m_Queue->IsEmpty() || HasStashedJobs();
+}
+
+bool JobQueue::HasStashedJobs() const
+{
+    for (unsigned i = 0; i < m_WorkerCount; ++i)
+        if (!m_Stashes[i].IsEmpty())
+            return true;
+    return false;
+}
+
+JobInfo* JobQueue::StealStashedJob()
+{
+    for (unsigned i = 0; i < m_WorkerCount; ++i)
+    {
+        AtomicStack& stash = m_Stashes[i];
+        if (&stash == t_Stash || stash.IsEmpty())
+            continue;
+        if (JobInfo* job = (JobInfo*)stash.Pop())
+            return job;
+    }
+    return nullptr;
+}
+
+// Stashed jobs were taken off the top of the high-priority stack, above what
+// it still holds: they are taken before it (a worker's own first), so that
+// jobs leave in nearly the order the one stack would give them. A job that
+// blocks until the one after it has started then finds it started by the next
+// thread that looks for work, as with the stack alone.
+JobInfo* JobQueue::PopReadyJob()
+{
+    if (t_StashQueue == this)
+        if (JobInfo* job = (JobInfo*)t_Stash->Pop())
+            return job;
+    if (JobInfo* job = StealStashedJob())
+        return job;
+    return (JobInfo*)m_HighPriorityStack->Pop();
+}
+
+JobInfo* JobQueue::TakeReadyJobs()
+{
+    if (JobInfo* job = (JobInfo*)t_Stash->Pop())
+        return job;
+    // Another worker's stash, then the stack: several jobs of a large group at once.
+    AtomicNode* last = nullptr;
+    unsigned taken = 0;
+    TakeContext take = { m_WorkerCount + 1, 0 };
+    JobInfo* job = nullptr;
+    for (unsigned i = 0; i < m_WorkerCount && job == nullptr; ++i)
+    {
+        AtomicStack& stash = m_Stashes[i];
+        if (&stash != t_Stash && !stash.IsEmpty())
+            job = (JobInfo*)stash.PopMany(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
+    }
+    if (job == nullptr)
+        job = (JobInfo*)m_HighPriorityStack->PopMany(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
+    if (job == nullptr)
+        return nullptr;
+    if (taken > 1)
+    {
+        t_Stash->PushAll(job->Next(), last);
+        // A worker that looked for work while these were on their way into the
+        // stash and went to sleep is woken to take its share (a sleeper looks
+        // again once it has announced itself, see ProcessJobs).
+        __sync_synchronize();
+        if (__atomic_load_n(&m_WakeCounter, __ATOMIC_SEQ_CST) < 0)
+            WakeOne();
+    }
+    return job;
 }
 
 bool JobQueue::SpinForWork()
 {
     const int kSpinChecks = 256;
-    __atomic_add_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST);
+    // A few spinning workers take new jobs as fast as more would; every one
+    // more reads the lines the scheduling thread writes and slows it down.
+    const int kMostSpinningWorkers = 2;
+    if (__atomic_add_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST) > kMostSpinningWorkers)
+    {
+        __atomic_sub_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST);
+        __sync_synchronize();
+        return ExecuteOneJob();
+    }
     bool found = false;
     for (int i = 0; i < kSpinChecks && !found; ++i)
     {
@@ -518,19 +676,28 @@ void* JobQueue::WorkLoop(void* queue)
 
 void JobQueue::ProcessJobs()
 {
-    JobRecordBatch records;
-    t_JobRecordBatch = &records;
+    WorkerBatches batches;
+    t_WorkerBatches = &batches;
+    const unsigned stash = __atomic_fetch_add(&m_StashesClaimed, 1, __ATOMIC_SEQ_CST);
+    t_StashQueue = this;
+    t_Stash = &m_Stashes[stash];
+    UncountedJobs uncounted;
     while (__atomic_load_n(&m_ShutdownMode, __ATOMIC_SEQ_CST) != kShutdownImmediately)
     {
-        if (JobInfo* job = (JobInfo*)m_HighPriorityStack->Pop())
+        if (JobInfo* job = TakeReadyJobs())
         {
-            Exec(job, (uint32_t)job->group->jobs.Tag() + 1, 1);
+            RunFromHighPriorityStack(job, uncounted);
             continue;
         }
+        // Nothing more of that group here: its jobs are counted before this
+        // thread turns to anything else (or sleeps).
+        CountUncountedJobs(uncounted);
         if (ExecuteJobFromQueue())
             continue;
         // A thread in the middle of a dequeue may be about to publish jobs.
-        if (__sync_val_compare_and_swap(&m_BusyDequeuers, 0, 0) != 0)
+        // (A plain load with a full barrier: a compare-and-swap of 0 by 0 reads
+        // the same, but writes the line every idle worker reads.)
+        if (__atomic_load_n(&m_BusyDequeuers, __ATOMIC_SEQ_CST) != 0)
         {
             Pause();
             continue;
@@ -539,7 +706,7 @@ void JobQueue::ProcessJobs()
             break;
         if (SpinForWork())
             continue;
-        FlushJobRecords(records);
+        FlushWorkerBatches(batches);
         // Take one wake-up; sleep when none is pending.
         int count;
         for (;;)
@@ -549,17 +716,59 @@ void JobQueue::ProcessJobs()
                 break;
         }
         if (count < 1)
+        {
+            // Announced as a sleeper: a look at the work once more closes the
+            // gap to a worker that stashed jobs before it saw the announcement
+            // (it wakes a sleeper only when it sees one). Finding some, this
+            // worker wakes one (itself, as like as not) instead of sleeping.
+            __sync_synchronize();
+            if (HasQueuedWork())
+                WakeOne();
             m_WakeSemaphore.WaitForSignal();
+        }
         __sync_synchronize();
     }
-    t_JobRecordBatch = nullptr;
-    FlushJobRecords(records);
+    CountUncountedJobs(uncounted);
+    t_StashQueue = nullptr;
+    t_Stash = nullptr;
+    t_WorkerBatches = nullptr;
+    FlushWorkerBatches(batches);
+}
+
+void JobQueue::RunFromHighPriorityStack(JobInfo* job, UncountedJobs& uncounted)
+{
+    JobGroup* group = job->group;
+    if (group != uncounted.group)
+        CountUncountedJobs(uncounted);
+    // Only the group's last job could complete it, and while jobs of the group
+    // run here uncounted it has at least one more (this one): counting them
+    // together later changes nothing anyone can see except the count itself.
+    if (uncounted.count == 0)
+    {
+        uncounted.group = group;
+        uncounted.completeTag = (uint32_t)group->jobs.Tag() + 1;
+    }
+    RunJob(job);
+    ReleaseJobRecord(job);
+    if (++uncounted.count == kMostUncountedJobs)
+        CountUncountedJobs(uncounted);
+}
+
+void JobQueue::CountUncountedJobs(UncountedJobs& uncounted)
+{
+    if (uncounted.count == 0)
+        return;
+    JobGroup* group = uncounted.group;
+    const uint32_t count = uncounted.count;
+    uncounted.group = nullptr;
+    uncounted.count = 0;
+    CountFinishedJobs(group, uncounted.completeTag, count);
 }
 
 // ---------------------------------------------------------------------------
 // Running jobs
 
-bool JobQueue::Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement)
+void JobQueue::RunJob(JobInfo* job)
 {
     JobGroup* group = job->group;
     if (HasRealDependency(group))
@@ -570,13 +779,22 @@ bool JobQueue::Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement)
         ((JobForEachFunc)job->data[0])(job->data[1], index & kCountMask);
     else
         ((JobFunc)job->data[0])(job->data[1]);
+}
 
+bool JobQueue::Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement)
+{
+    JobGroup* group = job->group;
+    RunJob(job);
+    const bool finished = CountFinishedJobs(group, completeTag, decrement);
+    ReleaseJobRecord(job);
+    return finished;
+}
+
+bool JobQueue::CountFinishedJobs(JobGroup* group, uint32_t completeTag, uint32_t decrement)
+{
     uint32_t remaining = __atomic_sub_fetch(&group->remaining, decrement, __ATOMIC_SEQ_CST);
     if ((remaining & kCountMask) != 0)
-    {
-        ReleaseJobRecord(job);
         return false;
-    }
 
     if (group->completionFunction != nullptr)
         group->completionFunction(group->completionArgument);
@@ -589,8 +807,7 @@ bool JobQueue::Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement)
         Wake(count);
     }
     if (remaining == 0)
-        g_GroupPool->Push(group->queueNode);
-    ReleaseJobRecord(job);
+        ReleaseGroupNode(group->queueNode);
     return true;
 }
 
@@ -602,7 +819,7 @@ void JobQueue::DropQueueReference(JobGroup* group)
     // The completing thread may still be finishing with the group.
     while (group->jobs.Tag() & 1)
         Pause();
-    g_GroupPool->Push(group->queueNode);
+    ReleaseGroupNode(group->queueNode);
 }
 
 bool JobQueue::ExecuteJobFromHighPriorityStack()
@@ -614,7 +831,7 @@ bool JobQueue::ExecuteJobFromHighPriorityStack()
 JobGroup* JobQueue::RunOneHighPriorityJob(bool& finished)
 {
     finished = false;
-    JobInfo* job = (JobInfo*)m_HighPriorityStack->Pop();
+    JobInfo* job = PopReadyJob();
     if (job == nullptr)
         return nullptr;
     JobGroup* group = job->group;
@@ -624,6 +841,11 @@ JobGroup* JobQueue::RunOneHighPriorityJob(bool& finished)
 
 bool JobQueue::ExecuteJobFromQueue()
 {
+    // Idle threads call this over and over: an empty queue is told without a
+    // write to the shared count (a group enqueued meanwhile is found by the
+    // next call; only a dequeuer that may publish jobs has to be counted).
+    if (m_Queue->IsEmpty())
+        return false;
     __atomic_add_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
     AtomicNode* node = m_Queue->Dequeue();
     if (node != nullptr)
@@ -633,9 +855,13 @@ bool JobQueue::ExecuteJobFromQueue()
         uint64_t tag;
         JobInfo* head = (JobInfo*)group->jobs.Load(tag);
         if (head != nullptr && (tag & 1) == 0)
-            Steal(group, head, tag, kQueueReferenceBit + 1);
-        else
-            DropQueueReference(group);
+        {
+            // Steal stops counting this thread as a dequeuer once the group's
+            // jobs are published, before it runs the first one.
+            Steal(group, head, tag, kQueueReferenceBit + 1, &m_BusyDequeuers);
+            return true;
+        }
+        DropQueueReference(group);
     }
     __atomic_sub_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
     return node != nullptr;
@@ -679,8 +905,14 @@ void JobQueue::RunMainThreadGroup(AtomicNode* node)
     }
 }
 
-int JobQueue::Steal(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t decrement)
+int JobQueue::Steal(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t decrement, int* busy)
 {
+    // Once the jobs are where others can find them (or parked), the thread no
+    // longer counts as a dequeuer that may be about to publish some.
+    auto published = [busy] {
+        if (busy != nullptr)
+            __atomic_sub_fetch(busy, 1, __ATOMIC_SEQ_CST);
+    };
     if (group->jobs.Clear(head, tag) != nullptr)
     {
         if (!HasRealDependency(group))
@@ -688,15 +920,18 @@ int JobQueue::Steal(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t decre
             JobInfo* rest = head->NextJob();
             if (rest == nullptr)
             {
+                published();
                 Exec(head, (uint32_t)tag + 2, decrement);
                 return 1;
             }
             m_HighPriorityStack->PushAll(rest, group->lastJob);
+            published();
             Exec(head, (uint32_t)tag + 2, decrement);
             return -1;
         }
         ScheduleDependencies(group, head, group->lastJob);
     }
+    published();
     if ((decrement & kQueueReferenceBit) == 0)
         return 0;
     DropQueueReference(group);

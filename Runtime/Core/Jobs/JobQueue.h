@@ -176,16 +176,47 @@ private:
     /// A worker out of work looks for new jobs for a short while before it
     /// sleeps; true when some turned up.
     bool SpinForWork();
+    /// Whether the high-priority stack, the normal queue or a worker's stash holds work.
     bool HasQueuedWork() const;
+    bool HasStashedJobs() const;
+    /// A job from another worker's stash; null when all are empty.
+    JobInfo* StealStashedJob();
+    /// The next job to run on this thread: its own stash (a worker of this
+    /// queue), the high-priority stack, then the other workers' stashes.
+    JobInfo* PopReadyJob();
+    /// PopReadyJob for a worker, which takes the jobs of a large group off the
+    /// high-priority stack several at a time and stashes all but the first.
+    JobInfo* TakeReadyJobs();
     void WakeOne();
     bool HasRealDependency(const JobGroup* group) const;
     JobInfo* AllocateJob();
     AtomicNode* AllocateGroupNode();
     /// Runs the job; true when it finished its group.
     bool Exec(JobInfo* job, uint32_t completeTag, uint32_t decrement);
+    /// Resolves the job's dependency and calls its function.
+    void RunJob(JobInfo* job);
+    /// Subtracts decrement from the group's count and completes the group when
+    /// no job is left (completion function, parked chains, pool); true when it did.
+    bool CountFinishedJobs(JobGroup* group, uint32_t completeTag, uint32_t decrement);
+    /// Jobs of one group a worker has run and not yet subtracted from its count.
+    struct UncountedJobs
+    {
+        JobGroup* group = nullptr;
+        uint32_t completeTag = 0;
+        uint32_t count = 0;
+    };
+    enum
+    {
+        kMostUncountedJobs = 32
+    };
+    /// A worker's job from the high-priority stack: run, and counted with the
+    /// next ones of its group that the worker runs.
+    void RunFromHighPriorityStack(JobInfo* job, UncountedJobs& uncounted);
+    void CountUncountedJobs(UncountedJobs& uncounted);
     /// Claims the group's chain (head, tag) and runs it; 1 when the group is
     /// complete, -1 when jobs were left on the high-priority stack, 0 otherwise.
-    int Steal(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t decrement);
+    /// busy (if given) is decremented once the jobs are published, before any runs.
+    int Steal(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t decrement, int* busy = nullptr);
     void ResolveDependency(JobGroup* group);
     void ScheduleDependencies(JobGroup* group, JobInfo* first, JobInfo* last);
     void DropQueueReference(JobGroup* group);
@@ -209,6 +240,10 @@ private:
     int m_BusyDequeuers;
     /// Workers awake without a job, looking for one: they take new jobs without a wake-up.
     int m_Spinning;
+    /// One stack per worker of the jobs it took off the high-priority stack
+    /// and has not run yet; any thread looking for work takes from them.
+    AtomicStack* m_Stashes;
+    unsigned m_StashesClaimed;
     const char* m_QueueName;
     const char* m_WorkerName;
     bool m_Flag;

@@ -69,6 +69,24 @@ TEST(AtomicStack, CreateGivesAnAlignedEmptyStack)
     DestroyAtomicStack(nullptr);
 }
 
+namespace
+{
+// Empties the stack: it must hold each of nodes exactly once.
+void ExpectEveryNodeOnce(AtomicStack& stack, std::vector<AtomicNode>& nodes)
+{
+    std::vector<int> seen(nodes.size(), 0);
+    size_t count = 0;
+    while (AtomicNode* n = stack.Pop())
+    {
+        ++seen[n - nodes.data()];
+        ++count;
+    }
+    EXPECT_EQ(nodes.size(), count);
+    for (int s : seen)
+        EXPECT_EQ(1, s);
+}
+}
+
 // Threads pop nodes and push them straight back, the pattern in which a stale
 // top would corrupt the stack without the tag: no node may be lost or duplicated.
 TEST(AtomicStack, ConcurrentPopAndPushKeepEveryNodeExactlyOnce)
@@ -107,14 +125,88 @@ TEST(AtomicStack, ConcurrentPopAndPushKeepEveryNodeExactlyOnce)
         t.join();
 
     EXPECT_EQ(0, duplicateOwners.load());
-    std::vector<int> seen(kNodes, 0);
-    int count = 0;
-    while (AtomicNode* n = stack.Pop())
+    ExpectEveryNodeOnce(stack, nodes);
+}
+
+TEST(AtomicStack, PopManyTakesUpToTheLimitWhileAccepted)
+{
+    AtomicStack stack;
+    AtomicNode nodes[6];
+    for (int i = 5; i >= 0; --i)
+        stack.Push(&nodes[i]); // nodes[0] on top
+    AtomicNode* last = nullptr;
+    unsigned count = 0;
+    EXPECT_EQ(&nodes[0], stack.PopMany(2, last, count));
+    EXPECT_EQ(&nodes[1], last);
+    EXPECT_EQ(2u, count);
+    EXPECT_EQ(&nodes[1], nodes[0].Next());
+
+    // Nodes 2 and 3 carry a mark; node 4 does not, which ends the chain.
+    nodes[2].data[0] = nodes[3].data[0] = (void*)1;
+    auto sameMark = [](const AtomicNode* top, const AtomicNode* node, unsigned, void*) {
+        return node->data[0] == top->data[0];
+    };
+    EXPECT_EQ(&nodes[2], stack.PopMany(10, last, count, sameMark));
+    EXPECT_EQ(&nodes[3], last);
+    EXPECT_EQ(2u, count);
+
+    // More than the stack holds: the rest; then nothing.
+    EXPECT_EQ(&nodes[4], stack.PopMany(10, last, count));
+    EXPECT_EQ(&nodes[5], last);
+    EXPECT_EQ(2u, count);
+    EXPECT_TRUE(stack.IsEmpty());
+    EXPECT_EQ(nullptr, stack.PopMany(10, last, count));
+    EXPECT_EQ(0u, count);
+    EXPECT_EQ(nullptr, last);
+}
+
+// Threads take chains of several nodes and push them back one by one while
+// others pop single nodes: no node may be lost or held twice.
+TEST(AtomicStack, ConcurrentPopManyKeepsEveryNodeExactlyOnce)
+{
+    const int kNodes = 64;
+    const int kThreads = 8;
+    const int kRounds = 10000;
+    AtomicStack stack;
+    std::vector<AtomicNode> nodes(kNodes);
+    for (AtomicNode& n : nodes)
+        stack.Push(&n);
+    std::vector<std::atomic<int>> owners(kNodes);
+    for (auto& o : owners)
+        o.store(0);
+    std::atomic<int> duplicateOwners(0);
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
     {
-        ++seen[n - nodes.data()];
-        ++count;
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                AtomicNode* last = nullptr;
+                unsigned count = 0;
+                AtomicNode* first = (t & 1) ? stack.PopMany(1 + i % 5, last, count) : stack.Pop();
+                if (first == nullptr)
+                    continue;
+                if ((t & 1) == 0)
+                    count = 1;
+                std::vector<AtomicNode*> taken;
+                AtomicNode* n = first;
+                for (unsigned k = 0; k < count; ++k, n = n->Next())
+                    taken.push_back(n);
+                for (AtomicNode* node : taken)
+                    if (owners[node - nodes.data()].fetch_add(1) != 0)
+                        duplicateOwners.fetch_add(1);
+                for (AtomicNode* node : taken)
+                {
+                    owners[node - nodes.data()].fetch_sub(1);
+                    stack.Push(node);
+                }
+            }
+        });
     }
-    EXPECT_EQ(kNodes, count);
-    for (int s : seen)
-        EXPECT_EQ(1, s);
+    for (std::thread& t : threads)
+        t.join();
+
+    EXPECT_EQ(0, duplicateOwners.load());
+    ExpectEveryNodeOnce(stack, nodes);
 }

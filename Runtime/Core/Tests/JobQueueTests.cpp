@@ -418,3 +418,94 @@ TEST(JobQueue, WorkersGiveBackEveryJobRecordSoNothingStaysAllocatedOnceTheQueueI
     }
     EXPECT_EQ(before, GetMemoryManager().GetTotalAllocatedMemory());
 }
+
+// Workers take several jobs of a group at once only when the group has plenty
+// left: a group of one job per thread still runs on every thread at the same
+// time (each job holds its thread until all have started).
+TEST(JobQueue, AGroupOfOneJobPerThreadRunsOnEveryThreadAtOnce)
+{
+    const unsigned kWorkers = 3;
+    ScopedJobQueue queue(kWorkers);
+    for (int round = 0; round < 20; ++round)
+    {
+        Gate gate;
+        JobGroupID id = queue->ScheduleJobsForEach(
+            [](void* data, unsigned) {
+                Gate* gate = (Gate*)data;
+                gate->entered++;
+                // A batch taken by one thread would leave the others waiting here for good.
+                for (int i = 0; i < 10000 && gate->entered.load() < (int)kWorkers + 1; ++i)
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+            },
+            &gate, kWorkers + 1, nullptr, kNoDependency, round % 2 ? JobQueue::kHighJobPriority : JobQueue::kNormalJobPriority);
+        queue->WaitForJobGroup(id, false);
+        ASSERT_EQ((int)kWorkers + 1, gate.entered.load()) << round;
+    }
+}
+
+// Groups larger than the pool holds, and groups the pool holds many times over,
+// get records from both the pool and new allocations: every job runs once.
+TEST(JobQueue, LargeGroupsRunEveryJobOnceWhateverThePoolHolds)
+{
+    ScopedJobQueue queue(2);
+    for (unsigned count : { 64u, 100u, 5000u, 63u, 70u, 20000u, 1000u })
+    {
+        std::vector<std::atomic<int>> hits(count);
+        JobGroupID id = queue->ScheduleJobsForEach(
+            [](void* data, unsigned index) { (*(std::vector<std::atomic<int>>*)data)[index]++; }, &hits, count,
+            nullptr, kNoDependency, JobQueue::kNormalJobPriority);
+        queue->WaitForJobGroup(id, false);
+        int wrong = 0;
+        for (auto& hit : hits)
+            wrong += hit.load() != 1;
+        EXPECT_EQ(0, wrong) << count;
+    }
+}
+
+namespace
+{
+// Jobs in pairs: the even job of a pair blocks (without helping the queue, as a
+// job waiting on a file or a socket does) until its odd partner has started.
+struct PairedJobs
+{
+    explicit PairedJobs(unsigned count) : started(count) {}
+    std::vector<std::atomic<bool>> started;
+    std::atomic<int> partnersMissed{ 0 };
+};
+
+void PairedJob(void* data, unsigned index)
+{
+    PairedJobs& jobs = *(PairedJobs*)data;
+    jobs.started[index] = true;
+    if ((index & 1) != 0 || index + 1 == jobs.started.size())
+        return;
+    // Two seconds stand for "never": the partner runs at once wherever it waits.
+    for (int i = 0; i < 2000 && !jobs.started[index + 1].load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!jobs.started[index + 1].load())
+        jobs.partnersMissed++;
+}
+}
+
+// A worker takes the jobs of a large group several at a time; the ones it has
+// not started stay where every other thread (the other workers, the thread
+// waiting for the group) can take them, so a job that blocks until another of
+// its batch starts does not wait for good.
+TEST(JobQueue, JobsTakenTogetherStayAvailableToOtherThreads)
+{
+    const unsigned kJobs = 2000;
+    for (unsigned workers : { 1u, 3u })
+    {
+        ScopedJobQueue queue(workers);
+        for (int priority : { (int)JobQueue::kNormalJobPriority, (int)JobQueue::kHighJobPriority })
+        {
+            PairedJobs jobs(kJobs);
+            const auto start = std::chrono::steady_clock::now();
+            JobGroupID id = queue->ScheduleJobsForEach(PairedJob, &jobs, kJobs, nullptr, kNoDependency, priority);
+            queue->WaitForJobGroup(id, false);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_EQ(0, jobs.partnersMissed.load()) << workers << " workers, priority " << priority;
+            EXPECT_LT(seconds, 30.0);
+        }
+    }
+}

@@ -8,6 +8,8 @@
 
 namespace
 {
+const unsigned kMostBackoff = 64;
+
 inline bool CompareAndSwap(AtomicNode** pair, AtomicNode* oldTop, uint64_t oldTag, AtomicNode* newTop, uint64_t newTag)
 {
     return AtomicCompareExchangeDoubleWord(pair, oldTop, oldTag, newTop, newTag);
@@ -53,6 +55,9 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 
 AtomicNode* AtomicStack::Pop()
 {
+    // Under contention every failed exchange costs the others the line too:
+    // each retry waits twice as long as the last, up to a bound.
+    unsigned backoff = 1;
     for (;;)
     {
         uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
@@ -64,7 +69,10 @@ AtomicNode* AtomicStack::Pop()
         AtomicNode* next = ReadNextOfTop(top);
         if (CompareAndSwap(&m_Top, top, tag, next, tag + 1))
             return top;
-        __builtin_ia32_pause();
+        for (unsigned i = 0; i < backoff; ++i)
+            __builtin_ia32_pause();
+        if (backoff < kMostBackoff)
+            backoff *= 2;
     }
 }
 
@@ -78,6 +86,45 @@ AtomicNode* AtomicStack::PopAll()
             return nullptr;
         if (CompareAndSwap(&m_Top, top, tag, nullptr, tag + 1))
             return top;
+    }
+}
+
+AtomicNode* AtomicStack::PopMany(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept, void* context)
+{
+    unsigned backoff = 1;
+    for (;;)
+    {
+        uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
+        AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
+        if (top == nullptr)
+        {
+            last = nullptr;
+            count = 0;
+            return nullptr;
+        }
+        // As in Pop, a node read here may have been popped by another thread
+        // and its next be stale: the tag then differs and the exchange fails.
+        // (An unchanged tag means that no push or pop happened since it was
+        // read, so the nodes walked were the stack's own all along.)
+        AtomicNode* end = top;
+        unsigned taken = 1;
+        AtomicNode* next = ReadNextOfTop(top);
+        while (taken < most && next != nullptr && (accept == nullptr || accept(top, next, taken, context)))
+        {
+            end = next;
+            ++taken;
+            next = ReadNextOfTop(next);
+        }
+        if (CompareAndSwap(&m_Top, top, tag, next, tag + 1))
+        {
+            last = end;
+            count = taken;
+            return top;
+        }
+        for (unsigned i = 0; i < backoff; ++i)
+            __builtin_ia32_pause();
+        if (backoff < kMostBackoff)
+            backoff *= 2;
     }
 }
 

@@ -23,6 +23,16 @@ public:
     AtomicNode* Pop();
     /// Takes the whole chain, top first; null when the stack is empty.
     AtomicNode* PopAll();
+    /// Takes up to most nodes from the top in one exchange: the top, then each
+    /// next node while accept(top, node, nodes taken so far, context) agrees
+    /// (null accept: every node). Returns the top (null when empty) with the
+    /// chain's last node and length; the last node's next pointer is stale.
+    /// The walk may read nodes that other threads popped meanwhile (the
+    /// exchange then fails and it starts again), so nodes of such a stack must
+    /// stay allocated while it is in use, and accept must only read them.
+    typedef bool (*AcceptNode)(const AtomicNode* top, const AtomicNode* node, unsigned taken, void* context);
+    AtomicNode* PopMany(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept = nullptr,
+                        void* context = nullptr);
     bool IsEmpty() const { return __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE) == nullptr; }
 
     /// The update counter; exposed for tests and diagnostics.

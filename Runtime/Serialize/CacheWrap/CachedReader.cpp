@@ -79,6 +79,77 @@ bool CachedReader::FitsInReadableRange(size_t size) const
            !PassesLimit(position, size, m_CacheReader->GetFileLength());
 }
 
+namespace
+{
+// Copies a run of a record's size without a call for runs of up to 64 bytes:
+// two overlapping copies of a fixed size cover any length between it and twice it.
+inline void CopyShortRun(uint8_t* out, const uint8_t* from, size_t size)
+{
+    if (size >= 16 && size <= 64)
+    {
+        for (size_t done = 0; done + 16 < size; done += 16)
+            memcpy(out + done, from + done, 16);
+        memcpy(out + size - 16, from + size - 16, 16);
+    }
+    else if (size >= 8 && size < 16)
+    {
+        memcpy(out, from, 8);
+        memcpy(out + size - 8, from + size - 8, 8);
+    }
+    else if (size >= 4 && size < 8)
+    {
+        memcpy(out, from, 4);
+        memcpy(out + size - 4, from + size - 4, 4);
+    }
+    else if (size < 4)
+    {
+        for (size_t i = 0; i < size; ++i)
+            out[i] = from[i];
+    }
+    else
+    {
+        memcpy(out, from, size);
+    }
+}
+}
+
+bool CachedReader::ReadAcrossBlockEnd(void* data, size_t size)
+{
+    if (m_OutOfBoundsRead || m_Block < 0 || (size_t)(m_CacheEnd - m_CacheStart) != m_CacheSize ||
+        m_Cache < m_CacheStart || m_Cache >= m_CacheEnd)
+        return false;
+    const size_t head = (size_t)(m_CacheEnd - m_Cache);
+    if (size <= head || size > m_CacheSize)
+        return false;
+    const size_t position = GetPosition();
+    if (position < m_MinimumPosition || PassesLimit(position, size, m_MaximumPosition) ||
+        PassesLimit(position, size, m_CacheReader->GetFileLength()))
+        return false;
+    // What UpdateReadCache does with such a piece: the window's run, then the
+    // block that holds the piece's end (the next one: the piece is at most a
+    // block and starts inside this one) with the cursor at that end, and the
+    // rest from its window; bytes it does not show come out as zeros.
+    uint8_t* out = static_cast<uint8_t*>(data);
+    CopyShortRun(out, m_Cache, head);
+    const size_t tail = size - head;
+    LockBlock((size_t)m_Block + 1, position + size);
+    const size_t shown = (size_t)(m_CacheEnd - m_CacheStart);
+    const size_t copied = tail < shown ? tail : shown;
+    CopyShortRun(out + head, m_CacheStart, copied);
+    if (copied != tail)
+        memset(out + head + copied, 0, tail - copied);
+    return true;
+}
+
+bool CachedReader::EnterNextBlock(size_t size)
+{
+    if (m_OutOfBoundsRead || m_Block < 0 || (size_t)(m_CacheEnd - m_CacheStart) != m_CacheSize ||
+        m_Cache != m_CacheEnd || !FitsInReadableRange(size))
+        return false;
+    LockBlock((size_t)m_Block + 1, GetPosition());
+    return true;
+}
+
 void CachedReader::LockBlock(size_t block, size_t position)
 {
     if (m_Block >= 0)
@@ -100,6 +171,22 @@ size_t CachedReader::CopyFromWindow(uint8_t* out, size_t position, size_t size) 
     return to - from;
 }
 
+namespace
+{
+// Copies a piece of a value's size with a copy of that fixed size (no call).
+inline void CopyPiece(uint8_t* out, const uint8_t* from, size_t size)
+{
+    switch (size)
+    {
+        case 1: *out = *from; break;
+        case 2: memcpy(out, from, 2); break;
+        case 4: memcpy(out, from, 4); break;
+        case 8: memcpy(out, from, 8); break;
+        default: memcpy(out, from, size); break;
+    }
+}
+}
+
 void CachedReader::UpdateReadCache(void* data, size_t size)
 {
     if (size > m_CacheSize)
@@ -109,7 +196,15 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
         return;
     }
     uint8_t* out = static_cast<uint8_t*>(data);
-    const size_t position = GetPosition();
+    // The position, and its block without a division while the cursor lies in
+    // the active block or at its end (the crossing of every read that runs on).
+    const size_t offset = (size_t)(m_Cache - m_CacheStart);
+    const size_t position = (size_t)m_Block * m_CacheSize + offset;
+    size_t block;
+    if (m_Block >= 0 && offset <= m_CacheSize)
+        block = (size_t)m_Block + (offset == m_CacheSize ? 1 : 0);
+    else
+        block = position / m_CacheSize;
     // The bounds are tested inline; the report (which tests them again, one
     // line per failing condition) runs only when one fails. A piece inside the
     // bounds also has its start and its end inside them.
@@ -126,22 +221,25 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
         }
     }
 
-    const size_t block = position / m_CacheSize;
     if (block != (size_t)m_Block)
         LockBlock(block, position);
 
-    // Bytes that no window shows (a short block read) come out as zeros: only a
-    // piece the window does not hold whole is cleared first.
-    if (CopyFromWindow(out, position, size) != size)
+    // The window shows the piece's start (its block is locked): the run it
+    // shows from there is copied; bytes that no window shows (a short block
+    // read) come out as zeros.
+    const bool cursorInWindow = m_Cache >= m_CacheStart && m_Cache <= m_CacheEnd;
+    const size_t shown = cursorInWindow ? (size_t)(m_CacheEnd - m_Cache) : 0;
+    if (shown > size)
     {
-        memset(out, 0, size);
-        CopyFromWindow(out, position, size);
-    }
-    if (m_Cache + size < m_CacheEnd)
-    {
+        CopyPiece(out, m_Cache, size);
         m_Cache += size;
         return;
     }
+    const size_t head = cursorInWindow ? shown : CopyFromWindow(out, position, size);
+    if (cursorInWindow)
+        memcpy(out, m_Cache, head);
+    if (head != size)
+        memset(out + head, 0, size - head);
 
     const size_t endPosition = position + size;
     if (!inBounds)

@@ -84,6 +84,18 @@ public:
     bool IsOutOfBounds() const { return m_OutOfBoundsRead; }
     /// Whether size bytes from the cursor stay inside the readable range and the stream.
     bool FitsInReadableRange(size_t size) const;
+    /// Reads size bytes that start inside the window and run past its end as
+    /// UpdateReadCache does (and so as reading them in smaller pieces would:
+    /// the same bytes, the same block locked, the same end position), when no
+    /// bound has failed, the window is a whole block, the piece is at most a
+    /// block and lies inside the readable range and the stream; false (nothing
+    /// read or changed) otherwise.
+    bool ReadAcrossBlockEnd(void* data, size_t size);
+    /// When the cursor stands at the end of a whole block's window, no bound has
+    /// failed and size bytes from it lie inside the readable range and the
+    /// stream: locks the next block with the cursor at its start, as the first
+    /// read from there would, and returns true.
+    bool EnterNextBlock(size_t size);
 
     /// The bytes at offset in a resource image; null after logging an error
     /// when the image is absent or the bytes lie outside it.
@@ -100,6 +112,12 @@ public:
     const uint8_t* GetCacheEnd() const { return m_CacheEnd; }
     const uint8_t* GetCursor() const { return m_Cache; }
     int GetActiveBlock() const { return m_Block; }
+    /// The cursor and the window's end, for a reader that copies bytes itself
+    /// (a record): it reads only bytes in [cursor, end) and puts the cursor
+    /// back with SetCursor, inside the window.
+    uint8_t* GetInlineCursor() const { return m_Cache; }
+    uint8_t* GetInlineEnd() const { return m_CacheEnd; }
+    void SetCursor(uint8_t* cursor) { m_Cache = cursor; }
 
 private:
     void ReadSlow(void* data, size_t size);

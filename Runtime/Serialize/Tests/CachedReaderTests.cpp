@@ -11,54 +11,12 @@
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/CacheWrap/ResourceImage.h"
+#include "Runtime/Serialize/Tests/RecordingCacheReader.h"
 
 namespace
 {
 const char* const kOutOfBounds =
     "The file 'TestStream' is corrupted! Remove it and launch orvel again!\n[Position out of bounds!]";
-
-/// A block source over bytes in memory that records what the reader asks of it.
-class RecordingReader : public CacheReaderBase
-{
-public:
-    RecordingReader(size_t length, size_t blockSize) : m_Bytes(length), m_BlockSize(blockSize)
-    {
-        for (size_t i = 0; i < length; ++i)
-            m_Bytes[i] = (uint8_t)(i * 7 + 3);
-    }
-
-    void DirectRead(void* data, size_t position, size_t size) override
-    {
-        directReads.push_back(std::make_pair(position, size));
-        memcpy(data, m_Bytes.data() + position, size);
-    }
-    void LockCacheBlock(size_t block, uint8_t** start, uint8_t** end) override
-    {
-        locks.push_back(block);
-        ++lockCount;
-        const size_t first = std::min(block * m_BlockSize, m_Bytes.size());
-        *start = m_Bytes.data() + first;
-        *end = m_Bytes.data() + std::min(first + m_BlockSize, m_Bytes.size());
-    }
-    void UnlockCacheBlock(size_t) override { --lockCount; }
-    size_t GetCacheSize() const override { return m_BlockSize; }
-    std::string GetPathName() const override { return "TestStream"; }
-    size_t GetFileLength() const override { return m_Bytes.size(); }
-
-    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
-    std::vector<uint8_t> Slice(size_t position, size_t size) const
-    {
-        return std::vector<uint8_t>(m_Bytes.begin() + position, m_Bytes.begin() + position + size);
-    }
-
-    std::vector<std::pair<size_t, size_t> > directReads;
-    std::vector<size_t> locks;
-    int lockCount = 0;
-
-private:
-    std::vector<uint8_t> m_Bytes;
-    size_t m_BlockSize;
-};
 
 std::vector<uint8_t> ReadBytes(CachedReader& reader, size_t size)
 {
@@ -278,6 +236,137 @@ TEST(CachedReader, LockCacheBlockBoundedClipsTheWindow)
     reader.LockCacheBlockBounded();
     EXPECT_EQ(8, reader.GetCacheEnd() - reader.GetCacheStart());
     EXPECT_EQ(35u, reader.GetPosition());
+}
+
+// What a reader is left with after a step, for comparing two ways of reading.
+struct ReaderState
+{
+    std::vector<uint8_t> bytes;
+    size_t position;
+    int block;
+    bool outOfBounds;
+    std::vector<size_t> locks;
+    int lockCount;
+    bool operator==(const ReaderState& o) const
+    {
+        return bytes == o.bytes && position == o.position && block == o.block && outOfBounds == o.outOfBounds &&
+               locks == o.locks && lockCount == o.lockCount;
+    }
+};
+
+ReaderState StateOf(const CachedReader& reader, const RecordingReader& source, std::vector<uint8_t> bytes)
+{
+    return ReaderState{ std::move(bytes), reader.GetPosition(), reader.GetActiveBlock(), reader.IsOutOfBounds(),
+                        source.locks, source.lockCount };
+}
+
+// A piece across a block's end reads as UpdateReadCache reads it, which is
+// what reading it in pieces of one field gives: bytes, position, the block
+// locked, the lock calls. Where it declines (the piece fits the window, starts
+// at its end, is larger than a block, passes the readable range or the stream,
+// the window is clipped or a bound failed before) nothing changes.
+TEST(CachedReader, ReadAcrossBlockEndReadsAsUpdateReadCacheOrChangesNothing)
+{
+    int taken = 0, declined = 0;
+    for (size_t blockSize : {8u, 16u, 64u})
+    {
+        for (size_t readable : {100u, 97u, 130u})
+        {
+            for (size_t start = 0; start < 40; ++start)
+            {
+                for (size_t size : {1u, 2u, 4u, 7u, 8u, 13u, 16u, 17u, 64u, 65u})
+                {
+                    for (bool failedBefore : {false, true})
+                    {
+                        LogCapture log;
+                        RecordingReader source(120, blockSize), reference(120, blockSize);
+                        CachedReader reader, plain;
+                        reader.InitRead(source, 2, readable);
+                        plain.InitRead(reference, 2, readable);
+                        if (failedBefore)
+                        {
+                            reader.SetPosition(500);
+                            plain.SetPosition(500);
+                        }
+                        reader.Skip(start);
+                        plain.Skip(start);
+                        const ReaderState before = StateOf(reader, source, {});
+                        const int errorsBefore = log.Count(kOutOfBounds);
+                        std::vector<uint8_t> out(size, 0xEE), expected(size, 0xEE);
+                        const bool took = reader.ReadAcrossBlockEnd(out.data(), size);
+                        SCOPED_TRACE(testing::Message() << "block " << blockSize << " readable " << readable
+                                                        << " start " << start << " size " << size << " failed "
+                                                        << failedBefore);
+                        if (!took)
+                        {
+                            ++declined;
+                            EXPECT_EQ(std::vector<uint8_t>(size, 0xEE), out);
+                            EXPECT_TRUE(before == StateOf(reader, source, {}));
+                            continue;
+                        }
+                        ++taken;
+                        const uint8_t* cursor = plain.GetCursor();
+                        EXPECT_TRUE(cursor >= plain.GetCacheStart() && cursor < plain.GetCacheEnd());
+                        EXPECT_GT(size, (size_t)(plain.GetCacheEnd() - cursor));
+                        plain.UpdateReadCache(expected.data(), size);
+                        EXPECT_TRUE(StateOf(plain, reference, expected) == StateOf(reader, source, out));
+                        EXPECT_EQ(source.Slice(2 + start, size), out);
+                        EXPECT_EQ(errorsBefore, log.Count(kOutOfBounds));
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(taken, 100);
+    EXPECT_GT(declined, 100);
+}
+
+// At a whole block's end, EnterNextBlock locks the next block as the first
+// value read from there does; elsewhere, or when the piece would pass the
+// readable range or the stream, it declines and changes nothing.
+TEST(CachedReader, EnterNextBlockLocksAsTheNextReadWould)
+{
+    // The cursor is put at `at` by a read of 4 bytes that ends there.
+    const struct
+    {
+        size_t at;
+        size_t size;
+        bool enters;
+    } cases[] = {{16, 4, true}, {16, 16, true}, {16, 47, true}, {16, 48, false}, {15, 4, false},
+                 {48, 4, true}, {48, 15, true}, {48, 16, false}, {4, 4, false}};
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        RecordingReader source(70, 16), reference(70, 16);
+        CachedReader reader, plain;
+        reader.InitRead(source, 0, 63);
+        plain.InitRead(reference, 0, 63);
+        uint8_t word[4];
+        for (CachedReader* r : {&plain, &reader})
+        {
+            r->SetPosition(c.at - 4);
+            r->Read(word, 4);
+        }
+        SCOPED_TRACE(testing::Message() << "at " << c.at << " size " << c.size);
+        const ReaderState before = StateOf(reader, source, {});
+        EXPECT_EQ(c.enters, reader.EnterNextBlock(c.size));
+        if (!c.enters)
+        {
+            EXPECT_TRUE(before == StateOf(reader, source, {}));
+            continue;
+        }
+        EXPECT_EQ(reader.GetCacheStart(), reader.GetCursor());
+        // The piece read field by field: a first value of 4 bytes, then the rest.
+        std::vector<uint8_t> out(c.size), expected(c.size);
+        for (CachedReader* r : {&plain, &reader})
+        {
+            std::vector<uint8_t>& to = r == &plain ? expected : out;
+            r->Read(to.data(), 4);
+            r->Read(to.data() + 4, c.size - 4);
+        }
+        EXPECT_TRUE(StateOf(plain, reference, expected) == StateOf(reader, source, out));
+        EXPECT_EQ(0, log.Count(kOutOfBounds));
+    }
 }
 
 TEST(MemoryCacheReader, WindowsAre256ByteBlocksOfTheArray)

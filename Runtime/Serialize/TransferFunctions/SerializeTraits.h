@@ -56,6 +56,27 @@ struct SerializeTraitsForPlainStruct
     }
 };
 
+/// A base for the traits of a record: a class made only of basic values and
+/// nested records, whose Transfer (a template over the transfer kind) visits
+/// the same fields whatever their values, and whose fields take kStreamedSize
+/// bytes. The streamed reader then tests a record's bounds once, not field by
+/// field (see StreamedRecordRead); containers of it still read element by element.
+template<class T, size_t kStreamedSize>
+struct SerializeTraitsForRecord
+{
+    typedef T value_type;
+    static const char* GetTypeString(const void* = nullptr) { return T::GetTypeString(); }
+    static constexpr bool MightContainPPtr() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool ReadsAsRecord() { return true; }
+    static constexpr size_t MinimumStreamedSize() { return kStreamedSize; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+
 #define BASIC_SERIALIZE_TYPE(type, literal)                                                          \
     template<>                                                                                      \
     struct SerializeTraits<type>                                                                    \

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedRecordRead.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 /// Reads fields straight from a block-cached stream laid out by the classes'
@@ -34,11 +36,12 @@ public:
     void SetMemoryLabel(MemLabelIdentifier label) { m_MemLabel = label; }
     MemLabelIdentifier GetMemoryLabel() const { return m_MemLabel; }
 
-    /// A basic value: its bytes; a class: its own Transfer.
+    /// A basic value: its bytes; a class: its own Transfer (a declared record:
+    /// see ReadRecord).
     template<class T>
     void Transfer(T& data, const char* /*name*/, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
     {
-        SerializeTraits<T>::Transfer(data, *this);
+        TransferValue(data);
     }
 
     template<class T>
@@ -80,7 +83,7 @@ public:
         else
         {
             for (auto it = data.begin(); it != data.end(); ++it)
-                SerializeTraits<Element>::Transfer(*it, *this);
+                TransferValue(*it);
         }
     }
 
@@ -152,7 +155,95 @@ public:
             m_Cache.Read(data, (size_t)byteSize);
     }
 
+    /// A field of a record being read by StreamedRecordRead that lies past the
+    /// record's stated size, at offset from the record's start. The cursor stands
+    /// at the record's start plus resume (at first the stated size, then where
+    /// the last such field ended); copy holds the record's first statedSize
+    /// bytes. Returns where the field ends, the next field's resume.
+    template<class T>
+    __attribute__((noinline)) size_t ReadRecordOverflow(T& data, const uint8_t* copy, size_t statedSize, size_t offset,
+                                                        size_t resume)
+    {
+        if (offset < resume)
+        {
+            // A field that straddles the stated size: back to its start, which
+            // the window still shows when the record was read inside it.
+            const size_t back = resume - offset;
+            uint8_t* cursor = m_Cache.GetInlineCursor();
+            if ((size_t)(cursor - m_Cache.GetCacheStart()) < back)
+            {
+                // The record came from two blocks: its copy gives the field's first bytes.
+                uint8_t bytes[sizeof(T)];
+                const size_t head = statedSize - offset;
+                memcpy(bytes, copy + offset, head);
+                m_Cache.Read(bytes + head, sizeof(T) - head);
+                StreamedReadDetail::DecodeBasicValue<kSwap>(data, bytes);
+                return offset + sizeof(T);
+            }
+            m_Cache.SetCursor(cursor - back);
+        }
+        TransferBasicData(data);
+        return offset + sizeof(T);
+    }
+
 private:
+    template<class T>
+    void TransferValue(T& data)
+    {
+        if constexpr (StreamedReadDetail::ReadsAsRecord<T>::value)
+            ReadRecord(data);
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
+
+    /// A declared record is checked with one bounds test and its fields are
+    /// read by StreamedRecordRead: from the window when it (or, for a record
+    /// that starts at the window's end, the next block's) holds the stated
+    /// size; from a copy when the record runs into the next block but lies
+    /// inside the readable range (CachedReader::ReadAcrossBlockEnd, which reads
+    /// what field-by-field reading reads). The copy is taken only for a type
+    /// that has read within its stated size before: one that reads past it
+    /// gets what field-by-field reading gives only while its whole record is
+    /// in the window. Anything else: field by field.
+    template<class T>
+    void ReadRecord(T& data)
+    {
+        constexpr size_t kSize = GetMinimumStreamedSize<T>();
+        static_assert(kSize > 0, "a record states its streamed size");
+        static std::atomic<bool> s_ReadWithinItsSize(false);
+        uint8_t* cursor = m_Cache.GetInlineCursor();
+        uint8_t* end = m_Cache.GetInlineEnd();
+        // A record that starts where the window ends starts in the next block.
+        if (cursor == end && m_Cache.EnterNextBlock(kSize))
+        {
+            cursor = m_Cache.GetInlineCursor();
+            end = m_Cache.GetInlineEnd();
+        }
+        if (cursor <= end && kSize <= (size_t)(end - cursor))
+        {
+            // A copy whose address goes nowhere else, so that no store to the
+            // record's fields can change it.
+            uint8_t staged[kSize];
+            memcpy(staged, cursor, kSize);
+            m_Cache.SetCursor(cursor + kSize);
+            StreamedRecordRead<StreamedBinaryRead, kSize> record(*this, staged);
+            record.ReadFields(data);
+            if (!record.Overflowed() && !s_ReadWithinItsSize.load(std::memory_order_relaxed))
+                s_ReadWithinItsSize.store(true, std::memory_order_relaxed);
+            return;
+        }
+        uint8_t copy[kSize];
+        if (s_ReadWithinItsSize.load(std::memory_order_relaxed) && m_Cache.ReadAcrossBlockEnd(copy, kSize))
+        {
+            uint8_t staged[kSize];
+            memcpy(staged, copy, kSize);
+            StreamedRecordRead<StreamedBinaryRead, kSize> record(*this, staged);
+            record.ReadFields(data);
+            return;
+        }
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+
     int32_t ReadCount()
     {
         int32_t count;

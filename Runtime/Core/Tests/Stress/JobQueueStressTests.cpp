@@ -160,3 +160,43 @@ TEST(JobQueueStress, FencesAndJobSetsFromSeveralThreads)
     EXPECT_EQ((int)kThreads * 200 * 11, total.load());
     DestroyJobQueue();
 }
+
+// Large for-each groups (whose records are taken from the pool in one piece and
+// whose jobs workers take several at a time) scheduled from two threads at both
+// priorities, one depending on the other, waited for while the workers run
+// them: every index runs once, after its dependency, and the groups complete.
+TEST(JobQueueStress, LargeForEachGroupsFromTwoThreadsRunEachIndexOnce)
+{
+    const unsigned kJobs = stress::Items(20000, stress::Threads(4) + 2);
+    const int kRounds = ORVEL_STRESS_SCALE(20, 4);
+    CreateJobQueueWithWorkerCountForTests(stress::Threads(4));
+    auto schedule = [&](unsigned seed) {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            ::Run run(2 * kJobs);
+            Group first, second;
+            first.firstIndex = 0;
+            first.dependency = nullptr;
+            second.firstIndex = kJobs;
+            second.dependency = &first;
+            GroupContext firstContext{ &run, &first }, secondContext{ &run, &second };
+            const int priority = (round + seed) % 2 ? JobQueue::kHighJobPriority : JobQueue::kNormalJobPriority;
+            JobGroupID a = GetJobQueue().ScheduleJobsForEach(HitJob, &firstContext, kJobs, GroupCompleted,
+                                                             JobGroupID{ nullptr, 0 }, priority);
+            JobGroupID b = GetJobQueue().ScheduleJobsForEach(HitJob, &secondContext, kJobs, GroupCompleted, a,
+                                                             JobQueue::kNormalJobPriority);
+            GetJobQueue().WaitForJobGroup(b, false);
+            EXPECT_TRUE(GetJobQueue().HasJobGroupCompleted(a));
+            int wrong = 0;
+            for (auto& hit : run.hits)
+                wrong += hit.load() != 1;
+            EXPECT_EQ(0, wrong) << "every index runs exactly once";
+            EXPECT_EQ(0, run.dependencyViolations.load());
+            EXPECT_EQ(2, run.completions.load());
+        }
+    };
+    std::thread other(schedule, 1u);
+    schedule(0u);
+    other.join();
+    DestroyJobQueue();
+}
