@@ -75,9 +75,10 @@ private:
 }
 
 #if defined(ORVEL_FUZZ_HALT_ON_UNDEFINED_BEHAVIOUR)
-// Undefined behaviour stops the fuzzer: every report is a finding.
+// Undefined behaviour stops the fuzzer: every report is a finding, but for
+// those of third-party code the project's suppression file lists.
 extern "C" const char* __ubsan_default_options()
 {
-    return "halt_on_error=1:print_stacktrace=1";
+    return "halt_on_error=1:print_stacktrace=1:suppressions=" ORVEL_UBSAN_SUPPRESSIONS;
 }
 #endif
