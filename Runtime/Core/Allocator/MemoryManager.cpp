@@ -409,19 +409,16 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label)
     return GetCustomAllocatorNoLock(label);
 }
 
-namespace
-{
-__thread uint64_t t_AllocationRequests __attribute__((tls_model("initial-exec"))) = 0;
-}
+__thread uint64_t g_ThreadAllocationRequests __attribute__((tls_model("initial-exec"))) = 0;
 
 uint64_t MemoryManager::GetThreadAllocationRequestCount()
 {
-    return t_AllocationRequests;
+    return g_ThreadAllocationRequests;
 }
 
 void* MemoryManager::Allocate(size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line)
 {
-    ++t_AllocationRequests;
+    ++g_ThreadAllocationRequests;
     // Small blocks of a label served by a dual allocator: straight to the buckets
     // (the dual allocator would try them first; it takes over when they are full).
     if (RoutesSmallAllocation(label, size, align))
@@ -473,7 +470,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
 {
     if (ptr == nullptr)
         return Allocate(size, align, label, options, file, line);
-    ++t_AllocationRequests;
+    ++g_ThreadAllocationRequests;
     if (size == 0)
     {
         Deallocate(ptr, label);
@@ -838,10 +835,10 @@ inline MemoryManager& Manager()
 }
 }
 
-// The entries try the paths that need no call first (a TempAlloc block on the
-// calling thread's stack, a small block from its magazine); everything else
-// goes to the routed forms, kept out of line so that the fast paths need no
-// stack frame.
+// The inline entries (MemoryMacros.h) serve a TempAlloc block on the calling
+// thread's stack at the call site; the calls below try a small block from the
+// thread's magazine next. Everything else goes to the routed forms, kept out
+// of line so that the fast paths need no stack frame.
 __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, MemLabelIdentifier label, int options,
                                                      const char* file, int line)
 {
@@ -852,7 +849,7 @@ __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, 
     {
         if (void* p = manager.GetBucketAllocator()->AllocateSmall(size, 16))
         {
-            ++t_AllocationRequests;
+            ++g_ThreadAllocationRequests;
             return p;
         }
     }
@@ -864,7 +861,7 @@ __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, 
         {
             if (void* p = stack->Allocate(size == 0 ? 1 : size, (((alignment < 1 ? 1 : alignment) - 1) | 15) + 1))
             {
-                ++t_AllocationRequests;
+                ++g_ThreadAllocationRequests;
                 return p;
             }
         }
@@ -872,17 +869,11 @@ __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, 
     return manager.Allocate(size, alignment, label, options, file, line);
 }
 
-void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
+void* MallocInternalCall(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
 {
     void* p = nullptr;
-    if (label == kMemTempAlloc)
-    {
-        // Inside the calling thread's stack: a pointer bump and a header write.
-        if (StackAllocator* stack = g_ThreadTempStack; stack != nullptr && align <= 16)
-            p = stack->AllocateInBlock(size == 0 ? 1 : size, 16);
-    }
-    else if (MemoryManager* manager = g_MemoryManager; manager != nullptr && align <= 16 &&
-             manager->RoutesSmallAllocation(label, size, 16))
+    if (MemoryManager* manager = g_MemoryManager; manager != nullptr && align <= 16 &&
+        manager->RoutesSmallAllocation(label, size, 16))
     {
         BucketAllocator* buckets = manager->GetBucketAllocator();
         if (buckets->HasThreadCaches())
@@ -890,7 +881,7 @@ void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label, int o
     }
     if (__builtin_expect(p == nullptr, 0))
         return MallocInternalRouted(size, align, label, options, file, line);
-    ++t_AllocationRequests;
+    ++g_ThreadAllocationRequests;
     return p;
 }
 
@@ -933,16 +924,11 @@ __attribute__((noinline)) void FreeAllocInternalRouted(void* ptr, MemLabelIdenti
     manager.Deallocate(ptr, label);
 }
 
-void free_alloc_internal(void* ptr, MemLabelIdentifier label)
+void FreeAllocInternalCall(void* ptr, MemLabelIdentifier label)
 {
-    if (label == kMemTempAlloc)
-    {
-        // The topmost block of the calling thread's stack.
-        if (StackAllocator* stack = g_ThreadTempStack; stack != nullptr && stack->TryDeallocateTop(ptr))
-            return;
-    }
-    else if (MemoryManager* manager = g_MemoryManager; manager != nullptr && ptr != nullptr &&
-             manager->RoutesSmallFree(label))
+    // A TempAlloc block that the inline path could not pop goes the routed way.
+    if (MemoryManager* manager = g_MemoryManager; label != kMemTempAlloc && manager != nullptr && ptr != nullptr &&
+        manager->RoutesSmallFree(label))
     {
         BucketAllocator* buckets = manager->GetBucketAllocator();
         if (buckets->HasThreadCaches() && buckets->ContainsInline(ptr) && buckets->DeallocateToThreadCache(ptr))
