@@ -20,6 +20,7 @@
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Core/Allocator/ThreadsafeLinearAllocatorInline.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/OrvelString.h"
@@ -274,7 +275,8 @@ void MemoryManager::InitializeMainThreadAllocators()
     m_FrameTempAllocator = NewInStaticBlock<TempAllocator>("ALLOC_TEMP_THREAD");
     m_AllocatorMap[kMemTempAlloc] = m_FrameTempAllocator;
 
-    BaseAllocator* jobAllocator = NewInStaticBlock<ThreadsafeLinearAllocator>((int)MiB, 64, "ALLOC_TEMP_JOB");
+    ThreadsafeLinearAllocator* jobAllocator = NewInStaticBlock<ThreadsafeLinearAllocator>((int)MiB, 64, "ALLOC_TEMP_JOB");
+    jobAllocator->EnableThreadRegions();
     m_Allocators[m_NumAllocators++] = jobAllocator;
     m_AllocatorMap[kMemTempJobAlloc] = jobAllocator;
 
@@ -316,6 +318,7 @@ void MemoryManager::InitializeMainThreadAllocators()
             m_SmallBlockRoute[label] = route;
         }
         m_SmallBlockRoute[kMemTempAlloc] |= kTempThreadStack;
+        m_SmallBlockRoute[kMemTempJobAlloc] |= kTempJobThreadRegion;
     }
 
     m_IsInitialized = true;
@@ -385,13 +388,6 @@ void MemoryManager::ThreadCleanup()
 
 // ---------------------------------------------------------------------------
 // Routing
-
-int MemoryManager::RoundUpAlignment(int align)
-{
-    if (align < 1)
-        align = 1;
-    return ((align - 1) | 15) + 1;
-}
 
 BaseAllocator* MemoryManager::GetCustomAllocatorNoLock(MemLabelIdentifier label) const
 {
@@ -872,12 +868,22 @@ __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, 
 void* MallocInternalCall(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
 {
     void* p = nullptr;
-    if (MemoryManager* manager = g_MemoryManager; manager != nullptr && align <= 16 &&
-        manager->RoutesSmallAllocation(label, size, 16))
+    if (MemoryManager* manager = g_MemoryManager; manager != nullptr)
     {
-        BucketAllocator* buckets = manager->GetBucketAllocator();
-        if (buckets->HasThreadCaches())
-            p = buckets->AllocateFromThreadCache(buckets->GetBucketIndex(size));
+        if (manager->RoutesTempJobToThreadRegion(label))
+        {
+            // TempJobAlloc's route of Allocate, in the thread's region of the label's allocator.
+            if (align <= (size_t)(1 << 30))
+                p = static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc))
+                        ->AllocateFromThreadRegion(size == 0 ? 1 : size,
+                                                   (size_t)MemoryManager::RoundUpAlignment((int)align));
+        }
+        else if (align <= 16 && manager->RoutesSmallAllocation(label, size, 16))
+        {
+            BucketAllocator* buckets = manager->GetBucketAllocator();
+            if (buckets->HasThreadCaches())
+                p = buckets->AllocateFromThreadCache(buckets->GetBucketIndex(size));
+        }
     }
     if (__builtin_expect(p == nullptr, 0))
         return MallocInternalRouted(size, align, label, options, file, line);
@@ -927,12 +933,20 @@ __attribute__((noinline)) void FreeAllocInternalRouted(void* ptr, MemLabelIdenti
 void FreeAllocInternalCall(void* ptr, MemLabelIdentifier label)
 {
     // A TempAlloc block that the inline path could not pop goes the routed way.
-    if (MemoryManager* manager = g_MemoryManager; label != kMemTempAlloc && manager != nullptr && ptr != nullptr &&
-        manager->RoutesSmallFree(label))
+    if (MemoryManager* manager = g_MemoryManager; label != kMemTempAlloc && manager != nullptr && ptr != nullptr)
     {
-        BucketAllocator* buckets = manager->GetBucketAllocator();
-        if (buckets->HasThreadCaches() && buckets->ContainsInline(ptr) && buckets->DeallocateToThreadCache(ptr))
+        if (manager->RoutesSmallFree(label))
+        {
+            BucketAllocator* buckets = manager->GetBucketAllocator();
+            if (buckets->HasThreadCaches() && buckets->ContainsInline(ptr) && buckets->DeallocateToThreadCache(ptr))
+                return;
+        }
+        else if (manager->RoutesTempJobToThreadRegion(label) &&
+                 static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc))
+                     ->DeallocateToThreadRegion(ptr))
+        {
             return;
+        }
     }
     FreeAllocInternalRouted(ptr, label);
 }
