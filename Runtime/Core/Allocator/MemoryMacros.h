@@ -48,13 +48,13 @@ inline void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label
 void* calloc_internal(size_t count, size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line);
 /// Resizes ptr under label: null ptr allocates, size 0 frees and returns null.
 void* realloc_internal(void* ptr, size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line);
-/// Frees ptr, which was allocated under label. The topmost block of the calling
-/// thread's temporary stack is popped here, at the call site.
+/// Frees ptr, which was allocated under label. A block of the calling thread's
+/// temporary stack is released here, at the call site.
 inline void free_alloc_internal(void* ptr, MemLabelIdentifier label)
 {
     if (label == kMemTempAlloc)
     {
-        if (StackAllocator* stack = g_ThreadTempStack; stack != nullptr && stack->TryDeallocateTop(ptr))
+        if (StackAllocator* stack = g_ThreadTempStack; stack != nullptr && stack->TryDeallocateInBlock(ptr))
             return;
     }
     FreeAllocInternalCall(ptr, label);

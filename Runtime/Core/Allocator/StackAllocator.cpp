@@ -65,14 +65,9 @@ bool StackAllocator::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return true;
-    if (TryDeallocateTop(p))
+    // Released out of order, a block is marked: the stack shrinks once the blocks above it go.
+    if (TryDeallocateInBlock(p))
         return true;
-    if (InBlock(p))
-    {
-        // Released out of order: the stack shrinks once the blocks above it go.
-        ReleaseBlock(p);
-        return true;
-    }
     BaseAllocator* overflow = GetOverflowAllocator();
     UpdateShortFall(-(long long)overflow->GetPtrSize(p));
     overflow->Deallocate(p);

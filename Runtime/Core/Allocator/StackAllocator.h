@@ -95,6 +95,19 @@ public:
         return true;
     }
 
+    /// TryDeallocate of any block of the stack, inline: the topmost block is
+    /// popped, another one marked released. False (nothing done) for a pointer
+    /// outside the block (an overflow block).
+    bool TryDeallocateInBlock(void* p)
+    {
+        if (TryDeallocateTop(p))
+            return true;
+        if (p <= m_Block || p >= m_BlockEnd)
+            return false;
+        ReleaseBlock(p);
+        return true;
+    }
+
     /// The sizes of the live blocks of the stack (overflow blocks not included).
     size_t GetAllocatedMemorySize() const override
     {
