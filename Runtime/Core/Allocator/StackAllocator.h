@@ -108,6 +108,23 @@ public:
         return true;
     }
 
+    /// Shrinks the topmost block p to size bytes in place, as Reallocate does,
+    /// giving the rest back to the stack; false (nothing done) for any other
+    /// block or a size that is not smaller.
+    bool ShrinkTop(void* p, size_t size)
+    {
+        if (p != m_LastAlloc || p == nullptr)
+            return false;
+        Header* header = GetHeader(p);
+        const size_t old = header->sizeAndFreed >> 1;
+        if (size >= old)
+            return false;
+        header->sizeAndFreed = (uint32_t)(size << 1);
+        m_ReleasedBytes += old - size;
+        m_Top = (char*)p + size;
+        return true;
+    }
+
     /// The sizes of the live blocks of the stack (overflow blocks not included).
     size_t GetAllocatedMemorySize() const override
     {
