@@ -97,11 +97,15 @@ inline void* ThreadsafeLinearAllocator::AllocateFromThreadRegion(size_t size, si
         return nullptr;
     }
     region->cursor.store(base + need, std::memory_order_relaxed);
-    {
-        char* ahead = base + 16 * need;
-        if (ahead < region->end.load(std::memory_order_relaxed))
-            __asm__ volatile("prefetchw (%0)" : : "r"(ahead));
-    }
+#if defined(__x86_64__)
+    // The header lines a few allocations ahead are fetched for writing now:
+    // when the block was used before, other threads' regions wrote them, and
+    // taking each line over only when its header is written would hold up
+    // every allocation (PREFETCHW; a no-op where the processor lacks it).
+    char* ahead = base + 16 * need;
+    if (ahead < region->end.load(std::memory_order_relaxed))
+        __asm__ volatile("prefetchw (%0)" : : "r"(ahead));
+#endif
     return WriteHeader(base, size, align, (uint32_t)index << 1);
 }
 
