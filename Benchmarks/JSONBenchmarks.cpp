@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,14 +74,31 @@ std::string WriteWithTransfer(PointsAndCurve& data, size_t* held = nullptr)
     return std::string(text.c_str(), text.size());
 }
 
+// The player ends every frame with the memory manager's upkeep, which grows a
+// temporary stack that overflowed during the frame (once it is empty): a first
+// pass of the work, then that upkeep, so that the timed passes run on a stack
+// the size the work needs, as they would from the second frame on.
+void SizeTheTemporaryStackFor(const std::function<void()>& work)
+{
+    work();
+    GetMemoryManager().FrameMaintenance(false);
+}
+
 void BM_JSONWrite_PointsAndCurve(benchmark::State& state)
 {
     PointsAndCurve data = MakeData();
+    SizeTheTemporaryStackFor([&] { WriteWithTransfer(data); });
     const size_t before = TempAllocInUse();
     size_t held = 0;
     for (auto _ : state)
     {
-        std::string text = WriteWithTransfer(data, &held);
+        // The text stays in the string the writer gives it, as the reference's
+        // stays in its buffer.
+        JSONWrite writer(kNoTransferInstructionFlags);
+        data.Transfer(writer);
+        held = TempAllocInUse();
+        OrvelStr text;
+        writer.OutputToString(text);
         benchmark::DoNotOptimize(text.data());
     }
     state.counters["TempAllocHeld"] = (double)(held - before);
@@ -190,6 +208,11 @@ void BM_JSONRead_PointsAndCurve(benchmark::State& state)
 {
     PointsAndCurve source = MakeData();
     const std::string text = WriteWithTransfer(source);
+    SizeTheTemporaryStackFor([&] {
+        PointsAndCurve data;
+        JSONRead reader(text.c_str(), kNoTransferInstructionFlags, kMemDefault);
+        data.Transfer(reader);
+    });
     const size_t before = TempAllocInUse();
     size_t held = 0;
     for (auto _ : state)

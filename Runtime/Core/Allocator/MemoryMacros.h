@@ -4,8 +4,10 @@
 // the memory manager routes it to the allocator that serves that label.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
+#include "Runtime/Core/Allocator/StackAllocator.h"
 
 /// Bits of the options argument of the allocation entries.
 enum AllocateOptions
@@ -15,15 +17,48 @@ enum AllocateOptions
     kAllocateOptionReturnNullIfOutOfMemory = 1
 };
 
+/// The allocation and free entries past their inline TempAlloc paths (below).
+void* MallocInternalCall(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line);
+void FreeAllocInternalCall(void* ptr, MemLabelIdentifier label);
+
+/// The calling thread's count of allocation requests (MemoryManager::GetThreadAllocationRequestCount).
+extern __thread uint64_t g_ThreadAllocationRequests __attribute__((tls_model("initial-exec")));
+
 /// Allocates size bytes aligned to align (rounded up to a multiple of 16) under label.
 /// file and line are only reported when the allocation fails.
-void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line);
+///
+/// A TempAlloc request that fits the calling thread's stack is served here, at
+/// the call site: a pointer bump and a header write. Everything else is a call.
+inline void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
+{
+    if (label == kMemTempAlloc && align <= 16)
+    {
+        if (StackAllocator* stack = g_ThreadTempStack)
+        {
+            if (void* p = stack->AllocateInBlock16(size == 0 ? 1 : size))
+            {
+                ++g_ThreadAllocationRequests;
+                return p;
+            }
+        }
+    }
+    return MallocInternalCall(size, align, label, options, file, line);
+}
 /// Allocates count * size bytes and zeroes them.
 void* calloc_internal(size_t count, size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line);
 /// Resizes ptr under label: null ptr allocates, size 0 frees and returns null.
 void* realloc_internal(void* ptr, size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line);
-/// Frees ptr, which was allocated under label.
-void free_alloc_internal(void* ptr, MemLabelIdentifier label);
+/// Frees ptr, which was allocated under label. A block of the calling thread's
+/// temporary stack is released here, at the call site.
+inline void free_alloc_internal(void* ptr, MemLabelIdentifier label)
+{
+    if (label == kMemTempAlloc)
+    {
+        if (StackAllocator* stack = g_ThreadTempStack; stack != nullptr && stack->TryDeallocateInBlock(ptr))
+            return;
+    }
+    FreeAllocInternalCall(ptr, label);
+}
 /// Frees ptr without knowing its label: its owner is searched for.
 void free_internal(void* ptr);
 

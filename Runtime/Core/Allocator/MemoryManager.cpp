@@ -20,6 +20,7 @@
 #include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Core/Allocator/ThreadsafeLinearAllocatorInline.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/OrvelString.h"
@@ -274,7 +275,8 @@ void MemoryManager::InitializeMainThreadAllocators()
     m_FrameTempAllocator = NewInStaticBlock<TempAllocator>("ALLOC_TEMP_THREAD");
     m_AllocatorMap[kMemTempAlloc] = m_FrameTempAllocator;
 
-    BaseAllocator* jobAllocator = NewInStaticBlock<ThreadsafeLinearAllocator>((int)MiB, 64, "ALLOC_TEMP_JOB");
+    ThreadsafeLinearAllocator* jobAllocator = NewInStaticBlock<ThreadsafeLinearAllocator>((int)MiB, 64, "ALLOC_TEMP_JOB");
+    jobAllocator->EnableThreadRegions();
     m_Allocators[m_NumAllocators++] = jobAllocator;
     m_AllocatorMap[kMemTempJobAlloc] = jobAllocator;
 
@@ -316,6 +318,7 @@ void MemoryManager::InitializeMainThreadAllocators()
             m_SmallBlockRoute[label] = route;
         }
         m_SmallBlockRoute[kMemTempAlloc] |= kTempThreadStack;
+        m_SmallBlockRoute[kMemTempJobAlloc] |= kTempJobThreadRegion;
     }
 
     m_IsInitialized = true;
@@ -386,13 +389,6 @@ void MemoryManager::ThreadCleanup()
 // ---------------------------------------------------------------------------
 // Routing
 
-int MemoryManager::RoundUpAlignment(int align)
-{
-    if (align < 1)
-        align = 1;
-    return ((align - 1) | 15) + 1;
-}
-
 BaseAllocator* MemoryManager::GetCustomAllocatorNoLock(MemLabelIdentifier label) const
 {
     const int slot = label - kMemFirstCustomLabel;
@@ -409,19 +405,16 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelIdentifier label)
     return GetCustomAllocatorNoLock(label);
 }
 
-namespace
-{
-__thread uint64_t t_AllocationRequests __attribute__((tls_model("initial-exec"))) = 0;
-}
+__thread uint64_t g_ThreadAllocationRequests __attribute__((tls_model("initial-exec"))) = 0;
 
 uint64_t MemoryManager::GetThreadAllocationRequestCount()
 {
-    return t_AllocationRequests;
+    return g_ThreadAllocationRequests;
 }
 
 void* MemoryManager::Allocate(size_t size, int align, MemLabelIdentifier label, int options, const char* file, int line)
 {
-    ++t_AllocationRequests;
+    ++g_ThreadAllocationRequests;
     // Small blocks of a label served by a dual allocator: straight to the buckets
     // (the dual allocator would try them first; it takes over when they are full).
     if (RoutesSmallAllocation(label, size, align))
@@ -473,7 +466,7 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelIdent
 {
     if (ptr == nullptr)
         return Allocate(size, align, label, options, file, line);
-    ++t_AllocationRequests;
+    ++g_ThreadAllocationRequests;
     if (size == 0)
     {
         Deallocate(ptr, label);
@@ -838,10 +831,10 @@ inline MemoryManager& Manager()
 }
 }
 
-// The entries try the paths that need no call first (a TempAlloc block on the
-// calling thread's stack, a small block from its magazine); everything else
-// goes to the routed forms, kept out of line so that the fast paths need no
-// stack frame.
+// The inline entries (MemoryMacros.h) serve a TempAlloc block on the calling
+// thread's stack at the call site; the calls below try a small block from the
+// thread's magazine next. Everything else goes to the routed forms, kept out
+// of line so that the fast paths need no stack frame.
 __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, MemLabelIdentifier label, int options,
                                                      const char* file, int line)
 {
@@ -852,7 +845,7 @@ __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, 
     {
         if (void* p = manager.GetBucketAllocator()->AllocateSmall(size, 16))
         {
-            ++t_AllocationRequests;
+            ++g_ThreadAllocationRequests;
             return p;
         }
     }
@@ -864,7 +857,7 @@ __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, 
         {
             if (void* p = stack->Allocate(size == 0 ? 1 : size, (((alignment < 1 ? 1 : alignment) - 1) | 15) + 1))
             {
-                ++t_AllocationRequests;
+                ++g_ThreadAllocationRequests;
                 return p;
             }
         }
@@ -872,25 +865,29 @@ __attribute__((noinline)) void* MallocInternalRouted(size_t size, size_t align, 
     return manager.Allocate(size, alignment, label, options, file, line);
 }
 
-void* malloc_internal(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
+void* MallocInternalCall(size_t size, size_t align, MemLabelIdentifier label, int options, const char* file, int line)
 {
     void* p = nullptr;
-    if (label == kMemTempAlloc)
+    if (MemoryManager* manager = g_MemoryManager; manager != nullptr)
     {
-        // Inside the calling thread's stack: a pointer bump and a header write.
-        if (StackAllocator* stack = g_ThreadTempStack; stack != nullptr && align <= 16)
-            p = stack->AllocateInBlock(size == 0 ? 1 : size, 16);
-    }
-    else if (MemoryManager* manager = g_MemoryManager; manager != nullptr && align <= 16 &&
-             manager->RoutesSmallAllocation(label, size, 16))
-    {
-        BucketAllocator* buckets = manager->GetBucketAllocator();
-        if (buckets->HasThreadCaches())
-            p = buckets->AllocateFromThreadCache(buckets->GetBucketIndex(size));
+        if (manager->RoutesTempJobToThreadRegion(label))
+        {
+            // TempJobAlloc's route of Allocate, in the thread's region of the label's allocator.
+            if (align <= (size_t)(1 << 30))
+                p = static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc))
+                        ->AllocateFromThreadRegion(size == 0 ? 1 : size,
+                                                   (size_t)MemoryManager::RoundUpAlignment((int)align));
+        }
+        else if (align <= 16 && manager->RoutesSmallAllocation(label, size, 16))
+        {
+            BucketAllocator* buckets = manager->GetBucketAllocator();
+            if (buckets->HasThreadCaches())
+                p = buckets->AllocateFromThreadCache(buckets->GetBucketIndex(size));
+        }
     }
     if (__builtin_expect(p == nullptr, 0))
         return MallocInternalRouted(size, align, label, options, file, line);
-    ++t_AllocationRequests;
+    ++g_ThreadAllocationRequests;
     return p;
 }
 
@@ -933,20 +930,23 @@ __attribute__((noinline)) void FreeAllocInternalRouted(void* ptr, MemLabelIdenti
     manager.Deallocate(ptr, label);
 }
 
-void free_alloc_internal(void* ptr, MemLabelIdentifier label)
+void FreeAllocInternalCall(void* ptr, MemLabelIdentifier label)
 {
-    if (label == kMemTempAlloc)
+    // A TempAlloc block that the inline path could not pop goes the routed way.
+    if (MemoryManager* manager = g_MemoryManager; label != kMemTempAlloc && manager != nullptr && ptr != nullptr)
     {
-        // The topmost block of the calling thread's stack.
-        if (StackAllocator* stack = g_ThreadTempStack; stack != nullptr && stack->TryDeallocateTop(ptr))
+        if (manager->RoutesSmallFree(label))
+        {
+            BucketAllocator* buckets = manager->GetBucketAllocator();
+            if (buckets->HasThreadCaches() && buckets->ContainsInline(ptr) && buckets->DeallocateToThreadCache(ptr))
+                return;
+        }
+        else if (manager->RoutesTempJobToThreadRegion(label) &&
+                 static_cast<ThreadsafeLinearAllocator*>(manager->GetBuiltInAllocator(kMemTempJobAlloc))
+                     ->DeallocateToThreadRegion(ptr))
+        {
             return;
-    }
-    else if (MemoryManager* manager = g_MemoryManager; manager != nullptr && ptr != nullptr &&
-             manager->RoutesSmallFree(label))
-    {
-        BucketAllocator* buckets = manager->GetBucketAllocator();
-        if (buckets->HasThreadCaches() && buckets->ContainsInline(ptr) && buckets->DeallocateToThreadCache(ptr))
-            return;
+        }
     }
     FreeAllocInternalRouted(ptr, label);
 }

@@ -71,7 +71,7 @@ public:
     const char* GetAllocatorName(int index);
     static const char* GetMemcatName(MemLabelIdentifier label);
     /// The alignment a request is served with: a multiple of 16, at least 16 (((align - 1) | 15) + 1).
-    static int RoundUpAlignment(int align);
+    static int RoundUpAlignment(int align) { return (((align < 1 ? 1 : align) - 1) | 15) + 1; }
 
     /// Resizes the calling thread's temporary stack.
     void SetTempAllocatorSize(size_t size);
@@ -125,6 +125,13 @@ public:
     {
         return (unsigned)label < (unsigned)kMemLabelCount && (m_SmallBlockRoute[label] & kSmallBlockFree) != 0;
     }
+    /// Whether a TempJobAlloc request may go straight to the calling thread's region of its allocator.
+    bool RoutesTempJobToThreadRegion(MemLabelIdentifier label) const
+    {
+        return label == kMemTempJobAlloc && (m_SmallBlockRoute[kMemTempJobAlloc] & kTempJobThreadRegion) != 0;
+    }
+    /// The allocator of a built-in label, without the call (GetAllocator).
+    BaseAllocator* GetBuiltInAllocator(MemLabelIdentifier label) const { return m_AllocatorMap[label]; }
 
 private:
     BaseAllocator* GetCustomAllocatorNoLock(MemLabelIdentifier label) const;
@@ -150,7 +157,9 @@ private:
     /// bucket block freed under the label ends in the bucket allocator. Both
     /// paths then skip the label's allocator. kTempThreadStack (TempAlloc's
     /// entry): temporaries go straight to the calling thread's stack.
-    enum { kSmallBlockAllocate = 1, kSmallBlockFree = 2, kTempThreadStack = 4 };
+    /// kTempJobThreadRegion (TempJobAlloc's entry): requests try the calling
+    /// thread's region of the label's allocator first.
+    enum { kSmallBlockAllocate = 1, kSmallBlockFree = 2, kTempThreadStack = 4, kTempJobThreadRegion = 8 };
     uint8_t m_SmallBlockRoute[kMemLabelCount];
     size_t m_SmallBlockMaxSize;
 };

@@ -22,13 +22,20 @@ __thread StackAllocator* g_ThreadTempStack __attribute__((tls_model("initial-exe
 
 StackAllocator::StackAllocator(size_t blockSize, const char* name)
     : BaseAllocator(name)
-    , m_Block((char*)MemoryManager::LowLevelAllocate(blockSize))
-    , m_BlockSize(m_Block != nullptr ? blockSize : 0)
+    , m_Block(nullptr)
+    , m_BlockSize(0)
     , m_LastAlloc(nullptr)
     , m_OverflowInUse(0)
     , m_OverflowPeak(0)
+    , m_Top(nullptr)
+    , m_BlockEnd(nullptr)
+    , m_PushedBytes(0)
+    , m_PushedBlocks(0)
+    , m_ReleasedBytes(0)
+    , m_ReleasedBlocks(0)
 {
-    m_TotalReservedBytes = m_BlockSize;
+    char* block = (char*)MemoryManager::LowLevelAllocate(blockSize);
+    SetBlock(block, block != nullptr ? blockSize : 0);
 }
 
 StackAllocator::~StackAllocator()
@@ -58,14 +65,9 @@ bool StackAllocator::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return true;
-    if (TryDeallocateTop(p))
+    // Released out of order, a block is marked: the stack shrinks once the blocks above it go.
+    if (TryDeallocateInBlock(p))
         return true;
-    if (InBlock(p))
-    {
-        // Released out of order: the stack shrinks once the blocks above it go.
-        ReleaseBlock(p);
-        return true;
-    }
     BaseAllocator* overflow = GetOverflowAllocator();
     UpdateShortFall(-(long long)overflow->GetPtrSize(p));
     overflow->Deallocate(p);
@@ -85,7 +87,7 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignArg)
 
     if (InBlock(p))
     {
-        char* alignedTop = RoundUpPtr(GetTop(), align);
+        char* alignedTop = RoundUpPtr(m_Top, align);
         size_t freeBytes = alignedTop - m_Block < (ptrdiff_t)m_BlockSize ? m_BlockSize - (alignedTop - m_Block) : 0;
         size_t old = GetSize(p);
         bool aligned = IsAligned(p, align);
@@ -93,9 +95,11 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignArg)
         {
             Header* header = GetHeader(p);
             header->sizeAndFreed = (uint32_t)(size << 1) | (header->sizeAndFreed & 1);
-            m_TotalAllocatedBytes += size - old;
-            if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
-                m_PeakAllocatedBytes = m_TotalAllocatedBytes;
+            if (p == m_LastAlloc)
+                m_Top = (char*)p + size;
+            m_PushedBytes += (uint64_t)size - (uint64_t)old;
+            if (GetAllocatedMemorySize() > m_PeakAllocatedBytes)
+                m_PeakAllocatedBytes = GetAllocatedMemorySize();
             return p;
         }
         void* newBlock = Allocate(size, alignArg);
@@ -151,9 +155,7 @@ void StackAllocator::SetBlockSize(size_t n)
     char* block = (char*)MemoryManager::LowLevelReallocate(m_Block, n, m_BlockSize);
     if (block == nullptr && n != 0)
         return; // the old block stays as it was
-    m_Block = block;
-    m_BlockSize = n;
-    m_TotalReservedBytes = n;
+    SetBlock(block, n);
 }
 
 void StackAllocator::FrameMaintenance(bool /*cleanup*/)
@@ -171,9 +173,7 @@ void StackAllocator::FrameMaintenance(bool /*cleanup*/)
     if (block == nullptr)
         return;
     MemoryManager::LowLevelFree(m_Block, m_BlockSize);
-    m_Block = block;
-    m_BlockSize = newSize;
-    m_TotalReservedBytes = newSize;
+    SetBlock(block, newSize);
     m_OverflowInUse = 0;
     m_OverflowPeak = 0;
 }

@@ -47,35 +47,100 @@ public:
     /// for the request (Allocate then overflows it).
     void* AllocateInBlock(size_t size, size_t align)
     {
-        char* aligned = RoundUpPtr(GetTop(), align);
+        char* aligned = RoundUpPtr(m_Top, align);
         const size_t used = (size_t)(aligned - m_Block);
         const size_t headerSpace = RoundUpSize(kHeaderSize, align);
         if (size > kMaxStackBlockSize || m_BlockSize <= used || m_BlockSize - used < RoundUpSize(size + headerSpace, align))
             return nullptr;
-        char* p = aligned + headerSpace;
-        Header* header = GetHeader(p);
-        header->previous = m_LastAlloc;
-        header->sizeAndFreed = (uint32_t)(size << 1);
-        m_LastAlloc = p;
-        m_TotalAllocatedBytes += size;
-        m_BookKeepingMemoryUsage += kHeaderSize;
-        if (m_TotalAllocatedBytes > m_PeakAllocatedBytes)
-            m_PeakAllocatedBytes = m_TotalAllocatedBytes;
-        ++m_NumAllocations;
-        return p;
+        return PushBlock(aligned + headerSpace, size);
+    }
+    /// AllocateInBlock at the memory manager's alignment of 16, the path inlined
+    /// at every TempAlloc call site (MemoryMacros.h).
+    void* AllocateInBlock16(size_t size)
+    {
+        char* aligned = (char*)(((uintptr_t)m_Top + 15) & ~(uintptr_t)15);
+        const size_t need = (size + kHeaderSize + 15) & ~(size_t)15;
+        // Signed: a top rounded past the end of a block whose size is no multiple of 16 has no room.
+        if (__builtin_expect(size > kMaxStackBlockSize || m_BlockEnd - aligned < (ptrdiff_t)need, 0))
+            return nullptr;
+        return PushBlock(aligned + kHeaderSize, size);
     }
     /// TryDeallocate of the topmost block, inline: false (nothing done) for any
     /// other pointer.
     bool TryDeallocateTop(void* p)
     {
-        if (p == nullptr || p != m_LastAlloc)
+        if (p != m_LastAlloc || p == nullptr)
             return false;
-        ReleaseBlock(p);
-        do
-            m_LastAlloc = GetHeader(m_LastAlloc)->previous;
-        while (m_LastAlloc != nullptr && (GetHeader(m_LastAlloc)->sizeAndFreed & 1) != 0);
+        // The block leaves the stack, so its freed bit is of no use to anyone:
+        // it is not written (a store that the next push at this place waits on).
+        const Header* header = GetHeader(p);
+        m_ReleasedBytes += header->sizeAndFreed >> 1;
+        ++m_ReleasedBlocks;
+        // Pop every block below that was released out of order.
+        void* last = header->previous;
+        char* top = m_Block;
+        while (last != nullptr)
+        {
+            const Header* below = GetHeader(last);
+            const uint32_t belowWord = below->sizeAndFreed;
+            if ((belowWord & 1) == 0)
+            {
+                top = (char*)last + (belowWord >> 1);
+                break;
+            }
+            last = below->previous;
+        }
+        m_LastAlloc = last;
+        m_Top = top;
         return true;
     }
+
+    /// TryDeallocate of any block of the stack, inline: the topmost block is
+    /// popped, another one marked released. False (nothing done) for a pointer
+    /// outside the block (an overflow block).
+    bool TryDeallocateInBlock(void* p)
+    {
+        if (TryDeallocateTop(p))
+            return true;
+        if (p <= m_Block || p >= m_BlockEnd)
+            return false;
+        ReleaseBlock(p);
+        return true;
+    }
+
+    /// Shrinks the topmost block p to size bytes in place, as Reallocate does,
+    /// giving the rest back to the stack; false (nothing done) for any other
+    /// block or a size that is not smaller.
+    bool ShrinkTop(void* p, size_t size)
+    {
+        if (p != m_LastAlloc || p == nullptr)
+            return false;
+        Header* header = GetHeader(p);
+        const size_t old = header->sizeAndFreed >> 1;
+        if (size >= old)
+            return false;
+        header->sizeAndFreed = (uint32_t)(size << 1);
+        m_ReleasedBytes += old - size;
+        m_Top = (char*)p + size;
+        return true;
+    }
+
+    /// The sizes of the live blocks of the stack (overflow blocks not included).
+    size_t GetAllocatedMemorySize() const override
+    {
+        // Released first: every release follows its allocation, so the difference never goes below 0.
+        const uint64_t released = m_ReleasedBytes;
+        const uint64_t pushed = m_PushedBytes;
+        return pushed >= released ? (size_t)(pushed - released) : 0;
+    }
+    int GetNumberOfAllocations() const override
+    {
+        const uint64_t released = m_ReleasedBlocks;
+        const uint64_t pushed = m_PushedBlocks;
+        return pushed >= released ? (int)(pushed - released) : 0;
+    }
+    /// The header bytes of the live blocks (16 per block).
+    size_t GetBookKeepingMemorySize() const override { return kHeaderSize * (size_t)GetNumberOfAllocations(); }
 
 private:
     // Every block is preceded by a 16-byte header that ends at the user pointer;
@@ -99,13 +164,36 @@ private:
         return (value + align - 1) / align * align;
     }
     static char* RoundUpPtr(char* p, size_t align) { return (char*)RoundUpSize((size_t)(uintptr_t)p, align); }
-    char* GetTop() const { return m_LastAlloc != nullptr ? (char*)m_LastAlloc + GetSize(m_LastAlloc) : m_Block; }
+    /// Writes the header of a new topmost block at p and counts it.
+    void* PushBlock(char* p, size_t size)
+    {
+        Header* header = GetHeader(p);
+        header->previous = m_LastAlloc;
+        header->sizeAndFreed = (uint32_t)(size << 1);
+        m_LastAlloc = p;
+        m_Top = p + size;
+        const uint64_t pushed = m_PushedBytes + size;
+        m_PushedBytes = pushed;
+        ++m_PushedBlocks;
+        if (pushed - m_ReleasedBytes > m_PeakAllocatedBytes)
+            m_PeakAllocatedBytes = (size_t)(pushed - m_ReleasedBytes);
+        return p;
+    }
+    /// Counts p as released and sets its freed bit; the stack does not shrink.
     void ReleaseBlock(void* p)
     {
-        m_TotalAllocatedBytes -= GetSize(p);
-        m_BookKeepingMemoryUsage -= kHeaderSize;
-        --m_NumAllocations;
+        m_ReleasedBytes += GetSize(p);
+        ++m_ReleasedBlocks;
         GetHeader(p)->sizeAndFreed |= 1;
+    }
+    /// The block becomes block (of size bytes) with an empty stack.
+    void SetBlock(char* block, size_t size)
+    {
+        m_Block = block;
+        m_BlockSize = size;
+        m_BlockEnd = block + size;
+        m_Top = block;
+        m_TotalReservedBytes = size;
     }
 
     bool InBlock(const void* p) const { return p >= m_Block && p < m_Block + m_BlockSize; }
@@ -116,6 +204,18 @@ private:
     void* m_LastAlloc;
     int64_t m_OverflowInUse;
     int64_t m_OverflowPeak;
+    /// The end of the last allocation (the block start when the stack is empty)
+    /// and of the block: the allocation path reads no header.
+    char* m_Top;
+    char* m_BlockEnd;
+    // The live blocks and their bytes are what was pushed less what was
+    // released: the two sides are counted apart (the base counters stay 0), so
+    // that an allocation and the release after it do not wait on one another's
+    // update of one counter. They only grow, wrapping around.
+    uint64_t m_PushedBytes;
+    uint64_t m_PushedBlocks;
+    uint64_t m_ReleasedBytes;
+    uint64_t m_ReleasedBlocks;
 };
 
 /// The calling thread's stack while the memory manager sends TempAlloc requests

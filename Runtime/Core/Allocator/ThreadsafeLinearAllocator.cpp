@@ -1,10 +1,15 @@
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Core/Allocator/ThreadsafeLinearAllocatorInline.h"
+
+#include <pthread.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Platform/Linux/ProcessMemoryBarrier.h"
 
 // Each allocation of size bytes with alignment a takes size + a + 15 bytes of its
 // region; the user pointer p is (base + a + 15) rounded down to a multiple of a,
@@ -14,12 +19,15 @@
 //   p - 4:  a tag, kLiveTag while live, kReleasedTag once released
 namespace
 {
-const uint32_t kLiveTag = 0xCACEF00D;
-const uint32_t kReleasedTag = 0xCDCDCDCD;
+const uint32_t kLiveTag = ThreadsafeLinearAllocator::kLiveTag;
+const uint32_t kReleasedTag = ThreadsafeLinearAllocator::kReleasedTag;
 const uint32_t kOverflowBit = 1;
 const int kOverflowLine = 133;
-// The offset to the region start sits above 9 flag bits of a 32-bit word.
-const size_t kMaxAlign = ((size_t)1 << 23) - 16;
+// What a held thread region adds to its block's live count: more than a block
+// can ever hold allocations, so the count stays far from 0 while it is held.
+const int64_t kRegionHold = (int64_t)1 << 32;
+// A thread region takes at most this part of a block (or the request).
+const uint32_t kRegionsPerBlock = 8;
 
 inline uint64_t& HeaderSize(const void* p) { return *(uint64_t*)((char*)p - 16); }
 inline uint32_t& HeaderInfo(const void* p) { return *(uint32_t*)((char*)p - 8); }
@@ -27,23 +35,56 @@ inline uint32_t& HeaderTag(const void* p) { return *(uint32_t*)((char*)p - 4); }
 inline size_t ValidAlign(int align) { return align < 16 ? 16 : (size_t)align; }
 }
 
+std::atomic<bool> ThreadsafeLinearAllocator::s_ClaimWithoutFence(false);
+__thread ThreadsafeLinearAllocator::ThreadRegion* g_LinearThreadRegion __attribute__((tls_model("initial-exec"))) = nullptr;
+
+namespace
+{
+// Set once the thread's record was destroyed at thread exit: later requests of
+// the exiting thread use the shared block.
+thread_local bool t_ThreadRegionGone = false;
+// Guards the records' owners against an allocator that goes away: taken before
+// any allocator's mutex. Never destroyed: threads may end after the statics.
+std::mutex g_ThreadRegionLock;
+}
+
+// The thread-local home of a thread's record; its destructor runs at thread exit.
+struct ThreadsafeLinearAllocator::ThreadRegionHolder
+{
+    ThreadRegion region;
+    ~ThreadRegionHolder()
+    {
+        t_ThreadRegionGone = true;
+        g_LinearThreadRegion = nullptr;
+        std::lock_guard<std::mutex> lock(g_ThreadRegionLock);
+        if (ThreadsafeLinearAllocator* owner = region.owner.load(std::memory_order_relaxed))
+            owner->DetachRegion(&region);
+    }
+};
+
 ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name)
     : BaseAllocator(name)
     , m_Blocks(nullptr)
+    , m_BlockTable(nullptr)
     , m_ActiveBlockIndex(-1)
     , m_BlockCount(0)
     , m_OverflowAllocationCount(0)
     , m_BlockSize(blockSize > 0 ? (uint32_t)blockSize : 0)
     , m_MaxBlocks(maxBlocks <= 0 ? 0 : maxBlocks > kMaxBlocksLimit ? (uint32_t)kMaxBlocksLimit : (uint32_t)maxBlocks)
+    , m_ThreadRegions(false)
+    , m_Regions(nullptr)
+    , m_Padding()
 {
     if (m_BlockSize == 0 || m_MaxBlocks == 0)
         return; // everything overflows
-    m_Blocks = (Block*)MemoryManager::LowLevelAllocate(m_MaxBlocks * sizeof(Block));
-    if (m_Blocks == nullptr)
+    // The table's entries are cache-line aligned.
+    m_BlockTable = MemoryManager::LowLevelAllocate(m_MaxBlocks * sizeof(Block) + alignof(Block));
+    if (m_BlockTable == nullptr)
     {
         m_MaxBlocks = 0;
         return;
     }
+    m_Blocks = (Block*)(((uintptr_t)m_BlockTable + alignof(Block) - 1) & ~(uintptr_t)(alignof(Block) - 1));
     for (uint32_t i = 0; i < m_MaxBlocks; ++i)
     {
         Block* block = new (&m_Blocks[i]) Block;
@@ -56,6 +97,8 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlock
 
 ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
 {
+    if (m_ThreadRegions)
+        DetachAllRegions();
     Mutex::AutoLock lock(m_Mutex);
     int count = m_BlockCount.load();
     for (int i = 0; i < count; ++i)
@@ -65,9 +108,10 @@ ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()
     {
         for (uint32_t i = 0; i < m_MaxBlocks; ++i)
             m_Blocks[i].~Block();
-        MemoryManager::LowLevelFree(m_Blocks, m_MaxBlocks * sizeof(Block));
+        MemoryManager::LowLevelFree(m_BlockTable, m_MaxBlocks * sizeof(Block) + alignof(Block));
     }
     m_Blocks = nullptr;
+    m_BlockTable = nullptr;
 }
 
 bool ThreadsafeLinearAllocator::SelectFreeBlock()
@@ -78,9 +122,8 @@ bool ThreadsafeLinearAllocator::SelectFreeBlock()
     {
         if (i == active)
             continue;
-        if (m_Blocks[i].liveAllocations.load() == 0)
+        if (ResetIfDrainedLocked(i))
         {
-            m_Blocks[i].usedBytes.store(0);
             m_ActiveBlockIndex.store(i);
             return true;
         }
@@ -101,14 +144,15 @@ bool ThreadsafeLinearAllocator::SelectFreeBlock()
     return false;
 }
 
-void* ThreadsafeLinearAllocator::WriteHeader(char* base, size_t size, size_t align, uint32_t owner)
+bool ThreadsafeLinearAllocator::ResetIfDrainedLocked(int index)
 {
-    char* p = base + align + 15;
-    p -= (align & (align - 1)) == 0 ? (uintptr_t)p & (align - 1) : (uintptr_t)p % align;
-    HeaderSize(p) = size;
-    HeaderInfo(p) = ((uint32_t)(p - base) << 9) | owner;
-    HeaderTag(p) = kLiveTag;
-    return p;
+    Block& block = m_Blocks[index];
+    // Read before the live count: a request that read the active index long ago
+    // and adds to this block meanwhile makes the reset below fail.
+    uint32_t used = block.usedBytes.load();
+    if (!IsBlockDrainedLocked(index))
+        return false;
+    return block.usedBytes.compare_exchange_strong(used, 0);
 }
 
 void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignArg)
@@ -117,9 +161,22 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignArg)
     if (align > kMaxAlign)
         return nullptr; // the header's offset field could not hold the padding
     size_t need = size + align + 15;
-    bool overflow = size >= m_BlockSize || need >= m_BlockSize;
+    if (size >= m_BlockSize || need >= m_BlockSize)
+        return AllocateOverflow(size, align, need);
 
-    int index = overflow ? -1 : m_ActiveBlockIndex.load();
+    if (m_ThreadRegions)
+    {
+        if (void* p = AllocateFromThreadRegion(size, align))
+            return p;
+        if (ThreadRegion* own = AttachThreadRegion())
+            return AllocateInNewRegion(own, size, align, need);
+    }
+    return AllocateShared(size, align, need);
+}
+
+void* ThreadsafeLinearAllocator::AllocateShared(size_t size, size_t align, size_t need)
+{
+    int index = m_ActiveBlockIndex.load();
     while (index != -1)
     {
         Block& block = m_Blocks[index];
@@ -130,18 +187,29 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignArg)
             return WriteHeader(block.memory + used - need, size, align, (uint32_t)index << 1);
 
         block.liveAllocations.fetch_sub(1);
-        {
-            Mutex::AutoLock lock(m_Mutex);
-            if (m_ActiveBlockIndex.load() == index && !SelectFreeBlock())
-            {
-                int expected = index;
-                if (m_ActiveBlockIndex.compare_exchange_strong(expected, -1))
-                    break;
-            }
-        }
+        if (SwitchFullBlock(index))
+            break;
         index = m_ActiveBlockIndex.load();
     }
+    return AllocateOverflow(size, align, need);
+}
 
+bool ThreadsafeLinearAllocator::SwitchFullBlock(int index)
+{
+    // Another request that found the block full may have switched already.
+    if (m_ActiveBlockIndex.load() != index)
+        return false;
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_ActiveBlockIndex.load() == index && !SelectFreeBlock())
+    {
+        int expected = index;
+        return m_ActiveBlockIndex.compare_exchange_strong(expected, -1);
+    }
+    return false;
+}
+
+void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t align, size_t need)
+{
     if (need < size)
         return nullptr; // the size is too close to the address space's end
     m_OverflowAllocationCount.fetch_add(1);
@@ -152,6 +220,98 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignArg)
         return nullptr;
     }
     return WriteHeader(region, size, align, kOverflowBit);
+}
+
+size_t ThreadsafeLinearAllocator::GetRegionBytes(const ThreadRegion* region, size_t need) const
+{
+    // A thread's first region is just its request, and each next one twice the
+    // last, up to a part of a block: a thread that allocates now and then cuts
+    // off no more than it uses, one that allocates all the time rarely cuts.
+    return region->nextBytes > need ? region->nextBytes : need;
+}
+
+void* ThreadsafeLinearAllocator::AllocateInNewRegion(ThreadRegion* region, size_t size, size_t align, size_t need)
+{
+    if (!GiveUpRegion(region))
+    {
+        // The allocator is looking at the region, or has taken it back: settle under its mutex.
+        Mutex::AutoLock lock(m_Mutex);
+        if (!GiveUpRegion(region))
+            ClearRegion(region); // taken back: its counts are the block's
+    }
+
+    int index = m_ActiveBlockIndex.load();
+    while (index != -1)
+    {
+        Block& block = m_Blocks[index];
+        // The hold first: the block cannot count as drained while the region is cut.
+        block.liveAllocations.fetch_add(kRegionHold);
+        uint32_t used = block.usedBytes.load();
+        uint32_t take = 0;
+        while (used <= m_BlockSize && m_BlockSize - used >= need)
+        {
+            const size_t wanted = GetRegionBytes(region, need);
+            take = (uint32_t)(wanted < m_BlockSize - used ? wanted : m_BlockSize - used);
+            if (block.usedBytes.compare_exchange_weak(used, used + take))
+                break;
+            take = 0;
+        }
+        if (take != 0)
+        {
+            char* begin = block.memory + used;
+            region->block.store(index, std::memory_order_relaxed);
+            region->begin.store(begin, std::memory_order_relaxed);
+            region->end.store(begin + take, std::memory_order_relaxed);
+            region->cursor.store(begin + need, std::memory_order_relaxed);
+            region->live.store(1);
+            region->state.store(ThreadRegion::kHeld);
+            const size_t most = m_BlockSize / kRegionsPerBlock;
+            region->nextBytes = 2 * (size_t)take < most ? 2 * (size_t)take : most;
+            return WriteHeader(begin, size, align, (uint32_t)index << 1);
+        }
+        if (block.liveAllocations.fetch_sub(kRegionHold) == kRegionHold)
+            ReviveIfOverflowing(index);
+
+        // The block is full: like a shared request that did not fit, this one
+        // adds its bytes to the block's used bytes, which stay grown until it drains.
+        block.usedBytes.fetch_add((uint32_t)need);
+        if (SwitchFullBlock(index))
+            break;
+        index = m_ActiveBlockIndex.load();
+    }
+    return AllocateOverflow(size, align, need);
+}
+
+bool ThreadsafeLinearAllocator::GiveUpRegion(ThreadRegion* region)
+{
+    int state = region->state.load();
+    if (state == ThreadRegion::kNone)
+        return true;
+    if (state != ThreadRegion::kHeld || !region->state.compare_exchange_strong(state, ThreadRegion::kNone))
+        return false;
+    const int index = region->block.load(std::memory_order_relaxed);
+    Block& block = m_Blocks[index];
+    // The unused rest goes back to the block when nothing was cut after it.
+    char* cursor = region->cursor.load(std::memory_order_relaxed);
+    char* end = region->end.load(std::memory_order_relaxed);
+    uint32_t expected = (uint32_t)(end - block.memory);
+    if (cursor < end && block.usedBytes.load(std::memory_order_relaxed) == expected)
+        block.usedBytes.compare_exchange_strong(expected, (uint32_t)(cursor - block.memory));
+    const int64_t counted = region->live.load() - kRegionHold;
+    ClearRegion(region);
+    if (block.liveAllocations.fetch_add(counted) + counted == 0)
+        ReviveIfOverflowing(index);
+    return true;
+}
+
+void ThreadsafeLinearAllocator::ClearRegion(ThreadRegion* region)
+{
+    region->live.store(0);
+    region->block.store(-1, std::memory_order_relaxed);
+    region->begin.store(nullptr, std::memory_order_relaxed);
+    region->end.store(nullptr, std::memory_order_relaxed);
+    region->cursor.store(nullptr, std::memory_order_relaxed);
+    region->state.store(ThreadRegion::kNone);
 }
 
 void ThreadsafeLinearAllocator::Deallocate(void* p)
@@ -166,18 +326,45 @@ void ThreadsafeLinearAllocator::Deallocate(void* p)
         m_OverflowAllocationCount.fetch_sub(1);
         return;
     }
+    ReleaseInBlock(p, (int)((info >> 1) & 0xFF));
+}
 
-    int index = (int)((info >> 1) & 0xFF);
-    Block& block = m_Blocks[index];
-    if (block.liveAllocations.fetch_sub(1) - 1 > 0 || m_ActiveBlockIndex.load() != -1)
-        return;
-    // The last allocation of a block left while the allocator overflows: revive it.
-    Mutex::AutoLock lock(m_Mutex);
-    if (m_ActiveBlockIndex.load() == -1)
+void ThreadsafeLinearAllocator::ReleaseInBlock(void* p, int index)
+{
+    if (m_ThreadRegions)
     {
-        block.usedBytes.store(0);
-        m_ActiveBlockIndex.store(index);
+        ThreadRegion* region = g_LinearThreadRegion;
+        if (IsInThreadRegion(region, p, index))
+        {
+            const int64_t live = region->live.load(std::memory_order_relaxed) - 1;
+            region->live.store(live, std::memory_order_release);
+            // While the allocator overflows, a drained block must become active
+            // again: the region's counts go to the block, which may revive it.
+            if (m_ActiveBlockIndex.load(std::memory_order_relaxed) == -1)
+            {
+                Mutex::AutoLock lock(m_Mutex);
+                if (!GiveUpRegion(region))
+                    ClearRegion(region);
+            }
+            return;
+        }
     }
+
+    Block& block = m_Blocks[index];
+    const int64_t live = block.liveAllocations.fetch_sub(1) - 1;
+    // The last allocation of a block left while the allocator overflows (or the
+    // block's only other counts are threads' regions, which may hold none): revive it.
+    if (live == 0 || (m_ThreadRegions && live >= kRegionHold / 2))
+        ReviveIfOverflowing(index);
+}
+
+void ThreadsafeLinearAllocator::ReviveIfOverflowing(int index)
+{
+    if (m_ActiveBlockIndex.load() != -1)
+        return;
+    Mutex::AutoLock lock(m_Mutex);
+    if (m_ActiveBlockIndex.load() == -1 && ResetIfDrainedLocked(index))
+        m_ActiveBlockIndex.store(index);
 }
 
 bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
@@ -221,15 +408,46 @@ size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const
     return (size_t)HeaderSize(p);
 }
 
+bool ThreadsafeLinearAllocator::IsRegionOf(const ThreadRegion* region, int index)
+{
+    const int state = region->state.load();
+    return (state == ThreadRegion::kHeld || state == ThreadRegion::kTakingBack) &&
+           region->block.load(std::memory_order_relaxed) == index;
+}
+
+int64_t ThreadsafeLinearAllocator::BlockLiveLocked(int index) const
+{
+    int64_t live = m_Blocks[index].liveAllocations.load();
+    for (const ThreadRegion* region = m_Regions; region != nullptr; region = region->next)
+    {
+        if (IsRegionOf(region, index))
+            live += region->live.load() - kRegionHold;
+    }
+    return live;
+}
+
+uint32_t ThreadsafeLinearAllocator::BlockUsedLocked(int index) const
+{
+    uint32_t used = m_Blocks[index].usedBytes.load();
+    for (const ThreadRegion* region = m_Regions; region != nullptr; region = region->next)
+    {
+        if (IsRegionOf(region, index))
+            used -= (uint32_t)(region->end.load(std::memory_order_relaxed) -
+                               region->cursor.load(std::memory_order_relaxed));
+    }
+    return used;
+}
+
 size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const
 {
+    Mutex::AutoLock lock(m_Mutex);
     size_t total = 0;
     int count = m_BlockCount.load();
     for (int i = 0; i < count; ++i)
     {
-        if (m_Blocks[i].liveAllocations.load() > 0)
+        if (BlockLiveLocked(i) > 0)
         {
-            uint32_t used = m_Blocks[i].usedBytes.load();
+            uint32_t used = BlockUsedLocked(i);
             total += used < m_BlockSize ? used : m_BlockSize;
         }
     }
@@ -243,10 +461,177 @@ size_t ThreadsafeLinearAllocator::GetReservedMemorySize() const
 
 uint32_t ThreadsafeLinearAllocator::GetBlockUsedBytes(int index) const
 {
-    return index >= 0 && index < m_BlockCount.load() ? m_Blocks[index].usedBytes.load() : 0;
+    if (index < 0 || index >= m_BlockCount.load())
+        return 0;
+    Mutex::AutoLock lock(m_Mutex);
+    return BlockUsedLocked(index);
 }
 
 int ThreadsafeLinearAllocator::GetBlockLiveAllocations(int index) const
 {
-    return index >= 0 && index < m_BlockCount.load() ? m_Blocks[index].liveAllocations.load() : 0;
+    if (index < 0 || index >= m_BlockCount.load())
+        return 0;
+    Mutex::AutoLock lock(m_Mutex);
+    return (int)BlockLiveLocked(index);
+}
+
+// ---------------------------------------------------------------------------
+// Thread regions
+
+void ThreadsafeLinearAllocator::EnableThreadRegions()
+{
+    // A child process has only the thread that forked: a record lock that
+    // another thread held at the fork would never be released there.
+    static const int s_AtFork = pthread_atfork(nullptr, nullptr, [] { new (&g_ThreadRegionLock) std::mutex(); });
+    (void)s_AtFork;
+    if (ProcessMemoryBarrierAvailable())
+        s_ClaimWithoutFence.store(true, std::memory_order_relaxed);
+    m_ThreadRegions = m_MaxBlocks > 0;
+}
+
+ThreadsafeLinearAllocator::ThreadRegion* ThreadsafeLinearAllocator::AttachThreadRegion()
+{
+    if (t_ThreadRegionGone)
+        return nullptr;
+    ThreadRegion* region = g_LinearThreadRegion;
+    if (region == nullptr)
+    {
+        static thread_local ThreadRegionHolder holder;
+        g_LinearThreadRegion = region = &holder.region;
+    }
+    ThreadsafeLinearAllocator* owner = region->owner.load(std::memory_order_relaxed);
+    if (owner == this)
+        return region;
+    if (owner != nullptr)
+        return nullptr; // the thread's record serves another allocator
+    std::lock_guard<std::mutex> recordLock(g_ThreadRegionLock);
+    Mutex::AutoLock lock(m_Mutex);
+    region->prev = nullptr;
+    region->next = m_Regions;
+    if (m_Regions != nullptr)
+        m_Regions->prev = region;
+    m_Regions = region;
+    region->owner.store(this, std::memory_order_relaxed);
+    return region;
+}
+
+bool ThreadsafeLinearAllocator::IsBlockDrainedLocked(int index)
+{
+    const int64_t live = m_Blocks[index].liveAllocations.load();
+    if (live == 0)
+        return true;
+    if (!m_ThreadRegions || live < kRegionHold / 2)
+        return false;
+    return TakeBackRegionsLocked(index);
+}
+
+bool ThreadsafeLinearAllocator::TakeBackRegionsLocked(int index)
+{
+    Block& block = m_Blocks[index];
+    // A first look, with the counts as they are: when they do not add up to 0
+    // the block is live (a count that is not seen yet is an allocation or a
+    // release a moment later).
+    int64_t seen = block.liveAllocations.load();
+    for (const ThreadRegion* region = m_Regions; region != nullptr; region = region->next)
+    {
+        if (region->block.load(std::memory_order_relaxed) == index && region->state.load() == ThreadRegion::kHeld)
+            seen += region->live.load() - kRegionHold;
+    }
+    if (seen != 0)
+        return false;
+
+    // The regions' threads see the changed state at their next allocation
+    // there (which counts itself first) and come to the mutex; a thread that
+    // gives its region up meanwhile keeps it.
+    int holders = 0;
+    for (ThreadRegion* region = m_Regions; region != nullptr; region = region->next)
+    {
+        int held = ThreadRegion::kHeld;
+        if (region->block.load(std::memory_order_relaxed) == index &&
+            region->state.compare_exchange_strong(held, ThreadRegion::kTakingBack))
+            ++holders;
+    }
+    if (holders == 0)
+        return false;
+    // Threads whose allocations count themselves without a fence pass one here.
+    ProcessMemoryBarrier();
+    // A hold of a region being cut or given up right now is not matched by a
+    // holder here: the sum stays far from 0 and the block counts as live.
+    int64_t live = block.liveAllocations.load() - holders * kRegionHold;
+    for (ThreadRegion* region = m_Regions; region != nullptr; region = region->next)
+    {
+        if (region->state.load() == ThreadRegion::kTakingBack)
+        {
+            region->takenLive = region->live.load();
+            live += region->takenLive;
+        }
+    }
+    const bool drained = live == 0;
+    for (ThreadRegion* region = m_Regions; region != nullptr; region = region->next)
+    {
+        if (region->state.load() != ThreadRegion::kTakingBack)
+            continue;
+        if (drained)
+        {
+            // The count read above is what the thread had: a later change is an
+            // allocation that sees the new state and is undone.
+            block.liveAllocations.fetch_add(region->takenLive - kRegionHold);
+            region->state.store(ThreadRegion::kTakenBack);
+        }
+        else
+        {
+            region->state.store(ThreadRegion::kHeld);
+        }
+    }
+    return drained && block.liveAllocations.load() == 0;
+}
+
+void ThreadsafeLinearAllocator::ThreadCleanup()
+{
+    ThreadRegion* region = g_LinearThreadRegion;
+    if (!m_ThreadRegions || region == nullptr || region->owner.load(std::memory_order_relaxed) != this)
+        return;
+    Mutex::AutoLock lock(m_Mutex);
+    if (!GiveUpRegion(region))
+        ClearRegion(region);
+    region->nextBytes = 0;
+}
+
+void ThreadsafeLinearAllocator::DetachRegion(ThreadRegion* region)
+{
+    // Called with the record lock held, on the record's own thread.
+    Mutex::AutoLock lock(m_Mutex);
+    if (!GiveUpRegion(region))
+        ClearRegion(region);
+    if (region->prev != nullptr)
+        region->prev->next = region->next;
+    else
+        m_Regions = region->next;
+    if (region->next != nullptr)
+        region->next->prev = region->prev;
+    region->prev = region->next = nullptr;
+    region->owner.store(nullptr, std::memory_order_relaxed);
+}
+
+void ThreadsafeLinearAllocator::DetachAllRegions()
+{
+    // Every record forgets this allocator: its regions go away with the blocks.
+    std::lock_guard<std::mutex> recordLock(g_ThreadRegionLock);
+    Mutex::AutoLock lock(m_Mutex);
+    while (ThreadRegion* region = m_Regions)
+    {
+        m_Regions = region->next;
+        region->prev = region->next = nullptr;
+        ClearRegion(region);
+        region->owner.store(nullptr, std::memory_order_relaxed);
+    }
+}
+
+size_t ThreadsafeLinearAllocator::GetThreadRegionRoom() const
+{
+    const ThreadRegion* region = g_LinearThreadRegion;
+    if (region == nullptr || region->owner.load(std::memory_order_relaxed) != this ||
+        region->state.load() != ThreadRegion::kHeld)
+        return 0;
+    return (size_t)(region->end.load(std::memory_order_relaxed) - region->cursor.load(std::memory_order_relaxed));
 }

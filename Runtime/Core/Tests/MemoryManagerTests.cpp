@@ -342,6 +342,51 @@ TEST(MemoryManager, ThreadStacksHaveTheirDefaultOrGivenSizes)
     }
 }
 
+// The entries serve TempAlloc at the call site: the thread's stack still counts
+// every block exactly, and the request counter sees every request.
+TEST(MemoryManager, TempAllocEntriesKeepTheStackCountsExact)
+{
+    SKIP_WHERE_BLOCKS_COME_FROM_THE_SYSTEM_HEAP();
+    TLSAllocator<StackAllocator>* temp = Manager().GetTempAllocator();
+    std::thread worker([&]() {
+        Manager().ThreadInitialize(0);
+        StackAllocator* stack = temp->GetCurrentAllocator();
+        ASSERT_NE(stack, nullptr);
+        const size_t everyStack = temp->GetAllocatedMemorySize();
+        const uint64_t requests = MemoryManager::GetThreadAllocationRequestCount();
+        void* a = malloc_internal(100, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+        void* b = malloc_internal(0, 8, kMemTempAlloc, 0, __FILE__, __LINE__);
+        void* c = malloc_internal(300, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+        EXPECT_EQ(requests + 3, MemoryManager::GetThreadAllocationRequestCount());
+        EXPECT_EQ(c, stack->GetLastAllocation());
+        EXPECT_EQ(1u, stack->GetPtrSize(b)); // size 0 is served as 1 byte
+        EXPECT_EQ(3, stack->GetNumberOfAllocations());
+        EXPECT_EQ(401u, stack->GetAllocatedMemorySize());
+        EXPECT_EQ(48u, stack->GetBookKeepingMemorySize());
+        EXPECT_EQ(everyStack + 401, temp->GetAllocatedMemorySize());
+
+        free_alloc_internal(b, kMemTempAlloc); // out of order: marked, the stack keeps its top
+        EXPECT_EQ(c, stack->GetLastAllocation());
+        EXPECT_EQ(2, stack->GetNumberOfAllocations());
+        EXPECT_EQ(400u, stack->GetAllocatedMemorySize());
+        EXPECT_EQ(32u, stack->GetBookKeepingMemorySize());
+        free_alloc_internal(c, kMemTempAlloc); // pops c and b
+        EXPECT_EQ(a, stack->GetLastAllocation());
+        void* d = malloc_internal(50, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+        EXPECT_EQ((char*)a + 112 + 16, (char*)d); // placed right after a again
+        free_alloc_internal(d, kMemTempAlloc);
+        free_alloc_internal(a, kMemTempAlloc);
+        EXPECT_EQ(nullptr, stack->GetLastAllocation());
+        EXPECT_EQ(0, stack->GetNumberOfAllocations());
+        EXPECT_EQ(0u, stack->GetAllocatedMemorySize());
+        EXPECT_EQ(0u, stack->GetBookKeepingMemorySize());
+        EXPECT_EQ(401u, stack->GetPeakAllocatedMemorySize());
+        EXPECT_EQ(everyStack, temp->GetAllocatedMemorySize());
+        Manager().ThreadCleanup();
+    });
+    worker.join();
+}
+
 TEST(MemoryManager, BlockFromBeforeStartUpIsReleasedByTheFallbackHeap)
 {
     BaseAllocator* fallback = Manager().GetFallbackAllocator();

@@ -93,6 +93,33 @@ TEST(StackAllocator, ReallocateStaysInPlaceWhileThereIsRoom)
     EXPECT_EQ(nullptr, stack.GetLastAllocation());
 }
 
+// Shrinking the topmost block in place gives its rest back: the next block
+// follows it directly. Any other block, or a size that is not smaller, is left.
+TEST(StackAllocator, ShrinkingTheTopGivesTheRestBack)
+{
+    StackAllocator stack(k64K, "TestStack");
+    char* a = (char*)stack.Allocate(512, 16);
+    char* b = (char*)stack.Allocate(512, 16);
+    EXPECT_FALSE(stack.ShrinkTop(a, 96)); // not the top
+    EXPECT_FALSE(stack.ShrinkTop(b, 512));
+    EXPECT_FALSE(stack.ShrinkTop(nullptr, 0));
+    EXPECT_EQ(1024u, stack.GetAllocatedMemorySize());
+
+    EXPECT_TRUE(stack.ShrinkTop(b, 96));
+    EXPECT_EQ(96u, stack.GetPtrSize(b));
+    EXPECT_EQ(b, stack.GetLastAllocation());
+    EXPECT_EQ(608u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(1024u, stack.GetPeakAllocatedMemorySize());
+    char* c = (char*)stack.Allocate(10, 16);
+    EXPECT_EQ(b + 96 + 16, c);
+
+    stack.Deallocate(c);
+    stack.Deallocate(b);
+    stack.Deallocate(a);
+    EXPECT_EQ(0u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(nullptr, stack.GetLastAllocation());
+}
+
 TEST(StackAllocator, OverflowGoesToTempJobAllocAndIsTracked)
 {
     StackAllocator stack(k64K, "TestStack");

@@ -4,7 +4,11 @@
 #include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,128 +17,171 @@ namespace
 const int k1M = 1048576;
 
 uint32_t TagOf(const void* p) { return *(const uint32_t*)((const char*)p - 4); }
-}
 
-TEST(ThreadsafeLinearAllocator, ARequestFitsOnlyWhileItsNeedIsBelowTheBlockSize)
+// Every behaviour holds with and without per-thread regions: the statistics
+// and the choice of blocks are the same either way.
+class ThreadsafeLinearAllocatorModes : public ::testing::TestWithParam<bool>
 {
-    ThreadsafeLinearAllocator linear(k1M, 64, "TestLinear");
-    EXPECT_EQ(1, linear.GetBlockCount());
-    EXPECT_EQ(0, linear.GetActiveBlockIndex());
-    EXPECT_EQ((size_t)k1M, linear.GetReservedMemorySize());
-
-    void* over = linear.Allocate(1048545, 16); // need 1,048,576
-    ASSERT_NE(nullptr, over);
-    EXPECT_EQ(1, linear.GetOverflowAllocationCount());
-    EXPECT_EQ(0u, linear.GetBlockUsedBytes(0));
-    EXPECT_EQ(1048545u, linear.GetPtrSize(over));
-    linear.Deallocate(over);
-    EXPECT_EQ(0, linear.GetOverflowAllocationCount());
-
-    void* fits = linear.Allocate(1048544, 16); // need 1,048,575
-    ASSERT_NE(nullptr, fits);
-    EXPECT_EQ(0, linear.GetOverflowAllocationCount());
-    EXPECT_EQ(1048575u, linear.GetBlockUsedBytes(0));
-    EXPECT_EQ(1048575u, linear.GetAllocatedMemorySize());
-    linear.Deallocate(fits);
-}
-
-TEST(ThreadsafeLinearAllocator, HeadersHoldTheSizeAndTheLiveTag)
-{
-    ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
-    struct Case { size_t size; int align; };
-    const Case cases[] = {{0, 16}, {1, 16}, {100, 16}, {100, 32}, {5000, 64}, {24, 48}};
-    for (const Case& c : cases)
+protected:
+    /// The allocator under test in this test's mode.
+    void Prepare(ThreadsafeLinearAllocator& linear) const
     {
-        SCOPED_TRACE(c.align);
-        void* p = linear.Allocate(c.size, c.align);
-        ASSERT_NE(nullptr, p);
-        EXPECT_EQ(0u, (uintptr_t)p % c.align);
-        EXPECT_EQ(c.size, linear.GetPtrSize(p));
-        EXPECT_EQ(0xCACEF00Du, TagOf(p));
-        EXPECT_TRUE(linear.Contains(p));
-        linear.Deallocate(p);
-        EXPECT_EQ(0xCDCDCDCDu, TagOf(p));
+        if (GetParam())
+            linear.EnableThreadRegions();
     }
-    // An alignment whose padding the header cannot record is refused.
-    EXPECT_EQ(nullptr, linear.Allocate(16, 1 << 24));
-}
+};
 
-TEST(ThreadsafeLinearAllocator, ADrainedBlockKeepsItsUsedBytesUntilChosenAgain)
+std::string ModeName(const ::testing::TestParamInfo<bool>& info)
 {
-    ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
-    void* a = linear.Allocate(100, 16);
-    void* b = linear.Allocate(200, 16);
-    EXPECT_EQ(2, linear.GetBlockLiveAllocations(0));
-    uint32_t used = linear.GetBlockUsedBytes(0);
-    EXPECT_EQ(100u + 31 + 200 + 31, used);
-    linear.Deallocate(a);
-    linear.Deallocate(b);
-    EXPECT_EQ(0, linear.GetBlockLiveAllocations(0));
-    EXPECT_EQ(used, linear.GetBlockUsedBytes(0));
-    EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
+    return info.param ? "ThreadRegions" : "SharedBlock";
 }
 
-TEST(ThreadsafeLinearAllocator, ReallocateKeepsLargeEnoughBlocksAndMovesTheRest)
+/// Runs body on a new thread, whose region record serves no allocator yet (the
+/// test runner's own may serve the memory manager's).
+template<class Body>
+void OnFreshThread(Body body)
 {
-    ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
-    char* p = (char*)linear.Allocate(100, 16);
-    memset(p, 0x3C, 100);
-    EXPECT_EQ(p, linear.Reallocate(p, 50, 16));
-    EXPECT_EQ(100u, linear.GetPtrSize(p)); // the stored size stays
-
-    char* moved = (char*)linear.Reallocate(p, 300, 16);
-    ASSERT_NE(nullptr, moved);
-    EXPECT_NE(p, moved);
-    EXPECT_EQ(300u, linear.GetPtrSize(moved));
-    EXPECT_EQ(0xCDCDCDCDu, TagOf(p));
-    for (int i = 0; i < 100; ++i)
-        EXPECT_EQ(0x3C, moved[i]);
-
-    char* aligned = (char*)linear.Reallocate(moved, 10, 4096); // misaligned for 4096: moves
-    EXPECT_EQ(0u, (uintptr_t)aligned % 4096);
-    EXPECT_EQ(0x3C, aligned[0]);
-    linear.Deallocate(aligned);
+    std::thread thread(body);
+    thread.join();
+}
 }
 
-TEST(ThreadsafeLinearAllocator, FullBlocksAreReplacedThenOverflowAndDrainedBlocksRevive)
+TEST_P(ThreadsafeLinearAllocatorModes, ARequestFitsOnlyWhileItsNeedIsBelowTheBlockSize)
 {
-    const int kBlock = 4096;
-    ThreadsafeLinearAllocator linear(kBlock, 2, "TestLinear");
-    const size_t size = 1000; // need 1,031: three fit a block
-    std::vector<void*> first, second;
-    for (int i = 0; i < 3; ++i)
-        first.push_back(linear.Allocate(size, 16));
-    EXPECT_EQ(0, linear.GetActiveBlockIndex());
-    for (int i = 0; i < 3; ++i)
-        second.push_back(linear.Allocate(size, 16));
-    EXPECT_EQ(2, linear.GetBlockCount());
-    EXPECT_EQ(1, linear.GetActiveBlockIndex());
-    EXPECT_EQ(3, linear.GetBlockLiveAllocations(0));
-    EXPECT_EQ(3, linear.GetBlockLiveAllocations(1));
+    OnFreshThread([&] {
+        ThreadsafeLinearAllocator linear(k1M, 64, "TestLinear");
+        Prepare(linear);
+        EXPECT_EQ(1, linear.GetBlockCount());
+        EXPECT_EQ(0, linear.GetActiveBlockIndex());
+        EXPECT_EQ((size_t)k1M, linear.GetReservedMemorySize());
 
-    void* over = linear.Allocate(size, 16); // both blocks live: overflow
-    ASSERT_NE(nullptr, over);
-    EXPECT_EQ(-1, linear.GetActiveBlockIndex());
-    EXPECT_EQ(1, linear.GetOverflowAllocationCount());
-    EXPECT_TRUE(HeldBy(&linear, over));
+        void* over = linear.Allocate(1048545, 16); // need 1,048,576
+        ASSERT_NE(nullptr, over);
+        EXPECT_EQ(1, linear.GetOverflowAllocationCount());
+        EXPECT_EQ(0u, linear.GetBlockUsedBytes(0));
+        EXPECT_EQ(1048545u, linear.GetPtrSize(over));
+        linear.Deallocate(over);
+        EXPECT_EQ(0, linear.GetOverflowAllocationCount());
 
-    for (void* p : first)
-        linear.Deallocate(p);
-    EXPECT_EQ(0, linear.GetActiveBlockIndex()); // revived
-    EXPECT_EQ(0u, linear.GetBlockUsedBytes(0));
-    void* again = linear.Allocate(size, 16);
-    EXPECT_EQ(first[0], again);
-
-    linear.Deallocate(over);
-    linear.Deallocate(again);
-    for (void* p : second)
-        linear.Deallocate(p);
-    EXPECT_EQ(0, linear.GetOverflowAllocationCount());
+        void* fits = linear.Allocate(1048544, 16); // need 1,048,575
+        ASSERT_NE(nullptr, fits);
+        EXPECT_EQ(0, linear.GetOverflowAllocationCount());
+        EXPECT_EQ(1048575u, linear.GetBlockUsedBytes(0));
+        EXPECT_EQ(1048575u, linear.GetAllocatedMemorySize());
+        linear.Deallocate(fits);
+    });
 }
 
-TEST(ThreadsafeLinearAllocator, ConcurrentAllocationsNeverOverlap)
+TEST_P(ThreadsafeLinearAllocatorModes, HeadersHoldTheSizeAndTheLiveTag)
+{
+    OnFreshThread([&] {
+        ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
+        Prepare(linear);
+        struct Case { size_t size; int align; };
+        const Case cases[] = {{0, 16}, {1, 16}, {100, 16}, {100, 32}, {5000, 64}, {24, 48}};
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.align);
+            void* p = linear.Allocate(c.size, c.align);
+            ASSERT_NE(nullptr, p);
+            EXPECT_EQ(0u, (uintptr_t)p % c.align);
+            EXPECT_EQ(c.size, linear.GetPtrSize(p));
+            EXPECT_EQ(0xCACEF00Du, TagOf(p));
+            EXPECT_TRUE(linear.Contains(p));
+            linear.Deallocate(p);
+            EXPECT_EQ(0xCDCDCDCDu, TagOf(p));
+        }
+        // An alignment whose padding the header cannot record is refused.
+        EXPECT_EQ(nullptr, linear.Allocate(16, 1 << 24));
+    });
+}
+
+TEST_P(ThreadsafeLinearAllocatorModes, ADrainedBlockKeepsItsUsedBytesUntilChosenAgain)
+{
+    OnFreshThread([&] {
+        ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
+        Prepare(linear);
+        void* a = linear.Allocate(100, 16);
+        void* b = linear.Allocate(200, 16);
+        EXPECT_EQ(2, linear.GetBlockLiveAllocations(0));
+        uint32_t used = linear.GetBlockUsedBytes(0);
+        EXPECT_EQ(100u + 31 + 200 + 31, used);
+        linear.Deallocate(a);
+        linear.Deallocate(b);
+        EXPECT_EQ(0, linear.GetBlockLiveAllocations(0));
+        EXPECT_EQ(used, linear.GetBlockUsedBytes(0));
+        EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
+    });
+}
+
+TEST_P(ThreadsafeLinearAllocatorModes, ReallocateKeepsLargeEnoughBlocksAndMovesTheRest)
+{
+    OnFreshThread([&] {
+        ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
+        Prepare(linear);
+        char* p = (char*)linear.Allocate(100, 16);
+        memset(p, 0x3C, 100);
+        EXPECT_EQ(p, linear.Reallocate(p, 50, 16));
+        EXPECT_EQ(100u, linear.GetPtrSize(p)); // the stored size stays
+
+        char* moved = (char*)linear.Reallocate(p, 300, 16);
+        ASSERT_NE(nullptr, moved);
+        EXPECT_NE(p, moved);
+        EXPECT_EQ(300u, linear.GetPtrSize(moved));
+        EXPECT_EQ(0xCDCDCDCDu, TagOf(p));
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(0x3C, moved[i]);
+
+        char* aligned = (char*)linear.Reallocate(moved, 10, 4096); // misaligned for 4096: moves
+        EXPECT_EQ(0u, (uintptr_t)aligned % 4096);
+        EXPECT_EQ(0x3C, aligned[0]);
+        linear.Deallocate(aligned);
+    });
+}
+
+TEST_P(ThreadsafeLinearAllocatorModes, FullBlocksAreReplacedThenOverflowAndDrainedBlocksRevive)
+{
+    OnFreshThread([&] {
+        const int kBlock = 4096;
+        ThreadsafeLinearAllocator linear(kBlock, 2, "TestLinear");
+        Prepare(linear);
+        const size_t size = 1000; // need 1,031: three fit a block
+        std::vector<void*> first, second;
+        for (int i = 0; i < 3; ++i)
+            first.push_back(linear.Allocate(size, 16));
+        EXPECT_EQ(0, linear.GetActiveBlockIndex());
+        for (int i = 0; i < 3; ++i)
+            second.push_back(linear.Allocate(size, 16));
+        EXPECT_EQ(2, linear.GetBlockCount());
+        EXPECT_EQ(1, linear.GetActiveBlockIndex());
+        EXPECT_EQ(3, linear.GetBlockLiveAllocations(0));
+        EXPECT_EQ(3, linear.GetBlockLiveAllocations(1));
+
+        void* over = linear.Allocate(size, 16); // both blocks live: overflow
+        ASSERT_NE(nullptr, over);
+        EXPECT_EQ(-1, linear.GetActiveBlockIndex());
+        EXPECT_EQ(1, linear.GetOverflowAllocationCount());
+        EXPECT_TRUE(HeldBy(&linear, over));
+
+        for (void* p : first)
+            linear.Deallocate(p);
+        EXPECT_EQ(0, linear.GetActiveBlockIndex()); // revived
+        EXPECT_EQ(0u, linear.GetBlockUsedBytes(0));
+        void* again = linear.Allocate(size, 16);
+        EXPECT_EQ(first[0], again);
+
+        linear.Deallocate(over);
+        linear.Deallocate(again);
+        for (void* p : second)
+            linear.Deallocate(p);
+        EXPECT_EQ(0, linear.GetOverflowAllocationCount());
+    });
+}
+
+TEST_P(ThreadsafeLinearAllocatorModes, ConcurrentAllocationsNeverOverlap)
 {
     ThreadsafeLinearAllocator linear(65536, 8, "TestLinear");
+    Prepare(linear);
     const int kThreads = 8;
     std::atomic<int> corrupted(0);
     std::vector<std::thread> threads;
@@ -173,4 +220,278 @@ TEST(ThreadsafeLinearAllocator, ConcurrentAllocationsNeverOverlap)
     EXPECT_EQ(0, corrupted.load());
     EXPECT_EQ(0, linear.GetOverflowAllocationCount());
     EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadsafeLinearAllocator, ThreadsafeLinearAllocatorModes, ::testing::Bool(), ModeName);
+
+namespace
+{
+// A thread that runs steps handed to it one at a time and waits in between,
+// keeping whatever region it holds.
+class ParkedThread
+{
+public:
+    ParkedThread() : m_Thread([this] { Loop(); }) {}
+    ~ParkedThread()
+    {
+        Run([this] { m_Quit = true; });
+        m_Thread.join();
+    }
+    /// Runs step on the thread and returns once it is done.
+    void Run(std::function<void()> step)
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Step = std::move(step);
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [this] { return !m_Step; });
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        while (!m_Quit)
+        {
+            m_Changed.wait(lock, [this] { return (bool)m_Step; });
+            m_Step();
+            m_Step = nullptr;
+            m_Changed.notify_all();
+        }
+    }
+
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    std::function<void()> m_Step;
+    bool m_Quit = false;
+    std::thread m_Thread;
+};
+
+const size_t kThird = 1000; // need 1,031: three fit a 4,096-byte block
+}
+
+// A block whose allocations are all released counts as drained even while
+// another thread, idle, still holds a region in it: choosing a new active
+// block takes the region back.
+TEST_P(ThreadsafeLinearAllocatorModes, ABlockDrainedBehindAnIdleThreadIsChosenAgain)
+{
+    for (bool releasedElsewhere : {false, true})
+    {
+        SCOPED_TRACE(releasedElsewhere ? "released by another thread" : "released by its thread");
+        OnFreshThread([&] {
+            ThreadsafeLinearAllocator linear(4096, 3, "TestLinear");
+            Prepare(linear);
+            ParkedThread worker;
+            void* first = nullptr;
+            worker.Run([&] { first = linear.Allocate(kThird, 16); });
+            if (releasedElsewhere)
+                linear.Deallocate(first);
+            else
+                worker.Run([&] { linear.Deallocate(first); });
+            EXPECT_EQ(0, linear.GetBlockLiveAllocations(0));
+
+            std::vector<void*> mine;
+            for (int i = 0; i < 5; ++i) // two more in block 0, three in a new block 1
+                mine.push_back(linear.Allocate(kThird, 16));
+            EXPECT_EQ(2, linear.GetBlockCount());
+            EXPECT_EQ(1, linear.GetActiveBlockIndex());
+            linear.Deallocate(mine[0]);
+            linear.Deallocate(mine[1]);
+
+            // Block 1 is full and block 0 drained: it is chosen again, from its start.
+            void* again = linear.Allocate(kThird, 16);
+            EXPECT_EQ(2, linear.GetBlockCount());
+            EXPECT_EQ(0, linear.GetActiveBlockIndex());
+            EXPECT_EQ(first, again);
+            linear.Deallocate(again);
+            for (size_t i = 2; i < mine.size(); ++i)
+                linear.Deallocate(mine[i]);
+        });
+    }
+}
+
+// With two threads allocating into the same block, the live count and the used
+// bytes are those of the allocations, whatever part of a region is still unused.
+TEST_P(ThreadsafeLinearAllocatorModes, StatisticsCountTheAllocationsOfEveryThread)
+{
+    OnFreshThread([&] {
+        ThreadsafeLinearAllocator linear(4096, 3, "TestLinear");
+        Prepare(linear);
+        ParkedThread worker;
+        void* a = nullptr;
+        void* b = nullptr;
+        worker.Run([&] {
+            a = linear.Allocate(100, 16);
+            b = linear.Allocate(200, 16);
+        });
+        void* c = linear.Allocate(300, 16);
+        const uint32_t used = 131 + 231 + 331;
+        EXPECT_EQ(3, linear.GetBlockLiveAllocations(0));
+        EXPECT_EQ(used, linear.GetBlockUsedBytes(0));
+        EXPECT_EQ((size_t)used, linear.GetAllocatedMemorySize());
+
+        worker.Run([&] { linear.Deallocate(a); });
+        linear.Deallocate(b); // released away from its thread
+        EXPECT_EQ(1, linear.GetBlockLiveAllocations(0));
+        EXPECT_EQ(used, linear.GetBlockUsedBytes(0));
+        EXPECT_EQ((size_t)used, linear.GetAllocatedMemorySize());
+
+        linear.Deallocate(c);
+        EXPECT_EQ(0, linear.GetBlockLiveAllocations(0));
+        EXPECT_EQ(used, linear.GetBlockUsedBytes(0));
+        EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
+    });
+}
+
+// While the allocator overflows, the release of a block's last allocation makes
+// it active again, wherever the allocation was made and released.
+TEST_P(ThreadsafeLinearAllocatorModes, TheLastReleaseOfABlockEndsTheOverflow)
+{
+    for (bool releasedElsewhere : {false, true})
+    {
+        SCOPED_TRACE(releasedElsewhere ? "released by another thread" : "released by its thread");
+        OnFreshThread([&] {
+            ThreadsafeLinearAllocator linear(4096, 1, "TestLinear");
+            Prepare(linear);
+            void* small = linear.Allocate(100, 16);
+            ParkedThread worker;
+            std::vector<void*> thirds;
+            void* over = nullptr;
+            worker.Run([&] {
+                for (int i = 0; i < 3; ++i)
+                    thirds.push_back(linear.Allocate(kThird, 16));
+                over = linear.Allocate(kThird, 16); // the only block is full and live
+            });
+            EXPECT_EQ(-1, linear.GetActiveBlockIndex());
+            EXPECT_EQ(1, linear.GetOverflowAllocationCount());
+
+            worker.Run([&] {
+                for (void* p : thirds)
+                    linear.Deallocate(p);
+            });
+            EXPECT_EQ(-1, linear.GetActiveBlockIndex()); // small is still live
+            EXPECT_EQ(1, linear.GetBlockLiveAllocations(0));
+
+            if (releasedElsewhere)
+                worker.Run([&] { linear.Deallocate(small); });
+            else
+                linear.Deallocate(small);
+            EXPECT_EQ(0, linear.GetActiveBlockIndex());
+            EXPECT_EQ(0u, linear.GetBlockUsedBytes(0));
+            linear.Deallocate(over);
+            EXPECT_EQ(0, linear.GetOverflowAllocationCount());
+        });
+    }
+}
+
+// Threads that allocate and end leave nothing behind: their regions go back
+// with their counts, every block drains and is used again.
+TEST_P(ThreadsafeLinearAllocatorModes, ThreadsThatEndLeaveEveryBlockDrained)
+{
+    ThreadsafeLinearAllocator linear(65536, 4, "TestLinear");
+    Prepare(linear);
+    std::vector<void*> handedOver;
+    for (int round = 0; round < 50; ++round)
+    {
+        std::vector<std::thread> threads;
+        std::mutex lock;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.emplace_back([&, t] {
+                std::vector<void*> mine;
+                for (int i = 0; i < 12; ++i)
+                    mine.push_back(linear.Allocate(64 + (size_t)(i * 97 + t * 13) % 900, 16));
+                // One is left for the next round to release; the rest go here.
+                std::lock_guard<std::mutex> guard(lock);
+                handedOver.push_back(mine.back());
+                mine.pop_back();
+                for (void* p : mine)
+                    linear.Deallocate(p);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        if (round > 0)
+        {
+            for (size_t i = 0; i < 4; ++i)
+                linear.Deallocate(handedOver[i]);
+            handedOver.erase(handedOver.begin(), handedOver.begin() + 4);
+        }
+    }
+    for (void* p : handedOver)
+        linear.Deallocate(p);
+    EXPECT_EQ(0, linear.GetOverflowAllocationCount());
+    EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
+    for (int i = 0; i < linear.GetBlockCount(); ++i)
+        EXPECT_EQ(0, linear.GetBlockLiveAllocations(i)) << "block " << i;
+
+    // Every block can be filled again: none is kept by a thread that is gone.
+    // 63 requests of 1,000 bytes fit a block; the active one has what is left.
+    OnFreshThread([&] {
+        const int active = linear.GetActiveBlockIndex();
+        ASSERT_NE(-1, active);
+        const int room = (int)((65536 - linear.GetBlockUsedBytes(active)) / 1031);
+        std::vector<void*> all;
+        for (int i = 0; i < room + 3 * 63; ++i)
+            all.push_back(linear.Allocate(1000, 16));
+        EXPECT_EQ(0, linear.GetOverflowAllocationCount());
+        all.push_back(linear.Allocate(1000, 16)); // every block is full and live
+        EXPECT_EQ(1, linear.GetOverflowAllocationCount());
+        for (void* p : all)
+            linear.Deallocate(p);
+    });
+}
+
+TEST(ThreadsafeLinearAllocator, ThreadCleanupGivesTheRegionBackAndKeepsTheCounts)
+{
+    OnFreshThread([] {
+        ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
+        linear.EnableThreadRegions();
+        // A first region holds just the first request, the second one two.
+        void* a = linear.Allocate(100, 16);
+        EXPECT_EQ(0u, linear.GetThreadRegionRoom());
+        void* b = linear.Allocate(100, 16);
+        EXPECT_EQ(131u, linear.GetThreadRegionRoom());
+        linear.ThreadCleanup();
+        EXPECT_EQ(0u, linear.GetThreadRegionRoom());
+        EXPECT_EQ(2, linear.GetBlockLiveAllocations(0));
+        EXPECT_EQ(262u, linear.GetBlockUsedBytes(0)); // the unused rest went back to the block
+        void* c = linear.Allocate(100, 16);
+        EXPECT_EQ(393u, linear.GetBlockUsedBytes(0));
+        linear.Deallocate(a);
+        linear.Deallocate(b);
+        linear.Deallocate(c);
+        EXPECT_EQ(0, linear.GetBlockLiveAllocations(0));
+    });
+}
+
+// A thread's region record serves one allocator at a time; once that allocator
+// is gone the record serves the next one.
+TEST(ThreadsafeLinearAllocator, ARecordOutlivesItsAllocator)
+{
+    OnFreshThread([] {
+        {
+            ThreadsafeLinearAllocator first(k1M, 4, "TestLinear");
+            first.EnableThreadRegions();
+            ThreadsafeLinearAllocator second(k1M, 4, "TestLinear");
+            second.EnableThreadRegions();
+            void* a[2] = {first.Allocate(100, 16), first.Allocate(100, 16)};
+            // From the shared block: the record serves first.
+            void* b[2] = {second.Allocate(100, 16), second.Allocate(100, 16)};
+            EXPECT_LT(0u, first.GetThreadRegionRoom());
+            EXPECT_EQ(0u, second.GetThreadRegionRoom());
+            EXPECT_EQ(2, second.GetBlockLiveAllocations(0));
+            for (int i = 0; i < 2; ++i)
+            {
+                first.Deallocate(a[i]);
+                second.Deallocate(b[i]);
+            }
+            EXPECT_EQ(0, second.GetBlockLiveAllocations(0));
+        }
+        ThreadsafeLinearAllocator third(k1M, 4, "TestLinear");
+        third.EnableThreadRegions();
+        void* c[2] = {third.Allocate(100, 16), third.Allocate(100, 16)};
+        EXPECT_LT(0u, third.GetThreadRegionRoom());
+        third.Deallocate(c[0]);
+        third.Deallocate(c[1]);
+    });
 }

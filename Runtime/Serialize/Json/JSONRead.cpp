@@ -1,7 +1,9 @@
 #include "Runtime/Serialize/Json/JSONRead.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Core/Allocator/STLAllocator.h"
@@ -13,10 +15,221 @@
 
 namespace
 {
-// Iterative parsing: the recursive parser would follow the nesting of the text on the native stack.
-// Full precision: the digits the writer prints for a double read back as that very double.
-const unsigned kParseFlags =
-    rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+// Every text is parsed in place: the caller's when the reader may write into
+// it, else a copy of the reader's own, which its strings then point into.
+// Numbers are handed over as their text and converted here, exactly
+// (NumberFromText); RapidJSON's full-precision conversion both misses the
+// nearest double in a few corners and reads outside its tables on some of them.
+//
+// The quick parse is recursive, and stops at nesting deeper than
+// kQuickParseDepth. A text that it does not finish (an error, or deeper
+// nesting) is parsed again, iteratively, from the text as given: so that
+// hostile nesting cannot exhaust the native stack, and errors are those of the
+// strict parse.
+const unsigned kQuickParseFlags =
+    rapidjson::kParseDefaultFlags | rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+const unsigned kFullParseFlags = kQuickParseFlags | rapidjson::kParseIterativeFlag;
+// Each level of the recursive parser takes a few hundred bytes of the native
+// stack; this keeps the deepest quick parse within a few tens of KiB.
+const int kQuickParseDepth = 100;
+
+/// The powers of ten that a double holds exactly.
+const double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/// The double nearest to the unsigned decimal [digits, end) when its digits
+/// make an integer of at most 2^53 and its power of ten is within 10^22 either
+/// way: both are exact doubles, so one multiplication or division rounds the
+/// value once, to the nearest. False for every other number.
+bool ExactlyFromFewDigits(const char* digits, const char* end, double& value)
+{
+    uint64_t significand = 0;
+    int power = 0;
+    const char* c = digits;
+    for (; c < end && *c >= '0' && *c <= '9'; ++c)
+    {
+        if (significand > ((uint64_t)1 << 53) / 10)
+            return false;
+        significand = significand * 10 + (uint64_t)(*c - '0');
+    }
+    if (c < end && *c == '.')
+    {
+        for (++c; c < end && *c >= '0' && *c <= '9'; ++c)
+        {
+            if (significand > ((uint64_t)1 << 53) / 10)
+                return false;
+            significand = significand * 10 + (uint64_t)(*c - '0');
+            --power;
+        }
+    }
+    if (c < end)
+    {
+        // An exponent: e or E, a sign, at most three digits here.
+        ++c;
+        const bool negative = c < end && *c == '-';
+        if (c < end && (*c == '-' || *c == '+'))
+            ++c;
+        if (end - c > 3)
+            return false;
+        int written = 0;
+        for (; c < end; ++c)
+            written = written * 10 + (*c - '0');
+        power += negative ? -written : written;
+    }
+    if (significand > ((uint64_t)1 << 53) || power < -22 || power > 22)
+        return false;
+    value = power >= 0 ? (double)significand * kExactPowersOfTen[power] : (double)significand / kExactPowersOfTen[-power];
+    return true;
+}
+
+/// Hands the number that text spells (of the JSON grammar, which the parser
+/// checked) to sink as RapidJSON's parse types it: an integer that fits 32 or
+/// 64 bits (signed when negative) as one, anything else as the nearest double.
+template<class Sink>
+bool NumberFromText(const char* text, size_t length, Sink& sink)
+{
+    const char* end = text + length;
+    const bool minus = *text == '-';
+    const char* digits = text + (minus ? 1 : 0);
+    bool integer = true;
+    for (const char* c = digits; c < end; ++c)
+    {
+        if (*c == '.' || *c == 'e' || *c == 'E')
+        {
+            integer = false;
+            break;
+        }
+    }
+    if (integer)
+    {
+        uint64_t value;
+        if (std::from_chars(digits, end, value).ec == std::errc())
+        {
+            if (!minus && value <= 0xFFFFFFFFull)
+                return sink.Uint((unsigned)value);
+            if (!minus)
+                return sink.Uint64(value);
+            if (value <= 0x80000000ull)
+                return sink.Int((int)(0u - (unsigned)value));
+            if (value <= 0x8000000000000000ull)
+                return sink.Int64((int64_t)(0 - value));
+        }
+    }
+    double value;
+    if (ExactlyFromFewDigits(digits, end, value))
+        return sink.Double(minus ? -value : value);
+    if (std::from_chars(text, end, value).ec != std::errc())
+    {
+        // Beyond the doubles: infinite when the first digit that is not 0 stands
+        // at a positive decimal exponent, else 0.
+        long exponent = -1;
+        const char* c = digits;
+        while (c < end && *c == '0')
+            ++c;
+        for (; c < end && *c >= '0' && *c <= '9'; ++c)
+            ++exponent;
+        if (exponent < 0 && c < end && *c == '.')
+        {
+            for (++c; c < end && *c == '0'; ++c)
+                --exponent;
+        }
+        while (c < end && *c != 'e' && *c != 'E')
+            ++c;
+        if (c < end)
+        {
+            const char* power = c + 1;
+            const bool negative = power < end && *power == '-';
+            if (power < end && (*power == '-' || *power == '+'))
+                ++power;
+            long written = 0;
+            if (std::from_chars(power, end, written).ec != std::errc())
+                written = std::numeric_limits<int>::max(); // far beyond any double either way
+            exponent += negative ? -written : written;
+        }
+        value = exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        if (minus)
+            value = -value;
+    }
+    return sink.Double(value);
+}
+
+/// The document's handler behind the quick parse: stops at nesting deeper than
+/// kQuickParseDepth and converts numbers as it goes.
+class QuickParseHandler
+{
+public:
+    explicit QuickParseHandler(JSONDocument& document) : m_Document(document), m_Depth(0) {}
+
+    bool Null() { return m_Document.Null(); }
+    bool Bool(bool b) { return m_Document.Bool(b); }
+    bool Int(int i) { return m_Document.Int(i); }
+    bool Uint(unsigned u) { return m_Document.Uint(u); }
+    bool Int64(int64_t i) { return m_Document.Int64(i); }
+    bool Uint64(uint64_t u) { return m_Document.Uint64(u); }
+    bool Double(double d) { return m_Document.Double(d); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) { return NumberFromText(text, length, m_Document); }
+    bool String(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.String(text, length, copy); }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.Key(text, length, copy); }
+    bool StartObject() { return ++m_Depth <= kQuickParseDepth && m_Document.StartObject(); }
+    bool EndObject(rapidjson::SizeType members)
+    {
+        --m_Depth;
+        return m_Document.EndObject(members);
+    }
+    bool StartArray() { return ++m_Depth <= kQuickParseDepth && m_Document.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements)
+    {
+        --m_Depth;
+        return m_Document.EndArray(elements);
+    }
+
+private:
+    JSONDocument& m_Document;
+    int m_Depth;
+};
+
+/// Sets a value to a number (NumberFromText's sink after a full parse).
+struct NumberIntoValue
+{
+    JSONValue& value;
+    bool Int(int i) { value.SetInt(i); return true; }
+    bool Uint(unsigned u) { value.SetUint(u); return true; }
+    bool Int64(int64_t i) { value.SetInt64(i); return true; }
+    bool Uint64(uint64_t u) { value.SetUint64(u); return true; }
+    bool Double(double d) { value.SetDouble(d); return true; }
+};
+
+/// After the full parse, in place on text, numbers are strings that point at
+/// their text; a parsed string points right after its opening quote. Turns
+/// every number of the document into its value, without recursion.
+void ConvertNumbers(JSONValue& root, const char* text)
+{
+    std::vector<JSONValue*, stl_allocator<JSONValue*, kMemTempAlloc, 16> > pending(1, &root);
+    while (!pending.empty())
+    {
+        JSONValue& value = *pending.back();
+        pending.pop_back();
+        if (value.IsString())
+        {
+            const char* at = value.GetString();
+            if (at == text || at[-1] != '"')
+            {
+                NumberIntoValue sink{value};
+                NumberFromText(at, value.GetStringLength(), sink);
+            }
+        }
+        else if (value.IsArray())
+        {
+            for (JSONValue* element = value.Begin(); element != value.End(); ++element)
+                pending.push_back(element);
+        }
+        else if (value.IsObject())
+        {
+            for (JSONValue::MemberIterator member = value.MemberBegin(); member != value.MemberEnd(); ++member)
+                pending.push_back(&member->value);
+        }
+    }
+}
 
 /// The low 64 bits of the integer that value truncates to (toward zero), for
 /// any finite value; 0 for NaN and infinities.
@@ -73,38 +286,105 @@ void DestroyIteratively(JSONValue& root)
 
 JSONRead::JSONRead(const char* text, TransferInstructionFlags flags, MemLabelIdentifier label, bool inPlace,
                    const std::string* /*unused*/, int /*unusedInt*/)
-    : m_Document(&m_Allocator, 1024, &m_Allocator), m_ArrayCursorStack(kMemTempAlloc)
+    : m_Document(&m_Allocator, 1024, &m_Allocator), m_ArrayCursorStack(kMemTempAlloc), m_OwnText(nullptr)
 {
     Init(flags, label);
     if (text == nullptr)
-        m_Document.Parse<kParseFlags>("");
+        ParseOwnText("", 0);
     else if (inPlace)
-        m_Document.ParseInsitu<kParseFlags>(const_cast<char*>(text));
+        ParseInPlace(const_cast<char*>(text));
     else
-        m_Document.Parse<kParseFlags>(text);
+        ParseOwnText(text, strlen(text));
     m_CurrentNode = &m_Document;
 }
 
 JSONRead::JSONRead(CacheReaderBase* reader, size_t begin, size_t end, TransferInstructionFlags flags,
                    MemLabelIdentifier label, const std::string* /*unused*/, int /*unusedInt*/)
-    : m_Document(&m_Allocator, 1024, &m_Allocator), m_ArrayCursorStack(kMemTempAlloc)
+    : m_Document(&m_Allocator, 1024, &m_Allocator), m_ArrayCursorStack(kMemTempAlloc), m_OwnText(nullptr)
 {
     Init(flags, label);
     if (reader != nullptr)
     {
+        // The bytes the stream reads, up to the first zero byte (where the stream's
+        // reader would stop as well).
         CacheReaderWrapper stream(*reader, begin, end);
-        m_Document.ParseStream<kParseFlags>(stream);
+        dynamic_array<char> bytes(kMemTempAlloc);
+        for (char c = stream.Take(); c != '\0'; c = stream.Take())
+            bytes.push_back(c);
+        ParseOwnText(bytes.data() != nullptr ? bytes.data() : "", bytes.size());
     }
     else
     {
-        m_Document.Parse<kParseFlags>("");
+        ParseOwnText("", 0);
     }
     m_CurrentNode = &m_Document;
+}
+
+bool JSONRead::QuickParse(char* text)
+{
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JSONAllocator> parser(&m_Allocator);
+    bool finished = false;
+    auto generate = [&](JSONDocument& document) {
+        rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> stream(text);
+        QuickParseHandler handler(document);
+        finished = !parser.Parse<kQuickParseFlags>(stream, handler).IsError();
+        return finished;
+    };
+    m_Document.Populate(generate);
+    return finished;
+}
+
+void JSONRead::FullParse(char* text)
+{
+    m_Document.ParseInsitu<kFullParseFlags>(text);
+    if (!m_Document.HasParseError())
+        ConvertNumbers(m_Document, text);
+}
+
+void JSONRead::ParseInPlace(char* text)
+{
+    // The quick parse writes into the text as it goes: a copy restores it should
+    // the full parse have to run.
+    const size_t size = strlen(text) + 1;
+    char* copy = (char*)malloc_internal(size, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
+                                        __LINE__);
+    if (copy == nullptr)
+    {
+        FullParse(text); // out of memory (reported): no quick parse without the copy
+        return;
+    }
+    memcpy(copy, text, size);
+    if (!QuickParse(text))
+    {
+        memcpy(text, copy, size);
+        FullParse(text);
+    }
+    free_alloc_internal(copy, kMemTempAlloc);
+}
+
+void JSONRead::ParseOwnText(const char* text, size_t length)
+{
+    m_OwnText = (char*)malloc_internal(length + 1, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory,
+                                       __FILE__, __LINE__);
+    if (m_OwnText == nullptr)
+    {
+        // Out of memory (reported): no document, but a clear error for the owner.
+        char nothing[1] = {'\0'};
+        m_Document.ParseInsitu<kFullParseFlags>(nothing);
+        return;
+    }
+    memcpy(m_OwnText, text, length);
+    m_OwnText[length] = '\0';
+    if (QuickParse(m_OwnText))
+        return;
+    memcpy(m_OwnText, text, length);
+    FullParse(m_OwnText);
 }
 
 JSONRead::~JSONRead()
 {
     DestroyIteratively(m_Document);
+    free_alloc_internal(m_OwnText, kMemTempAlloc);
 }
 
 void JSONRead::Init(TransferInstructionFlags flags, MemLabelIdentifier label)
@@ -125,8 +405,18 @@ JSONValue* JSONRead::GetValueForKey(JSONValue* node, const char* key)
 {
     if (node == nullptr || !node->IsObject() || key == nullptr)
         return nullptr;
-    JSONValue::MemberIterator member = node->FindMember(key);
-    return member != node->MemberEnd() ? &member->value : nullptr;
+    // FindMember's search, with the first byte compared before the rest.
+    const size_t length = strlen(key);
+    for (JSONValue::MemberIterator member = node->MemberBegin(); member != node->MemberEnd(); ++member)
+    {
+        const JSONValue& name = member->name;
+        if (name.GetStringLength() != length)
+            continue;
+        const char* text = name.GetString();
+        if (length == 0 || (text[0] == key[0] && memcmp(text + 1, key + 1, length - 1) == 0))
+            return &member->value;
+    }
+    return nullptr;
 }
 
 JSONValue* JSONRead::GetValueForKeyWithNameConversion(JSONValue* node, const char* key)

@@ -18,15 +18,18 @@ class CacheReaderBase;
 /// root is an object) before running a transfer. All memory comes from the
 /// creating thread's TempAlloc.
 ///
-/// Parsing is strict (no comments, no trailing commas, no NaN, one root value)
-/// and iterative, so that deeply nested text cannot exhaust the native stack.
+/// Parsing is strict (no comments, no trailing commas, no NaN, one root value);
+/// deeply nested text cannot exhaust the native stack (beyond a shallow depth
+/// the parse is iterative), and a number reads as the nearest double (or as an
+/// integer where it is one that fits 64 bits), so the digits the writer prints
+/// read back as that very double.
 class JSONRead : public TextDOMTransferReadBase<JSONRead>
 {
 public:
     /// Parses the zero-terminated text. In place, the parser writes into the
     /// text and the document's strings point into it: the text must be writable
-    /// and outlive the reader. Otherwise strings are copied. The last two
-    /// arguments are not used.
+    /// and outlive the reader. Otherwise strings are copies (in a copy of the
+    /// text that the reader keeps). The last two arguments are not used.
     JSONRead(const char* text, TransferInstructionFlags flags, MemLabelIdentifier label, bool inPlace = false,
              const std::string* unused = nullptr, int unusedInt = 0);
     /// Parses the bytes [begin, end) of a cache reader, strings copied.
@@ -140,7 +143,17 @@ private:
     /// or into converted.
     static void ReadString(const JSONValue& node, std::string& converted, const char*& text, size_t& length);
 
+    // Parsing (see JSONRead.cpp): in place on the caller's text, or on a copy
+    // of the reader's own; quick (recursive, shallow text only) and else full.
+    void ParseInPlace(char* text);
+    void ParseOwnText(const char* text, size_t length);
+    /// False when the text is not parsed and the full parse must run (the text is then written into).
+    bool QuickParse(char* text);
+    void FullParse(char* text);
+
     JSONAllocator m_Allocator;
     JSONDocument m_Document;
     dynamic_array<uint32_t> m_ArrayCursorStack;
+    /// The reader's own copy of a text parsed without writing into the caller's (TempAlloc).
+    char* m_OwnText;
 };

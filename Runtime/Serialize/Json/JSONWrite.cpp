@@ -7,6 +7,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/writer.h>
 
+#include "Runtime/Core/Allocator/StackAllocator.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/HexString.h"
 #include "Runtime/Core/Strings/StringConversions.h"
@@ -16,7 +17,19 @@
 
 namespace
 {
-const size_t kNodesPerBlock = 256;
+// The node store's blocks: the first holds 256 nodes, each next one twice the
+// last up to 4,096, so that a small document takes little and a large one few
+// blocks between its arrays.
+const size_t kFirstBlockNodes = 256;
+const size_t kMostBlockNodes = 4096;
+
+// The member array RapidJSON makes for an object with its first member.
+const rapidjson::SizeType kFirstMemberCapacity = 16;
+
+size_t NodesInBlock(size_t block)
+{
+    return block < 4 ? kFirstBlockNodes << block : kMostBlockNodes;
+}
 
 void LogUnexpectedNodeType()
 {
@@ -44,7 +57,7 @@ void PrintDocument(const JSONDocument& document, Stream& stream, bool pretty, JS
 JSONWrite::JSONWrite(TransferInstructionFlags flags, const std::string* /*unused*/)
     : TextDOMTransferWriteBase<JSONWrite>(flags)
     , m_NodePool(kMemTempAlloc)
-    , m_NodesInLastBlock(kNodesPerBlock)
+    , m_NodesInLastBlock(0)
     , m_Document(&m_Allocator, 1024, &m_Allocator)
 {
     m_Document.SetObject();
@@ -56,19 +69,23 @@ JSONWrite::~JSONWrite()
     // Nodes that were moved into the tree are null; others still own their contents.
     for (size_t block = 0; block < m_NodePool.size(); ++block)
     {
-        const size_t used = block + 1 == m_NodePool.size() ? m_NodesInLastBlock : kNodesPerBlock;
+        const size_t used = block + 1 == m_NodePool.size() ? m_NodesInLastBlock : NodesInBlock(block);
         for (size_t i = 0; i < used; ++i)
-            m_NodePool[block][i].~JSONValue();
+        {
+            JSONValue& node = m_NodePool[block][i];
+            if (!node.IsNull())
+                node.~JSONValue();
+        }
         free_alloc_internal(m_NodePool[block], kMemTempAlloc);
     }
 }
 
 JSONValue* JSONWrite::CreateNode()
 {
-    if (m_NodesInLastBlock == kNodesPerBlock)
+    if (m_NodePool.empty() || m_NodesInLastBlock == NodesInBlock(m_NodePool.size() - 1))
     {
-        void* block = malloc_internal(kNodesPerBlock * sizeof(JSONValue), 16, kMemTempAlloc, kAllocateOptionNone,
-                                      __FILE__, __LINE__);
+        void* block = malloc_internal(NodesInBlock(m_NodePool.size()) * sizeof(JSONValue), 16, kMemTempAlloc,
+                                      kAllocateOptionNone, __FILE__, __LINE__);
         m_NodePool.push_back((JSONValue*)block);
         m_NodesInLastBlock = 0;
     }
@@ -96,6 +113,16 @@ void JSONWrite::AppendToNode(JSONValue* parent, const char* name, JSONValue* val
 {
     if (value == nullptr)
         return;
+    // An object is complete once it is appended: nothing adds a member to it
+    // afterwards. Its member array, made for kFirstMemberCapacity members with
+    // the first one, shrinks to the members it holds when it is the top of the
+    // thread's temporary stack, which gives the rest to the nodes that follow.
+    const rapidjson::SizeType members = value->IsObject() ? value->MemberCount() : 0;
+    if (members != 0 && members < kFirstMemberCapacity)
+    {
+        if (StackAllocator* stack = g_ThreadTempStack)
+            stack->ShrinkTop(&*value->MemberBegin(), members * sizeof(JSONValue::Member));
+    }
     if (parent != nullptr && parent->IsObject())
     {
         JSONValue key(name != nullptr ? name : "", m_Allocator);

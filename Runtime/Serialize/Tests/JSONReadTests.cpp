@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -287,4 +288,229 @@ TEST(JSONRead, ShortHexadecimalTextIsNeverReadPastItsEnd)
         EXPECT_EQ(c.expected, value) << c.text;
     }
     munmap(pages, 2 * pageSize);
+}
+
+namespace
+{
+// The document and the errors of the reader's parse are those of RapidJSON's
+// strict, iterative, full-precision parse of the same text.
+const unsigned kReferenceFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+
+/// The first place where two documents differ ("" when they are the same): kind,
+/// number form (32 or 64 bits, signed or not, double) and bits, strings, order.
+std::string Difference(const JSONValue& a, const JSONValue& b, const std::string& at = "$")
+{
+    if (a.GetType() != b.GetType())
+        return at + ": kind";
+    if (a.IsNumber())
+    {
+        if (a.IsInt() != b.IsInt() || a.IsUint() != b.IsUint() || a.IsInt64() != b.IsInt64() ||
+            a.IsUint64() != b.IsUint64() || a.IsDouble() != b.IsDouble())
+            return at + ": number form";
+        const double x = a.GetDouble(), y = b.GetDouble();
+        if (memcmp(&x, &y, sizeof(x)) != 0 || (a.IsUint64() && a.GetUint64() != b.GetUint64()) ||
+            (a.IsInt64() && a.GetInt64() != b.GetInt64()))
+            return at + ": value";
+        return "";
+    }
+    if (a.IsString())
+        return std::string(a.GetString(), a.GetStringLength()) == std::string(b.GetString(), b.GetStringLength())
+                   ? ""
+                   : at + ": text";
+    if (a.IsArray())
+    {
+        if (a.Size() != b.Size())
+            return at + ": size";
+        for (rapidjson::SizeType i = 0; i < a.Size(); ++i)
+        {
+            const std::string difference = Difference(a[i], b[i], at + "[" + std::to_string(i) + "]");
+            if (!difference.empty())
+                return difference;
+        }
+    }
+    if (a.IsObject())
+    {
+        if (a.MemberCount() != b.MemberCount())
+            return at + ": members";
+        for (auto m = a.MemberBegin(), n = b.MemberBegin(); m != a.MemberEnd(); ++m, ++n)
+        {
+            const std::string name(m->name.GetString(), m->name.GetStringLength());
+            if (name != std::string(n->name.GetString(), n->name.GetStringLength()))
+                return at + ": member name";
+            const std::string difference = Difference(m->value, n->value, at + "." + name);
+            if (!difference.empty())
+                return difference;
+        }
+    }
+    return "";
+}
+
+/// Parses text both ways, copied and in place, and compares with the reference.
+void ExpectParsedAsTheReference(const std::string& text)
+{
+    JSONDocument reference;
+    reference.Parse<kReferenceFlags>(text.c_str());
+    std::string referenceBuffer = text;
+    JSONDocument referenceInPlace;
+    referenceInPlace.ParseInsitu<kReferenceFlags>(&referenceBuffer[0]);
+    for (bool inPlace : {false, true})
+    {
+        std::string buffer = text;
+        JSONRead reader(&buffer[0], kNoTransferInstructionFlags, kMemDefault, inPlace);
+        const JSONDocument& document = reader.GetDocument();
+        ASSERT_EQ(reference.HasParseError(), document.HasParseError()) << text;
+        if (reference.HasParseError())
+        {
+            EXPECT_EQ(reference.GetParseError(), document.GetParseError()) << text;
+            EXPECT_EQ(reference.GetErrorOffset(), document.GetErrorOffset()) << text;
+        }
+        else
+        {
+            EXPECT_EQ("", Difference(reference, document)) << text;
+        }
+        if (inPlace)
+            EXPECT_EQ(referenceBuffer, buffer) << "the text is written as the reference parse writes it: " << text;
+        else
+            EXPECT_EQ(text, buffer) << "the text is left as it was";
+    }
+}
+
+std::string RandomNumber(std::mt19937_64& random)
+{
+    std::string number;
+    if (random() % 2)
+        number += '-';
+    const int integerDigits = (int)(random() % 26);
+    if (integerDigits == 0)
+        number += '0';
+    for (int i = 0; i < integerDigits; ++i)
+        number += (char)((i == 0 ? '1' + random() % 9 : '0' + random() % 10));
+    if (random() % 2)
+    {
+        number += '.';
+        const int fractionDigits = 1 + (int)(random() % 30);
+        for (int i = 0; i < fractionDigits; ++i)
+            number += (char)('0' + random() % 10);
+    }
+    if (random() % 2)
+    {
+        number += random() % 2 ? 'e' : 'E';
+        const char* signs[] = {"", "+", "-"};
+        number += signs[random() % 3];
+        number += std::to_string(random() % 360);
+    }
+    return number;
+}
+}
+
+// A number is read in the form RapidJSON gives it (an integer of 32 or 64
+// bits, signed when negative, while it fits; else a double), and a double is
+// the one nearest to the decimal text: what the C library's strtod reads.
+// RapidJSON's full-precision conversion misses that in a few corners (it reads
+// "0.000000000000000000001e-310" as -2.1e301) and reads outside its tables on
+// some long numbers with large negative exponents ("2316.741697814557776e-334"),
+// so the reference here is its plain parse, whose number forms and errors are
+// the same. Numbers the grammar refuses (too large) are errors as there.
+TEST(JSONRead, NumbersReadAsTheirFormAndTheNearestDouble)
+{
+    const unsigned kFormFlags = rapidjson::kParseIterativeFlag;
+    std::vector<std::string> numbers = {
+        "0", "-0", "0.0", "-0.0", "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295",
+        "4294967296", "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+        "18446744073709551615", "18446744073709551616", "-18446744073709551616", "123456789012345678901234567890",
+        "1e308", "1.7976931348623157e308", "1.7976931348623158e308", "1.7976931348623159e308", "10e307",
+        "2.2250738585072011e-308", "2.2250738585072014e-308", "4.9406564584124654e-324", "2.4703282292062327e-324",
+        "2.4703282292062328e-324", "1e-400", "-1e-400", "0.000000000000000000001e-310", "1e-99999999999",
+        "0.30000001192092896", "0.1", "9007199254740993", "9007199254740993.0", "1E+2", "1e-0", "1e309", "1e400",
+        "2316.741697814557776e-334", "-0.00000000000000000000000000001234567890123456789e-300", "9007199254740992e22",
+        "9007199254740993e-5", "1e22", "1e23", "123456789012345e-22", "0.000001", "1.50000000000000000000"};
+    std::mt19937_64 random(77);
+    while (numbers.size() < 20000)
+        numbers.push_back(RandomNumber(random));
+
+    std::string batch = "{\"v\":[";
+    std::vector<std::string> batched;
+    for (const std::string& number : numbers)
+    {
+        const std::string alone = "{\"v\":" + number + "}";
+        JSONDocument reference;
+        reference.Parse<kFormFlags>(alone.c_str());
+        if (reference.HasParseError())
+        {
+            // The same error at the same place.
+            JSONRead reader(alone.c_str(), kNoTransferInstructionFlags, kMemDefault);
+            ASSERT_TRUE(reader.GetDocument().HasParseError()) << number;
+            EXPECT_EQ(reference.GetParseError(), reader.GetDocument().GetParseError()) << number;
+            EXPECT_EQ(reference.GetErrorOffset(), reader.GetDocument().GetErrorOffset()) << number;
+            continue;
+        }
+        batch += (batched.empty() ? "" : ",") + number;
+        batched.push_back(number);
+    }
+    batch += "]}";
+    JSONDocument reference;
+    reference.Parse<kFormFlags>(batch.c_str());
+    ASSERT_FALSE(reference.HasParseError());
+    for (bool inPlace : {false, true})
+    {
+        std::string buffer = batch;
+        JSONRead reader(&buffer[0], kNoTransferInstructionFlags, kMemDefault, inPlace);
+        ASSERT_FALSE(reader.GetDocument().HasParseError());
+        const JSONValue& read = reader.GetDocument()["v"];
+        ASSERT_EQ(batched.size(), read.Size());
+        for (size_t i = 0; i < batched.size(); ++i)
+        {
+            const JSONValue& expected = reference["v"][(rapidjson::SizeType)i];
+            const JSONValue& value = read[(rapidjson::SizeType)i];
+            ASSERT_EQ(expected.IsInt(), value.IsInt()) << batched[i];
+            ASSERT_EQ(expected.IsUint(), value.IsUint()) << batched[i];
+            ASSERT_EQ(expected.IsInt64(), value.IsInt64()) << batched[i];
+            ASSERT_EQ(expected.IsUint64(), value.IsUint64()) << batched[i];
+            ASSERT_EQ(expected.IsDouble(), value.IsDouble()) << batched[i];
+            if (value.IsDouble())
+            {
+                const double nearest = strtod(batched[i].c_str(), nullptr);
+                const double got = value.GetDouble();
+                ASSERT_EQ(0, memcmp(&nearest, &got, sizeof(got))) << batched[i] << " read as " << got;
+            }
+            else if (value.IsUint64())
+                ASSERT_EQ(expected.GetUint64(), value.GetUint64()) << batched[i];
+            else
+                ASSERT_EQ(expected.GetInt64(), value.GetInt64()) << batched[i];
+        }
+    }
+}
+
+// Texts with every kind of error, and nesting deeper than the reader's quick
+// parse follows, give the reference parse's results and errors.
+TEST(JSONRead, ErrorsAndDeepNestingAreThoseOfTheFullPrecisionParse)
+{
+    const std::string valid =
+        "{\"a\":[1,-2.5e3,\"x\\u00e9\\n\",null,true,false,{\"b\":{}},[]],\"c\":\"\\\"q\\\"\",\"d\":{\"e\":[[0.1]]}}";
+    ExpectParsedAsTheReference(valid);
+    std::mt19937_64 random(5);
+    const char pieces[] = "{}[],:\"\\x01e.-+ntf9";
+    for (int i = 0; i < 3000; ++i)
+    {
+        std::string text = valid;
+        const int edits = 1 + (int)(random() % 3);
+        for (int e = 0; e < edits; ++e)
+        {
+            const size_t at = random() % text.size();
+            switch (random() % 3)
+            {
+            case 0: text.erase(at, 1); break;
+            case 1: text.insert(at, 1, pieces[random() % (sizeof(pieces) - 1)]); break;
+            default: text[at] = pieces[random() % (sizeof(pieces) - 1)]; break;
+            }
+        }
+        ExpectParsedAsTheReference(text);
+    }
+    for (int depth : {99, 100, 101, 150, 1000})
+    {
+        const std::string open(depth, '['), close(depth, ']');
+        ExpectParsedAsTheReference("{\"a\":" + open + "\"s\\t\"" + close + "}");
+        ExpectParsedAsTheReference("{\"a\":" + open + "\"s\\t\"" + close); // unfinished
+        ExpectParsedAsTheReference("{\"a\":" + open + "1," + close + "}");  // an error at the bottom
+    }
 }

@@ -3,8 +3,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Core/Allocator/StackAllocator.h"
+#include "Runtime/Core/Allocator/TLSAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Serialize/CacheWrap/CachedWriter.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
@@ -246,6 +250,47 @@ TEST(JSONWrite, ManyNestedAndSiblingValuesKeepTheirNodes)
     EXPECT_EQ(1999.0, written[1999][49]["x"].GetDouble());
     EXPECT_EQ(49.0, written[1999][49]["y"].GetDouble());
     EXPECT_EQ(0.5, written[0][0]["z"].GetDouble());
+}
+
+// An object that is complete (appended to its parent) keeps a member array of
+// its size on the temporary stack: a thousand vectors take little more than
+// their members, and each still reads back whole.
+TEST(JSONWrite, AppendedObjectsKeepOnlyTheMembersTheyHold)
+{
+    if (!GetMemoryManager().IsActive() || GetMemoryManager().GetTempAllocator() == nullptr)
+        GTEST_SKIP() << "no temporary stacks in this build";
+    size_t held = 0, before = 0;
+    bool onStack = false;
+    std::string text;
+    std::thread worker([&] {
+        GetMemoryManager().ThreadInitialize(4 * 1024 * 1024);
+        StackAllocator* stack = GetMemoryManager().GetTempAllocator()->GetCurrentAllocator();
+        onStack = stack != nullptr;
+        if (onStack)
+        {
+            std::vector<Vector3f> points(1000, Vector3f(1.0f, 2.0f, 3.0f));
+            before = stack->GetAllocatedMemorySize();
+            {
+                JSONWrite writer(kNoTransferInstructionFlags);
+                writer.Transfer(points, "points");
+                held = stack->GetAllocatedMemorySize() - before;
+                text = Output(writer);
+            }
+            EXPECT_EQ(before, stack->GetAllocatedMemorySize());
+        }
+        GetMemoryManager().ThreadCleanup();
+    });
+    worker.join();
+    if (!onStack)
+        GTEST_SKIP() << "temporaries do not come from the thread's stack in this build";
+    // Per vector: three members of 32 bytes and four pool nodes of 16 (the
+    // pool's blocks grow ahead of their use); an array made for 16 members
+    // would take 512 bytes alone.
+    EXPECT_LT(held, (size_t)1000 * 300);
+    std::vector<Vector3f> back;
+    ASSERT_TRUE(ReadField(text, back, "points"));
+    ASSERT_EQ(1000u, back.size());
+    EXPECT_EQ(3.0f, back[999].z);
 }
 
 TEST(JSONWrite, CachedWriterReceivesTheCompactText)
