@@ -231,13 +231,16 @@ void BucketAllocator::AddBlockToBuckets(Buckets* bucket, void* chunk, int chunkS
     if (m_ThreadCaches)
     {
         // Thread caches take whole batches: cut as many as fit, the rest go on the single stack.
+        // A batch is linked from its highest slot down, so that the slot a thread takes and
+        // gives back over and over is never one beside the chunk's size word: every thread
+        // with slots of this chunk reads that line on each free.
         const size_t batchBytes = (size_t)step * kCacheBatch;
         for (; slot + batchBytes <= chunkEnd; slot += batchBytes)
         {
-            AtomicNode* head = (AtomicNode*)slot;
-            for (int i = 0; i < kCacheBatch; ++i)
+            AtomicNode* head = (AtomicNode*)(slot + (size_t)(kCacheBatch - 1) * step);
+            for (int i = kCacheBatch - 1; i >= 0; --i)
                 BucketBatchLink((AtomicNode*)(slot + (size_t)i * step)) =
-                    i + 1 < kCacheBatch ? (AtomicNode*)(slot + (size_t)(i + 1) * step) : nullptr;
+                    i > 0 ? (AtomicNode*)(slot + (size_t)(i - 1) * step) : nullptr;
             bucket->batches.Push(head);
         }
     }

@@ -242,6 +242,35 @@ TEST(BucketAllocatorThreadCache, MagazinesStayWithinCapacityAndGoBackOnThreadCle
         bucket.Deallocate(p);
 }
 
+TEST(BucketAllocatorThreadCache, NoBatchHandsOutFirstASlotBesideItsChunkWord)
+{
+    // Each free reads the chunk's size word. The slot a magazine hands out first
+    // is the one a thread takes and gives back over and over: in the word's cache
+    // line, it would make every other thread with slots of the chunk miss there.
+    BucketAllocator bucket("Cached", 16, 8, kLargeBlock, 1);
+    bucket.EnableThreadCaches();
+    OnNewThread([&] {
+        for (int index = 0; index < 8; ++index)
+        {
+            const size_t size = 16 * (size_t)(index + 1);
+            const int slots = (int)((BucketAllocator::kChunkSize - 16) / size);
+            std::vector<void*> blocks;
+            for (int i = 0; i < slots; ++i)
+                blocks.push_back(bucket.Allocate(size, 16));
+            ASSERT_EQ(1, bucket.GetBucketChunkCount(index)) << size << "-byte bucket";
+            // Every kCacheBatch-th allocation came first out of a fresh magazine.
+            for (int i = 0; i < slots; i += BucketAllocator::kCacheBatch)
+            {
+                const uintptr_t chunk = (uintptr_t)blocks[i] & ~(uintptr_t)(BucketAllocator::kChunkSize - 1);
+                EXPECT_GE((uintptr_t)blocks[i], chunk + 64) << size << "-byte bucket, allocation " << i;
+            }
+            for (void* p : blocks)
+                bucket.Deallocate(p);
+        }
+        bucket.ThreadCleanup();
+    });
+}
+
 TEST(BucketAllocatorThreadCache, StatisticsAreExactWhileBlocksLiveOnOtherThreadsAndAfterTheyEnd)
 {
     BucketAllocator bucket("Cached", 16, 8, kLargeBlock, 1);
