@@ -602,10 +602,16 @@ JobInfo* JobQueue::PopReadyJob()
     return (JobInfo*)m_HighPriorityStack->Pop();
 }
 
-JobInfo* JobQueue::TakeReadyJobs()
+JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
 {
+    // The own stash holds jobs of the group being run (taken with the last job
+    // from elsewhere). A job from anywhere else may be of another group, and
+    // counting the jobs run so far can complete theirs and run its completion,
+    // which may wait for that very job: they are counted before it is taken,
+    // while it is still where every thread can take it.
     if (JobInfo* job = (JobInfo*)t_Stash->Pop())
         return job;
+    CountUncountedJobs(uncounted);
     // Another worker's stash, then the stack: several jobs of a large group at once.
     AtomicNode* last = nullptr;
     unsigned taken = 0;
@@ -684,7 +690,7 @@ void JobQueue::ProcessJobs()
     UncountedJobs uncounted;
     while (__atomic_load_n(&m_ShutdownMode, __ATOMIC_SEQ_CST) != kShutdownImmediately)
     {
-        if (JobInfo* job = TakeReadyJobs())
+        if (JobInfo* job = TakeReadyJobs(uncounted))
         {
             RunFromHighPriorityStack(job, uncounted);
             continue;

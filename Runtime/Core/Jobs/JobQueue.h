@@ -186,7 +186,10 @@ private:
     JobInfo* PopReadyJob();
     /// PopReadyJob for a worker, which takes the jobs of a large group off the
     /// high-priority stack several at a time and stashes all but the first.
-    JobInfo* TakeReadyJobs();
+    /// Before it takes a job from anywhere but its own stash, the jobs it ran
+    /// uncounted are counted.
+    struct UncountedJobs;
+    JobInfo* TakeReadyJobs(UncountedJobs& uncounted);
     void WakeOne();
     bool HasRealDependency(const JobGroup* group) const;
     JobInfo* AllocateJob();

@@ -509,3 +509,69 @@ TEST(JobQueue, JobsTakenTogetherStayAvailableToOtherThreads)
         }
     }
 }
+
+namespace
+{
+// A group whose completion waits for a job of another group, as a culling
+// group's completion gathers what the jobs its own jobs scheduled found.
+struct CompletionWaitingForOtherJob
+{
+    std::atomic<bool> gateEntered{ false };
+    std::atomic<bool> gateOpen{ false };
+    std::atomic<bool> otherStarted{ false };
+    std::atomic<bool> completed{ false };
+    std::atomic<int> otherMissed{ 0 };
+};
+
+void HoldWorkerUntilGateOpens(void* data)
+{
+    CompletionWaitingForOtherJob& state = *(CompletionWaitingForOtherJob*)data;
+    state.gateEntered = true;
+    while (!state.gateOpen.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void StartOtherJob(void* data)
+{
+    ((CompletionWaitingForOtherJob*)data)->otherStarted = true;
+}
+
+void TrivialForEach(void*, unsigned) {}
+
+void WaitForOtherJob(void* data)
+{
+    CompletionWaitingForOtherJob& state = *(CompletionWaitingForOtherJob*)data;
+    // Two seconds stand for "never": the other job is where the thread waiting
+    // for this group takes it at once.
+    for (int i = 0; i < 2000 && !state.otherStarted.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!state.otherStarted.load())
+        state.otherMissed++;
+    state.completed = true;
+}
+}
+
+// A worker counts the jobs of a group it ran together before it takes a job of
+// another group: counting can complete the group and run its completion, which
+// may wait for that very job, and a job in the worker's hand is out of every
+// other thread's reach.
+TEST(JobQueue, AGroupIsCountedBeforeItsWorkerTakesAJobOfAnotherGroup)
+{
+    ScopedJobQueue queue(1);
+    CompletionWaitingForOtherJob state;
+    JobGroupID gate = queue->ScheduleJob(HoldWorkerUntilGateOpens, &state, kNoDependency, JobQueue::kNormalJobPriority);
+    // The worker is held, so these wait on the high-priority stack: the group's jobs above the other one.
+    while (!state.gateEntered.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    JobGroupID other = queue->ScheduleJob(StartOtherJob, &state, kNoDependency, JobQueue::kHighJobPriority);
+    JobGroupID group = queue->ScheduleJobsForEach(TrivialForEach, &state, 20, WaitForOtherJob, kNoDependency,
+                                                  JobQueue::kHighJobPriority);
+    state.gateOpen = true;
+    // Long enough for the worker to run the group's jobs and turn to the other one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    queue->WaitForJobGroup(group, false);
+    queue->WaitForJobGroup(other, false);
+    queue->WaitForJobGroup(gate, false);
+    EXPECT_TRUE(state.completed.load());
+    EXPECT_EQ(0, state.otherMissed.load());
+}
