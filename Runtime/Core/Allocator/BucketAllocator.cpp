@@ -502,7 +502,8 @@ void BucketAllocator::Deallocate(void* p)
 
 void BucketAllocator::DeallocateSmall(void* p)
 {
-    if (m_ThreadCaches)
+    // (A slot beside its chunk's word always goes back to the shared stack.)
+    if (m_ThreadCaches && !IsBesideChunkWord(p))
     {
         if (DeallocateToThreadCache(p))
             return;

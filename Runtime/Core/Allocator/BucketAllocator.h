@@ -31,7 +31,9 @@ public:
         /// Slots a thread's magazine holds per bucket.
         kCacheCapacity = 2 * kCacheBatch,
         /// Thread caches serve at most this many buckets.
-        kMaxCachedBuckets = 8
+        kMaxCachedBuckets = 8,
+        /// The cache line that holds a chunk's size word.
+        kChunkWordLine = 64
     };
 
     BucketAllocator(const char* name, size_t granularity, size_t bucketCount, size_t largeBlockSize,
@@ -118,6 +120,11 @@ private:
     int GetBucketIndexOfSize(uint32_t bucketSize) const
     {
         return bucketSize == 0 ? 0 : (int)((bucketSize - 1) >> m_BucketGranularityBits);
+    }
+    /// True for a slot in the cache line of its chunk's size word.
+    static bool IsBesideChunkWord(const void* p)
+    {
+        return ((uintptr_t)p & (uintptr_t)(kChunkSize - 1)) < (uintptr_t)kChunkWordLine;
     }
     static uint32_t GetChunkBucketSize(const void* p)
     {

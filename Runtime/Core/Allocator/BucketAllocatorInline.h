@@ -60,6 +60,11 @@ inline bool BucketAllocator::DeallocateToThreadCache(void* p)
     ThreadCache* cache = g_BucketThreadCache;
     if (cache == nullptr || cache->owner.load(std::memory_order_relaxed) != this)
         return false;
+    // A slot in the cache line of its chunk's size word goes back to the shared
+    // stack: reused from a magazine, its writes would make every thread that
+    // frees into the chunk miss on that word.
+    if (IsBesideChunkWord(p))
+        return false;
     const int index = GetBucketIndexOfSize(GetChunkBucketSize(p));
     if (cache->count[index] == kCacheCapacity)
         return false;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Allocator/BucketAllocator.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -242,11 +243,12 @@ TEST(BucketAllocatorThreadCache, MagazinesStayWithinCapacityAndGoBackOnThreadCle
         bucket.Deallocate(p);
 }
 
-TEST(BucketAllocatorThreadCache, NoBatchHandsOutFirstASlotBesideItsChunkWord)
+TEST(BucketAllocatorThreadCache, NoMagazineReusesASlotBesideItsChunkWord)
 {
     // Each free reads the chunk's size word. The slot a magazine hands out first
-    // is the one a thread takes and gives back over and over: in the word's cache
-    // line, it would make every other thread with slots of the chunk miss there.
+    // is the one a thread takes and gives back over and over, and a freed slot
+    // is handed out again: in the word's cache line, it would make every other
+    // thread with slots of the chunk miss there.
     BucketAllocator bucket("Cached", 16, 8, kLargeBlock, 1);
     bucket.EnableThreadCaches();
     OnNewThread([&] {
@@ -264,6 +266,17 @@ TEST(BucketAllocatorThreadCache, NoBatchHandsOutFirstASlotBesideItsChunkWord)
                 const uintptr_t chunk = (uintptr_t)blocks[i] & ~(uintptr_t)(BucketAllocator::kChunkSize - 1);
                 EXPECT_GE((uintptr_t)blocks[i], chunk + 64) << size << "-byte bucket, allocation " << i;
             }
+            // A slot beside the chunk word, freed, goes to the shared stack, not the magazine.
+            auto besideWord = std::find_if(blocks.begin(), blocks.end(), [](void* p) {
+                return ((uintptr_t)p & (uintptr_t)(BucketAllocator::kChunkSize - 1)) < BucketAllocator::kChunkWordLine;
+            });
+            ASSERT_NE(blocks.end(), besideWord) << size << "-byte bucket";
+            const int cached = bucket.GetThreadCachedCount(index);
+            const size_t allocated = bucket.GetAllocatedMemorySize();
+            bucket.Deallocate(*besideWord);
+            EXPECT_EQ(cached, bucket.GetThreadCachedCount(index)) << size << "-byte bucket";
+            EXPECT_EQ(allocated - size, bucket.GetAllocatedMemorySize()) << size << "-byte bucket: the slot is free";
+            blocks.erase(besideWord);
             for (void* p : blocks)
                 bucket.Deallocate(p);
         }
