@@ -38,7 +38,9 @@ enum
 
 bool IsPowerOfTwoSize(int value)
 {
-    return (value & (value - 1)) == 0;
+    // A stored size may be any value: a negative one is no power of two (and
+    // the lowest would overflow below).
+    return value >= 0 && (value & (value - 1)) == 0;
 }
 
 int MipCountOfGLSize(int width, int height, bool hasMipMap)

@@ -22,7 +22,9 @@ const unsigned kVolumeUploadNew = 2;
 
 bool IsPowerOfTwoOrZero(int v)
 {
-    return (v & (v - 1)) == 0;
+    // Sizes come from scripts and stored files: a negative one is no power of
+    // two (and the lowest would overflow below).
+    return v >= 0 && (v & (v - 1)) == 0;
 }
 
 int LevelSide(int side, int level)

@@ -87,6 +87,8 @@ TEST_F(CubemapTest, InitTextureChecksFaces)
     EXPECT_EQ(1, log.Count("Cubemap faces must be square"));
     EXPECT_FALSE(NewCubemap()->InitTexture(48, 48, kTexFormatRGBA32));
     EXPECT_EQ(1, log.Count("Texture has non-power of two size"));
+    EXPECT_FALSE(NewCubemap()->InitTexture(INT32_MIN, INT32_MIN, kTexFormatRGBA32));
+    EXPECT_EQ(2, log.Count("Texture has non-power of two size"));
     EXPECT_TRUE(log.AllModesAre(1));
 }
 

@@ -317,6 +317,24 @@ TEST_F(Texture2DTest, OversizedOrNegativeImageDataIsHandled)
     }
 }
 
+TEST_F(Texture2DTest, StoredNegativeSizesAreNoPowerOfTwo)
+{
+    Texture2D* source = NewFilledTexture(4, 4, kTexFormatRGBA32, 0);
+    dynamic_array<uint8_t> bytes = WriteStreamed(*source);
+    // The width follows the name (4-byte length + 0 chars), the height the width.
+    const size_t widthOffset = 4;
+    for (int32_t width : { -4, (int32_t)INT32_MIN })
+    {
+        memcpy(bytes.data() + widthOffset, &width, 4);
+        memcpy(bytes.data() + widthOffset + 4, &width, 4);
+        GfxTestLogCapture log;
+        Texture2D* read = NewTexture();
+        EXPECT_EQ(bytes.size(), ReadStreamed(bytes, *read)) << width;
+        EXPECT_FALSE(read->IsPowerOfTwo()) << width;
+        EXPECT_EQ(nullptr, read->GetSharedTextureData()) << width;
+    }
+}
+
 TEST_F(Texture2DTest, TextureCacheTexturesKeepTheirStoreUnderThatLabel)
 {
     Texture2D* texture = NewTexture(kMemTextureCache);

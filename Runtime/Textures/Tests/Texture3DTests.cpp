@@ -58,6 +58,7 @@ TEST_F(Texture3DTest, InitTextureChecksInOrderAndChangesNothingOnFailure)
         {4, 4, 4, kTexFormatRGBAHalf, "Invalid texture format for Texture3D"},
         {4096, 1, 1, kTexFormatAlpha8, "Texture3D has out of range width / height / depth"},
         {-4, 4, 4, kTexFormatAlpha8, "Texture3D has non-power of two size"},
+        {4, 4, INT32_MIN, kTexFormatAlpha8, "Texture3D has non-power of two size"},
     };
     for (const Case& c : cases)
     {
