@@ -3,6 +3,7 @@
 #include "Runtime/Core/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -429,13 +430,23 @@ TEST_P(ThreadsafeLinearAllocatorModes, ThreadsThatEndLeaveEveryBlockDrained)
     OnFreshThread([&] {
         const int active = linear.GetActiveBlockIndex();
         ASSERT_NE(-1, active);
-        const int room = (int)((65536 - linear.GetBlockUsedBytes(active)) / 1031);
+        // A request that did not fit pushed the active block's used count past
+        // its size: it has no room then, and is given back whole once drained.
+        const size_t used = linear.GetBlockUsedBytes(active);
+        const int room = used >= 65536 ? 0 : (int)((65536 - used) / 1031);
         std::vector<void*> all;
-        for (int i = 0; i < room + 3 * 63; ++i)
-            all.push_back(linear.Allocate(1000, 16));
-        EXPECT_EQ(0, linear.GetOverflowAllocationCount());
-        all.push_back(linear.Allocate(1000, 16)); // every block is full and live
+        while (linear.GetOverflowAllocationCount() == 0 && all.size() < 1000)
+            all.push_back(linear.Allocate(1000, 16)); // until every block is full and live
         EXPECT_EQ(1, linear.GetOverflowAllocationCount());
+        const int fitted = (int)all.size() - 1;
+        EXPECT_GE(fitted, room + 3 * 63);
+        EXPECT_LE(fitted, linear.GetBlockCount() * 63);
+        std::vector<uintptr_t> starts;
+        for (size_t i = 0; i + 1 < all.size(); ++i)
+            starts.push_back((uintptr_t)all[i]);
+        std::sort(starts.begin(), starts.end());
+        for (size_t i = 1; i < starts.size(); ++i)
+            EXPECT_GE(starts[i] - starts[i - 1], 1000u) << "blocks overlap";
         for (void* p : all)
             linear.Deallocate(p);
     });
