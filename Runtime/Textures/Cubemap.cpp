@@ -20,13 +20,6 @@ namespace
 const unsigned kCubeUploadFull = 1;
 const unsigned kCubeUploadNew = 2;
 
-bool IsPowerOfTwoOrZero(int v)
-{
-    // Sizes come from scripts and stored files: a negative one is no power of
-    // two (and the lowest would overflow below).
-    return v >= 0 && (v & (v - 1)) == 0;
-}
-
 bool IsCrunched(TextureFormat format)
 {
     return ((int)format & ~1) == kTexFormatDXT1Crunched;
@@ -54,7 +47,7 @@ Cubemap::~Cubemap()
 bool Cubemap::InitTexture(int width, int height, TextureFormat format, int flags, int, int mipCount,
                           intptr_t nativeTexture)
 {
-    if (!IsPowerOfTwoOrZero(width) || !IsPowerOfTwoOrZero(height))
+    if (!IsPowerOfTwoOrZeroTextureSize(width) || !IsPowerOfTwoOrZeroTextureSize(height))
     {
         ErrorStringObject("Texture has non-power of two size", GetInstanceID());
         return false;

@@ -36,13 +36,6 @@ enum
     kUploadFlagReadable = 16
 };
 
-bool IsPowerOfTwoSize(int value)
-{
-    // A stored size may be any value: a negative one is no power of two (and
-    // the lowest would overflow below).
-    return value >= 0 && (value & (value - 1)) == 0;
-}
-
 int MipCountOfGLSize(int width, int height, bool hasMipMap)
 {
     return hasMipMap ? CalculateMipMapCount3D(width, height, 1) : 1;
@@ -197,7 +190,8 @@ void Texture2D::SetTexelSizeFromGLSize()
 
 void Texture2D::UpdatePOTStatus()
 {
-    m_PowerOfTwo = IsPowerOfTwoSize(GetDataWidth()) && IsPowerOfTwoSize(GetDataHeight());
+    m_PowerOfTwo =
+        IsPowerOfTwoOrZeroTextureSize(GetDataWidth()) && IsPowerOfTwoOrZeroTextureSize(GetDataHeight());
     if (!m_PowerOfTwo && !HasMipMap() && GetGraphicsCaps().npotSupport == 1)
         m_TextureSettings.m_WrapMode = 1;
 }

@@ -20,13 +20,6 @@ const TransferMetaFlags kSizeFieldFlags = (TransferMetaFlags)16;
 // Device upload flags: 2 a new texture (a volume is never flagged a full upload).
 const unsigned kVolumeUploadNew = 2;
 
-bool IsPowerOfTwoOrZero(int v)
-{
-    // Sizes come from scripts and stored files: a negative one is no power of
-    // two (and the lowest would overflow below).
-    return v >= 0 && (v & (v - 1)) == 0;
-}
-
 int LevelSide(int side, int level)
 {
     return std::max(1, side >> level);
@@ -107,7 +100,8 @@ void Texture3D::MainThreadCleanup()
 
 bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat format, bool mipmaps)
 {
-    if (!IsPowerOfTwoOrZero(width) || !IsPowerOfTwoOrZero(height) || !IsPowerOfTwoOrZero(depth))
+    if (!IsPowerOfTwoOrZeroTextureSize(width) || !IsPowerOfTwoOrZeroTextureSize(height) ||
+        !IsPowerOfTwoOrZeroTextureSize(depth))
     {
         ErrorStringObject("Texture3D has non-power of two size", GetInstanceID());
         return false;

@@ -136,6 +136,13 @@ bool IsFloatRTFormat(RenderTextureFormat format);
 TextureColorSpace ColorSpaceToTextureColorSpace(BuildTargetPlatform platform, ColorSpace colorSpace);
 ColorSpace TextureColorSpaceToColorSpace(TextureColorSpace colorSpace);
 
+/// Whether a texture size (from a script or a stored file: any value) is 0 or a
+/// power of two. A negative size is neither (and the lowest would overflow).
+inline bool IsPowerOfTwoOrZeroTextureSize(int size)
+{
+    return size >= 0 && (size & (size - 1)) == 0;
+}
+
 /// Whether the device accepts a size that is not a power of two.
 bool IsNPOTTextureAllowed(bool hasMipMap);
 /// The smallest size the device and the format accept that is not below size.
