@@ -695,9 +695,7 @@ void JobQueue::ProcessJobs()
             RunFromHighPriorityStack(job, uncounted);
             continue;
         }
-        // Nothing more of that group here: its jobs are counted before this
-        // thread turns to anything else (or sleeps).
-        CountUncountedJobs(uncounted);
+        // (TakeReadyJobs found nothing, and counted the jobs run before.)
         if (ExecuteJobFromQueue())
             continue;
         // A thread in the middle of a dequeue may be about to publish jobs.
