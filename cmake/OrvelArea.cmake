@@ -20,6 +20,7 @@
 #   ORVEL_TEST_OPTIMIZATION; the libraries they test keep the build type's.
 
 set(ORVEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/..")
+include("${CMAKE_CURRENT_LIST_DIR}/LayerCheck.cmake")
 set_property(GLOBAL PROPERTY ORVEL_AREAS "")
 
 # GCC takes a precompiled header whatever extra definitions a target adds (an
@@ -36,9 +37,16 @@ set(ORVEL_TEST_OPTIMIZATION "-Og" CACHE STRING
 
 function(orvel_add_area name)
   cmake_parse_arguments(ARG "" "" "DEPS;PLATFORM_LIBS;TEST_DEPS;TEST_SUPPORT" ${ARGN})
+  orvel_check_layers(${name} "${CMAKE_CURRENT_SOURCE_DIR}" DEPS ${ARG_DEPS} TEST_DEPS ${ARG_TEST_DEPS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   list(FILTER sources EXCLUDE REGEX "/Tests/")
+  # Subfolders that build a library of their own keep their sources.
+  file(GLOB_RECURSE nested_lists "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(nested IN LISTS nested_lists)
+    get_filename_component(nested_dir "${nested}" DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${nested_dir}/")
+  endforeach()
   list(FILTER sources EXCLUDE REGEX "/NewDelete/")
   if(sources)
     add_library(${name} STATIC ${sources})

@@ -17,6 +17,8 @@ run_phase() {
 
 run_phase "dependencies" bash scripts/install-deps.sh
 export ORVEL_DEPS_INSTALLED=1
+# Every include and dependency points down the layer table (cmake/Layers.cmake).
+run_phase "layer check" python3 scripts/check-layers.py
 run_phase "sanitizer tree (tsan)" bash scripts/tsan.sh
 run_phase "build" bash scripts/build.sh
 

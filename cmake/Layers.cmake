@@ -1,0 +1,103 @@
+# The layers of the tree: every library, its level and its folder, lowest
+# level first. A library may include headers of, and depend on, libraries of a
+# lower level only (its own folder aside). orvel_add_area reads a library's
+# level from here and refuses an upward DEPS or TEST_DEPS entry at configure
+# time; scripts/check-layers.py refuses an upward include line before the build.
+# Test-support libraries (…TestSupport) may be named by tests of any level.
+#
+# One row per library: "<level> <library> <folder>". Levels are named; their
+# order is the order in which they first appear. A folder holds the sources of
+# its library except the subfolders that are libraries of their own (and
+# Tests/). A row may name a library whose folder does not exist yet: the issue
+# that brings it builds it there.
+set(ORVEL_LAYERS
+  # Platform layers that need nothing of the engine.
+  "platform        Mach              Platform/Mach"
+  "platform        CoreFoundation    Platform/CoreFoundation"
+  "platform        Crunch            Platform/Crunch"
+  "platform        Tess2             Platform/libtess2"
+  "platform        Fonts             Platform/Fonts"
+  "platform        Quartz            Platform/Quartz"
+  "platform        Carbon            Platform/Carbon"
+  "platform        PlatformOSX       Platform/OSX"
+  "platform        PlatformLinux     Platform/Linux"
+  "platform-app    Foundation        Platform/Foundation"
+  "platform-app    AppKit            Platform/AppKit"
+  # Memory, threads, logging, strings, jobs, modules.
+  "core            Core              Runtime/Core"
+  # Platform layers and kits over the core's services, and the tests' own support.
+  "kits            PlatformMono      Platform/Mono"
+  "kits            FMOD              Platform/FMOD"
+  "kits            PlatformPhysX     Platform/PhysX"
+  "kits            IOKitHID          Platform/IOKitHID"
+  "kits            PlatformCGL       Platform/CGL"
+  "kits            PlatformMetal     Platform/Metal"
+  "kits            Umbra             Platform/Umbra"
+  "kits            OrvelTestSupport  Tests/Support"
+  "math            Math              Runtime/Math"
+  "geometry        Geometry          Runtime/Geometry"
+  # What the object model and serialization need of scripting: handles,
+  # value types and invocation, without the runtime.
+  "scripting-types MonoTypes         Runtime/Mono/Types"
+  # The object model and serialization transfer each other (every object's
+  # Transfer takes the transfer kinds, the readers create objects): one level.
+  "objects         Objects           Runtime/Objects"
+  "objects         Serialize         Runtime/Serialize"
+  # Settings and interfaces that the areas above read: module interfaces, the
+  # player-loop hook table, time, quality, player and build settings.
+  "services        Settings          Runtime/Player/Settings"
+  "files           Files             Runtime/Files"
+  # The graphics device and the low halves of the asset areas it builds on.
+  "gfx-base        TextureFormats    Runtime/Textures/Formats"
+  "gfx-base        ShaderNames       Runtime/Shaders/Names"
+  "gfx             GfxDevice         Runtime/GfxDevice"
+  # Records that culling, lights, meshes and the renderers share, and the
+  # root motion record of animation and physics.
+  "render-records  RenderRecords     Runtime/Rendering/Records"
+  "render-records  RootMotion        Runtime/Animation/RootMotion"
+  # The asset areas.
+  "textures        Textures          Runtime/Textures"
+  "shaders         Shaders           Runtime/Shaders"
+  "meshes          Meshes            Runtime/Meshes"
+  "sprites         Graphics          Runtime/Graphics"
+  "lighting        Lighting          Runtime/Lighting"
+  "rendering       Rendering         Runtime/Rendering"
+  # The scripting runtime: start-up, assemblies, script classes and dispatch.
+  "scripting       Mono              Runtime/Mono"
+  # The subsystems.
+  "input           Input             Runtime/Input"
+  "input           WebRequest        Runtime/WebRequest"
+  "input           Networking        Runtime/Networking"
+  "animation       Animation         Runtime/Animation"
+  "text            TextRendering     Runtime/TextRendering"
+  "subsystems      Audio             Runtime/Audio"
+  "subsystems      Physics           Runtime/Physics"
+  "subsystems      Physics2D         Runtime/Physics2D"
+  "subsystems      AI                Runtime/AI"
+  "subsystems      ParticleSystem    Runtime/ParticleSystem"
+  "subsystems      UI                Runtime/UI"
+  "subsystems      IMGUI             Runtime/IMGUI"
+  # The internal calls of every area, registered under their managed names.
+  "bindings        ScriptingBindings Runtime/Mono/ScriptingBindings"
+  "bindings        MonoTestSupport   Runtime/Mono/Tests/Support"
+  # Start-up, the loop, clean-up and the entry: the library that links everything.
+  "player          Player            Runtime/Player"
+  # The application shell.
+  "shell-services  OSXNScreen        Runtime/osx/NScreen"
+  "shell-services  OSXScreenManager  Runtime/osx/ScreenManager"
+  "shell-services  OSXInput          Runtime/osx/Input"
+  "shell           OSXConfiguration  Runtime/osx/Configuration"
+  "shell-app       OSXApplication    Runtime/osx/Application"
+)
+
+# Libraries of one level that may include each other, with the reason.
+set(ORVEL_LAYER_GROUPS
+  # Every object's Transfer takes the transfer kinds; the readers create objects.
+  "Objects Serialize"
+)
+
+# Pairs that still break the layering while the tree is being untangled:
+# "<library> <higher library>" means the first may still include and depend on
+# the second. The list only shrinks: scripts/check-layers.py names a pair that
+# no longer occurs, and refuses every upward edge that is not listed.
+include("${CMAKE_CURRENT_LIST_DIR}/LayerDebt.cmake")

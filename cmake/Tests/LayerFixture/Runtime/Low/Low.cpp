@@ -1,0 +1,2 @@
+#include "Runtime/Low/Low.h"
+#include "Runtime/High/High.h"

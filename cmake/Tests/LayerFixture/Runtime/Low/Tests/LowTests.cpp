@@ -1,0 +1,2 @@
+#include "Runtime/High/Tests/HighFixture.h"
+#include "Runtime/High/High.h"

@@ -1,0 +1,3 @@
+set(ORVEL_LAYER_DEBT
+  "Gone High"
+)

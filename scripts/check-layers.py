@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Checks that every library includes and depends only downward.
+
+Reads the layer table (cmake/Layers.cmake) and the pairs still being
+untangled (cmake/LayerDebt.cmake). Fails, printing each offending line, when
+- a library's source includes a "Runtime/..." or "Platform/..." header of a
+  higher library (or of another library of its own level, outside a group),
+- a test source includes such a header that is not a test-support header
+  (any header below some library's Tests/ folder),
+- an orvel_add_area call names a higher library in DEPS or TEST_DEPS
+  (test-support libraries excepted),
+unless the pair is listed in the debt file. A listed pair that no longer
+occurs fails too, so that the list only shrinks.
+
+  scripts/check-layers.py [--root DIR] [--write-debt]
+
+--write-debt rewrites the debt file with the pairs that occur now.
+"""
+import argparse
+import os
+import re
+import sys
+
+SOURCE_ENDINGS = (".cpp", ".c", ".h", ".hpp", ".inc", ".mm", ".y", ".l")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"((?:Runtime|Platform)/[^"]+)"')
+ROW = re.compile(r'^\s*"(\S+)\s+(\S+)\s+(\S+)"')
+PAIR = re.compile(r'^\s*"(\S+)\s+(\S+)"')
+AREA_CALL = re.compile(r"orvel_add_area\((.*?)\)", re.S)
+AREA_KEYWORDS = {"DEPS", "PLATFORM_LIBS", "TEST_DEPS", "TEST_SUPPORT"}
+
+
+def read_list(path, name, pattern):
+    """The quoted rows of set(<name> ...) in a CMake file, matched by pattern."""
+    rows, inside = [], False
+    for line in open(path, encoding="utf-8"):
+        if not inside and re.match(r"\s*set\(" + name + r"\b", line):
+            inside = True
+            continue
+        if inside:
+            if line.strip().startswith(")"):
+                break
+            m = pattern.match(line)
+            if m:
+                rows.append(m.groups())
+    return rows
+
+
+class Layers:
+    def __init__(self, root):
+        self.root = root
+        self.levels, self.level_of, self.folder_of = [], {}, {}
+        for level, library, folder in read_list(os.path.join(root, "cmake/Layers.cmake"), "ORVEL_LAYERS", ROW):
+            if level not in self.levels:
+                self.levels.append(level)
+            self.level_of[library] = self.levels.index(level)
+            self.folder_of[library] = folder
+        groups = read_list(os.path.join(root, "cmake/Layers.cmake"), "ORVEL_LAYER_GROUPS", PAIR)
+        self.groups = {frozenset(g) for g in groups}
+        self.debt_path = os.path.join(root, "cmake/LayerDebt.cmake")
+        self.debt = set(read_list(self.debt_path, "ORVEL_LAYER_DEBT", PAIR)) if os.path.exists(self.debt_path) else set()
+        # A row is active once its folder builds a library of its own; until
+        # then its files belong to the enclosing library.
+        self.active = {lib: f for lib, f in self.folder_of.items()
+                       if os.path.exists(os.path.join(root, f, "CMakeLists.txt"))}
+        self.by_folder = sorted(((f, lib) for lib, f in self.active.items()), key=lambda x: -len(x[0]))
+
+    def library_of(self, path):
+        """(library, is_test) for a path relative to the root, or (None, False)."""
+        for folder, library in self.by_folder:
+            if path.startswith(folder + "/"):
+                rest = path[len(folder) + 1:]
+                return library, rest.startswith("Tests/") or "/Tests/" in rest
+        return None, False
+
+    def allowed(self, source, target):
+        if source == target:
+            return True
+        if target not in self.level_of or source not in self.level_of:
+            return True
+        ls, lt = self.level_of[source], self.level_of[target]
+        if lt < ls:
+            return True
+        return lt == ls and frozenset((source, target)) in self.groups
+
+
+def area_calls(root):
+    """(library, folder, deps, test deps) of every orvel_add_area call."""
+    for top in ("Runtime", "Platform", "Tests"):
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            if "CMakeLists.txt" not in files:
+                continue
+            text = open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8").read()
+            text = re.sub(r"#.*", "", text)
+            for m in AREA_CALL.finditer(text):
+                words = m.group(1).split()
+                name, key, deps, test_deps = words[0], None, [], []
+                for w in words[1:]:
+                    if w in AREA_KEYWORDS:
+                        key = w
+                    elif key == "DEPS":
+                        deps.append(w)
+                    elif key == "TEST_DEPS":
+                        test_deps.append(w)
+                yield name, os.path.relpath(folder, root), deps, test_deps
+
+
+def check(root):
+    layers = Layers(root)
+    problems, seen = [], set()
+
+    def edge(source, target, where):
+        pair = (source, target)
+        if pair in layers.debt:
+            seen.add(pair)
+            return
+        problems.append(where)
+        seen.add(pair)
+
+    for library, folder, deps, test_deps in area_calls(root):
+        if library not in layers.level_of:
+            problems.append(f"{folder}/CMakeLists.txt: {library} is not in the layer table (cmake/Layers.cmake)")
+            continue
+        if layers.folder_of[library] != folder:
+            problems.append(f"{folder}/CMakeLists.txt: {library} is in the layer table with folder "
+                            f"{layers.folder_of[library]}")
+        for dep in deps:
+            if not layers.allowed(library, dep):
+                edge(library, dep, f"{folder}/CMakeLists.txt: {library} DEPS {dep} (a higher level)")
+        for dep in test_deps:
+            if dep.endswith("TestSupport"):
+                continue
+            if not layers.allowed(library, dep):
+                edge(library + "Tests", dep, f"{folder}/CMakeLists.txt: {library} TEST_DEPS {dep} (a higher level)")
+
+    for top in ("Runtime", "Platform", "Tests/Support"):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCE_ENDINGS):
+                    continue
+                path = os.path.relpath(os.path.join(folder, name), root)
+                source, is_test = layers.library_of(path)
+                if source is None:
+                    continue
+                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        target, target_is_test = layers.library_of(m.group(1))
+                        if target is None:
+                            continue
+                        if is_test:
+                            if target_is_test or layers.allowed(source, target):
+                                continue
+                            edge(source + "Tests", target, f"{path}:{number}: {m.group(0).strip()}")
+                        elif target_is_test and target != source:
+                            problems.append(f"{path}:{number}: {m.group(0).strip()} (a test header in a library)")
+                        elif not layers.allowed(source, target):
+                            edge(source, target, f"{path}:{number}: {m.group(0).strip()}")
+    return layers, problems, seen
+
+
+def write_debt(layers, pairs):
+    lines = [
+        "# Pairs of libraries that still break the layering (see cmake/Layers.cmake):",
+        "# \"<library> <higher library>\", \"<library>Tests <higher library>\" for tests.",
+        "# Written by scripts/check-layers.py --write-debt; it only shrinks.",
+        "set(ORVEL_LAYER_DEBT",
+    ]
+    lines += [f'  "{a} {b}"' for a, b in sorted(pairs)]
+    lines.append(")")
+    with open(layers.debt_path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    parser.add_argument("--write-debt", action="store_true")
+    args = parser.parse_args()
+    root = os.path.abspath(args.root)
+    if args.write_debt:
+        layers = Layers(root)
+        layers.debt = set()
+        _, _, seen = check(root)
+        write_debt(layers, seen)
+        print(f"check-layers: {len(seen)} pairs written to cmake/LayerDebt.cmake")
+        return 0
+    layers, problems, seen = check(root)
+    stale = sorted(layers.debt - seen)
+    for a, b in stale:
+        problems.append(f"cmake/LayerDebt.cmake: \"{a} {b}\" no longer occurs: remove it")
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"check-layers: {len(problems)} upward include or dependency lines")
+        return 1
+    print(f"check-layers: every include and dependency points down ({len(layers.debt)} pairs still listed as debt)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
