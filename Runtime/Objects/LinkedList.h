@@ -4,6 +4,8 @@
 // ListNode per list it can join, so joining and leaving never allocate and
 // leaving takes constant time. Lists carry no count.
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+
 /// A link embedded in its owner. Both links are null while the node is in no list.
 template<class T>
 class ListNode
@@ -19,6 +21,8 @@ public:
     {
         if (m_Prev == nullptr)
             return;
+        // A linked node's neighbours point back at it.
+        DebugAssert(m_Next != nullptr && m_Prev->m_Next == this && m_Next->m_Prev == this);
         m_Prev->m_Next = m_Next;
         m_Next->m_Prev = m_Prev;
         m_Prev = nullptr;
@@ -71,6 +75,7 @@ public:
     /// Nulls the root's links and leaves the nodes alone: owners empty a list first.
     ~List()
     {
+        DebugAssert(empty());
         m_Root.m_Prev = nullptr;
         m_Root.m_Next = nullptr;
     }

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
+#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 
@@ -35,6 +37,7 @@ void UserList::RemoveEntry(int i)
 
 void UserList::AddUser(UserListNode& node)
 {
+    DebugAssertMainThread();
     node.Clear();
     node.m_Record = UserListEntry(this, (int)m_Entries.size());
     m_Entries.push_back(UserListEntry(&node, -1));
@@ -42,6 +45,7 @@ void UserList::AddUser(UserListNode& node)
 
 void UserList::AddUser(UserList& other)
 {
+    DebugAssertMainThread();
     // A self-link would point both entries at each other inside one array and
     // break the removal's index bookkeeping.
     assert(&other != this && "a user list cannot be linked with itself");
@@ -58,6 +62,7 @@ void UserList::RemoveIndex(int i)
 
 void UserList::Clear()
 {
+    DebugAssertMainThread();
     for (size_t i = 0; i < m_Entries.size(); ++i)
     {
         const UserListEntry& entry = m_Entries[i];

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Platform/Linux/PlatformSemaphore.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -287,6 +288,8 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(size_type& p, size_type& e)
 
 void ThreadedStreamBuffer::BlockWriter(size_type lastSeenReadPos)
 {
+    // Only a ring shared by two threads waits: the other modes have no other side.
+    DebugAssert(m_Mode == kModeThreaded);
     // A locked add: a full barrier before the shared position is looked at again.
     __atomic_add_fetch(&m_WriterWaiting, 1, __ATOMIC_SEQ_CST);
     // The reader may have released space after our last look but before it
@@ -366,6 +369,7 @@ void* ThreadedStreamBuffer::GetScratch(size_type size)
 
 void ThreadedStreamBuffer::BlockReader(size_type lastSeenWritePos)
 {
+    DebugAssert(m_Mode == kModeThreaded);
     __atomic_add_fetch(&m_ReaderWaiting, 1, __ATOMIC_SEQ_CST);
     if (LoadShared(&m_Shared.writePos) != lastSeenWritePos && ClaimWaitingFlag(&m_ReaderWaiting))
         m_ReaderSemaphore->Signal();
