@@ -31,7 +31,7 @@
 #include "Runtime/Rendering/PrePassRenderLoop.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Rendering/ShadowCullData.h"
+#include "Runtime/Rendering/Records/ShadowCullData.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"

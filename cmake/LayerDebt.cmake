@@ -31,7 +31,6 @@ set(ORVEL_LAYER_DEBT
   "GfxDeviceTests Shaders"
   "GfxDeviceTests Textures"
   "Graphics Player"
-  "Graphics Rendering"
   "IMGUI Player"
   "IMGUITests Player"
   "Input Player"

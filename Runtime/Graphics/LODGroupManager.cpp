@@ -14,7 +14,7 @@
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 
 bool IsUsingLightProbesForRendering(const BaseRenderer* renderer, bool hasTetrahedra, bool hasProbes)
 {

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPassContext.h"

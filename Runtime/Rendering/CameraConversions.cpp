@@ -9,7 +9,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderManager.h"
 
 namespace

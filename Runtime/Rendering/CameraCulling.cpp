@@ -17,7 +17,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Shaders/FastPropertyName.h"

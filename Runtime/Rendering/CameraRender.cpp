@@ -22,7 +22,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRender.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/CullingStandIns.h"
 #include "Runtime/Rendering/GraphicsSettings.h"

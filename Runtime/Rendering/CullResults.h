@@ -11,7 +11,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Rendering/CullingStandIns.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 
 /// One active light that casts visible shadows.
 struct ShadowedLight

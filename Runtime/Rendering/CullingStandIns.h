@@ -14,10 +14,10 @@
 #include "Runtime/Lighting/PerObjectLightCulling.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/SceneCulling.h"
-#include "Runtime/Rendering/ShadowCullData.h"
+#include "Runtime/Rendering/Records/ShadowCullData.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 
 class BaseRenderer;

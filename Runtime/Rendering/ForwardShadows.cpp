@@ -14,7 +14,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
-#include "Runtime/Rendering/ShadowCullData.h"
+#include "Runtime/Rendering/Records/ShadowCullData.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/ShadowMaps.h"
 #include "Runtime/Rendering/ShadowReceiving.h"

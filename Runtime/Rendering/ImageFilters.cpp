@@ -11,7 +11,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"

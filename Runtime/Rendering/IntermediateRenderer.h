@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Objects/LinkedList.h"
 #include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 
 class Camera;
 class GfxBuffer;

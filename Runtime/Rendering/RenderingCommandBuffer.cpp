@@ -14,7 +14,7 @@
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSetup.h"

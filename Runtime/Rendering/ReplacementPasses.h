@@ -13,7 +13,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Shaders/ShaderPassContext.h"

@@ -7,8 +7,8 @@
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/CameraUtil.h"
-#include "Runtime/Rendering/ShadowCullData.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/Rendering/Records/ShadowCullData.h"
 
 namespace
 {
@@ -359,15 +359,4 @@ void CullSpotShadows(IndexList& list, const SceneNode* nodes, const AABB* bounds
         ExtractProjectionPlanes(full, planes);
         return IntersectAABBFrustumFull(info.localAABB, planes);
     });
-}
-
-bool IsObjectWithinShadowRange(const ShadowCullData& data, const AABB& bounds)
-{
-    if (data.useSphereCulling)
-    {
-        if (SqrMagnitude(bounds.GetCenter() - data.shadowCullCenter) < data.shadowCullSquareRadius)
-            return true;
-        return IntersectAABBSphere(bounds, Sphere(data.shadowCullCenter, data.shadowCullRadius));
-    }
-    return InsideOnePlane(bounds, data.shadowCullPlanes[5]);
 }

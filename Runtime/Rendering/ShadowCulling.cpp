@@ -19,7 +19,7 @@
 #include "Runtime/Player/ModuleInterfaces.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/SceneCulling.h"

@@ -16,8 +16,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Rendering/CullingTypes.h"
-#include "Runtime/Rendering/ShadowCullData.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/Rendering/Records/ShadowCullData.h"
 
 class Camera;
 class SharedLightData;
@@ -147,3 +147,8 @@ bool GetSoftShadowsEnabled();
 
 /// Hands the casters to the per-renderer-type culling callbacks that have entries.
 void SendCullingCallbacks(const CullingOutput& casters, const ShadowCullData& cullData);
+
+/// Fills data for the camera at position with the render's replacement and the
+/// camera's scene culling parameters.
+void SetupShadowCullData(const Camera& camera, const Vector3f& position, const ShaderReplaceData& replacement,
+                         const SceneCullingParameters& parameters, ShadowCullData& data);

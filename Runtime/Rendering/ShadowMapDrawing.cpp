@@ -16,7 +16,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/BatchRenderer.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/QSortMT.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
-#include "Runtime/Rendering/ShadowCullData.h"
+#include "Runtime/Rendering/Records/ShadowCullData.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 

@@ -14,7 +14,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"

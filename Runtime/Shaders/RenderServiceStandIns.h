@@ -7,6 +7,6 @@
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Textures/RenderBufferManager.h"

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"

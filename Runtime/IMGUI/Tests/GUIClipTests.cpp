@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/Tests/GUITestSupport.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ImageConversion.h"
 

@@ -39,7 +39,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"

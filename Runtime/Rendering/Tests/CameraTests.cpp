@@ -3,7 +3,7 @@
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"

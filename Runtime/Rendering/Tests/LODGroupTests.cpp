@@ -9,7 +9,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Rendering/RendererScene.h"
 
 namespace

@@ -7,10 +7,11 @@
 
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Geometry/Intersection.h"
-#include "Runtime/Rendering/CameraUtil.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Rendering/SceneCulling.h"
-#include "Runtime/Rendering/ShadowCullData.h"
+#include "Runtime/Rendering/Records/ShadowCullData.h"
 
 // The scene culling of renderer lists and the shadow-caster tests.
 

@@ -7,7 +7,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Rendering/CullingTypes.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 
 class Camera;
 
@@ -47,10 +47,6 @@ struct ShadowCullData
     ShaderReplaceData shaderReplaceData;
 };
 
-/// Fills data for the camera at position with the render's replacement and the
-/// camera's scene culling parameters.
-void SetupShadowCullData(const Camera& camera, const Vector3f& position, const ShaderReplaceData& replacement,
-                         const SceneCullingParameters& parameters, ShadowCullData& data);
 /// Whether a box can cast or receive shadows in the camera's shadow range: inside the
 /// range sphere when one is used, else on the inner side of the far shadow plane.
 bool IsObjectWithinShadowRange(const ShadowCullData& cullData, const AABB& bounds);

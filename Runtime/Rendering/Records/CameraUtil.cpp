@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/CameraUtil.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
-#include "Runtime/Rendering/BuiltinSlots.h"
+#include "Runtime/Rendering/Records/BuiltinSlots.h"
 
 namespace
 {

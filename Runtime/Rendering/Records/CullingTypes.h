@@ -10,8 +10,9 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Simd/Float4.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Records/RendererTypes.h"
 
+class BaseRenderer;
 class Shader;
 
 /// One renderer of a renderer list.

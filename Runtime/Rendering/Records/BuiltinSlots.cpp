@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/BuiltinSlots.h"
+#include "Runtime/Rendering/Records/BuiltinSlots.h"
 
 #include <cstring>
 
