@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
 {

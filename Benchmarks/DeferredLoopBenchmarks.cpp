@@ -33,7 +33,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Records/ShadowCullData.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"

@@ -28,7 +28,7 @@
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Textures/DXTCompression.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/ImageDecoder.h"
 #include "Runtime/Textures/ImageEncoder.h"
 #include "Runtime/Textures/PixelAccess.h"

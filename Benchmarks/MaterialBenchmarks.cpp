@@ -10,7 +10,7 @@
 
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"

@@ -27,7 +27,7 @@
 #include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/Rendering/ShadowMaps.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"

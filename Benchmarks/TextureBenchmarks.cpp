@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Textures/DXTCompression.h"
-#include "Runtime/Textures/Image.h"
-#include "Runtime/Textures/ImageResize.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Textures/Formats/ImageResize.h"
 
 #define STB_DXT_STATIC
 #define STB_DXT_IMPLEMENTATION

@@ -11,7 +11,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 
 // Texture2D.GetPixels32 of a 1024x1024 RGBA texture called from C# (the

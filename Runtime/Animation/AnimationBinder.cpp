@@ -18,7 +18,7 @@
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeQueries.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Textures/DXTCompression.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Textures/Cubemap.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUpload/TextureUploadRingBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 
 class GfxDevice;
 class Object;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/TexEnv.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"

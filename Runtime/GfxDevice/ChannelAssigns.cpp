@@ -51,3 +51,21 @@ void ChannelAssigns::SetRaw(const int8_t channels[kVertexCompCount], uint32_t ta
     m_TargetMap = targetMap;
     m_SourceMap = sourceMap;
 }
+
+ShaderChannel GetShaderChannelFromName(const OrvelStr& name)
+{
+    static const char* const kChannelNames[kShaderChannelCount] = {"VERTEX",    "NORMAL",    "COLOR",     "TEXCOORD",
+                                                                   "TEXCOORD1", "TEXCOORD2", "TEXCOORD3", "TANGENT"};
+    OrvelStr upper(name);
+    for (char& c : upper)
+    {
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    }
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        if (upper == kChannelNames[channel])
+            return (ShaderChannel)channel;
+    }
+    return kShaderChannelNone;
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 /// Which shader channel feeds each vertex component of the device's layout.
@@ -31,3 +32,7 @@ private:
     uint32_t m_SourceMap;
     int8_t m_Channels[kVertexCompCount];
 };
+
+/// The shader channel a vertex input name stands for, after ASCII upper-casing:
+/// "VERTEX" 0 ... "TANGENT" 7; -1 (kShaderChannelNone) for any other name.
+ShaderChannel GetShaderChannelFromName(const OrvelStr& name);

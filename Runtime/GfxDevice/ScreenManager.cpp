@@ -5,7 +5,7 @@
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"

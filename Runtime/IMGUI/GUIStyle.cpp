@@ -22,14 +22,14 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 using TextRendering::Font;
 
@@ -54,7 +54,7 @@ using IMGUI::Resolve;
 
 const char* const kBuiltinMatrixNames[] = {
 #define BUILTIN_MATRIX(name) name,
-#include "Runtime/GfxDevice/BuiltinShaderParams.inc"
+#include "Runtime/Shaders/Names/BuiltinShaderParams.inc"
 };
 
 /// The built-in matrix slot of "_GUIClipTextureMatrix".

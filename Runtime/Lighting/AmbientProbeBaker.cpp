@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -20,7 +20,7 @@
 #include "Runtime/Rendering/CameraRender.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -18,8 +18,8 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPassContext.h"

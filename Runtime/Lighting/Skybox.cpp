@@ -1,7 +1,7 @@
 #include "Runtime/Lighting/Skybox.h"
 
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Textures/BuiltinTextures.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/ImageEncoder.h"
 #include "Runtime/Textures/Texture.h"
 

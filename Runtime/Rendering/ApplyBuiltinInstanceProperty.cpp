@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/ApplyBuiltinInstanceProperty.h"
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/SphericalHarmonics.h"

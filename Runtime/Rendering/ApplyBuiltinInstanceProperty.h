@@ -6,7 +6,7 @@
 // spherical-harmonics constants written through it.
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 
 class GfxDevice;
 class SphericalHarmonicsL2;

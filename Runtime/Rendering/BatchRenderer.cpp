@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderSetup.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace

@@ -23,12 +23,12 @@
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/OrvelPropertySheetTransfer.h"
 #include "Runtime/Shaders/RenderServiceStandIns.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 
 template<>
 struct SerializeTraits<RenderTextureReference>

@@ -20,7 +20,7 @@
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderStandIns.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 
 namespace

@@ -20,7 +20,7 @@
 #include "Runtime/Rendering/Records/BuiltinSlots.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 

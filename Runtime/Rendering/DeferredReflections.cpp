@@ -23,7 +23,7 @@
 #include "Runtime/Rendering/DeferredLighting.h"
 #include "Runtime/Rendering/DeferredShared.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"

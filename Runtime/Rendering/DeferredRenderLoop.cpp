@@ -35,7 +35,7 @@
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/Rendering/Records/ShadowCullData.h"
 #include "Runtime/Rendering/ShadowReceiving.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"

@@ -3,7 +3,7 @@
 // screen-space map), the values a pass samples them with, and the release of
 // what the loop obtained.
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/ActiveLights.h"

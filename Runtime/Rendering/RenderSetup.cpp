@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/RenderSetup.h"
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -11,9 +11,9 @@
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType)

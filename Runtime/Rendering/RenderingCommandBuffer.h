@@ -16,7 +16,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GrowableBuffer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 
 class Mesh;
 class RenderTexture;

@@ -8,7 +8,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Geometry/Intersection.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

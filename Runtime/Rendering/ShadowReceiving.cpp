@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -16,7 +16,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/ShadowCulling.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Runtime/Mono/MonoString.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 
 struct ICallString;
 

@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectTransfer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 #include "Runtime/Shaders/Lumora/ParseShader.h"

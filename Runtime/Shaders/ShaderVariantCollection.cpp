@@ -18,7 +18,7 @@
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Lumora/Program.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace

@@ -13,7 +13,7 @@
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeVectorMap.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextRendering/DynamicFontData.h"

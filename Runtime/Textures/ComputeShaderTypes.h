@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/TransferFlags.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 
 namespace computeshader
 {

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Textures/CubemapFiltering.h"
-#include "Runtime/Textures/DXTCompression.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
 #include "Runtime/Textures/PixelAccess.h"
 
 namespace

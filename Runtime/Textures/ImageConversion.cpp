@@ -7,8 +7,8 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Textures/Blitter.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Blitter.h"
+#include "Runtime/Textures/Formats/Image.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include "Runtime/Math/ColorUtility.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 class ImageReference;
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 struct png_struct_def;
 struct png_info_def;

@@ -7,7 +7,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/JpegDataManagers.h"
 
 // The functions here that call setjmp hold no objects with destructors: a

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 class ImageReference;
 

@@ -5,8 +5,8 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Textures/DXTCompression.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/ImageDecoder.h"
 #include "Runtime/Textures/Texture2D.h"
 

@@ -4,7 +4,7 @@
 // compressed to DXT. Data that decodes as neither gives the 8x8 error image.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 class Texture2D;
 class ImageReference;

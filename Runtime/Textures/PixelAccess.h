@@ -10,7 +10,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 class ImageReference;
 

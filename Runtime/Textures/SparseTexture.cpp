@@ -11,8 +11,8 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Textures/Image.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormatSupport.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectImplement.h"
@@ -16,7 +17,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Textures/DXTCompression.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
 
 namespace
 {

@@ -46,7 +46,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/UI/Tests/UIDefaultShader.h"
 #include "Runtime/Lighting/Tests/CubeShaders.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/InMemorySerialization.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 
 namespace
 {

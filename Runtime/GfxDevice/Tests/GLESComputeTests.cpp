@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 
 // Compute buffers, random-write targets and memory barriers of the GL core device.
 

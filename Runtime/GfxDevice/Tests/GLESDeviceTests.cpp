@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
@@ -27,7 +27,7 @@
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 
 // The GL core device's state and render-target operations on the recording GL.
 

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
 #include "Runtime/GfxDevice/gles/TextureUploadGLES.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 // Texture uploads of the GL core device on the recording GL.
 

@@ -15,9 +15,9 @@
 #include "Runtime/GfxDevice/gles/RenderSurfacesGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Textures/Blitter.h"
-#include "Runtime/Textures/Image.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/Blitter.h"
+#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
 {

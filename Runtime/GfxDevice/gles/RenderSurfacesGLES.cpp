@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
 #include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
 {

@@ -8,14 +8,15 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormatSupport.h"
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/gles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/gles/RenderSurfacesGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
-#include "Runtime/Textures/Blitter.h"
-#include "Runtime/Textures/DXTCompression.h"
-#include "Runtime/Textures/Image.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/Blitter.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/IMGUI/DrawGUITexture.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/IMGUI/Tests/GUIDrawTestSupport.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"

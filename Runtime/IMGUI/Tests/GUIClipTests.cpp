@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"

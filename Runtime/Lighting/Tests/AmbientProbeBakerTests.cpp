@@ -17,7 +17,7 @@
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/SphericalHarmonics.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 
 namespace
 {

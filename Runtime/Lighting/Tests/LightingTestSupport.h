@@ -9,7 +9,7 @@
 #include <cmath>
 #include <string>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -27,8 +27,8 @@
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace lightingtests

@@ -26,7 +26,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ScriptingStringToProperty.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Textures/ComputeBuffer.h"

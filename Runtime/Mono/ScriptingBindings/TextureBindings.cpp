@@ -26,11 +26,11 @@
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTargetsFromScript.h"
 #include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
 {

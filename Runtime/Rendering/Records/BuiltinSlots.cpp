@@ -6,12 +6,12 @@ namespace
 {
 const char* const kVectorNames[] = {
 #define BUILTIN_VECTOR(name) name,
-#include "Runtime/GfxDevice/BuiltinShaderParams.inc"
+#include "Runtime/Shaders/Names/BuiltinShaderParams.inc"
 #undef BUILTIN_VECTOR
 };
 const char* const kMatrixNames[] = {
 #define BUILTIN_MATRIX(name) name,
-#include "Runtime/GfxDevice/BuiltinShaderParams.inc"
+#include "Runtime/Shaders/Names/BuiltinShaderParams.inc"
 #undef BUILTIN_MATRIX
 };
 

@@ -6,7 +6,7 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace

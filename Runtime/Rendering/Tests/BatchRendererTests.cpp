@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/BatchRenderer.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 // The batch renderer and its caches on the recording device.

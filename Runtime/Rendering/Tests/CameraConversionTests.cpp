@@ -10,7 +10,7 @@
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace

@@ -19,7 +19,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Textures/GraphicsHelper.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Tests/ImageCodecFixtures.h"
 
 // A camera rendered on the GL core device over Mesa's software rasteriser.

@@ -18,7 +18,7 @@
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include <vector>
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
 using namespace lightingtests;

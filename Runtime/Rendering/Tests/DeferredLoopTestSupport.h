@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Lighting/ActiveLights.h"

@@ -38,7 +38,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 #include "Runtime/Textures/GraphicsHelper.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 
 namespace
 {

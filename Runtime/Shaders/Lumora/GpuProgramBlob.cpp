@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 
 namespace
 {

@@ -16,8 +16,9 @@
 #include <string>
 
 #include "Runtime/Core/Allocator/BaseAllocator.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/LumoraGrammarTypes.h"
 #include "Runtime/Shaders/Lumora/LumoraLexer.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"

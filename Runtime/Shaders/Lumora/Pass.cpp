@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 #include "Runtime/Shaders/Lumora/Program.h"

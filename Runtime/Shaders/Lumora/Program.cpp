@@ -6,10 +6,10 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/STLAllocator.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 
 namespace

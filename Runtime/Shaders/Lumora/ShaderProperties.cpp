@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
@@ -13,10 +13,10 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 
 namespace Lumora
 {

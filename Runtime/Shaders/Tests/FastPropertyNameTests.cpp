@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
 using Lumora::FastPropertyName;

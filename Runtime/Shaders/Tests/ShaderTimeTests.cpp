@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Player/TimeManager.h"

@@ -6,7 +6,8 @@
 
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Textures/DXTCompression.h"
+#include "Runtime/GfxDevice/TextureFormatSupport.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
 
 namespace
 {

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormatSupport.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
 {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Textures/DXTCompression.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/Tests/FakeCrunch.h"
-#include "Runtime/Textures/TextureOp.h"
+#include "Runtime/Textures/Formats/TextureOp.h"
 
 using texturetests::FakeCrunch;
 using texturetests::WriteFakeCrunch;

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 
 namespace texturetests
 {

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
 {

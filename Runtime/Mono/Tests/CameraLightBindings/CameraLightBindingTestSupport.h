@@ -24,8 +24,8 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 
 class CameraLightBindingTest : public CameraTest
 {

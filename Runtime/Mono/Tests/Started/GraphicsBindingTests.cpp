@@ -23,7 +23,7 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 

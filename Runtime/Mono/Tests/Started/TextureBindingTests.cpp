@@ -37,7 +37,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"

@@ -11,7 +11,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
-#include "Runtime/Textures/DXTCompression.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Textures/DXTCompression.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
 
 namespace
 {

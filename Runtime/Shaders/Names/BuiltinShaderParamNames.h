@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Runtime/Core/Strings/OrvelString.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 // The names of the built-in shader parameters: values the device keeps in its
 // own tables (light data, camera matrices, stock textures) instead of a
@@ -41,7 +39,3 @@ int GetBuiltinParamLookupSize(int list);
 
 /// The base names of the built-in arrays ("orvel_LightColor" and the others).
 bool IsBuiltinArrayName(const char* name);
-
-/// The shader channel a vertex input name stands for, after ASCII upper-casing:
-/// "VERTEX" 0 ... "TANGENT" 7; -1 (kShaderChannelNone) for any other name.
-ShaderChannel GetShaderChannelFromName(const OrvelStr& name);

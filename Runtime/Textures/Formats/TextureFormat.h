@@ -143,11 +143,6 @@ inline bool IsPowerOfTwoOrZeroTextureSize(int size)
     return size >= 0 && (size & (size - 1)) == 0;
 }
 
-/// Whether the device accepts a size that is not a power of two.
-bool IsNPOTTextureAllowed(bool hasMipMap);
-/// The smallest size the device and the format accept that is not below size.
-int GetNextAllowedTextureSize(int size, bool hasMipMap, TextureFormat format);
-
 /// The mip level of a source to read when filling a destination of another size.
 int SourceMipLevelForBlit(int srcWidth, int srcHeight, int dstWidth, int dstHeight);
 

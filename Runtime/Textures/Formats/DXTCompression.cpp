@@ -1,4 +1,4 @@
-#include "Runtime/Textures/DXTCompression.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,8 +7,7 @@
 #include "Platform/Crunch/Crunch.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Textures/StbDxt.h"
+#include "Runtime/Textures/Formats/StbDxt.h"
 
 namespace
 {
@@ -100,13 +99,6 @@ void LogCrunchError(const char* message)
 {
     DebugStringToFile(message, 0, __FILE__, __LINE__, 1);
 }
-}
-
-bool NeedToDecompressTextureFormat(TextureFormat format)
-{
-    if (!IsCompressedTextureFormat(format))
-        return false;
-    return !GetGraphicsCaps().supportsTextureFormat[format];
 }
 
 void PrintWarningAboutDecompressingTexture(TextureFormat format)

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 
 namespace Lumora
 {

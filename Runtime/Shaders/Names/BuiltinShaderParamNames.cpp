@@ -1,29 +1,28 @@
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 namespace
 {
 const char* const kInstanceMatrixNames[] = {
 #define BUILTIN_INSTANCE_MATRIX(name) name,
-#include "Runtime/GfxDevice/BuiltinShaderParams.inc"
+#include "Runtime/Shaders/Names/BuiltinShaderParams.inc"
 };
 const char* const kMatrixNames[] = {
 #define BUILTIN_MATRIX(name) name,
-#include "Runtime/GfxDevice/BuiltinShaderParams.inc"
+#include "Runtime/Shaders/Names/BuiltinShaderParams.inc"
 };
 const char* const kVectorNames[] = {
 #define BUILTIN_VECTOR(name) name,
-#include "Runtime/GfxDevice/BuiltinShaderParams.inc"
+#include "Runtime/Shaders/Names/BuiltinShaderParams.inc"
 };
 const char* const kTexEnvNames[] = {
 #define BUILTIN_TEXENV(name) name,
-#include "Runtime/GfxDevice/BuiltinShaderParams.inc"
+#include "Runtime/Shaders/Names/BuiltinShaderParams.inc"
 };
 
 static_assert(sizeof(kInstanceMatrixNames) / sizeof(kInstanceMatrixNames[0]) == kShaderInstanceMatrixCount, "table");
@@ -44,11 +43,11 @@ struct SynonymRow
 };
 const SynonymRow kMatrixSynonyms[] = {
 #define BUILTIN_MATRIX_SYNONYM(name, slot) {name, slot},
-#include "Runtime/GfxDevice/BuiltinShaderParams.inc"
+#include "Runtime/Shaders/Names/BuiltinShaderParams.inc"
 };
 const SynonymRow kVectorSynonyms[] = {
 #define BUILTIN_VECTOR_SYNONYM(name, slot) {name, slot},
-#include "Runtime/GfxDevice/BuiltinShaderParams.inc"
+#include "Runtime/Shaders/Names/BuiltinShaderParams.inc"
 };
 
 /// One sorted list of (name, slot) per table.
@@ -213,22 +212,4 @@ bool IsBuiltinArrayName(const char* name)
             return true;
     }
     return false;
-}
-
-ShaderChannel GetShaderChannelFromName(const OrvelStr& name)
-{
-    static const char* const kChannelNames[kShaderChannelCount] = {"VERTEX",    "NORMAL",    "COLOR",     "TEXCOORD",
-                                                                   "TEXCOORD1", "TEXCOORD2", "TEXCOORD3", "TANGENT"};
-    OrvelStr upper(name);
-    for (char& c : upper)
-    {
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    }
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-    {
-        if (upper == kChannelNames[channel])
-            return (ShaderChannel)channel;
-    }
-    return kShaderChannelNone;
 }

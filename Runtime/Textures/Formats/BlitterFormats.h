@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Textures/Half.h"
+#include "Runtime/Textures/Formats/Half.h"
 
 namespace prcore
 {

@@ -4,8 +4,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
-#include "Runtime/Textures/Image.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 /// The reference-counted pixel store of a texture: image after image, each a
 /// whole mip chain, then one spare pixel (none for compressed formats).
@@ -65,4 +65,4 @@ struct TextureData
     void Reset();
 };
 
-#include "Runtime/Textures/TextureOp.h"
+#include "Runtime/Textures/Formats/TextureOp.h"

@@ -1,7 +1,7 @@
 // The resampler library, compiled here so that its scratch memory goes
 // through the engine's allocation hooks instead of malloc.
 
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 
 #define STBIR_MALLOC(size, context) stbAllocImpl((size), (context))
 #define STBIR_FREE(ptr, context) stbFreeImpl((ptr), (context))
@@ -19,7 +19,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "Runtime/Textures/ImageResize.h"
+#include "Runtime/Textures/Formats/ImageResize.h"
 
 bool ResizeImagePixels(const ImageResizeRequest& request)
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Textures/Blitter.h"
+#include "Runtime/Textures/Formats/Blitter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Textures/BlitterFormats.h"
+#include "Runtime/Textures/Formats/BlitterFormats.h"
 
 namespace prcore
 {

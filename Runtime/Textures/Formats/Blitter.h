@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Textures/Half.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Half.h"
+#include "Runtime/Textures/Formats/Image.h"
 
 namespace prcore
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 
 class SharedTextureData;
 struct TextureData;

@@ -1,12 +1,12 @@
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Textures/Blitter.h"
-#include "Runtime/Textures/ImageResize.h"
+#include "Runtime/Textures/Formats/Blitter.h"
+#include "Runtime/Textures/Formats/ImageResize.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-#include "Runtime/Textures/StbDxt.h"
+#include "Runtime/Textures/Formats/StbDxt.h"
 
 void CompressDXTBlock(unsigned char* dest, const unsigned char* rgba, bool withAlpha, bool dither)
 {

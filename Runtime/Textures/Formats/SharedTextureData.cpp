@@ -1,9 +1,9 @@
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Textures/DXTCompression.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
 
 SharedTextureData::SharedTextureData(MemLabelIdentifier label)
     : ThreadSharedObject(label)

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 /// The interpolated alpha block of DXT5: two alphas, then 48 bits of 3-bit indices.
 struct DXTAlphaBlock3BitLinear
@@ -13,8 +13,6 @@ struct DXTAlphaBlock3BitLinear
     uint8_t stuff[6];
 };
 
-/// True when the format is compressed and the device does not sample it.
-bool NeedToDecompressTextureFormat(TextureFormat format);
 /// Prints the console line naming the format family that gets decompressed.
 void PrintWarningAboutDecompressingTexture(TextureFormat format);
 

@@ -1,4 +1,4 @@
-#include "Runtime/Textures/Half.h"
+#include "Runtime/Textures/Formats/Half.h"
 
 namespace
 {

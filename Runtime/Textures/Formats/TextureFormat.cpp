@@ -1,6 +1,4 @@
-#include "Runtime/Textures/TextureFormat.h"
-
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 #include <algorithm>
 
@@ -299,24 +297,6 @@ TextureColorSpace ColorSpaceToTextureColorSpace(BuildTargetPlatform platform, Co
 ColorSpace TextureColorSpaceToColorSpace(TextureColorSpace colorSpace)
 {
     return colorSpace == kTexColorSpaceLinear ? kLinearColorSpace : kGammaColorSpace;
-}
-
-bool IsNPOTTextureAllowed(bool hasMipMap)
-{
-    const int support = GetGraphicsCaps().npotSupport;
-    return hasMipMap ? support == 2 : support >= 1;
-}
-
-int GetNextAllowedTextureSize(int size, bool hasMipMap, TextureFormat format)
-{
-    const int multiple = GetTextureSizeAllowedMultiple(format);
-    size = (size + multiple - 1) & ~(multiple - 1);
-    if (IsNPOTTextureAllowed(hasMipMap))
-        return size;
-    int power = 1;
-    while (power < size && power < (1 << 30))
-        power <<= 1;
-    return power;
 }
 
 int SourceMipLevelForBlit(int srcWidth, int srcHeight, int dstWidth, int dstHeight)

@@ -1,12 +1,12 @@
-#include "Runtime/Textures/TextureOp.h"
+#include "Runtime/Textures/Formats/TextureOp.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Textures/DXTCompression.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/DXTCompression.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "Runtime/Core/Allocator/STLAllocator.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
 #include "Runtime/Serialize/SmallerCString.h"
-#include "Runtime/Shaders/ShaderKeywordSet.h"
+#include "Runtime/Shaders/Names/ShaderKeywordSet.h"
 
 namespace
 {

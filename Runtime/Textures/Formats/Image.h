@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 struct ColorRGBA32;
 
