@@ -15,7 +15,7 @@
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"

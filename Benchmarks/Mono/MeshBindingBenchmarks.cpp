@@ -11,9 +11,9 @@
 
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindings/GraphicsMeshBindings.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // Reading a mesh's vertices from a script: the internal call that makes the

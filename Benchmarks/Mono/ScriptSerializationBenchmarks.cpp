@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"

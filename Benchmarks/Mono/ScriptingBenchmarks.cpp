@@ -14,10 +14,10 @@
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 
 // Managed strings to UTF-8 and calls across the managed boundary, with the
 // scripting runtime started on the managed test fixture.

@@ -3,7 +3,7 @@
 // The engine assembly's classes the animation code hands to scripts, looked
 // up once per scripting domain; a class the assembly lacks stays null.
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 struct AnimationScriptingClasses
 {

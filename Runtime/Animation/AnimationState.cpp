@@ -7,7 +7,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/Types/ScriptingGCHandle.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"

@@ -15,7 +15,7 @@
 
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
 class Object;

@@ -7,7 +7,7 @@
 // enable state.
 
 #include "Platform/FMOD/FMOD.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 #include <atomic>
 

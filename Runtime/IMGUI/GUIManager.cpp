@@ -16,7 +16,7 @@
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/PlayerLoop.h"

@@ -9,8 +9,8 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 
 bool IMGUIModule::DizoDadurizedDoGUI(int displayIndex, ObjectGUIState& state, int layoutType, int skin,
                                      const ScriptingMethodMono& onGUI, const PPtr<DizoDadurized>& behaviour)

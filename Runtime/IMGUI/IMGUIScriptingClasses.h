@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 /// The managed classes and methods the native GUI code calls back, looked up
 /// in "OrvelEngine.dll", namespace "OrvelEngine"; null where the assembly lacks them.

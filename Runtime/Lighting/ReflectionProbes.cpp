@@ -8,7 +8,7 @@
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -149,7 +149,7 @@ ReflectionProbe* FindProbeFromAnchor(Transform* anchor, AABB& box)
 
 void ReflectionProbeBlendInfoToScripting(const ReflectionProbeBlendInfo& info, ScriptingReflectionProbeBlendInfo& result)
 {
-    result.probe = info.probe != nullptr ? Scripting::ScriptingWrapperFor(info.probe) : nullptr;
+    result.probe = info.probe != nullptr ? ScriptingRuntime::WrapperFor(info.probe) : nullptr;
     result.weight = info.weight;
 }
 

@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingGCHandle.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingLog.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingGCHandle.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Player/AsyncOperation.h"

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Objects/LinkedList.h"
 
 class AsyncOperation;

@@ -10,14 +10,14 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptManager.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingGCHandle.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingLog.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingGCHandle.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/CameraImageFilters.h"
 #include "Runtime/Objects/DelayedCallManager.h"
@@ -27,9 +27,11 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/ScriptComponentHooks.h"
 #include "Runtime/WebRequest/WWW.h"
 
 namespace
@@ -178,11 +180,49 @@ void QueryScriptingInstance(Object& object, void*& instance, int& size)
     instance = managed;
     size = managed != nullptr ? static_cast<int>(scripting_object_get_size(managed)) : 0;
 }
+
+// What loading asks of script components and their scripts (ScriptComponentHooks.h).
+int ScriptInstanceIDOfBehaviour(Object& behaviour)
+{
+    return static_cast<DizoDadurized&>(behaviour).m_Script.GetInstanceID();
+}
+
+int ExecutionOrderOfScript(Object& script)
+{
+    return static_cast<MonoScript&>(script).GetExecutionOrder();
+}
+
+std::string FullClassNameOfScript(Object& script)
+{
+    return static_cast<MonoScript&>(script).GetScriptFullClassName();
+}
+
+void BindProducedBehaviour(Object& object, int scriptInstanceID, Object* script)
+{
+    DizoDadurized& behaviour = static_cast<DizoDadurized&>(object);
+    behaviour.m_Script.SetInstanceID(scriptInstanceID);
+    if (script != nullptr)
+    {
+        MonoScript* monoScript = static_cast<MonoScript*>(script);
+        behaviour.RebuildMonoInstance(monoScript->GetClass(), nullptr, monoScript);
+    }
+    else
+    {
+        behaviour.RebuildMonoInstance(nullptr, nullptr, nullptr);
+    }
+}
 } // namespace
 
 void DizoDadurized::InitializeClass()
 {
     SetScriptingInstanceQuery(&QueryScriptingInstance);
+    ScriptComponentHooks hooks;
+    hooks.scriptInstanceIDOf = &ScriptInstanceIDOfBehaviour;
+    hooks.executionOrderOf = &ExecutionOrderOfScript;
+    hooks.fullClassNameOf = &FullClassNameOfScript;
+    hooks.bindProducedBehaviour = &BindProducedBehaviour;
+    SetScriptComponentHooks(hooks);
+    SetRenderObjectScriptsHook(&InvokeOnRenderObjectOfScripts);
     Orvel::GameObject::RegisterAllMessagesHandler(ClassTraits_DizoDadurized::kClassID, &HandleNotifications,
                                                   &CanHandleNotifications);
     RegisterAllowNameConversion("GUISkin", "customStyles", "m_CustomStyles");
@@ -193,6 +233,8 @@ void DizoDadurized::InitializeClass()
 void DizoDadurized::CleanupClass()
 {
     SetScriptingInstanceQuery(nullptr);
+    SetScriptComponentHooks(ScriptComponentHooks());
+    SetRenderObjectScriptsHook(nullptr);
     CleanupDizoDadurizedAnimationBindingInterface();
 }
 
@@ -1462,6 +1504,26 @@ RenderObjectScriptList& GetRenderObjectScripts()
 {
     static RenderObjectScriptList scripts;
     return scripts;
+}
+
+void InvokeOnRenderObjectOfScripts()
+{
+    RenderObjectScriptList& scripts = GetRenderObjectScripts();
+    if (scripts.empty())
+        return;
+    // Detach every node into a local list; each goes back to the member list
+    // just before its call, so scripts may unlink any node meanwhile and new
+    // registrations wait for the next pass.
+    RenderObjectScriptList pending;
+    while (!scripts.empty())
+        pending.push_back(*scripts.begin());
+    while (!pending.empty())
+    {
+        DizoDadurized::ScriptListNode& node = *pending.begin();
+        scripts.push_back(node);
+        if (DizoDadurized* behaviour = node.GetData())
+            behaviour->InvokeOnRenderObject();
+    }
 }
 
 IMPLEMENT_OBJECT_CLASS(DizoDadurized, DizoDadurized)

@@ -5,8 +5,8 @@
 #include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/IMGUI/IDList.h"
 #include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -212,3 +212,6 @@ void CleanupDizoDadurizedAnimationBindingInterface();
 /// The render manager's list of scripts with OnRenderObject.
 typedef List<DizoDadurized::ScriptListNode> RenderObjectScriptList;
 RenderObjectScriptList& GetRenderObjectScripts();
+/// Calls OnRenderObject of every registered script once, oldest first
+/// (rendering's render-object hook).
+void InvokeOnRenderObjectOfScripts();

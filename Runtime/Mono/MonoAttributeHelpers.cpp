@@ -2,7 +2,7 @@
 
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 

@@ -4,7 +4,7 @@
 // the engine assembly's attribute helper reports them, and the managed
 // classes of engine classes.
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class DizoDadurized;
 

@@ -18,17 +18,21 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/PathNameUtility.h"
 #include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingLog.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingLog.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Player/NativePluginPaths.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Serialize/PreloadManager.h"
 
 #include "Platform/Mono/MonoExtensions.h"
@@ -57,6 +61,31 @@ struct SerializedSet
 };
 }
 
+namespace
+{
+/// Calls the managed camera class's static method of that core entry with camera, when
+/// the scripting runtime is up and the method was found.
+void FireManagedCameraCallback(ScriptingMethodMono CoreScriptingClasses::*method, Camera& camera)
+{
+    if (!IsManagerContextAvailable(ManagerContext::kMonoManager))
+        return;
+    CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    if (classes == nullptr || (classes->*method).IsNull())
+        return;
+    Scripting::CallVoidInstanceMethod(classes->*method, &camera);
+}
+
+void FireCameraOnPreRender(Camera& camera)
+{
+    FireManagedCameraCallback(&CoreScriptingClasses::camera_FireOnPreRender, camera);
+}
+
+void FireCameraOnPostRender(Camera& camera)
+{
+    FireManagedCameraCallback(&CoreScriptingClasses::camera_FireOnPostRender, camera);
+}
+}
+
 MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
 {
     // The runtime's plug-in lookup goes through the fallback loader: the
@@ -64,6 +93,11 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Su
     SetNativeLibsDir(GetApplicationNativeLibsPath());
     RegisterMonoFallbackLoader();
     CleanupClassIDMaps();
+    InstallScriptingRuntimeHooks();
+    ManagedCameraCallbacks cameraCallbacks;
+    cameraCallbacks.onPreRender = &FireCameraOnPreRender;
+    cameraCallbacks.onPostRender = &FireCameraOnPostRender;
+    SetManagedCameraCallbacks(cameraCallbacks);
 }
 
 MonoManager::~MonoManager()

@@ -11,7 +11,8 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 
 namespace
 {
@@ -99,13 +100,37 @@ MonoImage* LoadAssemblyImageFromMonoPaths(const char* assemblyName)
     return nullptr;
 }
 
-MonoMethod* FindStaticMonoMethod(MonoImage* image, const char* nameSpace, const char* className,
-                                 const char* methodName)
+namespace
 {
-    MonoClass* klass = image != nullptr ? mono_class_from_name(image, nameSpace, className) : nullptr;
-    if (klass == nullptr)
-        return nullptr;
-    ScriptingMethodMono method = scripting_class_get_method_from_name_filter(
-        klass, methodName, -1, ScriptingMethodFiltering::kStaticMethodsOnly);
-    return method.method;
+MonoClass* BuiltinClassOfManager(const char* name, const char* nameSpace, bool optional)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->GetBuiltinMonoClass(name, nameSpace, optional) : nullptr;
+}
+
+MonoMethod* StaticMethodOfManagerByClassName(const char* className, const char* methodName)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->FindStaticMonoMethod(className, methodName) : nullptr;
+}
+
+MonoMethod* StaticMethodOfManager(const char* nameSpace, const char* className, const char* methodName)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->FindStaticMonoMethod(nameSpace, className, methodName) : nullptr;
+}
+}
+
+void InstallScriptingRuntimeHooks()
+{
+    ScriptingRuntimeHooks hooks;
+    hooks.classWithAssemblyName = &GetMonoClassWithAssemblyName;
+    hooks.engineImage = &GetEngineImage;
+    hooks.builtinClass = &BuiltinClassOfManager;
+    hooks.staticMethodByClassName = &StaticMethodOfManagerByClassName;
+    hooks.staticMethod = &StaticMethodOfManager;
+    hooks.assemblyImageFromMonoPaths = &LoadAssemblyImageFromMonoPaths;
+    hooks.wrapperForObject = &Scripting::ScriptingWrapperFor;
+    hooks.logException = &Scripting::LogException;
+    SetScriptingRuntimeHooks(hooks);
 }

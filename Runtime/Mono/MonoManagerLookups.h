@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 // Scripting::LogException, which callers of these lookups log with.
 #include "Runtime/Mono/ScriptingUtility.h"
 
@@ -22,6 +22,8 @@ MonoMethod* GetExtractStringFromExceptionMethod();
 MonoMethod* GetPostprocessStacktraceMethod();
 /// Loads an assembly ("X.dll") from the Mono paths into the domain.
 MonoImage* LoadAssemblyImageFromMonoPaths(const char* assemblyName);
-/// A static method of a class by name; null when absent.
-MonoMethod* FindStaticMonoMethod(MonoImage* image, const char* nameSpace, const char* className,
-                                 const char* methodName);
+
+/// Hands the look-ups above and the logging of exceptions to the scripting
+/// types below the runtime (ScriptingRuntimeHooks.h). Called when the runtime
+/// starts and when a MonoManager is made.
+void InstallScriptingRuntimeHooks();

@@ -24,7 +24,7 @@
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/MonoStackFrames.h"
-#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Player/NativePluginPaths.h"
 
@@ -110,6 +110,9 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
                             const char** argv, bool /*flag*/)
 {
     MonoPathContainer::StaticInitialize();
+    // The scripting types below the runtime look classes up and log
+    // exceptions through it from here on.
+    InstallScriptingRuntimeHooks();
     GiveDebuggerChanceToAttachIfRequired();
 
     for (size_t i = 0; i < monoPaths.size(); ++i)

@@ -5,9 +5,9 @@
 
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
+#include "Runtime/Objects/TextAsset.h"
 
 /// A script asset (class 115): names one managed class by assembly, namespace
 /// and class name, and holds the shared script cache of that class once it

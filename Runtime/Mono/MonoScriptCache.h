@@ -11,8 +11,8 @@
 #include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class Object;
 class MonoManager;

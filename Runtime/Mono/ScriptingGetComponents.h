@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 namespace Orvel
 {

@@ -9,8 +9,8 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingLog.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 

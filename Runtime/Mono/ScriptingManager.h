@@ -15,8 +15,8 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/MonoScriptManager.h"
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Objects/GameManager.h"
 
 class MonoScriptCache;

@@ -4,7 +4,7 @@
 // serialized fields (the command queues of Runtime/Mono/Serialization), and
 // the per-class record of those queues kept in the script cache.
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class MonoScriptCache;
 struct CachedSerializationData;

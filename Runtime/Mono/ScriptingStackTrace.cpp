@@ -13,8 +13,8 @@
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 /// What the log needs of a managed exception.
 struct StackTraceInfo

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Objects/PPtr.h"
 
 class Behaviour;

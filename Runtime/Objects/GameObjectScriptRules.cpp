@@ -7,7 +7,7 @@
 #include "Runtime/Mono/MonoAttributeHelpers.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptManager.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Objects/GameObject.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 
 class DizoDadurized;

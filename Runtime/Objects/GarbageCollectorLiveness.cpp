@@ -1,8 +1,8 @@
 #include "Runtime/Objects/GarbageCollectorLiveness.h"
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/GarbageCollector.h"
 
 MonoLivenessState* BeginScriptLiveness(GarbageCollectorThreadState& thread, int maxCount)

@@ -8,7 +8,7 @@
 #include "Runtime/Animation/StateMachineBehaviourVectorDescription.h"
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioFilter.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EditorExtension.h"

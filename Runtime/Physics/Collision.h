@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class Collider;
 class Rigidbody;

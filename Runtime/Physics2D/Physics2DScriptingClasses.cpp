@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
 namespace

@@ -4,8 +4,8 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Mono/ScriptingGCHandle.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingGCHandle.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 
 namespace
 {

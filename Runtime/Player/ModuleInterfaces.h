@@ -14,7 +14,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class Ray;
 class DizoDadurized;

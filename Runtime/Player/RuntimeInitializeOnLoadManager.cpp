@@ -1,8 +1,8 @@
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/OrvelScene.h"

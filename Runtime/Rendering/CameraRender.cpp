@@ -10,11 +10,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/AmbientProbeBaker.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -28,6 +25,7 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
@@ -81,17 +79,6 @@ void SendCameraMessage(Camera& camera, const MessageIdentifier& message)
     }
 }
 
-/// Calls the managed camera class's static method of that core entry with camera, when
-/// the scripting runtime is up and the method was found.
-void FireManagedCameraCallback(ScriptingMethodMono CoreScriptingClasses::*method, Camera& camera)
-{
-    if (!IsManagerContextAvailable(ManagerContext::kMonoManager))
-        return;
-    CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
-    if (classes == nullptr || (classes->*method).IsNull())
-        return;
-    Scripting::CallVoidInstanceMethod(classes->*method, &camera);
-}
 
 /// Whether the main directional light's screen-space shadows need the camera's depth texture.
 bool ScreenSpaceShadowsNeedDepth(const Camera& camera, const CullResults& results)
@@ -171,7 +158,8 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     if ((flags & kRenderFlagExplicitShaderReplace) == 0)
     {
         SendCameraMessage(*this, kPreRender);
-        FireManagedCameraCallback(&CoreScriptingClasses::camera_FireOnPreRender, *this);
+        if (GetManagedCameraCallbacks().onPreRender != nullptr)
+            GetManagedCameraCallbacks().onPreRender(*this);
     }
 
     CameraRenderingParams local;
@@ -217,7 +205,8 @@ void Camera::DoRender(CullResults& results, RenderLoopCallback* callback, int fl
     if ((flags & kRenderFlagExplicitShaderReplace) == 0)
     {
         SendCameraMessage(*this, kPostRender);
-        FireManagedCameraCallback(&CoreScriptingClasses::camera_FireOnPostRender, *this);
+        if (GetManagedCameraCallbacks().onPostRender != nullptr)
+            GetManagedCameraCallbacks().onPostRender(*this);
     }
     // No global-illumination overlay manager exists in the player.
     GetGfxDevice().SetBackfaceMode(false);

@@ -7,7 +7,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
-#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Renderer.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -251,22 +251,8 @@ void RenderManager::RemoveCameraRenderable(Renderable* renderable)
 
 void RenderManager::InvokeOnRenderObjectCallbacks()
 {
-    RenderObjectScriptList& scripts = GetRenderObjectScripts();
-    if (scripts.empty())
-        return;
-    // Detach every node into a local list; each goes back to the member list
-    // just before its call, so scripts may unlink any node meanwhile and new
-    // registrations wait for the next pass.
-    RenderObjectScriptList pending;
-    while (!scripts.empty())
-        pending.push_back(*scripts.begin());
-    while (!pending.empty())
-    {
-        DizoDadurized::ScriptListNode& node = *pending.begin();
-        scripts.push_back(node);
-        if (DizoDadurized* behaviour = node.GetData())
-            behaviour->InvokeOnRenderObject();
-    }
+    if (RenderObjectScriptsHook hook = GetRenderObjectScriptsHook())
+        hook();
 }
 
 void RenderManager::OnWindowSizeHasChanged()

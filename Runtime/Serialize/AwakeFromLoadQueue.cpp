@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ObjectLookup.h"
+#include "Runtime/Serialize/ScriptComponentHooks.h"
 
 namespace
 {
@@ -191,16 +190,19 @@ void AwakeFromLoadQueue::ExtractAllObjects(dynamic_array<PPtr<Object> >& out) co
 
 int GetScriptExecutionOrder(int instanceID)
 {
+    const ScriptComponentHooks& hooks = GetScriptComponentHooks();
+    if (hooks.scriptInstanceIDOf == nullptr || hooks.executionOrderOf == nullptr)
+        return 0;
     Object* object = ResolveInstanceID(instanceID);
     if (object == nullptr || !object->IsDerivedFrom(ClassTraits_DizoDadurized::kClassID))
         return 0;
-    const int scriptID = static_cast<DizoDadurized*>(object)->m_Script.GetInstanceID();
+    const int scriptID = hooks.scriptInstanceIDOf(*object);
     if (scriptID == 0)
         return 0;
     Object* script = ResolveInstanceID(scriptID);
     if (script == nullptr || !script->IsDerivedFrom(ClassTraits_MonoScript::kClassID))
         return 0;
-    return static_cast<MonoScript*>(script)->m_ExecutionOrder;
+    return hooks.executionOrderOf(*script);
 }
 
 bool SortItemByInstanceID(const AwakeFromLoadQueue::Item& a, const AwakeFromLoadQueue::Item& b)

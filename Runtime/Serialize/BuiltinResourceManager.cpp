@@ -5,9 +5,6 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectLookup.h"
@@ -239,17 +236,4 @@ void BuiltinResourceManager::RegisterResource(int classID, const std::string& na
 BuiltinResourceManager& GetBuiltinResourceManager()
 {
     return *gBuiltinResourceManager;
-}
-
-MonoObject* GetScriptingBuiltinResource(MonoObject* type, const std::string& path)
-{
-    if (path.empty())
-        Scripting::RaiseArgumentException("Invalid path");
-    MonoClass* requested = scripting_class_from_systemtypeinstance(type);
-    const int classID = Scripting::GetClassIDFromScriptingClass(requested);
-    Object* resource = GetBuiltinResourceManager().GetResource(classID, path);
-    MonoObject* wrapper = Scripting::ScriptingWrapperFor(resource);
-    if (wrapper == nullptr || requested == nullptr)
-        return nullptr;
-    return scripting_class_is_subclass_of(scripting_object_get_class(wrapper), requested) ? wrapper : nullptr;
 }

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/ScriptingTypes.h"
 
 class Object;
 
@@ -66,8 +65,3 @@ private:
 };
 
 BuiltinResourceManager& GetBuiltinResourceManager();
-
-/// The script-facing look-up: the managed object of the built-in resource of
-/// the script type's class and that path, when its managed class is the type
-/// or derives from it; else null. An empty path raises "Invalid path".
-MonoObject* GetScriptingBuiltinResource(MonoObject* type, const std::string& path);

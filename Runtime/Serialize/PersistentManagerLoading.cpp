@@ -6,14 +6,13 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManagerInternal.h"
+#include "Runtime/Serialize/ScriptComponentHooks.h"
 #include "Runtime/Serialize/SerializedFile.h"
 
 namespace
@@ -67,17 +66,8 @@ Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, const Ser
         if (scriptObject != nullptr && !scriptObject->IsDerivedFrom(ClassTraits_MonoScript::kClassID))
             scriptObject = nullptr;
 
-        DizoDadurized& behaviour = static_cast<DizoDadurized&>(*object);
-        behaviour.m_Script.SetInstanceID(scriptID);
-        if (scriptObject != nullptr)
-        {
-            MonoScript* monoScript = static_cast<MonoScript*>(scriptObject);
-            behaviour.RebuildMonoInstance(monoScript->GetClass(), nullptr, monoScript);
-        }
-        else
-        {
-            behaviour.RebuildMonoInstance(nullptr, nullptr, nullptr);
-        }
+        if (GetScriptComponentHooks().bindProducedBehaviour != nullptr)
+            GetScriptComponentHooks().bindProducedBehaviour(*object, scriptID, scriptObject);
     }
     return object;
 }

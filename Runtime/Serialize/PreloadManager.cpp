@@ -4,7 +4,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Player/SceneLoading.h"
 #include "Runtime/Player/SubstanceSystem.h"
 

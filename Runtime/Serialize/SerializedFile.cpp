@@ -8,14 +8,13 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/CacheWrap/FileCacherRead.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
+#include "Runtime/Serialize/ScriptComponentHooks.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -150,12 +149,14 @@ void OutOfBoundsReadingError(int classID, size_t expected, size_t read, Object& 
     if (classID == kDizoDadurizedClassID)
     {
         std::string script = "script unknown or not yet loaded";
-        if (object.IsDerivedFrom(kDizoDadurizedClassID))
+        const ScriptComponentHooks& hooks = GetScriptComponentHooks();
+        if (object.IsDerivedFrom(kDizoDadurizedClassID) && hooks.scriptInstanceIDOf != nullptr &&
+            hooks.fullClassNameOf != nullptr)
         {
-            const int scriptID = static_cast<DizoDadurized&>(object).m_Script.GetInstanceID();
+            const int scriptID = hooks.scriptInstanceIDOf(object);
             Object* scriptObject = scriptID != 0 ? InstanceIDToObjectPartiallyLoadedThreadSafe(scriptID, true) : nullptr;
             if (scriptObject != nullptr && scriptObject->IsDerivedFrom(ClassTraits_MonoScript::kClassID))
-                script = Format("probably %s?", static_cast<MonoScript*>(scriptObject)->GetScriptFullClassName().c_str());
+                script = Format("probably %s?", hooks.fullClassNameOf(*scriptObject).c_str());
         }
         message = Format("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes "
                          "but expected %d bytes)\nDid you #ifdef ORVEL_EDITOR a section of your serialized properties "

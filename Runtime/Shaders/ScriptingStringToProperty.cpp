@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/ScriptingStringToProperty.h"
 
-#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/Types/ICallString.h"
 
 int ScriptingStringToProperty(ICallString& name)
 {

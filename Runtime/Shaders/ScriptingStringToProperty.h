@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 
 struct ICallString;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/PPtr.h"
 
 namespace Lumora

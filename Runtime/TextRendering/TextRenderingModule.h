@@ -2,8 +2,8 @@
 
 // The text module's shell: its interface object, hooks and managed classes.
 
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Player/ModuleInterfaces.h"
 
 namespace TextRenderingPrivate

@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/UI/Canvas.h"

@@ -3,7 +3,7 @@
 // The managed methods the canvas module calls, looked up in the engine
 // assembly once per scripting domain.
 
-#include "Runtime/Mono/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
 
 struct UIScriptingClasses
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/ConvertUTF.h"
-#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 /// UTF-16 text for the text generator and the immediate-mode GUI: either a
 /// buffer of its own under the label UTF16String or the characters of a

@@ -8,8 +8,8 @@
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/PathNameUtility.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -152,7 +152,7 @@ void ProcessAssetBundleEntries(AssetBundle& bundle, AssetBundle::range entries, 
         Object* object = GetOrLoad(it->second.asset.GetInstanceID());
         if (object == nullptr)
             continue;
-        MonoObject* wrapper = Scripting::ScriptingWrapperFor(object);
+        MonoObject* wrapper = ScriptingRuntime::WrapperFor(object);
         if (wrapper == nullptr || requested == nullptr ||
             !scripting_class_is_subclass_of(scripting_object_get_class(wrapper), requested))
             continue;

@@ -13,7 +13,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManifest.h"
 #include "Runtime/Files/Tests/ArchiveTestWriter.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
 
 // The first group of the registration table. Only the coroutine's call is in
 // so far; the system-information, scriptable-object and profiler calls join

@@ -9,7 +9,7 @@
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/CommandBufferBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"

@@ -5,7 +5,7 @@
 // holds.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class RenderingCommandBuffer;
 

@@ -2,7 +2,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"

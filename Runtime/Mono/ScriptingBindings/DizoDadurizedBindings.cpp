@@ -2,7 +2,7 @@
 #include <mono/utils/mono-publib.h>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"

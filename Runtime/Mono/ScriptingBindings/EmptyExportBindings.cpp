@@ -1,6 +1,6 @@
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 
 // The groups that register nothing yet (State Empty in ExportBindingsList.inc).
 #define ORVEL_EXPORT_BINDINGS_Own(Group)

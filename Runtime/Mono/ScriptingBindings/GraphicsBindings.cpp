@@ -8,7 +8,7 @@
 #include "Runtime/Mono/ScriptingBindings/GraphicsMeshBindings.h"
 #include "Runtime/Mono/ScriptingBindings/GraphicsRendererBindings.h"
 #include "Runtime/Mono/ScriptingBindings/GraphicsSettingsBindings.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
 
 #define ORVEL_ICALL_GROUP Graphics
 #define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/GraphicsBindings.inc"

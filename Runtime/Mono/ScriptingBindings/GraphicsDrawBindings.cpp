@@ -34,7 +34,7 @@
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingPassState.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"

@@ -5,7 +5,7 @@
 // by the Graphics group's table (GraphicsMeshBindings.inc, the first lines of
 // GraphicsBindings.inc).
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class AABB;
 

@@ -5,7 +5,7 @@
 // GraphicsRendererBindings.cpp and registered by the Graphics group's table.
 // One declaration per internal call, in the order of the definitions.
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class AABB;
 class Matrix4x4f;

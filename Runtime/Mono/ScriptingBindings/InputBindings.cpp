@@ -11,10 +11,10 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
 namespace

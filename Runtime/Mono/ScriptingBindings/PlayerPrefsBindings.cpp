@@ -1,5 +1,5 @@
-#include "Runtime/Mono/ICallString.h"
-#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/Types/ICallString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
 #include "Runtime/Player/PlayerPrefs.h"

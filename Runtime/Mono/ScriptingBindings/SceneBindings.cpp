@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "Platform/Mono/MonoExtensions.h"
-#include "Runtime/Mono/ICallString.h"
-#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/Types/ICallString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"

@@ -7,9 +7,9 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/PPtr.h"
 
 /// An engine object passed as its managed wrapper.

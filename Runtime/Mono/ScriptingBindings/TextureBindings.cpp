@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/TextureAtlas.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
-#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"

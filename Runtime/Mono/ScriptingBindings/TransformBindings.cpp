@@ -1,7 +1,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Serialize/TransferFlags.h"
 
 struct CoreScriptingClasses;

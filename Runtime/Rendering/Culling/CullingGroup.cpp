@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingGCHandle.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"

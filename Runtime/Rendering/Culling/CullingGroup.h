@@ -11,7 +11,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class Transform;
 

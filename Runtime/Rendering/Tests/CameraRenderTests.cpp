@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/CameraRender.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -210,6 +211,39 @@ TEST_F(CameraSequenceTest, StandaloneRenderRunsItsHooksAndCallbacksInOrder)
     EXPECT_EQ((std::vector<std::string>{ "canvas hook", "canvas hook", "before stand-alone", "OnPreCull",
                                          "before camera", "OnPreRender", "OnPostRender" }),
               HeardMessages());
+}
+
+TEST_F(CameraSequenceTest, TheManagedCameraHearsARenderAfterEachMessageWhenTheRuntimeIsInstalled)
+{
+    Camera& camera = NewCamera();
+    Listen(camera);
+    const ManagedCameraCallbacks saved = GetManagedCameraCallbacks();
+    SetManagedCameraCallbacks(ManagedCameraCallbacks());
+    camera.StandaloneRender(2, nullptr, "");
+    EXPECT_EQ((std::vector<std::string>{ "OnPreCull", "OnPreRender", "OnPostRender" }), HeardMessages());
+
+    HeardMessages().clear();
+    ManagedCameraCallbacks managed;
+    managed.onPreRender = [](Camera&) { HeardMessages().push_back("managed pre-render"); };
+    managed.onPostRender = [](Camera&) { HeardMessages().push_back("managed post-render"); };
+    SetManagedCameraCallbacks(managed);
+    camera.StandaloneRender(2, nullptr, "");
+    SetManagedCameraCallbacks(saved);
+    EXPECT_EQ((std::vector<std::string>{ "OnPreCull", "OnPreRender", "managed pre-render", "OnPostRender",
+                                         "managed post-render" }),
+              HeardMessages());
+}
+
+TEST_F(CameraSequenceTest, RenderObjectCallbacksGoThroughTheScriptsHook)
+{
+    const RenderObjectScriptsHook saved = GetRenderObjectScriptsHook();
+    SetRenderObjectScriptsHook(nullptr);
+    GetRenderManager().InvokeOnRenderObjectCallbacks();
+    EXPECT_TRUE(HeardMessages().empty());
+    SetRenderObjectScriptsHook([]() { HeardMessages().push_back("render object scripts"); });
+    GetRenderManager().InvokeOnRenderObjectCallbacks();
+    SetRenderObjectScriptsHook(saved);
+    EXPECT_EQ((std::vector<std::string>{ "render object scripts" }), HeardMessages());
 }
 
 TEST_F(CameraSequenceTest, StandaloneRenderSendsMessagesThenRunsFilters)

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/ScriptComponentHooks.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 
 namespace
@@ -134,6 +135,32 @@ TEST_F(AwakeFromLoadQueueTest, ScriptsAwakeByExecutionOrderThenLargerInstanceIDF
     EXPECT_EQ(-100, GetScriptExecutionOrder(early->GetInstanceID()));
     EXPECT_EQ(0, GetScriptExecutionOrder(noScript->GetInstanceID()));
     EXPECT_EQ(0, GetScriptExecutionOrder(0));
+}
+
+TEST_F(AwakeFromLoadQueueTest, TheExecutionOrderComesFromTheScriptComponentHooks)
+{
+    RecordingScript* late = NewScript("late", 50);
+    RecordingScript* early = NewScript("early", -50);
+    const ScriptComponentHooks installed = GetScriptComponentHooks();
+
+    // Without the scripting runtime's hooks every script has order 0.
+    SetScriptComponentHooks(ScriptComponentHooks());
+    EXPECT_EQ(0, GetScriptExecutionOrder(late->GetInstanceID()));
+    EXPECT_EQ(0, GetScriptExecutionOrder(early->GetInstanceID()));
+    EXPECT_FALSE(SortBehaviourByExecutionOrder(early->GetInstanceID(), late->GetInstanceID()));
+
+    // Whatever the hook says is the order.
+    ScriptComponentHooks standIn = installed;
+    standIn.executionOrderOf = [](Object&) { return 12; };
+    SetScriptComponentHooks(standIn);
+    EXPECT_EQ(12, GetScriptExecutionOrder(late->GetInstanceID()));
+    EXPECT_EQ(12, GetScriptExecutionOrder(early->GetInstanceID()));
+
+    // The installed hooks read the script's own order.
+    SetScriptComponentHooks(installed);
+    EXPECT_EQ(50, GetScriptExecutionOrder(late->GetInstanceID()));
+    EXPECT_EQ(-50, GetScriptExecutionOrder(early->GetInstanceID()));
+    EXPECT_TRUE(SortBehaviourByExecutionOrder(early->GetInstanceID(), late->GetInstanceID()));
 }
 
 TEST_F(AwakeFromLoadQueueTest, ConsistencyChecksOfAQueueComeBeforeItsAwakes)

@@ -13,7 +13,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Files/Archive/Compression.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"

@@ -16,9 +16,9 @@
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimationState.h"
-#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/Transform.h"
 
 namespace

@@ -8,7 +8,7 @@
 
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerParameter.h"
-#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/Transform.h"
 
 using namespace OrvelEngine::Animation;

@@ -16,9 +16,9 @@
 
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIWindows.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
 // Window functions in managed code: which window an event runs, what the

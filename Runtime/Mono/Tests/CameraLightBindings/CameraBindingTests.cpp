@@ -5,7 +5,7 @@
 
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
 #include "Runtime/Physics/RaycastHit.h"

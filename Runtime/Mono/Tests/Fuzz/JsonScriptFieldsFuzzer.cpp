@@ -14,7 +14,7 @@
 #include <string>
 
 #include "Runtime/Core/Misc/Sanitizers.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"

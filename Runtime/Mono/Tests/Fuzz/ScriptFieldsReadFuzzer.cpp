@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"

@@ -13,8 +13,8 @@
 
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/WebRequest/WWW.h"

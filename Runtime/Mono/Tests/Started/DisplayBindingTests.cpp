@@ -6,7 +6,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/GfxDevice/DisplayManager.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 

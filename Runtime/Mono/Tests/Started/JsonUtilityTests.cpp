@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/Serialization/JSONUtility.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Tests/Support/MonoManagerLayouts.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScopedMonoManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"

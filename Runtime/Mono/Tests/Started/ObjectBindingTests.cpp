@@ -9,8 +9,8 @@
 #include <mono/metadata/reflection.h>
 
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/ScriptingUtility.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace

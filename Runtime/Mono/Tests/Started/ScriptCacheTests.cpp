@@ -6,7 +6,7 @@
 
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/GameObject.h"

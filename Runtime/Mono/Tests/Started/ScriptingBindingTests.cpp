@@ -5,11 +5,11 @@
 #include <mono/metadata/exception.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // Internal calls called from C#: raises, receivers, pointer owners, arrays.

@@ -9,9 +9,9 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Logging/Console.h"
-#include "Runtime/Mono/ICallString.h"
+#include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace

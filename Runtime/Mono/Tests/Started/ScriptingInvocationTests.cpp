@@ -8,9 +8,9 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingLog.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingLog.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <mono/metadata/object.h>
 
 #include "Platform/Mono/MonoExtensions.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace

@@ -8,7 +8,7 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"

@@ -8,7 +8,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 

@@ -5,8 +5,8 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 TEST(ScriptingStrings, ConvertWithTheAsciiFastPathUpTo256Units)

@@ -19,8 +19,8 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 /// Starts the runtime on the fixture folder and loads the test assemblies
 /// with a MonoManager over them; once per process. Whether all of it worked.

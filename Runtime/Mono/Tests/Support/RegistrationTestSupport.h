@@ -10,7 +10,7 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/metadata.h>
 
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 namespace registrationtests

@@ -7,10 +7,11 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
-#include "Runtime/Mono/ScriptingGCHandle.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Mono/ScriptingBuiltinResource.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingGCHandle.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"

@@ -6,8 +6,8 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/ScriptingGCHandle.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Mono/Types/ScriptingGCHandle.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // Engine objects with real managed wrappers (the runtime is started).

@@ -7,7 +7,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Core/Modules/ModuleRegistration.h"
-#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Physics2D/BoxCollider2D.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Jobs/BackgroundJobQueue.h"
-#include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
 
 #include <cstdio>
 
@@ -6,9 +6,9 @@
 #include <mono/metadata/exception.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Mono/MonoManagerLookups.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingGCHandle.h"
+#include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 
 namespace
 {
@@ -72,7 +72,7 @@ void RaiseMonoException(const char* format, ...)
     va_start(args, format);
     FormatMessage(message, format, args);
     va_end(args);
-    MonoImage* engine = GetEngineImage();
+    MonoImage* engine = ScriptingRuntime::EngineImage();
     MonoClass* klass = engine != nullptr ? mono_class_from_name(engine, kEngineNameSpace, "OrvelException") : nullptr;
     if (klass == nullptr)
         Throw(mono_exception_from_name_msg(mono_get_corlib(), "System", "Exception", message));

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -114,6 +114,11 @@ MonoString* MonoStringNewLength(const char* text, int length)
     if (text == nullptr || length < 0)
         return OrEmpty(nullptr);
     return OrEmpty(mono_string_new_len(mono_domain_get(), text, (unsigned)length));
+}
+
+MonoString* MonoStringNewWrapper(const char* text)
+{
+    return mono_string_new_wrapper(text);
 }
 
 MonoString* scripting_string_new(const char* text)

@@ -13,7 +13,7 @@
 
 #include <cstdarg>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 namespace Scripting
 {

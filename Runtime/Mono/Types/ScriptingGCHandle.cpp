@@ -1,4 +1,4 @@
-#include "Runtime/Mono/ScriptingGCHandle.h"
+#include "Runtime/Mono/Types/ScriptingGCHandle.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 
 #include <cstring>
 
@@ -7,11 +7,10 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingLog.h"
-#include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingLog.h"
+#include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 
 // Arguments.
 
@@ -162,7 +161,7 @@ MonoObject* ScriptingInvocationNoArgs::InvokeWithArguments(void** argumentBlock,
         return result;
     exception = reinterpret_cast<MonoException*>(*thrown);
     if (logException)
-        Scripting::LogException(exception, objectInstanceIDContextForException, std::string());
+        ScriptingRuntime::LogException(exception, objectInstanceIDContextForException, std::string());
     return nullptr;
 }
 
@@ -234,7 +233,10 @@ ScriptingInvocation::ScriptingInvocation(MonoObject* object_, const char* method
 ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* nameSpace, const char* className,
                                          const char* methodName)
 {
-    method = Scripting::GetMethod(assemblyName, nameSpace, className, methodName);
+    // The class of that assembly, then its method.
+    MonoClass* klass = scripting_class_from_fullname(assemblyName, nameSpace, className);
+    if (klass != nullptr)
+        method = scripting_class_get_method_from_name(klass, methodName, -1);
 }
 
 ScriptingInvocation::ScriptingInvocation(MonoClass* klass, const char* methodName)
@@ -270,7 +272,7 @@ namespace Scripting
 void CallVoidInstanceMethod(const ScriptingMethodMono& method, Object* object)
 {
     ScriptingInvocation invocation(method);
-    invocation.arguments.AddObject(ScriptingWrapperFor(object));
+    invocation.arguments.AddObject(ScriptingRuntime::WrapperFor(object));
     invocation.Invoke();
 }
 }
@@ -313,7 +315,7 @@ MonoObject* CallStatic(MonoMethod* method, StaticCallForm form, const char* clas
     MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, exception);
     if (*exception != nullptr)
     {
-        Scripting::LogException(reinterpret_cast<MonoException*>(*exception), 0, std::string());
+        ScriptingRuntime::LogException(reinterpret_cast<MonoException*>(*exception), 0, std::string());
         return nullptr;
     }
     return result;
@@ -342,8 +344,7 @@ MonoObject* CallStaticMonoMethod(const char* className, const char* methodName, 
     *exception = nullptr;
     if (RefuseUnattachedThread())
         return nullptr;
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoMethod* method = manager != nullptr ? manager->FindStaticMonoMethod(className, methodName) : nullptr;
+    MonoMethod* method = ScriptingRuntime::StaticMethod(className, methodName);
     return CallStatic(method, kClassNameForm, className, methodName, arguments, exception);
 }
 
@@ -359,9 +360,7 @@ MonoObject* CallStaticMonoMethod(const char* className, const char* nameSpace, c
     *exception = nullptr;
     if (RefuseUnattachedThread())
         return nullptr;
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoMethod* method =
-        manager != nullptr ? manager->FindStaticMonoMethod(nameSpace, className, methodName) : nullptr;
+    MonoMethod* method = ScriptingRuntime::StaticMethod(nameSpace, className, methodName);
     return CallStatic(method, kThreeNamesWithExceptionForm, className, methodName, arguments, exception);
 }
 
@@ -371,8 +370,6 @@ MonoObject* CallStaticMonoMethod(const char* className, const char* nameSpace, c
     MonoObject* exception = nullptr;
     if (RefuseUnattachedThread())
         return nullptr;
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoMethod* method =
-        manager != nullptr ? manager->FindStaticMonoMethod(nameSpace, className, methodName) : nullptr;
+    MonoMethod* method = ScriptingRuntime::StaticMethod(nameSpace, className, methodName);
     return CallStatic(method, kThreeNamesForm, className, methodName, arguments, &exception);
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 
 #include <cstring>
 
@@ -16,10 +16,8 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoManagerLookups.h"
-#include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 
 const char* const kCorLibAssemblyName = "mscorlib.dll";
 const char* const kEngineAssemblyName = "OrvelEngine.dll";
@@ -62,7 +60,7 @@ MonoClass* scripting_class_from_name(MonoImage* image, const char* nameSpace, co
 
 MonoClass* scripting_class_from_fullname(const char* assemblyName, const char* nameSpace, const char* name)
 {
-    return GetMonoClassWithAssemblyName(assemblyName, nameSpace, name);
+    return ScriptingRuntime::ClassWithAssemblyName(assemblyName, nameSpace, name);
 }
 
 const char* scripting_class_get_name(MonoClass* klass) { return mono_class_get_name(klass); }
@@ -210,8 +208,7 @@ MonoClass* GetBuiltinScriptingClass(const char* name, bool optional)
 
 MonoClass* GetBuiltinScriptingClass(const char* name, const char* nameSpace, bool optional)
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    return manager != nullptr ? manager->GetBuiltinMonoClass(name, nameSpace, optional) : nullptr;
+    return ScriptingRuntime::BuiltinClass(name, nameSpace, optional);
 }
 
 // Methods.
@@ -223,7 +220,7 @@ ScriptingMethodMono scripting_produce_method_from_backend(MonoMethod* method)
     MonoMethodSignature* signature = mono_method_signature(method);
     if (signature == nullptr)
     {
-        Scripting::LogException(mono_orvel_signature_load_exception(method), 0, "");
+        ScriptingRuntime::LogException(mono_orvel_signature_load_exception(method), 0, "");
         return ScriptingMethodMono::Null;
     }
     ScriptingMethodMono result = {method, mono_signature_is_instance(signature) != 0};
@@ -285,10 +282,21 @@ ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, cons
 MonoMethod* mono_orvel_find_method(const char* assemblyName, const char* nameSpace, const char* className,
                                    const char* methodName)
 {
-    MonoImage* image = LoadAssemblyImageFromMonoPaths(assemblyName);
+    MonoImage* image = ScriptingRuntime::AssemblyImageFromMonoPaths(assemblyName);
     if (image == nullptr)
         return nullptr;
     return FindStaticMonoMethod(image, nameSpace, className, methodName);
+}
+
+MonoMethod* FindStaticMonoMethod(MonoImage* image, const char* nameSpace, const char* className,
+                                 const char* methodName)
+{
+    MonoClass* klass = image != nullptr ? mono_class_from_name(image, nameSpace, className) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    ScriptingMethodMono method = scripting_class_get_method_from_name_filter(
+        klass, methodName, -1, ScriptingMethodFiltering::kStaticMethodsOnly);
+    return method.method;
 }
 
 void* ResolveMonoMethodPointer(MonoDomain*, MonoMethod*)
@@ -455,7 +463,7 @@ void RuntimeObjectInitLogException(MonoObject* object)
     MonoObject* exception = nullptr;
     mono_runtime_object_init_exception(object, &exception);
     if (exception != nullptr)
-        LogException(reinterpret_cast<MonoException*>(exception), 0, "");
+        ScriptingRuntime::LogException(reinterpret_cast<MonoException*>(exception), 0, "");
 }
 }
 

@@ -4,7 +4,7 @@
 // subclass of OrvelEngine.Object): the signed 32-bit instance ID at byte 16
 // and the cached native object pointer at byte 24.
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 /// The pair a wrapper carries, in its managed order.
 struct OrvelEngineObjectMemoryLayout

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Mono/Types/ScriptingWrapper.h"
 
 namespace Scripting
 {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 /// The number of UTF-16 units of a managed string (not null).
 inline int32_t GetMonoStringLength(const MonoString* string)
@@ -35,6 +35,9 @@ MonoString* MonoStringNew(const char* text);
 MonoString* MonoStringNew(const std::string& text);
 MonoString* MonoStringNewUTF16(const uint16_t* text);
 MonoString* MonoStringNewLength(const char* text, int length);
+/// The runtime's own conversion of UTF-8 text: null when the runtime refuses
+/// the text (malformed UTF-8, say).
+MonoString* MonoStringNewWrapper(const char* text);
 MonoString* scripting_string_new(const char* text);
 MonoString* scripting_string_new(const wchar_t* text);
 MonoString* scripting_string_new(const char* text, int length);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 typedef struct _MonoReflectionType MonoReflectionType;
 struct ScriptingArguments;
@@ -77,6 +77,9 @@ MonoObject* scripting_method_invoke(const ScriptingMethodMono& method, MonoObjec
 ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, const ScriptingMethodMono& method);
 MonoMethod* mono_orvel_find_method(const char* assemblyName, const char* nameSpace, const char* className,
                                    const char* methodName);
+/// A static method of a class of the image by name; null when absent.
+MonoMethod* FindStaticMonoMethod(MonoImage* image, const char* nameSpace, const char* className,
+                                 const char* methodName);
 void* ResolveMonoMethodPointer(MonoDomain* domain, MonoMethod* method);
 
 // Objects, values and handles.

@@ -4,7 +4,7 @@
 // or only observe them (weak, tracking resurrection). Handles are the
 // runtime's, cut to 32 bits.
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 /// A strong handle for a managed object.
 ScriptingGCHandle scripting_gchandle_new(MonoObject* object);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 /// A managed method with the one signature fact invocation needs.
 struct ScriptingMethodMono

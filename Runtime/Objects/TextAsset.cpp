@@ -1,15 +1,20 @@
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Objects/ClassTraits.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-
-#include <mono/metadata/object.h>
 
 namespace
 {
 /// Meta flags of the text: hidden, and bit 26.
 const TransferMetaFlags kScriptTextMetaFlags = (TransferMetaFlags)67108865;
+
+bool MonoManagerExists()
+{
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kMonoManager);
+    return manager != nullptr && manager->IsDerivedFrom(ClassTraits_MonoManager::kClassID);
+}
 }
 
 TextAsset::TextAsset(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
@@ -23,9 +28,9 @@ TextAsset::~TextAsset()
 bool TextAsset::SetScript(const OrvelStr& text, bool actuallyContainsBinaryData)
 {
     m_Script.assign(text.data(), text.size());
-    if (actuallyContainsBinaryData || GetMonoManagerPtr() == nullptr)
+    if (actuallyContainsBinaryData || !MonoManagerExists())
         return true;
-    if (mono_string_new_wrapper(m_Script.c_str()) != nullptr)
+    if (MonoStringNewWrapper(m_Script.c_str()) != nullptr)
         return true;
     // Scripts read the text as a string: keep what is plain ASCII.
     TextAssetString kept;

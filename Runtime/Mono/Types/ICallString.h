@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Mono/MonoString.h"
+#include "Runtime/Mono/Types/MonoString.h"
 
 /// The string argument of an internal call: the managed string itself (null
 /// allowed), converted to UTF-8 on demand. Passed by value.

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Mono/ScriptingMethod.h"
-#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/Types/ScriptingMethod.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class Object;
 

@@ -1,0 +1,16 @@
+#include "Runtime/Serialize/ScriptComponentHooks.h"
+
+namespace
+{
+ScriptComponentHooks gHooks;
+}
+
+void SetScriptComponentHooks(const ScriptComponentHooks& hooks)
+{
+    gHooks = hooks;
+}
+
+const ScriptComponentHooks& GetScriptComponentHooks()
+{
+    return gHooks;
+}
