@@ -28,7 +28,6 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/NativePluginPaths.h"
 #include "Runtime/Serialize/PreloadManager.h"
 
 #include "Platform/Mono/MonoExtensions.h"
@@ -61,7 +60,8 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Su
 {
     // The runtime's plug-in lookup goes through the fallback loader: the
     // runtime has no plug-in search hook of its own here.
-    SetNativeLibsDir(GetApplicationNativeLibsPath());
+    const ScriptingRuntimeHooks& hooks = GetScriptingRuntimeHooks();
+    SetNativeLibsDir(hooks.nativeLibsPath != nullptr ? hooks.nativeLibsPath() : std::string());
     RegisterMonoFallbackLoader();
     CleanupClassIDMaps();
 }

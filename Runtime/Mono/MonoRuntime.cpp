@@ -25,10 +25,14 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/MonoStackFrames.h"
 #include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
-#include "Runtime/Player/NativePluginPaths.h"
 
 std::vector<std::string>* MonoPathContainer::g_MonoPaths = nullptr;
+
+ScriptingRuntimeHooks& GetScriptingRuntimeHooks()
+{
+    static ScriptingRuntimeHooks sHooks;
+    return sHooks;
+}
 const char* gNativeLibsDir = nullptr;
 
 namespace
@@ -110,7 +114,8 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
                             const char** argv, bool /*flag*/)
 {
     MonoPathContainer::StaticInitialize();
-    GiveDebuggerChanceToAttachIfRequired();
+    if (GetScriptingRuntimeHooks().giveDebuggerChanceToAttach != nullptr)
+        GetScriptingRuntimeHooks().giveDebuggerChanceToAttach();
 
     for (size_t i = 0; i < monoPaths.size(); ++i)
         printf_console("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
@@ -158,7 +163,8 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     // are logged instead.
     mono_install_unhandled_exception_hook(&LogUnhandledException, nullptr);
 
-    RegisterAllInternalCalls();
+    if (GetScriptingRuntimeHooks().registerInternalCalls != nullptr)
+        GetScriptingRuntimeHooks().registerInternalCalls();
     return true;
 }
 
@@ -277,7 +283,8 @@ void SetNativeLibsDir(const std::string& folder)
 
 char* FindAndLoadOrvelPluginMonoWrapper(const char* name)
 {
-    const std::string path = FindAndLoadOrvelPlugin(name, nullptr);
+    const ScriptingRuntimeHooks& hooks = GetScriptingRuntimeHooks();
+    const std::string path = hooks.findAndLoadPlugin != nullptr ? hooks.findAndLoadPlugin(name) : name;
     return path.empty() ? nullptr : strdup(path.c_str());
 }
 

@@ -25,7 +25,7 @@
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"

@@ -22,7 +22,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/MonoString.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"

@@ -2,7 +2,7 @@
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingGetComponents.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/CloneObject.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/ICallString.h"
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Player/PlayerPrefs.h"
 
 namespace
