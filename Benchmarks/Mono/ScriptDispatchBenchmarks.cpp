@@ -18,6 +18,7 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingGetComponents.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -214,6 +215,7 @@ int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
     FileSystem::Start();
+    InitializeScriptingBindings();
     const std::string data = ORVEL_MANAGED_FIXTURE_DIR;
     const std::string managed = data + "/Managed";
     if (!InitializeMonoFromMain({managed}, data + "/etc", argc, const_cast<const char**>(argv)))

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
@@ -188,6 +189,7 @@ int main(int argc, char** argv)
     MemoryManager::StaticInitialize();
     FileSystem::Start();
     ModuleManager::Get().AddFunction(ModuleManager::kRegisterICallsList, &ExportBenchmarkBindings);
+    InitializeScriptingBindings();
     const std::string managed = ORVEL_MANAGED_FIXTURE_DIR "/Managed";
     if (!InitializeMonoFromMain({managed}, ORVEL_MANAGED_FIXTURE_DIR "/etc", argc, const_cast<const char**>(argv)))
         return 1;

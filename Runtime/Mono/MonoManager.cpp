@@ -16,7 +16,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -30,7 +30,6 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/NativePluginPaths.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Serialize/PreloadManager.h"
@@ -90,7 +89,8 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Su
 {
     // The runtime's plug-in lookup goes through the fallback loader: the
     // runtime has no plug-in search hook of its own here.
-    SetNativeLibsDir(GetApplicationNativeLibsPath());
+    const ScriptingStartupHooks& hooks = GetScriptingStartupHooks();
+    SetNativeLibsDir(hooks.nativeLibsPath != nullptr ? hooks.nativeLibsPath() : std::string());
     RegisterMonoFallbackLoader();
     CleanupClassIDMaps();
     InstallScriptingRuntimeHooks();

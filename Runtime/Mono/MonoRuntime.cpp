@@ -20,15 +20,19 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/MonoStackFrames.h"
 #include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
-#include "Runtime/Player/NativePluginPaths.h"
 
 std::vector<std::string>* MonoPathContainer::g_MonoPaths = nullptr;
+
+ScriptingStartupHooks& GetScriptingStartupHooks()
+{
+    static ScriptingStartupHooks sHooks;
+    return sHooks;
+}
 const char* gNativeLibsDir = nullptr;
 
 namespace
@@ -113,7 +117,8 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     // The scripting types below the runtime look classes up and log
     // exceptions through it from here on.
     InstallScriptingRuntimeHooks();
-    GiveDebuggerChanceToAttachIfRequired();
+    if (GetScriptingStartupHooks().giveDebuggerChanceToAttach != nullptr)
+        GetScriptingStartupHooks().giveDebuggerChanceToAttach();
 
     for (size_t i = 0; i < monoPaths.size(); ++i)
         printf_console("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());
@@ -161,7 +166,8 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     // are logged instead.
     mono_install_unhandled_exception_hook(&LogUnhandledException, nullptr);
 
-    RegisterAllInternalCalls();
+    if (GetScriptingStartupHooks().registerInternalCalls != nullptr)
+        GetScriptingStartupHooks().registerInternalCalls();
     return true;
 }
 
@@ -280,7 +286,8 @@ void SetNativeLibsDir(const std::string& folder)
 
 char* FindAndLoadOrvelPluginMonoWrapper(const char* name)
 {
-    const std::string path = FindAndLoadOrvelPlugin(name, nullptr);
+    const ScriptingStartupHooks& hooks = GetScriptingStartupHooks();
+    const std::string path = hooks.findAndLoadPlugin != nullptr ? hooks.findAndLoadPlugin(name) : name;
     return path.empty() ? nullptr : strdup(path.c_str());
 }
 

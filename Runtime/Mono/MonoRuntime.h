@@ -36,6 +36,27 @@ typedef struct _MonoDomain MonoDomain;
 typedef MonoDomain* (*RootDomainCreator)(const char* domainName, const char* runtimeVersion);
 void SetRootDomainCreator(RootDomainCreator creator);
 
+/// What the runtime's start-up asks of the levels above it, installed before
+/// scripting starts: the internal calls by the bindings' initialiser, the
+/// rest by the player. Each null entry takes the default it names.
+struct ScriptingStartupHooks
+{
+    /// Registers every internal call, once the root domain exists
+    /// (default: none is registered).
+    void (*registerInternalCalls)() = nullptr;
+    /// The folder of the game's native plug-ins, which the MonoManager hands
+    /// the fallback loader (default: empty).
+    std::string (*nativeLibsPath)() = nullptr;
+    /// Waits for a debugger to attach when the environment asks for it
+    /// (default: no wait).
+    void (*giveDebuggerChanceToAttach)() = nullptr;
+    /// Finds and loads the named native plug-in; the resolved path, the name
+    /// itself when nothing was found (default: the name itself).
+    const char* (*findAndLoadPlugin)(const char* name) = nullptr;
+};
+/// The installed hooks; all null until something installs them.
+ScriptingStartupHooks& GetScriptingStartupHooks();
+
 /// Shuts the runtime down; once per process.
 void CleanupMono();
 

@@ -3,7 +3,7 @@
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"

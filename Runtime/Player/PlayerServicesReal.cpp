@@ -38,6 +38,7 @@
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/Screenshot.h"
@@ -71,6 +72,7 @@ bool gMonoStarted = false;
 bool Real_InitializeMonoFromMain(const std::vector<std::string>& paths, const std::string& configPath, int argc,
                                  const char** argv, bool flag)
 {
+    InstallPlayerScriptingHooks();
     gMonoStarted = ::InitializeMonoFromMain(paths, configPath, argc, argv, flag);
     return gMonoStarted;
 }

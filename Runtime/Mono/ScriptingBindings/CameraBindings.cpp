@@ -12,7 +12,7 @@
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/CommandBufferBindings.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/Transform.h"

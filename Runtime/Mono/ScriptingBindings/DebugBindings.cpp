@@ -4,7 +4,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ModuleInterfaces.h"

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ManagerContext.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 
 namespace
 {

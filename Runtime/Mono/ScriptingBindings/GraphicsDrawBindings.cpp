@@ -32,7 +32,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingPassState.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"

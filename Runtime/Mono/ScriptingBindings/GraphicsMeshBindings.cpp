@@ -25,7 +25,7 @@
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"

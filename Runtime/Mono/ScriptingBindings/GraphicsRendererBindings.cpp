@@ -22,7 +22,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"

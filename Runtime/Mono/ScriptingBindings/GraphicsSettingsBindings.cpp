@@ -22,7 +22,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/Types/MonoString.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"

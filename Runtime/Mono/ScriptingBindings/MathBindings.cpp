@@ -16,7 +16,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/VectorOps.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
 namespace

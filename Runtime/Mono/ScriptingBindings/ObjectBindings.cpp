@@ -2,7 +2,7 @@
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingGetComponents.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/CloneObject.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Player/PlayerPrefs.h"
 
 namespace

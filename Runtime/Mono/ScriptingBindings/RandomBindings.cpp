@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingBindings/ScriptingRandom.h"
 
 namespace ScriptingRandom

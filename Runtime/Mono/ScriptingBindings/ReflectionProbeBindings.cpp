@@ -4,7 +4,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 
 #include "Runtime/Core/Modules/ModuleManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 
 namespace
@@ -88,4 +89,9 @@ void RegisterAllInternalCalls()
     const CallbackArray<ModuleManager::ModuleFunction>& list = modules.GetFunctions(ModuleManager::kRegisterICallsList);
     for (uint32_t i = 0; i < list.m_NumRegistered; ++i)
         list.m_Callbacks[i]();
+}
+
+void InitializeScriptingBindings()
+{
+    GetScriptingStartupHooks().registerInternalCalls = &RegisterAllInternalCalls;
 }

@@ -9,5 +9,10 @@ typedef void (*RegistrationFunction)();
 /// internal-call function in module order. Once, at runtime start-up.
 void RegisterAllInternalCalls();
 
+/// Installs RegisterAllInternalCalls as the runtime's internal-call
+/// registration (ScriptingStartupHooks); the player, and every program that
+/// starts the runtime with the engine's calls, runs it before scripting starts.
+void InitializeScriptingBindings();
+
 /// The registration table and its length.
 const RegistrationFunction* GetMonoBindingsRegistration(size_t& count);

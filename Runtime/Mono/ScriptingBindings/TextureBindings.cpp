@@ -12,7 +12,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Mono/ScriptingUtility.h"

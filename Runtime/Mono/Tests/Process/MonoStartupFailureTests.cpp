@@ -19,6 +19,11 @@ MonoDomain* RefuseDomain(const char*, const char*)
 {
     return nullptr;
 }
+
+void RegisterOneCall()
+{
+    scripting_add_internal_call("OrvelEngine.TestProbe::GetNativeValue", nullptr);
+}
 }
 
 // The root domain cannot be created: start-up stops there, with the paths and
@@ -26,6 +31,7 @@ MonoDomain* RefuseDomain(const char*, const char*)
 TEST(ScriptingRuntimeStartFailure, ReturnsFalseAndRegistersNothing)
 {
     SetInternalCallObserver(&CountRegistration);
+    GetScriptingStartupHooks().registerInternalCalls = &RegisterOneCall;
     SetRootDomainCreator(&RefuseDomain);
     const std::vector<std::string> paths = {ORVEL_MANAGED_FIXTURE_DIR "/Managed"};
     EXPECT_FALSE(InitializeMonoFromMain(paths, ORVEL_MANAGED_FIXTURE_DIR "/etc", 0, nullptr));

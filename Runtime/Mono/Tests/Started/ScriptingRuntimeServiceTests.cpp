@@ -14,14 +14,12 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
-#include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScopedMonoManager.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 
 namespace
@@ -196,6 +194,73 @@ TEST(ScriptingRuntimeHelpers, FallbackLoader)
     free(resolved);
 }
 
+namespace
+{
+const char* ResolveInBundle(const char*)
+{
+    return "/Game.app/Contents/Plugins/Thing.bundle";
+}
+
+const char* ResolveToNothing(const char*)
+{
+    return "";
+}
+
+std::string BundlePluginFolder()
+{
+    return "/Game.app/Contents/Frameworks/MonoEmbedRuntime/osx";
+}
+
+// Restores the hooks the environment started with.
+class ScriptingStartupHooksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_Saved = GetScriptingStartupHooks(); }
+    void TearDown() override { GetScriptingStartupHooks() = m_Saved; }
+    ScriptingStartupHooks m_Saved;
+};
+}
+
+TEST_F(ScriptingStartupHooksTest, ThePluginSearchAsksThePlayersLoaderElseTakesTheName)
+{
+    struct Case
+    {
+        const char* (*loader)(const char*);
+        const char* expected; // null: the runtime is told nothing was found
+    };
+    const Case cases[] = {
+        {nullptr, "Thing"},
+        {&ResolveInBundle, "/Game.app/Contents/Plugins/Thing.bundle"},
+        {&ResolveToNothing, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        GetScriptingStartupHooks().findAndLoadPlugin = c.loader;
+        char* resolved = FindAndLoadOrvelPluginMonoWrapper("Thing");
+        if (c.expected == nullptr)
+            EXPECT_EQ(nullptr, resolved);
+        else
+            EXPECT_STREQ(c.expected, resolved);
+        free(resolved);
+    }
+}
+
+TEST_F(ScriptingStartupHooksTest, AMonoManagerHandsTheFallbackLoaderThePlayersPluginFolder)
+{
+    const std::string before = gNativeLibsDir != nullptr ? gNativeLibsDir : "";
+    GetScriptingStartupHooks().nativeLibsPath = nullptr;
+    {
+        ScopedMonoManager manager(TestAssemblyNames(), ManagedFixtureDataFolder());
+        EXPECT_STREQ("", gNativeLibsDir);
+    }
+    GetScriptingStartupHooks().nativeLibsPath = &BundlePluginFolder;
+    {
+        ScopedMonoManager manager(TestAssemblyNames(), ManagedFixtureDataFolder());
+        EXPECT_EQ(BundlePluginFolder(), gNativeLibsDir);
+    }
+    SetNativeLibsDir(before);
+}
+
 TEST(ScriptingRuntimeHelpers, UnloadDomainCallbacksStopAt64)
 {
     CallbackArray<GlobalCallbacks::unloadDomainCallback>& list = GlobalCallbacks::Get().unloadDomain;
@@ -211,60 +276,6 @@ TEST(ScriptingRuntimeHelpers, UnloadDomainCallbacksStopAt64)
     GlobalCallbacks::Get().logMessage.Register([](const std::string&, const std::string&, LogType, bool) {});
     ClearLogCallback();
     EXPECT_EQ(0u, GlobalCallbacks::Get().logMessage.m_NumRegistered);
-}
-
-namespace
-{
-std::vector<std::pair<std::string, const void*> > gRecorded;
-void Record(const char* name, const void* function)
-{
-    gRecorded.emplace_back(name, function);
-}
-}
-
-TEST(InternalCallRegistration, TableThenModulesInOrder)
-{
-    size_t count = 0;
-    const RegistrationFunction* table = GetMonoBindingsRegistration(count);
-    ASSERT_EQ(59u, count);
-    EXPECT_EQ(&ExportBaseClassBindings, table[0]);
-    EXPECT_EQ(&ExportCrashReporterBindings, table[3]);
-    EXPECT_EQ(&ExportCrashReporterBindings, table[7]);
-    EXPECT_EQ(&ExportFlareLayerBindings, table[16]);
-    EXPECT_EQ(&ExportSceneManagerBindings, table[58]);
-
-    // Registering everything again binds the same names to the same functions:
-    // the engine groups with calls first, then the test groups from the module list.
-    SetInternalCallObserver(&Record);
-    RegisterAllInternalCalls();
-    SetInternalCallObserver(nullptr);
-    std::vector<std::string> behaviourNames;
-    bool probeSeen = false;
-    for (const auto& entry : gRecorded)
-    {
-        if (entry.first.rfind("OrvelEngine.Behaviour::", 0) == 0)
-            behaviourNames.push_back(entry.first);
-        probeSeen = probeSeen || entry.first == "OrvelEngine.TestProbe::GetNativeValue";
-    }
-    EXPECT_EQ((std::vector<std::string>{"OrvelEngine.Behaviour::get_enabled", "OrvelEngine.Behaviour::set_enabled",
-                                        "OrvelEngine.Behaviour::get_isActiveAndEnabled"}),
-              behaviourNames);
-    EXPECT_TRUE(probeSeen);
-    MonoClass* behaviourClass = TestClass("OrvelEngine", "Behaviour");
-    for (const std::string& name : behaviourNames)
-    {
-        const std::string method = name.substr(name.find("::") + 2);
-        EXPECT_NE(nullptr, mono_class_get_method_from_name(behaviourClass, method.c_str(), -1)) << name;
-    }
-
-    gRecorded.clear();
-    SetInternalCallObserver(&Record);
-    RegisterModuleICalls_NScreen();
-    RegisterModuleICalls_Umbra();
-    ExportFlareLayerBindings();
-    ExportAnimatorControllerParameterBindings();
-    SetInternalCallObserver(nullptr);
-    EXPECT_TRUE(gRecorded.empty());
 }
 
 TEST(ScriptingThreads, UnattachedThreadsRunNoManagedCode)

@@ -62,6 +62,7 @@ bool StartManagedTestRuntime()
     FileSystem::Start();
     for (void (*registration)() : PendingRegistrations())
         ModuleManager::Get().AddFunction(ModuleManager::kRegisterICallsList, registration);
+    InstallManagedTestInternalCalls();
     const std::vector<std::string> paths = {ManagedFixtureManagedFolder()};
     {
         ConsoleCapture capture;

@@ -13,6 +13,10 @@
 /// with a MonoManager over them; once per process. Whether all of it worked.
 bool StartManagedTestRuntime();
 
+/// Installs the engine's internal calls for StartManagedTestRuntime (defined
+/// with the bindings, Runtime/Mono/ScriptingBindings/Tests/Support).
+void InstallManagedTestInternalCalls();
+
 /// The fixture data folder, its Managed folder and its configuration folder.
 std::string ManagedFixtureDataFolder();
 std::string ManagedFixtureManagedFolder();

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMesh.h"
@@ -84,6 +84,6 @@ void TextMesh_CUSTOM_INTERNAL_set_color(MonoObject* self, const ColorRGBAf& valu
 
 void ExportTextRenderingBindings()
 {
-#define ORVEL_ICALL_TABLE "Runtime/TextRendering/TextMeshBindings.inc"
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/TextMeshBindings.inc"
 #include "Runtime/Mono/ScriptingBindings/InternalCallRegistration.h"
 }

@@ -7,7 +7,7 @@
 
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"

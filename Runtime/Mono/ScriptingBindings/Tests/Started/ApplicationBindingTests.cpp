@@ -12,7 +12,7 @@
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Player/BuildSettings.h"

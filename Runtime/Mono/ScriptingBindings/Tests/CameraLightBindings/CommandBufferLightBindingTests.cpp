@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
+#include "Runtime/Mono/ScriptingBindings/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
 #include "Runtime/Objects/RectTransform.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
-#include "Runtime/Mono/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
+#include "Runtime/Mono/ScriptingBindings/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
 #include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Physics2D/RaycastHit2D.h"
 #include "Runtime/Player/ModuleInterfaces.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Mono/ScriptingBindings/CameraBindings.h"
-#include "Runtime/Mono/ScriptingBindings/ScriptingMarshalling.h"
+#include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"

@@ -1,0 +1,6 @@
+#pragma once
+
+/// Hands the scripting runtime what its start-up asks of the player (the
+/// native plug-in folder and loader, the wait for a debugger) and installs
+/// the bindings' internal calls. Before the runtime starts.
+void InstallPlayerScriptingHooks();
