@@ -16,7 +16,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"

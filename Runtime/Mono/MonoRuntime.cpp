@@ -19,8 +19,9 @@
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Diagnostics/Stacktrace.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/MonoStackFrames.h"
@@ -111,6 +112,8 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
 {
     MonoPathContainer::StaticInitialize();
     GiveDebuggerChanceToAttachIfRequired();
+    // Native stack traces name the frames of compiled managed code from now on.
+    SetManagedFrameResolver(ManagedFrameResolver{&DescribeManagedAddress, &TryGetManagedStackFrameDetails});
 
     for (size_t i = 0; i < monoPaths.size(); ++i)
         printf_console("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());

@@ -7,7 +7,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/FileHelpers.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/BaseObject.h"
