@@ -5,7 +5,7 @@
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/Memory/MemoryFileSystem.h"
 #include "Runtime/Files/Memory/MultiBlocksMemoryFileData.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstdlib>
 #include <filesystem>

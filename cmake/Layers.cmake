@@ -20,9 +20,11 @@ set(ORVEL_LAYERS
   "platform        Quartz            Platform/Quartz"
   "platform        Carbon            Platform/Carbon"
   "platform        PlatformOSX       Platform/OSX"
-  "platform        PlatformLinux     Platform/Linux"
   "platform-app    Foundation        Platform/Foundation"
   "platform-app    AppKit            Platform/AppKit"
+  # The system services of this operating system (times, semaphores, hashes,
+  # proxies, process paths): over the main bundle and the system version.
+  "platform-os     PlatformLinux     Platform/Linux"
   # Memory, threads, logging, strings, jobs, modules.
   "core            Core              Runtime/Core"
   # Platform layers and kits over the core's services, and the tests' own support.

@@ -3,8 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-
-#include "Runtime/Core/Strings/Format.h"
+#include <string>
 
 namespace
 {
@@ -157,12 +156,12 @@ bool GetProxyForURL(const std::string& url, std::string& proxy, std::string& aut
     if (!ParsePort(entry.substr(colon + 1), port) || !FitsField(host))
         return false;
 
-    proxy = Format("%s:%d", host.c_str(), port);
+    proxy = host + ":" + std::to_string(port);
     if (FitsField(user))
     {
-        auth = Format("%s:", user.c_str());
+        auth = user + ":";
         if (hasPassword && FitsField(password))
-            auth = Format("%s:%s", user.c_str(), password.c_str());
+            auth = user + ":" + password;
     }
     return !proxy.empty();
 }

@@ -4,7 +4,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cerrno>
 #include <climits>

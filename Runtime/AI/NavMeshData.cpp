@@ -5,8 +5,8 @@
 
 #include "Runtime/AI/NavMesh/NavMeshTypes.h"
 #include "Runtime/AI/NavMeshManager.h"
-#include "Runtime/Geometry/AABBTransfer.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/AABBTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"

@@ -5,8 +5,8 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/CompressedAnimationCurve.h"
-#include "Runtime/Geometry/AABBTransfer.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/AABBTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ScriptValueTransfers.h"

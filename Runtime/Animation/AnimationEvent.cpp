@@ -7,7 +7,7 @@
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/kinetra/Crc32.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Math/AnimationCurveUtility.h"
 #include "Runtime/Math/CurveClipping.h"
 #include "Runtime/Math/RotationCurves.h"

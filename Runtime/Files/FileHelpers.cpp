@@ -8,7 +8,7 @@
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <vector>
 

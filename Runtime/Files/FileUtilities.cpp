@@ -6,7 +6,7 @@
 #include "Runtime/Files/FileSystem/FileEntryData.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cerrno>
 #include <sys/resource.h>

@@ -8,7 +8,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Graphics/LODGroupManager.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectBounds.h"
 #include "Runtime/Objects/MessageIdentifier.h"

@@ -5,7 +5,7 @@
 // by rebuilding the renderer index. Included by the transfer of the owner.
 
 #include "Runtime/Lighting/EnlightenSceneMapping.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Utilities/BitFieldTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BitFieldTransfer.h"
 #include "Runtime/Lighting/FlareManager.h"
 #include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Lighting/LightManager.h"

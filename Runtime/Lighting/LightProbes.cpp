@@ -8,7 +8,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Lighting/LightingTransfer.h"
 #include "Runtime/Lighting/LightmapSettings.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"

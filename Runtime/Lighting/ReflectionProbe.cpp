@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Runtime/Core/Utilities/BitFieldTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BitFieldTransfer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/LightingTransfer.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ErrorReporting.h"

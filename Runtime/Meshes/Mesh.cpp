@@ -13,7 +13,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Runtime/Geometry/AABBTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/AABBTransfer.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/MeshSupport.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 
-#include "Runtime/Geometry/AABBTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/AABBTransfer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"

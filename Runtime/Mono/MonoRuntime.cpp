@@ -19,6 +19,7 @@
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Diagnostics/Stacktrace.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
@@ -119,6 +120,8 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     InstallScriptingRuntimeHooks();
     if (GetScriptingStartupHooks().giveDebuggerChanceToAttach != nullptr)
         GetScriptingStartupHooks().giveDebuggerChanceToAttach();
+    // Native stack traces name the frames of compiled managed code from now on.
+    SetManagedFrameResolver(ManagedFrameResolver{&DescribeManagedAddress, &TryGetManagedStackFrameDetails});
 
     for (size_t i = 0; i < monoPaths.size(); ++i)
         printf_console("Mono path[%d] = '%s'\n", (int)i, monoPaths[i].c_str());

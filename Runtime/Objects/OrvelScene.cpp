@@ -5,7 +5,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/Component.h"

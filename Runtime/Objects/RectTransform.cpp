@@ -5,7 +5,7 @@
 
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/GameObject.h"

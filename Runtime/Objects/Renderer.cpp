@@ -5,7 +5,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/LODGroup.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ImmediatePtrTransfer.h"
 #include "Runtime/Objects/ObjectImplement.h"

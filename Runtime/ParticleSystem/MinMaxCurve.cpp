@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "Runtime/Math/GradientTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/GradientTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ScriptValueTransfers.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 

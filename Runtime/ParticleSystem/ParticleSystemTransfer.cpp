@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "Runtime/Core/Utilities/BitFieldTransfer.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BitFieldTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectBounds.h"
 #include "Runtime/Objects/ObjectImplement.h"

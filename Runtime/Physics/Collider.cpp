@@ -7,7 +7,7 @@
 
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"

@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Physics2D/BoxCollider2D.h"
 
 #include "Runtime/Math/FloatConversion.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectBounds.h"
 #include "Runtime/Objects/ObjectImplement.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObjectBounds.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Math/FloatConversion.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Graphics/Polygon2D.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectBounds.h"
 #include "Runtime/Objects/MessageIdentifier.h"

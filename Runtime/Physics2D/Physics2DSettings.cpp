@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Math/FloatConversion.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectBounds.h"
 #include "Runtime/Objects/MessageIdentifier.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/StringConversions.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"

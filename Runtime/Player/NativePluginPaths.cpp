@@ -3,7 +3,7 @@
 #include "Platform/CoreFoundation/CFUserNotification.h"
 #include "Platform/CoreFoundation/CFStringUTF8.h"
 #include "Platform/Foundation/NSBundle.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstdlib>
 

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/PluginInterface/PluginInterfaceRegistry.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ErrorReporting.h"

@@ -2,7 +2,6 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerServices.h"
-#include "Runtime/WebRequest/OrvelWebStream.h"
 
 #include <cmath>
 #include <cstring>
@@ -273,7 +272,6 @@ void PlayerLoop(bool batchmode, bool performRendering)
     if (!gPlayerServices.ClusterSkipsTimeUpdate())
         PlayerUpdateTime();
     gPlayerServices.AsyncUploadTimeSlicedUpdate();
-    OrvelWebStream::UpdateAllOrvelWebStreams();
     CALL_PLAYER_LOOP_HOOK(SynchronizeInputs);
     CALL_PLAYER_LOOP_HOOK(SynchronizeState);
 

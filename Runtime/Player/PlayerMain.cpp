@@ -9,7 +9,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"

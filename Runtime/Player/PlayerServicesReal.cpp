@@ -8,6 +8,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/MessageLoop.h"
+#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Files/AsyncReadManager.h"
@@ -22,6 +23,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -52,7 +54,9 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Lighting/SkyboxGenerator.h"
+#include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/WebRequest/OrvelWebStream.h"
 #include "Runtime/osx/Configuration/ScreenSelector.h"
 
 // The engine's own operations behind the player's service table.
@@ -495,6 +499,37 @@ void Real_LoadScene(const std::string& path, const std::string& file, const std:
                     int mode, bool)
 {
     GetSceneManager().LoadScene(path, file, sharedAssets, OrvelGUID(), buildIndex, (RuntimeSceneManager::LoadingMode)mode);
+}
+
+void Real_UpdateGlobalShaderProperties()
+{
+    // A negative time takes the time manager's current time.
+    Lumora::UpdateGlobalShaderProperties(-1.0f);
+}
+
+void Real_ReleaseLogHandlers()
+{
+    ::ReleaseLogHandlers();
+}
+
+void Real_DestroyMainContextGL()
+{
+    ::DestroyMainContextGL();
+}
+
+bool Real_IsMasterGraphicsContextValid()
+{
+    return ::IsMasterGraphicsContextValid();
+}
+
+void Real_CleanupMasterContext()
+{
+    ::CleanupMasterContext();
+}
+
+void Real_UpdateAllWebStreams()
+{
+    OrvelWebStream::UpdateAllOrvelWebStreams();
 }
 
 void Real_UpdatePreloading()

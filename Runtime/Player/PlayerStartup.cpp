@@ -10,7 +10,7 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Player/NativePluginPaths.h"
 #include "Runtime/Player/PlayerServices.h"
 

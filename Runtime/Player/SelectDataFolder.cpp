@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/NSBundle.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Core/Utilities/BitFieldTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/BitFieldTransfer.h"
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Lighting/Light.h"
-#include "Runtime/Math/RectTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RectTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"

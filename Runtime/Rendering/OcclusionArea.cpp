@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Rendering/OcclusionPortal.h"
 
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Rendering/RendererScene.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Math/RectTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RectTransfer.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/AllowNameConversions.h"

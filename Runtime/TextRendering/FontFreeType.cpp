@@ -19,7 +19,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
 #include "Runtime/TextRendering/Font.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Strings/UTF16String.h"
 #include "Runtime/Geometry/AABB.h"
-#include "Runtime/Math/GradientTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/GradientTransfer.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"

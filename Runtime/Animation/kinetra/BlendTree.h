@@ -13,7 +13,7 @@
 #include "Runtime/Animation/kinetra/OffsetPtr.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 namespace kinetra

@@ -3,8 +3,8 @@
 #include "Platform/CoreFoundation/CFBundle.h"
 #include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Core/Strings/CFStringConversion.h"
-#include "Runtime/Files/FileHelpers.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/Folders.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/SelectDataFolder.h"
 
@@ -39,7 +39,7 @@ std::string GetOrCreateApplicationSpecificPath(const std::string& base)
     std::string path;
     if (GetApplicationSpecificDataPathAppendix(base, path))
         return path;
-    if (path.empty() || !CreateDirectoryRecursive(path))
+    if (path.empty() || !folders::CreateRecursive(path))
         return std::string();
     return path;
 }
@@ -56,7 +56,7 @@ std::string MakeApplicationPathNameSafe(const std::string& name)
 
 std::string GetAppDataPath()
 {
-    return AppendPathName(GetApplicationPath(), "Contents");
+    return AppendPathName(folders::ApplicationPath(), "Contents");
 }
 
 std::string GetStreamingAssetsPath()
@@ -72,7 +72,7 @@ bool GetApplicationSpecificDataPathAppendix(const std::string& base, std::string
         AppendPathName(MakeApplicationPathNameSafe(company), MakeApplicationPathNameSafe(product));
     // Without names the appendix would be the base folder itself, shared by every game.
     const std::string byName = appendix.empty() ? std::string() : AppendPathName(base, appendix);
-    if (!byName.empty() && IsDirectoryCreated(byName))
+    if (!byName.empty() && folders::Exists(byName))
     {
         path = byName;
         return true;
@@ -81,7 +81,7 @@ bool GetApplicationSpecificDataPathAppendix(const std::string& base, std::string
     // Likewise without a bundle identifier: the game's names are the best choice left.
     const std::string identifier = MainBundleIdentifier();
     path = identifier.empty() ? byName : AppendPathName(base, identifier);
-    return !path.empty() && IsDirectoryCreated(path);
+    return !path.empty() && folders::Exists(path);
 }
 
 std::string GetPersistentDataPathApplicationSpecific()
@@ -123,10 +123,10 @@ std::string GetDefaultApplicationIdentifierForCacheForVersion(PathVersion versio
 std::string GetDefaultApplicationIdentifierForCache()
 {
     const std::string version0 = GetDefaultApplicationIdentifierForCacheForVersion(kPathVersion0);
-    if (IsDirectoryCreated(version0))
+    if (folders::Exists(version0))
         return version0;
     const std::string version1 = GetDefaultApplicationIdentifierForCacheForVersion(kPathVersion1);
-    if (!version1.empty() && IsDirectoryCreated(version1))
+    if (!version1.empty() && folders::Exists(version1))
         return version1;
     return GetDefaultApplicationIdentifierForCacheForVersion(kPathVersion2);
 }

@@ -3,7 +3,6 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Utilities/ScratchBuffer.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Mono/MonoStackFrames.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@ namespace
 enum { kMaxStacktraceFrames = 128 };
 
 Mutex gStacktraceMutex;
+ManagedFrameResolver gManagedFrameResolver = {nullptr, nullptr};
 
 const char kMonoJitLabel[] = "[Mono JITed code]                  ";
 static_assert(sizeof(kMonoJitLabel) - 1 == 35, "the JIT label column is 35 characters");
@@ -32,7 +32,8 @@ std::string FrameLine(int index, void* address, const char* text)
     if (line.find("???") != std::string::npos)
     {
         std::string managed;
-        if (DescribeManagedAddress(address, managed))
+        if (gManagedFrameResolver.describeAddress != nullptr &&
+            gManagedFrameResolver.describeAddress(address, managed))
         {
             std::string jitLine = line.substr(0, 4);
             jitLine += kMonoJitLabel;
@@ -42,6 +43,18 @@ std::string FrameLine(int index, void* address, const char* text)
     }
     return line;
 }
+}
+
+void SetManagedFrameResolver(const ManagedFrameResolver& resolver)
+{
+    Mutex::AutoLock lock(gStacktraceMutex);
+    gManagedFrameResolver = resolver;
+}
+
+ManagedFrameResolver GetManagedFrameResolver()
+{
+    Mutex::AutoLock lock(gStacktraceMutex);
+    return gManagedFrameResolver;
 }
 
 void InitializeStackWalker()
@@ -124,11 +137,14 @@ std::string GetReadableStackTrace(const SavedStacktrace& /*trace*/)
 ManagedStackFrameArray GetManagedStacktraceDetails(const SavedStacktrace& trace)
 {
     ManagedStackFrameArray frames;
+    const ManagedFrameResolver resolver = GetManagedFrameResolver();
+    if (resolver.getFrameDetails == nullptr)
+        return frames;
     frames.reserve(trace.frames.size());
     for (void* address : trace.frames)
     {
         ManagedStackFrame frame;
-        if (TryGetManagedStackFrameDetails(address, frame))
+        if (resolver.getFrameDetails(address, frame))
             frames.push_back(frame);
     }
     return frames;

@@ -38,6 +38,22 @@ struct ManagedStackFrame
 /// carry; the list lives under label DynamicArray all the same.
 typedef std::vector<ManagedStackFrame, stl_allocator<ManagedStackFrame, kMemDynamicArray, 16> > ManagedStackFrameArray;
 
+/// How frames of run-time compiled managed code are named: the scripting
+/// runtime installs its resolver when it starts. Without one (or with a null
+/// function) no frame counts as managed: text traces keep "???" for frames the
+/// system cannot name and GetManagedStacktraceDetails finds none.
+struct ManagedFrameResolver
+{
+    /// The runtime's description of the managed method at the address; false when none.
+    bool (*describeAddress)(void* address, std::string& description);
+    /// The method, file and line of the managed frame at the address; false when none.
+    bool (*getFrameDetails)(void* address, ManagedStackFrame& frame);
+};
+
+/// Installs the resolver (copied); a default-constructed one removes it.
+void SetManagedFrameResolver(const ManagedFrameResolver& resolver);
+ManagedFrameResolver GetManagedFrameResolver();
+
 /// Nothing to set up on this platform.
 void InitializeStackWalker();
 void CleanupStackWalker();

@@ -1,7 +1,7 @@
 #include "Runtime/Core/Logging/Console.h"
 
-#include "Runtime/Files/FileHelpers.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/Folders.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Player/PlayerSettings.h"
 
 #include <cstddef>
@@ -175,7 +175,7 @@ FILE* OpenConsole()
     if (!home.empty())
     {
         std::string folder = AppendPathName(home, "Library/Logs/Orvel");
-        CreateDirectoryRecursive(folder);
+        folders::CreateRecursive(folder);
         path = GetCustomLogFile();
         if (path.empty())
             path = AppendPathName(folder, "Player.log");

@@ -2,7 +2,6 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/ConvertUTF.h"
-#include "Runtime/Mono/Types/MonoString.h"
 
 #include <cstring>
 
@@ -36,12 +35,6 @@ void* AllocateUTF16Memory(int bytes)
 void UTF16String_TakeOverPreAllocatedUTF16Bytes(UTF16String* string, uint16_t* buffer, int length)
 {
     string->TakeOverPreAllocatedUTF16Bytes(buffer, length);
-}
-
-UTF16String::UTF16String(MonoString* managed)
-    : text(nullptr), length(0), owns(false)
-{
-    BorrowString(managed);
 }
 
 UTF16String::UTF16String(const char* utf8)
@@ -106,16 +99,6 @@ void UTF16String::CopyString(const UTF16String& other)
     owns = true;
 }
 
-void UTF16String::BorrowString(MonoString* managed)
-{
-    FreeOwnBuffer();
-    if (managed == nullptr || GetMonoStringLength(managed) <= 0)
-        return;
-    text = const_cast<uint16_t*>(GetMonoStringCharacters(managed));
-    length = GetMonoStringLength(managed);
-    owns = false;
-}
-
 void UTF16String::TakeOverPreAllocatedUTF16Bytes(uint16_t* buffer, int newLength)
 {
     if (buffer != text)
@@ -123,22 +106,6 @@ void UTF16String::TakeOverPreAllocatedUTF16Bytes(uint16_t* buffer, int newLength
     text = buffer;
     length = newLength;
     owns = true;
-}
-
-MonoString* UTF16String::GetScriptingString() const
-{
-    if (text == nullptr || length <= 0)
-        return nullptr;
-    // The managed side wants a terminated text.
-    uint16_t* terminated = static_cast<uint16_t*>(
-        malloc_internal((static_cast<size_t>(length) + 1) * 2, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
-    if (terminated == nullptr)
-        return nullptr;
-    std::memcpy(terminated, text, static_cast<size_t>(length) * 2);
-    terminated[length] = 0;
-    MonoString* managed = MonoStringNewUTF16(terminated);
-    free_alloc_internal(terminated, kMemTempAlloc);
-    return managed;
 }
 
 void UTF8ToUTF16String(const char* utf8, UTF16String& out)

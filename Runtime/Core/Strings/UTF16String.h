@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Mono/Types/ScriptingTypes.h"
+// Managed strings, as the scripting runtime declares them.
+typedef struct _MonoString MonoString;
 
 /// UTF-16 text for the text generator and the immediate-mode GUI: either a
 /// buffer of its own under the label UTF16String or the characters of a
@@ -12,6 +13,8 @@ class UTF16String
 public:
     UTF16String() : text(nullptr), length(0), owns(false) {}
     /// Borrows the managed string's characters; null or empty gives an empty string.
+    /// This and the other managed-string functions are defined by the scripting
+    /// runtime's library (Runtime/Mono/UTF16StringManaged.cpp).
     explicit UTF16String(MonoString* managed);
     /// Converts UTF-8; an empty text gives an empty string, invalid bytes an owned buffer of length 0.
     explicit UTF16String(const char* utf8);

@@ -5,7 +5,7 @@
 #include "Runtime/Core/Application/ApplicationPaths.h"
 #include "Runtime/Core/Application/GlobalPreferences.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
-#include "Runtime/Files/FileHelpers.h"
+#include "Runtime/Core/Utilities/Folders.h"
 #include "Runtime/Player/PlayerSettings.h"
 
 #include <climits>
@@ -101,7 +101,7 @@ TEST_F(ApplicationPathsTest, AppendixPrefersAnExistingCompanyAndProductFolder)
 TEST_F(ApplicationPathsTest, AFreshHomeGetsItsPersistentFolderCreated)
 {
     const std::string expected = Home() + "/Library/Application Support/" + kBundleID;
-    EXPECT_FALSE(IsDirectoryCreated(expected));
+    EXPECT_FALSE(folders::Exists(expected));
     EXPECT_EQ(expected, GetPersistentDataPathApplicationSpecific());
     EXPECT_TRUE(testhelpers::FileExists(expected));
     EXPECT_EQ(expected, GetPersistentDataPathApplicationSpecific()); // found the second time
@@ -171,7 +171,7 @@ TEST_F(ApplicationPathsTest, CacheIdentifiersByVersionAndPrecedence)
 
 TEST_F(ApplicationPathsTest, BundleRelativePaths)
 {
-    EXPECT_EQ(GetApplicationPath() + "/Contents", GetAppDataPath());
+    EXPECT_EQ(folders::ApplicationPath() + "/Contents", GetAppDataPath());
     EXPECT_EQ("StreamingAssets", GetStreamingAssetsPath().substr(GetStreamingAssetsPath().size() - 15));
 }
 

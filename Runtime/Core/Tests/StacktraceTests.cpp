@@ -90,3 +90,45 @@ TEST(Stacktrace, SavedStacktraceAppendsFramesWithTheirHash)
     EXPECT_EQ("", GetReadableStackTrace(trace));
     EXPECT_TRUE(GetManagedStacktraceDetails(trace).empty()); // no managed code runs
 }
+
+namespace
+{
+void* gManagedAddress = nullptr;
+
+bool DescribeOnlyTheManagedAddress(void* address, std::string& description)
+{
+    description = "Game.Update ()";
+    return address == gManagedAddress;
+}
+
+bool DetailsOfOnlyTheManagedAddress(void* address, ManagedStackFrame& frame)
+{
+    if (address != gManagedAddress)
+        return false;
+    frame.methodName = "Update";
+    frame.sourceFile = "Assets/Game.cs";
+    frame.line = 12;
+    return true;
+}
+}
+
+TEST(Stacktrace, ManagedFramesComeFromTheInstalledResolverOnly)
+{
+    SavedStacktrace trace;
+    GetStacktrace(trace, 32, 0);
+    ASSERT_GE(trace.frames.size(), 2u);
+    gManagedAddress = trace.frames[1];
+
+    // Without a resolver, nothing counts as managed.
+    ASSERT_EQ(nullptr, GetManagedFrameResolver().getFrameDetails);
+    EXPECT_TRUE(GetManagedStacktraceDetails(trace).empty());
+
+    SetManagedFrameResolver(ManagedFrameResolver{&DescribeOnlyTheManagedAddress, &DetailsOfOnlyTheManagedAddress});
+    ManagedStackFrameArray frames = GetManagedStacktraceDetails(trace);
+    SetManagedFrameResolver(ManagedFrameResolver{nullptr, nullptr});
+    ASSERT_EQ(1u, frames.size());
+    EXPECT_EQ("Update", frames[0].methodName);
+    EXPECT_EQ("Assets/Game.cs", frames[0].sourceFile);
+    EXPECT_EQ(12, frames[0].line);
+    EXPECT_TRUE(GetManagedStacktraceDetails(trace).empty());
+}

@@ -3,7 +3,7 @@
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/Memory/MemoryFileSystem.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "Runtime/Files/Archive/ArchiveStorageHeader.h"
 
 #include "Runtime/Files/FileSystem/FileAccessor.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstring>
 

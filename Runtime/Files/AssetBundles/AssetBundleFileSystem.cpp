@@ -7,7 +7,7 @@
 #include "Runtime/Files/Archive/ArchiveFileSystem.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemHandler.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/Memory/MemoryFile.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Serialize/PersistentManager.h"
 

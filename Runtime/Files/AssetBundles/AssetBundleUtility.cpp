@@ -7,7 +7,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/FileHelpers.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 #include "Runtime/Objects/BaseObject.h"

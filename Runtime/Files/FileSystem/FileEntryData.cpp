@@ -4,7 +4,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Files/FileSystem/FileSystemHandler.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstring>
 

@@ -3,13 +3,15 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Utilities/Folders.h"
 #include "Runtime/Files/Archive/ArchiveFileSystem.h"
 #include "Runtime/Files/FileSystem/FileEntryData.h"
 #include "Runtime/Files/FileSystem/FileSystemHandler.h"
+#include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/FileSystem/HandlerChain.h"
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemHandler.h"
 #include "Runtime/Files/Memory/MemoryFileSystem.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Platform/Linux/LocalFileSystemOSX.h"
 
 #include <cstring>
@@ -37,10 +39,13 @@ void FileSystem::Start()
     if (gFileSystem != nullptr)
         return;
     gFileSystem = ORVEL_NEW(FileSystem, kMemFile)();
+    // The core's log and application folders go through the file system too.
+    folders::SetHooks(folders::Hooks{&::IsDirectoryCreated, &::CreateDirectoryRecursive, &::GetApplicationPath});
 }
 
 void FileSystem::Shutdown()
 {
+    folders::SetHooks(folders::Hooks{nullptr, nullptr, nullptr});
     FileSystem* fileSystem = gFileSystem;
     gFileSystem = nullptr;
     ORVEL_DELETE(fileSystem, kMemFile);

@@ -9,7 +9,7 @@
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Files/FileSystem/FileSystemHandler.h"
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemHandler.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstring>
 #include <string>

@@ -5,7 +5,7 @@
 #include "Runtime/Files/Memory/MemoryFile.h"
 #include "Runtime/Files/Memory/MultiBlocksMemoryFileData.h"
 #include "Runtime/Files/Memory/SingleBlockMemoryFileData.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/FileSystem/HandlerChain.h"
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemHandler.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <algorithm>
 #include <string>

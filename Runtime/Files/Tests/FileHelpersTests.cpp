@@ -7,7 +7,7 @@
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/Memory/MemoryFileSystem.h"
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemHandler.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <string>
 #include <sys/time.h>

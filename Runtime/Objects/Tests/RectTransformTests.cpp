@@ -7,7 +7,7 @@
 
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/SpriteRenderer.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 

@@ -71,7 +71,7 @@ struct SerializeTraits<ColorRGBA32>
 
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Math/AnimationCurve.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 
 template<>

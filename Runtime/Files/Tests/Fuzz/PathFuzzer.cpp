@@ -24,7 +24,7 @@
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Files/Memory/MemoryFileSystem.h"
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 
 namespace

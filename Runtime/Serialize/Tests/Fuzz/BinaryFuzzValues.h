@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Geometry/AABBTransfer.h"
-#include "Runtime/Math/GradientTransfer.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/AABBTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/GradientTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Serialize/Tests/JSONAllValueTypes.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Geometry/AABBTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/AABBTransfer.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"

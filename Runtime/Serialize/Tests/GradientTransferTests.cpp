@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "Runtime/Math/GradientTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/GradientTransfer.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"

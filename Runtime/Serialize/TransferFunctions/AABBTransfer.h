@@ -5,7 +5,7 @@
 // transfers boxes, so that AABB.h stays free of serialization.
 
 #include "Runtime/Geometry/AABB.h"
-#include "Runtime/Math/VectorTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 
 // Containers of boxes are streamed as one block of memory.
 static_assert(sizeof(AABB) == 24, "AABB is two packed Vector3f");

@@ -1,4 +1,4 @@
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <algorithm>
 #include <cstdio>

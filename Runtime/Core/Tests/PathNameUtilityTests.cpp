@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Files/PathNameUtility.h"
+#include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cstring>
 #include <string>
