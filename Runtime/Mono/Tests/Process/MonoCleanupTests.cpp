@@ -6,7 +6,7 @@
 #include <mono/metadata/appdomain.h>
 
 #include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 
 namespace
 {

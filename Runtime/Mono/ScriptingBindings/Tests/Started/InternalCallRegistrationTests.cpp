@@ -7,7 +7,7 @@
 #include <mono/metadata/class.h>
 
 #include "Runtime/Core/Modules/ModuleRegistration.h"
-#include "Runtime/Mono/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
