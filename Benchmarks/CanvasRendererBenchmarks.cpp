@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/UIInstruction.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"

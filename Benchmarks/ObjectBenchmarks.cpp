@@ -9,7 +9,7 @@
 
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Strings/ConstantString.h"
 

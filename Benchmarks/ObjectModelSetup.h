@@ -3,7 +3,7 @@
 // The object model as start-up leaves it, for benchmarks of game objects.
 
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"

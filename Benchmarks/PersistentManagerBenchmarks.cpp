@@ -15,7 +15,7 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/InMemorySerialization.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 

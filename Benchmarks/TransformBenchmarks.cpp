@@ -11,7 +11,7 @@
 
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/UI/UIBatchSorting.h"
 #include "Runtime/UI/UIJobs.h"

@@ -102,5 +102,20 @@ void MeshFilter::PushMesh(bool force)
     }
 }
 
+namespace
+{
+MeshParticleEmitterMeshFinder* gMeshParticleEmitterMeshFinder = nullptr;
+}
+
+PPtr<Mesh>* GetMeshParticleEmitterMeshReference(Orvel::Component& emitter)
+{
+    return gMeshParticleEmitterMeshFinder != nullptr ? gMeshParticleEmitterMeshFinder(emitter) : nullptr;
+}
+
+void SetMeshParticleEmitterMeshFinder(MeshParticleEmitterMeshFinder* finder)
+{
+    gMeshParticleEmitterMeshFinder = finder;
+}
+
 IMPLEMENT_OBJECT_CLASS(MeshFilter, MeshFilter)
 IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)

@@ -8,8 +8,15 @@
 
 class Mesh;
 
-/// The mesh reference of a mesh particle emitter (class 87), null for another component.
+/// The mesh reference of a mesh particle emitter (class 87), null for another
+/// component: asks the finder that the emitter's library installed; without
+/// one, null.
 PPtr<Mesh>* GetMeshParticleEmitterMeshReference(Orvel::Component& emitter);
+/// Finds the mesh reference of a mesh particle emitter (class 87), null for another component.
+typedef PPtr<Mesh>* MeshParticleEmitterMeshFinder(Orvel::Component& emitter);
+/// Installs the finder (null removes it); the library that implements the
+/// legacy emitters installs it with its classes.
+void SetMeshParticleEmitterMeshFinder(MeshParticleEmitterMeshFinder* finder);
 
 class MeshFilter : public Orvel::Component
 {

@@ -28,7 +28,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"

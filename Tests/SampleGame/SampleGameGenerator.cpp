@@ -29,7 +29,7 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/RegisterAllClasses.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/BuildSettings.h"

@@ -10,16 +10,18 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/TestClassRegistration.h"
 
-/// Runs the run-time initialisers and registers every class, once per process,
-/// as the engine's start-up does.
+/// Runs the run-time initialisers and registers the test program's classes
+/// (TestClassRegistration: every class when it links AllClassesTestSupport),
+/// once per process, as the engine's start-up does.
 inline void EnsureObjectModel()
 {
     static bool initialized = false;
     if (initialized)
         return;
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    TestClassRegistration()();
     Object::InitializeAllClasses();
     initialized = true;
 }

@@ -28,7 +28,7 @@
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Files/Tests/AssetBundleFixtureWriter.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/Tests/TestClassRegistration.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -47,7 +47,7 @@ bool Initialize()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    TestClassRegistration()();
     Object::InitializeAllClasses();
     InitializeStdConverters();
     FileSystem::Start();

@@ -61,7 +61,7 @@ Fixture& GetFixture()
         return fixture;
     FuzzEntrySupport::InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    RegisterObjectModelClasses();
     Object::InitializeAllClasses();
     Orvel::GameObject::InitializeMessageIdentifiers();
     ManagerContextInitializeClasses();

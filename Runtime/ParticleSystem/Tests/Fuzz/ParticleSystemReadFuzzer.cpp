@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -36,7 +36,8 @@ bool StartObjects()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    RegisterObjectModelClasses();
+    RegisterModuleClasses_ParticleSystem();
     Object::InitializeAllClasses();
     Orvel::GameObject::InitializeMessageIdentifiers();
     ManagerContextInitializeClasses();

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/TestClassRegistration.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
@@ -23,12 +24,13 @@
 namespace FuzzEntrySupport
 {
 /// The entry's start-up (quiet logging), then the object model as the engine
-/// starts it: the run-time initialisers, every class and the manager context.
+/// starts it: the run-time initialisers, the program's classes
+/// (TestClassRegistration) and the manager context.
 inline void InitializeObjectModelFuzzEntry()
 {
     InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    TestClassRegistration()();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/Tests/TestClassRegistration.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -53,7 +54,7 @@ const std::vector<int>& RealClasses()
     static const std::vector<int> classes = [] {
         FuzzEntrySupport::InitializeFuzzEntry();
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        RegisterAllClasses();
+        TestClassRegistration()();
         Object::InitializeAllClasses();
         std::vector<int> ids;
         for (const ClassRow& row : kClasses)

@@ -14,12 +14,16 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/TypeTree.h"
+
+
+// The script-side classes the files hold: TextAsset, DizoDadurized, MonoScript.
+ORVEL_DEFINE_CLASS_REGISTRATION(RegisterReadClasses, 49, 114, 115)
 
 namespace
 {
@@ -34,7 +38,8 @@ bool Initialize()
     SetLogEntryHandler(Quiet);
     SetStackTraceLogType(kStackTraceLogNone);
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    RegisterObjectModelClasses();
+    RegisterReadClasses();
     Object::InitializeAllClasses();
     InitializeStdConverters();
     return true;

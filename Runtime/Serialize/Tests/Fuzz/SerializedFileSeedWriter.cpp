@@ -11,11 +11,15 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseObject.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
+
+
+// The script-side classes the files hold: TextAsset, DizoDadurized, MonoScript.
+ORVEL_DEFINE_CLASS_REGISTRATION(RegisterReadClasses, 49, 114, 115)
 
 namespace
 {
@@ -77,7 +81,8 @@ int main(int argc, char** argv)
     }
     MemoryManager::StaticInitialize();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    RegisterObjectModelClasses();
+    RegisterReadClasses();
     Object::InitializeAllClasses();
 
     const std::string folder = argv[1];

@@ -9,7 +9,7 @@
 
 #include "Platform/Fonts/FontFolders.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
@@ -17,13 +17,19 @@
 
 using namespace TextRenderingPrivate;
 
+// The texture classes: Texture, Texture2D, ComputeShader, RenderTexture, Cubemap,
+// Texture3D, SparseTexture.
+ORVEL_DEFINE_CLASS_REGISTRATION(RegisterTextureClasses, 27, 28, 72, 84, 89, 117, 171)
+
 namespace
 {
 bool StartObjectModel()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    RegisterObjectModelClasses();
+    RegisterTextureClasses();
+    RegisterModuleClasses_TextRendering();
     Object::InitializeAllClasses();
     Font::InitializeClass();
     SetFontFoldersForTesting({});

@@ -14,12 +14,16 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/Textures/LoadImageIntoTexture.h"
 #include "Runtime/Textures/Tests/ImageCodecFixtures.h"
 #include "Runtime/Textures/Texture2D.h"
+
+// The texture classes: Texture, Texture2D, ComputeShader, RenderTexture, Cubemap,
+// Texture3D, SparseTexture.
+ORVEL_DEFINE_CLASS_REGISTRATION(RegisterTextureClasses, 27, 28, 72, 84, 89, 117, 171)
 
 namespace
 {
@@ -27,7 +31,8 @@ void Start()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    RegisterObjectModelClasses();
+    RegisterTextureClasses();
     Object::InitializeAllClasses();
     Object::CallInitializeClass();
     static RecordingGfxDevice device;

@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
@@ -28,6 +28,10 @@
 #include "Runtime/Textures/ComputeShader.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/SparseTexture.h"
+
+// The texture classes: Texture, Texture2D, ComputeShader, RenderTexture, Cubemap,
+// Texture3D, SparseTexture.
+ORVEL_DEFINE_CLASS_REGISTRATION(RegisterTextureClasses, 27, 28, 72, 84, 89, 117, 171)
 
 namespace
 {
@@ -43,7 +47,8 @@ void StartOnce()
 {
     FuzzEntrySupport::InitializeFuzzEntry();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    RegisterObjectModelClasses();
+    RegisterTextureClasses();
     Object::InitializeAllClasses();
     Object::CallInitializeClass();
     Lumora::CommonPropertyNames::StaticInitialize();

@@ -7,9 +7,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/Texture2D.h"
+
+// The texture classes: Texture, Texture2D, ComputeShader, RenderTexture, Cubemap,
+// Texture3D, SparseTexture.
+ORVEL_DEFINE_CLASS_REGISTRATION(inline RegisterTextureClasses, 27, 28, 72, 84, 89, 117, 171)
 
 namespace texturefuzz
 {
@@ -25,7 +29,8 @@ enum Reader
 inline void StartObjectModel()
 {
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
+    RegisterObjectModelClasses();
+    RegisterTextureClasses();
     Object::InitializeAllClasses();
     Object::CallInitializeClass();
     static RecordingGfxDevice device;

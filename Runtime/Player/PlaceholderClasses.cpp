@@ -2,7 +2,10 @@
 // tree yet (kind Placeholder in ClassList.inc). Each has the class's ID, base,
 // name and flags, empty start-up and shut-down callbacks where the list names
 // them, and no fields. Its factory produces an object that reports its class
-// ID; an abstract one produces nothing.
+// ID; an abstract one produces nothing. They live in the player, the library
+// that links every subsystem their bases come from.
+
+#include "Runtime/Player/PlaceholderClasses.h"
 
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/StateMachineBehaviourVectorDescription.h"
@@ -10,6 +13,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameManager.h"
@@ -20,6 +24,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/TagManager.h"
+#include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -216,10 +221,43 @@ void RegisterPlaceholderClass()
 #define ORVEL_PLACEHOLDER_Placeholder(id, name) \
     void RegisterClass_##name() { RegisterPlaceholderClass<id>(); }
 #include "Runtime/Objects/ClassList.inc"
+#undef ORVEL_PLACEHOLDER_Placeholder
 
-PPtr<Mesh>* GetMeshParticleEmitterMeshReference(Orvel::Component& emitter)
+namespace
+{
+/// The object model's placeholder registrar: the stand-in of a placeholder
+/// row; any other class ID is not a placeholder and is ignored.
+void RegisterPlaceholderClassOfID(ClassIDType classID)
+{
+    switch (classID)
+    {
+#define ORVEL_PLACEHOLDER_Placeholder(id, name) \
+    case id:                                    \
+        RegisterClass_##name();                 \
+        return;
+#include "Runtime/Objects/ClassList.inc"
+    default:
+        return;
+    }
+}
+#undef ORVEL_PLACEHOLDER_Placeholder
+#undef ORVEL_PLACEHOLDER_Real
+#undef ORVEL_CLASS
+#undef ORVEL_MODULE_END
+#undef ORVEL_MODULE_BEGIN
+#undef ORVEL_CORE_CLASSES_END
+#undef ORVEL_CORE_CLASSES_BEGIN
+
+PPtr<Mesh>* MeshParticleEmitterMesh(Orvel::Component& emitter)
 {
     if (emitter.GetClassID() != 87)
         return nullptr;
     return &static_cast<PlaceholderObject<87>&>(emitter).m_Mesh;
+}
+}
+
+void InstallPlaceholderClasses()
+{
+    SetPlaceholderClassRegistrar(&RegisterPlaceholderClassOfID);
+    SetMeshParticleEmitterMeshFinder(&MeshParticleEmitterMesh);
 }

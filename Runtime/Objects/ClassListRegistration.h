@@ -1,0 +1,110 @@
+#pragma once
+
+// Registration functions generated from the class list (ClassList.inc), for
+// the library that owns the rows they register: each module's library
+// defines its RegisterModuleClasses_<Module> with
+// ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(<Module>), and a library that owns a
+// few core rows defines a function for them with
+// ORVEL_DEFINE_CLASS_REGISTRATION(<function>, <class IDs>...).
+//
+// A generated function walks the whole list in list order and keeps the rows
+// its selector chooses; the others sit in discarded branches of a template, so
+// the library references the RegisterClass_<Name> of its own rows only. A row
+// of kind Placeholder is registered through RegisterPlaceholderClass (the
+// stand-ins live in the player).
+
+#include "Runtime/Core/Modules/ModuleRegistration.h"
+#include "Runtime/Objects/ClassRegistration.h"
+
+#define ORVEL_CORE_CLASSES_BEGIN
+#define ORVEL_CORE_CLASSES_END
+#define ORVEL_MODULE_BEGIN(module)
+#define ORVEL_MODULE_END(module)
+#define ORVEL_CLASS(id, name, baseID, flags, kind) ORVEL_CLASS_LIST_DECLARE_##kind(name)
+#define ORVEL_CLASS_LIST_DECLARE_Real(name) void RegisterClass_##name();
+#define ORVEL_CLASS_LIST_DECLARE_Placeholder(name)
+#include "Runtime/Objects/ClassList.inc"
+#undef ORVEL_CLASS_LIST_DECLARE_Placeholder
+#undef ORVEL_CLASS_LIST_DECLARE_Real
+#undef ORVEL_CLASS
+#undef ORVEL_MODULE_END
+#undef ORVEL_MODULE_BEGIN
+#undef ORVEL_CORE_CLASSES_END
+#undef ORVEL_CORE_CLASSES_BEGIN
+
+namespace ClassListRegistration
+{
+/// The groups of the class list: the core classes, then one per module.
+enum Group
+{
+    kCoreClasses,
+#define ORVEL_CORE_CLASSES_BEGIN
+#define ORVEL_CORE_CLASSES_END
+#define ORVEL_MODULE_BEGIN(module) kModule_##module,
+#define ORVEL_MODULE_END(module)
+#define ORVEL_CLASS(id, name, baseID, flags, kind)
+#include "Runtime/Objects/ClassList.inc"
+#undef ORVEL_CLASS
+#undef ORVEL_MODULE_END
+#undef ORVEL_MODULE_BEGIN
+#undef ORVEL_CORE_CLASSES_END
+#undef ORVEL_CORE_CLASSES_BEGIN
+};
+
+/// Chooses the rows of one group.
+template<Group kGroup>
+struct GroupRows
+{
+    static constexpr bool Selects(Group group, ClassIDType) { return group == kGroup; }
+};
+
+/// Chooses the rows of the listed class IDs, whatever their group.
+template<ClassIDType... kClassIDs>
+struct ListedRows
+{
+    static constexpr bool Selects(Group, ClassIDType classID) { return ((classID == kClassIDs) || ...); }
+};
+
+/// Registers, in list order, the rows that Selector chooses.
+template<class Selector>
+void RegisterRows()
+{
+#define ORVEL_CORE_CLASSES_BEGIN \
+    {                            \
+        constexpr Group kRowGroup = kCoreClasses;
+#define ORVEL_CORE_CLASSES_END }
+#define ORVEL_MODULE_BEGIN(module) \
+    {                              \
+        constexpr Group kRowGroup = kModule_##module;
+#define ORVEL_MODULE_END(module) }
+#define ORVEL_CLASS(id, name, baseID, flags, kind) \
+    if constexpr (Selector::Selects(kRowGroup, id)) \
+    {                                              \
+        ORVEL_CLASS_LIST_REGISTER_##kind(id, name) \
+    }
+#define ORVEL_CLASS_LIST_REGISTER_Real(id, name) RegisterClass_##name();
+#define ORVEL_CLASS_LIST_REGISTER_Placeholder(id, name) RegisterPlaceholderClass(id);
+#include "Runtime/Objects/ClassList.inc"
+#undef ORVEL_CLASS_LIST_REGISTER_Placeholder
+#undef ORVEL_CLASS_LIST_REGISTER_Real
+#undef ORVEL_CLASS
+#undef ORVEL_MODULE_END
+#undef ORVEL_MODULE_BEGIN
+#undef ORVEL_CORE_CLASSES_END
+#undef ORVEL_CORE_CLASSES_BEGIN
+}
+}
+
+/// Defines RegisterModuleClasses_<Module>: the module's rows in list order.
+#define ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(Module)                                                       \
+    void RegisterModuleClasses_##Module()                                                                    \
+    {                                                                                                        \
+        ClassListRegistration::RegisterRows<ClassListRegistration::GroupRows<ClassListRegistration::kModule_##Module> >(); \
+    }
+
+/// Defines void function(): the rows of the given class IDs, in list order.
+#define ORVEL_DEFINE_CLASS_REGISTRATION(function, ...)                                  \
+    void function()                                                                     \
+    {                                                                                   \
+        ClassListRegistration::RegisterRows<ClassListRegistration::ListedRows<__VA_ARGS__> >(); \
+    }

@@ -1,0 +1,41 @@
+// Fills the class callback table from the class list: the core classes in
+// list order, then each module's classes through the module manager. The
+// player links every class, so the core list, which spans many libraries, is
+// registered here; each module's library registers its own rows.
+
+#include "Runtime/Player/RegisterAllClasses.h"
+
+#include "Runtime/Core/Modules/ModuleManager.h"
+#include "Runtime/Objects/ClassListRegistration.h"
+#include "Runtime/Player/PlaceholderClasses.h"
+
+namespace
+{
+void RegisterCoreClasses()
+{
+    ClassListRegistration::RegisterRows<ClassListRegistration::GroupRows<ClassListRegistration::kCoreClasses> >();
+}
+}
+
+// The modules whose subsystems are not in the tree: their rows, if any, are
+// placeholders.
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(ClusterRenderer)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(ClusterInput)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(QNET)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(ParticlesLegacy)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(Terrain)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(TerrainPhysics)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(OrvelConnect)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(OrvelAds)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(CloudWebServices)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(OrvelAnalytics)
+ORVEL_DEFINE_MODULE_CLASS_REGISTRATION(VR)
+
+void RegisterAllClasses()
+{
+    InstallPlaceholderClasses();
+
+    RegisterCoreClasses();
+
+    ModuleManager::Get().LoadAndRun(ModuleManager::kRegisterClassesList);
+}
