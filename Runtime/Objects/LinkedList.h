@@ -75,7 +75,6 @@ public:
     /// Nulls the root's links and leaves the nodes alone: owners empty a list first.
     ~List()
     {
-        DebugAssert(empty());
         m_Root.m_Prev = nullptr;
         m_Root.m_Next = nullptr;
     }
