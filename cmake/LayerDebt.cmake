@@ -21,7 +21,6 @@ set(ORVEL_LAYER_DEBT
   "CoreTests Textures"
   "Files Player"
   "Files WebRequest"
-  "FilesTests Mono"
   "FilesTests WebRequest"
   "GeometryTests Serialize"
   "GfxDevice Player"
