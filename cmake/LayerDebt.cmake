@@ -124,7 +124,6 @@ set(ORVEL_LAYER_DEBT
   "Serialize IMGUI"
   "Serialize Player"
   "SerializeTests Files"
-  "SerializeTests Mono"
   "SerializeTests Player"
   "SerializeTests Shaders"
   "Shaders Meshes"
