@@ -117,7 +117,6 @@ set(ORVEL_LAYER_DEBT
   "PlatformMetalTests Player"
   "Player OSXConfiguration"
   "Rendering Player"
-  "RenderingTests Mono"
   "RenderingTests Player"
   "Serialize Files"
   "Serialize GfxDevice"
