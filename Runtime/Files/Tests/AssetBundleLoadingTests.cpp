@@ -2,7 +2,6 @@
 
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/Mono/MonoScript.h"
 
 using namespace bundletest;
 
@@ -16,8 +15,7 @@ protected:
     /// A file of default MonoScript objects with the given local IDs.
     std::string WriteScripts(const std::string& name, const std::vector<int64_t>& localIDs)
     {
-        MonoScript* script =
-            static_cast<MonoScript*>(Object::Produce(kMonoScriptClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        Object* script = Object::Produce(kMonoScriptClassID, 0, kMemBaseObject, kCreateObjectDefault);
         TypeTree tree;
         GenerateTypeTree(*script, &tree, kSerializedFileSource);
         const dynamic_array<uint8_t> bytes = SerializedFileBuilder::ObjectBytes(*script, false);

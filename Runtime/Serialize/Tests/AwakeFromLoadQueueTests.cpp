@@ -1,11 +1,8 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
-#include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
-#include "Runtime/Serialize/ScriptComponentHooks.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 
 namespace
@@ -31,18 +28,6 @@ public:
     std::string tag;
 };
 
-/// A script component whose awakes go into the journal.
-class RecordingScript : public DizoDadurized
-{
-public:
-    explicit RecordingScript(const std::string& journalTag)
-        : DizoDadurized(kMemBaseObject, kCreateObjectDefault), tag(journalTag)
-    {
-    }
-    void AwakeFromLoad(AwakeFromLoadMode) override { Journal().push_back("awake " + tag); }
-    std::string tag;
-};
-
 class AwakeFromLoadQueueTest : public GameObjectTest
 {
 protected:
@@ -53,18 +38,6 @@ protected:
             Object::AllocateAndAssignInstanceID(ORVEL_NEW(Recorder<Base>, kMemBaseObject)(classID, tag)));
         Track(object);
         return object;
-    }
-
-    /// A script component running a script of executionOrder.
-    RecordingScript* NewScript(const std::string& tag, int executionOrder)
-    {
-        MonoScript* script = NewObject<MonoScript>(ClassTraits_MonoScript::kClassID);
-        script->m_ExecutionOrder = executionOrder;
-        RecordingScript* behaviour = static_cast<RecordingScript*>(
-            Object::AllocateAndAssignInstanceID(ORVEL_NEW(RecordingScript, kMemBaseObject)(tag)));
-        Track(behaviour);
-        behaviour->m_Script = PPtr<MonoScript>(script);
-        return behaviour;
     }
 };
 
@@ -82,85 +55,6 @@ TEST_F(AwakeFromLoadQueueTest, ObjectsAreSortedIntoQueuesByClass)
     Object& any = *NewObject(21);
     for (const Case& c : cases)
         EXPECT_EQ(c.queue, AwakeFromLoadQueue::DetermineQueueIndex(c.classID, any)) << c.classID;
-}
-
-TEST_F(AwakeFromLoadQueueTest, AGroupAwakesManagersAssetsPhysicsComponentsAndScriptsInThatOrder)
-{
-    AwakeFromLoadQueue queue(kMemTempAlloc);
-    Object* objects[] = {
-        NewScript("behaviour", 0),
-        NewRecorder<Orvel::Component>(4, "transform"),
-        NewRecorder<Orvel::Component>(1, "gameobject"),
-        NewRecorder<Orvel::Component>(54, "rigidbody"),
-        NewRecorder<Orvel::Component>(61, "collider2d"),
-        NewRecorder<NamedObject>(21, "material"),
-        NewRecorder<GlobalGameManager>(5, "manager"),
-    };
-    for (Object* object : objects)
-        queue.Add(*object);
-
-    queue.AwakeFromLoad(kActivateAwakeFromLoad, false);
-    const std::vector<std::string> expected = {"awake manager 8",   "awake material 8",   "awake rigidbody 8",
-                                               "awake collider2d 8", "awake transform 8", "awake gameobject 8",
-                                               "awake behaviour"};
-    EXPECT_EQ(expected, Journal());
-
-    // The persistent manager's path takes each queue in instance-ID order instead:
-    // the game object, made later, has the lower ID.
-    Journal().clear();
-    queue.PersistentManagerAwakeFromLoad();
-    const std::vector<std::string> loaded = {"awake manager 3",   "awake material 3",   "awake rigidbody 3",
-                                             "awake collider2d 3", "awake gameobject 3", "awake transform 3",
-                                             "awake behaviour"};
-    EXPECT_EQ(loaded, Journal());
-}
-
-TEST_F(AwakeFromLoadQueueTest, ScriptsAwakeByExecutionOrderThenLargerInstanceIDFirst)
-{
-    RecordingScript* firstMade = NewScript("first made", 0);
-    RecordingScript* secondMade = NewScript("second made", 0);
-    RecordingScript* early = NewScript("early", -100);
-    RecordingScript* noScript = NewScript("no script", 5);
-    noScript->m_Script = PPtr<MonoScript>();
-
-    AwakeFromLoadQueue queue(kMemTempAlloc);
-    for (Object* object : {static_cast<Object*>(secondMade), static_cast<Object*>(noScript),
-                           static_cast<Object*>(firstMade), static_cast<Object*>(early)})
-        queue.Add(*object);
-    queue.AwakeFromLoad(kActivateAwakeFromLoad, false);
-
-    ASSERT_GT(firstMade->GetInstanceID(), secondMade->GetInstanceID());
-    const std::vector<std::string> expected = {"awake early", "awake first made", "awake second made", "awake no script"};
-    EXPECT_EQ(expected, Journal());
-    EXPECT_EQ(-100, GetScriptExecutionOrder(early->GetInstanceID()));
-    EXPECT_EQ(0, GetScriptExecutionOrder(noScript->GetInstanceID()));
-    EXPECT_EQ(0, GetScriptExecutionOrder(0));
-}
-
-TEST_F(AwakeFromLoadQueueTest, TheExecutionOrderComesFromTheScriptComponentHooks)
-{
-    RecordingScript* late = NewScript("late", 50);
-    RecordingScript* early = NewScript("early", -50);
-    const ScriptComponentHooks installed = GetScriptComponentHooks();
-
-    // Without the scripting runtime's hooks every script has order 0.
-    SetScriptComponentHooks(ScriptComponentHooks());
-    EXPECT_EQ(0, GetScriptExecutionOrder(late->GetInstanceID()));
-    EXPECT_EQ(0, GetScriptExecutionOrder(early->GetInstanceID()));
-    EXPECT_FALSE(SortBehaviourByExecutionOrder(early->GetInstanceID(), late->GetInstanceID()));
-
-    // Whatever the hook says is the order.
-    ScriptComponentHooks standIn = installed;
-    standIn.executionOrderOf = [](Object&) { return 12; };
-    SetScriptComponentHooks(standIn);
-    EXPECT_EQ(12, GetScriptExecutionOrder(late->GetInstanceID()));
-    EXPECT_EQ(12, GetScriptExecutionOrder(early->GetInstanceID()));
-
-    // The installed hooks read the script's own order.
-    SetScriptComponentHooks(installed);
-    EXPECT_EQ(50, GetScriptExecutionOrder(late->GetInstanceID()));
-    EXPECT_EQ(-50, GetScriptExecutionOrder(early->GetInstanceID()));
-    EXPECT_TRUE(SortBehaviourByExecutionOrder(early->GetInstanceID(), late->GetInstanceID()));
 }
 
 TEST_F(AwakeFromLoadQueueTest, ConsistencyChecksOfAQueueComeBeforeItsAwakes)

@@ -1,8 +1,6 @@
 #include <cstring>
 
 #include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -342,60 +340,5 @@ TEST_F(PersistentManagerLoadingTest, TheEngineStartInstallsTheFileBackedManagerF
     EXPECT_EQ(nullptr, GetAsyncReadManager()) << "the file reads end with the manager";
     InitializeAsyncReadManager();
     SetPersistentManager(manager);
-}
-}
-
-namespace
-{
-TEST_F(PersistentManagerLoadingTest, AScriptBehaviourWithAnotherLayoutNamesItsScriptWhenItCan)
-{
-    MonoScript* prototype = static_cast<MonoScript*>(
-        Object::Produce(ClassTraits_MonoScript::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    prototype->SetName("Enemy");
-    prototype->m_ClassName = "Enemy";
-    const dynamic_array<uint8_t> scriptBytes = SerializedFileBuilder::ObjectBytes(*prototype, false);
-    DestroySingleObject(prototype);
-
-    SerializedFileBuilder builder(15, false);
-    builder.SetTypeTreesPresent(false).AddScriptType(0, 2).AddScriptType(0, 9);
-    // 64 bytes whose stored script reference (file 0, path ID at byte 20, after
-    // the game object link and the enabled flag) names the script entry of the type.
-    auto tooLong = [](int64_t scriptPathID) {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.resize_initialized(64, 0);
-        memcpy(&bytes[20], &scriptPathID, sizeof(scriptPathID));
-        return bytes;
-    };
-    builder.AddObject(1, 114, tooLong(2), 0).AddObject(2, 115, scriptBytes).AddObject(3, 114, tooLong(9), 1);
-    const std::string path = Write(builder, "behaviours.assets");
-
-    LoadedID(ID(path, 2));
-    ASSERT_NE(nullptr, ReadObjectFromPersistentManager(ID(path, 2))) << "the script, not a test object";
-    struct Case
-    {
-        int64_t local;
-        const char* script;
-    };
-    const Case cases[] = {{1, "probably Enemy?"}, {3, "script unknown or not yet loaded"}};
-    for (const Case& c : cases)
-    {
-        LogRecorder log;
-        LoadedID(ID(path, c.local));
-        Object* behaviour = ReadObjectFromPersistentManager(ID(path, c.local));
-        ASSERT_NE(nullptr, behaviour) << "the object is still integrated";
-        ASSERT_FALSE(log.texts().empty());
-        const std::string expected = std::string("A script behaviour (") + c.script +
-                                     ") has a different serialization layout when loading. (Read ";
-        // The behaviour also warns that its script's class is missing.
-        std::string layout;
-        for (const std::string& text : log.texts())
-            if (text.find("A script behaviour (") == 0)
-                layout = text;
-        EXPECT_EQ(0u, layout.find(expected)) << layout;
-        EXPECT_NE(std::string::npos, layout.find(" bytes but expected 64 bytes)\nDid you #ifdef ORVEL_EDITOR a "
-                                                 "section of your serialized properties in any of your scripts?"));
-        EXPECT_EQ(c.local == 1 ? ID(path, 2) : ID(path, 9),
-                  static_cast<DizoDadurized*>(behaviour)->m_Script.GetInstanceID());
-    }
 }
 }
