@@ -138,7 +138,6 @@ set(ORVEL_LAYER_DEBT
   "TextRenderingTests Player"
   "Textures Mono"
   "TexturesTests Player"
-  "TexturesTests Shaders"
   "UI Player"
   "UITests Player"
   "WebRequest Player"
