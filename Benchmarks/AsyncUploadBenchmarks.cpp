@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/TextureUpload.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 

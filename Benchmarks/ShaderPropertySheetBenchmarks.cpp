@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 

@@ -13,12 +13,10 @@
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureUpload.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Textures/Formats/DXTCompression.h"
-#include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/Texture2D.h"
 
 AsyncUploadManager::AsyncUploadManager()
     : m_ScheduledCount(0)
@@ -122,12 +120,27 @@ bool AsyncUploadManager::HasCompleted(const AsyncFence& fence) const
     return fence.instruction == nullptr || fence.instruction->generation.load() != fence.generation;
 }
 
+namespace
+{
+AsyncUploadManager::ObjectAsyncFenceFunc s_ObjectAsyncFence = nullptr;
+}
+
+void AsyncUploadManager::SetObjectAsyncFenceFunc(ObjectAsyncFenceFunc func)
+{
+    s_ObjectAsyncFence = func;
+}
+
+AsyncUploadManager::ObjectAsyncFenceFunc AsyncUploadManager::GetObjectAsyncFenceFunc()
+{
+    return s_ObjectAsyncFence;
+}
+
 AsyncFence AsyncUploadManager::GetAsyncFence(Object& object)
 {
-    if (!object.IsDerivedFrom(ClassTraits_Texture2D::kClassID))
+    const AsyncFence* fence = s_ObjectAsyncFence != nullptr ? s_ObjectAsyncFence(object) : nullptr;
+    if (fence == nullptr)
         return AsyncFence();
-    const AsyncFence& fence = static_cast<Texture2D&>(object).GetAsyncFence();
-    return HasCompleted(fence) ? AsyncFence() : fence;
+    return HasCompleted(*fence) ? AsyncFence() : *fence;
 }
 
 void AsyncUploadManager::TimeSlicedUpdate()

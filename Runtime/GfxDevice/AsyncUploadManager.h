@@ -107,8 +107,14 @@ public:
     /// Queues the instruction (any thread) and gives back its fence.
     AsyncFence UploadStreamingTexture(FileTextureUploadInstruction* instruction);
     virtual bool HasCompleted(const AsyncFence& fence) const;
-    /// The fence of a 2D texture whose upload is in flight, else an empty fence.
+    /// The fence of an object whose upload is in flight, else an empty fence.
     virtual AsyncFence GetAsyncFence(Object& object);
+    /// The fence an object keeps of its last upload, or null when it keeps
+    /// none. The 2D texture class installs it before main
+    /// (Runtime/Textures/Texture2D.cpp); without it no object has a fence.
+    typedef const AsyncFence* (*ObjectAsyncFenceFunc)(Object& object);
+    static void SetObjectAsyncFenceFunc(ObjectAsyncFenceFunc func);
+    static ObjectAsyncFenceFunc GetObjectAsyncFenceFunc();
     /// The per-frame step through the current device (its AsyncResourceUpload)
     /// with the quality level's slice and buffer size; nothing without a device.
     virtual void TimeSlicedUpdate();

@@ -14,13 +14,13 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Textures/Texture.h"
 
 namespace
 {
@@ -966,10 +966,15 @@ void RecreateSkinnedMeshResources()
 
 void CommonReloadResources(unsigned flags)
 {
-    if (flags & 4)
-        Texture::ReloadAll(true, true, false);
+    const GfxDeviceTextureHooks& hooks = GetGfxDeviceTextureHooks();
+    if ((flags & 4) && hooks.reloadTextures != nullptr)
+        hooks.reloadTextures();
     if (flags & 2)
         ErrorString("Cannot reload shaders on this platform");
-    if (flags & 1)
-        RenderTexture::ReleaseAll();
+    if ((flags & 1) && hooks.releaseRenderTextures != nullptr)
+        hooks.releaseRenderTextures();
+}
+
+void ApplyViewportOffsetIfNeeded(GfxDevice&, RectT<int>&)
+{
 }

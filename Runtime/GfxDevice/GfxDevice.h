@@ -483,6 +483,9 @@ void SetSkinnedMeshResourcesCallbacks(SkinnedMeshResourcesCallback unload, Skinn
 /// (shaders) cannot be reloaded here and logs an error.
 void CommonReloadResources(unsigned flags);
 
+/// Leaves the rectangle as it is (no device here offsets viewports).
+void ApplyViewportOffsetIfNeeded(GfxDevice& device, RectT<int>& rect);
+
 /// The default value a pure operation's stand-in returns.
 template<class T>
 struct GfxDeviceDefaultResult

@@ -28,6 +28,7 @@ GfxDevice* realGfxDevice = nullptr;
 Thread::ThreadID realGfxDeviceThreadId;
 GfxThreadingMode gfxThreadingMode = kGfxThreadingModeDirect;
 GfxDeviceFactory s_FactoryOverrides[kGfxRendererCount] = {};
+GfxDeviceTextureHooks s_TextureHooks = {};
 int s_ProcessorCountOverride = 0;
 
 struct RendererInfo
@@ -293,8 +294,8 @@ GfxDevice* InitializeGfxDevice(unsigned flags)
     GetActiveColorSpace();
     GetGraphicsCaps().SharedCapsPostInitialize();
     TextureIdMap::Initialize();
-    RenderTextureMap::Initialize();
-    RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+    if (s_TextureHooks.deviceCreated != nullptr)
+        s_TextureHooks.deviceCreated();
     return device;
 }
 
@@ -307,7 +308,8 @@ void DestroyGfxDevice()
     }
     GraphicsCaps::CleanupGraphicsCapsMemory();
     TextureIdMap::Cleanup();
-    RenderTextureMap::Cleanup();
+    if (s_TextureHooks.deviceDestroyed != nullptr)
+        s_TextureHooks.deviceDestroyed();
 }
 
 void DestroyRealGfxDevice()
@@ -317,4 +319,14 @@ void DestroyRealGfxDevice()
         ORVEL_DELETE(realGfxDevice, kMemGfxDevice);
         realGfxDevice = nullptr;
     }
+}
+
+void SetGfxDeviceTextureHooks(const GfxDeviceTextureHooks& hooks)
+{
+    s_TextureHooks = hooks;
+}
+
+const GfxDeviceTextureHooks& GetGfxDeviceTextureHooks()
+{
+    return s_TextureHooks;
 }

@@ -59,3 +59,22 @@ void SetGfxDeviceFactoryOverride(GfxDeviceRenderer renderer, GfxDeviceFactory fa
 void ClearGfxDeviceFactoryOverrides();
 /// The processor count the threading decision uses; 0 asks the system.
 void SetGfxDeviceProcessorCountOverride(int processorCount);
+
+/// What the device's set-up, tear-down and resource reloads do with the texture
+/// area's objects. The texture area installs each before main
+/// (Runtime/Textures/RenderTexture.cpp and Texture.cpp); a hook left null does
+/// nothing, so without them a device keeps no render-texture surface map and a
+/// reload leaves textures alone.
+struct GfxDeviceTextureHooks
+{
+    /// After InitializeGfxDevice made a device: the render-texture map and no active render texture.
+    void (*deviceCreated)();
+    /// After DestroyGfxDevice: the render-texture map's clean-up.
+    void (*deviceDestroyed)();
+    /// CommonReloadResources flag 4: every texture uploads again.
+    void (*reloadTextures)();
+    /// CommonReloadResources flag 1: every render texture lets go of its surfaces.
+    void (*releaseRenderTextures)();
+};
+void SetGfxDeviceTextureHooks(const GfxDeviceTextureHooks& hooks);
+const GfxDeviceTextureHooks& GetGfxDeviceTextureHooks();

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
-#include "Runtime/Shaders/Lumora/ShaderProperties.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 
 namespace
 {

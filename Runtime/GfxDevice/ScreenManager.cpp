@@ -4,12 +4,6 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Serialize/BuiltinResourceManager.h"
-#include "Runtime/Shaders/Names/FastPropertyName.h"
-#include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Textures/LowerResBlitTexture.h"
 
 #include <climits>
 #include <cstdlib>
@@ -19,8 +13,7 @@ namespace
 ScreenManager* gScreenManager = nullptr;
 ScreenManager* (*gScreenManagerFactory)() = nullptr;
 
-/// The blit objects are internal: hidden, not saved, not unloaded.
-const int kBlitObjectHideFlags = 61;
+ScreenBlitHooks s_BlitHooks = {nullptr, nullptr};
 
 ScreenOrientation OrientationFromSetting(int setting)
 {
@@ -230,36 +223,27 @@ HeadlessScreenManager* GetHeadlessScreenManagerPtr()
     return dynamic_cast<HeadlessScreenManager*>(gScreenManager);
 }
 
+void SetScreenBlitHooks(const ScreenBlitHooks& hooks)
+{
+    s_BlitHooks = hooks;
+}
+
+const ScreenBlitHooks& GetScreenBlitHooks()
+{
+    return s_BlitHooks;
+}
+
 LowerResBlitTexture* ScreenManager::GetBlitTexture()
 {
-    if (m_BlitTexture == nullptr)
-    {
-        LowerResBlitTexture* texture = new (kMemBaseObject, 16, __FILE__, __LINE__)
-            LowerResBlitTexture(kMemBaseObject, kCreateObjectDefault);
-        Object::AllocateAndAssignInstanceID(texture);
-        texture->Reset();
-        texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-        m_BlitTexture = texture;
-        m_BlitTexture->SetHideFlags(kBlitObjectHideFlags);
-    }
+    if (m_BlitTexture == nullptr && s_BlitHooks.createTexture != nullptr)
+        m_BlitTexture = s_BlitHooks.createTexture();
     return m_BlitTexture;
 }
 
 const ChannelAssigns* ScreenManager::SetBlitMaterial()
 {
     LowerResBlitTexture* texture = GetBlitTexture();
-    const int width = GetWidth();
-    const int height = GetHeight();
-    texture->SetSize(width, height);
-    texture->SetTexelSize(1.0f / (float)width, 1.0f / (float)height);
-    if (m_BlitMaterial == nullptr)
-    {
-        Object* resource = GetBuiltinResourceManager().GetResource(ClassTraits_Shader::kClassID, "Internal-BlitCopy.shader");
-        Shader* shader = resource != nullptr && resource->IsDerivedFrom(ClassTraits_Shader::kClassID)
-                             ? static_cast<Shader*>(resource)
-                             : nullptr;
-        m_BlitMaterial = Orvel::Material::CreateMaterial(shader, kBlitObjectHideFlags);
-        m_BlitMaterial->SetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"), texture);
-    }
-    return m_BlitMaterial->SetPassSlow(0, *g_SharedPassContext, 0, false);
+    if (texture == nullptr || s_BlitHooks.setMaterial == nullptr)
+        return nullptr;
+    return s_BlitHooks.setMaterial(*texture, GetWidth(), GetHeight(), m_BlitMaterial);
 }

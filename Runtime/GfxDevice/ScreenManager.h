@@ -14,6 +14,22 @@ namespace Orvel
 class Material;
 }
 
+/// How the screen makes and binds its blit objects, which are the texture and
+/// shader areas' objects. The shader area installs them before main
+/// (Runtime/Shaders/Material.cpp); without them the screen has no blit texture
+/// and no blit material.
+struct ScreenBlitHooks
+{
+    /// A new blit texture, hidden and not saved; null when none can be made.
+    LowerResBlitTexture* (*createTexture)();
+    /// Sizes texture to width x height and activates the first pass of the blit
+    /// material, making it into material on first use; the pass's channels.
+    const ChannelAssigns* (*setMaterial)(LowerResBlitTexture& texture, int width, int height,
+                                         Orvel::Material*& material);
+};
+void SetScreenBlitHooks(const ScreenBlitHooks& hooks);
+const ScreenBlitHooks& GetScreenBlitHooks();
+
 typedef int32_t CursorLockMode;
 typedef int32_t ScreenOrientation;
 typedef int32_t EnabledOrientation;
@@ -90,7 +106,8 @@ public:
     bool HasBlitTexture() const { return m_BlitTexture != nullptr; }
     /// The blit material, null until the first SetBlitMaterial.
     Orvel::Material* GetBlitMaterial() const { return m_BlitMaterial; }
-    /// The texture standing for the lower-resolution frame, made on first use.
+    /// The texture standing for the lower-resolution frame, made on first use
+    /// (null without the blit hooks).
     LowerResBlitTexture* GetBlitTexture();
     /// Sizes the blit texture to the screen and activates the blit material's
     /// first pass; its channel assignments, or null while there is no material.

@@ -16,8 +16,5 @@
 // The native plug-ins' device and render events.
 #include "Runtime/Player/NativePlugins.h"
 
-// The render textures and their surface map are the texture area's.
-#include "Runtime/Textures/RenderTexture.h"
-
 
 #include "Runtime/GfxDevice/ScreenManager.h"

@@ -11,8 +11,8 @@ namespace Lumora
 struct ParserTextureProperty;
 
 /// A texture slot of a shader: the texture bound to it and what the shader
-/// expects. The operations that intern names or log are the shader runtime's
-/// (Runtime/Shaders/Lumora/ShaderProperties.cpp).
+/// expects. Its construction from a parsed property interns names and is the
+/// shader runtime's (Runtime/Shaders/Lumora/ShaderProperties.cpp).
 struct TexEnv
 {
     TexEnv() = default;
@@ -28,4 +28,16 @@ struct TexEnv
     TextureDimension declaredDimension = kTexDimAny; ///< what the shader declared; any by default
     int32_t defaultTextureName = -1;                 ///< built-in default texture code; -1 none
 };
+}
+
+namespace builtintex
+{
+/// The default texture of each dimension and its texture environment, which
+/// the built-in textures fill once they exist (Runtime/Textures/BuiltinTextures.cpp);
+/// 0 and empty environments before.
+extern TextureID gDefaultTextures[6];
+extern Lumora::TexEnv gDefaultTexEnvs[6];
+/// The device texture for a texture property of dimension without a texture.
+TextureID GetDefaultTexture(TextureDimension dimension);
+const Lumora::TexEnv& GetDefaultTexEnv(TextureDimension dimension);
 }

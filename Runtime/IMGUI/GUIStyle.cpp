@@ -25,7 +25,7 @@
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/CameraRender.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"

@@ -20,7 +20,7 @@
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalFogMode.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 

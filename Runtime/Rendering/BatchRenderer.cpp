@@ -12,7 +12,7 @@
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Shaders/GraphicsHelper.h"
 
 namespace
 {

@@ -20,9 +20,10 @@
 #include "Runtime/Rendering/Records/BuiltinSlots.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 int GetCameraHDRKeyword();
 int GetCameraGammaColorSpaceKeyword();

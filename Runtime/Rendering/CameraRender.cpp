@@ -31,11 +31,11 @@
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Shaders/GraphicsHelper.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 

@@ -30,7 +30,7 @@
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Textures/RenderBufferManager.h"

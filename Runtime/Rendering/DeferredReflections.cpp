@@ -27,7 +27,7 @@
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Rendering/ShadowMapCache.h"
 #include "Runtime/Rendering/ShadowMaps.h"
 #include "Runtime/Rendering/ShadowReceiving.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 

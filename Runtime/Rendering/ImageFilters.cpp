@@ -17,8 +17,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Shaders/GraphicsHelper.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 

@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderStandIns.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace

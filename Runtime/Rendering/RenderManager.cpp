@@ -10,19 +10,48 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Renderer.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/CameraUtil.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Rendering/RenderingScriptHooks.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
 {
 RenderManager* gRenderManager = nullptr;
+
+void NotifyRenderSurfaceDestroyed(RenderSurfaceBase* surface, RenderTexture* texture)
+{
+    if (gRenderManager != nullptr)
+        gRenderManager->OnRenderSurfaceDestroyed(surface, texture);
+}
+
+bool RenderingCameraRect(RectT<int>& rect)
+{
+    Camera* camera = gRenderManager != nullptr ? gRenderManager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr || !camera->IsCurrentlyRendering())
+        return false;
+    rect = RectfToRectInt(camera->GetCameraRect(false));
+    return true;
+}
+
+bool CurrentCameraViewport(RectT<int>& rect)
+{
+    Camera* camera = gRenderManager != nullptr ? gRenderManager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr)
+        return false;
+    rect = camera->GetScreenViewportRectInt();
+    return true;
+}
+
+// Render textures reach the render manager and the current camera through these; installed before main.
+const bool s_RenderTextureHooksInstalled =
+    (SetRenderTextureCameraHooks({&NotifyRenderSurfaceDestroyed, &RenderingCameraRect, &CurrentCameraViewport}), true);
 
 /// The object of an instance ID, loaded when persistent and not in memory; null for 0.
 Object* ResolveID(int instanceID)

@@ -6,7 +6,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/ReplacementPasses.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 namespace BillboardBatchManager
 {

@@ -16,7 +16,7 @@
 #include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 class BaseRenderer;
 class Camera;

@@ -20,7 +20,7 @@
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/Records/ShadowCullData.h"
 #include "Runtime/Rendering/ShadowCulling.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 class RenderTexture;
 class Shader;

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Math/Color.h"

@@ -7,10 +7,12 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
@@ -18,8 +20,46 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/Texture.h"
+
+namespace
+{
+/// The screen's blit objects are internal: hidden, not saved, not unloaded.
+const int kBlitObjectHideFlags = 61;
+
+LowerResBlitTexture* CreateScreenBlitTexture()
+{
+    LowerResBlitTexture* texture =
+        new (kMemBaseObject, 16, __FILE__, __LINE__) LowerResBlitTexture(kMemBaseObject, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(texture);
+    texture->Reset();
+    texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    texture->SetHideFlags(kBlitObjectHideFlags);
+    return texture;
+}
+
+const ChannelAssigns* SetScreenBlitMaterial(LowerResBlitTexture& texture, int width, int height,
+                                            Orvel::Material*& material)
+{
+    texture.SetSize(width, height);
+    texture.SetTexelSize(1.0f / (float)width, 1.0f / (float)height);
+    if (material == nullptr)
+    {
+        Object* resource = GetBuiltinResourceManager().GetResource(ClassTraits_Shader::kClassID, "Internal-BlitCopy.shader");
+        Shader* shader = resource != nullptr && resource->IsDerivedFrom(ClassTraits_Shader::kClassID)
+                             ? static_cast<Shader*>(resource)
+                             : nullptr;
+        material = Orvel::Material::CreateMaterial(shader, kBlitObjectHideFlags);
+        material->SetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"), &texture);
+    }
+    return material->SetPassSlow(0, *g_SharedPassContext, 0, false);
+}
+
+// The screen makes its blit texture and material through these; installed before main.
+const bool s_ScreenBlitInstalled = (SetScreenBlitHooks({&CreateScreenBlitTexture, &SetScreenBlitMaterial}), true);
+}
 
 namespace
 {

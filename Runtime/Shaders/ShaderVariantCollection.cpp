@@ -19,7 +19,7 @@
 #include "Runtime/Shaders/Lumora/Program.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 namespace
 {

@@ -8,7 +8,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -20,9 +19,6 @@ namespace
 // Instance IDs of the generated textures; 0 until generation.
 int gWhiteTex, gBlackTex, gBlackCube, gAttenuationTex, gHaloTex, gDitherMask2DTex, gDitherMask3DTex;
 int s_RandomRotationTex, s_NormalMapTex, s_RedTex, s_GrayTex, s_GrayRampTex, s_NHxRoughnessTex;
-
-TextureID gDefaultTextures[6];
-Lumora::TexEnv gDefaultTexEnvs[6];
 
 /// A xorshift-128 generator in the state that seeding with 0 gives.
 struct RandomState
@@ -465,14 +461,17 @@ TextureID GetBlackCubeTextureID()
     Cubemap* cube = GetBlackCube();
     return cube != nullptr ? cube->GetTextureID() : 0;
 }
-
-TextureID GetDefaultTexture(TextureDimension dimension)
-{
-    return (unsigned)dimension <= 5u ? gDefaultTextures[dimension] : 0;
 }
 
-const Lumora::TexEnv& GetDefaultTexEnv(TextureDimension dimension)
+float LightAttenuateNormalized(float distance)
 {
-    return gDefaultTexEnvs[(unsigned)dimension <= 5u ? (int)dimension : (int)kTexDimAny];
-}
+    // Both constants in single precision, as the lookup texture has always been built.
+    const float fadeStart = 0.8f * 0.8f;
+    const float fadeLength = 1.0f - fadeStart;
+    const float atten = 1.0f / (1.0f + 25.0f * distance);
+    if (distance < fadeStart)
+        return atten;
+    if (distance > 1.0f)
+        return 0.0f;
+    return atten * (1.0f - (distance - fadeStart) / fadeLength);
 }

@@ -46,7 +46,11 @@ typedef void (*BuildTextureFill8)(Texture2D*, uint8_t*, int, int, int, int);
 Texture2D* BuildTexture(const char* name, int width, int height, TextureFormat format, BuildTextureFill8 fill,
                         TextureColorSpace colorSpace, bool mipmaps);
 
-/// The device texture used for a texture property of dimension without a texture.
-TextureID GetDefaultTexture(TextureDimension dimension);
-const Lumora::TexEnv& GetDefaultTexEnv(TextureDimension dimension);
+// The default texture of each dimension is published to the device's tables
+// (builtintex::gDefaultTextures, Runtime/GfxDevice/TexEnv.h).
 }
+
+/// The attenuation lookup curve over normalised distance d that the attenuation
+/// texture holds: 1 / (1 + 25 d), faded linearly to zero between d = 0.64 and
+/// d = 1, zero beyond.
+float LightAttenuateNormalized(float distance);

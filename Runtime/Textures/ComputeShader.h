@@ -4,7 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Textures/ComputeShaderTypes.h"
+#include "Runtime/GfxDevice/ComputeShaderTypes.h"
 
 /// The renderer value that stands for the current device's renderer.
 enum { kComputeCurrentRenderer = 21 };

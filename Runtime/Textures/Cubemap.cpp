@@ -6,6 +6,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureUpload.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectTransfer.h"
@@ -25,15 +26,6 @@ bool IsCrunched(TextureFormat format)
     return ((int)format & ~1) == kTexFormatDXT1Crunched;
 }
 
-/// Unpacks crunched cube data; null (after logging) on failure.
-uint8_t* UnpackCrunchedCube(const uint8_t* data, uint64_t& dataSize, TextureFormat& format, int mipCount, int width,
-                            int height)
-{
-    unsigned long size = (unsigned long)dataSize;
-    uint8_t* unpacked = DecompressCrunch(data, size, format, mipCount, width, height, 6, kMemTempAlloc);
-    dataSize = size;
-    return unpacked;
-}
 } // namespace
 
 Cubemap::Cubemap(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_SourceTextures(6)
@@ -58,27 +50,6 @@ bool Cubemap::InitTexture(int width, int height, TextureFormat format, int flags
         return false;
     }
     return Texture2D::InitTexture(width, width, format, flags, 6, mipCount, nativeTexture);
-}
-
-bool UploadCubemapData(TextureID texture, const uint8_t* data, uint64_t dataSize, int faceDataSize, int width,
-                       int height, int mipCount, TextureFormat format, unsigned uploadFlags,
-                       TextureColorSpace colorSpace, GfxDevice& device)
-{
-    uint8_t* unpacked = nullptr;
-    if (IsCrunched(format))
-    {
-        unpacked = UnpackCrunchedCube(data, dataSize, format, mipCount, width, height);
-        if (unpacked == nullptr)
-            return false;
-        data = unpacked;
-        faceDataSize = (int)(dataSize / 6);
-        uploadFlags &= ~kCubeUploadFull;
-    }
-    device.UploadTextureCube(texture, data, (int)dataSize, faceDataSize, width, format, mipCount, uploadFlags,
-                             colorSpace);
-    if (unpacked != nullptr)
-        ORVEL_FREE(kMemTempAlloc, unpacked);
-    return true;
 }
 
 void Cubemap::UploadTexture(bool forceFullUpload)

@@ -38,12 +38,6 @@ private:
     std::vector<PPtr<Texture2D> > m_SourceTextures;
 };
 
-/// Uploads six faces of faceDataSize bytes each (crunched data is unpacked
-/// first); false when unpacking fails.
-bool UploadCubemapData(TextureID texture, const uint8_t* data, uint64_t dataSize, int faceDataSize, int width,
-                       int height, int mipCount, TextureFormat format, unsigned uploadFlags,
-                       TextureColorSpace colorSpace, GfxDevice& device);
-
 /// The colour conversions of the edge fix-up: a stored value to linear and back.
 float CubemapFixupToLinear(float value, TextureColorSpace colorSpace);
 float CubemapFixupFromLinear(float value, TextureColorSpace colorSpace);

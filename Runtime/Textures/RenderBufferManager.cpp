@@ -7,7 +7,6 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Shaders/RenderServiceStandIns.h"
 
 namespace
 {
@@ -66,10 +65,10 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, DepthBu
     {
         if (cubemap)
             return nullptr;
-        Camera* camera = GetRenderManager().GetCurrentCameraPtr();
-        if (camera == nullptr)
+        const RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
+        RectT<int> viewport;
+        if (hooks.currentCameraViewport == nullptr || !hooks.currentCameraViewport(viewport))
             return nullptr;
-        const RectT<int> viewport = camera->GetScreenViewportRectInt();
         width = width >= 0 ? viewport.width : viewport.width / -width;
         height = height >= 0 ? viewport.height : viewport.height / -height;
     }

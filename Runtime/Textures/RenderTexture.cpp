@@ -16,14 +16,42 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Shaders/RenderServiceStandIns.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 const int kRenderTextureFormatBPP[kRTFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4, 4, 2, 1, 16, 8, 4, 4, 4};
 const int kDepthFormatBPP[kDepthFormatCount] = {0, 2, 4};
 
 namespace
 {
+RenderTextureCameraHooks s_CameraHooks = {};
+
+void OnGfxDeviceCreated()
+{
+    RenderTextureMap::Initialize();
+    RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+}
+
+void OnGfxDeviceDestroyed()
+{
+    RenderTextureMap::Cleanup();
+}
+
+void ReleaseAllRenderTexturesForDevice()
+{
+    RenderTexture::ReleaseAll();
+}
+
+// The device's set-up, tear-down and reloads reach the render textures through
+// these; installed before main.
+const bool s_DeviceHooksInstalled = [] {
+    GfxDeviceTextureHooks hooks = GetGfxDeviceTextureHooks();
+    hooks.deviceCreated = &OnGfxDeviceCreated;
+    hooks.deviceDestroyed = &OnGfxDeviceDestroyed;
+    hooks.releaseRenderTextures = &ReleaseAllRenderTexturesForDevice;
+    SetGfxDeviceTextureHooks(hooks);
+    return true;
+}();
+
 const int kLogModeWarningFlag = 512;
 
 // Colour surface creation flags.
@@ -563,7 +591,8 @@ void RenderTexture::DestroySurfaces()
     {
         if (!surface->IsValid())
             continue;
-        GetRenderManager().OnRenderSurfaceDestroyed(surface->object, this);
+        if (s_CameraHooks.surfaceDestroyed != nullptr)
+            s_CameraHooks.surfaceDestroyed(surface->object, this);
         device.DestroyRenderSurface(*surface);
         surface->Reset();
     }
@@ -815,15 +844,10 @@ bool RenderTexture::SetActive(GfxRenderTargetSetup& setup, RenderTexture** textu
             viewport = RectT<int>(0, 0, color0->width >> setup.mipLevel, color0->height >> setup.mipLevel);
         else
         {
-            Camera* camera = GetRenderManager().GetCurrentCameraPtr();
-            if (camera != nullptr && camera->IsCurrentlyRendering())
-                viewport = RectfToRectInt(camera->GetCameraRect(false));
-            else
+            if (s_CameraHooks.renderingCameraRect == nullptr || !s_CameraHooks.renderingCameraRect(viewport))
             {
                 ScreenManager* screen = GetScreenManagerPtr();
-                const float width = screen != nullptr ? (float)screen->GetWidth() : 0.0f;
-                const float height = screen != nullptr ? (float)screen->GetHeight() : 0.0f;
-                viewport = RectfToRectInt(RectT<float>(0.0f, 0.0f, width, height));
+                viewport = screen != nullptr ? RectT<int>(0, 0, screen->GetWidth(), screen->GetHeight()) : RectT<int>(0, 0, 0, 0);
             }
         }
         ApplyViewportOffsetIfNeeded(device, viewport);
@@ -924,3 +948,13 @@ void RenderTexture::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_CLASS(RenderTexture, RenderTexture)
 IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
+
+void SetRenderTextureCameraHooks(const RenderTextureCameraHooks& hooks)
+{
+    s_CameraHooks = hooks;
+}
+
+const RenderTextureCameraHooks& GetRenderTextureCameraHooks()
+{
+    return s_CameraHooks;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Textures/Texture.h"
 
 struct GfxRenderTargetSetup;
@@ -186,6 +187,21 @@ RenderTexture* EnsureRenderTextureIsCreated(RenderTexture* texture);
 bool RenderTextureSupportsStencil(RenderTexture* texture);
 /// Discards the contents of rt's surfaces (created or not), or of the back buffer for null.
 void RenderTextureDiscardContents(RenderTexture* texture, bool color, bool depth);
+
+/// What render textures and the temporary buffers ask of the rendering area.
+/// The rendering area installs them before main (Runtime/Rendering/RenderManager.cpp);
+/// without them nobody is told of released surfaces and there is no current camera.
+struct RenderTextureCameraHooks
+{
+    /// Tells the render manager and its cameras that texture lets go of surface.
+    void (*surfaceDestroyed)(RenderSurfaceBase* surface, RenderTexture* texture);
+    /// The current camera's pixel rectangle while it renders; false otherwise.
+    bool (*renderingCameraRect)(RectT<int>& rect);
+    /// The current camera's screen viewport; false without a current camera.
+    bool (*currentCameraViewport)(RectT<int>& rect);
+};
+void SetRenderTextureCameraHooks(const RenderTextureCameraHooks& hooks);
+const RenderTextureCameraHooks& GetRenderTextureCameraHooks();
 
 /// From device render surfaces to the render textures that own them.
 class RenderTextureMap

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/TextureUpload.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -13,10 +14,22 @@
 
 namespace
 {
+void ReloadAllTexturesForDevice()
+{
+    Texture::ReloadAll(true, true, false);
+}
+
+// The device's resource reloads reach the textures through this; installed before main.
+const bool s_ReloadHookInstalled = [] {
+    GfxDeviceTextureHooks hooks = GetGfxDeviceTextureHooks();
+    hooks.reloadTextures = &ReloadAllTexturesForDevice;
+    SetGfxDeviceTextureHooks(hooks);
+    return true;
+}();
+
 const ClassIDType kProceduralTextureClassID = 186;
 }
 
-int gTextureBaseLevel = 0;
 int gAnisoSetting = Texture::kEnableAniso;
 int gForceAnisoMinLevel = 9;
 int gAnisoMaxLevel = 16;

@@ -47,7 +47,6 @@ struct TextureSettings
 };
 
 // The global texture state (main thread).
-extern int gTextureBaseLevel;
 extern int gAnisoSetting;
 extern int gForceAnisoMinLevel;
 extern int gAnisoMaxLevel;

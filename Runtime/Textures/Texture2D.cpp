@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureFormatSupport.h"
+#include "Runtime/GfxDevice/TextureUpload.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectImplement.h"
@@ -18,6 +19,19 @@
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Textures/Formats/DXTCompression.h"
+
+namespace
+{
+const AsyncFence* Texture2DAsyncFence(Object& object)
+{
+    if (!object.IsDerivedFrom(ClassTraits_Texture2D::kClassID))
+        return nullptr;
+    return &static_cast<Texture2D&>(object).GetAsyncFence();
+}
+
+// The upload queue asks 2D textures for their fences; installed before main.
+const bool s_AsyncFenceInstalled = (AsyncUploadManager::SetObjectAsyncFenceFunc(&Texture2DAsyncFence), true);
+}
 
 namespace
 {
@@ -505,62 +519,6 @@ void Texture2D::Transfer(TransferFunction& transfer)
 
 // ---------------------------------------------------------------------------
 // Upload
-
-bool UploadTexture2DData(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                         int mipCount, TextureFormat format, unsigned uploadFlags, TextureUsageMode usageMode,
-                         TextureColorSpace colorSpace, int masterTextureLimit, GfxDevice& device)
-{
-    uint8_t* decrunched = nullptr;
-    if (IsCrunchedTextureFormat(format))
-    {
-        if (data == nullptr || dataSize == 0)
-            return false;
-        unsigned long size = (unsigned long)dataSize;
-        decrunched = DecompressCrunch(data, size, format, mipCount, width, height, 1, kMemTempAlloc);
-        if (decrunched == nullptr)
-        {
-            ErrorString("Decrunching failed.");
-            return false;
-        }
-        data = decrunched;
-        dataSize = size;
-        uploadFlags &= ~(unsigned)kUploadFlagFull;
-    }
-
-    int skip = std::max(std::min(mipCount - 1, masterTextureLimit), 0);
-    while (skip > 0 && ((width >> skip) < 8 || (height >> skip) < 8))
-        --skip;
-
-    size_t offset = 0;
-    auto stepOver = [&]() {
-        offset += (size_t)CalculateImageSize(width, height, format);
-        width = std::max(width >> 1, 1);
-        height = std::max(height >> 1, 1);
-    };
-    for (int i = 0; i < skip; ++i)
-        stepOver();
-    const int maxSize = GetGraphicsCaps().maxTextureSize;
-    while (skip < mipCount - 1 && (width > maxSize || height > maxSize))
-    {
-        stepOver();
-        ++skip;
-    }
-
-    if (width > maxSize || height > maxSize || offset > dataSize)
-    {
-        static const uint8_t kDummyPixel[4] = {255, 128, 128, 255};
-        device.UploadTexture2D(texture, kTexDim2D, kDummyPixel, 4, 1, 1, kTexFormatARGB32, 1, uploadFlags, usageMode,
-                               colorSpace);
-    }
-    else
-    {
-        device.UploadTexture2D(texture, kTexDim2D, data + offset, (int)(dataSize - offset), width, height, format,
-                               mipCount - skip, uploadFlags, usageMode, colorSpace);
-    }
-    if (decrunched != nullptr)
-        free_alloc_internal(decrunched, kMemTempAlloc);
-    return true;
-}
 
 SharedTextureData* Texture2D::AllocateScaledOrPaddedData(TextureFormat format)
 {

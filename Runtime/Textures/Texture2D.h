@@ -170,8 +170,3 @@ private:
 /// Encodes level 0 of texture as PNG (kind 0) or JPEG (kind 1, at quality) into output.
 bool Texture2D_EncodeTo(Texture2D& texture, dynamic_array<unsigned char, 1>& output, int kind, int quality);
 
-/// Uploads a 2D chain to device under the master texture limit and the
-/// device's size limit; false when crunched data could not be unpacked.
-bool UploadTexture2DData(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                         int mipCount, TextureFormat format, unsigned uploadFlags, TextureUsageMode usageMode,
-                         TextureColorSpace colorSpace, int masterTextureLimit, GfxDevice& device);

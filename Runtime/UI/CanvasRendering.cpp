@@ -18,7 +18,7 @@
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 

@@ -370,22 +370,28 @@ TEST_F(GfxDeviceSetupTest, InitializeRunsCallbacksFirstAndDerivesCaps)
     caps.hasPrePassRenderLoop = false;
     caps.rendererString = "GPU";
 
+    // The texture area's set-up runs once the device exists, its clean-up after the device is gone.
+    const GfxDeviceTextureHooks savedHooks = GetGfxDeviceTextureHooks();
+    GfxDeviceTextureHooks hooks = savedHooks;
+    hooks.deviceCreated = [] { s_Events->push_back(IsGfxDevice() ? "texture set-up" : "texture set-up without device"); };
+    hooks.deviceDestroyed = [] { s_Events->push_back(IsGfxDevice() ? "texture clean-up with device" : "texture clean-up"); };
+    SetGfxDeviceTextureHooks(hooks);
+
     GfxDevice* device = InitializeGfxDevice(0);
     ASSERT_NE(nullptr, device);
     GlobalCallbacks::Get().beforeInitializeEngineGraphics.Unregister(&BeforeGraphicsCallback);
-    s_Events = nullptr;
-    EXPECT_EQ((std::vector<std::string>{"before graphics", "create device"}), events);
+    EXPECT_EQ((std::vector<std::string>{"before graphics", "create device", "texture set-up"}), events);
     EXPECT_TRUE(caps.hasPrePassRenderLoop); // this machine has far more than 450 MB
-    // The back buffer was made the active target.
-    RecordingGfxDevice* recording = dynamic_cast<RecordingGfxDevice*>(device);
-    ASSERT_NE(nullptr, recording);
-    EXPECT_EQ(1, recording->CountCalls("SetRenderTargets"));
-    EXPECT_EQ(nullptr, RenderTexture::GetActive(0));
+    // Making the back buffer the active target is the render textures' set-up
+    // (RenderTextureTest.DeviceHooksActivateTheBackBufferAndReleaseRenderTextures).
     EXPECT_EQ("", caps.CheckGPUSupported()); // Metal needs nothing
 
     TextureIdMap::UpdateTexture(3, 30);
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDevice());
+    EXPECT_EQ("texture clean-up", events.back());
+    s_Events = nullptr;
+    SetGfxDeviceTextureHooks(savedHooks);
     EXPECT_TRUE(caps.rendererString.empty());
     EXPECT_FALSE(TextureIdMap::IsInitialized());
     caps = saved;

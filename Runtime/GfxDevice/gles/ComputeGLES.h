@@ -8,7 +8,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Textures/ComputeShaderTypes.h"
+#include "Runtime/GfxDevice/ComputeShaderTypes.h"
 
 class DataBufferGLES;
 

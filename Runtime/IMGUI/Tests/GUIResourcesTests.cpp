@@ -3,7 +3,7 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/TextRendering/Tests/FontTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 

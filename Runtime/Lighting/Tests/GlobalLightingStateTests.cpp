@@ -7,7 +7,7 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Shaders/GlobalFogMode.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
 using namespace lightingtests;

@@ -9,7 +9,7 @@
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/GfxVertexLight.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 
 using namespace lightingtests;

@@ -14,7 +14,7 @@
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
-#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Shaders/GraphicsHelper.h"
 #include "Runtime/Textures/Formats/Image.h"
 
 // A mesh uploaded into device buffers and drawn by DrawUtil on the GL core

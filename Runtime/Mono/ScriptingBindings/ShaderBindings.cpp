@@ -27,7 +27,7 @@
 #include "Runtime/Shaders/ScriptingStringToProperty.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Textures/ComputeBuffer.h"
 #include "Runtime/Textures/Texture.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Shaders/ScriptingStringToProperty.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/LoadImageIntoTexture.h"

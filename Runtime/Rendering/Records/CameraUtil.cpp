@@ -92,10 +92,6 @@ void SetGLViewport(const RectT<float>& rect)
     GetGfxDevice().SetViewport(RectfToRectInt(rect));
 }
 
-void ApplyViewportOffsetIfNeeded(GfxDevice&, RectT<int>&)
-{
-}
-
 void CalcPixelMatrix(const RectT<float>& rect, Matrix4x4f& matrix)
 {
     matrix.SetOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, -1.0f, 100.0f);

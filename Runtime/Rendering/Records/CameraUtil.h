@@ -24,8 +24,6 @@ RectT<int> RectfToRectInt(const RectT<float>& rect);
 RectT<float> RectIntToRectf(const RectT<int>& rect);
 /// Sets the device viewport to the rounded rectangle.
 void SetGLViewport(const RectT<float>& rect);
-/// Leaves the rectangle as it is (no device here offsets viewports).
-void ApplyViewportOffsetIfNeeded(GfxDevice& device, RectT<int>& rect);
 
 /// The orthographic matrix of a pixel rectangle (near -1, far 100).
 void CalcPixelMatrix(const RectT<float>& rect, Matrix4x4f& matrix);

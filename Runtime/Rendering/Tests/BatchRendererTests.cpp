@@ -11,7 +11,7 @@
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 // The batch renderer and its caches on the recording device.
 

@@ -11,7 +11,8 @@
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
-#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Shaders/GraphicsHelper.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Tests/ImageCodecFixtures.h"
 

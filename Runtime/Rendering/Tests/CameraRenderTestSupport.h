@@ -15,7 +15,7 @@
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 

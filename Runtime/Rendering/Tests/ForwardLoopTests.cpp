@@ -22,7 +22,7 @@
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 
 // The forward render loop on the recording device.

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 // The command stream's byte layout, its execution on the recording device and
 // the event lists.

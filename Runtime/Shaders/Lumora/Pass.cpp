@@ -16,7 +16,8 @@
 #include "Runtime/Shaders/Lumora/Program.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/RenderServiceStandIns.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 namespace Lumora
 {

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
@@ -15,7 +16,7 @@
 #include "Runtime/Shaders/Lumora/Program.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 namespace Lumora
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
 
 namespace

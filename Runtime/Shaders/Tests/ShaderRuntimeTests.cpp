@@ -16,7 +16,7 @@
 #include "Runtime/Shaders/RenderServiceStandIns.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 
 using namespace ShaderTests;

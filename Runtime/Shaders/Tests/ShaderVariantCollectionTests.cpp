@@ -14,7 +14,7 @@
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 

@@ -37,7 +37,7 @@ TEST_F(RenderBufferManagerTest, CameraRelativeSizes)
         EXPECT_EQ(c.expectedHeight, texture->GetHeight()) << c.width << " " << c.height;
     }
     EXPECT_EQ(nullptr, Get(0, 0, kTempBufferCubemap));
-    GetRenderManager().SetCurrentCamera(nullptr);
+    ClearCurrentCamera();
     EXPECT_EQ(nullptr, Get(0, 0));
 }
 

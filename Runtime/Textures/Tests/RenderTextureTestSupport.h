@@ -11,7 +11,8 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Shaders/RenderServiceStandIns.h"
+#include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
@@ -174,7 +175,8 @@ protected:
         SetPlayerSettingsPtr(&playerSettings);
         SetColorSpace(kGammaColorSpace);
         RenderTextureMap::Initialize();
-        GetRenderManager().SetCurrentCamera(nullptr);
+        m_SavedCameraHooks = GetRenderTextureCameraHooks();
+        SetRenderTextureCameraHooks({});
         RenderBufferManager::CleanupRenderBufferManager();
         RenderBufferManager::InitRenderBufferManager();
     }
@@ -182,7 +184,7 @@ protected:
     {
         GetRenderBufferManager().Cleanup();
         RenderBufferManager::CleanupRenderBufferManager();
-        GetRenderManager().SetCurrentCamera(nullptr);
+        SetRenderTextureCameraHooks(m_SavedCameraHooks);
         TextureObjectTest::TearDown();
         if (m_OwnScreen)
             ReleaseScreenManager();
@@ -198,8 +200,10 @@ protected:
         playerSettings.SetDesiredColorSpace(space);
     }
 
-    /// A camera over a screen of width x height pixels, made the current one.
-    Camera* NewCurrentCamera(int width, int height)
+    /// A screen of width x height pixels and, through the camera hooks, a current
+    /// camera over all of it that is not rendering (the rendering area's own
+    /// hooks are checked with its cameras, in Runtime/Rendering/Tests).
+    void NewCurrentCamera(int width, int height)
     {
         if (GetScreenManagerPtr() == nullptr)
         {
@@ -207,11 +211,18 @@ protected:
             m_OwnScreen = true;
         }
         GetHeadlessScreenManagerPtr()->SetSize(width, height);
-        Camera* camera = static_cast<Camera*>(Produce(ClassTraits_Camera::kClassID));
-        camera->Reset();
-        GetRenderManager().SetCurrentCamera(camera);
-        return camera;
+        s_CameraViewport = RectT<int>(0, 0, width, height);
+        RenderTextureCameraHooks hooks = {};
+        hooks.renderingCameraRect = [](RectT<int>&) { return false; };
+        hooks.currentCameraViewport = [](RectT<int>& rect) {
+            rect = s_CameraViewport;
+            return true;
+        };
+        SetRenderTextureCameraHooks(hooks);
     }
+
+    /// No current camera any more (the hooks of NewCurrentCamera removed).
+    void ClearCurrentCamera() { SetRenderTextureCameraHooks({}); }
 
     /// A new render texture, awoken as code creates one.
     RenderTexture* NewRenderTexture(int width = 256, int height = 256)
@@ -227,6 +238,8 @@ protected:
     PlayerSettings playerSettings;
 
 private:
+    RenderTextureCameraHooks m_SavedCameraHooks = {};
+    static inline RectT<int> s_CameraViewport;
     bool m_OwnScreen = false;
 };
 }

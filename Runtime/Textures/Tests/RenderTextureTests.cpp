@@ -655,3 +655,26 @@ TEST(RenderTextureMapTest, GrowsAndReusesDeletedSlots)
     RenderTextureMap::Cleanup();
     EXPECT_EQ(nullptr, RenderTextureMap::Query(&surfaces[1]));
 }
+
+TEST_F(RenderTextureTest, DeviceHooksActivateTheBackBufferAndReleaseRenderTextures)
+{
+    // The render textures install the device's texture hooks before main.
+    const GfxDeviceTextureHooks& hooks = GetGfxDeviceTextureHooks();
+    ASSERT_NE(nullptr, hooks.deviceCreated);
+    ASSERT_NE(nullptr, hooks.deviceDestroyed);
+    ASSERT_NE(nullptr, hooks.releaseRenderTextures);
+    ASSERT_NE(nullptr, hooks.reloadTextures);
+
+    RenderTexture* texture = NewRenderTexture(16, 16);
+    ASSERT_TRUE(RenderTexture::SetActive(texture, 0, kNoFace, 0));
+    ASSERT_EQ(texture, RenderTexture::GetActive(0));
+    const int before = rtDevice.CountCalls("SetRenderTargets");
+    hooks.deviceCreated();
+    EXPECT_EQ(before + 1, rtDevice.CountCalls("SetRenderTargets")) << "the back buffer is made the active target";
+    EXPECT_EQ(nullptr, RenderTexture::GetActive(0));
+
+    ASSERT_TRUE(texture->Create());
+    ASSERT_TRUE(texture->IsCreated());
+    CommonReloadResources(1);
+    EXPECT_FALSE(texture->IsCreated()) << "flag 1 releases every render texture";
+}

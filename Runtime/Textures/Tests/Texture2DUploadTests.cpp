@@ -7,6 +7,7 @@
 
 #include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/TextureUpload.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 using namespace texturetests;
@@ -319,4 +320,17 @@ TEST_F(StreamedTextureTest, SettingsCarryTheColorSpaceOnlyInLinearRendering)
         EXPECT_TRUE(GetAsyncUploadManager().HasCompleted(texture->GetAsyncFence()));
     }
     SetActiveColorSpaceForTests(saved);
+}
+
+TEST_F(Texture2DUploadTest, TheUploadQueueAsksTexturesForTheirFences)
+{
+    // The 2D texture class installs the upload queue's fence look-up before main.
+    AsyncUploadManager::ObjectAsyncFenceFunc fenceOf = AsyncUploadManager::GetObjectAsyncFenceFunc();
+    ASSERT_NE(nullptr, fenceOf);
+    Texture2D* texture = NewTexture();
+    EXPECT_EQ(&texture->GetAsyncFence(), fenceOf(*texture));
+
+    AsyncUploadManager::SetObjectAsyncFenceFunc(nullptr);
+    EXPECT_EQ(nullptr, GetAsyncUploadManager().GetAsyncFence(*texture).instruction) << "no look-up: no fence";
+    AsyncUploadManager::SetObjectAsyncFenceFunc(fenceOf);
 }

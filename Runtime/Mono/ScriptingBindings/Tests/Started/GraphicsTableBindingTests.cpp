@@ -34,7 +34,7 @@
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 RuntimeStatic<ShaderPassContext> g_SharedPassContext(kMemShader, true, "g_SharedPassContext", -1);
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Shaders/GraphicsHelper.h"
 #include "Runtime/Textures/RenderTargetsFromScript.h"
 #include "Runtime/Textures/Tests/RenderTextureTestSupport.h"
 

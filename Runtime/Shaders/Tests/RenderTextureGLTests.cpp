@@ -10,10 +10,10 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/ComputeBuffer.h"
 #include "Runtime/Textures/ComputeShader.h"
-#include "Runtime/Textures/GraphicsHelper.h"
+#include "Runtime/Shaders/GraphicsHelper.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
 
