@@ -13,7 +13,7 @@
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Textures/DXTCompression.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 
 int g_ForcedGfxRenderer = -1;
 int g_ForcedGfxThreadingMode = kGfxThreadingModeNotForced;
@@ -317,4 +318,9 @@ void DestroyRealGfxDevice()
         ORVEL_DELETE(realGfxDevice, kMemGfxDevice);
         realGfxDevice = nullptr;
     }
+}
+
+namespace
+{
+[[maybe_unused]] const bool gGraphicsDeviceHookInstalled = (gSettingsHooks.hasGraphicsDevice = &IsGfxDevice, true);
 }

@@ -3,13 +3,14 @@
 #include "Platform/CGL/ShellGL.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 
 #include <climits>
 #include <cstdlib>
@@ -262,4 +263,29 @@ const ChannelAssigns* ScreenManager::SetBlitMaterial()
         m_BlitMaterial->SetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"), texture);
     }
     return m_BlitMaterial->SetPassSlow(0, *g_SharedPassContext, 0, false);
+}
+
+namespace
+{
+// A quality change of antialiasing or vertical sync: the requested resolution
+// (each unrequested part the present one) is requested again.
+void RequestCurrentResolution()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        int width, height, fullscreen, refreshRate;
+        screen->GetRequestedResolution(width, height, fullscreen, refreshRate);
+        if (width == -1)
+            width = screen->GetWidth();
+        if (height == -1)
+            height = screen->GetHeight();
+        const bool isFullscreen = fullscreen == -1 ? screen->IsFullScreen() : fullscreen == 1;
+        if (refreshRate == -1)
+            refreshRate = screen->GetCurrentResolution().refreshRate;
+        screen->RequestResolution(width, height, isFullscreen, refreshRate);
+    }
+}
+
+[[maybe_unused]] const bool gResolutionHookInstalled =
+    (gSettingsHooks.requestCurrentResolution = &RequestCurrentResolution, true);
 }

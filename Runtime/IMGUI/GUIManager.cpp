@@ -19,8 +19,8 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 
 namespace

@@ -14,6 +14,7 @@
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 
 namespace
 {
@@ -220,4 +221,16 @@ void DrawGUITexture(const RectT<float>& rect, Texture2D* texture, const ColorRGB
 GUITextureDrawRecord& GetGUITextureDrawRecordForTests()
 {
     return s_DrawRecord;
+}
+
+namespace
+{
+// The player settings' default cursor.
+void InitializeDefaultCursors(const PPtr<Texture2D>& texture, const Vector2f& hotspot)
+{
+    Cursors::InitializeCursors(texture, hotspot);
+}
+
+[[maybe_unused]] const bool gDefaultCursorHookInstalled =
+    (gSettingsHooks.initializeDefaultCursors = &InitializeDefaultCursors, true);
 }

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Renderer.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Mono/ScriptingMethod.h"
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
 namespace TextRenderingPrivate
 {

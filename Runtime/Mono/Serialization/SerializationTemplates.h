@@ -17,7 +17,7 @@
 #include "Runtime/Core/Utilities/BitFieldTransfer.h"
 #include "Runtime/Math/GradientTransfer.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Mono/MonoString.h"
 #include "Runtime/Mono/Serialization/SerializationFieldSelection.h"
 #include "Runtime/Mono/ScriptingBackend.h"

@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/AsyncOperation.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialize/AsyncOperation.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 
 #include <string>
 #include <vector>

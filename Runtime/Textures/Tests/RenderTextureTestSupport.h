@@ -10,7 +10,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Shaders/RenderServiceStandIns.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
