@@ -22,7 +22,6 @@ set(ORVEL_LAYER_DEBT
   "GfxDeviceTests Shaders"
   "GfxDeviceTests Textures"
   "Graphics Rendering"
-  "IMGUI Player"
   "Lighting Mono"
   "Lighting Rendering"
   "LightingTests Rendering"
