@@ -10,11 +10,11 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 #include "Runtime/Rendering/CameraUtil.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Player/Settings/SettingsHooks.h"
 
 namespace
 {
