@@ -19,7 +19,7 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Camera.h"

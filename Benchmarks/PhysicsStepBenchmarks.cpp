@@ -14,7 +14,7 @@
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace
 {

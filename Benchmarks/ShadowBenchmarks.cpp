@@ -23,7 +23,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/ActiveLights.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/Rendering/ShadowMaps.h"

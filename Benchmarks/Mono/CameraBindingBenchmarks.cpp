@@ -14,8 +14,8 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 
 // A camera conversion called from C# against an empty internal call, each

@@ -24,7 +24,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 // Component queries and per-frame dispatch to script components, with the
 // scripting runtime and the engine's class tables on the managed test fixture.

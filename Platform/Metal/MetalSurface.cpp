@@ -6,8 +6,8 @@
 
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Screenshot.h"
 
 const char* const kMetalFrameworkPath = "/System/Library/Frameworks/Metal.framework";

@@ -17,7 +17,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 

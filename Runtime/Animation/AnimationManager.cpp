@@ -2,8 +2,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationStateNetworkProvider.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace
 {

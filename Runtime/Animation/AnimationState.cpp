@@ -11,7 +11,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
 class Object;
 class Transform;

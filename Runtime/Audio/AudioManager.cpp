@@ -8,7 +8,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioMixer.h"
 #include "Runtime/Audio/AudioReverbZone.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Audio/AudioScriptBufferManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/DizoDadurized.h"

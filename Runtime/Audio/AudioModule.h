@@ -6,7 +6,7 @@
 // components get their custom filters here; video textures do nothing yet.
 // The player does not install it yet (tests do, with SetIAudio).
 
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
 class AudioModule : public IAudio
 {

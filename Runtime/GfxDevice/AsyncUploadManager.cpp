@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureUpload.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Textures/Formats/DXTCompression.h"
 #include "Runtime/Objects/ErrorReporting.h"
 

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 
 int g_ForcedGfxRenderer = -1;
 int g_ForcedGfxThreadingMode = kGfxThreadingModeNotForced;
@@ -329,4 +330,9 @@ void SetGfxDeviceTextureHooks(const GfxDeviceTextureHooks& hooks)
 const GfxDeviceTextureHooks& GetGfxDeviceTextureHooks()
 {
     return s_TextureHooks;
+}
+
+namespace
+{
+[[maybe_unused]] const bool gGraphicsDeviceHookInstalled = (gSettingsHooks.hasGraphicsDevice = &IsGfxDevice, true);
 }

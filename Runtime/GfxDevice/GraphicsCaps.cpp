@@ -6,6 +6,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 
 GraphicsCaps gGraphicsCaps;
 
@@ -125,4 +126,14 @@ void GraphicsCaps::ClearMemory()
 void GraphicsCaps::CleanupGraphicsCapsMemory()
 {
     gGraphicsCaps.ClearMemory();
+}
+
+namespace
+{
+bool HasSRGBReadWrite()
+{
+    return GetGraphicsCaps().hasSRGBReadWrite;
+}
+
+[[maybe_unused]] const bool gSRGBHookInstalled = (gSettingsHooks.hasSRGBReadWrite = &HasSRGBReadWrite, true);
 }

@@ -3,7 +3,8 @@
 #include "Platform/CGL/ShellGL.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 
 #include <climits>
 #include <cstdlib>
@@ -246,4 +247,29 @@ const ChannelAssigns* ScreenManager::SetBlitMaterial()
     if (texture == nullptr || s_BlitHooks.setMaterial == nullptr)
         return nullptr;
     return s_BlitHooks.setMaterial(*texture, GetWidth(), GetHeight(), m_BlitMaterial);
+}
+
+namespace
+{
+// A quality change of antialiasing or vertical sync: the requested resolution
+// (each unrequested part the present one) is requested again.
+void RequestCurrentResolution()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        int width, height, fullscreen, refreshRate;
+        screen->GetRequestedResolution(width, height, fullscreen, refreshRate);
+        if (width == -1)
+            width = screen->GetWidth();
+        if (height == -1)
+            height = screen->GetHeight();
+        const bool isFullscreen = fullscreen == -1 ? screen->IsFullScreen() : fullscreen == 1;
+        if (refreshRate == -1)
+            refreshRate = screen->GetCurrentResolution().refreshRate;
+        screen->RequestResolution(width, height, isFullscreen, refreshRate);
+    }
+}
+
+[[maybe_unused]] const bool gResolutionHookInstalled =
+    (gSettingsHooks.requestCurrentResolution = &RequestCurrentResolution, true);
 }

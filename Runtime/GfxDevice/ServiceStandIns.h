@@ -9,9 +9,9 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 
 // The native plug-ins' device and render events.
 #include "Runtime/Player/NativePlugins.h"

@@ -13,7 +13,8 @@
 #include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/Renderer.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
 
 namespace
@@ -512,4 +513,19 @@ void LODGroupManager::SetCrossFadeAnimationDuration(float seconds)
 void LODGroupManager::SetClockForTests(double (*clock)())
 {
     gClockForTests = clock;
+}
+
+namespace
+{
+// The quality settings' LOD bias and maximum level, kept by the LOD manager when there is one.
+void ApplyLODSettings(float lodBias, uint32_t maximumLODLevel)
+{
+    if (LODGroupManager* lod = GetLODGroupManagerPtr())
+    {
+        lod->lodBias = lodBias;
+        lod->maximumLODLevel = maximumLODLevel;
+    }
+}
+
+[[maybe_unused]] const bool gLODSettingsHookInstalled = (gSettingsHooks.applyLODSettings = &ApplyLODSettings, true);
 }

@@ -19,13 +19,13 @@
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/TimeManager.h"
-#include "Runtime/Player/UserAuthorizationManager.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace
 {
 GUIManager* s_GUIManager = nullptr;
+GUIManager::AuthorizationDialogQuery gAuthorizationDialogQuery = nullptr;
 
 float RealTime()
 {
@@ -104,6 +104,16 @@ GUIManager::~GUIManager()
     // The behaviours own their nodes: leave them unlinked.
     while (!m_GUIScripts.empty())
         m_GUIScripts.begin()->RemoveFromList();
+}
+
+void GUIManager::SetAuthorizationDialogQuery(AuthorizationDialogQuery query)
+{
+    gAuthorizationDialogQuery = query;
+}
+
+GUIManager::AuthorizationDialogQuery GUIManager::GetAuthorizationDialogQuery()
+{
+    return gAuthorizationDialogQuery;
 }
 
 void GUIManager::InitGUIManager()
@@ -188,7 +198,7 @@ void GUIManager::DoGUIEvent(InputEvent& callerEvent, bool frontToBack)
     keyboard.LoadIntoGUIState(state);
     state.BeginFrame(1.0f);
 
-    DizoDadurized* dialog = GetUserAuthorizationManager().GetAuthorizationDialog();
+    DizoDadurized* dialog = gAuthorizationDialogQuery != nullptr ? gAuthorizationDialogQuery() : nullptr;
     if (dialog == nullptr && m_GUIScripts.empty())
     {
         keyboard.SaveFromGUIState(state);

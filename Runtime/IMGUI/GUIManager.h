@@ -53,6 +53,14 @@ public:
     GUIManager(const GUIManager&) = delete;
     GUIManager& operator=(const GUIManager&) = delete;
 
+    /// The script of the pending user-authorization dialog, which takes part in
+    /// every GUI event, or null. The player's authorization manager installs
+    /// it; without it there is never a dialog.
+    typedef DizoDadurized* (*AuthorizationDialogQuery)();
+    /// Installs the query (null removes it).
+    static void SetAuthorizationDialogQuery(AuthorizationDialogQuery query);
+    static AuthorizationDialogQuery GetAuthorizationDialogQuery();
+
     /// Installs the player-loop hooks, creates the manager and the eight GUI states.
     static void InitGUIManager();
     /// Removes the GUI states, the manager and the eternal GUI state.

@@ -14,7 +14,7 @@
 #include "Runtime/IMGUI/GUIStyleHelpers.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Meshes/MeshDrawing.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

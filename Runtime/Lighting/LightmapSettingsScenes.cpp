@@ -15,7 +15,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Objects/Renderer.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 

@@ -17,8 +17,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Textures/RenderTexture.h"
 

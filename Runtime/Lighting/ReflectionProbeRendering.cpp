@@ -14,7 +14,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"

@@ -2,15 +2,29 @@
 
 #include <cmath>
 
-#include "Runtime/Player/PlayerSettings.h"
-
 ColorSpace gCachedActiveColorSpace = kUninitializedColorSpace;
+
+namespace
+{
+ActiveColorSpaceQuery gActiveColorSpaceQuery = nullptr;
+}
+
+void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query)
+{
+    gActiveColorSpaceQuery = query;
+}
+
+ActiveColorSpaceQuery GetActiveColorSpaceQuery()
+{
+    return gActiveColorSpaceQuery;
+}
 
 ColorSpace GetActiveColorSpace()
 {
-    if (GetPlayerSettingsPtr() == nullptr)
+    ColorSpace space = kUninitializedColorSpace;
+    if (gActiveColorSpaceQuery == nullptr || !gActiveColorSpaceQuery(space))
         return kUninitializedColorSpace;
-    gCachedActiveColorSpace = GetPlayerSettings().GetValidatedColorSpace();
+    gCachedActiveColorSpace = space;
     return gCachedActiveColorSpace;
 }
 

@@ -11,6 +11,13 @@ enum ColorSpace : int
 /// The last colour space GetActiveColorSpace found; −1 until then.
 extern ColorSpace gCachedActiveColorSpace;
 
+/// Fills space with the player settings' validated colour space; false while no
+/// settings exist. The settings library installs it; without it there are none.
+typedef bool (*ActiveColorSpaceQuery)(ColorSpace& space);
+/// Installs the query (null removes it).
+void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query);
+ActiveColorSpaceQuery GetActiveColorSpaceQuery();
+
 /// The validated colour space of the player settings, which is also cached; −1 while
 /// no settings exist (the cache is then left alone).
 ColorSpace GetActiveColorSpace();

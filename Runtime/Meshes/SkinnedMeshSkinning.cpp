@@ -26,8 +26,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformPath.h"
 #include "Runtime/Physics/Cloth.h"
-#include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "Runtime/Mono/Types/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/WebRequest/WWW.h"
 
 namespace

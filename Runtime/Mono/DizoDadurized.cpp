@@ -26,7 +26,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/InMemorySerialization.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 

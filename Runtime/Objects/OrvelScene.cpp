@@ -17,7 +17,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CollectPPtrs.h"
 #include "Runtime/Serialize/LoadSceneOperation.h"

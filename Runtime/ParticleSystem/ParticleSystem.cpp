@@ -31,7 +31,7 @@
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemRendererStandIn.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
-#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 
 ParticleSystemManager* gParticleSystemManager = nullptr;
 

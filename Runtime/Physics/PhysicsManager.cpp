@@ -22,8 +22,8 @@
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 
 using namespace physx;

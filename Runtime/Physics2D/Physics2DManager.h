@@ -9,7 +9,7 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/ContactFilter2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
 class b2Body;
 class b2World;

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Formats/Image.h"
@@ -220,4 +221,16 @@ void DrawGUITexture(const RectT<float>& rect, Texture2D* texture, const ColorRGB
 GUITextureDrawRecord& GetGUITextureDrawRecordForTests()
 {
     return s_DrawRecord;
+}
+
+namespace
+{
+// The player settings' default cursor.
+void InitializeDefaultCursors(const PPtr<Texture2D>& texture, const Vector2f& hotspot)
+{
+    Cursors::InitializeCursors(texture, hotspot);
+}
+
+[[maybe_unused]] const bool gDefaultCursorHookInstalled =
+    (gSettingsHooks.initializeDefaultCursors = &InitializeDefaultCursors, true);
 }

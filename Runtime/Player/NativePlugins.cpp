@@ -14,7 +14,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 
 #include <cstring>
 
@@ -306,4 +307,10 @@ void UnloadAllPlugins()
     plugins.clear();
     Mutex::AutoLock lock(PluginPathNameContainer::gPathNameMapLock);
     PluginPathNameContainer::Get().clear();
+}
+
+namespace
+{
+[[maybe_unused]] const bool gPreloadedPluginsHookInstalled =
+    (gSettingsHooks.initializePreloadedPlugins = &PluginsInitializePreloadedPlugins, true);
 }

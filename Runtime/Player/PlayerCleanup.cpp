@@ -18,7 +18,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerServices.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 

@@ -2,12 +2,12 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 
 #include <cmath>
 #include <cstring>
 #include <time.h>
 
-PlayerLoopCallbacks gPlayerLoopCallbacks = {};
 bool gHasFrameToPresent = false;
 bool gIsFirstFrame = false;
 int gTargetFrameRate = -1;

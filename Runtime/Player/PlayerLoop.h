@@ -1,22 +1,10 @@
 #pragma once
 
-// One frame of the player, its hook table and the frame-rate questions.
+// One frame of the player and the frame-rate questions. The hook table the
+// frame calls is Runtime/Player/Settings/PlayerLoopCallbacks.h, where the
+// modules below the player reach it.
 
 #include <cstdint>
-
-/// The per-frame hooks of modules that may be absent; a null slot is skipped.
-struct PlayerLoopCallbacks
-{
-#define PLAYER_LOOP_CALLBACK(slot, name, params) void(*name) params;
-#include "Runtime/Player/PlayerLoopCallbacks.inc"
-#undef PLAYER_LOOP_CALLBACK
-};
-enum { kPlayerLoopCallbackCount = 45 };
-extern PlayerLoopCallbacks gPlayerLoopCallbacks;
-
-/// Calls the hook in slot name with the arguments when it is set.
-#define CALL_PLAYER_LOOP_HOOK(name, ...) \
-    do { if (gPlayerLoopCallbacks.name != nullptr) gPlayerLoopCallbacks.name(__VA_ARGS__); } while (0)
 
 /// Timings of the current frame; durations are sums of GetTimestamp differences.
 /// All zero again after every present.

@@ -10,10 +10,10 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
 
 PlayerPause gPlayerPause = kPlayerRunning;

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Textures/Formats/Image.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Player/SelectDataFolder.h"
 
 #include "Platform/Foundation/NSBundle.h"
+#include "Runtime/Core/Application/ApplicationSettingsQuery.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
@@ -19,6 +20,9 @@ void FreeDataFolder(void*)
 // The player's run-time registration: nothing to start, the remembered data
 // folder to free.
 RegisterRuntimeInitializeAndCleanup gPlayerInitialize(nullptr, &FreeDataFolder);
+
+// The core's paths below the data folder (the streaming assets) ask this choice.
+[[maybe_unused]] const bool gDataFolderQueryInstalled = (SetDataFolderQuery(&SelectDataFolder), true);
 
 bool IsExistingFile(const std::string& path)
 {

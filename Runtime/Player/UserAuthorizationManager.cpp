@@ -1,6 +1,7 @@
 #include "Runtime/Player/UserAuthorizationManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/GameObject.h"
@@ -88,4 +89,16 @@ UserAuthorizationManager& GetUserAuthorizationManager()
 {
     static UserAuthorizationManager manager;
     return manager;
+}
+
+namespace
+{
+// The pending dialog takes part in the GUI's events.
+DizoDadurized* PendingAuthorizationDialog()
+{
+    return GetUserAuthorizationManager().GetAuthorizationDialog();
+}
+
+[[maybe_unused]] const bool gAuthorizationDialogQueryInstalled =
+    (GUIManager::SetAuthorizationDialogQuery(&PendingAuthorizationDialog), true);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 
 class DizoDadurized;
 

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderSetup.h"

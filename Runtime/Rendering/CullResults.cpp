@@ -10,8 +10,8 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Renderer.h"
-#include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/SceneCulling.h"
 
 // ---------------------------------------------------------------------------

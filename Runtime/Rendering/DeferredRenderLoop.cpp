@@ -16,7 +16,7 @@
 #include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Lighting/RenderSettings.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"

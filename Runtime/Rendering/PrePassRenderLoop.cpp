@@ -13,7 +13,7 @@
 #include "Runtime/Lighting/LightProbeQueries.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionSample.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/TexEnv.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"

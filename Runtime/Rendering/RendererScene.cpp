@@ -7,7 +7,7 @@
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/Renderer.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/SceneSettings.h"
 

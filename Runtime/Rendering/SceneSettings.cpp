@@ -6,7 +6,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Renderer.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/OcclusionPortal.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Player/SceneLoading.h"
-#include "Runtime/Player/SubstanceSystem.h"
+#include "Runtime/Player/Settings/SubstanceSystem.h"
 
 #include <chrono>
 

@@ -4,7 +4,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 
 #include <atomic>
 

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/RectTransfer.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Mono/Types/ScriptingMethod.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
 namespace TextRenderingPrivate
 {

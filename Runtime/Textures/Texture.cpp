@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 
 namespace
 {
@@ -347,3 +348,16 @@ void Texture::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_CLASS(Texture, Texture)
 IMPLEMENT_OBJECT_SERIALIZE(Texture)
+
+namespace
+{
+// The quality settings' texture filtering and master texture limit.
+void ApplyTextureQuality(int anisotropicTextures, int masterTextureLimit)
+{
+    Texture::SetAnisoLimit((Texture::AnisotropicFiltering)anisotropicTextures);
+    Texture::SetMasterTextureLimit(masterTextureLimit, true);
+}
+
+[[maybe_unused]] const bool gTextureQualityHookInstalled =
+    (gSettingsHooks.applyTextureQuality = &ApplyTextureQuality, true);
+}

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/UIScriptingClasses.h"

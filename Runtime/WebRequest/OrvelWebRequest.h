@@ -7,7 +7,7 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/HeaderHelper.h"
 #include "Runtime/WebRequest/ResponseHelper.h"

@@ -16,7 +16,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/OrvelScene.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace
 {

@@ -18,9 +18,9 @@
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/TimeManager.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 
 namespace

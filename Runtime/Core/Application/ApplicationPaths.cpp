@@ -2,11 +2,10 @@
 
 #include "Platform/CoreFoundation/CFBundle.h"
 #include "Platform/Linux/SystemInfo.h"
+#include "Runtime/Core/Application/ApplicationSettingsQuery.h"
 #include "Runtime/Core/Strings/CFStringConversion.h"
 #include "Runtime/Core/Utilities/Folders.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/SelectDataFolder.h"
 
 #include <cstdlib>
 
@@ -28,9 +27,10 @@ std::string MainBundleIdentifier()
 void GetCompanyAndProduct(std::string& company, std::string& product)
 {
     // Before the settings are loaded the game has no names yet.
-    const PlayerSettings* settings = GetPlayerSettingsPtr();
-    company = settings != nullptr ? settings->companyName : std::string();
-    product = settings != nullptr ? settings->productName : std::string();
+    ApplicationSettings settings;
+    const bool loaded = QueryApplicationSettings(settings);
+    company = loaded ? settings.companyName : std::string();
+    product = loaded ? settings.productName : std::string();
 }
 
 // The game's folder below base: an existing one, else the chosen one created.
@@ -61,7 +61,7 @@ std::string GetAppDataPath()
 
 std::string GetStreamingAssetsPath()
 {
-    return AppendPathName(SelectDataFolder(), "StreamingAssets");
+    return AppendPathName(QueryDataFolder(), "StreamingAssets");
 }
 
 bool GetApplicationSpecificDataPathAppendix(const std::string& base, std::string& path)

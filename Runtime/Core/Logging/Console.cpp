@@ -1,8 +1,8 @@
 #include "Runtime/Core/Logging/Console.h"
 
+#include "Runtime/Core/Application/ApplicationSettingsQuery.h"
 #include "Runtime/Core/Utilities/Folders.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
-#include "Runtime/Player/PlayerSettings.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -161,10 +161,10 @@ FILE* OpenConsole()
     if (gConsoleFile != nullptr)
         return gConsoleFile;
 
-    PlayerSettings* settings = GetPlayerSettingsPtr();
-    if (settings == nullptr)
+    ApplicationSettings settings;
+    if (!QueryApplicationSettings(settings))
         return stdout;
-    if (!settings->usePlayerLog)
+    if (!settings.usePlayerLog)
     {
         gConsoleFile = stdout;
         return gConsoleFile;

@@ -4,9 +4,9 @@
 #include "Runtime/Core/Application/ApplicationInfo.h"
 #include "Runtime/Core/Application/ApplicationPaths.h"
 #include "Runtime/Core/Application/GlobalPreferences.h"
+#include "Runtime/Core/Application/ApplicationSettingsQuery.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Core/Utilities/Folders.h"
-#include "Runtime/Player/PlayerSettings.h"
 
 #include <climits>
 #include <cstdlib>
@@ -17,6 +17,17 @@
 namespace
 {
 const char kBundleID[] = "com.example.orveltest";
+
+// The settings the settings library would report once loaded; null: none yet.
+const ApplicationSettings* gLoadedSettings = nullptr;
+
+bool QueryLoadedSettings(ApplicationSettings& settings)
+{
+    if (gLoadedSettings == nullptr)
+        return false;
+    settings = *gLoadedSettings;
+    return true;
+}
 
 
 void MakeFolder(const std::string& path)
@@ -46,11 +57,14 @@ protected:
         CFBundleSetMainBundlePath((m_Folder / "Game.app").c_str());
         m_Settings.companyName = "My Company, Inc.";
         m_Settings.productName = "Game";
-        SetPlayerSettingsPtr(&m_Settings);
+        m_PreviousQuery = GetApplicationSettingsQuery();
+        SetApplicationSettingsQuery(&QueryLoadedSettings);
+        gLoadedSettings = &m_Settings;
     }
     void TearDown() override
     {
-        SetPlayerSettingsPtr(nullptr);
+        gLoadedSettings = nullptr;
+        SetApplicationSettingsQuery(m_PreviousQuery);
         CFBundleSetMainBundlePath(nullptr);
     }
 
@@ -59,7 +73,8 @@ protected:
     testhelpers::TempFolder m_Folder;
     ScopedEnv m_Home;
     ScopedEnv m_Tmp;
-    PlayerSettings m_Settings;
+    ApplicationSettings m_Settings;
+    ApplicationSettingsQuery m_PreviousQuery = nullptr;
 };
 }
 
@@ -131,11 +146,11 @@ TEST_F(ApplicationPathsTest, PersistentPathIsEmptyWithoutHomeOrWhenItCannotBeCre
 
 TEST_F(ApplicationPathsTest, WithoutNamesOrIdentifierNoSharedFolderIsChosen)
 {
-    SetPlayerSettingsPtr(nullptr); // settings not loaded: no company or product
+    gLoadedSettings = nullptr; // settings not loaded: no company or product
     CFBundleSetMainBundlePath((m_Folder / "NoInfo.app").c_str());
     EXPECT_EQ("", GetPersistentDataPathApplicationSpecific());
 
-    SetPlayerSettingsPtr(&m_Settings); // names but no identifier: the names' folder
+    gLoadedSettings = &m_Settings; // names but no identifier: the names' folder
     EXPECT_EQ(Home() + "/Library/Application Support/My Company,_Inc./Game", GetPersistentDataPathApplicationSpecific());
 }
 
@@ -173,6 +188,30 @@ TEST_F(ApplicationPathsTest, BundleRelativePaths)
 {
     EXPECT_EQ(folders::ApplicationPath() + "/Contents", GetAppDataPath());
     EXPECT_EQ("StreamingAssets", GetStreamingAssetsPath().substr(GetStreamingAssetsPath().size() - 15));
+}
+
+std::string GameDataFolder()
+{
+    return "/games/Game.app/Contents/Data";
+}
+
+TEST(ApplicationSettingsQuery, WithoutQueriesNoSettingsAreLoadedAndTheDataFolderIsEmpty)
+{
+    const ApplicationSettingsQuery previousSettings = GetApplicationSettingsQuery();
+    const DataFolderQuery previousFolder = GetDataFolderQuery();
+    SetApplicationSettingsQuery(nullptr);
+    SetDataFolderQuery(nullptr);
+    ApplicationSettings settings;
+    EXPECT_FALSE(QueryApplicationSettings(settings));
+    EXPECT_EQ("", QueryDataFolder());
+    EXPECT_EQ("StreamingAssets", GetStreamingAssetsPath());
+
+    SetDataFolderQuery(&GameDataFolder);
+    EXPECT_EQ("/games/Game.app/Contents/Data", QueryDataFolder());
+    EXPECT_EQ("/games/Game.app/Contents/Data/StreamingAssets", GetStreamingAssetsPath());
+
+    SetApplicationSettingsQuery(previousSettings);
+    SetDataFolderQuery(previousFolder);
 }
 
 TEST_F(ApplicationPathsTest, ApplicationInfoCachesTheBundlesValues)

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Core/Application/ApplicationSettingsQuery.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,6 +14,27 @@
 
 namespace
 {
+// The settings as the settings library reports them once a game's are loaded;
+// while gSettingsLoaded is false there are none yet.
+bool gSettingsLoaded = false;
+bool gUsePlayerLog = true;
+
+bool QueryLoadedSettings(ApplicationSettings& settings)
+{
+    if (!gSettingsLoaded)
+        return false;
+    settings.usePlayerLog = gUsePlayerLog;
+    return true;
+}
+
+// Installs the query with settings loaded (usePlayerLog as given) or not.
+void LoadSettings(bool loaded, bool usePlayerLog = true)
+{
+    gSettingsLoaded = loaded;
+    gUsePlayerLog = usePlayerLog;
+    SetApplicationSettingsQuery(&QueryLoadedSettings);
+}
+
 bool IsFolder(const std::string& path)
 {
     struct stat info;
@@ -38,12 +59,10 @@ TEST(Console, WithoutPlayerSettingsLinesGoToStandardOutputAndNothingIsStored)
         testhelpers::ChildChecks checks;
         RedirectStdoutTo(out);
         setenv("HOME", folder.Path().c_str(), 1);
-        SetPlayerSettingsPtr(nullptr);
+        LoadSettings(false);
         checks.Expect(OpenConsole() == stdout, "OpenConsole gives stdout");
         printf_console("early %d\n", 1);
-        PlayerSettings settings;
-        settings.usePlayerLog = false;
-        SetPlayerSettingsPtr(&settings);
+        LoadSettings(true, false);
         printf_console("later\n");
         checks.ExpectEqual("early 1\nlater\n", testhelpers::ReadFile(out), "standard output");
         checks.Expect(!testhelpers::FileExists(folder / "Library"), "no log folder without usePlayerLog");
@@ -60,8 +79,7 @@ TEST(Console, PlayerLogUnderHomeTakesStandardOutputAndError)
         testhelpers::ChildChecks checks;
         setenv("HOME", folder.Path().c_str(), 1);
         unsetenv("ORVEL_LOG_FILE");
-        PlayerSettings settings;
-        SetPlayerSettingsPtr(&settings);
+        LoadSettings(true);
         printf_console("first %s\n", "line");
         std::printf("to stdout\n");
         std::fflush(stdout);
@@ -81,8 +99,7 @@ TEST(Console, CustomLogFileIsUsedButTheLogFolderIsStillCreated)
         testhelpers::ChildChecks checks;
         setenv("HOME", folder.Path().c_str(), 1);
         setenv("ORVEL_LOG_FILE", custom.c_str(), 1);
-        PlayerSettings settings;
-        SetPlayerSettingsPtr(&settings);
+        LoadSettings(true);
         printf_console("hello\n");
         checks.ExpectEqual("hello\n", testhelpers::ReadFile(custom), "custom log");
         checks.Expect(IsFolder(folder / "Library/Logs/Orvel"), "log folder created");
@@ -98,8 +115,7 @@ TEST(Console, EmptyCustomLogFileMeansPlayerLog)
         testhelpers::ChildChecks checks;
         setenv("HOME", folder.Path().c_str(), 1);
         setenv("ORVEL_LOG_FILE", "", 1);
-        PlayerSettings settings;
-        SetPlayerSettingsPtr(&settings);
+        LoadSettings(true);
         printf_console("hello\n");
         checks.ExpectEqual("hello\n", testhelpers::ReadFile(folder / "Library/Logs/Orvel/Player.log"), "player log");
         checks.Exit();
@@ -123,8 +139,7 @@ TEST(Console, WithoutHomeNothingOpensAndEachLineTriesAgain)
             else
                 setenv("HOME", home, 1);
             setenv("ORVEL_LOG_FILE", custom.c_str(), 1);
-            PlayerSettings settings;
-            SetPlayerSettingsPtr(&settings);
+            LoadSettings(true);
             checks.Expect(OpenConsole() == nullptr, "console stays closed");
             printf_console("lost\n");
             checks.Expect(!testhelpers::FileExists(custom), "custom log not opened");
@@ -146,8 +161,7 @@ TEST(Console, UnopenableLogFileLeavesTheConsoleClosed)
         RedirectStdoutTo(out);
         setenv("HOME", folder.Path().c_str(), 1);
         setenv("ORVEL_LOG_FILE", (folder / "missing/dir/x.log").c_str(), 1);
-        PlayerSettings settings;
-        SetPlayerSettingsPtr(&settings);
+        LoadSettings(true);
         for (int i = 0; i < 3; ++i)
             printf_console("lost\n");
         checks.Expect(OpenConsole() == nullptr, "console stays closed");
@@ -191,8 +205,7 @@ TEST(Console, LogOutputToEmptyPathKeepsStandardOutput)
         testhelpers::ChildChecks checks;
         RedirectStdoutTo(out);
         LogOutputToSpecificFile("");
-        PlayerSettings settings;
-        SetPlayerSettingsPtr(&settings);
+        LoadSettings(true);
         setenv("HOME", folder.Path().c_str(), 1);
         printf_console("x\n");
         checks.ExpectEqual("x\n", testhelpers::ReadFile(out), "standard output");

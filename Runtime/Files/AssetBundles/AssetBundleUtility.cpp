@@ -14,7 +14,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectLookup.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Serialize/SerializedFile.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 
 namespace guitests

@@ -21,7 +21,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"

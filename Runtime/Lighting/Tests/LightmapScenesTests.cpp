@@ -10,7 +10,7 @@
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"

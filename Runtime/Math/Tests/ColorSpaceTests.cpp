@@ -1,31 +1,47 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Player/PlayerSettings.h"
+
+namespace
+{
+// The player settings as the settings library reports them: none, or their
+// validated colour space.
+bool gHasSettings = false;
+ColorSpace gSettingsSpace = kGammaColorSpace;
+
+bool QuerySettingsSpace(ColorSpace& space)
+{
+    if (!gHasSettings)
+        return false;
+    space = gSettingsSpace;
+    return true;
+}
+}
 
 TEST(ColorSpace, WithoutSettingsTheActiveSpaceIsUnknownAndTheCacheKept)
 {
-    PlayerSettings* previous = GetPlayerSettingsPtr();
-    SetPlayerSettingsPtr(nullptr);
+    const ActiveColorSpaceQuery previous = GetActiveColorSpaceQuery();
     SetActiveColorSpaceForTests(kLinearColorSpace);
+    SetActiveColorSpaceQuery(nullptr);
+    EXPECT_EQ(kUninitializedColorSpace, GetActiveColorSpace()) << "no query: no settings";
+    EXPECT_EQ(kLinearColorSpace, GetCachedActiveColorSpace());
+
+    SetActiveColorSpaceQuery(&QuerySettingsSpace);
+    gHasSettings = false;
     EXPECT_EQ(kUninitializedColorSpace, GetActiveColorSpace());
     EXPECT_EQ(kLinearColorSpace, GetCachedActiveColorSpace());
 
-    const bool hadSRGB = GetGraphicsCaps().hasSRGBReadWrite;
-    GetGraphicsCaps().hasSRGBReadWrite = true; // the linear setting holds only with sRGB support
-    PlayerSettings settings;
-    settings.m_ActiveColorSpace = kGammaColorSpace;
-    SetPlayerSettingsPtr(&settings);
+    gHasSettings = true;
+    gSettingsSpace = kGammaColorSpace;
     EXPECT_EQ(kGammaColorSpace, GetActiveColorSpace());
     EXPECT_EQ(kGammaColorSpace, GetCachedActiveColorSpace());
 
-    settings.m_ActiveColorSpace = kLinearColorSpace;
+    gSettingsSpace = kLinearColorSpace;
     EXPECT_EQ(kGammaColorSpace, GetCachedActiveColorSpace()) << "the cache changes only when asked";
     EXPECT_EQ(kLinearColorSpace, GetActiveColorSpace());
     EXPECT_EQ(kLinearColorSpace, GetCachedActiveColorSpace());
 
-    SetPlayerSettingsPtr(previous);
-    GetGraphicsCaps().hasSRGBReadWrite = hadSRGB;
+    gHasSettings = false;
+    SetActiveColorSpaceQuery(previous);
     SetActiveColorSpaceForTests(kUninitializedColorSpace);
 }

@@ -20,7 +20,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Physics2D/RaycastHit2D.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"

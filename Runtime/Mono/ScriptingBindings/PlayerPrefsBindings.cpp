@@ -2,7 +2,7 @@
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
-#include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 
 namespace
 {

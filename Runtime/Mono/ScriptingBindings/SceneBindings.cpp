@@ -10,8 +10,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AsyncOperation.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialize/AsyncOperation.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 
 namespace
 {

@@ -17,7 +17,7 @@
 #include "Runtime/Serialize/TransferFunctions/BitFieldTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/GradientTransfer.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Serialization/SerializationFieldSelection.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 

@@ -7,7 +7,7 @@
 
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Objects/Renderer.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"
 

@@ -3,7 +3,7 @@
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 #include <set>

@@ -17,7 +17,7 @@
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 struct HeardPhysicsMessage
 {

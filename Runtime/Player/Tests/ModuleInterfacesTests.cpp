@@ -6,7 +6,7 @@
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Ray.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
 namespace
 {
@@ -21,7 +21,7 @@ struct RegistrySlot
 #define MODULE_INTERFACE(type, getter, setter) \
     RegistrySlot{#getter, [] { return (void*)getter(); }, [](void* p) { setter(static_cast<type*>(p)); }},
 const std::vector<RegistrySlot> kSlots = {
-#include "Runtime/Player/ModuleInterfaces.inc"
+#include "Runtime/Player/Settings/ModuleInterfaces.inc"
 };
 #undef MODULE_INTERFACE
 }

@@ -9,11 +9,11 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Player/PlayerPause.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace
 {

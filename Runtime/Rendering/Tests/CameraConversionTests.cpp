@@ -4,7 +4,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Records/BuiltinSlots.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"

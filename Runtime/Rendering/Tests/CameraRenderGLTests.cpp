@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/Tests/LlvmpipeDevice.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"

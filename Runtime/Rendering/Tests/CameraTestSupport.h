@@ -19,9 +19,9 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderLoop.h"

@@ -10,7 +10,7 @@
 
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Textures/Cubemap.h"

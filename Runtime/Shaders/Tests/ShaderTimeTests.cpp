@@ -3,7 +3,7 @@
 #include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 

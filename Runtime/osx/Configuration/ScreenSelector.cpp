@@ -13,9 +13,9 @@
 #include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/Player/PlayerPrefs.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/osx/Configuration/InputConfiguration.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSX.h"
 

@@ -15,7 +15,7 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 
 namespace
 {
@@ -196,6 +196,31 @@ TEST_F(GUIManagerTest, EventsGoFromTheLowestDepthAndRepaintsFromTheHighest)
     EXPECT_EQ((std::vector<std::string>{"front layout", "back layout", "windows layout", "back repaint",
                                         "windows repaint", "front repaint"}),
               Journal());
+}
+
+FakeGUIScript* gPendingDialog = nullptr;
+
+TEST_F(GUIManagerTest, APendingAuthorizationDialogTakesTheEventsAlone)
+{
+    const GUIManager::AuthorizationDialogQuery previous = GUIManager::GetAuthorizationDialogQuery();
+    NewScript("script");
+    gPendingDialog = static_cast<FakeGUIScript*>(
+        Object::AllocateAndAssignInstanceID(ORVEL_NEW(FakeGUIScript, kMemBaseObject)("dialog")));
+    Track(gPendingDialog);
+
+    GUIManager::SetAuthorizationDialogQuery(nullptr); // no authorization manager: never a dialog
+    InputEvent click = Event(InputEvent::kMouseDown);
+    manager->DoGUIEvent(click, true);
+    EXPECT_EQ((std::vector<std::string>{"script layout", "windows layout", "script down", "windows down"}), Journal());
+
+    Journal().clear();
+    GUIManager::SetAuthorizationDialogQuery([]() -> DizoDadurized* { return gPendingDialog; });
+    click = Event(InputEvent::kMouseDown);
+    manager->DoGUIEvent(click, true);
+    EXPECT_EQ((std::vector<std::string>{"dialog layout", "windows layout", "dialog down", "windows down"}), Journal());
+
+    GUIManager::SetAuthorizationDialogQuery(previous);
+    gPendingDialog = nullptr;
 }
 
 TEST_F(GUIManagerTest, AUsedEventStopsDelivery)

@@ -16,7 +16,7 @@
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
-#include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/WebRequest/WWW.h"
 
 namespace

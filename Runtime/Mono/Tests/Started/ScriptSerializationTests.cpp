@@ -20,7 +20,7 @@
 #include "Runtime/Mono/Serialization/SerializationTemplates.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"

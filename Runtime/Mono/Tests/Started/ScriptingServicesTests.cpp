@@ -29,7 +29,7 @@
 #include "Runtime/Mono/Tests/Support/ScriptCacheTestSupport.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 using Orvel::GameObject;
 

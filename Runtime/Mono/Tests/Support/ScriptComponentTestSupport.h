@@ -14,7 +14,7 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 using Orvel::GameObject;
 

@@ -20,8 +20,8 @@
 #include "Runtime/Physics/Collision.h"
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/PhysicsModule.h"
-#include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 using namespace physx;
 

@@ -13,7 +13,7 @@
 #include "Runtime/Physics2D/BoxCollider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
 // Collision records as scripts receive them (the runtime is started).
 

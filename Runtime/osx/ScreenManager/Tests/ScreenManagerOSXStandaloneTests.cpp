@@ -22,7 +22,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Player/PlayerMain.h"
-#include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSXStandalone.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/Mono/ScriptingBindings/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
 #include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Physics2D/RaycastHit2D.h"
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Textures/RenderTargetsFromScript.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/PlayerPlatformServices.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 

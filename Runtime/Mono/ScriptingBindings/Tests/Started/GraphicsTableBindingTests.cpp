@@ -33,7 +33,7 @@
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Mono/ScriptingBindings/ScriptingRandom.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
-#include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 
 namespace
 {

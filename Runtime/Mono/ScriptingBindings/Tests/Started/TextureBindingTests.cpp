@@ -30,7 +30,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Renderer.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Rendering/RenderManager.h"

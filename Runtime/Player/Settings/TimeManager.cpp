@@ -1,4 +1,4 @@
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 
 #include "Platform/Foundation/NSUserDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/SubstanceSystem.h"
+#include "Runtime/Player/Settings/SubstanceSystem.h"
 
 #include <atomic>
 

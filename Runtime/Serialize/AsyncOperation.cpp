@@ -1,4 +1,4 @@
-#include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ObjectLookup.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Player/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Geometry/AABB.h"
@@ -46,7 +46,7 @@ JobFence& IAnimation::GetReadWriteGlobalSpaceSkeletonPoseFence(Orvel::Component*
     {                                          \
         RegisteredModule<type>() = module;     \
     }
-#include "Runtime/Player/ModuleInterfaces.inc"
+#include "Runtime/Player/Settings/ModuleInterfaces.inc"
 #undef MODULE_INTERFACE
 
 bool IRaycast::IntersectAny(const Ray& ray, float distance, const AABB* boxes, size_t count)

@@ -3,12 +3,15 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/vector_map.h"
 #include "Runtime/Core/Hash/Hash128.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/GameManager.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// The renderer kinds of the graphics device (Runtime/GfxDevice/GfxDeviceTypes.h
+// lists them); the settings only store them.
+enum GfxDeviceRenderer : int32_t;
 
 /// Orders script keys by their first eight bytes read as an unsigned 64-bit
 /// little-endian number, then by their last eight bytes.

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Player/AsyncOperation.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 
 #include <string>
 #include <vector>
@@ -68,7 +68,7 @@ TEST_F(AsyncOperationTest, CoroutineIsResumedAtMostOnceWithItsObject)
     operation.CleanupCoroutine();
     EXPECT_TRUE(gEvents.empty());
 
-    Object* owner = Produce(BuildSettings::GetClassIDStatic());
+    Object* owner = Produce(ClassTraits_GameObject::kClassID);
     operation.SetCoroutineCallback(&Resume, owner, userData, &Cleanup);
     gInvokeAgain = &operation;
     operation.InvokeCoroutine();
@@ -89,7 +89,7 @@ TEST_F(AsyncOperationTest, CoroutineIsResumedAtMostOnceWithItsObject)
 TEST_F(AsyncOperationTest, DestroyedOwnerIsNotResumedButCleanedUp)
 {
     CountingOperation operation;
-    Object* owner = Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* owner = Object::Produce(ClassTraits_GameObject::kClassID, 0, kMemBaseObject, kCreateObjectDefault);
     operation.SetCoroutineCallback(&Resume, owner, userData, &Cleanup);
     DestroySingleObject(owner); // made at run time: it cannot be loaded again
     operation.InvokeCoroutine();

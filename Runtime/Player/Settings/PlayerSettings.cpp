@@ -1,14 +1,13 @@
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Core/Application/ApplicationSettingsQuery.h"
+#include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/Cursors.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
-#include "Runtime/Textures/Texture2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +38,47 @@ struct StoredVector2f
 };
 
 const int kOrientationCount = 4;
+
+/// A reference to a 2D texture (the cursor and splash images), stored exactly
+/// as a PPtr<Texture2D>. The textures sit above the settings: the class name
+/// comes from the class list instead of from the class, which is all the
+/// stored form needs of it.
+struct StoredTexture2DReference
+{
+    PPtr<Texture2D>& value;
+};
+}
+
+template<>
+struct SerializeTraits<StoredTexture2DReference>
+{
+    typedef StoredTexture2DReference value_type;
+    static const char* GetTypeString(const void* = nullptr)
+    {
+        static const std::string name = std::string("PPtr<") + ClassTraits_Texture2D::kName + ">";
+        return name.c_str();
+    }
+    static constexpr bool MightContainPPtr() { return true; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr size_t MinimumStreamedSize() { return 12; }
+    template<class TransferFunction>
+    static void Transfer(value_type& data, TransferFunction& transfer)
+    {
+        int instanceID = data.value.GetInstanceID();
+        TransferPPtrInstanceID(instanceID, transfer);
+        data.value.SetInstanceID(instanceID);
+    }
+};
+
+namespace
+{
+/// Transfers a texture reference under name in its stored form.
+template<class TransferFunction>
+void TransferTexture2DReference(TransferFunction& transfer, PPtr<Texture2D>& reference, const char* name)
+{
+    StoredTexture2DReference stored{reference};
+    transfer.Transfer(stored, name);
+}
 }
 
 template<class TransferFunction>
@@ -158,9 +198,9 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
     {
         // Only the object references are visited.
-        transfer.Transfer(defaultCursor, "defaultCursor");
-        transfer.Transfer(m_VirtualRealitySplashScreen, "m_VirtualRealitySplashScreen");
-        transfer.Transfer(ps3SplashScreen, "ps3SplashScreen");
+        TransferTexture2DReference(transfer, defaultCursor, "defaultCursor");
+        TransferTexture2DReference(transfer, m_VirtualRealitySplashScreen, "m_VirtualRealitySplashScreen");
+        TransferTexture2DReference(transfer, ps3SplashScreen, "ps3SplashScreen");
         transfer.Transfer(preloadedAssets, "preloadedAssets");
         return;
     }
@@ -174,7 +214,7 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(companyName, "companyName");
     transfer.Transfer(productName, "productName");
-    transfer.Transfer(defaultCursor, "defaultCursor");
+    TransferTexture2DReference(transfer, defaultCursor, "defaultCursor");
     StoredVector2f hotspot{cursorHotspot};
     transfer.Transfer(hotspot, "cursorHotspot");
     if constexpr (CarriesReservedFields<TransferFunction>())
@@ -183,7 +223,7 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
         transfer.Transfer(reserved, "m_ReservedFlag0");
     }
     transfer.Align();
-    transfer.Transfer(m_VirtualRealitySplashScreen, "m_VirtualRealitySplashScreen");
+    TransferTexture2DReference(transfer, m_VirtualRealitySplashScreen, "m_VirtualRealitySplashScreen");
     transfer.Transfer(defaultScreenWidth, "defaultScreenWidth");
     transfer.Transfer(defaultScreenHeight, "defaultScreenHeight");
     transfer.Transfer(defaultScreenWidthWeb, "defaultScreenWidthWeb");
@@ -254,7 +294,7 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(ignoreAlphaClear, "ignoreAlphaClear");
     transfer.Align();
     transfer.Transfer(xboxOneResolution, "xboxOneResolution");
-    transfer.Transfer(ps3SplashScreen, "ps3SplashScreen");
+    TransferTexture2DReference(transfer, ps3SplashScreen, "ps3SplashScreen");
     transfer.Transfer(videoMemoryForVertexBuffers, "videoMemoryForVertexBuffers");
     transfer.Transfer(psp2PowerMode, "psp2PowerMode");
     transfer.Transfer(psp2AcquireBGM, "psp2AcquireBGM");
@@ -304,7 +344,7 @@ void PlayerSettings::PostInitializeClass()
 void PlayerSettings::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if ((mode == 1 || mode == 2) && IsGfxDevice())
+    if ((mode == 1 || mode == 2) && gSettingsHooks.hasGraphicsDevice != nullptr && gSettingsHooks.hasGraphicsDevice())
         InitDefaultCursors();
 }
 
@@ -317,8 +357,8 @@ void PlayerSettings::CheckConsistency()
 
 void PlayerSettings::InitDefaultCursors()
 {
-    Texture2D* texture = defaultCursor;
-    Cursors::InitializeCursors(texture, cursorHotspot);
+    if (gSettingsHooks.initializeDefaultCursors != nullptr)
+        gSettingsHooks.initializeDefaultCursors(defaultCursor, cursorHotspot);
 }
 
 bool PlayerSettings::DoesSupportResolution(int width, int height) const
@@ -383,7 +423,8 @@ void PlayerSettings::SetAutoRotationAllowed(int orientation, bool allowed)
 
 ColorSpace PlayerSettings::GetValidatedColorSpace() const
 {
-    return GetGraphicsCaps().hasSRGBReadWrite ? m_ActiveColorSpace : kGammaColorSpace;
+    const bool hasSRGB = gSettingsHooks.hasSRGBReadWrite != nullptr && gSettingsHooks.hasSRGBReadWrite();
+    return hasSRGB ? m_ActiveColorSpace : kGammaColorSpace;
 }
 
 PlayerSettings* GetPlayerSettingsPtr()
@@ -403,3 +444,30 @@ void SetPlayerSettingsPtr(PlayerSettings* settings)
 
 IMPLEMENT_OBJECT_CLASS(PlayerSettings, PlayerSettings)
 IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
+
+namespace
+{
+// What the core and the maths read of the loaded settings.
+bool QuerySettingsForCore(ApplicationSettings& out)
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    out.companyName = settings->companyName;
+    out.productName = settings->productName;
+    out.usePlayerLog = settings->usePlayerLog;
+    return true;
+}
+
+bool QueryActiveColorSpace(ColorSpace& space)
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return false;
+    space = settings->GetValidatedColorSpace();
+    return true;
+}
+
+[[maybe_unused]] const bool gSettingsQueriesInstalled =
+    (SetApplicationSettingsQuery(&QuerySettingsForCore), SetActiveColorSpaceQuery(&QueryActiveColorSpace), true);
+}

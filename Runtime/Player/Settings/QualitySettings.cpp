@@ -1,15 +1,13 @@
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
-#include "Runtime/GfxDevice/ScreenManager.h"
-#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/ModuleInterfaces.h"
-#include "Runtime/Player/PlayerPrefs.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/Textures/Texture.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -322,16 +320,13 @@ bool QualitySettings::SetCurrent(const std::string& name, bool applyExpensive)
 void QualitySettings::ApplySettings(int previousIndex, bool applyExpensive)
 {
     const QualitySetting& current = GetCurrent();
-    Texture::SetAnisoLimit((Texture::AnisotropicFiltering)current.anisotropicTextures);
-    Texture::SetMasterTextureLimit(current.textureQuality, true);
-    LODGroupManager* lod = GetLODGroupManagerPtr();
-    if (lod != nullptr)
-        lod->lodBias = current.lodBias;
+    if (gSettingsHooks.applyTextureQuality != nullptr)
+        gSettingsHooks.applyTextureQuality(current.anisotropicTextures, current.textureQuality);
     int maximumLOD = current.maximumLODLevel;
     if (IsWorldPlaying())
         maximumLOD = std::max(maximumLOD, m_StrippedMaximumLODLevel);
-    if (lod != nullptr)
-        lod->maximumLODLevel = (uint32_t)maximumLOD;
+    if (gSettingsHooks.applyLODSettings != nullptr)
+        gSettingsHooks.applyLODSettings(current.lodBias, (uint32_t)maximumLOD);
 
     if (!applyExpensive)
         return;
@@ -345,19 +340,8 @@ void QualitySettings::ApplySettings(int previousIndex, bool applyExpensive)
 
 void QualitySettings::ApplyExpensiveSettings()
 {
-    if (ScreenManager* screen = GetScreenManagerPtr())
-    {
-        int width, height, fullscreen, refreshRate;
-        screen->GetRequestedResolution(width, height, fullscreen, refreshRate);
-        if (width == -1)
-            width = screen->GetWidth();
-        if (height == -1)
-            height = screen->GetHeight();
-        const bool isFullscreen = fullscreen == -1 ? screen->IsFullScreen() : fullscreen == 1;
-        if (refreshRate == -1)
-            refreshRate = screen->GetCurrentResolution().refreshRate;
-        screen->RequestResolution(width, height, isFullscreen, refreshRate);
-    }
+    if (gSettingsHooks.requestCurrentResolution != nullptr)
+        gSettingsHooks.requestCurrentResolution();
     IVRDevice* vr = GetIVRDevice();
     PlayerSettings* settings = GetPlayerSettingsPtr();
     if (vr != nullptr && settings != nullptr && settings->virtualRealitySupported)

@@ -1,4 +1,4 @@
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/StringConversions.h"
@@ -7,7 +7,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/NativePlugins.h"
+#include "Runtime/Player/Settings/SettingsHooks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeVectorMap.h"
 
@@ -35,10 +35,27 @@ bool SameIgnoringCase(const std::string& query, const std::string& candidate)
     return StrICmp(query.c_str(), candidate.c_str()) == 0;
 }
 
+// Scene paths are asset paths: "/" separates components, and an extension is
+// a "." after the last "/". (The files area's path helpers say the same; the
+// settings sit below it.)
+
+/// The path without the extension of its last component.
+std::string WithoutExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return path;
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && dot < slash)
+        return path;
+    return path.substr(0, dot);
+}
+
 /// The last component without its extension ("Main" for "Assets/Scenes/Main.orvel").
 std::string SceneNameOfPath(const std::string& path)
 {
-    return DeletePathNameExtension(GetLastPathNameComponent(path));
+    const size_t slash = path.rfind('/');
+    return WithoutExtension(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 /// The path without extension and without its first component; "" without a "/".
@@ -46,13 +63,16 @@ std::string ShortPathOfPath(const std::string& path)
 {
     if (path.find('/') == std::string::npos)
         return std::string();
-    return DeleteFirstPathNameComponent(DeletePathNameExtension(path));
+    const std::string stem = WithoutExtension(path);
+    const size_t slash = stem.find('/');
+    return slash == std::string::npos ? std::string() : stem.substr(slash + 1);
 }
 
 /// Runs once the global settings are loaded.
 void InitializePreloadedPlugins()
 {
-    PluginsInitializePreloadedPlugins();
+    if (gSettingsHooks.initializePreloadedPlugins != nullptr)
+        gSettingsHooks.initializePreloadedPlugins();
 }
 
 /// Reserved stored data: streamed forms carry it, the type-tree reader does not ask for it.

@@ -1,0 +1,3 @@
+#include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
+
+PlayerLoopCallbacks gPlayerLoopCallbacks = {};

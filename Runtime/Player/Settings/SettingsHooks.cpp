@@ -1,0 +1,3 @@
+#include "Runtime/Player/Settings/SettingsHooks.h"
+
+SettingsHooks gSettingsHooks = {};
