@@ -8,9 +8,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderSetup.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 

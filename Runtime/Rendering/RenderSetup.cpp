@@ -8,18 +8,13 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-
-void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType)
-{
-    GetGfxDevice().SetWorldMatrixAndType(matrix, (TransformType)transformType);
-}
 
 uint32_t GetCurrentRenderOptions()
 {
