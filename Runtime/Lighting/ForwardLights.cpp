@@ -132,19 +132,6 @@ float LightAttenuateApprox(float sqrDistance, float range)
     return 1.0f / (1.0f + CalculateLightQuadFac(range) * sqrDistance);
 }
 
-float LightAttenuateNormalized(float distance)
-{
-    // Both constants in single precision, as the lookup texture has always been built.
-    const float fadeStart = 0.8f * 0.8f;
-    const float fadeLength = 1.0f - fadeStart;
-    const float atten = 1.0f / (1.0f + 25.0f * distance);
-    if (distance < fadeStart)
-        return atten;
-    if (distance > 1.0f)
-        return 0.0f;
-    return atten * (1.0f - (distance - fadeStart) / fadeLength);
-}
-
 void CalculateLightMatrix(const SharedLightData& light, Matrix4x4f& out)
 {
     const Matrix4x4f& worldToLight = light.m_WorldToLocalMatrix;

@@ -12,6 +12,7 @@
 #include "Runtime/Lighting/LightTypes.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/SphericalHarmonics.h"
+#include "Runtime/Rendering/Records/LightAttenuation.h"
 
 class GfxDevice;
 class Light;
@@ -81,9 +82,6 @@ float GetRenderModeSortBias(LightRenderMode mode);
 float CalculateLightQuadFac(float range);
 /// 1 / (1 + 25 / range² · squared distance).
 float LightAttenuateApprox(float sqrDistance, float range);
-/// The attenuation lookup curve over normalised distance d: 1 / (1 + 25 d), faded
-/// linearly to zero between d = 0.64 and d = 1, zero beyond.
-float LightAttenuateNormalized(float distance);
 
 /// The world-to-light matrix of light. A directional light without a cookie and an
 /// area light leave out as it was.
