@@ -18,6 +18,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
