@@ -14,6 +14,7 @@
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 
 namespace
 {

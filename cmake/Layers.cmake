@@ -60,6 +60,10 @@ set(ORVEL_LAYERS
   # The asset areas.
   "textures        Textures          Runtime/Textures"
   "shaders         Shaders           Runtime/Shaders"
+  # The renderer base with its render nodes and the frame's intermediate
+  # renderer base: what mesh, sprite and particle renderers build on, over the
+  # materials of the shader area.
+  "renderers       Renderers         Runtime/Rendering/Renderers"
   "meshes          Meshes            Runtime/Meshes"
   "sprites         Graphics          Runtime/Graphics"
   "lighting        Lighting          Runtime/Lighting"

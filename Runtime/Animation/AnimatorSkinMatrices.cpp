@@ -5,8 +5,6 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ErrorReporting.h"
 
-CalculateAnimatorSkinMatricesFunc* gCalculateAnimatorSkinMatricesFunc = nullptr;
-
 namespace
 {
 /// The inverse of the rigid part of a node's global transform: rotation from

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 
 namespace
 {

@@ -18,9 +18,10 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
-#include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
 

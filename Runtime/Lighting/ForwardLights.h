@@ -12,6 +12,7 @@
 #include "Runtime/Lighting/LightTypes.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/SphericalHarmonics.h"
+#include "Runtime/Rendering/Records/LightAttenuation.h"
 
 class GfxDevice;
 class Light;

@@ -10,12 +10,12 @@
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Lighting/GfxVertexLight.h"
 #include "Runtime/Lighting/LightTypes.h"
+#include "Runtime/Lighting/ObjectReference.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Lighting/ObjectReference.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/RenderingCommandBuffer.h"
 
 class Texture;
 class Transform;

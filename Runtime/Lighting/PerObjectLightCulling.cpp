@@ -14,6 +14,7 @@
 #include "Runtime/Lighting/LightProbeQueries.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"

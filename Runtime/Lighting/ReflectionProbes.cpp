@@ -6,11 +6,13 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/ImageConversion.h"
@@ -212,10 +214,12 @@ void ReflectionProbes::InitializeClass()
 {
     if (s_ReflectionProbes == nullptr)
         s_ReflectionProbes = ORVEL_NEW(ReflectionProbes, kMemRenderer)();
+    SetFindProbeFromAnchorFunc(&FindProbeFromAnchor);
 }
 
 void ReflectionProbes::CleanupClass()
 {
+    SetFindProbeFromAnchorFunc(nullptr);
     ORVEL_DELETE(s_ReflectionProbes, kMemRenderer);
     s_ReflectionProbes = nullptr;
 }

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Animation/kinetra/Crc32.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Utilities/Crc32.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"

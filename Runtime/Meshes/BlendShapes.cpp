@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Runtime/Animation/kinetra/Crc32.h"
+#include "Runtime/Core/Utilities/Crc32.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 
 namespace

@@ -1,7 +1,6 @@
 // Drawing one mesh, mesh render node or text mesh with the caller's shader state.
 
 #include <cstring>
-#include <utility>
 
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -9,29 +8,18 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
-#include "Runtime/Rendering/RenderSetup.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/Renderers/ObjectMatrix.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 
 namespace
 {
-uint8_t ColorComponentToByte(float value)
-{
-    if (!(value >= 0.0f))
-        return 0;
-    if (value > 1.0f)
-        return 255;
-    return (uint8_t)(value * 255.0f + 0.5f);
-}
+DrawUtil::CurrentCameraViewFunc* s_CurrentCameraView = nullptr;
 
 void DrawRange(GfxDevice& device, const MeshBuffers& buffers, const DrawBuffersRange& range,
                const ChannelAssigns& channels)
@@ -48,6 +36,16 @@ void DrawRange(GfxDevice& device, const MeshBuffers& buffers, const DrawBuffersR
 
 namespace DrawUtil
 {
+void SetCurrentCameraViewFunc(CurrentCameraViewFunc* function)
+{
+    s_CurrentCameraView = function;
+}
+
+CurrentCameraViewFunc* GetCurrentCameraViewFunc()
+{
+    return s_CurrentCameraView;
+}
+
 void DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subsetIndex, int, Mesh* additional)
 {
     MeshBuffers buffers;
@@ -131,12 +129,12 @@ void DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, uint32_t channe
 void DrawMeshInternal(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subsetIndex,
                       int transformType)
 {
-    Camera* camera = GetRenderManager().GetCurrentCameraPtr();
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
-    if (camera != nullptr)
-        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    Matrix4x4f cameraView;
+    if (s_CurrentCameraView != nullptr && s_CurrentCameraView(cameraView))
+        device.SetViewMatrix(cameraView);
     SetupObjectMatrix(matrix, transformType);
     if (subsetIndex == -1)
     {
@@ -160,36 +158,5 @@ void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Vector3f& positi
 void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subsetIndex)
 {
     DrawMeshInternal(channels, mesh, matrix, subsetIndex, 1);
-}
-
-void DrawSpriteRaw(const ChannelAssigns& channels, Sprite& sprite, const ColorRGBAf& color)
-{
-    SpriteRenderData& renderData = sprite.GetRenderData(false);
-    if (renderData.m_SharedRenderData == nullptr)
-        renderData.m_SharedRenderData = new (kMemSprites, 16, __FILE__, __LINE__) SharedSpriteRenderData();
-    const SharedSpriteRenderData& geometry = *renderData.m_SharedRenderData;
-    if (geometry.indices.empty())
-        return;
-    const uint32_t channelMask = CalculateSpriteChannelMask(channels);
-    const uint32_t stride = CalculateVertexSize(channelMask, VertexLayouts::kVertexChannelsDefault);
-    const uint32_t vertexCount = (uint32_t)geometry.vertices.size();
-    const uint32_t indexCount = (uint32_t)geometry.indices.size();
-    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
-    DynamicVBOChunkHandle handle = vbo.AllocateHandle();
-    if (!vbo.GetChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, &handle))
-        return;
-    ColorRGBA32 packed(ColorComponentToByte(color.r), ColorComponentToByte(color.g), ColorComponentToByte(color.b),
-                       ColorComponentToByte(color.a));
-    if (GetGraphicsCaps().needsToSwizzleVertexColors)
-        std::swap(packed.r, packed.b);
-    uint8_t* vertexCursor = handle.vertexData;
-    uint16_t* indexCursor = reinterpret_cast<uint16_t*>(handle.indexData);
-    TransformSprite(vertexCursor, indexCursor, channelMask, Matrix4x4f(),
-                    vertexCount != 0 ? geometry.vertices.data() : nullptr, (int)vertexCount, geometry.indices.data(),
-                    (int)indexCount, packed, 0);
-    vbo.ReleaseChunk(handle, vertexCount, indexCount);
-    MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefault(channelMask);
-    vbo.DrawChunk(handle, channels, format->GetAvailableChannels(), format->GetVertexDeclaration(channels.GetSourceMap()),
-                  nullptr);
 }
 }

@@ -13,8 +13,6 @@ class ChannelAssigns;
 class Matrix4x4f;
 class Mesh;
 class Quaternionf;
-class Sprite;
-struct ColorRGBAf;
 class RenderNodeQueue;
 class SharedMeshData;
 class Vector3f;
@@ -26,6 +24,14 @@ struct VertexBufferData;
 
 namespace DrawUtil
 {
+/// The world-to-camera matrix of the camera rendering now: true with it, false
+/// when no camera renders.
+typedef bool CurrentCameraViewFunc(Matrix4x4f& worldToCamera);
+/// Installed by the render manager while it exists (null removes it). Without
+/// it DrawMesh draws under the device's view matrix as it finds it.
+void SetCurrentCameraViewFunc(CurrentCameraViewFunc* function);
+CurrentCameraViewFunc* GetCurrentCameraViewFunc();
+
 /// Draws sub-mesh min(subsetIndex, last) (compared unsigned) of mesh, with the
 /// additional streams, under the current world matrix.
 void DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subsetIndex, int instanceID = 0,
@@ -45,9 +51,8 @@ void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Vector3f& positi
               int subsetIndex = -1);
 /// Draws mesh under matrix; subset -1 draws every sub-mesh.
 void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subsetIndex = -1);
-/// Draws a sprite's mesh through the dynamic vertex buffer in colour.
-void DrawSpriteRaw(const ChannelAssigns& channels, Sprite& sprite, const ColorRGBAf& color);
-/// Both DrawMesh forms: under the current camera's view, the view and world restored afterwards.
+/// Both DrawMesh forms: under the current camera's view (see SetCurrentCameraViewFunc), the
+/// view and world restored afterwards.
 void DrawMeshInternal(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subsetIndex,
                       int transformType);
 }

@@ -10,9 +10,8 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/LinkedList.h"
-#include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Objects/Strings/ConstantString.h"
-#include "Runtime/Rendering/IntermediateRenderer.h"
+#include "Runtime/Rendering/Renderers/IntermediateRenderer.h"
 
 class Mesh;
 

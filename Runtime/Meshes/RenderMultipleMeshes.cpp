@@ -14,9 +14,8 @@
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
-#include "Runtime/Rendering/RenderSetup.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/Renderers/ObjectMatrix.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 
 namespace
 {

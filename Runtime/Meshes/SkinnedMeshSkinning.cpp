@@ -6,14 +6,15 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Animation/AnimatorSkinMatrices.h"
-#include "Runtime/Animation/kinetra/Crc32.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Core/Utilities/Crc32.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Meshes/AnimatorSkinMatricesHook.h"
+#include "Runtime/Meshes/Cloth.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
@@ -25,10 +26,9 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformPath.h"
-#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/LinkedList.h"
-#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 
 class LODGroup;
 class Matrix4x4f;

@@ -4,8 +4,8 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
+#include "Runtime/Meshes/Cloth.h"
 #include "Runtime/Physics/CapsuleCollider.h"
-#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collision.h"
 #include "Runtime/Physics/Rigidbody.h"
 

@@ -8,11 +8,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderSetup.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 
 namespace
 {

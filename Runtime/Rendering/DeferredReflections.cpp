@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
@@ -18,11 +16,13 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
-#include "Runtime/Rendering/ApplyBuiltinInstanceProperty.h"
+#include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/DeferredLighting.h"
 #include "Runtime/Rendering/DeferredShared.h"
+#include "Runtime/Rendering/Renderers/ApplyBuiltinInstanceProperty.h"
 #include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Material.h"

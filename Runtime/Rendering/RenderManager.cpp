@@ -7,17 +7,18 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Lighting/HaloManager.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -68,6 +69,23 @@ Camera* ResolveCamera(int instanceID)
     return dynamic_cast<Camera*>(ResolveID(instanceID));
 }
 
+/// What DrawMesh draws under: the view of the camera rendering now.
+bool CurrentCameraView(Matrix4x4f& worldToCamera)
+{
+    Camera* camera = gRenderManager != nullptr ? gRenderManager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr)
+        return false;
+    worldToCamera = camera->GetWorldToCameraMatrix();
+    return true;
+}
+
+/// Makes the render manager and hands mesh drawing the current camera's view.
+void CreateRenderManager()
+{
+    gRenderManager = ORVEL_NEW(RenderManager, kMemRenderer)();
+    DrawUtil::SetCurrentCameraViewFunc(&CurrentCameraView);
+}
+
 void RemoveAll(RenderManager::CameraList& list, int instanceID)
 {
     list.remove(instanceID);
@@ -100,7 +118,7 @@ int Renderable::AddAsRenderNode(RenderNodeQueue& queue, int callerValue)
 void RenderManager::InitializeClass()
 {
     if (gRenderManager == nullptr)
-        gRenderManager = ORVEL_NEW(RenderManager, kMemRenderer)();
+        CreateRenderManager();
     InitializeHaloManager();
     GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Register(&RenderManager::RemoveAllIntermediateRenderers);
 }
@@ -109,6 +127,7 @@ void RenderManager::CleanupClass()
 {
     GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Unregister(&RenderManager::RemoveAllIntermediateRenderers);
     CleanupHaloManager();
+    DrawUtil::SetCurrentCameraViewFunc(nullptr);
     ORVEL_DELETE(gRenderManager, kMemRenderer);
     gRenderManager = nullptr;
 }
@@ -116,7 +135,7 @@ void RenderManager::CleanupClass()
 RenderManager& GetRenderManager()
 {
     if (gRenderManager == nullptr)
-        gRenderManager = ORVEL_NEW(RenderManager, kMemRenderer)();
+        CreateRenderManager();
     return *gRenderManager;
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"
@@ -15,11 +16,6 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
-
-void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType)
-{
-    GetGfxDevice().SetWorldMatrixAndType(matrix, (TransformType)transformType);
-}
 
 uint32_t GetCurrentRenderOptions()
 {

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Rendering/Renderers/ObjectMatrix.h"
 
 class LightmapSettings;
 class Matrix4x4f;
@@ -24,8 +25,6 @@ enum
     kRenderOptionSoftVegetation = 1
 };
 
-/// Sets the device's world matrix and transform type.
-void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType);
 /// The current quality level's soft vegetation (bit 0) as the options mask.
 uint32_t GetCurrentRenderOptions();
 /// Whether the options pass `pass` of the material shader's active sub-shader

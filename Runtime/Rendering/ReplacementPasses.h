@@ -15,7 +15,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Rendering/RenderLoop.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 
 class BaseRenderer;

@@ -6,9 +6,9 @@
 #include "Runtime/Core/Jobs/JobSet.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/Records/ShadowCullData.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"

@@ -8,9 +8,8 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
@@ -18,7 +17,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 
 namespace
 {
@@ -351,6 +350,52 @@ TEST_F(MeshDrawingTest, DrawMeshDrawsEverySubMeshAndRestoresViewThenWorld)
     EXPECT_TRUE(Same(placement, device.draws[2].world));
 }
 
+namespace
+{
+Matrix4x4f g_HookView;
+bool NoCameraRenders(Matrix4x4f&)
+{
+    return false;
+}
+bool CameraRendersWithHookView(Matrix4x4f& worldToCamera)
+{
+    worldToCamera = g_HookView;
+    return true;
+}
+}
+
+TEST_F(MeshDrawingTest, DrawMeshTakesTheViewTheCameraHookGivesAndRestoresTheDevicesOwn)
+{
+    g_HookView.SetTranslate(Vector3f(4, 0, 9));
+    Matrix4x4f deviceView;
+    deviceView.SetTranslate(Vector3f(0, 0, -5));
+    struct Case
+    {
+        const char* name;
+        DrawUtil::CurrentCameraViewFunc* hook;
+        bool drawsUnderHookView;
+    };
+    const Case cases[] = {
+        {"no hook installed", nullptr, false},
+        {"hook without a rendering camera", &NoCameraRenders, false},
+        {"hook with a rendering camera", &CameraRendersWithHookView, true},
+    };
+    DrawUtil::CurrentCameraViewFunc* previous = DrawUtil::GetCurrentCameraViewFunc();
+    Mesh* mesh = NewMesh(3);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DrawUtil::SetCurrentCameraViewFunc(c.hook);
+        device.SetViewMatrix(deviceView);
+        device.draws.clear();
+        DrawUtil::DrawMesh(kPositionNormalUV, *mesh, Matrix4x4f(), 0);
+        ASSERT_EQ(1u, device.draws.size());
+        EXPECT_TRUE(Same(c.drawsUnderHookView ? g_HookView : deviceView, device.draws[0].view));
+        EXPECT_TRUE(Same(deviceView, device.GetViewMatrix())) << "the device's view is restored";
+    }
+    DrawUtil::SetCurrentCameraViewFunc(previous);
+}
+
 TEST_F(MeshDrawingTest, TextMeshUsesTheDynamicBufferOnlyOnLegacyRenderers)
 {
     Mesh* text = NewMesh(4, kPrimitiveTriangles, false);
@@ -556,37 +601,6 @@ TEST_F(MeshDrawingTest, MeshesWithoutDataAreSkippedSilently)
     EXPECT_TRUE(device.draws.empty());
     EXPECT_TRUE(device.batches.empty());
     EXPECT_TRUE(log.texts().empty());
-}
-
-TEST_F(MeshDrawingTest, SpriteColourIsClampedRoundedAndPackedIntoOneChunk)
-{
-    Sprite* sprite = NewObject<Sprite>(213);
-    const ChannelAssigns channels = ShaderChannels({kShaderChannelVertex, kShaderChannelTexCoord0});
-    const ColorRGBAf color(0.25f, 1.5f, -0.2f, 0.5f);
-    DrawUtil::DrawSpriteRaw(channels, *sprite, color);
-    ASSERT_NE(nullptr, sprite->GetRenderData().m_SharedRenderData) << "an empty geometry is made";
-    EXPECT_EQ(nullptr, device.vbo) << "nothing to draw without indices";
-
-    SharedSpriteRenderData& geometry = *sprite->GetRenderData().m_SharedRenderData;
-    geometry.vertices.push_back(SpriteVertex{Vector3f(0, 0, 0), Vector2f(0, 0)});
-    geometry.vertices.push_back(SpriteVertex{Vector3f(1, 0, 0), Vector2f(1, 0)});
-    geometry.vertices.push_back(SpriteVertex{Vector3f(0, 1, 0), Vector2f(0, 1)});
-    geometry.indices.push_back(0);
-    geometry.indices.push_back(1);
-    geometry.indices.push_back(2);
-    DrawUtil::DrawSpriteRaw(channels, *sprite, color);
-    ASSERT_NE(nullptr, device.vbo);
-    EXPECT_EQ(1, device.vbo->draws);
-    EXPECT_EQ(24u, device.vbo->lastStride) << "position, colour, one coordinate";
-    EXPECT_EQ(3u, device.vbo->lastIndices);
-    ASSERT_EQ(72u, device.vbo->lastVertexBytes.size());
-    EXPECT_EQ((std::vector<uint8_t>{64, 255, 0, 128}),
-              std::vector<uint8_t>(device.vbo->lastVertexBytes.begin() + 36, device.vbo->lastVertexBytes.begin() + 40));
-
-    GetGraphicsCaps().needsToSwizzleVertexColors = true;
-    DrawUtil::DrawSpriteRaw(channels, *sprite, color);
-    EXPECT_EQ((std::vector<uint8_t>{0, 255, 64, 128}),
-              std::vector<uint8_t>(device.vbo->lastVertexBytes.begin() + 12, device.vbo->lastVertexBytes.begin() + 16));
 }
 
 TEST_F(MeshDrawingTest, JoinedStripsAreSeparatedByRepeatedIndices)

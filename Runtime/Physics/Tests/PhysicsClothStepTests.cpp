@@ -11,10 +11,10 @@
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/Meshes/Cloth.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
 using namespace physx;

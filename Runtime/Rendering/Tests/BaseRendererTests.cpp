@@ -3,9 +3,12 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
+#include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Rendering/BaseRenderer.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -242,4 +245,68 @@ TEST_F(BaseRendererTest, TheByteBufferGrowsToTwiceItsCapacityOrTheNeed)
     EXPECT_EQ(144u, queue.ReserveBytes(8)) << "past the capacity: twice it";
     EXPECT_EQ(264u, queue.GetByteCapacity());
 }
+}
+
+namespace
+{
+Transform* g_AnchorSeen = nullptr;
+bool AnchorOnSlotSeven(Transform* anchor, const AABB&, uint64_t& probeSlot, int32_t& probeImportance)
+{
+    g_AnchorSeen = anchor;
+    probeSlot = 7;
+    probeImportance = 2;
+    return true;
+}
+bool NoProbeOnAnchor(Transform* anchor, const AABB&, uint64_t&, int32_t&)
+{
+    g_AnchorSeen = anchor;
+    return false;
+}
+}
+
+TEST_F(BaseRendererTest, TheNodesAnchorProbeComesFromTheInstalledLookup)
+{
+    FindProbeFromAnchorFunc* previous = GetFindProbeFromAnchorFunc();
+    Orvel::GameObject& anchorObject = NewGameObject("Anchor");
+    Transform* anchor = &anchorObject.GetComponentTransform();
+    struct Case
+    {
+        const char* name;
+        FindProbeFromAnchorFunc* lookup;
+        uint64_t slot;
+        int32_t importance;
+    };
+    const Case cases[] = {
+        {"no lookup installed: no anchor probe", nullptr, ~(uint64_t)0, -1},
+        {"the lookup finds no probe", &NoProbeOnAnchor, ~(uint64_t)0, -1},
+        {"the lookup finds a probe", &AnchorOnSlotSeven, 7, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetFindProbeFromAnchorFunc(c.lookup);
+        g_AnchorSeen = nullptr;
+        TestRenderer renderer;
+        renderer.SetProbeAnchor(PPtr<Transform>(anchor));
+        RenderNodeQueue queue(kMemTempAlloc);
+        BaseRenderer::FlattenToRenderQueue(queue, renderer, 0, 0, -1);
+        EXPECT_EQ(c.slot, queue.GetNode(0).anchorProbeID);
+        EXPECT_EQ(c.importance, queue.GetNode(0).anchorProbeIndex);
+        EXPECT_EQ(c.lookup != nullptr ? anchor : nullptr, g_AnchorSeen);
+    }
+    SetFindProbeFromAnchorFunc(previous);
+}
+
+TEST_F(BaseRendererTest, TheReflectionProbeManagerInstallsTheAnchorLookupWhileItExists)
+{
+    FindProbeFromAnchorFunc* previous = GetFindProbeFromAnchorFunc();
+    const bool hadManager = GetReflectionProbes() != nullptr;
+    ReflectionProbes::InitializeClass();
+    FindProbeFromAnchorFunc* expected = &FindProbeFromAnchor;
+    EXPECT_EQ(expected, GetFindProbeFromAnchorFunc());
+    ReflectionProbes::CleanupClass();
+    EXPECT_EQ(nullptr, GetFindProbeFromAnchorFunc());
+    if (hadManager)
+        ReflectionProbes::InitializeClass();
+    SetFindProbeFromAnchorFunc(previous);
 }

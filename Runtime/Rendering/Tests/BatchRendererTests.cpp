@@ -8,10 +8,10 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
-#include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/BatchRenderer.h"
-#include "Runtime/Shaders/Names/ShaderKeywords.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Shaders/Names/ShaderKeywords.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 
 // The batch renderer and its caches on the recording device.
 

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 

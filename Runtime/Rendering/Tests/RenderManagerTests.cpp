@@ -8,8 +8,8 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Textures/RenderTexture.h"
 

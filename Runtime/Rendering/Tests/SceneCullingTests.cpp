@@ -7,11 +7,11 @@
 
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Geometry/Intersection.h"
-#include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"
-#include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/Records/ShadowCullData.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
+#include "Runtime/Rendering/SceneCulling.h"
 
 // The scene culling of renderer lists and the shadow-caster tests.
 

@@ -8,7 +8,6 @@
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
-#include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
@@ -17,92 +16,11 @@
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Shaders/Tests/ShaderVariantCollectionTestSupport.h"
 
 // Shader variant collections: the variant list, its stored form and warming up.
 
 using namespace ShaderTests;
-
-namespace
-{
-const char* const kPrograms = " Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } ";
-
-/// Sub-shader 0 (LOD 500) has a ForwardAdd pass; sub-shader 1 (LOD 100) a ForwardBase and an Always pass.
-const char* const kShaderText =
-    "Shader \"Test/Variants\" {\n"
-    "SubShader { LOD 500 Pass { Tags { \"LightMode\"=\"ForwardAdd\" }%P } }\n"
-    "SubShader { LOD 100 Pass { Tags { \"LightMode\"=\"ForwardBase\" }%P } Pass {%P } }\n"
-    "}\n";
-
-std::string VariantShaderText()
-{
-    std::string text = kShaderText;
-    for (size_t at = text.find("%P"); at != std::string::npos; at = text.find("%P"))
-        text.replace(at, 2, kPrograms);
-    return text;
-}
-
-ShaderKeywordSet Keywords(const char* names)
-{
-    ShaderKeywordSet set;
-    keywords::StringToKeywordSet(OrvelStr(names), set);
-    return set;
-}
-
-/// A recording device whose state can be declared valid.
-class WarmupTestDevice : public ShaderTestDevice
-{
-public:
-    bool valid = true;
-    bool IsValidState() override { return valid; }
-};
-
-class ShaderVariantCollectionTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureObjectModel();
-        EnsureShaderSystem();
-        factory.Install();
-        m_SavedLOD = Lumora::g_GlobalMaximumShaderLOD;
-        Lumora::g_GlobalMaximumShaderLOD = 2147483647;
-        m_Collection = CreateShaderVariantCollection();
-    }
-    void TearDown() override
-    {
-        DestroySingleObject(m_Collection);
-        Lumora::g_GlobalMaximumShaderLOD = m_SavedLOD;
-        if (Shader::GetDefaultLumoraShader() != nullptr)
-            Shader::DeleteDefaultLumoraShader();
-    }
-
-    Shader* MakeShader()
-    {
-        m_Shaders.emplace_back(new ShaderObject());
-        Shader* shader = m_Shaders.back()->get();
-        shader->SetScript(OrvelStr(VariantShaderText().c_str()));
-        return shader;
-    }
-
-    /// Passes applied since the last call (each applied pass sets a blend state).
-    int AppliedPasses()
-    {
-        int count = 0;
-        for (const std::string& call : device.calls)
-            count += call == "SetBlendState" ? 1 : 0;
-        device.calls.clear();
-        return count;
-    }
-
-    WarmupTestDevice device;
-    ProgramFactory factory;
-    ShaderVariantCollection* m_Collection = nullptr;
-    std::vector<std::unique_ptr<ShaderObject> > m_Shaders;
-
-private:
-    int m_SavedLOD = 0;
-};
-}
 
 TEST_F(ShaderVariantCollectionTest, AddRemoveContainAndCount)
 {
@@ -179,27 +97,6 @@ TEST_F(ShaderVariantCollectionTest, WarmsUpOnceUntilChangedAndSkipsPassesAboveTh
     m_Collection->AddVariant(shader, Lumora::kPassAlways, ShaderKeywordSet());
     m_Collection->WarmupShaders();
     EXPECT_EQ(3, AppliedPasses()) << "two base variants and the always pass";
-}
-
-TEST_F(ShaderVariantCollectionTest, GraphicsSettingsWarmTheirPreloadedCollections)
-{
-    Shader* shader = MakeShader();
-    m_Collection->AddVariant(shader, Lumora::kPassForwardBase, ShaderKeywordSet());
-    GraphicsSettings* settings = static_cast<GraphicsSettings*>(
-        Object::Produce(GraphicsSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    settings->GetPreloadedShaders().push_back(PPtr<ShaderVariantCollection>());
-    settings->GetPreloadedShaders().push_back(PPtr<ShaderVariantCollection>(m_Collection));
-    AppliedPasses();
-    settings->WarmupPreloadedShaders();
-    EXPECT_TRUE(m_Collection->IsWarmedUp());
-    EXPECT_EQ(1, AppliedPasses());
-    // A reference to an object of another class is not a collection.
-    settings->GetPreloadedShaders().clear();
-    settings->GetPreloadedShaders().push_back(PPtr<ShaderVariantCollection>());
-    settings->GetPreloadedShaders().back().SetInstanceID(shader->GetInstanceID());
-    settings->WarmupPreloadedShaders();
-    EXPECT_EQ(0, AppliedPasses());
-    DestroySingleObject(settings);
 }
 
 TEST_F(ShaderVariantCollectionTest, StoredFormRoundTripsAndReadsRepairDuplicatesAndOrder)

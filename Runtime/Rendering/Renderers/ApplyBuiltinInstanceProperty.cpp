@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/ApplyBuiltinInstanceProperty.h"
+#include "Runtime/Rendering/Renderers/ApplyBuiltinInstanceProperty.h"
 
 #include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"

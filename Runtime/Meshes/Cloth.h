@@ -1,7 +1,8 @@
 #pragma once
 
 // The cloth component as the skinned mesh renderer sees it: the simulated
-// world bounds that the renderer takes as its own after each cloth step.
+// world bounds that the renderer takes as its own after each cloth step. It
+// sits with the renderer that reads it; the physics step fills it.
 
 #include <cstddef>
 

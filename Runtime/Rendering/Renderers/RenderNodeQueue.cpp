@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderNodeQueue.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,13 +1,26 @@
-#include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/Renderers/BaseRenderer.h"
 
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Lighting/ReflectionSample.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
 #include "Runtime/Shaders/Material.h"
+
+namespace
+{
+FindProbeFromAnchorFunc* s_FindProbeFromAnchor = nullptr;
+}
+
+void SetFindProbeFromAnchorFunc(FindProbeFromAnchorFunc* function)
+{
+    s_FindProbeFromAnchor = function;
+}
+
+FindProbeFromAnchorFunc* GetFindProbeFromAnchorFunc()
+{
+    return s_FindProbeFromAnchor;
+}
 
 BaseRenderer::BaseRenderer(RendererType type)
     : m_LightmapTilingOffset(1.0f, 1.0f, 0.0f, 0.0f)
@@ -121,7 +134,7 @@ int BaseRenderer::FlattenToRenderQueue(RenderNodeQueue& queue, BaseRenderer& ren
         uint64_t probeID;
         int32_t probeIndex;
         Transform* anchor = renderer.m_ProbeAnchor;
-        if (FindProbeFromAnchor(anchor, node.worldAABB, probeID, probeIndex))
+        if (s_FindProbeFromAnchor != nullptr && s_FindProbeFromAnchor(anchor, node.worldAABB, probeID, probeIndex))
         {
             node.anchorProbeID = probeID;
             node.anchorProbeIndex = probeIndex;

@@ -22,6 +22,15 @@ namespace Orvel
 class Material;
 }
 
+/// What a render node keeps of a renderer's probe anchor: true with the slot and importance
+/// of the registered cube probe on the anchor's game object; false for none.
+typedef bool FindProbeFromAnchorFunc(Transform* anchor, const AABB& bounds, uint64_t& probeSlot,
+                                     int32_t& probeImportance);
+/// Installed by the reflection probe manager while it exists (null removes it). Without it
+/// render nodes have no anchor probe (slot ~0, importance -1), as when no probe is registered.
+void SetFindProbeFromAnchorFunc(FindProbeFromAnchorFunc* function);
+FindProbeFromAnchorFunc* GetFindProbeFromAnchorFunc();
+
 class BaseRenderer
 {
 public:

@@ -1,0 +1,13 @@
+#pragma once
+
+// Drawing a sprite's mesh with the shader state the caller has set.
+
+class ChannelAssigns;
+class Sprite;
+struct ColorRGBAf;
+
+namespace DrawUtil
+{
+/// Draws a sprite's mesh through the dynamic vertex buffer in colour.
+void DrawSpriteRaw(const ChannelAssigns& channels, Sprite& sprite, const ColorRGBAf& color);
+}

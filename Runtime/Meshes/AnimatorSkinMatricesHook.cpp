@@ -1,0 +1,3 @@
+#include "Runtime/Meshes/AnimatorSkinMatricesHook.h"
+
+CalculateAnimatorSkinMatricesFunc* gCalculateAnimatorSkinMatricesFunc = nullptr;
