@@ -8,7 +8,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
 #include "Runtime/Shaders/Material.h"
