@@ -33,7 +33,6 @@ set(ORVEL_LAYERS
   "kits            PlatformPhysX     Platform/PhysX"
   "kits            IOKitHID          Platform/IOKitHID"
   "kits            PlatformCGL       Platform/CGL"
-  "kits            PlatformMetal     Platform/Metal"
   "kits            Umbra             Platform/Umbra"
   "kits            OrvelTestSupport  Tests/Support"
   "math            Math              Runtime/Math"
@@ -90,6 +89,8 @@ set(ORVEL_LAYERS
   "player          Player            Runtime/Player"
   # The application shell.
   "shell-services  OSXNScreen        Runtime/osx/NScreen"
+  "shell-services  OSXFileSystem     Runtime/osx/FileSystem"
+  "shell-services  OSXPlatform       Runtime/osx/Platform"
   "shell-services  OSXScreenManager  Runtime/osx/ScreenManager"
   "shell-services  OSXInput          Runtime/osx/Input"
   "shell           OSXConfiguration  Runtime/osx/Configuration"

@@ -1,8 +1,10 @@
 #include "Runtime/Player/PlayerMain.h"
 #include "Runtime/osx/Application/PlayerAppDelegate.h"
+#include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
 
 int main(int argc, char** argv)
 {
+    InstallLocalFileSystemOSX();
     InstallPlayerApplication();
     return PlayerMain(argc, const_cast<const char**>(argv));
 }

@@ -1,26 +1,25 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Tests/Support/LeakCheck.h"
+#include "Tests/Support/TestEnvironment.h"
 
 namespace
 {
-// Sets up the engine's process-wide services once, on the main thread.
+// Sets up the engine's process-wide services once, on the main thread: the
+// memory manager, then whatever the test-support libraries linked in register
+// (the file system and the asynchronous reads, for the areas that have them).
 class EngineEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
         MemoryManager::StaticInitialize();
-        FileSystem::Start();
-        InitializeAsyncReadManager();
+        testenvironment::StartAll();
     }
     void TearDown() override
     {
-        CleanupAsyncReadManager();
-        FileSystem::Shutdown();
+        testenvironment::StopAll();
     }
 };
 }

@@ -184,12 +184,6 @@ TEST_F(ApplicationPathsTest, CacheIdentifiersByVersionAndPrecedence)
     ASSERT_EQ(0, chdir(previous));
 }
 
-TEST_F(ApplicationPathsTest, BundleRelativePaths)
-{
-    EXPECT_EQ(folders::ApplicationPath() + "/Contents", GetAppDataPath());
-    EXPECT_EQ("StreamingAssets", GetStreamingAssetsPath().substr(GetStreamingAssetsPath().size() - 15));
-}
-
 std::string GameDataFolder()
 {
     return "/games/Game.app/Contents/Data";

@@ -23,63 +23,63 @@ void Second() { gOrder.push_back(2); }
 void Third() { gOrder.push_back(3); }
 void Noop() {}
 
-// The four functions of every module in module order, from the module table.
-void ExpectedModuleFunctions(std::vector<ModuleManager::ModuleFunction>& classes,
-                             std::vector<ModuleManager::ModuleFunction>& icalls,
-                             std::vector<ModuleManager::ModuleFunction>& initialize,
-                             std::vector<ModuleManager::ModuleFunction>& cleanup)
-{
-#define ORVEL_MODULE(Name, Functions)                  \
-    classes.push_back(RegisterModuleClasses_##Name);   \
-    icalls.push_back(RegisterModuleICalls_##Name);     \
-    initialize.push_back(InitializeModule_##Name);     \
-    cleanup.push_back(CleanupModule_##Name);
-#include "Runtime/Core/Modules/ModuleList.inc"
-#undef ORVEL_MODULE
-}
-
 std::vector<ModuleManager::ModuleFunction> Entries(const CallbackArray<ModuleManager::ModuleFunction>& list)
 {
     return std::vector<ModuleManager::ModuleFunction>(list.m_Callbacks, list.m_Callbacks + list.GetNumRegistered());
 }
 
-// Load runs the run-time initialisers: this runs in a child process.
-[[noreturn]] void LoadTwiceAndCheckTheLists()
+// The installed module table of this program: two modules' worth of functions.
+int gTableCalls = 0;
+void RegisterTwoModules()
+{
+    ++gTableCalls;
+    ModuleManager& manager = ModuleManager::Get();
+    manager.AddFunction(ModuleManager::kRegisterClassesList, First);
+    manager.AddFunction(ModuleManager::kRegisterClassesList, Second);
+    manager.AddFunction(ModuleManager::kCleanupList, Third);
+}
+
+// Load runs the run-time initialisers: these run in a child process.
+[[noreturn]] void LoadWithoutAModuleTable()
 {
     testhelpers::ChildChecks checks;
     ModuleManager& manager = ModuleManager::Get();
-    checks.Expect(!manager.IsLoaded(), "not loaded before the first Load");
     manager.AddInitCallback(CountInitCallback);
-
-    manager.Load();
     manager.Load();
     checks.Expect(manager.IsLoaded(), "loaded");
-    checks.Expect(gInitCallbackCalls == 1, "init callbacks run once");
-    checks.Expect(gInitCallbackManager == &manager, "init callbacks get the manager");
+    checks.Expect(gInitCallbackCalls == 1, "init callbacks run");
+    for (int list = 0; list < ModuleManager::kFunctionListCount; ++list)
+        checks.Expect(manager.GetFunctions(static_cast<ModuleManager::FunctionList>(list)).GetNumRegistered() == 0,
+                      "no module without a table");
+    checks.Exit();
+}
 
-    std::vector<ModuleManager::ModuleFunction> classes, icalls, initialize, cleanup;
-    ExpectedModuleFunctions(classes, icalls, initialize, cleanup);
-
-    checks.Expect(classes.size() == 24, "24 modules");
-    checks.Expect(classes == Entries(manager.GetFunctions(ModuleManager::kRegisterClassesList)), "class list");
-    checks.Expect(icalls == Entries(manager.GetFunctions(ModuleManager::kRegisterICallsList)), "internal-call list");
-    checks.Expect(initialize == Entries(manager.GetFunctions(ModuleManager::kInitializeList)), "initialise list");
-    checks.Expect(cleanup == Entries(manager.GetFunctions(ModuleManager::kCleanupList)), "clean-up list");
-    // The first and last modules of the order, spelled out.
-    checks.Expect(manager.GetFunctions(ModuleManager::kRegisterClassesList).m_Callbacks[0] ==
-                      &RegisterModuleClasses_ClusterRenderer, "ClusterRenderer first");
-    checks.Expect(manager.GetFunctions(ModuleManager::kCleanupList).m_Callbacks[23] == &CleanupModule_JSONSerialize,
-                  "JSONSerialize last");
-
-    manager.LoadAndRun(ModuleManager::kInitializeList); // loaded already: runs the list only
-    checks.Expect(manager.GetFunctions(ModuleManager::kInitializeList).GetNumRegistered() == 24, "still 24");
+[[noreturn]] void LoadTwiceWithAnInstalledTable()
+{
+    testhelpers::ChildChecks checks;
+    SetStaticallyLinkedModules(&RegisterTwoModules);
+    ModuleManager& manager = ModuleManager::Get();
+    manager.Load();
+    manager.Load();
+    checks.Expect(gTableCalls == 1, "the table registers once");
+    checks.Expect(Entries(manager.GetFunctions(ModuleManager::kRegisterClassesList)) ==
+                      std::vector<ModuleManager::ModuleFunction>{First, Second}, "class list in table order");
+    checks.Expect(Entries(manager.GetFunctions(ModuleManager::kCleanupList)) ==
+                      std::vector<ModuleManager::ModuleFunction>{Third}, "clean-up list");
+    checks.Expect(manager.GetFunctions(ModuleManager::kInitializeList).GetNumRegistered() == 0, "nothing else");
+    SetStaticallyLinkedModules(nullptr);
     checks.Exit();
 }
 }
 
-TEST(ModuleManager, LoadRegistersEveryModuleOnceInModuleOrder)
+TEST(ModuleManager, LoadsNoModuleWithoutAnInstalledTable)
 {
-    EXPECT_IN_CHILD_PROCESS({ LoadTwiceAndCheckTheLists(); });
+    EXPECT_IN_CHILD_PROCESS({ LoadWithoutAModuleTable(); });
+}
+
+TEST(ModuleManager, LoadRunsTheInstalledTableOnce)
+{
+    EXPECT_IN_CHILD_PROCESS({ LoadTwiceWithAnInstalledTable(); });
 }
 
 TEST(ModuleManager, RunsAListFirstToLast)

@@ -10,9 +10,9 @@
 #include "Runtime/Files/FileHelpers.h"
 #include "Runtime/Files/FileSystem/HandlerChain.h"
 #include "Runtime/Files/LocalFileSystem/LocalFileSystemHandler.h"
+#include "Runtime/Files/LocalFileSystem/LocalFileSystemPosix.h"
 #include "Runtime/Files/Memory/MemoryFileSystem.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
-#include "Platform/Linux/LocalFileSystemOSX.h"
 
 #include <cstring>
 #include <vector>
@@ -22,6 +22,7 @@ FileSystem* gFileSystem = nullptr;
 namespace
 {
 const char kMemoryFileSystemMountPoint[] = "mem:/";
+FileSystem::LocalHandlerFactory s_LocalHandlerFactory = nullptr;
 
 void InitializeFileSystemModule(void*)
 {
@@ -43,6 +44,11 @@ void FileSystem::Start()
     folders::SetHooks(folders::Hooks{&::IsDirectoryCreated, &::CreateDirectoryRecursive, &::GetApplicationPath});
 }
 
+void FileSystem::SetLocalHandlerFactory(LocalHandlerFactory factory)
+{
+    s_LocalHandlerFactory = factory;
+}
+
 void FileSystem::Shutdown()
 {
     folders::SetHooks(folders::Hooks{nullptr, nullptr, nullptr});
@@ -59,7 +65,8 @@ FileSystem::FileSystem()
     , m_Handlers(kMemFile)
     , m_MemoryFileSystemMountCount(0)
 {
-    m_LocalFileSystem = ORVEL_NEW(LocalFileSystemOSX, kMemFile)();
+    m_LocalFileSystem = s_LocalHandlerFactory != nullptr ? s_LocalHandlerFactory()
+                                                  : ORVEL_NEW(LocalFileSystemPosix, kMemFile)();
     m_DefaultHandler = m_LocalFileSystem;
     m_MemoryFileSystem = ORVEL_NEW(MemoryFileSystem, kMemFile)(kMemoryFileSystemMountPoint);
 }

@@ -24,6 +24,12 @@ public:
     static void Start();
     /// Destroys the file system and clears gFileSystem. Mounted handlers belong to whoever mounted them.
     static void Shutdown();
+    /// Makes the local handler of the file systems started from now on (allocated
+    /// with ORVEL_NEW in kMemFile; the file system deletes it). The application
+    /// shell installs its own before the file system starts; null, the default,
+    /// gives the POSIX handler.
+    typedef LocalFileSystemHandler* (*LocalHandlerFactory)();
+    static void SetLocalHandlerFactory(LocalHandlerFactory factory);
 
     /// The last-mounted handler whose CanHandle accepts the path, else the default handler.
     FileSystemHandler* GetHandlerForPath(const char* path) const;

@@ -56,3 +56,7 @@ public:
 
 /// The identifier under which the user's cache folder is kept.
 extern const char kOrvelEditorIdentifier[];
+
+/// Makes LocalFileSystemOSX the local handler of the file systems started from
+/// now on (the shell calls this at start-up, before the player starts).
+void InstallLocalFileSystemOSX();

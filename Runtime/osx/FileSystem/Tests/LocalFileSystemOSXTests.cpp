@@ -1,6 +1,6 @@
 #include "Runtime/Files/Tests/FilesTestSupport.h"
 
-#include "Platform/Linux/LocalFileSystemOSX.h"
+#include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 
 #include "Platform/Foundation/NSBundle.h"

@@ -1,4 +1,4 @@
-#include "Platform/Metal/MetalSurface.h"
+#include "Runtime/osx/Platform/MetalSurface.h"
 
 #include <dlfcn.h>
 

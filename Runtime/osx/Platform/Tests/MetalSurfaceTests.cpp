@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Platform/Metal/MetalSurface.h"
+#include "Runtime/osx/Platform/MetalSurface.h"
 #include "Runtime/Player/Screenshot.h"
 
 namespace

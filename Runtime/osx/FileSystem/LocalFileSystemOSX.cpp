@@ -1,9 +1,10 @@
-#include "Platform/Linux/LocalFileSystemOSX.h"
+#include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
 
 #include "Platform/Foundation/NSBundle.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/FileSystem/FileSystem.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
 #include <cerrno>
@@ -292,4 +293,17 @@ std::string LocalFileSystemOSX::LastErrorMessage()
 bool LocalFileSystemOSX::IsHFSPath(const char* /*path*/) const
 {
     return false;
+}
+
+namespace
+{
+LocalFileSystemHandler* MakeLocalFileSystemOSX()
+{
+    return ORVEL_NEW(LocalFileSystemOSX, kMemFile)();
+}
+} // namespace
+
+void InstallLocalFileSystemOSX()
+{
+    FileSystem::SetLocalHandlerFactory(&MakeLocalFileSystemOSX);
 }
