@@ -5,8 +5,8 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Player/SceneLoading.h"
-#include "Runtime/Player/Settings/SubstanceSystem.h"
+#include "Runtime/Serialize/SceneLoading.h"
+#include "Runtime/Serialize/SubstanceSystem.h"
 
 #include <chrono>
 
