@@ -47,7 +47,6 @@ set(ORVEL_LAYER_DEBT
   "ScriptingBindings Player"
   "ScriptingBindingsTests Player"
   "Serialize Files"
-  "Serialize GfxDevice"
   "Serialize IMGUI"
   "SerializeTests Files"
   "SerializeTests Shaders"
