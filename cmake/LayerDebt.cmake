@@ -49,7 +49,6 @@ set(ORVEL_LAYER_DEBT
   "Serialize Files"
   "Serialize IMGUI"
   "SerializeTests Files"
-  "SerializeTests Shaders"
   "Shaders Meshes"
   "Shaders Rendering"
 )
