@@ -38,13 +38,8 @@ set(ORVEL_LAYER_DEBT
   "ScriptingBindings Player"
   "ScriptingBindingsTests Player"
   "Serialize Files"
-  "Serialize GfxDevice"
   "Serialize IMGUI"
-  "Serialize Player"
-  "Serialize Settings"
   "SerializeTests Files"
-  "SerializeTests Settings"
-  "SerializeTests Shaders"
   "Shaders Meshes"
   "Shaders Rendering"
 )

@@ -598,3 +598,25 @@ void SetAsyncUploadManager(AsyncUploadManager* manager)
 {
     gInstalledUploadManager.store(manager, std::memory_order_release);
 }
+
+namespace
+{
+AsyncFence AsyncUploadManagerFenceOf(Object& object)
+{
+    return GetAsyncUploadManager().GetAsyncFence(object);
+}
+
+bool AsyncUploadManagerHasCompleted(const AsyncFence& fence)
+{
+    return GetAsyncUploadManager().HasCompleted(fence);
+}
+
+void AsyncUploadManagerTimeSlicedUpdate()
+{
+    GetAsyncUploadManager().TimeSlicedUpdate();
+}
+
+[[maybe_unused]] const bool gAsyncUploadHooksInstalled =
+    (gAsyncUploadHooks.fenceOf = &AsyncUploadManagerFenceOf, gAsyncUploadHooks.hasCompleted = &AsyncUploadManagerHasCompleted,
+     gAsyncUploadHooks.timeSlicedUpdate = &AsyncUploadManagerTimeSlicedUpdate, true);
+}

@@ -14,20 +14,13 @@
 #include "Runtime/Files/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUpload/TextureUploadRingBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Serialize/AsyncUploadHooks.h"
 #include "Runtime/Textures/Formats/SharedTextureData.h"
 
 class GfxDevice;
 class Object;
 class Texture2D;
 struct FileTextureUploadInstruction;
-
-/// The link from a queued upload back to its texture: passed once the
-/// instruction's generation moved beyond the fence's.
-struct AsyncFence
-{
-    FileTextureUploadInstruction* instruction = nullptr;
-    uint32_t generation = 0;
-};
 
 struct FileTextureUploadInstruction
 {

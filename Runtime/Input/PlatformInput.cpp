@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Input/HIDInput.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Serialize/SceneLoadHooks.h"
 
 bool gHIDKeyboardIsUnreliable = false;
 
@@ -520,4 +521,9 @@ void SetMultiTouchEnabled(bool)
 bool GetMousePresent()
 {
     return true;
+}
+
+namespace
+{
+[[maybe_unused]] const bool gSceneLoadInputHookInstalled = (gSceneLoadHooks.resetInput = &ResetInput, true);
 }

@@ -20,6 +20,7 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SceneLoadHooks.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 
 #include <time.h>
@@ -274,4 +275,12 @@ void VerifyNothingIsPersistentInLoadedScene(const std::string&)
 
 void ValidateNoSceneObjectsAreLoaded()
 {
+}
+
+namespace
+{
+[[maybe_unused]] const bool gSceneLoadCleanupHooksInstalled =
+    (gSceneLoadHooks.unloadGameScene = &UnloadGameScene, gSceneLoadHooks.postprocessScene = &PostprocessScene,
+     gSceneLoadHooks.cleanupAfterLoad = &CleanupAfterLoad,
+     gSceneLoadHooks.verifyNothingIsPersistentInLoadedScene = &VerifyNothingIsPersistentInLoadedScene, true);
 }

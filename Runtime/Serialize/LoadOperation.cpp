@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/LoadOperation.h"
 
 #include "Runtime/Objects/GarbageCollector.h"
-#include "Runtime/Player/Settings/SubstanceSystem.h"
+#include "Runtime/Serialize/SubstanceSystem.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/ResourceManager.h"

@@ -2,7 +2,6 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -10,12 +9,11 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/OrvelScene.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Player/SceneLoading.h"
-#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/SceneLoadHooks.h"
+#include "Runtime/Serialize/TimeSliceAwakeFromLoadQueue.h"
 
 namespace
 {
@@ -52,7 +50,8 @@ void LoadSceneOperation::Perform()
         {
             PreloadData& preload = static_cast<PreloadData&>(*object);
             preload.GetInstanceIDArray(preloadIDs);
-            GetAssetBundleManager()->CollectPreloadData(preload.m_Dependencies.data(), preload.m_Dependencies.size(), preloadIDs, false);
+            if (gSceneLoadHooks.collectPreloadData != nullptr)
+                gSceneLoadHooks.collectPreloadData(preload.m_Dependencies.data(), preload.m_Dependencies.size(), preloadIDs);
         }
     }
 
@@ -126,7 +125,8 @@ void LoadSceneOperation::IntegrateMainThread()
         case RuntimeSceneManager::kLoadSceneAdditive:
             m_AwakeQueue.RegisterObjectInstanceIDs();
             CompleteAwakeSequence();
-            PostprocessScene();
+            if (gSceneLoadHooks.postprocessScene != nullptr)
+                gSceneLoadHooks.postprocessScene();
             break;
         case RuntimeSceneManager::kLoadSceneFirstScene:
             PlayerLoadSceneFromThread();
@@ -137,7 +137,8 @@ void LoadSceneOperation::IntegrateMainThread()
             PlayerLoadSceneFromThread();
             break;
     }
-    VerifyNothingIsPersistentInLoadedScene(m_SceneFilePath);
+    if (gSceneLoadHooks.verifyNothingIsPersistentInLoadedScene != nullptr)
+        gSceneLoadHooks.verifyNothingIsPersistentInLoadedScene(m_SceneFilePath);
     scenes.EndIntegrateMainThread();
     CleanupMemory();
     SetProgress(1.0f);
@@ -159,10 +160,11 @@ void LoadSceneOperation::PlayerLoadSceneFromThread()
         protectedIDs.push_back(instanceID);
     }
 
-    if (IAudio* audio = GetIAudio())
-        audio->PauseVideoTextures();
+    if (gSceneLoadHooks.pauseVideoTextures != nullptr)
+        gSceneLoadHooks.pauseVideoTextures();
 
-    UnloadGameScene();
+    if (gSceneLoadHooks.unloadGameScene != nullptr)
+        gSceneLoadHooks.unloadGameScene();
 
     for (int instanceID : protectedIDs)
     {
@@ -170,12 +172,15 @@ void LoadSceneOperation::PlayerLoadSceneFromThread()
             object->SetHideFlags(object->GetHideFlags() & ~kHideFlagKeptAcrossLoad);
     }
 
-    ResetInput();
+    if (gSceneLoadHooks.resetInput != nullptr)
+        gSceneLoadHooks.resetInput();
 
     m_AwakeQueue.RegisterObjectInstanceIDs();
     CompleteAwakeSequence();
-    PostprocessScene();
-    CleanupAfterLoad();
+    if (gSceneLoadHooks.postprocessScene != nullptr)
+        gSceneLoadHooks.postprocessScene();
+    if (gSceneLoadHooks.cleanupAfterLoad != nullptr)
+        gSceneLoadHooks.cleanupAfterLoad();
 
     MessageData data;
     data.SetData(m_Scene->GetBuildIndex());
@@ -183,8 +188,8 @@ void LoadSceneOperation::PlayerLoadSceneFromThread()
 
     GlobalCallbacks::Get().didLoadScene.Invoke();
 
-    if (TimeManager* time = GetTimeManagerPtr())
-        time->DidFinishLoadingScene();
+    if (gSceneLoadHooks.didFinishLoadingScene != nullptr)
+        gSceneLoadHooks.didFinishLoadingScene();
 }
 
 void LoadSceneOperation::CompleteAwakeSequence()

@@ -3,10 +3,10 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
-#include "Runtime/Player/SceneLoading.h"
-#include "Runtime/Player/Settings/SubstanceSystem.h"
+#include "Runtime/Serialize/AsyncUploadHooks.h"
+#include "Runtime/Serialize/SceneLoading.h"
+#include "Runtime/Serialize/SubstanceSystem.h"
 
 #include <chrono>
 
@@ -119,7 +119,8 @@ bool PreloadManager::UpdatePreloadingSingleStep(int flags, int timeoutMS)
         }
     }
 
-    GetAsyncUploadManager().TimeSlicedUpdate();
+    if (gAsyncUploadHooks.timeSlicedUpdate != nullptr)
+        gAsyncUploadHooks.timeSlicedUpdate();
 
     if (SubstanceSystem* substance = GetSubstanceSystemPtr())
     {

@@ -184,7 +184,7 @@ bool TimeSliceAwakeFromLoadQueue::IntegrateTimeSliced(int timeoutMS)
     PendingUpload entry;
     while (ElapsedMS(start) < timeoutMS && m_PendingUploads.Peek(&entry, sizeof(entry)))
     {
-        if (!GetAsyncUploadManager().HasCompleted(entry.fence))
+        if (!AsyncUploadHasCompleted(entry.fence))
             return false;
         if (!manager.TryLockIntegrationMutex())
             return false;
@@ -203,7 +203,7 @@ void TimeSliceAwakeFromLoadQueue::FreeBlocks()
 void AddToTimeSliceAwakeFromLoadQueueProgressCallback(Object& object, void* userData)
 {
     TimeSliceAwakeFromLoadQueue& queue = *static_cast<TimeSliceAwakeFromLoadQueue*>(userData);
-    AsyncFence fence = GetAsyncUploadManager().GetAsyncFence(object);
+    AsyncFence fence = AsyncUploadFenceOf(object);
     if (fence.instruction != nullptr)
         queue.AddPendingUpload(fence, object.GetInstanceID());
     const int classID = object.GetClassID();

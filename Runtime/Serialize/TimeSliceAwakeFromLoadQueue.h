@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/Serialize/AsyncUploadHooks.h"
 
 #include <atomic>
 #include <cstddef>

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SceneLoadHooks.h"
 
 namespace
 {
@@ -203,4 +204,16 @@ std::string AssetBundleManager::GetAssetBundleScenePath(const std::string& scene
     if (reader == nullptr || !reader->IsDirectoryRead() || reader->directoryInfo.nodes.empty())
         return std::string();
     return AppendPathName(GetAbsoluteAssetBundlePrefix(reader->directoryInfo.nodes[0].path), "BuildPlayer-" + sceneName);
+}
+
+namespace
+{
+/// A scene load's preload step: the shared-assets file's dependencies, all objects.
+void CollectSceneLoadPreloadData(const ConstantString* dependencies, size_t dependencyCount, dynamic_array<int>& preload)
+{
+    GetAssetBundleManager()->CollectPreloadData(dependencies, dependencyCount, preload, false);
+}
+
+[[maybe_unused]] const bool gSceneLoadPreloadHookInstalled =
+    (gSceneLoadHooks.collectPreloadData = &CollectSceneLoadPreloadData, true);
 }

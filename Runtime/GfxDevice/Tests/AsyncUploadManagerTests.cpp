@@ -329,3 +329,25 @@ TEST(AsyncUploadManager, StaticInitializeMakesOneGlobalManagerAndStaticDestroyEn
     EXPECT_FALSE(again.HasWork());
     AsyncUploadManager::StaticDestroy();
 }
+
+TEST(AsyncUploadManager, TheLoadingHooksAnswerThroughTheCurrentManager)
+{
+    ASSERT_NE(nullptr, gAsyncUploadHooks.fenceOf);
+    ASSERT_NE(nullptr, gAsyncUploadHooks.hasCompleted);
+    ASSERT_NE(nullptr, gAsyncUploadHooks.timeSlicedUpdate);
+    TextureSizeLimit limit;
+    MemoryReadManager manager;
+    manager.files["a"] = std::vector<uint8_t>(1024, 4);
+    UploadDevice device;
+    const AsyncFence fence = Queue(manager, 1, 1024, "a");
+    GfxDevice* previous = IsGfxDevice() ? &GetUncheckedGfxDevice() : nullptr;
+    SetAsyncUploadManager(&manager);
+    EXPECT_FALSE(gAsyncUploadHooks.hasCompleted(fence)) << "queued, not uploaded";
+    SetGfxDevice(&device);
+    for (int step = 0; step < 3 && !gAsyncUploadHooks.hasCompleted(fence); ++step)
+        gAsyncUploadHooks.timeSlicedUpdate();
+    SetGfxDevice(previous);
+    EXPECT_TRUE(gAsyncUploadHooks.hasCompleted(fence));
+    SetAsyncUploadManager(nullptr);
+    EXPECT_EQ(1u, device.uploads.size());
+}

@@ -4,6 +4,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/Ray.h"
+#include "Runtime/Serialize/SceneLoadHooks.h"
 
 namespace
 {
@@ -68,4 +69,17 @@ MinMaxAABB IRaycast::ComputeBatchAABB(const BatchedRaycast* rays, size_t count)
         box.Encapsulate(rays[i].end);
     }
     return box;
+}
+
+namespace
+{
+/// Before a single scene load replaces the scene: the audio module's video textures pause.
+void PauseVideoTexturesOfAudioModule()
+{
+    if (IAudio* audio = GetIAudio())
+        audio->PauseVideoTextures();
+}
+
+[[maybe_unused]] const bool gSceneLoadAudioHookInstalled =
+    (gSceneLoadHooks.pauseVideoTextures = &PauseVideoTexturesOfAudioModule, true);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Serialize/SceneLoadHooks.h"
 
 namespace
 {
@@ -385,3 +386,16 @@ TimeManager* GetTimeManagerPtr()
 
 IMPLEMENT_OBJECT_CLASS(TimeManager, TimeManager)
 IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
+
+namespace
+{
+/// A single scene load's end: the running time manager's level-load bookkeeping.
+void TimeManagerDidFinishLoadingScene()
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->DidFinishLoadingScene();
+}
+
+[[maybe_unused]] const bool gSceneLoadTimeHookInstalled =
+    (gSceneLoadHooks.didFinishLoadingScene = &TimeManagerDidFinishLoadingScene, true);
+}

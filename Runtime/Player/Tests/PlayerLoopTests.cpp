@@ -484,7 +484,7 @@ TEST_F(PlayerLoopTest, TimestampIsMonotonic)
     EXPECT_GT(a, 0u);
 }
 
-#include "Runtime/Player/SceneLoading.h"
+#include "Runtime/Serialize/SceneLoading.h"
 
 TEST(SceneLoadingLoop, WaitsTenMilliseconds)
 {

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialize/AsyncUploadHooks.h"
 #include "Runtime/Serialize/LoadOperation.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/ResourceManager.h"
@@ -16,28 +17,41 @@
 namespace
 {
 /// Hands out a fence for the listed instance IDs; uploads complete when told.
-class FakeUploadManager : public AsyncUploadManager
+/// Install puts it into the loading's upload hooks; the fixture restores them.
+class FakeUploadManager
 {
 public:
-    AsyncFence GetAsyncFence(Object& object) override
+    AsyncFence GetAsyncFence(Object& object)
     {
         std::lock_guard<std::mutex> lock(mutex);
         AsyncFence fence;
         if (withFence.count(object.GetInstanceID()) != 0)
         {
-            fence.instruction = &instruction;
+            fence.instruction = instruction;
             fence.generation = (uint32_t)object.GetInstanceID();
         }
         return fence;
     }
-    bool HasCompleted(const AsyncFence& fence) const override { return fence.instruction == nullptr || completed.load(); }
+    bool HasCompleted(const AsyncFence& fence) const { return fence.instruction == nullptr || completed.load(); }
 
-    FileTextureUploadInstruction instruction;
+    void Install()
+    {
+        s_Installed = this;
+        gAsyncUploadHooks.fenceOf = [](Object& object) { return s_Installed->GetAsyncFence(object); };
+        gAsyncUploadHooks.hasCompleted = [](const AsyncFence& fence) { return s_Installed->HasCompleted(fence); };
+    }
+
+    /// Any address serves: loading only compares and passes the fence on.
+    FileTextureUploadInstruction* instruction = reinterpret_cast<FileTextureUploadInstruction*>(&instructionStorage);
+    int instructionStorage = 0;
 
     std::mutex mutex;
     std::set<int> withFence;
     std::atomic<bool> completed{true};
+
+    static FakeUploadManager* s_Installed;
 };
+FakeUploadManager* FakeUploadManager::s_Installed = nullptr;
 
 std::vector<std::string>* gCollectionLog = nullptr;
 std::function<std::string()> gCollectionSnapshot;
@@ -53,12 +67,14 @@ protected:
     void SetUp() override
     {
         SerializedFileTest::SetUp();
+        m_SavedUploadHooks = gAsyncUploadHooks;
         preload = new PreloadManager();
     }
     void TearDown() override
     {
         delete preload;
-        SetAsyncUploadManager(nullptr);
+        gAsyncUploadHooks = m_SavedUploadHooks;
+        FakeUploadManager::s_Installed = nullptr;
         if (resources != nullptr)
         {
             SetManagerPtrInContext(ManagerContext::kResourceManager, nullptr);
@@ -126,6 +142,7 @@ protected:
     }
 
     PreloadManager* preload = nullptr;
+    AsyncUploadHooks m_SavedUploadHooks = {};
     ResourceManager* resources = nullptr;
 };
 }
@@ -193,7 +210,7 @@ TEST_F(LoadOperationTest, AnUnfinishedUploadHoldsCompletionBack)
     FakeUploadManager uploads;
     uploads.withFence.insert(ID(path, 2));
     uploads.completed = false;
-    SetAsyncUploadManager(&uploads);
+    uploads.Install();
 
     LoadOperation* operation = QueueLoad({ID(path, 1), ID(path, 2), ID(path, 3)});
     const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -208,6 +225,17 @@ TEST_F(LoadOperationTest, AnUnfinishedUploadHoldsCompletionBack)
     EXPECT_EQ(3u, Calls("awake3").size()) << "every object is integrated; only the fence is outstanding";
     uploads.completed = true;
     ASSERT_TRUE(StepUntilDone(*operation));
+    operation->Release();
+}
+
+TEST_F(LoadOperationTest, WithoutUploadHooksNoObjectWaitsForAnUpload)
+{
+    const std::string path = WriteChain("noupload.assets", 3, false);
+    gAsyncUploadHooks = {};
+    LoadOperation* operation = QueueLoad({ID(path, 1), ID(path, 2), ID(path, 3)});
+    ASSERT_TRUE(StepUntilDone(*operation));
+    EXPECT_EQ(3u, Calls("awake3").size());
+    EXPECT_FALSE(manager->HasThreadedObjectsToIntegrate());
     operation->Release();
 }
 
@@ -229,7 +257,7 @@ TEST_F(LoadOperationTest, QueuesGrowBeyondTheirFirstBlocksAndKeepOrder)
         if (n <= 700)
             uploads.withFence.insert(ids.back());
     }
-    SetAsyncUploadManager(&uploads);
+    uploads.Install();
     LoadOperation* operation = QueueLoad(ids);
     ASSERT_TRUE(StepUntilDone(*operation));
     // Each object awakes once; the order within the queues is checked on the queue itself.

@@ -4,14 +4,18 @@
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Input/PlatformInput.h"
+#include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/LoadSceneOperation.h"
 #include "Runtime/Serialize/PreloadData.h"
+#include "Runtime/Serialize/SceneLoadHooks.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -367,4 +371,97 @@ TEST_F(SceneLoadTest, SceneWasLoadedCarriesTheBuildIndex)
     }
     RebuildMessageTables(nullptr);
     EXPECT_EQ(std::vector<int>({0, -1}), received);
+}
+
+namespace
+{
+std::mutex gHookStepsMutex;
+std::vector<std::string> gHookSteps;
+
+void RecordHookStep(const std::string& step)
+{
+    std::lock_guard<std::mutex> lock(gHookStepsMutex);
+    gHookSteps.push_back(step);
+}
+
+/// Every slot records its step; the preload slot also the dependency count.
+SceneLoadHooks RecordingSceneLoadHooks()
+{
+    SceneLoadHooks hooks = {};
+    hooks.collectPreloadData = [](const ConstantString*, size_t count, dynamic_array<int>&) {
+        RecordHookStep("collectPreloadData " + std::to_string(count));
+    };
+    hooks.pauseVideoTextures = [] { RecordHookStep("pauseVideoTextures"); };
+    hooks.unloadGameScene = [] { RecordHookStep("unloadGameScene"); };
+    hooks.resetInput = [] { RecordHookStep("resetInput"); };
+    hooks.postprocessScene = [] { RecordHookStep("postprocessScene"); };
+    hooks.cleanupAfterLoad = [] { RecordHookStep("cleanupAfterLoad"); };
+    hooks.verifyNothingIsPersistentInLoadedScene = [](const std::string& path) {
+        RecordHookStep("verifyNothingIsPersistentInLoadedScene " + path);
+    };
+    hooks.didFinishLoadingScene = [] { RecordHookStep("didFinishLoadingScene"); };
+    return hooks;
+}
+}
+
+TEST_F(SceneLoadTest, TheLinkedAreasInstallEverySceneLoadHook)
+{
+    const struct
+    {
+        const char* slot;
+        bool installed;
+    } slots[] = {
+        {"collectPreloadData", gSceneLoadHooks.collectPreloadData != nullptr},
+        {"pauseVideoTextures", gSceneLoadHooks.pauseVideoTextures != nullptr},
+        {"unloadGameScene", gSceneLoadHooks.unloadGameScene == &UnloadGameScene},
+        {"resetInput", gSceneLoadHooks.resetInput == &ResetInput},
+        {"postprocessScene", gSceneLoadHooks.postprocessScene == &PostprocessScene},
+        {"cleanupAfterLoad", gSceneLoadHooks.cleanupAfterLoad == &CleanupAfterLoad},
+        {"verifyNothingIsPersistentInLoadedScene",
+         gSceneLoadHooks.verifyNothingIsPersistentInLoadedScene == &VerifyNothingIsPersistentInLoadedScene},
+        {"didFinishLoadingScene", gSceneLoadHooks.didFinishLoadingScene != nullptr},
+    };
+    for (const auto& slot : slots)
+        EXPECT_TRUE(slot.installed) << slot.slot;
+}
+
+TEST_F(SceneLoadTest, ASingleLoadRunsTheHigherStepsThroughTheHooksInOrder)
+{
+    const SceneLoadHooks saved = gSceneLoadHooks;
+    gSceneLoadHooks = RecordingSceneLoadHooks();
+    gHookSteps.clear();
+    WriteScene("level0", 2, false);
+    WriteSharedAssets("sharedassets0.assets", true);
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneSingle, scene);
+    ASSERT_NE(nullptr, scene);
+    StepUntilDone(*operation);
+    gSceneLoadHooks = saved;
+    EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState());
+    std::lock_guard<std::mutex> lock(gHookStepsMutex);
+    ASSERT_EQ(8u, gHookSteps.size());
+    EXPECT_EQ("collectPreloadData 0", gHookSteps[0]);
+    EXPECT_EQ(std::vector<std::string>({"pauseVideoTextures", "unloadGameScene", "resetInput", "postprocessScene",
+                                        "cleanupAfterLoad", "didFinishLoadingScene"}),
+              std::vector<std::string>(gHookSteps.begin() + 1, gHookSteps.begin() + 7));
+    EXPECT_EQ(0u, gHookSteps[7].rfind("verifyNothingIsPersistentInLoadedScene ", 0)) << gHookSteps[7];
+    operation->Release();
+}
+
+TEST_F(SceneLoadTest, WithEmptyHooksASingleLoadSkipsTheHigherStepsAndStillCompletes)
+{
+    const SceneLoadHooks saved = gSceneLoadHooks;
+    gSceneLoadHooks = {};
+    WriteScene("level0", 2, false);
+    WriteSharedAssets("sharedassets0.assets", true);
+    OrvelScene* scene = nullptr;
+    AsyncOperation* operation = LoadBuildScene(RuntimeSceneManager::kLoadSceneSingle, scene);
+    ASSERT_NE(nullptr, scene);
+    StepUntilDone(*operation);
+    gSceneLoadHooks = saved;
+    EXPECT_EQ(OrvelScene::kLoaded, scene->GetLoadingState());
+    EXPECT_EQ(scene, GetSceneManager().GetActiveScene());
+    for (const char* awake : {"awake3 201", "awake3 101", "awake3 102"})
+        EXPECT_NE(Journal().end(), std::find(Journal().begin(), Journal().end(), std::string(awake))) << awake;
+    operation->Release();
 }

@@ -1,4 +1,4 @@
-#include "Runtime/Player/SceneLoading.h"
+#include "Runtime/Serialize/SceneLoading.h"
 
 #include "Runtime/Core/Threads/Thread.h"
 

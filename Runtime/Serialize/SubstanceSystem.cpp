@@ -1,4 +1,4 @@
-#include "Runtime/Player/Settings/SubstanceSystem.h"
+#include "Runtime/Serialize/SubstanceSystem.h"
 
 #include <atomic>
 
