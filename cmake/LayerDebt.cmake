@@ -2,10 +2,8 @@
 # "<library> <higher library>", "<library>Tests <higher library>" for tests.
 # Written by scripts/check-layers.py --write-debt; it only shrinks.
 set(ORVEL_LAYER_DEBT
-  "Audio Player"
   "Files WebRequest"
   "FilesTests WebRequest"
-  "GfxDevice Player"
   "Lighting Rendering"
   "LightingTests Rendering"
   "Mono IMGUI"
@@ -35,8 +33,6 @@ set(ORVEL_LAYER_DEBT
   "PlatformCGLTests Player"
   "Player OSXConfiguration"
   "RenderingTests Player"
-  "ScriptingBindings Player"
-  "ScriptingBindingsTests Player"
   "Serialize Files"
   "Serialize IMGUI"
   "SerializeTests Files"

@@ -6,7 +6,7 @@
 // fed in-process (tests, built-in effects) as plug-ins without a library.
 
 #include "Runtime/Audio/AudioEffectInterface.h"
-#include "Runtime/Player/NativePlugins.h"
+#include "Runtime/GfxDevice/NativePluginRegistry.h"
 
 /// One in-process plug-in: its definition records.
 struct InProcessAudioPlugin

@@ -14,7 +14,7 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 
 // The native plug-ins' device and render events.
-#include "Runtime/Player/NativePlugins.h"
+#include "Runtime/GfxDevice/NativePluginRegistry.h"
 
 
 #include "Runtime/GfxDevice/ScreenManager.h"

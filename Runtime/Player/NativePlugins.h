@@ -1,53 +1,16 @@
 #pragma once
 
 // Native plug-ins: libraries shipped in the application bundle's
-// "Contents/Plugins" folder, found by name, loaded once, kept in a registry
-// and told about the graphics device, render events and audio effects.
+// "Contents/Plugins" folder, found by name, loaded once and kept in the
+// registry (Runtime/GfxDevice/NativePluginRegistry.h), which tells them about
+// the graphics device, render events and audio effects.
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Allocator/STLAllocator.h"
+#include "Runtime/GfxDevice/NativePluginRegistry.h"
 
 #include <map>
 #include <string>
-#include <vector>
-
-struct IOrvelInterfaces;
-struct OrvelAudioEffectDefinition;
-
-typedef void (*PluginSetGraphicsDeviceFunc)(void* device, int deviceType, int eventType);
-typedef void (*PluginRenderMarkerFunc)(int eventID);
-typedef int (*PluginGetAudioEffectDefinitionsFunc)(OrvelAudioEffectDefinition*** definitions);
-typedef void (*PluginLoadFunc)(IOrvelInterfaces* interfaces);
-typedef void (*PluginUnloadFunc)();
-
-/// A plug-in's optional entry points; a missing one is null.
-struct OrvelPluginFunctions
-{
-    PluginSetGraphicsDeviceFunc SetGraphicsDevice = nullptr;
-    PluginRenderMarkerFunc RenderEvent = nullptr;
-    PluginGetAudioEffectDefinitionsFunc GetAudioEffectDefinitions = nullptr;
-    PluginLoadFunc PluginLoad = nullptr;
-    PluginUnloadFunc PluginUnload = nullptr;
-};
-
-/// The loaded plug-ins in registration order; plug-ins are addressed by their index.
-class OrvelPluginRegistry
-{
-public:
-    struct Plugin
-    {
-        void* handle;
-        OrvelPluginFunctions functions;
-    };
-    typedef std::vector<Plugin, stl_allocator<Plugin, kMemManager, 16>> PluginList;
-
-    /// The process-wide registry, created on first use.
-    static OrvelPluginRegistry& Get();
-    /// Destroys the registry (runtime clean-up); the next Get makes an empty one.
-    static void Destroy();
-
-    PluginList plugins;
-};
 
 /// The file each asked-for plug-in name was resolved to; a name is resolved
 /// once per process (until every plug-in is unloaded).
@@ -76,21 +39,7 @@ std::string FindPluginExecutable(const char* name);
 /// "CFBundleExecutable" of a folder bundle (a relative one under
 /// "Contents/MacOS/"), empty when it is neither.
 std::string BundlePathToExecutablePath(const std::string& bundlePath);
-/// Registers the loaded library once (an existing record of the handle is
-/// returned) and runs its load function and its device initialise event.
-OrvelPluginRegistry::Plugin& RegisterPlugin(void* handle, const OrvelPluginFunctions& functions);
 
-/// Tells the device-event callbacks and then every plug-in about the graphics
-/// device (event 0 initialise, 1 shut down).
-void PluginsSetGraphicsDevice(void* device, int deviceType, int eventType);
-/// Runs the render event of every plug-in that has one, each between the
-/// device's BeforePluginRender and AfterPluginRender.
-void PluginsRenderMarker(int eventID);
-/// The number of registered plug-ins.
-int PluginsGetCount();
-/// The audio effect definitions of plug-in index; 0 when the index is out of
-/// range or the plug-in offers none.
-int GetAudioEffectDefinitions(int pluginIndex, OrvelAudioEffectDefinition*** definitions);
 /// Loads the build settings' preloaded plug-ins, each followed by a null-device
 /// initialise pass over every plug-in.
 void PluginsInitializePreloadedPlugins();

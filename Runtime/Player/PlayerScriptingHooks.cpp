@@ -1,8 +1,14 @@
 #include "Runtime/Player/PlayerScriptingHooks.h"
 
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Player/NativePluginPaths.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Player/PlayerPlatformServices.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/UserAuthorizationManager.h"
 
 namespace
 {
@@ -10,6 +16,49 @@ const char* FindAndLoadPlugin(const char* name)
 {
     return FindAndLoadOrvelPlugin(name, nullptr);
 }
+
+bool RequestAdsId(MonoObject* scriptDelegate)
+{
+    return GetAdsIdHandler().RequestAdsIdAsync(scriptDelegate);
+}
+
+AsyncOperation* RequestUserAuthorization(int mode)
+{
+    return GetUserAuthorizationManager().RequestUserAuthorization(mode);
+}
+
+bool HasUserAuthorization(int mode)
+{
+    return GetUserAuthorizationManager().HasUserAuthorization(mode);
+}
+
+void ReplyToUserAuthorizationRequest(bool granted, bool remember)
+{
+    GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(granted, remember);
+}
+
+int GetUserAuthorizationRequestMode()
+{
+    return GetUserAuthorizationManager().GetAuthorizationRequest();
+}
+}
+
+void InstallPlayerApplicationServices()
+{
+    ApplicationServices& services = gApplicationServices;
+    services.getRunInBackground = &GetPlayerRunInBackground;
+    services.setRunInBackground = &SetPlayerRunInBackground;
+    services.getTargetFrameRate = &GetTargetFrameRateFromScripting;
+    services.setTargetFrameRate = &SetTargetFrameRate;
+    services.getInternetReachability = &GetInternetReachability;
+    services.getOrvelVersion = &GetOrvelVersion;
+    services.requestAdvertisingIdentifierAsync = &RequestAdsId;
+    services.captureScreenshot = &QueueScreenshot;
+    services.openURL = &OpenURL;
+    services.requestUserAuthorization = &RequestUserAuthorization;
+    services.hasUserAuthorization = &HasUserAuthorization;
+    services.replyToUserAuthorizationRequest = &ReplyToUserAuthorizationRequest;
+    services.getUserAuthorizationRequestMode = &GetUserAuthorizationRequestMode;
 }
 
 void InstallPlayerScriptingHooks()
@@ -18,5 +67,6 @@ void InstallPlayerScriptingHooks()
     hooks.nativeLibsPath = &GetApplicationNativeLibsPath;
     hooks.giveDebuggerChanceToAttach = &GiveDebuggerChanceToAttachIfRequired;
     hooks.findAndLoadPlugin = &FindAndLoadPlugin;
+    InstallPlayerApplicationServices();
     InitializeScriptingBindings();
 }

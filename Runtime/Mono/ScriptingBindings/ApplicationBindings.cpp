@@ -4,6 +4,7 @@
 
 #include <mono/metadata/object.h>
 
+#include "Platform/Linux/SystemInfo.h"
 #include "Runtime/Core/Application/ApplicationInfo.h"
 #include "Runtime/Core/Application/ApplicationPaths.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
@@ -22,12 +24,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerPause.h"
-#include "Runtime/Player/PlayerPlatformServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Player/UserAuthorizationManager.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Serialize/PreloadManager.h"
 
 void LogCallbackImplementation(const std::string& condition, const std::string& stackTrace, LogType type, bool isMainThread);
@@ -50,6 +48,14 @@ bool IsBuildSceneIndex(int index)
 {
     return index >= 0 && index < BuildSceneCount();
 }
+
+/// The answer to a user-authorization request while no player answers them.
+class FinishedOperation : public AsyncOperation
+{
+public:
+    bool IsDone() override { return true; }
+    float GetProgress() override { return 0.0f; }
+};
 
 MonoString* NewString(const std::string& text)
 {
@@ -147,22 +153,24 @@ int Application_Get_Custom_PropPlatform()
 
 bool Application_Get_Custom_PropRunInBackground()
 {
-    return GetPlayerRunInBackground();
+    return gApplicationServices.getRunInBackground != nullptr && gApplicationServices.getRunInBackground();
 }
 
 void Application_Set_Custom_PropRunInBackground(bool value)
 {
-    SetPlayerRunInBackground(value);
+    if (gApplicationServices.setRunInBackground != nullptr)
+        gApplicationServices.setRunInBackground(value);
 }
 
 int Application_Get_Custom_PropTargetFrameRate()
 {
-    return GetTargetFrameRateFromScripting();
+    return gApplicationServices.getTargetFrameRate != nullptr ? gApplicationServices.getTargetFrameRate() : -1;
 }
 
 void Application_Set_Custom_PropTargetFrameRate(int value)
 {
-    SetTargetFrameRate(value);
+    if (gApplicationServices.setTargetFrameRate != nullptr)
+        gApplicationServices.setTargetFrameRate(value);
 }
 
 bool Application_Get_Custom_PropIsBatchmode()
@@ -202,7 +210,7 @@ void Application_Set_Custom_PropStackTraceLogType(int value)
 
 int Application_Get_Custom_PropInternetReachability()
 {
-    return GetInternetReachability();
+    return gApplicationServices.getInternetReachability != nullptr ? gApplicationServices.getInternetReachability() : 0;
 }
 
 int Application_Get_Custom_PropSystemLanguage()
@@ -243,7 +251,7 @@ MonoString* Application_Get_Custom_PropTemporaryCachePath()
 
 MonoString* Application_Get_Custom_PropOrvelVersion()
 {
-    return NewString(GetOrvelVersion());
+    return NewString(gApplicationServices.getOrvelVersion != nullptr ? gApplicationServices.getOrvelVersion() : "");
 }
 
 int Application_CUSTOM_GetBuildOrvelVersion()
@@ -315,17 +323,20 @@ bool Application_Get_Custom_PropSubmitAnalytics()
 
 bool Application_CUSTOM_RequestAdvertisingIdentifierAsync(MonoObject* callback)
 {
-    return GetAdsIdHandler().RequestAdsIdAsync(callback);
+    return gApplicationServices.requestAdvertisingIdentifierAsync != nullptr &&
+           gApplicationServices.requestAdvertisingIdentifierAsync(callback);
 }
 
 void Application_CUSTOM_CaptureScreenshot(MonoString* fileName, int superSize)
 {
-    QueueScreenshot(ICallString(fileName).AsUTF8(), superSize);
+    if (gApplicationServices.captureScreenshot != nullptr)
+        gApplicationServices.captureScreenshot(ICallString(fileName).AsUTF8(), superSize);
 }
 
 void Application_CUSTOM_OpenURL(MonoString* url)
 {
-    OpenURL(ICallString(url).AsUTF8());
+    if (gApplicationServices.openURL != nullptr)
+        gApplicationServices.openURL(ICallString(url).AsUTF8());
 }
 
 void Application_CUSTOM_Internal_ExternalCall(MonoString* script)
@@ -363,7 +374,9 @@ void Application_CUSTOM_SetLogCallbackDefined(bool defined)
 
 MonoObject* Application_CUSTOM_RequestUserAuthorization(int mode)
 {
-    AsyncOperation* operation = GetUserAuthorizationManager().RequestUserAuthorization(mode);
+    AsyncOperation* operation = gApplicationServices.requestUserAuthorization != nullptr
+                                    ? gApplicationServices.requestUserAuthorization(mode)
+                                    : new FinishedOperation();
     MonoObject* managed = scripting_object_new(GetCoreScriptingClasses().asyncOperation);
     ScriptingObjectWithIntPtrField<AsyncOperation>(managed).SetPtr(operation);
     return managed;
@@ -371,17 +384,20 @@ MonoObject* Application_CUSTOM_RequestUserAuthorization(int mode)
 
 bool Application_CUSTOM_HasUserAuthorization(int mode)
 {
-    return GetUserAuthorizationManager().HasUserAuthorization(mode);
+    return gApplicationServices.hasUserAuthorization != nullptr && gApplicationServices.hasUserAuthorization(mode);
 }
 
 void Application_CUSTOM_ReplyToUserAuthorizationRequest(bool reply, bool remember)
 {
-    GetUserAuthorizationManager().ReplyToUserAuthorizationRequest(reply != false, remember != false);
+    if (gApplicationServices.replyToUserAuthorizationRequest != nullptr)
+        gApplicationServices.replyToUserAuthorizationRequest(reply != false, remember != false);
 }
 
 int Application_CUSTOM_GetUserAuthorizationRequestMode_Internal()
 {
-    return GetUserAuthorizationManager().GetAuthorizationRequest();
+    return gApplicationServices.getUserAuthorizationRequestMode != nullptr
+               ? gApplicationServices.getUserAuthorizationRequestMode()
+               : 0;
 }
 
 void WeakListenerBindings_CUSTOM_InvokeCallbacks(MonoObject* target, intptr_t gcHandle, MonoArray* parameters)

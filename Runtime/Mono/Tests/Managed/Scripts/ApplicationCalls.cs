@@ -28,6 +28,18 @@ namespace ApplicationCalls
         public static void Open(string url) { Application.OpenURL(url); }
         public static int Version(string text) { return Application.GetNumericOrvelVersion(text); }
 
+        public static string Services()
+        {
+            Application.runInBackground = true;
+            Application.targetFrameRate = 30;
+            Application.CaptureScreenshot("unused.png", 1);
+            Application.OpenURL("https://example.org/");
+            Application.ReplyToUserAuthorizationRequest(true, false);
+            return Application.runInBackground + " " + Application.targetFrameRate + " " + Application.internetReachability +
+                   " [" + Application.orvelVersion + "] " + Application.RequestAdvertisingIdentifierAsync(null) + " " +
+                   Application.HasUserAuthorization(1) + " " + Application.userAuthorizationRequestMode;
+        }
+
         public static string Fixed()
         {
             return Application.isEditor + " " + Application.isWebPlayer + " " + Application.webSecurityEnabled + " " + Application.platform +

@@ -12,11 +12,13 @@
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/PlayerPlatformServices.h"
+#include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/UserAuthorizationManager.h"
 
 void LogCallbackImplementation(const std::string& condition, const std::string& stackTrace, LogType type, bool isMainThread);
@@ -34,6 +36,8 @@ protected:
     void SetUp() override
     {
         ScriptComponentTest::SetUp();
+        m_PreviousServices = gApplicationServices;
+        InstallPlayerApplicationServices();
         m_PreviousInput = GetManagerPtrFromContext(ManagerContext::kInputManager);
         m_PreviousBuild = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
         input = static_cast<InputManager*>(Object::Produce(InputManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -51,6 +55,7 @@ protected:
         GlobalCallbacks::Get().logMessage.Unregister(&LogCallbackImplementation);
         GetUserAuthorizationManager().Reset();
         ClearQueuedScreenshot();
+        gApplicationServices = m_PreviousServices;
         ScriptComponentTest::TearDown();
     }
 
@@ -87,6 +92,7 @@ protected:
     InputManager* input = nullptr;
 
 private:
+    ApplicationServices m_PreviousServices = {};
     Object* m_PreviousInput = nullptr;
     Object* m_PreviousBuild = nullptr;
     BuildSettings* m_Build = nullptr;

@@ -1,0 +1,3 @@
+#include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
+
+ApplicationServices gApplicationServices = {};
