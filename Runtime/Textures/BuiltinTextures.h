@@ -12,6 +12,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/TexEnv.h"
+#include "Runtime/Rendering/Records/LightAttenuation.h"
 
 class Texture2D;
 class Texture3D;
@@ -50,7 +51,3 @@ Texture2D* BuildTexture(const char* name, int width, int height, TextureFormat f
 // (builtintex::gDefaultTextures, Runtime/GfxDevice/TexEnv.h).
 }
 
-/// The attenuation lookup curve over normalised distance d that the attenuation
-/// texture holds: 1 / (1 + 25 d), faded linearly to zero between d = 0.64 and
-/// d = 1, zero beyond.
-float LightAttenuateNormalized(float distance);
