@@ -15,7 +15,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/InMemorySerialization.h"

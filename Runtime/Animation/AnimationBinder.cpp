@@ -12,7 +12,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformPath.h"
 #include "Runtime/Serialize/InMemorySerialization.h"

@@ -10,10 +10,10 @@
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectBounds.h"
+#include "Runtime/Rendering/Renderers/GameObjectBounds.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -81,6 +81,11 @@ LODGroup::~LODGroup()
 
 void LODGroup::InitializeClass()
 {
+    gRendererLODGroupHooks.indexAndMask = [](const LODGroup& group, const Renderer& renderer, uint32_t* index,
+                                             uint32_t* mask) { group.GetLODGroupIndexAndMask(renderer, index, mask); };
+    gRendererLODGroupHooks.forgetRenderer = [](LODGroup& group, Renderer* renderer) {
+        group.RemoveFromCachedRenderers(renderer);
+    };
     Orvel::GameObject::RegisterMessageHandler(ClassTraits_LODGroup::kClassID, kTransformChanged,
                                               &HandleTransformChanged, MessageData::kInt);
 }

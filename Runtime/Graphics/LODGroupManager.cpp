@@ -12,7 +12,7 @@
 #include "Runtime/Core/Utilities/UniqueIDGenerator.h"
 #include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Objects/ClassTraits.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Player/Settings/SettingsHooks.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"

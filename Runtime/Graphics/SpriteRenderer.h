@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 
 class Sprite;
 
@@ -15,8 +15,9 @@ public:
     SpriteRenderer(MemLabelIdentifier label, ObjectCreationMode mode);
     ~SpriteRenderer() override;
 
-    static void InitializeClass() {}
-    static void CleanupClass() {}
+    /// Lets a rect transform's smart reset fit the sprite (UI::SetSpriteFitSource).
+    static void InitializeClass();
+    static void CleanupClass();
 
     /// The sprite, loaded when needed; null when none is set or it cannot be loaded.
     Sprite* GetSprite() const;

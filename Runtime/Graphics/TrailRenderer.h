@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 
 class TrailRenderer : public Renderer
 {

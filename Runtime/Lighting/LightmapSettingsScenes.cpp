@@ -14,7 +14,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/OrvelScene.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/CameraImageFilters.h"
+#include "Runtime/Rendering/CameraImageFilters.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"

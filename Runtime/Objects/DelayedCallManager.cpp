@@ -5,31 +5,26 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace
 {
-/// What a pass reads of the time manager; all zero without one.
-struct PassTimes
-{
-    double fixedTime = 0.0;
-    double frameTime = 0.0;
-    double activeTime = 0.0;
-    int frameCount = 0;
-};
+DelayedCallTimeSource gTimeSource = nullptr;
 
-PassTimes ReadTimes()
+/// What a pass reads of the clocks; all zero without a source.
+DelayedCallTimes ReadTimes()
 {
-    PassTimes times;
-    if (TimeManager* timeManager = GetTimeManagerPtr())
-    {
-        times.fixedTime = timeManager->m_FixedTime.m_CurFrameTime;
-        times.frameTime = timeManager->m_DynamicTime.m_CurFrameTime;
-        times.activeTime = timeManager->m_ActiveTime.m_CurFrameTime;
-        times.frameCount = timeManager->m_FrameCount;
-    }
-    return times;
+    return gTimeSource != nullptr ? gTimeSource() : DelayedCallTimes();
 }
+}
+
+void SetDelayedCallTimeSource(DelayedCallTimeSource source)
+{
+    gTimeSource = source;
+}
+
+DelayedCallTimeSource GetDelayedCallTimeSource()
+{
+    return gTimeSource;
 }
 
 DelayedCallManager::DelayedCallManager(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -57,7 +52,7 @@ void CallDelayed(DelayedCallManager::DelayedCall* callback, PPtr<Object> object,
             cleanup(userData);
         return;
     }
-    const PassTimes times = ReadTimes();
+    const DelayedCallTimes times = ReadTimes();
 
     double base = DBL_MAX;
     if (mode & DelayedCallManager::kDelayedCallFixedStep)
@@ -83,7 +78,7 @@ void CallDelayed(DelayedCallManager::DelayedCall* callback, PPtr<Object> object,
 
 void DelayedCallManager::Update(int modeMask)
 {
-    const PassTimes times = ReadTimes();
+    const DelayedCallTimes times = ReadTimes();
     const double now = times.activeTime;
     ++m_UpdateStamp;
 

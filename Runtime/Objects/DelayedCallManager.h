@@ -95,6 +95,22 @@ private:
 /// The delayed-call manager in manager-context slot 8.
 DelayedCallManager& GetDelayedCallManager();
 
+/// The clocks a pass reads: the current frame's fixed-step, frame and active
+/// times in seconds, and the frame count.
+struct DelayedCallTimes
+{
+    double fixedTime = 0.0;
+    double frameTime = 0.0;
+    double activeTime = 0.0;
+    int frameCount = 0;
+};
+/// Reads the clocks; the time manager installs its reader when one is created.
+typedef DelayedCallTimes (*DelayedCallTimeSource)();
+/// Replaces the clock reader; null (the default) reads every clock as zero.
+void SetDelayedCallTimeSource(DelayedCallTimeSource source);
+DelayedCallTimeSource GetDelayedCallTimeSource();
+
+
 /// Schedules callback(object, userData) delay seconds from the time of mode's
 /// pass kind, repeated every repeatRate seconds when it is not 0. cleanup(userData)
 /// runs when the call is dropped. Without a delayed-call manager nothing is

@@ -115,13 +115,6 @@ void SendMessageToEveryone(const MessageIdentifier& message, MessageData& data);
 /// The first active game object with the tag; tag 0 finds nothing.
 Orvel::GameObject* FindGameObjectWithTag(unsigned int tag);
 void FindGameObjectsWithTag(unsigned int tag, dynamic_array<Orvel::GameObject*>& result);
-/// A new active game object of a ready-made shape, named after it: 0 "Sphere",
-/// 1 "Capsule", 2 "Cylinder", 3 "Cube", 4 "Plane", 5 "Quad"; with a built-in
-/// mesh, a fitting collider and a renderer with the default diffuse material.
-/// Null, and nothing created, for any other type (negative ones included).
-Orvel::GameObject* CreatePrimitive(int type);
-/// The same under the given name.
-Orvel::GameObject* CreatePrimitive(const std::string& name, int type);
 /// The first enabled Camera on an active game object tagged "MainCamera".
 Orvel::Component* FindMainCamera();
 /// Reset, SmartReset, then AwakeFromLoad with mode 0.

@@ -22,6 +22,6 @@ PlaceholderClassRegistrar* SetPlaceholderClassRegistrar(PlaceholderClassRegistra
 }
 
 // GameObject, Component, LevelGameManager, Transform, RectTransform,
-// GlobalGameManager, Behaviour, GameManager, EditorExtension, Renderer,
+// GlobalGameManager, Behaviour, GameManager, EditorExtension,
 // TagManager, DelayedCallManager, ResourceManager, PreloadData, NamedObject.
-ORVEL_DEFINE_CLASS_REGISTRATION(RegisterObjectModelClasses, 1, 2, 3, 4, 224, 6, 8, 9, 18, 25, 78, 98, 147, 150, 130)
+ORVEL_DEFINE_CLASS_REGISTRATION(RegisterObjectModelClasses, 1, 2, 3, 4, 224, 6, 8, 9, 18, 78, 98, 147, 150, 130)

@@ -4,7 +4,6 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
@@ -17,7 +16,6 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CollectPPtrs.h"
 #include "Runtime/Serialize/LoadSceneOperation.h"
@@ -500,9 +498,20 @@ void RuntimeSceneManager::MarkLevelGameManagerDependencies(GarbageCollectorThrea
         manager->m_Scenes[i]->MarkLevelGameManagerDependencies(state);
 }
 
+SceneSourceHooks gSceneSourceHooks;
+
+namespace
+{
+std::string AssetBundleScenePath(const std::string& name)
+{
+    return gSceneSourceHooks.assetBundleScenePath != nullptr ? gSceneSourceHooks.assetBundleScenePath(name)
+                                                               : std::string();
+}
+}
+
 bool GetHasLateBoundSceneFromAssetBundle(const std::string& name)
 {
-    const std::string path = GetAssetBundleManager()->GetAssetBundleScenePath(name);
+    const std::string path = AssetBundleScenePath(name);
     return !path.empty() && GetPersistentManagerPtr() != nullptr &&
            GetPersistentManager().HasMemoryOrCachedSerializedFile(path);
 }
@@ -510,8 +519,9 @@ bool GetHasLateBoundSceneFromAssetBundle(const std::string& name)
 bool GetSceneBuildInfo(const std::string& name, int buildIndex, SceneBuildInfo& info)
 {
     info = SceneBuildInfo();
-    BuildSettings* settings = GetBuildSettingsPtr();
-    const int sceneCount = settings != nullptr ? settings->GetSceneCount() : 0;
+    const SceneSourceHooks& scenes = gSceneSourceHooks;
+    const bool listed = scenes.sceneCount != nullptr;
+    const int sceneCount = listed ? scenes.sceneCount() : 0;
     int index = -1;
     if (buildIndex != -1)
     {
@@ -522,7 +532,7 @@ bool GetSceneBuildInfo(const std::string& name, int buildIndex, SceneBuildInfo& 
     }
     else
     {
-        const std::string bundlePath = GetAssetBundleManager()->GetAssetBundleScenePath(name);
+        const std::string bundlePath = AssetBundleScenePath(name);
         if (!bundlePath.empty() && GetPersistentManagerPtr() != nullptr &&
             GetPersistentManager().HasMemoryOrCachedSerializedFile(bundlePath))
         {
@@ -531,11 +541,11 @@ bool GetSceneBuildInfo(const std::string& name, int buildIndex, SceneBuildInfo& 
             info.sharedAssetsPath = bundlePath + ".sharedAssets";
             return true;
         }
-        index = settings != nullptr ? settings->GetSceneIndex(name) : -1;
+        index = listed ? scenes.sceneIndex(name) : -1;
         // Scene loads also accept the full listed path, ignoring case.
-        for (int i = 0; settings != nullptr && index == -1 && i < settings->GetSceneCount(); ++i)
+        for (int i = 0; listed && index == -1 && i < sceneCount; ++i)
         {
-            const std::string& path = settings->GetScenePath(i);
+            const std::string path = scenes.scenePath(i);
             if (!path.empty() && path.size() == strlen(name.c_str()) && StrICmp(path.c_str(), name.c_str()) == 0)
                 index = i;
         }
@@ -544,8 +554,8 @@ bool GetSceneBuildInfo(const std::string& name, int buildIndex, SceneBuildInfo& 
     }
     if (index != -1)
     {
-        info.path = settings->GetScenePath(index);
-        info.file = settings->GetSceneLoadName(index);
+        info.path = scenes.scenePath(index);
+        info.file = scenes.sceneLoadName(index);
     }
     if (!info.path.empty())
     {

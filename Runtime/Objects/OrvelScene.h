@@ -181,6 +181,26 @@ RuntimeSceneManager& GetSceneManager();
 /// The manager, or null outside run-time initialisation and clean-up.
 RuntimeSceneManager* GetSceneManagerPtr();
 
+/// What resolving a scene asks of the build's scene list and of the loaded
+/// asset bundles, which live above the object model: the build settings fill
+/// the scene-list hooks when they are created, the asset-bundle manager the
+/// bundle hook. Without them the build lists no scene and no bundle holds one.
+struct SceneSourceHooks
+{
+    /// The number of scenes in the build.
+    int (*sceneCount)() = nullptr;
+    /// The build index of the scene named name (as the build settings match
+    /// names); -1 when none.
+    int (*sceneIndex)(const std::string& name) = nullptr;
+    /// The listed path of the scene at a valid index.
+    std::string (*scenePath)(int index) = nullptr;
+    /// The file name the scene at a valid index is loaded from ("level3").
+    std::string (*sceneLoadName)(int index) = nullptr;
+    /// The path a loaded asset bundle holds the scene under; "" when none does.
+    std::string (*assetBundleScenePath)(const std::string& sceneName) = nullptr;
+};
+extern SceneSourceHooks gSceneSourceHooks;
+
 /// Resolves a scene by build index, or by name when buildIndex is -1.
 bool GetSceneBuildInfo(const std::string& name, int buildIndex, SceneBuildInfo& info);
 /// Whether a loaded asset bundle holds the scene.

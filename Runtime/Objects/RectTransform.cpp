@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Runtime/Graphics/Sprite.h"
-#include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -32,6 +30,21 @@ void SendToGameObject(Transform& transform, const MessageIdentifier& message)
         gameObject->SendMessageAny(message, data);
     }
 }
+}
+
+namespace
+{
+UI::SpriteFitSource gSpriteFitSource = nullptr;
+}
+
+void UI::SetSpriteFitSource(SpriteFitSource source)
+{
+    gSpriteFitSource = source;
+}
+
+UI::SpriteFitSource UI::GetSpriteFitSource()
+{
+    return gSpriteFitSource;
 }
 
 bool UI::CompareApproximately(float a, float b)
@@ -269,11 +282,10 @@ void UI::RectTransform::SmartReset()
     Orvel::GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
-    Orvel::Component* found = gameObject->QueryComponentExactTypeImplementation(ClassTraits_SpriteRenderer::kClassID);
-    if (found == nullptr)
+    SpriteFit fit;
+    if (gSpriteFitSource == nullptr || !gSpriteFitSource(*gameObject, fit))
         return;
-    Sprite* sprite = static_cast<SpriteRenderer*>(found)->GetSprite();
-    if (sprite == nullptr)
+    if (!fit.hasSprite)
     {
         if (!CompareApproximately(m_SizeDelta, Vector2f(1.0f, 1.0f)))
         {
@@ -283,7 +295,7 @@ void UI::RectTransform::SmartReset()
         return;
     }
 
-    const Vector2f size(sprite->m_Rect.width / sprite->m_PixelsToUnits, sprite->m_Rect.height / sprite->m_PixelsToUnits);
+    const Vector2f size = fit.size;
     if (!CompareApproximately(size, m_SizeDelta))
     {
         m_SizeDelta = size;
@@ -291,7 +303,7 @@ void UI::RectTransform::SmartReset()
     }
     if (size.x == 0.0f || size.y == 0.0f)
         return;
-    const AABB bounds = sprite->GetBounds();
+    const AABB& bounds = fit.bounds;
     const Vector3f& c = bounds.GetCenter();
     const Vector3f& e = bounds.GetExtent();
     const Vector2f pivot(-(c.x - e.x) / size.x, -(c.y - e.y) / size.y);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/PPtr.h"
@@ -12,6 +13,25 @@ namespace UI
 bool CompareApproximately(float a, float b);
 /// Both components approximately equal.
 bool CompareApproximately(const Vector2f& a, const Vector2f& b);
+
+/// What a smart reset fits a rect transform to: the sprite of the sprite
+/// renderer on its game object.
+struct SpriteFit
+{
+    /// Whether the renderer shows a sprite; without one the rect becomes 1 by 1.
+    bool hasSprite = false;
+    /// The sprite's size in world units (its rect over its pixels per unit).
+    Vector2f size = Vector2f(0.0f, 0.0f);
+    /// The sprite's bounds.
+    AABB bounds;
+};
+/// Fills fit from the sprite renderer on the game object; false when it has none.
+typedef bool (*SpriteFitSource)(Orvel::GameObject& gameObject, SpriteFit& fit);
+/// The sprite renderer installs its source in its class initialisation and
+/// takes it away in its clean-up; without one (null) a smart reset changes
+/// nothing, as on a game object without a sprite renderer.
+void SetSpriteFitSource(SpriteFitSource source);
+SpriteFitSource GetSpriteFitSource();
 
 /// The transform of user-interface objects (class 224, sealed): a rectangle
 /// placed in its parent's rectangle by two anchors, a size delta, a pivot and

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/ParticleSystem/Modules/ClampVelocityModule.h"
 #include "Runtime/ParticleSystem/Modules/CollisionModule.h"

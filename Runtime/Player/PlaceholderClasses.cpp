@@ -22,7 +22,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Shaders/Material.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/MessageIdentifier.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/SceneCulling.h"

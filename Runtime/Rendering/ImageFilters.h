@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/Objects/CameraImageFilters.h"
+#include "Runtime/Rendering/CameraImageFilters.h"
 
 class ChannelAssigns;
 class GfxDevice;

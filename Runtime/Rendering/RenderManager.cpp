@@ -10,7 +10,7 @@
 #include "Runtime/Meshes/MeshDrawing.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"

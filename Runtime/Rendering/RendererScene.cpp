@@ -6,7 +6,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/SceneSettings.h"
@@ -26,6 +26,20 @@ void ForwardAfterCullingOutputReady(const IndexList* visible, const RendererCull
 RendererScene& GetRendererScene()
 {
     return *gRendererScene;
+}
+
+namespace
+{
+/// Renderers enter and leave the scene (created on first use) through the
+/// renderer base's table, filled as this file's part of the program starts.
+const bool gRendererSceneHooksInstalled = [] {
+    gRendererSceneHooks.addRenderer = [](Renderer& renderer) { return GetRendererScene().AddRenderer(&renderer); };
+    gRendererSceneHooks.removeRenderer = [](int handle) { GetRendererScene().RemoveRenderer(handle); };
+    gRendererSceneHooks.rendererNode = [](int handle) -> SceneNode& { return GetRendererScene().GetRendererNode(handle); };
+    gRendererSceneHooks.rendererAABB = [](int handle) -> AABB& { return GetRendererScene().GetRendererAABB(handle); };
+    gRendererSceneHooks.setDirtyAABB = [](int handle) { GetRendererScene().SetDirtyAABB(handle); };
+    return true;
+}();
 }
 
 RendererScene::RendererScene() : m_IntermediateRenderers(kMemRenderer)

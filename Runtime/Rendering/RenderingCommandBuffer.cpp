@@ -12,7 +12,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/ImageFilters.h"

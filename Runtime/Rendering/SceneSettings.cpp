@@ -5,7 +5,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/OcclusionPortal.h"
 #include "Runtime/Rendering/RendererScene.h"

@@ -12,6 +12,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/TexEnv.h"
+#include "Runtime/Rendering/Records/LightAttenuation.h"
 
 class Texture2D;
 class Texture3D;

@@ -9,6 +9,7 @@
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Objects/ErrorReporting.h"
+#include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SceneLoadHooks.h"
 
@@ -26,8 +27,19 @@ AssetBundleManager* GetAssetBundleManager()
     return gAssetBundleManager.Get();
 }
 
+namespace
+{
+std::string AssetBundleScenePath(const std::string& sceneName)
+{
+    return GetAssetBundleManager()->GetAssetBundleScenePath(sceneName);
+}
+}
+
 AssetBundleManager::AssetBundleManager()
 {
+    // Scene resolution asks the loaded bundles for a scene once there is a
+    // manager to hold them.
+    gSceneSourceHooks.assetBundleScenePath = &AssetBundleScenePath;
 }
 
 AssetBundleManager::~AssetBundleManager()

@@ -8,7 +8,7 @@
 #include "Runtime/Lighting/LightProbes.h"
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/RendererScene.h"

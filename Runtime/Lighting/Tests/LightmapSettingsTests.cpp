@@ -6,7 +6,7 @@
 #include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/Tests/LightProbeFixture.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Records/CullingTypes.h"

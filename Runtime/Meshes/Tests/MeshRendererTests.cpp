@@ -226,3 +226,27 @@ TEST_F(MeshRendererTest, BatchConvertMakesMeshNodesAndCleanupReleasesTheirRefere
     EXPECT_EQ(rockRefs, rock->GetSharedData().GetRefCount());
     EXPECT_EQ(combinedRefs, combined->GetSharedData().GetRefCount());
 }
+
+TEST_F(MeshRendererTest, WithoutARendererSceneARendererStaysOutOfOne)
+{
+    const RendererSceneHooks saved = gRendererSceneHooks;
+    gRendererSceneHooks = RendererSceneHooks();
+    Orvel::GameObject& go = NewObjectWith(true, true);
+    MeshRenderer& renderer = RendererOf(go);
+    FilterOf(go).SetSharedMesh(PPtr<Mesh>(NewMesh("Rock")));
+    Renderer::UpdateAllRenderersInternal(true);
+    EXPECT_FALSE(renderer.IsInScene());
+    renderer.SetEnabled(false);
+    renderer.SetEnabled(true);
+    Renderer::UpdateAllRenderersInternal(true);
+    EXPECT_FALSE(renderer.IsInScene());
+    gRendererSceneHooks = saved;
+
+    // With the scene's table back, the renderer enters at the next pass after it is enabled.
+    renderer.SetEnabled(false);
+    renderer.SetEnabled(true);
+    Renderer::UpdateAllRenderersInternal(true);
+    EXPECT_TRUE(renderer.IsInScene());
+    renderer.SetEnabled(false);
+    EXPECT_FALSE(renderer.IsInScene());
+}

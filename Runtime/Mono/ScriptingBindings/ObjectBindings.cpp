@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectLookup.h"
 #include "Runtime/Objects/OrvelScene.h"

@@ -1,7 +1,6 @@
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace
 {
@@ -35,6 +34,30 @@ DCM::DelayedCallMode Mode(int bits)
     return (DCM::DelayedCallMode)bits;
 }
 
+/// The clocks of these tests, shaped as the time manager's.
+struct FakeClock
+{
+    double m_CurFrameTime = 0.0;
+};
+struct FakeTime
+{
+    FakeClock m_FixedTime;
+    FakeClock m_DynamicTime;
+    FakeClock m_ActiveTime;
+    int m_FrameCount = 0;
+};
+FakeTime gTime;
+
+DelayedCallTimes ReadFakeTime()
+{
+    DelayedCallTimes times;
+    times.fixedTime = gTime.m_FixedTime.m_CurFrameTime;
+    times.frameTime = gTime.m_DynamicTime.m_CurFrameTime;
+    times.activeTime = gTime.m_ActiveTime.m_CurFrameTime;
+    times.frameCount = gTime.m_FrameCount;
+    return times;
+}
+
 char kA[] = "a";
 char kB[] = "b";
 char kC[] = "c";
@@ -48,9 +71,10 @@ protected:
         GameObjectTest::SetUp();
         gEvents.clear();
         gOnCall = nullptr;
-        time = NewObject<TimeManager>(ClassTraits_TimeManager::kClassID);
+        gTime = FakeTime();
+        previousSource = GetDelayedCallTimeSource();
+        SetDelayedCallTimeSource(&ReadFakeTime);
         manager = NewObject<DCM>(ClassTraits_DelayedCallManager::kClassID);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, time);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, manager);
         target = &NewGameObject("Target");
         SetTime(10.0);
@@ -59,8 +83,8 @@ protected:
     {
         gOnCall = nullptr;
         GameObjectTest::TearDown();
-        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+        SetDelayedCallTimeSource(previousSource);
     }
 
     void SetTime(double seconds)
@@ -81,7 +105,8 @@ protected:
         return gEvents;
     }
 
-    TimeManager* time = nullptr;
+    FakeTime* time = &gTime;
+    DelayedCallTimeSource previousSource = nullptr;
     DCM* manager = nullptr;
     Orvel::GameObject* target = nullptr;
 };
@@ -284,5 +309,18 @@ TEST_F(DelayedCallTest, DestroyingTheManagerClearsItAndItsSlot)
     gEvents.clear();
     Schedule(kB, 1.0f, 2);
     EXPECT_EQ(std::vector<std::string>{"cleanup b"}, gEvents);
+}
+
+TEST_F(DelayedCallTest, WithoutATimeSourceEveryClockReadsZero)
+{
+    SetDelayedCallTimeSource(nullptr);
+    Schedule(kA, 0.0f, 2);
+    Schedule(kB, 0.5f, 2);
+    Schedule(kC, 0.0f, 2 | 8);
+    // Were the fake clock (at 10) still read, b would be due at 10.5 and never now.
+    SetTime(100.0);
+    NextFrame();
+    EXPECT_EQ((std::vector<std::string>{"call a", "cleanup a"}), Pass(2));
+    EXPECT_EQ(2u, manager->GetCallCount());
 }
 }

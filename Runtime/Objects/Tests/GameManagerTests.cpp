@@ -5,7 +5,6 @@
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
-#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 
@@ -168,17 +167,17 @@ TEST_F(GameManagerTest, TheFullLoadFillsSlotsPreloadsAndClosesTheManagerRange)
 
 TEST_F(GameManagerTest, AssigningASecondManagerReportsAndReplacesIt)
 {
-    TimeManager* first = NewObject<TimeManager>(5);
-    TimeManager* second = NewObject<TimeManager>(5);
+    DelayedCallManager* first = NewObject<DelayedCallManager>(98);
+    DelayedCallManager* second = NewObject<DelayedCallManager>(98);
     LogRecorder log;
 
     AssignGlobalGameManager(first);
     AssignGlobalGameManager(first);
     EXPECT_TRUE(log.entries().empty());
     AssignGlobalGameManager(second);
-    EXPECT_EQ(std::vector<std::string>{"GlobalGameManager of type 'TimeManager' already exists."}, log.texts());
-    EXPECT_EQ(second, GetManagerPtrFromContext(ManagerContext::kTimeManager));
-    EXPECT_EQ(second, GetTimeManagerPtr());
+    EXPECT_EQ(std::vector<std::string>{"GlobalGameManager of type 'DelayedCallManager' already exists."}, log.texts());
+    EXPECT_EQ(second, GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
+    EXPECT_EQ(second, &GetDelayedCallManager());
 
     log.clear();
     AssignGlobalGameManager(nullptr);

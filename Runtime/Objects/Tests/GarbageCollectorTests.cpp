@@ -17,7 +17,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/NamedObject.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Objects/Component.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Tests/Support/CaptureStandardOutput.h"
 
@@ -49,10 +49,10 @@ public:
 };
 
 /// A mesh renderer as the collector reads it: its materials.
-class TestMeshRenderer : public Renderer
+class TestMeshRenderer : public Orvel::Component
 {
 public:
-    TestMeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(label, mode) {}
+    TestMeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Orvel::Component(label, mode) {}
     static Object* PRODUCE(MemLabelIdentifier label, ObjectCreationMode mode)
     {
         return ORVEL_NEW(TestMeshRenderer, label)(label, mode);

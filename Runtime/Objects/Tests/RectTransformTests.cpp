@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Graphics/Sprite.h"
-#include "Runtime/Graphics/SpriteRenderer.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
@@ -289,33 +287,29 @@ TEST_F(RectTransformTest, DeactivatingForRemovalTellsTheHierarchy)
               Heard());
 }
 
-TEST_F(RectTransformTest, SmartResetFitsTheRectToASpriteRenderer)
+TEST_F(RectTransformTest, WithoutASpriteFitSourceSmartResetChangesNothing)
 {
+    const UI::SpriteFitSource saved = UI::GetSpriteFitSource();
+    UI::SetSpriteFitSource(nullptr);
     RectTransform& rect = NewRect("Rect");
-    rect.SmartReset();
-    {
-        SCOPED_TRACE("no sprite renderer: nothing");
-        ExpectVector(Vector2f(100, 100), rect.GetSizeDelta());
-    }
-
-    Orvel::GameObject& go = rect.GetGameObject();
-    SpriteRenderer* renderer = static_cast<SpriteRenderer*>(
-        AddComponentUnchecked(go, ClassTraits_SpriteRenderer::kClassID, nullptr, nullptr));
-    ASSERT_NE(nullptr, renderer);
+    rect.SetSizeDelta(Vector2f(3, 4));
     Heard().clear();
     rect.SmartReset();
-    ExpectVector(Vector2f(1, 1), rect.GetSizeDelta());
-    EXPECT_EQ(std::vector<std::string>{"Rect:OnRectTransformDimensionsChange"}, Heard());
+    ExpectVector(Vector2f(3, 4), rect.GetSizeDelta());
+    EXPECT_TRUE(Heard().empty());
 
-    Sprite* sprite = NewObject<Sprite>(ClassTraits_Sprite::kClassID);
-    sprite->m_Rect = Rectf(0, 0, 64, 32);
-    sprite->m_PixelsToUnits = 32;
-    sprite->m_Pivot = Vector2f(16, 8);
-    renderer->SetSprite(PPtr<Sprite>(sprite));
+    // A source that reports a sprite is what the smart reset fits.
+    UI::SetSpriteFitSource([](Orvel::GameObject&, UI::SpriteFit& fit) {
+        fit.hasSprite = true;
+        fit.size = Vector2f(2, 1);
+        fit.bounds = AABB(Vector3f(0.5f, 0.25f, 0), Vector3f(1, 0.5f, 0));
+        return true;
+    });
     rect.SmartReset();
     ExpectVector(Vector2f(2, 1), rect.GetSizeDelta());
     ExpectVector(Vector2f(0.25f, 0.25f), rect.GetPivot());
     ExpectRect(Rectf(-0.5f, -0.25f, 2, 1), rect.GetRect());
+    UI::SetSpriteFitSource(saved);
 }
 
 TEST_F(RectTransformTest, ResetRestoresTheDefaults)

@@ -3,7 +3,6 @@
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 #include <set>
@@ -38,11 +37,6 @@ protected:
         for (int slot = ManagerContext::kSceneSettings; slot < ManagerContext::kManagerCount; ++slot)
             SetManagerPtrInContext(slot, nullptr);
         GlobalCallbacks::Get().didChangeActiveScene.Unregister(&RecordActiveChange);
-        if (settings != nullptr)
-        {
-            SetBuildSettingsPtr(nullptr);
-            DestroySingleObject(settings);
-        }
         GameObjectTest::TearDown();
     }
 
@@ -53,15 +47,6 @@ protected:
         scene->SetPathAndGUID(path, OrvelGUID());
         return scene;
     }
-    void InstallBuildSettings(const std::vector<std::string>& scenes)
-    {
-        settings = static_cast<BuildSettings*>(
-            Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        settings->SetScenes(scenes);
-        SetBuildSettingsPtr(settings);
-    }
-
-    BuildSettings* settings = nullptr;
 };
 }
 
@@ -82,48 +67,28 @@ TEST_F(SceneManagerTest, FindSceneByNameIgnoresCaseAndRefusesFolders)
     EXPECT_EQ(nullptr, manager.FindSceneByBuildIndex(0));
 }
 
-TEST_F(SceneManagerTest, SceneBuildInfoByIndexAndByName)
+TEST_F(SceneManagerTest, WithoutSceneSourcesNoSceneResolves)
 {
-    InstallBuildSettings({"Assets/A.scene", "Assets/Sub/B.scene", "", "Assets/D.scene"});
-    struct Case
-    {
-        const char* name;
-        int index;
-        bool result;
-        const char* file;
-        const char* shared;
-        int buildIndex;
-    };
-    const Case cases[] = {
-        {"", 3, true, "level3", "sharedassets3.assets", 3},
-        {"b", -1, true, "level1", "sharedassets1.assets", 1},
-        {"Sub/B", -1, true, "level1", "sharedassets1.assets", 1},
-        {"assets/a.scene", -1, true, "level0", "sharedassets0.assets", 0},
-        {"", 4, false, "", "", 4},
-        {"", -2, false, "", "", -2},
-    };
-    for (const Case& c : cases)
+    const SceneSourceHooks saved = gSceneSourceHooks;
+    gSceneSourceHooks = SceneSourceHooks();
+    for (int index : {0, 3, -2})
     {
         LogRecorder log;
         SceneBuildInfo info;
-        EXPECT_EQ(c.result, GetSceneBuildInfo(c.name, c.index, info)) << c.name << c.index;
-        EXPECT_EQ(c.file, info.file);
-        EXPECT_EQ(c.shared, info.sharedAssetsPath);
-        EXPECT_EQ(c.buildIndex, info.buildIndex);
+        EXPECT_FALSE(GetSceneBuildInfo("", index, info)) << index;
+        EXPECT_EQ(index, info.buildIndex);
         EXPECT_TRUE(log.entries().empty()) << "a bad index fails silently";
     }
-    for (const std::pair<const char*, int>& unknown : {std::make_pair("Missing", -1), std::make_pair("", 2)})
-    {
-        LogRecorder log;
-        SceneBuildInfo info;
-        EXPECT_FALSE(GetSceneBuildInfo(unknown.first, unknown.second, info));
-        ASSERT_EQ(1u, log.entries().size());
-        EXPECT_EQ(std::string("Scene '") + unknown.first + "' (" + std::to_string(unknown.second) +
-                      ") couldn't be loaded because it has not been added to the build settings or the AssetBundle has "
-                      "not been loaded.\nTo add a scene to the build settings use the menu File->Build Settings...",
-                  log.entries()[0].text);
-    }
+    LogRecorder log;
+    SceneBuildInfo info;
+    EXPECT_FALSE(GetSceneBuildInfo("A", -1, info));
+    ASSERT_EQ(1u, log.entries().size());
+    EXPECT_EQ(std::string("Scene 'A' (-1) couldn't be loaded because it has not been added to the build settings or the "
+                          "AssetBundle has not been loaded.\nTo add a scene to the build settings use the menu "
+                          "File->Build Settings..."),
+              log.entries()[0].text);
     EXPECT_FALSE(GetHasLateBoundSceneFromAssetBundle("A"));
+    gSceneSourceHooks = saved;
 }
 
 TEST_F(SceneManagerTest, CreatedScenesHaveFourFreshNamedLevelManagers)

@@ -4,7 +4,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/ParticleSystem/Modules/ColorModule.h"

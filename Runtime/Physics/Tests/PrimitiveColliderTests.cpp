@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"

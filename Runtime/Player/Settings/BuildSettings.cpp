@@ -7,6 +7,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Player/Settings/SettingsHooks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeVectorMap.h"
@@ -91,6 +92,30 @@ bool ScriptHashKeyLess::operator()(const Hash128& a, const Hash128& b) const
     return ReadLittleEndian64(a.hashData.bytes + 8) < ReadLittleEndian64(b.hashData.bytes + 8);
 }
 
+namespace
+{
+// What resolving a scene reads of the build settings in slot 10: no scene
+// while none are loaded.
+int BuildSceneCount()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr ? settings->GetSceneCount() : 0;
+}
+int BuildSceneIndex(const std::string& name)
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr ? settings->GetSceneIndex(name) : -1;
+}
+std::string BuildScenePath(int index)
+{
+    return GetBuildSettings().GetScenePath(index);
+}
+std::string BuildSceneLoadName(int index)
+{
+    return GetBuildSettings().GetSceneLoadName(index);
+}
+}
+
 BuildSettings::BuildSettings(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
     , hasShadows(true)
@@ -105,6 +130,12 @@ BuildSettings::BuildSettings(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_NumericVersion(::GetNumericVersion(kDefaultVersion))
 {
     GlobalCallbacks::Get().initializedPreloadedPlugins.RegisterOnce(InitializePreloadedPlugins);
+    // The build settings have no class initialisation; the first instance
+    // hands scene resolution the scene list.
+    gSceneSourceHooks.sceneCount = &BuildSceneCount;
+    gSceneSourceHooks.sceneIndex = &BuildSceneIndex;
+    gSceneSourceHooks.scenePath = &BuildScenePath;
+    gSceneSourceHooks.sceneLoadName = &BuildSceneLoadName;
 }
 
 BuildSettings::~BuildSettings()

@@ -5,6 +5,7 @@
 #include "Platform/Linux/GetTimeSinceStartup.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
@@ -38,6 +39,23 @@ float CalcInvDeltaTime(float dt)
     return dt > 0.00001f ? 1.0f / dt : 1.0f;
 }
 
+namespace
+{
+/// The clocks delayed calls are due by: those of the time manager in its slot.
+DelayedCallTimes ReadTimeManagerClocks()
+{
+    DelayedCallTimes times;
+    if (TimeManager* timeManager = GetTimeManagerPtr())
+    {
+        times.fixedTime = timeManager->m_FixedTime.m_CurFrameTime;
+        times.frameTime = timeManager->m_DynamicTime.m_CurFrameTime;
+        times.activeTime = timeManager->m_ActiveTime.m_CurFrameTime;
+        times.frameCount = timeManager->m_FrameCount;
+    }
+    return times;
+}
+}
+
 TimeManager::TimeManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode),
       m_FirstFrameAfterReset(false),
@@ -59,6 +77,9 @@ TimeManager::TimeManager(MemLabelIdentifier label, ObjectCreationMode mode)
 {
     m_FixedTime.m_DeltaTime = kDefaultFixedDeltaTime;
     ResetTime(IsWorldPlaying());
+    // The time manager has no class initialisation; its first instance hands
+    // the delayed calls its clocks.
+    SetDelayedCallTimeSource(&ReadTimeManagerClocks);
 }
 
 TimeManager::~TimeManager()

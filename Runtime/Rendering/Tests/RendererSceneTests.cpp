@@ -4,7 +4,7 @@
 
 #include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"

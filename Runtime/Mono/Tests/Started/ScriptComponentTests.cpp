@@ -17,7 +17,7 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/CameraImageFilters.h"
+#include "Runtime/Rendering/CameraImageFilters.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ManagerContext.h"

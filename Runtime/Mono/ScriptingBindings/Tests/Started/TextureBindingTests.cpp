@@ -29,7 +29,7 @@
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Rendering/Culling/CullingGroup.h"
 #include "Runtime/Rendering/GraphicsSettings.h"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Meshes/Primitives.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Material.h"

@@ -1,10 +1,9 @@
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 
 #include <cmath>
 
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Graphics/LODGroup.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
@@ -14,8 +13,11 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/Records/CullingTypes.h"
 #include "Runtime/Shaders/Material.h"
+
+RendererSceneHooks gRendererSceneHooks;
+RendererLODGroupHooks gRendererLODGroupHooks;
 
 /// The light-probe flag as stored: a "bool" whose byte is kept exactly as read.
 struct LightProbeUsageByte
@@ -125,12 +127,12 @@ Renderer::Renderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer
 Renderer::~Renderer()
 {
     // Normally deactivation took the renderer out already; the scene must never keep a destroyed renderer.
-    if (m_SceneHandle != -1)
+    if (m_SceneHandle != -1 && gRendererSceneHooks.removeRenderer != nullptr)
     {
-        Orvel::RendererScene& scene = Orvel::GetRendererScene();
-        if (scene.GetRendererNode(m_SceneHandle).renderer == static_cast<BaseRenderer*>(this))
-            scene.GetRendererNode(m_SceneHandle).renderer = nullptr;
-        scene.RemoveRenderer(m_SceneHandle);
+        SceneNode& node = gRendererSceneHooks.rendererNode(m_SceneHandle);
+        if (node.renderer == static_cast<BaseRenderer*>(this))
+            node.renderer = nullptr;
+        gRendererSceneHooks.removeRenderer(m_SceneHandle);
     }
     ClearCustomProperties();
     m_RenderersListNode.RemoveFromList();
@@ -239,8 +241,8 @@ void Renderer::SmartReset()
 void Renderer::MainThreadCleanup()
 {
     m_RenderersListNode.RemoveFromList();
-    if (m_LODGroup != nullptr)
-        m_LODGroup->RemoveFromCachedRenderers(this);
+    if (m_LODGroup != nullptr && gRendererLODGroupHooks.forgetRenderer != nullptr)
+        gRendererLODGroupHooks.forgetRenderer(*m_LODGroup, this);
     m_LODGroup = nullptr;
     Super::MainThreadCleanup();
 }
@@ -258,7 +260,7 @@ void Renderer::SupportedMessagesDidChange(int mask)
     if (!IsInScene())
         return;
     const Orvel::GameObject* gameObject = GetGameObjectPtr();
-    Orvel::GetRendererScene().GetRendererNode(m_SceneHandle).needsWillRenderObject =
+    gRendererSceneHooks.rendererNode(m_SceneHandle).needsWillRenderObject =
         gameObject != nullptr && (gameObject->GetSupportedMessages() & kSupportsWillRenderObject) != 0;
 }
 
@@ -375,8 +377,8 @@ void Renderer::UpdateAllRenderersInternal(bool takeNextFrameList)
 
 void Renderer::AddToScene()
 {
-    if (m_SceneHandle == -1)
-        m_SceneHandle = Orvel::GetRendererScene().AddRenderer(this);
+    if (m_SceneHandle == -1 && gRendererSceneHooks.addRenderer != nullptr)
+        m_SceneHandle = gRendererSceneHooks.addRenderer(*this);
 }
 
 void Renderer::RemoveFromScene()
@@ -384,7 +386,8 @@ void Renderer::RemoveFromScene()
     if (m_SceneHandle == -1)
         return;
     const bool wasVisible = m_IsVisibleInScene;
-    Orvel::GetRendererScene().RemoveRenderer(m_SceneHandle);
+    if (gRendererSceneHooks.removeRenderer != nullptr)
+        gRendererSceneHooks.removeRenderer(m_SceneHandle);
     m_SceneHandle = -1;
     if (wasVisible)
         RendererBecameInvisible();
@@ -394,9 +397,8 @@ void Renderer::UpdateSceneHandle()
 {
     if (!IsInScene())
         return;
-    Orvel::RendererScene& scene = Orvel::GetRendererScene();
-    GetWorldAABB(scene.GetRendererAABB(m_SceneHandle));
-    SceneNode& node = scene.GetRendererNode(m_SceneHandle);
+    GetWorldAABB(gRendererSceneHooks.rendererAABB(m_SceneHandle));
+    SceneNode& node = gRendererSceneHooks.rendererNode(m_SceneHandle);
     node.dirtyBounds = 0;
     const Orvel::GameObject* gameObject = GetGameObjectPtr();
     node.needsWillRenderObject =
@@ -409,10 +411,10 @@ void Renderer::UpdateLODGroup()
 {
     if (!IsInScene())
         return;
-    SceneNode& node = Orvel::GetRendererScene().GetRendererNode(m_SceneHandle);
+    SceneNode& node = gRendererSceneHooks.rendererNode(m_SceneHandle);
     uint32_t index = 0, mask = 0;
-    if (m_LODGroup != nullptr)
-        m_LODGroup->GetLODGroupIndexAndMask(*this, &index, &mask);
+    if (m_LODGroup != nullptr && gRendererLODGroupHooks.indexAndMask != nullptr)
+        gRendererLODGroupHooks.indexAndMask(*m_LODGroup, *this, &index, &mask);
     node.lodGroupManagerIndex = 0;
     node.lodGroupIndex = (uint16_t)index;
     node.lodIndexMask = mask;
@@ -421,7 +423,7 @@ void Renderer::UpdateLODGroup()
 void Renderer::LayerChanged()
 {
     if (IsInScene())
-        Orvel::GetRendererScene().GetRendererNode(m_SceneHandle).layer = (uint32_t)GetLayer();
+        gRendererSceneHooks.rendererNode(m_SceneHandle).layer = (uint32_t)GetLayer();
 }
 
 // Placement and bounds.
@@ -430,7 +432,7 @@ void Renderer::BoundsChanged()
 {
     m_BoundsDirty = true;
     if (IsInScene())
-        Orvel::GetRendererScene().SetDirtyAABB(m_SceneHandle);
+        gRendererSceneHooks.setDirtyAABB(m_SceneHandle);
 }
 
 void Renderer::TransformChanged(int)

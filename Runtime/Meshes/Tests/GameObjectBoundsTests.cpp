@@ -3,8 +3,8 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Objects/GameObjectBounds.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/GameObjectBounds.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "Runtime/Objects/GameObjectBounds.h"
+#include "Runtime/Rendering/Renderers/GameObjectBounds.h"
 
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/Renderer.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 
 namespace

@@ -10,6 +10,7 @@
 
 class LODGroup;
 class Matrix4x4f;
+struct SceneNode;
 class ShaderPropertySheet;
 class Transform;
 
@@ -155,6 +156,36 @@ protected:
 private:
     void PushToUpdateList();
 };
+
+/// What a renderer asks of the scene of renderers, which the rendering area
+/// keeps above the renderer base: the scene fills the table when it is
+/// created. Without it a renderer never enters a scene (its handle stays -1).
+struct RendererSceneHooks
+{
+    /// Adds the renderer; its handle.
+    int (*addRenderer)(Renderer& renderer) = nullptr;
+    /// Takes the renderer of handle out.
+    void (*removeRenderer)(int handle) = nullptr;
+    /// The scene's record of the renderer of handle.
+    SceneNode& (*rendererNode)(int handle) = nullptr;
+    /// The scene's world bounds of the renderer of handle.
+    AABB& (*rendererAABB)(int handle) = nullptr;
+    /// Marks the bounds of handle for an update before the next culling.
+    void (*setDirtyAABB)(int handle) = nullptr;
+};
+extern RendererSceneHooks gRendererSceneHooks;
+
+/// What a renderer asks of its LOD group (the group sets itself on the
+/// renderer), which lives above the renderer base: LODGroup's class
+/// initialisation fills the table. Without it a renderer's LOD index and mask are 0.
+struct RendererLODGroupHooks
+{
+    /// The renderer's LOD group index and its mask of LOD levels.
+    void (*indexAndMask)(const LODGroup& group, const Renderer& renderer, uint32_t* index, uint32_t* mask) = nullptr;
+    /// Drops the renderer from the group's cached renderers.
+    void (*forgetRenderer)(LODGroup& group, Renderer* renderer) = nullptr;
+};
+extern RendererLODGroupHooks gRendererLODGroupHooks;
 
 /// The renderers waiting for the next update pass, and those deferred to the next frame.
 Renderer::RendererList& GetRenderersToUpdate();

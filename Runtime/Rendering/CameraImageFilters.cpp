@@ -1,4 +1,4 @@
-#include "Runtime/Objects/CameraImageFilters.h"
+#include "Runtime/Rendering/CameraImageFilters.h"
 
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Rendering/Camera.h"
