@@ -7,7 +7,9 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
 #include "Runtime/Player/AdsIdHandler.h"
+#include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/RuntimeInitializeOnLoadManager.h"
 
 #include <mono/metadata/appdomain.h>
@@ -77,6 +79,14 @@ TEST(RuntimeInitializeOnLoadManaged, RunsStaticMethodsSkipsWhatCannotBeCalledAnd
 TEST(AdsIdHandlerManaged, AScriptRequestIsAnsweredFalseWithoutCallingBack)
 {
     ASSERT_TRUE(ManagedRuntimeStarted());
+    // The script's request reaches the handler through the services the player installs at start-up.
+    const auto previousServices = gApplicationServices;
+    InstallPlayerApplicationServices();
+    struct Restore
+    {
+        const decltype(gApplicationServices)& saved;
+        ~Restore() { gApplicationServices = saved; }
+    } restore{previousServices};
     ASSERT_NE(nullptr, Fixture("AdsRequest"));
     MonoObject* answer = CallStaticMonoMethod(Fixture("AdsRequest"), "Ask");
     ASSERT_NE(nullptr, answer);
