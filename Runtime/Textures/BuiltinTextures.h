@@ -49,8 +49,3 @@ Texture2D* BuildTexture(const char* name, int width, int height, TextureFormat f
 // The default texture of each dimension is published to the device's tables
 // (builtintex::gDefaultTextures, Runtime/GfxDevice/TexEnv.h).
 }
-
-/// The attenuation lookup curve over normalised distance d that the attenuation
-/// texture holds: 1 / (1 + 25 d), faded linearly to zero between d = 0.64 and
-/// d = 1, zero beyond.
-float LightAttenuateNormalized(float distance);
