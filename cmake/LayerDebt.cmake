@@ -54,6 +54,5 @@ set(ORVEL_LAYER_DEBT
   "SerializeTests Files"
   "SerializeTests Settings"
   "SerializeTests Shaders"
-  "Shaders Meshes"
   "Shaders Rendering"
 )
