@@ -54,5 +54,4 @@ set(ORVEL_LAYER_DEBT
   "SerializeTests Files"
   "SerializeTests Settings"
   "SerializeTests Shaders"
-  "Shaders Rendering"
 )
