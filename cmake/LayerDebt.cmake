@@ -43,7 +43,6 @@ set(ORVEL_LAYER_DEBT
   "PlatformMetal Settings"
   "PlatformMetalTests Player"
   "Player OSXConfiguration"
-  "RenderingTests Player"
   "ScriptingBindings Player"
   "ScriptingBindingsTests Player"
   "Serialize Files"
