@@ -7,7 +7,6 @@ set(ORVEL_LAYER_DEBT
   "FilesTests WebRequest"
   "GfxDevice Player"
   "Lighting Rendering"
-  "LightingTests Rendering"
   "Mono IMGUI"
   "Mono Player"
   "Mono WebRequest"
