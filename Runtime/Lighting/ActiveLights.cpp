@@ -12,7 +12,6 @@
 #include "Runtime/Geometry/LightHull.h"
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
-#include "Runtime/Rendering/Camera.h"
 
 namespace
 {
@@ -24,7 +23,7 @@ int s_LastBlockCount = 0;
 
 uint32_t CameraCullingMask(const ShadowCullData& cullData)
 {
-    return cullData.camera != nullptr ? cullData.camera->GetCullingMask() : 0xFFFFFFFFu;
+    return cullData.cameraCullingMask;
 }
 
 /// Steps 1 to 5 of gathering: not an area light, not baked only, sharing a layer
@@ -112,12 +111,12 @@ void AddDirectionalRecord(Light& light, ActiveLights& activeLights)
 
 float CameraNear(const ShadowCullData& cullData)
 {
-    return cullData.camera != nullptr ? cullData.camera->GetNear() : cullData.projectionNear;
+    return cullData.cameraNear;
 }
 
 float CameraFar(const ShadowCullData& cullData)
 {
-    return cullData.camera != nullptr ? cullData.camera->GetFar() : 1000.0f;
+    return cullData.cameraFar;
 }
 
 void SetupActiveLocalLight(const LocalLightCullingParameters& parameters, const ShadowCullData& cullData, Light& light,

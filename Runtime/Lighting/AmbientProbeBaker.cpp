@@ -17,7 +17,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/CameraRender.h"
+#include "Runtime/Rendering/Records/RenderStateHooks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/Formats/Image.h"
@@ -91,7 +91,9 @@ bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHar
     }
 
     CameraRenderOldState savedState;
-    StoreRenderState(savedState, *g_SharedPassContext);
+    const RenderStateHooks& renderState = GetRenderStateHooks();
+    if (renderState.store != nullptr)
+        renderState.store(savedState, *g_SharedPassContext);
     Image image(kFaceSize, kFaceSize, imageFormat);
     RenderTexture::SetActive(target, 0, (CubemapFace)-1, 0);
     device.SetUserBackfaceMode(true);
@@ -128,7 +130,8 @@ bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHar
     }
 
     device.SetUserBackfaceMode(false);
-    RestoreRenderState(savedState, *g_SharedPassContext);
+    if (renderState.restore != nullptr)
+        renderState.restore(savedState, *g_SharedPassContext);
     pool.ReleaseTempBuffer(target);
     if (beganFrame)
         device.EndFrame();

@@ -22,6 +22,7 @@
 class LightProbes;
 class Texture2D;
 class AwakeFromLoadQueue;
+class BaseRenderer;
 
 /// The device textures of one baked lightmap: the lightmap and its indirect (second) texture.
 struct LightmapTextureIDPair
@@ -197,6 +198,13 @@ GISettings& GetGISettings();
 void PostLoadSceneStatic_LightmapSettings(int sceneHandle, AwakeFromLoadQueue& queue, int loadingMode);
 /// After a scene is unloaded: its lightmaps and GI systems leave and the indices behind them move down.
 void DidUnloadScene(int sceneHandle);
+/// Calls visit(renderer, data) for every renderer of the renderer scene.
+typedef void (*ForEachSceneRendererFunction)(void (*visit)(BaseRenderer& renderer, void* data), void* data);
+/// Installed before main by the rendering area's renderer scene
+/// (Runtime/Rendering/RendererScene.cpp); without it, unloading a scene remaps
+/// the lightmap indices of terrains only.
+void SetLightmapSceneRendererWalker(ForEachSceneRendererFunction function);
+ForEachSceneRendererFunction GetLightmapSceneRendererWalker();
 /// Merges an additively loaded scene's lightmaps, GI mapping and light probes into the active settings.
 void MergeLightmapData(int sceneHandle, AwakeFromLoadQueue& queue);
 void StaticRegisterSceneLoadedCallback_LightmapSettings(void* = nullptr);

@@ -16,7 +16,6 @@
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 void LightmapSettings::AppendLightmaps(int sceneHandle, const dynamic_array<LightmapData>& lightmaps)
@@ -168,6 +167,29 @@ void PostLoadSceneStatic_LightmapSettings(int sceneHandle, AwakeFromLoadQueue& q
         enlighten->SyncRuntimeData(sceneHandle);
 }
 
+namespace
+{
+ForEachSceneRendererFunction s_SceneRendererWalker = nullptr;
+
+/// Moves a renderer's baked and realtime lightmap indices by the two remaps of data.
+void RemapRendererLightmapIndices(BaseRenderer& renderer, void* data)
+{
+    const RemapLightmapIndex* remaps = static_cast<const RemapLightmapIndex*>(data);
+    renderer.m_LightmapIndex = remaps[0].Apply(renderer.m_LightmapIndex);
+    renderer.m_LightmapIndexDynamic = remaps[1].Apply(renderer.m_LightmapIndexDynamic);
+}
+}
+
+void SetLightmapSceneRendererWalker(ForEachSceneRendererFunction function)
+{
+    s_SceneRendererWalker = function;
+}
+
+ForEachSceneRendererFunction GetLightmapSceneRendererWalker()
+{
+    return s_SceneRendererWalker;
+}
+
 void DidUnloadScene(int sceneHandle)
 {
     LightmapSettings* active = GetLightmapSettingsPtr();
@@ -186,15 +208,10 @@ void DidUnloadScene(int sceneHandle)
     if (bakedRemap.offset == 0 && realtimeRemap.offset == 0)
         return;
 
-    Orvel::RendererScene& scene = Orvel::GetRendererScene();
-    const SceneNode* nodes = scene.GetStaticSceneNodes();
-    for (size_t i = 0, n = scene.GetNodeCount(); i < n; ++i)
+    if (s_SceneRendererWalker != nullptr)
     {
-        BaseRenderer* renderer = nodes[i].renderer;
-        if (renderer == nullptr)
-            continue;
-        renderer->m_LightmapIndex = bakedRemap.Apply(renderer->m_LightmapIndex);
-        renderer->m_LightmapIndexDynamic = realtimeRemap.Apply(renderer->m_LightmapIndexDynamic);
+        const RemapLightmapIndex remaps[2] = { bakedRemap, realtimeRemap };
+        s_SceneRendererWalker(&RemapRendererLightmapIndices, (void*)remaps);
     }
     if (ITerrainManager* terrains = GetITerrainManager())
         terrains->OffsetLightmapIndices(bakedRemap, realtimeRemap);

@@ -17,7 +17,6 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/Renderers/ApplyBuiltinInstanceProperty.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -36,13 +35,6 @@ void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value
     int slot = -1;
     if (IsVectorBuiltinParam(name, &slot))
         device.GetBuiltinParamValues().SetVectorParam(slot, value);
-}
-
-Vector3f CameraPosition(const Camera& camera)
-{
-    const Orvel::GameObject* gameObject = camera.GetGameObjectPtr();
-    const Transform* transform = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
-    return transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
 /// The pass of the shader's active sub-shader, or null.
@@ -98,18 +90,18 @@ Orvel::Material* Skybox::GetMaterial() const
     return m_CustomSkybox;
 }
 
-void Skybox::RenderSkybox(Orvel::Material* material, const Camera& camera)
+void Skybox::RenderSkybox(Orvel::Material* material, const SkyboxCameraView& camera)
 {
     if (material == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
     DeviceMVPMatricesState savedMatrices(device);
-    const Vector3f position = CameraPosition(camera);
+    const Vector3f& position = camera.position;
 
-    if (camera.GetStereoEnabled())
+    if (camera.stereoEnabled)
     {
         // The cube's corners, √3 from its centre, stay just inside the far plane.
-        const float scale = camera.GetFar() * 0.99f * 0.57735026f;
+        const float scale = camera.farClip * 0.99f * 0.57735026f;
         Matrix4x4f world;
         world.SetTranslate(position);
         world.Scale(Vector3f(scale, scale, scale));
@@ -117,13 +109,13 @@ void Skybox::RenderSkybox(Orvel::Material* material, const Camera& camera)
     }
     else
     {
-        const float nearPlane = camera.GetNear() * 0.01f;
-        const float farPlane = camera.GetFar() * 10.0f;
+        const float nearPlane = camera.nearClip * 0.01f;
+        const float farPlane = camera.farClip * 10.0f;
         Matrix4x4f projection;
-        if (camera.GetOrthographic())
+        if (camera.orthographic)
             projection.SetIdentity();
         else
-            camera.GetSkyboxProjectionMatrix(nearPlane, projection);
+            projection = camera.skyboxProjection;
         // The far plane at infinity: every skybox depth stays just below the far end.
         projection.Get(2, 2) = -0.999999f;
         projection.Get(3, 2) = -1.0f;
@@ -136,7 +128,7 @@ void Skybox::RenderSkybox(Orvel::Material* material, const Camera& camera)
         device.SetProjectionMatrix(projection);
     }
 
-    SetupSun(camera, device);
+    SetupSun(device);
 
     Shader* shader = material->GetShader();
     const bool litShader = shader != nullptr && shader->GetParsedShader() != nullptr &&
@@ -151,6 +143,11 @@ void Skybox::RenderSkybox(Orvel::Material* material, const Camera& camera)
 }
 
 void Skybox::SetupSun(const Camera&, GfxDevice& device)
+{
+    SetupSun(device);
+}
+
+void Skybox::SetupSun(GfxDevice& device)
 {
     RenderSettings* settings = GetRenderSettingsPtr();
     Light* sun = settings != nullptr ? settings->GetSun() : nullptr;

@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Meshes/MeshDrawing.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 
 // ----------------------------------------------------------------------------
 // SharedMeshRenderingData
@@ -154,10 +155,26 @@ namespace
 RuntimeStatic<MeshVertexFormatManager> s_MeshVertexFormatManager(kMemDefault, true, "MeshVertexFormatManager");
 }
 
-MeshVertexFormatManager::MeshVertexFormatManager() : m_FormatCount(0) {}
+namespace
+{
+MeshVertexFormat* DefaultFormatOfManager(uint32_t channelMask)
+{
+    return GetMeshVertexFormatManager().GetDefault(channelMask);
+}
+}
+
+// The shader variant warm-up draws its triangle in a format of this manager,
+// so that the device declarations it makes are the meshes' and are dropped
+// with them.
+MeshVertexFormatManager::MeshVertexFormatManager() : m_FormatCount(0)
+{
+    SetWarmupVertexFormatFunction(&DefaultFormatOfManager);
+}
 
 MeshVertexFormatManager::~MeshVertexFormatManager()
 {
+    if (GetWarmupVertexFormatFunction() == &DefaultFormatOfManager)
+        SetWarmupVertexFormatFunction(nullptr);
     for (auto& entry : m_Formats)
         ORVEL_DELETE(entry.second, kMemGeometry);
 }

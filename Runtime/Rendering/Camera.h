@@ -30,6 +30,7 @@ class Material;
 }
 class RenderEventsContext;
 class Shader;
+struct SkyboxCameraView;
 struct CullResults;
 struct CullingParameters;
 class Plane;
@@ -137,6 +138,8 @@ public:
     void ClearNoSkybox(bool colourOnly);
     /// Draws the skybox of a skybox camera between camera events 14 and 15.
     void RenderSkybox();
+    /// What the skybox is drawn with of this camera.
+    SkyboxCameraView GetSkyboxCameraView() const;
     /// Clears by the clear flags and draws the skybox.
     void Clear();
 

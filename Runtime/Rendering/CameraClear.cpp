@@ -9,6 +9,7 @@
 #include "Runtime/Lighting/Skybox.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RenderStandIns.h"
@@ -82,6 +83,22 @@ void Camera::ClearNoSkybox(bool colourOnly)
     ClearFramebuffer(mask, GetRenderRectangle(), color);
 }
 
+SkyboxCameraView Camera::GetSkyboxCameraView() const
+{
+    SkyboxCameraView view;
+    const Orvel::GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
+    if (transform != nullptr)
+        view.position = transform->GetPosition();
+    view.nearClip = GetNear();
+    view.farClip = GetFar();
+    view.orthographic = GetOrthographic();
+    view.stereoEnabled = GetStereoEnabled();
+    if (!view.stereoEnabled && !view.orthographic)
+        GetSkyboxProjectionMatrix(view.nearClip * 0.01f, view.skyboxProjection);
+    return view;
+}
+
 void Camera::RenderSkybox()
 {
     if (m_ClearFlags != kSkybox)
@@ -90,7 +107,7 @@ void Camera::RenderSkybox()
     if (material == nullptr)
         return;
     m_RenderEvents->ExecuteCommandBuffers(kCameraEventBeforeSkybox, *g_SharedPassContext, nullptr, GetInstanceID());
-    Skybox::RenderSkybox(material, *this);
+    Skybox::RenderSkybox(material, GetSkyboxCameraView());
     m_RenderEvents->ExecuteCommandBuffers(kCameraEventAfterSkybox, *g_SharedPassContext, nullptr, GetInstanceID());
 }
 
@@ -129,5 +146,5 @@ void ClearWithSkybox(bool clearDepth, Camera* camera)
     if (clearDepth)
         GraphicsHelper::Clear(kGfxClearDepthStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0,
                               *g_SharedPassContext);
-    Skybox::RenderSkybox(material, *camera);
+    Skybox::RenderSkybox(material, camera->GetSkyboxCameraView());
 }

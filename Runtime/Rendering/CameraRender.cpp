@@ -625,3 +625,10 @@ void RestoreRenderState(CameraRenderOldState& state, ShaderPassContext& context)
     context.properties.SetTextureProperty(kSLPropCameraDepthTexture.index, state.depthTexture);
     context.properties.SetTextureProperty(kSLPropCameraDepthNormalsTexture.index, state.depthNormalsTexture);
 }
+
+namespace
+{
+// The areas below rendering that render outside the camera loop save and
+// restore the render state through these; installed before main.
+const bool s_RenderStateHooksInstalled = (SetRenderStateHooks({&StoreRenderState, &RestoreRenderState}), true);
+}

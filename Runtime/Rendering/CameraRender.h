@@ -5,24 +5,9 @@
 
 #include <cstdint>
 
-#include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Math/Rect.h"
+#include "Runtime/Rendering/Records/RenderStateHooks.h"
 
 struct ShaderPassContext;
-
-struct CameraRenderOldState
-{
-    RectT<int> viewport;
-    int camera = 0;
-    int activeRenderTexture = 0;
-    bool sRGBWrite = false;
-    Matrix4x4f worldMatrix;
-    Matrix4x4f viewMatrix;
-    Matrix4x4f projectionMatrix;
-    ShaderPropertySheet::TextureProperty depthTexture = { 0, 0, 5, -1, -1, -1, -1 };
-    ShaderPropertySheet::TextureProperty depthNormalsTexture = { 0, 0, 5, -1, -1, -1, -1 };
-};
 
 void StoreRenderState(CameraRenderOldState& state, ShaderPassContext& context);
 void RestoreRenderState(CameraRenderOldState& state, ShaderPassContext& context);

@@ -50,9 +50,23 @@ bool CurrentCameraViewport(RectT<int>& rect)
     return true;
 }
 
-// Render textures reach the render manager and the current camera through these; installed before main.
-const bool s_RenderTextureHooksInstalled =
-    (SetRenderTextureCameraHooks({&NotifyRenderSurfaceDestroyed, &RenderingCameraRect, &CurrentCameraViewport}), true);
+bool GrabPassCamera(Rectf& cameraRect, Rectf& renderRectangle, bool& usingHDR)
+{
+    Camera* camera = gRenderManager != nullptr ? gRenderManager->GetCurrentCameraPtr() : nullptr;
+    if (camera == nullptr)
+        return false;
+    cameraRect = camera->GetCameraRect();
+    renderRectangle = camera->GetRenderRectangle();
+    usingHDR = camera->GetUsingHDR();
+    return true;
+}
+
+// Render textures and grab passes reach the render manager and the current
+// camera through these; installed before main.
+const bool s_RenderTextureHooksInstalled = (SetRenderTextureCameraHooks({&NotifyRenderSurfaceDestroyed,
+                                                                         &RenderingCameraRect, &CurrentCameraViewport,
+                                                                         &GrabPassCamera}),
+                                            true);
 
 /// The object of an instance ID, loaded when persistent and not in memory; null for 0.
 Object* ResolveID(int instanceID)

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
@@ -21,6 +22,20 @@ void ForwardAfterCullingOutputReady(const IndexList* visible, const RendererCull
 {
     GetRendererScene().SceneAfterCullingOutputReady(visible, cullData);
 }
+
+void ForEachSceneRenderer(void (*visit)(BaseRenderer& renderer, void* data), void* data)
+{
+    RendererScene& scene = GetRendererScene();
+    const SceneNode* nodes = scene.GetStaticSceneNodes();
+    for (size_t i = 0, n = scene.GetNodeCount(); i < n; ++i)
+    {
+        if (nodes[i].renderer != nullptr)
+            visit(*nodes[i].renderer, data);
+    }
+}
+
+// Unloading a scene moves the renderers' lightmap indices through this; installed before main.
+const bool s_LightmapSceneRendererWalkerInstalled = (SetLightmapSceneRendererWalker(&ForEachSceneRenderer), true);
 }
 
 RendererScene& GetRendererScene()

@@ -102,6 +102,9 @@ void SetupShadowCullData(const Camera& camera, const Vector3f& position, const S
     data.shadowDistance = camera.CalculateShadowDistance();
     data.projectionNear = camera.GetProjectionNear();
     data.projectionFar = camera.GetProjectionFar();
+    data.cameraCullingMask = camera.GetCullingMask();
+    data.cameraNear = camera.GetNear();
+    data.cameraFar = camera.GetFar();
     data.farPlaneScale = data.shadowDistance / data.projectionFar;
     const Rectf rect = camera.GetCameraRect(true);
     data.viewWidth = rect.width;

@@ -4,9 +4,9 @@
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
-#include "Runtime/Shaders/RenderServiceStandIns.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Meshes/MeshBuffers.h"
+#include "Runtime/GfxDevice/MeshVertexFormat.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"
@@ -35,13 +35,12 @@ bool IsValidPassType(int passType)
     return passType >= 0 && passType < ShaderVariantCollection::kPassTypeCount;
 }
 
-/// The default vertex format of the warm-up triangle, made once.
+DefaultVertexFormatFunction s_WarmupVertexFormatFunction = nullptr;
+
+/// The default vertex format of the warm-up triangle; null without a format source.
 MeshVertexFormat* WarmupVertexFormat()
 {
-    static MeshVertexFormat* format = nullptr;
-    if (format == nullptr)
-        format = GetMeshVertexFormatManager().GetDefault(kWarmupChannelMask);
-    return format;
+    return s_WarmupVertexFormatFunction != nullptr ? s_WarmupVertexFormatFunction(kWarmupChannelMask) : nullptr;
 }
 
 /// Begins a frame when none is open (began tells); false, with the frame it
@@ -84,6 +83,8 @@ void WarmupPass(Shader& shader, int subShaderIndex, Lumora::Pass& pass, const Sh
     if (channels == nullptr)
         return;
     MeshVertexFormat* format = WarmupVertexFormat();
+    if (format == nullptr)
+        return;
     GetGfxDevice().GetDynamicVBO().DrawChunk(chunk, *channels, format->GetAvailableChannels(),
                                              format->GetVertexDeclaration(channels->GetSourceMap()), nullptr);
 }
@@ -112,6 +113,16 @@ void WarmupVariant(Shader& shader, const ShaderVariantCollection::VariantInfo& v
         }
     }
 }
+}
+
+void SetWarmupVertexFormatFunction(DefaultVertexFormatFunction function)
+{
+    s_WarmupVertexFormatFunction = function;
+}
+
+DefaultVertexFormatFunction GetWarmupVertexFormatFunction()
+{
+    return s_WarmupVertexFormatFunction;
 }
 
 template<class TransferFunction>

@@ -14,6 +14,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/Names/ShaderKeywordSet.h"
 
+class MeshVertexFormat;
 class Shader;
 
 class ShaderVariantCollection : public NamedObject
@@ -88,6 +89,14 @@ private:
     ShaderMap m_Shaders;
     bool m_WarmedUp;
 };
+
+/// The shared vertex format of the channels of channelMask interleaved in one
+/// stream in their default formats (the mesh area's format manager).
+typedef MeshVertexFormat* (*DefaultVertexFormatFunction)(uint32_t channelMask);
+/// Installed by the mesh area's vertex format manager while it lives; null
+/// uninstalls. Without one, warming up applies each pass but draws nothing.
+void SetWarmupVertexFormatFunction(DefaultVertexFormatFunction function);
+DefaultVertexFormatFunction GetWarmupVertexFormatFunction();
 
 /// A new collection made by code: hidden (flags 61), reset and awakened.
 ShaderVariantCollection* CreateShaderVariantCollection();

@@ -50,4 +50,3 @@ Texture2D* BuildTexture(const char* name, int width, int height, TextureFormat f
 // The default texture of each dimension is published to the device's tables
 // (builtintex::gDefaultTextures, Runtime/GfxDevice/TexEnv.h).
 }
-

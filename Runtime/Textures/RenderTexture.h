@@ -188,7 +188,7 @@ bool RenderTextureSupportsStencil(RenderTexture* texture);
 /// Discards the contents of rt's surfaces (created or not), or of the back buffer for null.
 void RenderTextureDiscardContents(RenderTexture* texture, bool color, bool depth);
 
-/// What render textures and the temporary buffers ask of the rendering area.
+/// What render textures, the temporary buffers and grab passes ask of the rendering area.
 /// The rendering area installs them before main (Runtime/Rendering/RenderManager.cpp);
 /// without them nobody is told of released surfaces and there is no current camera.
 struct RenderTextureCameraHooks
@@ -199,6 +199,10 @@ struct RenderTextureCameraHooks
     bool (*renderingCameraRect)(RectT<int>& rect);
     /// The current camera's screen viewport; false without a current camera.
     bool (*currentCameraViewport)(RectT<int>& rect);
+    /// What a grab pass copies from: the current camera's pixel rectangle, the
+    /// rectangle it renders into now and whether it renders in HDR; false
+    /// without a current camera (the grab pass then copies nothing).
+    bool (*grabPassCamera)(RectT<float>& cameraRect, RectT<float>& renderRectangle, bool& usingHDR);
 };
 void SetRenderTextureCameraHooks(const RenderTextureCameraHooks& hooks);
 const RenderTextureCameraHooks& GetRenderTextureCameraHooks();

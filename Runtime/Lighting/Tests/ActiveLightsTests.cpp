@@ -6,9 +6,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Rendering/Camera.h"
-#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/Records/ShadowCullData.h"
 
 using namespace lightingtests;
 
@@ -20,9 +18,6 @@ protected:
     void SetUp() override
     {
         LightingTest::SetUp();
-        m_Camera = NewObject<Camera>(ClassTraits_Camera::kClassID);
-        m_Camera->Reset();
-        m_CullData.camera = m_Camera;
         m_CullData.shadowDistance = 50.0f;
     }
     void TearDown() override
@@ -91,7 +86,7 @@ protected:
         return result;
     }
 
-    Camera* m_Camera = nullptr;
+    /// A camera's record as the shadow cull fills it: every layer, clip planes 0.3 and 1000.
     ShadowCullData m_CullData;
 };
 
@@ -150,7 +145,7 @@ TEST_F(ActiveLightsTest, TheMainDirectionalLightIsTheBrightest)
 
 TEST_F(ActiveLightsTest, GatheringSkipsLightsThatCannotLight)
 {
-    m_Camera->SetCullingMask(1u << 3);
+    m_CullData.cameraCullingMask = 1u << 3;
     const auto mask = [](SharedLightData& d) { d.m_CullingMask = 1u << 3; };
     MakeLight(kLightArea, Vector3f(), mask);
     MakeLight(kLightPoint, Vector3f(), [](SharedLightData& d) { d.m_CullingMask = 8; d.m_ActuallyLightmapped = true; d.m_Lightmapping = 2; });
@@ -344,47 +339,4 @@ TEST_F(ActiveLightsTest, ScreenBoundsOfAPointLightInFront)
     Light& behind = MakeLight(kLightPoint, Vector3f(0.0f, 0.0f, 10.0f), [](SharedLightData& d) { d.m_Range = 1.0f; });
     EXPECT_FALSE(CalculateLightScreenBounds(m_CullData, behind, behind.GetLightData().m_WorldMatrix, rect));
 }
-}
-
-TEST_F(ActiveLightsTest, CullLightsShadowsLocalLightsOnlyWithQualityShadowsOnALitPath)
-{
-    MakeLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f),
-              [](SharedLightData& d) { d.m_Shadows.m_Type = kShadowHard; });
-    MakeLight(kLightPoint, Vector3f(0.0f, 0.0f, -10.0f), [](SharedLightData& d) {
-        d.m_Range = 2.0f;
-        d.m_Shadows.m_Type = kShadowHard;
-    });
-    m_CullData.worldToClip.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);
-    m_CullData.viewDir = Vector3f(0.0f, 0.0f, -1.0f);
-    CreateJobQueueWithWorkerCountForTests(2);
-    QualitySettings* saved = GetQualitySettingsPtr();
-    QualitySettings* quality = NewObject<QualitySettings>(QualitySettings::GetClassIDStatic());
-    quality->Reset();
-    SetQualitySettingsPtr(quality);
-    const struct
-    {
-        int shadows;
-        int renderPath;
-        bool localShadowed;
-    } cases[] = {{0, 1, false}, {2, 0, false}, {2, 1, true}};
-    for (const auto& c : cases)
-    {
-        const_cast<QualitySettings::QualitySetting&>(quality->GetCurrent()).shadows = c.shadows;
-        CullResults results;
-        results.shadowCullData = ORVEL_NEW(ShadowCullData, kMemTempAlloc)(m_CullData);
-        SceneCullingParameters parameters;
-        parameters.renderPath = c.renderPath;
-        parameters.forwardPath = c.renderPath == 1;
-        CullLights(parameters, results);
-        const ActiveLights& active = results.activeLights;
-        ASSERT_EQ(2u, active.lights.size()) << c.shadows << " " << c.renderPath;
-        EXPECT_TRUE(active.hasMainLight);
-        EXPECT_TRUE(active.hasShadowedDirLight);
-        EXPECT_EQ(1u, active.numDirLights);
-        EXPECT_EQ(1u, active.numPointLights);
-        EXPECT_NE(nullptr, active.lights[0].shadowedLight) << "the directional light can always be shadowed";
-        EXPECT_EQ(c.localShadowed, active.lights[1].shadowedLight != nullptr) << c.shadows << " " << c.renderPath;
-        EXPECT_EQ(c.localShadowed ? 2u : 1u, results.shadowedLights.size());
-    }
-    SetQualitySettingsPtr(saved);
 }

@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/AmbientProbeBaker.h"
 #include "Runtime/Lighting/SkyboxGenerator.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Rendering/Records/RenderStateHooks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Tests/MaterialTestSupport.h"
 #include "Runtime/Textures/RenderBufferManager.h"
@@ -220,6 +223,42 @@ TEST_F(AmbientProbeBakeTest, BeginsAndEndsOnlyAFrameOfItsOwn)
     EXPECT_EQ(2, device.begun) << "inside a frame: none begun";
     EXPECT_EQ(1, device.ended) << "and none ended";
     EXPECT_TRUE(device.IsInsideFrame());
+}
+
+namespace
+{
+std::vector<std::string> s_RenderStateCalls;
+void RecordStore(CameraRenderOldState& state, ShaderPassContext&)
+{
+    state.viewport = RectT<int>(1, 2, 3, 4);
+    s_RenderStateCalls.push_back("store");
+}
+void RecordRestore(CameraRenderOldState& state, ShaderPassContext&)
+{
+    s_RenderStateCalls.push_back(state.viewport == RectT<int>(1, 2, 3, 4) ? "restore stored" : "restore other");
+}
+}
+
+TEST_F(AmbientProbeBakeTest, TheBakeSavesAndRestoresTheRenderStateThroughTheHooks)
+{
+    const RenderStateHooks saved = GetRenderStateHooks();
+    struct Case
+    {
+        RenderStateHooks hooks;
+        std::vector<std::string> calls;
+    } cases[] = {
+        { {}, {} },
+        { { &RecordStore, &RecordRestore }, { "store", "restore stored" } },
+    };
+    for (const Case& c : cases)
+    {
+        SetRenderStateHooks(c.hooks);
+        s_RenderStateCalls.clear();
+        SphericalHarmonicsL2 sh = Ones();
+        EXPECT_TRUE(AmbientProbeBaker::BakeAmbientProbe(material, sh, 1.0f)) << "the bake works without the hooks too";
+        EXPECT_EQ(c.calls, s_RenderStateCalls);
+    }
+    SetRenderStateHooks(saved);
 }
 
 TEST_F(AmbientProbeBakeTest, FailuresReturnFalseWithAZeroProbe)

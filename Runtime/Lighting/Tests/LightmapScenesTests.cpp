@@ -11,7 +11,6 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
-#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 using namespace lightingtests;
@@ -193,6 +192,35 @@ TEST_F(LightmapScenesTest, AdditiveScenesAppendAndUnloadedScenesLeave)
     EXPECT_TRUE(m_Terrains.calls.empty());
     EXPECT_EQ((std::vector<std::string>{"folder ''"}), m_Enlighten.calls);
     EXPECT_EQ(1, active.GetEnlightenSceneMapping().GetSystemCount());
+}
+
+TEST_F(LightmapScenesTest, UnloadingRemapsTheRenderersTheSceneWalkerVisits)
+{
+    const ForEachSceneRendererFunction installed = GetLightmapSceneRendererWalker();
+    EXPECT_NE(nullptr, installed) << "the renderer scene installs its walker before main";
+    const struct
+    {
+        ForEachSceneRendererFunction walker;
+        std::vector<int> bakedAfter;
+    } cases[] = { { nullptr, { 3, 4 } }, { installed, { 2, 3 } } };
+    int handle = 20;
+    for (const auto& c : cases)
+    {
+        LoadedScene& first = NewScene(handle, 2, 0, {});
+        LoadedScene& second = NewScene(handle + 1, 1, 0, {0});
+        LoadedScene& third = NewScene(handle + 2, 2, 0, {0, 1});
+        Load(first, kAlone);
+        Load(second, kAdditive);
+        Load(third, kAdditive);
+        ASSERT_EQ((std::vector<int>{3, 4}), Baked(third));
+        SetLightmapSceneRendererWalker(c.walker);
+        m_Terrains.calls.clear();
+        Unload(handle + 1);
+        SetLightmapSceneRendererWalker(installed);
+        EXPECT_EQ(c.bakedAfter, Baked(third)) << "only the renderers the walker visits move";
+        EXPECT_EQ(1u, m_Terrains.calls.size()) << "the terrains are remapped either way";
+        handle += 10;
+    }
 }
 
 TEST_F(LightmapScenesTest, RemovingTheLastRangeMovesNothing)

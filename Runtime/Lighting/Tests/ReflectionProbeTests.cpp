@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionProbeRendering.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
@@ -896,4 +897,15 @@ TEST_F(ReflectionSampleTest, BlendInfoForScriptsKeepsTheWeight)
     ReflectionProbeBlendInfoToScripting(ReflectionProbeBlendInfo{nullptr, 0.625f}, result);
     EXPECT_EQ(nullptr, result.probe);
     EXPECT_EQ(0.625f, result.weight);
+}
+
+TEST(CubemapConvolutionLevels, FollowTheRoughnessCurveAndEndAtSevenForTheLastLevels)
+{
+    const float levels128[] = { 2.0633f, 3.9842f, 5.0718f, 5.8513f, 6.4144f, 7.0f, 7.0f };
+    for (int k = 1; k <= 7; ++k)
+        EXPECT_NEAR(levels128[k - 1], CubemapConvolutionSourceLevel(128, k), 2e-4f) << "k " << k;
+    EXPECT_NEAR(8.0f, CubemapConvolutionSourceLevel(256, 6), 2e-4f);
+    EXPECT_NEAR(8.6806f, CubemapConvolutionSourceLevel(256, 7), 2e-4f);
+    EXPECT_EQ(7.0f, CubemapConvolutionSourceLevel(256, 8));
+    EXPECT_NEAR(-0.9367f, CubemapConvolutionSourceLevel(16, 1), 2e-4f);
 }

@@ -147,7 +147,7 @@ TEST_F(SkyboxRenderTest, SixUnlitPassesDrawFaceByFaceAndEverythingElseTheSphere)
 {
     Camera& camera = NewCamera();
     const std::vector<std::string> six(6, "");
-    Skybox::RenderSkybox(SkyMaterial(six), camera);
+    Skybox::RenderSkybox(SkyMaterial(six), camera.GetSkyboxCameraView());
     ASSERT_EQ(6u, sky.draws.size());
     for (uint32_t face = 0; face < 6; ++face)
     {
@@ -171,7 +171,7 @@ TEST_F(SkyboxRenderTest, SixUnlitPassesDrawFaceByFaceAndEverythingElseTheSphere)
     {
         SCOPED_TRACE(c.what);
         sky.draws.clear();
-        Skybox::RenderSkybox(SkyMaterial(c.passes), camera);
+        Skybox::RenderSkybox(SkyMaterial(c.passes), camera.GetSkyboxCameraView());
         ASSERT_EQ(c.sphereDraws, sky.draws.size());
         for (const SkyboxRecordingDevice::Draw& draw : sky.draws)
         {
@@ -183,7 +183,7 @@ TEST_F(SkyboxRenderTest, SixUnlitPassesDrawFaceByFaceAndEverythingElseTheSphere)
 
     sky.draws.clear();
     sky.worldSets.clear();
-    Skybox::RenderSkybox(nullptr, camera);
+    Skybox::RenderSkybox(nullptr, camera.GetSkyboxCameraView());
     EXPECT_TRUE(sky.draws.empty());
     EXPECT_TRUE(sky.worldSets.empty()) << "a null material touches nothing";
 }
@@ -203,7 +203,7 @@ TEST_F(SkyboxRenderTest, ProjectionPutsTheFarPlaneAtInfinityAndMatricesAreRestor
     sky.SetViewMatrix(view);
     sky.SetProjectionMatrix(projection);
 
-    Skybox::RenderSkybox(material, camera);
+    Skybox::RenderSkybox(material, camera.GetSkyboxCameraView());
     ASSERT_EQ(1u, sky.draws.size());
     const SkyboxRecordingDevice::Draw& draw = sky.draws[0];
     EXPECT_NEAR(-0.0099999951f, draw.projection.Get(2, 3), 1e-9f);
@@ -222,7 +222,7 @@ TEST_F(SkyboxRenderTest, ProjectionPutsTheFarPlaneAtInfinityAndMatricesAreRestor
 
     camera.SetOrthographic(true);
     sky.draws.clear();
-    Skybox::RenderSkybox(material, camera);
+    Skybox::RenderSkybox(material, camera.GetSkyboxCameraView());
     ASSERT_EQ(1u, sky.draws.size());
     EXPECT_EQ(1.0f, sky.draws[0].projection.Get(3, 3)) << "the orthographic start is the identity";
     EXPECT_FLOAT_EQ(-1.0f, sky.draws[0].projection.Get(3, 2));
@@ -232,7 +232,7 @@ TEST_F(SkyboxRenderTest, ProjectionPutsTheFarPlaneAtInfinityAndMatricesAreRestor
     SetIVRDevice(&vr);
     ASSERT_TRUE(camera.GetStereoEnabled());
     sky.draws.clear();
-    Skybox::RenderSkybox(material, camera);
+    Skybox::RenderSkybox(material, camera.GetSkyboxCameraView());
     ASSERT_EQ(1u, sky.draws.size());
     EXPECT_NEAR(114.3154f, sky.draws[0].world.Get(0, 0), 1e-3f);
     for (int i = 0; i < 16; ++i)

@@ -4,6 +4,8 @@
 // cull, allocated by the camera's cull, filled by SetupShadowCullData and freed
 // by the culling results. Written once, then only read (from any thread).
 
+#include <cstdint>
+
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -40,6 +42,11 @@ struct ShadowCullData
     float shadowDistance = 0.0f;
     float projectionNear = 0.3f;
     float projectionFar = 1000.0f;
+    /// The camera's culling mask and clip planes, as the lights' culling reads
+    /// them; without a camera every layer, the projection's near plane and 1000.
+    uint32_t cameraCullingMask = 0xFFFFFFFFu;
+    float cameraNear = 0.3f;
+    float cameraFar = 1000.0f;
     /// shadowDistance / projectionFar.
     float farPlaneScale = 1.0f;
     const SceneCullingParameters* sceneCullParameters = nullptr;

@@ -106,6 +106,24 @@ protected:
 };
 }
 
+TEST_F(ShadowCullingTest, CullDataCarriesTheCameraMaskAndClipPlanesForTheLights)
+{
+    const ShadowCullData none;
+    EXPECT_EQ(0xFFFFFFFFu, none.cameraCullingMask) << "without a camera every layer";
+    EXPECT_EQ(none.projectionNear, none.cameraNear);
+    EXPECT_EQ(1000.0f, none.cameraFar);
+
+    Camera& camera = NewShadowCamera();
+    camera.SetCullingMask(0x50u);
+    camera.SetNear(2.5f);
+    camera.SetFar(80.0f);
+    ShadowCullData data;
+    Setup(camera, data);
+    EXPECT_EQ(0x50u, data.cameraCullingMask);
+    EXPECT_EQ(2.5f, data.cameraNear);
+    EXPECT_EQ(80.0f, data.cameraFar);
+}
+
 TEST_F(ShadowCullingTest, CullDataHoldsBothFarPlanesAndTheRange)
 {
     Camera& camera = NewShadowCamera();

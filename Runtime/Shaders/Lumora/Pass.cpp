@@ -10,12 +10,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"
 #include "Runtime/Shaders/Lumora/Program.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
-#include "Runtime/Shaders/RenderServiceStandIns.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 
@@ -145,8 +147,10 @@ const ChannelAssigns* Pass::ApplyPass(uint32_t stateKey, const ShaderPropertyShe
 
 const ChannelAssigns* Pass::ApplyGrabPass(ShaderPassContext& context)
 {
-    Camera* camera = GetRenderManager().GetCurrentCameraPtr();
-    if (camera == nullptr)
+    const RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
+    RectT<float> cameraRect, renderRectangle;
+    bool usingHDR = false;
+    if (hooks.grabPassCamera == nullptr || !hooks.grabPassCamera(cameraRect, renderRectangle, usingHDR))
         return nullptr;
     int width, height;
     if (RenderTexture* active = RenderTexture::GetActive(0))
@@ -156,7 +160,7 @@ const ChannelAssigns* Pass::ApplyGrabPass(ShaderPassContext& context)
     }
     else
     {
-        const RectT<float> rect = camera->GetCameraRect();
+        const RectT<float> rect = cameraRect;
         width = (int)(rect.width + 0.5f);
         height = (int)(rect.height + 0.5f);
     }
@@ -171,7 +175,7 @@ const ChannelAssigns* Pass::ApplyGrabPass(ShaderPassContext& context)
             GetRenderBufferManager().ReleaseTempBuffer(state.defaultTexture);
             state.defaultTexture = nullptr;
         }
-        texture = TakeGrabTexture(width, height, camera->GetUsingHDR());
+        texture = TakeGrabTexture(width, height, usingHDR);
         state.defaultTexture = texture;
     }
     else
@@ -187,7 +191,7 @@ const ChannelAssigns* Pass::ApplyGrabPass(ShaderPassContext& context)
         }
         else
         {
-            texture = TakeGrabTexture(width, height, camera->GetUsingHDR());
+            texture = TakeGrabTexture(width, height, usingHDR);
             if (entry != nullptr)
                 entry->texture = texture;
             else
@@ -198,7 +202,7 @@ const ChannelAssigns* Pass::ApplyGrabPass(ShaderPassContext& context)
         return nullptr;
     if (grab)
     {
-        RectT<int> rect = RectfToRectInt(camera->GetRenderRectangle());
+        RectT<int> rect = RectfToRectInt(renderRectangle);
         if (IsGfxDevice())
             ApplyViewportOffsetIfNeeded(GetGfxDevice(), rect);
         texture->GrabPixels(rect.x, rect.y, rect.width, rect.height);

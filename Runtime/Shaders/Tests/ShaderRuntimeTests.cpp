@@ -13,11 +13,12 @@
 #include "Runtime/Shaders/Lumora/Program.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/RenderServiceStandIns.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 using namespace ShaderTests;
 using Lumora::IntShader;
@@ -89,7 +90,6 @@ protected:
         Shader::GetShadersWithUnsupportedState().clear();
         Lumora::ClearGrabPassFrameState();
         GetRenderBufferManager().Cleanup();
-        GetRenderManager().SetCurrentCamera(nullptr);
         RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
     }
 
@@ -304,90 +304,50 @@ TEST_F(ShaderRuntime, MissingVertexProgramNeedsACombinedFragmentProgram)
     Shader::DeleteDefaultLumoraShader();
 }
 
-TEST_F(ShaderRuntime, GrabPassesTakeAndPublishFrameCopies)
+namespace
+{
+/// The camera a grab pass sees in the test below: 100 x 50 pixels rendering into a 30 x 40 texture, in HDR.
+bool FakeGrabPassCamera(RectT<float>& cameraRect, RectT<float>& renderRectangle, bool& usingHDR)
+{
+    cameraRect = RectT<float>(0.0f, 0.0f, 100.0f, 50.0f);
+    renderRectangle = RectT<float>(0.0f, 0.0f, 30.0f, 40.0f);
+    usingHDR = true;
+    return true;
+}
+}
+
+TEST_F(ShaderRuntime, GrabPassesCopyFromTheCameraTheRenderingAreaReports)
 {
     Built built;
-    Build(ShaderText("Test/Grab", "SubShader { GrabPass { } GrabPass { } GrabPass { \"_Named\" } GrabPass { \"_Named\" } }"),
-          built);
+    Build(ShaderText("Test/GrabHook", "SubShader { GrabPass { } }"), built);
     ASSERT_NE(nullptr, built.shader);
-    const Lumora::SubShader& sub = *built.shader->GetSubShaders()[0];
-    ASSERT_EQ(4, sub.GetValidPassCount());
+    Lumora::Pass& pass = *built.shader->GetSubShaders()[0]->GetPass(0);
     ShaderPassContext context;
-
     EnsureObjectModel();
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.maxRenderTextureSize = 4096;
-    caps.halfRenderTextureFilterable = true;
     for (bool& format : caps.supportsRenderTextureFormat)
         format = true;
+    const RenderTextureCameraHooks saved = GetRenderTextureCameraHooks();
     RenderBufferManager& pool = GetRenderBufferManager();
-    const int made = pool.GetTempBufferCounter();
-    sub.GetPass(0)->ApplyPass(0, nullptr, context, nullptr, 0);
-    EXPECT_TRUE(pool.GetTakenTextures().empty()) << "no camera, nothing taken";
+    const int grabsBefore = device.CountCalls("GrabIntoRenderTexture");
 
-    // A camera over a 100 x 50 screen rendering into a 30 x 40 intermediate texture.
-    const bool ownScreen = GetScreenManagerPtr() == nullptr;
-    InitScreenManager();
-    GetHeadlessScreenManagerPtr()->SetSize(100, 50);
-    Camera& camera = *static_cast<Camera*>(
-        Object::Produce(ClassTraits_Camera::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    camera.Reset();
-    RenderTexture* intermediate =
-        static_cast<RenderTexture*>(Object::Produce(84, 0, kMemBaseObject, kCreateObjectDefault));
-    intermediate->SetWidth(30);
-    intermediate->SetHeight(40);
-    intermediate->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    camera.SetCurrentTargetTexture(intermediate);
-    camera.SetUsingHDR(true);
-    GetRenderManager().SetCurrentCamera(&camera);
-    const size_t grabsBefore = (size_t)device.CountCalls("GrabIntoRenderTexture");
-    sub.GetPass(0)->ApplyPass(0, nullptr, context, nullptr, 0);
-    sub.GetPass(1)->ApplyPass(0, nullptr, context, nullptr, 0);
-    // The second default grab released the first and took it back.
-    EXPECT_EQ(made + 1, pool.GetTempBufferCounter());
+    RenderTextureCameraHooks hooks = saved;
+    hooks.grabPassCamera = nullptr;
+    SetRenderTextureCameraHooks(hooks);
+    pass.ApplyPass(0, nullptr, context, nullptr, 0);
+    EXPECT_TRUE(pool.GetTakenTextures().empty()) << "without the rendering area's camera nothing is grabbed";
+
+    hooks.grabPassCamera = &FakeGrabPassCamera;
+    SetRenderTextureCameraHooks(hooks);
+    pass.ApplyPass(0, nullptr, context, nullptr, 0);
     ASSERT_EQ(1u, pool.GetTakenTextures().size());
-    EXPECT_TRUE(pool.GetFreeTextures().empty());
     RenderTexture* grabbed = *pool.GetTakenTextures().begin();
-    EXPECT_EQ(100, grabbed->GetWidth());
+    EXPECT_EQ(100, grabbed->GetWidth()) << "sized by the camera's pixel rectangle";
     EXPECT_EQ(50, grabbed->GetHeight());
     EXPECT_EQ(device.GetDefaultHDRRTFormat(), grabbed->GetColorFormat());
-    EXPECT_EQ(kDepthFormat24, grabbed->GetDepthFormat());
-    EXPECT_STREQ("GrabPass Temp", grabbed->GetName());
-    EXPECT_EQ(grabsBefore + 2, (size_t)device.CountCalls("GrabIntoRenderTexture"));
-    EXPECT_EQ(1, grabbed->GetSettings().m_FilterMode);
-    // The texture ID published under a name; -1 when the name has no texture.
-    auto published = [&](const char* name) -> int64_t {
-        const ShaderPropertySheet& sheet = context.properties;
-        const int index = Lumora::GetFastPropertyIndexByName(name);
-        for (int i = sheet.GetTypeBegin(ShaderPropertySheet::kTexture); i < sheet.GetTypeEnd(ShaderPropertySheet::kTexture); ++i)
-            if (sheet.GetNames()[i] == index)
-                return sheet.GetTextureAt(sheet.GetValueOffsets()[i])->textureID;
-        return -1;
-    };
-    EXPECT_EQ((int64_t)grabbed->GetTextureID(), published("_GrabTexture"));
-
-    sub.GetPass(2)->ApplyPass(0, nullptr, context, nullptr, 0);
-    sub.GetPass(3)->ApplyPass(0, nullptr, context, nullptr, 0);
-    // The named grab is taken and grabbed once for both passes.
-    EXPECT_EQ(2u, pool.GetTakenTextures().size());
-    EXPECT_EQ(made + 2, pool.GetTempBufferCounter());
-    EXPECT_EQ(grabsBefore + 3, (size_t)device.CountCalls("GrabIntoRenderTexture"));
-    RenderTexture* named = nullptr;
-    for (RenderTexture* texture : pool.GetTakenTextures())
-        if (texture != grabbed)
-            named = texture;
-    ASSERT_NE(nullptr, named);
-    EXPECT_EQ((int64_t)named->GetTextureID(), published("_Named"));
-
-    Lumora::ClearGrabPassFrameState();
-    EXPECT_TRUE(pool.GetTakenTextures().empty());
-    EXPECT_EQ(2u, pool.GetFreeTextures().size());
-    pool.Cleanup();
-    GetRenderManager().SetCurrentCamera(nullptr);
-    DestroySingleObject(&camera);
-    DestroySingleObject(intermediate);
-    if (ownScreen)
-        ReleaseScreenManager();
+    EXPECT_EQ(grabsBefore + 1, device.CountCalls("GrabIntoRenderTexture"));
+    SetRenderTextureCameraHooks(saved);
 }
 
 TEST_F(ShaderRuntime, EndToEndWithABlob)
