@@ -5,7 +5,6 @@ set(ORVEL_LAYER_DEBT
   "Files WebRequest"
   "FilesTests WebRequest"
   "Lighting Rendering"
-  "LightingTests Rendering"
   "Mono IMGUI"
   "Mono Player"
   "Mono WebRequest"
@@ -20,10 +19,7 @@ set(ORVEL_LAYER_DEBT
   "PlatformCGLTests GfxDevice"
   "PlatformCGLTests Player"
   "Player OSXConfiguration"
-  "RenderingTests Player"
   "Serialize Files"
   "Serialize IMGUI"
   "SerializeTests Files"
-  "Shaders Meshes"
-  "Shaders Rendering"
 )
