@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
@@ -19,6 +20,8 @@
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -120,6 +123,21 @@ protected:
         Light* light = static_cast<Light*>(AddComponentUnchecked(go, ClassTraits_Light::kClassID, nullptr, nullptr));
         light->SetType(type);
         return *light;
+    }
+
+    /// A light of the type at position, its shared data changed by edit when one is given.
+    Light& MakeLight(LightType type, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f),
+                     const std::function<void(SharedLightData&)>& edit = nullptr)
+    {
+        Light& light = NewLight(type);
+        light.GetGameObject().QueryComponentTransform()->SetPosition(position);
+        if (edit)
+        {
+            light.UnshareLightData();
+            edit(light.GetWritableLightData());
+            light.Precalc();
+        }
+        return light;
     }
 
     /// A run-time 2D texture of the size, destroyed after the test.

@@ -34,20 +34,6 @@ protected:
         LightingTest::TearDown();
     }
 
-    /// A light of the type at position, edited by edit.
-    Light& MakeLight(LightType type, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f),
-                     const std::function<void(SharedLightData&)>& edit = nullptr)
-    {
-        Light& light = NewLight(type);
-        light.GetGameObject().QueryComponentTransform()->SetPosition(position);
-        if (edit)
-        {
-            light.UnshareLightData();
-            edit(light.GetWritableLightData());
-            light.Precalc();
-        }
-        return light;
-    }
 
     Camera* m_Camera = nullptr;
     ShadowCullData m_CullData;
