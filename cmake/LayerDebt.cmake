@@ -17,7 +17,6 @@ set(ORVEL_LAYER_DEBT
   "PlatformCGL Settings"
   "PlatformCGLTests GfxDevice"
   "PlatformCGLTests Player"
-  "Player OSXConfiguration"
   "RenderingTests Player"
   "Serialize Files"
   "Serialize IMGUI"
