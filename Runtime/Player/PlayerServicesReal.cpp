@@ -1,5 +1,6 @@
 #include "Runtime/Player/Cursors.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/ScreenSelectorHook.h"
 
 #include "Platform/Foundation/NSFileManager.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
@@ -57,7 +58,6 @@
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"
-#include "Runtime/osx/Configuration/ScreenSelector.h"
 
 // The engine's own operations behind the player's service table.
 namespace PlayerServiceImpl
@@ -674,7 +674,9 @@ void Real_SetAllowCursorLock(bool allow)
 
 bool Real_DisplayScreenSelectorIfNecessary()
 {
-    return ::DisplayScreenSelectorIfNecessary();
+    // Without the shell's dialog the player starts as in batch mode.
+    const ScreenSelectorFunction dialog = GetScreenSelectorFunction();
+    return dialog != nullptr ? dialog() : true;
 }
 
 bool Real_ScreenManagerGetIsFocused()

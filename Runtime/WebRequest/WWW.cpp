@@ -12,6 +12,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Files/Archive/ArchiveStorageHeader.h"
+#include "Runtime/Files/AssetBundles/AssetBundleDownloadHooks.h"
 #include "Runtime/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/Memory/MemoryFile.h"
@@ -627,3 +628,25 @@ std::string DecodeEscapedURL(const std::string& url)
     return result;
 }
 
+
+namespace
+{
+/// The asset bundles' question: the bundle a finished download's web stream loaded.
+int DownloadedAssetBundleInstanceID(WWW& download)
+{
+    if (!download.HasDownloadedOrMayBlock())
+        return 0;
+    download.BlockUntilDone();
+    // Cached downloads (type 2) hand out their bundle through the bundle
+    // cache, which this player does not have yet: they give none.
+    if (download.GetType() == 2)
+        return 0;
+    OrvelWebStream* stream = download.GetOrvelWebStream();
+    if (stream == nullptr)
+        return 0;
+    return stream->GetAssetBundleInstanceId();
+}
+
+[[maybe_unused]] const bool gAssetBundleDownloadHookInstalled =
+    (gAssetBundleDownloadHooks.downloadedAssetBundleInstanceID = &DownloadedAssetBundleInstanceID, true);
+}

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/AssetBundles/AssetBundleDownloadHooks.h"
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/FileHelpers.h"
@@ -18,8 +19,6 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/WebRequest/OrvelWebStream.h"
-#include "Runtime/WebRequest/WWW.h"
 
 namespace
 {
@@ -353,20 +352,14 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
         DeleteFileOrDirectoryIfExists(deleteOnUnload.c_str(), true);
 }
 
+AssetBundleDownloadHooks gAssetBundleDownloadHooks = {};
+
 AssetBundle* ExtractAssetBundle(WWW& download)
 {
     const int kAssetBundleClassID = 142;
-    if (!download.HasDownloadedOrMayBlock())
+    if (gAssetBundleDownloadHooks.downloadedAssetBundleInstanceID == nullptr)
         return nullptr;
-    download.BlockUntilDone();
-    // Cached downloads (type 2) hand out their bundle through the bundle
-    // cache, which this player does not have yet: they give none.
-    if (download.GetType() == 2)
-        return nullptr;
-    OrvelWebStream* stream = download.GetOrvelWebStream();
-    if (stream == nullptr)
-        return nullptr;
-    const int instanceID = stream->GetAssetBundleInstanceId();
+    const int instanceID = gAssetBundleDownloadHooks.downloadedAssetBundleInstanceID(download);
     Object* object = GetOrLoad(instanceID);
     return object != nullptr && object->IsDerivedFrom(kAssetBundleClassID) ? static_cast<AssetBundle*>(object) : nullptr;
 }

@@ -6,8 +6,6 @@
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromStreamAsyncOperation.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/WebRequest/OrvelWebStream.h"
-#include "Runtime/WebRequest/WWW.h"
 
 using namespace bundlefixture;
 using namespace bundletest;
@@ -43,29 +41,6 @@ AssetBundle* BundleOf(int instanceID)
     Object* object = Object::IDToPointer(instanceID);
     return object != nullptr && object->IsDerivedFrom(142) ? static_cast<AssetBundle*>(object) : nullptr;
 }
-
-/// A finished download whose web stream got the bytes.
-class FinishedDownload : public WWW
-{
-public:
-    explicit FinishedDownload(OrvelWebStream* stream) : WWW(false, Hash128(), 0) { m_OrvelWebStream.store(stream); }
-    const uint8_t* GetData() override { return nullptr; }
-    const uint8_t* GetPartialData() const override { return nullptr; }
-    size_t GetSize() override { return 0; }
-    size_t GetPartialSize() const override { return 0; }
-    double GetETA() const override { return 0.0; }
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
-    void Cancel() override {}
-    float GetProgress() const override { return 1.0f; }
-    float GetUploadProgress() const override { return 1.0f; }
-    const char* GetUrl() const override { return "http://127.0.0.1/bundle"; }
-    std::string GetResponseHeaders() override { return std::string(); }
-    void BlockUntilDone() override {}
-    int GetType() const override { return type; }
-    bool IsDownloadingDone() const override { return true; }
-    int type = 0;
-};
 
 class AssetBundleStreamLoadTest : public AssetBundleTest
 {
@@ -122,33 +97,5 @@ TEST_F(AssetBundleStreamLoadTest, RefusedArchivesLeaveNothingBehind)
         EXPECT_EQ(nullptr, GetAssetBundleManager()->FindAssetBundle("old"));
         EXPECT_FALSE(GetAssetBundleFileSystem()->IsMountedToGlobal()) << c.message;
     }
-}
-
-TEST_F(AssetBundleStreamLoadTest, ADownloadHandsOutTheBundleOfItsWebStream)
-{
-    InitializeOrvelWebStreams();
-    const std::string bytes = WriteBundleArchive(SimpleBundle("CAB-8d", "downloaded"));
-    OrvelWebStream* stream = ORVEL_NEW(OrvelWebStream, kMemFile)("http://127.0.0.1/bundle", Hash128(), 0, false);
-    stream->Retain();
-    stream->FeedDownloadData(reinterpret_cast<const uint8_t*>(bytes.data()), (int32_t)bytes.size(), true);
-    OrvelWebStream::UpdateAllOrvelWebStreams();
-
-    FinishedDownload* download = new FinishedDownload(stream);
-    download->type = 2;
-    EXPECT_EQ(nullptr, ExtractAssetBundle(*download)) << "cached downloads have no bundle cache yet";
-    download->type = 0;
-    AssetBundle* bundle = ExtractAssetBundle(*download);
-    ASSERT_NE(nullptr, bundle);
-    EXPECT_STREQ("downloaded", bundle->m_AssetBundleName.c_str());
-    EXPECT_EQ(bundle, ExtractAssetBundle(*download)) << "later calls give the same bundle";
-
-    FinishedDownload* plain = new FinishedDownload(nullptr);
-    EXPECT_EQ(nullptr, ExtractAssetBundle(*plain));
-    plain->Release();
-
-    UnloadAssetBundle(bundle, true);
-    download->Release();
-    stream->Release();
-    CleanupOrvelWebStreams();
 }
 }

@@ -13,6 +13,7 @@
 #include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
+#include "Runtime/Player/ScreenSelectorHook.h"
 #include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -304,4 +305,10 @@ bool DisplayScreenSelectorIfNecessary()
         w->close();
     }
     return true;
+}
+
+namespace
+{
+[[maybe_unused]] const bool gScreenSelectorInstalled =
+    (SetScreenSelectorFunction(&DisplayScreenSelectorIfNecessary), true);
 }
