@@ -2,8 +2,6 @@
 # "<library> <higher library>", "<library>Tests <higher library>" for tests.
 # Written by scripts/check-layers.py --write-debt; it only shrinks.
 set(ORVEL_LAYER_DEBT
-  "Files WebRequest"
-  "FilesTests WebRequest"
   "Lighting Rendering"
   "Mono IMGUI"
   "Mono Player"
@@ -18,7 +16,6 @@ set(ORVEL_LAYER_DEBT
   "PlatformCGL Settings"
   "PlatformCGLTests GfxDevice"
   "PlatformCGLTests Player"
-  "Player OSXConfiguration"
   "Serialize Files"
   "Serialize IMGUI"
   "SerializeTests Files"
