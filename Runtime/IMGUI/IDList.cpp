@@ -1,6 +1,30 @@
 #include "Runtime/IMGUI/IDList.h"
 
 #include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/Mono/ScriptGUIStateHooks.h"
+
+namespace
+{
+ObjectGUIState* CreateScriptGUIState()
+{
+    return new ObjectGUIState();
+}
+
+void DestroyScriptGUIState(ObjectGUIState* state)
+{
+    delete state;
+}
+
+/// Gives scripts their GUI state wherever this module is linked.
+struct ScriptGUIStateHooksInstaller
+{
+    ScriptGUIStateHooksInstaller()
+    {
+        gScriptGUIStateHooks.create = &CreateScriptGUIState;
+        gScriptGUIStateHooks.destroy = &DestroyScriptGUIState;
+    }
+} gScriptGUIStateHooksInstaller;
+}
 
 void IDList::BeginOnGUI()
 {

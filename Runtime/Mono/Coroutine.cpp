@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/Mono/CoroutineDownloadHooks.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
@@ -12,7 +13,6 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Serialize/AsyncOperation.h"
-#include "Runtime/WebRequest/WWW.h"
 
 namespace
 {
@@ -190,15 +190,15 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* value)
         m_WaitingFor = other;
         return;
     }
-    if (Derives(klass, core.wWW))
+    if (gCoroutineDownloadHooks.callWhenDone != nullptr && Derives(klass, core.wWW))
     {
         // A download without its native object is abandoned; otherwise the
         // download resumes the coroutine once it is done.
-        WWW* download = ReadFirstField<WWW*>(value);
+        void* download = ReadFirstField<void*>(value);
         if (download == nullptr)
             return;
         ++m_RefCount;
-        download->CallWhenDone(&ContinueCoroutine, m_Behaviour, this, &CleanupCoroutine);
+        gCoroutineDownloadHooks.callWhenDone(download, &ContinueCoroutine, m_Behaviour, this, &CleanupCoroutine);
         return;
     }
     AsyncOperation* operation =

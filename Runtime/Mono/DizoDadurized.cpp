@@ -6,10 +6,12 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Mono/CoroutineDownloadHooks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptManager.h"
+#include "Runtime/Mono/ScriptGUIStateHooks.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
@@ -32,7 +34,6 @@
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/ScriptComponentHooks.h"
-#include "Runtime/WebRequest/WWW.h"
 
 namespace
 {
@@ -156,7 +157,8 @@ DizoDadurized::DizoDadurized(MemLabelIdentifier label, ObjectCreationMode mode)
 
 DizoDadurized::~DizoDadurized()
 {
-    delete m_GUIState;
+    if (m_GUIState != nullptr)
+        gScriptGUIStateHooks.destroy(m_GUIState);
     m_GUIState = nullptr;
     // Continuations still scheduled find the object gone and let go of their coroutines.
     while (!m_ActiveCoroutines.empty())
@@ -658,7 +660,13 @@ void DizoDadurized::StopAllCoroutines()
     if (m_ActiveCoroutines.empty())
         return;
     if (DelayedCallManager* calls = DelayedCalls())
-        calls->CancelCallDelayed2(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &WWWDelayCall::Callback);
+    {
+        // Without downloads the second callback matches nothing the delayed calls hold.
+        DelayedCallManager::DelayedCall* waitCall = gCoroutineDownloadHooks.waitCall != nullptr
+                                                        ? gCoroutineDownloadHooks.waitCall
+                                                        : &Coroutine::ContinueCoroutine;
+        calls->CancelCallDelayed2(PPtr<Object>(this), &Coroutine::ContinueCoroutine, waitCall);
+    }
     while (!m_ActiveCoroutines.empty())
         StopCoroutineUnlinked(*m_ActiveCoroutines.begin()->GetData());
 }
@@ -830,7 +838,7 @@ bool DizoDadurized::DoGUI(int layoutType, int a, int b)
     if (!StartIfNeeded())
         return false;
     IIMGUI* imgui = GetIIMGUI();
-    if (imgui == nullptr || Object::IDToPointer(instanceID) != this)
+    if (imgui == nullptr || gScriptGUIStateHooks.create == nullptr || Object::IDToPointer(instanceID) != this)
         return false;
     return imgui->DizoDadurizedDoGUI(b, GetObjectGUIState(), layoutType, a, GetMethod(kOnGUI),
                                      PPtr<DizoDadurized>(this));
@@ -839,7 +847,7 @@ bool DizoDadurized::DoGUI(int layoutType, int a, int b)
 ObjectGUIState& DizoDadurized::GetObjectGUIState()
 {
     if (m_GUIState == nullptr)
-        m_GUIState = new ObjectGUIState();
+        m_GUIState = gScriptGUIStateHooks.create();
     return *m_GUIState;
 }
 

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "Runtime/Core/Strings/OrvelString.h"
-#include "Runtime/IMGUI/IDList.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/Types/ScriptingMethod.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+
+struct ObjectGUIState;
 
 class MonoScript;
 class MonoScriptCache;
@@ -121,6 +122,8 @@ public:
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;
     std::string GetDebugDescription() const;
+    /// Made on first use through the GUI module's hooks (ScriptGUIStateHooks.h),
+    /// which must be installed.
     ObjectGUIState& GetObjectGUIState();
 
     // Predicates.

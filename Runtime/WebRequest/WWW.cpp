@@ -16,6 +16,7 @@
 #include "Runtime/Files/FileSystem/FileAccessor.h"
 #include "Runtime/Files/FileSystem/FileSystemEntry.h"
 #include "Runtime/Files/Memory/MemoryFile.h"
+#include "Runtime/Mono/CoroutineDownloadHooks.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
@@ -189,6 +190,25 @@ void WWW::CallWhenDone(CompletionCallback* callback, Object* object, void* userD
     Retain();
     CallDelayed(&WWWDelayCall::Callback, PPtr<Object>(object), 0.0f, record, -1.0f, &WWWDelayCall::Cleanup,
                 (DelayedCallManager::DelayedCallMode)10);
+}
+
+namespace
+{
+void CoroutineCallWhenDone(void* download, DelayedCallManager::DelayedCall* callback, Object* object, void* userData,
+                           DelayedCallManager::CleanupUserData* cleanup)
+{
+    static_cast<WWW*>(download)->CallWhenDone(callback, object, userData, cleanup);
+}
+
+/// Lets coroutines wait on downloads wherever this module is linked.
+struct CoroutineDownloadHooksInstaller
+{
+    CoroutineDownloadHooksInstaller()
+    {
+        gCoroutineDownloadHooks.callWhenDone = &CoroutineCallWhenDone;
+        gCoroutineDownloadHooks.waitCall = &WWWDelayCall::Callback;
+    }
+} gCoroutineDownloadHooksInstaller;
 }
 
 // ---------------------------------------------------------------------------

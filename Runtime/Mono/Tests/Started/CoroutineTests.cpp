@@ -15,9 +15,10 @@
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
+#include "Runtime/Mono/CoroutineDownloadHooks.h"
+#include "Runtime/Mono/Tests/Support/CoroutineTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Serialize/AsyncOperation.h"
-#include "Runtime/WebRequest/WWW.h"
 
 namespace
 {
@@ -42,47 +43,6 @@ public:
     bool done = false;
 };
 
-/// A download the test finishes by hand.
-class ManualDownload : public WWW
-{
-public:
-    ManualDownload() : WWW(false, Hash128(), 0) {}
-    const uint8_t* GetData() override { return nullptr; }
-    const uint8_t* GetPartialData() const override { return nullptr; }
-    size_t GetSize() override { return 0; }
-    size_t GetPartialSize() const override { return 0; }
-    double GetETA() const override { return 0.0; }
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
-    void Cancel() override {}
-    float GetProgress() const override { return done ? 1.0f : 0.0f; }
-    float GetUploadProgress() const override { return 1.0f; }
-    const char* GetUrl() const override { return "http://127.0.0.1/manual"; }
-    std::string GetResponseHeaders() override { return std::string(); }
-    void BlockUntilDone() override {}
-    int GetType() const override { return 0; }
-    bool IsDownloadingDone() const override { return done; }
-    bool done = false;
-};
-
-MonoObject* ManagedDownload(WWW* download)
-{
-    MonoObject* managed = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "WWW"));
-    std::memcpy(reinterpret_cast<char*>(managed) + 16, &download, sizeof(download));
-    return managed;
-}
-
-MonoString* Text(const char* text)
-{
-    return mono_string_new(mono_domain_get(), text);
-}
-
-void SetStatic(const char* field, MonoObject* value)
-{
-    MonoClass* klass = TestClass("Coroutines", "Runner");
-    MonoClassField* found = mono_class_get_field_from_name(klass, field);
-    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), found, value);
-}
 
 /// The collector is conservative: a stale word on a stack or in a register can keep a
 /// managed coroutine, and so its native one, alive past one collection. Collect again,
@@ -98,45 +58,9 @@ int LiveCoroutinesAfterCollecting(int atMost)
     }
     return live;
 }
-
-class CoroutineTest : public ScriptComponentTest
-{
-protected:
-    void SetUp() override
-    {
-        ScriptComponentTest::SetUp();
-        m_Calls = &WithDelayedCalls();
-        m_Frames.reset(new TestFrameDriver(*m_Calls));
-        m_Frames->BeginFrame();
-    }
-
-    void TearDown() override
-    {
-        InvokeStatic("Coroutines", "Runner", "Forget");
-        ScriptComponentTest::TearDown();
-    }
-
-    DizoDadurized& Runner(GameObject& go)
-    {
-        DizoDadurized& runner = Loaded(go, "Runner", true, "Coroutines");
-        TakeJournal();
-        return runner;
-    }
-
-    void Start(DizoDadurized& runner, const char* name)
-    {
-        InvokeInstance(runner.GetInstance(), "Begin", {Text(name)});
-    }
-
-    bool StartedIsNull(DizoDadurized& runner)
-    {
-        return *static_cast<bool*>(mono_object_unbox(InvokeInstance(runner.GetInstance(), "StartedIsNull")));
-    }
-
-    DelayedCallManager* m_Calls = nullptr;
-    std::unique_ptr<TestFrameDriver> m_Frames;
-};
 }
+
+using namespace CoroutineTestSupport;
 
 TEST_F(CoroutineTest, YieldedValuesResumeInTheirPass)
 {
@@ -253,58 +177,29 @@ TEST_F(CoroutineTest, AnOperationIsYieldedOnce)
     operation->Release();
 }
 
-TEST_F(CoroutineTest, AYieldedDownloadResumesTheCoroutineOnceItIsDone)
+
+TEST_F(CoroutineTest, WithoutTheDownloadHooksAYieldedDownloadResumesNextFrame)
 {
+    // As in a program without web requests: the download is not looked at,
+    // whether or not it has a native object.
+    const CoroutineDownloadHooks installed = gCoroutineDownloadHooks;
+    gCoroutineDownloadHooks = CoroutineDownloadHooks{nullptr, nullptr};
+    int notADownload = 0;
+    void* const natives[] = {nullptr, &notADownload};
     GameObject& go = NewGameObject("Go");
     DizoDadurized& runner = Runner(go);
-    ManualDownload* download = new ManualDownload();
-    SetStatic("download", ManagedDownload(download));
-
-    InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("w"))});
-    EXPECT_EQ("w0", TakeJournal());
-    EXPECT_EQ(2, download->GetRefCount()) << "the waiting call holds the download";
-    m_Frames->Frame();
-    m_Frames->Frame();
-    EXPECT_EQ("", TakeJournal()) << "nothing resumes while the download runs";
-    download->done = true;
-    m_Frames->Frame();
-    EXPECT_EQ("w1", TakeJournal());
-    EXPECT_EQ(1, download->GetRefCount()) << "the finished call released the download";
-    m_Frames->Frame();
-    EXPECT_EQ("", TakeJournal()) << "the coroutine resumes once";
-    EXPECT_TRUE(runner.GetActiveCoroutines().empty());
-    SetStatic("download", nullptr);
-    download->Release();
-}
-
-TEST_F(CoroutineTest, ADownloadWithoutItsNativeObjectAbandonsTheCoroutine)
-{
-    GameObject& go = NewGameObject("Go");
-    DizoDadurized& runner = Runner(go);
-    SetStatic("download", ManagedDownload(nullptr));
-    InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("v"))});
-    m_Frames->Frame();
-    m_Frames->Frame();
-    EXPECT_EQ("v0", TakeJournal());
-    EXPECT_TRUE(runner.GetActiveCoroutines().empty());
-    SetStatic("download", nullptr);
-}
-
-TEST_F(CoroutineTest, StoppingADownloadWaitReleasesTheDownload)
-{
-    GameObject& go = NewGameObject("Go");
-    DizoDadurized& runner = Runner(go);
-    ManualDownload* download = new ManualDownload();
-    SetStatic("download", ManagedDownload(download));
-    InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("s"))});
-    EXPECT_EQ(2, download->GetRefCount());
+    for (void* native : natives)
+    {
+        SetStatic("download", ManagedDownload(native));
+        InvokeInstance(runner.GetInstance(), "StartWith", {Text("WaitDownload"), reinterpret_cast<MonoObject*>(Text("d"))});
+        EXPECT_EQ("d0", TakeJournal());
+        m_Frames->Frame();
+        EXPECT_EQ("d1", TakeJournal()) << "native " << native;
+        EXPECT_TRUE(runner.GetActiveCoroutines().empty());
+        SetStatic("download", nullptr);
+    }
     runner.StopAllCoroutines();
-    EXPECT_EQ(1, download->GetRefCount()) << "stopping every coroutine cancels the waiting call";
-    download->done = true;
-    m_Frames->Frame();
-    EXPECT_EQ("s0", TakeJournal());
-    SetStatic("download", nullptr);
-    download->Release();
+    gCoroutineDownloadHooks = installed;
 }
 
 TEST_F(CoroutineTest, StoppingCoroutines)

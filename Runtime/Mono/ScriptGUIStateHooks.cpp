@@ -1,0 +1,3 @@
+#include "Runtime/Mono/ScriptGUIStateHooks.h"
+
+ScriptGUIStateHooks gScriptGUIStateHooks = {nullptr, nullptr};
