@@ -3,10 +3,7 @@
 # Written by scripts/check-layers.py --write-debt; it only shrinks.
 set(ORVEL_LAYER_DEBT
   "Lighting Rendering"
-  "Mono IMGUI"
   "Mono Player"
-  "Mono WebRequest"
-  "MonoTests WebRequest"
   "Objects Mono"
   "ObjectsTests Mono"
   "PlatformCGL Geometry"
