@@ -8,7 +8,7 @@
 # One row per library: "<level> <library> <folder>". Levels are named; their
 # order is the order in which they first appear. A folder holds the sources of
 # its library except the subfolders that are libraries of their own (and
-# Tests/). A row may name a library whose folder does not exist yet: the issue
+# Tests/). A row may name a library whose folder does not exist yet: the change
 # that brings it builds it there.
 set(ORVEL_LAYERS
   # Platform layers that need nothing of the engine.
