@@ -4,6 +4,7 @@
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
 
+#include <string>
 #include <vector>
 
 // The player's table of statically linked modules, installed in the module
@@ -76,6 +77,11 @@ std::vector<ModuleManager::ModuleFunction> Entries(const CallbackArray<ModuleMan
 
 TEST(ModuleManager, LoadRegistersEveryModuleOnceInModuleOrder)
 {
+    // The child must start before any Load: earlier tests of this program load
+    // the module manager, so the child runs this test alone in a fresh process.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_IN_CHILD_PROCESS({ LoadTwiceAndCheckTheLists(); });
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
