@@ -29,65 +29,14 @@ using Lumora::IntShader;
 
 namespace
 {
-std::string ShaderText(const std::string& name, const std::string& body)
-{
-    return "Shader \"" + name + "\" {\n" + body + "}\n";
-}
-
-/// The outcome of ParseShader with the runtime shader.
-struct Built
-{
-    IntShader* shader = nullptr;
-    Lumora::ParserShader* parsed = nullptr;
-    ShaderErrors errors;
-    std::vector<PPtr<Shader> > dependencies;
-
-    ~Built()
-    {
-        ORVEL_DELETE(shader, kMemShader);
-        Lumora::DeleteParserRecord(parsed);
-    }
-};
-
-void Build(const std::string& text, Built& built)
-{
-    built.shader = ParseShader(text.data(), text.size(), built.dependencies, false, &built.parsed, built.errors,
-                               kGfxRendererNull, nullptr);
-}
-
-class ShaderRuntime : public ::testing::Test
+class ShaderRuntime : public ShaderRuntimeFixture
 {
 protected:
-    void SetUp() override
-    {
-        EnsureShaderSystem();
-        m_SavedCaps = GetGraphicsCaps();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.hasBlendSquare = caps.hasSeparateAlphaBlend = caps.hasBlendSub = caps.hasBlendMinMax = true;
-        caps.hasRenderToTexture = true;
-        caps.npotRenderTextureSupport = 2;
-        factory.Install();
-        Lumora::g_GlobalMaximumShaderLOD = 2147483647;
-    }
     void TearDown() override
     {
-        GetGraphicsCaps() = m_SavedCaps;
-        if (Shader::GetDefaultLumoraShader() != nullptr)
-            Shader::DeleteDefaultLumoraShader();
-        Shader::SetDefault(nullptr);
-        Shader::GetShadersWithErrors().clear();
-        Shader::GetShadersWithUnsupportedState().clear();
-        Lumora::ClearGrabPassFrameState();
-        GetRenderBufferManager().Cleanup();
         GetRenderManager().SetCurrentCamera(nullptr);
-        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+        ShaderRuntimeFixture::TearDown();
     }
-
-    ShaderTestDevice device;
-    ProgramFactory factory;
-
-private:
-    GraphicsCaps m_SavedCaps;
 };
 }
 

@@ -27,11 +27,6 @@ namespace
 {
 const char* const kPrograms = " Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } ";
 
-std::string ShaderText(const std::string& name, const std::string& body)
-{
-    return "Shader \"" + name + "\" {\n" + body + "}\n";
-}
-
 std::string PlainPass()
 {
     return std::string("Pass { ") + kPrograms + " }\n";

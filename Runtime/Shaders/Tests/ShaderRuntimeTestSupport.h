@@ -4,6 +4,8 @@
 // a recording device that hands out real state objects, and a program factory
 // that decides per program type what is usable and what a creation returns.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -28,6 +30,13 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/RenderBufferManager.h"
+#include "Runtime/Shaders/Lumora/ShaderProperties.h"
+#include "Runtime/Shaders/Lumora/ParseShader.h"
+#include "Runtime/Shaders/Lumora/IntShader.h"
+#include "Runtime/Shaders/Lumora/Pass.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace ShaderTests
 {
@@ -356,4 +365,76 @@ void ReadStreamedShader(const dynamic_array<uint8_t>& bytes, Shader& shader)
     shader.Transfer(transfer);
     transfer.GetCachedReader().End();
 }
+/// A shader's text: its name around its body.
+inline std::string ShaderText(const std::string& name, const std::string& body)
+{
+    return "Shader \"" + name + "\" {\n" + body + "}\n";
+}
+
+/// The outcome of ParseShader with the runtime shader.
+struct Built
+{
+    Lumora::IntShader* shader = nullptr;
+    Lumora::ParserShader* parsed = nullptr;
+    ShaderErrors errors;
+    std::vector<PPtr<Shader> > dependencies;
+
+    ~Built()
+    {
+        ORVEL_DELETE(shader, kMemShader);
+        Lumora::DeleteParserRecord(parsed);
+    }
+    bool Has(const std::string& message, int line, bool warning) const
+    {
+        for (const ShaderErrors::ShaderError& error : errors.GetErrors())
+            if (message == error.message.c_str() && error.line == line && error.warning == warning)
+                return true;
+        return false;
+    }
+};
+
+/// Parses text into built, with the runtime shader of shader when given.
+inline void Build(const std::string& text, Built& built, Shader* shader = nullptr)
+{
+    built.shader = ParseShader(text.data(), text.size(), built.dependencies, false, &built.parsed, built.errors,
+                               kGfxRendererNull, shader);
+}
+
+/// The shader system with every blend capability and render textures, the
+/// recording device and the program factory installed; a test's shaders and
+/// frame copies go with it.
+class ShaderRuntimeFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureShaderSystem();
+        m_SavedCaps = GetGraphicsCaps();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasBlendSquare = caps.hasSeparateAlphaBlend = caps.hasBlendSub = caps.hasBlendMinMax = true;
+        caps.hasRenderToTexture = true;
+        caps.npotRenderTextureSupport = 2;
+        factory.Install();
+        Lumora::g_GlobalMaximumShaderLOD = 2147483647;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps() = m_SavedCaps;
+        if (Shader::GetDefaultLumoraShader() != nullptr)
+            Shader::DeleteDefaultLumoraShader();
+        Shader::SetDefault(nullptr);
+        Shader::GetShadersWithErrors().clear();
+        Shader::GetShadersWithUnsupportedState().clear();
+        Lumora::ClearGrabPassFrameState();
+        GetRenderBufferManager().Cleanup();
+        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
+    }
+
+    ShaderTestDevice device;
+    ProgramFactory factory;
+
+private:
+    GraphicsCaps m_SavedCaps;
+};
+
 }

@@ -33,71 +33,8 @@ std::string PassWith(const std::string& body, bool programs = true)
     return "Pass { " + body + (programs ? kPrograms : "") + " }\n";
 }
 
-std::string ShaderText(const std::string& name, const std::string& body)
+class ShaderRuntime : public ShaderRuntimeFixture
 {
-    return "Shader \"" + name + "\" {\n" + body + "}\n";
-}
-
-/// The outcome of ParseShader with the runtime shader.
-struct Built
-{
-    IntShader* shader = nullptr;
-    Lumora::ParserShader* parsed = nullptr;
-    ShaderErrors errors;
-    std::vector<PPtr<Shader> > dependencies;
-
-    ~Built()
-    {
-        ORVEL_DELETE(shader, kMemShader);
-        Lumora::DeleteParserRecord(parsed);
-    }
-    bool Has(const std::string& message, int line, bool warning) const
-    {
-        for (const ShaderErrors::ShaderError& error : errors.GetErrors())
-            if (message == error.message.c_str() && error.line == line && error.warning == warning)
-                return true;
-        return false;
-    }
-};
-
-void Build(const std::string& text, Built& built, Shader* shader = nullptr)
-{
-    built.shader = ParseShader(text.data(), text.size(), built.dependencies, false, &built.parsed, built.errors,
-                               kGfxRendererNull, shader);
-}
-
-class ShaderRuntime : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        EnsureShaderSystem();
-        m_SavedCaps = GetGraphicsCaps();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.hasBlendSquare = caps.hasSeparateAlphaBlend = caps.hasBlendSub = caps.hasBlendMinMax = true;
-        caps.hasRenderToTexture = true;
-        caps.npotRenderTextureSupport = 2;
-        factory.Install();
-        Lumora::g_GlobalMaximumShaderLOD = 2147483647;
-    }
-    void TearDown() override
-    {
-        GetGraphicsCaps() = m_SavedCaps;
-        if (Shader::GetDefaultLumoraShader() != nullptr)
-            Shader::DeleteDefaultLumoraShader();
-        Shader::SetDefault(nullptr);
-        Shader::GetShadersWithErrors().clear();
-        Shader::GetShadersWithUnsupportedState().clear();
-        Lumora::ClearGrabPassFrameState();
-        GetRenderBufferManager().Cleanup();
-        RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
-    }
-
-    ShaderTestDevice device;
-    ProgramFactory factory;
-
-private:
-    GraphicsCaps m_SavedCaps;
 };
 }
 
