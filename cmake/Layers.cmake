@@ -87,7 +87,9 @@ set(ORVEL_LAYERS
   "bindings        MonoTestSupport   Runtime/Mono/Tests/Support"
   # Start-up, the loop, clean-up and the entry: the library that links everything.
   "player          Player            Runtime/Player"
-  # The application shell.
+  # The application shell. Its OpenGL contexts come first: the screen managers
+  # and the windows make contexts of their own from them.
+  "shell-gl        OSXShellGL        Runtime/osx/ShellGL"
   "shell-services  OSXNScreen        Runtime/osx/NScreen"
   "shell-services  OSXFileSystem     Runtime/osx/FileSystem"
   "shell-services  OSXPlatform       Runtime/osx/Platform"

@@ -15,7 +15,6 @@
 // eglMakeCurrent.
 
 #include "Platform/CGL/CGLContextObject.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Runtime/Core/Utilities/Argv.h"
 
 namespace
@@ -25,6 +24,8 @@ EGLDisplay s_Display = EGL_NO_DISPLAY;
 bool s_DisplayTried = false;
 std::mutex s_DisplayMutex;
 thread_local CGLContextObj t_Current = nullptr;
+int s_ScreenWidth = 640;
+int s_ScreenHeight = 480;
 
 EGLDisplay OpenPlatformDisplay(EGLenum platform, void* native)
 {
@@ -444,6 +445,18 @@ int CGLDescribePixelFormatAttribute(CGLPixelFormatObj format, CGLPixelFormatAttr
             ++i;
     }
     return -1;
+}
+
+void SetGLScreenSize(int width, int height)
+{
+    s_ScreenWidth = width;
+    s_ScreenHeight = height;
+}
+
+void GetGLScreenSize(int* width, int* height)
+{
+    *width = s_ScreenWidth;
+    *height = s_ScreenHeight;
 }
 
 CGLError CGLCreateContext(CGLPixelFormatObj format, CGLContextObj share, CGLContextObj* context)

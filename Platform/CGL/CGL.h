@@ -58,6 +58,11 @@ CGLError CGLDestroyPixelFormat(CGLPixelFormatObj format);
 void CGLSetPixelFormatLevel(CGLPixelFormatObj format, int level);
 /// The value of an attribute in the format, or -1 when it was not given (0 for flags present).
 int CGLDescribePixelFormatAttribute(CGLPixelFormatObj format, CGLPixelFormatAttribute attribute);
+/// The size of the pbuffers that stand in for a context's window (the screen
+/// size; 640 x 480 until the shell sets it).
+void SetGLScreenSize(int width, int height);
+void GetGLScreenSize(int* width, int* height);
+
 /// Creates a context of the format sharing objects with `share`, with a pbuffer
 /// of the screen size (SetGLScreenSize) as its drawable.
 CGLError CGLCreateContext(CGLPixelFormatObj format, CGLContextObj share, CGLContextObj* context);

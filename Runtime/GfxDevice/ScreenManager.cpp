@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/ScreenManager.h"
 
-#include "Platform/CGL/ShellGL.h"
+#include "Platform/CGL/CGL.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"

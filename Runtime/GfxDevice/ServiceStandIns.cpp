@@ -1,5 +1,1 @@
 #include "Runtime/GfxDevice/ServiceStandIns.h"
-
-#include "Platform/CGL/ShellGL.h"
-
-

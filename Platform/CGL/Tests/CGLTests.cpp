@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Platform/CGL/CGL.h"
-#include "Platform/CGL/ShellGL.h"
 
 namespace
 {
@@ -53,7 +52,7 @@ TEST_F(CGLTest, ContextsForEachLevelFamilyHaveAWindowFramebuffer)
         ASSERT_NE(status, nullptr);
         int bound = -1;
         getIntegerv(0x8CA6 /* GL_FRAMEBUFFER_BINDING */, &bound);
-        EXPECT_EQ(bound, (int)gDefaultFBOGL);
+        EXPECT_EQ(bound, 0) << "the pbuffer is framebuffer 0";
         EXPECT_EQ(status(0x8D40 /* GL_FRAMEBUFFER */), 0x8CD5u /* complete */) << "level " << c.level;
         EXPECT_EQ(CGLFlushDrawable(context), kCGLNoError);
         EXPECT_EQ(CGLReleaseContext(context), kCGLNoError);
@@ -98,9 +97,4 @@ TEST_F(CGLTest, FilterFollowsTheContextVersion)
         CGLReleaseContext(es);
     }
     CGLReleaseContext(core);
-}
-
-TEST(ShellGL, NoPreBlitHandler)
-{
-    PreBlit();
 }

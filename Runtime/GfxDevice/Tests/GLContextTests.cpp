@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "Platform/CGL/CGL.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/gles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 
 namespace
@@ -47,8 +48,16 @@ TEST_F(GLContextTest, MasterLifetime)
     GraphicsContextHandle master = GetMasterGraphicsContext();
     ASSERT_NE(master, nullptr);
     EXPECT_TRUE(IsMasterGraphicsContextValid());
+    EXPECT_TRUE(ContextGLES::IsValid());
     EXPECT_EQ(GetGLContexts().count(master), 1u);
     EXPECT_EQ(GetMasterContextLevel(), kGfxLevelCore45);
+    EXPECT_EQ(CGLGetContextLevel(master->context), kGfxLevelCore45);
+    // Without the shell the master draws into a pbuffer of the screen size.
+    int width = 0, height = 0, screenWidth = 0, screenHeight = 0;
+    CGLGetSurfaceSize(master->context, &width, &height);
+    GetGLScreenSize(&screenWidth, &screenHeight);
+    EXPECT_EQ(width, screenWidth);
+    EXPECT_EQ(height, screenHeight);
 
     SetMainGraphicsContext(master);
     DestroyMainContextGL();
@@ -72,14 +81,98 @@ TEST_F(GLContextTest, MasterLifetime)
 
 TEST_F(GLContextTest, NoMasterLogsAndActivatesNothing)
 {
-    // Level 0 is no GL level: the shell cannot make a context for it.
+    // Level 0 is no GL level: no context can be made for it.
     g_RequestedGLLevel = 0;
     GfxTestLogCapture log;
-    EXPECT_FALSE(MakeMasterGLContext(kGfxLevelUninitialized));
+    EXPECT_EQ(GetMasterGraphicsContext(), nullptr);
     EXPECT_FALSE(IsMasterGraphicsContextValid());
     EXPECT_TRUE(ActivateMasterContextGL());
     ASSERT_FALSE(log.messages.empty());
     EXPECT_EQ(log.messages.back().first, "!ctx.IsValid()");
+}
+
+namespace
+{
+/// What the bookkeeping asked of the shell's slots.
+struct ShellCalls
+{
+    std::vector<int> madeLevels;
+    std::vector<GraphicsContextGL*> released;
+    int preBlits = 0;
+    bool makeFails = false;
+};
+ShellCalls* s_ShellCalls = nullptr;
+
+bool RecordMakeMaster(GfxDeviceLevelGL level)
+{
+    s_ShellCalls->madeLevels.push_back(level);
+    if (s_ShellCalls->makeFails)
+        return false;
+    GraphicsContextGL* record = new GraphicsContextGL();
+    record->context = CGLCreateContextForLevel(level, nullptr, 8, 8);
+    AssignMasterGraphicsContextGL(record);
+    SetMasterContextLevel(level);
+    return true;
+}
+
+void RecordReleaseMaster(GraphicsContextGL* master)
+{
+    s_ShellCalls->released.push_back(master);
+    CGLReleaseContext(master->context);
+    master->context = nullptr;
+}
+
+class GLContextShellHooksTest : public GLContextTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Saved = gShellGLHooks;
+        s_ShellCalls = &calls;
+        gShellGLHooks = {&RecordMakeMaster, &RecordReleaseMaster, [] { ++s_ShellCalls->preBlits; }};
+    }
+    void TearDown() override
+    {
+        GLContextTest::TearDown();
+        gShellGLHooks = m_Saved;
+        s_ShellCalls = nullptr;
+    }
+    ShellCalls calls;
+    ShellGLHooks m_Saved = {};
+};
+} // namespace
+
+TEST_F(GLContextShellHooksTest, TheShellMakesPresentsAndReleasesTheMaster)
+{
+    if (!CGLIsDisplayAvailable())
+        GTEST_SKIP() << "no surfaceless EGL display";
+    g_RequestedGLLevel = kGfxLevelCore45;
+    g_ForcedGLLevel = kGfxLevelCore41;
+    GraphicsContextHandle master = GetMasterGraphicsContext();
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(calls.madeLevels, std::vector<int>{kGfxLevelCore41}) << "made once, at the forced level";
+    EXPECT_EQ(GetMasterGraphicsContext(), master);
+    EXPECT_EQ(calls.madeLevels.size(), 1u) << "an existing master is kept";
+
+    PresentContextGL(master);
+    PresentContextGL(nullptr);
+    EXPECT_EQ(calls.preBlits, 1) << "once per present of a context";
+
+    CleanupMasterContext();
+    EXPECT_EQ(calls.released, std::vector<GraphicsContextGL*>{master});
+    EXPECT_FALSE(IsMasterGraphicsContextValid());
+    CleanupMasterContext();
+    EXPECT_EQ(calls.released.size(), 1u) << "no master: nothing to release";
+}
+
+TEST_F(GLContextShellHooksTest, AShellThatCannotMakeTheMasterLeavesNone)
+{
+    calls.makeFails = true;
+    g_RequestedGLLevel = kGfxLevelCore45;
+    EXPECT_EQ(GetMasterGraphicsContext(), nullptr);
+    EXPECT_EQ(GetMasterGraphicsContext(), nullptr);
+    EXPECT_EQ(calls.madeLevels.size(), 2u) << "each request tries again";
+    EXPECT_FALSE(ContextGLES::IsValid());
 }
 
 TEST_F(GLContextTest, FailedActivationPrintsTheEGLError)

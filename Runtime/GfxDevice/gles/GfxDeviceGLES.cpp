@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/CGL/ShellGL.h"
 #include "Platform/OSX/SystemVersion.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/ApiDeviceFactories.h"
@@ -16,6 +15,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/gles/ContextGLES.h"
 #include "Runtime/GfxDevice/gles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/gles/DebugGLES.h"
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"

@@ -1,7 +1,6 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 
 #include "Platform/CGL/CGL.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -9,6 +8,7 @@
 #include "Runtime/GfxDevice/gles/ApiGLES.h"
 #include "Runtime/GfxDevice/gles/DataBufferGLES.h"
 
+ShellGLHooks gShellGLHooks = {};
 GraphicsContextGL* gMasterGraphicsContext = nullptr;
 GraphicsContextHandle gMainGraphicsContext = nullptr;
 GraphicsContextSet* gContexts = nullptr;
@@ -55,6 +55,21 @@ void RemoveFromContexts(GraphicsContextGL* record)
     if (gContexts != nullptr)
         gContexts->erase(record);
 }
+
+/// The master without the shell: the CGL layer's own context for the level.
+bool MakeMasterContextWithoutShell(GfxDeviceLevelGL level)
+{
+    int width = 0, height = 0;
+    GetGLScreenSize(&width, &height);
+    CGLContextObj context = CGLCreateContextForLevel(level, nullptr, width, height);
+    if (context == nullptr)
+        return false;
+    GraphicsContextGL* record = new GraphicsContextGL();
+    record->context = context;
+    AssignMasterGraphicsContextGL(record);
+    SetMasterContextLevel(level);
+    return true;
+}
 } // namespace
 
 ScopedGLOwnership::ScopedGLOwnership() : m_Taken(IsGfxDevice() && !IsRealGfxDeviceThreadOwner())
@@ -94,7 +109,13 @@ void SetMainGraphicsContext(GraphicsContextHandle handle)
 GraphicsContextHandle GetMasterGraphicsContext()
 {
     if (gMasterGraphicsContext == nullptr)
-        MakeMasterGLContext(GetRequestedDeviceLevel());
+    {
+        const GfxDeviceLevelGL level = GetRequestedDeviceLevel();
+        if (gShellGLHooks.makeMasterContext != nullptr)
+            gShellGLHooks.makeMasterContext(level);
+        else
+            MakeMasterContextWithoutShell(level);
+    }
     return gMasterGraphicsContext;
 }
 
@@ -197,7 +218,8 @@ void PresentContextGL(GraphicsContextHandle handle)
     if (handle == nullptr)
         return;
     // Frame pacing needs GL_APPLE_fence, which Mesa does not offer: no fence, no wait.
-    PreBlit();
+    if (gShellGLHooks.preBlit != nullptr)
+        gShellGLHooks.preBlit();
     CGLFlushDrawable(handle->context);
     GfxDeviceAdvanceFrameGLES();
 }
@@ -250,7 +272,10 @@ void CleanupMasterContext()
         return;
     ScopedGLOwnership ownership;
     RemoveFromContexts(gMasterGraphicsContext);
-    CleanupMasterContextOSX(gMasterGraphicsContext);
+    if (gShellGLHooks.releaseMasterContext != nullptr)
+        gShellGLHooks.releaseMasterContext(gMasterGraphicsContext);
+    else
+        CGLReleaseContext(gMasterGraphicsContext->context);
     if (gMainGraphicsContext == gMasterGraphicsContext)
         gMainGraphicsContext = nullptr;
     delete gMasterGraphicsContext;

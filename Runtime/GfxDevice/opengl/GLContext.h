@@ -46,6 +46,29 @@ private:
     bool m_Taken;
 };
 
+/// What the bookkeeping asks of the application shell (Runtime/osx/ShellGL),
+/// which makes the master from its pixel formats and copies an offscreen frame
+/// to the window before each present. The shell fills the table when its
+/// library starts (a static installer beside its contexts, so the slots are set
+/// whenever the shell is linked in). An empty slot takes the default its line
+/// states, which is what a process without the shell (the tests of the areas
+/// below it) gets. Tests may save the table, replace slots and restore it.
+struct ShellGLHooks
+{
+    /// Makes the master context for a level and registers it with
+    /// AssignMasterGraphicsContextGL and SetMasterContextLevel; false when it
+    /// cannot. Empty: the CGL layer's context for the level (RGBA8, depth 24,
+    /// stencil 8) on a pbuffer of the screen size, registered the same way.
+    bool (*makeMasterContext)(GfxDeviceLevelGL level);
+    /// Releases the master's CGL context. Empty: CGLReleaseContext.
+    void (*releaseMasterContext)(GraphicsContextGL* master);
+    /// Runs before a context presents its frame. Empty: nothing.
+    void (*preBlit)();
+};
+
+/// The one table; every slot is empty until the shell installs it.
+extern ShellGLHooks gShellGLHooks;
+
 extern GraphicsContextGL* gMasterGraphicsContext;
 extern GraphicsContextHandle gMainGraphicsContext;
 extern GraphicsContextSet* gContexts;

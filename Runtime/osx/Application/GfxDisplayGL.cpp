@@ -7,12 +7,12 @@
 
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CGL/CGL.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/osx/Application/PlayerWindow.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 namespace
 {

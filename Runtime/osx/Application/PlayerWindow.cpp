@@ -1,10 +1,10 @@
 #include "Runtime/osx/Application/PlayerWindow.h"
 
 #include "Platform/AppKit/NSApplication.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSXStandalone.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 bool PlayerWindowDelegate::windowShouldClose(NSWindow* window)
 {

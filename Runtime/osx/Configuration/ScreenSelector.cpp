@@ -7,7 +7,6 @@
 
 #include "Platform/AppKit/NSModalSession.h"
 #include "Platform/AppKit/NSWindow.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Platform/Carbon/TextInputSources.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/Quartz/CGDisplay.h"
@@ -19,6 +18,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/osx/Configuration/InputConfiguration.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSX.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 const char* const kScreenSelectorWidthKey = "Screenmanager Resolution Width";
 const char* const kScreenSelectorHeightKey = "Screenmanager Resolution Height";

@@ -4,7 +4,6 @@
 
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CGL/CGL.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Quartz/CGDisplay.h"
 #include "Runtime/Core/Utilities/Argv.h"
@@ -25,6 +24,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 namespace
 {

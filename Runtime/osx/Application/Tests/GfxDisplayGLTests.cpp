@@ -5,12 +5,12 @@
 
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CGL/CGL.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Platform/Quartz/FakeDisplayServices.h"
 #include "Runtime/GfxDevice/DisplayManager.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/osx/Application/PlayerWindow.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "Platform/CGL/ShellGL.h"
 #include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 namespace
 {

@@ -5,7 +5,6 @@
 
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CGL/CGL.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Platform/Quartz/FakeDisplayServices.h"
 #include "Platform/Quartz/Tests/XvfbServer.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -25,6 +24,7 @@
 #include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSXStandalone.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 namespace
 {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "Platform/CGL/CGL.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Platform/Quartz/FakeDisplayServices.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/osx/ScreenManager/ScreenManagerOSX.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Platform/CGL/ShellGL.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 #include <algorithm>
 
@@ -19,8 +19,6 @@ uint32_t gSelectedDisplay = 0;
 
 namespace
 {
-int s_ScreenWidth = 640;
-int s_ScreenHeight = 480;
 void (*s_PreBlitHandler)() = nullptr;
 
 int CurrentQualityAntiAliasing()
@@ -184,18 +182,6 @@ void SetupDefaultContextState(GraphicsContextHandle context, bool, int)
     ActivateGraphicsContextGL(previous.context != nullptr ? &previous : nullptr, kGLContextKeepState | kGLContextKeepBindings);
 }
 
-void SetGLScreenSize(int width, int height)
-{
-    s_ScreenWidth = width;
-    s_ScreenHeight = height;
-}
-
-void GetGLScreenSize(int* width, int* height)
-{
-    *width = s_ScreenWidth;
-    *height = s_ScreenHeight;
-}
-
 bool MakeMasterGLContext(GfxDeviceLevelGL level)
 {
     std::vector<CGLPixelFormatAttribute> attributes;
@@ -244,52 +230,6 @@ void CleanupMasterContextOSX(GraphicsContextGL* master)
     master->context = nullptr;
 }
 
-bool ContextGLES::IsValid()
-{
-    return IsMasterGraphicsContextValid();
-}
-
-void ContextGLES::Destroy()
-{
-    CleanupMasterContext();
-}
-
-bool ContextGLES::Acquire()
-{
-    // Only a threaded device moves the context between threads; otherwise it
-    // stays current on the main thread.
-    if (GetGfxThreadingMode() == kGfxThreadingModeDirect)
-        return true;
-    GraphicsContextHandle main = GetMainGraphicsContext();
-    if (main == nullptr)
-        main = GetMasterGraphicsContext();
-    if (main == nullptr)
-        return false;
-    return CGLSetCurrentContext(main->context) == kCGLNoError;
-}
-
-void ContextGLES::Release()
-{
-    if (GetGfxThreadingMode() != kGfxThreadingModeDirect)
-        CGLSetCurrentContext(nullptr);
-}
-
-void ContextGLES::Present()
-{
-    GraphicsContextHandle main = GetMainGraphicsContext();
-    if (main != nullptr && main->context == CGLGetCurrentContext())
-        PresentContextGL(main);
-    else if (CGLContextObj current = CGLGetCurrentContext())
-        CGLFlushDrawable(current); // a context the shell did not make (tests)
-}
-
-bool ContextGLES::HandleInvalidState(bool* recreated)
-{
-    if (recreated != nullptr)
-        *recreated = false;
-    return IsValid();
-}
-
 void PreBlit()
 {
     if (s_PreBlitHandler != nullptr)
@@ -300,3 +240,10 @@ void SetPreBlitHandler(void (*handler)())
 {
     s_PreBlitHandler = handler;
 }
+
+namespace
+{
+// The graphics device makes its master context and presents through the shell
+// whenever the shell's contexts are linked in.
+const bool s_ShellGLHooksInstalled = (gShellGLHooks = {&MakeMasterGLContext, &CleanupMasterContextOSX, &PreBlit}, true);
+} // namespace

@@ -8,9 +8,10 @@
 #include "Platform/CGL/CGL.h"
 
 // The application shell's OpenGL services over the CGL layer: pixel formats,
-// the master context and the contexts sharing with it, swap intervals, the GL
-// core context object, the record of an extra display and the blit before
-// a flush.
+// the master context and the contexts sharing with it, swap intervals, the
+// record of an extra display and the blit before a flush. The graphics
+// device's context bookkeeping reaches the master context and the blit through
+// its hook table (gShellGLHooks), which this library fills when it starts.
 
 struct GraphicsContextGL;
 typedef GraphicsContextGL* GraphicsContextHandle;
@@ -44,32 +45,11 @@ void SetupDefaultContextState(GraphicsContextHandle context, bool unused, int un
 /// The framebuffer that stands for the window: 0.
 extern uint32_t gDefaultFBOGL;
 
-/// The size of the "window" pbuffers (the screen size; 640 x 480 without a screen).
-void SetGLScreenSize(int width, int height);
-void GetGLScreenSize(int* width, int* height);
-
 /// Makes the master context for a level and registers it with
 /// AssignMasterGraphicsContextGL; registers nothing and returns false on failure.
 bool MakeMasterGLContext(GfxDeviceLevelGL level);
 /// Releases the master's CGL context, printing "CGLDestroyContext failed: %s!\n" on failure.
 void CleanupMasterContextOSX(GraphicsContextGL* master);
-
-/// The GL core device's view of the main context.
-class ContextGLES
-{
-public:
-    /// The context exists already: nothing to do.
-    static bool Create(int) { return true; }
-    static bool IsValid();
-    static void Destroy();
-    /// With a threaded device, makes the main context current on the calling
-    /// thread (whether that worked); otherwise true.
-    static bool Acquire();
-    /// With a threaded device, releases the calling thread's context.
-    static void Release();
-    static void Present();
-    static bool HandleInvalidState(bool* recreated);
-};
 
 /// The OpenGL window of a display other than the main one (the application
 /// layer, Runtime/osx/Application/GfxDisplayGL.cpp, opens and presents them).

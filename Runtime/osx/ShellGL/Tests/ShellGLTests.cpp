@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "Platform/CGL/CGL.h"
-#include "Platform/CGL/ShellGL.h"
 #include "Platform/Quartz/FakeDisplayServices.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/gles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/osx/ShellGL/ShellGL.h"
 
 namespace
 {
@@ -78,6 +79,42 @@ TEST_F(ShellGLContextTest, MasterContextIsMadeFromItsPixelFormat)
     EXPECT_TRUE(ContextGLES::HandleInvalidState(&reset));
     EXPECT_FALSE(reset);
     EXPECT_TRUE(ContextGLES::Create(0));
+}
+
+TEST_F(ShellGLContextTest, NoMasterForANonGLLevel)
+{
+    // Level 0 is no GL level: the shell cannot make a context for it.
+    GfxTestLogCapture log;
+    EXPECT_FALSE(MakeMasterGLContext(kGfxLevelUninitialized));
+    EXPECT_FALSE(IsMasterGraphicsContextValid());
+    ASSERT_FALSE(log.messages.empty());
+    EXPECT_EQ(log.messages.back().first, "Unable to create OpenGL context.");
+}
+
+TEST_F(ShellGLContextTest, TheDeviceMakesItsMasterAndPresentsThroughTheShell)
+{
+    EXPECT_EQ(gShellGLHooks.makeMasterContext, &MakeMasterGLContext);
+    EXPECT_EQ(gShellGLHooks.releaseMasterContext, &CleanupMasterContextOSX);
+    g_RequestedGLLevel = kGfxLevelCore41;
+    GraphicsContextHandle master = GetMasterGraphicsContext();
+    ASSERT_NE(master, nullptr);
+    EXPECT_EQ(CGLGetContextLevel(master->context), kGfxLevelCore41);
+    EXPECT_EQ(GetMasterContextLevel(), kGfxLevelCore41);
+
+    static int s_PreBlits = 0;
+    s_PreBlits = 0;
+    SetPreBlitHandler([] { ++s_PreBlits; });
+    PresentContextGL(master);
+    EXPECT_EQ(s_PreBlits, 1) << "the registered pre-blit runs before the present";
+    SetPreBlitHandler(nullptr);
+    PresentContextGL(master);
+    PreBlit();
+    EXPECT_EQ(s_PreBlits, 1) << "no handler: nothing to run";
+
+    ASSERT_EQ(CGLSetCurrentContext(master->context), kCGLNoError);
+    CleanupMasterContext();
+    EXPECT_FALSE(IsMasterGraphicsContextValid());
+    EXPECT_EQ(CGLGetCurrentContext(), nullptr);
 }
 
 TEST_F(ShellGLContextTest, NewContextsShareWithTheMasterAndWriteTheirSamplesBack)
