@@ -3,7 +3,6 @@
 # Written by scripts/check-layers.py --write-debt; it only shrinks.
 set(ORVEL_LAYER_DEBT
   "Lighting Rendering"
-  "Mono Player"
   "Objects Mono"
   "ObjectsTests Mono"
   "Serialize Files"
