@@ -4,8 +4,6 @@
 set(ORVEL_LAYER_DEBT
   "Lighting Rendering"
   "Mono Player"
-  "Objects Mono"
-  "ObjectsTests Mono"
   "PlatformCGL Geometry"
   "PlatformCGL GfxDevice"
   "PlatformCGL Objects"
