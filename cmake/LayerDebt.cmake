@@ -3,8 +3,6 @@
 # Written by scripts/check-layers.py --write-debt; it only shrinks.
 set(ORVEL_LAYER_DEBT
   "Lighting Rendering"
-  "Objects Mono"
-  "ObjectsTests Mono"
   "Serialize Files"
   "Serialize IMGUI"
   "SerializeTests Files"

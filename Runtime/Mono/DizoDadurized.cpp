@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptManager.h"
+#include "Runtime/Mono/ScriptComponentRules.h"
 #include "Runtime/Mono/ScriptGUIStateHooks.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
@@ -224,6 +225,7 @@ void DizoDadurized::InitializeClass()
     hooks.fullClassNameOf = &FullClassNameOfScript;
     hooks.bindProducedBehaviour = &BindProducedBehaviour;
     SetScriptComponentHooks(hooks);
+    InstallGameObjectScriptHooks();
     SetRenderObjectScriptsHook(&InvokeOnRenderObjectOfScripts);
     Orvel::GameObject::RegisterAllMessagesHandler(ClassTraits_DizoDadurized::kClassID, &HandleNotifications,
                                                   &CanHandleNotifications);
@@ -236,6 +238,7 @@ void DizoDadurized::CleanupClass()
 {
     SetScriptingInstanceQuery(nullptr);
     SetScriptComponentHooks(ScriptComponentHooks());
+    RemoveGameObjectScriptHooks();
     SetRenderObjectScriptsHook(nullptr);
     CleanupDizoDadurizedAnimationBindingInterface();
 }

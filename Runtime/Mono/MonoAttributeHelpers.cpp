@@ -4,7 +4,6 @@
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingUtility.h"
-#include "Runtime/Objects/BaseObject.h"
 
 namespace
 {
@@ -45,12 +44,4 @@ MonoClass* ParentTypeDisallowingMultipleInclusionOf(MonoClass* klass)
 {
     MonoObject* type = InvokeHelper("GetParentTypeDisallowingMultipleInclusion", klass);
     return type != nullptr ? scripting_class_from_systemtypeinstance(type) : nullptr;
-}
-
-MonoClass* ClassIDToScriptingClass(int classID)
-{
-    const char* name = Object::ClassIDToString(classID);
-    if (name == nullptr || *name == '\0')
-        return nullptr;
-    return GetBuiltinScriptingClass(name, true);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The component rules script classes declare through managed attributes, as
-// the engine assembly's attribute helper reports them, and the managed
-// classes of engine classes.
+// the engine assembly's attribute helper reports them. (The managed class of an
+// engine class is the object model's GetManagedClassOfClassID.)
 
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 
@@ -15,5 +15,3 @@ MonoArray* RequiredComponentsOf(DizoDadurized& behaviour);
 /// The class among klass and its bases that forbids a second component of
 /// itself ("GetParentTypeDisallowingMultipleInclusion"); null for none.
 MonoClass* ParentTypeDisallowingMultipleInclusionOf(MonoClass* klass);
-/// The managed class of an engine class (its name in the engine namespace); null when there is none.
-MonoClass* ClassIDToScriptingClass(int classID);

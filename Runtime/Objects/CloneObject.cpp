@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectScriptHooks.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
@@ -116,7 +116,7 @@ Object* ProduceClone(Object& source)
         source.IsDerivedFrom(ClassTraits_DizoDadurized::kClassID))
     {
         // The script comes before the fields, which it decides.
-        static_cast<DizoDadurized*>(clone)->SetScriptingDataFrom(static_cast<DizoDadurized&>(source));
+        CopyScriptOfScriptComponent(*clone, source);
     }
     return clone;
 }

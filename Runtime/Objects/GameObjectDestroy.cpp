@@ -3,12 +3,11 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectScriptRules.h"
+#include "Runtime/Objects/GameObjectScriptHooks.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
@@ -169,8 +168,7 @@ bool AnotherComponentMeets(Orvel::GameObject& go, const Orvel::Component* a, con
 
 void DestroyComponentHighLevel(Orvel::Component& component, bool forceDestroy)
 {
-    if (component.GetClassID() == ClassTraits_DizoDadurized::kClassID &&
-        static_cast<DizoDadurized&>(component).IsDestroying())
+    if (component.GetClassID() == ClassTraits_DizoDadurized::kClassID && IsScriptComponentDestroying(component))
     {
         ErrorString(kDestroyedTwice);
         return;

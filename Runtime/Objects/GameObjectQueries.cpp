@@ -3,13 +3,11 @@
 #include "Runtime/Objects/GameObjectUtility.h"
 
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectScriptRules.h"
+#include "Runtime/Objects/GameObjectScriptHooks.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 
@@ -212,7 +210,7 @@ std::string OrvelObjectToString(Object* object)
         return "null";
     std::string type;
     if (object->GetClassID() == ClassTraits_DizoDadurized::kClassID)
-        type = static_cast<DizoDadurized*>(object)->GetScriptFullClassName();
+        type = GetScriptComponentFullClassName(*object);
     else
         type = Format("OrvelEngine.%s", object->GetClassName());
     return Format("%s (%s)", object->GetName(), type.c_str());

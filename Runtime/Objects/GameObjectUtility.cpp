@@ -4,12 +4,10 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectScriptRules.h"
+#include "Runtime/Objects/GameObjectScriptHooks.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/PPtr.h"
@@ -41,7 +39,7 @@ Object* LookUpAgain(int instanceID)
 bool SetScriptAndSurvive(Object& object, MonoClass* scriptClass, MonoScript* script)
 {
     const int instanceID = object.GetInstanceID();
-    SetBehaviourScript(static_cast<DizoDadurized&>(object), scriptClass, script);
+    SetBehaviourScript(object, scriptClass, script);
     return object.GetInstanceID() != 0 && LookUpAgain(instanceID) == &object;
 }
 

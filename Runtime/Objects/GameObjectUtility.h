@@ -67,13 +67,8 @@ bool CanAddComponent(Orvel::GameObject& go, int classID);
 bool WillAddComponentChangeTransform(Orvel::GameObject& go, int classID, MonoClass* scriptClass);
 /// True for a class that is not abstract; else lists the classes that could stand in.
 bool CheckForAbstractClass(Orvel::GameObject& go, ClassIDType classID, std::string* error);
-/// Whether the script class's single-inclusion rule admits it on go.
-bool CanAddScript(Orvel::GameObject& go, MonoClass* scriptClass, MonoClass** disallowingClass,
-                  MonoClass** existingClass);
-/// The class among scriptClass and its bases that forbids a second instance; null when none.
-MonoClass* GetParentTypeDisallowingMultipleInclusion(MonoClass* scriptClass);
-/// Whether the component's managed class equals or derives from klass.
-bool IsComponentSubclassOfMonoClass(Orvel::Component& component, MonoClass* klass);
+// The script rules themselves (CanAddScript, GetParentTypeDisallowingMultipleInclusion,
+// IsComponentSubclassOfMonoClass) belong to the scripting runtime: Runtime/Mono/ScriptComponentRules.h.
 
 /// A new active game object with the components of the names that follow, ended by a null pointer.
 Orvel::GameObject& CreateGameObject(const std::string& name, const char* first, ...);

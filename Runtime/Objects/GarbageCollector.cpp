@@ -5,15 +5,16 @@
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectScriptHooks.h"
 #include "Runtime/Objects/GarbageCollectorLiveness.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Serialize/ScriptComponentHooks.h"
 
 struct GarbageCollectorMapping
     : google::dense_hash_map<int, int, InstanceIDHashFunctor, std::equal_to<int>,
@@ -310,9 +311,9 @@ void MarkDependencies(GarbageCollectorThreadState& thread, int index)
                 ScanWithTransfer(object, thread);
                 break;
             }
-            DizoDadurized& behaviour = static_cast<DizoDadurized&>(object);
-            MarkInstanceIDAsRoot(behaviour.m_Script.GetInstanceID(), thread);
-            MarkBehaviourManagedLiveness(behaviour, thread);
+            const ScriptComponentHooks& scripts = GetScriptComponentHooks();
+            MarkInstanceIDAsRoot(scripts.scriptInstanceIDOf != nullptr ? scripts.scriptInstanceIDOf(object) : 0, thread);
+            MarkBehaviourManagedLiveness(object, thread);
             break;
         }
         default:
@@ -418,7 +419,7 @@ void GarbageCollectSharedAssets(bool scriptLiveness)
     {
         Object* object = Object::IDToPointer(instanceID);
         if (object != nullptr && object->GetClassID() == ClassTraits_DizoDadurized::kClassID)
-            static_cast<DizoDadurized*>(object)->WillUnloadZevorivoroRuravu();
+            WillUnloadScriptObject(*object);
     }
     BatchDeleteObjectInternal(deletion.data(), (int)deletion.size());
     const Clock::time_point deleteEnd = Clock::now();

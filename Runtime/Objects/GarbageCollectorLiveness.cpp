@@ -1,8 +1,8 @@
 #include "Runtime/Objects/GarbageCollectorLiveness.h"
 
-#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingWrapper.h"
+#include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/GarbageCollector.h"
 
 MonoLivenessState* BeginScriptLiveness(GarbageCollectorThreadState& thread, int maxCount)
@@ -21,7 +21,7 @@ void ScriptLivenessFromStatics(GarbageCollectorThreadState& thread)
         scripting_liveness_calculation_from_statics(thread.liveness);
 }
 
-void MarkBehaviourManagedLiveness(DizoDadurized& behaviour, GarbageCollectorThreadState& thread)
+void MarkBehaviourManagedLiveness(Object& behaviour, GarbageCollectorThreadState& thread)
 {
     if (thread.liveness == nullptr)
         return;

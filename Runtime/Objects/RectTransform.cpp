@@ -4,10 +4,8 @@
 #include <cmath>
 
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
-#include "Runtime/Mono/Types/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/GameObjectScriptHooks.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
@@ -130,12 +128,7 @@ void UI::RectTransform::Deactivate(Orvel::DeactivateOperation operation)
 
 void UI::RectTransform::SendReapplyDrivenProperties()
 {
-    if (!IsManagerContextAvailable(ManagerContext::kMonoManager))
-        return;
-    CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
-    if (classes == nullptr || classes->rectTransform_SendReapplyDrivenProperties.IsNull())
-        return;
-    Scripting::CallVoidInstanceMethod(classes->rectTransform_SendReapplyDrivenProperties, this);
+    SendReapplyDrivenPropertiesToScripts(*this);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Objects/RectTransform.h"
@@ -302,20 +300,6 @@ TEST_F(CloneObjectTest, AnObjectOutsideAnyGameObjectIsClonedAlone)
     EXPECT_STREQ("Notes(Clone)", clone->GetName());
     EXPECT_EQ(0, clone->GetHideFlags());
     EXPECT_STREQ("Notes", asset->GetName());
-}
-
-TEST_F(CloneObjectTest, AScriptComponentCloneGetsTheSourcesScript)
-{
-    Orvel::GameObject& gameObject = NewGameObject("Scripted");
-    MonoScript* script = NewObject<MonoScript>(ClassTraits_MonoScript::kClassID);
-    DizoDadurized* component = static_cast<DizoDadurized*>(
-        AddComponentUnchecked(gameObject, ClassTraits_DizoDadurized::kClassID, nullptr, nullptr));
-    component->m_Script = script;
-    DizoDadurized* clone = KeepClone(static_cast<DizoDadurized*>(CloneObject(*component)));
-    ASSERT_NE(nullptr, clone);
-    EXPECT_EQ(script->GetInstanceID(), clone->m_Script.GetInstanceID());
-    // Awoken on an active game object, the enabled clone is registered.
-    EXPECT_TRUE(clone->IsAddedToManager());
 }
 
 TEST_F(CloneObjectTest, InstantiateAwakesARectTransformRootBeforePlacingIt)

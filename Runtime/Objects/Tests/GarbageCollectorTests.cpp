@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GameObjectScriptHooks.h"
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -116,8 +116,7 @@ void ObserveScripts(Object* const* slots, uint32_t count)
     for (uint32_t i = 0; i < count; ++i)
     {
         if (slots[i] != nullptr && slots[i]->GetClassID() == ClassTraits_DizoDadurized::kClassID)
-            gDeletedScripts.push_back(
-                std::make_pair(slots[i]->GetClassID(), static_cast<DizoDadurized*>(slots[i])->IsDestroying()));
+            gDeletedScripts.push_back(std::make_pair(slots[i]->GetClassID(), IsScriptComponentDestroying(*slots[i])));
     }
 }
 

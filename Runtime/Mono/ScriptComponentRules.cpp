@@ -1,4 +1,4 @@
-#include "Runtime/Objects/GameObjectScriptRules.h"
+#include "Runtime/Mono/ScriptComponentRules.h"
 
 #include <strings.h>
 
@@ -7,8 +7,12 @@
 #include "Runtime/Mono/MonoAttributeHelpers.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptManager.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectScriptHooks.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 namespace
 {
@@ -46,10 +50,25 @@ const char* ScriptTypeRefusal(const MonoScript& script)
     }
 }
 
+MonoScript* RuntimeScriptOfClass(MonoClass* scriptClass)
+{
+    return GetMonoScriptManager().FindRuntimeScript(scriptClass);
+}
+
+void RequiredClassesOfScript(MonoClass* scriptClass, dynamic_array<MonoClass*>& result)
+{
+    MonoArray* required = RequiredComponentsOf(scriptClass);
+    for (int64_t i = 0; required != nullptr && i < scripting_array_length(required); ++i)
+    {
+        MonoObject* type = Scripting::GetScriptingArrayObjectElementNoRefImpl(required, (int)i);
+        result.push_back(type != nullptr ? scripting_class_from_systemtypeinstance(type) : nullptr);
+    }
+}
+
 /// The managed class of a collected entry: its script class, else its engine class's.
 MonoClass* EntryClass(const AddComponentData& entry)
 {
-    return entry.scriptClass != nullptr ? entry.scriptClass : ClassIDToScriptingClass(entry.classID);
+    return entry.scriptClass != nullptr ? entry.scriptClass : GetManagedClassOfClassID(entry.classID);
 }
 
 bool RequirementAlreadyMet(Orvel::GameObject& go, const dynamic_array<AddComponentData>& collected, MonoClass* required)
@@ -79,12 +98,13 @@ int EngineComponentClassOf(MonoClass* klass)
         return -1;
     return classID;
 }
-}
 
-bool CollectScriptRequirements(Orvel::GameObject& go, MonoClass* scriptClass, dynamic_array<AddComponentData>& addList,
-                               dynamic_array<AddComponentData>& collected, std::string* error)
+/// The script checks of a collection for a script component of scriptClass:
+/// the script's type, single inclusion, then the classes it requires.
+bool CheckScriptRequirements(Orvel::GameObject& go, MonoClass* scriptClass, dynamic_array<AddComponentData>& addList,
+                             dynamic_array<AddComponentData>& collected, std::string* error)
 {
-    if (MonoScript* script = FindRuntimeScriptOfClass(scriptClass))
+    if (MonoScript* script = RuntimeScriptOfClass(scriptClass))
     {
         if (const char* refusal = ScriptTypeRefusal(*script))
         {
@@ -112,20 +132,17 @@ bool CollectScriptRequirements(Orvel::GameObject& go, MonoClass* scriptClass, dy
         return false;
     }
 
-    MonoArray* required = RequiredComponentsOf(scriptClass);
-    for (int64_t i = 0; required != nullptr && i < scripting_array_length(required); ++i)
+    dynamic_array<MonoClass*> requiredClasses(kMemTempAlloc);
+    RequiredClassesOfScript(scriptClass, requiredClasses);
+    for (MonoClass* klass : requiredClasses)
     {
-        MonoObject* type = Scripting::GetScriptingArrayObjectElementNoRefImpl(required, (int)i);
-        if (type == nullptr)
-            continue;
-        MonoClass* klass = scripting_class_from_systemtypeinstance(type);
         if (klass == nullptr || RequirementAlreadyMet(go, collected, klass))
             continue;
         int requiredClassID = EngineComponentClassOf(klass);
         MonoClass* requiredScriptClass = nullptr;
         if (requiredClassID == -1)
         {
-            MonoScript* script = FindRuntimeScriptOfClass(klass);
+            MonoScript* script = RuntimeScriptOfClass(klass);
             if (script == nullptr)
                 continue;
             requiredClassID = ClassTraits_DizoDadurized::kClassID;
@@ -138,60 +155,61 @@ bool CollectScriptRequirements(Orvel::GameObject& go, MonoClass* scriptClass, dy
     return true;
 }
 
-MonoScript* FindRuntimeScriptOfClass(MonoClass* scriptClass)
-{
-    return scriptClass != nullptr ? GetMonoScriptManager().FindRuntimeScript(scriptClass) : nullptr;
-}
-
-MonoClass* FindRuntimeScriptClassByName(const char* className)
+MonoClass* RuntimeScriptClassByName(const char* className)
 {
     MonoScript* script = GetMonoScriptManager().FindRuntimeScript(std::string(className));
     return script != nullptr ? script->GetClass() : nullptr;
 }
 
-MonoClass* GetClassOfScript(MonoScript* script)
+MonoClass* ClassOfScript(MonoScript& script)
 {
-    return script != nullptr ? script->GetClass() : nullptr;
+    return script.GetClass();
 }
 
-void SetBehaviourScript(DizoDadurized& behaviour, MonoClass* scriptClass, MonoScript* script)
+void SetScriptOfBehaviour(Object& behaviour, MonoClass* scriptClass, MonoScript* script)
 {
+    DizoDadurized& scriptComponent = static_cast<DizoDadurized&>(behaviour);
     if (script != nullptr)
-        behaviour.SetScript(script);
+        scriptComponent.SetScript(script);
     else
-        behaviour.SetClass(scriptClass);
+        scriptComponent.SetClass(scriptClass);
 }
 
-MonoClass* GetComponentManagedClass(Orvel::Component& component)
+MonoClass* ScriptClassOfBehaviour(Object& behaviour)
 {
-    if (component.IsDerivedFrom(ClassTraits_DizoDadurized::kClassID))
-        return static_cast<DizoDadurized&>(component).GetClass();
-    return ClassIDToScriptingClass(component.GetClassID());
+    return static_cast<DizoDadurized&>(behaviour).GetClass();
 }
 
-bool IsManagedSubclassOf(MonoClass* klass, MonoClass* base)
+bool IsBehaviourDestroying(Object& behaviour)
 {
-    return klass != nullptr && base != nullptr && scripting_class_is_subclass_of(klass, base);
+    return static_cast<DizoDadurized&>(behaviour).IsDestroying();
 }
 
-std::string GetScriptClassNameOf(MonoClass* scriptClass)
+std::string FullClassNameOfBehaviour(Object& behaviour)
 {
-    return scriptClass != nullptr ? scripting_class_get_name(scriptClass) : "";
+    return static_cast<DizoDadurized&>(behaviour).GetScriptFullClassName();
 }
 
-void GetRequiredClassesOfScript(MonoClass* scriptClass, dynamic_array<MonoClass*>& result)
+void CopyScriptFromSource(Object& clone, Object& source)
 {
-    MonoArray* required = RequiredComponentsOf(scriptClass);
-    for (int64_t i = 0; required != nullptr && i < scripting_array_length(required); ++i)
-    {
-        MonoObject* type = Scripting::GetScriptingArrayObjectElementNoRefImpl(required, (int)i);
-        result.push_back(type != nullptr ? scripting_class_from_systemtypeinstance(type) : nullptr);
-    }
+    static_cast<DizoDadurized&>(clone).SetScriptingDataFrom(static_cast<DizoDadurized&>(source));
 }
 
-MonoClass* GetManagedClassOfClassID(int classID)
+void WillUnloadBehaviour(Object& behaviour)
 {
-    return ClassIDToScriptingClass(classID);
+    static_cast<DizoDadurized&>(behaviour).WillUnloadZevorivoroRuravu();
+}
+
+/// Calls the managed RectTransform.SendReapplyDrivenProperties while a MonoManager runs.
+void SendReapplyDrivenProperties(Object& rectTransform)
+{
+    if (!IsManagerContextAvailable(ManagerContext::kMonoManager))
+        return;
+    CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    if (classes == nullptr || classes->rectTransform_SendReapplyDrivenProperties.IsNull())
+        return;
+    Scripting::CallVoidInstanceMethod(classes->rectTransform_SendReapplyDrivenProperties, &rectTransform);
+}
 }
 
 MonoClass* GetParentTypeDisallowingMultipleInclusion(MonoClass* scriptClass)
@@ -224,4 +242,27 @@ bool CanAddScript(Orvel::GameObject& go, MonoClass* scriptClass, MonoClass** dis
 bool IsComponentSubclassOfMonoClass(Orvel::Component& component, MonoClass* klass)
 {
     return IsManagedSubclassOf(GetComponentManagedClass(component), klass);
+}
+
+void InstallGameObjectScriptHooks()
+{
+    GameObjectScriptHooks hooks;
+    hooks.collectScriptRequirements = &CheckScriptRequirements;
+    hooks.runtimeScriptOfClass = &RuntimeScriptOfClass;
+    hooks.runtimeScriptClassByName = &RuntimeScriptClassByName;
+    hooks.classOfScript = &ClassOfScript;
+    hooks.setBehaviourScript = &SetScriptOfBehaviour;
+    hooks.requiredClassesOfScript = &RequiredClassesOfScript;
+    hooks.scriptClassOf = &ScriptClassOfBehaviour;
+    hooks.isDestroying = &IsBehaviourDestroying;
+    hooks.scriptFullClassNameOf = &FullClassNameOfBehaviour;
+    hooks.copyScriptFrom = &CopyScriptFromSource;
+    hooks.willUnload = &WillUnloadBehaviour;
+    hooks.sendReapplyDrivenProperties = &SendReapplyDrivenProperties;
+    gGameObjectScriptHooks = hooks;
+}
+
+void RemoveGameObjectScriptHooks()
+{
+    gGameObjectScriptHooks = GameObjectScriptHooks();
 }

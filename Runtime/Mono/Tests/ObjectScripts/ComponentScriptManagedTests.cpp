@@ -14,6 +14,7 @@
 #include "Runtime/Mono/Types/ICallString.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptManager.h"
+#include "Runtime/Mono/ScriptComponentRules.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Types/ScriptingExceptions.h"
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
