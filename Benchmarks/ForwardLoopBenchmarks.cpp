@@ -27,7 +27,7 @@
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Rendering/Renderers/BaseRenderer.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"

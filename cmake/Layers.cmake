@@ -65,6 +65,9 @@ set(ORVEL_LAYERS
   "renderers       Renderers         Runtime/Rendering/Renderers"
   "meshes          Meshes            Runtime/Meshes"
   "sprites         Graphics          Runtime/Graphics"
+  # The rendering command buffers that lights and cameras hold, over the
+  # renderers, meshes and materials they draw.
+  "render-commands RenderCommandBuffers Runtime/Rendering/CommandBuffers"
   "lighting        Lighting          Runtime/Lighting"
   "rendering       Rendering         Runtime/Rendering"
   # The scripting runtime: start-up, assemblies, script classes and dispatch.

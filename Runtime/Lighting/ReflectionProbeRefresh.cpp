@@ -1,6 +1,6 @@
 // The realtime refresh of reflection probes: the job queues and the per-frame
 // budget, the present step, the pool of capture renderers with their render
-// textures, and the hidden capture camera.
+// textures, and the hidden capture camera (which the rendering area makes).
 
 #include <algorithm>
 
@@ -10,16 +10,14 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionProbeCaptureHooks.h"
 #include "Runtime/Lighting/ReflectionProbeRendering.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/RenderSettings.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Objects/GameObject.h"
-#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/TimeManager.h"
-#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace
@@ -291,14 +289,8 @@ bool ReflectionProbes::IsRealtimeReflectionEnabled()
 
 Camera* ReflectionProbes::GetCamera()
 {
-    if (m_Camera == nullptr)
-    {
-        Orvel::GameObject& go =
-            CreateGameObjectWithHideFlags("Reflection Probes Camera", true, kProbeHideFlags, "Camera", nullptr);
-        m_Camera = go.QueryComponent<Camera>();
-        if (m_Camera != nullptr)
-            m_Camera->SetEnabled(false);
-    }
+    if (m_Camera == nullptr && gReflectionProbeCaptureHooks.createCamera != nullptr)
+        m_Camera = gReflectionProbeCaptureHooks.createCamera();
     return m_Camera;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Capturing, filtering, copying and blending probe cubemaps on the graphics
-// device. Each face of each mip level is drawn as one full-target quad whose
-// texture coordinate is the face direction; the cube shaders ("Hidden/CubeCopy",
+// Filtering, copying and blending probe cubemaps on the graphics device (the
+// captures render through the rendering area's camera: ReflectionProbeCaptureHooks.h).
+// Each face of each mip level is drawn as one full-target quad whose texture
+// coordinate is the face direction; the cube shaders ("Hidden/CubeCopy",
 // "Hidden/CubeBlur", "Hidden/CubeBlend") sample their source cubemaps along it.
 
 #include <cstdint>

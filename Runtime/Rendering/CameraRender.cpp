@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Lighting/AmbientProbeBaker.h"
 #include "Runtime/Lighting/Light.h"
+#include "Runtime/Lighting/ReflectionProbeCaptureHooks.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRender.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
+#include "Runtime/Rendering/ReflectionProbeCapture.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/CullingStandIns.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
@@ -631,4 +633,10 @@ namespace
 // The areas below rendering that render outside the camera loop save and
 // restore the render state through these; installed before main.
 const bool s_RenderStateHooksInstalled = (SetRenderStateHooks({&StoreRenderState, &RestoreRenderState}), true);
+// The reflection probes capture through the hidden camera with these; installed
+// before main.
+const bool s_ReflectionProbeCaptureHooksInstalled =
+    (gReflectionProbeCaptureHooks = {&ReflectionProbeCapture::CreateCamera, &ReflectionProbeCapture::RenderCube,
+                                     &ReflectionProbeCapture::RenderQuad},
+     true);
 }

@@ -57,7 +57,7 @@
 #include "Runtime/Lighting/LightProbeQueries.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 
 LightingLayers::LightingLayers(uint32_t mask) : lightingLayerMask(mask), lightingLayerCount(0)
 {

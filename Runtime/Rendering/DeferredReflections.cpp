@@ -21,7 +21,7 @@
 #include "Runtime/Rendering/DeferredLighting.h"
 #include "Runtime/Rendering/DeferredShared.h"
 #include "Runtime/Rendering/Renderers/ApplyBuiltinInstanceProperty.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"

@@ -32,7 +32,7 @@
 #include "Runtime/Rendering/RenderObjectSorters.h"
 #include "Runtime/Rendering/RenderSetup.h"
 #include "Runtime/Rendering/Renderers/BaseRenderer.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/Rendering/ShadowReceiving.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"

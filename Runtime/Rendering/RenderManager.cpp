@@ -13,7 +13,9 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/RenderStandIns.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
 #include "Runtime/Rendering/RendererScene.h"
@@ -67,6 +69,31 @@ const bool s_RenderTextureHooksInstalled = (SetRenderTextureCameraHooks({&Notify
                                                                          &RenderingCameraRect, &CurrentCameraViewport,
                                                                          &GrabPassCamera}),
                                             true);
+
+RenderTexture* CurrentCameraBuiltinRenderTexture(int type)
+{
+    Camera* camera = GetRenderManager().GetCurrentCameraPtr();
+    return camera != nullptr ? camera->GetBuiltinRenderTexture(type) : nullptr;
+}
+
+void BlitForCommandBuffer(Texture* source, RenderTexture* destination, Orvel::Material* material, int pass)
+{
+    if (material == nullptr)
+        ImageFilters::Blit(source, destination);
+    else
+        ImageFilters::Blit(source, destination, material, pass, true, (CubemapFace)-1, Vector2f(1, 1), Vector2f(0, 0));
+}
+
+void TraceCommandBufferEvent(int event)
+{
+    GetRenderStandInCalls().push_back("ExecuteCommandBuffers " + std::to_string(event));
+}
+
+// The command buffers' replay reaches the current camera's targets, the image
+// filters and the render trace through these; installed before main.
+const bool s_CommandBufferHooksInstalled =
+    (gRenderingCommandBufferHooks = {&CurrentCameraBuiltinRenderTexture, &BlitForCommandBuffer, &TraceCommandBufferEvent},
+     true);
 
 /// The object of an instance ID, loaded when persistent and not in memory; null for 0.
 Object* ResolveID(int instanceID)

@@ -16,7 +16,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/ShadowMapCache.h"
 
 class AABB;

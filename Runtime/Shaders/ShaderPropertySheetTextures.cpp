@@ -11,7 +11,9 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
 #include "Runtime/Shaders/Lumora/ShaderProperties.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/ImageConversion.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -227,4 +229,11 @@ void ShaderPropertySheet::SetTextureWithNoAuxiliaryProperties(int name, TextureI
     ResetToOwnedStorage();
     reinterpret_cast<Lumora::TexEnv*>(GetTextureAt(offset))->SetTextureInfo(texture, dimension,
                                                                            PropertyNameText(name));
+}
+
+// A render texture made global for the passes that follow; defined with the
+// property sheet's texture operations, which only the areas above use.
+void RenderTexture::SetGlobalProperty(int name, ShaderPassContext& context)
+{
+    context.properties.SetTextureWithPlacement(name, this, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
 }

@@ -11,12 +11,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/Math/ColorSpace.h"
-#include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-#include "Runtime/GfxDevice/ShaderPassContext.h"
 
 const int kRenderTextureFormatBPP[kRTFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4, 4, 2, 1, 16, 8, 4, 4, 4};
 const int kDepthFormatBPP[kDepthFormatCount] = {0, 2, 4};
@@ -667,11 +665,6 @@ void RenderTexture::CorrectVerticalTexelSize(bool positive)
         return;
     if (positive ? m_TexelSizeY < 0.0f : m_TexelSizeY > 0.0f)
         m_TexelSizeY = -m_TexelSizeY;
-}
-
-void RenderTexture::SetGlobalProperty(int name, ShaderPassContext& context)
-{
-    context.properties.SetTextureWithPlacement(name, this, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
 }
 
 void RenderTexture::ApplySettings()

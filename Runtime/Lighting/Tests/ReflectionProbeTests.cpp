@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Lighting/ReflectionProbe.h"
+#include "Runtime/Lighting/ReflectionProbeCaptureHooks.h"
 #include "Runtime/Lighting/ReflectionProbeRendering.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Lighting/Tests/LightingTestSupport.h"
@@ -908,4 +909,94 @@ TEST(CubemapConvolutionLevels, FollowTheRoughnessCurveAndEndAtSevenForTheLastLev
     EXPECT_NEAR(8.6806f, CubemapConvolutionSourceLevel(256, 7), 2e-4f);
     EXPECT_EQ(7.0f, CubemapConvolutionSourceLevel(256, 8));
     EXPECT_NEAR(-0.9367f, CubemapConvolutionSourceLevel(16, 1), 2e-4f);
+}
+
+namespace
+{
+/// Stand-ins for the rendering area's half of a capture: they record their calls, and the
+/// textures and cameras they see are only addresses.
+std::vector<std::string> g_Captures;
+int g_CamerasMade = 0;
+char g_Addresses[2];
+Camera* g_MadeCamera = nullptr;
+
+Camera* MakeCamera()
+{
+    ++g_CamerasMade;
+    return g_MadeCamera;
+}
+
+void RecordCube(ReflectionProbe* probe, RenderTexture*, int faceMask, bool occlusion)
+{
+    g_Captures.push_back(std::string("cube ") + (probe != nullptr ? probe->GetName() : "none") + " " +
+                         std::to_string(faceMask) + (occlusion ? " occluded" : ""));
+}
+
+void RecordQuad(ReflectionProbe& probe, RenderTexture*, int faceMask, bool occlusion)
+{
+    g_Captures.push_back(std::string("quad ") + probe.GetName() + " " + std::to_string(faceMask) +
+                         (occlusion ? " occluded" : ""));
+}
+
+/// Puts in the recording hooks and gives the installed ones back.
+class CaptureHooksTest : public ReflectionProbeTest
+{
+protected:
+    void SetUp() override
+    {
+        ReflectionProbeTest::SetUp();
+        m_Installed = gReflectionProbeCaptureHooks;
+        gReflectionProbeCaptureHooks = {&MakeCamera, &RecordCube, &RecordQuad};
+        g_Captures.clear();
+        g_CamerasMade = 0;
+    }
+    void TearDown() override
+    {
+        gReflectionProbeCaptureHooks = m_Installed;
+        ReflectionProbeTest::TearDown();
+    }
+
+private:
+    ReflectionProbeCaptureHooks m_Installed;
+};
+}
+
+TEST_F(CaptureHooksTest, ACaptureGoesToTheRenderingAreaByProbeType)
+{
+    ReflectionProbe& cube = NewProbe();
+    cube.SetName("Cube");
+    ReflectionProbe& quad = NewProbe();
+    quad.SetName("Quad");
+    quad.SetType(ReflectionProbe::kTypeQuad);
+    RenderTexture* capture = reinterpret_cast<RenderTexture*>(&g_Addresses[0]);
+    ProbeRenderer renderer(capture, nullptr);
+
+    renderer.Render(nullptr, 63, false);
+    renderer.Render(&cube, 5, true);
+    renderer.Render(&quad, 5, true);
+    EXPECT_EQ((std::vector<std::string>{"cube none 63", "cube Cube 5 occluded", "quad Quad 5 occluded"}), g_Captures);
+
+    gReflectionProbeCaptureHooks = {};
+    g_Captures.clear();
+    renderer.Render(&cube, 63, false);
+    renderer.Render(&quad, 63, false);
+    EXPECT_TRUE(g_Captures.empty()) << "without the rendering area nothing is captured";
+}
+
+TEST_F(CaptureHooksTest, TheManagerKeepsTheFirstCameraItIsGiven)
+{
+    ReflectionProbes probes;
+    g_MadeCamera = nullptr;
+    EXPECT_EQ(nullptr, probes.GetCamera());
+    EXPECT_EQ(nullptr, probes.GetCamera());
+    EXPECT_EQ(2, g_CamerasMade) << "asked again while none could be made";
+
+    g_MadeCamera = reinterpret_cast<Camera*>(&g_Addresses[1]);
+    EXPECT_EQ(g_MadeCamera, probes.GetCamera());
+    EXPECT_EQ(g_MadeCamera, probes.GetCamera());
+    EXPECT_EQ(3, g_CamerasMade);
+
+    ReflectionProbes without;
+    gReflectionProbeCaptureHooks = {};
+    EXPECT_EQ(nullptr, without.GetCamera());
 }

@@ -23,7 +23,7 @@
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/RenderTargetsFromScript.h"
 #include "Runtime/Textures/RenderTexture.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ErrorReporting.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Textures/ComputeBuffer.h"
 #include "Runtime/Textures/Texture.h"
 

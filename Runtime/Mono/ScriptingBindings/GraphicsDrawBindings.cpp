@@ -43,7 +43,7 @@
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/IntermediateRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/ComputeBuffer.h"

@@ -28,7 +28,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"

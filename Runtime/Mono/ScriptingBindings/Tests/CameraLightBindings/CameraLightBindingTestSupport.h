@@ -22,7 +22,7 @@
 #include "Runtime/Mono/ScriptingMarshalling.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Names/ShaderKeywords.h"

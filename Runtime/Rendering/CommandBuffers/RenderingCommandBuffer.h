@@ -4,7 +4,10 @@
 // byte stream (objects by instance ID, properties by interned name, render
 // targets resolved only when the buffer runs) and replayed at camera and
 // light events, or at once. RenderEventsContext keeps one list of buffers per
-// event of a camera (23) or a light (4).
+// event of a camera (23) or a light (4). The buffers sit below the lights and
+// cameras that hold them; what a replay needs of the rendering area above (the
+// current camera's targets, its blits, its render trace) comes through
+// gRenderingCommandBufferHooks.
 
 #include <cstdint>
 
@@ -22,6 +25,7 @@ class Mesh;
 class RenderTexture;
 class Renderer;
 class ShaderPropertySheet;
+class Texture;
 struct ShaderPassContext;
 namespace Orvel
 {
@@ -166,3 +170,17 @@ private:
     dynamic_array<RenderingCommandBuffer*>* m_Events;
     int m_EventCount;
 };
+
+/// What a replay needs of the rendering area, installed before main by
+/// Runtime/Rendering/RenderManager.cpp. Without them a built-in target other
+/// than the active texture is not found, a blit draws nothing and no trace is kept.
+struct RenderingCommandBufferHooks
+{
+    /// The current camera's render texture of built-in target type 1 to 14 (null: none).
+    RenderTexture* (*cameraBuiltinRenderTexture)(int type);
+    /// Blits source into destination, through pass of material when there is one.
+    void (*blit)(Texture* source, RenderTexture* destination, Orvel::Material* material, int pass);
+    /// Notes an event before its buffers run (the render trace that sequence tests read).
+    void (*eventExecuting)(int event);
+};
+extern RenderingCommandBufferHooks gRenderingCommandBufferHooks;

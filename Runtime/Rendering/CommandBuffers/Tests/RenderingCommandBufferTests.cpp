@@ -5,14 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/Textures/RenderTexture.h"
 
-// The command stream's byte layout, its execution on the recording device and
-// the event lists.
+// The command stream's byte layout, its execution on the recording device, the
+// event lists and what the replay asks of the rendering area.
 
 namespace
 {
@@ -235,4 +237,143 @@ TEST_F(CommandBufferTest, EventListsHoldReferences)
     }
     events.RemoveAllCommandBuffers();
     EXPECT_EQ(1, buffer->GetRefCount());
+}
+
+// What a replay asks of the rendering area goes through the hooks: each test
+// here puts in its own and gives the installed ones back.
+
+namespace
+{
+/// The hook and plug-in calls in order.
+std::vector<std::string> g_HookCalls;
+
+class CommandBufferHooksTest : public CommandBufferTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandBufferTest::SetUp();
+        m_Installed = gRenderingCommandBufferHooks;
+        gRenderingCommandBufferHooks = {};
+        g_HookCalls.clear();
+    }
+    void TearDown() override
+    {
+        gRenderingCommandBufferHooks = m_Installed;
+        CommandBufferTest::TearDown();
+    }
+
+private:
+    RenderingCommandBufferHooks m_Installed;
+};
+
+/// Stand-ins for the current camera's built-in textures: only their addresses are used.
+char g_CameraTextures[16];
+RenderTexture* CameraTexture(int type)
+{
+    return reinterpret_cast<RenderTexture*>(&g_CameraTextures[type]);
+}
+
+struct BlitCall
+{
+    Texture* source;
+    RenderTexture* destination;
+    Orvel::Material* material;
+    int pass;
+};
+std::vector<BlitCall> g_Blits;
+void RecordBlit(Texture* source, RenderTexture* destination, Orvel::Material* material, int pass)
+{
+    g_Blits.push_back({ source, destination, material, pass });
+}
+}
+
+TEST_F(CommandBufferHooksTest, BuiltinTargetsComeFromTheCurrentCameraExceptTheActiveTexture)
+{
+    struct Case
+    {
+        const char* command;
+        bool camera;
+        int type;
+        bool resolved;
+        RenderTexture* expected;
+        int warnings;
+    };
+    RenderTexture* const untouched = CameraTexture(15);
+    const Case cases[] = {
+        { "camera target", true, 2, true, CameraTexture(2), 0 },
+        { "last loop temporary", true, 14, true, CameraTexture(14), 0 },
+        { "active texture", true, 1, true, RenderTexture::GetActive(0), 0 },
+        { "no camera: the back buffer", false, 2, true, nullptr, 0 },
+        { "no camera: no temporary", false, 3, false, nullptr, 1 },
+        { "by texture", true, 15, true, untouched, 0 },
+    };
+    LogCapture log;
+    buffer->SetName("Post");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        gRenderingCommandBufferHooks.cameraBuiltinRenderTexture = c.camera ? &CameraTexture : nullptr;
+        RenderTexture* texture = untouched;
+        EXPECT_EQ(c.resolved, buffer->GetAndCheckRT(c.type, Lumora::FastPropertyName(), c.command, &texture));
+        EXPECT_EQ(c.expected, texture);
+        EXPECT_EQ(c.warnings, log.Count(Format("built-in render texture type %i not found while executing Post (%s)",
+                                               c.type, c.command)));
+    }
+}
+
+TEST_F(CommandBufferHooksTest, BlitsGoToTheHookWithTheResolvedTargets)
+{
+    g_Blits.clear();
+    buffer->AddBlitRenderTarget(RenderTextureParam(2, -1, 0), RenderTextureParam(5, -1, 0), nullptr, 3);
+    buffer->ExecuteCommandBuffer(context);
+    EXPECT_TRUE(g_Blits.empty()) << "without the hooks the camera's targets are not found and nothing is drawn";
+
+    gRenderingCommandBufferHooks.cameraBuiltinRenderTexture = &CameraTexture;
+    gRenderingCommandBufferHooks.blit = &RecordBlit;
+    buffer->ExecuteCommandBuffer(context);
+    ASSERT_EQ(1u, g_Blits.size());
+    EXPECT_EQ(static_cast<Texture*>(CameraTexture(2)), g_Blits[0].source);
+    EXPECT_EQ(CameraTexture(5), g_Blits[0].destination);
+    EXPECT_EQ(nullptr, g_Blits[0].material);
+    EXPECT_EQ(3, g_Blits[0].pass);
+
+    buffer->ClearCommands();
+    buffer->AddBlitRenderTarget(RenderTextureParam(2, -1, 0),
+                                RenderTextureParam(15, Lumora::FastPropertyName("_CmdNoSuchTemp").index, 0), nullptr, 0);
+    LogCapture log;
+    buffer->ExecuteCommandBuffer(context);
+    EXPECT_EQ(1u, g_Blits.size()) << "an unresolved destination skips the blit";
+    EXPECT_EQ(1, log.Count("temporary render texture _CmdNoSuchTemp not found"));
+}
+
+namespace
+{
+void TraceEvent(int event)
+{
+    g_HookCalls.push_back("event " + std::to_string(event));
+}
+
+void TracePlugin(int eventID)
+{
+    g_HookCalls.push_back("plugin " + std::to_string(eventID));
+}
+}
+
+TEST_F(CommandBufferHooksTest, AnEventIsTracedBeforeItsBuffersRunEvenOutOfRange)
+{
+    RenderEventsContext events(4);
+    buffer->AddIssuePluginEvent(&TracePlugin, 7);
+    events.AddCommandBuffer(2, buffer);
+    events.ExecuteCommandBuffers(2, context, nullptr, 0);
+    EXPECT_EQ((std::vector<std::string>{ "plugin 7" }), g_HookCalls) << "no trace without the hook";
+
+    g_HookCalls.clear();
+    gRenderingCommandBufferHooks.eventExecuting = &TraceEvent;
+    LogCapture log;
+    events.ExecuteCommandBuffers(2, context, nullptr, 0);
+    events.ExecuteCommandBuffers(4, context, nullptr, 0);
+    EXPECT_EQ((std::vector<std::string>{ "event 2", "plugin 7", "event 4" }), g_HookCalls);
+    EXPECT_EQ(1, log.Count("out of range"));
+    events.RemoveAllCommandBuffers();
 }

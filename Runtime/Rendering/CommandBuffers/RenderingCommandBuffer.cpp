@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 
 #include <cstring>
 
@@ -8,20 +8,15 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/Math/Vector2.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDrawing.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Records/CameraUtil.h"
-#include "Runtime/Rendering/ImageFilters.h"
-#include "Runtime/Rendering/RenderManager.h"
-#include "Runtime/Rendering/RenderSetup.h"
-#include "Runtime/Rendering/RenderStandIns.h"
+#include "Runtime/Rendering/Renderers/ObjectMatrix.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/Textures/RenderBufferManager.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -90,6 +85,8 @@ Lumora::FastPropertyName NameOf(int32_t index)
     return name;
 }
 }
+
+RenderingCommandBufferHooks gRenderingCommandBufferHooks = {};
 
 RenderingCommandBuffer::RenderingCommandBuffer()
     : ThreadSharedObject(kMemRenderer), m_Buffer(kInitialCapacity, kGrowStep), m_TempRTs(kMemDynamicArray),
@@ -350,8 +347,9 @@ bool RenderingCommandBuffer::GetAndCheckRT(int type, const Lumora::FastPropertyN
                                     kLogWarning);
         return false;
     }
-    Camera* camera = GetRenderManager().GetCurrentCameraPtr();
-    *inOut = camera != nullptr ? camera->GetBuiltinRenderTexture(type) : nullptr;
+    *inOut = gRenderingCommandBufferHooks.cameraBuiltinRenderTexture != nullptr
+                 ? gRenderingCommandBufferHooks.cameraBuiltinRenderTexture(type)
+                 : nullptr;
     if (type == 1)
         *inOut = RenderTexture::GetActive(0);
     if (*inOut != nullptr || type == 1 || type == 2)
@@ -543,12 +541,9 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& context)
             RenderTexture* destination = nullptr;
             if (!sourceOk || !ResolveParam(*this, GetParam(p, 12), "Blit destination", &destination))
                 break;
-            Orvel::Material* material = Resolve<Orvel::Material>(Get<int32_t>(p, 24));
-            if (material == nullptr)
-                ImageFilters::Blit(source, destination);
-            else
-                ImageFilters::Blit(source, destination, material, Get<int16_t>(p, 28), true, (CubemapFace)-1, Vector2f(1, 1),
-                                   Vector2f(0, 0));
+            if (gRenderingCommandBufferHooks.blit != nullptr)
+                gRenderingCommandBufferHooks.blit(source, destination, Resolve<Orvel::Material>(Get<int32_t>(p, 24)),
+                                                  Get<int16_t>(p, 28));
             targetChanged = true;
             break;
         }
@@ -760,8 +755,8 @@ int RenderEventsContext::GetCommandBufferCount() const
 
 void RenderEventsContext::ExecuteCommandBuffers(int event, ShaderPassContext& context, const char*, int) const
 {
-    // The event trace that render-sequence tests read.
-    GetRenderStandInCalls().push_back("ExecuteCommandBuffers " + std::to_string(event));
+    if (gRenderingCommandBufferHooks.eventExecuting != nullptr)
+        gRenderingCommandBufferHooks.eventExecuting(event);
     if (!CheckEvent(event))
         return;
     for (RenderingCommandBuffer* buffer : m_Events[event])
