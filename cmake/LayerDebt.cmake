@@ -13,7 +13,6 @@ set(ORVEL_LAYER_DEBT
   "PlatformCGL Settings"
   "PlatformCGLTests GfxDevice"
   "PlatformCGLTests Player"
-  "Serialize Files"
   "Serialize IMGUI"
   "SerializeTests Files"
 )

@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Files/Tests/ArchiveTestWriter.h"
+#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Files/Tests/AssetBundleTestSupport.h"
 
-#include "Runtime/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Files/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
 
 using namespace bundletest;
 
