@@ -14,5 +14,4 @@ set(ORVEL_LAYER_DEBT
   "PlatformCGLTests GfxDevice"
   "PlatformCGLTests Player"
   "Serialize IMGUI"
-  "SerializeTests Files"
 )

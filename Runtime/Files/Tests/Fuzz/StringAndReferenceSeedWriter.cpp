@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Files/Tests/StringAndReferenceHolder.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
-#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
 
 namespace
 {

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Files/Tests/StringAndReferenceHolder.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
-#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
 
 namespace
 {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Files/Tests/StringAndReferenceHolder.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
-#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
 // Strings, interned names, object references, string-keyed multimaps and
