@@ -27,6 +27,9 @@ set(ORVEL_LAYERS
   "platform-os     PlatformLinux     Platform/Linux"
   # Memory, threads, logging, strings, jobs, modules.
   "core            Core              Runtime/Core"
+  # The file system with its local, memory and archive handlers and the
+  # asynchronous reads: over the core alone, below everything that reads files.
+  "file-io         FileIO            Runtime/Files/IO"
   # Platform layers and kits over the core's services, and the tests' own support.
   "kits            PlatformMono      Platform/Mono"
   "kits            FMOD              Platform/FMOD"

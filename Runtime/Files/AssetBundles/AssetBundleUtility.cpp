@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "Runtime/Core/Strings/Format.h"
-#include "Runtime/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundleDownloadHooks.h"
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
-#include "Runtime/Files/FileHelpers.h"
+#include "Runtime/Files/IO/FileHelpers.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"

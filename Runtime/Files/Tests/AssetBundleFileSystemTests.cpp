@@ -1,12 +1,12 @@
-#include "Runtime/Files/Tests/ArchiveTestWriter.h"
-#include "Runtime/Files/Tests/FilesTestSupport.h"
+#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
+#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
 
-#include "Runtime/Files/Archive/ArchiveFileSystem.h"
-#include "Runtime/Files/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/IO/Archive/ArchiveFileSystem.h"
+#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
-#include "Runtime/Files/FileSystem/FileAccessor.h"
-#include "Runtime/Files/FileSystem/FileSystem.h"
-#include "Runtime/Files/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 // What the archive fuzz entries share: start-up once per process (a quiet
 // log and the file system) and a generator of steps drawn from the input.
 
-#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 
 #include <cstdint>

@@ -5,10 +5,10 @@
 
 #include "Runtime/Files/Tests/Fuzz/ArchiveFuzzCommon.h"
 
-#include "Runtime/Files/Archive/ArchiveStorageHeader.h"
-#include "Runtime/Files/FileSystem/FileAccessor.h"
-#include "Runtime/Files/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/Memory/MemoryFile.h"
+#include "Runtime/Files/IO/Archive/ArchiveStorageHeader.h"
+#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
+#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/IO/Memory/MemoryFile.h"
 
 #include <cstdlib>
 

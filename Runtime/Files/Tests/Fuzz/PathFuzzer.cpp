@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Files/FileHelpers.h"
-#include "Runtime/Files/FileSystem/FileAccessor.h"
-#include "Runtime/Files/FileSystem/FileSystem.h"
-#include "Runtime/Files/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/FileUtilities.h"
-#include "Runtime/Files/Memory/MemoryFileSystem.h"
+#include "Runtime/Files/IO/FileHelpers.h"
+#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/Files/IO/Memory/MemoryFileSystem.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 

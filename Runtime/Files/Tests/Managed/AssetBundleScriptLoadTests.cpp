@@ -6,7 +6,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Files/AssetBundles/AssetBundleUtility.h"
-#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/IO/AsyncReadManager.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 
 // Assets taken out of a bundle by the managed type a script asks for (the

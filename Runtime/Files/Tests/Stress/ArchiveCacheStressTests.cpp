@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Tests/Stress/StressScale.h"
-#include "Runtime/Files/Archive/ArchiveFileSystem.h"
-#include "Runtime/Files/Archive/ArchiveStorageReader.h"
-#include "Runtime/Files/FileSystem/FileAccessor.h"
-#include "Runtime/Files/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/Tests/ArchiveTestWriter.h"
+#include "Runtime/Files/IO/Archive/ArchiveFileSystem.h"
+#include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
+#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
+#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
 
 #include <algorithm>
 #include <atomic>
