@@ -13,8 +13,8 @@
 
 #include "Benchmarks/ObjectModelSetup.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Files/File.h"
-#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/File.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
-#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBindings/RegisterAllInternalCalls.h"
 #include "Runtime/Mono/Types/MonoString.h"

@@ -15,7 +15,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/IO/AsyncReadManager.h"
 #include "Runtime/WebRequest/OrvelWebRequest.h"
 #include "Runtime/WebRequest/OrvelWebRequestManager.h"
 #include "Runtime/WebRequest/Tests/WebTestServer.h"

@@ -1,9 +1,9 @@
 #include "Runtime/Audio/AudioHooks.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Files/FileSystem/FileAccessor.h"
-#include "Runtime/Files/FileSystem/FileSystemEntry.h"
-#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/IO/FileSystem/FileAccessor.h"
+#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/IO/FileUtilities.h"
 
 #include <cmath>
 #include <cstring>

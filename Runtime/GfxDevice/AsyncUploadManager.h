@@ -11,7 +11,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/IO/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUpload/TextureUploadRingBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/AsyncUploadHooks.h"

@@ -9,8 +9,8 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Files/File.h"
-#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/File.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/Types/MonoString.h"

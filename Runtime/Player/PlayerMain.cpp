@@ -8,7 +8,7 @@
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerLoop.h"

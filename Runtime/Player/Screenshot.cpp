@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ScreenManager.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Files/Archive/Compression.h"
+#include "Runtime/Files/IO/Archive/Compression.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -6,7 +6,7 @@
 #include <png.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/JpegDataManagers.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

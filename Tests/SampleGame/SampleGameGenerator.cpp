@@ -19,7 +19,7 @@
 #include <sstream>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
-#include "Runtime/Files/Tests/ArchiveTestWriter.h"
+#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Objects/Transform.h"

@@ -227,7 +227,7 @@ struct BlobOwner
 }
 
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
-#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
+#include "Runtime/Serialize/Tests/RootTypeTree.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 
 namespace

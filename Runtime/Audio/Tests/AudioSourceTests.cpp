@@ -19,7 +19,7 @@
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
-#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
+#include "Runtime/Serialize/Tests/RootTypeTree.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/ScriptValueTransfers.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrTransfer.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Screenshot.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
-#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
+#include "Runtime/Serialize/Tests/RootTypeTree.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"

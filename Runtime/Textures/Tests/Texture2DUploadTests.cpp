@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/TextureUpload.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
-#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
+#include "Runtime/Serialize/Tests/RootTypeTree.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"

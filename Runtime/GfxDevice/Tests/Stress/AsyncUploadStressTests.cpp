@@ -10,7 +10,7 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Tests/Stress/StressScale.h"
-#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/IO/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 

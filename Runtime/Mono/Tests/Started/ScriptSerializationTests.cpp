@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Files/AsyncReadManager.h"
+#include "Runtime/Files/IO/AsyncReadManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Types/MonoString.h"

@@ -13,7 +13,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"

@@ -9,7 +9,7 @@
 
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
-#include "Runtime/Serialize/Tests/StringAndReferenceHolder.h"
+#include "Runtime/Serialize/Tests/RootTypeTree.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeHash128.h"
 #include "Runtime/Serialize/TypeTree.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/File.h"
+#include "Runtime/Files/IO/File.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/ManagerContext.h"

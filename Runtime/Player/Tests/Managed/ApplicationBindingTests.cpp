@@ -10,7 +10,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
 #include "Runtime/Mono/ScriptingMarshalling.h"

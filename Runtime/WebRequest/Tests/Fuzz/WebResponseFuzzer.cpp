@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Files/Tests/ArchiveTestWriter.h"
+#include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/HeaderHelper.h"

@@ -1,7 +1,7 @@
-#include "Runtime/Files/Tests/FilesTestSupport.h"
+#include "Runtime/Files/IO/Tests/FilesTestSupport.h"
 
 #include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
-#include "Runtime/Files/FileSystem/FileSystemEntry.h"
+#include "Runtime/Files/IO/FileSystem/FileSystemEntry.h"
 
 #include "Platform/Foundation/NSBundle.h"
 

@@ -2,8 +2,8 @@
 // test environment starts it, with the shell's local handler (as the player
 // runs), and the asynchronous read manager, and stops both after the last test.
 
-#include "Runtime/Files/AsyncReadManager.h"
-#include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/AsyncReadManager.h"
+#include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/osx/FileSystem/LocalFileSystemOSX.h"
 #include "Tests/Support/TestEnvironment.h"
 
