@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/PhysicsModuleSetup.h"
 #include "Platform/libtess2/tesselator.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
@@ -43,7 +43,7 @@ Polygon2D::TPath StarOutline()
 
 void BM_PolygonExtractConvexShapes64(benchmark::State& state)
 {
-    EnsureObjectModelForBenchmarks();
+    EnsurePhysics2DObjectModelForBenchmarks();
     PolygonCollider2D* collider = static_cast<PolygonCollider2D*>(
         Object::Produce(PolygonCollider2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     collider->Reset();
@@ -85,7 +85,7 @@ struct FilterScene
 {
     FilterScene()
     {
-        EnsureObjectModelForBenchmarks();
+        EnsurePhysics2DObjectModelForBenchmarks();
         InitializeModule_Physics2D();
         InitializePhysicsManager2D();
         settings = static_cast<Physics2DSettings*>(

@@ -5,7 +5,7 @@
 // transforms.
 #include <benchmark/benchmark.h>
 
-#include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/PhysicsModuleSetup.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
@@ -95,7 +95,7 @@ std::vector<Orvel::GameObject*> MakeMovingRigidbodies()
 
 void BM_Physics2DFixedUpdateWritingBackRigidbodies(benchmark::State& state)
 {
-    EnsureObjectModelForBenchmarks();
+    EnsurePhysics2DObjectModelForBenchmarks();
     InitializeModule_Physics2D();
     InitializePhysicsManager2D();
     GetPhysicsWorld2D()->SetGravity(b2Vec2(0.0f, 0.0f));

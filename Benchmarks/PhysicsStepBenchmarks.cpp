@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "Benchmarks/ObjectModelSetup.h"
+#include "Benchmarks/PhysicsModuleSetup.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -39,7 +39,7 @@ struct RestingScene
 
     RestingScene()
     {
-        EnsureObjectModelForBenchmarks();
+        EnsurePhysicsObjectModelForBenchmarks();
         previousManager = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
         previousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
         manager = static_cast<PhysicsManager*>(

@@ -3,7 +3,8 @@
 #include "Platform/PhysX/SceneInternal.h"
 
 #include <algorithm>
-#include <cassert>
+#include <cstdio>
+#include <mutex>
 
 namespace physx
 {
@@ -87,7 +88,7 @@ bool ShapeImpl::getCapsuleGeometry(PxCapsuleGeometry& out) const
 
 void ShapeImpl::setGeometry(const PxGeometry& g)
 {
-    PX_GUARD_RELEASED(m_Released);
+    PX_GUARD_RELEASED_SHAPE();
     if (g.getType() != m_Type || !SetGeometryInternal(g))
     {
         PX_INVALID("PxShape::setGeometry: invalid geometry or a different geometry type");
@@ -99,7 +100,7 @@ void ShapeImpl::setGeometry(const PxGeometry& g)
 
 void ShapeImpl::setSimulationFilterData(const PxFilterData& d)
 {
-    PX_GUARD_RELEASED(m_Released);
+    PX_GUARD_RELEASED_SHAPE();
     if (d == m_SimFilter)
         return;
     m_SimFilter = d;
@@ -109,7 +110,7 @@ void ShapeImpl::setSimulationFilterData(const PxFilterData& d)
 
 void ShapeImpl::setFlags(PxShapeFlags f)
 {
-    PX_GUARD_RELEASED(m_Released);
+    PX_GUARD_RELEASED_SHAPE();
     if ((f & PxShapeFlag::eTRIGGER_SHAPE) && (f & PxShapeFlag::eSIMULATION_SHAPE))
     {
         PX_INVALID("PxShape::setFlags: a shape cannot be a trigger and a simulation shape at once");
@@ -123,7 +124,7 @@ void ShapeImpl::setFlags(PxShapeFlags f)
 
 void ShapeImpl::setContactOffset(float v)
 {
-    PX_GUARD_RELEASED(m_Released);
+    PX_GUARD_RELEASED_SHAPE();
     if (!(v > 0.0f) || !std::isfinite(v) || v <= m_RestOffset)
     {
         PX_INVALID("PxShape::setContactOffset: the offset must be positive and above the rest offset");
@@ -134,7 +135,7 @@ void ShapeImpl::setContactOffset(float v)
 
 void ShapeImpl::setRestOffset(float v)
 {
-    PX_GUARD_RELEASED(m_Released);
+    PX_GUARD_RELEASED_SHAPE();
     if (!std::isfinite(v) || v >= m_ContactOffset)
     {
         PX_INVALID("PxShape::setRestOffset: the offset must be below the contact offset");
@@ -145,7 +146,7 @@ void ShapeImpl::setRestOffset(float v)
 
 void ShapeImpl::setMaterials(PxMaterial* const* materials, PxU16 count)
 {
-    PX_GUARD_RELEASED(m_Released);
+    PX_GUARD_RELEASED_SHAPE();
     if (!materials || count == 0)
     {
         PX_INVALID("PxShape::setMaterials: no material");
@@ -164,7 +165,7 @@ PxU32 ShapeImpl::getMaterials(PxMaterial** buffer, PxU32 size) const
 
 void ShapeImpl::setLocalPose(const PxTransform& pose)
 {
-    PX_GUARD_RELEASED(m_Released);
+    PX_GUARD_RELEASED_SHAPE();
     if (!pose.isValid())
     {
         PX_INVALID("PxShape::setLocalPose: invalid pose");
@@ -179,12 +180,14 @@ PxRigidActor* ShapeImpl::getActor() const { return m_Actor ? m_Actor->self : nul
 
 void ShapeImpl::release()
 {
-    PX_GUARD_RELEASED(m_Released);
-    m_Released = true;
+    PX_GUARD_RELEASED_SHAPE();
     if (m_Actor)
-        m_Actor->self->detachShape(*this, true);
+        m_Actor->self->detachShape(*this, true);  // marks it released
     else
-        delete this;
+    {
+        m_Released = true;
+        RetireShape(this);
+    }
 }
 
 // ---- actor data -------------------------------------------------------------------
@@ -276,20 +279,20 @@ public:
 
     void release() override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         d.released = true;
         for (ShapeImpl* s : d.shapes)
             s->m_Released = true;
         if (d.scene)
-            d.scene->RemoveActorInternal(d, true, true);  // the scene frees it after the next events
+            d.scene->RemoveActorInternal(d, true, true);  // the scene retires it after the next events
         else
-            DestroyActor(&d);
+            RetireActor(&d);
     }
     PxScene* getScene() const override { return d.scene; }
     void setActorFlag(PxActorFlag::Enum f, bool v) override { setActorFlags(v ? (d.actorFlags | f) : (d.actorFlags & ~static_cast<PxU32>(f))); }
     void setActorFlags(PxActorFlags f) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         d.actorFlags = f;
         d.ApplyGravityFlag();
     }
@@ -297,7 +300,7 @@ public:
 
     void setGlobalPose(const PxTransform& pose, bool autowake) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!pose.isValid())
         {
             PX_INVALID("PxRigidActor::setGlobalPose: invalid pose");
@@ -322,7 +325,7 @@ public:
     }
     PxShape* createShape(const PxGeometry& g, const PxMaterial& m, PxShapeFlags flags) override
     {
-        PX_GUARD_RELEASED(d.released, nullptr);
+        PX_GUARD_RELEASED_ACTOR(nullptr);
         std::unique_ptr<ShapeImpl> s(new ShapeImpl);
         if (!s->SetGeometryInternal(g))
         {
@@ -343,7 +346,7 @@ public:
     }
     void detachShape(PxShape& shape, bool wakeOnLostTouch) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         ShapeImpl& s = static_cast<ShapeImpl&>(shape);
         for (size_t i = 0; i < d.shapes.size(); ++i)
             if (d.shapes[i] == &s)
@@ -357,7 +360,7 @@ public:
                 if (d.scene)
                     d.scene->Bury(&s);
                 else
-                    delete &s;
+                    RetireShape(&s);
                 return;
             }
         PX_INVALID("PxRigidActor::detachShape: the shape is not attached to this actor");
@@ -378,7 +381,7 @@ public:
 
     void setCMassLocalPose(const PxTransform& pose) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!pose.isValid())
         {
             PX_INVALID("PxRigidBody::setCMassLocalPose: invalid pose");
@@ -394,7 +397,7 @@ public:
     PxTransform getCMassLocalPose() const override { return d.cmass; }
     void setMass(float m) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!(m >= 0.0f) || !std::isfinite(m))
         {
             PX_INVALID("PxRigidBody::setMass: the mass must be non-negative");
@@ -407,7 +410,7 @@ public:
     float getInvMass() const override { return d.mass > 0 ? 1.0f / d.mass : 0.0f; }
     void setMassSpaceInertiaTensor(const PxVec3& m) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!m.isFinite() || m.x < 0 || m.y < 0 || m.z < 0)
         {
             PX_INVALID("PxRigidBody::setMassSpaceInertiaTensor: moments must be non-negative");
@@ -419,7 +422,7 @@ public:
     PxVec3 getMassSpaceInertiaTensor() const override { return d.inertia; }
     void setLinearVelocity(const PxVec3& v, bool autowake) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!v.isFinite())
         {
             PX_INVALID("PxRigidBody::setLinearVelocity: invalid velocity");
@@ -429,10 +432,10 @@ public:
         if (autowake && v.magnitudeSquared() > 0)
             B().activate(true);
     }
-    PxVec3 getLinearVelocity() const override { return ToPx(B().getLinearVelocity()); }
+    PxVec3 getLinearVelocity() const override { return d.object ? ToPx(B().getLinearVelocity()) : d.retiredLinear; }
     void setAngularVelocity(const PxVec3& v, bool autowake) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!v.isFinite())
         {
             PX_INVALID("PxRigidBody::setAngularVelocity: invalid velocity");
@@ -442,13 +445,13 @@ public:
         if (autowake && v.magnitudeSquared() > 0)
             B().activate(true);
     }
-    PxVec3 getAngularVelocity() const override { return ToPx(B().getAngularVelocity()); }
+    PxVec3 getAngularVelocity() const override { return d.object ? ToPx(B().getAngularVelocity()) : d.retiredAngular; }
 
     // Forces become velocity changes at the start of the next step; force
     // and acceleration are kept per second and scaled by the step there.
     void addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowake) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!f.isFinite() || d.IsKinematic())
             return;
         RecordCall("addForce", this, f, mode);
@@ -465,7 +468,7 @@ public:
     }
     void addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowake) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!t.isFinite() || d.IsKinematic())
             return;
         RecordCall("addTorque", this, t, mode);
@@ -484,7 +487,7 @@ public:
     void setRigidBodyFlag(PxRigidBodyFlag::Enum f, bool v) override { setRigidBodyFlags(v ? (d.bodyFlags | f) : (d.bodyFlags & ~static_cast<PxU32>(f))); }
     void setRigidBodyFlags(PxRigidBodyFlags f) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         const bool kinematicChanged = ((f ^ d.bodyFlags) & PxRigidBodyFlag::eKINEMATIC) != 0;
         d.bodyFlags = f;
         d.ApplyContinuous();
@@ -504,7 +507,7 @@ public:
 
     void setKinematicTarget(const PxTransform& t) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!d.IsKinematic() || !t.isValid())
         {
             PX_INVALID("PxRigidDynamic::setKinematicTarget: not kinematic or an invalid pose");
@@ -522,7 +525,7 @@ public:
     }
     void setLinearDamping(float v) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!(v >= 0))
             return PX_INVALID("PxRigidDynamic::setLinearDamping: negative damping");
         d.linearDamping = v;
@@ -531,7 +534,7 @@ public:
     float getLinearDamping() const override { return d.linearDamping; }
     void setAngularDamping(float v) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!(v >= 0))
             return PX_INVALID("PxRigidDynamic::setAngularDamping: negative damping");
         d.angularDamping = v;
@@ -540,7 +543,7 @@ public:
     float getAngularDamping() const override { return d.angularDamping; }
     void setMaxAngularVelocity(float v) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!(v >= 0))
             return PX_INVALID("PxRigidDynamic::setMaxAngularVelocity: negative value");
         d.maxAngularVelocity = v;
@@ -548,7 +551,7 @@ public:
     float getMaxAngularVelocity() const override { return d.maxAngularVelocity; }
     void setMaxDepenetrationVelocity(float v) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!(v > 0))
             return PX_INVALID("PxRigidDynamic::setMaxDepenetrationVelocity: the value must be positive");
         d.maxDepenetration = v;
@@ -556,7 +559,7 @@ public:
     float getMaxDepenetrationVelocity() const override { return d.maxDepenetration; }
     void setSleepThreshold(float e) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (!(e >= 0) || !std::isfinite(e))
             return PX_INVALID("PxRigidDynamic::setSleepThreshold: negative threshold");
         d.sleepThreshold = e;
@@ -566,7 +569,7 @@ public:
     float getSleepThreshold() const override { return d.sleepThreshold; }
     void setSolverIterationCounts(PxU32 p, PxU32 v) override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (p < 1 || p > 255 || v < 1 || v > 255)
             return PX_INVALID("PxRigidDynamic::setSolverIterationCounts: counts must be within 1..255");
         d.positionIters = p;
@@ -577,17 +580,17 @@ public:
         p = d.positionIters;
         v = d.velocityIters;
     }
-    bool isSleeping() const override { return !B().isActive(); }
+    bool isSleeping() const override { return d.object ? !B().isActive() : d.retiredSleeping; }
     void wakeUp() override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         RecordCall("wakeUp", this);
         if (!d.IsKinematic())
             B().activate(true);
     }
     void putToSleep() override
     {
-        PX_GUARD_RELEASED(d.released);
+        PX_GUARD_RELEASED_ACTOR();
         if (d.IsKinematic())
             return;
         B().setLinearVelocity(btVector3(0, 0, 0));
@@ -597,15 +600,60 @@ public:
     }
 };
 
-void DestroyActor(ActorData* d)
+namespace
 {
+// Released handles, kept until the SDK is released: what they simulated is
+// freed, the handles themselves (a few hundred bytes each) stay valid.
+std::mutex gRetiredMutex;
+std::vector<ActorData*> gRetiredActors;
+std::vector<ShapeImpl*> gRetiredShapes;
+}
+
+void ReportReleased(const char* owner, const char* call, const char* noun, const char* file, int line)
+{
+    char message[160];
+    std::snprintf(message, sizeof(message), "%s::%s: the %s has been released", owner, call, noun);
+    ReportError(PxErrorCode::eINVALID_OPERATION, message, file, line);
+}
+
+void RetireShape(ShapeImpl* s)
+{
+    s->m_Bt.reset();
+    std::lock_guard<std::mutex> lock(gRetiredMutex);
+    gRetiredShapes.push_back(s);
+}
+
+void RetireActor(ActorData* d)
+{
+    d->retiredPose = d->GlobalPose();
+    if (btRigidBody* body = d->Body())
+    {
+        d->retiredLinear = ToPx(body->getLinearVelocity());
+        d->retiredAngular = ToPx(body->getAngularVelocity());
+        d->retiredSleeping = !body->isActive();
+    }
+    d->object.reset();
+    d->compound.reset();  // before the child shapes it points to
     for (ShapeImpl* s : d->shapes)
+        RetireShape(s);
+    std::lock_guard<std::mutex> lock(gRetiredMutex);
+    gRetiredActors.push_back(d);
+}
+
+void FreeRetiredHandles()
+{
+    std::lock_guard<std::mutex> lock(gRetiredMutex);
+    for (ShapeImpl* s : gRetiredShapes)
         delete s;
-    d->shapes.clear();
-    if (d->isDynamic)
-        delete static_cast<DynamicImpl*>(d->self);
-    else
-        delete static_cast<StaticImpl*>(d->self);
+    gRetiredShapes.clear();
+    for (ActorData* d : gRetiredActors)
+    {
+        if (d->isDynamic)
+            delete static_cast<DynamicImpl*>(d->self);
+        else
+            delete static_cast<StaticImpl*>(d->self);
+    }
+    gRetiredActors.clear();
 }
 
 ActorData* DataOf(PxActor* actor)
@@ -613,6 +661,11 @@ ActorData* DataOf(PxActor* actor)
     if (actor->getConcreteType() == PxConcreteType::eRIGID_DYNAMIC)
         return &static_cast<DynamicImpl*>(actor)->d;
     return &static_cast<StaticImpl*>(actor)->d;
+}
+
+bool IsReleased(const PxActor& actor)
+{
+    return DataOf(const_cast<PxActor*>(&actor))->released;
 }
 } // namespace internal
 

@@ -127,6 +127,7 @@ using namespace internal;
 
 bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, float mass, const PxVec3* massLocalPose, bool includeNonSimShapes)
 {
+    PX_GUARD_RELEASED(IsReleased(body), "PxRigidBodyExt", "actor", false);
     if (!(mass > 0) || !std::isfinite(mass))
     {
         PX_INVALID("PxRigidBodyExt::setMassAndUpdateInertia: the mass must be positive");
@@ -144,6 +145,7 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidBody& body, float mass, cons
 
 bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, float density, const PxVec3* massLocalPose, bool includeNonSimShapes)
 {
+    PX_GUARD_RELEASED(IsReleased(body), "PxRigidBodyExt", "actor", false);
     if (!(density > 0) || !std::isfinite(density))
     {
         PX_INVALID("PxRigidBodyExt::updateMassAndInertia: the density must be positive");
@@ -154,6 +156,7 @@ bool PxRigidBodyExt::updateMassAndInertia(PxRigidBody& body, float density, cons
 
 void PxRigidBodyExt::addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode, bool wakeup)
 {
+    PX_GUARD_RELEASED(IsReleased(body), "PxRigidBodyExt", "actor");
     const PxVec3 com = body.getGlobalPose().transform(body.getCMassLocalPose().p);
     body.addForce(force, mode, wakeup);
     body.addTorque((pos - com).cross(force), mode, wakeup);
@@ -161,6 +164,7 @@ void PxRigidBodyExt::addForceAtPos(PxRigidBody& body, const PxVec3& force, const
 
 void PxRigidBodyExt::addLocalForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode, bool wakeup)
 {
+    PX_GUARD_RELEASED(IsReleased(body), "PxRigidBodyExt", "actor");
     const PxTransform pose = body.getGlobalPose();
     addForceAtPos(body, pose.q.rotate(force), pose.transform(pos), mode, wakeup);
 }

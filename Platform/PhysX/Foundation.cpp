@@ -192,6 +192,7 @@ PhysicsImpl::~PhysicsImpl()
 {
     for (MaterialImpl* m : m_Materials)
         delete m;
+    FreeRetiredHandles();
 }
 
 void PhysicsImpl::release() { delete this; }

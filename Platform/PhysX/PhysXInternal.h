@@ -5,8 +5,6 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <cassert>
-
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -23,10 +21,24 @@ extern FoundationImpl* gFoundation;
 
 // Sends an error to the foundation's callback when its level lets it through.
 void ReportError(PxErrorCode::Enum code, const char* message, const char* file, int line);
-// Operations on a released actor or shape (still alive until the scene's next
-// fetchResults): an assertion in debug builds, ignored in release builds.
-#define PX_GUARD_RELEASED(released, ...) \
-    do { if (released) { assert(!"operation on a released physics object"); return __VA_ARGS__; } } while (0)
+// Refuses a call on a released actor or shape: an invalid-operation error
+// "<owner>::<call>: the <noun> has been released".
+void ReportReleased(const char* owner, const char* call, const char* noun, const char* file, int line);
+// Every operation on a released actor or shape is refused with that error and
+// has no effect, in every build. The handle stays valid until the SDK is
+// released (RetireActor, RetireShape), so the refusal holds also after the
+// scene's next fetchResults has freed what it simulated.
+#define PX_GUARD_RELEASED(released, owner, noun, ...)                                         \
+    do                                                                                        \
+    {                                                                                         \
+        if (released)                                                                         \
+        {                                                                                     \
+            ::physx::internal::ReportReleased(owner, __func__, noun, __FILE__, __LINE__);     \
+            return __VA_ARGS__;                                                               \
+        }                                                                                     \
+    } while (0)
+#define PX_GUARD_RELEASED_ACTOR(...) PX_GUARD_RELEASED(d.released, "PxActor", "actor", __VA_ARGS__)
+#define PX_GUARD_RELEASED_SHAPE(...) PX_GUARD_RELEASED(m_Released, "PxShape", "shape", __VA_ARGS__)
 #define PX_INVALID(msg) ::physx::internal::ReportError(::physx::PxErrorCode::eINVALID_PARAMETER, msg, __FILE__, __LINE__)
 
 inline btVector3 ToBt(const PxVec3& v) { return btVector3(v.x, v.y, v.z); }
@@ -125,7 +137,7 @@ public:
     PxFilterData getSimulationFilterData() const override { return m_SimFilter; }
     void setQueryFilterData(const PxFilterData& d) override
     {
-        PX_GUARD_RELEASED(m_Released);
+        PX_GUARD_RELEASED_SHAPE();
         m_QueryFilter = d;
     }
     PxFilterData getQueryFilterData() const override { return m_QueryFilter; }
@@ -158,7 +170,7 @@ public:
     float m_ContactOffset = 0.02f, m_RestOffset = 0;
     std::vector<PxMaterial*> m_Materials;
     PxTransform m_LocalPose;
-    std::unique_ptr<btCollisionShape> m_Bt;
+    std::unique_ptr<btCollisionShape> m_Bt;  // null once the shape is retired
 };
 
 // What static and dynamic actors share; the Bullet object's user pointer
@@ -189,9 +201,14 @@ struct ActorData
     float sleepThreshold = 0.005f;
     PxU32 positionIters = 4, velocityIters = 1;
 
+    // What the getters answer once the actor is retired (its Bullet object freed).
+    PxTransform retiredPose;
+    PxVec3 retiredLinear, retiredAngular;
+    bool retiredSleeping = false;
+
     btRigidBody* Body() const { return isDynamic ? static_cast<btRigidBody*>(object.get()) : nullptr; }
     bool IsKinematic() const { return (bodyFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
-    PxTransform GlobalPose() const { return ToPx(object->getWorldTransform()) * cmass.getInverse(); }
+    PxTransform GlobalPose() const { return object ? ToPx(object->getWorldTransform()) * cmass.getInverse() : retiredPose; }
     void RebuildCompound();
     void ApplyMassProperties();
     void ApplyGravityFlag();
@@ -199,7 +216,15 @@ struct ActorData
 };
 
 ActorData* DataOf(PxActor* actor);
-void DestroyActor(ActorData* d);
 ActorData* DataOf(const btCollisionObject* o);
+/// Whether the actor has been released (its handle then refuses every operation).
+bool IsReleased(const PxActor& actor);
+/// Frees what a released actor simulated (its Bullet object and shapes) and
+/// keeps the handle, with its shapes' handles, until the SDK is released.
+void RetireActor(ActorData* d);
+/// Frees a released shape's Bullet shape and keeps the handle until the SDK is released.
+void RetireShape(ShapeImpl* s);
+/// Deletes every retired handle (when the SDK is released).
+void FreeRetiredHandles();
 } // namespace internal
 } // namespace physx

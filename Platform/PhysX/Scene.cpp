@@ -5,7 +5,6 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
 #include <algorithm>
-#include <cassert>
 #include <chrono>
 
 namespace physx
@@ -167,9 +166,9 @@ SceneImpl::~SceneImpl()
     m_Contacts.clear();
     m_Triggers.clear();
     for (ShapeImpl* s : m_DeadShapes)
-        delete s;
+        RetireShape(s);
     for (ActorData* d : m_DeadActors)
-        DestroyActor(d);
+        RetireActor(d);
     m_World.reset();
 }
 
@@ -223,8 +222,8 @@ PxU32 SceneImpl::getActors(PxActorTypeSelectionFlags types, PxActor** buffer, Px
 void SceneImpl::addActor(PxActor& actor)
 {
     ActorData* d = DataOf(&actor);
-    assert(!d->released);
-    if (d->released || d->scene)
+    PX_GUARD_RELEASED(d->released, "PxScene", "actor");
+    if (d->scene)
         return PX_INVALID("PxScene::addActor: the actor is already in a scene");
     d->scene = this;
     m_Actors.push_back(d);
@@ -242,7 +241,7 @@ void SceneImpl::addActor(PxActor& actor)
 void SceneImpl::removeActor(PxActor& actor, bool wakeOnLostTouch)
 {
     ActorData* d = DataOf(&actor);
-    assert(!d->released);
+    PX_GUARD_RELEASED(d->released, "PxScene", "actor");
     if (d->scene != this)
         return PX_INVALID("PxScene::removeActor: the actor is not in this scene");
     RecordCall("removeActor", &actor);
@@ -289,6 +288,7 @@ void SceneImpl::ForgetShapePairs(ShapeImpl* s)
 void SceneImpl::resetFiltering(PxActor& actor)
 {
     ActorData* d = DataOf(&actor);
+    PX_GUARD_RELEASED(d->released, "PxScene", "actor");
     RecordCall("resetFiltering", &actor);
     for (ShapeImpl* s : d->shapes)
         ForgetShapePairs(s);
@@ -692,10 +692,10 @@ void SceneImpl::DeliverEvents()
     m_Woken.clear();
     m_Slept.clear();
     for (ShapeImpl* s : m_DeadShapes)
-        delete s;
+        RetireShape(s);
     m_DeadShapes.clear();
     for (ActorData* d : m_DeadActors)
-        DestroyActor(d);
+        RetireActor(d);
     m_DeadActors.clear();
 }
 } // namespace internal

@@ -40,6 +40,7 @@ const uint32_t kAllLayers = 0xFFFFFFFFu;
 const uint32_t kDefaultLayerMask = 0xFFFFFFFBu;  // every layer but 2
 const PxU32 kErrorLevel = 0xFFFFFF7Du;          // no debug (2) or performance (128) warnings
 const float kDefaultGravityY = -9.81f;
+const char* const kGravityMustBeFinite = "The gravity must be finite";
 /// Buffers of actors or shapes below this many bytes stay on the stack.
 const size_t kStackBufferBytes = 2000;
 
@@ -208,7 +209,13 @@ void PhysicsManager::MainThreadCleanup()
 
 void PhysicsManager::SetGravity(const Vector3f& gravity)
 {
-    // A NaN never equals itself, so it always counts as a change.
+    // The scene refuses a gravity that is not finite: storing it here would
+    // leave the two apart and wake every body for nothing.
+    if (!IsFinite(gravity))
+    {
+        ErrorString(kGravityMustBeFinite);
+        return;
+    }
     if (gravity.x == m_Gravity.x && gravity.y == m_Gravity.y && gravity.z == m_Gravity.z)
         return;
     m_Gravity = gravity;
@@ -804,7 +811,17 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
         return;
     }
-    transfer.Transfer(m_Gravity, "m_Gravity");
+    if constexpr (TransferFunction::IsReading())
+    {
+        Vector3f gravity = m_Gravity;
+        transfer.Transfer(gravity, "m_Gravity");
+        if (IsFinite(gravity))
+            m_Gravity = gravity;
+        else
+            ErrorString(kGravityMustBeFinite);
+    }
+    else
+        transfer.Transfer(m_Gravity, "m_Gravity");
     transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
     transfer.Transfer(m_BounceThreshold, "m_BounceThreshold");
     if constexpr (TransferFunction::IsReading())

@@ -17,6 +17,7 @@
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Physics2D/solver/b2Body.h"
+#include "Runtime/Physics2D/solver/b2World.h"
 #include "Runtime/Physics2D/solver/b2Contact.h"
 #include "Runtime/Physics2D/solver/b2Fixture.h"
 #include "Runtime/Physics2D/solver/b2Shape.h"
@@ -304,10 +305,23 @@ void Collider2D::Cleanup(bool preserveContacts)
 {
     if (!m_Shapes.empty())
     {
-        if (Physics2DManager* manager = GetPhysicsManager2D())
+        Physics2DManager* manager = GetPhysicsManager2D();
+        if (manager != nullptr)
             manager->SetColliderCollisions(this, preserveContacts ? Collision2D::kContactRecreate : Collision2D::kContactNone);
         b2Body* body = m_Shapes[0]->GetBody();
-        if (body->GetType() != b2_staticBody)
+        if (body->GetWorld()->IsLocked())
+        {
+            // Inside a contact callback of the step the solver destroys no
+            // fixture: the manager does it when the step is over.
+            for (b2Fixture* fixture : m_Shapes)
+            {
+                if (manager != nullptr)
+                    manager->DestroyFixtureAfterStep(fixture);
+                else
+                    fixture->userData = nullptr;
+            }
+        }
+        else if (body->GetType() != b2_staticBody)
         {
             for (b2Fixture* fixture : m_Shapes)
                 body->DestroyFixture(fixture, false);

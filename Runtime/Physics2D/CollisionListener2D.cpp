@@ -74,9 +74,13 @@ CollisionListener2D::~CollisionListener2D()
 
 void CollisionListener2D::BeginContact(b2Contact* contact)
 {
-    Effector2D::BeginContact(contact);
     Collider2D* colliderA = ColliderOf(contact->GetFixtureA());
     Collider2D* colliderB = ColliderOf(contact->GetFixtureB());
+    // A fixture without a collider (made on the solver directly, or left by a
+    // collider that went during the step) has no pair to report.
+    if (colliderA == nullptr || colliderB == nullptr)
+        return;
+    Effector2D::BeginContact(contact);
     const bool enabled = contact->IsEnabled();
     CollisionMap::iterator it = m_Collisions.find(ColliderPair(colliderA, colliderB));
     bool held = false;
@@ -118,11 +122,15 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
 
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
-    Effector2D::EndContact(contact);
-    contact->flags &= ~b2Contact::keepDisabledFlag;
-    contact->flags |= b2Contact::enabledFlag;
     Collider2D* colliderA = ColliderOf(contact->GetFixtureA());
     Collider2D* colliderB = ColliderOf(contact->GetFixtureB());
+    const bool colliders = colliderA != nullptr && colliderB != nullptr;
+    if (colliders)
+        Effector2D::EndContact(contact);
+    contact->flags &= ~b2Contact::keepDisabledFlag;
+    contact->flags |= b2Contact::enabledFlag;
+    if (!colliders)
+        return;
     CollisionMap::iterator it = m_Collisions.find(ColliderPair(colliderA, colliderB));
     if (it == m_Collisions.end())
         return;
@@ -144,11 +152,14 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 {
     Collider2D* colliderA = ColliderOf(contact->GetFixtureA());
     Collider2D* colliderB = ColliderOf(contact->GetFixtureB());
-    CollisionMap::iterator it = m_Collisions.find(ColliderPair(colliderA, colliderB));
+    const bool colliders = colliderA != nullptr && colliderB != nullptr;
     if ((contact->flags & b2Contact::keepDisabledFlag) != 0)
         contact->SetEnabled(false);
-    else
+    else if (colliders)
         Effector2D::PreSolveContact(contact);
+    if (!colliders)
+        return;
+    CollisionMap::iterator it = m_Collisions.find(ColliderPair(colliderA, colliderB));
     if (it == m_Collisions.end())
         return;
     Collision2D& record = it->second;

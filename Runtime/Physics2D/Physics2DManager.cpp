@@ -41,7 +41,7 @@ void Physics2DDynamicUpdateHook()
 }
 
 Physics2DManager::Physics2DManager()
-    : m_ColliderClassIDs(kMemPhysics), m_IgnoredPairs(32), m_TransformMessageEnabled(true), m_InterpolationListDirty(true)
+    : m_ColliderClassIDs(kMemPhysics), m_FixturesAfterStep(kMemPhysics), m_IgnoredPairs(32), m_TransformMessageEnabled(true), m_InterpolationListDirty(true)
 {
     m_IgnoredPairs.set_empty_key(Collider2D::ColliderPair());
     Collider2D::ColliderPair deleted;
@@ -262,6 +262,7 @@ void Physics2DManager::FixedUpdate()
     const int velocityIterations = settings != nullptr ? settings->m_VelocityIterations : 8;
     const int positionIterations = settings != nullptr ? settings->m_PositionIterations : 3;
     gPhysics2DState->m_World->Step(dt, velocityIterations, positionIterations);
+    DestroyFixturesLeftByTheStep();
 
     // 5-8. Poses back to the transforms, with the colliders deaf to the moves physics makes.
     SetTransformMessages(false, false);
@@ -279,6 +280,20 @@ void Physics2DManager::FixedUpdate()
     SetDisableImmediateDestruction(true);
     gPhysics2DState->m_CollisionListener.ReportCollisions();
     SetDisableImmediateDestruction(disabled);
+}
+
+void Physics2DManager::DestroyFixtureAfterStep(b2Fixture* fixture)
+{
+    fixture->userData = nullptr;
+    m_FixturesAfterStep.push_back(fixture);
+}
+
+void Physics2DManager::DestroyFixturesLeftByTheStep()
+{
+    // Their contacts end here; the listener skips them, as they name no collider.
+    for (b2Fixture* fixture : m_FixturesAfterStep)
+        fixture->GetBody()->DestroyFixture(fixture, true);
+    m_FixturesAfterStep.clear_dealloc();
 }
 
 void Physics2DManager::WriteBackPoses()

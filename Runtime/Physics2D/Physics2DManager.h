@@ -63,6 +63,12 @@ public:
     bool IsTouchingLayers(Collider2D* collider, int layerMask) const;
     MonoObject* ConvertCollision2DToScripting(void* collision) override;
 
+    /// Takes a collider's fixture that the solver cannot destroy while it steps
+    /// (the collider went inside a contact callback): the fixture stops naming
+    /// its collider, so later callbacks skip it, and is destroyed when the
+    /// step of FixedUpdate is over.
+    void DestroyFixtureAfterStep(b2Fixture* fixture);
+
     bool IsInterpolationListDirty() const { return m_InterpolationListDirty; }
     const dynamic_array<int>& GetColliderClassIDs() const { return m_ColliderClassIDs; }
 
@@ -71,12 +77,14 @@ private:
     void SetTransformMessages(bool enabled, bool includingRigidbodies);
     void WriteBackPoses();
     void BreakJoints(float fixedDeltaTime);
+    void DestroyFixturesLeftByTheStep();
 
     List<ListNode<Rigidbody2D> > m_RigidbodyDepthLists[kRigidbodyDepthLists];
     List<ListNode<Effector2D> > m_EffectorList;
     List<ListNode<Joint2D> > m_JointBreakList;
     List<ListNode<RigidbodyMovementState2D> > m_InterpolationList;
     dynamic_array<int> m_ColliderClassIDs;
+    dynamic_array<b2Fixture*> m_FixturesAfterStep;
     typedef google::dense_hash_map<Collider2D::ColliderPair, uint32_t, Collider2D::ColliderPairHashFunctor,
                                    std::equal_to<Collider2D::ColliderPair>,
                                    stl_allocator<std::pair<const Collider2D::ColliderPair, uint32_t>, kMemSTL, 16> >

@@ -24,7 +24,7 @@ void DownloadHandler::Release()
 DownloadBuffer::~DownloadBuffer()
 {
     if (m_Data != nullptr)
-        ORVEL_FREE(kMemWebRequest, m_Data);
+        ORVEL_FREE(m_Label, m_Data);
 }
 
 bool DownloadBuffer::Reserve(uint64_t capacity)
@@ -33,7 +33,7 @@ bool DownloadBuffer::Reserve(uint64_t capacity)
         return true;
     if (capacity > (uint64_t)SIZE_MAX / 2)
         return false;
-    void* grown = realloc_internal(m_Data, (size_t)capacity, 16, kMemWebRequest,
+    void* grown = realloc_internal(m_Data, (size_t)capacity, 16, m_Label,
                                    kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     if (grown == nullptr)
         return false;
@@ -47,8 +47,22 @@ bool DownloadBuffer::Append(const void* data, size_t length)
     uint64_t newLength = m_Length + length;
     if (m_Capacity < newLength)
     {
-        uint64_t grown = m_Capacity * 2;
-        if (!Reserve(newLength > grown ? newLength : grown) && !Reserve(newLength))
+        // Twice the capacity, else smaller steps down to an eighth of it, never
+        // below the new length. Growing by less would copy the whole body again
+        // for every piece that arrives, so a buffer that cannot take an eighth
+        // more is out of memory.
+        bool grown = false;
+        uint64_t previous = 0;
+        for (int shift = 0; shift <= 3 && !grown; ++shift)
+        {
+            const uint64_t step = m_Capacity + (m_Capacity >> shift);
+            const uint64_t capacity = step > newLength ? step : newLength;
+            if (capacity == previous)
+                continue;
+            previous = capacity;
+            grown = Reserve(capacity);
+        }
+        if (!grown)
             return false;
     }
     if (length != 0)

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Runtime/Core/Allocator/MemoryLabels.h"
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Files/IO/FileSystem/FileAccessor.h"
@@ -66,14 +67,19 @@ enum : uint64_t { kMaxAnnouncedReserve = 64ull * 1024 * 1024 };
 class DownloadBuffer
 {
 public:
-    DownloadBuffer() : m_Data(nullptr), m_Length(0), m_Capacity(0) {}
+    explicit DownloadBuffer(MemLabelIdentifier label = kMemWebRequest)
+        : m_Data(nullptr), m_Length(0), m_Capacity(0), m_Label(label)
+    {
+    }
     ~DownloadBuffer();
     DownloadBuffer(const DownloadBuffer&) = delete;
     DownloadBuffer& operator=(const DownloadBuffer&) = delete;
 
     /// Grows to exactly capacity bytes; false (the buffer unchanged) when no memory.
     bool Reserve(uint64_t capacity);
-    /// Appends, growing to the larger of the new length and twice the capacity.
+    /// Appends, growing to the larger of the new length and twice the capacity;
+    /// when that does not fit, to 1.5, 1.25 or 1.125 times the capacity. False
+    /// (the buffer unchanged) when none of them fits.
     bool Append(const void* data, size_t length);
 
     const uint8_t* Data() const { return m_Data; }
@@ -84,6 +90,7 @@ private:
     uint8_t* m_Data;
     uint64_t m_Length;
     uint64_t m_Capacity;
+    MemLabelIdentifier m_Label;
 };
 
 /// Keeps the whole body in memory.

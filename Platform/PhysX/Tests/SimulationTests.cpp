@@ -1,6 +1,8 @@
 // Outcome tests of the physics layer over Bullet (tolerances, no timing).
 #include "Platform/PhysX/Tests/PhysXFixture.h"
 
+#include <functional>
+
 namespace physx_test
 {
 TEST_F(PhysXTest, DroppedBoxRestsOnFloorAndSleepsThenWakes)
@@ -352,8 +354,6 @@ TEST_F(PhysXTest, SleepAndWakeAreReportedOnlyForActorsThatAskForThem)
     EXPECT_EQ(events.slept.size(), 1u);
 }
 
-#ifdef NDEBUG
-// Debug builds assert instead.
 TEST_F(PhysXTest, OperationsOnReleasedObjectsAreIgnoredUntilTheyAreFreed)
 {
     AddFloor();
@@ -377,5 +377,77 @@ TEST_F(PhysXTest, OperationsOnReleasedObjectsAreIgnoredUntilTheyAreFreed)
     Step();
     EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
 }
-#endif
+
+TEST_F(PhysXTest, ReleasedHandlesAreRefusedWithAnErrorBeforeAndAfterTheNextFetch)
+{
+    AddFloor();
+    PxRigidDynamic* body = AddBody(PxSphereGeometry(0.5f), PxVec3(0, 3, 0));
+    PxShape* shape = nullptr;
+    ASSERT_EQ(body->getShapes(&shape, 1), 1u);
+    // An actor that never joined a scene goes at once when released.
+    PxRigidStatic* wall = physics->createRigidStatic(PxTransform(PxVec3(5, 0, 0)));
+    PxShape* wallShape = wall->createShape(PxBoxGeometry(1, 1, 1), *material);
+    body->release();
+    wall->release();
+
+    struct Operation
+    {
+        const char* name;
+        std::function<void()> call;
+    };
+    const Operation operations[] = {
+        { "addForce", [&] { body->addForce(PxVec3(0, 100, 0), PxForceMode::eVELOCITY_CHANGE); } },
+        { "addTorque", [&] { body->addTorque(PxVec3(0, 100, 0)); } },
+        { "setLinearVelocity", [&] { body->setLinearVelocity(PxVec3(1, 2, 3)); } },
+        { "setGlobalPose", [&] { body->setGlobalPose(PxTransform(PxVec3(9, 9, 9))); } },
+        { "setMass", [&] { body->setMass(5.0f); } },
+        { "setRigidBodyFlags", [&] { body->setRigidBodyFlags(PxRigidBodyFlag::eKINEMATIC); } },
+        { "setActorFlags", [&] { body->setActorFlags(PxActorFlag::eDISABLE_GRAVITY); } },
+        { "wakeUp", [&] { body->wakeUp(); } },
+        { "putToSleep", [&] { body->putToSleep(); } },
+        { "createShape", [&] { EXPECT_EQ(body->createShape(PxSphereGeometry(1.0f), *material), nullptr); } },
+        { "detachShape", [&] { body->detachShape(*shape); } },
+        { "setSimulationFilterData", [&] { shape->setSimulationFilterData(PxFilterData(1, 2, 3, 4)); } },
+        { "setLocalPose", [&] { shape->setLocalPose(PxTransform(PxVec3(1, 0, 0))); } },
+        { "setGeometry", [&] { wallShape->setGeometry(PxBoxGeometry(2, 2, 2)); } },
+        { "shape release", [&] { shape->release(); } },
+        { "actor release", [&] { body->release(); } },
+        { "static setGlobalPose", [&] { wall->setGlobalPose(PxTransform(PxVec3(7, 0, 0))); } },
+        { "static release", [&] { wall->release(); } },
+        { "addActor", [&] { scene->addActor(*body); } },
+        { "removeActor", [&] { scene->removeActor(*body); } },
+        { "resetFiltering", [&] { scene->resetFiltering(*body); } },
+        { "setMassAndUpdateInertia", [&] { PxRigidBodyExt::setMassAndUpdateInertia(*body, 5.0f); } },
+        { "addForceAtPos", [&] { PxRigidBodyExt::addForceAtPos(*body, PxVec3(0, 1, 0), PxVec3(1, 0, 0)); } },
+    };
+    // Released, then freed by the next fetchResults: the handles keep refusing.
+    for (const char* when : { "released", "after the next fetch" })
+    {
+        SCOPED_TRACE(when);
+        for (const Operation& operation : operations)
+        {
+            SCOPED_TRACE(operation.name);
+            errors.codes.clear();
+            errors.messages.clear();
+            operation.call();
+            ASSERT_EQ(errors.codes.size(), 1u);
+            EXPECT_EQ(errors.codes[0], PxErrorCode::eINVALID_OPERATION);
+            EXPECT_NE(errors.messages[0].find("has been released"), std::string::npos) << errors.messages[0];
+        }
+        EXPECT_EQ(body->getGlobalPose().p, PxVec3(0, 3, 0));
+        EXPECT_EQ(body->getLinearVelocity(), PxVec3());
+        EXPECT_EQ(body->getMass(), 1.0f);
+        EXPECT_EQ(body->getRigidBodyFlags(), 0u);
+        EXPECT_EQ(body->getNbShapes(), 1u);
+        EXPECT_EQ(shape->getActor(), body);
+        EXPECT_EQ(shape->getSimulationFilterData(), PxFilterData(0, 0, 2, 0));
+        EXPECT_EQ(shape->getLocalPose().p, PxVec3());
+        EXPECT_EQ(wall->getGlobalPose().p, PxVec3(5, 0, 0));
+        PxBoxGeometry box;
+        ASSERT_TRUE(wallShape->getBoxGeometry(box));
+        EXPECT_EQ(box.halfExtents, PxVec3(1, 1, 1));
+        EXPECT_EQ(scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC), 0u);
+        Step();
+    }
+}
 } // namespace physx_test

@@ -220,7 +220,7 @@ bool UdpSocket::Send(const void* data, size_t length, const sockaddr* address, s
     // A zero-byte send is a failure too: log it whatever errno holds.
     char text[512];
     std::snprintf(text, sizeof(text), "Socket: %s, error: %s(%d)", "Cannot send", std::strerror(errno), errno);
-    LogSocketError(text);
+    m_ErrorLog.Report(text, address, addressLength);
     return false;
 }
 
@@ -242,7 +242,9 @@ int UdpSocket::Recv(void* buffer, size_t length, sockaddr* address, socklen_t* a
         errno = 0;
     char text[512];
     std::snprintf(text, sizeof(text), "Socket: %s, error: %s(%d)", "Cannot receive", std::strerror(errno), errno);
-    LogSocketError(text);
+    // An empty datagram names its sender; a failed receive names none.
+    const bool fromSender = received == 0 && address != nullptr && addressLength != nullptr;
+    m_ErrorLog.Report(text, fromSender ? address : nullptr, fromSender ? *addressLength : 0);
     return 0;
 }
 

@@ -12,6 +12,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "Runtime/Networking/Sockets/RepeatedErrorLog.h"
+
 struct ifaddrs;
 
 class Socket
@@ -76,8 +78,11 @@ public:
     int GetFamily() const { return m_Family; }
     void SetFamily(int family) { m_Family = family; }
 
+    /// False when nothing was sent. Failures are logged once per second for each
+    /// destination host and error (RepeatedErrorLog), with their count.
     bool Send(const void* data, size_t length, const sockaddr* address, socklen_t addressLength);
     /// Bytes received, 0 when nothing was there or the receive failed; addressLength is updated in every case.
+    /// Failures and empty datagrams are logged once per second for each source host and error, with their count.
     int Recv(void* buffer, size_t length, sockaddr* address, socklen_t* addressLength);
     bool WaitForAvailableRecvData(uint32_t timeoutMs) { return Socket::WaitForAvailableRecvData(timeoutMs); }
     bool SetBroadcast();
@@ -89,6 +94,7 @@ private:
     socklen_t m_LastDestinationLength;
     int m_RecvFlags;
     int m_Family;
+    RepeatedErrorLog m_ErrorLog;
 };
 
 /// A UDP socket bound to address (all interfaces when null) and port; -1 on failure.

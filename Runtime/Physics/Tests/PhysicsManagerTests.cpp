@@ -170,11 +170,27 @@ TEST_F(PhysicsTest, SettingsClampCheckAndWake)
     fake::ClearCalls();
     manager->SetGravity(manager->GetGravity());
     EXPECT_EQ(0, CountCalls("wakeUp", body.GetActor()));
+
+    // A gravity that is not finite is refused, as the scene refuses it: not
+    // stored, no body woken, one error each time.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    manager->SetGravity(Vector3f(0.0f, nan, 0.0f));
-    manager->SetGravity(Vector3f(0.0f, nan, 0.0f));
-    EXPECT_EQ(2, CountCalls("wakeUp", body.GetActor()));
-    EXPECT_TRUE(std::isnan(manager->GetGravity().y));
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3f before = manager->GetGravity();
+    for (const Vector3f& refused : { Vector3f(0.0f, nan, 0.0f), Vector3f(nan, nan, nan), Vector3f(inf, -9.81f, 0.0f),
+                                     Vector3f(0.0f, 0.0f, -inf), Vector3f(0.0f, nan, 0.0f) })
+    {
+        SCOPED_TRACE(testing::Message() << refused.x << " " << refused.y << " " << refused.z);
+        LogRecorder log;
+        manager->SetGravity(refused);
+        ASSERT_EQ(1u, Errors(log).size());
+        EXPECT_EQ("The gravity must be finite", Errors(log)[0]);
+        EXPECT_EQ(0, CountCalls("wakeUp", body.GetActor()));
+        EXPECT_EQ(before.y, manager->GetGravity().y);
+        EXPECT_EQ(before.y, GetDynamicsScene()->getGravity().y);
+    }
+    manager->SetGravity(Vector3f(0.0f, -1.0f, 0.0f));
+    EXPECT_EQ(1, CountCalls("wakeUp", body.GetActor()));
+    EXPECT_EQ(-1.0f, GetDynamicsScene()->getGravity().y);
 }
 
 TEST_F(PhysicsTest, SerializedFormRoundTripsAndReadsThroughTheSetters)
@@ -200,6 +216,19 @@ TEST_F(PhysicsTest, SerializedFormRoundTripsAndReadsThroughTheSetters)
     EXPECT_TRUE(copy->m_EnableAdaptiveForce);
     ASSERT_EQ(32u, copy->m_LayerCollisionMatrix.size());
     EXPECT_EQ(0x1234u, copy->m_LayerCollisionMatrix[7]);
+
+    // A stored gravity that is not finite is refused as SetGravity refuses it.
+    manager->m_Gravity = Vector3f(0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f);
+    dynamic_array<uint8_t> bad = WriteStreamed(*manager);
+    PhysicsManager* refused = NewObject<PhysicsManager>(ClassTraits_PhysicsManager::kClassID);
+    {
+        LogRecorder log;
+        ReadStreamed(bad, *refused);
+        ASSERT_EQ(1u, Errors(log).size());
+        EXPECT_EQ("The gravity must be finite", Errors(log)[0]);
+    }
+    EXPECT_EQ(-9.81f, refused->m_Gravity.y);
+    EXPECT_EQ(4.0f, refused->m_BounceThreshold);
 
     // An iteration count of 0 goes through the setter (1); a version-1 file
     // names the trigger flag after raycasts and the bounce threshold with its old spelling.

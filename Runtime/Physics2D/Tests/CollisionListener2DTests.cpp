@@ -1,11 +1,13 @@
 // Collision and trigger reports: one record per collider pair across its
 // solver contacts, enter/stay/exit, sleeping pairs, rebuilt and disabled
-// colliders, the receivers and the change-stops-callbacks rule.
+// colliders, the receivers and the change-stops-callbacks rule, and contacts
+// whose collider is missing or goes while the solver steps.
 #include <gtest/gtest.h>
 
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Tests/Collider2DTestSupport.h"
 #include "Runtime/Physics2D/solver/b2Contact.h"
+#include "Runtime/Physics2D/solver/b2PolygonShape.h"
 
 namespace
 {
@@ -237,4 +239,99 @@ TEST_F(CollisionReport2DTest, ListenerBookkeepingByColliderAndRigidbody)
     listener->DestroyRigidbodyCollisions(box.GetAttachedRigidbody(false));
     EXPECT_EQ(nullptr, Record(box, ground));
     EXPECT_TRUE(listener->GetReports().empty());
+}
+
+namespace
+{
+/// A unit box fixture straight on the solver, with no collider behind it.
+b2Body* BareBox(b2World& world, b2BodyType type, const b2Vec2& position)
+{
+    b2BodyDef definition;
+    definition.type = type;
+    definition.position = position;
+    b2Body* body = world.CreateBody(&definition);
+    b2PolygonShape box;
+    box.SetAsBox(0.5f, 0.5f);
+    body->CreateFixture(&box, 1.0f);
+    return body;
+}
+
+/// Passes the solver's contact callbacks on to the engine's listener and
+/// destroys a collider from inside the first callback that names it.
+class DestroyingListener : public b2ContactListener
+{
+public:
+    DestroyingListener(CollisionListener2D& listener, Collider2D* victim) : m_Listener(listener), m_Victim(victim) {}
+    void BeginContact(b2Contact* contact) override
+    {
+        m_Listener.BeginContact(contact);
+        Collider2D* a = static_cast<Collider2D*>(contact->GetFixtureA()->GetUserData());
+        Collider2D* b = static_cast<Collider2D*>(contact->GetFixtureB()->GetUserData());
+        if (m_Victim != nullptr && (a == m_Victim || b == m_Victim))
+        {
+            Collider2D* victim = m_Victim;
+            m_Victim = nullptr;
+            DestroyObjectHighLevel(victim, true);
+        }
+    }
+    void EndContact(b2Contact* contact) override { m_Listener.EndContact(contact); }
+    void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override { m_Listener.PreSolve(contact, oldManifold); }
+    bool Destroyed() const { return m_Victim == nullptr; }
+
+private:
+    CollisionListener2D& m_Listener;
+    Collider2D* m_Victim;
+};
+}
+
+TEST_F(CollisionReport2DTest, ContactsWithoutAColliderAreSkipped)
+{
+    BoxCollider2D& ground = StaticBox("Ground", Vector3f(0, 0, 0));
+    BoxCollider2D& box = DynamicBox("Box", Vector3f(0, 0.9f, 0));
+    // Solver bodies without colliders: one touching the ground collider, two touching each other.
+    b2World& world = *GetPhysicsWorld2D();
+    BareBox(world, b2_dynamicBody, b2Vec2(3.0f, 0.9f));
+    BareBox(world, b2_dynamicBody, b2Vec2(6.0f, 0.0f));
+    BareBox(world, b2_dynamicBody, b2Vec2(6.9f, 0.0f));
+    ground.SetSize(Vector2f(20.0f, 1.0f));
+    Step();
+    // Only the collider pair is recorded and reported.
+    EXPECT_EQ(1u, GetCollisionListener2D()->GetCollisions().size());
+    EXPECT_NE(nullptr, Record(box, ground));
+    EXPECT_EQ(1u, CountHeard("OnCollisionEnter2D", "Box"));
+    EXPECT_EQ(1u, CountHeard("OnCollisionEnter2D", "Ground"));
+    EXPECT_EQ(2u, HeardMessages2D().size());
+    HeardMessages2D().clear();
+    Step(3);
+    EXPECT_EQ(3u, CountHeard("OnCollisionStay2D", "Box"));
+    EXPECT_EQ(6u, HeardMessages2D().size());
+}
+
+TEST_F(CollisionReport2DTest, ColliderDestroyedInItsOwnContactCallback)
+{
+    BoxCollider2D& ground = StaticBox("Ground", Vector3f(0, 0, 0));
+    BoxCollider2D& box = DynamicBox("Box", Vector3f(0, 0.9f, 0));
+    Rigidbody2D* rigidbody = box.GetAttachedRigidbody(false);
+    b2Body* body = rigidbody->GetBody();
+    b2World& world = *GetPhysicsWorld2D();
+    DestroyingListener destroying(*GetCollisionListener2D(), &box);
+    world.SetContactListener(&destroying);
+    Step();
+    ASSERT_TRUE(destroying.Destroyed());
+    // The collider's shape left the world with it: no record, no message, no fixture.
+    EXPECT_TRUE(GetCollisionListener2D()->GetCollisions().empty());
+    EXPECT_TRUE(HeardMessages2D().empty());
+    EXPECT_EQ(nullptr, body->GetFixtureList());
+    EXPECT_EQ(nullptr, rigidbody->GetGameObject().QueryComponent<BoxCollider2D>());
+
+    // Later steps, the body leaving the ground and coming back, touch nothing.
+    for (float y : { 5.0f, 0.9f, 0.9f })
+    {
+        body->SetTransform(b2Vec2(0.0f, y), 0.0f);
+        Step();
+    }
+    EXPECT_TRUE(HeardMessages2D().empty());
+    EXPECT_TRUE(GetCollisionListener2D()->GetCollisions().empty());
+    EXPECT_FALSE(ground.IsTouchingLayers(-1));
+    world.SetContactListener(GetCollisionListener2D());
 }

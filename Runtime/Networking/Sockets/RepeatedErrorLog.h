@@ -1,0 +1,63 @@
+#pragma once
+
+// The error log of a socket: an error that repeats, such as every empty
+// datagram of a flood, is logged once per second for each host it comes from.
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+
+/// Logs socket errors (as errors of the engine log), each distinct message
+/// from each host (its address without the port) at most once per second. The
+/// first time a message comes from a host it is logged as it is; repeats
+/// within the second after a logged line are only counted, and the next one
+/// after that second is logged with the count of occurrences since the last
+/// line: "<message> (from <host>: <n> times since the last report)". Counts not
+/// logged yet are logged when the log goes (with its socket). At most kMaxHosts
+/// hosts are told apart; errors from further hosts share one "other hosts"
+/// count. Safe to use from several threads.
+class RepeatedErrorLog
+{
+public:
+    enum { kMaxHosts = 32 };
+    /// A monotonic clock in nanoseconds.
+    typedef uint64_t (*Clock)();
+
+    /// clock null: the sockets' monotonic clock.
+    explicit RepeatedErrorLog(Clock clock = nullptr);
+    ~RepeatedErrorLog();
+    RepeatedErrorLog(const RepeatedErrorLog&) = delete;
+    RepeatedErrorLog& operator=(const RepeatedErrorLog&) = delete;
+
+    /// Logs or counts message, which came from host (null or of length 0: not known).
+    void Report(const char* message, const sockaddr* host, socklen_t hostLength);
+
+private:
+    struct HostKey
+    {
+        int family; // AF_UNSPEC: not known; -1: one of the other hosts
+        uint8_t address[16];
+        bool operator==(const HostKey& other) const;
+    };
+    struct Entry
+    {
+        std::string message;
+        HostKey host;
+        uint64_t loggedAt;
+        uint32_t counted; // occurrences since the line logged at loggedAt
+    };
+
+    static HostKey KeyOf(const sockaddr* host, socklen_t hostLength);
+    static std::string HostText(const HostKey& host);
+    static void Log(const Entry& entry, uint32_t count);
+    Entry* Find(const std::string& message, const HostKey& host);
+    size_t HostCount() const;
+
+    Clock m_Clock;
+    std::mutex m_Mutex;
+    std::vector<Entry> m_Entries;
+};
