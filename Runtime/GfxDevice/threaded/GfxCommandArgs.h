@@ -69,56 +69,28 @@ struct GfxCmdArg<T&>
     static T& Real(Field field) { return *field; }
 };
 
-/// A client object of the fast state caches: the real device gets its internalState.
-template<class Device, class Client>
-struct GfxCmdClientStateArg
+/// A client object standing for a real one (a state of the fast caches, a
+/// buffer): the real device gets the real object, kept in the client object.
+template<class Base, class Proxy, auto Member>
+struct GfxCmdProxyArg
 {
-    typedef const Device* Field;
-    static Field Encode(const Device* state) { return state; }
-    static const Device* Real(Field state)
-    {
-        return state != nullptr ? static_cast<const Client*>(state)->internalState : nullptr;
-    }
+    typedef Base* Field;
+    static Field Encode(Base* object) { return object; }
+    static auto Real(Field object) { return object != nullptr ? static_cast<const Proxy*>(object)->*Member : nullptr; }
 };
 
-template<>
-struct GfxCmdArg<const DeviceBlendState*> : GfxCmdClientStateArg<DeviceBlendState, ClientDeviceBlendState>
-{
-};
-template<>
-struct GfxCmdArg<const DeviceDepthState*> : GfxCmdClientStateArg<DeviceDepthState, ClientDeviceDepthState>
-{
-};
-template<>
-struct GfxCmdArg<const DeviceStencilState*> : GfxCmdClientStateArg<DeviceStencilState, ClientDeviceStencilState>
-{
-};
-template<>
-struct GfxCmdArg<const DeviceRasterState*> : GfxCmdClientStateArg<DeviceRasterState, ClientDeviceRasterState>
-{
-};
-
-template<>
-struct GfxCmdArg<GfxBuffer*>
-{
-    typedef GfxBuffer* Field;
-    static Field Encode(GfxBuffer* buffer) { return buffer; }
-    static GfxBuffer* Real(Field buffer)
-    {
-        return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->realBuffer : nullptr;
-    }
-};
-
-template<>
-struct GfxCmdArg<GPUSkinPoseBuffer*>
-{
-    typedef GPUSkinPoseBuffer* Field;
-    static Field Encode(GPUSkinPoseBuffer* buffer) { return buffer; }
-    static GPUSkinPoseBuffer* Real(Field buffer)
-    {
-        return buffer != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(buffer)->realBuffer : nullptr;
-    }
-};
+#define GFX_CMD_PROXY_ARG(Base, Proxy, member) \
+    template<> \
+    struct GfxCmdArg<Base*> : GfxCmdProxyArg<Base, Proxy, &Proxy::member> \
+    { \
+    };
+GFX_CMD_PROXY_ARG(const DeviceBlendState, ClientDeviceBlendState, internalState)
+GFX_CMD_PROXY_ARG(const DeviceDepthState, ClientDeviceDepthState, internalState)
+GFX_CMD_PROXY_ARG(const DeviceStencilState, ClientDeviceStencilState, internalState)
+GFX_CMD_PROXY_ARG(const DeviceRasterState, ClientDeviceRasterState, internalState)
+GFX_CMD_PROXY_ARG(GfxBuffer, ThreadedBuffer, realBuffer)
+GFX_CMD_PROXY_ARG(GPUSkinPoseBuffer, ThreadedGPUSkinPoseBuffer, realBuffer)
+#undef GFX_CMD_PROXY_ARG
 
 /// A client render surface: the real device gets the surface's internalHandle.
 template<>
@@ -225,7 +197,7 @@ struct GfxCmdOperation<R (GfxDevice::*)(P...)>
                                              std::tuple<typename GfxCmdArg<P>::Field...> >::type;
 
     /// Writes the record: the fields of the arguments, then the answer's address
-    /// for a returning command (null_t for the others).
+    /// for a returning command (nullptr for the others).
     template<GfxCmdRecord Record, class Answer, class... A>
     static void Write(ThreadedStreamBuffer& q, Answer answer, A&&... args);
 

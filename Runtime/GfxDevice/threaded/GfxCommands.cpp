@@ -8,12 +8,7 @@ const char* const kCommandNames[kGfxCmd_Last - kGfxCmd_First + 1] = {
 #define GFX_CMD(code, name, ...) #name,
 #define GFX_CMD_CUSTOM(code, name) #name,
 #define GFX_CMD_RESERVED(code) nullptr,
-#define GFX_DEVICE_OP(...)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_CUSTOM
-#undef GFX_CMD_RESERVED
-#undef GFX_DEVICE_OP
 };
 
 // The table has one row per code, in order, with no code missing.
@@ -21,12 +16,7 @@ constexpr uint32_t kRowCount = 0
 #define GFX_CMD(code, ...) +1
 #define GFX_CMD_CUSTOM(code, name) +1
 #define GFX_CMD_RESERVED(code) +1
-#define GFX_DEVICE_OP(...)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_CUSTOM
-#undef GFX_CMD_RESERVED
-#undef GFX_DEVICE_OP
     ;
 static_assert(kRowCount == kGfxCmd_Last - kGfxCmd_First + 1, "one row per command code");
 
@@ -37,12 +27,7 @@ constexpr bool RowsInOrder()
 #define GFX_CMD(code, ...) code,
 #define GFX_CMD_CUSTOM(code, name) code,
 #define GFX_CMD_RESERVED(code) code,
-#define GFX_DEVICE_OP(...)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_CUSTOM
-#undef GFX_CMD_RESERVED
-#undef GFX_DEVICE_OP
     };
     for (uint32_t code : codes)
     {

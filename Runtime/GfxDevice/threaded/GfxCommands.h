@@ -19,13 +19,7 @@ enum GfxCommand : uint32_t
 {
 #define GFX_CMD(code, name, ...) kGfxCmd_##name = code,
 #define GFX_CMD_CUSTOM(code, name) kGfxCmd_##name = code,
-#define GFX_CMD_RESERVED(code)
-#define GFX_DEVICE_OP(...)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_CUSTOM
-#undef GFX_CMD_RESERVED
-#undef GFX_DEVICE_OP
     kGfxCmd_First = 10001,
     kGfxCmd_Last = 10163
 };
@@ -83,8 +77,8 @@ struct GfxCmdBeginDynamicBatching
     int32_t topology;
 };
 
-/// The batch statistics commands' arguments, and SkinOnGPU's, as tests write
-/// them by hand; GfxCommands.cpp checks them against the rows.
+/// The batch statistics commands' arguments as tests write them by hand;
+/// GfxCommands.cpp checks the size against the rows.
 struct GfxCmdThreeInts
 {
     int32_t primitives;
@@ -98,6 +92,8 @@ struct GfxCmdUpdateSkinPoseBuffer
     uint32_t boneCount;
 };
 
+/// SkinOnGPU's arguments as tests write them by hand; GfxCommands.cpp checks
+/// the size against the row.
 struct GfxCmdSkinOnGPU
 {
     VertexStreamSource source;

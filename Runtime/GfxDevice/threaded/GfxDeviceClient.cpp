@@ -306,6 +306,13 @@ void GfxDeviceClient::WritePointer(const void* pointer)
     m_CommandQueue->WriteValueType(pointer);
 }
 
+void GfxDeviceClient::WriteObjectCommand(uint32_t command, const void* object)
+{
+    WriteCommand(command);
+    WritePointer(object);
+    SubmitCommands();
+}
+
 void GfxDeviceClient::SubmitCommands()
 {
     m_CommandQueue->WriteSubmitData();
@@ -520,33 +527,28 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
     m_TransformDirty |= kDirtyProjection;
 }
 
-// Each row's method: what the client keeps, the direct call of the real device
-// when the gate says so, then the command.
-#define GFX_CLIENT_DIRECT_Serialized(name, args) \
-    if (!m_Serialize) \
-        return CallRealDevice<&GfxDevice::name> args;
-#define GFX_CLIENT_DIRECT_Threaded(name, args) \
-    if (!m_Threaded) \
-        return CallRealDevice<&GfxDevice::name> args;
-#define GFX_CLIENT_DIRECT_ThreadedElseBase(name, args) \
-    if (!m_Threaded) \
-        return GfxDevice::name args;
+// Each row's method: what the client keeps, the direct call when the gate says
+// the client does not serialise (the real device, or the base class), then the
+// command.
+#define GFX_CLIENT_SERIALIZES_Serialized m_Serialize
+#define GFX_CLIENT_SERIALIZES_Threaded m_Threaded
+#define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
+#define GFX_CLIENT_DIRECT_Serialized(name) CallRealDevice<&GfxDevice::name>
+#define GFX_CLIENT_DIRECT_Threaded(name) CallRealDevice<&GfxDevice::name>
+#define GFX_CLIENT_DIRECT_ThreadedElseBase(name) GfxDevice::name
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
     result GfxDeviceClient::name params \
     { \
         keeps; \
-        GFX_CLIENT_DIRECT_##gate(name, args) \
+        if (!GFX_CLIENT_SERIALIZES_##gate) \
+            return GFX_CLIENT_DIRECT_##gate(name) args; \
         prepares; \
         return WriteRowCommand<code, kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name> args; \
     }
-#define GFX_CMD_CUSTOM(code, name)
-#define GFX_CMD_RESERVED(code)
-#define GFX_DEVICE_OP(result, name, params, args, qualifiers)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_CUSTOM
-#undef GFX_CMD_RESERVED
-#undef GFX_DEVICE_OP
+#undef GFX_CLIENT_SERIALIZES_Serialized
+#undef GFX_CLIENT_SERIALIZES_Threaded
+#undef GFX_CLIENT_SERIALIZES_ThreadedElseBase
 #undef GFX_CLIENT_DIRECT_Serialized
 #undef GFX_CLIENT_DIRECT_Threaded
 #undef GFX_CLIENT_DIRECT_ThreadedElseBase
@@ -562,34 +564,30 @@ void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
         return; \
     }
 
-#define CLIENT_DIRECT_THREADED(call) \
-    if (!m_Threaded) \
-    { \
-        if (m_RealDevice != nullptr) \
-            m_RealDevice->call; \
-        return; \
-    }
+template<class Client, class Description, class Map, class Real>
+const Client* GfxDeviceClient::FindOrCreateState(Map& states, const Description& state, uint32_t command,
+                                                 Real (GfxDevice::*create)(const Description&))
+{
+    auto found = states.find(state);
+    if (found != states.end())
+        return found->second;
+    Client* object = ORVEL_NEW(Client, kMemGfxThread)();
+    object->sourceState = state;
+    object->internalState = nullptr;
+    states.emplace(state, object);
+    if (m_Serialize)
+        WriteObjectCommand(command, object);
+    else if (m_RealDevice != nullptr)
+        object->internalState = (m_RealDevice->*create)(state);
+    return object;
+}
 
 const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
 {
     if (IsDefaultBlend(state))
         return GetFastBlendState(state);
-    auto found = m_BlendStateMap.find(state);
-    if (found != m_BlendStateMap.end())
-        return found->second;
-    ClientDeviceBlendState* object = ORVEL_NEW(ClientDeviceBlendState, kMemGfxThread)();
-    object->sourceState = state;
-    object->internalState = nullptr;
-    m_BlendStateMap.emplace(state, object);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateBlendState);
-        WritePointer(object);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        object->internalState = m_RealDevice->CreateBlendState(state);
-    return object;
+    return FindOrCreateState<ClientDeviceBlendState>(m_BlendStateMap, state, kGfxCmd_CreateBlendState,
+                                                     &GfxDevice::CreateBlendState);
 }
 
 const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
@@ -599,44 +597,16 @@ const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& s
 
 const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
 {
-    auto found = m_StencilStateMap.find(state);
-    if (found != m_StencilStateMap.end())
-        return found->second;
-    ClientDeviceStencilState* object = ORVEL_NEW(ClientDeviceStencilState, kMemGfxThread)();
-    object->sourceState = state;
-    object->internalState = nullptr;
-    m_StencilStateMap.emplace(state, object);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateStencilState);
-        WritePointer(object);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        object->internalState = m_RealDevice->CreateStencilState(state);
-    return object;
+    return FindOrCreateState<ClientDeviceStencilState>(m_StencilStateMap, state, kGfxCmd_CreateStencilState,
+                                                       &GfxDevice::CreateStencilState);
 }
 
 const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
 {
     if (state.depthBias == 0 && state.slopeScaledDepthBias == 0.0f && (uint32_t)state.cullMode < 3u)
         return GetFastRasterState(state);
-    auto found = m_RasterStateMap.find(state);
-    if (found != m_RasterStateMap.end())
-        return found->second;
-    ClientDeviceRasterState* object = ORVEL_NEW(ClientDeviceRasterState, kMemGfxThread)();
-    object->sourceState = state;
-    object->internalState = nullptr;
-    m_RasterStateMap.emplace(state, object);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateRasterState);
-        WritePointer(object);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        object->internalState = m_RealDevice->CreateRasterState(state);
-    return object;
+    return FindOrCreateState<ClientDeviceRasterState>(m_RasterStateMap, state, kGfxCmd_CreateRasterState,
+                                                      &GfxDevice::CreateRasterState);
 }
 
 void GfxDeviceClient::SetStencilRefWhenStencilWasSkipped(int stencilRef)
@@ -805,34 +775,25 @@ GfxBuffer* RealBuffer(GfxBuffer* buffer)
 }
 }
 
-GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
+GfxBuffer* GfxDeviceClient::CreateBuffer(GfxBufferTarget target, uint32_t command, GfxBuffer* (GfxDevice::*create)())
 {
-    ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(kGfxBufferTargetIndex);
+    ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(target);
     OnCreateBuffer(buffer);
     if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateIndexBuffer);
-        WritePointer(buffer);
-        SubmitCommands();
-    }
+        WriteObjectCommand(command, buffer);
     else if (m_RealDevice != nullptr)
-        buffer->realBuffer = m_RealDevice->CreateIndexBuffer();
+        buffer->realBuffer = (m_RealDevice->*create)();
     return buffer;
+}
+
+GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
+{
+    return CreateBuffer(kGfxBufferTargetIndex, kGfxCmd_CreateIndexBuffer, &GfxDevice::CreateIndexBuffer);
 }
 
 GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
-    ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(kGfxBufferTargetVertex);
-    OnCreateBuffer(buffer);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateVertexBuffer);
-        WritePointer(buffer);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        buffer->realBuffer = m_RealDevice->CreateVertexBuffer();
-    return buffer;
+    return CreateBuffer(kGfxBufferTargetVertex, kGfxCmd_CreateVertexBuffer, &GfxDevice::CreateVertexBuffer);
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size,
@@ -889,21 +850,30 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     threaded->stagingOffset = threaded->stagingSize = 0;
 }
 
+template<class Proxy, class Buffer>
+Proxy* GfxDeviceClient::DeleteRealBuffer(bool serialize, uint32_t command, Buffer* buffer,
+                                         void (GfxDevice::*destroy)(Buffer*))
+{
+    if (serialize)
+    {
+        WriteObjectCommand(command, buffer);
+        return nullptr;
+    }
+    Proxy* proxy = static_cast<Proxy*>(buffer);
+    if (m_RealDevice != nullptr && proxy->realBuffer != nullptr)
+        (m_RealDevice->*destroy)(proxy->realBuffer);
+    return proxy;
+}
+
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
     OnDeleteBuffer(buffer);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DeleteBuffer);
-        WritePointer(buffer);
-        SubmitCommands();
+    ThreadedBuffer* threaded =
+        DeleteRealBuffer<ThreadedBuffer>(m_Serialize, kGfxCmd_DeleteBuffer, buffer, &GfxDevice::DeleteBuffer);
+    if (threaded == nullptr)
         return;
-    }
-    ThreadedBuffer* threaded = static_cast<ThreadedBuffer*>(buffer);
-    if (m_RealDevice != nullptr && threaded->realBuffer != nullptr)
-        m_RealDevice->DeleteBuffer(threaded->realBuffer);
     if (threaded->stagingData != nullptr)
         ORVEL_FREE(kMemGfxThread, threaded->stagingData);
     ORVEL_DELETE(threaded, kMemGfxThread);
@@ -966,6 +936,16 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
     return ORVEL_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
+void GfxDeviceClient::WriteGeometryJobs(uint32_t command, GeometryJobFunc* function,
+                                        const GeometryJobInstruction* instructions, uint32_t count)
+{
+    GfxCmdScheduleGeometryJobs header = { function, count };
+    WriteCommand(command);
+    WriteRecord(header);
+    for (uint32_t i = 0; i < count; ++i)
+        WriteRecord(instructions[i]);
+}
+
 void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc* function,
                                                    const GeometryJobInstruction* instructions, uint32_t count)
 {
@@ -974,11 +954,7 @@ void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc* function,
         m_GeometryJobs.ScheduleGeometryJobs(*this, function, instructions, count, true);
         return;
     }
-    GfxCmdScheduleGeometryJobs header = { function, count };
-    WriteCommand(kGfxCmd_ScheduleGeometryJobsInternal);
-    WriteRecord(header);
-    for (uint32_t i = 0; i < count; ++i)
-        WriteRecord(instructions[i]);
+    WriteGeometryJobs(kGfxCmd_ScheduleGeometryJobsInternal, function, instructions, count);
     SubmitCommands();
 }
 
@@ -993,11 +969,7 @@ void GfxDeviceClient::ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* fu
         return;
     }
     *outHandle = GetDynamicVBO().AllocateHandle();
-    GfxCmdScheduleGeometryJobs header = { function, count };
-    WriteCommand(kGfxCmd_ScheduleDynamicVBOGeometryJobsInternal);
-    WriteRecord(header);
-    for (uint32_t i = 0; i < count; ++i)
-        WriteRecord(instructions[i]);
+    WriteGeometryJobs(kGfxCmd_ScheduleDynamicVBOGeometryJobsInternal, function, instructions, count);
     m_CommandQueue->WriteValueType<int32_t>(primitiveType);
     WriteRecord(*outHandle);
     SubmitCommands();
@@ -1034,8 +1006,13 @@ void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint3
                                            VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
                                            GfxPrimitiveType topology)
 {
-    CLIENT_DIRECT_THREADED(BeginDynamicBatching(channels, channelMask, stride, declaration, vertexCount, indexCount,
-                                                topology));
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->BeginDynamicBatching(channels, channelMask, stride, declaration, vertexCount, indexCount,
+                                               topology);
+        return;
+    }
     GfxCmdBeginDynamicBatching record = { channels, channelMask, (uint32_t)stride, declaration, vertexCount,
                                           indexCount, topology };
     WriteCommand(kGfxCmd_BeginDynamicBatching);
@@ -1046,11 +1023,7 @@ GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
     ThreadedGPUSkinPoseBuffer* buffer = ORVEL_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
     if (m_Threaded)
-    {
-        WriteCommand(kGfxCmd_CreateGPUSkinPoseBuffer);
-        WritePointer(buffer);
-        SubmitCommands();
-    }
+        WriteObjectCommand(kGfxCmd_CreateGPUSkinPoseBuffer, buffer);
     else if (m_RealDevice != nullptr)
         buffer->realBuffer = m_RealDevice->CreateGPUSkinPoseBuffer();
     return buffer;
@@ -1060,17 +1033,10 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
-    if (m_Threaded)
-    {
-        WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);
-        WritePointer(buffer);
-        SubmitCommands();
-        return;
-    }
-    ThreadedGPUSkinPoseBuffer* threaded = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
-    if (m_RealDevice != nullptr && threaded->realBuffer != nullptr)
-        m_RealDevice->DeleteGPUSkinPoseBuffer(threaded->realBuffer);
-    ORVEL_DELETE(threaded, kMemGfxThread);
+    ThreadedGPUSkinPoseBuffer* threaded = DeleteRealBuffer<ThreadedGPUSkinPoseBuffer>(
+        m_Threaded, kGfxCmd_DeleteGPUSkinPoseBuffer, buffer, &GfxDevice::DeleteGPUSkinPoseBuffer);
+    if (threaded != nullptr)
+        ORVEL_DELETE(threaded, kMemGfxThread);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount)
@@ -1133,36 +1099,34 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
     GfxDeviceClient_DeallocRenderSurface(client);
 }
 
-bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
+template<class Format>
+bool GfxDeviceClient::CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
+                                            bool (GfxDevice::*create)(RenderSurfaceBase*, Format))
 {
     ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
     if (m_Serialize)
     {
         GfxCmdSurfaceFormat record = { client, format };
-        WriteCommand(kGfxCmd_CreateColorRenderSurfacePlatform);
+        WriteCommand(command);
         WriteRecord(record);
         return true;
     }
     if (m_RealDevice == nullptr || client->internalHandle == nullptr)
         return false;
     std::memcpy(client->internalHandle, static_cast<RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
-    return m_RealDevice->CreateColorRenderSurfacePlatform(client->internalHandle, format);
+    return (m_RealDevice->*create)(client->internalHandle, format);
+}
+
+bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
+{
+    return CreateSurfacePlatform(kGfxCmd_CreateColorRenderSurfacePlatform, surface, format,
+                                 &GfxDevice::CreateColorRenderSurfacePlatform);
 }
 
 bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format)
 {
-    ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
-    if (m_Serialize)
-    {
-        GfxCmdSurfaceFormat record = { client, format };
-        WriteCommand(kGfxCmd_CreateDepthRenderSurfacePlatform);
-        WriteRecord(record);
-        return true;
-    }
-    if (m_RealDevice == nullptr || client->internalHandle == nullptr)
-        return false;
-    std::memcpy(client->internalHandle, static_cast<RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
-    return m_RealDevice->CreateDepthRenderSurfacePlatform(client->internalHandle, format);
+    return CreateSurfacePlatform(kGfxCmd_CreateDepthRenderSurfacePlatform, surface, format,
+                                 &GfxDevice::CreateDepthRenderSurfacePlatform);
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
@@ -1248,26 +1212,25 @@ RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index)
     return (unsigned)index < 8u ? m_ActiveRenderColorSurfaces[index] : RenderSurfaceHandle();
 }
 
-int GfxDeviceClient::GetActiveRenderSurfaceWidth()
+int GfxDeviceClient::ActiveSurfaceSize(int RenderSurfaceBase::*size) const
 {
     RenderSurfaceBase* color = m_ActiveRenderColorSurfaces[0].object;
     if (color == nullptr)
         return 0;
-    if (color->width != 0)
-        return color->width;
+    if (color->*size != 0)
+        return color->*size;
     RenderSurfaceBase* real = RealSurface(m_ActiveRenderColorSurfaces[0]);
-    return real != nullptr ? real->width : 0;
+    return real != nullptr ? real->*size : 0;
+}
+
+int GfxDeviceClient::GetActiveRenderSurfaceWidth()
+{
+    return ActiveSurfaceSize(&RenderSurfaceBase::width);
 }
 
 int GfxDeviceClient::GetActiveRenderSurfaceHeight()
 {
-    RenderSurfaceBase* color = m_ActiveRenderColorSurfaces[0].object;
-    if (color == nullptr)
-        return 0;
-    if (color->height != 0)
-        return color->height;
-    RenderSurfaceBase* real = RealSurface(m_ActiveRenderColorSurfaces[0]);
-    return real != nullptr ? real->height : 0;
+    return ActiveSurfaceSize(&RenderSurfaceBase::height);
 }
 
 bool GfxDeviceClient::HasActiveRandomWriteTarget() const

@@ -228,14 +228,7 @@ public:
     // The commands made entirely from their rows of GfxCommands.inc.
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
     result name params override;
-#define GFX_CMD_CUSTOM(code, name)
-#define GFX_CMD_RESERVED(code)
-#define GFX_DEVICE_OP(result, name, params, args, qualifiers)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_CUSTOM
-#undef GFX_CMD_RESERVED
-#undef GFX_DEVICE_OP
 
     /// The deepest nesting of display-list calls the worker replays.
     enum { kMaxDisplayListDepth = 4 };
@@ -255,6 +248,25 @@ private:
     void KeepProjectionMatrix(const Matrix4x4f& matrix);
     /// Writes a command code.
     void WriteCommand(uint32_t command);
+    /// Writes a command whose record is one client object, and submits it.
+    void WriteObjectCommand(uint32_t command, const void* object);
+    /// A client state object for the description, made (and its real one
+    /// asked for) when the map has none yet.
+    template<class Client, class Description, class Map, class Real>
+    const Client* FindOrCreateState(Map& states, const Description& state, uint32_t command,
+                                    Real (GfxDevice::*create)(const Description&));
+    GfxBuffer* CreateBuffer(GfxBufferTarget target, uint32_t command, GfxBuffer* (GfxDevice::*create)());
+    /// Serialising, writes the deletion for the worker and answers null;
+    /// otherwise deletes the real buffer and answers the client's, to be freed.
+    template<class Proxy, class Buffer>
+    Proxy* DeleteRealBuffer(bool serialize, uint32_t command, Buffer* buffer, void (GfxDevice::*destroy)(Buffer*));
+    template<class Format>
+    bool CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
+                               bool (GfxDevice::*create)(RenderSurfaceBase*, Format));
+    /// The width or height of the first active colour surface (the real one's when the client's is 0).
+    int ActiveSurfaceSize(int RenderSurfaceBase::*size) const;
+    void WriteGeometryJobs(uint32_t command, GeometryJobFunc* function, const GeometryJobInstruction* instructions,
+                           uint32_t count);
     /// Writes a record at its stream alignment.
     template<class T> void WriteRecord(const T& record);
     void WritePointer(const void* pointer);

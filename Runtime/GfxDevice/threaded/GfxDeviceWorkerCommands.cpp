@@ -37,6 +37,13 @@ struct Reader
         return (T*)q.ReadValueType<void*>();
     }
     uint32_t U32() { return q.ReadValueType<uint32_t>(); }
+    /// Stores the real device's state in the client state object that follows.
+    template<class Client, class Description, class State>
+    void CreateRealState(State (GfxDevice::*create)(const Description&))
+    {
+        Client* state = Pointer<Client>();
+        state->internalState = (worker.GetDevice()->*create)(state->sourceState);
+    }
     /// A name of size bytes (its zero included), padded to 4; never unterminated.
     const char* Name(uint32_t size)
     {
@@ -102,38 +109,15 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
         case code: \
             ReplayRowCommand<kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name>(q); \
             break;
-#define GFX_CMD_CUSTOM(code, name)
-#define GFX_CMD_RESERVED(code)
-#define GFX_DEVICE_OP(result, name, params, args, qualifiers)
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_CUSTOM
-#undef GFX_CMD_RESERVED
-#undef GFX_DEVICE_OP
-        case kGfxCmd_CreateBlendState:
-        {
-            ClientDeviceBlendState* s = rd.Pointer<ClientDeviceBlendState>();
-            s->internalState = m_Device->CreateBlendState(s->sourceState);
-            break;
-        }
-        case kGfxCmd_CreateDepthState:
-        {
-            ClientDeviceDepthState* s = rd.Pointer<ClientDeviceDepthState>();
-            s->internalState = m_Device->CreateDepthState(s->sourceState);
-            break;
-        }
+        case kGfxCmd_CreateBlendState: rd.CreateRealState<ClientDeviceBlendState>(&GfxDevice::CreateBlendState); break;
+        case kGfxCmd_CreateDepthState: rd.CreateRealState<ClientDeviceDepthState>(&GfxDevice::CreateDepthState); break;
         case kGfxCmd_CreateStencilState:
-        {
-            ClientDeviceStencilState* s = rd.Pointer<ClientDeviceStencilState>();
-            s->internalState = m_Device->CreateStencilState(s->sourceState);
+            rd.CreateRealState<ClientDeviceStencilState>(&GfxDevice::CreateStencilState);
             break;
-        }
         case kGfxCmd_CreateRasterState:
-        {
-            ClientDeviceRasterState* s = rd.Pointer<ClientDeviceRasterState>();
-            s->internalState = m_Device->CreateRasterState(s->sourceState);
+            rd.CreateRealState<ClientDeviceRasterState>(&GfxDevice::CreateRasterState);
             break;
-        }
         case kGfxCmd_SetTextures:
         {
             GfxCmdSetTextures header = rd.Read<GfxCmdSetTextures>();
