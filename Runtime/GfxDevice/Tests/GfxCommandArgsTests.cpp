@@ -107,12 +107,10 @@ TEST(GfxCommandArgs, RowCommandsWriteTheirRecordsByteForByte)
 TEST(GfxCommandArgs, TheDirectPathHandsTheRealDeviceTheRealObjects)
 {
     HandedDevice device;
-    device.MakeBackBuffers();
-    GfxDeviceClient client(false, kGfxCreateNoWorker);
-    client.SetRealGfxDevice(&device);
-
     ClientDeviceBlendState blend;
     blend.internalState = reinterpret_cast<const DeviceBlendState*>(&device);
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&device);
     client.SetBlendState(&blend);
     client.SetBlendState(nullptr);
 
