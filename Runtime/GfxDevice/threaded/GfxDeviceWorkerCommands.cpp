@@ -105,6 +105,7 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
     Reader rd{ q, *this };
         switch (code)
         {
+        // The commands made from their rows of GfxCommands.inc; the hand-written ones follow.
 #define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
         case code: \
             ReplayRowCommand<kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name>(q); \
