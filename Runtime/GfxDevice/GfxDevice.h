@@ -76,57 +76,18 @@ public:
     virtual void AfterPluginRender();
     virtual int GetDeviceLevel() const;
     virtual void SetMaxBufferedFrames(int bufferSize);
-    virtual void Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil) = 0;
     /// Flips the cached projection's Y once per change of the flag.
     virtual void SetInvertProjectionMatrix(bool enable);
     virtual void RenderTargetBarrier();
-    virtual const DeviceBlendState* CreateBlendState(const GfxBlendState& state) = 0;
-    virtual const DeviceDepthState* CreateDepthState(const GfxDepthState& state) = 0;
-    virtual const DeviceStencilState* CreateStencilState(const GfxStencilState& state) = 0;
-    virtual const DeviceRasterState* CreateRasterState(const GfxRasterState& state) = 0;
-    virtual void SetBlendState(const DeviceBlendState* state) = 0;
-    virtual void SetRasterState(const DeviceRasterState* state) = 0;
-    virtual void SetDepthState(const DeviceDepthState* state) = 0;
-    virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
     virtual void SetStencilRefWhenStencilWasSkipped(int stencilRef);
-    virtual void SetSRGBWrite(bool enable) = 0;
-    virtual bool GetSRGBWrite() = 0;
-    virtual void SetUserBackfaceMode(bool enable) = 0;
-    virtual void SetForceCullMode(CullMode mode) = 0;
-    virtual void SetWireframe(bool wire) = 0;
-    virtual bool GetWireframe() const = 0;
     /// SetWorldMatrix, then backface mode on exactly for odd negative scale.
     virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, TransformType type);
-    virtual void SetWorldMatrix(const Matrix4x4f& matrix) = 0;
-    virtual void SetViewMatrix(const Matrix4x4f& matrix) = 0;
-    virtual void SetProjectionMatrix(const Matrix4x4f& matrix) = 0;
-    virtual const Matrix4x4f& GetWorldViewMatrix() const = 0;
-    virtual const Matrix4x4f& GetWorldMatrix() const = 0;
-    virtual const Matrix4x4f& GetViewMatrix() const = 0;
-    virtual const Matrix4x4f& GetProjectionMatrix() const = 0;
-    virtual const Matrix4x4f& GetDeviceProjectionMatrix() const = 0;
     /// Maps clip depth from -w..w to 0..w unless the API uses OpenGL clip space.
     virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool usesOpenGLClipSpace, bool invertY) const;
     virtual void SetLODFade(float fade);
-    virtual void SetBackfaceMode(bool backface) = 0;
-    virtual void SetViewport(const RectT<int>& rect) = 0;
-    virtual RectT<int> GetViewport() const = 0;
-    virtual void SetScissorRect(const RectT<int>& rect) = 0;
-    virtual void DisableScissor() = 0;
-    virtual bool IsScissorEnabled() const = 0;
-    virtual RectT<int> GetScissorRect() const = 0;
-    virtual void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) = 0;
-    virtual void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
-                                  TextureWrapMode wrap, int anisoLevel, float mipBias, bool hasMipMap,
-                                  TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) = 0;
-    virtual void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) = 0;
     virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties);
     virtual GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                          CreateGpuProgramOutput& output);
-    virtual void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
-                                      const ShaderPropertySheet* globalProperties) = 0;
-    virtual bool IsShaderActive(ShaderType shaderType) const = 0;
-    virtual void DestroySubProgram(Lumora::SubProgram* subProgram) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
     virtual void SetConstantBufferInfo(int id, int size);
     virtual GfxBuffer* CreateIndexBuffer();
@@ -173,7 +134,6 @@ public:
     virtual void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* influences, GPUSkinPoseBuffer* poses,
                            GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
                            bool lastThisFrame);
-    virtual void SetRenderTargets(const GfxRenderTargetSetup& setup) = 0;
     /// A colour surface; a failed platform creation leaves kSurfaceCreateFailed set on it.
     virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
                                                          int depth, TextureDimension dimension,
@@ -183,61 +143,33 @@ public:
                                                          unsigned createFlags);
     /// Destroys a surface and nulls the handle; back-buffer surfaces stay.
     virtual void DestroyRenderSurface(RenderSurfaceHandle& surface);
-    virtual void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) = 0;
     virtual void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth);
-    virtual void DiscardContents(RenderSurfaceHandle& surface) = 0;
     virtual void IgnoreNextUnresolveOnCurrentRenderTarget();
     virtual void IgnoreNextUnresolveOnRS(RenderSurfaceHandle surface);
-    virtual RenderSurfaceHandle GetActiveRenderColorSurface(int index) = 0;
-    virtual RenderSurfaceHandle GetActiveRenderDepthSurface() = 0;
-    virtual int GetActiveRenderTargetCount() = 0;
     virtual int GetActiveRenderSurfaceWidth();
     virtual int GetActiveRenderSurfaceHeight();
     virtual RenderSurfaceHandle GetBackBufferColorSurface();
     virtual RenderSurfaceHandle GetBackBufferDepthSurface();
     virtual void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
-    virtual size_t RenderSurfaceStructMemorySize(bool colorSurface) = 0;
     virtual RenderSurfaceBase* AllocRenderSurface(bool colorSurface);
     virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
-    virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) = 0;
-    virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) = 0;
-    virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
     virtual void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     /// Both sides within the caps' largest render target.
     virtual bool IsRenderTargetConfigValid(int width, int height, RenderTextureFormat format,
                                            DepthBufferFormat depthFormat);
-    virtual void SetSurfaceFlags(RenderSurfaceHandle surface, unsigned flags, unsigned keepFlags) = 0;
     virtual TextureID CreateTextureID();
     virtual void FreeTextureID(TextureID texture);
     virtual void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension);
     virtual void UnregisterNativeTexture(TextureID texture);
-    virtual void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize,
-                                 int width, int height, TextureFormat format, int mipCount, unsigned uploadFlags,
-                                 TextureUsageMode usageMode, TextureColorSpace colorSpace) = 0;
-    virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int dataSize, int mipLevel, int x,
-                                        int y, int width, int height, TextureFormat format,
-                                        TextureColorSpace colorSpace) = 0;
-    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int dataSize, int faceDataSize, int size,
-                                   TextureFormat format, int mipCount, unsigned uploadFlags,
-                                   TextureColorSpace colorSpace) = 0;
-    virtual void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height,
-                                 int depth, TextureFormat format, int mipCount, unsigned uploadFlags) = 0;
-    virtual void DeleteTexture(TextureID texture) = 0;
     /// The tile size (width, height) of a new sparse texture.
     virtual std::pair<int, int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,
                                                     int mipCount, TextureColorSpace colorSpace);
     virtual void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data,
                                          int dataSize, int dataPitch);
-    virtual GfxPresentMode GetPresentMode() = 0;
-    virtual void BeginFrame() = 0;
-    virtual void EndFrame() = 0;
-    virtual void PresentFrame() = 0;
     virtual void PresentFrame(const ChannelAssigns* channels);
     virtual void SwapDynamicVBOBuffers(uint32_t frame);
-    virtual bool IsValidState() = 0;
     virtual bool HandleInvalidState();
     virtual void ResetDynamicResources();
-    virtual void FinishRendering() = 0;
     virtual unsigned InsertCPUFence();
     virtual unsigned GetNextCPUFence();
     virtual void WaitOnCPUFence(unsigned fence);
@@ -255,12 +187,6 @@ public:
     virtual void ImmediateEnd();
     virtual bool BeginRecording();
     virtual bool EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet& globalProperties);
-    virtual bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) = 0;
-    virtual bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
-                               int destY) = 0;
-    virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
-                                       int height) = 0;
-    virtual void BeforeDrawCall() = 0;
     virtual void AfterDrawCall();
     virtual void SetActiveContext(void* context);
     virtual void ResetFrameStats();
@@ -327,7 +253,11 @@ public:
     virtual void CopyContextDataFrom(const GfxDevice& other);
     /// Waits for the dependency, then runs the function on this thread.
     virtual void ExecuteAsync(void (*function)(void*), GfxDeviceAsyncCommand::Arg* argument, JobFence& dependsOn);
-    virtual DynamicVBO* CreateDynamicVBO() = 0;
+
+    // The operations every device implements itself (the threaded device's command table marks them).
+#define GFX_DEVICE_PURE_OP(result, name, params, args, qualifiers) virtual result name params qualifiers = 0;
+#include "Runtime/GfxDevice/GfxDevicePureOperations.inc"
+#undef GFX_DEVICE_PURE_OP
 
     // Shared non-virtual services.
 

@@ -1,22 +1,22 @@
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 
+#include "Runtime/GfxDevice/threaded/GfxCommandArgs.h"
+
 namespace
 {
 const char* const kCommandNames[kGfxCmd_Last - kGfxCmd_First + 1] = {
-#define GFX_CMD(code, name) #name,
+#define GFX_CMD(code, name, ...) #name,
+#define GFX_CMD_CUSTOM(code, name) #name,
 #define GFX_CMD_RESERVED(code) nullptr,
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_RESERVED
 };
 
 // The table has one row per code, in order, with no code missing.
 constexpr uint32_t kRowCount = 0
-#define GFX_CMD(code, name) +1
+#define GFX_CMD(code, ...) +1
+#define GFX_CMD_CUSTOM(code, name) +1
 #define GFX_CMD_RESERVED(code) +1
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_RESERVED
     ;
 static_assert(kRowCount == kGfxCmd_Last - kGfxCmd_First + 1, "one row per command code");
 
@@ -24,11 +24,10 @@ constexpr bool RowsInOrder()
 {
     uint32_t expected = kGfxCmd_First;
     const uint32_t codes[] = {
-#define GFX_CMD(code, name) code,
+#define GFX_CMD(code, ...) code,
+#define GFX_CMD_CUSTOM(code, name) code,
 #define GFX_CMD_RESERVED(code) code,
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_RESERVED
     };
     for (uint32_t code : codes)
     {
@@ -39,6 +38,10 @@ constexpr bool RowsInOrder()
     return true;
 }
 static_assert(RowsInOrder(), "command rows run from the first code to the last without gaps");
+
+// The records that tests write by hand have the layout of their rows.
+static_assert(sizeof(GfxCmdThreeInts) == GfxCmdBlockSize<&GfxDevice::AddBatchingStats>(), "batch statistics");
+static_assert(sizeof(GfxCmdSkinOnGPU) == GfxCmdBlockSize<&GfxDevice::SkinOnGPU>(), "skinning");
 }
 
 const char* GetGfxCommandName(uint32_t code)

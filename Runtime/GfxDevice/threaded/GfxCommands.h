@@ -1,8 +1,10 @@
 #pragma once
 
-// The command codes of the threaded device and the records that follow them
-// in the stream. The client writes these records and the render thread's
-// replay reads them; both include this header, so the two cannot disagree.
+// The command codes of the threaded device and the records of the commands
+// written by hand (GFX_CMD_CUSTOM rows of GfxCommands.inc). The records of the
+// other commands follow from their rows (GfxCommandArgs.h). The client writes
+// these records and the render thread's replay reads them; both include this
+// header, so the two cannot disagree.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +17,9 @@
 
 enum GfxCommand : uint32_t
 {
-#define GFX_CMD(code, name) kGfxCmd_##name = code,
-#define GFX_CMD_RESERVED(code)
+#define GFX_CMD(code, name, ...) kGfxCmd_##name = code,
+#define GFX_CMD_CUSTOM(code, name) kGfxCmd_##name = code,
 #include "Runtime/GfxDevice/threaded/GfxCommands.inc"
-#undef GFX_CMD
-#undef GFX_CMD_RESERVED
     kGfxCmd_First = 10001,
     kGfxCmd_Last = 10163
 };
@@ -38,30 +38,6 @@ struct ThreadedVertexDeclaration;
 struct CreateGpuProgramOutput;
 struct GeometryJobInstruction;
 struct ThreadedGPUSkinPoseBuffer;
-
-/// Records after the command code. A record aligned 8 starts at the next
-/// multiple of 8 in the stream (GfxCmdAlignment tells which).
-struct GfxCmdClear
-{
-    uint32_t clearFlags;
-    float color[4];
-    float depth;
-    uint32_t stencil;
-};
-
-struct GfxCmdSetTextureParams
-{
-    TextureID texture;
-    int32_t dimension;
-    int32_t filter;
-    int32_t wrap;
-    int32_t anisoLevel;
-    float mipBias;
-    bool hasMipMap;
-    uint8_t padding[2];
-    int32_t colorSpace;
-    int32_t shadowSamplingMode;
-};
 
 struct GfxCmdSetTextures
 {
@@ -84,12 +60,6 @@ struct GfxCmdSetShaders
     const GpuProgramParameters* params[6];
 };
 
-struct GfxCmdSetConstantBufferInfo
-{
-    int32_t id;
-    int32_t size;
-};
-
 struct GfxCmdScheduleGeometryJobs
 {
     void (*function)(void*);
@@ -107,22 +77,13 @@ struct GfxCmdBeginDynamicBatching
     int32_t topology;
 };
 
+/// The batch statistics commands' arguments as tests write them by hand;
+/// GfxCommands.cpp checks the size against the rows.
 struct GfxCmdThreeInts
 {
     int32_t primitives;
     int32_t vertices;
     int32_t objects;
-};
-
-struct GfxCmdDynamicBatchMesh
-{
-    Matrix4x4f matrix;
-    VertexBufferData vertices;
-    uint32_t firstVertex;
-    uint32_t vertexCount;
-    const uint16_t* indices;
-    uint32_t indexCount;
-    uint32_t transformFlags;
 };
 
 struct GfxCmdUpdateSkinPoseBuffer
@@ -131,6 +92,8 @@ struct GfxCmdUpdateSkinPoseBuffer
     uint32_t boneCount;
 };
 
+/// SkinOnGPU's arguments as tests write them by hand; GfxCommands.cpp checks
+/// the size against the row.
 struct GfxCmdSkinOnGPU
 {
     VertexStreamSource source;
@@ -153,13 +116,6 @@ struct GfxCmdTwoSurfaces
 {
     ClientDeviceRenderSurface* first;
     ClientDeviceRenderSurface* second;
-};
-
-struct GfxCmdSetSurfaceFlags
-{
-    ClientDeviceRenderSurface* surface;
-    uint32_t flags;
-    uint32_t keepFlags;
 };
 
 struct GfxCmdPresentFrame
@@ -206,15 +162,6 @@ struct GfxCmdAllocRenderSurface
 {
     ClientDeviceRenderSurface* surface;
     uint32_t colorSurface;
-};
-
-struct GfxCmdRegisterNativeTexture
-{
-    TextureID texture;
-    int64_t nativeTexture;
-    uint32_t dimension;
-    uint8_t zero;
-    uint8_t padding[3];
 };
 
 /// UploadTexture2D's arguments in order (the data pointer excepted).
@@ -319,46 +266,6 @@ struct GfxCmdImmediateBegin
     uint8_t padding[3];
 };
 
-struct GfxCmdImmediateTexCoord
-{
-    int32_t unit;
-    float x;
-    float y;
-    float z;
-};
-
-struct GfxCmdCaptureScreenshot
-{
-    int32_t left;
-    int32_t bottom;
-    int32_t width;
-    int32_t height;
-    uint8_t* rgba32;
-    bool* result;
-};
-
-struct GfxCmdReadbackImage
-{
-    ImageReference* image;
-    int32_t left;
-    int32_t bottom;
-    int32_t width;
-    int32_t height;
-    int32_t destX;
-    int32_t destY;
-    bool* result;
-};
-
-struct GfxCmdGrabIntoRenderTexture
-{
-    ClientDeviceRenderSurface* color;
-    ClientDeviceRenderSurface* depth;
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
-};
-
 /// The client's cell for a compute program: the real device's program once made.
 struct ComputeProgramCell
 {
@@ -435,16 +342,12 @@ struct GfxCmdDynamicVBODrawChunk
 };
 
 #define GFX_CMD_RECORD_SIZE(type, size) static_assert(sizeof(type) == size, #type " has the size of its record")
-GFX_CMD_RECORD_SIZE(GfxCmdClear, 28);
-GFX_CMD_RECORD_SIZE(GfxCmdSetTextureParams, 36);
 GFX_CMD_RECORD_SIZE(GfxCmdSetTextures, 8);
 GFX_CMD_RECORD_SIZE(GfxCmdCreateGpuProgram, 40);
 GFX_CMD_RECORD_SIZE(GfxCmdSetShaders, 96);
 GFX_CMD_RECORD_SIZE(GfxCmdBeginDynamicBatching, 80);
 GFX_CMD_RECORD_SIZE(GfxCmdThreeInts, 12);
-GFX_CMD_RECORD_SIZE(GfxCmdDynamicBatchMesh, 184);
 GFX_CMD_RECORD_SIZE(GfxCmdSkinOnGPU, 56);
-GFX_CMD_RECORD_SIZE(GfxCmdSetSurfaceFlags, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdTwoSurfaces, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdPresentFrame, 8);
 GFX_CMD_RECORD_SIZE(GfxCmdUpdateBuffer, 32);
@@ -454,7 +357,6 @@ GFX_CMD_RECORD_SIZE(GfxCmdDrawBuffers, 64);
 GFX_CMD_RECORD_SIZE(GfxCmdAllocRenderSurface, 16);
 GFX_CMD_RECORD_SIZE(GfxRenderTargetSetup, 112);
 GFX_CMD_RECORD_SIZE(ChannelAssigns, 36);
-GFX_CMD_RECORD_SIZE(GfxCmdRegisterNativeTexture, 24);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTexture2D, 40);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureSubData2D, 36);
 GFX_CMD_RECORD_SIZE(GfxCmdUploadTextureCube, 32);
@@ -464,10 +366,6 @@ GFX_CMD_RECORD_SIZE(GfxCmdUploadSparseTextureTile, 24);
 GFX_CMD_RECORD_SIZE(GfxCmdTextureName, 8);
 GFX_CMD_RECORD_SIZE(GfxCmdObjectName, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdImmediateBegin, 8);
-GFX_CMD_RECORD_SIZE(GfxCmdImmediateTexCoord, 16);
-GFX_CMD_RECORD_SIZE(GfxCmdCaptureScreenshot, 32);
-GFX_CMD_RECORD_SIZE(GfxCmdReadbackImage, 40);
-GFX_CMD_RECORD_SIZE(GfxCmdGrabIntoRenderTexture, 32);
 GFX_CMD_RECORD_SIZE(ComputeConstantBufferCell, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdComputeBufferData, 16);
 GFX_CMD_RECORD_SIZE(GfxCmdGetComputeBufferData, 24);

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ServiceStandIns.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandArgs.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Math/Vector3.h"
@@ -148,12 +149,7 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, unsigned flags)
 
     AllocCommandQueue();
 
-    m_WorldMatrix.SetIdentity();
-    m_ProjectionMatrix.SetIdentity();
-    m_WorldViewMatrix.SetIdentity();
-    m_BuiltinParamValues.SetMatrixParam(kViewSlot, Matrix4x4f::identity);
-    m_BuiltinParamValues.SetMatrixParam(kDeviceProjectionSlot, Matrix4x4f::identity);
-    m_BuiltinParamValues.SetMatrixParam(kViewProjectionSlot, Matrix4x4f::identity);
+    ResetTransformCache();
     m_ActiveCubemapFace = -1;
 
     if ((flags & (kGfxCreateNoWorker | kGfxCreateSecondaryClient)) == 0)
@@ -310,6 +306,13 @@ void GfxDeviceClient::WritePointer(const void* pointer)
     m_CommandQueue->WriteValueType(pointer);
 }
 
+void GfxDeviceClient::WriteObjectCommand(uint32_t command, const void* object)
+{
+    WriteCommand(command);
+    WritePointer(object);
+    SubmitCommands();
+}
+
 void GfxDeviceClient::SubmitCommands()
 {
     m_CommandQueue->WriteSubmitData();
@@ -380,25 +383,6 @@ void GfxDeviceClient::UpdateShadersActive(const bool active[6])
 {
     for (int i = 0; i < 6; ++i)
         m_CurrentContext->shadersActive[i] = active[i];
-}
-
-void GfxDeviceClient::InvalidateState()
-{
-    GfxDevice::InvalidateState();
-    m_WorldMatrix.SetIdentity();
-    m_ProjectionMatrix.SetIdentity();
-    m_WorldViewMatrix.SetIdentity();
-    m_BuiltinParamValues.SetMatrixParam(kViewSlot, Matrix4x4f::identity);
-    m_BuiltinParamValues.SetMatrixParam(kDeviceProjectionSlot, Matrix4x4f::identity);
-    m_BuiltinParamValues.SetMatrixParam(kViewProjectionSlot, Matrix4x4f::identity);
-    m_TransformDirty = kDirtyWorld | kDirtyView | kDirtyProjection;
-    if (!m_Serialize)
-    {
-        if (m_RealDevice != nullptr)
-            m_RealDevice->InvalidateState();
-        return;
-    }
-    WriteCommand(kGfxCmd_InvalidateState);
 }
 
 void GfxDeviceClient::CopyContextDataFrom(const GfxDevice& other)
@@ -479,6 +463,97 @@ void GfxDeviceClient::WaitOnCPUFence(unsigned fence)
 }
 
 // ---------------------------------------------------------------------------
+// The commands made from their rows
+
+template<uint32_t Command, GfxCmdKind Kind, GfxCmdRecord Record, auto Operation, class... Args>
+auto GfxDeviceClient::WriteRowCommand(Args&&... args)
+{
+    typedef GfxCmdOperation<decltype(Operation)> Op;
+    WriteCommand(Command);
+    if constexpr (Kind == kGfxCmdKind_Returns)
+    {
+        typename Op::Result answer = typename Op::Result();
+        Op::template Write<Record>(*m_CommandQueue, &answer, std::forward<Args>(args)...);
+        SubmitCommands();
+        WaitForReply();
+        return answer;
+    }
+    else
+    {
+        Op::template Write<Record>(*m_CommandQueue, nullptr, std::forward<Args>(args)...);
+        if constexpr (Kind != kGfxCmdKind_Async)
+            SubmitCommands();
+        if constexpr (Kind == kGfxCmdKind_Sync)
+            WaitForReply();
+    }
+}
+
+template<auto Operation, class... Args>
+auto GfxDeviceClient::CallRealDevice(Args&&... args)
+{
+    typedef GfxCmdOperation<decltype(Operation)> Op;
+    if (m_RealDevice == nullptr)
+        return typename Op::Result();
+    return Op::template CallDirect<Operation>(*m_RealDevice, std::forward<Args>(args)...);
+}
+
+void GfxDeviceClient::ResetTransformCache()
+{
+    m_WorldMatrix.SetIdentity();
+    m_ProjectionMatrix.SetIdentity();
+    m_WorldViewMatrix.SetIdentity();
+    m_BuiltinParamValues.SetMatrixParam(kViewSlot, Matrix4x4f::identity);
+    m_BuiltinParamValues.SetMatrixParam(kDeviceProjectionSlot, Matrix4x4f::identity);
+    m_BuiltinParamValues.SetMatrixParam(kViewProjectionSlot, Matrix4x4f::identity);
+    m_TransformDirty = kDirtyWorld | kDirtyView | kDirtyProjection;
+}
+
+void GfxDeviceClient::KeepViewMatrix(const Matrix4x4f& matrix)
+{
+    m_BuiltinParamValues.SetMatrixParam(kViewSlot, matrix);
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(&m_BuiltinParamValues.GetMatrixParam(kDeviceProjectionSlot), &matrix, &viewProjection);
+    m_BuiltinParamValues.SetMatrixParam(kViewProjectionSlot, viewProjection);
+    m_WorldMatrix.SetIdentity();
+    m_TransformDirty |= kDirtyWorld | kDirtyView;
+}
+
+void GfxDeviceClient::KeepProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_ProjectionMatrix = matrix;
+    Matrix4x4f device = matrix;
+    CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesOpenGLTextureCoords, m_InvertProjectionMatrix);
+    m_BuiltinParamValues.SetMatrixParam(kDeviceProjectionSlot, device);
+    m_TransformDirty |= kDirtyProjection;
+}
+
+// Each row's method: what the client keeps, the direct call when the gate says
+// the client does not serialise (the real device, or the base class), then the
+// command.
+#define GFX_CLIENT_SERIALIZES_Serialized m_Serialize
+#define GFX_CLIENT_SERIALIZES_Threaded m_Threaded
+#define GFX_CLIENT_SERIALIZES_ThreadedElseBase m_Threaded
+#define GFX_CLIENT_DIRECT_Serialized(name) CallRealDevice<&GfxDevice::name>
+#define GFX_CLIENT_DIRECT_Threaded(name) CallRealDevice<&GfxDevice::name>
+#define GFX_CLIENT_DIRECT_ThreadedElseBase(name) GfxDevice::name
+#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
+    result GfxDeviceClient::name params \
+    { \
+        keeps; \
+        if (!GFX_CLIENT_SERIALIZES_##gate) \
+            return GFX_CLIENT_DIRECT_##gate(name) args; \
+        prepares; \
+        return WriteRowCommand<code, kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name> args; \
+    }
+#include "Runtime/GfxDevice/threaded/GfxCommands.inc"
+#undef GFX_CLIENT_SERIALIZES_Serialized
+#undef GFX_CLIENT_SERIALIZES_Threaded
+#undef GFX_CLIENT_SERIALIZES_ThreadedElseBase
+#undef GFX_CLIENT_DIRECT_Serialized
+#undef GFX_CLIENT_DIRECT_Threaded
+#undef GFX_CLIENT_DIRECT_ThreadedElseBase
+
+// ---------------------------------------------------------------------------
 // State
 
 #define CLIENT_DIRECT(call) \
@@ -489,89 +564,30 @@ void GfxDeviceClient::WaitOnCPUFence(unsigned fence)
         return; \
     }
 
-#define CLIENT_DIRECT_THREADED(call) \
-    if (!m_Threaded) \
-    { \
-        if (m_RealDevice != nullptr) \
-            m_RealDevice->call; \
-        return; \
-    }
-
-void GfxDeviceClient::Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil)
+template<class Client, class Description, class Map, class Real>
+const Client* GfxDeviceClient::FindOrCreateState(Map& states, const Description& state, uint32_t command,
+                                                 Real (GfxDevice::*create)(const Description&))
 {
-    CLIENT_DIRECT(Clear(clearFlags, color, depth, stencil));
-    WriteCommand(kGfxCmd_Clear);
-    GfxCmdClear record = { clearFlags, { color.r, color.g, color.b, color.a }, depth, stencil };
-    WriteRecord(record);
-    SubmitCommands();
-}
-
-void GfxDeviceClient::SetMaxBufferedFrames(int bufferSize)
-{
-    GfxDevice::SetMaxBufferedFrames(bufferSize);
-    CLIENT_DIRECT(SetMaxBufferedFrames(bufferSize));
-    WriteCommand(kGfxCmd_SetMaxBufferedFrames);
-    m_CommandQueue->WriteValueType<int32_t>(bufferSize);
-}
-
-void GfxDeviceClient::SetUserBackfaceMode(bool enable)
-{
-    m_UserBackfaceMode = enable;
-    CLIENT_DIRECT(SetUserBackfaceMode(enable));
-    WriteCommand(kGfxCmd_SetUserBackfaceMode);
-    m_CommandQueue->WriteValueType<uint32_t>(enable ? 1u : 0u);
-}
-
-void GfxDeviceClient::SetForceCullMode(CullMode mode)
-{
-    m_ForceCullMode = mode;
-    CLIENT_DIRECT(SetForceCullMode(mode));
-    WriteCommand(kGfxCmd_SetForceCullMode);
-    m_CommandQueue->WriteValueType<int32_t>(mode);
-}
-
-void GfxDeviceClient::SetWireframe(bool wire)
-{
-    m_Wireframe = wire;
-    CLIENT_DIRECT(SetWireframe(wire));
-    WriteCommand(kGfxCmd_SetWireframe);
-    m_CommandQueue->WriteValueType<uint32_t>(wire ? 1u : 0u);
-}
-
-void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
-{
-    GfxDevice::SetInvertProjectionMatrix(enable);
-    CLIENT_DIRECT(SetInvertProjectionMatrix(enable));
-    WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
-    m_CommandQueue->WriteValueType<uint32_t>(enable ? 1u : 0u);
-}
-
-void GfxDeviceClient::RenderTargetBarrier()
-{
-    CLIENT_DIRECT(RenderTargetBarrier());
-    WriteCommand(kGfxCmd_RenderTargetBarrier);
+    auto found = states.find(state);
+    if (found != states.end())
+        return found->second;
+    Client* object = ORVEL_NEW(Client, kMemGfxThread)();
+    object->sourceState = state;
+    object->internalState = nullptr;
+    states.emplace(state, object);
+    if (m_Serialize)
+        WriteObjectCommand(command, object);
+    else if (m_RealDevice != nullptr)
+        object->internalState = (m_RealDevice->*create)(state);
+    return object;
 }
 
 const DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
 {
     if (IsDefaultBlend(state))
         return GetFastBlendState(state);
-    auto found = m_BlendStateMap.find(state);
-    if (found != m_BlendStateMap.end())
-        return found->second;
-    ClientDeviceBlendState* object = ORVEL_NEW(ClientDeviceBlendState, kMemGfxThread)();
-    object->sourceState = state;
-    object->internalState = nullptr;
-    m_BlendStateMap.emplace(state, object);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateBlendState);
-        WritePointer(object);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        object->internalState = m_RealDevice->CreateBlendState(state);
-    return object;
+    return FindOrCreateState<ClientDeviceBlendState>(m_BlendStateMap, state, kGfxCmd_CreateBlendState,
+                                                     &GfxDevice::CreateBlendState);
 }
 
 const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
@@ -581,75 +597,16 @@ const DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& s
 
 const DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
 {
-    auto found = m_StencilStateMap.find(state);
-    if (found != m_StencilStateMap.end())
-        return found->second;
-    ClientDeviceStencilState* object = ORVEL_NEW(ClientDeviceStencilState, kMemGfxThread)();
-    object->sourceState = state;
-    object->internalState = nullptr;
-    m_StencilStateMap.emplace(state, object);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateStencilState);
-        WritePointer(object);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        object->internalState = m_RealDevice->CreateStencilState(state);
-    return object;
+    return FindOrCreateState<ClientDeviceStencilState>(m_StencilStateMap, state, kGfxCmd_CreateStencilState,
+                                                       &GfxDevice::CreateStencilState);
 }
 
 const DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
 {
     if (state.depthBias == 0 && state.slopeScaledDepthBias == 0.0f && (uint32_t)state.cullMode < 3u)
         return GetFastRasterState(state);
-    auto found = m_RasterStateMap.find(state);
-    if (found != m_RasterStateMap.end())
-        return found->second;
-    ClientDeviceRasterState* object = ORVEL_NEW(ClientDeviceRasterState, kMemGfxThread)();
-    object->sourceState = state;
-    object->internalState = nullptr;
-    m_RasterStateMap.emplace(state, object);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateRasterState);
-        WritePointer(object);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        object->internalState = m_RealDevice->CreateRasterState(state);
-    return object;
-}
-
-void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
-{
-    CLIENT_DIRECT(SetBlendState(state ? static_cast<const ClientDeviceBlendState*>(state)->internalState : nullptr));
-    WriteCommand(kGfxCmd_SetBlendState);
-    WritePointer(state);
-}
-
-void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
-{
-    CLIENT_DIRECT(
-        SetRasterState(state ? static_cast<const ClientDeviceRasterState*>(state)->internalState : nullptr));
-    WriteCommand(kGfxCmd_SetRasterState);
-    WritePointer(state);
-}
-
-void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
-{
-    CLIENT_DIRECT(SetDepthState(state ? static_cast<const ClientDeviceDepthState*>(state)->internalState : nullptr));
-    WriteCommand(kGfxCmd_SetDepthState);
-    WritePointer(state);
-}
-
-void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
-{
-    CLIENT_DIRECT(SetStencilState(
-        state ? static_cast<const ClientDeviceStencilState*>(state)->internalState : nullptr, stencilRef));
-    WriteCommand(kGfxCmd_SetStencilState);
-    WritePointer(state);
-    m_CommandQueue->WriteValueType<int32_t>(stencilRef);
+    return FindOrCreateState<ClientDeviceRasterState>(m_RasterStateMap, state, kGfxCmd_CreateRasterState,
+                                                      &GfxDevice::CreateRasterState);
 }
 
 void GfxDeviceClient::SetStencilRefWhenStencilWasSkipped(int stencilRef)
@@ -657,48 +614,6 @@ void GfxDeviceClient::SetStencilRefWhenStencilWasSkipped(int stencilRef)
     m_StencilRefWhenStencilWasSkipped = stencilRef;
     if (m_CurrentContext != nullptr)
         m_CurrentContext->stencilRef = stencilRef;
-}
-
-void GfxDeviceClient::SetSRGBWrite(bool enable)
-{
-    m_SRGBWrite = enable;
-    CLIENT_DIRECT(SetSRGBWrite(enable));
-    WriteCommand(kGfxCmd_SetSRGBWrite);
-    m_CommandQueue->WriteValueType<uint32_t>(enable ? 1u : 0u);
-}
-
-void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
-{
-    m_WorldMatrix = matrix;
-    m_TransformDirty |= kDirtyWorld;
-    CLIENT_DIRECT(SetWorldMatrix(matrix));
-    WriteCommand(kGfxCmd_SetWorldMatrix);
-    m_CommandQueue->WriteValueType(matrix);
-}
-
-void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
-{
-    m_BuiltinParamValues.SetMatrixParam(kViewSlot, matrix);
-    Matrix4x4f viewProjection;
-    MultiplyMatrices4x4(&m_BuiltinParamValues.GetMatrixParam(kDeviceProjectionSlot), &matrix, &viewProjection);
-    m_BuiltinParamValues.SetMatrixParam(kViewProjectionSlot, viewProjection);
-    m_WorldMatrix.SetIdentity();
-    m_TransformDirty |= kDirtyWorld | kDirtyView;
-    CLIENT_DIRECT(SetViewMatrix(matrix));
-    WriteCommand(kGfxCmd_SetViewMatrix);
-    m_CommandQueue->WriteValueType(matrix);
-}
-
-void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
-{
-    m_ProjectionMatrix = matrix;
-    Matrix4x4f device = matrix;
-    CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesOpenGLTextureCoords, m_InvertProjectionMatrix);
-    m_BuiltinParamValues.SetMatrixParam(kDeviceProjectionSlot, device);
-    m_TransformDirty |= kDirtyProjection;
-    CLIENT_DIRECT(SetProjectionMatrix(matrix));
-    WriteCommand(kGfxCmd_SetProjectionMatrix);
-    m_CommandQueue->WriteValueType(matrix);
 }
 
 const Matrix4x4f& GfxDeviceClient::GetWorldViewMatrix() const
@@ -721,45 +636,6 @@ const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
     return m_BuiltinParamValues.GetMatrixParam(kDeviceProjectionSlot);
 }
 
-void GfxDeviceClient::SetLODFade(float fade)
-{
-    GfxDevice::SetLODFade(fade);
-    CLIENT_DIRECT(SetLODFade(fade));
-    WriteCommand(kGfxCmd_SetLODFade);
-    m_CommandQueue->WriteValueType(fade);
-}
-
-void GfxDeviceClient::SetBackfaceMode(bool backface)
-{
-    CLIENT_DIRECT(SetBackfaceMode(backface));
-    WriteCommand(kGfxCmd_SetBackfaceMode);
-    m_CommandQueue->WriteValueType<uint32_t>(backface ? 1u : 0u);
-}
-
-void GfxDeviceClient::SetViewport(const RectT<int>& rect)
-{
-    m_Viewport = rect;
-    CLIENT_DIRECT(SetViewport(rect));
-    WriteCommand(kGfxCmd_SetViewport);
-    m_CommandQueue->WriteValueType(rect);
-}
-
-void GfxDeviceClient::SetScissorRect(const RectT<int>& rect)
-{
-    m_ScissorRect = rect;
-    m_ScissorEnabled = 1;
-    CLIENT_DIRECT(SetScissorRect(rect));
-    WriteCommand(kGfxCmd_SetScissorRect);
-    m_CommandQueue->WriteValueType(rect);
-}
-
-void GfxDeviceClient::DisableScissor()
-{
-    m_ScissorEnabled = 0;
-    CLIENT_DIRECT(DisableScissor());
-    WriteCommand(kGfxCmd_DisableScissor);
-}
-
 void GfxDeviceClient::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
 {
     CLIENT_DIRECT(SetTextures(shaderType, count, textures));
@@ -770,28 +646,6 @@ void GfxDeviceClient::SetTextures(ShaderType shaderType, int count, const GfxTex
     if (n != 0)
         std::memcpy(m_CommandQueue->GetWriteDataPointer(n * sizeof(GfxTextureParam)), textures,
                     n * sizeof(GfxTextureParam));
-}
-
-void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
-                                       TextureWrapMode wrap, int anisoLevel, float mipBias, bool hasMipMap,
-                                       TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode)
-{
-    CLIENT_DIRECT_THREADED(SetTextureParams(texture, dimension, filter, wrap, anisoLevel, mipBias, hasMipMap,
-                                            colorSpace, shadowSamplingMode));
-    WriteCommand(kGfxCmd_SetTextureParams);
-    GfxCmdSetTextureParams record;
-    std::memset(&record, 0, sizeof(record));
-    record.texture = texture;
-    record.dimension = dimension;
-    record.filter = filter;
-    record.wrap = wrap;
-    record.anisoLevel = anisoLevel;
-    record.mipBias = mipBias;
-    record.hasMipMap = hasMipMap;
-    record.colorSpace = colorSpace;
-    record.shadowSamplingMode = shadowSamplingMode;
-    WriteRecord(record);
-    SubmitCommands();
 }
 
 void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
@@ -898,14 +752,6 @@ bool GfxDeviceClient::IsShaderActive(ShaderType shaderType) const
     return m_CurrentContext != nullptr && (unsigned)shaderType < 6u && m_CurrentContext->shadersActive[shaderType];
 }
 
-void GfxDeviceClient::DestroySubProgram(Lumora::SubProgram* subProgram)
-{
-    CLIENT_DIRECT(DestroySubProgram(subProgram));
-    m_CurrentContext->recordFailed = true;
-    WriteCommand(kGfxCmd_DestroySubProgram);
-    WritePointer(subProgram);
-}
-
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
     if (m_Threaded && !IsCallingThreadRealDeviceOwner())
@@ -916,14 +762,6 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
     }
     if (m_RealDevice != nullptr)
         m_RealDevice->DestroyGpuProgram(program);
-}
-
-void GfxDeviceClient::SetConstantBufferInfo(int id, int size)
-{
-    CLIENT_DIRECT(SetConstantBufferInfo(id, size));
-    WriteCommand(kGfxCmd_SetConstantBufferInfo);
-    GfxCmdSetConstantBufferInfo record = { id, size };
-    WriteRecord(record);
 }
 
 // ---------------------------------------------------------------------------
@@ -937,34 +775,25 @@ GfxBuffer* RealBuffer(GfxBuffer* buffer)
 }
 }
 
-GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
+GfxBuffer* GfxDeviceClient::CreateBuffer(GfxBufferTarget target, uint32_t command, GfxBuffer* (GfxDevice::*create)())
 {
-    ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(kGfxBufferTargetIndex);
+    ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(target);
     OnCreateBuffer(buffer);
     if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateIndexBuffer);
-        WritePointer(buffer);
-        SubmitCommands();
-    }
+        WriteObjectCommand(command, buffer);
     else if (m_RealDevice != nullptr)
-        buffer->realBuffer = m_RealDevice->CreateIndexBuffer();
+        buffer->realBuffer = (m_RealDevice->*create)();
     return buffer;
+}
+
+GfxBuffer* GfxDeviceClient::CreateIndexBuffer()
+{
+    return CreateBuffer(kGfxBufferTargetIndex, kGfxCmd_CreateIndexBuffer, &GfxDevice::CreateIndexBuffer);
 }
 
 GfxBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
-    ThreadedBuffer* buffer = ORVEL_NEW_ALIGNED(ThreadedBuffer, kMemGfxThread, 16)(kGfxBufferTargetVertex);
-    OnCreateBuffer(buffer);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateVertexBuffer);
-        WritePointer(buffer);
-        SubmitCommands();
-    }
-    else if (m_RealDevice != nullptr)
-        buffer->realBuffer = m_RealDevice->CreateVertexBuffer();
-    return buffer;
+    return CreateBuffer(kGfxBufferTargetVertex, kGfxCmd_CreateVertexBuffer, &GfxDevice::CreateVertexBuffer);
 }
 
 void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, size_t size,
@@ -1021,21 +850,30 @@ void GfxDeviceClient::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     threaded->stagingOffset = threaded->stagingSize = 0;
 }
 
+template<class Proxy, class Buffer>
+Proxy* GfxDeviceClient::DeleteRealBuffer(bool serialize, uint32_t command, Buffer* buffer,
+                                         void (GfxDevice::*destroy)(Buffer*))
+{
+    if (serialize)
+    {
+        WriteObjectCommand(command, buffer);
+        return nullptr;
+    }
+    Proxy* proxy = static_cast<Proxy*>(buffer);
+    if (m_RealDevice != nullptr && proxy->realBuffer != nullptr)
+        (m_RealDevice->*destroy)(proxy->realBuffer);
+    return proxy;
+}
+
 void GfxDeviceClient::DeleteBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
     OnDeleteBuffer(buffer);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DeleteBuffer);
-        WritePointer(buffer);
-        SubmitCommands();
+    ThreadedBuffer* threaded =
+        DeleteRealBuffer<ThreadedBuffer>(m_Serialize, kGfxCmd_DeleteBuffer, buffer, &GfxDevice::DeleteBuffer);
+    if (threaded == nullptr)
         return;
-    }
-    ThreadedBuffer* threaded = static_cast<ThreadedBuffer*>(buffer);
-    if (m_RealDevice != nullptr && threaded->realBuffer != nullptr)
-        m_RealDevice->DeleteBuffer(threaded->realBuffer);
     if (threaded->stagingData != nullptr)
         ORVEL_FREE(kMemGfxThread, threaded->stagingData);
     ORVEL_DELETE(threaded, kMemGfxThread);
@@ -1098,14 +936,14 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
     return ORVEL_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
-void GfxDeviceClient::SwapDynamicVBOBuffers(uint32_t frame)
+void GfxDeviceClient::WriteGeometryJobs(uint32_t command, GeometryJobFunc* function,
+                                        const GeometryJobInstruction* instructions, uint32_t count)
 {
-    CLIENT_DIRECT_THREADED(SwapDynamicVBOBuffers(frame));
-    // The client's handles are numbered per frame like the real device's chunks.
-    GetDynamicVBO().SwapBuffers(frame & 0xFFFFu);
-    WriteCommand(kGfxCmd_SwapDynamicVBOBuffers);
-    m_CommandQueue->WriteValueType<uint32_t>(frame);
-    SubmitCommands();
+    GfxCmdScheduleGeometryJobs header = { function, count };
+    WriteCommand(command);
+    WriteRecord(header);
+    for (uint32_t i = 0; i < count; ++i)
+        WriteRecord(instructions[i]);
 }
 
 void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc* function,
@@ -1116,11 +954,7 @@ void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc* function,
         m_GeometryJobs.ScheduleGeometryJobs(*this, function, instructions, count, true);
         return;
     }
-    GfxCmdScheduleGeometryJobs header = { function, count };
-    WriteCommand(kGfxCmd_ScheduleGeometryJobsInternal);
-    WriteRecord(header);
-    for (uint32_t i = 0; i < count; ++i)
-        WriteRecord(instructions[i]);
+    WriteGeometryJobs(kGfxCmd_ScheduleGeometryJobsInternal, function, instructions, count);
     SubmitCommands();
 }
 
@@ -1135,11 +969,7 @@ void GfxDeviceClient::ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* fu
         return;
     }
     *outHandle = GetDynamicVBO().AllocateHandle();
-    GfxCmdScheduleGeometryJobs header = { function, count };
-    WriteCommand(kGfxCmd_ScheduleDynamicVBOGeometryJobsInternal);
-    WriteRecord(header);
-    for (uint32_t i = 0; i < count; ++i)
-        WriteRecord(instructions[i]);
+    WriteGeometryJobs(kGfxCmd_ScheduleDynamicVBOGeometryJobsInternal, function, instructions, count);
     m_CommandQueue->WriteValueType<int32_t>(primitiveType);
     WriteRecord(*outHandle);
     SubmitCommands();
@@ -1172,103 +1002,28 @@ void GfxDeviceClient::EndGeometryJobFrame()
     SubmitCommands();
 }
 
-void GfxDeviceClient::AddStaticBatchStats(int primitives, int vertices, int objects)
-{
-    CLIENT_DIRECT_THREADED(AddStaticBatchStats(primitives, vertices, objects));
-    GfxCmdThreeInts record = { primitives, vertices, objects };
-    WriteCommand(kGfxCmd_AddStaticBatchStats);
-    WriteRecord(record);
-}
-
 void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, size_t stride,
                                            VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
                                            GfxPrimitiveType topology)
 {
-    CLIENT_DIRECT_THREADED(BeginDynamicBatching(channels, channelMask, stride, declaration, vertexCount, indexCount,
-                                                topology));
+    if (!m_Threaded)
+    {
+        if (m_RealDevice != nullptr)
+            m_RealDevice->BeginDynamicBatching(channels, channelMask, stride, declaration, vertexCount, indexCount,
+                                               topology);
+        return;
+    }
     GfxCmdBeginDynamicBatching record = { channels, channelMask, (uint32_t)stride, declaration, vertexCount,
                                           indexCount, topology };
     WriteCommand(kGfxCmd_BeginDynamicBatching);
     WriteRecord(record);
 }
 
-void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices,
-                                       uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
-                                       uint32_t indexCount, uint32_t transformFlags)
-{
-    CLIENT_DIRECT_THREADED(
-        DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags));
-    GfxCmdDynamicBatchMesh record = { matrix, vertices, firstVertex, vertexCount, indices, indexCount,
-                                      transformFlags };
-    WriteCommand(kGfxCmd_DynamicBatchMesh);
-    WriteRecord(record);
-    SubmitCommands();
-}
-
-void GfxDeviceClient::EndDynamicBatching(TransformType transformType)
-{
-    CLIENT_DIRECT_THREADED(EndDynamicBatching(transformType));
-    WriteCommand(kGfxCmd_EndDynamicBatching);
-    m_CommandQueue->WriteValueType<int32_t>((int32_t)transformType);
-    SubmitCommands();
-}
-
-void GfxDeviceClient::AddBatchingStats(int primitives, int vertices, int objects)
-{
-    CLIENT_DIRECT_THREADED(AddBatchingStats(primitives, vertices, objects));
-    GfxCmdThreeInts record = { primitives, vertices, objects };
-    WriteCommand(kGfxCmd_AddBatchingStats);
-    WriteRecord(record);
-}
-
-void GfxDeviceClient::AddSetPassStat()
-{
-    CLIENT_DIRECT_THREADED(AddSetPassStat());
-    WriteCommand(kGfxCmd_AddSetPassStat);
-}
-
-void GfxDeviceClient::ReleaseSharedMeshData(const ThreadSharedObject* data)
-{
-    if (!m_Threaded)
-    {
-        GfxDevice::ReleaseSharedMeshData(data);
-        return;
-    }
-    WriteCommand(kGfxCmd_ReleaseSharedMeshData);
-    WritePointer(data);
-}
-
-void GfxDeviceClient::ReleaseSharedTextureData(const ThreadSharedObject* data)
-{
-    if (!m_Threaded)
-    {
-        GfxDevice::ReleaseSharedTextureData(data);
-        return;
-    }
-    WriteCommand(kGfxCmd_ReleaseSharedTextureData);
-    WritePointer(data);
-}
-
-void GfxDeviceClient::ReleaseAsyncCommandHeader(const ThreadSharedObject* header)
-{
-    if (!m_Threaded)
-    {
-        GfxDevice::ReleaseAsyncCommandHeader(header);
-        return;
-    }
-    WriteCommand(kGfxCmd_ReleaseAsyncCommandHeader);
-    WritePointer(header);
-}
-
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
     ThreadedGPUSkinPoseBuffer* buffer = ORVEL_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
     if (m_Threaded)
-    {
-        WriteCommand(kGfxCmd_CreateGPUSkinPoseBuffer);
-        WritePointer(buffer);
-        SubmitCommands();
-    }
+        WriteObjectCommand(kGfxCmd_CreateGPUSkinPoseBuffer, buffer);
     else if (m_RealDevice != nullptr)
         buffer->realBuffer = m_RealDevice->CreateGPUSkinPoseBuffer();
     return buffer;
@@ -1278,17 +1033,10 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 {
     if (buffer == nullptr)
         return;
-    if (m_Threaded)
-    {
-        WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);
-        WritePointer(buffer);
-        SubmitCommands();
-        return;
-    }
-    ThreadedGPUSkinPoseBuffer* threaded = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
-    if (m_RealDevice != nullptr && threaded->realBuffer != nullptr)
-        m_RealDevice->DeleteGPUSkinPoseBuffer(threaded->realBuffer);
-    ORVEL_DELETE(threaded, kMemGfxThread);
+    ThreadedGPUSkinPoseBuffer* threaded = DeleteRealBuffer<ThreadedGPUSkinPoseBuffer>(
+        m_Threaded, kGfxCmd_DeleteGPUSkinPoseBuffer, buffer, &GfxDevice::DeleteGPUSkinPoseBuffer);
+    if (threaded != nullptr)
+        ORVEL_DELETE(threaded, kMemGfxThread);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount)
@@ -1305,36 +1053,6 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
     WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
     WriteRecord(record);
     WriteBufferData(bones, (int)(count * sizeof(Matrix4x4f)), false);
-    SubmitCommands();
-}
-
-void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* influences, GPUSkinPoseBuffer* poses,
-                                GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
-                                bool lastThisFrame)
-{
-    if (!m_Threaded)
-    {
-        if (m_RealDevice == nullptr)
-            return;
-        VertexStreamSource real = source;
-        real.buffer = RealBuffer(source.buffer);
-        m_RealDevice->SkinOnGPU(real, RealBuffer(influences),
-                                poses ? static_cast<ThreadedGPUSkinPoseBuffer*>(poses)->realBuffer : nullptr,
-                                RealBuffer(destination), vertexCount, bonesPerVertex, channelMask, lastThisFrame);
-        return;
-    }
-    GfxCmdSkinOnGPU record;
-    std::memset(&record, 0, sizeof(record));
-    record.source = source;
-    record.influences = static_cast<ThreadedBuffer*>(influences);
-    record.poses = static_cast<ThreadedGPUSkinPoseBuffer*>(poses);
-    record.destination = static_cast<ThreadedBuffer*>(destination);
-    record.vertexCount = vertexCount;
-    record.bonesPerVertex = bonesPerVertex;
-    record.channelMask = channelMask;
-    record.lastThisFrame = lastThisFrame;
-    WriteCommand(kGfxCmd_SkinOnGPU);
-    WriteRecord(record);
     SubmitCommands();
 }
 
@@ -1381,36 +1099,34 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurfaceBase* surface)
     GfxDeviceClient_DeallocRenderSurface(client);
 }
 
-bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
+template<class Format>
+bool GfxDeviceClient::CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
+                                            bool (GfxDevice::*create)(RenderSurfaceBase*, Format))
 {
     ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
     if (m_Serialize)
     {
         GfxCmdSurfaceFormat record = { client, format };
-        WriteCommand(kGfxCmd_CreateColorRenderSurfacePlatform);
+        WriteCommand(command);
         WriteRecord(record);
         return true;
     }
     if (m_RealDevice == nullptr || client->internalHandle == nullptr)
         return false;
     std::memcpy(client->internalHandle, static_cast<RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
-    return m_RealDevice->CreateColorRenderSurfacePlatform(client->internalHandle, format);
+    return (m_RealDevice->*create)(client->internalHandle, format);
+}
+
+bool GfxDeviceClient::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
+{
+    return CreateSurfacePlatform(kGfxCmd_CreateColorRenderSurfacePlatform, surface, format,
+                                 &GfxDevice::CreateColorRenderSurfacePlatform);
 }
 
 bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format)
 {
-    ClientDeviceRenderSurface* client = static_cast<ClientDeviceRenderSurface*>(surface);
-    if (m_Serialize)
-    {
-        GfxCmdSurfaceFormat record = { client, format };
-        WriteCommand(kGfxCmd_CreateDepthRenderSurfacePlatform);
-        WriteRecord(record);
-        return true;
-    }
-    if (m_RealDevice == nullptr || client->internalHandle == nullptr)
-        return false;
-    std::memcpy(client->internalHandle, static_cast<RenderSurfaceBase*>(client), sizeof(RenderSurfaceBase));
-    return m_RealDevice->CreateDepthRenderSurfacePlatform(client->internalHandle, format);
+    return CreateSurfacePlatform(kGfxCmd_CreateDepthRenderSurfacePlatform, surface, format,
+                                 &GfxDevice::CreateDepthRenderSurfacePlatform);
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
@@ -1491,73 +1207,30 @@ void GfxDeviceClient::SetRenderTargets(const GfxRenderTargetSetup& setup)
     m_RealDevice->SetRenderTargets(real);
 }
 
-void GfxDeviceClient::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
-{
-    CLIENT_DIRECT(ResolveColorSurface(RenderSurfaceHandle(RealSurface(source)),
-                                      RenderSurfaceHandle(RealSurface(destination))));
-    WriteCommand(kGfxCmd_ResolveColorSurface);
-    WritePointer(source.object);
-    WritePointer(destination.object);
-}
-
-void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
-{
-    CLIENT_DIRECT(ResolveDepthIntoTexture(RenderSurfaceHandle(RealSurface(color)),
-                                          RenderSurfaceHandle(RealSurface(depth))));
-    GfxCmdTwoSurfaces record = { static_cast<ClientDeviceRenderSurface*>(color.object),
-                                 static_cast<ClientDeviceRenderSurface*>(depth.object) };
-    WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
-    WriteRecord(record);
-}
-
-void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
-{
-    if (!surface.IsValid())
-        return;
-    if (!m_Serialize)
-    {
-        RenderSurfaceHandle real(RealSurface(surface));
-        if (m_RealDevice != nullptr)
-            m_RealDevice->DiscardContents(real);
-        return;
-    }
-    WriteCommand(kGfxCmd_DiscardContents);
-    WritePointer(surface.object);
-}
-
-void GfxDeviceClient::SetSurfaceFlags(RenderSurfaceHandle surface, unsigned flags, unsigned keepFlags)
-{
-    CLIENT_DIRECT(SetSurfaceFlags(RenderSurfaceHandle(RealSurface(surface)), flags, keepFlags));
-    GfxCmdSetSurfaceFlags record = { static_cast<ClientDeviceRenderSurface*>(surface.object), flags, keepFlags };
-    WriteCommand(kGfxCmd_SetSurfaceFlags);
-    WriteRecord(record);
-}
-
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index)
 {
     return (unsigned)index < 8u ? m_ActiveRenderColorSurfaces[index] : RenderSurfaceHandle();
 }
 
-int GfxDeviceClient::GetActiveRenderSurfaceWidth()
+int GfxDeviceClient::ActiveSurfaceSize(int RenderSurfaceBase::*size) const
 {
     RenderSurfaceBase* color = m_ActiveRenderColorSurfaces[0].object;
     if (color == nullptr)
         return 0;
-    if (color->width != 0)
-        return color->width;
+    if (color->*size != 0)
+        return color->*size;
     RenderSurfaceBase* real = RealSurface(m_ActiveRenderColorSurfaces[0]);
-    return real != nullptr ? real->width : 0;
+    return real != nullptr ? real->*size : 0;
+}
+
+int GfxDeviceClient::GetActiveRenderSurfaceWidth()
+{
+    return ActiveSurfaceSize(&RenderSurfaceBase::width);
 }
 
 int GfxDeviceClient::GetActiveRenderSurfaceHeight()
 {
-    RenderSurfaceBase* color = m_ActiveRenderColorSurfaces[0].object;
-    if (color == nullptr)
-        return 0;
-    if (color->height != 0)
-        return color->height;
-    RenderSurfaceBase* real = RealSurface(m_ActiveRenderColorSurfaces[0]);
-    return real != nullptr ? real->height : 0;
+    return ActiveSurfaceSize(&RenderSurfaceBase::height);
 }
 
 bool GfxDeviceClient::HasActiveRandomWriteTarget() const
@@ -1622,15 +1295,6 @@ void GfxDeviceClient::WaitForPendingPresent()
     m_PendingPresent = false;
 }
 
-void GfxDeviceClient::EndFrame()
-{
-    if (!m_InsideFrame)
-        return;
-    m_InsideFrame = false;
-    CLIENT_DIRECT(EndFrame());
-    WriteCommand(kGfxCmd_EndFrame);
-}
-
 void GfxDeviceClient::PresentFrame(const ChannelAssigns* channels)
 {
     if (!m_Serialize)
@@ -1678,21 +1342,6 @@ void GfxDeviceClient::ResetDynamicResources()
         real->ResetDynamicResources();
 }
 
-void GfxDeviceClient::FinishRendering()
-{
-    CLIENT_DIRECT(FinishRendering());
-    WriteCommand(kGfxCmd_FinishRendering);
-    SubmitCommands();
-    WaitForSignal();
-}
-
-void GfxDeviceClient::ResetFrameStats()
-{
-    m_Stats.ResetClientStats();
-    CLIENT_DIRECT(ResetFrameStats());
-    WriteCommand(kGfxCmd_ResetFrameStats);
-}
-
 void GfxDeviceClient::BeginFrameStats()
 {
     m_Stats.BeginFrameStats();
@@ -1707,20 +1356,6 @@ void GfxDeviceClient::EndFrameStats()
     CLIENT_DIRECT(EndFrameStats());
     m_Stats.SubtractClientFrameTime((float)m_CommandQueue->GetWriterBlockedTime());
     WriteCommand(kGfxCmd_EndFrameStats);
-}
-
-void GfxDeviceClient::SaveDrawStats()
-{
-    m_SavedStats.CopyClientStats(m_Stats);
-    CLIENT_DIRECT(SaveDrawStats());
-    WriteCommand(kGfxCmd_SaveDrawStats);
-}
-
-void GfxDeviceClient::RestoreDrawStats()
-{
-    m_Stats.CopyClientStats(m_SavedStats);
-    CLIENT_DIRECT(RestoreDrawStats());
-    WriteCommand(kGfxCmd_RestoreDrawStats);
 }
 
 void GfxDeviceClient::SynchronizeStats()
@@ -1745,27 +1380,6 @@ bool GfxDeviceClient::SerializesUploads()
         return false;
     m_CurrentContext->recordFailed = true;
     return true;
-}
-
-void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension)
-{
-    CLIENT_DIRECT(RegisterNativeTexture(texture, nativeTexture, dimension));
-    GfxCmdRegisterNativeTexture record;
-    std::memset(&record, 0, sizeof(record));
-    record.texture = texture;
-    record.nativeTexture = (int64_t)nativeTexture;
-    record.dimension = (uint32_t)dimension;
-    WriteCommand(kGfxCmd_RegisterNativeTexture);
-    WriteRecord(record);
-    SubmitCommands();
-}
-
-void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
-{
-    CLIENT_DIRECT(UnregisterNativeTexture(texture));
-    WriteCommand(kGfxCmd_UnregisterNativeTexture);
-    m_CommandQueue->WriteValueType<uint32_t>(texture);
-    SubmitCommands();
 }
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data,
@@ -1841,13 +1455,6 @@ void GfxDeviceClient::UploadTexture3D(TextureID texture, const uint8_t* data, in
     WriteRecord(record);
     WriteBufferData(data, dataSize, (uploadFlags & 1u) != 0);
     SubmitCommands();
-}
-
-void GfxDeviceClient::DeleteTexture(TextureID texture)
-{
-    CLIENT_DIRECT(DeleteTexture(texture));
-    WriteCommand(kGfxCmd_DeleteTexture);
-    m_CommandQueue->WriteValueType<uint32_t>(texture);
 }
 
 std::pair<int, int> GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height,
@@ -1937,43 +1544,6 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 // ---------------------------------------------------------------------------
 // Immediate mode
 
-void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
-{
-    CLIENT_DIRECT(ImmediateVertex(x, y, z));
-    WriteCommand(kGfxCmd_ImmediateVertex);
-    m_CommandQueue->WriteValueType(Vector3f(x, y, z));
-    SubmitCommands();
-}
-
-void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
-{
-    CLIENT_DIRECT(ImmediateNormal(x, y, z));
-    WriteCommand(kGfxCmd_ImmediateNormal);
-    m_CommandQueue->WriteValueType(Vector3f(x, y, z));
-}
-
-void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
-{
-    CLIENT_DIRECT(ImmediateColor(r, g, b, a));
-    WriteCommand(kGfxCmd_ImmediateColor);
-    m_CommandQueue->WriteValueType(ColorRGBAf(r, g, b, a));
-}
-
-void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
-{
-    CLIENT_DIRECT(ImmediateTexCoordAll(x, y, z));
-    WriteCommand(kGfxCmd_ImmediateTexCoordAll);
-    m_CommandQueue->WriteValueType(Vector3f(x, y, z));
-}
-
-void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
-{
-    CLIENT_DIRECT(ImmediateTexCoord(unit, x, y, z));
-    GfxCmdImmediateTexCoord record = { unit, x, y, z };
-    WriteCommand(kGfxCmd_ImmediateTexCoord);
-    WriteRecord(record);
-}
-
 void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels)
 {
     CLIENT_DIRECT(ImmediateBegin(type, channels));
@@ -1982,13 +1552,6 @@ void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns
     WriteRecord(record);
     if (channels != nullptr)
         WriteRecord(*channels);
-    SubmitCommands();
-}
-
-void GfxDeviceClient::ImmediateEnd()
-{
-    CLIENT_DIRECT(ImmediateEnd());
-    WriteCommand(kGfxCmd_ImmediateEnd);
     SubmitCommands();
 }
 
@@ -2094,56 +1657,6 @@ void GfxDeviceClient::WaitForReply()
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
 }
 
-bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
-{
-    if (!m_Serialize)
-        return m_RealDevice != nullptr && m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
-    bool result = false;
-    GfxCmdCaptureScreenshot record = { left, bottom, width, height, rgba32, &result };
-    WriteCommand(kGfxCmd_CaptureScreenshot);
-    WriteRecord(record);
-    SubmitCommands();
-    WaitForReply();
-    return result;
-}
-
-bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
-                                    int destY)
-{
-    if (!m_Serialize)
-        return m_RealDevice != nullptr &&
-               m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
-    bool result = false;
-    GfxCmdReadbackImage record = { &image, left, bottom, width, height, destX, destY, &result };
-    WriteCommand(kGfxCmd_ReadbackImage);
-    WriteRecord(record);
-    SubmitCommands();
-    WaitForReply();
-    return result;
-}
-
-void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
-                                            int width, int height)
-{
-    CLIENT_DIRECT(GrabIntoRenderTexture(RenderSurfaceHandle(RealSurface(color)),
-                                        RenderSurfaceHandle(RealSurface(depth)), x, y, width, height));
-    GfxCmdGrabIntoRenderTexture record = { static_cast<ClientDeviceRenderSurface*>(color.object),
-                                           static_cast<ClientDeviceRenderSurface*>(depth.object), x, y, width,
-                                           height };
-    WriteCommand(kGfxCmd_GrabIntoRenderTexture);
-    WriteRecord(record);
-    SubmitCommands();
-}
-
-void GfxDeviceClient::SetActiveContext(void* context)
-{
-    CLIENT_DIRECT(SetActiveContext(context));
-    WriteCommand(kGfxCmd_SetActiveContext);
-    WritePointer(context);
-    SubmitCommands();
-    WaitForReply();
-}
-
 void GfxDeviceClient::BeforeDrawCall()
 {
 }
@@ -2182,40 +1695,6 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destina
     WriteRecord(record);
     SubmitCommands();
     WaitForReply();
-}
-
-void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset)
-{
-    CLIENT_DIRECT(CopyComputeBufferCount(source, destination, offset));
-    WriteCommand(kGfxCmd_CopyComputeBufferCount);
-    m_CommandQueue->WriteValueType<uint32_t>(source);
-    m_CommandQueue->WriteValueType<uint32_t>(destination);
-    m_CommandQueue->WriteValueType<uint32_t>(offset);
-}
-
-void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
-{
-    m_HasRandomWriteTarget = true;
-    CLIENT_DIRECT(SetRandomWriteTargetTexture(index, texture));
-    WriteCommand(kGfxCmd_SetRandomWriteTargetTexture);
-    m_CommandQueue->WriteValueType<int32_t>(index);
-    m_CommandQueue->WriteValueType<uint32_t>(texture);
-}
-
-void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
-{
-    m_HasRandomWriteTarget = true;
-    CLIENT_DIRECT(SetRandomWriteTargetBuffer(index, buffer));
-    WriteCommand(kGfxCmd_SetRandomWriteTargetBuffer);
-    m_CommandQueue->WriteValueType<int32_t>(index);
-    m_CommandQueue->WriteValueType<uint32_t>(buffer);
-}
-
-void GfxDeviceClient::ClearRandomWriteTargets()
-{
-    m_HasRandomWriteTarget = false;
-    CLIENT_DIRECT(ClearRandomWriteTargets());
-    WriteCommand(kGfxCmd_ClearRandomWriteTargets);
 }
 
 void* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_t codeSize)
@@ -2351,25 +1830,6 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned count, void* consta
         handles[i] = nullptr;
 }
 
-void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags)
-{
-    CLIENT_DIRECT(CreateComputeBuffer(buffer, count, stride, flags));
-    WriteCommand(kGfxCmd_CreateComputeBuffer);
-    m_CommandQueue->WriteValueType<uint32_t>(buffer);
-    WriteRecord<uint64_t>(count);
-    WriteRecord<uint64_t>(stride);
-    m_CommandQueue->WriteValueType<uint32_t>(flags);
-}
-
-void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID buffer)
-{
-    if (buffer == 0)
-        return;
-    CLIENT_DIRECT(DestroyComputeBuffer(buffer));
-    WriteCommand(kGfxCmd_DestroyComputeBuffer);
-    m_CommandQueue->WriteValueType<uint32_t>(buffer);
-}
-
 void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask,
                                                    size_t dataSize, const uint8_t* data, const uint32_t* sizes,
                                                    const uint32_t* offsets, const int* bindPoints)
@@ -2469,37 +1929,8 @@ void GfxDeviceClient::DispatchComputeProgram(void* program, unsigned threadGroup
     m_CommandQueue->WriteValueType<uint32_t>(threadGroupsZ);
 }
 
-void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
-{
-    CLIENT_DIRECT(DrawNullGeometry(topology, vertexCount, instanceCount));
-    WriteCommand(kGfxCmd_DrawNullGeometry);
-    m_CommandQueue->WriteValueType<uint32_t>((uint32_t)topology);
-    m_CommandQueue->WriteValueType<int32_t>(vertexCount);
-    m_CommandQueue->WriteValueType<int32_t>(instanceCount);
-}
-
-void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer,
-                                               uint32_t argsOffset)
-{
-    CLIENT_DIRECT(DrawNullGeometryIndirect(topology, argsBuffer, argsOffset));
-    WriteCommand(kGfxCmd_DrawNullGeometryIndirect);
-    m_CommandQueue->WriteValueType<uint32_t>((uint32_t)topology);
-    m_CommandQueue->WriteValueType<uint32_t>(argsBuffer);
-    m_CommandQueue->WriteValueType<uint32_t>(argsOffset);
-}
-
 // ---------------------------------------------------------------------------
 // Plug-ins, VR, displays and asynchronous upload
-
-void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
-{
-    m_GlobalDepthBias = bias;
-    m_GlobalSlopeDepthBias = slopeBias;
-    CLIENT_DIRECT(SetGlobalDepthBias(bias, slopeBias));
-    WriteCommand(kGfxCmd_SetGlobalDepthBias);
-    m_CommandQueue->WriteValueType(bias);
-    m_CommandQueue->WriteValueType(slopeBias);
-}
 
 void* GfxDeviceClient::GetNativeGfxDevice()
 {
@@ -2517,51 +1948,6 @@ void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
     return native;
 }
 
-void GfxDeviceClient::InsertCustomMarker(int eventID)
-{
-    CLIENT_DIRECT(InsertCustomMarker(eventID));
-    WriteCommand(kGfxCmd_InsertCustomMarker);
-    m_CommandQueue->WriteValueType<int32_t>(eventID);
-}
-
-void GfxDeviceClient::InsertCustomMarkerCallback(void (*callback)(int eventID), int eventID)
-{
-    CLIENT_DIRECT(InsertCustomMarkerCallback(callback, eventID));
-    WriteCommand(kGfxCmd_InsertCustomMarkerCallback);
-    WritePointer((const void*)callback);
-    m_CommandQueue->WriteValueType<int32_t>(eventID);
-}
-
-void GfxDeviceClient::WriteU32Command(uint32_t command, uint32_t value)
-{
-    WriteCommand(command);
-    m_CommandQueue->WriteValueType<uint32_t>(value);
-}
-
-void GfxDeviceClient::SetStereoTarget(StereoscopicEye eye)
-{
-    CLIENT_DIRECT(SetStereoTarget(eye));
-    WriteU32Command(kGfxCmd_SetStereoTarget, (uint32_t)eye);
-}
-
-void GfxDeviceClient::BeginFrameVR(unsigned frameIndex)
-{
-    CLIENT_DIRECT(BeginFrameVR(frameIndex));
-    WriteU32Command(kGfxCmd_BeginFrameVR, frameIndex);
-}
-
-void GfxDeviceClient::EndFrameVR(unsigned frameIndex)
-{
-    CLIENT_DIRECT(EndFrameVR(frameIndex));
-    WriteU32Command(kGfxCmd_EndFrameVR, frameIndex);
-}
-
-void GfxDeviceClient::EndEyeVR(unsigned eye)
-{
-    CLIENT_DIRECT(EndEyeVR(eye));
-    WriteU32Command(kGfxCmd_EndEyeVR, eye);
-}
-
 int GfxDeviceClient::GetMultiGPUCount()
 {
     return m_RealDevice != nullptr ? m_RealDevice->GetMultiGPUCount() : 1;
@@ -2575,7 +1961,8 @@ bool GfxDeviceClient::SetDisplayTarget(unsigned display)
             m_RealDevice->SetDisplayTarget(display);
         return true;
     }
-    WriteU32Command(kGfxCmd_SetDisplayTarget, display);
+    WriteCommand(kGfxCmd_SetDisplayTarget);
+    m_CommandQueue->WriteValueType<uint32_t>(display);
     SubmitCommands();
     return true;
 }
@@ -2588,15 +1975,6 @@ RenderTextureFormat GfxDeviceClient::GetDefaultRTFormat() const
 RenderTextureFormat GfxDeviceClient::GetDefaultHDRRTFormat() const
 {
     return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : GfxDevice::GetDefaultHDRRTFormat();
-}
-
-void GfxDeviceClient::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB)
-{
-    CLIENT_DIRECT(AsyncResourceUpload(timeSliceMs, bufferSizeMB));
-    WriteCommand(kGfxCmd_AsyncResourceUpload);
-    m_CommandQueue->WriteValueType<int32_t>(timeSliceMs);
-    m_CommandQueue->WriteValueType<int32_t>(bufferSizeMB);
-    SubmitCommands();
 }
 
 bool GfxDeviceClient::SyncAsyncResourceUpload(TextureID texture, const AsyncFence& fence, int bufferSizeMB)

@@ -7,6 +7,8 @@
 
 class GfxDeviceWorker;
 class ThreadedStreamBuffer;
+enum GfxCmdKind : int;
+enum GfxCmdRecord : int;
 
 /// The device the main thread talks to when the API device sits behind a
 /// render thread. Every operation either calls the real device or writes one
@@ -66,7 +68,6 @@ public:
     static ThreadedStreamBuffer* GetMainThreadCommandQueue() { return m_MainThreadCommandQueue; }
 
     // Life, ownership and fences.
-    void InvalidateState() override;
     void CopyContextDataFrom(const GfxDevice& other) override;
     unsigned InsertCPUFence() override;
     unsigned GetNextCPUFence() override;
@@ -80,45 +81,22 @@ public:
     // State.
     void BeforePluginRender() override {}
     void AfterPluginRender() override {}
-    void Clear(unsigned clearFlags, const ColorRGBAf& color, float depth, unsigned stencil) override;
-    void SetMaxBufferedFrames(int bufferSize) override;
-    void SetUserBackfaceMode(bool enable) override;
-    void SetForceCullMode(CullMode mode) override;
-    void SetWireframe(bool wire) override;
     bool GetWireframe() const override { return m_Wireframe; }
-    void SetInvertProjectionMatrix(bool enable) override;
-    void RenderTargetBarrier() override;
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
     const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
     const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-    void SetBlendState(const DeviceBlendState* state) override;
-    void SetRasterState(const DeviceRasterState* state) override;
-    void SetDepthState(const DeviceDepthState* state) override;
-    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
     void SetStencilRefWhenStencilWasSkipped(int stencilRef) override;
-    void SetSRGBWrite(bool enable) override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
-    void SetWorldMatrix(const Matrix4x4f& matrix) override;
-    void SetViewMatrix(const Matrix4x4f& matrix) override;
-    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     const Matrix4x4f& GetWorldViewMatrix() const override;
     const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
     const Matrix4x4f& GetViewMatrix() const override;
     const Matrix4x4f& GetProjectionMatrix() const override { return m_ProjectionMatrix; }
     const Matrix4x4f& GetDeviceProjectionMatrix() const override;
-    void SetLODFade(float fade) override;
-    void SetBackfaceMode(bool backface) override;
-    void SetViewport(const RectT<int>& rect) override;
     RectT<int> GetViewport() const override { return m_Viewport; }
-    void SetScissorRect(const RectT<int>& rect) override;
-    void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled == 1; }
     RectT<int> GetScissorRect() const override { return m_ScissorRect; }
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
-    void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
-                          TextureWrapMode wrap, int anisoLevel, float mipBias, bool hasMipMap,
-                          TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     void SetShaderPropertiesShared(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
@@ -126,9 +104,7 @@ public:
     void SetShadersMainThread(Lumora::SubProgram** programs, const ShaderPropertySheet* localProperties,
                               const ShaderPropertySheet* globalProperties) override;
     bool IsShaderActive(ShaderType shaderType) const override;
-    void DestroySubProgram(Lumora::SubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    void SetConstantBufferInfo(int id, int size) override;
 
     // Buffers, declarations, draws, jobs, batching, statistics, skinning and surfaces.
     GfxBuffer* CreateIndexBuffer() override;
@@ -143,7 +119,6 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      const ChannelAssigns& channels) override;
     DynamicVBO* CreateDynamicVBO() override;
-    void SwapDynamicVBOBuffers(uint32_t frame) override;
     void ScheduleGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
                                       uint32_t count) override;
     void ScheduleDynamicVBOGeometryJobsInternal(GeometryJobFunc* function, const GeometryJobInstruction* instructions,
@@ -151,25 +126,12 @@ public:
                                                 DynamicVBOChunkHandle* outHandle) override;
     void PutGeometryJobFence(UniqueSmallID fence) override;
     void EndGeometryJobFrame() override;
-    void AddStaticBatchStats(int primitives, int vertices, int objects) override;
     void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t channelMask, size_t stride,
                               VertexDeclaration* declaration, size_t vertexCount, size_t indexCount,
                               GfxPrimitiveType topology) override;
-    void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, uint32_t firstVertex,
-                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                          uint32_t transformFlags) override;
-    void EndDynamicBatching(TransformType transformType) override;
-    void AddBatchingStats(int primitives, int vertices, int objects) override;
-    void AddSetPassStat() override;
-    void ReleaseSharedMeshData(const ThreadSharedObject* data) override;
-    void ReleaseSharedTextureData(const ThreadSharedObject* data) override;
-    void ReleaseAsyncCommandHeader(const ThreadSharedObject* header) override;
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int boneCount) override;
-    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* influences, GPUSkinPoseBuffer* poses,
-                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelMask,
-                   bool lastThisFrame) override;
     size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
     RenderSurfaceBase* AllocRenderSurface(bool colorSurface) override;
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
@@ -180,10 +142,6 @@ public:
 
     // Render targets.
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
-    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
-    void DiscardContents(RenderSurfaceHandle& surface) override;
-    void SetSurfaceFlags(RenderSurfaceHandle surface, unsigned flags, unsigned keepFlags) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override { return m_ActiveRenderDepthSurface; }
     int GetActiveRenderTargetCount() override { return m_ActiveRenderTargetCount; }
@@ -199,23 +157,16 @@ public:
     // Frames and statistics.
     GfxPresentMode GetPresentMode() override;
     void BeginFrame() override;
-    void EndFrame() override;
     void PresentFrame() override { PresentFrame(nullptr); }
     void PresentFrame(const ChannelAssigns* channels) override;
     bool IsValidState() override;
     bool HandleInvalidState() override;
     void ResetDynamicResources() override;
-    void FinishRendering() override;
-    void ResetFrameStats() override;
     void BeginFrameStats() override;
     void EndFrameStats() override;
-    void SaveDrawStats() override;
-    void RestoreDrawStats() override;
     void SynchronizeStats() override;
 
     // Textures.
-    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, TextureDimension dimension) override;
-    void UnregisterNativeTexture(TextureID texture) override;
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const uint8_t* data, int dataSize, int width,
                          int height, TextureFormat format, int mipCount, unsigned uploadFlags,
                          TextureUsageMode usageMode, TextureColorSpace colorSpace) override;
@@ -226,7 +177,6 @@ public:
                            TextureColorSpace colorSpace) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, int dataSize, int width, int height, int depth,
                          TextureFormat format, int mipCount, unsigned uploadFlags) override;
-    void DeleteTexture(TextureID texture) override;
     std::pair<int, int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,
                                             int mipCount, TextureColorSpace colorSpace) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
@@ -237,42 +187,24 @@ public:
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
 
     // Immediate mode, recording, readback and contexts.
-    void ImmediateVertex(float x, float y, float z) override;
-    void ImmediateNormal(float x, float y, float z) override;
-    void ImmediateColor(float r, float g, float b, float a) override;
-    void ImmediateTexCoordAll(float x, float y, float z) override;
-    void ImmediateTexCoord(int unit, float x, float y, float z) override;
     void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) override;
-    void ImmediateEnd() override;
     /// False (with an error) while a list is already being recorded.
     bool BeginRecording() override;
     bool EndRecording(GfxDisplayList** outDisplayList, const ShaderPropertySheet& globalProperties) override;
     /// Calls a list: a command in the current stream when threaded or
     /// recording, else patched and replayed at once on this thread.
     void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet& properties);
-    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
-    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
-                       int destY) override;
-    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
-                               int height) override;
     void BeforeDrawCall() override;
-    void SetActiveContext(void* context) override;
 
     // Compute and procedural drawing.
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
-    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
-    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
-    void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
-    void ClearRandomWriteTargets() override;
     void* CreateComputeProgram(const uint8_t* code, size_t codeSize) override;
     void DestroyComputeProgram(void*& program) override;
     void ResolveComputeProgramResources(void* program, void* kernel, void* constantBuffers, void* params,
                                         bool preResolved) override;
     void CreateComputeConstantBuffers(unsigned count, const uint32_t* sizes, void* outConstantBuffers) override;
     void DestroyComputeConstantBuffers(unsigned count, void* constantBuffers) override;
-    void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, uint32_t flags) override;
-    void DestroyComputeBuffer(ComputeBufferID buffer) override;
     void UpdateComputeConstantBuffers(unsigned count, void* constantBuffers, uint32_t dirtyMask, size_t dataSize,
                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                       const int* bindPoints) override;
@@ -282,33 +214,59 @@ public:
                                 const void* uavs) override;
     void DispatchComputeProgram(void* program, unsigned threadGroupsX, unsigned threadGroupsY,
                                 unsigned threadGroupsZ) override;
-    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
-    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, uint32_t argsOffset) override;
 
     // Plug-ins, VR, displays and asynchronous upload.
-    void SetGlobalDepthBias(float bias, float slopeBias) override;
     void* GetNativeGfxDevice() override;
     void* GetNativeTexturePointer(TextureID texture) override;
-    void InsertCustomMarker(int eventID) override;
-    void InsertCustomMarkerCallback(void (*callback)(int eventID), int eventID) override;
-    void SetStereoTarget(StereoscopicEye eye) override;
-    void BeginFrameVR(unsigned frameIndex) override;
-    void EndFrameVR(unsigned frameIndex) override;
-    void EndEyeVR(unsigned eye) override;
     int GetMultiGPUCount() override;
     /// True whatever the real device answers.
     bool SetDisplayTarget(unsigned display) override;
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
-    void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) override;
     bool SyncAsyncResourceUpload(TextureID texture, const AsyncFence& fence, int bufferSizeMB) override;
+
+    // The commands made entirely from their rows of GfxCommands.inc.
+#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
+    result name params override;
+#include "Runtime/GfxDevice/threaded/GfxCommands.inc"
 
     /// The deepest nesting of display-list calls the worker replays.
     enum { kMaxDisplayListDepth = 4 };
 
 private:
+    /// The client's side of a command made from its row: writes the code and
+    /// the record of the arguments, then submits or waits as its kind says.
+    template<uint32_t Command, GfxCmdKind Kind, GfxCmdRecord Record, auto Operation, class... Args>
+    auto WriteRowCommand(Args&&... args);
+    /// Calls the operation on the real device, when there is one, with the real
+    /// objects of the arguments.
+    template<auto Operation, class... Args>
+    auto CallRealDevice(Args&&... args);
+    /// Identity transforms, all dirty.
+    void ResetTransformCache();
+    void KeepViewMatrix(const Matrix4x4f& matrix);
+    void KeepProjectionMatrix(const Matrix4x4f& matrix);
     /// Writes a command code.
     void WriteCommand(uint32_t command);
+    /// Writes a command whose record is one client object, and submits it.
+    void WriteObjectCommand(uint32_t command, const void* object);
+    /// A client state object for the description, made (and its real one
+    /// asked for) when the map has none yet.
+    template<class Client, class Description, class Map, class Real>
+    const Client* FindOrCreateState(Map& states, const Description& state, uint32_t command,
+                                    Real (GfxDevice::*create)(const Description&));
+    GfxBuffer* CreateBuffer(GfxBufferTarget target, uint32_t command, GfxBuffer* (GfxDevice::*create)());
+    /// Serialising, writes the deletion for the worker and answers null;
+    /// otherwise deletes the real buffer and answers the client's, to be freed.
+    template<class Proxy, class Buffer>
+    Proxy* DeleteRealBuffer(bool serialize, uint32_t command, Buffer* buffer, void (GfxDevice::*destroy)(Buffer*));
+    template<class Format>
+    bool CreateSurfacePlatform(uint32_t command, RenderSurfaceBase* surface, Format format,
+                               bool (GfxDevice::*create)(RenderSurfaceBase*, Format));
+    /// The width or height of the first active colour surface (the real one's when the client's is 0).
+    int ActiveSurfaceSize(int RenderSurfaceBase::*size) const;
+    void WriteGeometryJobs(uint32_t command, GeometryJobFunc* function, const GeometryJobInstruction* instructions,
+                           uint32_t count);
     /// Writes a record at its stream alignment.
     template<class T> void WriteRecord(const T& record);
     void WritePointer(const void* pointer);
@@ -318,7 +276,6 @@ private:
     bool SerializesUploads();
     void WriteName(const char* name);
     void WriteObjectName(uint32_t command, const void* object, const char* name);
-    void WriteU32Command(uint32_t command, uint32_t value);
     /// Always streamed in 4096-byte chunks, whatever the size.
     void WriteStreamedBlock(const void* data, uint64_t size);
     /// Waits for a synchronous command's signal (not while recording).

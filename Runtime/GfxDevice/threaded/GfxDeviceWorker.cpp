@@ -243,17 +243,7 @@ const void* GfxDeviceWorker::ReadBufferData(ThreadedStreamBuffer& stream, int si
     }
     const size_t bytes = size > 0 ? (size_t)size : 0;
     if (bytes > stream.GetMaxNonStreamSize() && m_CallDepth == 0)
-    {
-        if (bytes > m_ScratchCapacity)
-        {
-            ORVEL_FREE(kMemDynamicArray, m_Scratch);
-            m_Scratch = (uint8_t*)ORVEL_MALLOC_ALIGNED(kMemDynamicArray, bytes, 16);
-            m_ScratchCapacity = bytes;
-        }
-        m_ScratchSize = bytes;
-        stream.ReadStreamingData(m_Scratch, (uint32_t)bytes, 4, 4096);
-        return m_Scratch;
-    }
+        return ReadStreamedBlock(stream, bytes);
     stream.ReadReleaseData();
     return stream.GetReadDataPointer((uint32_t)((bytes + 3u) & ~(size_t)3u));
 }

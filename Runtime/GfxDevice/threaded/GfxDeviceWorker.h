@@ -11,6 +11,8 @@
 class GfxThreadableDevice;
 class Thread;
 class ThreadedStreamBuffer;
+enum GfxCmdKind : int;
+enum GfxCmdRecord : int;
 
 /// The render-thread side of the threaded device: it owns the API device,
 /// reads the client's commands one at a time and performs them, and answers
@@ -103,6 +105,10 @@ public:
 
 private:
     bool RunKnownCommand(uint32_t command, ThreadedStreamBuffer& stream);
+    /// Reads the record of a command made from its row of GfxCommands.inc and
+    /// performs it; signals the client when it waits.
+    template<GfxCmdKind Kind, GfxCmdRecord Record, auto Operation>
+    void ReplayRowCommand(ThreadedStreamBuffer& stream);
     /// Makes the list's data the current stream one level deeper; false (and
     /// nothing changed) when that would pass the maximum call depth.
     bool PushDisplayList(class ThreadedDisplayList* list);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandArgs.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ReservedClientDevices.h"
@@ -36,6 +37,13 @@ struct Reader
         return (T*)q.ReadValueType<void*>();
     }
     uint32_t U32() { return q.ReadValueType<uint32_t>(); }
+    /// Stores the real device's state in the client state object that follows.
+    template<class Client, class Description, class State>
+    void CreateRealState(State (GfxDevice::*create)(const Description&))
+    {
+        Client* state = Pointer<Client>();
+        state->internalState = (worker.GetDevice()->*create)(state->sourceState);
+    }
     /// A name of size bytes (its zero included), padded to 4; never unterminated.
     const char* Name(uint32_t size)
     {
@@ -75,93 +83,47 @@ RenderSurfaceBase* Real(const void* surface)
 }
 }
 
+template<GfxCmdKind Kind, GfxCmdRecord Record, auto Operation>
+void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
+{
+    typedef GfxCmdOperation<decltype(Operation)> Op;
+    const auto fields = GfxCmdRecordReader::Read<Record>(q, (typename Op::template Fields<Kind>*)nullptr);
+    constexpr bool clientWaits = Kind == kGfxCmdKind_Sync || Kind == kGfxCmdKind_Returns;
+    // The record is copied out: a waiting client gets its space back at once.
+    if constexpr (clientWaits)
+        q.ReadReleaseData();
+    Op::template Replay<Operation, Kind>(*m_Device, fields);
+    if constexpr (clientWaits)
+    {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        Signal();
+    }
+}
+
 bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
 {
     Reader rd{ q, *this };
         switch (code)
         {
-        case kGfxCmd_InvalidateState: m_Device->InvalidateState(); break;
-        case kGfxCmd_SetMaxBufferedFrames: m_Device->SetMaxBufferedFrames((int)rd.U32()); break;
-        case kGfxCmd_Clear:
-        {
-            GfxCmdClear c = rd.Read<GfxCmdClear>();
-            m_Device->Clear(c.clearFlags, ColorRGBAf(c.color[0], c.color[1], c.color[2], c.color[3]), c.depth, c.stencil);
+        // The commands made from their rows of GfxCommands.inc; the hand-written ones follow.
+#define GFX_CMD(code, name, kind, record, gate, device, result, params, args, keeps, prepares) \
+        case code: \
+            ReplayRowCommand<kGfxCmdKind_##kind, kGfxCmdRecord_##record, &GfxDevice::name>(q); \
             break;
-        }
-        case kGfxCmd_SetUserBackfaceMode: m_Device->SetUserBackfaceMode(rd.U32() != 0); break;
-        case kGfxCmd_SetForceCullMode: m_Device->SetForceCullMode((CullMode)rd.U32()); break;
-        case kGfxCmd_SetInvertProjectionMatrix: m_Device->SetInvertProjectionMatrix(rd.U32() != 0); break;
-        case kGfxCmd_RenderTargetBarrier: m_Device->RenderTargetBarrier(); break;
-        case kGfxCmd_CreateBlendState:
-        {
-            ClientDeviceBlendState* s = rd.Pointer<ClientDeviceBlendState>();
-            s->internalState = m_Device->CreateBlendState(s->sourceState);
-            break;
-        }
-        case kGfxCmd_CreateDepthState:
-        {
-            ClientDeviceDepthState* s = rd.Pointer<ClientDeviceDepthState>();
-            s->internalState = m_Device->CreateDepthState(s->sourceState);
-            break;
-        }
+#include "Runtime/GfxDevice/threaded/GfxCommands.inc"
+        case kGfxCmd_CreateBlendState: rd.CreateRealState<ClientDeviceBlendState>(&GfxDevice::CreateBlendState); break;
+        case kGfxCmd_CreateDepthState: rd.CreateRealState<ClientDeviceDepthState>(&GfxDevice::CreateDepthState); break;
         case kGfxCmd_CreateStencilState:
-        {
-            ClientDeviceStencilState* s = rd.Pointer<ClientDeviceStencilState>();
-            s->internalState = m_Device->CreateStencilState(s->sourceState);
+            rd.CreateRealState<ClientDeviceStencilState>(&GfxDevice::CreateStencilState);
             break;
-        }
         case kGfxCmd_CreateRasterState:
-        {
-            ClientDeviceRasterState* s = rd.Pointer<ClientDeviceRasterState>();
-            s->internalState = m_Device->CreateRasterState(s->sourceState);
+            rd.CreateRealState<ClientDeviceRasterState>(&GfxDevice::CreateRasterState);
             break;
-        }
-        case kGfxCmd_SetBlendState:
-        {
-            ClientDeviceBlendState* s = rd.Pointer<ClientDeviceBlendState>();
-            m_Device->SetBlendState(s ? s->internalState : nullptr);
-            break;
-        }
-        case kGfxCmd_SetDepthState:
-        {
-            ClientDeviceDepthState* s = rd.Pointer<ClientDeviceDepthState>();
-            m_Device->SetDepthState(s ? s->internalState : nullptr);
-            break;
-        }
-        case kGfxCmd_SetStencilState:
-        {
-            ClientDeviceStencilState* s = rd.Pointer<ClientDeviceStencilState>();
-            m_Device->SetStencilState(s ? s->internalState : nullptr, (int)rd.U32());
-            break;
-        }
-        case kGfxCmd_SetRasterState:
-        {
-            ClientDeviceRasterState* s = rd.Pointer<ClientDeviceRasterState>();
-            m_Device->SetRasterState(s ? s->internalState : nullptr);
-            break;
-        }
-        case kGfxCmd_SetSRGBWrite: m_Device->SetSRGBWrite(rd.U32() != 0); break;
-        case kGfxCmd_SetWorldMatrix: m_Device->SetWorldMatrix(rd.Read<Matrix4x4f>()); break;
-        case kGfxCmd_SetViewMatrix: m_Device->SetViewMatrix(rd.Read<Matrix4x4f>()); break;
-        case kGfxCmd_SetProjectionMatrix: m_Device->SetProjectionMatrix(rd.Read<Matrix4x4f>()); break;
-        case kGfxCmd_SetLODFade: m_Device->SetLODFade(rd.Read<float>()); break;
-        case kGfxCmd_SetBackfaceMode: m_Device->SetBackfaceMode(rd.U32() != 0); break;
-        case kGfxCmd_SetViewport: m_Device->SetViewport(rd.Read<RectT<int> >()); break;
-        case kGfxCmd_SetScissorRect: m_Device->SetScissorRect(rd.Read<RectT<int> >()); break;
-        case kGfxCmd_DisableScissor: m_Device->DisableScissor(); break;
         case kGfxCmd_SetTextures:
         {
             GfxCmdSetTextures header = rd.Read<GfxCmdSetTextures>();
             const GfxTextureParam* params = (const GfxTextureParam*)rd.Bytes(header.count * sizeof(GfxTextureParam));
             m_Device->SetTextures((ShaderType)header.shaderType, (int)header.count, params);
-            break;
-        }
-        case kGfxCmd_SetTextureParams:
-        {
-            GfxCmdSetTextureParams p = rd.Read<GfxCmdSetTextureParams>();
-            m_Device->SetTextureParams(p.texture, (TextureDimension)p.dimension, (TextureFilterMode)p.filter,
-                                    (TextureWrapMode)p.wrap, p.anisoLevel, p.mipBias, p.hasMipMap,
-                                    (TextureColorSpace)p.colorSpace, (ShadowSamplingMode)p.shadowSamplingMode);
             break;
         }
         case kGfxCmd_SetShaderPropertiesCopied:
@@ -193,27 +155,9 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_Device->SetShadersThreadable(s.programs, s.params, values);
             break;
         }
-        case kGfxCmd_DestroySubProgram: m_Device->DestroySubProgram(rd.Pointer<Lumora::SubProgram>()); break;
         case kGfxCmd_DestroyGpuProgram: m_Device->DestroyGpuProgram(rd.Pointer<GpuProgram>()); break;
-        case kGfxCmd_SetConstantBufferInfo:
-        {
-            GfxCmdSetConstantBufferInfo c = rd.Read<GfxCmdSetConstantBufferInfo>();
-            m_Device->SetConstantBufferInfo(c.id, c.size);
-            break;
-        }
         case kGfxCmd_EndGeometryJobFrame: m_Device->GetGeometryJobTasks().EndGeometryJobFrame(*m_Device); break;
         case kGfxCmd_PutGeometryJobFence: m_Device->GetGeometryJobTasks().PutGeometryJobFence(*m_Device, rd.U32()); break;
-        case kGfxCmd_AddStaticBatchStats:
-        case kGfxCmd_AddBatchingStats:
-        {
-            GfxCmdThreeInts s = rd.Read<GfxCmdThreeInts>();
-            if (code == kGfxCmd_AddStaticBatchStats)
-                m_Device->AddStaticBatchStats(s.primitives, s.vertices, s.objects);
-            else
-                m_Device->AddBatchingStats(s.primitives, s.vertices, s.objects);
-            break;
-        }
-        case kGfxCmd_AddSetPassStat: m_Device->AddSetPassStat(); break;
         case kGfxCmd_CreateIndexBuffer:
         case kGfxCmd_CreateVertexBuffer:
         {
@@ -286,7 +230,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
                                d.declaration ? d.declaration->realDeclaration : nullptr, d.channels);
             break;
         }
-        case kGfxCmd_SwapDynamicVBOBuffers: m_Device->SwapDynamicVBOBuffers(rd.U32()); break;
         case kGfxCmd_AllocRenderSurface:
         {
             GfxCmdAllocRenderSurface a = rd.Read<GfxCmdAllocRenderSurface>();
@@ -349,31 +292,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_Device->SetRenderTargets(setup);
             break;
         }
-        case kGfxCmd_DiscardContents:
-        {
-            RenderSurfaceHandle real(Real(rd.Pointer<void>()));
-            m_Device->DiscardContents(real);
-            break;
-        }
-        case kGfxCmd_ResolveColorSurface:
-        {
-            RenderSurfaceBase* source = Real(rd.Pointer<void>());
-            RenderSurfaceBase* destination = Real(rd.Pointer<void>());
-            m_Device->ResolveColorSurface(RenderSurfaceHandle(source), RenderSurfaceHandle(destination));
-            break;
-        }
-        case kGfxCmd_ResolveDepthIntoTexture:
-        {
-            GfxCmdTwoSurfaces s = rd.Read<GfxCmdTwoSurfaces>();
-            m_Device->ResolveDepthIntoTexture(RenderSurfaceHandle(Real(s.first)), RenderSurfaceHandle(Real(s.second)));
-            break;
-        }
-        case kGfxCmd_SetSurfaceFlags:
-        {
-            GfxCmdSetSurfaceFlags f = rd.Read<GfxCmdSetSurfaceFlags>();
-            m_Device->SetSurfaceFlags(RenderSurfaceHandle(Real(f.surface)), f.flags, f.keepFlags);
-            break;
-        }
         case kGfxCmd_SetBackBufferColorDepthSurface:
         {
             RenderSurfaceBase* color = Real(rd.Pointer<void>());
@@ -382,7 +300,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             break;
         }
         case kGfxCmd_BeginFrame: m_Device->BeginFrame(); break;
-        case kGfxCmd_EndFrame: m_Device->EndFrame(); break;
         case kGfxCmd_PresentFrame:
         {
             GfxCmdPresentFrame p = rd.Read<GfxCmdPresentFrame>();
@@ -396,17 +313,11 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_PresentedFrame.store(p.frameID);
             break;
         }
-        case kGfxCmd_FinishRendering:
-            m_Device->FinishRendering();
-            q.ReadReleaseData();
-            Signal();
-            break;
         case kGfxCmd_InsertCPUFence:
             q.ReadReleaseData();
             m_CPUFenceCount.fetch_add(1);
             SignalEvent(kCPUFenceEvent);
             break;
-        case kGfxCmd_ResetFrameStats: m_Device->ResetFrameStats(); break;
         case kGfxCmd_BeginFrameStats:
             m_Device->GetFrameStats().BeginFrameStats();
             q.ResetReaderBlockedTime();
@@ -415,8 +326,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_Device->GetFrameStats().EndRenderFrameStats();
             m_Device->GetFrameStats().SubtractRenderFrameTime(q.GetReaderBlockedTime());
             break;
-        case kGfxCmd_SaveDrawStats: m_Device->SaveDrawStats(); break;
-        case kGfxCmd_RestoreDrawStats: m_Device->RestoreDrawStats(); break;
         case kGfxCmd_SynchronizeStats:
         {
             Mutex::AutoLock lock(m_StatsMutex);
@@ -424,7 +333,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_Stats.CopyAllDrawStats(m_Device->GetFrameStats());
             break;
         }
-        case kGfxCmd_SetWireframe: m_Device->SetWireframe(rd.U32() != 0); break;
         case kGfxCmd_CreateGpuProgram:
         {
             GfxCmdCreateGpuProgram c = rd.Read<GfxCmdCreateGpuProgram>();
@@ -509,33 +417,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
                                            (size_t)b.indexCount, (GfxPrimitiveType)b.topology);
             break;
         }
-        case kGfxCmd_DynamicBatchMesh:
-        {
-            GfxCmdDynamicBatchMesh m = rd.Read<GfxCmdDynamicBatchMesh>();
-            m_Device->DynamicBatchMesh(m.matrix, m.vertices, m.firstVertex, m.vertexCount, m.indices, m.indexCount,
-                                       m.transformFlags);
-            break;
-        }
-        case kGfxCmd_EndDynamicBatching: m_Device->EndDynamicBatching((TransformType)rd.Read<int32_t>()); break;
-        case kGfxCmd_ReleaseSharedMeshData: m_Device->ReleaseSharedMeshData(rd.Pointer<const ThreadSharedObject>()); break;
-        case kGfxCmd_ReleaseSharedTextureData:
-            m_Device->ReleaseSharedTextureData(rd.Pointer<const ThreadSharedObject>());
-            break;
-        case kGfxCmd_ReleaseAsyncCommandHeader:
-            m_Device->ReleaseAsyncCommandHeader(rd.Pointer<const ThreadSharedObject>());
-            break;
-        case kGfxCmd_SkinOnGPU:
-        {
-            GfxCmdSkinOnGPU k = rd.Read<GfxCmdSkinOnGPU>();
-            VertexStreamSource source = k.source;
-            if (source.buffer != nullptr)
-                source.buffer = static_cast<ThreadedBuffer*>(source.buffer)->realBuffer;
-            m_Device->SkinOnGPU(source, k.influences != nullptr ? k.influences->realBuffer : nullptr,
-                                k.poses != nullptr ? k.poses->realBuffer : nullptr,
-                                k.destination != nullptr ? k.destination->realBuffer : nullptr, k.vertexCount,
-                                k.bonesPerVertex, k.channelMask, k.lastThisFrame);
-            break;
-        }
         case kGfxCmd_HandleInvalidState:
         {
             bool* result = rd.Pointer<bool>();
@@ -562,13 +443,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_CurrentStream = m_MainStream;
             return true;
         }
-        case kGfxCmd_RegisterNativeTexture:
-        {
-            GfxCmdRegisterNativeTexture r = rd.Read<GfxCmdRegisterNativeTexture>();
-            m_Device->RegisterNativeTexture(r.texture, (intptr_t)r.nativeTexture, (TextureDimension)r.dimension);
-            break;
-        }
-        case kGfxCmd_UnregisterNativeTexture: m_Device->UnregisterNativeTexture(rd.U32()); break;
         case kGfxCmd_UploadTexture2D:
         {
             GfxCmdUploadTexture2D u = rd.Read<GfxCmdUploadTexture2D>();
@@ -610,7 +484,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             ReadBufferDataComplete();
             break;
         }
-        case kGfxCmd_DeleteTexture: m_Device->DeleteTexture(rd.U32()); break;
         case kGfxCmd_CreateSparseTexture:
         {
             GfxCmdCreateSparseTexture c = rd.Read<GfxCmdCreateSparseTexture>();
@@ -656,34 +529,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
                 m_Device->SetGpuProgramName((GpuProgram*)n.object, name);
             break;
         }
-        case kGfxCmd_ImmediateVertex:
-        case kGfxCmd_ImmediateNormal:
-        case kGfxCmd_ImmediateTexCoordAll:
-        {
-            const Vector3f v = rd.Read<Vector3f>();
-            q.ReadReleaseData();
-            if (code == kGfxCmd_ImmediateVertex)
-                m_Device->ImmediateVertex(v.x, v.y, v.z);
-            else if (code == kGfxCmd_ImmediateNormal)
-                m_Device->ImmediateNormal(v.x, v.y, v.z);
-            else
-                m_Device->ImmediateTexCoordAll(v.x, v.y, v.z);
-            break;
-        }
-        case kGfxCmd_ImmediateColor:
-        {
-            const ColorRGBAf c = rd.Read<ColorRGBAf>();
-            q.ReadReleaseData();
-            m_Device->ImmediateColor(c.r, c.g, c.b, c.a);
-            break;
-        }
-        case kGfxCmd_ImmediateTexCoord:
-        {
-            const GfxCmdImmediateTexCoord t = rd.Read<GfxCmdImmediateTexCoord>();
-            q.ReadReleaseData();
-            m_Device->ImmediateTexCoord(t.unit, t.x, t.y, t.z);
-            break;
-        }
         case kGfxCmd_ImmediateBegin:
         {
             const GfxCmdImmediateBegin b = rd.Read<GfxCmdImmediateBegin>();
@@ -693,75 +538,7 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_Device->ImmediateBegin((GfxPrimitiveType)b.primitive, b.hasChannels ? &channels : nullptr);
             break;
         }
-        case kGfxCmd_ImmediateEnd:
-            q.ReadReleaseData();
-            m_Device->ImmediateEnd();
-            break;
-        case kGfxCmd_CaptureScreenshot:
-        {
-            GfxCmdCaptureScreenshot c = rd.Read<GfxCmdCaptureScreenshot>();
-            q.ReadReleaseData();
-            const bool result = m_Device->CaptureScreenshot(c.left, c.bottom, c.width, c.height, c.rgba32);
-            if (c.result != nullptr)
-                *c.result = result;
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            Signal();
-            break;
-        }
-        case kGfxCmd_ReadbackImage:
-        {
-            GfxCmdReadbackImage r = rd.Read<GfxCmdReadbackImage>();
-            q.ReadReleaseData();
-            const bool result = m_Device->ReadbackImage(*r.image, r.left, r.bottom, r.width, r.height, r.destX, r.destY);
-            if (r.result != nullptr)
-                *r.result = result;
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            Signal();
-            break;
-        }
-        case kGfxCmd_GrabIntoRenderTexture:
-        {
-            GfxCmdGrabIntoRenderTexture g = rd.Read<GfxCmdGrabIntoRenderTexture>();
-            q.ReadReleaseData();
-            m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(Real(g.color)), RenderSurfaceHandle(Real(g.depth)), g.x,
-                                            g.y, g.width, g.height);
-            break;
-        }
-        case kGfxCmd_SetActiveContext:
-        {
-            void* context = rd.Pointer<void>();
-            q.ReadReleaseData();
-            m_Device->SetActiveContext(context);
-            Signal();
-            break;
-        }
-        case kGfxCmd_SetGlobalDepthBias:
-        {
-            const float bias = rd.Read<float>();
-            const float slope = rd.Read<float>();
-            m_Device->SetGlobalDepthBias(bias, slope);
-            break;
-        }
-        case kGfxCmd_InsertCustomMarker: m_Device->InsertCustomMarker((int)rd.U32()); break;
-        case kGfxCmd_InsertCustomMarkerCallback:
-        {
-            void (*callback)(int) = (void (*)(int))rd.Pointer<void>();
-            m_Device->InsertCustomMarkerCallback(callback, (int)rd.U32());
-            break;
-        }
-        case kGfxCmd_SetStereoTarget: m_Device->SetStereoTarget((StereoscopicEye)rd.U32()); break;
-        case kGfxCmd_BeginFrameVR: m_Device->BeginFrameVR(rd.U32()); break;
-        case kGfxCmd_EndFrameVR: m_Device->EndFrameVR(rd.U32()); break;
-        case kGfxCmd_EndEyeVR: m_Device->EndEyeVR(rd.U32()); break;
         case kGfxCmd_SetDisplayTarget: m_Device->SetDisplayTarget(rd.U32()); break;
-        case kGfxCmd_AsyncResourceUpload:
-        {
-            const int timeSlice = (int)rd.U32();
-            const int bufferSize = (int)rd.U32();
-            q.ReadReleaseData();
-            m_Device->AsyncResourceUpload(timeSlice, bufferSize);
-            break;
-        }
         case kGfxCmd_SyncAsyncResourceUpload:
         {
             const TextureID texture = rd.U32();
@@ -788,26 +565,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             Signal();
             break;
         }
-        case kGfxCmd_CopyComputeBufferCount:
-        {
-            const uint32_t source = rd.U32();
-            const uint32_t destination = rd.U32();
-            m_Device->CopyComputeBufferCount(source, destination, rd.U32());
-            break;
-        }
-        case kGfxCmd_SetRandomWriteTargetTexture:
-        {
-            const int index = (int)rd.U32();
-            m_Device->SetRandomWriteTargetTexture(index, rd.U32());
-            break;
-        }
-        case kGfxCmd_SetRandomWriteTargetBuffer:
-        {
-            const int index = (int)rd.U32();
-            m_Device->SetRandomWriteTargetBuffer(index, rd.U32());
-            break;
-        }
-        case kGfxCmd_ClearRandomWriteTargets: m_Device->ClearRandomWriteTargets(); break;
         case kGfxCmd_CreateComputeProgram:
         {
             GfxCmdCreateComputeProgram c = rd.Read<GfxCmdCreateComputeProgram>();
@@ -874,15 +631,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_Device->DestroyComputeConstantBuffers(count, handles);
             break;
         }
-        case kGfxCmd_CreateComputeBuffer:
-        {
-            const ComputeBufferID buffer = rd.U32();
-            const uint64_t count = rd.Read<uint64_t>();
-            const uint64_t stride = rd.Read<uint64_t>();
-            m_Device->CreateComputeBuffer(buffer, (size_t)count, (size_t)stride, rd.U32());
-            break;
-        }
-        case kGfxCmd_DestroyComputeBuffer: m_Device->DestroyComputeBuffer(rd.U32()); break;
         case kGfxCmd_UpdateComputeConstantBuffers:
         {
             const uint32_t count = rd.U32();
@@ -975,20 +723,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             ComputeProgramCell* cell = rd.Pointer<ComputeProgramCell>();
             const uint32_t x = rd.U32(), y = rd.U32(), z = rd.U32();
             m_Device->DispatchComputeProgram(cell != nullptr ? cell->program : nullptr, x, y, z);
-            break;
-        }
-        case kGfxCmd_DrawNullGeometry:
-        {
-            const GfxPrimitiveType topology = (GfxPrimitiveType)rd.U32();
-            const int vertices = (int)rd.U32();
-            m_Device->DrawNullGeometry(topology, vertices, (int)rd.U32());
-            break;
-        }
-        case kGfxCmd_DrawNullGeometryIndirect:
-        {
-            const GfxPrimitiveType topology = (GfxPrimitiveType)rd.U32();
-            const ComputeBufferID buffer = rd.U32();
-            m_Device->DrawNullGeometryIndirect(topology, buffer, rd.U32());
             break;
         }
         case kGfxCmd_DynamicVBOReleaseChunk:

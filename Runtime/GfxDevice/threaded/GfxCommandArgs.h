@@ -1,0 +1,324 @@
+#pragma once
+
+// How the arguments of a generated command (GfxCommands.inc) travel. Each
+// parameter type of the device operation has a GfxCmdArg: the field it is
+// written as (a bool in a 32-bit slot, an enum as a 32-bit value, pointers and
+// 64-bit values at 8-byte alignment, structures as they are), and the argument
+// the real device gets back from that field (a client object gives way to the
+// real object it stands for). The client's direct path translates through the
+// same field, so both paths hand the real device the same thing.
+//
+// A record is either its fields one after the other, each at its own stream
+// alignment ("values"), or one block at the alignment of its widest field,
+// padded to a multiple of it ("block"), laid out like a C structure of the
+// fields.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <utility>
+#include <type_traits>
+
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
+
+/// Values passed as they are (numbers, pointers to objects the real device
+/// shares with the client, structures by value).
+template<class P, class = void>
+struct GfxCmdArg
+{
+    static_assert(std::is_trivially_copyable<P>::value, "a command argument is copied bytewise");
+    typedef P Field;
+    static const P& Encode(const P& value) { return value; }
+    static const P& Real(const Field& field) { return field; }
+};
+
+template<>
+struct GfxCmdArg<bool>
+{
+    typedef uint32_t Field;
+    static Field Encode(bool value) { return value ? 1u : 0u; }
+    static bool Real(Field field) { return field != 0; }
+};
+
+template<class P>
+struct GfxCmdArg<P, typename std::enable_if<std::is_enum<P>::value>::type>
+{
+    static_assert(sizeof(P) <= 4, "enums travel as 32-bit values");
+    typedef uint32_t Field;
+    static Field Encode(P value) { return (Field)value; }
+    static P Real(Field field) { return (P)field; }
+};
+
+/// Structures passed by reference travel by value.
+template<class T>
+struct GfxCmdArg<const T&> : GfxCmdArg<T>
+{
+};
+
+/// An object the device fills in travels as its address.
+template<class T>
+struct GfxCmdArg<T&>
+{
+    typedef T* Field;
+    static Field Encode(T& value) { return &value; }
+    static T& Real(Field field) { return *field; }
+};
+
+/// A client object standing for a real one (a state of the fast caches, a
+/// buffer): the real device gets the real object, kept in the client object.
+template<class Base, class Proxy, auto Member>
+struct GfxCmdProxyArg
+{
+    typedef Base* Field;
+    static Field Encode(Base* object) { return object; }
+    static auto Real(Field object) { return object != nullptr ? static_cast<const Proxy*>(object)->*Member : nullptr; }
+};
+
+#define GFX_CMD_PROXY_ARG(Base, Proxy, member) \
+    template<> \
+    struct GfxCmdArg<Base*> : GfxCmdProxyArg<Base, Proxy, &Proxy::member> \
+    { \
+    };
+GFX_CMD_PROXY_ARG(const DeviceBlendState, ClientDeviceBlendState, internalState)
+GFX_CMD_PROXY_ARG(const DeviceDepthState, ClientDeviceDepthState, internalState)
+GFX_CMD_PROXY_ARG(const DeviceStencilState, ClientDeviceStencilState, internalState)
+GFX_CMD_PROXY_ARG(const DeviceRasterState, ClientDeviceRasterState, internalState)
+GFX_CMD_PROXY_ARG(GfxBuffer, ThreadedBuffer, realBuffer)
+GFX_CMD_PROXY_ARG(GPUSkinPoseBuffer, ThreadedGPUSkinPoseBuffer, realBuffer)
+#undef GFX_CMD_PROXY_ARG
+
+/// A client render surface: the real device gets the surface's internalHandle.
+template<>
+struct GfxCmdArg<RenderSurfaceHandle>
+{
+    typedef RenderSurfaceBase* Field;
+    static Field Encode(RenderSurfaceHandle surface) { return surface.object; }
+    static RenderSurfaceHandle Real(Field surface)
+    {
+        return RenderSurfaceHandle(surface != nullptr ? static_cast<ClientDeviceRenderSurface*>(surface)->internalHandle
+                                                      : nullptr);
+    }
+};
+template<>
+struct GfxCmdArg<RenderSurfaceHandle&> : GfxCmdArg<RenderSurfaceHandle>
+{
+};
+
+/// A stream source: its buffer gives way to the real buffer.
+template<>
+struct GfxCmdArg<const VertexStreamSource&>
+{
+    typedef VertexStreamSource Field;
+    static const Field& Encode(const VertexStreamSource& source) { return source; }
+    static VertexStreamSource Real(const Field& source)
+    {
+        VertexStreamSource real = source;
+        real.buffer = GfxCmdArg<GfxBuffer*>::Real(source.buffer);
+        return real;
+    }
+};
+
+/// The place of each field in a block record (the fields' C layout).
+template<class... Fields>
+struct GfxCmdBlockLayout
+{
+    static constexpr size_t kCount = sizeof...(Fields);
+    static constexpr uint32_t kAlignment = std::max({ 4u, GfxCmdAlignment<Fields>()... });
+
+    struct Offsets
+    {
+        size_t at[kCount > 0 ? kCount : 1];
+        size_t size;
+    };
+    static constexpr Offsets Compute()
+    {
+        const size_t sizes[] = { ((sizeof(Fields) + 3u) & ~(size_t)3)..., 0 };
+        const size_t alignments[] = { alignof(Fields)..., 1 };
+        Offsets offsets{};
+        size_t end = 0;
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            end = (end + alignments[i] - 1) / alignments[i] * alignments[i];
+            offsets.at[i] = end;
+            end += sizes[i];
+        }
+        offsets.size = (end + kAlignment - 1) / kAlignment * kAlignment;
+        return offsets;
+    }
+    static constexpr Offsets kOffsets = Compute();
+    static constexpr size_t kSize = kOffsets.size;
+};
+
+template<class Tuple>
+struct GfxCmdBlockLayoutOf;
+template<class... Fields>
+struct GfxCmdBlockLayoutOf<std::tuple<Fields...> > : GfxCmdBlockLayout<Fields...>
+{
+};
+
+enum GfxCmdKind : int
+{
+    /// Written; it goes to the render thread with the next submission.
+    kGfxCmdKind_Async,
+    /// Written and submitted at once.
+    kGfxCmdKind_Submitted,
+    /// Submitted; the client waits for the worker's signal.
+    kGfxCmdKind_Sync,
+    /// Submitted with a pointer to the client's answer after the arguments; the
+    /// worker stores the real device's answer there and signals, the client waits.
+    kGfxCmdKind_Returns
+};
+
+enum GfxCmdRecord : int
+{
+    kGfxCmdRecord_Values,
+    kGfxCmdRecord_Block
+};
+
+/// The parameter and result types of a device operation, and the records of
+/// its command.
+template<class Operation>
+struct GfxCmdOperation;
+
+template<class R, class... P>
+struct GfxCmdOperation<R (GfxDevice::*)(P...)>
+{
+    typedef R Result;
+    /// The fields of a command: the arguments, then for a returning command the
+    /// address of the answer.
+    template<GfxCmdKind Kind>
+    using Fields = typename std::conditional<Kind == kGfxCmdKind_Returns,
+                                             std::tuple<typename GfxCmdArg<P>::Field..., R*>,
+                                             std::tuple<typename GfxCmdArg<P>::Field...> >::type;
+
+    /// Writes the record: the fields of the arguments, then the answer's address
+    /// for a returning command (nullptr for the others).
+    template<GfxCmdRecord Record, class Answer, class... A>
+    static void Write(ThreadedStreamBuffer& q, Answer answer, A&&... args);
+
+    /// Calls the operation with the real objects of the given fields.
+    template<auto Operation, class... F>
+    static R CallWithFields(GfxDevice& device, const F&... fields)
+    {
+        std::tuple<decltype(GfxCmdArg<P>::Real(fields))...> real{ GfxCmdArg<P>::Real(fields)... };
+        return std::apply([&device](auto&... args) -> R { return (device.*Operation)(args...); }, real);
+    }
+
+    /// The client calls the real device itself: each argument goes through its field.
+    template<auto Operation, class... A>
+    static R CallDirect(GfxDevice& device, A&&... args)
+    {
+        return CallWithFields<Operation>(device, GfxCmdArg<P>::Encode(std::forward<A>(args))...);
+    }
+
+    /// The worker's call: the real device gets the fields' real objects; a
+    /// returning command stores the answer where the record says.
+    template<auto Operation, GfxCmdKind Kind>
+    static void Replay(GfxDevice& device, const Fields<Kind>& fields)
+    {
+        if constexpr (Kind == kGfxCmdKind_Returns)
+        {
+            R answer = CallWithTuple<Operation>(device, fields, std::index_sequence_for<P...>());
+            if (R* result = std::get<sizeof...(P)>(fields))
+                *result = answer;
+        }
+        else
+            CallWithTuple<Operation>(device, fields, std::index_sequence_for<P...>());
+    }
+
+private:
+    template<auto Operation, class Tuple, size_t... I>
+    static R CallWithTuple(GfxDevice& device, const Tuple& fields, std::index_sequence<I...>)
+    {
+        return CallWithFields<Operation>(device, std::get<I>(fields)...);
+    }
+};
+
+/// The size of an operation's arguments as one block.
+template<auto Operation>
+constexpr size_t GfxCmdBlockSize()
+{
+    typedef typename GfxCmdOperation<decltype(Operation)>::template Fields<kGfxCmdKind_Async> Fields;
+    return GfxCmdBlockLayoutOf<Fields>::kSize;
+}
+
+/// Writes the fields of a record: values one after the other, or one block.
+struct GfxCmdRecordWriter
+{
+    template<class Field>
+    static void WriteValue(ThreadedStreamBuffer& q, const Field& field)
+    {
+        if constexpr (GfxCmdAlignment<Field>() > 4)
+            q.AlignWriter(GfxCmdAlignment<Field>());
+        q.WriteValueType(field);
+    }
+
+    template<GfxCmdRecord Record, class... Fields>
+    static void Write(ThreadedStreamBuffer& q, const Fields&... fields)
+    {
+        if constexpr (Record == kGfxCmdRecord_Values)
+        {
+            (WriteValue(q, fields), ...);
+        }
+        else
+        {
+            typedef GfxCmdBlockLayout<Fields...> Layout;
+            alignas(8) uint8_t block[Layout::kSize] = {};
+            size_t index = 0;
+            ((std::memcpy(block + Layout::kOffsets.at[index++], &fields, sizeof(Fields))), ...);
+            q.AlignWriter(Layout::kAlignment);
+            std::memcpy(q.GetWriteDataPointer((uint32_t)Layout::kSize), block, Layout::kSize);
+        }
+    }
+};
+
+/// Reads the fields of a record as GfxCmdRecordWriter wrote them.
+struct GfxCmdRecordReader
+{
+    template<class Field>
+    static Field ReadValue(ThreadedStreamBuffer& q)
+    {
+        if constexpr (GfxCmdAlignment<Field>() > 4)
+            q.AlignReader(GfxCmdAlignment<Field>());
+        return q.ReadValueType<Field>();
+    }
+
+    template<GfxCmdRecord Record, class... Fields>
+    static std::tuple<Fields...> Read(ThreadedStreamBuffer& q, std::tuple<Fields...>*)
+    {
+        if constexpr (Record == kGfxCmdRecord_Values)
+        {
+            // Braces read the fields in order.
+            return std::tuple<Fields...>{ ReadValue<Fields>(q)... };
+        }
+        else
+        {
+            typedef GfxCmdBlockLayout<Fields...> Layout;
+            q.AlignReader(Layout::kAlignment);
+            const uint8_t* block = static_cast<const uint8_t*>(q.GetReadDataPointer((uint32_t)Layout::kSize));
+            std::tuple<Fields...> fields;
+            size_t index = 0;
+            std::apply([&](auto&... field) {
+                ((std::memcpy(&field, block + Layout::kOffsets.at[index++], sizeof(field))), ...);
+            }, fields);
+            return fields;
+        }
+    }
+};
+
+template<class R, class... P>
+template<GfxCmdRecord Record, class Answer, class... A>
+void GfxCmdOperation<R (GfxDevice::*)(P...)>::Write(ThreadedStreamBuffer& q, Answer answer, A&&... args)
+{
+    if constexpr (std::is_same<Answer, std::nullptr_t>::value)
+        GfxCmdRecordWriter::Write<Record, typename GfxCmdArg<P>::Field...>(
+            q, GfxCmdArg<P>::Encode(std::forward<A>(args))...);
+    else
+        GfxCmdRecordWriter::Write<Record, typename GfxCmdArg<P>::Field..., R*>(
+            q, GfxCmdArg<P>::Encode(std::forward<A>(args))..., answer);
+}
