@@ -510,6 +510,62 @@ TEST_F(ShadowCullingTest, OcclusionBuildsAShadowCullerFromTheVisibleDynamicBoxes
     SetIUmbra(nullptr);
 }
 
+// The occlusion kit knows nothing of the scene's removals or LOD groups: the
+// casters it keeps go through the regular node tests like every other list.
+TEST_F(ShadowCullingTest, CastersKeptByTheOcclusionKitStillPassTheNodeTests)
+{
+    ScopedJobQueue jobs(2);
+    ShadowCullerRecorder umbra; // keeps the even indices of each range
+    SetIUmbra(&umbra);
+    Camera& camera = NewShadowCamera();
+    CasterList lists[2];
+    for (int i = 0; i < 10; ++i)
+        lists[1].Add(Vector3f((float)i - 5.0f, 0.0f, 5.0f), 0.5f);
+    lists[1].nodes[2].pendingRemoval = 1; // removed while the scene was locked
+    lists[1].nodes[4].renderer = nullptr; // a placeholder
+    lists[1].nodes[6].lodIndexMask = 0x2; // its LOD group shows level 0 only
+    lists[1].nodes[8].lodIndexMask = 0x1;
+    const uint8_t lodMasks[1] = { 0x1 };
+    LODDataEntry lod;
+    lod.lodData = lodMasks;
+    {
+        CullResults results;
+        results.sceneCullParameters.cullingMask = ~0u;
+        results.sceneCullParameters.renderPath = 1;
+        results.sceneCullParameters.lodDataArray = &lod;
+        for (int k = 0; k < 2; ++k)
+            results.sceneCullParameters.renderers[k] = lists[k].CullData();
+        CreateCullingOutput(results.sceneCullParameters.renderers, results.output);
+        int visibility = 0;
+        results.output.umbraVisibility = &visibility;
+        results.isUsingOcclusion = true;
+        results.shadowCullData = ORVEL_NEW(ShadowCullData, kMemTempAlloc)();
+        SetupShadowCullData(camera, Vector3f(0, 0, 0), ShaderReplaceData(), results.sceneCullParameters,
+                            *results.shadowCullData);
+        results.activeLights.lights.resize_initialized(1);
+        SharedLightData* sun = ORVEL_NEW(SharedLightData, kMemVertexData)();
+        sun->m_Type = kLightDirectional;
+        sun->m_CullingMask = ~0u;
+        sun->m_WorldMatrix.SetIdentity();
+        sun->m_WorldMatrix.Get(1, 2) = -1.0f; // shining down
+        sun->m_WorldMatrix.Get(2, 2) = 0.0f;
+        results.activeLights.lights[0].lightData = sun;
+        results.activeLights.lights[0].shadowsInRange = true;
+        results.activeLights.lights[0].isVisible = true;
+        results.shadowedLights.reserve(1);
+        AppendShadowedLight(results.shadowedLights).activeLightIndex = 0;
+
+        CullDirectionalShadowCasters(1, results.sceneCullParameters, results);
+        SyncFenceCullResults(results);
+        const IndexList& casters = results.shadowedLights[0].visibleCasters.visible[1];
+        std::vector<int> kept(casters.indices, casters.indices + casters.size);
+        EXPECT_EQ((std::vector<int>{ 0, 8 }), kept)
+            << "pending removal (2), no renderer (4) and a LOD level not shown (6) are no casters";
+        results.output.umbraVisibility = nullptr;
+    }
+    SetIUmbra(nullptr);
+}
+
 TEST_F(ShadowCullingTest, LocalLightWithEmptyListsGetsACompletingFence)
 {
     ScopedJobQueue jobs(2);
