@@ -136,7 +136,7 @@ private:
     std::deque<DeviceBlendState> m_Blends;
 };
 
-/// A renderer that keeps the stencil reference and state of each of its draws.
+/// A renderer that keeps the stencil reference and the SH constants of each of its draws.
 class StencilRecordingRenderer : public BaseRenderer
 {
 public:
@@ -144,6 +144,7 @@ public:
     void Render(int, const ChannelAssigns&) override
     {
         refs.push_back(m_Device.stencilRef);
+        shc.push_back(m_Device.Vector("orvel_SHC"));
         GetRenderStandInCalls().push_back("Render " + name);
     }
     int GetLayer() const override { return layer; }
@@ -152,6 +153,8 @@ public:
     void UpdateTransformInfo() override {}
 
     std::vector<int> refs;
+    /// The SH constant "orvel_SHC" (the third-band red, green and blue terms) at each draw.
+    std::vector<Vector4f> shc;
     std::string name;
     int layer = 0;
 
