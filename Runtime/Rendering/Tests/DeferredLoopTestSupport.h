@@ -41,7 +41,7 @@ struct RecordedDraw
     uint32_t colorMask;
     Vector4f lightmapFade;
     Vector4f lightShadowData;
-    Vector4f probeBoxMin, probeBoxMax, probeBlend;
+    Vector4f probeHDR, probeBoxMin, probeBoxMax, probeBlend;
 };
 
 class LoopRecordingDevice : public ClearRecordingGfxDevice
@@ -110,6 +110,7 @@ public:
         draw.colorMask = colorMask;
         draw.lightmapFade = Vector("orvel_LightmapFade");
         draw.lightShadowData = Vector("_LightShadowData");
+        draw.probeHDR = Vector("orvel_SpecCube0_HDR");
         draw.probeBoxMin = Vector("orvel_SpecCube0_BoxMin");
         draw.probeBoxMax = Vector("orvel_SpecCube0_BoxMax");
         draw.probeBlend = Vector("orvel_SpecCube1_ProbePosition");

@@ -559,6 +559,36 @@ TEST_F(DeferredReflectionsTest, WithoutProbesOnlyTheDefaultReflectionCoversTheSc
     EXPECT_EQ(-std::numeric_limits<float>::infinity(), draws[0].probeBoxMin.x);
 }
 
+TEST_F(DeferredReflectionsTest, TheDefaultReflectionDecodesItsTextureWithTheDefaultIntensity)
+{
+    Texture* encoded = NewObject<Texture>(89);
+    encoded->SetUsageModeNoDirtyNoApply((TextureUsageMode)2);
+    const struct
+    {
+        const char* what;
+        Texture* texture;
+        float intensity;
+        Vector4f decode;
+    } cases[] = {
+        { "no default texture: the black cube", nullptr, 1.0f, Vector4f(1.0f, 0.01f, 0.0f, 0.0f) },
+        { "an encoded texture at half intensity", encoded, 0.5f, Vector4f(2.5f, 1.0f, 0.0f, 0.0f) },
+    };
+    Camera& camera = TargetCamera();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GetReflectionProbes()->SetDefaultTexture(PPtr<Texture>(c.texture), c.intensity);
+        GetRenderStandInCalls().clear();
+        m_Device.draws.clear();
+        RunDeferred(camera);
+        const std::vector<RecordedDraw> draws = ReflectionDraws();
+        ASSERT_EQ(1u, draws.size());
+        EXPECT_EQ(c.decode, draws[0].probeHDR);
+        EXPECT_EQ(GetReflectionProbes()->CalculateHDRDecodeValuesForDefaultTexture(), draws[0].probeHDR);
+    }
+    GetReflectionProbes()->SetDefaultTexture(PPtr<Texture>(), 1.0f);
+}
+
 TEST_F(DeferredReflectionsTest, ProbesDrawTheirBoxesWithTheBlendDistanceApart)
 {
     AddProbe(Vector3f(0, 0, 10), Vector3f(1, 1, 1), 1, 0.0f); // ahead of the camera, which looks along +z
