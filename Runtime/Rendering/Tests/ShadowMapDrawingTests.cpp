@@ -150,6 +150,37 @@ TEST_F(ShadowMapDrawingTest, AMapThatCannotBeMadeIsNotDrawn)
     header->Release();
 }
 
+TEST_F(ShadowMapDrawingTest, AMapThatCannotBeMadeIsReportedOnce)
+{
+    GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = false;
+    ShadowMapJobHeader* header = DirectionalHeader(1, 256, 256, 256);
+    LogCapture log;
+    ShaderPassContext context;
+    EXPECT_EQ(nullptr, RenderShadowMaps(header, context));
+    EXPECT_EQ(1, log.Count("RenderTexture.Create failed")) << "the pool's attempt is not repeated";
+    header->Release();
+}
+
+TEST_F(ShadowMapDrawingTest, APooledMapThatLostItsSurfacesIsMadeAgain)
+{
+    ShadowMapJobHeader* header = DirectionalHeader(1, 256, 256, 256);
+    ShaderPassContext context;
+    RenderTexture* map = RenderShadowMaps(header, context);
+    ASSERT_NE(nullptr, map);
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
+    map->Release(); // as when the device drops its render targets
+    ASSERT_FALSE(map->IsCreated());
+
+    header = DirectionalHeader(1, 256, 256, 256);
+    LogCapture log;
+    EXPECT_EQ(map, RenderShadowMaps(header, context)) << "the pool hands the same texture out again";
+    EXPECT_TRUE(map->IsCreated());
+    EXPECT_EQ(0, log.Count("RenderTexture.Create failed"));
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
+}
+
 TEST_F(ShadowMapDrawingTest, CastersDrawnCountInTheFrameStatistics)
 {
     GfxDeviceStats& stats = m_Recorder.GetFrameStats();
