@@ -142,15 +142,7 @@ TEST_F(DeferredRenderLoopTest, ProbeLitObjectsGetTheirProbeAloneAndTheOthersTheA
     for (int tetrahedra = 0; tetrahedra < 2; ++tetrahedra)
     {
         LightProbes& probes = *NewObject<LightProbes>(LightProbes::GetClassIDStatic());
-        LightProbes::LightProbeData data = lightingtests::FixtureData();
-        if (tetrahedra == 0)
-            data.m_Tetrahedralization.Clear();
-        probes.SetLightProbeData(data);
-        SphericalHarmonicsL2 baked[5];
-        for (int i = 0; i < 5; ++i)
-            for (float& f : baked[i].sh)
-                f = (float)(i + 1);
-        probes.SetBakedCoefficients(baked, 5);
+        lightingtests::FillFixtureProbes(probes, tetrahedra == 1);
         probeSets[tetrahedra] = &probes;
     }
 

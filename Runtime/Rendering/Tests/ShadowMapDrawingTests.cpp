@@ -146,18 +146,7 @@ TEST_F(ShadowMapDrawingTest, AMapThatCannotBeMadeIsNotDrawn)
     EXPECT_EQ(nullptr, header->shadowMap) << "the header is not rendered";
     EXPECT_TRUE(m_Recorder.viewports.empty());
     EXPECT_EQ(0, m_Recorder.CountCalls("Clear"));
-    EXPECT_GE(log.Count("RenderTexture.Create failed"), 1);
-    header->Release();
-}
-
-TEST_F(ShadowMapDrawingTest, AMapThatCannotBeMadeIsReportedOnce)
-{
-    GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth] = false;
-    ShadowMapJobHeader* header = DirectionalHeader(1, 256, 256, 256);
-    LogCapture log;
-    ShaderPassContext context;
-    EXPECT_EQ(nullptr, RenderShadowMaps(header, context));
-    EXPECT_EQ(1, log.Count("RenderTexture.Create failed")) << "the pool's attempt is not repeated";
+    EXPECT_EQ(1, log.Count("RenderTexture.Create failed")) << "reported once: the pool's attempt is not repeated";
     header->Release();
 }
 
