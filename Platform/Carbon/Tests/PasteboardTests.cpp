@@ -3,12 +3,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <poll.h>
-
 #include <chrono>
 #include <string>
 
 #include "Platform/Carbon/Pasteboard.h"
+#include "Platform/Carbon/Tests/XEventWait.h"
 #include "Platform/Quartz/Tests/XvfbServer.h"
 
 // The X CLIPBOARD owner against requestors that go away while it answers.
@@ -112,19 +111,7 @@ private:
     bool Wait(XEvent& event, Match match)
     {
         XFlush(m_X);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            while (XPending(m_X) > 0)
-            {
-                XNextEvent(m_X, &event);
-                if (match(event))
-                    return true;
-            }
-            pollfd p = {ConnectionNumber(m_X), POLLIN, 0};
-            poll(&p, 1, 100);
-        }
-        return false;
+        return WaitForXEvent(m_X, event, match, std::chrono::seconds(10));
     }
 
     ::Display* m_X;
