@@ -15,12 +15,45 @@
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 const char* const kPasteboardClipboard = "com.apple.pasteboard.clipboard";
 const char* const kUTTypeUTF8PlainText = "public.utf8-plain-text";
 
 namespace
 {
+class XClipboard;
+
+// Xlib's default error handler ends the process, and the owner's connection
+// writes to windows of other clients, which may be gone by the time the server
+// reads the request. Errors of owner connections are handed to their clipboard;
+// those of any other connection go to the handler installed before ours.
+std::mutex gOwnerConnectionsMutex;
+std::vector<std::pair<::Display*, XClipboard*> > gOwnerConnections;
+std::atomic<XErrorHandler> gPreviousErrorHandler{nullptr};
+
+int HandleXError(::Display* display, XErrorEvent* error);
+
+void AddOwnerConnection(::Display* display, XClipboard* clipboard)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { gPreviousErrorHandler.store(XSetErrorHandler(&HandleXError)); });
+    std::lock_guard<std::mutex> lock(gOwnerConnectionsMutex);
+    gOwnerConnections.emplace_back(display, clipboard);
+}
+
+void RemoveOwnerConnection(::Display* display)
+{
+    std::lock_guard<std::mutex> lock(gOwnerConnectionsMutex);
+    for (size_t i = 0; i < gOwnerConnections.size(); ++i)
+        if (gOwnerConnections[i].first == display)
+        {
+            gOwnerConnections.erase(gOwnerConnections.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
 // How long a read of another client's clipboard may wait for each answer.
 const int kSelectionTimeoutMilliseconds = 2000;
 // The largest piece of text sent at once; larger text goes incrementally (INCR).
@@ -55,10 +88,17 @@ public:
         close(m_Pipe[0]);
         close(m_Pipe[1]);
         XDestroyWindow(m_Owner, m_OwnerWindow);
+        // Closing waits for the server: errors of requests still on their way arrive here.
         XCloseDisplay(m_Owner);
+        RemoveOwnerConnection(m_Owner);
         XDestroyWindow(m_Reader, m_ReaderWindow);
         XCloseDisplay(m_Reader);
     }
+
+    /// A request of the owner connection failed (called by the error handler,
+    /// on the thread that reads that connection): a requestor window that is
+    /// gone gets no more pieces.
+    void NoteFailedRequest(XID resource) { m_FailedResources.push_back(resource); }
 
     /// Becomes the owner, serving text when hasText (else no UTF-8 target).
     void Own(const std::string& text, bool hasText)
@@ -123,6 +163,7 @@ public:
 private:
     XClipboard(::Display* owner, ::Display* reader) : m_Owner(owner), m_Reader(reader)
     {
+        AddOwnerConnection(m_Owner, this);
         m_OwnerWindow = XCreateSimpleWindow(m_Owner, DefaultRootWindow(m_Owner), 0, 0, 1, 1, 0, 0, 0);
         m_ReaderWindow = XCreateSimpleWindow(m_Reader, DefaultRootWindow(m_Reader), 0, 0, 1, 1, 0, 0, 0);
         m_Clipboard = XInternAtom(m_Reader, "CLIPBOARD", False);
@@ -262,6 +303,13 @@ private:
         XSelectInput(m_Owner, requestor, NoEventMask);
     }
 
+    void DropTransfersTo(XID requestor)
+    {
+        for (size_t i = m_Transfers.size(); i-- > 0;)
+            if (m_Transfers[i].requestor == requestor)
+                m_Transfers.erase(m_Transfers.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+
     void Serve()
     {
         for (;;)
@@ -277,13 +325,13 @@ private:
                 else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete)
                     SendNextPiece(event.xproperty);
                 else if (event.type == DestroyNotify)
-                {
-                    // The requestor went away: its transfers end.
-                    for (size_t i = m_Transfers.size(); i-- > 0;)
-                        if (m_Transfers[i].requestor == event.xdestroywindow.window)
-                            m_Transfers.erase(m_Transfers.begin() + static_cast<std::ptrdiff_t>(i));
-                }
+                    DropTransfersTo(event.xdestroywindow.window); // the requestor went away
             }
+            // A request to a window failed (it went before the server read the
+            // request, so no DestroyNotify may come): its transfers end too.
+            for (XID resource : m_FailedResources)
+                DropTransfersTo(resource);
+            m_FailedResources.clear();
             pollfd fds[2] = {{ConnectionNumber(m_Owner), POLLIN, 0}, {m_Pipe[0], POLLIN, 0}};
             if (poll(fds, 2, -1) < 0 && errno != EINTR)
                 return;
@@ -318,6 +366,8 @@ private:
         size_t offset;
     };
     std::vector<Transfer> m_Transfers;
+    // Resources named by failed requests of the owner connection (owner thread only).
+    std::vector<XID> m_FailedResources;
     int m_Pipe[2] = {-1, -1};
     std::thread m_Thread;
     std::mutex m_Mutex;
@@ -327,6 +377,24 @@ private:
     int m_OwnGeneration = 0;
     std::atomic<bool> m_IsOwner{false};
 };
+
+int HandleXError(::Display* display, XErrorEvent* error)
+{
+    XClipboard* clipboard = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gOwnerConnectionsMutex);
+        for (const std::pair<::Display*, XClipboard*>& connection : gOwnerConnections)
+            if (connection.first == display)
+                clipboard = connection.second;
+    }
+    if (clipboard != nullptr)
+    {
+        clipboard->NoteFailedRequest(error->resourceid);
+        return 0;
+    }
+    const XErrorHandler previous = gPreviousErrorHandler.load();
+    return previous != nullptr ? previous(display, error) : 0;
+}
 }
 
 struct OpaquePasteboardRef

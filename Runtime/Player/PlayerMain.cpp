@@ -16,6 +16,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/SelectDataFolder.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -167,6 +168,10 @@ bool DoQuit(bool endProcess)
 
 int PlayerMain(int argc, const char** argv)
 {
+    // The input method composes text by the character type of the user's
+    // locale (its compose table). Only that category follows the environment:
+    // number formatting and parsing, and everything else, stay "C".
+    std::setlocale(LC_CTYPE, "");
     SetupFileLimits();
     try
     {

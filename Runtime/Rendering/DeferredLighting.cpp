@@ -54,7 +54,6 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include <vector>
 #include <limits>
-#include "Runtime/Lighting/LightProbeQueries.h"
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Rendering/ForwardShaderRenderLoop.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
@@ -954,17 +953,15 @@ bool IsEmptyReceiverBounds(const MinMaxAABB& bounds)
            bounds.GetMax().x == -std::numeric_limits<float>::infinity();
 }
 
-void DeferredAmbientAndProbeSH(BaseRenderer& renderer, const AABB& bounds, bool probesBaked, SphericalHarmonicsL2& sh)
+SphericalHarmonicsL2 DeferredAmbientProbe()
 {
+    SphericalHarmonicsL2 sh;
     const RenderSettings* settings = GetRenderSettingsPtr();
     if (settings != nullptr)
         sh = settings->GetAmbientProbe();
     else
         std::memset(sh.sh, 0, sizeof(sh.sh));
-    SphericalHarmonicsL2 probe;
-    if (IsUsingLightProbesForRendering(&renderer, probesBaked, probesBaked) &&
-        GetLightProbeCoefficients(&renderer, bounds, probe))
-        sh += probe;
+    return sh;
 }
 
 void ExecuteDeferredCameraEvent(Camera& camera, int event)

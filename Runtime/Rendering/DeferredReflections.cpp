@@ -128,7 +128,8 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
     ApplyBuiltinInstanceProperty sheet;
     sheet.Init(device);
     const ReflectionProbes* probes = GetReflectionProbes();
-    const float intensity = probes != nullptr ? probes->GetDefaultIntensity() : 1.0f;
+    const Vector4f defaultDecode =
+        probes != nullptr ? probes->CalculateHDRDecodeValuesForDefaultTexture() : Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
     passContext.properties.SetFloat(kLightAsQuad.index, 1.0f);
     material->SetFloat(kSrcBlend.index, 1.0f);
     material->SetFloat(kDstBlend.index, 0.0f);
@@ -137,7 +138,7 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
         const ChannelAssigns* channels = material->SetPassSlow(0, passContext);
         device.SetDepthState(depthAlways);
         ApplyProbeProperties(sheet, probes != nullptr ? TextureFromID(probes->GetDefaultTexture()) : nullptr,
-                             Vector4f(intensity, 1.0f, 0.0f, 0.0f), Vector4f(-inf, -inf, -inf, 1.0f),
+                             defaultDecode, Vector4f(-inf, -inf, -inf, 1.0f),
                              Vector4f(inf, inf, inf, 1.0f), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 1));
         RenderFullScreenQuad(context, channels, 0.0f, 1.0f, 0.0f, 1.0f, nearQuad);
     }

@@ -179,6 +179,8 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
     // 6. Per-pass set-up.
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool probesBaked = lightmaps != nullptr && lightmaps->AreLightProbesBaked();
+    const bool probeTetrahedra = lightmaps != nullptr && lightmaps->HasLightProbeTetrahedra();
+    const SphericalHarmonicsL2 ambientSH = DeferredAmbientProbe();
     if (lightmaps != nullptr)
         SetupLightmaps(*lightmaps, passContext);
     RenderLoopStats stats;
@@ -252,8 +254,10 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
         }
 
         lightmapCache.Apply(renderer, object.staticBatchIndex);
+        // A probe-lit object gets its probe lighting alone, any other the ambient probe.
+        const bool probeLit = IsUsingLightProbesForRendering(&renderer, probeTetrahedra, probesBaked);
         SphericalHarmonicsL2 sh;
-        DeferredAmbientAndProbeSH(renderer, node.transformInfo.worldAABB, probesBaked, sh);
+        GetAmbientAndLightProbeSHConstants(node, ambientSH, probeLit, sh);
         shCache.Apply(sh);
         if (!deferredReflections)
         {
@@ -263,7 +267,6 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
         }
 
         const bool lightmapped = (object.lightmapIndices & 0xFFFF) < 0xFFFE;
-        const bool probeLit = IsUsingLightProbesForRendering(&renderer, probesBaked, probesBaked);
         const int ref = CalculateObjectStencilRef(lightmapped || probeLit, beyond, renderer.GetLayer(), layers);
         const Lumora::SubShader& sub = *parsed->GetSubShaders()[(size_t)subShader];
         for (int p = 0; p < sub.GetValidPassCount(); ++p)

@@ -30,8 +30,8 @@ void SetDeferredFlatAmbient();
 void GrowDeferredReceiverBounds(MinMaxAABB& bounds, const AABB& box);
 /// Whether the bounds are still the empty box.
 bool IsEmptyReceiverBounds(const MinMaxAABB& bounds);
-/// The render settings' ambient probe plus the renderer's probe lighting when it is probe-lit.
-void DeferredAmbientAndProbeSH(BaseRenderer& renderer, const AABB& bounds, bool probesBaked, SphericalHarmonicsL2& sh);
+/// The render settings' ambient probe (zero without render settings).
+SphericalHarmonicsL2 DeferredAmbientProbe();
 /// Runs the camera's command buffers of event on the shared pass context.
 void ExecuteDeferredCameraEvent(Camera& camera, int event);
 

@@ -114,6 +114,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
     lastSample = defaultSample;
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool probesBaked = lightmaps != nullptr && lightmaps->AreLightProbesBaked();
+    const bool probeTetrahedra = lightmaps != nullptr && lightmaps->HasLightProbeTetrahedra();
     remaining.reserve(remaining.size() + m_Objects->size() / 16);
     forwardReceiversNeedShadows = false;
     const float shadowDistance = context.m_ShadowCullData != nullptr ? context.m_ShadowCullData->shadowDistance : 0.0f;
@@ -161,7 +162,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
         probeCache.Apply(sample);
 
         const bool lightmapped = (object.lightmapIndices & 0xFFFF) < 0xFFFE;
-        const bool probeLit = IsUsingLightProbesForRendering(&renderer, probesBaked, probesBaked);
+        const bool probeLit = IsUsingLightProbesForRendering(&renderer, probeTetrahedra, probesBaked);
         const int ref = CalculateObjectStencilRef(lightmapped || probeLit, beyond, renderer.GetLayer(), layers);
         const Lumora::SubShader& sub = *object.shader->GetParsedShader()->GetSubShaders()[(size_t)subShader];
         for (int p = 0; p < sub.GetValidPassCount(); ++p)
@@ -334,6 +335,8 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
     if (lightmaps != nullptr)
         SetupLightmaps(*lightmaps, passContext);
     const bool probesBaked = lightmaps != nullptr && lightmaps->AreLightProbesBaked();
+    const bool probeTetrahedra = lightmaps != nullptr && lightmaps->HasLightProbeTetrahedra();
+    const SphericalHarmonicsL2 ambientSH = DeferredAmbientProbe();
 
     // 4.
     RenderLoopStats stats;
@@ -362,8 +365,10 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
             stateChanged = true;
         }
         lightmapCache.Apply(renderer, object.staticBatchIndex);
+        // A probe-lit object gets its probe lighting alone, any other the ambient probe.
         SphericalHarmonicsL2 sh;
-        DeferredAmbientAndProbeSH(renderer, node.transformInfo.worldAABB, probesBaked, sh);
+        GetAmbientAndLightProbeSHConstants(node, ambientSH,
+                                           IsUsingLightProbesForRendering(&renderer, probeTetrahedra, probesBaked), sh);
         shCache.Apply(sh);
         const Lumora::SubShader& sub = *object.shader->GetParsedShader()->GetSubShaders()[(size_t)subShader];
         for (int p = 0; p < sub.GetValidPassCount(); ++p)

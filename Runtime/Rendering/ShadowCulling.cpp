@@ -423,6 +423,9 @@ void CullDirectionalShadowCastersJob(ShadowCullingJobData* data, unsigned int ra
         view.reservedSize = (int)range.rangeSize;
         view.size = umbra->CullShadowCastersWithUmbraThreaded(parameters, data->umbraShadowCuller, data->listIndex,
                                                               range, (int)rangeIndex, data->rangeCount, view);
+        // The kit knows nothing of layers, LOD groups or removals the scene
+        // deferred (whose renderers may be gone): the node tests drop those.
+        ProcessIndexListIsNodeVisibleInOut(parameters, list.nodes, list.bounds, view);
     }
     else
     {

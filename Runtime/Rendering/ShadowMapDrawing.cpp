@@ -307,11 +307,15 @@ RenderTexture* RenderShadowMaps(const ShadowMapJobHeader* constHeader, ShaderPas
 {
     ShadowMapJobHeader* header = const_cast<ShadowMapJobHeader*>(constHeader);
     RenderBufferManager& pool = GetRenderBufferManager();
+    const int madeBefore = pool.GetTempBufferCounter();
     RenderTexture* rt = pool.GetTempBuffer(header->width, header->height, kDepthFormat16,
                                            (RenderTextureFormat)header->format,
                                            header->cubeMap ? (unsigned)kTempBufferCubemap : 0u, kRTReadWriteLinear, 1);
     if (rt == nullptr)
         return nullptr;
+    // A texture the pool has just made was created there, and a failure was
+    // reported then; creating it again would only report the same failure.
+    const bool poolTriedCreate = pool.GetTempBufferCounter() != madeBefore;
     rt->SetName("Shadowmap");
 
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -328,7 +332,7 @@ RenderTexture* RenderShadowMaps(const ShadowMapJobHeader* constHeader, ShaderPas
     }
     rt->GetSettings().m_FilterMode = filter;
     rt->ApplySettings();
-    if (!rt->IsCreated() && !rt->Create())
+    if (!rt->IsCreated() && (poolTriedCreate || !rt->Create()))
     {
         pool.ReleaseTempBuffer(rt);
         return nullptr;

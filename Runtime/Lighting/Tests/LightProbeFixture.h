@@ -85,4 +85,20 @@ inline LightProbes::LightProbeData FixtureData()
     data.m_NonTetrahedralizedProbeSetIndexMap.push_unsorted(std::make_pair(HashOf(7, 1), 0));
     return data;
 }
+/// Gives probes the fixture data (without its tetrahedra when asked) and baked
+/// coefficients all i + 1 for probe i.
+inline void FillFixtureProbes(LightProbes& probes, bool withTetrahedra = true)
+{
+    LightProbes::LightProbeData data = FixtureData();
+    if (!withTetrahedra)
+        data.m_Tetrahedralization.Clear();
+    probes.SetLightProbeData(data);
+    SphericalHarmonicsL2 baked[5];
+    for (int i = 0; i < 5; ++i)
+    {
+        for (float& f : baked[i].sh)
+            f = (float)(i + 1);
+    }
+    probes.SetBakedCoefficients(baked, 5);
+}
 } // namespace lightingtests

@@ -38,17 +38,7 @@ protected:
     LightProbes& NewProbes(bool withTetrahedra = true)
     {
         LightProbes& probes = *NewObject<LightProbes>(LightProbes::GetClassIDStatic());
-        LightProbes::LightProbeData data = FixtureData();
-        if (!withTetrahedra)
-            data.m_Tetrahedralization.Clear();
-        probes.SetLightProbeData(data);
-        SphericalHarmonicsL2 baked[5];
-        for (int i = 0; i < 5; ++i)
-        {
-            for (float& f : baked[i].sh)
-                f = (float)(i + 1);
-        }
-        probes.SetBakedCoefficients(baked, 5);
+        FillFixtureProbes(probes, withTetrahedra);
         return probes;
     }
 

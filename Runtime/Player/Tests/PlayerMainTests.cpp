@@ -2,7 +2,12 @@
 
 #include "Runtime/Player/PlayerMain.h"
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 
 namespace
@@ -135,6 +140,38 @@ namespace
     // Windowed: the application returns at once and PlayerMain returns 0.
     std::exit(result == 0 && g_ForceGLRefDevice && g_PopUpWindow && s_ArgC == 3 && s_ArgV == args ? 0 : 2);
 }
+}
+
+namespace
+{
+// The environment names a UTF-8 locale for everything, numbers included.
+[[noreturn]] void RunWindowedInAUTF8Environment()
+{
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const char* args[] = {"player"};
+    if (PlayerMain(1, args) != 0)
+        std::exit(2);
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
+    char formatted[32];
+    std::snprintf(formatted, sizeof(formatted), "%.2f", 1234.5);
+    const bool numbersPlain = std::string(formatted) == "1234.50" && std::strtod("2.5", nullptr) == 2.5 &&
+                              std::string(std::localeconv()->decimal_point) == ".";
+    std::fprintf(stderr, "ctype %s numeric %s numbers %s\n", ctype, numeric, numbersPlain ? "plain" : "changed");
+    std::exit(0);
+}
+}
+
+// The input method composes by the character type of the environment's
+// locale; everything else, number formatting and parsing first, stays "C".
+TEST_F(PlayerMainTest, TheEnvironmentsCharacterTypeReachesTheInputMethodAndNumbersStayPlain)
+{
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no UTF-8 locale";
+    std::setlocale(LC_CTYPE, "C");
+    MakeDataFolder();
+    EXPECT_EXIT(RunWindowedInAUTF8Environment(), ::testing::ExitedWithCode(0),
+                "ctype C.UTF-8 numeric C numbers plain\n");
 }
 
 TEST_F(PlayerMainTest, OpenFileLimitFailureIsReportedAndStartUpGoesOn)

@@ -11,6 +11,7 @@
 #include "Runtime/Rendering/SceneCulling.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Tests/ShadowCullTestSupport.h"
 
 // The node filter that cube captures put in their cull results: the frustum
 // cull of a renderer list and the directional shadow-caster cull call it on
@@ -159,21 +160,7 @@ TEST_F(CullingNodeFilterTest, DirectionalShadowCastersKeepWhatTheFilterLeaves)
             results.sceneCullParameters.nodeFilter = &EvenFilter::Keep;
             results.sceneCullParameters.nodeFilterUserData = &filter;
         }
-        results.shadowCullData = ORVEL_NEW(ShadowCullData, kMemTempAlloc)();
-        SetupShadowCullData(camera, Vector3f(0, 0, 0), ShaderReplaceData(), results.sceneCullParameters,
-                            *results.shadowCullData);
-        results.activeLights.lights.resize_initialized(1);
-        SharedLightData* sun = ORVEL_NEW(SharedLightData, kMemVertexData)();
-        sun->m_Type = kLightDirectional;
-        sun->m_CullingMask = ~0u;
-        sun->m_WorldMatrix.SetIdentity();
-        sun->m_WorldMatrix.Get(1, 2) = -1.0f;
-        sun->m_WorldMatrix.Get(2, 2) = 0.0f;
-        results.activeLights.lights[0].lightData = sun;
-        results.activeLights.lights[0].shadowsInRange = true;
-        results.activeLights.lights[0].isVisible = true;
-        results.shadowedLights.reserve(1);
-        AppendShadowedLight(results.shadowedLights).activeLightIndex = 0;
+        AddShadowedSunShiningDown(camera, results);
 
         CullDirectionalShadowCasters(1, results.sceneCullParameters, results);
         SyncFenceCullResults(results);

@@ -41,7 +41,7 @@ struct RecordedDraw
     uint32_t colorMask;
     Vector4f lightmapFade;
     Vector4f lightShadowData;
-    Vector4f probeBoxMin, probeBoxMax, probeBlend;
+    Vector4f probeHDR, probeBoxMin, probeBoxMax, probeBlend;
 };
 
 class LoopRecordingDevice : public ClearRecordingGfxDevice
@@ -110,6 +110,7 @@ public:
         draw.colorMask = colorMask;
         draw.lightmapFade = Vector("orvel_LightmapFade");
         draw.lightShadowData = Vector("_LightShadowData");
+        draw.probeHDR = Vector("orvel_SpecCube0_HDR");
         draw.probeBoxMin = Vector("orvel_SpecCube0_BoxMin");
         draw.probeBoxMax = Vector("orvel_SpecCube0_BoxMax");
         draw.probeBlend = Vector("orvel_SpecCube1_ProbePosition");
@@ -136,7 +137,7 @@ private:
     std::deque<DeviceBlendState> m_Blends;
 };
 
-/// A renderer that keeps the stencil reference and state of each of its draws.
+/// A renderer that keeps the stencil reference and the SH constants of each of its draws.
 class StencilRecordingRenderer : public BaseRenderer
 {
 public:
@@ -144,6 +145,7 @@ public:
     void Render(int, const ChannelAssigns&) override
     {
         refs.push_back(m_Device.stencilRef);
+        shc.push_back(m_Device.Vector("orvel_SHC"));
         GetRenderStandInCalls().push_back("Render " + name);
     }
     int GetLayer() const override { return layer; }
@@ -152,6 +154,8 @@ public:
     void UpdateTransformInfo() override {}
 
     std::vector<int> refs;
+    /// The SH constant "orvel_SHC" (the third-band red, green and blue terms) at each draw.
+    std::vector<Vector4f> shc;
     std::string name;
     int layer = 0;
 

@@ -8,6 +8,10 @@
 
 #include "Runtime/Lighting/Light.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightProbes.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/RenderSettings.h"
+#include "Runtime/Lighting/Tests/LightProbeFixture.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/DeferredLighting.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -116,6 +120,78 @@ TEST_F(DeferredRenderLoopTest, GBufferStencilClassifiesEachObject)
     EXPECT_EQ((std::vector<int>{ 0x80, 0 }), RendererOf(1).refs);
     EXPECT_EQ((std::vector<int>{ 0xC0 + 0x20, 0 }), RendererOf(2).refs);
     EXPECT_EQ((std::vector<int>{ 0xC0 + 8, 0 }), RendererOf(3).refs);
+}
+
+// An object lit by probes gets the probe lighting alone, any other the ambient
+// probe; blending probes needs tetrahedra, a fixed probe only baked probes. The
+// G-buffer's and the base pass's stencil classes agree with what the object got.
+TEST_F(DeferredRenderLoopTest, ProbeLitObjectsGetTheirProbeAloneAndTheOthersTheAmbient)
+{
+    RenderSettings& render = *NewObject<RenderSettings>(ClassTraits_RenderSettings::kClassID);
+    render.Reset();
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, &render);
+    SphericalHarmonicsL2 ambient;
+    for (float& c : ambient.sh)
+        c = 0.5f;
+    render.SetAmbientProbe(ambient);
+    LightmapSettings& lightmaps = *NewObject<LightmapSettings>(LightmapSettings::GetClassIDStatic());
+    lightmaps.Reset();
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, &lightmaps);
+    // Probe i's baked coefficients are all i + 1: the fixed probe 3 gives 4 everywhere.
+    LightProbes* probeSets[2];
+    for (int tetrahedra = 0; tetrahedra < 2; ++tetrahedra)
+    {
+        LightProbes& probes = *NewObject<LightProbes>(LightProbes::GetClassIDStatic());
+        lightingtests::FillFixtureProbes(probes, tetrahedra == 1);
+        probeSets[tetrahedra] = &probes;
+    }
+
+    struct Case
+    {
+        const char* what;
+        bool tetrahedra;
+        int usage;
+        bool lightmapped;
+        float shc;   // each SH term the object's draws get
+        int gbuffer; // its G-buffer stencil reference
+        int base;    // its pre-pass base stencil reference
+    } cases[] = {
+        { "probes off: the ambient", true, 0, false, 0.5f, 192, 0xC0 },
+        { "a fixed probe: that probe, no ambient added", false, 2, false, 4.0f, 128, 0x80 },
+        { "a lightmapped object is not lit by probes", true, 2, true, 0.5f, 128, 0x80 },
+        { "blending probes without tetrahedra: the ambient", false, 1, false, 0.5f, 192, 0xC0 },
+    };
+    Orvel::Material* lambert = MakeMaterial(MakeShader(LambertShader()));
+    Camera& camera = TargetCamera();
+    m_ShadowCullData.shadowDistance = 20.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        lightmaps.SetLightProbes(probeSets[c.tetrahedra ? 1 : 0]);
+        m_Objects.clear();
+        m_Remaining.clear();
+        RenderObjectData& object = AddObject(lambert, c.what);
+        StencilRecordingRenderer& renderer = *static_cast<StencilRecordingRenderer*>(object.visibleNode->renderer);
+        renderer.m_UseLightProbes = c.usage;
+        renderer.m_LightProbeIndex = 3;
+        renderer.m_LightmapIndex = c.lightmapped ? 1 : 0xFFFF;
+        renderer.m_LightmapIndexDynamic = 0xFFFF;
+        object.lightmapIndices = c.lightmapped ? 0xFFFF0001u : 0xFFFFFFFFu;
+
+        RunDeferred(camera);
+        ASSERT_EQ(1u, renderer.refs.size());
+        EXPECT_EQ(c.gbuffer, renderer.refs[0]);
+        EXPECT_EQ(Vector4f(c.shc, c.shc, c.shc, 1.0f), renderer.shc[0]) << "the G-buffer pass";
+
+        renderer.refs.clear();
+        renderer.shc.clear();
+        RunPrePass(camera);
+        ASSERT_EQ(2u, renderer.refs.size()) << "the base pass, then the final pass";
+        EXPECT_EQ(c.base, renderer.refs[0]);
+        EXPECT_EQ(Vector4f(c.shc, c.shc, c.shc, 1.0f), renderer.shc[1]) << "the final pass";
+    }
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
 }
 
 TEST_F(DeferredRenderLoopTest, ObjectsWithoutADeferredSubShaderGoToTheForwardLoopInSortedOrder)
@@ -473,6 +549,36 @@ TEST_F(DeferredReflectionsTest, WithoutProbesOnlyTheDefaultReflectionCoversTheSc
     EXPECT_EQ("quad", draws[0].what);
     EXPECT_EQ(8, draws[0].depthFunc) << "depth always: background too";
     EXPECT_EQ(-std::numeric_limits<float>::infinity(), draws[0].probeBoxMin.x);
+}
+
+TEST_F(DeferredReflectionsTest, TheDefaultReflectionDecodesItsTextureWithTheDefaultIntensity)
+{
+    Texture* encoded = NewObject<Texture>(89);
+    encoded->SetUsageModeNoDirtyNoApply((TextureUsageMode)2);
+    const struct
+    {
+        const char* what;
+        Texture* texture;
+        float intensity;
+        Vector4f decode;
+    } cases[] = {
+        { "no default texture: the black cube", nullptr, 1.0f, Vector4f(1.0f, 0.01f, 0.0f, 0.0f) },
+        { "an encoded texture at half intensity", encoded, 0.5f, Vector4f(2.5f, 1.0f, 0.0f, 0.0f) },
+    };
+    Camera& camera = TargetCamera();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GetReflectionProbes()->SetDefaultTexture(PPtr<Texture>(c.texture), c.intensity);
+        GetRenderStandInCalls().clear();
+        m_Device.draws.clear();
+        RunDeferred(camera);
+        const std::vector<RecordedDraw> draws = ReflectionDraws();
+        ASSERT_EQ(1u, draws.size());
+        EXPECT_EQ(c.decode, draws[0].probeHDR);
+        EXPECT_EQ(GetReflectionProbes()->CalculateHDRDecodeValuesForDefaultTexture(), draws[0].probeHDR);
+    }
+    GetReflectionProbes()->SetDefaultTexture(PPtr<Texture>(), 1.0f);
 }
 
 TEST_F(DeferredReflectionsTest, ProbesDrawTheirBoxesWithTheBlendDistanceApart)

@@ -146,6 +146,37 @@ TEST_F(OcclusionTest, TheTomeOrdersTheStaticPrefixWithAPlaceholderForAMissingRen
         EXPECT_EQ(-1, scene.GetRendererNode(r->GetSceneHandle()).umbraObjectIndex);
 }
 
+// The kit lists a static object whatever became of its renderer: a placeholder
+// and a removal the scene deferred are never visible nodes.
+TEST_F(OcclusionTest, ObjectsTheKitSeesWithoutALiveRendererAreNotGathered)
+{
+    for (int workers : { 0, 4 })
+    {
+        SCOPED_TRACE(workers);
+        ScopedJobQueue queue(workers);
+        Camera& camera = NewCamera();
+        Renderer& kept = NewRenderer(Vector3f(-2, 0, 10));
+        Renderer& removed = NewRenderer(Vector3f(2, 0, 10));
+        Umbra::TestTome tome;
+        tome.objects = { TomeObject(0, Vector3f(-2, 0, 10)), TomeObject(1, Vector3f(0, 0, 10)),
+                         TomeObject(2, Vector3f(2, 0, 10)) };
+        SetTome(tome, { kept.GetInstanceID(), 987654, removed.GetInstanceID() });
+        Orvel::RendererScene& scene = Orvel::GetRendererScene();
+        ASSERT_EQ(nullptr, scene.GetRendererNode(1).renderer) << "the placeholder of the missing renderer";
+
+        scene.SetPreventAddRemoveRenderer(true);
+        removed.RemoveFromScene();
+        bool usedOcclusion = false;
+        EXPECT_EQ(Sorted({ &kept }), Visible(camera, true, &usedOcclusion));
+        EXPECT_TRUE(usedOcclusion);
+        EXPECT_EQ(Sorted({ &kept }), Visible(camera, false));
+        scene.SetPreventAddRemoveRenderer(false);
+        scene.EndCameraRender();
+        scene.CleanupUmbra();
+        scene.ResetForTests();
+    }
+}
+
 TEST_F(OcclusionTest, AClosedGateHidesWhatLiesInsideItsBoxUntilThePortalOpens)
 {
     ScopedJobQueue queue(0);

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/ShadowCulling.h"
 #include "Runtime/Rendering/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Tests/ShadowCullTestSupport.h"
 
 // Shadow caster culling: the shadowed region, the light cull volumes, the
 // culling jobs, cascade masks, availability and the culling callbacks.
@@ -100,6 +101,21 @@ protected:
         if (out != nullptr)
             *out = cull;
         return cull.count;
+    }
+
+    /// Results culling lists (count of them) with occlusion data, visibility
+    /// standing for the camera cull's, and the sun of AddShadowedSunShiningDown.
+    static void PrepareOcclusionCull(const Camera& camera, const CasterList* lists, int count, int& visibility,
+                                     CullResults& results)
+    {
+        results.sceneCullParameters.cullingMask = ~0u;
+        results.sceneCullParameters.renderPath = 1;
+        for (int k = 0; k < count; ++k)
+            results.sceneCullParameters.renderers[k] = lists[k].CullData();
+        CreateCullingOutput(results.sceneCullParameters.renderers, results.output);
+        results.output.umbraVisibility = &visibility;
+        results.isUsingOcclusion = true;
+        AddShadowedSunShiningDown(camera, results);
     }
 
     SceneCullingParameters m_Parameters;
@@ -339,18 +355,11 @@ TEST_F(ShadowCullingTest, LocalAndDirectionalCasterJobs)
     results.sceneCullParameters.renderPath = 1;
     for (int k = 0; k < 2; ++k)
         results.sceneCullParameters.renderers[k] = lists[k].CullData();
-    results.shadowCullData = ORVEL_NEW(ShadowCullData, kMemTempAlloc)();
-    SetupShadowCullData(camera, Vector3f(0, 0, 0), ShaderReplaceData(), results.sceneCullParameters,
-                        *results.shadowCullData);
+    SetupShadowCullDataAtOrigin(camera, results);
 
     // One directional and one point light, both shadowed.
     results.activeLights.lights.resize_initialized(2);
-    SharedLightData* sun = ORVEL_NEW(SharedLightData, kMemVertexData)();
-    sun->m_Type = kLightDirectional;
-    sun->m_CullingMask = ~0u;
-    sun->m_WorldMatrix.SetIdentity();
-    sun->m_WorldMatrix.Get(1, 2) = -1.0f; // shining down
-    sun->m_WorldMatrix.Get(2, 2) = 0.0f;
+    SharedLightData* sun = NewSunShiningDown();
     SharedLightData* point = ORVEL_NEW(SharedLightData, kMemVertexData)();
     point->m_Type = kLightPoint;
     point->m_CullingMask = ~0u;
@@ -457,35 +466,14 @@ TEST_F(ShadowCullingTest, OcclusionBuildsAShadowCullerFromTheVisibleDynamicBoxes
         lists[2].Add(Vector3f(0.0f, (float)i, 5.0f), 0.25f);
     {
         CullResults results;
-        results.sceneCullParameters.cullingMask = ~0u;
-        results.sceneCullParameters.renderPath = 1;
-        for (int k = 0; k < 3; ++k)
-            results.sceneCullParameters.renderers[k] = lists[k].CullData();
-        CreateCullingOutput(results.sceneCullParameters.renderers, results.output);
+        int visibility = 0;
+        PrepareOcclusionCull(camera, lists, 3, visibility, results);
         // The camera saw nodes 3 and 7 of list 1 and node 2 of list 2.
         results.output.visible[1].indices[0] = 3;
         results.output.visible[1].indices[1] = 7;
         results.output.visible[1].size = 2;
         results.output.visible[2].indices[0] = 2;
         results.output.visible[2].size = 1;
-        int visibility = 0;
-        results.output.umbraVisibility = &visibility;
-        results.isUsingOcclusion = true;
-        results.shadowCullData = ORVEL_NEW(ShadowCullData, kMemTempAlloc)();
-        SetupShadowCullData(camera, Vector3f(0, 0, 0), ShaderReplaceData(), results.sceneCullParameters,
-                            *results.shadowCullData);
-        results.activeLights.lights.resize_initialized(1);
-        SharedLightData* sun = ORVEL_NEW(SharedLightData, kMemVertexData)();
-        sun->m_Type = kLightDirectional;
-        sun->m_CullingMask = ~0u;
-        sun->m_WorldMatrix.SetIdentity();
-        sun->m_WorldMatrix.Get(1, 2) = -1.0f; // shining down
-        sun->m_WorldMatrix.Get(2, 2) = 0.0f;
-        results.activeLights.lights[0].lightData = sun;
-        results.activeLights.lights[0].shadowsInRange = true;
-        results.activeLights.lights[0].isVisible = true;
-        results.shadowedLights.reserve(1);
-        AppendShadowedLight(results.shadowedLights).activeLightIndex = 0;
 
         CullDirectionalShadowCasters(1, results.sceneCullParameters, results);
         SyncFenceCullResults(results);
@@ -507,6 +495,41 @@ TEST_F(ShadowCullingTest, OcclusionBuildsAShadowCullerFromTheVisibleDynamicBoxes
         results.output.umbraVisibility = nullptr;
     }
     EXPECT_EQ(1, umbra.deleted) << "the cull results delete the culler";
+    SetIUmbra(nullptr);
+}
+
+// The occlusion kit knows nothing of the scene's removals or LOD groups: the
+// casters it keeps go through the regular node tests like every other list.
+TEST_F(ShadowCullingTest, CastersKeptByTheOcclusionKitStillPassTheNodeTests)
+{
+    ScopedJobQueue jobs(2);
+    ShadowCullerRecorder umbra; // keeps the even indices of each range
+    SetIUmbra(&umbra);
+    Camera& camera = NewShadowCamera();
+    CasterList lists[2];
+    for (int i = 0; i < 10; ++i)
+        lists[1].Add(Vector3f((float)i - 5.0f, 0.0f, 5.0f), 0.5f);
+    lists[1].nodes[2].pendingRemoval = 1; // removed while the scene was locked
+    lists[1].nodes[4].renderer = nullptr; // a placeholder
+    lists[1].nodes[6].lodIndexMask = 0x2; // its LOD group shows level 0 only
+    lists[1].nodes[8].lodIndexMask = 0x1;
+    const uint8_t lodMasks[1] = { 0x1 };
+    LODDataEntry lod;
+    lod.lodData = lodMasks;
+    {
+        CullResults results;
+        results.sceneCullParameters.lodDataArray = &lod;
+        int visibility = 0;
+        PrepareOcclusionCull(camera, lists, 2, visibility, results);
+
+        CullDirectionalShadowCasters(1, results.sceneCullParameters, results);
+        SyncFenceCullResults(results);
+        const IndexList& casters = results.shadowedLights[0].visibleCasters.visible[1];
+        std::vector<int> kept(casters.indices, casters.indices + casters.size);
+        EXPECT_EQ((std::vector<int>{ 0, 8 }), kept)
+            << "pending removal (2), no renderer (4) and a LOD level not shown (6) are no casters";
+        results.output.umbraVisibility = nullptr;
+    }
     SetIUmbra(nullptr);
 }
 

@@ -146,7 +146,27 @@ TEST_F(ShadowMapDrawingTest, AMapThatCannotBeMadeIsNotDrawn)
     EXPECT_EQ(nullptr, header->shadowMap) << "the header is not rendered";
     EXPECT_TRUE(m_Recorder.viewports.empty());
     EXPECT_EQ(0, m_Recorder.CountCalls("Clear"));
-    EXPECT_GE(log.Count("RenderTexture.Create failed"), 1);
+    EXPECT_EQ(1, log.Count("RenderTexture.Create failed")) << "reported once: the pool's attempt is not repeated";
+    header->Release();
+}
+
+TEST_F(ShadowMapDrawingTest, APooledMapThatLostItsSurfacesIsMadeAgain)
+{
+    ShadowMapJobHeader* header = DirectionalHeader(1, 256, 256, 256);
+    ShaderPassContext context;
+    RenderTexture* map = RenderShadowMaps(header, context);
+    ASSERT_NE(nullptr, map);
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
+    map->Release(); // as when the device drops its render targets
+    ASSERT_FALSE(map->IsCreated());
+
+    header = DirectionalHeader(1, 256, 256, 256);
+    LogCapture log;
+    EXPECT_EQ(map, RenderShadowMaps(header, context)) << "the pool hands the same texture out again";
+    EXPECT_TRUE(map->IsCreated());
+    EXPECT_EQ(0, log.Count("RenderTexture.Create failed"));
+    GetRenderBufferManager().ReleaseTempBuffer(map);
     header->Release();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "Platform/Carbon/Tests/XEventWait.h"
 #include "Platform/Quartz/Tests/XvfbServer.h"
 #include "Runtime/osx/Input/Clipboard.h"
 
@@ -174,19 +175,7 @@ private:
     template <typename Match>
     bool Wait(XEvent& event, Match match)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            while (XPending(m_X) > 0)
-            {
-                XNextEvent(m_X, &event);
-                if (match(event))
-                    return true;
-            }
-            pollfd p = {ConnectionNumber(m_X), POLLIN, 0};
-            poll(&p, 1, 100);
-        }
-        return false;
+        return WaitForXEvent(m_X, event, match, std::chrono::seconds(20));
     }
 
     void TakeProperty(Atom property, Atom& type, std::string& text)
