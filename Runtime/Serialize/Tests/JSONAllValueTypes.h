@@ -3,7 +3,7 @@
 // A native struct with a field of every value type that the JSON transfers
 // know, and arrays of them; shared by the round-trip property test and the
 // fuzz target. The field list is written once and expanded into the members,
-// the transfer, the random fill and the comparison.
+// the transfer, the random fill and the comparison (JSON_DEFINE_VALUE_STRUCT).
 
 #include <cmath>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Serialize/Json/JSONSerializeGUIStyle.h"
 #include "Runtime/Serialize/Json/JSONSerializeMath.h"
 #include "Runtime/Serialize/Json/JSONSerializePPtr.h"
@@ -75,22 +76,6 @@
     X(std::vector<RectOffset>, m_Offsets, kNoTransferFlags)                       \
     X(std::vector<GUIStyle>, m_Styles, kNoTransferFlags)                          \
     X(std::vector<PPtr<Object> >, m_References, kNoTransferFlags)
-
-struct JSONAllValues
-{
-#define JSON_DECLARE_FIELD(type, name, flags) type name{};
-    JSON_ALL_VALUE_FIELDS(JSON_DECLARE_FIELD)
-#undef JSON_DECLARE_FIELD
-
-    static const char* GetTypeString() { return "JSONAllValues"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-#define JSON_TRANSFER_FIELD(type, name, flags) transfer.Transfer(name, #name, flags);
-        JSON_ALL_VALUE_FIELDS(JSON_TRANSFER_FIELD)
-#undef JSON_TRANSFER_FIELD
-    }
-};
 
 namespace JSONAllValuesDetail
 {
@@ -279,21 +264,38 @@ bool Same(const std::vector<T>& a, const std::vector<T>& b)
 }
 }
 
-/// Every field random, within the limits of a round trip.
-inline void FillRandomly(JSONAllValues& values, std::mt19937_64& random)
-{
-#define JSON_FILL_FIELD(type, name, flags) JSONAllValuesDetail::Fill(values.name, random);
-    JSON_ALL_VALUE_FIELDS(JSON_FILL_FIELD)
-#undef JSON_FILL_FIELD
-}
-
-/// The name of the first field that differs, or null when all match.
-inline const char* FirstDifference(const JSONAllValues& a, const JSONAllValues& b)
-{
+// The struct Name with the fields of FIELDS (a list of X(type, name, meta
+// flags) like JSON_ALL_VALUE_FIELDS), its transfer, and for it
+// FillRandomly (every field random, within the limits of a round trip) and
+// FirstDifference (the name of the first field that differs, or null when
+// all match).
+#define JSON_DECLARE_FIELD(type, name, flags) type name{};
+#define JSON_TRANSFER_FIELD(type, name, flags) transfer.Transfer(name, #name, flags);
+#define JSON_FILL_FIELD(type, name, flags) Fill(values.name, random);
 #define JSON_COMPARE_FIELD(type, name, flags) \
-    if (!JSONAllValuesDetail::Same(a.name, b.name)) \
+    if (!Same(a.name, b.name))                \
         return #name;
-    JSON_ALL_VALUE_FIELDS(JSON_COMPARE_FIELD)
-#undef JSON_COMPARE_FIELD
-    return nullptr;
-}
+#define JSON_DEFINE_VALUE_STRUCT(Name, FIELDS)                                \
+    struct Name                                                               \
+    {                                                                         \
+        FIELDS(JSON_DECLARE_FIELD)                                            \
+        static const char* GetTypeString() { return #Name; }                  \
+        template<class TransferFunction>                                      \
+        void Transfer(TransferFunction& transfer)                             \
+        {                                                                     \
+            FIELDS(JSON_TRANSFER_FIELD)                                       \
+        }                                                                     \
+    };                                                                        \
+    inline void FillRandomly(Name& values, std::mt19937_64& random)           \
+    {                                                                         \
+        using namespace JSONAllValuesDetail;                                  \
+        FIELDS(JSON_FILL_FIELD)                                               \
+    }                                                                         \
+    inline const char* FirstDifference(const Name& a, const Name& b)          \
+    {                                                                         \
+        using namespace JSONAllValuesDetail;                                  \
+        FIELDS(JSON_COMPARE_FIELD)                                            \
+        return nullptr;                                                       \
+    }
+
+JSON_DEFINE_VALUE_STRUCT(JSONAllValues, JSON_ALL_VALUE_FIELDS)

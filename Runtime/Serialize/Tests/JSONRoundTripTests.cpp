@@ -14,23 +14,7 @@ using namespace JSONTest;
 
 TEST(JSONRoundTrip, RandomValuesOfEveryTypeComeBackUnchanged)
 {
-    for (uint64_t seed = 1; seed <= 300; ++seed)
-    {
-        std::mt19937_64 random(seed);
-        JSONAllValues original;
-        FillRandomly(original, random);
-
-        JSONWrite writer(kNoTransferInstructionFlags);
-        original.Transfer(writer);
-        const std::string text = Output(writer, (seed & 1) != 0);
-
-        JSONRead reader(text.c_str(), kNoTransferInstructionFlags, kMemDefault, (seed & 2) != 0);
-        ASSERT_FALSE(reader.GetDocument().HasParseError()) << "seed " << seed;
-        JSONAllValues back;
-        back.Transfer(reader);
-        const char* difference = FirstDifference(original, back);
-        ASSERT_EQ(nullptr, difference) << "seed " << seed << ", field " << difference << "\n" << text;
-    }
+    EXPECT_TRUE(RandomValuesRoundTrip<JSONAllValues>(300));
 }
 
 // The digits the writer prints for a double read back as that very double, in
