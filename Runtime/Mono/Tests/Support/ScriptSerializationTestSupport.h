@@ -207,4 +207,16 @@ inline void ReadByName(MonoObject* source, MonoObject* target)
     data.assign(bytes.data(), bytes.data() + bytes.size());
     ReadByTree(stored.tree, data, target);
 }
+
+/// The native values behind the test engine assembly's wrapper classes
+/// (Tests/Managed/OrvelEngineTestOnly/SerializedWrappers.cs), by the kind its
+/// constructors pass to the program's own exported functions
+/// OrvelTestNewNativeValue and OrvelTestDeleteNativeValue. Each test program
+/// that makes wrappers defines those for the kinds whose value types it links.
+enum TestNativeValueKind
+{
+    kTestNativeGradient = 1,
+    kTestNativeRectOffset = 2,
+    kTestNativeGUIStyle = 3
+};
 }
