@@ -7,6 +7,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Modules/ModuleRegistration.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIStyleScriptTransfers.h"
 #include "Runtime/IMGUI/IMGUIScriptingClasses.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
@@ -53,12 +54,14 @@ void InitializeModule_IMGUI()
 {
     void* memory = ORVEL_MALLOC_ALIGNED(kMemEditorGui, sizeof(IMGUIModule), 16);
     SetIIMGUI(new (memory) IMGUIModule());
+    InstallGUIStyleScriptTransfers();
     GUIManager::InitGUIManager();
 }
 
 void CleanupModule_IMGUI()
 {
     GUIManager::CleanupGUIManager();
+    RemoveGUIStyleScriptTransfers();
     if (IIMGUI* module = GetIIMGUI())
     {
         module->~IIMGUI();

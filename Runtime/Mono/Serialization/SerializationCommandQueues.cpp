@@ -9,6 +9,8 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/SerializationTemplates.h"
 
+NativeValueClassHooks gNativeValueClassHooks = {nullptr};
+
 // Queue records.
 
 SerializationCommandQueueBuilder::SerializationCommandQueueBuilder()
@@ -340,19 +342,6 @@ MonoObject* NewConstructedScriptingObject(MonoClass* klass)
     MonoObject* object = scripting_object_new(klass);
     Scripting::RuntimeObjectInitLogException(object);
     return object;
-}
-
-void InvokeStyleAfterDeserialize(MonoObject* style)
-{
-    IIMGUI* imgui = GetIIMGUI();
-    if (style == nullptr || imgui == nullptr)
-        return;
-    const ScriptingMethodMono method = Scripting::GetMethodWithSearchOptions(
-        imgui->GetGUIStyleScriptingClass(), "InternalOnAfterDeserialize", ScriptingMethodFiltering::kInstanceMethodsOnly);
-    if (method.IsNull())
-        return;
-    ScriptingInvocationNoArgs invocation(style, method);
-    invocation.Invoke();
 }
 
 std::string ScriptReferenceTypeName(MonoClass* referencedClass)

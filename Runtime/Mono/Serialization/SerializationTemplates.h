@@ -2,7 +2,9 @@
 
 // The command templates: the emitters that turn selected fields into
 // commands (the same for every transfer kind) and the running templates with
-// their members per kind. Included only by the file that instantiates them.
+// their members per kind. Included only by the files that instantiate them:
+// the queues' own, and those of the modules above that answer
+// gNativeValueClassHooks with commands of their value classes.
 
 #include <cstring>
 #include <type_traits>
@@ -17,8 +19,8 @@
 #include "Runtime/Serialize/TransferFunctions/BitFieldTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/GradientTransfer.h"
 #include "Runtime/Mono/DizoDadurized.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Serialization/NativeValueClassHooks.h"
 #include "Runtime/Mono/Serialization/SerializationFieldSelection.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
@@ -32,7 +34,6 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/Json/JSONRead.h"
-#include "Runtime/Serialize/Json/JSONSerializeGUIStyle.h"
 #include "Runtime/Serialize/Json/JSONSerializeMath.h"
 #include "Runtime/Serialize/Json/JSONSerializePPtr.h"
 #include "Runtime/Serialize/Json/JSONWrite.h"
@@ -83,6 +84,15 @@ struct ScriptTransferKind<JSONRead>
 {
     static constexpr TransferRequestSignature kSignature = {kRequestJSONRead, 0};
 };
+
+/// Every transfer kind that script queues are built for.
+template<class... T>
+struct ScriptTransferKindList
+{
+};
+typedef ScriptTransferKindList<StreamedBinaryRead<false>, StreamedBinaryRead<true>, StreamedBinaryWrite<false>,
+                               SafeBinaryRead, ProxyTransfer, RemapPPtrTransfer, JSONWrite, JSONRead>
+    ScriptTransferKinds;
 
 template<class T>
 constexpr bool IsJSONScriptWrite()
@@ -995,18 +1005,13 @@ struct Converter_SimpleNativeClass
 /// A new wrapper of the class with its constructor run (an exception is logged).
 MonoObject* NewConstructedScriptingObject(MonoClass* klass);
 
-/// What a class needs after it was filled from stored data: the GUI style
-/// gets its "InternalOnAfterDeserialize"; other classes nothing.
+/// What a class needs after it was filled from stored data: nothing, unless
+/// the module that owns the value specialises this (the GUI style calls its
+/// "InternalOnAfterDeserialize") where it instantiates the class's commands.
 template<class Converter>
 struct ClassSpecificAfterDeserializeCallback
 {
     static void Invoke(MonoObject* /*wrapper*/) {}
-};
-void InvokeStyleAfterDeserialize(MonoObject* style);
-template<>
-struct ClassSpecificAfterDeserializeCallback<Converter_SimpleNativeClass<GUIStyle> >
-{
-    static void Invoke(MonoObject* wrapper) { InvokeStyleAfterDeserialize(wrapper); }
 };
 
 template<class T, class V, bool IsArray>
@@ -1260,6 +1265,27 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
     }
 }
 
+template<class V, class... T>
+SerializationCommandFunction SimpleNativeClassCommandOfKind(TransferRequestKind kind, bool isArray,
+                                                            ScriptTransferKindList<T...>)
+{
+    SerializationCommandFunction command = nullptr;
+    ((command = ScriptTransferKind<T>::kSignature.kind == kind
+                    ? (isArray ? &Transfer_SimpleNativeClass<T, V, true> : &Transfer_SimpleNativeClass<T, V, false>)
+                    : command),
+     ...);
+    return command;
+}
+
+/// The command of a wrapper field (or collection) of V for the kind, null for
+/// a kind that has no queue: what a module answers gNativeValueClassHooks with
+/// for its own value classes.
+template<class V>
+SerializationCommandFunction SimpleNativeClassCommandFor(TransferRequestKind kind, bool isArray)
+{
+    return SimpleNativeClassCommandOfKind<V>(kind, isArray, ScriptTransferKinds());
+}
+
 /// The remap kind's meta flags pushed while it lives, when not 0; nothing for other kinds.
 template<class T>
 struct ScopedRemapMetaFlags
@@ -1496,15 +1522,12 @@ struct Helper
             return &Transfer_SimpleNativeClass<T, AnimationCurveTpl<float>, IsArray>;
         if (klass == core.gradient)
             return &Transfer_SimpleNativeClass<T, GradientNEW, IsArray>;
-        if (klass == core.rectOffset)
-            return &Transfer_SimpleNativeClass<T, RectOffset, IsArray>;
-        if (IIMGUI* imgui = GetIIMGUI())
+        if (gNativeValueClassHooks.commandFor != nullptr)
         {
-            if (klass == imgui->GetGUIStyleScriptingClass())
-            {
-                *canReferenceObjects = true;
-                return &Transfer_SimpleNativeClass<T, GUIStyle, IsArray>;
-            }
+            const TransferRequestKind kind = (TransferRequestKind)ScriptTransferKind<T>::kSignature.kind;
+            if (SerializationCommandFunction command =
+                    gNativeValueClassHooks.commandFor(klass, core, kind, IsArray, canReferenceObjects))
+                return command;
         }
         if (scripting_class_is_enum(klass))
         {

@@ -11,7 +11,8 @@
 // name, flags) once per member. A class or struct with its own
 // `static const char* GetTypeString()` and member `Transfer` template needs no
 // specialisation; the value types of the engine have theirs in
-// JSONSerializeMath.h, JSONSerializePPtr.h and JSONSerializeGUIStyle.h.
+// JSONSerializeMath.h and JSONSerializePPtr.h, the GUI's styles with the GUI
+// (Runtime/IMGUI/JSONSerializeGUIStyle.h).
 
 #include <cstddef>
 #include <string>

@@ -3,7 +3,10 @@
 // A native struct with a field of every value type that the JSON transfers
 // know, and arrays of them; shared by the round-trip property test and the
 // fuzz target. The field list is written once and expanded into the members,
-// the transfer, the random fill and the comparison.
+// the transfer, the random fill and the comparison. Areas above with value
+// types of their own extend the list into a struct of theirs
+// (JSON_DEFINE_VALUE_STRUCT), with Fill and Same of their types found by
+// argument-dependent lookup.
 
 #include <cmath>
 #include <cstdint>
@@ -12,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Serialize/Json/JSONSerializeGUIStyle.h"
+#include "Runtime/Core/Strings/OrvelString.h"
 #include "Runtime/Serialize/Json/JSONSerializeMath.h"
 #include "Runtime/Serialize/Json/JSONSerializePPtr.h"
 #include "Runtime/Serialize/Json/TextTransferMetaFlags.h"
@@ -45,8 +48,6 @@
     X(BitField, m_Mask, kNoTransferFlags)                                         \
     X(AnimationCurveTpl<float>, m_Curve, kNoTransferFlags)                        \
     X(GradientNEW, m_Gradient, kNoTransferFlags)                                  \
-    X(RectOffset, m_Offset, kNoTransferFlags)                                     \
-    X(GUIStyle, m_Style, kNoTransferFlags)                                        \
     X(PPtr<Object>, m_Reference, kNoTransferFlags)                                \
     X(std::vector<OrvelStr>, m_Strings, kNoTransferFlags)                         \
     X(std::vector<signed char>, m_SInt8s, kNoTransferFlags)                       \
@@ -72,25 +73,7 @@
     X(std::vector<BitField>, m_Masks, kNoTransferFlags)                           \
     X(std::vector<AnimationCurveTpl<float> >, m_Curves, kNoTransferFlags)         \
     X(std::vector<GradientNEW>, m_Gradients, kNoTransferFlags)                    \
-    X(std::vector<RectOffset>, m_Offsets, kNoTransferFlags)                       \
-    X(std::vector<GUIStyle>, m_Styles, kNoTransferFlags)                          \
     X(std::vector<PPtr<Object> >, m_References, kNoTransferFlags)
-
-struct JSONAllValues
-{
-#define JSON_DECLARE_FIELD(type, name, flags) type name{};
-    JSON_ALL_VALUE_FIELDS(JSON_DECLARE_FIELD)
-#undef JSON_DECLARE_FIELD
-
-    static const char* GetTypeString() { return "JSONAllValues"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-#define JSON_TRANSFER_FIELD(type, name, flags) transfer.Transfer(name, #name, flags);
-        JSON_ALL_VALUE_FIELDS(JSON_TRANSFER_FIELD)
-#undef JSON_TRANSFER_FIELD
-    }
-};
 
 namespace JSONAllValuesDetail
 {
@@ -168,30 +151,6 @@ inline void Fill(GradientNEW& g, Random& r)
     g.SetNumColorKeys(2 + (int)RandomCount(r, GradientNEW::kMaxNumKeys - 2));
     g.SetNumAlphaKeys(2 + (int)RandomCount(r, GradientNEW::kMaxNumKeys - 2));
 }
-inline void Fill(RectOffset& o, Random& r) { Fill(o.m_Left, r); Fill(o.m_Right, r); Fill(o.m_Top, r); Fill(o.m_Bottom, r); }
-inline void Fill(GUIStyleState& s, Random& r) { Fill(s.m_Background, r); Fill(s.m_TextColor, r); }
-inline void Fill(GUIStyle& s, Random& r)
-{
-    Fill(s.m_Name, r);
-    for (GUIStyleState* state : {&s.m_Normal, &s.m_Hover, &s.m_Active, &s.m_Focused, &s.m_OnNormal, &s.m_OnHover,
-                                 &s.m_OnActive, &s.m_OnFocused})
-        Fill(*state, r);
-    for (RectOffset* offset : {&s.m_Border, &s.m_Margin, &s.m_Padding, &s.m_Overflow})
-        Fill(*offset, r);
-    Fill(s.m_Font, r);
-    Fill(s.m_Alignment, r);
-    Fill(s.m_WordWrap, r);
-    Fill(s.m_RichText, r);
-    Fill(s.m_TextClipping, r);
-    Fill(s.m_ImagePosition, r);
-    Fill(s.m_ContentOffset, r);
-    Fill(s.m_FixedWidth, r);
-    Fill(s.m_FixedHeight, r);
-    Fill(s.m_FontSize, r);
-    Fill(s.m_FontStyle, r);
-    Fill(s.m_StretchWidth, r);
-    Fill(s.m_StretchHeight, r);
-}
 inline void Fill(PPtr<Object>& p, Random& r) { p.SetInstanceID((int)r()); }
 template<class T>
 void Fill(std::vector<T>& values, Random& random)
@@ -243,27 +202,6 @@ inline bool Same(const GradientNEW& a, const GradientNEW& b)
     }
     return true;
 }
-inline bool Same(const RectOffset& a, const RectOffset& b)
-{
-    return a.m_Left == b.m_Left && a.m_Right == b.m_Right && a.m_Top == b.m_Top && a.m_Bottom == b.m_Bottom;
-}
-inline bool Same(const GUIStyleState& a, const GUIStyleState& b)
-{
-    return a.m_Background == b.m_Background && Same(a.m_TextColor, b.m_TextColor);
-}
-inline bool Same(const GUIStyle& a, const GUIStyle& b)
-{
-    return a.m_Name == b.m_Name && Same(a.m_Normal, b.m_Normal) && Same(a.m_Hover, b.m_Hover) &&
-           Same(a.m_Active, b.m_Active) && Same(a.m_Focused, b.m_Focused) && Same(a.m_OnNormal, b.m_OnNormal) &&
-           Same(a.m_OnHover, b.m_OnHover) && Same(a.m_OnActive, b.m_OnActive) && Same(a.m_OnFocused, b.m_OnFocused) &&
-           Same(a.m_Border, b.m_Border) && Same(a.m_Margin, b.m_Margin) && Same(a.m_Padding, b.m_Padding) &&
-           Same(a.m_Overflow, b.m_Overflow) && a.m_Font == b.m_Font && a.m_Alignment == b.m_Alignment &&
-           a.m_WordWrap == b.m_WordWrap && a.m_RichText == b.m_RichText && a.m_TextClipping == b.m_TextClipping &&
-           a.m_ImagePosition == b.m_ImagePosition && Same(a.m_ContentOffset, b.m_ContentOffset) &&
-           Same(a.m_FixedWidth, b.m_FixedWidth) && Same(a.m_FixedHeight, b.m_FixedHeight) &&
-           a.m_FontSize == b.m_FontSize && a.m_FontStyle == b.m_FontStyle && a.m_StretchWidth == b.m_StretchWidth &&
-           a.m_StretchHeight == b.m_StretchHeight;
-}
 inline bool Same(const PPtr<Object>& a, const PPtr<Object>& b) { return a.GetInstanceID() == b.GetInstanceID(); }
 template<class T>
 bool Same(const std::vector<T>& a, const std::vector<T>& b)
@@ -279,21 +217,38 @@ bool Same(const std::vector<T>& a, const std::vector<T>& b)
 }
 }
 
-/// Every field random, within the limits of a round trip.
-inline void FillRandomly(JSONAllValues& values, std::mt19937_64& random)
-{
-#define JSON_FILL_FIELD(type, name, flags) JSONAllValuesDetail::Fill(values.name, random);
-    JSON_ALL_VALUE_FIELDS(JSON_FILL_FIELD)
-#undef JSON_FILL_FIELD
-}
-
-/// The name of the first field that differs, or null when all match.
-inline const char* FirstDifference(const JSONAllValues& a, const JSONAllValues& b)
-{
+// The struct Name with the fields of FIELDS (a list of X(type, name, meta
+// flags) like JSON_ALL_VALUE_FIELDS), its transfer, and for it
+// FillRandomly (every field random, within the limits of a round trip) and
+// FirstDifference (the name of the first field that differs, or null when
+// all match).
+#define JSON_DECLARE_FIELD(type, name, flags) type name{};
+#define JSON_TRANSFER_FIELD(type, name, flags) transfer.Transfer(name, #name, flags);
+#define JSON_FILL_FIELD(type, name, flags) Fill(values.name, random);
 #define JSON_COMPARE_FIELD(type, name, flags) \
-    if (!JSONAllValuesDetail::Same(a.name, b.name)) \
+    if (!Same(a.name, b.name))                \
         return #name;
-    JSON_ALL_VALUE_FIELDS(JSON_COMPARE_FIELD)
-#undef JSON_COMPARE_FIELD
-    return nullptr;
-}
+#define JSON_DEFINE_VALUE_STRUCT(Name, FIELDS)                                \
+    struct Name                                                               \
+    {                                                                         \
+        FIELDS(JSON_DECLARE_FIELD)                                            \
+        static const char* GetTypeString() { return #Name; }                  \
+        template<class TransferFunction>                                      \
+        void Transfer(TransferFunction& transfer)                             \
+        {                                                                     \
+            FIELDS(JSON_TRANSFER_FIELD)                                       \
+        }                                                                     \
+    };                                                                        \
+    inline void FillRandomly(Name& values, std::mt19937_64& random)           \
+    {                                                                         \
+        using namespace JSONAllValuesDetail;                                  \
+        FIELDS(JSON_FILL_FIELD)                                               \
+    }                                                                         \
+    inline const char* FirstDifference(const Name& a, const Name& b)          \
+    {                                                                         \
+        using namespace JSONAllValuesDetail;                                  \
+        FIELDS(JSON_COMPARE_FIELD)                                            \
+        return nullptr;                                                       \
+    }
+
+JSON_DEFINE_VALUE_STRUCT(JSONAllValues, JSON_ALL_VALUE_FIELDS)

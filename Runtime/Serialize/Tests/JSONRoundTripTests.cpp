@@ -14,23 +14,7 @@ using namespace JSONTest;
 
 TEST(JSONRoundTrip, RandomValuesOfEveryTypeComeBackUnchanged)
 {
-    for (uint64_t seed = 1; seed <= 300; ++seed)
-    {
-        std::mt19937_64 random(seed);
-        JSONAllValues original;
-        FillRandomly(original, random);
-
-        JSONWrite writer(kNoTransferInstructionFlags);
-        original.Transfer(writer);
-        const std::string text = Output(writer, (seed & 1) != 0);
-
-        JSONRead reader(text.c_str(), kNoTransferInstructionFlags, kMemDefault, (seed & 2) != 0);
-        ASSERT_FALSE(reader.GetDocument().HasParseError()) << "seed " << seed;
-        JSONAllValues back;
-        back.Transfer(reader);
-        const char* difference = FirstDifference(original, back);
-        ASSERT_EQ(nullptr, difference) << "seed " << seed << ", field " << difference << "\n" << text;
-    }
+    EXPECT_TRUE(RandomValuesRoundTrip<JSONAllValues>(300));
 }
 
 // The digits the writer prints for a double read back as that very double, in
@@ -121,31 +105,4 @@ TEST(JSONRoundTrip, CurvesGradientsAndColours)
     EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), colors[0]);
     EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), ReadValue<ColorRGBA32>("{\"r\":1,\"g\":2,\"b\":3,\"a\":4}"));
     EXPECT_EQ("{\"v\":{\"r\":1.0,\"g\":0.5,\"b\":0.0,\"a\":1.0}}", WriteField(ColorRGBAf(1, 0.5f, 0, 1)));
-}
-
-TEST(JSONRoundTrip, GUIStylesWithTheirReferenceObjects)
-{
-    GUIStyle style;
-    style.m_Name = "button";
-    style.m_Normal.m_Background = 12;
-    style.m_Font = 34;
-    const std::string text = WriteField(style);
-    EXPECT_EQ(0u, text.find("{\"v\":{\"m_Name\":\"button\",\"m_Normal\":{\"m_Background\":{\"instanceID\":12},"
-                            "\"m_TextColor\":{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}},\"m_Hover\":"));
-    EXPECT_NE(std::string::npos, text.find("\"m_Font\":{\"instanceID\":34},\"m_FontSize\":0,\"m_FontStyle\":0,"
-                                           "\"m_Alignment\":0,\"m_WordWrap\":false,\"m_RichText\":true,"
-                                           "\"m_TextClipping\":0,\"m_ImagePosition\":0,\"m_ContentOffset\":"
-                                           "{\"x\":0.0,\"y\":0.0},\"m_FixedWidth\":0.0,\"m_FixedHeight\":0.0,"
-                                           "\"m_StretchWidth\":true,\"m_StretchHeight\":false}}"));
-    JSONRead reader(text.c_str(), kNoTransferInstructionFlags, kMemDefault);
-    const JSONValue& members = reader.GetDocument()["v"];
-    EXPECT_EQ(26u, members.MemberCount());
-
-    // An object without "instanceID" clears the reference; an absent key keeps it.
-    GUIStyle read = style;
-    ReadField("{\"v\":{\"m_Font\":{},\"m_Normal\":{\"m_TextColor\":{\"r\":1}}}}", read);
-    EXPECT_EQ(0, read.m_Font);
-    EXPECT_EQ(12, read.m_Normal.m_Background);
-    EXPECT_EQ(1.0f, read.m_Normal.m_TextColor.r);
-    EXPECT_EQ("button", read.m_Name);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
 // Helpers of the JSON transfer tests: writing and reading a value under a key,
-// and recording what is logged.
+// the round trip of random values, and recording what is logged.
+
+#include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +57,35 @@ T ReadValue(const std::string& json, T start = T(), TransferMetaFlags flags = kN
 {
     ReadField("{\"v\":" + json + "}", start, "v", flags);
     return start;
+}
+
+/// For every seed of 1 to seeds: fills a struct of value fields
+/// (JSON_DEFINE_VALUE_STRUCT) from the seed, writes it (indented for odd
+/// seeds) and reads the text back (in place when bit 1 of the seed is set).
+/// Fails at the first seed whose text does not parse or whose field comes back
+/// different, naming both and the text.
+template<class Values>
+::testing::AssertionResult RandomValuesRoundTrip(uint64_t seeds)
+{
+    for (uint64_t seed = 1; seed <= seeds; ++seed)
+    {
+        std::mt19937_64 random(seed);
+        Values original;
+        FillRandomly(original, random);
+
+        JSONWrite writer(kNoTransferInstructionFlags);
+        original.Transfer(writer);
+        const std::string text = Output(writer, (seed & 1) != 0);
+
+        JSONRead reader(text.c_str(), kNoTransferInstructionFlags, kMemDefault, (seed & 2) != 0);
+        if (reader.GetDocument().HasParseError())
+            return ::testing::AssertionFailure() << "seed " << seed << ": the text does not parse\n" << text;
+        Values back;
+        back.Transfer(reader);
+        if (const char* difference = FirstDifference(original, back))
+            return ::testing::AssertionFailure() << "seed " << seed << ", field " << difference << "\n" << text;
+    }
+    return ::testing::AssertionSuccess();
 }
 
 /// Records the messages logged while alive, with their modes.

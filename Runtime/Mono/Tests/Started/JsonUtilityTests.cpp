@@ -145,12 +145,11 @@ TEST(JsonUtility, NullFieldsArraysAndListsFollowTheirRules)
 {
     const std::string written = Call("NullsAfterWrite");
     // Null arrays and lists are written empty and stay null; a null nested
-    // object gets an instance; null wrappers are written as defaults and stay null.
+    // object gets an instance; null wrappers are written as defaults and stay
+    // null (the GUI's RectOffset has no command without the GUI module).
     EXPECT_EQ(0u, written.find("{\"array\":[],\"list\":[],\"part\":{\"value\":4,\"label\":\"part\"},\"text\":\"\",\"parts\":[],"))
         << written;
     EXPECT_NE(std::string::npos, written.find("\"curve\":{")) << written;
-    EXPECT_NE(std::string::npos, written.find("\"offset\":{\"m_Left\":0,\"m_Right\":0,\"m_Top\":0,\"m_Bottom\":0}"))
-        << written;
     EXPECT_EQ("True,True,True,True,True,True", written.substr(written.find('|') + 1));
     // After reading {}: the array stays null, the list holds an empty list,
     // the nested object exists and the string stays null.

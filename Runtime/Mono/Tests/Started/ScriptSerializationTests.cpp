@@ -19,8 +19,8 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Serialization/SerializationTemplates.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Tests/Support/ScriptSerializationTestSupport.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
-#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
@@ -29,66 +29,10 @@
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 
+using namespace ScriptSerializationTest;
+
 namespace
 {
-const char* const kCases = "SerializationCases";
-
-MonoClass* CaseClass(const char* name)
-{
-    MonoClass* klass = TestClass(kCases, name);
-    EXPECT_NE(nullptr, klass) << name;
-    return klass;
-}
-
-MonoObject* NewCase(const char* name)
-{
-    MonoObject* object = scripting_object_new(CaseClass(name));
-    Scripting::RuntimeObjectInitLogException(object);
-    return object;
-}
-
-MonoClassField* FieldNamed(MonoObject* object, const char* name)
-{
-    MonoClassField* field = scripting_class_get_field_from_name(scripting_object_get_class(object), name);
-    EXPECT_NE(nullptr, field) << name;
-    return field;
-}
-
-template<class V>
-V& FieldOf(MonoObject* object, const char* name)
-{
-    return *reinterpret_cast<V*>(reinterpret_cast<char*>(object) + scripting_field_get_offset(FieldNamed(object, name)));
-}
-
-/// A script instance as a value the streamed test helpers can transfer.
-struct ScriptValue
-{
-    MonoObject* instance;
-    const MonoScriptCache* cache;
-
-    template<class T>
-    void Transfer(T& transfer)
-    {
-        TransferScriptingObject(transfer, instance, scripting_object_get_class(instance), cache);
-    }
-};
-
-std::vector<uint8_t> Write(MonoObject* object, const MonoScriptCache* cache = nullptr)
-{
-    ScriptValue value = {object, cache};
-    dynamic_array<uint8_t> bytes = WriteStreamed(value);
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-template<bool kSwap = false>
-size_t Read(MonoObject* object, const std::vector<uint8_t>& data, const MonoScriptCache* cache = nullptr)
-{
-    ScriptValue value = {object, cache};
-    dynamic_array<uint8_t> bytes;
-    bytes.assign(data.data(), data.data() + data.size());
-    return ReadStreamed<kSwap>(bytes, value);
-}
-
 std::string CallString(MonoObject* object, const char* method)
 {
     return scripting_cpp_string_for(reinterpret_cast<MonoString*>(InvokeInstance(object, method)));
@@ -110,24 +54,6 @@ struct TestCache
     explicit TestCache(const char* name) { cache.klass = CaseClass(name); }
     MonoScriptCache cache;
 };
-
-std::vector<std::string> CommandNames(const SerializationCommandArray& commands)
-{
-    std::vector<std::string> names;
-    for (const SerializationCommand& command : commands)
-        names.push_back(command.arguments.staticInfo.fieldName != nullptr ? command.arguments.staticInfo.fieldName
-                                                                          : "<callback>");
-    return names;
-}
-
-SerializationCommandQueueBuilder BuildQueue(const char* name, TransferRequestSignature signature = {3, 0})
-{
-    SerializationCommandQueueBuilder builder(false);
-    MonoClass* klass = CaseClass(name);
-    const BuildSerializationCommandQueueArgs request = {klass, klass, &GetCoreScriptingClasses(), 0, signature};
-    BuildSerializationCommandQueueFor<StreamedBinaryWrite<false> >(request, builder, false);
-    return builder;
-}
 
 int CountContaining(const LogRecorder& log, const std::string& text)
 {
@@ -598,169 +524,63 @@ TEST(ScriptSerializationCache, RacingThreadsPublishOneRecord)
 
 // Wrapper classes.
 
-namespace
-{
-template<class V>
-V*& NativeSlot(MonoObject* self)
-{
-    return *reinterpret_cast<V**>(reinterpret_cast<char*>(self) + kScriptingObjectHeaderSize);
-}
-}
-
-// The native values of the test assembly's wrappers (reached through the
-// program's own exported symbols).
+// The native values of the test assembly's wrappers that this program links
+// (reached through the program's own exported symbols); the GUI's RectOffset
+// and GUIStyle have theirs in the GUI's tests, and are null here.
 extern "C" void* OrvelTestNewNativeValue(int kind)
 {
-    switch (kind)
-    {
-    case 1: return new GradientNEW();
-    case 2: return new RectOffset();
-    case 3: return new GUIStyle();
-    default: return nullptr;
-    }
+    return kind == kTestNativeGradient ? new GradientNEW() : nullptr;
 }
 
 extern "C" void OrvelTestDeleteNativeValue(int kind, void* value)
 {
-    switch (kind)
-    {
-    case 1: delete static_cast<GradientNEW*>(value); break;
-    case 2: delete static_cast<RectOffset*>(value); break;
-    case 3: delete static_cast<GUIStyle*>(value); break;
-    default: break;
-    }
+    if (kind == kTestNativeGradient)
+        delete static_cast<GradientNEW*>(value);
 }
 
-namespace
-{
-/// A GUI module that names the test assembly's style class.
-class StyleModule : public IIMGUI
-{
-public:
-    int QueryGUIDisplayTarget(MonoClass*) override { return 0; }
-    void AddGUIScript(void*) override {}
-    MonoClass* GetGUIStyleScriptingClass() override { return TestClass("OrvelEngine", "GUIStyle"); }
-};
-
-struct ScopedStyleModule
-{
-    ScopedStyleModule() { SetIIMGUI(&module); }
-    ~ScopedStyleModule() { SetIIMGUI(nullptr); }
-    StyleModule module;
-};
-
-int StylesDeserialized()
-{
-    return *static_cast<int*>(scripting_object_unbox(InvokeStatic("OrvelEngine", "GUIStyle", "DeserializedCount")));
-}
-}
-
-TEST(ScriptSerializationWrappers, NullWrappersAreWrittenAsDefaultsAndStayNull)
+TEST(ScriptSerializationWrappers, NullCurvesAreWrittenAsDefaultsAndStayNull)
 {
     MonoObject* object = NewCase("Wrappers");
     const std::vector<uint8_t> bytes = Write(object);
-    // A default curve: no keys, wrap modes 2 and 2, rotation order 4; then a zero offset.
+    // A default curve: no keys, wrap modes 2 and 2, rotation order 4.
     const std::vector<uint8_t> curve = {0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0};
-    ASSERT_GE(bytes.size(), 32u);
+    ASSERT_GE(bytes.size(), 16u);
     EXPECT_EQ(curve, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16));
-    EXPECT_EQ(std::vector<uint8_t>(16, 0), std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 32));
     EXPECT_EQ(nullptr, FieldOf<MonoObject*>(object, "curve"));
-    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(object, "offset"));
-    EXPECT_EQ(nullptr, FieldOf<MonoObject*>(object, "style"));
 }
 
-TEST(ScriptSerializationWrappers, ValuesRoundTripAndStylesAreToldInIndexOrder)
+TEST(ScriptSerializationWrappers, CurvesRoundTripAndGradientsAreMade)
 {
-    ScopedStyleModule module;
     MonoObject* source = NewCase("Wrappers");
-    MonoObject* offset = NewConstructedScriptingObject(TestClass("OrvelEngine", "RectOffset"));
-    NativeSlot<RectOffset>(offset)->m_Left = 3;
-    NativeSlot<RectOffset>(offset)->m_Bottom = -4;
-    StoreScriptingObjectReference(&FieldOf<MonoObject*>(source, "offset"), offset);
     MonoObject* curve = NewConstructedScriptingObject(GetCoreScriptingClasses().animationCurve);
     KeyframeTpl<float> key(1.5f, 2.5f);
     NativeSlot<AnimationCurveTpl<float> >(curve)->Assign(&key, &key + 1);
     StoreScriptingObjectReference(&FieldOf<MonoObject*>(source, "curve"), curve);
-    MonoClass* styleClass = TestClass("OrvelEngine", "GUIStyle");
-    MonoArray* styles = scripting_array_new(styleClass, 8, 3);
-    for (int i = 0; i < 3; ++i)
-    {
-        MonoObject* style = NewConstructedScriptingObject(styleClass);
-        NativeSlot<GUIStyle>(style)->m_FontSize = 10 + i;
-        NativeSlot<GUIStyle>(style)->m_Name = "style";
-        NativeSlot<GUIStyle>(style)->m_Hover.m_Background = 0;
-        Scripting::SetScriptingArrayObjectElementImpl(styles, i, style);
-    }
-    StoreScriptingObjectReference(&FieldOf<MonoArray*>(source, "styles"), styles);
     const std::vector<uint8_t> bytes = Write(source);
 
     MonoObject* target = NewCase("Wrappers");
-    const int before = StylesDeserialized();
     EXPECT_EQ(bytes.size(), Read(target, bytes));
-    // The single style and the three of the array.
-    EXPECT_EQ(before + 4, StylesDeserialized());
-    MonoObject* readOffset = FieldOf<MonoObject*>(target, "offset");
-    ASSERT_NE(nullptr, readOffset);
-    EXPECT_EQ(3, NativeSlot<RectOffset>(readOffset)->m_Left);
-    EXPECT_EQ(-4, NativeSlot<RectOffset>(readOffset)->m_Bottom);
     MonoObject* readCurve = FieldOf<MonoObject*>(target, "curve");
     ASSERT_NE(nullptr, readCurve);
     ASSERT_EQ(1, NativeSlot<AnimationCurveTpl<float> >(readCurve)->GetKeyCount());
     EXPECT_EQ(2.5f, NativeSlot<AnimationCurveTpl<float> >(readCurve)->GetKey(0).value);
-    MonoArray* readStyles = FieldOf<MonoArray*>(target, "styles");
-    ASSERT_NE(nullptr, readStyles);
-    ASSERT_EQ(3, scripting_array_length(readStyles));
-    for (int i = 0; i < 3; ++i)
-    {
-        MonoObject* style = *Scripting::GetScriptingArrayObjectElementImpl(readStyles, i);
-        EXPECT_EQ(10 + i, NativeSlot<GUIStyle>(style)->m_FontSize);
-        EXPECT_EQ("style", std::string(NativeSlot<GUIStyle>(style)->m_Name.c_str()));
-    }
     EXPECT_NE(nullptr, FieldOf<MonoObject*>(target, "gradient"));
 }
 
-TEST(ScriptSerializationWrappers, StylesGetNoCommandWithoutTheGUIModule)
+TEST(ScriptSerializationWrappers, TheGUIValueClassesGetNoCommandWithoutTheirModule)
 {
-    std::vector<std::string> names = CommandNames(BuildQueue("Wrappers").commands);
-    EXPECT_EQ((std::vector<std::string>{"curve", "offset", "gradient", "offsets", "curves"}), names);
-    ScopedStyleModule module;
-    names = CommandNames(BuildQueue("Wrappers").commands);
-    EXPECT_EQ((std::vector<std::string>{"curve", "offset", "gradient", "style", "styles", "offsets", "curves"}), names);
+    const std::vector<std::string> names = CommandNames(BuildQueue("Wrappers").commands);
+    EXPECT_EQ((std::vector<std::string>{"curve", "gradient", "curves"}), names);
 }
 
 // Reference remapping.
 
 namespace
 {
-/// Answers from a table (the ID itself when absent) and records each visit.
-class RecordingFunctor : public GenerateIDFunctor
-{
-public:
-    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags metaFlags) override
-    {
-        visits.push_back(oldInstanceID);
-        flags.push_back(metaFlags);
-        for (const auto& entry : answers)
-            if (entry.first == oldInstanceID)
-                return entry.second;
-        return oldInstanceID;
-    }
-    std::vector<std::pair<int, int> > answers;
-    std::vector<int> visits;
-    std::vector<TransferMetaFlags> flags;
-};
-
 class ScriptRemapTest : public GameObjectTest
 {
 protected:
-    void Remap(MonoObject* object, bool readBack, RecordingFunctor& functor)
-    {
-        RemapPPtrTransfer transfer(kNoTransferInstructionFlags, readBack);
-        transfer.SetGenerateIDFunctor(&functor);
-        const TransferMetaFlags before = transfer.GetMetaFlags();
-        TransferScriptingObject(transfer, object, scripting_object_get_class(object), nullptr);
-        EXPECT_EQ(before, transfer.GetMetaFlags());
-    }
+    void Remap(MonoObject* object, bool readBack, RecordingFunctor& functor) { RemapScript(object, readBack, functor); }
 };
 }
 
@@ -815,71 +635,7 @@ TEST_F(ScriptRemapTest, WithoutReadBackReferencesStayButDestroyedOnesBecomeNull)
     EXPECT_EQ("before", CallbackLog());
 }
 
-TEST_F(ScriptRemapTest, StylesAreVisitedAsNineReferencesAndToldEachTime)
-{
-    ScopedStyleModule module;
-    MonoObject* object = NewCase("Remapped");
-    MonoObject* style = NewConstructedScriptingObject(TestClass("OrvelEngine", "GUIStyle"));
-    GUIStyle& native = *NativeSlot<GUIStyle>(style);
-    GUIStyleState* states[] = {&native.m_Normal,   &native.m_Hover,   &native.m_Active,   &native.m_Focused,
-                               &native.m_OnNormal, &native.m_OnHover, &native.m_OnActive, &native.m_OnFocused};
-    for (int i = 0; i < 8; ++i)
-        states[i]->m_Background = 100 + i;
-    native.m_Font = 108;
-    StoreScriptingObjectReference(&FieldOf<MonoObject*>(object, "style"), style);
-    for (bool readBack : {false, true})
-    {
-        RecordingFunctor functor;
-        functor.answers.push_back({108, 208});
-        const int told = StylesDeserialized();
-        Remap(object, readBack, functor);
-        // The single reference and the box's come first; the array is empty.
-        const std::vector<int> styleVisits(functor.visits.begin() + 2, functor.visits.end());
-        EXPECT_EQ((std::vector<int>{100, 101, 102, 103, 104, 105, 106, 107, 108}), styleVisits);
-        EXPECT_EQ(readBack ? 208 : 108, native.m_Font);
-        EXPECT_EQ(told + 1, StylesDeserialized());
-    }
-}
-
 // Type trees.
-
-namespace
-{
-/// The script fields of the object under a root node, as a type tree.
-struct ScriptTree
-{
-    explicit ScriptTree(MonoObject* object)
-    {
-        ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
-        proxy.BeginTransfer("Base", "MonoBehaviour", nullptr, kNoTransferFlags);
-        TransferScriptingObject(proxy, object, scripting_object_get_class(object), nullptr);
-        proxy.EndTransfer();
-    }
-
-    /// The node at the path of names below the root; null when absent.
-    TypeTreeIterator At(std::initializer_list<const char*> path) const
-    {
-        TypeTreeIterator node = tree.Root();
-        for (const char* name : path)
-        {
-            TypeTreeIterator child = node.Children();
-            while (!child.IsNull() && std::strcmp(child.Name(), name) != 0)
-                child = child.Next();
-            if (child.IsNull())
-                return child;
-            node = child;
-        }
-        return node;
-    }
-
-    TypeTree tree;
-};
-
-std::string TypeOf(const TypeTreeIterator& node)
-{
-    return node.IsNull() ? "<none>" : node.Type();
-}
-}
 
 TEST(ScriptSerializationTypeTree, PlainFieldsAndTheirFlags)
 {
@@ -936,7 +692,7 @@ TEST(ScriptSerializationTypeTree, CollectionsAndTheirAlignment)
     EXPECT_EQ("int", TypeOf(tree.At({"inners", "Array", "data", "number"})));
 }
 
-TEST(ScriptSerializationTypeTree, NoCallbacksAndTheStyleLayout)
+TEST(ScriptSerializationTypeTree, NoCallbacksAndTheCurveLayout)
 {
     ClearCallbackLog();
     ScriptTree outer(NewCase("Outer"));
@@ -944,60 +700,12 @@ TEST(ScriptSerializationTypeTree, NoCallbacksAndTheStyleLayout)
     EXPECT_EQ("Inner", TypeOf(outer.At({"inner"})));
     EXPECT_EQ("int", TypeOf(outer.At({"inner", "number"})));
 
-    ScopedStyleModule module;
     ScriptTree wrappers(NewCase("Wrappers"));
-    EXPECT_EQ("GUIStyle", TypeOf(wrappers.At({"style"})));
-    EXPECT_EQ("PPtr<Texture2D>", TypeOf(wrappers.At({"style", "m_OnFocused", "m_Background"})));
-    EXPECT_EQ("PPtr<Font>", TypeOf(wrappers.At({"style", "m_Font"})));
-    std::vector<std::string> names;
-    for (TypeTreeIterator child = wrappers.At({"style"}).Children(); !child.IsNull(); child = child.Next())
-        names.push_back(child.Name());
-    EXPECT_EQ((std::vector<std::string>{"m_Name", "m_Normal", "m_Hover", "m_Active", "m_Focused", "m_OnNormal",
-                                        "m_OnHover", "m_OnActive", "m_OnFocused", "m_Border", "m_Margin", "m_Padding",
-                                        "m_Overflow", "m_Font", "m_FontSize", "m_FontStyle", "m_Alignment",
-                                        "m_WordWrap", "m_RichText", "m_TextClipping", "m_ImagePosition",
-                                        "m_ContentOffset", "m_FixedWidth", "m_FixedHeight", "m_StretchWidth",
-                                        "m_StretchHeight"}),
-              names);
     EXPECT_EQ("AnimationCurve", TypeOf(wrappers.At({"curve"})));
     EXPECT_EQ(2, wrappers.At({"curve"}).GetNode().m_Version);
 }
 
 // Reading by name.
-
-namespace
-{
-/// Reads data, stored with the tree's layout, into target by name; lookups
-/// receives the number of fields looked up by name.
-void ReadByTree(const TypeTree& tree, dynamic_array<uint8_t>& data, MonoObject* target,
-                TransferInstructionFlags flags = kNoTransferInstructionFlags, int* lookups = nullptr)
-{
-    // The converter table, as the persistent manager's start-up fills it.
-    static const bool converters = (InitializeStdConverters(), true);
-    (void)converters;
-    MemoryCacheReader cacheSource(data);
-    SafeBinaryRead transfer;
-    CachedReader& reader = transfer.Init(tree.Root(), 0, (int)data.size(), flags, kMemDefault);
-    reader.InitRead(cacheSource, 0, data.size());
-    SafeBinaryRead::ConversionFunction* converter = nullptr;
-    ASSERT_NE(0, transfer.BeginTransfer("Base", "MonoBehaviour", &converter, true));
-    TransferScriptingObject(transfer, target, scripting_object_get_class(target), nullptr);
-    transfer.EndTransfer();
-    reader.End();
-    if (lookups != nullptr)
-        *lookups = transfer.GetLookupCount();
-}
-
-/// Reads into target what source's kind-3 bytes hold, described by source's type tree.
-void ReadByName(MonoObject* source, MonoObject* target)
-{
-    ScriptTree stored(source);
-    const std::vector<uint8_t> bytes = Write(source);
-    dynamic_array<uint8_t> data;
-    data.assign(bytes.data(), bytes.data() + bytes.size());
-    ReadByTree(stored.tree, data, target);
-}
-}
 
 TEST(ScriptSerializationSafeRead, EveryFieldKindRoundTripsThroughItsTypeTree)
 {
@@ -1307,7 +1015,7 @@ TEST(ScriptSerializationWrite, ThrowingCallbacksAndConstructorsAreLoggedAndTheTr
     EXPECT_EQ(1, CountContaining(log, "InvalidOperationException: after"));
 }
 
-TEST(ScriptSerializationSafeRead, ListsTakeTheStoredCountAndStylesAreTold)
+TEST(ScriptSerializationSafeRead, ListsTakeTheStoredCount)
 {
     MonoObject* source = NewCase("NestedCollections");
     int32_t two = 2, five = 5;
@@ -1323,20 +1031,6 @@ TEST(ScriptSerializationSafeRead, ListsTakeTheStoredCountAndStylesAreTold)
     EXPECT_EQ(2, after.count);
     EXPECT_EQ(2, scripting_array_length(after.array));
     EXPECT_EQ(101, *static_cast<int*>(scripting_array_element_ptr(after.array, 1, 8)));
-
-    ScopedStyleModule module;
-    MonoObject* wrappers = NewCase("Wrappers");
-    MonoClass* styleClass = TestClass("OrvelEngine", "GUIStyle");
-    MonoArray* styles = scripting_array_new(styleClass, 8, 3);
-    StoreScriptingObjectReference(&FieldOf<MonoArray*>(wrappers, "styles"), styles);
-    const int told = StylesDeserialized();
-    MonoObject* read = NewCase("Wrappers");
-    ReadByName(wrappers, read);
-    EXPECT_EQ(told + 4, StylesDeserialized());
-    ASSERT_NE(nullptr, FieldOf<MonoObject*>(read, "style"));
-    ASSERT_NE(nullptr, FieldOf<MonoArray*>(read, "styles"));
-    EXPECT_EQ(3, scripting_array_length(FieldOf<MonoArray*>(read, "styles")));
-    EXPECT_NE(nullptr, FieldOf<MonoObject*>(read, "curve"));
 }
 
 TEST(ScriptSerializationSelection, TheDepthErrorNamesTheScriptOnTheMainThreadOnly)

@@ -55,6 +55,13 @@ namespace GUIFixtures
         public static extern void DragWindow(float x, float y, float width, float height);
     }
 
+    // The GUI's value classes as script fields, for their stored forms.
+    public class StyleFields : DizoDadurized
+    {
+        public GUIStyle style;
+        public RectOffset offset;
+    }
+
     public static class Journal
     {
         public static string Take()
