@@ -9,6 +9,8 @@ untangled (cmake/LayerDebt.cmake). Fails, printing each offending line, when
   (any header below some library's Tests/ folder),
 - an orvel_add_area call names a higher library in DEPS or TEST_DEPS
   (test-support libraries excepted),
+- a target_link_libraries call links a library of the table to a higher one
+  (a link its DEPS would not show),
 unless the pair is listed in the debt file. A listed pair that no longer
 occurs fails too, so that the list only shrinks.
 
@@ -26,6 +28,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"((?:Runtime|Platform)/[^"]+)"')
 ROW = re.compile(r'^\s*"(\S+)\s+(\S+)\s+(\S+)"')
 PAIR = re.compile(r'^\s*"(\S+)\s+(\S+)"')
 AREA_CALL = re.compile(r"orvel_add_area\((.*?)\)", re.S)
+LINK_CALL = re.compile(r"target_link_libraries\((.*?)\)", re.S)
 AREA_KEYWORDS = {"DEPS", "PLATFORM_LIBS", "TEST_DEPS", "TEST_SUPPORT"}
 
 
@@ -104,6 +107,21 @@ def area_calls(root):
                 yield name, os.path.relpath(folder, root), deps, test_deps
 
 
+def link_calls(root):
+    """(folder, library, named libraries) of every target_link_libraries call,
+    which can add a link that the area's DEPS do not show."""
+    for top in ("Runtime", "Platform", "Tests"):
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            if "CMakeLists.txt" not in files:
+                continue
+            text = open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8").read()
+            text = re.sub(r"#.*", "", text)
+            for m in LINK_CALL.finditer(text):
+                words = m.group(1).split()
+                targets = [w for w in words[1:] if w not in ("PUBLIC", "PRIVATE", "INTERFACE")]
+                yield os.path.relpath(folder, root), words[0], targets
+
+
 def check(root):
     layers = Layers(root)
     problems, seen = [], set()
@@ -131,6 +149,13 @@ def check(root):
                 continue
             if not layers.allowed(library, dep):
                 edge(library + "Tests", dep, f"{folder}/CMakeLists.txt: {library} TEST_DEPS {dep} (a higher level)")
+
+    for folder, library, targets in link_calls(root):
+        if library not in layers.level_of or library.endswith("TestSupport"):
+            continue
+        for target in targets:
+            if target in layers.level_of and target != library and not layers.allowed(library, target):
+                edge(library, target, f"{folder}/CMakeLists.txt: {library} links {target} (a higher level)")
 
     for top in ("Runtime", "Platform", "Tests/Support"):
         for folder, dirs, files in os.walk(os.path.join(root, top)):

@@ -11,6 +11,7 @@ run = subprocess.run([sys.executable, script, "--root", os.path.join(here, "Laye
                      capture_output=True, text=True)
 expected = [
     "Runtime/Low/CMakeLists.txt: Low DEPS High (a higher level)",
+    "Runtime/Low/CMakeLists.txt: Low links High (a higher level)",
     'Runtime/Low/Low.cpp:2: #include "Runtime/High/High.h"',
     'Runtime/Low/Tests/LowTests.cpp:2: #include "Runtime/High/High.h"',
     'cmake/LayerDebt.cmake: "Gone High" no longer occurs: remove it',
