@@ -3,7 +3,7 @@
 # orvel_add_fuzz_target(<Name> SOURCES <files>... LIBRARIES <libs>...
 #                       [CORPUS <folder>] [WRITTEN_SEEDS] [HALT_ON_UNDEFINED_BEHAVIOUR])
 #   The sources define LLVMFuzzerTestOneInput (and, with WRITTEN_SEEDS,
-#   OrvelWriteFuzzSeeds; see Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h
+#   OrvelWriteFuzzSeeds; see Runtime/Core/Tests/FuzzEntrySupport.h
 #   for what entries share). Every build makes <Name>Replay, which feeds each seed
 #   once to the entry, and registers the ctest <Name>SeedReplay: the CORPUS
 #   folder, or with WRITTEN_SEEDS the corpus the target's writers make in

@@ -3,7 +3,7 @@
 // the text (each string is no longer than the input).
 
 #include "Platform/CoreFoundation/CFBundle.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 #include <cstdlib>
 #include <string>

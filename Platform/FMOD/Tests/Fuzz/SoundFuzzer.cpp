@@ -16,7 +16,7 @@
 #include "Platform/FMOD/KitTest.h"
 #include "Platform/FMOD/Tests/OggWriter.h"
 #include "Platform/FMOD/Tests/SoundWriters.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 namespace
 {

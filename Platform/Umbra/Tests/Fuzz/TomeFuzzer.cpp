@@ -11,7 +11,7 @@
 
 #include "Platform/Umbra/Tests/TomeWriter.h"
 #include "Platform/Umbra/Umbra.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Runtime/AI/HeightMeshQuery.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "Runtime/AI/NavMesh/NavMeshQuery.h"
 #include "Runtime/AI/NavMesh/NavMeshTypes.h"
 #include "Runtime/AI/Tests/NavTestWorld.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "Runtime/Animation/kinetra/BlobSerialize.h"
 #include "Runtime/Animation/kinetra/MotionOutput.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/BlobWrite.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"

@@ -9,7 +9,7 @@
 
 #include "Runtime/Animation/kinetra/HumanPose.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 

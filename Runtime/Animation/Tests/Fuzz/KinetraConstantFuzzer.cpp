@@ -19,7 +19,7 @@
 #include "Runtime/Animation/kinetra/Skeleton.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 

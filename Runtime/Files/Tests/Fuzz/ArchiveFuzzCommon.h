@@ -4,7 +4,7 @@
 // log and the file system) and a generator of steps drawn from the input.
 
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 #include <cstdint>
 #include <cstring>

@@ -33,7 +33,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StdConverters.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 using namespace bundlefixture;
 

@@ -25,7 +25,7 @@
 #include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Files/IO/Memory/MemoryFileSystem.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "Runtime/Files/Tests/StringAndReferenceHolder.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
 namespace

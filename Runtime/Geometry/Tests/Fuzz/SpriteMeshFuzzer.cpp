@@ -11,7 +11,7 @@
 
 #include "Runtime/Geometry/SpriteMeshGenerator.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

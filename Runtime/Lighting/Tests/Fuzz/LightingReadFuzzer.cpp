@@ -21,7 +21,7 @@
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace

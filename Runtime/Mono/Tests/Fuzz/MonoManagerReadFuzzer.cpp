@@ -20,7 +20,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"

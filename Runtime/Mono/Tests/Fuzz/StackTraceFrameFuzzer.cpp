@@ -9,7 +9,7 @@
 
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 namespace
 {

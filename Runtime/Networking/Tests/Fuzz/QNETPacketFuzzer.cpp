@@ -5,7 +5,7 @@
 // a user packet otherwise.
 
 #include "Runtime/Networking/QNET/PacketFormat.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 #include <vector>
 

@@ -24,7 +24,7 @@
 #include "Runtime/Objects/TransformPath.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 

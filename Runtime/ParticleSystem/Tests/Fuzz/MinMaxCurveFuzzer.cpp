@@ -10,7 +10,7 @@
 
 #include "Runtime/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
 namespace

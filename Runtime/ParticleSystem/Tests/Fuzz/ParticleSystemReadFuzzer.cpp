@@ -21,7 +21,7 @@
 #include "Runtime/ParticleSystem/ParticleSystem.h"
 #include "Runtime/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/ParticleSystem/ParticleSystemState.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 
 namespace

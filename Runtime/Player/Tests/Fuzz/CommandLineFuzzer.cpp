@@ -13,7 +13,7 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/Argv.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 
 #include "Runtime/Serialize/Json/JSONRead.h"
 #include "Runtime/Serialize/Json/JSONWrite.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/JSONAllValueTypes.h"
 
 namespace JSONRoundTripFuzz

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Tests/TestClassRegistration.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"

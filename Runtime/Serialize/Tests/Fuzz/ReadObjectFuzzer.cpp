@@ -19,7 +19,7 @@
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/Tests/Fuzz/BinaryFuzzValues.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

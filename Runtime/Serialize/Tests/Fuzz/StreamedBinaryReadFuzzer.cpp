@@ -12,7 +12,7 @@
 
 #include "Runtime/Serialize/Tests/DeclaredRecordTypes.h"
 #include "Runtime/Serialize/Tests/Fuzz/BinaryFuzzValues.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Shaders/Lumora/GpuProgramBlob.h"
 #include "Runtime/Shaders/Lumora/ParserRecords.h"
 #include "Runtime/Shaders/Shader.h"

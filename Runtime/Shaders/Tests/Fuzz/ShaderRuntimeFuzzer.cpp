@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Shaders/Lumora/GpuProgramBlob.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/LumoraParserContext.h"

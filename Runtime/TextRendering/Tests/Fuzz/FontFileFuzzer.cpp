@@ -11,7 +11,7 @@
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
 #include "Runtime/TextRendering/Font.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Strings/UTF16String.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/TextRendering/TextFormatting.h"
 
 using namespace TextRenderingPrivate;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Textures/Formats/DXTCompression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

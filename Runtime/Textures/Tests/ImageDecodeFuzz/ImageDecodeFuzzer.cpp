@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/ClassListRegistration.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Textures/LoadImageIntoTexture.h"
 #include "Runtime/Textures/Tests/ImageCodecFixtures.h"
 #include "Runtime/Textures/Texture2D.h"

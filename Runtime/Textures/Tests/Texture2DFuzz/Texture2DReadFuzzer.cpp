@@ -10,7 +10,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Textures/Tests/Texture2DFuzz/Texture2DFuzzSupport.h"

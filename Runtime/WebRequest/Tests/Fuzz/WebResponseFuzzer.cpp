@@ -14,7 +14,7 @@
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/WebRequest/DownloadHandler.h"
 #include "Runtime/WebRequest/HeaderHelper.h"
 #include "Runtime/WebRequest/OrvelWebStream.h"

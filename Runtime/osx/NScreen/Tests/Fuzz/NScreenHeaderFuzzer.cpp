@@ -20,7 +20,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Serialize/Tests/Fuzz/FuzzEntrySupport.h"
+#include "Runtime/Core/Tests/FuzzEntrySupport.h"
 #include "Runtime/Serialize/Tests/Fuzz/ObjectReadFuzzSupport.h"
 #include "Runtime/osx/NScreen/NScreenBridge.h"
 
