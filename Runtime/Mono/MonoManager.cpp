@@ -17,6 +17,7 @@
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileUtilities.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -296,16 +297,33 @@ bool MonoManager::LoadAssemblies(const dynamic_bitset& mask)
         std::string absolute = PathToAbsolutePath(path);
         ConvertSeparatorsToPlatform(absolute);
 
+        if (m_AssemblyLoadErrors.size() < m_AssemblyNames.size())
+            m_AssemblyLoadErrors.resize(m_AssemblyNames.size());
+        std::string& reason = m_AssemblyLoadErrors[i];
+        reason.clear();
+
         MonoAssembly* assembly = nullptr;
         OrvelStr bytes;
-        if (ReadStringFromFile(&bytes, absolute))
+        if (!ReadStringFromFile(&bytes, absolute))
         {
+            reason = "the file cannot be read";
+        }
+        else if ((reason = CheckAssemblyImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) != "")
+        {
+            // The runtime trusts the headers it reads: a damaged one is never handed to it.
+            printf_console("Failed loading assembly %s\n", path.c_str());
+            reason = "the file is damaged: " + reason;
+        }
+        else
+        {
+            AssemblyBeingLoaded loading(absolute.c_str());
             MonoImageOpenStatus status = MONO_IMAGE_OK;
             MonoImage* image = mono_image_open_from_data_with_name(&bytes[0], (uint32_t)bytes.size(), true, &status,
                                                                    false, absolute.c_str());
             if (image == nullptr || status != MONO_IMAGE_OK)
             {
                 printf_console("Failed loading assembly %s\n", path.c_str());
+                reason = Format("the scripting runtime refused its image (%s)", mono_image_strerror(status));
             }
             else
             {
@@ -315,6 +333,7 @@ bool MonoManager::LoadAssemblies(const dynamic_bitset& mask)
                 if (assembly == nullptr || status != MONO_IMAGE_OK)
                 {
                     printf_console("Failed loading assembly '%s'\n", path.c_str());
+                    reason = Format("the scripting runtime could not load it (%s)", mono_image_strerror(status));
                     assembly = nullptr;
                 }
             }
@@ -324,6 +343,8 @@ bool MonoManager::LoadAssemblies(const dynamic_bitset& mask)
         if (m_ScriptImages[i] == nullptr)
         {
             ScriptingErrorObject(std::string("Loading script assembly ") + '"' + path + '"' + " failed!",
+                                 GetInstanceID());
+            ScriptingErrorObject(Format("The assembly \"%s\" cannot be used: %s.", path.c_str(), reason.c_str()),
                                  GetInstanceID());
             failed = true;
         }
@@ -415,6 +436,40 @@ MonoManager::AssemblyLoadFailure MonoManager::ReloadAssembly()
     if (BeginReloadAssembly(data) == kFailedLoadingEngineOrEditorAssemblies)
         return kFailedLoadingEngineOrEditorAssemblies;
     return EndReloadAssembly(data, GetAvailableDllAssemblyMask());
+}
+
+std::string MonoManager::GetRequiredAssemblyError() const
+{
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        if (i == 1 || GetImage((int)i) != nullptr)
+            continue;
+        const std::string path = GetAssemblyPath((int)i);
+        std::string reason = i < m_AssemblyLoadErrors.size() ? m_AssemblyLoadErrors[i] : std::string();
+        if (reason.empty())
+        {
+            if (!IsFileCreated(path))
+            {
+                // A missing script assembly matters only when a script of the build lives in it.
+                bool needed = i == 0;
+                for (const PPtr<MonoScript>& reference : const_cast<MonoManager*>(this)->m_Scripts.GetScripts())
+                {
+                    const MonoScript* script = reference;
+                    if (!needed && script != nullptr && script->GetAssemblyName() == m_AssemblyNames[i])
+                        needed = true;
+                }
+                if (!needed)
+                    continue;
+                reason = "the file is missing";
+            }
+            else
+                reason = mono_get_root_domain() == nullptr ? "the scripting runtime did not start"
+                                                            : "the scripting runtime did not load it";
+        }
+        return Format("The %s \"%s\" could not be loaded: %s.",
+                      i == 0 ? "engine assembly" : "game's script assembly", path.c_str(), reason.c_str());
+    }
+    return std::string();
 }
 
 // Classes.
