@@ -6,6 +6,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileHelpers.h"
@@ -35,6 +36,10 @@ bool g_RuntimeInitialized = false;
 bool g_sIsEngineGraphicsInitialized = false;
 
 const char kGlobalGameManagers[] = "globalgamemanagers";
+const char kFirstSceneFile[] = "level0";
+
+// Why the last synchronous start of the first scene gave no scene; empty when it did.
+std::string s_FirstSceneLoadError;
 
 // Cleared by the exit-play-mode callbacks: the renderer scene's intermediate renderers.
 void ClearIntermediateRenderersOnExitPlayMode()
@@ -207,6 +212,20 @@ bool PlayerInitEngineGraphics(bool batchmode)
     return true;
 }
 
+long ClampScreenSize(long value, bool width, const char* givenBy)
+{
+    const long largest = gPlayerServices.LargestScreenSize(width);
+    if (value >= 1 && value <= largest)
+        return value;
+    const long clamped = value < 1 ? 1 : largest;
+    DebugStringToFile(Format("%s: the screen %s must lie between 1 and %ld, the largest this device shows; %ld is "
+                             "used instead.",
+                             givenBy, width ? "width" : "height", largest, clamped)
+                          .c_str(),
+                      0, __FILE__, __LINE__, 0x200);
+    return clamped;
+}
+
 bool SwitchToStandaloneDefaultSettings()
 {
     PlayerServices& s = gPlayerServices;
@@ -216,6 +235,17 @@ bool SwitchToStandaloneDefaultSettings()
     const char kHeight[] = "Screenmanager Resolution Height";
     int width = s.PlayerPrefsGetInt(kWidth, s.GetDefaultScreenWidth());
     int height = s.PlayerPrefsGetInt(kHeight, s.GetDefaultScreenHeight());
+    // A size stored by an earlier start that the device cannot show is
+    // replaced, in the preferences too.
+    for (int* size : {&width, &height})
+    {
+        const bool isWidth = size == &width;
+        const char* key = isWidth ? kWidth : kHeight;
+        const int clamped = (int)ClampScreenSize(*size, isWidth, Format("The preference \"%s\"", key).c_str());
+        if (clamped != *size && s.PlayerPrefsHasKey(key))
+            s.PlayerPrefsSetInt(key, clamped);
+        *size = clamped;
+    }
     const bool fullscreen = s.PlayerPrefsGetInt("Screenmanager Is Fullscreen mode", s.GetDefaultIsFullScreen()) != 0;
 
     if (fullscreen && (!s.PlayerPrefsHasKey(kWidth) || !s.PlayerPrefsHasKey(kHeight)) &&
@@ -241,6 +271,7 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync)
     PlayerServices& s = gPlayerServices;
     s.ClearPendingScenes();
     s.ResetTime(true);
+    s_FirstSceneLoadError.clear();
 
     const std::string path = s.GetBuildSceneName(0);
     if (path.empty())
@@ -251,9 +282,19 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync)
     }
     const int kLoadingMode = 2;
     if (loadAsync)
-        return s.LoadSceneAsync(path, "level0", "sharedassets0.assets", 0, kLoadingMode, false);
-    s.LoadScene(path, "level0", "sharedassets0.assets", 0, kLoadingMode, false);
+        return s.LoadSceneAsync(path, kFirstSceneFile, "sharedassets0.assets", 0, kLoadingMode, false);
+    s.LoadScene(path, kFirstSceneFile, "sharedassets0.assets", 0, kLoadingMode, false);
+    const std::string reason = s.SceneLoadError(kFirstSceneFile);
+    if (!reason.empty())
+        s_FirstSceneLoadError =
+            Format("The first scene \"%s\" (file \"%s\") could not be loaded: %s", path.c_str(), kFirstSceneFile,
+                   reason.c_str());
     return nullptr;
+}
+
+const std::string& GetFirstSceneLoadError()
+{
+    return s_FirstSceneLoadError;
 }
 
 void PlayerLoadFirstScene()

@@ -37,13 +37,14 @@ const Strings kBatchSetupSequence = {
     "CallPostInitializeClass", "InitializeMessageHandlers", "InitializeBuiltinResources", "LoadDefaultShaders",
     "WarmupPreloadedShaders", "InvokeGraphicsInitializedCallbacks",
     "CheckGPUSupported", "SendHardwareInfoReport", "PlayerLoadGlobalManagers", "UpdateGlobalShaderProperties",
+    "RequiredAssemblyError",
     "OrvelDisplayManager_InitScripting",
     // SwitchToBatchmode
     "QualitySettingsApplyDefaults", "ScreenManagerSwitchToBatchmode",
     "SetAllowCursorLock",
     // PlayerLoadFirstScene, PlayerStartFirstScene, PlayerInitState
     "PrepareNewBootstrapScene", "CreateVRSplashScreen", "ClearPendingScenes", "ResetTime", "GetBuildSceneName",
-    "LoadScene",
+    "LoadScene", "SceneLoadError",
     "GetPlayerPause", "SendPlayerPauseToEveryone", "ScreenManagerGetIsFocused", "SetPlayerFocus",
 };
 
@@ -53,7 +54,7 @@ bool CaptureMonoArguments(const std::vector<std::string>& paths, const std::stri
 {
     s_MonoPaths = paths;
     s_MonoConfig = config;
-    return false; // the result is not examined
+    return true;
 }
 
 std::string FirstScene(int)
@@ -125,6 +126,18 @@ bool ResolutionFails(int, int, bool, int)
 {
     return false;
 }
+bool ScriptingFails(const std::vector<std::string>&, const std::string&, int, const char**, bool)
+{
+    return false;
+}
+std::string AssemblyError()
+{
+    return "The engine assembly \"Managed/OrvelEngine.dll\" could not be loaded: the file is missing.";
+}
+std::string SceneMissing(const std::string& file)
+{
+    return file == "level0" ? "the file is missing" : "wrong file";
+}
 
 struct FailureCase
 {
@@ -152,6 +165,16 @@ TEST_F(SetupOrvelPlayerTest, EachFailurePrintsItsLinesAndExits1)
          "PlayerInitEngineGraphics: E\nFailed to initialize engine graphics\n"},
         {"resolution", [](PlayerServices& s) { s.SetResolutionImmediate = &ResolutionFails; }, false,
          "Orvel could not switch resolutions\n"},
+        {"scripting runtime", [](PlayerServices& s) { s.InitializeMonoFromMain = &ScriptingFails; }, true,
+         "Failed to start the scripting runtime\n"},
+        {"required assembly", [](PlayerServices& s) { s.RequiredAssemblyError = &AssemblyError; }, true,
+         "The engine assembly \"Managed/OrvelEngine.dll\" could not be loaded: the file is missing.\n"},
+        {"first scene",
+         [](PlayerServices& s) {
+             s.GetBuildSceneName = &FirstScene;
+             s.SceneLoadError = &SceneMissing;
+         },
+         true, "The first scene \"Assets/Main.orvel\" \\(file \"level0\"\\) could not be loaded: the file is missing\n"},
     };
     MakeDataFolder();
     for (const FailureCase& c : cases)
@@ -267,6 +290,10 @@ TEST_F(SetupOrvelPlayerTest, WindowedScreenOptionsWrittenToPreferences)
         {{"-screen-quality", "3"}, {{"OrvelGraphicsQuality", 3}}},
         {{"-screen-fullscreen", "0"}, {{"Screenmanager Is Fullscreen mode", 0}}},
         {{"-screen-fullscreen"}, {}},
+        // Sizes the device cannot show are clamped to [1, the largest it shows], here 16384.
+        {{"-screen-width", "100000"}, {{"Screenmanager Resolution Width", 16384}}},
+        {{"-screen-height", "20000"}, {{"Screenmanager Resolution Height", 16384}}},
+        {{"-screen-width", "-5"}, {}},
         {{"-screen-quality", "2", "-screen-height", "600", "-SCREEN-WIDTH", "800", "-screen-fullscreen", "1"},
          {{"Screenmanager Is Fullscreen mode", 1},
           {"Screenmanager Resolution Width", 800},
