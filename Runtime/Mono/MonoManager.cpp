@@ -306,7 +306,7 @@ bool MonoManager::LoadAssemblies(const dynamic_bitset& mask)
         OrvelStr bytes;
         if (!ReadStringFromFile(&bytes, absolute))
         {
-            reason = "the file cannot be read";
+            reason = IsFileCreated(absolute) ? "the file cannot be read" : "the file is missing";
         }
         else if ((reason = CheckAssemblyImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) != "")
         {
@@ -442,26 +442,16 @@ std::string MonoManager::GetRequiredAssemblyError() const
 {
     for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
     {
-        if (i == 1 || GetImage((int)i) != nullptr)
+        if (i == 1 || m_AssemblyNames[i].empty() || GetImage((int)i) != nullptr)
             continue;
         const std::string path = GetAssemblyPath((int)i);
         std::string reason = i < m_AssemblyLoadErrors.size() ? m_AssemblyLoadErrors[i] : std::string();
         if (reason.empty())
         {
+            // The build lists the assemblies its scripts live in: a missing one
+            // leaves them without code (the reload itself passes over it).
             if (!IsFileCreated(path))
-            {
-                // A missing script assembly matters only when a script of the build lives in it.
-                bool needed = i == 0;
-                for (const PPtr<MonoScript>& reference : const_cast<MonoManager*>(this)->m_Scripts.GetScripts())
-                {
-                    const MonoScript* script = reference;
-                    if (!needed && script != nullptr && script->GetAssemblyName() == m_AssemblyNames[i])
-                        needed = true;
-                }
-                if (!needed)
-                    continue;
                 reason = "the file is missing";
-            }
             else
                 reason = mono_get_root_domain() == nullptr ? "the scripting runtime did not start"
                                                             : "the scripting runtime did not load it";

@@ -56,9 +56,9 @@ public:
     std::string GetAssemblyIdentifierFromImage(MonoImage* image) const;
     bool IsThisFileAnAssemblyThatCouldChange(const std::string& path) const;
     void RemoveBehavioursFromManager(const dynamic_array<int>& ids);
-    /// Why the game cannot run for want of an assembly: the engine assembly, or
-    /// a script assembly that failed to load or that a script of the build
-    /// lives in but is missing, named with the reason; empty when none.
+    /// Why the game cannot run for want of an assembly: the engine assembly or
+    /// a script assembly of the list that is missing or failed to load, named
+    /// with the reason; empty when every listed assembly is loaded.
     std::string GetRequiredAssemblyError() const;
 
     /// The loaded image of an assembly index; null when not loaded.
