@@ -162,7 +162,7 @@ void SetupOrvelPlayer(bool batchmode, int argc, const char** argv)
 
     const std::string dataFolder = SelectDataFolder();
     if (dataFolder.empty())
-        ExitWithFailure("Failed to locate data folder\n");
+        ExitWithFailure(("Failed to locate data folder\n" + DescribeMissingDataFolder(bundle) + "\n").c_str());
 
     const std::vector<std::string> assemblyFolders = {AppendPathName(dataFolder, "Managed")};
     // Without the runtime no script can run; what stopped it is logged above.

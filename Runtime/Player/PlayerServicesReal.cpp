@@ -504,19 +504,27 @@ void Real_LoadScene(const std::string& path, const std::string& file, const std:
     GetSceneManager().LoadScene(path, file, sharedAssets, OrvelGUID(), buildIndex, (RuntimeSceneManager::LoadingMode)mode);
 }
 
-std::string Real_SceneLoadError(const std::string& file)
+std::string Real_DataFileProblem(const std::string& file)
 {
-    // Why a scene file gave no scene, in words for the log; empty when it did.
+    // What is wrong with a file of the data folder, in words for the log; empty
+    // when nothing is seen (the loader read it, or has not tried).
     const std::string absolute = PathToAbsolutePath(file);
     if (!::IsFileCreated(absolute))
         return IsDirectoryCreated(absolute) ? "it is a folder, not a file" : "the file is missing";
+    if (GetFileLength(absolute) == 0)
+        return "the file is empty";
     const std::string error = GetPersistentManager().GetLoadErrorMessageFromPath(file);
     if (!error.empty())
-    {
-        if (GetFileLength(absolute) == 0)
-            return "the file is empty";
-        return error;
-    }
+        return "the file is damaged or not a file of this kind (" + error + ")";
+    return std::string();
+}
+
+std::string Real_SceneLoadError(const std::string& file)
+{
+    // Why a scene file gave no scene, in words for the log; empty when it did.
+    const std::string problem = Real_DataFileProblem(file);
+    if (!problem.empty())
+        return problem;
     OrvelScene* scene = GetSceneManager().GetActiveScene();
     if (scene == nullptr || scene->GetRootCount() == 0)
         return "it holds no game object: it is not a scene file, or its objects could not be read";

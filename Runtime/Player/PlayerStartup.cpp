@@ -7,6 +7,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Strings/Format.h"
+
+#include <initializer_list>
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Files/File.h"
 #include "Runtime/Files/FileHelpers.h"
@@ -38,8 +40,32 @@ bool g_sIsEngineGraphicsInitialized = false;
 const char kGlobalGameManagers[] = "globalgamemanagers";
 const char kFirstSceneFile[] = "level0";
 
+const char kGlobalGameManagersAssets[] = "globalgamemanagers.assets";
+const char kDataArchive[] = "data.orvel3d";
+
 // Why the last synchronous start of the first scene gave no scene; empty when it did.
 std::string s_FirstSceneLoadError;
+// The data folder's files lie in its archive.
+bool s_DataFolderIsArchive = false;
+
+// After a failed load of some of the data folder's files: one line per file
+// naming it (and the archive holding it) with what is wrong; when nothing is
+// seen on any of them, the line names the file the load blamed.
+void ReportDataFileProblems(std::initializer_list<const char*> files, const char* blamed)
+{
+    const std::string inside = s_DataFolderIsArchive ? Format(" (inside \"%s\")", kDataArchive) : std::string();
+    bool reported = false;
+    for (const char* file : files)
+    {
+        const std::string problem = gPlayerServices.DataFileProblem(file);
+        if (problem.empty())
+            continue;
+        printf_console("The data file \"%s\"%s could not be read: %s.\n", file, inside.c_str(), problem.c_str());
+        reported = true;
+    }
+    if (!reported)
+        printf_console("The data file \"%s\"%s holds data this player cannot use.\n", blamed, inside.c_str());
+}
 
 // Cleared by the exit-play-mode callbacks: the renderer scene's intermediate renderers.
 void ClearIntermediateRenderersOnExitPlayMode()
@@ -142,8 +168,9 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         return false;
     }
 
-    const std::string archive = AppendPathName(dataFolder, "data.orvel3d");
-    s.MountDataFolderFileSystem(dataFolder, s.IsFileCreated(archive) ? archive : std::string());
+    const std::string archive = AppendPathName(dataFolder, kDataArchive);
+    s_DataFolderIsArchive = s.IsFileCreated(archive);
+    s.MountDataFolderFileSystem(dataFolder, s_DataFolderIsArchive ? archive : std::string());
 
     const std::string managers = AppendPathName(dataFolder, kGlobalGameManagers);
     if (!s.IsFileCreated(managers))
@@ -156,6 +183,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     if (!error.empty())
     {
         printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        ReportDataFileProblems({kGlobalGameManagers}, kGlobalGameManagers);
         return false;
     }
 
@@ -202,10 +230,11 @@ bool PlayerInitEngineGraphics(bool batchmode)
     if (!StartGraphicsAndCheckGPU(batchmode))
         return false;
     s.SendHardwareInfoReport();
-    const std::string error = s.PlayerLoadGlobalManagers(kGlobalGameManagers, "globalgamemanagers.assets");
+    const std::string error = s.PlayerLoadGlobalManagers(kGlobalGameManagers, kGlobalGameManagersAssets);
     if (!error.empty())
     {
         printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
+        ReportDataFileProblems({kGlobalGameManagers, kGlobalGameManagersAssets}, kGlobalGameManagersAssets);
         return false;
     }
     s.UpdateGlobalShaderProperties();
@@ -287,8 +316,8 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync)
     const std::string reason = s.SceneLoadError(kFirstSceneFile);
     if (!reason.empty())
         s_FirstSceneLoadError =
-            Format("The first scene \"%s\" (file \"%s\") could not be loaded: %s", path.c_str(), kFirstSceneFile,
-                   reason.c_str());
+            Format("The first scene \"%s\" (file \"%s\"%s) could not be loaded: %s", path.c_str(), kFirstSceneFile,
+                   s_DataFolderIsArchive ? " inside \"data.orvel3d\"" : "", reason.c_str());
     return nullptr;
 }
 

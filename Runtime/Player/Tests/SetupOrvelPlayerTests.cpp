@@ -92,7 +92,10 @@ TEST_F(SetupOrvelPlayerTest, MissingDataFolderExitsBeforeScriptingStarts)
             // Reaching here would mean the missing folder went unnoticed.
             std::exit(0);
         },
-        ::testing::ExitedWithCode(1), "^Failed to locate data folder\n$");
+        ::testing::ExitedWithCode(1),
+        "^Failed to locate data folder\nNo data folder holds \"globalgamemanagers\" or \"data.orvel3d\"; looked "
+        "in:\n  [^\n]*/Contents/Resources/Data \\([^\n]*\\)\n  [^\n]*/Contents/Data \\([^\n]*\\)\n  [^\n]*/Data "
+        "\\([^\n]*\\)\n$");
     EXPECT_TRUE(Calls().empty() || Calls() == Strings{"ChangeCurrentDirectoryPath"});
 }
 
@@ -134,6 +137,10 @@ std::string AssemblyError()
 {
     return "The engine assembly \"Managed/OrvelEngine.dll\" could not be loaded: the file is missing.";
 }
+std::string EmptyFile(const std::string& file)
+{
+    return file == "globalgamemanagers" ? "the file is empty" : "";
+}
 std::string SceneMissing(const std::string& file)
 {
     return file == "level0" ? "the file is missing" : "wrong file";
@@ -156,13 +163,23 @@ TEST_F(SetupOrvelPlayerTest, EachFailurePrintsItsLinesAndExits1)
         {"no global settings", [](PlayerServices& s) { s.IsFileCreated = &NoFiles; }, true,
          "No GlobalGameManagers file was found, quitting player!\nFailed to initialize engine\n"},
         {"settings error", [](PlayerServices& s) { s.PlayerLoadSettingsAndInput = &SettingsError; }, true,
-         "PlayerInitEngineNoGraphics settings: E\nFailed to initialize engine\n"},
+         "PlayerInitEngineNoGraphics settings: E\nThe data file \"globalgamemanagers\" holds data this player cannot "
+         "use.\nFailed to initialize engine\n"},
+        {"settings file damaged",
+         [](PlayerServices& s) {
+             s.PlayerLoadSettingsAndInput = &SettingsError;
+             s.DataFileProblem = &EmptyFile;
+         },
+         true,
+         "PlayerInitEngineNoGraphics settings: E\nThe data file \"globalgamemanagers\" could not be read: the file is "
+         "empty.\nFailed to initialize engine\n"},
         {"engine graphics", [](PlayerServices& s) { s.InitializeEngineGraphics = &ReturnFalseWithFlag; }, true,
          "PlayerInitEngineGraphics: InitializeEngineGraphics failed\nFailed to initialize engine graphics\n"},
         {"GPU check", [](PlayerServices& s) { s.CheckGPUSupported = &GPUAnswer; }, true,
          "PlayerInitEngineGraphics: GPU not supported; R\nFailed to initialize engine graphics\n"},
         {"global managers", [](PlayerServices& s) { s.PlayerLoadGlobalManagers = &ManagersError; }, true,
-         "PlayerInitEngineGraphics: E\nFailed to initialize engine graphics\n"},
+         "PlayerInitEngineGraphics: E\nThe data file \"globalgamemanagers.assets\" holds data this player cannot "
+         "use.\nFailed to initialize engine graphics\n"},
         {"resolution", [](PlayerServices& s) { s.SetResolutionImmediate = &ResolutionFails; }, false,
          "Orvel could not switch resolutions\n"},
         {"scripting runtime", [](PlayerServices& s) { s.InitializeMonoFromMain = &ScriptingFails; }, true,
