@@ -39,6 +39,7 @@ bool g_sIsEngineGraphicsInitialized = false;
 
 const char kGlobalGameManagers[] = "globalgamemanagers";
 const char kFirstSceneFile[] = "level0";
+const char kFirstSceneSharedAssets[] = "sharedassets0.assets";
 
 const char kGlobalGameManagersAssets[] = "globalgamemanagers.assets";
 const char kDataArchive[] = "data.orvel3d";
@@ -311,8 +312,16 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync)
     }
     const int kLoadingMode = 2;
     if (loadAsync)
-        return s.LoadSceneAsync(path, kFirstSceneFile, "sharedassets0.assets", 0, kLoadingMode, false);
-    s.LoadScene(path, kFirstSceneFile, "sharedassets0.assets", 0, kLoadingMode, false);
+        return s.LoadSceneAsync(path, kFirstSceneFile, kFirstSceneSharedAssets, 0, kLoadingMode, false);
+    s.LoadScene(path, kFirstSceneFile, kFirstSceneSharedAssets, 0, kLoadingMode, false);
+    // The shared assets' own failure does not stop the scene: it is named here,
+    // and the game decides whether it can run without them.
+    const std::string sharedProblem = s.DataFileProblem(kFirstSceneSharedAssets);
+    if (!sharedProblem.empty())
+        DebugStringToFile(Format("The first scene's shared assets \"%s\" could not be read: %s.", kFirstSceneSharedAssets,
+                                 sharedProblem.c_str())
+                              .c_str(),
+                          0, __FILE__, __LINE__, 1);
     const std::string reason = s.SceneLoadError(kFirstSceneFile);
     if (!reason.empty())
         s_FirstSceneLoadError =

@@ -154,7 +154,9 @@ TEST_F(PlayerStartupTest, FirstSceneIsBuildSceneZero)
 
     Calls().clear();
     EXPECT_EQ(nullptr, PlayerStartFirstScene(false));
-    EXPECT_EQ((Strings{"ClearPendingScenes", "ResetTime", "GetBuildSceneName", "LoadScene", "SceneLoadError"}), Calls());
+    EXPECT_EQ((Strings{"ClearPendingScenes", "ResetTime", "GetBuildSceneName", "LoadScene", "DataFileProblem",
+                       "SceneLoadError"}),
+              Calls());
     EXPECT_EQ("", GetFirstSceneLoadError());
 }
 

@@ -44,7 +44,7 @@ const Strings kBatchSetupSequence = {
     "SetAllowCursorLock",
     // PlayerLoadFirstScene, PlayerStartFirstScene, PlayerInitState
     "PrepareNewBootstrapScene", "CreateVRSplashScreen", "ClearPendingScenes", "ResetTime", "GetBuildSceneName",
-    "LoadScene", "SceneLoadError",
+    "LoadScene", "DataFileProblem", "SceneLoadError",
     "GetPlayerPause", "SendPlayerPauseToEveryone", "ScreenManagerGetIsFocused", "SetPlayerFocus",
 };
 
