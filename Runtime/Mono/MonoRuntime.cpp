@@ -59,10 +59,22 @@ std::atomic<const char*> gAssemblyBeingLoaded{nullptr};
 // its start and would crash on it. A missing one the runtime reports itself.
 bool CheckClassLibrary(const std::string& assemblyDir)
 {
+    if (!IsDirectoryCreated(assemblyDir))
+    {
+        printf_console("The assembly folder \"%s\" is missing: the game's assemblies and the class library cannot be "
+                       "loaded.\n",
+                       assemblyDir.c_str());
+        return false;
+    }
     const std::string path = ClassLibraryPath(assemblyDir);
+    if (!IsFileCreated(path))
+    {
+        printf_console("The class library \"%s\" is missing.\n", path.c_str());
+        return false;
+    }
     OrvelStr bytes;
-    if (!IsFileCreated(path) || !ReadStringFromFile(&bytes, path))
-        return true;
+    if (!ReadStringFromFile(&bytes, path))
+        return true; // the runtime says why it cannot read it
     const std::string damage = CheckAssemblyImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     if (damage.empty())
         return true;
@@ -291,7 +303,9 @@ const char* AssemblyBeingLoaded::Current()
 
 std::string ClassLibraryPath(const std::string& assemblyDir)
 {
-    return AppendPathName(assemblyDir, "mono/4.5/mscorlib.dll");
+    // The runtime looks in the assembly folder itself first.
+    const std::string beside = AppendPathName(assemblyDir, "mscorlib.dll");
+    return IsFileCreated(beside) ? beside : AppendPathName(assemblyDir, "mono/4.5/mscorlib.dll");
 }
 
 std::string SearchPathEntryFor(const std::string& folder)

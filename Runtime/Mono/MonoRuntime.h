@@ -85,7 +85,7 @@ private:
 };
 
 /// The class library the runtime loads at start-up from its assembly folder:
-/// "mono/4.5/mscorlib.dll" below it.
+/// "mscorlib.dll" in it when there is one, else "mono/4.5/mscorlib.dll" below it.
 std::string ClassLibraryPath(const std::string& assemblyDir);
 /// A folder as the runtime's search path can take it: ':' separates that
 /// path's entries, so a folder whose path holds one is given through an open

@@ -318,8 +318,8 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync)
     // and the game decides whether it can run without them.
     const std::string sharedProblem = s.DataFileProblem(kFirstSceneSharedAssets);
     if (!sharedProblem.empty())
-        DebugStringToFile(Format("The first scene's shared assets \"%s\" could not be read: %s.", kFirstSceneSharedAssets,
-                                 sharedProblem.c_str())
+        DebugStringToFile(Format("The first scene's shared assets \"%s\"%s could not be read: %s.", kFirstSceneSharedAssets,
+                                 s_DataFolderIsArchive ? " (inside \"data.orvel3d\")" : "", sharedProblem.c_str())
                               .c_str(),
                           0, __FILE__, __LINE__, 1);
     const std::string reason = s.SceneLoadError(kFirstSceneFile);

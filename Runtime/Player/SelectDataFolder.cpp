@@ -66,7 +66,7 @@ std::vector<std::string> DataFolderCandidates(const std::string& bundlePath)
 
 std::string DescribeMissingDataFolder(const std::string& bundlePath)
 {
-    std::string text = "No data folder holds \"globalgamemanagers\" or \"data.orvel3d\"; looked in:";
+    std::string text = "Failed to find \"globalgamemanagers\" or \"data.orvel3d\" in a data folder; looked in:";
     for (const std::string& candidate : DataFolderCandidates(bundlePath))
         text += "\n  " + candidate + (IsDirectoryAt(candidate) ? " (the folder lacks both files)" : " (no such folder)");
     return text;

@@ -153,7 +153,7 @@ namespace
 TEST_F(PlayerMainTest, BatchModeWithoutDataFails)
 {
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode"}), ::testing::ExitedWithCode(1),
-                "Failed to locate data folder\nNo data folder holds .*\n$");
+                "Failed to locate data folder\nFailed to find .*\n$");
 }
 
 TEST_F(PlayerMainTest, LogFileWithoutValueKeepsTheConsole)
@@ -161,7 +161,7 @@ TEST_F(PlayerMainTest, LogFileWithoutValueKeepsTheConsole)
     // "logfile" without a value keeps the console on standard output; the
     // name is compared without regard to case.
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-LOGFILE"}), ::testing::ExitedWithCode(1),
-                "Failed to locate data folder\nNo data folder holds .*\n$");
+                "Failed to locate data folder\nFailed to find .*\n$");
 }
 
 TEST_F(PlayerMainTest, LogFileTakesTheConsole)
@@ -186,7 +186,7 @@ TEST_F(PlayerMainTest, UnopenableCleanedLogIsReported)
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-cleanedLogFile", "/nonexistent-folder/clean.log"}),
                 ::testing::ExitedWithCode(1),
                 "Could not open the cleaned log file '/nonexistent-folder/clean.log'.\n.*Failed to locate data "
-                "folder\nNo data folder holds .*\n$");
+                "folder\nFailed to find .*\n$");
 }
 
 namespace
@@ -209,7 +209,7 @@ namespace
 
 TEST_F(PlayerMainTest, OpenFileLimitFailureIsReportedAndStartUpGoesOn)
 {
-    EXPECT_EXIT(RunWithLowFileLimit(), ::testing::ExitedWithCode(1), "setrlimit\\(\\) failed with errno=[0-9]+\n.*Failed to locate data folder\nNo data folder holds .*\n$");
+    EXPECT_EXIT(RunWithLowFileLimit(), ::testing::ExitedWithCode(1), "setrlimit\\(\\) failed with errno=[0-9]+\n.*Failed to locate data folder\nFailed to find .*\n$");
 }
 
 TEST_F(PlayerMainTest, ModeOptionsSetTheirFlags)

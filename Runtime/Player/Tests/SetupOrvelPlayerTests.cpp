@@ -93,8 +93,8 @@ TEST_F(SetupOrvelPlayerTest, MissingDataFolderExitsBeforeScriptingStarts)
             std::exit(0);
         },
         ::testing::ExitedWithCode(1),
-        "^Failed to locate data folder\nNo data folder holds \"globalgamemanagers\" or \"data.orvel3d\"; looked "
-        "in:\n  [^\n]*/Contents/Resources/Data \\([^\n]*\\)\n  [^\n]*/Contents/Data \\([^\n]*\\)\n  [^\n]*/Data "
+        "^Failed to locate data folder\nFailed to find \"globalgamemanagers\" or \"data.orvel3d\" in a data folder; "
+        "looked in:\n  [^\n]*/Contents/Resources/Data \\([^\n]*\\)\n  [^\n]*/Contents/Data \\([^\n]*\\)\n  [^\n]*/Data "
         "\\([^\n]*\\)\n$");
     EXPECT_TRUE(Calls().empty() || Calls() == Strings{"ChangeCurrentDirectoryPath"});
 }
