@@ -208,8 +208,9 @@ def option_cases():
             prefs = json.load(open(prefs_path))
         except (OSError, ValueError):
             prefs = {}
+        # The clamped width is stored, and it is one the display shows (1280 wide).
         width = prefs.get("Screenmanager Resolution Width")
-        if width is not None and not 1 <= int(width) <= 16384:
+        if width is None or not 1 <= int(width) <= 1280:
             problems.append(f"stored width {width}")
         return problems
 
