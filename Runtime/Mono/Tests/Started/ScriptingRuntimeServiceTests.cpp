@@ -304,6 +304,28 @@ TEST(ScriptingRuntimeHelpers, MonoPathsJoinInOrder)
     EXPECT_EQ(ManagedFixtureManagedFolder(), mono_assembly_getrootdir());
 }
 
+TEST(ScriptingRuntimeHelpers, AFolderWithTheSearchPathSeparatorIsGivenThroughADescriptor)
+{
+    EXPECT_EQ("/x/Managed", SearchPathEntryFor("/x/Managed"));
+    // ':' would split the folder in two entries of the runtime's search path.
+    char folder[] = "/tmp/orvel-a:b-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    std::ofstream(std::string(folder) + "/marker") << "x";
+    const std::string entry = SearchPathEntryFor(folder);
+    EXPECT_EQ(std::string::npos, entry.find(':'));
+    EXPECT_TRUE(std::ifstream(entry + "/marker").good()) << entry;
+    std::remove((std::string(folder) + "/marker").c_str());
+    rmdir(folder);
+    // A folder that cannot be opened is passed on as it is.
+    EXPECT_EQ("/no/such:folder", SearchPathEntryFor("/no/such:folder"));
+}
+
+TEST(ScriptingRuntimeHelpers, TheClassLibraryIsLookedForBesideTheAssembliesFirst)
+{
+    EXPECT_EQ(ManagedFixtureManagedFolder() + "/mscorlib.dll", ClassLibraryPath(ManagedFixtureManagedFolder()));
+    EXPECT_EQ("/no/such/Managed/mono/4.5/mscorlib.dll", ClassLibraryPath("/no/such/Managed"));
+}
+
 TEST(ScriptingRuntimeHelpers, ASignalThatCannotBeHandledIsReportedAndTheOthersInstalled)
 {
     struct sigaction saved;
