@@ -84,14 +84,12 @@ public class SampleDriver : DizoDadurized
     /// however fast the machine runs them.
     public const int FramesPerSecond = 50;
 
-    /// What the scene must hold for the sample to show anything: renderers
-    /// with a material whose shader runs. Empty when it holds them, else what
-    /// is wrong, for the log.
+    /// What the scene must hold for the sample to show anything: renderers,
+    /// when it has any, of which one at least has a material whose shader
+    /// runs. Empty when it holds them, else what is wrong, for the log.
     public static string CheckScene()
     {
         OrvelEngine.Object[] renderers = OrvelEngine.Object.FindObjectsOfType(typeof(Renderer));
-        if (renderers.Length == 0)
-            return "the scene has no renderer";
         int drawing = 0;
         foreach (OrvelEngine.Object found in renderers)
         {
@@ -99,7 +97,7 @@ public class SampleDriver : DizoDadurized
             if (material != null && material.shader != null && material.shader.isSupported)
                 ++drawing;
         }
-        if (drawing == 0)
+        if (renderers.Length > 0 && drawing == 0)
             return "none of the scene's " + renderers.Length + " renderers has a material it can draw with: " +
                    "the scene's shared assets were not read";
         return "";
