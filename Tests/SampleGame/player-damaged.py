@@ -150,7 +150,16 @@ def groups(samples):
         "globalgamemanagers": file_cases("globalgamemanagers", "globalgamemanagers", flips=SERIALIZED_HEADER),
         "globalgamemanagers.assets": file_cases("globalgamemanagers.assets", "globalgamemanagers.assets",
                                                 flips=SERIALIZED_HEADER),
-        "level0": file_cases("level0", "level0", flips=SERIALIZED_HEADER),
+        "level0": file_cases("level0", "level0", flips=SERIALIZED_HEADER) + [
+            # A serialized file that is no scene, and a folder in the scene's place.
+            Case("level0 replaced by an assets file",
+                 spoil=lambda b, d: shutil.copyfile(os.path.join(d, "globalgamemanagers.assets"),
+                                                    os.path.join(d, "level0")),
+                 names=["level0"]),
+            Case("level0 a folder", spoil=lambda b, d: (delete(os.path.join(d, "level0")),
+                                                         os.mkdir(os.path.join(d, "level0"))),
+                 names=["level0"]),
+        ],
         "sharedassets0.assets": file_cases("sharedassets0.assets", "sharedassets0.assets", flips=SERIALIZED_HEADER),
         "OrvelEngine.dll": file_cases("OrvelEngine.dll", "Managed/OrvelEngine.dll", flips=engine_flips),
         "Assembly-CSharp.dll": file_cases("Assembly-CSharp.dll", "Managed/Assembly-CSharp.dll", flips=scripts_flips),
