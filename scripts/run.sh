@@ -20,4 +20,7 @@ echo "Player log: $LOG"
 tail -n 20 "$LOG"
 echo "Captured pictures:"
 sed -n 's/^Capture of frame [0-9]*: //p' "$LOG"
+# 0: the game quit by itself; 1: the player could not start it (the log names
+# the file and what is wrong) or the sample found its scene unusable.
+echo "Player exit status: $status"
 exit "$status"

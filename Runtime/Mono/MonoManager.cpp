@@ -17,6 +17,7 @@
 #include "Runtime/Files/IO/File.h"
 #include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -296,16 +297,33 @@ bool MonoManager::LoadAssemblies(const dynamic_bitset& mask)
         std::string absolute = PathToAbsolutePath(path);
         ConvertSeparatorsToPlatform(absolute);
 
+        if (m_AssemblyLoadErrors.size() < m_AssemblyNames.size())
+            m_AssemblyLoadErrors.resize(m_AssemblyNames.size());
+        std::string& reason = m_AssemblyLoadErrors[i];
+        reason.clear();
+
         MonoAssembly* assembly = nullptr;
         OrvelStr bytes;
-        if (ReadStringFromFile(&bytes, absolute))
+        if (!ReadStringFromFile(&bytes, absolute))
         {
+            reason = IsFileCreated(absolute) ? "the file cannot be read" : "the file is missing";
+        }
+        else if ((reason = CheckAssemblyImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) != "")
+        {
+            // The runtime trusts the headers it reads: a damaged one is never handed to it.
+            printf_console("Failed loading assembly %s\n", path.c_str());
+            reason = "the file is damaged: " + reason;
+        }
+        else
+        {
+            AssemblyBeingLoaded loading(absolute.c_str());
             MonoImageOpenStatus status = MONO_IMAGE_OK;
             MonoImage* image = mono_image_open_from_data_with_name(&bytes[0], (uint32_t)bytes.size(), true, &status,
                                                                    false, absolute.c_str());
             if (image == nullptr || status != MONO_IMAGE_OK)
             {
                 printf_console("Failed loading assembly %s\n", path.c_str());
+                reason = Format("the scripting runtime refused its image (%s)", mono_image_strerror(status));
             }
             else
             {
@@ -315,6 +333,7 @@ bool MonoManager::LoadAssemblies(const dynamic_bitset& mask)
                 if (assembly == nullptr || status != MONO_IMAGE_OK)
                 {
                     printf_console("Failed loading assembly '%s'\n", path.c_str());
+                    reason = Format("the scripting runtime could not load it (%s)", mono_image_strerror(status));
                     assembly = nullptr;
                 }
             }
@@ -324,6 +343,8 @@ bool MonoManager::LoadAssemblies(const dynamic_bitset& mask)
         if (m_ScriptImages[i] == nullptr)
         {
             ScriptingErrorObject(std::string("Loading script assembly ") + '"' + path + '"' + " failed!",
+                                 GetInstanceID());
+            ScriptingErrorObject(Format("The assembly \"%s\" cannot be used: %s.", path.c_str(), reason.c_str()),
                                  GetInstanceID());
             failed = true;
         }
@@ -415,6 +436,30 @@ MonoManager::AssemblyLoadFailure MonoManager::ReloadAssembly()
     if (BeginReloadAssembly(data) == kFailedLoadingEngineOrEditorAssemblies)
         return kFailedLoadingEngineOrEditorAssemblies;
     return EndReloadAssembly(data, GetAvailableDllAssemblyMask());
+}
+
+std::string MonoManager::GetRequiredAssemblyError() const
+{
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        if (i == 1 || m_AssemblyNames[i].empty() || GetImage((int)i) != nullptr)
+            continue;
+        const std::string path = GetAssemblyPath((int)i);
+        std::string reason = i < m_AssemblyLoadErrors.size() ? m_AssemblyLoadErrors[i] : std::string();
+        if (reason.empty())
+        {
+            // The build lists the assemblies its scripts live in: a missing one
+            // leaves them without code (the reload itself passes over it).
+            if (!IsFileCreated(path))
+                reason = "the file is missing";
+            else
+                reason = mono_get_root_domain() == nullptr ? "the scripting runtime did not start"
+                                                            : "the scripting runtime did not load it";
+        }
+        return Format("The %s \"%s\" could not be loaded: %s.",
+                      i == 0 ? "engine assembly" : "game's script assembly", path.c_str(), reason.c_str());
+    }
+    return std::string();
 }
 
 // Classes.

@@ -56,6 +56,10 @@ public:
     std::string GetAssemblyIdentifierFromImage(MonoImage* image) const;
     bool IsThisFileAnAssemblyThatCouldChange(const std::string& path) const;
     void RemoveBehavioursFromManager(const dynamic_array<int>& ids);
+    /// Why the game cannot run for want of an assembly: the engine assembly or
+    /// a script assembly of the list that is missing or failed to load, named
+    /// with the reason; empty when every listed assembly is loaded.
+    std::string GetRequiredAssemblyError() const;
 
     /// The loaded image of an assembly index; null when not loaded.
     MonoImage* GetImage(int index) const;
@@ -88,6 +92,8 @@ private:
     std::vector<MonoImage*> m_ScriptImages;
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoVTable*> m_ClassIDToVTable;
+    /// Per assembly index, why its last load failed (empty: no failure seen).
+    std::vector<std::string> m_AssemblyLoadErrors;
 };
 
 /// The manager in manager-context slot 5 (asserting); GetMonoManagerPtr gives null without one.

@@ -1,11 +1,13 @@
 #include "Runtime/Mono/MonoRuntime.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <mono/jit/jit.h>
@@ -21,7 +23,10 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Diagnostics/Stacktrace.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
+#include "Runtime/Files/FileUtilities.h"
+#include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/MonoManagerLookups.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/MonoStackFrames.h"
@@ -42,6 +47,41 @@ const int kMaxStackFrames = 256;
 const int kLogTypeMonoOutput = 5;
 
 RootDomainCreator gRootDomainCreator = &mono_jit_init_version;
+
+// The runtime version the root domain asks for: the one the class library
+// installed with the runtime implements (asking for an older one gets this
+// one anyway, with a warning in every log).
+const char kRuntimeVersion[] = "v4.0.30319";
+
+std::atomic<const char*> gAssemblyBeingLoaded{nullptr};
+
+// Refuses a class library whose headers are damaged: the runtime reads it at
+// its start and would crash on it. A missing one the runtime reports itself.
+bool CheckClassLibrary(const std::string& assemblyDir)
+{
+    if (!IsDirectoryCreated(assemblyDir))
+    {
+        printf_console("The assembly folder \"%s\" is missing: the game's assemblies and the class library cannot be "
+                       "loaded.\n",
+                       assemblyDir.c_str());
+        return false;
+    }
+    const std::string path = ClassLibraryPath(assemblyDir);
+    if (!IsFileCreated(path))
+    {
+        printf_console("The class library \"%s\" is missing.\n", path.c_str());
+        return false;
+    }
+    OrvelStr bytes;
+    if (!ReadStringFromFile(&bytes, path))
+        return true; // the runtime says why it cannot read it
+    const std::string damage = CheckAssemblyImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (damage.empty())
+        return true;
+    printf_console("The class library \"%s\" cannot be used: the file is damaged: %s.\n", path.c_str(),
+                   damage.c_str());
+    return false;
+}
 
 void LogError(const std::string& message)
 {
@@ -133,7 +173,10 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     ConvertSeparatorsToPlatform(configDir);
     mono_set_dirs(assemblyDir.c_str(), configDir.c_str());
 
-    mono_set_assemblies_path(MonoAssembliesPath(monoPaths).c_str());
+    std::vector<std::string> searchPath;
+    for (const std::string& path : monoPaths)
+        searchPath.push_back(SearchPathEntryFor(path));
+    mono_set_assemblies_path(MonoAssembliesPath(searchPath).c_str());
 
     MonoPathContainer::SetMonoPaths(monoPaths);
     mono_config_parse(nullptr);
@@ -157,7 +200,14 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
         sDebugInformation = true;
     }
 
-    MonoDomain* domain = gRootDomainCreator("Orvel Root Domain", "v2.0.50727");
+    if (!CheckClassLibrary(assemblyDir))
+        return false;
+    MonoDomain* domain = nullptr;
+    {
+        const std::string classLibrary = ClassLibraryPath(assemblyDir);
+        AssemblyBeingLoaded loading(classLibrary.c_str());
+        domain = gRootDomainCreator("Orvel Root Domain", kRuntimeVersion);
+    }
     if (domain == nullptr)
         return false;
     mono_thread_set_main(mono_thread_current());
@@ -237,9 +287,44 @@ void SetupSignalHandlers()
     SetupSignalHandlersFor(signals, 4);
 }
 
+AssemblyBeingLoaded::AssemblyBeingLoaded(const char* path) : m_Previous(gAssemblyBeingLoaded.exchange(path))
+{
+}
+
+AssemblyBeingLoaded::~AssemblyBeingLoaded()
+{
+    gAssemblyBeingLoaded = m_Previous;
+}
+
+const char* AssemblyBeingLoaded::Current()
+{
+    return gAssemblyBeingLoaded.load();
+}
+
+std::string ClassLibraryPath(const std::string& assemblyDir)
+{
+    // The runtime looks in the assembly folder itself first.
+    const std::string beside = AppendPathName(assemblyDir, "mscorlib.dll");
+    return IsFileCreated(beside) ? beside : AppendPathName(assemblyDir, "mono/4.5/mscorlib.dll");
+}
+
+std::string SearchPathEntryFor(const std::string& folder)
+{
+    if (folder.find(':') == std::string::npos)
+        return folder;
+    // Kept open for the life of the process: the runtime searches the folder
+    // whenever it resolves an assembly by name.
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return folder;
+    return Format("/proc/self/fd/%d", descriptor);
+}
+
 void HandleSignal(int, siginfo_t*, void* context)
 {
     printf_console("Receiving unhandled NULL exception\n");
+    if (const char* assembly = AssemblyBeingLoaded::Current())
+        printf_console("The crash happened while the scripting runtime was loading the assembly %s\n", assembly);
     PrintStackTraceOSX(context);
     abort();
 }

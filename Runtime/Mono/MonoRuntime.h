@@ -68,6 +68,30 @@ void SetupSignalHandlersFor(const int* signals, int count);
 void HandleSignal(int signalNumber, siginfo_t* information, void* context);
 void PrintStackTraceOSX(void* context);
 
+/// Names an assembly while the runtime loads it, so that a crash report says
+/// which file the runtime was reading (the path must outlive the scope).
+class AssemblyBeingLoaded
+{
+public:
+    explicit AssemblyBeingLoaded(const char* path);
+    ~AssemblyBeingLoaded();
+    AssemblyBeingLoaded(const AssemblyBeingLoaded&) = delete;
+    AssemblyBeingLoaded& operator=(const AssemblyBeingLoaded&) = delete;
+    /// The innermost assembly being loaded, null when none.
+    static const char* Current();
+
+private:
+    const char* m_Previous;
+};
+
+/// The class library the runtime loads at start-up from its assembly folder:
+/// "mscorlib.dll" in it when there is one, else "mono/4.5/mscorlib.dll" below it.
+std::string ClassLibraryPath(const std::string& assemblyDir);
+/// A folder as the runtime's search path can take it: ':' separates that
+/// path's entries, so a folder whose path holds one is given through an open
+/// descriptor of it instead.
+std::string SearchPathEntryFor(const std::string& folder);
+
 /// The Mono paths joined with ":" in order, separators converted.
 std::string MonoAssembliesPath(const std::vector<std::string>& monoPaths);
 

@@ -8,6 +8,7 @@
 
 #include "Platform/Mono/MonoExtensions.h"
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Logging/RepeatedMessageFilter.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Mono/DizoDadurized.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 using Orvel::Component;
 using Orvel::GameObject;
@@ -553,15 +555,51 @@ MonoObject* GetScriptingWrapperOfComponentOfGameObject(GameObject& gameObject, c
 
 // Exceptions.
 
+namespace
+{
+// The same exception thrown every frame by one hook or script callback is
+// reported once and then counted (see RepeatedMessageFilter).
+RepeatedMessageFilter gRepeatedExceptions;
+
+int CurrentFrame()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+// An exception whose text the managed helpers cannot give (a damaged engine
+// assembly, say) is still named by its class.
+std::string ConditionOf(MonoException* exception, const StackTraceInfo& info)
+{
+    if (!info.condition.empty())
+        return info.condition;
+    MonoClass* klass = mono_object_get_class(reinterpret_cast<MonoObject*>(exception));
+    std::string name = klass != nullptr ? mono_class_get_namespace(klass) : "";
+    if (!name.empty())
+        name += ".";
+    name += klass != nullptr ? mono_class_get_name(klass) : "Exception";
+    return name + " (its message could not be read)";
+}
+}
+
 void LogException(MonoException* exception, int instanceID, const std::string& prefix)
 {
     if (exception == nullptr)
         return;
     StackTraceInfo info;
     scripting_stack_trace_info_for(reinterpret_cast<MonoObject*>(exception), info);
-    std::string condition = info.condition;
+    std::string condition = ConditionOf(exception, info);
     if (!prefix.empty())
         condition = prefix + condition;
+
+    const std::string source = Format("%d:%s", instanceID, prefix.c_str());
+    const RepeatedMessageFilter::Verdict verdict =
+        gRepeatedExceptions.Offer(source, condition + "\n" + info.stackTrace, CurrentFrame());
+    for (int i = 0; i < verdict.countLineCount; ++i)
+        DebugStringToFile(verdict.countLines[i].c_str(), 0, info.file.c_str(), info.line, kScriptingLogModeException,
+                          instanceID);
+    if (!verdict.logMessage)
+        return;
     DebugStringToFilePostprocessedStacktrace(condition.c_str(), info.strippedStackTrace.c_str(),
                                              info.stackTrace.c_str(), info.errorNum, info.file.c_str(), info.line,
                                              kScriptingLogModeException, instanceID, 0, nullptr);

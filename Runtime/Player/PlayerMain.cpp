@@ -7,6 +7,7 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
@@ -19,6 +20,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,17 @@ bool gIsConfiguring = false;
 namespace
 {
 BatchFrameHook s_BatchFrameHook = nullptr;
+int s_PlayerExitStatus = 0;
+
+// Ends the process once the streams are flushed, with the status a script
+// asked for (0 unless one did).
+[[noreturn]] void EndProcess()
+{
+    if (s_PlayerExitStatus == 0)
+        ExitToShell();
+    std::fflush(nullptr);
+    _exit(s_PlayerExitStatus);
+}
 
 [[noreturn]] void ExitWithFailure(const char* line)
 {
@@ -62,7 +76,11 @@ void WriteScreenOptionsToPreferences()
     {
         if (GetValuesForARGV(option.option).empty())
             continue;
-        const long value = std::atol(GetFirstValueForARGV(option.option).c_str());
+        long value = std::atol(GetFirstValueForARGV(option.option).c_str());
+        // A size the device cannot show is never stored: later starts would reuse it.
+        const bool isWidth = std::strcmp(option.option, "screen-width") == 0;
+        if (isWidth || std::strcmp(option.option, "screen-height") == 0)
+            value = ClampScreenSize(value, isWidth, Format("-%s %ld", option.option, value).c_str());
         // Full screen takes any value.
         if (option.minimum == 0 || value >= option.minimum)
             gPlayerServices.PlayerPrefsSetInt(option.key, static_cast<int>(value));
@@ -81,6 +99,18 @@ void ApplyLoggingOptions()
         else
             printf_console("Could not open the cleaned log file '%s'.\n", path.c_str());
     }
+}
+
+[[noreturn]] void ExitWithoutDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    const bool named = display != nullptr && *display != '\0';
+    std::fprintf(stderr,
+                 "No display was found: the windowed player needs an X server, and %s.\n"
+                 "To run without a display, start the player with -batchmode.\n",
+                 named ? "the one DISPLAY names cannot be reached" : "DISPLAY is not set");
+    std::fflush(nullptr);
+    std::exit(1);
 }
 
 void DestroyGraphicsContexts()
@@ -106,8 +136,18 @@ void DestroyGraphicsContexts()
     }
     DestroyGraphicsContexts();
     RuntimeCleanup();
-    ExitToShell();
+    EndProcess();
 }
+}
+
+void SetPlayerExitStatus(int status)
+{
+    s_PlayerExitStatus = status;
+}
+
+int GetPlayerExitStatus()
+{
+    return s_PlayerExitStatus;
 }
 
 void SetBatchFrameHookForTesting(BatchFrameHook hook)
@@ -123,10 +163,13 @@ void SetupOrvelPlayer(bool batchmode, int argc, const char** argv)
 
     const std::string dataFolder = SelectDataFolder();
     if (dataFolder.empty())
-        ExitWithFailure("Failed to locate data folder\n");
+        ExitWithFailure(("Failed to locate data folder\n" + DescribeMissingDataFolder(bundle) + "\n").c_str());
 
     const std::vector<std::string> assemblyFolders = {AppendPathName(dataFolder, "Managed")};
-    s.InitializeMonoFromMain(assemblyFolders, AppendPathName(bundle, "Contents/Data/Managed/etc"), argc, argv, false);
+    // Without the runtime no script can run; what stopped it is logged above.
+    if (!s.InitializeMonoFromMain(assemblyFolders, AppendPathName(bundle, "Contents/Data/Managed/etc"), argc, argv,
+                                  false))
+        ExitWithFailure("Failed to start the scripting runtime\n");
 
     if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(bundle, "Contents")))
         ExitWithFailure("Failed to initialize engine\n");
@@ -138,6 +181,11 @@ void SetupOrvelPlayer(bool batchmode, int argc, const char** argv)
 
     if (!PlayerInitEngineGraphics(batchmode))
         ExitWithFailure("Failed to initialize engine graphics\n");
+    // The global managers loaded the assemblies: a game without its engine or
+    // script assembly cannot run.
+    const std::string assemblyError = s.RequiredAssemblyError();
+    if (!assemblyError.empty())
+        ExitWithFailure((assemblyError + "\n").c_str());
 
     s.OrvelDisplayManager_InitScripting();
 
@@ -152,6 +200,9 @@ void SetupOrvelPlayer(bool batchmode, int argc, const char** argv)
 
     s.SetAllowCursorLock(true);
     PlayerLoadFirstScene();
+    // A player without its first scene would run on with nothing to show.
+    if (!GetFirstSceneLoadError().empty())
+        ExitWithFailure((GetFirstSceneLoadError() + "\n").c_str());
     PlayerInitState();
 }
 
@@ -162,7 +213,7 @@ bool DoQuit(bool endProcess)
     DestroyGraphicsContexts();
     RuntimeCleanup();
     if (endProcess)
-        ExitToShell();
+        EndProcess();
     return true;
 }
 
@@ -192,6 +243,11 @@ int PlayerMain(int argc, const char** argv)
 
         if (batchmode)
             RunBatchMode(argc, argv);
+
+        // Without a window server the window would open on no screen and the
+        // player would run unseen.
+        if (!gPlayerServices.HasWindowServer())
+            ExitWithoutDisplay();
 
         NSApplicationMain(argc, argv);
         RuntimeCleanup();

@@ -19,6 +19,10 @@ void SetupOrvelPlayer(bool batchmode, int argc, const char** argv);
 /// successful quit ends the process.
 bool DoQuit(bool endProcess);
 
+/// The status the process ends with after a quit (a script's Application.QuitWithExitCode); 0 at start.
+void SetPlayerExitStatus(int status);
+int GetPlayerExitStatus();
+
 /// Tests: called after every frame of the batch loop (null: none).
 typedef void (*BatchFrameHook)(int frame);
 void SetBatchFrameHookForTesting(BatchFrameHook hook);

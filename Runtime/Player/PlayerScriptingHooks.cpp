@@ -1,4 +1,5 @@
 #include "Runtime/Player/PlayerScriptingHooks.h"
+#include "Runtime/Player/PlayerMain.h"
 
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBindings/ApplicationServices.h"
@@ -59,6 +60,7 @@ void InstallPlayerApplicationServices()
     services.hasUserAuthorization = &HasUserAuthorization;
     services.replyToUserAuthorizationRequest = &ReplyToUserAuthorizationRequest;
     services.getUserAuthorizationRequestMode = &GetUserAuthorizationRequestMode;
+    services.setExitStatus = &SetPlayerExitStatus;
 }
 
 void InstallPlayerScriptingHooks()

@@ -1,7 +1,9 @@
 #include "Runtime/Player/Cursors.h"
+#include <algorithm>
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/ScreenSelectorHook.h"
 
+#include "Platform/AppKit/NSWindow.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -25,6 +27,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/BatchDelete.h"
@@ -501,6 +504,39 @@ void Real_LoadScene(const std::string& path, const std::string& file, const std:
     GetSceneManager().LoadScene(path, file, sharedAssets, OrvelGUID(), buildIndex, (RuntimeSceneManager::LoadingMode)mode);
 }
 
+std::string Real_DataFileProblem(const std::string& file)
+{
+    // What is wrong with a file of the data folder, in words for the log; empty
+    // when nothing is seen (the loader read it, or has not tried).
+    const std::string absolute = PathToAbsolutePath(file);
+    if (!::IsFileCreated(absolute))
+        return IsDirectoryCreated(absolute) ? "it is a folder, not a file" : "the file is missing";
+    if (GetFileLength(absolute) == 0)
+        return "the file is empty";
+    const std::string error = GetPersistentManager().GetLoadErrorMessageFromPath(file);
+    if (!error.empty())
+        return "the file is damaged or not a file of this kind (" + error + ")";
+    return std::string();
+}
+
+std::string Real_SceneLoadError(const std::string& file)
+{
+    // Why a scene file gave no scene, in words for the log; empty when it did.
+    const std::string problem = Real_DataFileProblem(file);
+    if (!problem.empty())
+        return problem;
+    OrvelScene* scene = GetSceneManager().GetActiveScene();
+    if (scene == nullptr || scene->GetRootCount() == 0)
+        return "it holds no game object: it is not a scene file, or its objects could not be read";
+    return std::string();
+}
+
+std::string Real_RequiredAssemblyError()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr ? manager->GetRequiredAssemblyError() : std::string();
+}
+
 void Real_UpdateGlobalShaderProperties()
 {
     // A negative time takes the time manager's current time.
@@ -620,6 +656,24 @@ int Real_GetWantedVSyncCount()
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
     return quality != nullptr && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().vSyncCount : 0;
+}
+
+bool Real_HasWindowServer()
+{
+    return AppKitXDisplay() != nullptr;
+}
+
+int Real_LargestScreenSize(bool width)
+{
+    // The largest mode of the displays, within the largest texture the device draws.
+    int largest = 0;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        for (const ScreenManager::Resolution& mode : screen->GetResolutions(0, false))
+            largest = std::max(largest, width ? mode.width : mode.height);
+    const int texture = GetGraphicsCaps().maxTextureSize;
+    if (texture > 0)
+        largest = largest > 0 ? std::min(largest, texture) : texture;
+    return largest > 0 ? largest : PlayerServices::Fallbacks().LargestScreenSize(width);
 }
 
 int Real_ScreenManagerCurrentWidth()

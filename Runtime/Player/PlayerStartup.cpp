@@ -6,6 +6,9 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Strings/Format.h"
+
+#include <initializer_list>
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Files/IO/File.h"
 #include "Runtime/Files/IO/FileHelpers.h"
@@ -35,6 +38,35 @@ bool g_RuntimeInitialized = false;
 bool g_sIsEngineGraphicsInitialized = false;
 
 const char kGlobalGameManagers[] = "globalgamemanagers";
+const char kFirstSceneFile[] = "level0";
+const char kFirstSceneSharedAssets[] = "sharedassets0.assets";
+
+const char kGlobalGameManagersAssets[] = "globalgamemanagers.assets";
+const char kDataArchive[] = "data.orvel3d";
+
+// Why the last synchronous start of the first scene gave no scene; empty when it did.
+std::string s_FirstSceneLoadError;
+// The data folder's files lie in its archive.
+bool s_DataFolderIsArchive = false;
+
+// After a failed load of some of the data folder's files: one line per file
+// naming it (and the archive holding it) with what is wrong; when nothing is
+// seen on any of them, the line names the file the load blamed.
+void ReportDataFileProblems(std::initializer_list<const char*> files, const char* blamed)
+{
+    const std::string inside = s_DataFolderIsArchive ? Format(" (inside \"%s\")", kDataArchive) : std::string();
+    bool reported = false;
+    for (const char* file : files)
+    {
+        const std::string problem = gPlayerServices.DataFileProblem(file);
+        if (problem.empty())
+            continue;
+        printf_console("The data file \"%s\"%s could not be read: %s.\n", file, inside.c_str(), problem.c_str());
+        reported = true;
+    }
+    if (!reported)
+        printf_console("The data file \"%s\"%s holds data this player cannot use.\n", blamed, inside.c_str());
+}
 
 // Cleared by the exit-play-mode callbacks: the renderer scene's intermediate renderers.
 void ClearIntermediateRenderersOnExitPlayMode()
@@ -137,8 +169,9 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         return false;
     }
 
-    const std::string archive = AppendPathName(dataFolder, "data.orvel3d");
-    s.MountDataFolderFileSystem(dataFolder, s.IsFileCreated(archive) ? archive : std::string());
+    const std::string archive = AppendPathName(dataFolder, kDataArchive);
+    s_DataFolderIsArchive = s.IsFileCreated(archive);
+    s.MountDataFolderFileSystem(dataFolder, s_DataFolderIsArchive ? archive : std::string());
 
     const std::string managers = AppendPathName(dataFolder, kGlobalGameManagers);
     if (!s.IsFileCreated(managers))
@@ -151,6 +184,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     if (!error.empty())
     {
         printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        ReportDataFileProblems({kGlobalGameManagers}, kGlobalGameManagers);
         return false;
     }
 
@@ -197,14 +231,29 @@ bool PlayerInitEngineGraphics(bool batchmode)
     if (!StartGraphicsAndCheckGPU(batchmode))
         return false;
     s.SendHardwareInfoReport();
-    const std::string error = s.PlayerLoadGlobalManagers(kGlobalGameManagers, "globalgamemanagers.assets");
+    const std::string error = s.PlayerLoadGlobalManagers(kGlobalGameManagers, kGlobalGameManagersAssets);
     if (!error.empty())
     {
         printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
+        ReportDataFileProblems({kGlobalGameManagers, kGlobalGameManagersAssets}, kGlobalGameManagersAssets);
         return false;
     }
     s.UpdateGlobalShaderProperties();
     return true;
+}
+
+long ClampScreenSize(long value, bool width, const char* givenBy)
+{
+    const long largest = gPlayerServices.LargestScreenSize(width);
+    if (value >= 1 && value <= largest)
+        return value;
+    const long clamped = value < 1 ? 1 : largest;
+    DebugStringToFile(Format("%s: the screen %s must lie between 1 and %ld, the largest this device shows; %ld is "
+                             "used instead.",
+                             givenBy, width ? "width" : "height", largest, clamped)
+                          .c_str(),
+                      0, __FILE__, __LINE__, 0x200);
+    return clamped;
 }
 
 bool SwitchToStandaloneDefaultSettings()
@@ -216,6 +265,17 @@ bool SwitchToStandaloneDefaultSettings()
     const char kHeight[] = "Screenmanager Resolution Height";
     int width = s.PlayerPrefsGetInt(kWidth, s.GetDefaultScreenWidth());
     int height = s.PlayerPrefsGetInt(kHeight, s.GetDefaultScreenHeight());
+    // A size stored by an earlier start that the device cannot show is
+    // replaced, in the preferences too.
+    for (int* size : {&width, &height})
+    {
+        const bool isWidth = size == &width;
+        const char* key = isWidth ? kWidth : kHeight;
+        const int clamped = (int)ClampScreenSize(*size, isWidth, Format("The preference \"%s\"", key).c_str());
+        if (clamped != *size && s.PlayerPrefsHasKey(key))
+            s.PlayerPrefsSetInt(key, clamped);
+        *size = clamped;
+    }
     const bool fullscreen = s.PlayerPrefsGetInt("Screenmanager Is Fullscreen mode", s.GetDefaultIsFullScreen()) != 0;
 
     if (fullscreen && (!s.PlayerPrefsHasKey(kWidth) || !s.PlayerPrefsHasKey(kHeight)) &&
@@ -241,6 +301,7 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync)
     PlayerServices& s = gPlayerServices;
     s.ClearPendingScenes();
     s.ResetTime(true);
+    s_FirstSceneLoadError.clear();
 
     const std::string path = s.GetBuildSceneName(0);
     if (path.empty())
@@ -251,9 +312,27 @@ AsyncOperation* PlayerStartFirstScene(bool loadAsync)
     }
     const int kLoadingMode = 2;
     if (loadAsync)
-        return s.LoadSceneAsync(path, "level0", "sharedassets0.assets", 0, kLoadingMode, false);
-    s.LoadScene(path, "level0", "sharedassets0.assets", 0, kLoadingMode, false);
+        return s.LoadSceneAsync(path, kFirstSceneFile, kFirstSceneSharedAssets, 0, kLoadingMode, false);
+    s.LoadScene(path, kFirstSceneFile, kFirstSceneSharedAssets, 0, kLoadingMode, false);
+    // The shared assets' own failure does not stop the scene: it is named here,
+    // and the game decides whether it can run without them.
+    const std::string sharedProblem = s.DataFileProblem(kFirstSceneSharedAssets);
+    if (!sharedProblem.empty())
+        DebugStringToFile(Format("The first scene's shared assets \"%s\"%s could not be read: %s.", kFirstSceneSharedAssets,
+                                 s_DataFolderIsArchive ? " (inside \"data.orvel3d\")" : "", sharedProblem.c_str())
+                              .c_str(),
+                          0, __FILE__, __LINE__, 1);
+    const std::string reason = s.SceneLoadError(kFirstSceneFile);
+    if (!reason.empty())
+        s_FirstSceneLoadError =
+            Format("The first scene \"%s\" (file \"%s\"%s) could not be loaded: %s", path.c_str(), kFirstSceneFile,
+                   s_DataFolderIsArchive ? " inside \"data.orvel3d\"" : "", reason.c_str());
     return nullptr;
+}
+
+const std::string& GetFirstSceneLoadError()
+{
+    return s_FirstSceneLoadError;
 }
 
 void PlayerLoadFirstScene()

@@ -32,12 +32,20 @@ bool InitializeEngineGraphics(bool batchmode);
 void OrvelGfxInitedCallback();
 /// The stand-alone resolution and full-screen mode from the preferences.
 bool SwitchToStandaloneDefaultSettings();
+/// A screen size kept within [1, the largest the device shows]; a value
+/// outside is replaced by the nearest bound, with a warning that names what
+/// gave it (givenBy: an option with its value, a preference).
+long ClampScreenSize(long value, bool width, const char* givenBy);
 /// Batch mode for the quality settings and the screen manager.
 bool SwitchToBatchmode();
 /// The bootstrap scene, then the first scene (unless a VR splash starts it later).
 void PlayerLoadFirstScene();
 /// Loads build scene 0; an asynchronous load returns its operation.
 AsyncOperation* PlayerStartFirstScene(bool loadAsync);
+/// Why the last synchronous start of the first scene gave no scene (the file,
+/// the scene and the reason, for the log); empty when it gave one, and while a
+/// start is asynchronous.
+const std::string& GetFirstSceneLoadError();
 /// Sends the initial pause state and focus.
 void PlayerInitState();
 int GetPluginVersion();

@@ -30,6 +30,12 @@ bool IsExistingFile(const std::string& path)
     return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool IsDirectoryAt(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // The folder that holds path ("/" for a top-level entry, "" for a bare name).
 std::string ParentFolder(const std::string& path)
 {
@@ -49,14 +55,26 @@ bool IsValidDataFolder(const std::string& folder)
            IsExistingFile(AppendPathName(folder, "data.orvel3d"));
 }
 
-std::string FindDataFolder(const std::string& bundlePath)
+std::vector<std::string> DataFolderCandidates(const std::string& bundlePath)
 {
-    const std::string candidates[] = {
+    return {
         AppendPathName(bundlePath, "Contents/Resources/Data"),
         AppendPathName(bundlePath, "Contents/Data"),
         AppendPathName(ParentFolder(bundlePath), "Data"),
     };
-    for (const std::string& candidate : candidates)
+}
+
+std::string DescribeMissingDataFolder(const std::string& bundlePath)
+{
+    std::string text = "Failed to find \"globalgamemanagers\" or \"data.orvel3d\" in a data folder; looked in:";
+    for (const std::string& candidate : DataFolderCandidates(bundlePath))
+        text += "\n  " + candidate + (IsDirectoryAt(candidate) ? " (the folder lacks both files)" : " (no such folder)");
+    return text;
+}
+
+std::string FindDataFolder(const std::string& bundlePath)
+{
+    for (const std::string& candidate : DataFolderCandidates(bundlePath))
         if (IsValidDataFolder(candidate))
             return candidate;
     return std::string();

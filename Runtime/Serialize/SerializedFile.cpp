@@ -8,6 +8,7 @@
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Objects/BaseObject.h"
 #include "Runtime/Objects/ClassTraits.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -142,9 +143,42 @@ uint32_t FromBigEndian(const uint8_t* bytes)
     return ((uint32_t)bytes[0] << 24) | ((uint32_t)bytes[1] << 16) | ((uint32_t)bytes[2] << 8) | (uint32_t)bytes[3];
 }
 
-/// The mismatch report of a read that consumed another number of bytes than stored.
-void OutOfBoundsReadingError(int classID, size_t expected, size_t read, Object& object)
+// Objects of one file that failed to read: the first is reported with the
+// file, its path ID and class; the others are only counted, and one line gives
+// their number when the file is released, so that a damaged file cannot flood
+// the log with one error per object.
+Mutex gReadFailuresLock;
+std::map<const SerializedFile*, int> gReadFailures;
+
+/// Whether this is the file's first object that failed to read.
+bool CountReadFailure(const SerializedFile& file)
 {
+    Mutex::AutoLock lock(gReadFailuresLock);
+    return ++gReadFailures[&file] == 1;
+}
+
+void ReportReadFailureSummary(const SerializedFile& file)
+{
+    int failures = 0;
+    {
+        Mutex::AutoLock lock(gReadFailuresLock);
+        std::map<const SerializedFile*, int>::iterator found = gReadFailures.find(&file);
+        if (found == gReadFailures.end())
+            return;
+        failures = found->second;
+        gReadFailures.erase(found);
+    }
+    if (failures > 1)
+        ErrorString(Format("%d more objects of \"%s\" could not be read as stored.", failures - 1,
+                           file.GetPathName().c_str()));
+}
+
+/// The mismatch report of a read that consumed another number of bytes than stored.
+void OutOfBoundsReadingError(int classID, size_t expected, size_t read, Object& object, const SerializedFile& file,
+                             int64_t pathID)
+{
+    if (!CountReadFailure(file))
+        return;
     std::string message;
     if (classID == kDizoDadurizedClassID)
     {
@@ -168,13 +202,15 @@ void OutOfBoundsReadingError(int classID, size_t expected, size_t read, Object& 
         message = Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
                          Object::ClassIDToString(classID), (int)read, (int)expected);
     }
+    message += Format(" (file \"%s\", path ID %lld, class %s)", file.GetPathName().c_str(), (long long)pathID,
+                      Object::ClassIDToString(classID));
     ErrorStringObject(message, object.GetInstanceID());
 }
 
 /// A streamed read of [start, start + size) into object; any other number of bytes consumed is reported.
 template<bool kSwap>
 void ReadStreamed(CacheReaderBase& source, Object& object, TransferInstructionFlags flags, size_t start, size_t size,
-                  const ResourceImageGroup* resourceImages, int classID)
+                  const ResourceImageGroup* resourceImages, int classID, const SerializedFile& file, int64_t pathID)
 {
     StreamedBinaryRead<kSwap> read;
     read.SetFlags(flags);
@@ -186,7 +222,7 @@ void ReadStreamed(CacheReaderBase& source, Object& object, TransferInstructionFl
     object.VirtualRedirectTransfer(read);
     const size_t end = reader.End();
     if (end != start + size)
-        OutOfBoundsReadingError(classID, size, end - start, object);
+        OutOfBoundsReadingError(classID, size, end - start, object, file, pathID);
 }
 
 /// Whether the registry can create objects of the class.
@@ -251,6 +287,7 @@ SerializedFile::SerializedFile() : m_ScriptTypes(kMemDynamicArray), m_RefCount(1
 
 SerializedFile::~SerializedFile()
 {
+    ReportReadFailureSummary(*this);
     ORVEL_DELETE(m_ReadFile, kMemFile);
     m_ResourceImageGroup.Cleanup();
 }
@@ -777,17 +814,18 @@ void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool is
         walker.Walk(stored->Root(), extent);
         walker.GetCachedReader().End();
         if ((size_t)extent > start + size)
-            OutOfBoundsReadingError(info->classID, size, (size_t)extent - start, object);
+            OutOfBoundsReadingError(info->classID, size, (size_t)extent - start, object, *this, pathID);
         if (didTypeTreeChange != nullptr)
             *didTypeTreeChange = true;
     }
     else if (m_FileEndianess != 0)
     {
-        ReadStreamed<true>(*m_ReadFile, object, flags, start, size, nullptr, info->classID);
+        ReadStreamed<true>(*m_ReadFile, object, flags, start, size, nullptr, info->classID, *this, pathID);
     }
     else
     {
-        ReadStreamed<false>(*m_ReadFile, object, flags, start, size, &m_ResourceImageGroup, info->classID);
+        ReadStreamed<false>(*m_ReadFile, object, flags, start, size, &m_ResourceImageGroup, info->classID, *this,
+                            pathID);
     }
 
     if (oldType != nullptr)

@@ -49,6 +49,8 @@
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -394,6 +396,38 @@ Object* Make(int classID)
         object->Reset();
     return object;
 }
+
+/// The built-in resources every start of the player looks up, at their local
+/// IDs in the engine's resource file: the error shader (path ID 17), drawn in
+/// place of a shader that cannot run, and "Soft.psd" (path ID 10001), the soft
+/// spot of halos and flares: a 32 x 32 alpha texture falling off from its
+/// centre. Written to "orvel default resources" beside the data folder (the
+/// bundle's "Contents/Resources").
+bool WriteBuiltinResources(const std::string& dataFolder)
+{
+    SerializedFileBuilder resources;
+    Shader* error = MakeShader("Internal-ErrorShader", FixtureShaders::UnlitShaderText("Hidden/InternalErrorShader"),
+                               FixtureShaders::kUnlitGLSL);
+    AddShader(resources, 17, *error, FixtureShaders::kUnlitGLSL);
+
+    const int kSoftSize = 32;
+    Texture2D* soft = static_cast<Texture2D*>(Make(ClassTraits_Texture2D::kClassID));
+    soft->SetName("Soft");
+    if (!soft->InitTexture(kSoftSize, kSoftSize, kTexFormatAlpha8, 0))
+        return false;
+    SharedTextureData* pixels = soft->AcquireSharedTextureData();
+    for (int y = 0; y < kSoftSize; ++y)
+        for (int x = 0; x < kSoftSize; ++x)
+        {
+            const float dx = (x + 0.5f) / kSoftSize * 2.0f - 1.0f;
+            const float dy = (y + 0.5f) / kSoftSize * 2.0f - 1.0f;
+            const float falloff = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            pixels->m_Data[(size_t)(y * kSoftSize + x)] = (uint8_t)std::lround(255.0f * falloff * falloff);
+        }
+    pixels->Release();
+    Add(resources, 10001, *soft);
+    return resources.WriteToFile(dataFolder + "/../orvel default resources");
+}
 }
 
 int main(int argc, char** argv)
@@ -525,6 +559,8 @@ int main(int argc, char** argv)
         return 1;
     WriteLevel(level, persistent, scripts, sceneAssets);
     if (!level.WriteToFile(folder + "/level0"))
+        return 1;
+    if (!WriteBuiltinResources(folder) || (argc >= 3 && !WriteBuiltinResources(argv[2])))
         return 1;
     if (argc >= 3 && !WriteArchive(folder, argv[2]))
         return 1;

@@ -14,6 +14,8 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Objects/GameObjectUtility.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -127,6 +129,20 @@ TEST_F(SampleScriptTest, PlaysLogsAndQuitsOnItsOwn)
             EXPECT_NE(std::string::npos, line.find("InvalidOperationException")) << line;
         }
     EXPECT_EQ(1, thrown) << "one report of the exception, and the frames went on";
+}
+
+TEST_F(SampleScriptTest, TheSceneCheckFailsWhenEveryRendererLostItsMaterial)
+{
+    auto check = [this] {
+        MonoObject* result = InvokeStatic("", "SampleDriver", "CheckScene", {});
+        return MonoStringToCpp(reinterpret_cast<MonoString*>(result));
+    };
+    EXPECT_EQ("", check()) << "a scene without renderers has nothing to lose";
+    GameObject& ground = NewGameObject("Ground");
+    std::string error;
+    ASSERT_NE(nullptr, AddComponent(ground, "MeshRenderer", &error)) << error;
+    EXPECT_EQ("none of the scene's 1 renderers has a material it can draw with: the scene's shared assets were not read",
+              check());
 }
 
 TEST_F(SampleScriptTest, FramesToRunComeFromTheEnvironment)

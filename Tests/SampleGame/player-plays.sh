@@ -39,9 +39,9 @@ grep -q "^Sample done after 130 frames in 2.6 s$" "$log" || fail "no last line"
 if grep -q "^Unable to find" "$log"; then fail "error lines: $(grep '^Unable to find' "$log")"; fi
 [ "$failures" -eq 0 ] || cat "$log"
 
-# A copy whose script assembly is not an assembly: the load error, the scene
-# loads with its script components reported missing, and nothing quits the
-# player, which is stopped after a while.
+# A copy whose script assembly is not an assembly: the load error with its
+# reason, and the player quits with status 1 before the scene, whose scripts
+# would have no code (script components reported missing are the unit tests').
 broken="$scratch/Broken.app"
 mkdir -p "$broken/Contents/MacOS"
 cp "$samples/Sample.app/Contents/Info.plist" "$broken/Contents/Info.plist"
@@ -50,12 +50,12 @@ ln -s "$(readlink -f "$samples/Sample.app/Contents/MacOS/OrvelPlayer")" "$broken
 rm -f "$broken/Contents/Resources/Data/Managed/Assembly-CSharp.dll"
 echo "not an assembly" > "$broken/Contents/Resources/Data/Managed/Assembly-CSharp.dll"
 log="$scratch/broken.log"
-HOME="$scratch" TMPDIR="$scratch" timeout 10 "$broken/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$log" >/dev/null 2>&1
+HOME="$scratch" TMPDIR="$scratch" timeout 60 "$broken/Contents/MacOS/OrvelPlayer" -batchmode -logFile "$log" >/dev/null 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "broken assembly: exit status $status"
 grep -q '^Loading script assembly "Managed/Assembly-CSharp.dll" failed!$' "$log" || fail "broken assembly: no load error"
-for name in Spinner Driver Thrower; do
-  grep -q "^The referenced script on this Behaviour (Game Object '$name') is missing!$" "$log" ||
-    fail "broken assembly: no missing-script warning for $name"
-done
+grep -q '^The game.s script assembly "Managed/Assembly-CSharp.dll" could not be loaded: the file is damaged: it is not an executable image (no DOS header).$' "$log" ||
+  fail "broken assembly: no reason"
 if grep -q "Segmentation\|Aborted\|Native Crash\|^Sample started" "$log"; then fail "broken assembly: crashed or ran scripts"; fi
 [ "$failures" -eq 0 ] && echo "the sample plays and quits on its own"
 exit "$failures"

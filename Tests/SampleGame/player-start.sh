@@ -59,13 +59,17 @@ status=$?
 grep -q "^No GlobalGameManagers file was found, quitting player!$" "$scratch/NoManagers.log" ||
   fail "no managers: no message"
 
-# A scene cut to half its length: the load error and no crash. Without the
-# scene no script quits the player, which is stopped after a while.
+# A scene cut to half its length: the load error, no crash, and the player
+# quits with status 1 naming the scene's file instead of running without it.
 data=$(copy_sample Truncated)
 size=$(wc -c < "$data/level0")
 head -c $((size / 2)) "$data/level0" > "$data/level0.half" && mv "$data/level0.half" "$data/level0"
-run_copy Truncated 20
+run_copy Truncated 60
+status=$?
+[ "$status" -eq 1 ] || fail "truncated scene: exit status $status"
 grep -q "^Unknown error occurred while loading 'level0'.$" "$scratch/Truncated.log" || fail "truncated scene: no load error"
+grep -q '^The first scene "Assets/Scenes/Main.orvel" (file "level0") could not be loaded: ' "$scratch/Truncated.log" ||
+  fail "truncated scene: the file is not named"
 if grep -q "Segmentation\|Aborted\|Native Crash" "$scratch/Truncated.log"; then fail "truncated scene: crashed"; fi
 
 [ "$failures" -eq 0 ] && echo "the sample bundles start"

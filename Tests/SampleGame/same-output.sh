@@ -15,5 +15,7 @@ for file in "$scratch/a"/*; do
   cmp "$file" "$scratch/b/$name"
   count=$((count + 1))
 done
-[ "$count" -eq 4 ] || { echo "expected 4 files, found $count"; exit 1; }
+# The four data files, and the built-in resources that the archive's run
+# writes beside its data folder ("packed").
+[ "$count" -eq 5 ] || { echo "expected 5 files, found $count"; exit 1; }
 echo "identical: $count files"

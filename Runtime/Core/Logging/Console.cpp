@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cerrno>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,7 +208,27 @@ void LogOutputToSpecificFile(const char* path)
     }
     gConsoleFile = std::fopen(path, "w");
     if (gConsoleFile != nullptr)
+    {
         RedirectStandardStreams(gConsoleFile, path);
+        return;
+    }
+    // Said where the user looks, before any redirection: the log is not where
+    // they asked for it.
+    const int error = errno;
+    std::fprintf(stderr, "Could not open the log file %s (%s); the log goes to %s instead.\n", path,
+                 std::strerror(error), DefaultConsoleLogDescription().c_str());
+}
+
+std::string DefaultConsoleLogDescription()
+{
+    const std::string custom = GetCustomLogFile();
+    if (!custom.empty())
+        return custom + " (ORVEL_LOG_FILE)";
+    const std::string home = GetStringFromEnv("HOME");
+    if (home.empty())
+        return "nowhere (HOME is not set)";
+    return AppendPathName(home, "Library/Logs/Orvel/Player.log") +
+           " (or standard output when the game turns the player log off)";
 }
 
 void ResetStdout()

@@ -32,7 +32,13 @@ FILE* OpenConsole();
 std::string GetConsoleLogPath();
 /// Makes the file at path the console, with standard output and standard
 /// error redirected onto it; null or empty keeps the console on standard output.
+/// A file that cannot be opened (its folder missing, say) is reported on
+/// standard error with where the log goes instead.
 void LogOutputToSpecificFile(const char* path);
+/// Where the log goes when no file is given, in words: ORVEL_LOG_FILE, else
+/// the player log file under HOME (standard output when the game turns the
+/// player log off).
+std::string DefaultConsoleLogDescription();
 /// Gives standard output back the descriptor and position it had before the
 /// first redirection.
 void ResetStdout();

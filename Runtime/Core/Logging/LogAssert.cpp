@@ -165,8 +165,9 @@ void DebugStringToFile(const char* message, int errorNum, const char* file, int 
     // leaving early also keeps a logging preprocessor from recursing.
     if (IsRecursionLocked())
         return;
-    if (message == nullptr)
-        message = "";
+    // An empty line tells a reader nothing and, repeated, floods the log.
+    if (message == nullptr || *message == '\0')
+        return;
     if (file == nullptr)
         file = "";
 
@@ -207,8 +208,8 @@ void DebugStringToFilePostprocessedStacktrace(const char* message, const char* s
                                               int errorNum, const char* file, int line, int mode, int instanceID,
                                               int identifier, CppLogCallback callback)
 {
-    if (message == nullptr)
-        message = "";
+    if (message == nullptr || *message == '\0')
+        return;
     if (file == nullptr)
         file = "";
     const LogType type = LogTypeFromMode(mode);

@@ -246,8 +246,13 @@ TEST_F(LogAssertTest, AssertionFailedAndNullArguments)
     EXPECT_EQ(kLogTypeAssert, gLogged[0].type);
     EXPECT_EQ("a > b\n \n(Filename: f.cpp Line: 5)\n\n", console.lines[0].second);
 
+    // An empty message, null or not, is never logged: no console line, no callback.
     DebugStringToFile(nullptr, 0, nullptr, 0, 1);
-    EXPECT_EQ("\n \n(Filename:  Line: 0)\n\n", console.lines[1].second);
+    DebugStringToFile("", 0, "f.cpp", 6, 1);
+    DebugStringToFilePostprocessedStacktrace("", "trace", "trace", 0, "f.cpp", 7, 1, 0, 0, nullptr);
+    EXPECT_EQ(1u, console.lines.size());
+    EXPECT_EQ(1u, gLogged.size());
+    EXPECT_EQ(0u, gCleaned.size() - 1);
 }
 
 namespace

@@ -74,6 +74,15 @@ void Application_CUSTOM_Quit()
     GetInputManager().SetShouldQuit(true);
 }
 
+// A quit after which the process ends with the given status: a game or a
+// test driver that found something wrong says so to whoever started it.
+void Application_CUSTOM_QuitWithExitCode(int exitCode)
+{
+    if (gApplicationServices.setExitStatus != nullptr)
+        gApplicationServices.setExitStatus(exitCode);
+    GetInputManager().SetShouldQuit(true);
+}
+
 void Application_CUSTOM_CancelQuit()
 {
     GetInputManager().SetShouldQuit(false);
@@ -423,6 +432,9 @@ void WeakListenerBindings_CUSTOM_InvokeCallbacks(MonoObject* target, intptr_t gc
 #define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/ApplicationBindings.inc"
 #include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
 static_assert(kOrvelEngineApplication_IcallCount == 59, "59 internal calls");
+#define ORVEL_ICALL_GROUP OrvelEngineApplicationExit
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/ApplicationExitBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
 
 void LogCallbackImplementation(const std::string& condition, const std::string& stackTrace, LogType type, bool isMainThread)
 {
@@ -443,4 +455,6 @@ void ExportOrvelEngineApplicationBindings()
 {
     RegisterInternalCallTable(s_OrvelEngineApplication_IcallNames, s_OrvelEngineApplication_IcallFuncs,
                               kOrvelEngineApplication_IcallCount);
+    RegisterInternalCallTable(s_OrvelEngineApplicationExit_IcallNames, s_OrvelEngineApplicationExit_IcallFuncs,
+                              kOrvelEngineApplicationExit_IcallCount);
 }

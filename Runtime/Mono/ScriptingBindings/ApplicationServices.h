@@ -43,6 +43,8 @@ struct ApplicationServices
     void (*replyToUserAuthorizationRequest)(bool granted, bool remember);
     /// The permissions of the pending request; empty: 0.
     int (*getUserAuthorizationRequestMode)();
+    /// The status the process ends with when the quit goes through; empty: not stored (0).
+    void (*setExitStatus)(int status);
 };
 
 /// The one table; every slot is empty until the player installs it.

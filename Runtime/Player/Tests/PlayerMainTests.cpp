@@ -1,6 +1,8 @@
 #include "Runtime/Player/Tests/PlayerTestFixture.h"
 
+#include "Runtime/Core/Logging/Console.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Tests/Support/ScopedEnv.h"
 
 #include <clocale>
 #include <cstdio>
@@ -76,6 +78,74 @@ TEST_F(PlayerMainTest, CancelledQuitKeepsTheLoopRunning)
 
 namespace
 {
+void FrameHookAskingForStatus(int frame)
+{
+    // A script's quit with a status: Application.QuitWithExitCode.
+    if (frame == 2)
+    {
+        SetPlayerExitStatus(7);
+        s_Quit = true;
+    }
+}
+
+[[noreturn]] void RunBatchPlayerQuittingWithStatus()
+{
+    SetBatchFrameHookForTesting(&FrameHookAskingForStatus);
+    PlayerServices& s = RecordingPlayerServices::Injected();
+    s.GetQuitRequested = &QuitRequested;
+    const char* args[] = {"player", "-batchmode"};
+    PlayerMain(2, args);
+    std::exit(3);
+}
+
+bool NoWindowServer()
+{
+    return false;
+}
+
+[[noreturn]] void RunWindowedWithoutDisplay(const char* display)
+{
+    ScopedEnv env("DISPLAY", display);
+    RecordingPlayerServices::Injected().HasWindowServer = &NoWindowServer;
+    const char* args[] = {"player"};
+    PlayerMain(1, args);
+    std::exit(3);
+}
+}
+
+TEST_F(PlayerMainTest, AStatusAskedForBeforeTheQuitIsTheProcessStatus)
+{
+    MakeDataFolder();
+    EXPECT_EXIT(RunBatchPlayerQuittingWithStatus(), ::testing::ExitedWithCode(7), "");
+}
+
+TEST_F(PlayerMainTest, WindowedStartWithoutDisplaySaysHowToRunAndExits1)
+{
+    MakeDataFolder();
+    EXPECT_EXIT(RunWindowedWithoutDisplay(nullptr), ::testing::ExitedWithCode(1),
+                "No display was found: the windowed player needs an X server, and DISPLAY is not set.\n"
+                "To run without a display, start the player with -batchmode.\n");
+    EXPECT_EXIT(RunWindowedWithoutDisplay(":99"), ::testing::ExitedWithCode(1),
+                "the one DISPLAY names cannot be reached.*-batchmode");
+}
+
+TEST_F(PlayerMainTest, LogFileInAMissingFolderSaysWhereTheLogGoes)
+{
+    ScopedEnv custom("ORVEL_LOG_FILE", nullptr);
+    ScopedEnv home("HOME", "/home/someone");
+    EXPECT_EXIT(
+        {
+            LogOutputToSpecificFile("/nonexistent-folder/player.log");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "^Could not open the log file /nonexistent-folder/player.log \\(No such file or directory\\); the log goes "
+        "to /home/someone/Library/Logs/Orvel/Player.log \\(or standard output when the game turns the player log "
+        "off\\) instead.\n$");
+}
+
+namespace
+{
 [[noreturn]] void RunWithArguments(std::vector<const char*> args)
 {
     std::fflush(stdout);
@@ -88,7 +158,7 @@ namespace
 TEST_F(PlayerMainTest, BatchModeWithoutDataFails)
 {
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode"}), ::testing::ExitedWithCode(1),
-                "Failed to locate data folder\n$");
+                "Failed to locate data folder\nFailed to find .*\n$");
 }
 
 TEST_F(PlayerMainTest, LogFileWithoutValueKeepsTheConsole)
@@ -96,7 +166,7 @@ TEST_F(PlayerMainTest, LogFileWithoutValueKeepsTheConsole)
     // "logfile" without a value keeps the console on standard output; the
     // name is compared without regard to case.
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-LOGFILE"}), ::testing::ExitedWithCode(1),
-                "Failed to locate data folder\n$");
+                "Failed to locate data folder\nFailed to find .*\n$");
 }
 
 TEST_F(PlayerMainTest, LogFileTakesTheConsole)
@@ -121,7 +191,7 @@ TEST_F(PlayerMainTest, UnopenableCleanedLogIsReported)
     EXPECT_EXIT(RunWithArguments({"player", "-batchmode", "-cleanedLogFile", "/nonexistent-folder/clean.log"}),
                 ::testing::ExitedWithCode(1),
                 "Could not open the cleaned log file '/nonexistent-folder/clean.log'.\n.*Failed to locate data "
-                "folder\n$");
+                "folder\nFailed to find .*\n$");
 }
 
 namespace
@@ -176,7 +246,7 @@ TEST_F(PlayerMainTest, TheEnvironmentsCharacterTypeReachesTheInputMethodAndNumbe
 
 TEST_F(PlayerMainTest, OpenFileLimitFailureIsReportedAndStartUpGoesOn)
 {
-    EXPECT_EXIT(RunWithLowFileLimit(), ::testing::ExitedWithCode(1), "setrlimit\\(\\) failed with errno=[0-9]+\n.*Failed to locate data folder\n$");
+    EXPECT_EXIT(RunWithLowFileLimit(), ::testing::ExitedWithCode(1), "setrlimit\\(\\) failed with errno=[0-9]+\n.*Failed to locate data folder\nFailed to find .*\n$");
 }
 
 TEST_F(PlayerMainTest, ModeOptionsSetTheirFlags)

@@ -154,7 +154,25 @@ TEST_F(PlayerStartupTest, FirstSceneIsBuildSceneZero)
 
     Calls().clear();
     EXPECT_EQ(nullptr, PlayerStartFirstScene(false));
-    EXPECT_EQ((Strings{"ClearPendingScenes", "ResetTime", "GetBuildSceneName", "LoadScene"}), Calls());
+    EXPECT_EQ((Strings{"ClearPendingScenes", "ResetTime", "GetBuildSceneName", "LoadScene", "DataFileProblem",
+                       "SceneLoadError"}),
+              Calls());
+    EXPECT_EQ("", GetFirstSceneLoadError());
+}
+
+TEST_F(PlayerStartupTest, AFirstSceneThatGaveNoSceneIsReportedWithItsFileAndReason)
+{
+    RecordingPlayerServices::Injected().GetBuildSceneName = [](int) { return std::string("Assets/First.orvel"); };
+    RecordingPlayerServices::Injected().SceneLoadError = [](const std::string& file) {
+        return file == "level0" ? std::string("the file is empty") : std::string("wrong file");
+    };
+    PlayerStartFirstScene(false);
+    EXPECT_EQ("The first scene \"Assets/First.orvel\" (file \"level0\") could not be loaded: the file is empty",
+              GetFirstSceneLoadError());
+
+    // An asynchronous start is not judged here; it forgets an earlier verdict.
+    PlayerStartFirstScene(true);
+    EXPECT_EQ("", GetFirstSceneLoadError());
 }
 
 TEST_F(PlayerStartupTest, EmptySceneListLogsAndLoadsNothing)
@@ -196,6 +214,31 @@ TEST_F(PlayerStartupTest, StandaloneSettingsUseTheDesktopForNativeFullScreen)
     };
     EXPECT_TRUE(SwitchToStandaloneDefaultSettings());
     EXPECT_EQ((std::vector<int>{800, 600, 1, 0}), resolution);
+}
+
+TEST_F(PlayerStartupTest, StoredSizesTheDeviceCannotShowAreClampedAndStoredAgain)
+{
+    static std::vector<int> resolution;
+    static std::vector<std::pair<std::string, int>> written;
+    resolution.clear();
+    written.clear();
+    PlayerServices& s = RecordingPlayerServices::Injected();
+    s.PlayerPrefsHasKey = [](const char*) { return true; };
+    s.PlayerPrefsGetInt = [](const char* key, int) {
+        const std::string k(key);
+        return k == "Screenmanager Resolution Width" ? 34464 : k == "Screenmanager Resolution Height" ? 0 : 0;
+    };
+    s.PlayerPrefsSetInt = [](const char* key, int value) { written.emplace_back(key, value); };
+    s.LargestScreenSize = [](bool width) { return width ? 4096 : 2160; };
+    s.SetResolutionImmediate = [](int w, int h, bool full, int refresh) {
+        resolution = {w, h, full, refresh};
+        return true;
+    };
+    EXPECT_TRUE(SwitchToStandaloneDefaultSettings());
+    EXPECT_EQ((std::vector<int>{4096, 1, 0, 0}), resolution);
+    EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"Screenmanager Resolution Width", 4096},
+                                                         {"Screenmanager Resolution Height", 1}}),
+              written);
 }
 
 TEST_F(PlayerStartupTest, InitialStateSendsPauseAndFocus)

@@ -37,13 +37,14 @@ const Strings kBatchSetupSequence = {
     "CallPostInitializeClass", "InitializeMessageHandlers", "InitializeBuiltinResources", "LoadDefaultShaders",
     "WarmupPreloadedShaders", "InvokeGraphicsInitializedCallbacks",
     "CheckGPUSupported", "SendHardwareInfoReport", "PlayerLoadGlobalManagers", "UpdateGlobalShaderProperties",
+    "RequiredAssemblyError",
     "OrvelDisplayManager_InitScripting",
     // SwitchToBatchmode
     "QualitySettingsApplyDefaults", "ScreenManagerSwitchToBatchmode",
     "SetAllowCursorLock",
     // PlayerLoadFirstScene, PlayerStartFirstScene, PlayerInitState
     "PrepareNewBootstrapScene", "CreateVRSplashScreen", "ClearPendingScenes", "ResetTime", "GetBuildSceneName",
-    "LoadScene",
+    "LoadScene", "DataFileProblem", "SceneLoadError",
     "GetPlayerPause", "SendPlayerPauseToEveryone", "ScreenManagerGetIsFocused", "SetPlayerFocus",
 };
 
@@ -53,7 +54,7 @@ bool CaptureMonoArguments(const std::vector<std::string>& paths, const std::stri
 {
     s_MonoPaths = paths;
     s_MonoConfig = config;
-    return false; // the result is not examined
+    return true;
 }
 
 std::string FirstScene(int)
@@ -91,7 +92,10 @@ TEST_F(SetupOrvelPlayerTest, MissingDataFolderExitsBeforeScriptingStarts)
             // Reaching here would mean the missing folder went unnoticed.
             std::exit(0);
         },
-        ::testing::ExitedWithCode(1), "^Failed to locate data folder\n$");
+        ::testing::ExitedWithCode(1),
+        "^Failed to locate data folder\nFailed to find \"globalgamemanagers\" or \"data.orvel3d\" in a data folder; "
+        "looked in:\n  [^\n]*/Contents/Resources/Data \\([^\n]*\\)\n  [^\n]*/Contents/Data \\([^\n]*\\)\n  [^\n]*/Data "
+        "\\([^\n]*\\)\n$");
     EXPECT_TRUE(Calls().empty() || Calls() == Strings{"ChangeCurrentDirectoryPath"});
 }
 
@@ -125,6 +129,22 @@ bool ResolutionFails(int, int, bool, int)
 {
     return false;
 }
+bool ScriptingFails(const std::vector<std::string>&, const std::string&, int, const char**, bool)
+{
+    return false;
+}
+std::string AssemblyError()
+{
+    return "The engine assembly \"Managed/OrvelEngine.dll\" could not be loaded: the file is missing.";
+}
+std::string EmptyFile(const std::string& file)
+{
+    return file == "globalgamemanagers" ? "the file is empty" : "";
+}
+std::string SceneMissing(const std::string& file)
+{
+    return file == "level0" ? "the file is missing" : "wrong file";
+}
 
 struct FailureCase
 {
@@ -143,15 +163,35 @@ TEST_F(SetupOrvelPlayerTest, EachFailurePrintsItsLinesAndExits1)
         {"no global settings", [](PlayerServices& s) { s.IsFileCreated = &NoFiles; }, true,
          "No GlobalGameManagers file was found, quitting player!\nFailed to initialize engine\n"},
         {"settings error", [](PlayerServices& s) { s.PlayerLoadSettingsAndInput = &SettingsError; }, true,
-         "PlayerInitEngineNoGraphics settings: E\nFailed to initialize engine\n"},
+         "PlayerInitEngineNoGraphics settings: E\nThe data file \"globalgamemanagers\" holds data this player cannot "
+         "use.\nFailed to initialize engine\n"},
+        {"settings file damaged",
+         [](PlayerServices& s) {
+             s.PlayerLoadSettingsAndInput = &SettingsError;
+             s.DataFileProblem = &EmptyFile;
+         },
+         true,
+         "PlayerInitEngineNoGraphics settings: E\nThe data file \"globalgamemanagers\" could not be read: the file is "
+         "empty.\nFailed to initialize engine\n"},
         {"engine graphics", [](PlayerServices& s) { s.InitializeEngineGraphics = &ReturnFalseWithFlag; }, true,
          "PlayerInitEngineGraphics: InitializeEngineGraphics failed\nFailed to initialize engine graphics\n"},
         {"GPU check", [](PlayerServices& s) { s.CheckGPUSupported = &GPUAnswer; }, true,
          "PlayerInitEngineGraphics: GPU not supported; R\nFailed to initialize engine graphics\n"},
         {"global managers", [](PlayerServices& s) { s.PlayerLoadGlobalManagers = &ManagersError; }, true,
-         "PlayerInitEngineGraphics: E\nFailed to initialize engine graphics\n"},
+         "PlayerInitEngineGraphics: E\nThe data file \"globalgamemanagers.assets\" holds data this player cannot "
+         "use.\nFailed to initialize engine graphics\n"},
         {"resolution", [](PlayerServices& s) { s.SetResolutionImmediate = &ResolutionFails; }, false,
          "Orvel could not switch resolutions\n"},
+        {"scripting runtime", [](PlayerServices& s) { s.InitializeMonoFromMain = &ScriptingFails; }, true,
+         "Failed to start the scripting runtime\n"},
+        {"required assembly", [](PlayerServices& s) { s.RequiredAssemblyError = &AssemblyError; }, true,
+         "The engine assembly \"Managed/OrvelEngine.dll\" could not be loaded: the file is missing.\n"},
+        {"first scene",
+         [](PlayerServices& s) {
+             s.GetBuildSceneName = &FirstScene;
+             s.SceneLoadError = &SceneMissing;
+         },
+         true, "The first scene \"Assets/Main.orvel\" \\(file \"level0\"\\) could not be loaded: the file is missing\n"},
     };
     MakeDataFolder();
     for (const FailureCase& c : cases)
@@ -267,6 +307,10 @@ TEST_F(SetupOrvelPlayerTest, WindowedScreenOptionsWrittenToPreferences)
         {{"-screen-quality", "3"}, {{"OrvelGraphicsQuality", 3}}},
         {{"-screen-fullscreen", "0"}, {{"Screenmanager Is Fullscreen mode", 0}}},
         {{"-screen-fullscreen"}, {}},
+        // Sizes the device cannot show are clamped to [1, the largest it shows], here 16384.
+        {{"-screen-width", "100000"}, {{"Screenmanager Resolution Width", 16384}}},
+        {{"-screen-height", "20000"}, {{"Screenmanager Resolution Height", 16384}}},
+        {{"-screen-width", "-5"}, {}},
         {{"-screen-quality", "2", "-screen-height", "600", "-SCREEN-WIDTH", "800", "-screen-fullscreen", "1"},
          {{"Screenmanager Is Fullscreen mode", 1},
           {"Screenmanager Resolution Width", 800},

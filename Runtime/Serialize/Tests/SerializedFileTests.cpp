@@ -327,6 +327,33 @@ TEST_F(SerializedFileReaderTest, AReadThatConsumesMoreThanStoredIsReported)
     }
 }
 
+TEST_F(SerializedFileReaderTest, ObjectsThatFailToReadAreNamedOnceAndCountedPerFile)
+{
+    FileTestObject::ExtraField() = false;
+    SerializedFileBuilder builder = TestFile(15, false, {1, 2, 3, 4});
+    const dynamic_array<uint8_t> bytes = TestObjectBytes(10, 0.5f, "name", false);
+    // The first three objects claim four bytes more than they hold.
+    for (int64_t pathID : {1, 2, 3})
+        builder.PatchObjectPlacement(pathID, 0, (uint32_t)bytes.size() + 4);
+    const std::string path = Write(builder, "damaged");
+    LogRecorder log;
+    {
+        OpenedFile file(path);
+        ASSERT_EQ(0, file.result);
+        for (int64_t pathID : {1, 2, 3, 4})
+            file->ReadObject(pathID, kCreateObjectDefault, true, nullptr, nullptr, NewTarget());
+        // One error, naming the file, the object's path ID and its class.
+        ASSERT_EQ(1u, log.texts().size());
+        EXPECT_NE(std::string::npos, log.texts()[0].find("Mismatched serialization in the builtin class 'FileTestObject'."));
+        EXPECT_NE(std::string::npos,
+                  log.texts()[0].find("(file \"" + path + "\", path ID 1, class FileTestObject)"))
+            << log.texts()[0];
+    }
+    // Released: one line counts the others.
+    ASSERT_EQ(2u, log.texts().size());
+    EXPECT_EQ("2 more objects of \"" + path + "\" could not be read as stored.", log.texts()[1]);
+}
+
 TEST_F(SerializedFileReaderTest, BuiltinResourceObjectsGetEveryHideFlag)
 {
     SerializedFileBuilder builder = TestFile(15, false, {1});

@@ -16,7 +16,13 @@ if [ "$status" -ne 1 ]; then
     echo "expected exit status 1, got $status"
     exit 1
 fi
-if [ "$output" != "Failed to locate data folder" ]; then
+# The failure, then each folder tried and what it lacks.
+expected="Failed to locate data folder
+Failed to find \"globalgamemanagers\" or \"data.orvel3d\" in a data folder; looked in:
+  $root/Game.app/Contents/Resources/Data (no such folder)
+  $root/Game.app/Contents/Data (no such folder)
+  $root/Data (no such folder)"
+if [ "$output" != "$expected" ]; then
     echo "unexpected output"
     exit 1
 fi

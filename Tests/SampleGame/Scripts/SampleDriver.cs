@@ -84,8 +84,36 @@ public class SampleDriver : DizoDadurized
     /// however fast the machine runs them.
     public const int FramesPerSecond = 50;
 
+    /// What the scene must hold for the sample to show anything: renderers,
+    /// when it has any, of which one at least has a material whose shader
+    /// runs. Empty when it holds them, else what is wrong, for the log.
+    public static string CheckScene()
+    {
+        OrvelEngine.Object[] renderers = OrvelEngine.Object.FindObjectsOfType(typeof(Renderer));
+        int drawing = 0;
+        foreach (OrvelEngine.Object found in renderers)
+        {
+            Material material = ((Renderer)found).sharedMaterial;
+            if (material != null && material.shader != null && material.shader.isSupported)
+                ++drawing;
+        }
+        if (renderers.Length > 0 && drawing == 0)
+            return "none of the scene's " + renderers.Length + " renderers has a material it can draw with: " +
+                   "the scene's shared assets were not read";
+        return "";
+    }
+
     void Start()
     {
+        // Running on without what it shows would end "done" with empty pictures.
+        string problem = CheckScene();
+        if (problem != "")
+        {
+            m_Quitting = true;
+            Debug.LogError("Sample failed: " + problem);
+            Application.QuitWithExitCode(1);
+            return;
+        }
         Time.captureFramerate = FramesPerSecond;
         m_QuitAfter = FramesToRun();
         m_CaptureFolder = CaptureFolder();

@@ -30,3 +30,30 @@ TEST(ScriptingRuntimeCrashDeathTest, NativeFaultPrintsTheStackAndAborts)
     EXPECT_EXIT(StartAndFault(), ::testing::KilledBySignal(SIGABRT),
                 "Receiving unhandled NULL exception\n(.|\n)*Obtained [0-9]+ stack frames\\.\n#0  (.|\n)* in ");
 }
+
+namespace
+{
+void StartAndFaultWhileLoading()
+{
+    dup2(2, 1);
+    const std::vector<std::string> paths = {ORVEL_MANAGED_FIXTURE_DIR "/Managed"};
+    if (!InitializeMonoFromMain(paths, ORVEL_MANAGED_FIXTURE_DIR "/etc", 0, nullptr))
+        return;
+    AssemblyBeingLoaded outer("/data/Managed/OrvelEngine.dll");
+    {
+        AssemblyBeingLoaded inner("/data/Managed/Other.dll");
+    }
+    FaultInNativeCode(nullptr);
+}
+}
+
+// A crash while the runtime reads an assembly names that assembly (the
+// innermost one still being loaded), so the report points at the damaged file.
+TEST(ScriptingRuntimeCrashDeathTest, AFaultWhileLoadingAnAssemblyNamesIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartAndFaultWhileLoading(), ::testing::KilledBySignal(SIGABRT),
+                "Receiving unhandled NULL exception\nThe crash happened while the scripting runtime was loading the "
+                "assembly /data/Managed/OrvelEngine.dll\n");
+    EXPECT_EQ(nullptr, AssemblyBeingLoaded::Current());
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -54,6 +56,9 @@ TEST(MonoManagerAssemblies, AMissingScriptAssemblyIsLeftOutSilently)
     EXPECT_FALSE(Logged(log, "Assembly-CSharp"));
     EXPECT_NE(nullptr, manager->GetImage(0));
     EXPECT_EQ(nullptr, manager->GetImage(2));
+    // The player still learns that the game's scripts have no code.
+    EXPECT_EQ("The game's script assembly \"Managed/Assembly-CSharp.dll\" could not be loaded: the file is missing.",
+              manager->GetRequiredAssemblyError());
 }
 
 TEST(MonoManagerAssemblies, AFileThatIsNoAssemblyFailsTheScriptsButNotTheEngine)
@@ -68,6 +73,12 @@ TEST(MonoManagerAssemblies, AFileThatIsNoAssemblyFailsTheScriptsButNotTheEngine)
     EXPECT_EQ(MonoManager::kFailedLoadingScriptAssemblies, manager->ReloadAssembly());
     EXPECT_TRUE(console.Contains("Failed loading assembly Managed/Assembly-CSharp.dll\n"));
     EXPECT_TRUE(Logged(log, "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!", manager->GetInstanceID()));
+    EXPECT_TRUE(Logged(log, "The assembly \"Managed/Assembly-CSharp.dll\" cannot be used: the file is damaged: it is "
+                            "not an executable image (no DOS header).",
+                       manager->GetInstanceID()));
+    EXPECT_EQ("The game's script assembly \"Managed/Assembly-CSharp.dll\" could not be loaded: the file is damaged: it "
+              "is not an executable image (no DOS header).",
+              manager->GetRequiredAssemblyError());
     EXPECT_EQ(nullptr, manager->GetImage(2));
     EXPECT_NE(nullptr, manager->ClassIDToScriptingClass(1));
     EXPECT_NE(nullptr, GetBuiltinScriptingClass("GameObject", false));
@@ -88,6 +99,29 @@ TEST(MonoManagerAssemblies, AnUnreadableEngineAssemblyLoadsNothing)
     EXPECT_EQ(-1, manager->ClassIDForScriptingClass(TestClass("OrvelEngine", "GameObject")));
     EXPECT_EQ(nullptr, gClassIDToClass);
     EXPECT_EQ(nullptr, gClassIDToVTable);
+    EXPECT_EQ("The engine assembly \"Managed/OrvelEngine.dll\" could not be loaded: the file is missing.",
+              manager->GetRequiredAssemblyError());
+}
+
+TEST(MonoManagerAssemblies, AnEngineAssemblyWithDamagedMetadataIsNeverHandedToTheRuntime)
+{
+    TemporaryDataFolder folder;
+    std::ifstream sound(ManagedFixtureManagedFolder() + "/OrvelEngine.dll", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(sound)), std::istreambuf_iterator<char>());
+    // The PE header's offset pointed past the end of the file.
+    const uint32_t past = (uint32_t)bytes.size();
+    std::memcpy(&bytes[0x3c], &past, 4);
+    WriteFile(folder.Managed("OrvelEngine.dll"), bytes);
+    ScopedMonoManager manager(kScriptNames, folder.Path());
+
+    LogRecorder log;
+    ConsoleCapture console;
+    EXPECT_EQ(MonoManager::kFailedLoadingEngineOrEditorAssemblies, manager->ReloadAssembly());
+    EXPECT_TRUE(console.Contains("Failed loading assembly Managed/OrvelEngine.dll\n"));
+    EXPECT_FALSE(console.Contains("into Orvel Child Domain"));
+    EXPECT_EQ("The engine assembly \"Managed/OrvelEngine.dll\" could not be loaded: the file is damaged: its PE header "
+              "is missing or lies outside the file.",
+              manager->GetRequiredAssemblyError());
 }
 
 TEST(MonoManagerAssemblies, EachReloadRunsTheClassLibraryInitializerOnceAndReportsItself)

@@ -5,6 +5,7 @@
 #include "Runtime/Files/IO/AsyncReadManager.h"
 #include "Runtime/Mono/DizoDadurized.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectLookup.h"
@@ -225,6 +226,9 @@ TEST_F(PersistentManagerLoadingTest, AScriptBehaviourWithAnotherLayoutNamesItsSc
                                                  "section of your serialized properties in any of your scripts?"));
         EXPECT_EQ(c.local == 1 ? ID(path, 2) : ID(path, 9),
                   static_cast<DizoDadurized*>(behaviour)->m_Script.GetInstanceID());
+        // A file reports its first object that fails to read and counts the
+        // others: each case reads from the file opened afresh.
+        GetPersistentManager().UnloadStream(path, false);
     }
 }
 }

@@ -10,6 +10,7 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/exception.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Mono/Types/MonoString.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScopedMonoManager.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
@@ -124,6 +126,31 @@ TEST(ScriptingStackTraces, ThrowingHelpersLeaveTheirResultsAlone)
                            "'FormatException' was thrown while processing the stack trace)"));
     EXPECT_EQ("kept", result);
     EXPECT_TRUE(console.Contains("Failed to postprocess stacktrace\n"));
+}
+
+// The same exception from one source frame after frame (the time manager's
+// frame count stays put here, which counts as consecutive) is reported once,
+// then counted: one line per hundred repeats, and the rest when it changes.
+TEST(ScriptingExceptions, OneFaultRepeatedIsLoggedOnceThenCounted)
+{
+    MonoObject* exception = CaughtException();
+    ASSERT_NE(nullptr, exception);
+    LogCapture log;
+    for (int i = 0; i < 250; ++i)
+        Scripting::LogException(reinterpret_cast<MonoException*>(exception), 0, "Repeated hook: ");
+    // The report and two count lines, which name it too.
+    EXPECT_EQ(3, log.Count("Repeated hook: InvalidOperationException: thrown on purpose"));
+    EXPECT_EQ(1, log.Count("The previous message was repeated 100 more times: Repeated hook: "));
+    EXPECT_EQ(1, log.Count("The previous message was repeated 200 more times: Repeated hook: "));
+
+    // Another exception from the same source: the remaining repeats, then it.
+    MonoException* other = mono_exception_from_name_msg(mono_get_corlib(), "System", "ArgumentException", "another");
+    Scripting::LogException(other, 0, "Repeated hook: ");
+    EXPECT_EQ(1, log.Count("The previous message was repeated 249 more times: Repeated hook: InvalidOperation"));
+    EXPECT_EQ(1, log.Count("Repeated hook: ArgumentException"));
+    // Another source is another fault.
+    Scripting::LogException(reinterpret_cast<MonoException*>(exception), 0, "Other hook: ");
+    EXPECT_EQ(1, log.Count("Other hook: "));
 }
 
 TEST_F(MonoPathsTest, PathsAndPlatformAssemblies)
@@ -302,6 +329,28 @@ TEST(ScriptingRuntimeHelpers, MonoPathsJoinInOrder)
     EXPECT_EQ("/x/Managed", MonoAssembliesPath({"/x/Managed"}));
     // The runtime's assembly directory is the first Mono path.
     EXPECT_EQ(ManagedFixtureManagedFolder(), mono_assembly_getrootdir());
+}
+
+TEST(ScriptingRuntimeHelpers, AFolderWithTheSearchPathSeparatorIsGivenThroughADescriptor)
+{
+    EXPECT_EQ("/x/Managed", SearchPathEntryFor("/x/Managed"));
+    // ':' would split the folder in two entries of the runtime's search path.
+    char folder[] = "/tmp/orvel-a:b-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    std::ofstream(std::string(folder) + "/marker") << "x";
+    const std::string entry = SearchPathEntryFor(folder);
+    EXPECT_EQ(std::string::npos, entry.find(':'));
+    EXPECT_TRUE(std::ifstream(entry + "/marker").good()) << entry;
+    std::remove((std::string(folder) + "/marker").c_str());
+    rmdir(folder);
+    // A folder that cannot be opened is passed on as it is.
+    EXPECT_EQ("/no/such:folder", SearchPathEntryFor("/no/such:folder"));
+}
+
+TEST(ScriptingRuntimeHelpers, TheClassLibraryIsLookedForBesideTheAssembliesFirst)
+{
+    EXPECT_EQ(ManagedFixtureManagedFolder() + "/mscorlib.dll", ClassLibraryPath(ManagedFixtureManagedFolder()));
+    EXPECT_EQ("/no/such/Managed/mono/4.5/mscorlib.dll", ClassLibraryPath("/no/such/Managed"));
 }
 
 TEST(ScriptingRuntimeHelpers, ASignalThatCannotBeHandledIsReportedAndTheOthersInstalled)

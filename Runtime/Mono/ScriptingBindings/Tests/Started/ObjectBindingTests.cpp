@@ -283,7 +283,8 @@ TEST_F(ObjectBindingTest, RegistrationOfTheGroups)
         {&ExportSceneManagerBindings, "SceneManager", 12},
         {&ExportSceneBindings, "Scene", 8},
         {&ExportOrvelEngineInputBindings, "Input", 69},
-        {&ExportOrvelEngineApplicationBindings, "Application", 59},
+        // 59 of the engine's table and the player's QuitWithExitCode.
+        {&ExportOrvelEngineApplicationBindings, "Application", 60},
     };
     for (const Group& group : groups)
     {

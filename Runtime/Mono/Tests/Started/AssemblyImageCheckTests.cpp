@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Mono/AssemblyImageCheck.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+typedef std::vector<uint8_t> Bytes;
+
+Bytes ReadFixture(const std::string& name)
+{
+    std::ifstream file(std::string(ORVEL_MANAGED_FIXTURE_DIR) + "/Managed/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+uint32_t U32(const Bytes& b, size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+void PutU32(Bytes& b, size_t at, uint32_t v)
+{
+    std::memcpy(&b[at], &v, 4);
+}
+
+// Where the structures of an image lie, read the plain way (one section
+// holds everything in the images our compiler writes).
+struct Layout
+{
+    size_t pe, sections, cliEntry, cli, metadata, firstStreamHeader, tables, strings;
+    uint32_t sectionRva, sectionRaw;
+};
+
+Layout Find(const Bytes& b)
+{
+    Layout l{};
+    l.pe = U32(b, 0x3c);
+    const size_t optional = l.pe + 24;
+    const uint16_t optionalSize = (uint16_t)(b[l.pe + 20] | b[l.pe + 21] << 8);
+    l.sections = optional + optionalSize;
+    l.sectionRva = U32(b, l.sections + 12);
+    l.sectionRaw = U32(b, l.sections + 20);
+    l.cliEntry = optional + 96 + 14 * 8;
+    l.cli = U32(b, l.cliEntry) - l.sectionRva + l.sectionRaw;
+    l.metadata = U32(b, l.cli + 8) - l.sectionRva + l.sectionRaw;
+    l.firstStreamHeader = l.metadata + 16 + U32(b, l.metadata + 12) + 4;
+    size_t at = l.firstStreamHeader;
+    for (int i = 0; i < 5; ++i)
+    {
+        const char* name = reinterpret_cast<const char*>(&b[at + 8]);
+        if (std::strcmp(name, "#~") == 0)
+            l.tables = l.metadata + U32(b, at);
+        if (std::strcmp(name, "#Strings") == 0)
+            l.strings = l.metadata + U32(b, at);
+        at += 8 + ((std::strlen(name) + 4) & ~size_t(3));
+    }
+    return l;
+}
+}
+
+TEST(AssemblyImageCheck, SoundAssembliesPass)
+{
+    for (const char* name : {"OrvelEngine.dll", "mscorlib.dll", "ManagedTestScripts.dll"})
+    {
+        const Bytes image = ReadFixture(name);
+        ASSERT_FALSE(image.empty()) << name;
+        EXPECT_EQ("", CheckAssemblyImage(image.data(), image.size())) << name;
+    }
+}
+
+TEST(AssemblyImageCheck, EachDamageIsRefusedWithItsReason)
+{
+    const Bytes sound = ReadFixture("OrvelEngine.dll");
+    ASSERT_GT(sound.size(), 4096u);
+    const Layout l = Find(sound);
+    // The TypeDef table's row count: the third count after Module and TypeRef.
+    const size_t typeDefRows = l.tables + 24 + 2 * 4;
+
+    struct Case
+    {
+        const char* damage;
+        void (*apply)(Bytes&, const Layout&, size_t);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", [](Bytes& b, const Layout&, size_t) { b.clear(); }, "the file is empty"},
+        {"not an image", [](Bytes& b, const Layout&, size_t) { b[0] = 'X'; }, "no DOS header"},
+        {"PE header offset past the end", [](Bytes& b, const Layout&, size_t) { PutU32(b, 0x3c, (uint32_t)b.size()); },
+         "PE header is missing or lies outside"},
+        {"no sections", [](Bytes& b, const Layout& l, size_t) { b[l.pe + 6] = 0; b[l.pe + 7] = 0; }, "section count 0"},
+        {"section data past the end", [](Bytes& b, const Layout& l, size_t) { PutU32(b, l.sections + 20, (uint32_t)b.size()); },
+         "section 1 lies outside"},
+        {"no CLI header", [](Bytes& b, const Layout& l, size_t) { PutU32(b, l.cliEntry, 0); }, "not a managed assembly"},
+        {"metadata larger than its section", [](Bytes& b, const Layout& l, size_t) { PutU32(b, l.cli + 12, 0x7fffffff); },
+         "metadata lies outside"},
+        {"metadata signature", [](Bytes& b, const Layout& l, size_t) { b[l.metadata] ^= 0x10; }, "no valid signature"},
+        {"stream offset past the metadata",
+         [](Bytes& b, const Layout& l, size_t) { PutU32(b, l.firstStreamHeader, 0x00ffffff); }, "lies outside the metadata"},
+        {"string heap not terminated",
+         [](Bytes& b, const Layout& l, size_t) { b[l.strings + U32(b, l.firstStreamHeader + 12 + 4) - 1] = 'x'; },
+         "string heap does not end"},
+        {"huge row count", [](Bytes& b, const Layout&, size_t rows) { PutU32(b, rows, 0x00ffffff); },
+         "TypeDef table (16777215 rows) runs past"},
+        {"row count beyond indexing", [](Bytes& b, const Layout&, size_t rows) { PutU32(b, rows, 0x01000000); },
+         "more than metadata can index"},
+        {"row count one less", [](Bytes& b, const Layout&, size_t rows) { PutU32(b, rows, U32(b, rows) / 2); },
+         "out of range"},
+        {"cut in half", [](Bytes& b, const Layout&, size_t) { b.resize(b.size() / 2); }, "outside"},
+    };
+    for (const Case& c : cases)
+    {
+        Bytes damaged = sound;
+        c.apply(damaged, l, typeDefRows);
+        const std::string reason = CheckAssemblyImage(damaged.data(), damaged.size());
+        EXPECT_NE(std::string::npos, reason.find(c.reason)) << c.damage << ": " << reason;
+    }
+}
+
+TEST(AssemblyImageCheck, EveryPrefixOfAnImageIsReadWithinItsBounds)
+{
+    const Bytes sound = ReadFixture("ManagedTestScripts.dll");
+    ASSERT_FALSE(sound.empty());
+    // Copies of exactly the prefix, so that a read past it is a fault the
+    // memory checkers see; none of them passes.
+    for (size_t size = 1; size < sound.size(); size += 97)
+    {
+        const Bytes prefix(sound.begin(), sound.begin() + (std::ptrdiff_t)size);
+        EXPECT_NE("", CheckAssemblyImage(prefix.data(), prefix.size())) << size;
+    }
+}

@@ -1,0 +1,393 @@
+#!/usr/bin/env python3
+"""Runs the built player on damaged copies of the sample bundles, as a new user
+who broke their copy would, and checks that every run ends by itself within 20 s,
+by no signal, with status 1 and a log line naming the damaged file; damage that
+is harmless by construction (listed below) must leave the sample playing to its
+end with status 0. The runs of one group go concurrently.
+
+  player-damaged.py <SampleGame build folder> <group> [--jobs N]
+
+Groups: one per data file (its name), "folders", "options".
+"""
+
+import concurrent.futures
+import json
+import os
+import shutil
+import socket
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+LIMIT = 20.0  # seconds a run may take by itself
+SAFETY = 90.0  # a hang is ended here, so that it fails instead of blocking
+MAX_LOG = 1 << 20  # a log past this is a flood
+FRAMES = "30"
+
+
+class Case:
+    def __init__(self, name, app="Sample", spoil=None, expect="fails", names=None, args=(), env=None, check=None):
+        self.name = name
+        self.app = app
+        self.spoil = spoil  # function(bundle, data folder)
+        self.expect = expect  # "fails" (status 1, file named) or "plays" (status 0, the sample's last line)
+        self.names = names  # texts one log line must hold, with a word of failure
+        self.args = list(args)
+        self.env = env or {}
+        self.check = check  # function(run) returning a list of problems
+
+
+# Damage --------------------------------------------------------------------
+
+
+def own_copy(path):
+    """The file itself rather than a link to it (the class library is linked)."""
+    if os.path.islink(path):
+        target = os.path.realpath(path)
+        os.unlink(path)
+        shutil.copyfile(target, path)
+
+
+def halve(path):
+    own_copy(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    with open(path, "wb") as f:
+        f.write(data[: len(data) // 2])
+
+
+def empty(path):
+    own_copy(path)
+    open(path, "wb").close()
+
+
+def delete(path):
+    os.unlink(path)
+
+
+def flip(path, position):
+    own_copy(path)
+    with open(path, "r+b") as f:
+        f.seek(position)
+        byte = f.read(1)[0]
+        f.seek(position)
+        f.write(bytes([byte ^ 0x10]))
+
+
+def assembly_positions(path):
+    """Fixed places of an assembly's structure: the PE header's offset, the
+    metadata's size, the metadata's signature and the TypeDef table's row count."""
+    with open(os.path.realpath(path), "rb") as f:
+        b = f.read()
+    pe = struct.unpack_from("<I", b, 0x3C)[0]
+    optional = pe + 24
+    sections = optional + struct.unpack_from("<H", b, pe + 20)[0]
+    rva, raw = struct.unpack_from("<I", b, sections + 12)[0], struct.unpack_from("<I", b, sections + 20)[0]
+    cli = struct.unpack_from("<I", b, optional + 96 + 14 * 8)[0] - rva + raw
+    metadata = struct.unpack_from("<I", b, cli + 8)[0] - rva + raw
+    at = metadata + 16 + struct.unpack_from("<I", b, metadata + 12)[0] + 4
+    tables = metadata + struct.unpack_from("<I", b, at)[0]  # "#~" comes first
+    return {"PE header offset": 0x3D, "metadata size": cli + 14, "metadata signature": metadata,
+            "TypeDef row count": tables + 24 + 2 * 4 + 1}
+
+
+# Serialized files: the header's metadata size, file size, version and data offset.
+SERIALIZED_HEADER = {"metadata size": 1, "file size": 5, "version": 10, "data offset": 13}
+# The archive: its signature, format version, block table size and first block's stored size.
+ARCHIVE = {"signature": 0, "format version": 11, "block table size": 37, "block stored size": 71}
+
+
+def file_cases(key, relative, app="Sample", flips=None, harmless=False):
+    expect = "plays" if harmless else "fails"
+    name = os.path.basename(relative)
+    cases = [
+        Case(key + " halved", app, lambda b, d: halve(os.path.join(d, relative)), expect, [name]),
+        Case(key + " emptied", app, lambda b, d: empty(os.path.join(d, relative)), expect, [name]),
+        Case(key + " deleted", app, lambda b, d: delete(os.path.join(d, relative)), expect, [name]),
+    ]
+    for what, position in (flips or {}).items():
+        cases.append(Case(f"{key} bit-flipped ({what})", app,
+                          lambda b, d, p=position: flip(os.path.join(d, relative), p), expect, [name]))
+    return cases
+
+
+def info_plist_cases():
+    # The player needs none of its fields to run the game: the bundle's own
+    # folder gives the name, and preferences fall back to a default identifier.
+    def rewrite(text):
+        return lambda b, d: open(os.path.join(b, "Contents", "Info.plist"), "w").write(text)
+    return [
+        Case("Info.plist deleted", spoil=lambda b, d: delete(os.path.join(b, "Contents", "Info.plist")), expect="plays"),
+        Case("Info.plist emptied", spoil=rewrite(""), expect="plays"),
+        Case("Info.plist halved", spoil=lambda b, d: halve(os.path.join(b, "Contents", "Info.plist")), expect="plays"),
+        Case("Info.plist without a name and an executable",
+             spoil=rewrite('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n'
+                           "\t<key>CFBundleIdentifier</key>\n\t<string>com.orvelsamples.samplegame</string>\n"
+                           "</dict>\n</plist>\n"),
+             expect="plays"),
+    ]
+
+
+def groups(samples):
+    managed = os.path.join(samples, "Sample.app", "Contents", "Resources", "Data", "Managed")
+    corlib = "Managed/mono/4.5/mscorlib.dll"
+    engine_flips = assembly_positions(os.path.join(managed, "OrvelEngine.dll"))
+    scripts_flips = assembly_positions(os.path.join(managed, "Assembly-CSharp.dll"))
+    corlib_flips = assembly_positions(os.path.join(managed, "mono", "4.5", "mscorlib.dll"))
+
+    def read_only(bundle, data):
+        for root, folders, files in os.walk(data):
+            for entry in folders + files:
+                path = os.path.join(root, entry)
+                if not os.path.islink(path):
+                    os.chmod(path, os.stat(path).st_mode & ~(stat.S_IWUSR | stat.S_IWGRP | stat.S_IWOTH))
+        os.chmod(data, 0o555)
+
+    return {
+        "globalgamemanagers": file_cases("globalgamemanagers", "globalgamemanagers", flips=SERIALIZED_HEADER),
+        "globalgamemanagers.assets": file_cases("globalgamemanagers.assets", "globalgamemanagers.assets",
+                                                flips=SERIALIZED_HEADER),
+        "level0": file_cases("level0", "level0", flips=SERIALIZED_HEADER) + [
+            # A serialized file that is no scene, and a folder in the scene's place.
+            Case("level0 replaced by an assets file",
+                 spoil=lambda b, d: shutil.copyfile(os.path.join(d, "globalgamemanagers.assets"),
+                                                    os.path.join(d, "level0")),
+                 names=["level0"]),
+            Case("level0 a folder", spoil=lambda b, d: (delete(os.path.join(d, "level0")),
+                                                         os.mkdir(os.path.join(d, "level0"))),
+                 names=["level0"]),
+        ],
+        "sharedassets0.assets": file_cases("sharedassets0.assets", "sharedassets0.assets", flips=SERIALIZED_HEADER),
+        "OrvelEngine.dll": file_cases("OrvelEngine.dll", "Managed/OrvelEngine.dll", flips=engine_flips),
+        "Assembly-CSharp.dll": file_cases("Assembly-CSharp.dll", "Managed/Assembly-CSharp.dll", flips=scripts_flips),
+        "mscorlib.dll": file_cases("mscorlib.dll", corlib, flips=corlib_flips),
+        "data.orvel3d": file_cases("data.orvel3d", "data.orvel3d", app="SampleArchive", flips=ARCHIVE),
+        # Harmless by construction: the symbol file only adds file and line to
+        # exception reports; the Info.plist fields below are not needed.
+        "harmless": file_cases("Assembly-CSharp.dll.mdb", "Managed/Assembly-CSharp.dll.mdb",
+                               flips={"header": 4}, harmless=True) + info_plist_cases(),
+        "folders": [
+            Case("Managed folder removed", spoil=lambda b, d: shutil.rmtree(os.path.join(d, "Managed")),
+                 names=["Managed"]),
+            Case("data folder removed", spoil=lambda b, d: shutil.rmtree(d), names=["globalgamemanagers"]),
+            # Harmless by construction: the player only reads its data folder.
+            Case("data folder read-only", spoil=read_only, expect="plays"),
+        ],
+        "options": option_cases(),
+    }
+
+
+# Options -------------------------------------------------------------------
+
+
+def start_xvfb(scratch):
+    """A private X server for the windowed runs; None without Xvfb."""
+    if not shutil.which("Xvfb"):
+        return None, None
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                              pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    deadline = time.time() + 30
+    while time.time() < deadline and not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    if not number.strip():
+        server.kill()
+        return None, None
+    return server, ":" + number.decode().strip()
+
+
+def option_cases():
+    prefs_name = "com.orvelsamples.samplegame.json"
+
+    def huge_width(run):
+        problems = []
+        if not any(line.startswith("-screen-width 100000: the screen width must lie between 1 and") for line in run["log"]):
+            problems.append("no warning naming -screen-width")
+        prefs_path = os.path.join(run["home"], "Library", "Preferences", prefs_name)
+        try:
+            prefs = json.load(open(prefs_path))
+        except (OSError, ValueError):
+            prefs = {}
+        # The clamped width is stored, and it is one the display shows (1280 wide).
+        width = prefs.get("Screenmanager Resolution Width")
+        if width is None or not 1 <= int(width) <= 1280:
+            problems.append(f"stored width {width}")
+        return problems
+
+    def missing_log_folder(run):
+        problems = []
+        asked = os.path.join(run["scratch"], "no-such-folder", "player.log")
+        default = os.path.join(run["home"], "Library", "Logs", "Orvel", "Player.log")
+        if not any(asked in line and default in line for line in run["stderr"]):
+            problems.append("standard error does not say which file failed and where the log goes: " +
+                            " | ".join(run["stderr"][-3:]))
+        if not os.path.exists(default) or "Sample done" not in open(default, errors="replace").read():
+            problems.append("the log is not in the default place")
+        return problems
+
+    def no_display(run):
+        text = " ".join(run["stderr"])
+        return [] if "No display was found" in text and "-batchmode" in text else ["no message: " + text[-200:]]
+
+    def colon_path(run):
+        return [line for line in run["log"] if "MONO_PATH" in line or "doesn't exist" in line]
+
+    return [
+        WindowedCase("-screen-width 100000 (windowed)", ["-screen-width", "100000", "-screen-fullscreen", "0"], huge_width),
+        Case("-logFile into a missing folder", args=["-logFile", "{scratch}/no-such-folder/player.log"], expect="plays",
+             check=missing_log_folder),
+        # Without -logFile: the message is for the terminal the user started it from.
+        Case("windowed start without display", args=["-nolog"], expect="status1", env={"DISPLAY": None},
+             check=no_display),
+        Case("bundle path with ':'", expect="plays", check=colon_path),
+    ]
+
+
+class WindowedCase(Case):
+    def __init__(self, name, args, check):
+        super().__init__(name, args=args, expect="plays", check=check)
+        self.windowed = True
+
+
+# Running -------------------------------------------------------------------
+
+
+def copy_bundle(samples, app, scratch, case):
+    folder = "with:colon" if "':'" in case.name else "bundle"
+    bundle = os.path.join(scratch, folder, app + ".app")
+    contents = os.path.join(bundle, "Contents")
+    os.makedirs(os.path.join(contents, "MacOS"))
+    source = os.path.join(samples, app + ".app", "Contents")
+    shutil.copyfile(os.path.join(source, "Info.plist"), os.path.join(contents, "Info.plist"))
+    shutil.copytree(os.path.join(source, "Resources"), os.path.join(contents, "Resources"), symlinks=True)
+    shutil.copytree(os.path.join(source, "Data"), os.path.join(contents, "Data"), symlinks=True)
+    os.symlink(os.path.realpath(os.path.join(source, "MacOS", "OrvelPlayer")),
+               os.path.join(contents, "MacOS", "OrvelPlayer"))
+    return bundle, os.path.join(contents, "Resources", "Data")
+
+
+def run_case(samples, root, case, display):
+    scratch = tempfile.mkdtemp(dir=root)
+    home = os.path.join(scratch, "home")
+    os.makedirs(home)
+    bundle, data = copy_bundle(samples, case.app, scratch, case)
+    if case.spoil:
+        case.spoil(bundle, data)
+    log = os.path.join(scratch, "player.log")
+    env = dict(os.environ, HOME=home, TMPDIR=home, ORVEL_SAMPLE_FRAMES=FRAMES, ORVEL_SAMPLE_CAPTURES=home)
+    env.pop("ORVEL_LOG_FILE", None)
+    windowed = getattr(case, "windowed", False)
+    if windowed:
+        env["DISPLAY"] = display
+    for key, value in case.env.items():
+        if value is None:
+            env.pop(key, None)
+        else:
+            env[key] = value
+    args = [a.replace("{scratch}", scratch) for a in case.args]
+    command = [os.path.join(bundle, "Contents", "MacOS", "OrvelPlayer")]
+    if not windowed and case.expect != "status1":
+        command.append("-batchmode")
+    if "-nolog" in args:
+        args.remove("-nolog")
+    elif "-logFile" not in args:
+        command += ["-logFile", log]
+    command += args
+    started = time.monotonic()
+    try:
+        done = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, timeout=SAFETY)
+        status, stderr = done.returncode, done.stderr.decode(errors="replace").splitlines()
+    except subprocess.TimeoutExpired as expired:
+        status, stderr = "hang", (expired.stderr or b"").decode(errors="replace").splitlines()
+    elapsed = time.monotonic() - started
+    size = os.path.getsize(log) if os.path.exists(log) else 0
+    lines = []
+    if os.path.exists(log):
+        with open(log, "rb") as f:
+            lines = f.read(MAX_LOG).decode(errors="replace").splitlines()
+    run = {"status": status, "elapsed": elapsed, "log": lines, "stderr": stderr, "home": home, "scratch": scratch}
+
+    problems = []
+    if status == "hang":
+        problems.append(f"still running after {SAFETY:.0f} s")
+    elif status < 0:
+        problems.append(f"ended by signal {-status}")
+    elif elapsed > LIMIT:
+        problems.append(f"took {elapsed:.1f} s")
+    if size > MAX_LOG:
+        problems.append(f"log of {size} bytes")
+    if any("Receiving unhandled" in line or "Native Crash" in line for line in lines):
+        problems.append("crash report in the log")
+    if case.expect == "fails":
+        if status != 1:
+            problems.append(f"status {status}, not 1")
+        failure_words = ("could not", "cannot", "damaged", "missing", "failed", "Failed", "no such", "lacks")
+        if not any(all(name in line for name in case.names) and any(w in line for w in failure_words)
+                   for line in lines):
+            problems.append("no log line names " + ", ".join(case.names))
+    elif case.expect == "plays":
+        if status != 0:
+            problems.append(f"status {status}, not 0")
+        if "-logFile" not in case.args and not any(line.startswith("Sample done after") for line in lines):
+            problems.append("the sample did not play to its end")
+    elif case.expect == "status1" and status != 1:
+        problems.append(f"status {status}, not 1")
+    if case.check:
+        problems += case.check(run)
+    if os.path.isdir(data):
+        os.chmod(data, 0o755)  # the read-only copy must stay removable
+    return case.name, elapsed, problems, lines
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    samples, group = sys.argv[1], sys.argv[2]
+    jobs = int(sys.argv[sys.argv.index("--jobs") + 1]) if "--jobs" in sys.argv else 2
+    cases = groups(samples)[group]
+    root = tempfile.mkdtemp(prefix="orvel-damaged-")
+    server, display = (None, None)
+    if any(getattr(c, "windowed", False) for c in cases):
+        server, display = start_xvfb(root)
+        if server is None:
+            cases = [c for c in cases if not getattr(c, "windowed", False)]
+            print("no Xvfb: the windowed cases are skipped")
+    passed = failed = 0
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            for name, elapsed, problems, lines in pool.map(lambda c: run_case(samples, root, c, display), cases):
+                if problems:
+                    failed += 1
+                    print(f"FAIL {name} ({elapsed:.1f} s): " + "; ".join(problems))
+                    for line in [l for l in lines if l.strip() and "GL_" not in l][-8:]:
+                        print("    " + line[:300])
+                else:
+                    passed += 1
+                    print(f"ok   {name} ({elapsed:.1f} s)")
+    finally:
+        if server:
+            server.kill()
+            server.wait()
+        for walk_root, folders, _ in os.walk(root):
+            for folder in folders:
+                path = os.path.join(walk_root, folder)
+                if not os.path.islink(path):
+                    os.chmod(path, 0o755)
+        shutil.rmtree(root, ignore_errors=True)
+    print(f"{passed} passed, {failed} failed")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
