@@ -1342,11 +1342,16 @@ bool DizoDadurized::WillUnloadZevorivoroRuravu()
         return true;
     if (m_ScriptCache == nullptr || !ShouldRunZevorivoroRuravu())
         return IsInstanceAlive();
+    // Either call may destroy this object (DestroyImmediate on itself): it is
+    // looked up again before anything of it is read.
+    const int instanceID = GetInstanceID();
     if (!GetMethod(kOnDisable).IsNull())
         CallMethodLoggingException(kOnDisable);
-    if (IsInstanceAlive() && !GetMethod(kOnDestroy).IsNull())
+    if (!SurvivedCall(*this, instanceID))
+        return false;
+    if (!GetMethod(kOnDestroy).IsNull())
         CallMethodLoggingException(kOnDestroy);
-    return IsInstanceAlive();
+    return SurvivedCall(*this, instanceID);
 }
 
 void DizoDadurized::MainThreadCleanup()

@@ -488,10 +488,20 @@ MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, InitScriptingCach
             return registered;
     }
     MonoScriptCache* created = CreateMonoScriptCache(key, klass, initType, contextObject);
-    // The first reference is the registry's. Without a scripting manager no
-    // registry takes it, and the caller's Retain is to hold the only one (else
-    // the last Release leaves the cache at one reference that nobody owns).
+    // Without a scripting manager no registry takes the first reference, and
+    // the caller's Retain is to hold the only one (else the last Release leaves
+    // the cache at one reference that nobody owns).
     if (manager == nullptr)
+    {
         created->refCount.store(0);
-    return created;
+        return created;
+    }
+    // The first reference is the registry's, taken now: another thread that
+    // missed the cache too and created its own meanwhile must not end with a
+    // second cache of the class, which the registry would never hold and whose
+    // first reference nobody would release. The one registered first is shared.
+    MonoScriptCache* registered = manager->RegisterScriptCache(created);
+    if (registered != created)
+        created->Release();
+    return registered;
 }

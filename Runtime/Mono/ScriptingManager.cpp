@@ -314,14 +314,15 @@ MonoScriptCache* ScriptingManager::GetMonoScriptCache(uint32_t hash)
     return found != m_ScriptCaches.end() ? found->second : nullptr;
 }
 
-void ScriptingManager::RegisterScriptCache(MonoScriptCache* cache)
+MonoScriptCache* ScriptingManager::RegisterScriptCache(MonoScriptCache* cache)
 {
     if (cache == nullptr)
-        return;
+        return nullptr;
     Mutex::AutoLock lock(m_ScriptCachesMutex);
     MonoScriptCache*& entry = m_ScriptCaches[(int32_t)cache->scriptClassHash];
     if (entry == nullptr)
         entry = cache;
+    return entry;
 }
 
 void ScriptingManager::NotifyScriptCacheRelease(uint32_t hash)

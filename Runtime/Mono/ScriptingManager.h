@@ -124,7 +124,9 @@ public:
     // The script cache registry, keyed by the hash of the script class ID.
     MonoScriptCache* GetMonoScriptCache(const std::string& scriptClassId);
     MonoScriptCache* GetMonoScriptCache(uint32_t hash);
-    void RegisterScriptCache(MonoScriptCache* cache);
+    /// Registers the cache unless one of its hash is registered already; the
+    /// registered cache either way (null for null).
+    MonoScriptCache* RegisterScriptCache(MonoScriptCache* cache);
     void NotifyScriptCacheRelease(uint32_t hash);
     void GetAllMonoScriptCaches(dynamic_array<MonoScriptCache*>& caches);
 

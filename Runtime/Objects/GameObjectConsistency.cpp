@@ -28,7 +28,10 @@ bool IsTransformClass(ClassIDType classID)
 
 void Orvel::GameObject::MergeTransformComponents(Transform& src, Transform& dst, bool copyValues)
 {
-    dst.m_WantsTransformChanged = src.m_WantsTransformChanged;
+    // Whether the game object handles the message passes on; a rect transform
+    // lays itself out from the message and always keeps hearing it.
+    dst.m_WantsTransformChanged =
+        dst.GetClassID() == ClassTraits_RectTransform::kClassID ? 1 : src.m_WantsTransformChanged;
 
     if (Transform* parent = src.m_Father)
     {

@@ -18,6 +18,9 @@ namespace
 const char* const kDestroyedTwice =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char* const kBeingActivated = "Cannot destroy GameObject while it is being activated or deactivated.";
+const char* const kForeignChildEntries =
+    "Transform hierarchy is broken: a child list names Transforms that are not its children. The entries were "
+    "removed before destroying.";
 
 /// Whether instanceID still names object (loaded on demand): script code run by a callback may have destroyed it.
 bool StillAlive(int instanceID, const Object* object)
@@ -36,6 +39,47 @@ bool WalkedIntoALoop(Orvel::GameObject& gameObject, int depthLeft)
     if (Transform* transform = gameObject.QueryComponentTransform())
         transform->ReportHierarchyLoop();
     return true;
+}
+
+/// Takes out of each child list reachable from transform, through every
+/// entry, the entries that do not point back: null, or a Transform whose
+/// father is another. Only data damaged in memory has them (loading repairs
+/// them away). Left in place, the destruction's walks would tell Transforms
+/// outside the hierarchy that they are destroyed, and a list that loops back
+/// into the hierarchy without being a father's would keep naming a Transform
+/// once it is freed. Returns how many entries were taken out.
+int DropEntriesNotPointingBack(Transform& transform, int depthLeft)
+{
+    // Deeper than there are Transforms: a loop of fathers, which the walks after this report.
+    if (depthLeft <= 0)
+        return 0;
+    int dropped = 0;
+    Transform::TransformComList& children = transform.m_Children;
+    for (size_t i = 0; i < children.size();)
+    {
+        Transform* child = children[i];
+        if (child != nullptr && child->m_Father == &transform)
+        {
+            dropped += DropEntriesNotPointingBack(*child, depthLeft - 1);
+            ++i;
+            continue;
+        }
+        children.erase(children.begin() + i, children.begin() + i + 1);
+        ++dropped;
+        // Its own lists may lead back into this hierarchy. (A walk that comes
+        // back to this Transform cleans this list itself; i then still stands
+        // at or past the entries left to look at.)
+        if (child != nullptr)
+            dropped += DropEntriesNotPointingBack(*child, depthLeft - 1);
+    }
+    return dropped;
+}
+
+/// Drops the damaged child entries reachable from transform before it and its descendants are destroyed.
+void RepairChildListsBeforeDestroying(Transform& transform)
+{
+    if (DropEntriesNotPointingBack(transform, Transform::GetLiveTransformCount()) != 0)
+        ErrorStringObject(kForeignChildEntries, transform.GetInstanceID());
 }
 
 /// Takes a surviving Transform out of its father for good: it becomes a root.
@@ -396,6 +440,8 @@ bool CanReplaceComponent(Orvel::Component& component, int replacementClassID, st
 
 void DestroyGameObjectHierarchy(Orvel::GameObject& go)
 {
+    if (Transform* transform = go.QueryComponentTransform())
+        RepairChildListsBeforeDestroying(*transform);
     go.Deactivate(Orvel::kWillDestroyGameObjectDeactivate);
     int counter = 0;
     PreDestroyRecursive(go, counter, Transform::GetLiveTransformCount());
@@ -407,6 +453,7 @@ void DestroyGameObjectHierarchy(Orvel::GameObject& go)
 
 void DestroyTransformComponentAndChildHierarchy(Transform& transform)
 {
+    RepairChildListsBeforeDestroying(transform);
     if (transform.GetChildrenCount() == 0)
     {
         transform.RemoveFromParent(false);

@@ -74,7 +74,12 @@ Orvel::Component* AddComponentUncheckedInternal(Orvel::GameObject& go, int class
 
     Orvel::Component* component = static_cast<Orvel::Component*>(object);
     component->Reset();
-    go.AddComponentInternal(component);
+    // Attached as the game object's full add does it, but not yet awoken: the
+    // component is awoken once, below, when its script, its reset values and
+    // the game object's one transform are in place.
+    Orvel::GameObject::AddComponentInternal(go, *component);
+    component->SetHideFlags(go.GetHideFlags());
+    go.SetSupportedMessagesDirty();
 
     if (component->IsDerivedFrom(ClassTraits_DizoDadurized::kClassID) &&
         !SetScriptAndSurvive(*component, scriptClass, script))
@@ -86,11 +91,18 @@ Orvel::Component* AddComponentUncheckedInternal(Orvel::GameObject& go, int class
     if (classID == ClassTraits_Transform::kClassID || classID == ClassTraits_RectTransform::kClassID)
         go.EnsureUniqueTransform(classID == ClassTraits_Transform::kClassID, true);
 
+    // Created by code, and activated with the game object when that is active
+    // (physics and renderers read that bit). The awake can run script code that
+    // destroys the component; then nothing is announced.
+    const int instanceID = component->GetInstanceID();
+    const int activated = go.IsActive() ? kActivateAwakeFromLoad : 0;
+    component->AwakeFromLoad((AwakeFromLoadMode)(kInstantiateOrCreateFromCodeAwakeFromLoad | activated));
+    if (LookUpAgain(instanceID) != component)
+        return nullptr;
+
     MessageData data;
     data.SetData(component, ClassTraits_Component::kClassID);
     go.SendMessageAny(kDidAddComponent, data);
-
-    component->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return component;
 }
 

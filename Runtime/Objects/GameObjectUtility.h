@@ -50,7 +50,9 @@ Orvel::Component* AddComponent(Orvel::GameObject& go, const char* name, std::str
 void AddComponents(Orvel::GameObject& go, const char* first, ...);
 void AddComponentsFromVAList(Orvel::GameObject& go, const char* first, va_list rest);
 
-/// Creates and attaches one component without the collection checks.
+/// Creates and attaches one component without the collection checks, and
+/// awakes it once when it is complete (mode 4, with 8 when the game object is
+/// active); null when it cannot be made or script code destroyed it.
 Orvel::Component* AddComponentUnchecked(Orvel::GameObject& go, int classID, MonoScript* script, std::string* error);
 Orvel::Component* AddComponentUnchecked(Orvel::GameObject& go, int classID, MonoClass* scriptClass,
                                         std::string* error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -27,6 +28,105 @@ void SendToGameObject(Transform& transform, const MessageIdentifier& message)
         MessageData data;
         gameObject->SendMessageAny(message, data);
     }
+}
+
+/// The value held to the finite float range (NaN, which only non-finite input gives, stays).
+float ToFloatRange(double value)
+{
+    const double limit = std::numeric_limits<float>::max();
+    return value < -limit ? (float)-limit : (value > limit ? (float)limit : (float)value);
+}
+
+/// Evaluates a formula of the rect values in single precision, as they are
+/// stored. Finite values near the float limits can overflow there (and a sum
+/// of opposite infinities gives NaN); the formula is then evaluated again in
+/// double precision, where such values cannot overflow, and its result held to
+/// the float range. Ordinary values give exactly the single-precision result.
+template<class Formula>
+float Finite(const Formula& formula)
+{
+    const float single = formula(0.0f);
+    return std::isfinite(single) ? single : ToFloatRange(formula(0.0));
+}
+
+/// (a + b) - c, as Finite evaluates it.
+float SumMinus(float a, float b, float c)
+{
+    return Finite([=](auto precision) {
+        using T = decltype(precision);
+        return (T(a) + T(b)) - T(c);
+    });
+}
+
+/// a + (b - c), as Finite evaluates it.
+float PlusDifference(float a, float b, float c)
+{
+    return Finite([=](auto precision) {
+        using T = decltype(precision);
+        return T(a) + (T(b) - T(c));
+    });
+}
+
+/// One axis of the layout in the parent's space: the rect's start and size,
+/// the position of its pivot, and its start relative to the pivot.
+template<class T>
+struct AxisLayout
+{
+    T min;
+    T size;
+    T pivotPosition;
+    T minFromPivot;
+};
+
+template<class T>
+AxisLayout<T> LayOutAxisIn(T parentMin, T parentSize, T anchorMin, T anchorMax, T anchored, T sizeDelta, T pivot)
+{
+    const T anchorMinPosition = parentMin + anchorMin * parentSize;
+    const T anchorMaxPosition = parentMin + anchorMax * parentSize;
+    AxisLayout<T> axis;
+    axis.size = (anchorMaxPosition - anchorMinPosition) + sizeDelta;
+    axis.min = anchorMinPosition + anchored - sizeDelta * pivot;
+    axis.pivotPosition = axis.min + pivot * axis.size;
+    axis.minFromPivot = axis.min - axis.pivotPosition;
+    return axis;
+}
+
+/// One axis in single precision, or, when that overflows, in double precision
+/// held to the float range (as Finite does for one formula).
+AxisLayout<float> LayOutAxis(float parentMin, float parentSize, float anchorMin, float anchorMax, float anchored,
+                             float sizeDelta, float pivot)
+{
+    const AxisLayout<float> single =
+        LayOutAxisIn<float>(parentMin, parentSize, anchorMin, anchorMax, anchored, sizeDelta, pivot);
+    if (std::isfinite(single.min) && std::isfinite(single.size) && std::isfinite(single.pivotPosition) &&
+        std::isfinite(single.minFromPivot))
+        return single;
+    const AxisLayout<double> wide =
+        LayOutAxisIn<double>(parentMin, parentSize, anchorMin, anchorMax, anchored, sizeDelta, pivot);
+    return AxisLayout<float>{ToFloatRange(wide.min), ToFloatRange(wide.size), ToFloatRange(wide.pivotPosition),
+                             ToFloatRange(wide.minFromPivot)};
+}
+
+struct Layout
+{
+    AxisLayout<float> x;
+    AxisLayout<float> y;
+};
+
+/// The rect's layout in its parent's rect: the parent's cached rect when the
+/// parent is a rect transform, else an empty one.
+Layout LayOutInParent(UI::RectTransform& rect)
+{
+    Rectf parentRect;
+    Transform* parent = rect.GetParent();
+    if (parent != nullptr && parent->GetClassID() == ClassTraits_RectTransform::kClassID)
+        parentRect = static_cast<UI::RectTransform*>(parent)->GetRect();
+    Layout layout;
+    layout.x = LayOutAxis(parentRect.x, parentRect.width, rect.m_AnchorMin.x, rect.m_AnchorMax.x,
+                          rect.m_AnchoredPosition.x, rect.m_SizeDelta.x, rect.m_Pivot.x);
+    layout.y = LayOutAxis(parentRect.y, parentRect.height, rect.m_AnchorMin.y, rect.m_AnchorMax.y,
+                          rect.m_AnchoredPosition.y, rect.m_SizeDelta.y, rect.m_Pivot.y);
+    return layout;
 }
 }
 
@@ -143,33 +243,20 @@ const Rectf& UI::RectTransform::GetRect()
 
 Rectf UI::RectTransform::CalculateRectInParentSpace()
 {
-    Rectf parentRect;
-    Transform* parent = GetParent();
-    if (parent != nullptr && parent->GetClassID() == ClassTraits_RectTransform::kClassID)
-        parentRect = static_cast<RectTransform*>(parent)->GetRect();
-
-    const float minX = parentRect.x + m_AnchorMin.x * parentRect.width;
-    const float maxX = parentRect.x + m_AnchorMax.x * parentRect.width;
-    const float minY = parentRect.y + m_AnchorMin.y * parentRect.height;
-    const float maxY = parentRect.y + m_AnchorMax.y * parentRect.height;
-    Rectf rect;
-    rect.width = (maxX - minX) + m_SizeDelta.x;
-    rect.height = (maxY - minY) + m_SizeDelta.y;
-    rect.x = minX + m_AnchoredPosition.x - m_SizeDelta.x * m_Pivot.x;
-    rect.y = minY + m_AnchoredPosition.y - m_SizeDelta.y * m_Pivot.y;
-    return rect;
+    const Layout layout = LayOutInParent(*this);
+    return Rectf(layout.x.min, layout.y.min, layout.x.size, layout.y.size);
 }
 
 Vector3f UI::RectTransform::CalculateLocalPosition()
 {
-    const Rectf rect = CalculateRectInParentSpace();
-    return Vector3f(rect.x + m_Pivot.x * rect.width, rect.y + m_Pivot.y * rect.height, m_LocalPosition.z);
+    const Layout layout = LayOutInParent(*this);
+    return Vector3f(layout.x.pivotPosition, layout.y.pivotPosition, m_LocalPosition.z);
 }
 
 int UI::RectTransform::UpdateCachedRect()
 {
-    const Rectf inParent = CalculateRectInParentSpace();
-    const Vector3f position = CalculateLocalPosition();
+    const Layout layout = LayOutInParent(*this);
+    const Vector3f position(layout.x.pivotPosition, layout.y.pivotPosition, m_LocalPosition.z);
     int result = 0;
     if (position.x != m_LocalPosition.x || position.y != m_LocalPosition.y || position.z != m_LocalPosition.z)
     {
@@ -180,7 +267,7 @@ int UI::RectTransform::UpdateCachedRect()
             SendTransformChanged(kChangedPosition | kChangedRect);
         result |= 1;
     }
-    const Rectf rect(inParent.x - position.x, inParent.y - position.y, inParent.width, inParent.height);
+    const Rectf rect(layout.x.minFromPivot, layout.y.minFromPivot, layout.x.size, layout.y.size);
     if (rect != m_Rect)
     {
         m_Rect = rect;
@@ -223,10 +310,9 @@ void UI::RectTransform::OnTransformChanged(int mask)
     if ((mask & kChangedPosition) == 0 || (mask & (kChangedRect | kChangedSiblingOrder)) != 0)
         return;
 
-    const Rectf rect = CalculateRectInParentSpace();
-    const Vector2f implied(rect.x + m_Pivot.x * rect.width, rect.y + m_Pivot.y * rect.height);
-    const Vector2f anchored((m_LocalPosition.x + m_AnchoredPosition.x) - implied.x,
-                            (m_LocalPosition.y + m_AnchoredPosition.y) - implied.y);
+    const Layout layout = LayOutInParent(*this);
+    const Vector2f anchored(SumMinus(m_LocalPosition.x, m_AnchoredPosition.x, layout.x.pivotPosition),
+                            SumMinus(m_LocalPosition.y, m_AnchoredPosition.y, layout.y.pivotPosition));
     if (CompareApproximately(anchored, m_AnchoredPosition))
         return;
     m_AnchoredPosition = anchored;
@@ -258,8 +344,8 @@ void UI::RectTransform::GetWorldSpace(Vector3f& position, Rectf& rect)
 void UI::RectTransform::SetWorldSpace(const Vector3f& position, const Rectf& rect)
 {
     UpdateCachedRect();
-    m_SizeDelta.x += rect.width - m_Rect.width;
-    m_SizeDelta.y += rect.height - m_Rect.height;
+    m_SizeDelta.x = PlusDifference(m_SizeDelta.x, rect.width, m_Rect.width);
+    m_SizeDelta.y = PlusDifference(m_SizeDelta.y, rect.height, m_Rect.height);
     UpdateCachedRect();
 
     const Vector3f d = position - GetPosition();

@@ -21,6 +21,28 @@ const int kAudioSource = 82;
 const int kAudioChorusFilter = 166;
 const int kSpriteRenderer = 212;
 const int kRectTransform = 224;
+const int kAwakeRecorderClassID = 323;
+
+/// A component that keeps the mode of every awake it gets, registered for
+/// these tests as class 323 (base Component).
+class AwakeRecorder : public Component
+{
+public:
+    AwakeRecorder(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+
+    static Object* PRODUCE(MemLabelIdentifier label, ObjectCreationMode mode)
+    {
+        return ORVEL_NEW(AwakeRecorder, label)(label, mode);
+    }
+    int GetClassIDVirtualInternal() const override { return kAwakeRecorderClassID; }
+    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    {
+        Component::AwakeFromLoad(mode);
+        modes.push_back((int)mode);
+    }
+
+    std::vector<int> modes;
+};
 
 class AddComponentTest : public GameObjectTest
 {
@@ -145,6 +167,41 @@ TEST_F(AddComponentTest, UncheckedAddingAnnouncesAndAwakes)
     EXPECT_NE(nullptr, AddComponentUnchecked(go, kCamera, nullptr, nullptr));
     EXPECT_NE(nullptr, AddComponentUnchecked(go, kCamera, nullptr, nullptr));
     EXPECT_EQ(2, go.CountDerivedComponents(kCamera));
+}
+
+TEST_F(AddComponentTest, AnAddedComponentIsAwokenOnceWhenItIsComplete)
+{
+    if (Object::ClassIDToRTTI(kAwakeRecorderClassID) == nullptr)
+    {
+        Object::RegisterClass(kAwakeRecorderClassID, ClassTraits_Component::kClassID, "AwakeRecorder",
+                              (int)sizeof(AwakeRecorder), &AwakeRecorder::PRODUCE, false, false);
+        // Rebuilds the derivation bitmap with the new class.
+        Object::InitializeAllClasses();
+    }
+    // Created from code, and activated with its game object when that is
+    // active: one awake says both (the bits that physics and renderers read).
+    const int kCreated = kInstantiateOrCreateFromCodeAwakeFromLoad;
+    const int kCreatedActive = kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad;
+    struct Case
+    {
+        const char* what;
+        bool active;
+        bool checked;
+        int mode;
+    };
+    for (const Case& c : {Case{"unchecked, active", true, false, kCreatedActive},
+                          Case{"unchecked, inactive", false, false, kCreated},
+                          Case{"checked, active", true, true, kCreatedActive},
+                          Case{"checked, inactive", false, true, kCreated}})
+    {
+        SCOPED_TRACE(c.what);
+        GameObject& go = NewGameObject("Go", c.active);
+        Component* added = c.checked ? AddComponent(go, kAwakeRecorderClassID, nullptr, nullptr)
+                                     : AddComponentUnchecked(go, kAwakeRecorderClassID, nullptr, nullptr);
+        ASSERT_NE(nullptr, added);
+        EXPECT_EQ(std::vector<int>{c.mode}, static_cast<AwakeRecorder*>(added)->modes);
+        EXPECT_EQ(&go, added->GetGameObjectPtr());
+    }
 }
 
 TEST_F(AddComponentTest, CanAddAndTransformChange)

@@ -108,6 +108,37 @@ TEST_F(GameObjectConsistencyTest, WhichOfTwoTransformsIsKept)
     }
 }
 
+TEST_F(GameObjectConsistencyTest, AMergedIntoRectTransformStillHearsTransformChanges)
+{
+    // A plain transform takes over whether the merged one's game object
+    // handles the message; a rect transform always hears it.
+    struct Case
+    {
+        int srcClass;
+        int srcWants;
+        int dstClass;
+        int dstWants;
+    };
+    const Case cases[] = {
+        {kTransform, 0, kRectTransform, 1}, {kTransform, Orvel::kSupportsTransformChanged, kRectTransform, 1},
+        {kRectTransform, 1, kTransform, 1}, {kTransform, Orvel::kSupportsTransformChanged, kTransform, 8},
+        {kTransform, 0, kTransform, 0},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool copyValues : {false, true})
+        {
+            SCOPED_TRACE(::testing::Message() << c.srcClass << " into " << c.dstClass
+                                              << (copyValues ? " copying" : ""));
+            Transform* src = NewTransform(c.srcClass, 1.0f);
+            Transform* dst = NewTransform(c.dstClass, 2.0f);
+            src->m_WantsTransformChanged = (uint8_t)c.srcWants;
+            GameObject::MergeTransformComponents(*src, *dst, copyValues);
+            EXPECT_EQ(c.dstWants, (int)dst->m_WantsTransformChanged);
+        }
+    }
+}
+
 TEST_F(GameObjectConsistencyTest, APrefabWithTwoTransformsIsReportedAndLeftAlone)
 {
     Transform* first = NewTransform(kTransform, 1.0f);

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Tests/TransformTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -218,6 +219,59 @@ TEST_F(RectTransformTest, ADimensionChangeReachesChangedDescendantsDeepestFirst)
     Heard().clear();
     parent.SetSizeDelta(Vector2f(400, 300.00001f));
     EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(RectTransformTest, ExtremeFiniteValuesLayOutToFinitePositionsAndRects)
+{
+    const float big = 3e38f;
+    const float max = std::numeric_limits<float>::max();
+    struct Case
+    {
+        const char* what;
+        Vector2f anchorMin, anchorMax, anchored, sizeDelta, pivot;
+    };
+    const Case cases[] = {
+        {"all 3e38", {big, big}, {big, big}, {big, big}, {big, big}, {big, big}},
+        {"all -3e38", {-big, -big}, {-big, -big}, {-big, -big}, {-big, -big}, {-big, -big}},
+        {"mixed signs", {-big, big}, {big, -big}, {big, -big}, {-big, big}, {big, big}},
+        {"the largest float", {0, -max}, {max, 1}, {-max, max}, {max, max}, {-max, 1}},
+        {"a huge size with a plain pivot", {0, 0}, {1, 1}, {0, 0}, {max, -max}, {0.5f, 0.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RectTransform& parent = NewRect("Parent");
+        RectTransform& child = NewRect("Child", &parent);
+        for (RectTransform* rect : {&parent, &child})
+        {
+            rect->m_AnchorMin = c.anchorMin;
+            rect->m_AnchorMax = c.anchorMax;
+            rect->m_AnchoredPosition = c.anchored;
+            rect->m_SizeDelta = c.sizeDelta;
+            rect->m_Pivot = c.pivot;
+            rect->m_Rect = Rectf();
+        }
+        // Awoken as loaded: the parent first, as the loader's queue sorts them.
+        parent.AwakeFromLoad(kDidLoadFromDisk);
+        child.AwakeFromLoad(kDidLoadFromDisk);
+        for (RectTransform* rect : {&parent, &child})
+        {
+            SCOPED_TRACE(rect->GetGameObject().GetName());
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(std::isfinite(rect->m_LocalPosition[i])) << i << ": " << rect->m_LocalPosition[i];
+            const Rectf& r = rect->m_Rect;
+            EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height))
+                << r.x << " " << r.y << " " << r.width << " " << r.height;
+            // The stored values are laid out as they are, not changed.
+            ExpectVector(c.anchored, rect->m_AnchoredPosition);
+            ExpectVector(c.sizeDelta, rect->m_SizeDelta);
+        }
+        // Moving it derives a finite anchored position again.
+        child.SetLocalPosition(child.m_LocalPosition + Vector3f(1, 0, 0));
+        const Vector2f& anchored = child.GetAnchoredPosition();
+        EXPECT_TRUE(std::isfinite(anchored.x) && std::isfinite(anchored.y)) << anchored.x << " " << anchored.y;
+        EXPECT_TRUE(std::isfinite(child.m_LocalPosition.x) && std::isfinite(child.m_LocalPosition.y));
+    }
 }
 
 TEST_F(RectTransformTest, MovingTheLocalPositionMovesTheAnchoredPosition)

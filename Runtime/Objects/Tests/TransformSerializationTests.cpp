@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Tests/TransformTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,7 @@ const char* const kLinkedMultipleTimes =
     "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent";
 const char* const kHierarchyLoop = "Transform hierarchy is broken";
 const char* const kParentChainLoops = "CheckConsistency: Transform parent chain loops back on itself";
+const char* const kChildListsNotPointingBack = "Transform hierarchy is broken: a child list names Transforms that";
 
 /// The streamed form of a reference without kFileLocalReferences.
 ByteStreamBuilder& Reference(ByteStreamBuilder& bytes, const Object* object)
@@ -299,6 +301,61 @@ TEST_F(TransformLoopTest, DestroyingAGameObjectOfALoopEnds)
     EXPECT_LE(1, CountContaining(log, kHierarchyLoop));
     EXPECT_EQ(nullptr, Object::IDToPointer(idA));
     EXPECT_EQ(nullptr, Object::IDToPointer(idB));
+}
+
+TEST_F(TransformLoopTest, DestroyingPartOfAChildrenOnlyLoopLeavesNoEntryOfItBehind)
+{
+    // Child lists that loop while the fathers do not: Transforms listed as
+    // children of Transforms that are not their fathers, made in memory (the
+    // load repair would have taken such entries out).
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, int> > listings; // (lister, listed) by index; 0 is destroyed
+        int fatherOfDestroyed;                      // index, -1 for a root
+    };
+    const Case cases[] = {
+        {"two roots listing each other", {{0, 1}, {1, 0}}, -1},
+        {"three roots listing round", {{0, 1}, {1, 2}, {2, 0}}, -1},
+        {"through a real parent", {{0, 1}, {1, 0}}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Transform* t[] = {&NewTransform("Doomed"), &NewTransform("Lister"), &NewTransform("Third")};
+        if (c.fatherOfDestroyed >= 0)
+        {
+            ASSERT_TRUE(t[0]->SetParent(t[c.fatherOfDestroyed], Transform::kKeepWorldPose));
+        }
+        for (const std::pair<int, int>& listing : c.listings)
+            t[listing.first]->m_Children.push_back(t[listing.second]);
+        const Transform* doomed = t[0];
+        const int doomedID = t[0]->GetGameObject().GetInstanceID();
+
+        LogRecorder log;
+        DestroyObjectHighLevel(&t[0]->GetGameObject(), true);
+        ASSERT_EQ(nullptr, Object::IDToPointer(doomedID));
+
+        // The others survive untouched: not told they are destroyed, still
+        // active, and no child list of theirs still names the freed Transform
+        // (compared by address only; the entries that were not theirs go too).
+        for (int i = 1; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            const bool listsDoomed =
+                std::find(t[i]->m_Children.begin(), t[i]->m_Children.end(), doomed) != t[i]->m_Children.end();
+            std::vector<std::string> names;
+            for (const Transform* child : t[i]->m_Children)
+                names.push_back(child != doomed ? child->GetGameObject().GetName() : "(freed)");
+            t[i]->m_Children.clear();
+            EXPECT_FALSE(listsDoomed);
+            EXPECT_TRUE(names.empty()) << ::testing::PrintToString(names);
+            EXPECT_FALSE(t[i]->GetGameObject().IsDestroying());
+            EXPECT_TRUE(t[i]->GetGameObject().IsActive());
+            EXPECT_EQ(nullptr, t[i]->GetParent());
+        }
+        EXPECT_EQ(1, CountContaining(log, kChildListsNotPointingBack)) << "reported once";
+    }
 }
 
 TEST_F(TransformLoopTest, LoadingALoopBreaksItAndCarriesOn)

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <mono/metadata/appdomain.h>
 
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageHandler.h"
@@ -246,4 +251,53 @@ TEST_F(ScriptCacheTest, FindOrCreateSharesTheRegisteredCache)
     EXPECT_EQ(first, GetScriptingManager().GetMonoScriptCache(hash));
     first->Release();
     EXPECT_EQ(nullptr, GetScriptingManager().GetMonoScriptCache(hash));
+}
+
+TEST_F(ScriptCacheTest, HoldersCreatingACacheForOneClassAtOnceShareOne)
+{
+    MonoClass* klass = TestClass("CacheCases", "PlainStart");
+    const uint32_t hash = GenerateMonoScriptCacheHash(BuildScriptClassId(klass));
+    ScriptingManager& manager = GetScriptingManager();
+    ASSERT_EQ(nullptr, manager.GetMonoScriptCache(hash));
+
+    // Both find nothing and create before either retains: the second creation
+    // finds the first in the registry.
+    MonoScriptCache* first = FindOrCreateMonoScriptCache(klass, 0, nullptr);
+    MonoScriptCache* second = FindOrCreateMonoScriptCache(klass, 0, nullptr);
+    EXPECT_EQ(first, second);
+    first->Retain();
+    second->Retain();
+    EXPECT_EQ(first, manager.GetMonoScriptCache(hash));
+    EXPECT_EQ(3, first->RefCount()) << "the registry's and the two holders'";
+    first->Release();
+    second->Release();
+    EXPECT_EQ(nullptr, manager.GetMonoScriptCache(hash)) << "the last holder's release lets the registry's go";
+
+    // The same from two threads at once; a cache not shared would be left
+    // with a reference nobody holds (the leak check at the end sees it).
+    for (int round = 0; round < 20; ++round)
+    {
+        std::atomic<bool> goAhead(false);
+        MonoScriptCache* fromThread = nullptr;
+        std::thread other([&] {
+            void* attached = AttachScriptingThread(mono_get_root_domain());
+            ASSERT_NE(nullptr, attached);
+            while (!goAhead.load())
+            {
+            }
+            fromThread = FindOrCreateMonoScriptCache(klass, 0, nullptr);
+            fromThread->Retain();
+            DetachScriptingThread(attached);
+        });
+        goAhead.store(true);
+        MonoScriptCache* fromMain = FindOrCreateMonoScriptCache(klass, 0, nullptr);
+        fromMain->Retain();
+        other.join();
+        ASSERT_NE(nullptr, fromThread);
+        ASSERT_EQ(fromMain, fromThread) << round;
+        EXPECT_EQ(3, fromMain->RefCount());
+        fromMain->Release();
+        fromThread->Release();
+        ASSERT_EQ(nullptr, manager.GetMonoScriptCache(hash)) << round;
+    }
 }

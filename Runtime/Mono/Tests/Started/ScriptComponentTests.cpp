@@ -9,6 +9,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Types/ScriptingBackend.h"
@@ -378,6 +379,84 @@ TEST_F(ScriptComponentTest, UnloadingScriptableObjects)
     DizoDadurized* bare = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
     EXPECT_TRUE(bare->WillUnloadZevorivoroRuravu());
     EXPECT_EQ("", TakeJournal());
+}
+
+TEST_F(ScriptComponentTest, DeactivatingAGameObjectWhoseScriptsDestroyFromOnDisable)
+{
+    MonoClass* journal = TestClass("Lifecycle", "Journal");
+    MonoVTable* statics = mono_class_vtable(mono_domain_get(), journal);
+    // The deactivation walks the game object's components: whatever the first
+    // script's OnDisable destroys at once is refused, so the walk goes on over
+    // live components only.
+    struct Case
+    {
+        const char* what;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"itself", "Cannot destroy Component while GameObject is being activated or deactivated."},
+        {"the next script", "Cannot destroy Component while GameObject is being activated or deactivated."},
+        {"the game object", "Cannot destroy GameObject while it is being activated or deactivated."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameObject& go = NewGameObject("Go");
+        DizoDadurized& first = Loaded(go, "SelfDestroying", true);
+        DizoDadurized& second = Loaded(go, "SelfDestroying", true);
+        const int ids[] = {first.GetInstanceID(), second.GetInstanceID()};
+        int target = c.what == std::string("itself")            ? ids[0]
+                     : c.what == std::string("the next script") ? ids[1]
+                                                                 : go.GetInstanceID();
+        mono_field_static_set_value(statics, mono_class_get_field_from_name(journal, "DestroyFromCall"), &target);
+        mono_field_static_set_value(statics, mono_class_get_field_from_name(journal, "DestroyIn"),
+                                    mono_string_new(mono_domain_get(), "OnDisable"));
+        TakeJournal();
+        LogRecorder log;
+        go.Deactivate(Orvel::kNormalDeactivate);
+        EXPECT_EQ("OnDisable,OnDisable", TakeJournal());
+        EXPECT_EQ(std::vector<std::string>{c.refusal}, log.texts());
+        EXPECT_EQ(&first, Object::IDToPointer(ids[0]));
+        EXPECT_EQ(&second, Object::IDToPointer(ids[1]));
+    }
+}
+
+TEST_F(ScriptComponentTest, ScriptableObjectsThatDestroyThemselvesWhileTheyUnload)
+{
+    MonoClass* journal = TestClass("Lifecycle", "Journal");
+    MonoVTable* statics = mono_class_vtable(mono_domain_get(), journal);
+    struct Case
+    {
+        const char* call;
+        const char* journal; // nothing is called on it after the call that destroyed it
+    };
+    for (const Case& c : {Case{"OnDisable", "OnDisable"}, Case{"OnDestroy", "OnDisable,OnDestroy"}})
+    {
+        // Told directly, and from the reload's loop over the behaviours to remove.
+        for (bool fromReload : {false, true})
+        {
+            SCOPED_TRACE(std::string(c.call) + (fromReload ? " from the reload" : " directly"));
+            DizoDadurized& asset = Scriptable("SelfDestroyingAsset");
+            const int instanceID = asset.GetInstanceID();
+            int target = instanceID;
+            mono_field_static_set_value(statics, mono_class_get_field_from_name(journal, "DestroyFromCall"), &target);
+            mono_field_static_set_value(statics, mono_class_get_field_from_name(journal, "DestroyIn"),
+                                        mono_string_new(mono_domain_get(), c.call));
+            TakeJournal();
+            if (fromReload)
+            {
+                dynamic_array<int> ids;
+                ids.push_back(instanceID);
+                TestEnvironmentMonoManager()->RemoveBehavioursFromManager(ids);
+            }
+            else
+            {
+                EXPECT_FALSE(asset.WillUnloadZevorivoroRuravu()) << "its instance is gone";
+            }
+            EXPECT_EQ(nullptr, Object::IDToPointer(instanceID));
+            EXPECT_EQ(c.journal, TakeJournal());
+        }
+    }
 }
 
 TEST_F(ScriptComponentTest, StoredReferencesOfScriptFields)

@@ -84,6 +84,19 @@ std::vector<std::vector<uint8_t> > Seeds()
     seeds.push_back(Seed({4, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {2}, 0},
                          {5, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {3}, 1, {nan, 0, inf, 1, 0, -inf, 1e38f, 1e38f, 0, 0}},
                          {6, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {}, 2, {-1e38f, 0, 1e38f, 1, nan, 0, 1e38f, -1e38f, 1e30f, 1}}));
+    // Finite rect values at the edge of the float range, in a chain and in both signs.
+    const float big = 3e38f;
+    const float max = std::numeric_limits<float>::max();
+    const std::vector<float> allBig(10, big);
+    const std::vector<float> mixedBig = {-big, big, big, -big, big, -big, -big, big, big, big};
+    const std::vector<float> largest = {0, -max, max, 1, -max, max, max, max, -max, 1};
+    const std::vector<float> hugeSize = {0, 0, 1, 1, 0, 0, max, -max, 0.5f, 0.5f};
+    seeds.push_back(Seed({4, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {2}, 0},
+                         {5, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {3}, 1, allBig},
+                         {6, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {}, 2, mixedBig}));
+    seeds.push_back(Seed({4, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {2}, 0},
+                         {5, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {3}, 1, largest},
+                         {6, {0, 0, 0, 1}, {0, 0, 0}, {1, 1, 1}, {}, 2, hugeSize}));
     // Truncated, and a child count far beyond the data.
     std::vector<uint8_t> truncated = seeds[0];
     truncated.resize(truncated.size() / 2);

@@ -5,8 +5,8 @@
 // loaded objects with the consistency repair, and the hierarchy walks and the
 // rect layout run over the result. Properties: no crash or hang; after the
 // repair the child lists and fathers agree, no father chain loops and every
-// pose and rect value is finite (but for the laid-out x and y of a rect
-// transform's position).
+// pose and rect value is finite, the laid-out position and cached rect of a
+// rect transform too, however extreme its finite stored values.
 
 #include <cmath>
 #include <cstdint>
@@ -104,11 +104,8 @@ void CheckRepaired(const Fixture& fixture)
     {
         for (int i = 0; i < 4; ++i)
             Check(std::isfinite(t->m_LocalRotation[i]), "finite rotation");
-        // A rect transform's x and y are laid out again on awake from its rect
-        // values, which are finite but may be extreme enough to overflow there.
-        const bool laidOut = t->GetClassID() == ClassTraits_RectTransform::kClassID;
         for (int i = 0; i < 3; ++i)
-            Check(std::isfinite(t->m_LocalScale[i]) && (std::isfinite(t->m_LocalPosition[i]) || (laidOut && i < 2)),
+            Check(std::isfinite(t->m_LocalScale[i]) && std::isfinite(t->m_LocalPosition[i]),
                   "finite position and scale");
         for (size_t i = 0; i < t->m_Children.size(); ++i)
         {
@@ -128,6 +125,10 @@ void CheckRepaired(const Fixture& fixture)
             for (const Vector2f* v : {&rect->m_AnchorMin, &rect->m_AnchorMax, &rect->m_AnchoredPosition,
                                       &rect->m_SizeDelta, &rect->m_Pivot})
                 Check(std::isfinite(v->x) && std::isfinite(v->y), "finite rect values");
+            const Rectf& laidOut = rect->m_Rect;
+            Check(std::isfinite(laidOut.x) && std::isfinite(laidOut.y) && std::isfinite(laidOut.width) &&
+                      std::isfinite(laidOut.height),
+                  "finite cached rect");
         }
     }
 }

@@ -103,7 +103,7 @@ namespace Lifecycle
     {
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
         static extern void DestroyNow(int instanceID);
-        void Act(string call)
+        internal static void Act(string call)
         {
             Journal.Add(call);
             if (Journal.DestroyIn == call && Journal.DestroyFromCall != 0)
@@ -118,5 +118,13 @@ namespace Lifecycle
         void OnDisable() { Act("OnDisable"); }
         void OnDestroy() { Journal.Add("OnDestroy"); }
         void Update() { }
+    }
+
+    // A scriptable object that destroys what Journal.DestroyFromCall names
+    // from the call named by Journal.DestroyIn, as SelfDestroying does.
+    public class SelfDestroyingAsset : ZevorivoroRuravu
+    {
+        void OnDisable() { SelfDestroying.Act("OnDisable"); }
+        void OnDestroy() { SelfDestroying.Act("OnDestroy"); }
     }
 }
