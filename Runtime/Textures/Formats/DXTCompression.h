@@ -37,7 +37,8 @@ bool DecompressNativeTextureFormatWithMipLevel(TextureFormat format, int width, 
 void FastCompressImage(int width, int height, const unsigned char* source, unsigned char* dest, bool withAlpha,
                        bool dither);
 
-/// Unpacks crunched data into DXT data of all mip levels of imageCount images.
+/// Unpacks crunched data into DXT data of the first mipCount levels of
+/// imageCount images, each image right after the one before it.
 /// On entry size is the data's byte count, on return the decoded byte count;
 /// format becomes the DXT format of the data. Returns a buffer under label
 /// that the caller frees, or null (after logging) on failure.
