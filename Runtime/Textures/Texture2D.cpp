@@ -15,6 +15,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -31,6 +32,16 @@ const AsyncFence* Texture2DAsyncFence(Object& object)
 
 // The upload queue asks 2D textures for their fences; installed before main.
 const bool s_AsyncFenceInstalled = (AsyncUploadManager::SetObjectAsyncFenceFunc(&Texture2DAsyncFence), true);
+
+/// The current quality level's upload buffer size in megabytes, or the upload
+/// queue's default before quality settings are loaded.
+int AsyncUploadBufferSizeMB()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || quality->GetQualitySettingsCount() == 0)
+        return AsyncUploadManager::kDefaultBufferSizeMB;
+    return quality->GetCurrent().asyncUploadBufferSize;
+}
 }
 
 namespace
@@ -715,9 +726,7 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
     if (m_TexData != nullptr && (m_TexData->m_Width != m_GLWidth || m_TexData->m_Height != m_GLHeight) &&
         (int)m_UsageMode != kUsageModeAlwaysPadded)
         AddToTextureIDMap(GetUnscaledTextureID(), this);
-    // The quality settings' upload buffer size until they exist.
-    const int asyncUploadBufferSize = 4;
-    GetGfxDevice().SyncAsyncResourceUpload(m_TexID, m_AsyncFence, asyncUploadBufferSize);
+    GetGfxDevice().SyncAsyncResourceUpload(m_TexID, m_AsyncFence, AsyncUploadBufferSizeMB());
     DropTextureData();
 }
 
