@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "Runtime/Files/FileSystem/FileSystem.h"
+#include "Runtime/Files/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -392,6 +393,23 @@ void Texture2D::ConvertTextureEndianessRead(TextureFormat format, uint8_t* bytes
 
 namespace
 {
+/// Whether the bytes from the reader's place to the end of what it may read
+/// number at least byteCount.
+template<class TransferFunction>
+bool FileHolds(TransferFunction& transfer, uint64_t byteCount)
+{
+    return byteCount <= SIZE_MAX && transfer.GetCachedReader().FitsInReadableRange((size_t)byteCount);
+}
+
+/// Whether the resource file that info names holds byteCount bytes from its
+/// offset on: its stored size says so and the file is that long.
+bool ResourceHolds(const StreamingInfo& info, uint64_t byteCount)
+{
+    if (info.path.empty() || info.size < byteCount || !FileSystemIsMounted())
+        return false;
+    return GetFileLength(GetFileSystem()->ToAbsolute(info.path.c_str())) >= (uint64_t)info.offset + byteCount;
+}
+
 template<class TransferFunction>
 bool ReadsOtherByteOrder(TransferFunction& transfer)
 {
@@ -416,6 +434,9 @@ void Texture2D::Transfer(TransferFunction& transfer)
         transfer.SetVersion(2);
 
         int width = 0, height = 0, completeImageSize = 0, textureFormat = 0, mipCount = 1, imageCount = 0;
+        // Set when the store's size is known but the bytes that fill it are
+        // not: they live in the resource file, whose size is stored last.
+        bool allocateAfterStreamInfo = false;
         if constexpr (!TransferFunction::IsReading())
         {
             if (m_TexData != nullptr)
@@ -481,18 +502,34 @@ void Texture2D::Transfer(TransferFunction& transfer)
 
             DestroyTexture();
 
-            if (!ValidStoreSize(width, height, completeImageSize, imageCount, (TextureFormat)textureFormat))
+            bool valid = ValidStoreSize(width, height, completeImageSize, imageCount, (TextureFormat)textureFormat);
+            if (valid)
             {
+                const bool reservedForBuiltin = imageDataSize == 0 && (transfer.GetFlags() & kBuiltinResourceFile) != 0;
+                bool allocate = imageDataSize != 0 || m_IsReadable || reservedForBuiltin;
+                // The pixels come from the bytes that follow or, without them,
+                // from the resource file: storage neither can fill is refused
+                // before it is allocated (the built-in resources are the
+                // player's own and keep what they reserve).
+                const uint64_t storeBytes = (uint64_t)completeImageSize * (uint64_t)imageCount;
+                if (allocate && !reservedForBuiltin && !FileHolds(transfer, storeBytes))
+                {
+                    if (imageDataSize != 0)
+                    {
+                        valid = false;
+                    }
+                    else
+                    {
+                        allocateAfterStreamInfo = true;
+                        allocate = false;
+                    }
+                }
+                if (valid)
+                    MakeStore(width, height, (TextureFormat)textureFormat, completeImageSize, imageCount, mipCount,
+                              true, allocate);
+            }
+            if (!valid)
                 ErrorStringObject("Texture has invalid size or image data", GetInstanceID());
-            }
-            else
-            {
-                bool allocate = true;
-                if (imageDataSize == 0 && !m_IsReadable)
-                    allocate = (transfer.GetFlags() & kBuiltinResourceFile) != 0;
-                MakeStore(width, height, (TextureFormat)textureFormat, completeImageSize, imageCount, mipCount, true,
-                          allocate);
-            }
             if (m_GLWidth > 0 && m_GLHeight > 0)
                 SetTexelSizeFromGLSize();
             UpdatePOTStatus();
@@ -501,7 +538,13 @@ void Texture2D::Transfer(TransferFunction& transfer)
                 m_TexData != nullptr ? std::min<size_t>(m_TexData->m_Data.size(),
                                                         (size_t)completeImageSize * (size_t)imageCount)
                                      : 0;
-            if (imageDataSize <= capacity)
+            if (m_TexData == nullptr)
+            {
+                // Refused: the pixels are stepped over.
+                transfer.TransferTypelessData(imageDataSize, nullptr);
+                imageDataSize = 0;
+            }
+            else if (imageDataSize <= capacity)
             {
                 transfer.TransferTypelessData(imageDataSize, m_TexData != nullptr ? m_TexData->m_Data.data() : nullptr);
             }
@@ -525,6 +568,15 @@ void Texture2D::Transfer(TransferFunction& transfer)
         }
         transfer.TransferResourceImage(kResourceImage2, "m_StreamData", m_StreamData,
                                        m_TexData != nullptr ? m_TexData->m_Data.data() : nullptr, imageDataSize);
+        if (allocateAfterStreamInfo)
+        {
+            DropTextureData();
+            if (ResourceHolds(m_StreamData, (uint64_t)completeImageSize * (uint64_t)imageCount))
+                MakeStore(width, height, (TextureFormat)textureFormat, completeImageSize, imageCount, mipCount, true,
+                          true);
+            else
+                ErrorStringObject("Texture has invalid size or image data", GetInstanceID());
+        }
     }
 }
 
