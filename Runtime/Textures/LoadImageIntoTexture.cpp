@@ -205,7 +205,10 @@ void UpdateTextureJob(void* userData)
 
 void UpdateTextureImageDataOnMainThread(Texture2D* texture)
 {
-    Object::AllocateAndAssignInstanceID(texture);
+    // Production gives every new object its ID, on any thread: a second one
+    // would leave the first in the instance-ID map after the texture is gone.
+    if (texture->GetInstanceID() == 0)
+        Object::AllocateAndAssignInstanceID(texture);
     UploadLoadedTexture(*texture);
     texture->AwakeFromLoad((AwakeFromLoadMode)2);
 }

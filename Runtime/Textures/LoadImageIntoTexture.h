@@ -52,5 +52,5 @@ bool InitializeTextureImageLoad(Texture2D& texture, TextureFormat format, unsign
 /// upload in a job and is returned once that job has run. Null on failure.
 Texture2D* CreateTextureFromBufferOnBackgroundThread(const unsigned char* data, unsigned long size,
                                                      bool makeUnreadable, uint64_t maxPixels = kLoadImageMaxPixels);
-/// Gives texture its instance ID, uploads it and awakes it.
+/// Gives texture its instance ID when it has none, uploads it and awakes it.
 void UpdateTextureImageDataOnMainThread(Texture2D* texture);

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Textures/Formats/DXTCompression.h"
 #include "Runtime/Textures/Formats/Image.h"
@@ -477,4 +478,10 @@ TEST_F(ImageCodecTest, TextureFromBufferOnAnotherThreadFinishesInTheMainThreadJo
     EXPECT_EQ(kTexFormatARGB32, made->GetTextureFormat());
     EXPECT_EQ(4, made->GetDataWidth());
     EXPECT_FALSE(device.textureUploads.empty());
+    // One entry in the instance-ID map: a second one would outlive the texture.
+    int entries = 0;
+    for (const auto& entry : *Object::ms_IDToPointer)
+        entries += entry.second == made ? 1 : 0;
+    EXPECT_EQ(1, entries);
+    EXPECT_EQ(made, Object::IDToPointer(made->GetInstanceID()));
 }
