@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "Runtime/Files/FileSystem/FileSystem.h"
@@ -473,6 +474,17 @@ void Texture2D::Transfer(TransferFunction& transfer)
         transfer.Align();
         transfer.Transfer(imageCount, "m_ImageCount", kSizeFieldFlags);
         transfer.Transfer(m_TextureDimension, "m_TextureDimension", kFormatFieldFlags);
+        if constexpr (TransferFunction::IsReading())
+        {
+            // GetDimension hands the value on as a TextureDimension, which holds no other.
+            if (m_TextureDimension < kTexDimNone || m_TextureDimension > kTexDimAny)
+            {
+                ErrorStringObject("Texture has invalid dimension " + std::to_string(m_TextureDimension) +
+                                      "; it is read as 2D",
+                                  GetInstanceID());
+                m_TextureDimension = kTexDim2D;
+            }
+        }
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         int usageMode = (int)m_UsageMode;
         transfer.Transfer(usageMode, "m_LightmapFormat");

@@ -501,3 +501,28 @@ TEST_F(Texture2DTest, VersionOneDataTakesItsMipCountFromTheDeviceSize)
         EXPECT_EQ(100, texture->GetDataWidth());
     }
 }
+
+TEST_F(Texture2DTest, AStoredDimensionThatIsNoDimensionReadsAs2DWithAnError)
+{
+    VersionOneTexture stored;
+    const TypeTree tree = GenerateRootTypeTree(stored, "Texture2D");
+    const struct
+    {
+        int stored, read;
+        bool refused;
+    } cases[] = {{65538, kTexDim2D, true}, {-1, kTexDim2D, true}, {6, kTexDim2D, true},
+                 {kTexDim1D, kTexDim1D, false}, {kTexDim2D, kTexDim2D, false}};
+    for (const auto& c : cases)
+    {
+        stored.dimension = c.stored;
+        dynamic_array<uint8_t> bytes = WriteStreamed(stored);
+        GfxTestLogCapture log;
+        Texture2D* texture = NewTexture();
+        ReadWithTypeTree(tree, bytes, *texture);
+        EXPECT_EQ(c.read, (int)texture->GetDimension()) << c.stored;
+        int errors = 0;
+        for (const auto& message : log.messages)
+            errors += message.first == "Texture has invalid dimension " + std::to_string(c.stored) + "; it is read as 2D";
+        EXPECT_EQ(c.refused ? 1 : 0, errors) << c.stored;
+    }
+}
