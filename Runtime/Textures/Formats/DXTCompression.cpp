@@ -335,6 +335,11 @@ uint8_t* DecompressCrunch(const unsigned char* data, unsigned long& size, Textur
     return buffer;
 }
 
+size_t CompressedImageCopyBytes(TextureFormat format, int width, int height)
+{
+    return (size_t)Blocks(std::max(width, 0)) * (size_t)Blocks(std::max(height, 0)) * (size_t)BlockBytesForCopy(format);
+}
+
 void BlitCopyCompressedImage(TextureFormat format, const unsigned char* source, int srcWidth, int srcHeight,
                              unsigned char* dest, int destWidth, int destHeight, bool clearRest)
 {

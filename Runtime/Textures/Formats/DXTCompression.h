@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
@@ -44,6 +46,11 @@ void FastCompressImage(int width, int height, const unsigned char* source, unsig
 /// that the caller frees, or null (after logging) on failure.
 uint8_t* DecompressCrunch(const unsigned char* data, unsigned long& size, TextureFormat& format, int mipCount,
                           int width, int height, int imageCount, MemLabelIdentifier label);
+
+/// The bytes BlitCopyCompressedImage reads of a width x height source (or
+/// writes of a destination): whole rows of whole 4 x 4 blocks, which for an
+/// odd size of some formats is more than CalculateImageSize counts.
+size_t CompressedImageCopyBytes(TextureFormat format, int width, int height);
 
 /// Copies a compressed image block row by block row into a larger one,
 /// optionally zeroing the rest of the destination.
