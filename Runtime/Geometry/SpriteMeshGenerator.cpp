@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <queue>
+#include <unordered_map>
+#include <vector>
 
 #include "Platform/libtess2/tesselator.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Math/Color.h"
 
 static_assert(sizeof(SpriteMeshGenerator::vertex) == 32, "the tessellator reads vertices with a 32-byte stride");
@@ -860,6 +863,85 @@ SpriteMeshGenerator::path SpriteMeshGenerator::GetOptimizedPath(int index) const
     return result;
 }
 
+namespace
+{
+/// Indices are 16-bit: this many positions at most.
+const size_t kMaxDecomposedPositions = 65536;
+/// The mode bits of a warning line.
+const int kLogModeWarning = 0x200;
+
+/// The output positions of a triangulation, found again by position: the
+/// first (lowest index) within Vector2f::epsilon on both axes, as a scan from
+/// the first position finds it. Positions sit in square cells twice that
+/// wide, so every match lies in the cell of the position looked up or one of
+/// its eight neighbours; a position with a coordinate that is not finite
+/// matches nothing and is not entered.
+class PositionLookup
+{
+public:
+    explicit PositionLookup(const dynamic_array<Vector2f, 4>& positions) : m_Positions(positions) {}
+
+    /// The index of the first position within the distance of p, or the position count.
+    size_t Find(const Vector2f& p) const
+    {
+        size_t found = m_Positions.size();
+        Cell cell;
+        if (!CellOf(p, cell))
+            return found;
+        for (double dx = -1.0; dx <= 1.0; dx += 1.0)
+            for (double dy = -1.0; dy <= 1.0; dy += 1.0)
+            {
+                const auto entry = m_Cells.find(Cell{cell.x + dx, cell.y + dy});
+                if (entry == m_Cells.end())
+                    continue;
+                for (uint32_t index : entry->second)
+                {
+                    const Vector2f& existing = m_Positions[index];
+                    if (index < found && std::fabs(existing.x - p.x) <= Vector2f::epsilon &&
+                        std::fabs(existing.y - p.y) <= Vector2f::epsilon)
+                        found = index;
+                }
+            }
+        return found;
+    }
+
+    /// Enters the position at index (the last one of the output).
+    void Add(size_t index)
+    {
+        Cell cell;
+        if (CellOf(m_Positions[index], cell))
+            m_Cells[cell].push_back((uint32_t)index);
+    }
+
+private:
+    struct Cell
+    {
+        double x, y;
+        bool operator==(const Cell& other) const { return x == other.x && y == other.y; }
+    };
+    struct CellHash
+    {
+        size_t operator()(const Cell& cell) const
+        {
+            return std::hash<double>()(cell.x) * 31 + std::hash<double>()(cell.y);
+        }
+    };
+
+    static bool CellOf(const Vector2f& p, Cell& cell)
+    {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+        const double width = 2.0 * (double)Vector2f::epsilon;
+        // Adding 0 turns a negative zero into the zero that hashes alike.
+        cell = Cell{std::floor((double)p.x / width) + 0.0, std::floor((double)p.y / width) + 0.0};
+        return true;
+    }
+
+    const dynamic_array<Vector2f, 4>& m_Positions;
+    std::unordered_map<Cell, std::vector<uint32_t>, CellHash> m_Cells;
+};
+}
+
 void SpriteMeshGenerator::Decompose(dynamic_array<Vector2f, 4>* positions, dynamic_array<unsigned short, 2>* indices,
                                     bool snap)
 {
@@ -883,23 +965,27 @@ void SpriteMeshGenerator::Decompose(dynamic_array<Vector2f, 4>* positions, dynam
         const TESSreal* coords = tessGetVertices(tess);
         const TESSindex* elements = tessGetElements(tess);
         const int elementCount = tessGetElementCount(tess);
+        PositionLookup lookup(*positions);
         for (int e = 0; e < elementCount * 3; ++e)
         {
             const int corner = elements[e];
             const Vector2f position(coords[corner * 2], coords[corner * 2 + 1]);
-            size_t found = positions->size();
-            for (size_t i = 0; i < positions->size(); ++i)
+            const size_t found = lookup.Find(position);
+            if (found == positions->size())
             {
-                const Vector2f& existing = (*positions)[i];
-                if (std::fabs(existing.x - position.x) <= Vector2f::epsilon &&
-                    std::fabs(existing.y - position.y) <= Vector2f::epsilon)
+                if (found == kMaxDecomposedPositions)
                 {
-                    found = i;
+                    // A larger mesh cannot be indexed: give none rather than wrapped indices.
+                    DebugStringToFile("The sprite's outline triangulates into more than 65536 vertices, more than "
+                                      "16-bit indices address: no tight mesh was made.",
+                                      0, __FILE__, __LINE__, kLogModeWarning);
+                    positions->clear();
+                    indices->clear();
                     break;
                 }
-            }
-            if (found == positions->size())
                 positions->push_back(position);
+                lookup.Add(found);
+            }
             indices->push_back((unsigned short)found);
         }
     }

@@ -133,7 +133,9 @@ public:
     /// A copy of path index without its near-collinear vertices.
     path GetOptimizedPath(int index) const;
     /// Triangulates all paths into positions and 16-bit indices; without paths
-    /// the outputs are left untouched. snap rounds positions to whole pixels.
+    /// the outputs are left untouched, and a triangulation of more than 65536
+    /// positions leaves both empty (with a warning). snap rounds positions to
+    /// whole pixels.
     void Decompose(dynamic_array<Vector2f, 4>* positions, dynamic_array<unsigned short, 2>* indices, bool snap);
     /// The rectangle around the clip rectangles of all paths; false, rect untouched, without paths.
     bool FindBounds(RectT<float>& rect) const;

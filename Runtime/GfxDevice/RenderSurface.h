@@ -8,7 +8,9 @@
 /// fields (GfxDevice::RenderSurfaceStructMemorySize gives the full size).
 struct RenderSurfaceBase
 {
-    enum { kSurfaceCreateFailed = 64 }; ///< set in flags when the back end could not create the surface
+    /// Set in flags when the back end could not create the surface: the top
+    /// bit, which no creation flag uses (64 asks for a placeholder surface).
+    enum : uint32_t { kSurfaceCreateFailed = 0x80000000u };
 
     TextureID textureID;
     int32_t width;

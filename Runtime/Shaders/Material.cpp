@@ -194,8 +194,8 @@ void Material::CachedShaderPass::ReleaseAll()
 
 Material::Material(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_CachedPassKeys(kMemDynamicArray), m_CachedPasses(kMemDynamicArray),
-      m_CachedMaterialsNode(this), m_CustomRenderQueue(-1), m_OwnerInstanceID(0), m_LightmapFlags(5),
-      m_SharedMaterialData(nullptr)
+      m_CachedPassesResetCount(s_ResetAllCachedPassesCount), m_CachedMaterialsNode(this), m_CustomRenderQueue(-1),
+      m_OwnerInstanceID(0), m_LightmapFlags(5), m_SharedMaterialData(nullptr)
 {
 }
 
@@ -203,10 +203,20 @@ Material::~Material()
 {
     ThreadedCleanup();
     m_CachedMaterialsNode.RemoveFromList();
-    for (CachedShaderPass* cache : m_CachedPasses)
-        ORVEL_DELETE(cache, kMemDynamicArray);
+    DropCachedPasses();
     m_CachedPasses.clear_dealloc();
     m_CachedPassKeys.clear_dealloc();
+}
+
+void Material::DropCachedPasses()
+{
+    for (CachedShaderPass* cache : m_CachedPasses)
+    {
+        cache->ReleaseAll();
+        ORVEL_DELETE(cache, kMemDynamicArray);
+    }
+    m_CachedPasses.clear();
+    m_CachedPassKeys.clear();
 }
 
 void Material::InitializeClass()
@@ -374,6 +384,8 @@ Shader* Material::GetShader() const
 
 void Material::SetShader(Shader* shader)
 {
+    // The caches belong to the passes of the shader the material had.
+    DropCachedPasses();
     m_Shader = shader;
     UnshareMaterialData();
     GetSharedMaterialData().m_ResolvedShader = shader;
@@ -953,6 +965,13 @@ const ChannelAssigns* Material::SetPassFast(Lumora::Pass* pass, ShaderPassContex
     bool recording = false;
     if (useCache)
     {
+        // Shaders were parsed again or destroyed since these keys were made:
+        // their passes are freed, and a new pass may sit at an old key's address.
+        if (m_CachedPassesResetCount != s_ResetAllCachedPassesCount)
+        {
+            DropCachedPasses();
+            m_CachedPassesResetCount = s_ResetAllCachedPassesCount;
+        }
         size_t key = 0;
         while (key < m_CachedPassKeys.size() && m_CachedPassKeys[key] != pass)
             ++key;
@@ -1033,7 +1052,10 @@ void Material::ResetAllMaterialsCachedPasses()
     while (!list.empty())
     {
         MaterialNode* node = list.root().GetPrev();
-        node->GetData()->InvalidateDisplayLists();
+        Material& material = *node->GetData();
+        material.InvalidateDisplayLists();
+        material.DropCachedPasses();
+        material.m_CachedPassesResetCount = s_ResetAllCachedPassesCount;
         node->RemoveFromList();
     }
 }

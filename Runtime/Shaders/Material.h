@@ -228,7 +228,8 @@ public:
     const dynamic_array<Lumora::Pass*>& GetCachedPassKeys() const { return m_CachedPassKeys; }
     const dynamic_array<CachedShaderPass*>& GetCachedPasses() const { return m_CachedPasses; }
 
-    /// Empties the pass cache of every material in the list and the list.
+    /// Empties the pass cache of every material in the list and the list; the
+    /// pass keys of every material go too (the passes they name may be gone).
     static void ResetAllMaterialsCachedPasses();
     /// The number of ResetAllMaterialsCachedPasses calls so far.
     static int GetResetAllMaterialsCachedPassesCount();
@@ -241,12 +242,17 @@ public:
 private:
     Shader* ResolveShader() const;
     void ThreadedCleanup();
+    /// Releases every pass cache and forgets its key.
+    void DropCachedPasses();
     void ReleaseSharedMaterialData();
 
     PPtr<Shader> m_Shader;
     dynamic_array<Lumora::Pass*> m_CachedPassKeys;
     /// One cache per key; held by pointer since a cache is not copyable.
     dynamic_array<CachedShaderPass*> m_CachedPasses;
+    /// The ResetAllMaterialsCachedPasses count when the keys were made: keys
+    /// of an earlier count may name passes freed since.
+    int m_CachedPassesResetCount;
     ListNode<Material> m_CachedMaterialsNode;
     int m_CustomRenderQueue;
     int m_OwnerInstanceID;

@@ -85,7 +85,12 @@ void Shader::MainThreadCleanup()
 {
     ForgetScriptSelection();
     if (m_ParsedShader != gDefaultLumoraShader)
+    {
+        // Materials key their recordings by these passes; none may outlive them.
+        if (m_ParsedShader != nullptr)
+            Orvel::Material::ResetAllMaterialsCachedPasses();
         ORVEL_DELETE(m_ParsedShader, kMemShader);
+    }
     m_ParsedShader = nullptr;
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;

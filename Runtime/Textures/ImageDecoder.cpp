@@ -1,11 +1,13 @@
 #include "Runtime/Textures/ImageDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 
 #include <png.h>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Textures/JpegDataManagers.h"
 
 // The functions here that call setjmp hold no objects with destructors: a
@@ -14,7 +16,8 @@
 // ---------------------------------------------------------------- base
 
 ImageDecoder::ImageDecoder()
-    : m_Error(false), m_Width(0), m_Height(0), m_MemoryData(nullptr), m_MemoryRemaining(0)
+    : m_Error(false), m_Width(0), m_Height(0), m_MemoryData(nullptr), m_MemoryRemaining(0), m_DataSize(0),
+      m_MaxPixelCount(0)
 {
     m_Context.user = nullptr;
     m_Context.read = nullptr;
@@ -29,6 +32,7 @@ void ImageDecoder::SetData(const unsigned char* data, unsigned int size)
     }
     m_MemoryData = data;
     m_MemoryRemaining = size;
+    m_DataSize = size;
     SetReadFunc(this, &ImageDecoder::MemoryReadFunc);
 }
 
@@ -57,6 +61,24 @@ void ImageDecoder::SetError()
     m_Height = 0;
 }
 
+bool ImageDecoder::AcceptsImageSize(const char* kind, uint64_t minimumDataBytes)
+{
+    if (m_DataSize != 0 && m_DataSize < minimumDataBytes)
+    {
+        m_Refusal = Format("The %s header asks for %u x %u pixels, more than its %llu bytes of data can hold", kind,
+                           m_Width, m_Height, (unsigned long long)m_DataSize);
+        return false;
+    }
+    const uint64_t pixels = (uint64_t)m_Width * (uint64_t)m_Height;
+    if (m_MaxPixelCount != 0 && pixels > m_MaxPixelCount)
+    {
+        m_Refusal = Format("The %s image is %u x %u pixels, more than the %llu pixels this load accepts", kind,
+                           m_Width, m_Height, (unsigned long long)m_MaxPixelCount);
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- PNG
 
 namespace
@@ -81,6 +103,15 @@ void ReadPngHeader(png_structp png, png_infop info, ImageDecoder::UserContext* c
     png_read_info(png, info);
     width = png_get_image_width(png, info);
     height = png_get_image_height(png, info);
+}
+
+/// The least bytes of any PNG file of the header's size: the rows as stored,
+/// each with its filter byte (interlacing only adds to them), deflated at
+/// deflate's best, 1032 bytes to one (a 258-byte match in two bits).
+uint64_t MinimumPngBytes(png_structp png, png_infop info, unsigned height)
+{
+    const uint64_t rows = (uint64_t)height * (1 + (uint64_t)png_get_rowbytes(png, info));
+    return rows / 1032;
 }
 
 /// Sets the transformations for format; false for a format the decoder cannot produce.
@@ -169,6 +200,8 @@ void PngDecoder::InitDecoder()
         return;
     }
     ReadPngHeader(m_Png, m_Info, &m_Context, m_Width, m_Height);
+    if (!AcceptsImageSize("PNG", MinimumPngBytes(m_Png, m_Info, m_Height)))
+        Fail();
 }
 
 void PngDecoder::DecodePixelsImpl(unsigned char* destination, int rowBytes, bool flip, TextureFormat format)
@@ -242,6 +275,20 @@ bool ReadJpegHeader(jpeg_decompress_struct* info, ImageDecoder::UserContext* con
     return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK && info->image_height != 0;
 }
 
+/// The least bytes of any JPEG file of the header's frame. Huffman coding
+/// spends a bit at least on the DC term of every 8 x 8 block of every
+/// component (every scan that codes DC terms codes all blocks of its
+/// components); arithmetic coding can spend much less, so it gives no bound.
+uint64_t MinimumJpegBytes(const jpeg_decompress_struct& info)
+{
+    if (info.arith_code)
+        return 0;
+    uint64_t blocks = 0;
+    for (int i = 0; i < info.num_components; ++i)
+        blocks = std::max(blocks, (uint64_t)info.comp_info[i].width_in_blocks * info.comp_info[i].height_in_blocks);
+    return blocks / 8;
+}
+
 bool JpegColorSpace(TextureFormat format, J_COLOR_SPACE& space)
 {
     switch (format)
@@ -294,6 +341,8 @@ void JpegDecoder::InitDecoder()
     }
     m_Width = m_Decompress->image_width;
     m_Height = m_Decompress->image_height;
+    if (!AcceptsImageSize("JPEG", MinimumJpegBytes(*m_Decompress)))
+        Fail();
 }
 
 void JpegDecoder::DecodePixelsImpl(unsigned char* destination, int rowBytes, bool flip, TextureFormat format)

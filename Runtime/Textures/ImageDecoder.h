@@ -3,10 +3,14 @@
 // PNG and JPEG decoders over the system libpng and libjpeg. A decoder is used
 // once: constructed, given its data (which reads the header), decoded and
 // destroyed. Any library error sets the error flag and zeroes the size; every
-// later call then does nothing. Decoders keep all state in themselves and may
-// run on any thread.
+// later call then does nothing. A header is refused with a reason (the same
+// error state) when the data given in memory is too short to hold the image
+// it describes, or when the image has more pixels than the caller's limit:
+// before any pixel storage is asked for. Decoders keep all state in
+// themselves and may run on any thread.
 
 #include <cstdint>
+#include <string>
 
 #include "Runtime/Textures/Formats/TextureFormat.h"
 
@@ -29,6 +33,10 @@ public:
     ImageDecoder();
     virtual ~ImageDecoder() {}
 
+    /// The most pixels (width x height) a header may describe; 0, the
+    /// default, for no limit. Set before the data.
+    void SetMaxPixelCount(uint64_t count) { m_MaxPixelCount = count; }
+
     /// Installs the in-memory file (null data: error) and reads the header.
     void SetData(const unsigned char* data, unsigned int size);
     /// Stores the read function and reads the header.
@@ -42,17 +50,29 @@ public:
 
     void SetError();
     bool HasError() const { return m_Error; }
+    /// Why the header was refused; empty when it was not (a library error is no refusal).
+    const std::string& GetRefusal() const { return m_Refusal; }
     unsigned int GetWidth() const { return m_Width; }
     unsigned int GetHeight() const { return m_Height; }
     UserContext* GetUserContext() { return &m_Context; }
 
 protected:
+    /// Checks the header's size against the data and the pixel limit; false,
+    /// with the refusal stored, when the image must not be decoded. kind names
+    /// the format in the refusal; minimumDataBytes is the least data of any
+    /// file of that size.
+    bool AcceptsImageSize(const char* kind, uint64_t minimumDataBytes);
+
     bool m_Error;
     unsigned int m_Width;
     unsigned int m_Height;
     UserContext m_Context;
     const unsigned char* m_MemoryData;
     unsigned long m_MemoryRemaining;
+    /// The byte count of the whole file when it was given in memory, else 0 (not known).
+    uint64_t m_DataSize;
+    uint64_t m_MaxPixelCount;
+    std::string m_Refusal;
 };
 
 class PngDecoder : public ImageDecoder

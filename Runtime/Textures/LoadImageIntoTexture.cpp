@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/Formats/DXTCompression.h"
 #include "Runtime/Textures/Formats/Image.h"
@@ -117,10 +118,13 @@ bool InitializeTextureImageLoad(Texture2D& texture, TextureFormat format, unsign
 
 template<class Decoder>
 bool LoadImageIntoTextureImpl(Texture2D& texture, const unsigned char* data, unsigned long size, bool compress,
-                              TextureFormat format, dynamic_array<unsigned char, 1>& scratch)
+                              TextureFormat format, dynamic_array<unsigned char, 1>& scratch, uint64_t maxPixels)
 {
     Decoder decoder;
+    decoder.SetMaxPixelCount(maxPixels);
     decoder.SetData(data, (unsigned int)(size > 0xFFFFFFFFul ? 0xFFFFFFFFul : size));
+    if (!decoder.GetRefusal().empty())
+        ErrorStringObject(decoder.GetRefusal(), texture.GetInstanceID());
     if (decoder.HasError())
         return false;
     const TextureFormat textureFormat = compress ? kTexFormatDXT5 : format;
@@ -138,12 +142,12 @@ bool LoadImageIntoTextureImpl(Texture2D& texture, const unsigned char* data, uns
 }
 
 template bool LoadImageIntoTextureImpl<JpegDecoder>(Texture2D&, const unsigned char*, unsigned long, bool,
-                                                    TextureFormat, dynamic_array<unsigned char, 1>&);
+                                                    TextureFormat, dynamic_array<unsigned char, 1>&, uint64_t);
 template bool LoadImageIntoTextureImpl<PngDecoder>(Texture2D&, const unsigned char*, unsigned long, bool,
-                                                   TextureFormat, dynamic_array<unsigned char, 1>&);
+                                                   TextureFormat, dynamic_array<unsigned char, 1>&, uint64_t);
 
 bool LoadMemoryBufferIntoTextureInternal(Texture2D& texture, const unsigned char* data, unsigned long size,
-                                         LoadImageCompression compression, bool makeUnreadable)
+                                         LoadImageCompression compression, bool makeUnreadable, uint64_t maxPixels)
 {
     if (!GetGraphicsCaps().hasS3TCCompression)
         compression = kLoadImageNoCompression;
@@ -156,9 +160,11 @@ bool LoadMemoryBufferIntoTextureInternal(Texture2D& texture, const unsigned char
     {
         // The pixel formats the decoders produce for textures.
         if (data[0] == 0xFF)
-            loaded = LoadImageIntoTextureImpl<JpegDecoder>(texture, data, size, compress, kTexFormatRGB24, scratch);
+            loaded = LoadImageIntoTextureImpl<JpegDecoder>(texture, data, size, compress, kTexFormatRGB24, scratch,
+                                                           maxPixels);
         if (!loaded && data[0] == 0x89)
-            loaded = LoadImageIntoTextureImpl<PngDecoder>(texture, data, size, compress, kTexFormatARGB32, scratch);
+            loaded = LoadImageIntoTextureImpl<PngDecoder>(texture, data, size, compress, kTexFormatARGB32, scratch,
+                                                          maxPixels);
     }
     if (!loaded)
     {
@@ -181,9 +187,9 @@ bool LoadMemoryBufferIntoTextureInternal(Texture2D& texture, const unsigned char
 }
 
 bool LoadMemoryBufferIntoTexture(Texture2D& texture, const unsigned char* data, unsigned long size,
-                                 LoadImageCompression compression, bool makeUnreadable)
+                                 LoadImageCompression compression, bool makeUnreadable, uint64_t maxPixels)
 {
-    if (!LoadMemoryBufferIntoTextureInternal(texture, data, size, compression, makeUnreadable))
+    if (!LoadMemoryBufferIntoTextureInternal(texture, data, size, compression, makeUnreadable, maxPixels))
         return false;
     UploadLoadedTexture(texture);
     return true;
@@ -199,13 +205,16 @@ void UpdateTextureJob(void* userData)
 
 void UpdateTextureImageDataOnMainThread(Texture2D* texture)
 {
-    Object::AllocateAndAssignInstanceID(texture);
+    // Production gives every new object its ID, on any thread: a second one
+    // would leave the first in the instance-ID map after the texture is gone.
+    if (texture->GetInstanceID() == 0)
+        Object::AllocateAndAssignInstanceID(texture);
     UploadLoadedTexture(*texture);
     texture->AwakeFromLoad((AwakeFromLoadMode)2);
 }
 
 Texture2D* CreateTextureFromBufferOnBackgroundThread(const unsigned char* data, unsigned long size,
-                                                     bool makeUnreadable)
+                                                     bool makeUnreadable, uint64_t maxPixels)
 {
     Texture2D* texture =
         static_cast<Texture2D*>(Object::Produce(28, 0, kMemBaseObject, kCreateObjectFromNonMainThread));
@@ -214,7 +223,7 @@ Texture2D* CreateTextureFromBufferOnBackgroundThread(const unsigned char* data, 
     texture->Reset();
     const LoadImageCompression compression =
         IsDXTFormat(texture->GetTextureFormat()) ? kLoadImageCompressDithered : kLoadImageNoCompression;
-    if (!LoadMemoryBufferIntoTextureInternal(*texture, data, size, compression, makeUnreadable))
+    if (!LoadMemoryBufferIntoTextureInternal(*texture, data, size, compression, makeUnreadable, maxPixels))
     {
         DestroySingleObject(texture);
         return nullptr;

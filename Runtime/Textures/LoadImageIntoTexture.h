@@ -1,7 +1,10 @@
 #pragma once
 
 // PNG and JPEG data held in memory decoded into 2D textures, optionally
-// compressed to DXT. Data that decodes as neither gives the 8x8 error image.
+// compressed to DXT. Data that decodes as neither gives the 8x8 error image,
+// as does an image refused for its size (with an error naming the size).
+
+#include <cstdint>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
@@ -19,17 +22,26 @@ enum LoadImageCompression
 /// 8x8 RGB24 pixels: a red question mark on white, upright once stored bottom-up.
 extern const unsigned char kDummyErrorImage[8 * 8 * 3];
 
-/// Decodes into texture and uploads it. False only when the error image cannot be set.
+/// The largest image, in pixels, that loads into a texture from a file's bytes
+/// (our choice: 256 megapixels; a 16384 x 16384 image is larger).
+const uint64_t kLoadImageMaxPixels = 256000000;
+
+/// Decodes into texture and uploads it; an image of more than maxPixels pixels
+/// is refused. False only when the error image cannot be set.
 bool LoadMemoryBufferIntoTexture(Texture2D& texture, const unsigned char* data, unsigned long size,
-                                 LoadImageCompression compression, bool makeUnreadable);
+                                 LoadImageCompression compression, bool makeUnreadable,
+                                 uint64_t maxPixels = kLoadImageMaxPixels);
 /// Decodes into texture without uploading.
 bool LoadMemoryBufferIntoTextureInternal(Texture2D& texture, const unsigned char* data, unsigned long size,
-                                         LoadImageCompression compression, bool makeUnreadable);
+                                         LoadImageCompression compression, bool makeUnreadable,
+                                         uint64_t maxPixels = kLoadImageMaxPixels);
 
-/// One decoder run into texture (DXT5 when compressing, else format).
+/// One decoder run into texture (DXT5 when compressing, else format); a
+/// refused header is logged as an error about texture.
 template<class Decoder>
 bool LoadImageIntoTextureImpl(Texture2D& texture, const unsigned char* data, unsigned long size, bool compress,
-                              TextureFormat format, dynamic_array<unsigned char, 1>& scratch);
+                              TextureFormat format, dynamic_array<unsigned char, 1>& scratch,
+                              uint64_t maxPixels = kLoadImageMaxPixels);
 
 /// Sizes texture for a decode and gives the view to decode into: the texture's
 /// level 0, or (compressing) an RGBA32 image in scratch.
@@ -39,6 +51,6 @@ bool InitializeTextureImageLoad(Texture2D& texture, TextureFormat format, unsign
 /// A new texture from data, made on any thread; it gets its instance ID and
 /// upload in a job and is returned once that job has run. Null on failure.
 Texture2D* CreateTextureFromBufferOnBackgroundThread(const unsigned char* data, unsigned long size,
-                                                     bool makeUnreadable);
-/// Gives texture its instance ID, uploads it and awakes it.
+                                                     bool makeUnreadable, uint64_t maxPixels = kLoadImageMaxPixels);
+/// Gives texture its instance ID when it has none, uploads it and awakes it.
 void UpdateTextureImageDataOnMainThread(Texture2D* texture);

@@ -98,6 +98,10 @@ void TextureSettings::Apply(GfxDevice& device, TextureID texture, TextureDimensi
 void TextureSettings::Apply(TextureID texture, TextureDimension dimension, bool hasMipMap,
                             TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) const
 {
+    // Textures outlive the device (and exist before it in tools and tests): the
+    // settings stay stored and reach the device with the next upload.
+    if (!IsGfxDevice())
+        return;
     Apply(GetGfxDevice(), texture, dimension, hasMipMap, colorSpace, shadowSamplingMode);
 }
 

@@ -31,8 +31,10 @@ struct TextureSettings
     static void SetAnisoLimits(int minAniso, int maxAniso);
     static void GetAnisoLimits(int& minAniso, int& maxAniso);
 
+    /// Hands these sampler settings of texture to device.
     void Apply(GfxDevice& device, TextureID texture, TextureDimension dimension, bool hasMipMap,
                TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) const;
+    /// The same on the main device; nothing while there is none.
     void Apply(TextureID texture, TextureDimension dimension, bool hasMipMap, TextureColorSpace colorSpace,
                ShadowSamplingMode shadowSamplingMode) const;
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
+#include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -31,6 +34,16 @@ const AsyncFence* Texture2DAsyncFence(Object& object)
 
 // The upload queue asks 2D textures for their fences; installed before main.
 const bool s_AsyncFenceInstalled = (AsyncUploadManager::SetObjectAsyncFenceFunc(&Texture2DAsyncFence), true);
+
+/// The current quality level's upload buffer size in megabytes, or the upload
+/// queue's default before quality settings are loaded.
+int AsyncUploadBufferSizeMB()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || quality->GetQualitySettingsCount() == 0)
+        return AsyncUploadManager::kDefaultBufferSizeMB;
+    return quality->GetCurrent().asyncUploadBufferSize;
+}
 }
 
 namespace
@@ -381,6 +394,23 @@ void Texture2D::ConvertTextureEndianessRead(TextureFormat format, uint8_t* bytes
 
 namespace
 {
+/// Whether the bytes from the reader's place to the end of what it may read
+/// number at least byteCount.
+template<class TransferFunction>
+bool FileHolds(TransferFunction& transfer, uint64_t byteCount)
+{
+    return byteCount <= SIZE_MAX && transfer.GetCachedReader().FitsInReadableRange((size_t)byteCount);
+}
+
+/// Whether the resource file that info names holds byteCount bytes from its
+/// offset on: its stored size says so and the file is that long.
+bool ResourceHolds(const StreamingInfo& info, uint64_t byteCount)
+{
+    if (info.path.empty() || info.size < byteCount || !FileSystemIsMounted())
+        return false;
+    return GetFileLength(GetFileSystem()->ToAbsolute(info.path.c_str())) >= (uint64_t)info.offset + byteCount;
+}
+
 template<class TransferFunction>
 bool ReadsOtherByteOrder(TransferFunction& transfer)
 {
@@ -405,6 +435,9 @@ void Texture2D::Transfer(TransferFunction& transfer)
         transfer.SetVersion(2);
 
         int width = 0, height = 0, completeImageSize = 0, textureFormat = 0, mipCount = 1, imageCount = 0;
+        // Set when the store's size is known but the bytes that fill it are
+        // not: they live in the resource file, whose size is stored last.
+        bool allocateAfterStreamInfo = false;
         if constexpr (!TransferFunction::IsReading())
         {
             if (m_TexData != nullptr)
@@ -441,6 +474,17 @@ void Texture2D::Transfer(TransferFunction& transfer)
         transfer.Align();
         transfer.Transfer(imageCount, "m_ImageCount", kSizeFieldFlags);
         transfer.Transfer(m_TextureDimension, "m_TextureDimension", kFormatFieldFlags);
+        if constexpr (TransferFunction::IsReading())
+        {
+            // GetDimension hands the value on as a TextureDimension, which holds no other.
+            if (m_TextureDimension < kTexDimNone || m_TextureDimension > kTexDimAny)
+            {
+                ErrorStringObject("Texture has invalid dimension " + std::to_string(m_TextureDimension) +
+                                      "; it is read as 2D",
+                                  GetInstanceID());
+                m_TextureDimension = kTexDim2D;
+            }
+        }
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         int usageMode = (int)m_UsageMode;
         transfer.Transfer(usageMode, "m_LightmapFormat");
@@ -470,18 +514,34 @@ void Texture2D::Transfer(TransferFunction& transfer)
 
             DestroyTexture();
 
-            if (!ValidStoreSize(width, height, completeImageSize, imageCount, (TextureFormat)textureFormat))
+            bool valid = ValidStoreSize(width, height, completeImageSize, imageCount, (TextureFormat)textureFormat);
+            if (valid)
             {
+                const bool reservedForBuiltin = imageDataSize == 0 && (transfer.GetFlags() & kBuiltinResourceFile) != 0;
+                bool allocate = imageDataSize != 0 || m_IsReadable || reservedForBuiltin;
+                // The pixels come from the bytes that follow or, without them,
+                // from the resource file: storage neither can fill is refused
+                // before it is allocated (the built-in resources are the
+                // player's own and keep what they reserve).
+                const uint64_t storeBytes = (uint64_t)completeImageSize * (uint64_t)imageCount;
+                if (allocate && !reservedForBuiltin && !FileHolds(transfer, storeBytes))
+                {
+                    if (imageDataSize != 0)
+                    {
+                        valid = false;
+                    }
+                    else
+                    {
+                        allocateAfterStreamInfo = true;
+                        allocate = false;
+                    }
+                }
+                if (valid)
+                    MakeStore(width, height, (TextureFormat)textureFormat, completeImageSize, imageCount, mipCount,
+                              true, allocate);
+            }
+            if (!valid)
                 ErrorStringObject("Texture has invalid size or image data", GetInstanceID());
-            }
-            else
-            {
-                bool allocate = true;
-                if (imageDataSize == 0 && !m_IsReadable)
-                    allocate = (transfer.GetFlags() & kBuiltinResourceFile) != 0;
-                MakeStore(width, height, (TextureFormat)textureFormat, completeImageSize, imageCount, mipCount, true,
-                          allocate);
-            }
             if (m_GLWidth > 0 && m_GLHeight > 0)
                 SetTexelSizeFromGLSize();
             UpdatePOTStatus();
@@ -490,7 +550,13 @@ void Texture2D::Transfer(TransferFunction& transfer)
                 m_TexData != nullptr ? std::min<size_t>(m_TexData->m_Data.size(),
                                                         (size_t)completeImageSize * (size_t)imageCount)
                                      : 0;
-            if (imageDataSize <= capacity)
+            if (m_TexData == nullptr)
+            {
+                // Refused: the pixels are stepped over.
+                transfer.TransferTypelessData(imageDataSize, nullptr);
+                imageDataSize = 0;
+            }
+            else if (imageDataSize <= capacity)
             {
                 transfer.TransferTypelessData(imageDataSize, m_TexData != nullptr ? m_TexData->m_Data.data() : nullptr);
             }
@@ -514,6 +580,15 @@ void Texture2D::Transfer(TransferFunction& transfer)
         }
         transfer.TransferResourceImage(kResourceImage2, "m_StreamData", m_StreamData,
                                        m_TexData != nullptr ? m_TexData->m_Data.data() : nullptr, imageDataSize);
+        if (allocateAfterStreamInfo)
+        {
+            DropTextureData();
+            if (ResourceHolds(m_StreamData, (uint64_t)completeImageSize * (uint64_t)imageCount))
+                MakeStore(width, height, (TextureFormat)textureFormat, completeImageSize, imageCount, mipCount, true,
+                          true);
+            else
+                ErrorStringObject("Texture has invalid size or image data", GetInstanceID());
+        }
     }
 }
 
@@ -715,9 +790,7 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
     if (m_TexData != nullptr && (m_TexData->m_Width != m_GLWidth || m_TexData->m_Height != m_GLHeight) &&
         (int)m_UsageMode != kUsageModeAlwaysPadded)
         AddToTextureIDMap(GetUnscaledTextureID(), this);
-    // The quality settings' upload buffer size until they exist.
-    const int asyncUploadBufferSize = 4;
-    GetGfxDevice().SyncAsyncResourceUpload(m_TexID, m_AsyncFence, asyncUploadBufferSize);
+    GetGfxDevice().SyncAsyncResourceUpload(m_TexID, m_AsyncFence, AsyncUploadBufferSizeMB());
     DropTextureData();
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
@@ -25,6 +27,23 @@ namespace
 {
 /// The meta flag of the stored camera reference.
 const TransferMetaFlags kCameraMetaFlags = (TransferMetaFlags)2048;
+/// The mode bits of a warning line.
+const int kLogModeWarning = 0x200;
+
+/// A stored render mode outside the three becomes the nearest of them, with a
+/// warning: any other value would leave the canvas on none of the render paths.
+int ClampedStoredRenderMode(int mode, int instanceID)
+{
+    const int clamped = std::clamp(mode, (int)UI::Canvas::kScreenSpaceOverlay, (int)UI::Canvas::kWorldSpace);
+    if (clamped != mode)
+    {
+        const std::string message = "Canvas render mode " + std::to_string(mode) +
+                                    " is not one of 0 (screen space overlay), 1 (screen space camera) and 2 (world "
+                                    "space); it is read as " + std::to_string(clamped) + ".";
+        DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeWarning, instanceID);
+    }
+    return clamped;
+}
 
 void TransformChangedHandler(void* receiver, int, MessageData& data)
 {
@@ -932,6 +951,8 @@ void UI::Canvas::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_RenderMode, "m_RenderMode");
+    if constexpr (TransferFunction::IsReading())
+        m_RenderMode = ClampedStoredRenderMode(m_RenderMode, GetInstanceID());
     transfer.Transfer(m_Camera, "m_Camera", kCameraMetaFlags);
     transfer.Transfer(m_PlaneDistance, "m_PlaneDistance");
     transfer.Transfer(m_PixelPerfect, "m_PixelPerfect");

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Platform/libtess2/TesselatorTestSeam.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Geometry/SpriteMeshGenerator.h"
 #include "Runtime/Math/Color.h"
 
@@ -303,6 +305,126 @@ TEST(SpriteMeshGenerator, DecomposeSharesCornersWithinEpsilon)
         EXPECT_EQ(expected[i], indices[i]) << i;
     ASSERT_EQ(3u, positions.size());
     EXPECT_EQ(Vector2f(0.0f, 0.0f), positions[0]);
+}
+
+namespace
+{
+/// A generator with one square outline, ready for Decompose (the fake
+/// tessellator then decides what the triangulation holds).
+void MakeSquare(SpriteMeshGenerator& generator)
+{
+    AlphaImage image(20, 20);
+    image.Fill(5, 5, 14, 14, 255);
+    generator.MakeShape(image.pixels.data(), 20, 20, 0.0f, 0, true, 0, 1.0f, 1);
+}
+
+std::vector<std::string> s_Warnings;
+void RecordWarning(const std::string& text, int, const char*, int, int, int, int, CppLogCallback)
+{
+    s_Warnings.push_back(text);
+}
+}
+
+TEST(SpriteMeshGenerator, DecomposeSharingMatchesTheFirstPositionWithinEpsilon)
+{
+    // Corners on a lattice finer than the sharing distance, on both sides of 0
+    // and far out: each must take the first earlier position within 1e-5 on
+    // both axes, as a scan from the first position finds it.
+    std::vector<float> vertices;
+    const float origins[][2] = {{0.0f, 0.0f}, {-3e-5f, 2e-5f}, {4096.0f, -2048.0f}, {1e7f, 1e7f}};
+    for (const auto& origin : origins)
+        for (int i = 0; i < 9; ++i)
+            for (int j = 0; j < 9; ++j)
+            {
+                vertices.push_back(origin[0] + (float)((i * 7) % 9 - 4) * 0.5e-5f);
+                vertices.push_back(origin[1] + (float)((j * 5) % 9 - 4) * 0.5e-5f);
+            }
+    const int count = (int)vertices.size() / 2;
+    std::vector<int> elements;
+    for (int t = 0; t + 2 < count; t += 3)
+        elements.insert(elements.end(), {t, t + 1, t + 2});
+    const int corners = (int)elements.size();
+
+    std::vector<Vector2f> expectedPositions;
+    std::vector<unsigned short> expectedIndices;
+    for (int e = 0; e < corners; ++e)
+    {
+        const Vector2f p(vertices[(size_t)elements[(size_t)e] * 2], vertices[(size_t)elements[(size_t)e] * 2 + 1]);
+        size_t found = expectedPositions.size();
+        for (size_t i = 0; i < expectedPositions.size(); ++i)
+            if (std::fabs(expectedPositions[i].x - p.x) <= Vector2f::epsilon &&
+                std::fabs(expectedPositions[i].y - p.y) <= Vector2f::epsilon)
+            {
+                found = i;
+                break;
+            }
+        if (found == expectedPositions.size())
+            expectedPositions.push_back(p);
+        expectedIndices.push_back((unsigned short)found);
+    }
+    ASSERT_GT(expectedPositions.size(), 4u);
+    ASSERT_LT(expectedPositions.size(), (size_t)count) << "some corners share";
+
+    SpriteMeshGenerator generator;
+    MakeSquare(generator);
+    tessSetFakeResultForTests(vertices.data(), count, elements.data(), corners / 3);
+    dynamic_array<Vector2f, 4> positions;
+    dynamic_array<unsigned short, 2> indices;
+    generator.Decompose(&positions, &indices, false);
+    tessSetFakeResultForTests(nullptr, 0, nullptr, 0);
+    ASSERT_EQ(expectedIndices.size(), indices.size());
+    for (size_t i = 0; i < indices.size(); ++i)
+        EXPECT_EQ(expectedIndices[i], indices[i]) << i;
+    ASSERT_EQ(expectedPositions.size(), positions.size());
+    for (size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(expectedPositions[i], positions[i]) << i;
+}
+
+TEST(SpriteMeshGenerator, DecomposeRefusesMorePositionsThanSixteenBitIndicesReach)
+{
+    // 21,846 triangles: 65,538 corners. With the last two corners at earlier
+    // positions there are 65,536 positions (indices up to 65535); with all
+    // distinct, 65,538, which 16-bit indices cannot address.
+    const int kCorners = 21846 * 3;
+    std::vector<float> vertices;
+    for (int i = 0; i < kCorners; ++i)
+    {
+        vertices.push_back((float)(i % 256));
+        vertices.push_back((float)(i / 256));
+    }
+    for (const bool fits : {true, false})
+    {
+        std::vector<int> elements;
+        for (int i = 0; i < kCorners; ++i)
+            elements.push_back(fits && i >= 65536 ? i - 65536 : i);
+        SpriteMeshGenerator generator;
+        MakeSquare(generator);
+        tessSetFakeResultForTests(vertices.data(), kCorners, elements.data(), kCorners / 3);
+        dynamic_array<Vector2f, 4> positions;
+        dynamic_array<unsigned short, 2> indices;
+        positions.push_back(Vector2f(1.0f, 2.0f));
+        indices.push_back(7);
+        s_Warnings.clear();
+        RegisterLogToConsole(&RecordWarning);
+        generator.Decompose(&positions, &indices, false);
+        UnregisterLogToConsole(&RecordWarning);
+        tessSetFakeResultForTests(nullptr, 0, nullptr, 0);
+        if (fits)
+        {
+            ASSERT_EQ((size_t)kCorners, indices.size());
+            EXPECT_EQ(65536u, positions.size());
+            EXPECT_EQ(65535, indices[65535]);
+            EXPECT_EQ(1, indices[(size_t)kCorners - 1]);
+            EXPECT_TRUE(s_Warnings.empty());
+        }
+        else
+        {
+            EXPECT_TRUE(positions.empty()) << "no mesh rather than wrapped indices";
+            EXPECT_TRUE(indices.empty());
+            ASSERT_EQ(1u, s_Warnings.size());
+            EXPECT_NE(std::string::npos, s_Warnings[0].find("65536"));
+        }
+    }
 }
 
 TEST(SpriteMeshGenerator, CostReductionOnAHoleRemovesOneVertexOrStopsAtFour)

@@ -232,10 +232,10 @@ TEST(AsyncUploadManager, CrunchedTexturesUploadTheirDecompressedData)
     manager.RunUploads(device);
     // The junk cube cannot be unpacked by the cube upload either: nothing of it reaches the device.
     ASSERT_EQ(2u, device.uploads.size());
-    // Six DXT1 faces of 4x4 with room for their whole mip chain (24 bytes each):
-    // the face size is a sixth of the decompressed bytes.
-    EXPECT_EQ("Cube 1 144 24 4 " + std::to_string((int)kTexFormatDXT1), device.uploads[0]);
-    EXPECT_EQ("2D 2 24 4x4 0", device.uploads[1]);
+    // Six DXT1 faces of 4x4 with the one level asked for (8 bytes each): the
+    // face size is a sixth of the decompressed bytes.
+    EXPECT_EQ("Cube 1 48 8 4 " + std::to_string((int)kTexFormatDXT1), device.uploads[0]);
+    EXPECT_EQ("2D 2 8 4x4 0", device.uploads[1]);
     bool decruncherFailed = false, uploadFailed = false;
     for (const auto& message : capture.messages)
     {

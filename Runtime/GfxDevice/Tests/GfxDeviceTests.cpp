@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/gles/RenderSurfacesGLES.h"
 
 namespace
 {
@@ -280,6 +281,25 @@ TEST(GfxDevice, RenderSurfaces)
     RenderSurfaceHandle none;
     device.DestroyRenderSurface(none);
     EXPECT_EQ(3, device.surfaceDestroys);
+}
+
+TEST(GfxDevice, AFailedSurfaceIsNoPlaceholderAndAPlaceholderIsNotFailed)
+{
+    // A placeholder (a surface without storage) is asked for with the GL
+    // placeholder flag; a failed creation must read as neither the other.
+    RecordingGfxDevice device;
+    const unsigned placeholderFlag = gles::kSurfaceFlagDummy;
+    RenderSurfaceHandle placeholder =
+        device.CreateRenderColorSurface(0, 4, 4, 1, 1, kTexDim2D, (RenderTextureFormat)0, placeholderFlag);
+    EXPECT_EQ(placeholderFlag, placeholder.object->flags);
+    EXPECT_EQ(0u, placeholder.object->flags & RenderSurfaceBase::kSurfaceCreateFailed);
+
+    device.failSurfaceCreation = true;
+    RenderSurfaceHandle failed = device.CreateRenderDepthSurface(0, 4, 4, 1, kTexDim2D, (DepthBufferFormat)2, 0);
+    EXPECT_NE(0u, failed.object->flags & RenderSurfaceBase::kSurfaceCreateFailed);
+    EXPECT_EQ(0u, failed.object->flags & placeholderFlag);
+    device.DestroyRenderSurface(placeholder);
+    device.DestroyRenderSurface(failed);
 }
 
 TEST(GfxDevice, BackBufferSurfacesSurviveDestroy)

@@ -897,6 +897,50 @@ TEST_F(MaterialTest, ChangingAShadersScriptDropsEveryRecording)
     EXPECT_EQ(1, device.liveLists);
 }
 
+TEST_F(MaterialTest, NoPassKeyOrRecordingOutlivesTheShaderPassesItNames)
+{
+    // Keys name passes by address: once a pass is gone, a new pass at the same
+    // address would meet the old key (and any recording kept under it).
+    Shader* first = MakeShader(LitShaderText());
+    Shader* second = MakeShader(LitShaderText());
+    Material* material = MakeMaterial(first);
+    ShaderPassContext context;
+    material->SetPassSlow(0, context, 0);
+    material->SetPassSlow(1, context, 0);
+    ASSERT_EQ(2u, material->GetCachedPassKeys().size());
+
+    material->SetShader(second);
+    EXPECT_TRUE(material->GetCachedPassKeys().empty()) << "another shader";
+    EXPECT_TRUE(material->GetCachedPasses().empty());
+    EXPECT_EQ(0, device.liveLists);
+    material->SetPassSlow(0, context, 0);
+    ASSERT_EQ(1u, material->GetCachedPassKeys().size());
+    EXPECT_EQ(second->GetParsedShader()->GetSubShaders()[0]->GetPass(0), material->GetCachedPassKeys()[0]);
+
+    second->SetScript(OrvelStr(LitShaderText().c_str()));
+    EXPECT_TRUE(material->GetCachedPassKeys().empty()) << "the shader parsed again";
+
+    ShaderTests::ShaderObject doomed;
+    doomed->SetScript(OrvelStr(LitShaderText().c_str()));
+    material->SetShader(doomed.get());
+    material->SetPassSlow(0, context, 0);
+    ASSERT_EQ(1, device.liveLists);
+    doomed.Destroy();
+    EXPECT_EQ(0, device.liveLists) << "the shader destroyed";
+    EXPECT_TRUE(material->GetCachedPassKeys().empty());
+
+    // A material that never recorded (a grab pass) is not in the list of
+    // cached materials: its keys go at its next setup.
+    Shader* third = MakeShader(LitShaderText());
+    Material* grabbing = MakeMaterial(third);
+    grabbing->SetPassSlow(3, context, 0);
+    ASSERT_FALSE(grabbing->IsInCachedMaterialsList());
+    third->SetScript(OrvelStr(LitShaderText().c_str()));
+    grabbing->SetPassSlow(3, context, 0);
+    ASSERT_EQ(1u, grabbing->GetCachedPassKeys().size());
+    EXPECT_EQ(third->GetParsedShader()->GetSubShaders()[0]->GetPass(3), grabbing->GetCachedPassKeys()[0]);
+}
+
 TEST_F(MaterialTest, TheRecordingClientDeviceReplaysTheCachedPass)
 {
     GfxDeviceClient client(false, 0);

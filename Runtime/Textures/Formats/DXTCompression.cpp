@@ -284,7 +284,10 @@ uint8_t* DecompressCrunch(const unsigned char* data, unsigned long& size, Textur
     }
     format = unpackedFormat;
 
-    const int64_t imageSize = CalculateImageMipMapSize(width, height, format);
+    // One image holds the levels asked for (no more than its chain has):
+    // images follow each other at that stride, as cube faces and arrays are laid out.
+    const int levels = std::min(std::max(mipCount, 1), CalculateMipMapCount3D(width, height, 1));
+    const int64_t imageSize = CalculateMipMapOffset(width, height, format, levels);
     const int64_t outputSize = imageCount > 0 && imageSize > 0 ? (int64_t)imageCount * imageSize : 0;
     size = (unsigned long)outputSize;
     uint8_t* buffer = outputSize > 0 ? (uint8_t*)malloc_internal((size_t)outputSize, 16, label,
@@ -330,6 +333,11 @@ uint8_t* DecompressCrunch(const unsigned char* data, unsigned long& size, Textur
         return nullptr;
     }
     return buffer;
+}
+
+size_t CompressedImageCopyBytes(TextureFormat format, int width, int height)
+{
+    return (size_t)Blocks(std::max(width, 0)) * (size_t)Blocks(std::max(height, 0)) * (size_t)BlockBytesForCopy(format);
 }
 
 void BlitCopyCompressedImage(TextureFormat format, const unsigned char* source, int srcWidth, int srcHeight,

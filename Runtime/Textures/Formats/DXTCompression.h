@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 
 #include "Runtime/Core/Allocator/MemoryLabels.h"
@@ -37,12 +39,18 @@ bool DecompressNativeTextureFormatWithMipLevel(TextureFormat format, int width, 
 void FastCompressImage(int width, int height, const unsigned char* source, unsigned char* dest, bool withAlpha,
                        bool dither);
 
-/// Unpacks crunched data into DXT data of all mip levels of imageCount images.
+/// Unpacks crunched data into DXT data of the first mipCount levels of
+/// imageCount images, each image right after the one before it.
 /// On entry size is the data's byte count, on return the decoded byte count;
 /// format becomes the DXT format of the data. Returns a buffer under label
 /// that the caller frees, or null (after logging) on failure.
 uint8_t* DecompressCrunch(const unsigned char* data, unsigned long& size, TextureFormat& format, int mipCount,
                           int width, int height, int imageCount, MemLabelIdentifier label);
+
+/// The bytes BlitCopyCompressedImage reads of a width x height source (or
+/// writes of a destination): whole rows of whole 4 x 4 blocks, which for an
+/// odd size of some formats is more than CalculateImageSize counts.
+size_t CompressedImageCopyBytes(TextureFormat format, int width, int height);
 
 /// Copies a compressed image block row by block row into a larger one,
 /// optionally zeroing the rest of the destination.

@@ -154,8 +154,25 @@ void ExtractMipLevelFromView(const StoreView& source, const StoreView& destinati
         if (srcOffset + (size_t)CalculateImageSize(srcWidth, srcHeight, source.format) > source.size ||
             dstOffset + (size_t)CalculateImageSize(dstWidth, dstHeight, destination.format) > destination.size)
             return;
-        BlitCopyCompressedImage(destination.format, source.data + srcOffset, srcWidth, srcHeight,
-                                destination.data + dstOffset, dstWidth, dstHeight, true);
+        // The copy moves whole blocks; where they reach past either store (odd
+        // sizes of formats sized per texel), it goes through zero-padded copies.
+        const size_t srcAvailable = source.size - srcOffset, dstAvailable = destination.size - dstOffset;
+        const size_t srcBytes = CompressedImageCopyBytes(source.format, srcWidth, srcHeight);
+        const size_t dstBytes = CompressedImageCopyBytes(destination.format, dstWidth, dstHeight);
+        if (srcBytes <= srcAvailable && dstBytes <= dstAvailable)
+        {
+            BlitCopyCompressedImage(destination.format, source.data + srcOffset, srcWidth, srcHeight,
+                                    destination.data + dstOffset, dstWidth, dstHeight, true);
+            return;
+        }
+        dynamic_array<uint8_t> from(kMemTempAlloc), to(kMemTempAlloc);
+        from.resize_initialized(srcBytes, 0);
+        std::memcpy(from.data(), source.data + srcOffset, std::min(srcBytes, srcAvailable));
+        to.resize_initialized(dstBytes, 0);
+        std::memcpy(to.data(), destination.data + dstOffset, std::min(dstBytes, dstAvailable));
+        BlitCopyCompressedImage(destination.format, from.data(), srcWidth, srcHeight, to.data(), dstWidth, dstHeight,
+                                true);
+        std::memcpy(destination.data + dstOffset, to.data(), std::min(dstBytes, dstAvailable));
         return;
     }
     const int rowBytes = GetRowBytesFromWidthAndFormat(dstWidth, destination.format);

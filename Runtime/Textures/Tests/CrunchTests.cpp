@@ -74,6 +74,34 @@ TEST(CrunchTests, UnpacksEveryLevelOfEveryImage)
     EXPECT_EQ(0, label.Blocks());
 }
 
+TEST(CrunchTests, TheOutputHoldsOnlyTheLevelsAskedFor)
+{
+    // Cube faces and arrays are laid out one image after another: each image
+    // is as long as the levels asked for, not the whole chain of its size.
+    const struct
+    {
+        int mipCount;
+        std::vector<uint32_t> levels;
+        unsigned long imageBytes;
+    } cases[] = {{1, {64}, 64}, {2, {64, 16}, 80}, {4, {64, 16, 16, 16}, 112}};
+    for (const auto& c : cases)
+    {
+        GuardedLabel label;
+        FakeCrunch fake;
+        const std::vector<uint8_t> data = WriteFakeCrunch(kCrunchFormatDXT5, c.levels, 2, false, &Pattern);
+        unsigned long size = data.size();
+        TextureFormat format = kTexFormatDXT5Crunched;
+        uint8_t* out = DecompressCrunch(data.data(), size, format, c.mipCount, 8, 8, 2, label.Label());
+        ASSERT_NE(nullptr, out) << c.mipCount;
+        EXPECT_EQ(2 * c.imageBytes, size) << c.mipCount;
+        ASSERT_EQ((size_t)c.mipCount, fake.calls.size());
+        EXPECT_EQ(out + c.imageBytes, fake.calls[0].destinations[1]) << c.mipCount;
+        EXPECT_EQ(c.imageBytes, fake.calls[0].destinationSize) << c.mipCount;
+        EXPECT_EQ(Pattern(0, 1, 0), out[c.imageBytes]) << "the second image starts after the first one's levels";
+        free_alloc_internal(out, label.Label());
+    }
+}
+
 TEST(CrunchTests, DXT1RowPitchCountsEightByteBlocks)
 {
     GuardedLabel label;

@@ -12,6 +12,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace codecfixtures
 {
@@ -77,6 +78,32 @@ inline std::vector<uint8_t> WriteRgbPng(int width, int height, const std::vector
     return WritePng(layout);
 }
 
+/// A PNG that is all header: the signature, the IHDR of a width x height
+/// 8-bit RGB image, then an IDAT holding dataBytes zero bytes and IEND (the
+/// data chunks' checksums are not right; the header's is).
+inline std::vector<uint8_t> WritePngHeader(uint32_t width, uint32_t height, size_t dataBytes = 8)
+{
+    // The signature and IHDR of a 1 x 1 image, given the size asked for.
+    std::vector<uint8_t> out = WriteRgbPng(1, 1, {0, 0, 0});
+    out.resize(8 + 25);
+    const uint8_t size[8] = {(uint8_t)(width >> 24),  (uint8_t)(width >> 16),  (uint8_t)(width >> 8),  (uint8_t)width,
+                             (uint8_t)(height >> 24), (uint8_t)(height >> 16), (uint8_t)(height >> 8), (uint8_t)height};
+    memcpy(out.data() + 16, size, 8);
+    const uint32_t crc = (uint32_t)crc32(0, out.data() + 12, 17);
+    const uint8_t crcBytes[4] = {(uint8_t)(crc >> 24), (uint8_t)(crc >> 16), (uint8_t)(crc >> 8), (uint8_t)crc};
+    memcpy(out.data() + 29, crcBytes, 4);
+    auto chunk = [&out](const char* type, size_t length) {
+        const uint8_t header[8] = {(uint8_t)(length >> 24), (uint8_t)(length >> 16), (uint8_t)(length >> 8),
+                                   (uint8_t)length, (uint8_t)type[0], (uint8_t)type[1], (uint8_t)type[2],
+                                   (uint8_t)type[3]};
+        out.insert(out.end(), header, header + 8);
+        out.insert(out.end(), length + 4, 0);
+    };
+    chunk("IDAT", dataBytes);
+    chunk("IEND", 0);
+    return out;
+}
+
 struct DecodedPng
 {
     int width = 0;
@@ -130,8 +157,10 @@ inline DecodedPng ReadPngFile(const std::string& path)
     return ReadPng(bytes);
 }
 
-/// A baseline JPEG of RGB pixels (top row first).
-inline std::vector<uint8_t> WriteJpeg(int width, int height, const std::vector<uint8_t>& rgb, int quality = 95)
+/// A baseline JPEG of RGB pixels (top row first); with arithmetic, the
+/// sequential arithmetic-coded form instead.
+inline std::vector<uint8_t> WriteJpeg(int width, int height, const std::vector<uint8_t>& rgb, int quality = 95,
+                                      bool arithmetic = false)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -146,6 +175,7 @@ inline std::vector<uint8_t> WriteJpeg(int width, int height, const std::vector<u
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    info.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&info, TRUE);
     for (int y = 0; y < height; ++y)
     {
@@ -157,6 +187,25 @@ inline std::vector<uint8_t> WriteJpeg(int width, int height, const std::vector<u
     jpeg_destroy_compress(&info);
     free(buffer);
     return out;
+}
+
+/// jpeg with the image size in its frame header changed to width x height
+/// (the coded data is left as it is).
+inline std::vector<uint8_t> WithJpegFrameSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
+{
+    // Segments from the one after the start-of-image marker: FF, the marker, a big-endian length.
+    for (size_t i = 2; i + 9 < jpeg.size() && jpeg[i] == 0xFF;)
+    {
+        const uint8_t marker = jpeg[i + 1];
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+        {
+            jpeg[i + 5] = (uint8_t)(height >> 8), jpeg[i + 6] = (uint8_t)height;
+            jpeg[i + 7] = (uint8_t)(width >> 8), jpeg[i + 8] = (uint8_t)width;
+            break;
+        }
+        i += 2 + ((size_t)jpeg[i + 2] << 8 | jpeg[i + 3]);
+    }
+    return jpeg;
 }
 
 struct DecodedJpeg

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Textures/Formats/DXTCompression.h"
 #include "Runtime/Textures/Formats/Image.h"
@@ -186,6 +187,72 @@ TEST_F(ImageCodecTest, UndecodableDataGivesTheErrorImage)
     EXPECT_EQ(255, kDummyErrorImage[3 * 3]);
     EXPECT_EQ(0, kDummyErrorImage[3 * 3 + 1]);
     EXPECT_EQ(255, kDummyErrorImage[2 * 3 + 1]);
+}
+
+TEST_F(ImageCodecTest, HugeHeadersAreRefusedWithAMessageBeforeThePixelsAreMade)
+{
+    // 16384 x 16384 headers over a few hundred bytes: deflate packs at most
+    // 1032 bytes into one and Huffman-coded JPEG spends a bit on every 8 x 8
+    // block, so neither file can hold its image. Arithmetic-coded JPEG can be
+    // that small, and meets the loader's 256-megapixel limit instead.
+    std::vector<uint8_t> grey(8 * 8 * 3, 128);
+    const std::vector<uint8_t> png = WritePngHeader(16384, 16384);
+    const std::vector<uint8_t> jpeg = WithJpegFrameSize(WriteJpeg(8, 8, grey), 16384, 16384);
+    const std::vector<uint8_t> arithmetic = WithJpegFrameSize(WriteJpeg(8, 8, grey, 95, true), 16384, 16384);
+    const struct
+    {
+        const char* name;
+        const std::vector<uint8_t>& file;
+        const char* message;
+    } cases[] = {
+        {"PNG", png, "The PNG header asks for 16384 x 16384 pixels, more than its"},
+        {"JPEG", jpeg, "The JPEG header asks for 16384 x 16384 pixels, more than its"},
+        {"arithmetic JPEG", arithmetic, "The JPEG image is 16384 x 16384 pixels, more than the 256000000"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_GT(c.file.size(), 40u) << c.name;
+        LogCapture log;
+        Texture2D* texture = NewTexture();
+        EXPECT_TRUE(LoadMemoryBufferIntoTexture(*texture, c.file.data(), c.file.size(), kLoadImageNoCompression, false))
+            << c.name;
+        EXPECT_TRUE(HoldsErrorImage(texture)) << c.name;
+        EXPECT_EQ(1, log.Count(c.message)) << c.name;
+    }
+    // The header alone decides: the decoder stops before any pixel is asked for.
+    PngDecoder pngDecoder;
+    pngDecoder.SetData(png.data(), (unsigned)png.size());
+    EXPECT_TRUE(pngDecoder.HasError());
+    JpegDecoder jpegDecoder;
+    jpegDecoder.SetData(jpeg.data(), (unsigned)jpeg.size());
+    EXPECT_TRUE(jpegDecoder.HasError());
+    // A header its data can fill passes the check (here to fail in the data).
+    const std::vector<uint8_t> small = WritePngHeader(64, 64);
+    PngDecoder smallDecoder;
+    smallDecoder.SetData(small.data(), (unsigned)small.size());
+    EXPECT_FALSE(smallDecoder.HasError());
+    EXPECT_EQ(64u, smallDecoder.GetWidth());
+}
+
+TEST_F(ImageCodecTest, TheCallersPixelLimitRefusesLargerImagesWithAMessage)
+{
+    const std::vector<uint8_t> png = WriteRgbPng(8, 6, Gradient(8, 6));
+    const std::vector<uint8_t> jpeg = WriteJpeg(8, 6, Gradient(8, 6));
+    for (const std::vector<uint8_t>* file : {&png, &jpeg})
+        for (const uint64_t limit : {(uint64_t)47, (uint64_t)48})
+        {
+            LogCapture log;
+            Texture2D* texture = NewTexture();
+            EXPECT_TRUE(
+                LoadMemoryBufferIntoTexture(*texture, file->data(), file->size(), kLoadImageNoCompression, false, limit));
+            const bool refused = limit < 48;
+            EXPECT_EQ(refused, HoldsErrorImage(texture)) << limit;
+            EXPECT_EQ(refused ? 1 : 0, log.Count("8 x 6 pixels, more than the 47 pixels this load accepts")) << limit;
+            if (!refused)
+            {
+                EXPECT_EQ(8, texture->GetDataWidth());
+            }
+        }
 }
 
 TEST_F(ImageCodecTest, CompressionOnLoadFollowsTheDevice)
@@ -411,4 +478,10 @@ TEST_F(ImageCodecTest, TextureFromBufferOnAnotherThreadFinishesInTheMainThreadJo
     EXPECT_EQ(kTexFormatARGB32, made->GetTextureFormat());
     EXPECT_EQ(4, made->GetDataWidth());
     EXPECT_FALSE(device.textureUploads.empty());
+    // One entry in the instance-ID map: a second one would outlive the texture.
+    int entries = 0;
+    for (const auto& entry : *Object::ms_IDToPointer)
+        entries += entry.second == made ? 1 : 0;
+    EXPECT_EQ(1, entries);
+    EXPECT_EQ(made, Object::IDToPointer(made->GetInstanceID()));
 }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Objects/ObjectTransfer.h"
@@ -317,6 +321,96 @@ TEST_F(Texture2DTest, OversizedOrNegativeImageDataIsHandled)
     }
 }
 
+namespace
+{
+/// The stored form of source (readable, RGBA32, no mip maps) with its image
+/// data cut to its first kept bytes and stream as its streaming record: a
+/// header asking for source's whole store.
+dynamic_array<uint8_t> HeaderWithShortData(Texture2D& source, size_t kept, const StreamingInfo& stream)
+{
+    source.GetStreamData() = stream;
+    const dynamic_array<uint8_t> full = WriteStreamed(source);
+    const size_t imageBytes = (size_t)source.GetSharedTextureData()->m_ImageSize;
+    // The streaming record: offset, size, the path's length and characters, aligned.
+    const size_t streamInfoBytes = 12 + (stream.path.size() + 3) / 4 * 4;
+    const size_t countOffset = full.size() - streamInfoBytes - imageBytes - 4;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.assign(full.begin(), full.begin() + countOffset);
+    const uint32_t count = (uint32_t)kept;
+    bytes.insert(bytes.end(), (const uint8_t*)&count, (const uint8_t*)&count + 4);
+    bytes.insert(bytes.end(), full.begin() + countOffset + 4, full.begin() + countOffset + 4 + kept);
+    bytes.resize_initialized((bytes.size() + 3) / 4 * 4, 0);
+    bytes.insert(bytes.end(), full.end() - streamInfoBytes, full.end());
+    return bytes;
+}
+}
+
+TEST_F(Texture2DTest, AStoreNeitherTheFileNorTheResourceCanFillIsRefusedBeforeItIsMade)
+{
+    Texture2D* source = NewFilledTexture(512, 512, kTexFormatRGBA32, 0);
+    const uint32_t storeBytes = 512 * 512 * 4;
+    // A resource file of exactly the store's bytes; tests run side by side in
+    // separate processes, so each gets its own.
+    const std::string resourcePath =
+        ::testing::TempDir() + "texture_resource_" + std::to_string((long)getpid()) + ".resS";
+    FILE* file = std::fopen(resourcePath.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    const std::vector<uint8_t> zeros(storeBytes, 0);
+    std::fwrite(zeros.data(), 1, zeros.size(), file);
+    std::fclose(file);
+    auto resource = [&](const std::string& path, uint32_t offset, uint32_t size) {
+        StreamingInfo info;
+        info.path = path;
+        info.offset = offset;
+        info.size = size;
+        return info;
+    };
+    const struct
+    {
+        const char* name;
+        size_t kept;
+        StreamingInfo stream;
+        bool stored;
+    } cases[] = {
+        {"64 bytes of pixels", 64, StreamingInfo(), false},
+        {"no pixels and no resource", 0, StreamingInfo(), false},
+        {"no pixels, a resource that says it is one byte short", 0, resource(resourcePath, 0, storeBytes - 1), false},
+        {"no pixels, a resource file one byte short", 0, resource(resourcePath, 1, storeBytes), false},
+        {"no pixels, a missing resource file", 0, resource(resourcePath + ".missing", 0, storeBytes), false},
+        {"no pixels, the resource holds them", 0, resource(resourcePath, 0, storeBytes), true},
+        {"all pixels", storeBytes, StreamingInfo(), true},
+    };
+    TypeTree tree;
+    GenerateTypeTree(*source, &tree);
+    for (const auto& c : cases)
+    {
+        dynamic_array<uint8_t> bytes = HeaderWithShortData(*source, c.kept, c.stream);
+        for (const bool typeTree : {false, true})
+        {
+            GfxTestLogCapture log;
+            Texture2D* read = NewTexture();
+            if (typeTree)
+                ReadWithTypeTree(tree, bytes, *read);
+            else
+                EXPECT_EQ(bytes.size(), ReadStreamed(bytes, *read)) << c.name;
+            EXPECT_EQ(512, read->GetDataWidth()) << c.name;
+            EXPECT_EQ(c.stream.size, read->GetStreamData().size) << c.name;
+            const SharedTextureData* store = read->GetSharedTextureData();
+            if (c.stored)
+            {
+                ASSERT_NE(nullptr, store) << c.name << " " << typeTree;
+                EXPECT_LE(storeBytes, store->m_Data.size()) << c.name;
+                EXPECT_TRUE(log.messages.empty()) << c.name;
+                continue;
+            }
+            EXPECT_EQ(nullptr, store) << c.name << " " << typeTree;
+            ASSERT_EQ(1u, log.messages.size()) << c.name << " " << typeTree;
+            EXPECT_EQ("Texture has invalid size or image data", log.messages[0].first);
+        }
+    }
+    std::remove(resourcePath.c_str());
+}
+
 TEST_F(Texture2DTest, StoredNegativeSizesAreNoPowerOfTwo)
 {
     Texture2D* source = NewFilledTexture(4, 4, kTexFormatRGBA32, 0);
@@ -405,5 +499,30 @@ TEST_F(Texture2DTest, VersionOneDataTakesItsMipCountFromTheDeviceSize)
         EXPECT_EQ(c.expectedMips, texture->CountMipmaps()) << c.npotSupport;
         EXPECT_EQ(c.expectedWrap, texture->GetSettings().m_WrapMode) << c.npotSupport;
         EXPECT_EQ(100, texture->GetDataWidth());
+    }
+}
+
+TEST_F(Texture2DTest, AStoredDimensionThatIsNoDimensionReadsAs2DWithAnError)
+{
+    VersionOneTexture stored;
+    const TypeTree tree = GenerateRootTypeTree(stored, "Texture2D");
+    const struct
+    {
+        int stored, read;
+        bool refused;
+    } cases[] = {{65538, kTexDim2D, true}, {-1, kTexDim2D, true}, {6, kTexDim2D, true},
+                 {kTexDim1D, kTexDim1D, false}, {kTexDim2D, kTexDim2D, false}};
+    for (const auto& c : cases)
+    {
+        stored.dimension = c.stored;
+        dynamic_array<uint8_t> bytes = WriteStreamed(stored);
+        GfxTestLogCapture log;
+        Texture2D* texture = NewTexture();
+        ReadWithTypeTree(tree, bytes, *texture);
+        EXPECT_EQ(c.read, (int)texture->GetDimension()) << c.stored;
+        int errors = 0;
+        for (const auto& message : log.messages)
+            errors += message.first == "Texture has invalid dimension " + std::to_string(c.stored) + "; it is read as 2D";
+        EXPECT_EQ(c.refused ? 1 : 0, errors) << c.stored;
     }
 }

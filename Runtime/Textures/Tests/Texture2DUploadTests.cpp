@@ -8,6 +8,7 @@
 #include "Runtime/Files/IO/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/TextureUpload.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
 
 using namespace texturetests;
@@ -254,6 +255,35 @@ TEST_F(StreamedTextureTest, InstructionCarriesTheTextureAndUploadCompletesTheFen
     ASSERT_EQ(1u, device.textureUploads.size());
     EXPECT_EQ(pixels, device.textureUploads[0].bytes);
     EXPECT_EQ(texture, Texture::FindTextureByID(texture->GetTextureID()));
+}
+
+TEST_F(StreamedTextureTest, AwakeWaitsWithTheQualityLevelsUploadBufferSize)
+{
+    QualitySettings* const previous = GetQualitySettingsPtr();
+    const struct
+    {
+        bool withSettings;
+        int megabytes, expected;
+    } cases[] = {{false, 0, 4}, {true, 16, 16}, {true, 2, 2}};
+    for (const auto& c : cases)
+    {
+        QualitySettings* quality = nullptr;
+        if (c.withSettings)
+        {
+            quality = static_cast<QualitySettings*>(Produce(QualitySettings::GetClassIDStatic()));
+            quality->Reset();
+            quality->SetAsyncUploadBufferSize(c.megabytes);
+        }
+        SetQualitySettingsPtr(quality);
+        std::vector<uint8_t> pixels;
+        Texture2D* texture = StreamedTexture(8, 8, 0, &pixels);
+        ASSERT_TRUE(texture->CreateFileTextureUploadInstruction());
+        device.syncBufferSizes.clear();
+        texture->AwakeFromLoad(kDefaultAwakeFromLoad);
+        EXPECT_EQ(std::vector<int>{c.expected}, device.syncBufferSizes) << c.megabytes;
+        EXPECT_TRUE(GetAsyncUploadManager().HasCompleted(texture->GetAsyncFence()));
+    }
+    SetQualitySettingsPtr(previous);
 }
 
 TEST_F(StreamedTextureTest, NPOTInstructionAsksForScaledAndPaddedCopies)

@@ -191,3 +191,37 @@ TEST_F(TextureBaseTest, IDMapKeepsFirstEntryAndCleanupFreesBothIDs)
     EXPECT_NE(std::find(device.freed.begin(), device.freed.end(), unscaled), device.freed.end());
     EXPECT_EQ(0u, texture->GetTextureID());
 }
+
+TEST_F(TextureBaseTest, WithoutADeviceTheAnisoModeAndSettersOnlyStoreTheirValues)
+{
+    // Textures made while a device exists outlive it (shut-down, batch tools);
+    // the padded one has a second device texture that its settings reach too.
+    gGraphicsCaps.npotSupport = 0;
+    Texture2D* texture = NewTexture();
+    Texture2D* padded = NewFilledTexture(100, 100, kTexFormatRGBA32);
+    padded->UploadTexture(false);
+    ASSERT_NE(padded->GetTextureID(), padded->GetUnscaledTextureID());
+    SetGfxDevice(nullptr);
+    SetRealGfxDevice(nullptr);
+
+    Texture::SetAnisoLimit(Texture::kForceEnableAniso);
+    Texture::SetGlobalAnisoLimits(4, 8);
+    texture->SetFilterMode(2);
+    texture->SetAnisoLevel(3);
+    padded->ApplySettings();
+    EXPECT_EQ(Texture::kForceEnableAniso, Texture::GetAnisoLimit());
+    int lo = 0, hi = 0;
+    TextureSettings::GetAnisoLimits(lo, hi);
+    EXPECT_EQ(4, lo);
+    EXPECT_EQ(8, hi);
+    EXPECT_EQ(2, texture->GetSettings().m_FilterMode);
+
+    // With a device again, the stored values reach it.
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    device.params.clear();
+    texture->ApplySettings();
+    ASSERT_EQ(1u, device.params.size());
+    EXPECT_EQ(2, device.params[0].filter);
+    EXPECT_EQ(4, device.params[0].aniso) << "level 3 raised to the forced minimum";
+}

@@ -65,6 +65,13 @@ public:
         deleted.push_back(texture);
     }
     void FreeTextureID(TextureID texture) override { freed.push_back(texture); }
+    bool SyncAsyncResourceUpload(TextureID texture, const AsyncFence& fence, int bufferSizeMB) override
+    {
+        syncBufferSizes.push_back(bufferSizeMB);
+        return RecordingGfxDevice::SyncAsyncResourceUpload(texture, fence, bufferSizeMB);
+    }
+    /// The buffer size of every wait for a streamed upload, in megabytes.
+    std::vector<int> syncBufferSizes;
 };
 
 class TextureObjectTest : public ObjectModelTest

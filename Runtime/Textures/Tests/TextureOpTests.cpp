@@ -3,6 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Textures/Formats/DXTCompression.h"
 #include "Runtime/Textures/Formats/SharedTextureData.h"
@@ -99,6 +102,49 @@ TEST(TextureOpTests, BlockCompressedDestinationsTakeBlocksOnlyWhenAllowed)
     TextureOp<TextureData>::ExtractMipLevel(&source, &destination, 0, 0, true, false);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8), block);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 8, bytes.end()), std::vector<uint8_t>(24, 0));
+}
+
+namespace
+{
+/// count bytes that end where an unreadable page begins: touching one byte
+/// past them faults.
+class GuardedBytes
+{
+public:
+    explicit GuardedBytes(size_t count) : m_Page((size_t)sysconf(_SC_PAGESIZE))
+    {
+        m_Base = (uint8_t*)mmap(nullptr, 2 * m_Page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        mprotect(m_Base + m_Page, m_Page, PROT_NONE);
+        m_Data = m_Base + m_Page - count;
+    }
+    ~GuardedBytes() { munmap(m_Base, 2 * m_Page); }
+    uint8_t* Data() { return m_Data; }
+
+private:
+    size_t m_Page;
+    uint8_t* m_Base;
+    uint8_t* m_Data;
+};
+}
+
+TEST(TextureOpTests, BlockCopiesOfOddSizesStayInsideBothStores)
+{
+    // EAC RG takes 8 bits a texel over at least 4 x 4 texels: a 5 x 1 image
+    // holds 20 bytes and a 6 x 2 one 24, but the copy moves whole 16-byte
+    // blocks, 32 bytes of each.
+    GuardedBytes from(20), to(24);
+    for (int i = 0; i < 20; ++i)
+        from.Data()[i] = (uint8_t)(i + 1);
+    memset(to.Data(), 0xAB, 24);
+    const TextureData source = Describe(from.Data(), 5, 1, kTexFormatEAC_RG, 20, 1, 1);
+    TextureData destination = Describe(to.Data(), 6, 2, kTexFormatEAC_RG, 24, 1, 1);
+    ASSERT_EQ(20, CalculateImageSize(5, 1, kTexFormatEAC_RG));
+    ASSERT_EQ(24, CalculateImageSize(6, 2, kTexFormatEAC_RG));
+    TextureOp<TextureData>::ExtractMipLevel(&source, &destination, 0, 0, true, false);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(i + 1, to.Data()[i]) << i;
+    for (int i = 20; i < 24; ++i)
+        EXPECT_EQ(0, to.Data()[i]) << "beyond the stored source: zero, " << i;
 }
 
 TEST(TextureOpTests, CrunchedSourcesAreDecompressedForExtraction)

@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <sstream>
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Rendering/Camera.h"
 
@@ -72,6 +74,34 @@ TEST_F(CanvasTest, ACanvasMadeByCodeIsAnEnabledWorldSpaceCanvas)
     EXPECT_NE(std::string::npos, description.find("MetaFlag:2048")) << description;
     EXPECT_NE(std::string::npos, description.find("m_SortingOrder Type:SInt16")) << description;
     EXPECT_NE(std::string::npos, description.find("m_TargetDisplay Type:SInt8")) << description;
+}
+
+TEST_F(CanvasTest, AStoredRenderModeOutsideTheThreeIsClampedWithAWarning)
+{
+    Canvas* source = NewObject<Canvas>(ClassTraits_Canvas::kClassID);
+    const TypeTree tree = GenerateTypeTree(*source);
+    const struct
+    {
+        int stored, read;
+        bool warned;
+    } cases[] = {{-7, Canvas::kScreenSpaceOverlay, true}, {3, Canvas::kWorldSpace, true},
+                 {INT32_MAX, Canvas::kWorldSpace, true}, {1, Canvas::kScreenSpaceCamera, false}};
+    for (const auto& c : cases)
+    {
+        source->m_RenderMode = c.stored;
+        const std::vector<uint8_t> bytes = WriteObject(*source);
+        for (const bool typeTree : {false, true})
+        {
+            LogCapture log;
+            Canvas* read = NewObject<Canvas>(ClassTraits_Canvas::kClassID);
+            if (typeTree)
+                ReadObjectSafe(tree, bytes, *read);
+            else
+                EXPECT_EQ(bytes.size(), ReadObject(bytes, *read));
+            EXPECT_EQ(c.read, read->m_RenderMode) << c.stored << " " << typeTree;
+            EXPECT_EQ(c.warned ? 1 : 0, log.Count("render mode")) << c.stored << " " << typeTree;
+        }
+    }
 }
 
 TEST_F(CanvasTest, ACameraRootWithoutItsCameraCountsAsOverlay)

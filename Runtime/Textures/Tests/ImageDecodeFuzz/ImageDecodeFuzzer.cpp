@@ -1,9 +1,13 @@
 // Fuzz entry of the PNG and JPEG decoders as textures load images. The first
 // byte picks whether the load compresses to DXT (on a device that reports
 // DXT support) and whether the texture starts with mip maps; the rest is the
-// file, loaded with LoadMemoryBufferIntoTexture. Run the libFuzzer build with
-// -malloc_limit_mb=512, so that a header claiming a huge image must fail
-// cleanly instead of allocating it.
+// file, loaded with LoadMemoryBufferIntoTexture under a limit of 16 megapixels
+// (a caller sets its own; the textures of a game's scripts get 256). Run the
+// libFuzzer build with -malloc_limit_mb=512: a header that its data cannot
+// fill, or that describes more pixels than the limit, is refused before any
+// pixel storage is allocated, and the largest image that passes needs well
+// under 512 MB to decode (its pixels, a compression scratch copy and, for a
+// progressive JPEG, the library's coefficients).
 // Properties: no crash, hang or read past the input; every load ends with a
 // texture (the decoded image or the 8x8 error image).
 
@@ -53,7 +57,8 @@ void Load(const uint8_t* data, size_t size)
     if ((data[0] & 2) != 0)
         texture->InitTexture(4, 4, kTexFormatARGB32, Texture2D::kMipmapMask);
     const LoadImageCompression compression = (data[0] & 1) != 0 ? kLoadImageCompress : kLoadImageNoCompression;
-    if (!LoadMemoryBufferIntoTexture(*texture, data + 1, size - 1, compression, false))
+    const uint64_t kMaxPixels = 4096 * 4096;
+    if (!LoadMemoryBufferIntoTexture(*texture, data + 1, size - 1, compression, false, kMaxPixels))
         abort();
     if (texture->GetDataWidth() <= 0 || texture->GetRawImageData() == nullptr)
         abort();
@@ -105,4 +110,10 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     WriteFile(folder, "gradient.jpg", 0, WriteJpeg(16, 12, Gradient(16, 12)));
     WriteFile(folder, "gradient-compressed.jpg", 3, WriteJpeg(13, 7, Gradient(13, 7)));
     WriteFile(folder, "unknown.bin", 0, std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a'});
+    // Headers of 16384 x 16384 images over a few bytes: refused before the pixels are made.
+    const std::vector<uint8_t> flat(8 * 8 * 3, 128);
+    WriteFile(folder, "huge-header.png", 0, WritePngHeader(16384, 16384));
+    WriteFile(folder, "huge-header.jpg", 0, WithJpegFrameSize(WriteJpeg(8, 8, flat), 16384, 16384));
+    WriteFile(folder, "arithmetic.jpg", 0, WriteJpeg(8, 8, flat, 95, true));
+    WriteFile(folder, "huge-arithmetic.jpg", 0, WithJpegFrameSize(WriteJpeg(8, 8, flat, 95, true), 16384, 16384));
 }

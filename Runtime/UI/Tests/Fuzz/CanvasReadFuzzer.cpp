@@ -5,7 +5,8 @@
 // into a manager's list with its effective settings read and its batches
 // updated, the group's alpha taken into the alpha walk.
 // Properties: no crash or hang; a group's alpha lies in [0, 1]; a canvas's
-// scale factor is at least 0.001 and it is listed once sorted.
+// render mode is 0, 1 or 2, its scale factor is at least 0.001 and it is
+// listed once sorted.
 
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +75,8 @@ void Check(bool condition, const char* what)
 void UseCanvas(Fixture& fixture)
 {
     UI::Canvas& canvas = *fixture.canvas;
+    Check(canvas.m_RenderMode >= UI::Canvas::kScreenSpaceOverlay && canvas.m_RenderMode <= UI::Canvas::kWorldSpace,
+          "the render mode is one of the three");
     canvas.CheckConsistency();
     Check(canvas.m_ScaleFactor >= 0.001f, "scale factor at least 0.001");
     (void)canvas.GetRenderMode();
@@ -133,6 +136,9 @@ extern "C" void OrvelWriteFuzzSeeds(const char* folder)
     canvas.m_RenderMode = UI::Canvas::kScreenSpaceCamera;
     canvas.m_PlaneDistance = -1.0f;
     write("canvas-camera-tree", kCanvasTree, FuzzEntrySupport::WriteStreamed(canvas));
+    canvas.m_RenderMode = 7;
+    write("canvas-unknown-mode", kCanvasStreamed, FuzzEntrySupport::WriteStreamed(canvas));
+    canvas.m_RenderMode = UI::Canvas::kScreenSpaceCamera;
 
     UI::CanvasGroup& group = *fixture.group;
     group.m_Alpha = 2.0f;
