@@ -3,7 +3,6 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 
 #include <cstring>
-#include <limits>
 
 #include <algorithm>
 #include <cmath>
@@ -73,12 +72,16 @@ int GUIClipTextureMatrixSlot()
 void GUIStyle::SetGUIClipRect(const RectT<float>& rect)
 {
     s_GUIClipRect = rect;
-    const float infinity = std::numeric_limits<float>::infinity();
+    // An axis of no size shows nothing: every point maps to -1, outside the
+    // clip texture's opaque part. (An infinite scale would give NaN, not
+    // "outside", for the points on the rectangle's edge and at 0.)
     Matrix4x4f matrix;
-    matrix.Get(0, 0) = rect.width > 0.0f ? 0.875f / rect.width : infinity;
-    matrix.Get(1, 1) = rect.height > 0.0f ? 0.875f / rect.height : infinity;
-    matrix.Get(0, 3) = 0.0625f - matrix.Get(0, 0) * rect.x;
-    matrix.Get(1, 3) = 0.0625f - matrix.Get(1, 1) * rect.y;
+    const auto axis = [&](int row, float origin, float size) {
+        matrix.Get(row, row) = size > 0.0f ? 0.875f / size : 0.0f;
+        matrix.Get(row, 3) = size > 0.0f ? 0.0625f - matrix.Get(row, row) * origin : -1.0f;
+    };
+    axis(0, rect.x, rect.width);
+    axis(1, rect.y, rect.height);
     matrix.Get(2, 2) = 1.0f;
     matrix.Get(3, 3) = 1.0f;
     const int slot = GUIClipTextureMatrixSlot();

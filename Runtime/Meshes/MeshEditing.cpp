@@ -137,7 +137,7 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
 {
     if (count >= kMaxVertexCount)
     {
-        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", GetInstanceID());
+        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65535 vertices.", GetInstanceID());
         return;
     }
     const uint32_t oldCount = GetVertexData().GetVertexCount();

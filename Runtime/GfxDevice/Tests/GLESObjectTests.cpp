@@ -21,10 +21,12 @@ protected:
 TEST_F(GLESObjectTest, CreateTextureDropsLevelsBelowTheFormatMinimum)
 {
     const struct { int format; int levels; int allocated; } cases[] = {
-        {3, 7, 7}, {51, 7, 5}, {39, 7, 3}, {51, 2, 1}, {3, 9, 9}, {51, 9, 7}, {39, 9, 5}, {41, 7, 4}};
+        {3, 7, 7}, {51, 7, 5}, {39, 7, 3}, {51, 2, 1}, {3, 9, 9}, {51, 9, 7}, {39, 9, 5}, {41, 7, 4},
+        // DXT and ATC are 4x4 blocks too: a 16x16 DXT1 texture keeps 16, 8 and 4 (three of five levels).
+        {33, 5, 3}, {37, 7, 5}, {47, 7, 5}};
     for (const auto& c : cases)
     {
-        const int size = c.levels == 9 ? 256 : 64;
+        const int size = c.levels == 9 ? 256 : c.levels == 5 ? 16 : 64;
         EXPECT_EQ(api.CreateTexture(1u, kTexDim2D, (gl::TexFormat)c.format, c.levels, 0, size, size, 1), c.allocated)
             << "format " << c.format << " levels " << c.levels;
     }

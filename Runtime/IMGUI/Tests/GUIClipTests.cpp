@@ -257,7 +257,27 @@ TEST_F(GUIClipRepaintTest, ClipRectMatrix)
     EXPECT_FLOAT_EQ(0.0f, m.Get(1, 3));
     EXPECT_EQ(1.0f, m.Get(2, 2));
     EXPECT_EQ(1.0f, m.Get(3, 3));
-    GUIStyle::SetGUIClipRect(RectT<float>(8, 2, 7, 0));
-    EXPECT_EQ(std::numeric_limits<float>::infinity(), device.GetBuiltinParamValues().GetMatrixParam(slot).Get(1, 1));
+}
+
+TEST_F(GUIClipRepaintTest, AClipRectOfNoSizeMapsEveryPointOutsideWithFiniteValues)
+{
+    int slot = -1;
+    ASSERT_TRUE(IsMatrixBuiltinParam("_GUIClipTextureMatrix", &slot));
+    const RectT<float> rects[] = {RectT<float>(8, 2, 7, 0), RectT<float>(0, 0, 0, 5), RectT<float>(0, 0, 0, 0),
+                                  RectT<float>(3, 0, 7, 0)};
+    for (const RectT<float>& rect : rects)
+    {
+        GUIStyle::SetGUIClipRect(rect);
+        const Matrix4x4f& m = device.GetBuiltinParamValues().GetMatrixParam(slot);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(std::isfinite(m.m_Data[i])) << "element " << i << " of " << rect.x << "," << rect.y;
+        for (float p : {0.0f, rect.x, rect.y, 4.0f, 100.0f})
+        {
+            const Vector3f uv = m.MultiplyPoint3(Vector3f(p, p, 0));
+            const bool insideX = uv.x >= 0.0625f && uv.x <= 0.9375f;
+            const bool insideY = uv.y >= 0.0625f && uv.y <= 0.9375f;
+            EXPECT_FALSE(insideX && insideY) << "point " << p << " shows through a clip of no size";
+        }
+    }
 }
 }

@@ -55,11 +55,13 @@ TEST_F(MeshEditingTest, VertexCountLimitsAndDefaultsOfGrownVertices)
     const std::vector<Vector3f> many = Grid(70000);
     mesh->SetVertices(many.data(), 65100);
     EXPECT_EQ(65100u, mesh->GetVertexData().GetVertexCount());
+    mesh->SetVertices(many.data(), 65535);
+    EXPECT_EQ(65535u, mesh->GetVertexData().GetVertexCount()) << "the largest count 16-bit indices reach";
     mesh->SetVertices(many.data(), 65536);
     mesh->SetVertices(many.data(), 70000);
-    EXPECT_EQ(65100u, mesh->GetVertexData().GetVertexCount());
+    EXPECT_EQ(65535u, mesh->GetVertexData().GetVertexCount());
     ASSERT_EQ(2u, log.entries().size());
-    EXPECT_EQ("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", log.entries()[0].text);
+    EXPECT_EQ("Mesh.vertices is too large. A mesh may not have more than 65535 vertices.", log.entries()[0].text);
     EXPECT_EQ(mesh->GetInstanceID(), log.entries()[0].instanceID);
 
     // Shrinking below a used index is refused.
