@@ -38,13 +38,23 @@ inline void EnsureGameObjectModel()
     initialized = true;
 }
 
-/// Rebuilds the message tables with the handlers that registerHandlers registers.
+/// Rebuilds the message tables with only the handlers that registerHandlers
+/// registers; without any (null), puts back the tables the engine's classes
+/// built at start-up, as they were before the first rebuild, so that a test's
+/// tables never outlive it.
 inline void RebuildMessageTables(const std::function<void()>& registerHandlers)
 {
+    // The classes register their handlers once, as they start: the tables
+    // built from them are kept aside at the first rebuild.
+    static MessageHandler* engineTables = nullptr;
+    if (engineTables == nullptr && Orvel::GameObject::GetMessageHandlerPtr() != nullptr)
+        engineTables = new MessageHandler(Orvel::GameObject::GetMessageHandler());
     Orvel::GameObject::InitializeMessageIdentifiers();
     if (registerHandlers)
         registerHandlers();
     Orvel::GameObject::InitializeMessageHandlers();
+    if (!registerHandlers && engineTables != nullptr)
+        Orvel::GameObject::GetMessageHandler() = *engineTables;
 }
 
 /// Records every logged message with its mode and instance ID while it lives.
