@@ -248,7 +248,8 @@ protected:
     /// with its hierarchy and components).
     void Track(Object* object)
     {
-        if (object->IsDerivedFrom(ClassTraits_GameObject::kClassID))
+        // By its type, not its class ID: a test's recorder may report the game object's.
+        if (dynamic_cast<Orvel::GameObject*>(object) != nullptr)
             m_GameObjects.push_back(object->GetInstanceID());
         else
             m_Objects.push_back(object->GetInstanceID());
