@@ -312,7 +312,25 @@ TEST(MemoryManager, TempAllocWithoutAThreadStackIsServedByTheJobAllocator)
     free_alloc_internal(p, kMemTempAlloc);
 }
 
-TEST(MemoryManager, ThreadStacksHaveTheirDefaultOrGivenSizes)
+/// Runs checks in a fresh process (the test program started again for this
+/// test only), for what earlier tests change for good: the main thread's stack
+/// grows to absorb their overflows, the free custom slots are chained in the
+/// order they were freed. The child's failed expectations fail the test.
+template<class Checks>
+void ExpectInAFreshProcess(Checks checks)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            checks();
+            exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+void CheckThreadStackSizes()
 {
     TLSAllocator<StackAllocator>* temp = Manager().GetTempAllocator();
     ASSERT_NE(temp->GetCurrentAllocator(), nullptr);
@@ -340,6 +358,11 @@ TEST(MemoryManager, ThreadStacksHaveTheirDefaultOrGivenSizes)
         EXPECT_EQ(resized, 262144u);
         EXPECT_FALSE(hasStackAfter);
     }
+}
+
+TEST(MemoryManager, ThreadStacksHaveTheirDefaultOrGivenSizes)
+{
+    ExpectInAFreshProcess(&CheckThreadStackSizes);
 }
 
 // The entries serve TempAlloc at the call site: the thread's stack still counts
@@ -645,7 +668,7 @@ TEST(MemoryManager, OutOfMemoryReportWhoseOwnTextCannotBeHadReportsOnce)
     EXPECT_EQ(out.find("Trying to allocate: 30"), std::string::npos);
 }
 
-TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeSlot)
+void CheckCustomAllocatorSlots()
 {
     MemoryManager& manager = Manager();
     RecordingAllocator a, b;
@@ -676,6 +699,11 @@ TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeSlot)
     manager.RemoveCustomAllocator(labelB);
     EXPECT_EQ(manager.AddCustomAllocator(&c), labelB);
     manager.RemoveCustomAllocator(labelB);
+}
+
+TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeSlot)
+{
+    ExpectInAFreshProcess(&CheckCustomAllocatorSlots);
 }
 
 TEST(MemoryManager, FullCustomTableRefusesAnotherAllocator)
