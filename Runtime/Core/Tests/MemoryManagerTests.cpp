@@ -15,6 +15,7 @@
 #include "Runtime/Core/Tests/FailingAllocator.h"
 #include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Tests/Support/FreshProcess.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -312,24 +313,9 @@ TEST(MemoryManager, TempAllocWithoutAThreadStackIsServedByTheJobAllocator)
     free_alloc_internal(p, kMemTempAlloc);
 }
 
-/// Runs checks in a fresh process (the test program started again for this
-/// test only), for what earlier tests change for good: the main thread's stack
-/// grows to absorb their overflows, the free custom slots are chained in the
-/// order they were freed. The child's failed expectations fail the test.
-template<class Checks>
-void ExpectInAFreshProcess(Checks checks)
-{
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            checks();
-            exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
-}
-
+// Checked in a fresh process: earlier tests change these for good (the main
+// thread's stack grows to absorb their overflows, the free custom slots are
+// chained in the order they were freed).
 void CheckThreadStackSizes()
 {
     TLSAllocator<StackAllocator>* temp = Manager().GetTempAllocator();

@@ -1,8 +1,8 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
-#include "Runtime/Core/Tests/TestHelpers.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
+#include "Tests/Support/FreshProcess.h"
 
 namespace
 {
@@ -25,25 +25,18 @@ TEST_F(InstanceIDTest, RunTimeObjectsCountDownFromMinus12InStepsOfTwo)
     // The first IDs below -10 belong to what the object model made at its
     // start-up (the renderers' identity objects) once another test started it:
     // the counter is checked from its start, in a process of its own.
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_IN_CHILD_PROCESS({
-        testhelpers::ChildChecks checks;
+    ExpectInAFreshProcess([this]() {
         gLowestInstanceID = -10;
         Object* first = Produce(18);
         Object* second = Produce(18);
-        checks.Expect(first != nullptr && second != nullptr, "both objects are made");
-        if (first != nullptr && second != nullptr)
-        {
-            checks.Expect(first->GetInstanceID() == -12, "the first ID is -12");
-            checks.Expect(second->GetInstanceID() == -14, "the second ID is -14");
-            checks.Expect(Object::IDToPointer(-12) == first, "-12 names the first object");
-            checks.Expect(Object::IDToPointer(-14) == second, "-14 names the second object");
-            checks.Expect(first->GetClassID() == 18, "the object has its class");
-        }
-        checks.Exit();
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(-12, first->GetInstanceID());
+        EXPECT_EQ(-14, second->GetInstanceID());
+        EXPECT_EQ(first, Object::IDToPointer(-12));
+        EXPECT_EQ(second, Object::IDToPointer(-14));
+        EXPECT_EQ(18, first->GetClassID());
     });
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(InstanceIDTest, DoneLoadingManagersJumpsTheCounterOnlyWhenAboveMinus10000)

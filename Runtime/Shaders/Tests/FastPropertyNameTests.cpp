@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+#include "Tests/Support/FreshProcess.h"
 
 using Lumora::FastPropertyName;
 
@@ -201,50 +202,27 @@ TEST_F(FastPropertyNameTest, InterningFromSeveralThreads)
     }
 }
 
-/// Starts the tag map over and checks its fixed and new IDs; the exit status of the check.
-int CheckAFreshTagMap()
-{
-    shadertag::Cleanup();
-    shadertag::Initialize();
-    const struct
-    {
-        const char* text;
-        int id;
-    } ids[] = {{"shadowSupport", 11}, {"vertexlm", 4},      {"LightMode", 0},     {"TRUE", 6},
-               {"FirstNewTag", 12},   {"SecondNewTag", 13}, {"ThirdNewTag", 14}, {"secondnewtag", 13}};
-    for (const auto& c : ids)
-    {
-        if (shadertag::GetShaderTagID(c.text) != c.id)
-        {
-            fprintf(stderr, "%s is not %d\n", c.text, c.id);
-            return 1;
-        }
-    }
-    const struct
-    {
-        int id;
-        const char* text;
-    } names[] = {{4, "VertexLM"}, {13, "SecondNewTag"}, {15, "<unknown tag>"}, {-1, "<unknown tag>"}};
-    for (const auto& c : names)
-    {
-        if (std::string(shadertag::GetShaderTagName(c.id)) != c.text)
-        {
-            fprintf(stderr, "%d is not named %s\n", c.id, c.text);
-            return 2;
-        }
-    }
-    return 0;
-}
-
 TEST(ShaderTags, FixedAndNewIDs)
 {
     // A fresh tag map, in a process of its own: starting the map over in this
     // one would leave every tag ID it holds (parsed shaders, cached look-ups)
     // naming other texts for the tests that follow.
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(exit(CheckAFreshTagMap()), ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
+    ExpectInAFreshProcess([]() {
+        shadertag::Cleanup();
+        shadertag::Initialize();
+        EXPECT_EQ(11, shadertag::GetShaderTagID("shadowSupport"));
+        EXPECT_EQ(4, shadertag::GetShaderTagID("vertexlm"));
+        EXPECT_EQ(0, shadertag::GetShaderTagID("LightMode"));
+        EXPECT_EQ(6, shadertag::GetShaderTagID("TRUE"));
+        EXPECT_EQ(12, shadertag::GetShaderTagID("FirstNewTag"));
+        EXPECT_EQ(13, shadertag::GetShaderTagID("SecondNewTag"));
+        EXPECT_EQ(14, shadertag::GetShaderTagID("ThirdNewTag"));
+        EXPECT_EQ(13, shadertag::GetShaderTagID("secondnewtag"));
+        EXPECT_STREQ("VertexLM", shadertag::GetShaderTagName(4));
+        EXPECT_STREQ("SecondNewTag", shadertag::GetShaderTagName(13));
+        EXPECT_STREQ("<unknown tag>", shadertag::GetShaderTagName(15));
+        EXPECT_STREQ("<unknown tag>", shadertag::GetShaderTagName(-1));
+    });
 }
 }
 
