@@ -199,7 +199,10 @@ void UpdateTextureJob(void* userData)
 
 void UpdateTextureImageDataOnMainThread(Texture2D* texture)
 {
-    Object::AllocateAndAssignInstanceID(texture);
+    // A texture produced on the loading thread has its ID already: a second
+    // one would leave the first in the ID map after the texture is gone.
+    if (texture->GetInstanceID() == 0)
+        Object::AllocateAndAssignInstanceID(texture);
     UploadLoadedTexture(*texture);
     texture->AwakeFromLoad((AwakeFromLoadMode)2);
 }

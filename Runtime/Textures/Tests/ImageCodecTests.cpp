@@ -411,4 +411,11 @@ TEST_F(ImageCodecTest, TextureFromBufferOnAnotherThreadFinishesInTheMainThreadJo
     EXPECT_EQ(kTexFormatARGB32, made->GetTextureFormat());
     EXPECT_EQ(4, made->GetDataWidth());
     EXPECT_FALSE(device.textureUploads.empty());
+
+    // The texture is listed under one ID only: once destroyed, no entry of the ID map names it.
+    Forget(made);
+    DestroySingleObject(made);
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(Texture2D::GetClassIDStatic(), textures, false);
+    EXPECT_EQ(textures.end(), std::find(textures.begin(), textures.end(), static_cast<Object*>(made)));
 }
