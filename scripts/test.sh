@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: first the
-# concurrency stress tests under ThreadSanitizer, then the whole suite. Prints
-# the time each phase took. Extra arguments go to the final ctest.
+# concurrency stress tests under ThreadSanitizer, then the whole suite, then
+# every test executable whole in one process (scripts/run-whole-binaries.py).
+# Prints the time each phase took. Extra arguments go to the final ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,18 @@ set +e
 status=${PIPESTATUS[0]}
 set -e
 phases+=("$(printf '%-22s %5d s' "tests" $((SECONDS - start)))")
+
+# CTest starts a process per test; every test executable must also pass whole,
+# in one process, shuffled (one fixed seed, printed; override it to try others).
+start=$SECONDS
+set +e
+python3 scripts/run-whole-binaries.py --build "$BUILD_DIR" --seed "${ORVEL_WHOLE_BINARY_SEED:-1}" --jobs "$(nproc)"
+whole_status=$?
+set -e
+phases+=("$(printf '%-22s %5d s' "whole test executables" $((SECONDS - start)))")
+if [ "$status" -eq 0 ] && [ "$whole_status" -ne 0 ]; then
+  status=$whole_status
+fi
 
 echo
 echo "== phase times on $(nproc) processor(s):"

@@ -217,6 +217,10 @@ void BuiltinResourceManager::RegisterResource(int classID, const std::string& na
     {
         if (found != m_Resources.end())
             m_Resources.erase(found);
+        // Fixtures that took back every row they served from a table never
+        // filled leave it as they found it: nothing available yet.
+        if (m_Resources.empty() && m_ResourcePath.empty())
+            m_AllResourcesAvailable = false;
         return;
     }
     m_AllResourcesAvailable = true;

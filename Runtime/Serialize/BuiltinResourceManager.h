@@ -44,7 +44,9 @@ public:
     void DestroyAllResources();
 
     /// Test fixtures: serves the object with instanceID as (classID, name) from
-    /// now on, in place of the file's row when there is one; 0 removes the row.
+    /// now on, in place of the file's row when there is one; 0 removes the row
+    /// (and, once no row is left of a table never filled, every resource is
+    /// unavailable again).
     void RegisterResource(int classID, const std::string& name, int instanceID);
 
     const std::string& GetResourcePath() const { return m_ResourcePath; }

@@ -16,6 +16,7 @@
 #include "Platform/AppKit/NSTextInputContext.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/Quartz/Tests/XvfbServer.h"
+#include "Tests/Support/FreshProcess.h"
 
 namespace
 {
@@ -138,15 +139,19 @@ TEST_F(RunLoopTest, TerminationRequestsAskTheDelegate)
 
 TEST_F(RunLoopTest, WithoutADisplayNoSheetIsShownAndTheAnswerIsCancel)
 {
-    // Never the developer's display: only a server this process started.
-    if (!XvfbServerStartedHere())
-        unsetenv("DISPLAY");
-    if (AppKitXDisplay() != nullptr)
-        GTEST_SKIP() << "this process already has an X display";
-    EXPECT_EQ(NSApplication::sheetPresenter(), nullptr);
-    int answer = -1;
-    NSApplication::sharedApplication()->beginSheet(nullptr, NSSheetRequest(), [&](int code) { answer = code; });
-    EXPECT_EQ(answer, 0);
+    // In a process of its own: a process tries its X connection once, and the
+    // tests after this one need theirs.
+    ExpectInAFreshProcess([]() {
+        // Never the developer's display: only a server this process started.
+        if (!XvfbServerStartedHere())
+            unsetenv("DISPLAY");
+        if (AppKitXDisplay() != nullptr)
+            GTEST_SKIP() << "this process already has an X display";
+        EXPECT_EQ(NSApplication::sheetPresenter(), nullptr);
+        int answer = -1;
+        NSApplication::sharedApplication()->beginSheet(nullptr, NSSheetRequest(), [&](int code) { answer = code; });
+        EXPECT_EQ(answer, 0);
+    });
 }
 
 TEST(NSEventKeys, VirtualKeyCodesAndModifiers)
@@ -444,8 +449,23 @@ bool TypeKeys(const std::vector<std::pair<KeyCode, KeySym> >& mapping, const std
     ::Display* other = XOpenDisplay(nullptr);
     if (other == nullptr)
         return false;
+    // The server is shared by every test of the program: the keys' symbols are put back afterwards.
+    struct SavedKey
+    {
+        KeyCode code;
+        int perCode;
+        std::vector<KeySym> symbols;
+    };
+    std::vector<SavedKey> saved;
     for (const std::pair<KeyCode, KeySym>& entry : mapping)
     {
+        int perCode = 0;
+        KeySym* old = XGetKeyboardMapping(other, entry.first, 1, &perCode);
+        if (old != nullptr)
+        {
+            saved.push_back(SavedKey{entry.first, perCode, std::vector<KeySym>(old, old + perCode)});
+            XFree(old);
+        }
         KeySym symbols[2] = {entry.second, entry.second};
         XChangeKeyboardMapping(other, entry.first, 2, symbols, 1);
     }
@@ -475,6 +495,9 @@ bool TypeKeys(const std::vector<std::pair<KeyCode, KeySym> >& mapping, const std
             typed = true;
         }
     }
+    for (SavedKey& key : saved)
+        XChangeKeyboardMapping(other, key.code, key.perCode, key.symbols.data(), 1);
+    XSync(other, False);
     XCloseDisplay(other);
     NSApplication::resetSharedApplicationForTests();
     return typed;

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Tests/FailingAllocator.h"
 #include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 #include "Runtime/Core/Threads/Thread.h"
+#include "Tests/Support/FreshProcess.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -312,7 +313,10 @@ TEST(MemoryManager, TempAllocWithoutAThreadStackIsServedByTheJobAllocator)
     free_alloc_internal(p, kMemTempAlloc);
 }
 
-TEST(MemoryManager, ThreadStacksHaveTheirDefaultOrGivenSizes)
+// Checked in a fresh process: earlier tests change these for good (the main
+// thread's stack grows to absorb their overflows, the free custom slots are
+// chained in the order they were freed).
+void CheckThreadStackSizes()
 {
     TLSAllocator<StackAllocator>* temp = Manager().GetTempAllocator();
     ASSERT_NE(temp->GetCurrentAllocator(), nullptr);
@@ -340,6 +344,11 @@ TEST(MemoryManager, ThreadStacksHaveTheirDefaultOrGivenSizes)
         EXPECT_EQ(resized, 262144u);
         EXPECT_FALSE(hasStackAfter);
     }
+}
+
+TEST(MemoryManager, ThreadStacksHaveTheirDefaultOrGivenSizes)
+{
+    ExpectInAFreshProcess(&CheckThreadStackSizes);
 }
 
 // The entries serve TempAlloc at the call site: the thread's stack still counts
@@ -645,7 +654,7 @@ TEST(MemoryManager, OutOfMemoryReportWhoseOwnTextCannotBeHadReportsOnce)
     EXPECT_EQ(out.find("Trying to allocate: 30"), std::string::npos);
 }
 
-TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeSlot)
+void CheckCustomAllocatorSlots()
 {
     MemoryManager& manager = Manager();
     RecordingAllocator a, b;
@@ -676,6 +685,11 @@ TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeSlot)
     manager.RemoveCustomAllocator(labelB);
     EXPECT_EQ(manager.AddCustomAllocator(&c), labelB);
     manager.RemoveCustomAllocator(labelB);
+}
+
+TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeSlot)
+{
+    ExpectInAFreshProcess(&CheckCustomAllocatorSlots);
 }
 
 TEST(MemoryManager, FullCustomTableRefusesAnotherAllocator)

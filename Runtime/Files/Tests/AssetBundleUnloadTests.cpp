@@ -80,12 +80,18 @@ TEST_F(AssetBundleUnloadTest, KeepingTheObjectsLeavesThemAliveWithoutAFile)
     ASSERT_NE(nullptr, wood);
     const int woodID = wood->GetInstanceID();
     const int bundleID = bundle->GetInstanceID();
+    const std::vector<int> assets = loaded.ObjectsOfClass(49);
     loaded.Unload(false);
+    // Every asset loaded with wood stays too: the test destroys them.
+    for (int instanceID : assets)
+    {
+        if (Object* asset = Object::IDToPointer(instanceID))
+            Track(asset);
+    }
     EXPECT_EQ(nullptr, Object::IDToPointer(bundleID));
     ASSERT_EQ(wood, Object::IDToPointer(woodID));
     SerializedObjectIdentifier identifier;
     EXPECT_FALSE(GetPersistentManager().InstanceIDToSerializedObjectIdentifier(woodID, identifier));
-    Track(wood);
 }
 
 TEST_F(AssetBundleUnloadTest, ABundleWithoutItsArchiveIsReportedOnce)

@@ -15,6 +15,13 @@ namespace
 class GLContextTest : public ::testing::Test
 {
 protected:
+    // Devices that other tests started requested their level: each test starts
+    // from the levels of a process that made no context yet.
+    void SetUp() override
+    {
+        g_ForcedGLLevel = 0;
+        g_RequestedGLLevel = kGfxLevelLegacy;
+    }
     void TearDown() override
     {
         CleanupMasterContext();

@@ -612,8 +612,18 @@ TEST(GLESDeviceLlvmpipeTest, TheSystemVersionCapsTheLevel)
     GlobalCallbacks::Get().graphicsDeviceEvent.Unregister(&RecordDeviceEvent);
 }
 
+namespace
+{
+class GLESDeviceThreadedTest : public ::testing::Test
+{
+protected:
+    // The set-up made the threading mode threaded, and destroying the device leaves it so.
+    void TearDown() override { SetGfxThreadingMode(kGfxThreadingModeDirect); }
+};
+} // namespace
+
 // The same device behind the threaded client: the render thread owns the context and draws.
-TEST(GLESDeviceThreadedTest, AFrameThroughTheRenderThread)
+TEST_F(GLESDeviceThreadedTest, AFrameThroughTheRenderThread)
 {
     if (!CGLIsDisplayAvailable())
         GTEST_SKIP() << "no surfaceless EGL display";
@@ -679,7 +689,7 @@ void NoteRenderThread(int eventID)
 }
 } // namespace
 
-TEST(GLESDeviceThreadedTest, DrawsATriangleWithAProgramThroughTheRenderThread)
+TEST_F(GLESDeviceThreadedTest, DrawsATriangleWithAProgramThroughTheRenderThread)
 {
     if (!CGLIsDisplayAvailable())
         GTEST_SKIP() << "no surfaceless EGL display";
@@ -765,7 +775,7 @@ TEST(GLESDeviceThreadedTest, DrawsATriangleWithAProgramThroughTheRenderThread)
 
 // Chunks of the dynamic vertex buffer written on the main thread, replayed into
 // the real device's buffer on the render thread, over two frames.
-TEST(GLESDeviceThreadedTest, DrawsDynamicChunksThroughTheRenderThread)
+TEST_F(GLESDeviceThreadedTest, DrawsDynamicChunksThroughTheRenderThread)
 {
     if (!CGLIsDisplayAvailable())
         GTEST_SKIP() << "no surfaceless EGL display";

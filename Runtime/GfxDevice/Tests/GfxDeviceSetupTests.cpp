@@ -72,6 +72,9 @@ protected:
         g_ForcedGfxThreadingMode = kGfxThreadingModeNotForced;
         g_ForcedGLLevel = 0;
         SetGfxThreadingMode(kGfxThreadingModeDirect);
+        // Other fixtures leave the texture ID map started: the set-up starts it itself.
+        if (TextureIdMap::IsInitialized())
+            TextureIdMap::Cleanup();
     }
     void SetCommandLine(std::vector<std::string> options)
     {

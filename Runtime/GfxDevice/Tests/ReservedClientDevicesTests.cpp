@@ -24,12 +24,18 @@ void ReleaseOnAnotherThread(GfxDevice* device)
 
 struct RegistryTest : ::testing::Test
 {
-    void SetUp() override { ReleaseThreadedDevices(); }
+    void SetUp() override
+    {
+        ReleaseThreadedDevices();
+        threadingMode = GetGfxThreadingMode();
+    }
     void TearDown() override
     {
         ReleaseThreadedDevices();
         for (GfxDevice* device : made)
             ORVEL_DELETE(device, kMemGfxDevice);
+        // Making a client device set the process's threading mode to the client's.
+        SetGfxThreadingMode(threadingMode);
     }
     GfxDevice* Reserve()
     {
@@ -39,6 +45,7 @@ struct RegistryTest : ::testing::Test
         return device;
     }
     std::vector<GfxDevice*> made;
+    GfxThreadingMode threadingMode = kGfxThreadingModeDirect;
 };
 }
 

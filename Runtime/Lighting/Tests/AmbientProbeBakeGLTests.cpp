@@ -59,6 +59,8 @@ protected:
         GameObjectTest::SetUp();
         ShaderTests::EnsureShaderSystem();
         ShaderTests::EnsureScriptMapper();
+        // The sky's vertex formats may hold the declarations of an earlier test's device.
+        GetMeshVertexFormatManager().ReleaseAll();
         ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
         RenderTextureMap::Initialize();
         SetActiveColorSpaceForTests(kGammaColorSpace);

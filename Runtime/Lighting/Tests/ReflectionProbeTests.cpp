@@ -39,11 +39,12 @@ protected:
     {
         LightingTest::SetUp();
         builtintex::GenerateBuiltinTextures();
-        if (GetReflectionProbes() == nullptr)
-        {
-            ReflectionProbes::InitializeClass();
-            m_OwnsManager = true;
-        }
+        // A fresh manager for each test: the one the class start-up made keeps
+        // the slots, pool entries and jobs of every test before.
+        m_HadManager = GetReflectionProbes() != nullptr;
+        if (m_HadManager)
+            ReflectionProbes::CleanupClass();
+        ReflectionProbes::InitializeClass();
         m_Quality = NewObject<QualitySettings>(QualitySettings::GetClassIDStatic());
         m_Quality->Reset();
         m_Quality->SetRealtimeReflectionProbes(true);
@@ -57,8 +58,9 @@ protected:
         for (ReflectionProbe* probe : m_Registered)
             GetReflectionProbes()->RemoveProbe(probe);
         LightingTest::TearDown();
-        if (m_OwnsManager)
-            ReflectionProbes::CleanupClass();
+        ReflectionProbes::CleanupClass();
+        if (m_HadManager)
+            ReflectionProbes::InitializeClass();
     }
 
     /// A probe on a new inactive game object at position (not registered).
@@ -107,7 +109,7 @@ protected:
     QualitySettings* m_Quality = nullptr;
     Object* m_PreviousQuality = nullptr;
     std::vector<ReflectionProbe*> m_Registered;
-    bool m_OwnsManager = false;
+    bool m_HadManager = false;
 };
 
 TEST_F(ReflectionProbeTest, AFreshProbeHasTheDefaultsAndRunTimeState)

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Lighting/SkyboxGenerator.h"
+#include "Tests/Support/FreshProcess.h"
 
 namespace
 {
@@ -134,9 +135,14 @@ TEST(SkyboxGeneratorTests, SphereVerticesAreUnitDirections)
     }
 }
 
+TEST_F(SkyboxGeneratorDeviceTest, NoSphereIsCountedBeforeTheFirstBuild)
+{
+    // The count outlives the buffers: a process that drew a sky before has one.
+    ExpectInAFreshProcess([]() { EXPECT_EQ(0, SkyboxGenerator::GetCubemapSkyboxVertexCount()); });
+}
+
 TEST_F(SkyboxGeneratorDeviceTest, BuffersAreBuiltOnceAndRebuiltAfterRelease)
 {
-    EXPECT_EQ(0, SkyboxGenerator::GetCubemapSkyboxVertexCount());
     GfxBuffer* six = SkyboxGenerator::GetSixFaceSkyboxVB();
     GfxBuffer* sphere = SkyboxGenerator::GetCubemapSkyboxVB();
     ASSERT_NE(nullptr, six);

@@ -30,6 +30,8 @@ TEST_F(GameObjectTest, MeshDrawnOnTheGLCoreDeviceCoversItsPixels)
         ASSERT_TRUE(device.Init(kGfxLevelCore45));
         SetRealGfxDevice(&device);
         SetGfxDevice(&device);
+        // Formats an earlier test used hold its device's declarations: this device makes its own.
+        GetMeshVertexFormatManager().ReleaseAll();
 
         const char* text = "#version 330\n"
                            "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"

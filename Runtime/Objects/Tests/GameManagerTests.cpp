@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Runtime/Core/Application/ApplicationSettingsQuery.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GlobalGameManagerLoading.h"
@@ -51,8 +52,19 @@ public:
 class GameManagerTest : public GameObjectTest
 {
 protected:
+    // The managers made here include player settings, whose player log would
+    // take the process's standard output and error for good at the first
+    // logged line: the console finds no settings while these tests run.
+    void SetUp() override
+    {
+        GameObjectTest::SetUp();
+        m_SettingsQuery = GetApplicationSettingsQuery();
+        SetApplicationSettingsQuery(nullptr);
+    }
+
     void TearDown() override
     {
+        SetApplicationSettingsQuery(m_SettingsQuery);
         for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         {
             Object* manager = GetManagerPtrFromContext(slot);
@@ -66,6 +78,7 @@ protected:
     }
 
     ManagerFiles files;
+    ApplicationSettingsQuery m_SettingsQuery = nullptr;
 };
 
 TEST_F(GameManagerTest, SlotsExpectTheirClassesAndStartEmpty)

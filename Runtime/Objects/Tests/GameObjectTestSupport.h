@@ -38,13 +38,23 @@ inline void EnsureGameObjectModel()
     initialized = true;
 }
 
-/// Rebuilds the message tables with the handlers that registerHandlers registers.
+/// Rebuilds the message tables with only the handlers that registerHandlers
+/// registers; without any (null), puts back the tables the engine's classes
+/// built at start-up, as they were before the first rebuild, so that a test's
+/// tables never outlive it.
 inline void RebuildMessageTables(const std::function<void()>& registerHandlers)
 {
+    // The classes register their handlers once, as they start: the tables
+    // built from them are kept aside at the first rebuild.
+    static MessageHandler* engineTables = nullptr;
+    if (engineTables == nullptr && Orvel::GameObject::GetMessageHandlerPtr() != nullptr)
+        engineTables = new MessageHandler(Orvel::GameObject::GetMessageHandler());
     Orvel::GameObject::InitializeMessageIdentifiers();
     if (registerHandlers)
         registerHandlers();
     Orvel::GameObject::InitializeMessageHandlers();
+    if (!registerHandlers && engineTables != nullptr)
+        Orvel::GameObject::GetMessageHandler() = *engineTables;
 }
 
 /// Records every logged message with its mode and instance ID while it lives.
@@ -148,11 +158,34 @@ protected:
 
     void TearDown() override
     {
-        // Game objects take their hierarchy and components with them.
+        // Game objects take their hierarchy and components with them. One the
+        // test left half destroyed (told it will be destroyed) is refused by
+        // the high-level destroy: its hierarchy is destroyed directly.
         for (int instanceID : m_GameObjects)
-            DestroyObjectHighLevel(Object::IDToPointer(instanceID), true);
+        {
+            Object* object = Object::IDToPointer(instanceID);
+            if (object == nullptr)
+                continue;
+            Orvel::GameObject* go = static_cast<Orvel::GameObject*>(object);
+            if (go->IsDestroying())
+                DestroyGameObjectHierarchy(*go);
+            else
+                DestroyObjectHighLevel(go, true);
+        }
         for (int instanceID : m_Objects)
-            DestroySingleObject(Object::IDToPointer(instanceID));
+        {
+            Object* object = Object::IDToPointer(instanceID);
+            // A component taken off an active game object by the internal
+            // primitives is still in its managers (a light in the light list):
+            // the engine's destroy deactivates before it deletes.
+            if (object != nullptr && object->IsDerivedFrom(ClassTraits_Component::kClassID))
+            {
+                Orvel::Component* component = static_cast<Orvel::Component*>(object);
+                if (component->GetGameObjectPtr() == nullptr)
+                    component->Deactivate(Orvel::kWillDestroySingleComponentDeactivate);
+            }
+            DestroySingleObject(object);
+        }
         m_GameObjects.clear();
         m_Objects.clear();
     }
@@ -211,8 +244,16 @@ protected:
         return component;
     }
 
-    /// Takes an object the test made itself into the clean-up.
-    void Track(Object* object) { m_Objects.push_back(object->GetInstanceID()); }
+    /// Takes an object the test made itself into the clean-up (a game object
+    /// with its hierarchy and components).
+    void Track(Object* object)
+    {
+        // By its type, not its class ID: a test's recorder may report the game object's.
+        if (dynamic_cast<Orvel::GameObject*>(object) != nullptr)
+            m_GameObjects.push_back(object->GetInstanceID());
+        else
+            m_Objects.push_back(object->GetInstanceID());
+    }
 
     /// Puts child under parent (appended to its children); no notification.
     static void Attach(Orvel::GameObject& child, Orvel::GameObject& parent)

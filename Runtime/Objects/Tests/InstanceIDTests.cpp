@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
+#include "Tests/Support/FreshProcess.h"
 
 namespace
 {
@@ -21,16 +22,21 @@ private:
 
 TEST_F(InstanceIDTest, RunTimeObjectsCountDownFromMinus12InStepsOfTwo)
 {
-    gLowestInstanceID = -10;
-    Object* first = Produce(18);
-    Object* second = Produce(18);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(-12, first->GetInstanceID());
-    EXPECT_EQ(-14, second->GetInstanceID());
-    EXPECT_EQ(first, Object::IDToPointer(-12));
-    EXPECT_EQ(second, Object::IDToPointer(-14));
-    EXPECT_EQ(18, first->GetClassID());
+    // The first IDs below -10 belong to what the object model made at its
+    // start-up (the renderers' identity objects) once another test started it:
+    // the counter is checked from its start, in a process of its own.
+    ExpectInAFreshProcess([this]() {
+        gLowestInstanceID = -10;
+        Object* first = Produce(18);
+        Object* second = Produce(18);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(-12, first->GetInstanceID());
+        EXPECT_EQ(-14, second->GetInstanceID());
+        EXPECT_EQ(first, Object::IDToPointer(-12));
+        EXPECT_EQ(second, Object::IDToPointer(-14));
+        EXPECT_EQ(18, first->GetClassID());
+    });
 }
 
 TEST_F(InstanceIDTest, DoneLoadingManagersJumpsTheCounterOnlyWhenAboveMinus10000)

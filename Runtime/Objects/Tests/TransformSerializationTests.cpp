@@ -381,7 +381,9 @@ TEST_F(TransformLoopTest, LoadingALoopBreaksItAndCarriesOn)
     EXPECT_EQ(std::vector<std::string>{"B"}, Names(a->m_Children));
     EXPECT_TRUE(b->m_Children.empty());
     EXPECT_EQ(a, b->GetRoot());
-    EXPECT_NE(nullptr, CloneObject(a->GetGameObject()));
+    Object* clone = CloneObject(a->GetGameObject());
+    ASSERT_NE(nullptr, clone);
+    Track(clone);
 }
 
 // ---------------------------------------------------------------------------

@@ -93,10 +93,7 @@ protected:
         EnsureGameObjectModel();
         RebuildMessageTables([]() { RegisterPhysicsMessageHandlers(true); });
     }
-    static void TearDownTestSuite()
-    {
-        RebuildMessageTables([]() { RegisterPhysicsMessageHandlers(false); });
-    }
+    static void TearDownTestSuite() { RebuildMessageTables(nullptr); }
 
     void SetUp() override
     {

@@ -264,8 +264,11 @@ TEST_F(ClassRegistryTest, PlaceholdersReportTheirClassAndDeriveFromTheirBase)
 
 TEST_F(ClassRegistryTest, FindObjectsOfTypeSortedByInstanceID)
 {
-    // Class 41 (OcclusionPortal) has no other live objects in these tests.
-    for (int id : {17, -14, 3, -20})
+    // Class 41 (OcclusionPortal) has no other live objects in these tests. The
+    // negative IDs lie far below those the run-time counter hands out (the
+    // first ones belong to objects the class start-up made).
+    const int low = -2000000020, lower = -2000000014;
+    for (int id : {17, lower, 3, low})
         Produce(41, id);
     Produce(33, 21);
 
@@ -274,7 +277,7 @@ TEST_F(ClassRegistryTest, FindObjectsOfTypeSortedByInstanceID)
     std::vector<int> ids;
     for (Object* object : sorted)
         ids.push_back(object->GetInstanceID());
-    EXPECT_EQ((std::vector<int>{-20, -14, 3, 17}), ids);
+    EXPECT_EQ((std::vector<int>{low, lower, 3, 17}), ids);
 
     dynamic_array<int> sortedIDs;
     Object::FindInstanceIDsOfType(41, sortedIDs, true);
@@ -290,8 +293,9 @@ TEST_F(ClassRegistryTest, FindObjectsOfTypeSortedByInstanceID)
     dynamic_array<int> either;
     Object::FindInstanceIDsOfTypes(either, 41, 33, 2, -1);
     std::vector<int> eitherIDs(either.begin(), either.end());
-    EXPECT_EQ(5u, std::count_if(eitherIDs.begin(), eitherIDs.end(),
-                                [](int id) { return id == 17 || id == -14 || id == 3 || id == -20 || id == 21; }));
+    EXPECT_EQ(5u, std::count_if(eitherIDs.begin(), eitherIDs.end(), [&](int id) {
+                  return id == 17 || id == lower || id == 3 || id == low || id == 21;
+              }));
     dynamic_array<Object*> eitherObjects;
     Object::FindObjectsOfTypes(eitherObjects, 41, 33, -1);
     EXPECT_EQ(5u, eitherObjects.size());

@@ -7,6 +7,7 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
+#include "Tests/Support/FreshProcess.h"
 
 namespace
 {
@@ -28,20 +29,24 @@ const std::vector<RegistrySlot> kSlots = {
 
 TEST(ModuleInterfaces, EachPointerIsNullUntilSetAndAfterItIsCleared)
 {
-    ASSERT_EQ(17u, kSlots.size());
-    alignas(16) static char dummies[17][16];
-    for (const RegistrySlot& slot : kSlots)
-        EXPECT_EQ(nullptr, slot.get()) << slot.name;
-    for (size_t i = 0; i < kSlots.size(); ++i)
-        kSlots[i].set(dummies[i]);
-    // Each setter touches its own pointer only.
-    for (size_t i = 0; i < kSlots.size(); ++i)
-        EXPECT_EQ((void*)dummies[i], kSlots[i].get()) << kSlots[i].name;
-    for (const RegistrySlot& slot : kSlots)
-    {
-        slot.set(nullptr);
-        EXPECT_EQ(nullptr, slot.get()) << slot.name;
-    }
+    // In a process of its own: the modules other tests start install their
+    // interfaces for good, and this test clears every slot.
+    ExpectInAFreshProcess([]() {
+        ASSERT_EQ(17u, kSlots.size());
+        alignas(16) static char dummies[17][16];
+        for (const RegistrySlot& slot : kSlots)
+            EXPECT_EQ(nullptr, slot.get()) << slot.name;
+        for (size_t i = 0; i < kSlots.size(); ++i)
+            kSlots[i].set(dummies[i]);
+        // Each setter touches its own pointer only.
+        for (size_t i = 0; i < kSlots.size(); ++i)
+            EXPECT_EQ((void*)dummies[i], kSlots[i].get()) << kSlots[i].name;
+        for (const RegistrySlot& slot : kSlots)
+        {
+            slot.set(nullptr);
+            EXPECT_EQ(nullptr, slot.get()) << slot.name;
+        }
+    });
 }
 
 TEST(ModuleInterfaces, RaySegmentAgainstBoxes)

@@ -105,6 +105,8 @@ protected:
         gWatchedPlugin = nullptr;
         SetPluginExecutableResolverForTesting(&CountingResolver);
         GlobalCallbacks::Get().graphicsDeviceEvent.Register(&RecordDeviceEvent);
+        // A device an earlier test started announced its renderer, which a shut-down keeps.
+        s_OrvelGraphicsRenderer = 4;
     }
 
     void TearDown() override

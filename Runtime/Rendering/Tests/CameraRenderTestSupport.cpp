@@ -30,6 +30,7 @@ void HearPostRender(void*, int, MessageData&)
 void CameraRenderTest::SetUp()
 {
     CameraTest::SetUp();
+    m_SavedColorSpace = GetCachedActiveColorSpace();
     recorder.MakeBackBuffers();
     SetGfxDevice(&recorder);
     RenderTextureMap::Initialize();
@@ -52,7 +53,8 @@ void CameraRenderTest::TearDown()
     Orvel::GetRendererScene().ClearIntermediateRenderers();
     GetRenderBufferManager().Cleanup();
     RenderTexture::SetActive(nullptr, 0, (CubemapFace)-1, 0);
-    SetActiveColorSpaceForTests(kGammaColorSpace);
+    // A test that chose a colour space leaves the one it found.
+    SetActiveColorSpaceForTests(m_SavedColorSpace);
     CameraTest::TearDown();
     RebuildMessageTables(nullptr);
     Calls().clear();

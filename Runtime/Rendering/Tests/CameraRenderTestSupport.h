@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Tests/JobQueueTestSupport.h"
+#include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Rendering/CullResults.h"
@@ -115,6 +116,9 @@ protected:
     ScopedJobQueue jobs{ 2 };
     ClearRecordingGfxDevice recorder;
     ShaderPassContext context;
+
+private:
+    ColorSpace m_SavedColorSpace = kUninitializedColorSpace;
 };
 
 /// A C++ image filter that records its calls.

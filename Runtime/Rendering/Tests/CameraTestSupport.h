@@ -24,6 +24,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Textures/RenderBufferManager.h"
 
 /// A VR device whose answers the tests set.
 class FakeVRDevice : public IVRDevice
@@ -123,6 +124,9 @@ protected:
     }
     void TearDown() override
     {
+        // The pool's textures were made on this test's device: none outlives it.
+        if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+            pool->Cleanup();
         SetIVRDevice(nullptr);
         SetQualitySettingsPtr(m_SavedQuality);
         SetPlayerSettingsPtr(m_SavedPlayerSettings);

@@ -45,6 +45,9 @@ protected:
         CameraTest::SetUp();
         ShaderTests::EnsureShaderSystem();
         ShaderTests::EnsureScriptMapper();
+        // Vertex formats that earlier tests made on their recording devices
+        // hold those devices' declarations: this device makes its own.
+        GetMeshVertexFormatManager().ReleaseAll();
         ASSERT_TRUE(StartLlvmpipeDevice(m_Device));
         RenderTextureMap::Initialize();
         if (!LlvmpipeBackBufferAtLeast(*m_Device, size))
@@ -55,6 +58,11 @@ protected:
     {
         if (m_Device == nullptr)
             return;
+        // The mesh objects leave the renderer scene (and the renderers' update
+        // list) themselves, before the scene is emptied.
+        for (int instanceID : m_MeshObjects)
+            DestroyObjectHighLevel(Object::IDToPointer(instanceID), true);
+        m_MeshObjects.clear();
         for (Orvel::Material* material : m_Materials)
             DestroySingleObject(material);
         m_Shaders.clear();
@@ -96,6 +104,7 @@ protected:
     MeshRenderer& AddMeshObject(Mesh* mesh, Orvel::Material* material, const Vector3f& position)
     {
         Orvel::GameObject& go = CreateGameObject("Object", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        m_MeshObjects.push_back(go.GetInstanceID());
         go.GetComponentTransform().SetPosition(position);
         static_cast<MeshFilter*>(go.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))
             ->SetSharedMesh(PPtr<Mesh>(mesh));
@@ -143,4 +152,6 @@ protected:
     std::vector<std::unique_ptr<ShaderTests::ShaderObject> > m_Shaders;
     std::vector<Orvel::Material*> m_Materials;
     RenderTexture* m_Target = nullptr;
+    /// The game objects AddMeshObject made, destroyed after the test.
+    std::vector<int> m_MeshObjects;
 };

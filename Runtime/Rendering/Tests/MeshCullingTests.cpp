@@ -18,6 +18,11 @@ class MeshCullingTest : public CameraTest
 protected:
     void TearDown() override
     {
+        // The mesh objects go first: their renderers are also waiting in the
+        // renderers' update list, from which a later frame would put them
+        // into the scene.
+        for (int instanceID : m_MeshObjects)
+            DestroyObjectHighLevel(Object::IDToPointer(instanceID), true);
         Orvel::GetRendererScene().ResetForTests();
         CameraTest::TearDown();
     }
@@ -40,6 +45,7 @@ protected:
     MeshRenderer& AddMeshObject(Mesh* mesh, int list, float z, int layer = 0)
     {
         Orvel::GameObject& go = CreateGameObject("Rock", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        m_MeshObjects.push_back(go.GetInstanceID());
         go.SetLayer(layer);
         static_cast<MeshFilter*>(go.QueryComponentImplementation(ClassTraits_MeshFilter::kClassID))
             ->SetSharedMesh(PPtr<Mesh>(mesh));
@@ -52,6 +58,8 @@ protected:
                                                      list == 0);
         return renderer;
     }
+
+    std::vector<int> m_MeshObjects;
 };
 }
 

@@ -107,6 +107,10 @@ protected:
             SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
             ResetReflectionProbeMaterials();
             CleanupImageFilterGlobals(nullptr);
+            // The manager is made anew for the next test; its capture camera is a
+            // hidden game object of its own, which would outlive it.
+            if (Camera* capture = GetReflectionProbes()->GetCamera())
+                DestroyObjectHighLevel(&capture->GetGameObject(), true);
             ReflectionProbes::CleanupClass();
             ReflectionProbes::InitializeClass();
         }

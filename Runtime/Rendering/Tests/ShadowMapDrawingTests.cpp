@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Lighting/ActiveLights.h"
 #include "Runtime/Lighting/Light.h"
@@ -228,6 +229,11 @@ protected:
     void SetUp() override
     {
         ShadowMapDrawingTest::SetUp();
+        // The casters are nodes of the test's own, not of the renderer scene:
+        // the scene's visibility callback (registered once another test made
+        // the scene) must not mark its own renderers by their indices.
+        m_AfterCulling = GlobalCallbacks::Get().afterCullingOutputReady;
+        GlobalCallbacks::Get().afterCullingOutputReady.Clear();
         ShaderTests::EnsureShaderSystem();
         m_Factory.Install();
         GetGraphicsCaps().videoMemoryMB = 512.0f;
@@ -254,6 +260,7 @@ protected:
     {
         Clear();
         ShadowMapDrawingTest::TearDown();
+        GlobalCallbacks::Get().afterCullingOutputReady = m_AfterCulling;
     }
     /// The prepared header of the spot light whose caster list holds the given renderers, all below it.
     ShadowMapJobHeader* Prepare(Camera& camera, const std::vector<SlotsRenderer*>& renderers,
@@ -314,6 +321,7 @@ protected:
     std::vector<uint8_t> m_LODMasks;
     LODDataEntry m_LOD;
     std::unique_ptr<CullResults> m_Cull;
+    decltype(GlobalCallbacks::Get().afterCullingOutputReady) m_AfterCulling;
 };
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Names/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Tests/ShaderTestSupport.h"
+#include "Tests/Support/FreshProcess.h"
 
 using Lumora::FastPropertyName;
 
@@ -203,20 +204,25 @@ TEST_F(FastPropertyNameTest, InterningFromSeveralThreads)
 
 TEST(ShaderTags, FixedAndNewIDs)
 {
-    shadertag::Cleanup();
-    shadertag::Initialize();
-    EXPECT_EQ(11, shadertag::GetShaderTagID("shadowSupport"));
-    EXPECT_EQ(4, shadertag::GetShaderTagID("vertexlm"));
-    EXPECT_EQ(0, shadertag::GetShaderTagID("LightMode"));
-    EXPECT_EQ(6, shadertag::GetShaderTagID("TRUE"));
-    EXPECT_EQ(12, shadertag::GetShaderTagID("FirstNewTag"));
-    EXPECT_EQ(13, shadertag::GetShaderTagID("SecondNewTag"));
-    EXPECT_EQ(14, shadertag::GetShaderTagID("ThirdNewTag"));
-    EXPECT_EQ(13, shadertag::GetShaderTagID("secondnewtag"));
-    EXPECT_STREQ("VertexLM", shadertag::GetShaderTagName(4));
-    EXPECT_STREQ("SecondNewTag", shadertag::GetShaderTagName(13));
-    EXPECT_STREQ("<unknown tag>", shadertag::GetShaderTagName(15));
-    EXPECT_STREQ("<unknown tag>", shadertag::GetShaderTagName(-1));
+    // A fresh tag map, in a process of its own: starting the map over in this
+    // one would leave every tag ID it holds (parsed shaders, cached look-ups)
+    // naming other texts for the tests that follow.
+    ExpectInAFreshProcess([]() {
+        shadertag::Cleanup();
+        shadertag::Initialize();
+        EXPECT_EQ(11, shadertag::GetShaderTagID("shadowSupport"));
+        EXPECT_EQ(4, shadertag::GetShaderTagID("vertexlm"));
+        EXPECT_EQ(0, shadertag::GetShaderTagID("LightMode"));
+        EXPECT_EQ(6, shadertag::GetShaderTagID("TRUE"));
+        EXPECT_EQ(12, shadertag::GetShaderTagID("FirstNewTag"));
+        EXPECT_EQ(13, shadertag::GetShaderTagID("SecondNewTag"));
+        EXPECT_EQ(14, shadertag::GetShaderTagID("ThirdNewTag"));
+        EXPECT_EQ(13, shadertag::GetShaderTagID("secondnewtag"));
+        EXPECT_STREQ("VertexLM", shadertag::GetShaderTagName(4));
+        EXPECT_STREQ("SecondNewTag", shadertag::GetShaderTagName(13));
+        EXPECT_STREQ("<unknown tag>", shadertag::GetShaderTagName(15));
+        EXPECT_STREQ("<unknown tag>", shadertag::GetShaderTagName(-1));
+    });
 }
 }
 

@@ -484,4 +484,11 @@ TEST_F(ImageCodecTest, TextureFromBufferOnAnotherThreadFinishesInTheMainThreadJo
         entries += entry.second == made ? 1 : 0;
     EXPECT_EQ(1, entries);
     EXPECT_EQ(made, Object::IDToPointer(made->GetInstanceID()));
+
+    // The texture is listed under one ID only: once destroyed, no entry of the ID map names it.
+    Forget(made);
+    DestroySingleObject(made);
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    Object::FindObjectsOfType(Texture2D::GetClassIDStatic(), textures, false);
+    EXPECT_EQ(textures.end(), std::find(textures.begin(), textures.end(), static_cast<Object*>(made)));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -40,6 +42,10 @@ TEST(ScriptCacheRegistry, TheRegistryHoldsTheFirstReferenceUntilOnlyItIsLeft)
 TEST(ScriptCacheRegistry, AllCachesInAscendingSignedHashOrder)
 {
     ScriptingManager& manager = GetScriptingManager();
+    // The caches of the scripts the engine made for classes earlier (kept for
+    // the process) are listed too.
+    dynamic_array<MonoScriptCache*> before;
+    manager.GetAllMonoScriptCaches(before);
     std::vector<MonoScriptCache*> made;
     for (const char* key : {"A::One", "A::Two", "A::Three", "A::Four"})
     {
@@ -48,7 +54,9 @@ TEST(ScriptCacheRegistry, AllCachesInAscendingSignedHashOrder)
     }
     dynamic_array<MonoScriptCache*> all;
     manager.GetAllMonoScriptCaches(all);
-    ASSERT_EQ(made.size(), all.size());
+    ASSERT_EQ(before.size() + made.size(), all.size());
+    for (MonoScriptCache* cache : made)
+        EXPECT_NE(all.end(), std::find(all.begin(), all.end(), cache));
     for (size_t i = 1; i < all.size(); ++i)
         EXPECT_LT((int32_t)all[i - 1]->scriptClassHash, (int32_t)all[i]->scriptClassHash);
     for (MonoScriptCache* cache : made)
@@ -58,7 +66,7 @@ TEST(ScriptCacheRegistry, AllCachesInAscendingSignedHashOrder)
     }
     all.clear();
     manager.GetAllMonoScriptCaches(all);
-    EXPECT_TRUE(all.empty());
+    EXPECT_EQ(before.size(), all.size());
 }
 
 TEST(ScriptCacheRegistry, WithoutAScriptingManagerTheHoldersReferencesAreTheOnlyOnes)

@@ -10,6 +10,7 @@
 #include "Platform/Quartz/FakeDisplayServices.h"
 #include "Runtime/Core/Utilities/Argv.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformInput.h"
@@ -99,6 +100,10 @@ protected:
     void TearDown() override
     {
         ReleaseScreenManager();
+        // The screen's window made the master context (and its own main one):
+        // the next test starts without either.
+        CleanupMasterContext();
+        SetMainGraphicsContext(nullptr);
         SetScreenManagerFactory(nullptr);
         SetPlayerWindowClasses(nullptr, nullptr);
         NSApplication::setSheetPresenter(nullptr);

@@ -184,6 +184,9 @@ protected:
         SetDisplayServices(nullptr);
         SetManagerPtrInContext(ManagerContext::kPlayerSettings, m_PreviousPlayer);
         SetManagerPtrInContext(ManagerContext::kQualitySettings, m_PreviousQuality);
+        // The preferences the test changed wait in memory for the next test
+        // until they are written: into this test's home, removed below.
+        NSUserDefaults::standardUserDefaults().synchronize();
         NSUserDefaults::ResetForTesting();
         std::system(("rm -rf '" + m_Home + "'").c_str());
         setenv("HOME", m_OldHome.c_str(), 1);
