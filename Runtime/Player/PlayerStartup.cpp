@@ -382,6 +382,9 @@ bool PlayerInitEngineWeb(const std::string& dataFolder, int pluginVersion)
 void ResetEngineGraphicsInitializedForTesting()
 {
     g_sIsEngineGraphicsInitialized = false;
+    // What an earlier start mounted and failed to load is forgotten too.
+    s_DataFolderIsArchive = false;
+    s_FirstSceneLoadError.clear();
 }
 
 bool IsEngineGraphicsInitialized()
