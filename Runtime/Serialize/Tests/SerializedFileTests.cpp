@@ -436,13 +436,12 @@ TEST_F(SerializedFileReaderTest, TableCountsTheMetadataLeftCannotHoldAreRefusedB
         builder.PatchCount(c.field, c.count);
         files.push_back(builder.Build());
     }
-    if (!filestest::kAddressSpaceLimitsHold)
-        GTEST_SKIP() << "the sanitizers reserve more address space than the budget";
     // Read from memory: the child has no asynchronous read thread.
     EXPECT_IN_CHILD_PROCESS({
         testhelpers::ChildChecks checks;
         // Room for the metadata buffer, not for tables sized by the counts.
-        checks.Expect(filestest::LimitAddressSpaceGrowth(48u << 20), "address space limited");
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || filestest::LimitAddressSpaceGrowth(48u << 20),
+                      "address space limited");
         for (size_t i = 0; i < files.size(); ++i)
         {
             const Case& c = cases[i];

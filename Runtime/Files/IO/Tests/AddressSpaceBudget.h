@@ -8,7 +8,8 @@
 //
 //   EXPECT_IN_CHILD_PROCESS({
 //       testhelpers::ChildChecks checks;
-//       checks.Expect(filestest::LimitAddressSpaceGrowth(64u << 20), "limit set");
+//       checks.Expect(!filestest::kAddressSpaceLimitsHold || filestest::LimitAddressSpaceGrowth(64u << 20),
+//                     "limit set");
 //       checks.Expect(ReadTheInput() == kRefused, "refused");
 //       checks.Exit();
 //   });
@@ -24,7 +25,7 @@
 namespace filestest
 {
 /// Whether address-space limits mean anything in this build: the sanitizers
-/// reserve terabytes of shadow memory up front.
+/// reserve terabytes of shadow memory up front (there the checks run unbounded).
 constexpr bool kAddressSpaceLimitsHold = !ORVEL_ADDRESS_SANITIZER && !ORVEL_THREAD_SANITIZER;
 
 /// The bytes of address space the process maps now (VmSize), or 0 when unknown.

@@ -365,12 +365,11 @@ TEST(ArchiveStorageReader, TablesTheArchiveCannotHoldAreRefusedBeforeTheyAreMade
     filestest::TempFolder folder;
     const std::string path = folder / "data.orvel3d";
 
-    if (!filestest::kAddressSpaceLimitsHold)
-        GTEST_SKIP() << "the sanitizers reserve more address space than the budget";
     EXPECT_IN_CHILD_PROCESS({
         testhelpers::ChildChecks checks;
         // The largest section here inflates to 16 MB, its tables would take 45 MB more.
-        checks.Expect(filestest::LimitAddressSpaceGrowth(40u << 20), "address space limited");
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || filestest::LimitAddressSpaceGrowth(40u << 20),
+                      "address space limited");
         for (const Case& c : cases)
         {
             checks.Expect(c.archive.size() < 70000, std::string(c.name) + ": a small input");
