@@ -138,6 +138,31 @@ private:
     const uint8_t* m_End;
 };
 
+/// The fewest bytes one object entry takes: path ID (64 bits from version 14,
+/// where alignment may add none), byte start, byte size, type ID, class ID,
+/// script type index (or 2 unused bytes), and the stripped flag where stored.
+size_t MinimumObjectEntrySize(int version)
+{
+    return (version >= 14 ? 8 : 4) + 4 + 4 + 4 + 2 + 2 + (CanHaveStrippedObject(version) ? 1 : 0);
+}
+
+/// A script reference: file index and local ID (64 bits from version 14).
+size_t MinimumScriptReferenceSize(int version)
+{
+    return 4 + (version >= 14 ? 8 : 4);
+}
+
+/// An external: from version 6 an unused string, then (from version 5) the
+/// GUID and type, then the path name; every string takes at least its NUL.
+size_t MinimumExternalSize(int version)
+{
+    if (version >= 6)
+        return 1 + 16 + 4 + 1;
+    if (version >= 5)
+        return 16 + 4 + 1;
+    return 1;
+}
+
 uint32_t FromBigEndian(const uint8_t* bytes)
 {
     return ((uint32_t)bytes[0] << 24) | ((uint32_t)bytes[1] << 16) | ((uint32_t)bytes[2] << 8) | (uint32_t)bytes[3];
@@ -470,10 +495,8 @@ bool SerializedFile::ReadMetadata(int version, uint32_t dataOffset, const uint8_
         return false;
 
     int32_t objectCount;
-    if (!cursor.ReadCount(objectCount))
-        return false;
-    // Each entry needs at least 20 bytes: no count beyond what the buffer can hold is believed.
-    if ((size_t)objectCount > cursor.Remaining() / 20)
+    if (!cursor.ReadCount(objectCount) ||
+        !CountFitsMetadata(objectCount, MinimumObjectEntrySize(version), cursor.Remaining(), "objects"))
         return false;
     m_Objects.clear();
     m_Objects.reserve((size_t)objectCount);
@@ -520,7 +543,9 @@ bool SerializedFile::ReadMetadata(int version, uint32_t dataOffset, const uint8_
     if (HasScriptTypeIndex(version))
     {
         int32_t scriptCount;
-        if (!cursor.ReadCount(scriptCount) || (size_t)scriptCount > cursor.Remaining() / 8)
+        if (!cursor.ReadCount(scriptCount) ||
+            !CountFitsMetadata(scriptCount, MinimumScriptReferenceSize(version), cursor.Remaining(),
+                               "script references"))
             return false;
         m_ScriptTypes.clear();
         for (int32_t i = 0; i < scriptCount; ++i)
@@ -535,7 +560,8 @@ bool SerializedFile::ReadMetadata(int version, uint32_t dataOffset, const uint8_
     }
 
     int32_t externalCount;
-    if (!cursor.ReadCount(externalCount) || (size_t)externalCount > cursor.Remaining())
+    if (!cursor.ReadCount(externalCount) ||
+        !CountFitsMetadata(externalCount, MinimumExternalSize(version), cursor.Remaining(), "externals"))
         return false;
     m_Externals.clear();
     m_Externals.resize((size_t)externalCount);
@@ -579,6 +605,17 @@ bool SerializedFile::ReadMetadata(int version, uint32_t dataOffset, const uint8_
         }
     }
     return true;
+}
+
+bool SerializedFile::CountFitsMetadata(int32_t count, size_t entrySize, size_t remaining, const char* table) const
+{
+    // A table is sized before its entries are read: a count is believed only
+    // when that many entries of the smallest stored size fit in the metadata left.
+    if ((size_t)count <= remaining / entrySize)
+        return true;
+    ErrorString(Format("The serialized file \"%s\" claims %d %s, more than the %zu bytes left of its metadata can hold.",
+                       GetPathName().c_str(), (int)count, table, remaining));
+    return false;
 }
 
 template bool SerializedFile::ReadMetadata<false>(int, uint32_t, const uint8_t*, size_t, uint64_t);

@@ -181,6 +181,9 @@ private:
     int ReadHeader();
     template<bool kSwap>
     bool ReadMetadata(int version, uint32_t dataOffset, const uint8_t* data, size_t size, uint64_t dataEnd);
+    /// Whether count entries of at least entrySize bytes fit in the remaining
+    /// metadata bytes; a count that does not is reported, naming the table.
+    bool CountFitsMetadata(int32_t count, size_t entrySize, size_t remaining, const char* table) const;
     bool ExtractLegacyScriptReferences();
     void PatchRemapDeprecatedClasses();
     const ObjectInfo* FindObject(int64_t pathID) const;

@@ -186,12 +186,19 @@ uint32_t TypeTree::CreateString(const char* text)
 
 TypeTreeIterator TypeTree::AddChild(const TypeTreeIterator& parent)
 {
-    const size_t index = AddChild(parent.GetIndex());
+    // A null iterator, or one of another tree, names no node of this tree.
+    const size_t index = AddChild(parent.GetTree() == this ? parent.GetIndex() : kNoNode);
     return index != kNoNode ? TypeTreeIterator(this, index) : TypeTreeIterator();
 }
 
 size_t TypeTree::AddChild(size_t parentIndex)
 {
+    if (parentIndex >= m_Nodes.size())
+    {
+        // kNoNode, the answer of a refused AddChild, lands here too.
+        DebugStringToFile("Type tree has no node to add a child to", 0, __FILE__, __LINE__, 1);
+        return kNoNode;
+    }
     if (m_Nodes[parentIndex].m_Level == kMaxLevel)
     {
         // The level is one byte: a deeper node would wrap to the root's level.

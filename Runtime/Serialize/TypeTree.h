@@ -110,7 +110,9 @@ public:
 
     /// Appends a node at the end, one level below parent, with the defaults of
     /// a new root. Children must therefore be added in pre-order. Below a node
-    /// at level 255 nothing is added: the error is logged and the result is null.
+    /// at level 255, or below a parent that is no node of this tree (a null
+    /// iterator, another tree's node, an index past the end such as kNoNode),
+    /// nothing is added: the error is logged and the result is null.
     TypeTreeIterator AddChild(const TypeTreeIterator& parent);
     /// The same by the parent's index; returns the new node's index, or kNoNode.
     size_t AddChild(size_t parentIndex);

@@ -63,6 +63,19 @@ bool IsStreamedBinaryCompatibleAndIndices(const TypeTreeIterator& a, const TypeT
     return IsCompatible(a, b, true);
 }
 
+int64_t MinimumStoredSize(const TypeTreeIterator& node)
+{
+    const TypeTreeNode& stored = node.GetNode();
+    if (stored.m_ByteSize >= 0)
+        return stored.m_ByteSize;
+    if (stored.m_IsArray)
+        return 4;
+    int64_t size = 0;
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        size += MinimumStoredSize(child);
+    return size;
+}
+
 int GetTypeChildrenCount(const TypeTreeIterator& node)
 {
     int count = 0;

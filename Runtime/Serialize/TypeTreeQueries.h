@@ -16,6 +16,9 @@ bool IsStreamedBinaryCompatible(const TypeTreeIterator& a, const TypeTreeIterato
 /// IsStreamedBinaryCompatible that also requires equal node indices.
 bool IsStreamedBinaryCompatibleAndIndices(const TypeTreeIterator& a, const TypeTreeIterator& b);
 
+/// The fewest bytes a node's data can take in a stream: its fixed size, 4 for
+/// an array (its count), or the sum over its children (alignment not counted).
+int64_t MinimumStoredSize(const TypeTreeIterator& node);
 /// The number of children.
 int GetTypeChildrenCount(const TypeTreeIterator& node);
 /// For a container node ("vector", "string", ...): the "data" node beside

@@ -1,5 +1,8 @@
 #include <cstring>
 
+#include "Runtime/Core/Tests/TestHelpers.h"
+#include "Runtime/Files/IO/Tests/AddressSpaceBudget.h"
+#include "Runtime/Serialize/CacheWrap/MemoryCacheReader.h"
 #include "Runtime/Serialize/Tests/ByteStreamBuilder.h"
 #include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 #include "Runtime/Serialize/Tests/TypeTreeValueWriter.h"
@@ -426,6 +429,78 @@ TEST_F(SerializedFileReaderTest, BadFilesFailToOpen)
     EXPECT_TRUE(Logged(log, "The file can not be loaded because it was created for another build target that is not "
                             "compatible with this platform.\nPlease make sure to build AssetBundles using the build "
                             "target platform that it is used by.\nFile's Build target is: 9"));
+}
+
+TEST_F(SerializedFileReaderTest, TableCountsTheMetadataLeftCannotHoldAreRefusedBeforeTheTablesAreMade)
+{
+    // Each count is the largest that a bound of 20 bytes per object, 8 per
+    // script reference or 1 per external lets through for a metadata block
+    // with a 4 MiB user-information string; records of these versions take
+    // more. Sized before their records are read, the externals alone would
+    // take 56 bytes per metadata byte (15 GB for 256 MiB of inflated bundle).
+    const size_t padding = 4u << 20;
+    struct Case
+    {
+        const char* table;
+        int version;
+        SerializedFileBuilder::CountField field;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"objects", 15, SerializedFileBuilder::kObjectCount, (int32_t)(padding / 20)},
+        {"objects", 14, SerializedFileBuilder::kObjectCount, (int32_t)(padding / 20)},
+        {"script references", 15, SerializedFileBuilder::kScriptTypeCount, (int32_t)(padding / 8)},
+        {"externals", 15, SerializedFileBuilder::kExternalCount, (int32_t)padding},
+        {"externals", 9, SerializedFileBuilder::kExternalCount, (int32_t)padding},
+        {"externals", 5, SerializedFileBuilder::kExternalCount, (int32_t)(padding / 2)},
+    };
+    std::vector<std::vector<uint8_t> > files;
+    for (const Case& c : cases)
+    {
+        SerializedFileBuilder builder = TestFile(c.version, false, {1});
+        builder.AddExternal("library/other.assets");
+        builder.SetUserInformation(std::string(padding, 'x'));
+        builder.PatchCount(c.field, c.count);
+        files.push_back(builder.Build());
+    }
+    // Read from memory: the child has no asynchronous read thread.
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        // Room for the metadata buffer, not for tables sized by the counts.
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || filestest::LimitAddressSpaceGrowth(48u << 20),
+                      "address space limited");
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            const Case& c = cases[i];
+            const std::string name = std::string(c.table) + ", version " + std::to_string(c.version);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            bytes.assign(files[i].data(), files[i].data() + files[i].size());
+            LogRecorder log;
+            SerializedFile* file = ORVEL_NEW(SerializedFile, kMemSerialization)();
+            ResourceImageGroup images;
+            const int result = file->InitializeReadFromSource(ORVEL_NEW(MemoryCacheReader, kMemFile)(bytes), images,
+                                                              kNoTransferInstructionFlags, 0, 0xFFFFFFFF);
+            file->Release();
+            checks.Expect(result == -1, name + ": refused");
+            checks.Expect(Logged(log, "The serialized file \"MemoryStream\" claims " + std::to_string(c.count) + " " +
+                                          c.table),
+                          name + ": the reader names the table");
+        }
+        checks.Exit();
+    });
+
+    // The largest counts the records can fill are read.
+    for (int version : {15, 14, 9, 5})
+    {
+        SerializedFileBuilder builder = TestFile(version, false, {1, 2, 3});
+        builder.AddExternal("library/a.assets");
+        builder.AddExternal("library/b.assets");
+        if (version >= 11)
+            builder.AddScriptType(1, 5);
+        OpenedFile file(Write(builder, "full-v" + std::to_string(version)));
+        EXPECT_EQ(0, file.result) << version;
+        EXPECT_EQ(2u, file->GetExternalRefs().size()) << version;
+    }
 }
 
 TEST_F(SerializedFileReaderTest, UnknownPathIDsAndTheTableQueries)

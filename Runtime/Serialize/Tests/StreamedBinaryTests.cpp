@@ -404,6 +404,129 @@ TEST(StreamedBinary, ImpossibleCountsLeaveContainersEmpty)
     }
 }
 
+// Elements whose traits state no streamed size, larger in memory than in the
+// stream (as the settings' and animation readers' records are): 12 bytes
+// stored at least, 136 in memory.
+struct CachedEntry
+{
+    int32_t id = 0;
+    std::vector<int32_t> values;
+    uint64_t cache[12] = {};
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        transfer.Transfer(values, "values");
+        transfer.Transfer(id, "again");
+    }
+};
+
+struct CachedEntries
+{
+    std::vector<CachedEntry> entries;
+    std::map<int32_t, CachedEntry> byID;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(entries, "entries");
+        transfer.Transfer(byID, "byID");
+    }
+};
+
+// A count is believed only when that many elements of the smallest stored
+// size the element's layout allows fit the bytes left; one byte per element
+// would let each stored byte ask for a whole element in memory.
+TEST(StreamedBinary, ElementCountsAreCheckedWithTheSmallestSizeTheirLayoutAllows)
+{
+    const struct
+    {
+        const char* name;
+        int32_t vectorCount;
+        int32_t mapCount;
+        size_t following;
+        bool accepted;
+    } cases[] = {
+        {"vector, one byte per element", 96, 0, 96, false},
+        {"vector, one byte short (with the map's count)", 8, 0, 8 * 12 - 5, false},
+        {"vector, every element", 8, 0, 8 * 12, true},
+        {"map, one byte per entry after its key", 0, 96, 96 * 5, false},
+        {"map, every pair", 0, 3, 3 * 16, true},
+    };
+    for (const auto& c : cases)
+    {
+        ByteStreamBuilder stream;
+        stream.Int(c.vectorCount);
+        if (c.vectorCount != 0)
+        {
+            for (size_t i = 0; i < c.following; ++i)
+                stream.Byte(0);
+        }
+        stream.Int(c.mapCount);
+        if (c.mapCount != 0)
+        {
+            for (size_t i = 0; i < c.following; ++i)
+                stream.Byte(i % 16 == 0 ? (uint8_t)i : 0);
+        }
+        dynamic_array<uint8_t> bytes = stream.ToArray();
+
+        LogCapture log;
+        CachedEntries read;
+        ReadStreamed(bytes, read);
+        EXPECT_EQ(c.accepted ? (size_t)c.vectorCount : 0u, read.entries.size()) << c.name;
+        EXPECT_EQ(c.accepted ? (size_t)c.vectorCount : 0u, read.entries.capacity()) << c.name;
+        EXPECT_EQ(c.accepted ? (size_t)c.mapCount : 0u, read.byID.size()) << c.name;
+        EXPECT_EQ(c.accepted ? 0 : 2, log.Count(kOutOfBounds)) << c.name;
+    }
+}
+
+// An element whose layout depends on the read's flags: 8 bytes, or 4 when
+// reading with kSkipObjectLinks.
+struct LinkedEntry
+{
+    int32_t id = 0;
+    int32_t link = 0;
+    uint64_t cache[8] = {};
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id, "id");
+        if ((transfer.GetFlags() & kSkipObjectLinks) == 0)
+            transfer.Transfer(link, "link");
+    }
+};
+
+struct LinkedEntries
+{
+    std::vector<LinkedEntry> entries;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(entries, "entries");
+    }
+};
+
+TEST(StreamedBinary, ElementSizesFollowTheFlagsOfTheRead)
+{
+    // Six elements of 4 bytes: they fit only when the flags leave the link out.
+    ByteStreamBuilder stream;
+    stream.Int(6);
+    for (int i = 0; i < 6; ++i)
+        stream.Int(i + 1);
+    dynamic_array<uint8_t> bytes = stream.ToArray();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        LogCapture log;
+        LinkedEntries withLinks;
+        ReadStreamed(bytes, withLinks);
+        EXPECT_TRUE(withLinks.entries.empty()) << pass;
+        LinkedEntries withoutLinks;
+        ReadStreamed(bytes, withoutLinks, kSkipObjectLinks);
+        ASSERT_EQ(6u, withoutLinks.entries.size()) << pass;
+        EXPECT_EQ(6, withoutLinks.entries[5].id) << pass;
+        EXPECT_EQ(2, log.Count(kOutOfBounds)) << pass;
+    }
+}
+
 struct MapAndTypeless
 {
     std::map<int, int> table;

@@ -107,6 +107,37 @@ TEST_F(TypeTreeTest, NoChildBelowTheDeepestLevel)
     EXPECT_EQ(2, log.Count("Type tree is too deep"));
 }
 
+TEST_F(TypeTreeTest, NoChildBelowANodeTheTreeDoesNotHave)
+{
+    TypeTree tree;
+    const TypeTreeIterator child = tree.AddChild(tree.Root());
+    TypeTree other;
+    other.AddChild(other.AddChild(other.Root()));
+    TypeTree empty;
+    const uint8_t blob[8] = {};
+    const uint8_t* cursor = blob;
+    ASSERT_TRUE(empty.BlobRead(cursor, blob + sizeof(blob), 15, false));
+    ASSERT_EQ(0u, empty.GetNodeCount());
+
+    LogCapture log;
+    // Its own "no node" answer fed back, an index past the end, and parents
+    // that are not nodes of this tree (null, another tree's).
+    EXPECT_EQ(TypeTree::kNoNode, tree.AddChild(tree.AddChild(child.GetIndex() + 5)));
+    EXPECT_EQ(TypeTree::kNoNode, tree.AddChild(TypeTree::kNoNode));
+    EXPECT_EQ(TypeTree::kNoNode, tree.AddChild((size_t)2));
+    EXPECT_TRUE(tree.AddChild(TypeTreeIterator()).IsNull());
+    EXPECT_TRUE(tree.AddChild(TypeTreeIterator(&other, 2)).IsNull());
+    EXPECT_EQ(TypeTree::kNoNode, empty.AddChild((size_t)0));
+    EXPECT_EQ(2u, tree.GetNodeCount());
+    EXPECT_EQ(3u, other.GetNodeCount());
+    EXPECT_EQ(0u, empty.GetNodeCount());
+    EXPECT_EQ(7, log.Count("Type tree has no node"));
+
+    // The parents it has still take children.
+    EXPECT_EQ(2u, tree.AddChild(child.GetIndex()));
+    EXPECT_EQ(2, tree.GetNode(2).m_Level);
+}
+
 TEST_F(TypeTreeTest, IteratorWalksThePreOrderArray)
 {
     const TypeTree tree = MakeSampleTree();

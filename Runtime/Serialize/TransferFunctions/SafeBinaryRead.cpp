@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
 #include "Runtime/Serialize/SmallerCString.h"
+#include "Runtime/Serialize/TypeTreeQueries.h"
 
 namespace
 {
@@ -55,20 +56,6 @@ inline int ClampPosition(int64_t position)
     return (int)position;
 }
 
-// The fewest bytes a node's data can take: its fixed size, the count of an
-// array, or the sum over its children.
-int64_t MinimumStoredSize(const TypeTreeIterator& type)
-{
-    const TypeTreeNode& node = type.GetNode();
-    if (HasFixedSize(node))
-        return node.m_ByteSize;
-    if (node.m_IsArray)
-        return 4;
-    int64_t size = 0;
-    for (TypeTreeIterator child = type.Children(); !child.IsNull(); child = child.Next())
-        size += MinimumStoredSize(child);
-    return size;
-}
 }
 
 SafeBinaryRead::SafeBinaryRead()

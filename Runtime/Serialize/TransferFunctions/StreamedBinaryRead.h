@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedElementSize.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedRecordRead.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
@@ -61,14 +62,15 @@ public:
         }
     }
 
-    /// A signed 32-bit count, then the elements. A count that is negative or
-    /// cannot fit the readable range leaves the container empty.
+    /// A signed 32-bit count, then the elements. A count that is negative, or
+    /// whose elements at their smallest (GetMinimumStreamedElementSize) cannot
+    /// fit the readable range, leaves the container empty.
     template<class T>
     void TransferSTLStyleArray(T& data, TransferMetaFlags /*metaFlags*/ = kNoTransferFlags)
     {
         typedef typename T::value_type Element;
         const int32_t count = ReadCount();
-        if (!CheckCount(count, GetMinimumStreamedSize<Element>()))
+        if (!CheckCount(count, GetMinimumStreamedElementSize<Element>(GetFlags())))
         {
             data.clear();
             return;
@@ -94,7 +96,7 @@ public:
         typedef std::pair<typename T::key_type, typename T::mapped_type> Pair;
         const int32_t count = ReadCount();
         data.clear();
-        if (!CheckCount(count, GetMinimumStreamedSize<Pair>()))
+        if (!CheckCount(count, GetMinimumStreamedElementSize<Pair>(GetFlags())))
             return;
         for (int32_t i = 0; i < count; ++i)
         {

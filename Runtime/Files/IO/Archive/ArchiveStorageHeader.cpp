@@ -304,13 +304,15 @@ int32_t ReadHeader(FileAccessor& file, Header& header)
     return header.flags >= kHeaderFlagsLimit ? kArchiveReadInvalid : kArchiveReadOk;
 }
 
-int32_t ReadBlocksInfo(FileAccessor& file, const Header& /*header*/, BlocksInfo& blocksInfo)
+int32_t ReadBlocksInfo(FileAccessor& file, const Header& /*header*/, BlocksInfo& blocksInfo, uint64_t maxBlockCount)
 {
     uint32_t count;
     if (!ReadBytes(file, blocksInfo.hash, sizeof(blocksInfo.hash)) || !ReadBigEndian(file, count))
         return kArchiveReadShort;
     if (!FitsInFile(file, count, 10))
         return kArchiveReadShort;
+    if (count > maxBlockCount)
+        return kArchiveReadInvalid;
     blocksInfo.blocks.resize_initialized(count, StorageBlock());
     if (blocksInfo.blocks.size() != count)
         return kArchiveReadShort;

@@ -105,7 +105,10 @@ bool CanReadHeaderAndBlocksInfo(const Header& header);
 
 /// The current header record from just after the signature.
 int32_t ReadHeader(FileAccessor& file, Header& header);
-int32_t ReadBlocksInfo(FileAccessor& file, const Header& header, BlocksInfo& blocksInfo);
+/// maxBlockCount: the most blocks the archive can hold (see ArchiveStorageReader::ReadBlocksAndDirectory);
+/// a larger count is refused (-1) before the table is sized.
+int32_t ReadBlocksInfo(FileAccessor& file, const Header& header, BlocksInfo& blocksInfo,
+                       uint64_t maxBlockCount = ~(uint64_t)0);
 int32_t ReadDirectoryInfo(FileAccessor& file, const Header& header, DirectoryInfo& directoryInfo);
 /// An "OrvelArchive" or "OrvelRaw" archive whole; -1 for any other signature.
 int32_t ReadAll(FileAccessor& file, Header& header, BlocksInfo& blocksInfo, DirectoryInfo& directoryInfo);

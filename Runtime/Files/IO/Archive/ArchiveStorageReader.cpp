@@ -167,7 +167,10 @@ int32_t ArchiveStorageReader::Initialize(const FileSystemEntry& archiveEntry)
 
 int32_t ArchiveStorageReader::ReadBlocksAndDirectory(FileAccessor& source)
 {
-    int32_t result = ReadBlocksInfo(source, header, blocksInfo);
+    // Every block but an empty one stores at least one byte of the archive,
+    // and writers make one empty block only, for an empty stream: no archive
+    // holds more blocks than it has bytes, whatever its inflated section says.
+    int32_t result = ReadBlocksInfo(source, header, blocksInfo, file.Size());
     if (result != kArchiveReadOk)
         return result;
     if (header.flags & kDirectoryInfoWithBlocksInfo)
@@ -219,7 +222,12 @@ int32_t ArchiveStorageReader::ReadHeader()
             Decompressor* decompressor = CreateDecompressor((CompressionType)compression, kMemTempAlloc);
             if (decompressor == nullptr)
                 return kArchiveReadInvalid;
-            if (header.blocksInfoUncompressedSize > kMaxInMemorySize)
+            // Both sizes are checked before either buffer is made.
+            const uint64_t expansionLimit =
+                std::max<uint64_t>((uint64_t)header.blocksInfoCompressedSize * kMaxSectionExpansion,
+                                   kMinSectionExpansionLimit);
+            if (header.blocksInfoUncompressedSize > kMaxInMemorySize ||
+                header.blocksInfoUncompressedSize > expansionLimit)
             {
                 ORVEL_DELETE(decompressor, kMemTempAlloc);
                 return kArchiveReadInvalid;

@@ -43,6 +43,13 @@ public:
     /// block (either of its sizes) or the blocks-info section. Larger sizes come
     /// from damaged or hostile archives and are refused.
     static const uint32_t kMaxInMemorySize = 256u << 20;
+    /// How many times its stored size a compressed blocks-info section may
+    /// inflate to (sections of up to kMinSectionExpansionLimit bytes always
+    /// may). LZ4 never inflates more than 255 times; the tables and paths of
+    /// real archives do not either, while a few kilobytes of LZMA inflate to
+    /// 256 MiB of zero records.
+    static const uint32_t kMaxSectionExpansion = 1024;
+    static const uint32_t kMinSectionExpansionLimit = 64u << 10;
 
     struct CachedBlock
     {

@@ -1,5 +1,9 @@
+#include "Runtime/Files/IO/Tests/AddressSpaceBudget.h"
 #include "Runtime/Files/IO/Tests/ArchiveTestWriter.h"
 #include "Runtime/Files/IO/Tests/FilesTestSupport.h"
+
+#include "Runtime/Core/Tests/TestHelpers.h"
+#include "Runtime/Files/IO/Archive/ArchiveFileSystem.h"
 
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Files/IO/Archive/ArchiveStorageReader.h"
@@ -330,6 +334,67 @@ TEST(ArchiveStorageReader, SizeCapsAndBadSections)
         ReaderOver reader(bytes);
         EXPECT_EQ(c.expected, reader.status) << c.name;
     }
+}
+
+TEST(ArchiveStorageReader, TablesTheArchiveCannotHoldAreRefusedBeforeTheyAreMade)
+{
+    // A few kilobytes that inflate to megabytes of zero records, all well
+    // formed: without a bound on the section's inflation and on the block
+    // count by the archive's bytes, the reader and the mount take tens of
+    // times the bytes they are given (256 MiB sections: about 1 GB).
+    struct Case
+    {
+        const char* name;
+        std::string archive;
+    };
+    const Case cases[] = {
+        { "empty nodes, LZMA section", OrvelFSWithSection(ZeroTablesSection(0, 800000), kCompressionLzma) },
+        { "empty blocks, LZMA section", OrvelFSWithSection(ZeroTablesSection(1600000, 0), kCompressionLzma) },
+        { "empty blocks, LZ4 section", OrvelFSWithSection(ZeroTablesSection(1600000, 0), kCompressionLz4) },
+    };
+    // Archives with many entries that a writer makes still open.
+    ArchiveTestWriter folders;
+    for (int i = 0; i < 20000; ++i)
+        folders.AddFolder("folder/" + std::to_string(i));
+    folders.SetBlocksInfoCompression(kCompressionLzma);
+    ArchiveTestWriter blocks;
+    blocks.AddFile("file", CompressibleBytes(400000));
+    blocks.SetUniformBlocks(kCompressionLz4, 100);
+    blocks.SetBlocksInfoCompression(kCompressionLzma);
+    const std::string fine[] = { folders.WriteOrvelFS(), blocks.WriteOrvelFS() };
+    filestest::TempFolder folder;
+    const std::string path = folder / "data.orvel3d";
+
+    EXPECT_IN_CHILD_PROCESS({
+        testhelpers::ChildChecks checks;
+        // The largest section here inflates to 16 MB, its tables would take 45 MB more.
+        checks.Expect(!filestest::kAddressSpaceLimitsHold || filestest::LimitAddressSpaceGrowth(40u << 20),
+                      "address space limited");
+        for (const Case& c : cases)
+        {
+            checks.Expect(c.archive.size() < 70000, std::string(c.name) + ": a small input");
+            filestest::LogCapture log;
+            ReaderOver reader(c.archive);
+            checks.Expect(reader.status == kArchiveReadInvalid, std::string(c.name) + ": refused");
+            checks.Expect(reader->blocksInfo.blocks.empty() && reader->directoryInfo.nodes.empty(),
+                          std::string(c.name) + ": no table");
+            checks.Expect(log.HasMessage("Unable to read header from archive file: ", 1),
+                          std::string(c.name) + ": the reader's error");
+
+            // The data folder's archive is mounted the same way.
+            checks.Expect(WriteArchiveFile(path, c.archive), "archive written");
+            ArchiveFileSystem archives("data");
+            checks.Expect(!archives.MountArchive(path.c_str(), nullptr), std::string(c.name) + ": not mounted");
+            checks.Expect(log.HasMessage("Unable to read header from archive file: " + path, 1),
+                          std::string(c.name) + ": the mount names the archive");
+        }
+        for (const std::string& bytes : fine)
+        {
+            ReaderOver reader(bytes);
+            checks.Expect(reader.status == kArchiveReadOk, "an archive a writer made opens");
+        }
+        checks.Exit();
+    });
 }
 
 TEST(ArchiveStorageReader, InitializeReportsItsFailures)

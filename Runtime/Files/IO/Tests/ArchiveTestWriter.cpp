@@ -255,6 +255,31 @@ std::string ArchiveTestWriter::WriteOrvelFS() const
     return archive;
 }
 
+std::string OrvelFSWithSection(const std::string& section, CompressionType type)
+{
+    const std::string stored = Compress(type, section);
+    Header header;
+    header.flags = (uint32_t)type | (uint32_t)kDirectoryInfoWithBlocksInfo;
+    header.blocksInfoCompressedSize = (uint32_t)stored.size();
+    header.blocksInfoUncompressedSize = (uint32_t)section.size();
+    const uint64_t headerSize = GetHeaderSize(header);
+    header.size = headerSize + stored.size();
+    std::string archive = WriteWith([&](FileAccessor& file) { return WriteHeader(file, header); });
+    archive.resize(headerSize, '\0');
+    return archive + stored;
+}
+
+std::string ZeroTablesSection(uint32_t blockCount, uint32_t nodeCount)
+{
+    Bytes section;
+    section.Raw(std::string(16, '\0'));
+    section.U32(blockCount);
+    section.Raw(std::string((size_t)blockCount * 10, '\0'));
+    section.U32(nodeCount);
+    section.Raw(std::string((size_t)nodeCount * 21, '\0'));
+    return section.text;
+}
+
 std::string ArchiveTestWriter::LegacyStream() const
 {
     Bytes directory;

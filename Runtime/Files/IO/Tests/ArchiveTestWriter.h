@@ -110,6 +110,14 @@ private:
     std::string m_EngineRevision;
 };
 
+/// An "OrvelFS" archive whose blocks-info section (blocks info, then directory
+/// info) is the bytes as given, stored compressed with type: for tables no
+/// writer would make. Nothing follows the section.
+std::string OrvelFSWithSection(const std::string& section, CompressionType type);
+/// A blocks-info section of count blocks and nodes whose fields are all zero
+/// (empty blocks, empty nodes with empty paths).
+std::string ZeroTablesSection(uint32_t blockCount, uint32_t nodeCount);
+
 /// Writes bytes to a file; false when it cannot be written.
 bool WriteArchiveFile(const std::string& path, const std::string& bytes);
 /// An entry whose file reads a private copy of the bytes from memory (see MemoryFile::CreateFileSystemEntry).

@@ -70,6 +70,11 @@ std::vector<std::pair<std::string, std::string> > ArchiveSeeds()
     damaged.AddNode(ArchiveStorageHeader::Node{ ~0ull - 4, 8, 0, "wrapping" });
     damaged.SetUniformBlocks(kCompressionLz4, 512);
     seeds.emplace_back("orvelfs-damaged-nodes", damaged.WriteOrvelFS());
+    // Small sections that inflate to tables far larger than the archive.
+    seeds.emplace_back("orvelfs-lzma-zero-nodes",
+                       OrvelFSWithSection(ZeroTablesSection(0, 200000), kCompressionLzma));
+    seeds.emplace_back("orvelfs-lz4-zero-blocks",
+                       OrvelFSWithSection(ZeroTablesSection(400000, 1), kCompressionLz4));
     return seeds;
 }
 

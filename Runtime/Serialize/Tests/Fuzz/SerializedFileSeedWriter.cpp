@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Misc/RuntimeInitializeAndCleanup.h"
@@ -97,6 +98,22 @@ int main(int argc, char** argv)
             if (version >= 13)
                 written += Seed(version, bigEndian, false).WriteToFile(name + "-no-trees");
         }
+    }
+    // Tables whose counts the metadata left cannot hold (each count would fit
+    // one byte per external, 20 bytes per object, 8 per script reference).
+    const std::pair<const char*, SerializedFileBuilder::CountField> tables[] = {
+        {"objects", SerializedFileBuilder::kObjectCount},
+        {"scripts", SerializedFileBuilder::kScriptTypeCount},
+        {"externals", SerializedFileBuilder::kExternalCount},
+    };
+    const int32_t perEntry[] = {20, 8, 1};
+    for (int i = 0; i < 3; ++i)
+    {
+        const size_t padding = 4096;
+        SerializedFileBuilder builder = Seed(kCurrentSerializeVersion, false, true);
+        builder.SetUserInformation(std::string(padding, 'x'));
+        builder.PatchCount(tables[i].second, (int32_t)(padding / perEntry[i]));
+        written += builder.WriteToFile(folder + "/v15-too-many-" + tables[i].first);
     }
     fprintf(stdout, "%d seeds written\n", written);
     return written > 0 ? 0 : 1;

@@ -1,0 +1,55 @@
+#pragma once
+
+// For tests that what a reader allocates stays in proportion to the bytes it
+// is given: in a child process (EXPECT_IN_CHILD_PROCESS), the address space is
+// limited to what the process maps now plus a budget, so that a reader that
+// sizes a table from a stored count past the budget ends the child through
+// the engine's out-of-memory path instead of taking gigabytes.
+//
+//   EXPECT_IN_CHILD_PROCESS({
+//       testhelpers::ChildChecks checks;
+//       checks.Expect(!filestest::kAddressSpaceLimitsHold || filestest::LimitAddressSpaceGrowth(64u << 20),
+//                     "limit set");
+//       checks.Expect(ReadTheInput() == kRefused, "refused");
+//       checks.Exit();
+//   });
+
+#include "Runtime/Core/Misc/Sanitizers.h"
+
+#include <sys/resource.h>
+
+#include <cstddef>
+#include <fstream>
+#include <string>
+
+namespace filestest
+{
+/// Whether address-space limits mean anything in this build: the sanitizers
+/// reserve terabytes of shadow memory up front (there the checks run unbounded).
+constexpr bool kAddressSpaceLimitsHold = !ORVEL_ADDRESS_SANITIZER && !ORVEL_THREAD_SANITIZER;
+
+/// The bytes of address space the process maps now (VmSize), or 0 when unknown.
+inline size_t MappedAddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.compare(0, 7, "VmSize:") == 0)
+            return (size_t)std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+/// Lets the calling process map at most budget bytes more than it maps now;
+/// false when that cannot be known or set.
+inline bool LimitAddressSpaceGrowth(size_t budget)
+{
+    const size_t mapped = MappedAddressSpace();
+    if (mapped == 0)
+        return false;
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = (rlim_t)(mapped + budget);
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+}
