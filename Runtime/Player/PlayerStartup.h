@@ -57,7 +57,7 @@ bool PlayerInitEngineWebNoGraphics(const std::string& dataFolder, int pluginVers
 bool PlayerInitEngineWebGraphics();
 bool PlayerInitEngineWeb(const std::string& dataFolder, int pluginVersion);
 
-/// Tests: forgets that the graphics side was started.
+/// Tests: forgets that the graphics side was started, and what the last start mounted and failed to load.
 void ResetEngineGraphicsInitializedForTesting();
 /// Whether the graphics side was started (and not yet taken down).
 bool IsEngineGraphicsInitialized();
