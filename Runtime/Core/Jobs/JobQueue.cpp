@@ -198,6 +198,7 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_ShutdownMode(kShutdownRunning)
     , m_BusyDequeuers(0)
     , m_Spinning(0)
+    , m_SleepingWorkers(0)
     , m_Stashes(nullptr)
     , m_StashesClaimed(0)
     , m_QueueName(queueName)
@@ -550,13 +551,28 @@ void JobQueue::Wake(unsigned n)
     if (n == 0)
         return;
     // Workers awake and looking for work take the new jobs without a wake-up:
-    // wake only as many others as there are jobs beyond them. The jobs were
-    // published before this point; the fence pairs with the one a spinning
-    // worker passes before it looks at the queues for the last time.
+    // the jobs count on those that earlier jobs do not count on yet, and wake
+    // sleepers for the rest. (Counting on the same spinner twice would leave a
+    // job without a worker; waking a sleeper for a job a spinner takes wakes
+    // one worker too many.) The jobs were published before this point; the
+    // fence pairs with the one a spinning worker passes before it looks at the
+    // queues for the last time.
     __sync_synchronize();
-    const int spinning = __atomic_load_n(&m_Spinning, __ATOMIC_SEQ_CST);
-    if (spinning > 0)
-        n = (unsigned)spinning >= n ? 0 : n - (unsigned)spinning;
+    uint64_t word = __atomic_load_n(&m_Spinning, __ATOMIC_SEQ_CST);
+    for (;;)
+    {
+        const unsigned spinning = (unsigned)word;
+        const unsigned countedOn = (unsigned)(word >> 32);
+        if (spinning <= countedOn)
+            break;
+        const unsigned take = spinning - countedOn < n ? spinning - countedOn : n;
+        if (__atomic_compare_exchange_n(&m_Spinning, &word, word + ((uint64_t)take << 32), false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST))
+        {
+            n -= take;
+            break;
+        }
+    }
     for (unsigned i = 0; i < n; ++i)
         WakeOne();
 }
@@ -574,7 +590,7 @@ bool JobQueue::HasStashedJobs() const
     return false;
 }
 
-JobInfo* JobQueue::StealStashedJob()
+JobInfo* JobQueue::StealStashedJob(bool& held)
 {
     for (unsigned i = 0; i < m_WorkerCount; ++i)
     {
@@ -583,23 +599,50 @@ JobInfo* JobQueue::StealStashedJob()
             continue;
         if (JobInfo* job = (JobInfo*)stash.Pop())
             return job;
+        held = held || stash.IsHeld();
     }
     return nullptr;
 }
 
 // Stashed jobs were taken off the top of the high-priority stack, above what
 // it still holds: they are taken before it (a worker's own first), so that
-// jobs leave in nearly the order the one stack would give them. A job that
-// blocks until the one after it has started then finds it started by the next
-// thread that looks for work, as with the stack alone.
+// jobs leave in the order the one stack would give them. A job that blocks
+// until the one after it has started then finds it started by the next thread
+// that looks for work, as with the stack alone.
+//
+// That order needs two things. Jobs on their way from a stack into a stash are
+// out of everyone's reach, so the stack they left is held meanwhile: a thread
+// taking the next job off it then would start a job behind them, and with one
+// worker, that worker and the waiting thread could each run a job waiting for
+// one the other has to start. And this thread looks at the stashes before the
+// stack: a stack's hold stamp read first tells whether jobs went from it into
+// a stash it has already passed; the pop is then refused and it looks again.
 JobInfo* JobQueue::PopReadyJob()
 {
-    if (t_StashQueue == this)
-        if (JobInfo* job = (JobInfo*)t_Stash->Pop())
+    for (;;)
+    {
+        const uint64_t stamp = m_HighPriorityStack->HoldStamp();
+        bool held = false;
+        if (t_StashQueue == this)
+        {
+            if (JobInfo* job = (JobInfo*)t_Stash->Pop())
+                return job;
+            held = t_Stash->IsHeld();
+        }
+        if (JobInfo* job = StealStashedJob(held))
             return job;
-    if (JobInfo* job = StealStashedJob())
-        return job;
-    return (JobInfo*)m_HighPriorityStack->Pop();
+        if (!held && !AtomicStack::IsHeldStamp(stamp))
+        {
+            AtomicNode* last;
+            unsigned count;
+            bool refused;
+            JobInfo* job = (JobInfo*)m_HighPriorityStack->PopManyAndHold(1, last, count, nullptr, nullptr, stamp, refused);
+            if (!refused)
+                return job;
+        }
+        // The jobs in the way arrive in a stash within a few instructions.
+        Pause();
+    }
 }
 
 JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
@@ -612,24 +655,39 @@ JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
     if (JobInfo* job = (JobInfo*)t_Stash->Pop())
         return job;
     CountUncountedJobs(uncounted);
-    // Another worker's stash, then the stack: several jobs of a large group at once.
+    // Another worker's stash, then the stack: several jobs of a large group at
+    // once. The place they come from stays held until they are in this
+    // worker's stash, and the stack's hold stamp is read before the stashes
+    // are looked at (see PopReadyJob); while some place is held, or when jobs
+    // went from the stack into a stash meanwhile, this worker takes nothing
+    // and looks again.
+    const uint64_t stamp = m_HighPriorityStack->HoldStamp();
     AtomicNode* last = nullptr;
     unsigned taken = 0;
     TakeContext take = { m_WorkerCount + 1, 0 };
     JobInfo* job = nullptr;
-    for (unsigned i = 0; i < m_WorkerCount && job == nullptr; ++i)
+    AtomicStack* source = nullptr;
+    bool held = t_Stash->IsHeld();
+    for (unsigned i = 0; i < m_WorkerCount && job == nullptr && !held; ++i)
     {
         AtomicStack& stash = m_Stashes[i];
-        if (&stash != t_Stash && !stash.IsEmpty())
-            job = (JobInfo*)stash.PopMany(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
+        if (&stash == t_Stash || stash.IsEmpty())
+            continue;
+        source = &stash;
+        job = (JobInfo*)stash.PopManyAndHold(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take, held);
     }
-    if (job == nullptr)
-        job = (JobInfo*)m_HighPriorityStack->PopMany(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
+    if (job == nullptr && !held)
+    {
+        source = m_HighPriorityStack;
+        job = (JobInfo*)m_HighPriorityStack->PopManyAndHold(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare,
+                                                            &take, stamp, held);
+    }
     if (job == nullptr)
         return nullptr;
     if (taken > 1)
     {
         t_Stash->PushAll(job->Next(), last);
+        source->Release();
         // A worker that looked for work while these were on their way into the
         // stash and went to sleep is woken to take its share (a sleeper looks
         // again once it has announced itself, see ProcessJobs).
@@ -645,13 +703,16 @@ bool JobQueue::SpinForWork()
     const int kSpinChecks = 256;
     // A few spinning workers take new jobs as fast as more would; every one
     // more reads the lines the scheduling thread writes and slows it down.
-    const int kMostSpinningWorkers = 2;
-    if (__atomic_add_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST) > kMostSpinningWorkers)
+    const unsigned kMostSpinningWorkers = 2;
+    uint64_t word = __atomic_load_n(&m_Spinning, __ATOMIC_SEQ_CST);
+    do
     {
-        __atomic_sub_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST);
-        __sync_synchronize();
-        return ExecuteOneJob();
-    }
+        if ((unsigned)word >= kMostSpinningWorkers)
+        {
+            __sync_synchronize();
+            return ExecuteOneJob();
+        }
+    } while (!__atomic_compare_exchange_n(&m_Spinning, &word, word + 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST));
     bool found = false;
     for (int i = 0; i < kSpinChecks && !found; ++i)
     {
@@ -661,16 +722,28 @@ bool JobQueue::SpinForWork()
         if (!found)
             Pause();
     }
-    __atomic_sub_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST);
-    // A scheduler that saw this worker spinning woke nobody for its jobs: once
-    // it no longer counts as spinning, it tries to take a job for real (the
-    // emptiness test above is only a hint).
+    // Leaving, this worker serves one of the jobs counting on spinners when it
+    // found work (it goes to take some); jobs counting on more spinners than
+    // are left count on those left.
+    word = __atomic_load_n(&m_Spinning, __ATOMIC_SEQ_CST);
+    for (;;)
+    {
+        const uint64_t spinning = (uint32_t)word - 1;
+        uint64_t countedOn = word >> 32;
+        if (found && countedOn > 0)
+            --countedOn;
+        if (countedOn > spinning)
+            countedOn = spinning;
+        if (__atomic_compare_exchange_n(&m_Spinning, &word, spinning | (countedOn << 32), false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST))
+            break;
+    }
+    // A scheduler that saw this worker spinning may have counted on it for its
+    // jobs: once it no longer counts as spinning, it tries to take a job for
+    // real (the emptiness test above is only a hint).
     __sync_synchronize();
     if (!found)
         return ExecuteOneJob();
-    // More work than this worker may be waiting: pass a wake-up on to a sleeper.
-    if (__atomic_load_n(&m_WakeCounter, __ATOMIC_SEQ_CST) < 0)
-        WakeOne();
     return true;
 }
 
@@ -728,7 +801,9 @@ void JobQueue::ProcessJobs()
             __sync_synchronize();
             if (HasQueuedWork())
                 WakeOne();
+            __atomic_add_fetch(&m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
             m_WakeSemaphore.WaitForSignal();
+            __atomic_sub_fetch(&m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
         }
         __sync_synchronize();
     }
@@ -949,14 +1024,23 @@ void JobQueue::ResolveDependency(JobGroup* group)
 
     uint64_t tag;
     JobInfo* head = (JobInfo*)dependency->jobs.Load(tag);
-    if ((uint32_t)tag == id - 2 && head != nullptr && dependency->jobs.Clear(head, tag) != nullptr)
+    if ((uint32_t)tag == id - 2 && head != nullptr)
     {
-        // Not started: run it here.
-        if (!HasRealDependency(dependency))
+        // Claimed here, a dependency still in the normal queue is found taken
+        // by the worker woken for it: as in WaitForJobGroup, this thread counts
+        // as a busy dequeuer until its jobs are published.
+        __atomic_add_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+        if (dependency->jobs.Clear(head, tag) == nullptr)
         {
+            __atomic_sub_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+        }
+        else if (!HasRealDependency(dependency))
+        {
+            // Not started: run it here.
             JobInfo* rest = head->NextJob();
             if (rest != nullptr)
                 m_HighPriorityStack->PushAll(rest, dependency->lastJob);
+            __atomic_sub_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
             Exec(head, (uint32_t)tag + 2, 1);
             if (rest == nullptr)
                 return;
@@ -964,6 +1048,7 @@ void JobQueue::ResolveDependency(JobGroup* group)
         else
         {
             ScheduleDependencies(dependency, head, dependency->lastJob);
+            __atomic_sub_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
         }
     }
     // Running elsewhere: help until it completes.
@@ -1053,7 +1138,14 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
         {
             bool done = false;
             if ((uint32_t)tag == scheduled && head != nullptr)
-                done = Steal(group, head, tag, 1) > 0;
+            {
+                // Claimed here, the group's node stays in the normal queue: a
+                // worker woken for it finds it taken, and must not go back to
+                // sleep before the jobs it stands for are where it can find
+                // them. This thread counts as a busy dequeuer until then.
+                __atomic_add_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+                done = Steal(group, head, tag, 1, &m_BusyDequeuers) > 0;
+            }
             while (!done && (uint32_t)group->jobs.Tag() == running)
             {
                 if (isMainThread && helpMainThreadQueue)

@@ -164,6 +164,9 @@ public:
     JobGroupID GetDefaultGroupID() const { return JobGroupID{ m_DefaultGroup, m_DefaultGroupTag }; }
     /// Negative: sleeping workers; positive: wake-ups not yet taken. For diagnostics.
     int GetWakeCounter() const { return __atomic_load_n(&m_WakeCounter, __ATOMIC_ACQUIRE); }
+    /// Workers past their last look for work, waiting (or about to wait) for a
+    /// wake-up; the wake counter counts a worker as a sleeper a little earlier. For diagnostics.
+    int GetSleepingWorkerCount() const { return __atomic_load_n(&m_SleepingWorkers, __ATOMIC_ACQUIRE); }
     const char* GetQueueName() const { return m_QueueName; }
 
     /// Free group nodes and free jobs, shared by every queue.
@@ -179,10 +182,12 @@ private:
     /// Whether the high-priority stack, the normal queue or a worker's stash holds work.
     bool HasQueuedWork() const;
     bool HasStashedJobs() const;
-    /// A job from another worker's stash; null when all are empty.
-    JobInfo* StealStashedJob();
+    /// A job from another worker's stash; null when all are empty or held
+    /// (held is then set: jobs are on their way into a stash).
+    JobInfo* StealStashedJob(bool& held);
     /// The next job to run on this thread: its own stash (a worker of this
-    /// queue), the high-priority stack, then the other workers' stashes.
+    /// queue), the other workers' stashes, then the high-priority stack (never
+    /// a job behind jobs on their way into a stash).
     JobInfo* PopReadyJob();
     /// PopReadyJob for a worker, which takes the jobs of a large group off the
     /// high-priority stack several at a time and stashes all but the first.
@@ -241,8 +246,12 @@ private:
     PlatformSemaphore m_WakeSemaphore;
     int m_ShutdownMode;
     int m_BusyDequeuers;
-    /// Workers awake without a job, looking for one: they take new jobs without a wake-up.
-    int m_Spinning;
+    /// Bits 0-31: workers awake without a job, looking for one; they take new
+    /// jobs without a wake-up. Bits 32-63: how many of them the jobs scheduled
+    /// meanwhile count on (at most all of them): Wake wakes sleepers only for
+    /// jobs beyond the spinners not counted on yet.
+    uint64_t m_Spinning;
+    int m_SleepingWorkers;
     /// One stack per worker of the jobs it took off the high-priority stack
     /// and has not run yet; any thread looking for work takes from them.
     AtomicStack* m_Stashes;

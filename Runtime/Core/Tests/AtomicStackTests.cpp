@@ -210,3 +210,66 @@ TEST(AtomicStack, ConcurrentPopManyKeepsEveryNodeExactlyOnce)
     EXPECT_EQ(0, duplicateOwners.load());
     ExpectEveryNodeOnce(stack, nodes);
 }
+
+// A hold keeps the nodes below a moved chain where they are: nothing is taken
+// until the holder releases the stack, while pushes go on.
+TEST(AtomicStack, AHeldStackGivesNothingUntilReleasedButTakesPushes)
+{
+    AtomicStack stack;
+    AtomicNode nodes[4];
+    for (int i = 3; i >= 0; --i)
+        stack.Push(&nodes[i]); // nodes[0] on top
+    AtomicNode* last = nullptr;
+    unsigned count = 0;
+    bool refused = true;
+
+    // Taking one node holds nothing.
+    EXPECT_EQ(&nodes[0], stack.PopManyAndHold(1, last, count, nullptr, nullptr, refused));
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(stack.IsHeld());
+
+    EXPECT_EQ(&nodes[1], stack.PopManyAndHold(2, last, count, nullptr, nullptr, refused));
+    EXPECT_EQ(2u, count);
+    EXPECT_TRUE(stack.IsHeld());
+    EXPECT_EQ(nullptr, stack.Pop());
+    EXPECT_EQ(nullptr, stack.PopMany(5, last, count));
+    EXPECT_EQ(nullptr, stack.PopManyAndHold(5, last, count, nullptr, nullptr, refused));
+    EXPECT_TRUE(refused);
+    AtomicNode pushed;
+    stack.Push(&pushed);
+    EXPECT_FALSE(stack.IsEmpty());
+
+    stack.Release();
+    EXPECT_FALSE(stack.IsHeld());
+    EXPECT_EQ(&pushed, stack.Pop());
+    EXPECT_EQ(&nodes[3], stack.Pop());
+    EXPECT_EQ(nullptr, stack.Pop());
+}
+
+// A thread that read the hold stamp before it looked elsewhere learns that a
+// chain was moved meanwhile: its take is refused, even once the hold is over,
+// while pushes and pops alone leave the stamp as it was.
+TEST(AtomicStack, AHoldBegunSinceTheStampRefusesTheTake)
+{
+    AtomicStack stack;
+    AtomicNode nodes[4];
+    for (int i = 3; i >= 0; --i)
+        stack.Push(&nodes[i]);
+    AtomicNode* last = nullptr;
+    unsigned count = 0;
+    bool refused = false;
+
+    const uint64_t before = stack.HoldStamp();
+    EXPECT_FALSE(AtomicStack::IsHeldStamp(before));
+    AtomicNode* top = stack.Pop();
+    stack.Push(top);
+    EXPECT_EQ(before, stack.HoldStamp());
+
+    EXPECT_EQ(&nodes[0], stack.PopManyAndHold(2, last, count, nullptr, nullptr, refused));
+    EXPECT_TRUE(AtomicStack::IsHeldStamp(stack.HoldStamp()));
+    stack.Release();
+    EXPECT_EQ(nullptr, stack.PopManyAndHold(1, last, count, nullptr, nullptr, before, refused));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(&nodes[2], stack.PopManyAndHold(1, last, count, nullptr, nullptr, stack.HoldStamp(), refused));
+    EXPECT_FALSE(refused);
+}

@@ -94,7 +94,9 @@ TEST(JobQueue, AGroupOfNJobsWakesAtMostMinOfNAndTheWorkerCount)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.jobs);
-        ASSERT_TRUE(WaitUntil([&] { return queue->GetWakeCounter() == -4; })) << "all workers asleep";
+        // (The counter counts a worker as a sleeper just before its last look for work.)
+        ASSERT_TRUE(WaitUntil([&] { return queue->GetWakeCounter() == -4 && queue->GetSleepingWorkerCount() == 4; }))
+            << "all workers asleep";
         Gate gate;
         JobGroupID id = queue->ScheduleJobsForEach(GatedJob, &gate, c.jobs, nullptr, kNoDependency, c.priority);
         unsigned busy = c.jobs < 4 ? c.jobs : 4;
