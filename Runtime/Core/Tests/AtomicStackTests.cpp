@@ -128,12 +128,21 @@ TEST(AtomicStack, ConcurrentPopAndPushKeepEveryNodeExactlyOnce)
     ExpectEveryNodeOnce(stack, nodes);
 }
 
+namespace
+{
+/// Pushes the count nodes so that nodes[0] is on top.
+void PushTopFirst(AtomicStack& stack, AtomicNode* nodes, int count)
+{
+    for (int i = count - 1; i >= 0; --i)
+        stack.Push(&nodes[i]);
+}
+}
+
 TEST(AtomicStack, PopManyTakesUpToTheLimitWhileAccepted)
 {
     AtomicStack stack;
     AtomicNode nodes[6];
-    for (int i = 5; i >= 0; --i)
-        stack.Push(&nodes[i]); // nodes[0] on top
+    PushTopFirst(stack, nodes, 6);
     AtomicNode* last = nullptr;
     unsigned count = 0;
     EXPECT_EQ(&nodes[0], stack.PopMany(2, last, count));
@@ -211,18 +220,25 @@ TEST(AtomicStack, ConcurrentPopManyKeepsEveryNodeExactlyOnce)
     ExpectEveryNodeOnce(stack, nodes);
 }
 
-// A hold keeps the nodes below a moved chain where they are: nothing is taken
-// until the holder releases the stack, while pushes go on.
-TEST(AtomicStack, AHeldStackGivesNothingUntilReleasedButTakesPushes)
+namespace
 {
+// Four nodes, nodes[0] on top, and what a take reports.
+class AtomicStackHold : public ::testing::Test
+{
+protected:
+    void SetUp() override { PushTopFirst(stack, nodes, 4); }
     AtomicStack stack;
     AtomicNode nodes[4];
-    for (int i = 3; i >= 0; --i)
-        stack.Push(&nodes[i]); // nodes[0] on top
     AtomicNode* last = nullptr;
     unsigned count = 0;
-    bool refused = true;
+    bool refused = false;
+};
+}
 
+// A hold keeps the nodes below a moved chain where they are: nothing is taken
+// until the holder releases the stack, while pushes go on.
+TEST_F(AtomicStackHold, AHeldStackGivesNothingUntilReleasedButTakesPushes)
+{
     // Taking one node holds nothing.
     EXPECT_EQ(&nodes[0], stack.PopManyAndHold(1, last, count, nullptr, nullptr, refused));
     EXPECT_FALSE(refused);
@@ -249,16 +265,8 @@ TEST(AtomicStack, AHeldStackGivesNothingUntilReleasedButTakesPushes)
 // A thread that read the hold stamp before it looked elsewhere learns that a
 // chain was moved meanwhile: its take is refused, even once the hold is over,
 // while pushes and pops alone leave the stamp as it was.
-TEST(AtomicStack, AHoldBegunSinceTheStampRefusesTheTake)
+TEST_F(AtomicStackHold, AHoldBegunSinceTheStampRefusesTheTake)
 {
-    AtomicStack stack;
-    AtomicNode nodes[4];
-    for (int i = 3; i >= 0; --i)
-        stack.Push(&nodes[i]);
-    AtomicNode* last = nullptr;
-    unsigned count = 0;
-    bool refused = false;
-
     const uint64_t before = stack.HoldStamp();
     EXPECT_FALSE(AtomicStack::IsHeldStamp(before));
     AtomicNode* top = stack.Pop();

@@ -2,11 +2,11 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Core/Tests/Stress/StressScale.h"
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -205,35 +205,6 @@ TEST(JobQueueStress, LargeForEachGroupsFromTwoThreadsRunEachIndexOnce)
 
 namespace
 {
-// Jobs in pairs, as in JobQueue.JobsTakenTogetherStayAvailableToOtherThreads:
-// the even job of a pair waits, without helping the queue, until its odd
-// partner has started.
-struct PairedJobs
-{
-    explicit PairedJobs(unsigned count) : started(count) {}
-    std::vector<std::atomic<bool>> started;
-    std::atomic<int> partnersMissed{ 0 };
-};
-
-void PairedJob(void* data, unsigned index)
-{
-    PairedJobs& jobs = *(PairedJobs*)data;
-    jobs.started[index] = true;
-    if ((index & 1) != 0 || index + 1 == jobs.started.size())
-        return;
-    // Two seconds stand for "never": the partner starts at once wherever it waits.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!jobs.started[index + 1].load())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            jobs.partnersMissed++;
-            return;
-        }
-        std::this_thread::yield();
-    }
-}
-
 // Small groups of paired jobs, one after the other, at both priorities, each
 // waited for by this thread: large enough for workers to take several jobs at
 // once, small enough to go through many interleavings. Stops at the first
@@ -279,32 +250,6 @@ TEST(JobQueueStress, PairedJobsFindTheirPartnerStartedInEveryInterleaving)
 
 namespace
 {
-struct Gate
-{
-    std::atomic<bool> open{ false };
-    std::atomic<int> entered{ 0 };
-};
-
-void GatedJob(void* data, unsigned)
-{
-    Gate* gate = (Gate*)data;
-    gate->entered++;
-    while (!gate->open.load())
-        std::this_thread::yield();
-}
-
-bool SpinUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 // The case of JobQueue.AGroupOfNJobsWakesAtMostMinOfNAndTheWorkerCount over and
 // over: four sleeping workers, a group of gated jobs, and the wake counter
 // read while they hold their workers. Stops at the first wrong count.
@@ -327,13 +272,13 @@ void RunWakeCounts(unsigned processors, unsigned rounds)
     for (unsigned round = 0; round < rounds; ++round)
     {
         const Case& c = cases[round % 4];
-        ASSERT_TRUE(SpinUntil([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             return queue.GetWakeCounter() == -(int)kWorkers && queue.GetSleepingWorkerCount() == (int)kWorkers;
         })) << "all workers asleep";
         Gate gate;
         JobGroupID id = queue.ScheduleJobsForEach(GatedJob, &gate, c.jobs, nullptr, JobGroupID{ nullptr, 0 }, c.priority);
         const unsigned woken = c.jobs < kWorkers ? c.jobs : kWorkers;
-        ASSERT_TRUE(SpinUntil([&] { return gate.entered.load() == (int)woken; }));
+        ASSERT_TRUE(WaitUntil([&] { return gate.entered.load() == (int)woken; }));
         const int counter = queue.GetWakeCounter();
         gate.open = true;
         queue.WaitForJobGroup(id, false);
