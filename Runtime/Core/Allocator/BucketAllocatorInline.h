@@ -35,8 +35,7 @@ inline AtomicNode*& BucketBatchLink(AtomicNode* slot)
     return *(AtomicNode**)&slot->data[0];
 }
 
-#if ORVEL_DEBUG_ASSERTIONS
-/// Whether the magazine starting at head holds slot.
+/// Whether the magazine starting at head holds slot (for debug assertions).
 inline bool BucketMagazineHolds(AtomicNode* head, const void* slot)
 {
     for (AtomicNode* node = head; node != nullptr; node = BucketBatchLink(node))
@@ -44,7 +43,6 @@ inline bool BucketMagazineHolds(AtomicNode* head, const void* slot)
             return true;
     return false;
 }
-#endif
 
 inline BucketAllocator::ThreadCache* BucketAllocator::GetThreadCache()
 {
