@@ -198,6 +198,7 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_ShutdownMode(kShutdownRunning)
     , m_BusyDequeuers(0)
     , m_Spinning(0)
+    , m_JobsLeftToSpinners(0)
     , m_SleepingWorkers(0)
     , m_Stashes(nullptr)
     , m_StashesClaimed(0)
@@ -420,6 +421,12 @@ bool JobQueue::HasRealDependency(const JobGroup* group) const
     return group->dependency.group != nullptr && group->dependency.group != m_DefaultGroup;
 }
 
+bool JobQueue::PublishesJobsWhenClaimed(const JobGroup* group, const JobInfo* head) const
+{
+    // (The chain is read before the claim: a claim that succeeds finds it as read.)
+    return m_WorkerCount != 0 && (head->NextJob() != nullptr || HasRealDependency(group));
+}
+
 void JobQueue::ReleaseUnusedGroup(JobGroup* group)
 {
     // Moving the version on by a whole use makes any ID taken from this use read
@@ -551,27 +558,18 @@ void JobQueue::Wake(unsigned n)
     if (n == 0)
         return;
     // Workers awake and looking for work take the new jobs without a wake-up:
-    // the jobs count on those that earlier jobs do not count on yet, and wake
-    // sleepers for the rest. (Counting on the same spinner twice would leave a
-    // job without a worker; waking a sleeper for a job a spinner takes wakes
-    // one worker too many.) The jobs were published before this point; the
+    // wake only as many others as there are jobs beyond them, and leave those
+    // jobs to the spinners, which pass wake-ups on for the ones they cannot
+    // take (see SpinForWork). The jobs were published before this point; the
     // fence pairs with the one a spinning worker passes before it looks at the
     // queues for the last time.
     __sync_synchronize();
-    uint64_t word = __atomic_load_n(&m_Spinning, __ATOMIC_SEQ_CST);
-    for (;;)
+    const int spinning = __atomic_load_n(&m_Spinning, __ATOMIC_SEQ_CST);
+    if (spinning > 0)
     {
-        const unsigned spinning = (unsigned)word;
-        const unsigned countedOn = (unsigned)(word >> 32);
-        if (spinning <= countedOn)
-            break;
-        const unsigned take = spinning - countedOn < n ? spinning - countedOn : n;
-        if (__atomic_compare_exchange_n(&m_Spinning, &word, word + ((uint64_t)take << 32), false, __ATOMIC_SEQ_CST,
-                                        __ATOMIC_SEQ_CST))
-        {
-            n -= take;
-            break;
-        }
+        const unsigned left = (unsigned)spinning >= n ? n : (unsigned)spinning;
+        __atomic_add_fetch(&m_JobsLeftToSpinners, (int)left, __ATOMIC_SEQ_CST);
+        n -= left;
     }
     for (unsigned i = 0; i < n; ++i)
         WakeOne();
@@ -590,7 +588,7 @@ bool JobQueue::HasStashedJobs() const
     return false;
 }
 
-JobInfo* JobQueue::StealStashedJob(bool& held)
+JobInfo* JobQueue::StealStashedJob()
 {
     for (unsigned i = 0; i < m_WorkerCount; ++i)
     {
@@ -599,44 +597,38 @@ JobInfo* JobQueue::StealStashedJob(bool& held)
             continue;
         if (JobInfo* job = (JobInfo*)stash.Pop())
             return job;
-        held = held || stash.IsHeld();
     }
     return nullptr;
 }
 
 // Stashed jobs were taken off the top of the high-priority stack, above what
 // it still holds: they are taken before it (a worker's own first), so that
-// jobs leave in the order the one stack would give them. A job that blocks
-// until the one after it has started then finds it started by the next thread
-// that looks for work, as with the stack alone.
+// jobs leave in nearly the order the one stack would give them. A job that
+// blocks until the one after it has started then finds it started by the next
+// thread that looks for work, as with the stack alone.
 //
-// That order needs two things. Jobs on their way from a stack into a stash are
-// out of everyone's reach, so the stack they left is held meanwhile: a thread
-// taking the next job off it then would start a job behind them, and with one
-// worker, that worker and the waiting thread could each run a job waiting for
-// one the other has to start. And this thread looks at the stashes before the
-// stack: a stack's hold stamp read first tells whether jobs went from it into
-// a stash it has already passed; the pop is then refused and it looks again.
+// Jobs on their way from the stack into a worker's stash are out of
+// everyone's reach for a moment; the stack is held meanwhile. A thread that
+// took the job below them then would start it before them: with one worker,
+// that worker and the waiting thread could each run a job waiting for one
+// the other has to start. So this thread reads the stack's hold stamp before
+// it looks at the stashes and takes from the stack only while no hold is under
+// way and none began since (jobs may have gone into a stash it had passed);
+// else it looks again.
 JobInfo* JobQueue::PopReadyJob()
 {
     for (;;)
     {
         const uint64_t stamp = m_HighPriorityStack->HoldStamp();
-        bool held = false;
         if (t_StashQueue == this)
-        {
             if (JobInfo* job = (JobInfo*)t_Stash->Pop())
                 return job;
-            held = t_Stash->IsHeld();
-        }
-        if (JobInfo* job = StealStashedJob(held))
+        if (JobInfo* job = StealStashedJob())
             return job;
-        if (!held && !AtomicStack::IsHeldStamp(stamp))
+        if (!AtomicStack::IsHeldStamp(stamp))
         {
-            AtomicNode* last;
-            unsigned count;
             bool refused;
-            JobInfo* job = (JobInfo*)m_HighPriorityStack->PopManyAndHold(1, last, count, nullptr, nullptr, stamp, refused);
+            JobInfo* job = (JobInfo*)m_HighPriorityStack->PopUnlessHeld(stamp, refused);
             if (!refused)
                 return job;
         }
@@ -656,38 +648,31 @@ JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
         return job;
     CountUncountedJobs(uncounted);
     // Another worker's stash, then the stack: several jobs of a large group at
-    // once. The place they come from stays held until they are in this
-    // worker's stash, and the stack's hold stamp is read before the stashes
-    // are looked at (see PopReadyJob); while some place is held, or when jobs
-    // went from the stack into a stash meanwhile, this worker takes nothing
-    // and looks again.
-    const uint64_t stamp = m_HighPriorityStack->HoldStamp();
+    // once. The stack stays held until they are in this worker's stash (see PopReadyJob).
     AtomicNode* last = nullptr;
     unsigned taken = 0;
     TakeContext take = { m_WorkerCount + 1, 0 };
     JobInfo* job = nullptr;
-    AtomicStack* source = nullptr;
-    bool held = t_Stash->IsHeld();
-    for (unsigned i = 0; i < m_WorkerCount && job == nullptr && !held; ++i)
+    bool fromStack = false;
+    for (unsigned i = 0; i < m_WorkerCount && job == nullptr; ++i)
     {
         AtomicStack& stash = m_Stashes[i];
-        if (&stash == t_Stash || stash.IsEmpty())
-            continue;
-        source = &stash;
-        job = (JobInfo*)stash.PopManyAndHold(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take, held);
+        if (&stash != t_Stash && !stash.IsEmpty())
+            job = (JobInfo*)stash.PopMany(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
     }
-    if (job == nullptr && !held)
+    if (job == nullptr)
     {
-        source = m_HighPriorityStack;
         job = (JobInfo*)m_HighPriorityStack->PopManyAndHold(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare,
-                                                            &take, stamp, held);
+                                                            &take);
+        fromStack = true;
     }
     if (job == nullptr)
         return nullptr;
     if (taken > 1)
     {
         t_Stash->PushAll(job->Next(), last);
-        source->Release();
+        if (fromStack)
+            m_HighPriorityStack->Release();
         // A worker that looked for work while these were on their way into the
         // stash and went to sleep is woken to take its share (a sleeper looks
         // again once it has announced itself, see ProcessJobs).
@@ -698,21 +683,28 @@ JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
     return job;
 }
 
+bool JobQueue::TakeJobLeftToSpinners()
+{
+    int left = __atomic_load_n(&m_JobsLeftToSpinners, __ATOMIC_SEQ_CST);
+    while (left > 0)
+        if (__atomic_compare_exchange_n(&m_JobsLeftToSpinners, &left, left - 1, false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST))
+            return true;
+    return false;
+}
+
 bool JobQueue::SpinForWork()
 {
     const int kSpinChecks = 256;
     // A few spinning workers take new jobs as fast as more would; every one
     // more reads the lines the scheduling thread writes and slows it down.
-    const unsigned kMostSpinningWorkers = 2;
-    uint64_t word = __atomic_load_n(&m_Spinning, __ATOMIC_SEQ_CST);
-    do
+    const int kMostSpinningWorkers = 2;
+    if (__atomic_add_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST) > kMostSpinningWorkers)
     {
-        if ((unsigned)word >= kMostSpinningWorkers)
-        {
-            __sync_synchronize();
-            return ExecuteOneJob();
-        }
-    } while (!__atomic_compare_exchange_n(&m_Spinning, &word, word + 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST));
+        __atomic_sub_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST);
+        __sync_synchronize();
+        return ExecuteOneJob();
+    }
     bool found = false;
     for (int i = 0; i < kSpinChecks && !found; ++i)
     {
@@ -722,28 +714,25 @@ bool JobQueue::SpinForWork()
         if (!found)
             Pause();
     }
-    // Leaving, this worker serves one of the jobs counting on spinners when it
-    // found work (it goes to take some); jobs counting on more spinners than
-    // are left count on those left.
-    word = __atomic_load_n(&m_Spinning, __ATOMIC_SEQ_CST);
-    for (;;)
-    {
-        const uint64_t spinning = (uint32_t)word - 1;
-        uint64_t countedOn = word >> 32;
-        if (found && countedOn > 0)
-            --countedOn;
-        if (countedOn > spinning)
-            countedOn = spinning;
-        if (__atomic_compare_exchange_n(&m_Spinning, &word, spinning | (countedOn << 32), false, __ATOMIC_SEQ_CST,
-                                        __ATOMIC_SEQ_CST))
-            break;
-    }
-    // A scheduler that saw this worker spinning may have counted on it for its
-    // jobs: once it no longer counts as spinning, it tries to take a job for
-    // real (the emptiness test above is only a hint).
+    __atomic_sub_fetch(&m_Spinning, 1, __ATOMIC_SEQ_CST);
+    // A scheduler that saw this worker spinning woke nobody for its jobs: once
+    // it no longer counts as spinning, it tries to take a job for real (the
+    // emptiness test above is only a hint).
     __sync_synchronize();
     if (!found)
-        return ExecuteOneJob();
+    {
+        if (!ExecuteOneJob())
+            return false;
+        TakeJobLeftToSpinners();
+        return true;
+    }
+    // This worker takes one of the jobs left to spinners; for another one it
+    // passes a wake-up on to a sleeper. Work it found that no scheduler left to
+    // spinners (a group whose wake-ups went to workers now on their way to
+    // it) wakes nobody more.
+    TakeJobLeftToSpinners();
+    if (__atomic_load_n(&m_WakeCounter, __ATOMIC_SEQ_CST) < 0 && TakeJobLeftToSpinners())
+        WakeOne();
     return true;
 }
 
@@ -801,6 +790,9 @@ void JobQueue::ProcessJobs()
             __sync_synchronize();
             if (HasQueuedWork())
                 WakeOne();
+            else
+                // Whatever was left to spinners has been taken.
+                __atomic_store_n(&m_JobsLeftToSpinners, 0, __ATOMIC_SEQ_CST);
             __atomic_add_fetch(&m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
             m_WakeSemaphore.WaitForSignal();
             __atomic_sub_fetch(&m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
@@ -1028,11 +1020,17 @@ void JobQueue::ResolveDependency(JobGroup* group)
     {
         // Claimed here, a dependency still in the normal queue is found taken
         // by the worker woken for it: as in WaitForJobGroup, this thread counts
-        // as a busy dequeuer until its jobs are published.
-        __atomic_add_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+        // as a busy dequeuer until the jobs it does not run itself are published.
+        const bool publishes = PublishesJobsWhenClaimed(dependency, head);
+        if (publishes)
+            __atomic_add_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+        auto published = [this, publishes] {
+            if (publishes)
+                __atomic_sub_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+        };
         if (dependency->jobs.Clear(head, tag) == nullptr)
         {
-            __atomic_sub_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+            published();
         }
         else if (!HasRealDependency(dependency))
         {
@@ -1040,7 +1038,7 @@ void JobQueue::ResolveDependency(JobGroup* group)
             JobInfo* rest = head->NextJob();
             if (rest != nullptr)
                 m_HighPriorityStack->PushAll(rest, dependency->lastJob);
-            __atomic_sub_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+            published();
             Exec(head, (uint32_t)tag + 2, 1);
             if (rest == nullptr)
                 return;
@@ -1048,7 +1046,7 @@ void JobQueue::ResolveDependency(JobGroup* group)
         else
         {
             ScheduleDependencies(dependency, head, dependency->lastJob);
-            __atomic_sub_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+            published();
         }
     }
     // Running elsewhere: help until it completes.
@@ -1141,10 +1139,13 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
             {
                 // Claimed here, the group's node stays in the normal queue: a
                 // worker woken for it finds it taken, and must not go back to
-                // sleep before the jobs it stands for are where it can find
-                // them. This thread counts as a busy dequeuer until then.
-                __atomic_add_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
-                done = Steal(group, head, tag, 1, &m_BusyDequeuers) > 0;
+                // sleep before the jobs this thread does not run itself are
+                // where it can find them. This thread counts as a busy
+                // dequeuer until then.
+                int* busy = PublishesJobsWhenClaimed(group, head) ? &m_BusyDequeuers : nullptr;
+                if (busy != nullptr)
+                    __atomic_add_fetch(busy, 1, __ATOMIC_SEQ_CST);
+                done = Steal(group, head, tag, 1, busy) > 0;
             }
             while (!done && (uint32_t)group->jobs.Tag() == running)
             {

@@ -179,12 +179,13 @@ private:
     /// A worker out of work looks for new jobs for a short while before it
     /// sleeps; true when some turned up.
     bool SpinForWork();
+    /// Counts one job left to spinners as taken; false when none is left.
+    bool TakeJobLeftToSpinners();
     /// Whether the high-priority stack, the normal queue or a worker's stash holds work.
     bool HasQueuedWork() const;
     bool HasStashedJobs() const;
-    /// A job from another worker's stash; null when all are empty or held
-    /// (held is then set: jobs are on their way into a stash).
-    JobInfo* StealStashedJob(bool& held);
+    /// A job from another worker's stash; null when all are empty.
+    JobInfo* StealStashedJob();
     /// The next job to run on this thread: its own stash (a worker of this
     /// queue), the other workers' stashes, then the high-priority stack (never
     /// a job behind jobs on their way into a stash).
@@ -197,6 +198,10 @@ private:
     JobInfo* TakeReadyJobs(UncountedJobs& uncounted);
     void WakeOne();
     bool HasRealDependency(const JobGroup* group) const;
+    /// Whether claiming the group's chain (head first) outside the normal queue
+    /// puts jobs where workers find them: more than one job, or a real
+    /// dependency (the chain is then parked or pushed). Without workers, nobody looks.
+    bool PublishesJobsWhenClaimed(const JobGroup* group, const JobInfo* head) const;
     JobInfo* AllocateJob();
     AtomicNode* AllocateGroupNode();
     /// Runs the job; true when it finished its group.
@@ -246,11 +251,11 @@ private:
     PlatformSemaphore m_WakeSemaphore;
     int m_ShutdownMode;
     int m_BusyDequeuers;
-    /// Bits 0-31: workers awake without a job, looking for one; they take new
-    /// jobs without a wake-up. Bits 32-63: how many of them the jobs scheduled
-    /// meanwhile count on (at most all of them): Wake wakes sleepers only for
-    /// jobs beyond the spinners not counted on yet.
-    uint64_t m_Spinning;
+    /// Workers awake without a job, looking for one: they take new jobs without a wake-up.
+    int m_Spinning;
+    /// Jobs scheduled while workers were spinning, for which nobody was woken:
+    /// a spinner that finds work takes one and passes a wake-up on for another.
+    int m_JobsLeftToSpinners;
     int m_SleepingWorkers;
     /// One stack per worker of the jobs it took off the high-priority stack
     /// and has not run yet; any thread looking for work takes from them.

@@ -235,31 +235,36 @@ protected:
 };
 }
 
-// A hold keeps the nodes below a moved chain where they are: nothing is taken
-// until the holder releases the stack, while pushes go on.
-TEST_F(AtomicStackHold, AHeldStackGivesNothingUntilReleasedButTakesPushes)
+// A hold keeps the nodes below a moved chain from PopUnlessHeld until every
+// holder has released the stack; other takes, and pushes, go on.
+TEST_F(AtomicStackHold, AHeldStackRefusesPopUnlessHeldUntilEveryHolderReleases)
 {
     // Taking one node holds nothing.
-    EXPECT_EQ(&nodes[0], stack.PopManyAndHold(1, last, count, nullptr, nullptr, refused));
-    EXPECT_FALSE(refused);
+    EXPECT_EQ(&nodes[0], stack.PopManyAndHold(1, last, count, nullptr, nullptr));
     EXPECT_FALSE(stack.IsHeld());
 
-    EXPECT_EQ(&nodes[1], stack.PopManyAndHold(2, last, count, nullptr, nullptr, refused));
+    AtomicNode pushed[2];
+    stack.Push(&pushed[0]);
+    stack.Push(&pushed[1]);
+    EXPECT_EQ(&pushed[1], stack.PopManyAndHold(2, last, count, nullptr, nullptr));
     EXPECT_EQ(2u, count);
     EXPECT_TRUE(stack.IsHeld());
-    EXPECT_EQ(nullptr, stack.Pop());
-    EXPECT_EQ(nullptr, stack.PopMany(5, last, count));
-    EXPECT_EQ(nullptr, stack.PopManyAndHold(5, last, count, nullptr, nullptr, refused));
+    EXPECT_EQ(&nodes[1], stack.PopManyAndHold(2, last, count, nullptr, nullptr)) << "holders do not wait for each other";
+    EXPECT_EQ(nullptr, stack.PopUnlessHeld(stack.HoldStamp(), refused));
     EXPECT_TRUE(refused);
-    AtomicNode pushed;
-    stack.Push(&pushed);
-    EXPECT_FALSE(stack.IsEmpty());
 
     stack.Release();
+    EXPECT_TRUE(stack.IsHeld()) << "one hold is still under way";
+    EXPECT_EQ(nullptr, stack.PopUnlessHeld(stack.HoldStamp(), refused));
+    EXPECT_TRUE(refused);
+    stack.Push(&pushed[0]);
+    stack.Release();
     EXPECT_FALSE(stack.IsHeld());
-    EXPECT_EQ(&pushed, stack.Pop());
+    EXPECT_EQ(&pushed[0], stack.PopUnlessHeld(stack.HoldStamp(), refused));
+    EXPECT_FALSE(refused);
     EXPECT_EQ(&nodes[3], stack.Pop());
-    EXPECT_EQ(nullptr, stack.Pop());
+    EXPECT_EQ(nullptr, stack.PopUnlessHeld(stack.HoldStamp(), refused));
+    EXPECT_FALSE(refused) << "an empty stack refuses nothing";
 }
 
 // A thread that read the hold stamp before it looked elsewhere learns that a
@@ -273,11 +278,11 @@ TEST_F(AtomicStackHold, AHoldBegunSinceTheStampRefusesTheTake)
     stack.Push(top);
     EXPECT_EQ(before, stack.HoldStamp());
 
-    EXPECT_EQ(&nodes[0], stack.PopManyAndHold(2, last, count, nullptr, nullptr, refused));
+    EXPECT_EQ(&nodes[0], stack.PopManyAndHold(2, last, count, nullptr, nullptr));
     EXPECT_TRUE(AtomicStack::IsHeldStamp(stack.HoldStamp()));
     stack.Release();
-    EXPECT_EQ(nullptr, stack.PopManyAndHold(1, last, count, nullptr, nullptr, before, refused));
+    EXPECT_EQ(nullptr, stack.PopUnlessHeld(before, refused));
     EXPECT_TRUE(refused);
-    EXPECT_EQ(&nodes[2], stack.PopManyAndHold(1, last, count, nullptr, nullptr, stack.HoldStamp(), refused));
+    EXPECT_EQ(&nodes[2], stack.PopUnlessHeld(stack.HoldStamp(), refused));
     EXPECT_FALSE(refused);
 }

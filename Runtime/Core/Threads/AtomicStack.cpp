@@ -21,11 +21,12 @@ inline uint64_t Advanced(uint64_t tag)
     return (tag & AtomicStack::kHoldBits) | ((tag + 1) & ~AtomicStack::kHoldBits);
 }
 
-// The tag of a stack that a hold has just begun on: one more update and one more hold.
+// The tag of a stack that one more hold has just begun on.
 inline uint64_t AdvancedAndHeld(uint64_t tag)
 {
-    const uint64_t holds = (tag + AtomicStack::kHoldCountOne) & AtomicStack::kHoldBits & ~AtomicStack::kHeldBit;
-    return (Advanced(tag) & ~AtomicStack::kHoldBits) | holds | AtomicStack::kHeldBit;
+    const uint64_t begun = (tag + AtomicStack::kHoldBegunOne) & AtomicStack::kHoldBits & ~AtomicStack::kHoldsUnderWayBits;
+    const uint64_t underWay = (tag & AtomicStack::kHoldsUnderWayBits) + AtomicStack::kHoldUnderWayOne;
+    return (Advanced(tag) & ~AtomicStack::kHoldBits) | begun | underWay;
 }
 
 // Pop reads the next pointer of a top node that another thread may have popped
@@ -75,7 +76,7 @@ AtomicNode* AtomicStack::Pop()
     {
         uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
         AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
-        if (top == nullptr || (tag & kHeldBit) != 0)
+        if (top == nullptr)
             return nullptr;
         // top may be popped and reused by another thread meanwhile; its next is
         // then stale, and the changed tag makes the exchange fail.
@@ -109,14 +110,9 @@ AtomicNode* AtomicStack::PopMany(unsigned most, AtomicNode*& last, unsigned& cou
 }
 
 AtomicNode* AtomicStack::PopManyAndHold(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept,
-                                        void* context, uint64_t stamp, bool& refused)
+                                        void* context)
 {
-    return TakeFromTop(most, last, count, accept, context, &stamp, true, refused);
-}
-
-AtomicNode* AtomicStack::PopManyAndHold(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept,
-                                        void* context, bool& refused)
-{
+    bool refused;
     return TakeFromTop(most, last, count, accept, context, nullptr, true, refused);
 }
 
@@ -126,10 +122,17 @@ void AtomicStack::Release()
     {
         uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
         AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
-        if (CompareAndSwap(&m_Top, top, tag, top, Advanced(tag) & ~kHeldBit))
+        if (CompareAndSwap(&m_Top, top, tag, top, Advanced(tag) - kHoldUnderWayOne))
             return;
         __builtin_ia32_pause();
     }
+}
+
+AtomicNode* AtomicStack::PopUnlessHeld(uint64_t stamp, bool& refused)
+{
+    AtomicNode* last;
+    unsigned count;
+    return TakeFromTop(1, last, count, nullptr, nullptr, &stamp, false, refused);
 }
 
 AtomicNode* AtomicStack::TakeFromTop(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept,
@@ -141,8 +144,8 @@ AtomicNode* AtomicStack::TakeFromTop(unsigned most, AtomicNode*& last, unsigned&
         uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
         AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
         // The exchange below succeeds only with this very tag: when it does,
-        // the stack was neither held nor held again since the stamp.
-        refused = (tag & kHeldBit) != 0 || (stamp != nullptr && (tag & kHoldBits) != *stamp);
+        // no hold was under way, nor had one begun since the stamp.
+        refused = stamp != nullptr && ((tag & kHoldsUnderWayBits) != 0 || (tag & kHoldBits) != *stamp);
         if (top == nullptr || refused)
         {
             last = nullptr;
