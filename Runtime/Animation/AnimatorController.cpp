@@ -84,7 +84,7 @@ OrvelStr AnimatorController::StringFromID(unsigned int id) const
 
 AnimationClipVector AnimatorController::GetAnimationClipsToRegister() const
 {
-    AnimationClipVector clips(m_AnimationClips.get_memory_label());
+    AnimationClipVector clips(MemLabel(m_AnimationClips.get_memory_label()));
     clips.assign(m_AnimationClips.begin(), m_AnimationClips.end());
     return clips;
 }

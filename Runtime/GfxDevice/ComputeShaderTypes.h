@@ -147,7 +147,7 @@ struct ComputeShaderKernel
     /// The copy's code lives under the source code's memory label.
     ComputeShaderKernel(const ComputeShaderKernel& other)
         : name(other.name), cbs(other.cbs), textures(other.textures), inBuffers(other.inBuffers),
-          outBuffers(other.outBuffers), builtinSamplers(other.builtinSamplers), code(other.code.get_memory_label())
+          outBuffers(other.outBuffers), builtinSamplers(other.builtinSamplers), code(MemLabel(other.code.get_memory_label()))
     {
         code.assign(other.code.begin(), other.code.end());
     }

@@ -25,8 +25,8 @@ size_t RoundUp4(size_t n)
 }
 
 ShaderPropertySheet::ShaderPropertySheet(MemLabelIdentifier label)
-    : ThreadSharedObject(kMemShader), m_Names(label), m_ValueOffsets(label), m_PropertyFlags(label),
-      m_ValueBuffer(label), m_Hash(0)
+    : ThreadSharedObject(kMemShader), m_Names(MemLabel(label)), m_ValueOffsets(MemLabel(label)), m_PropertyFlags(MemLabel(label)),
+      m_ValueBuffer(MemLabel(label)), m_Hash(0)
 {
     for (int32_t& range : m_TypeRanges)
         range = 0;
@@ -56,7 +56,7 @@ void TakeOwnership(Array& array)
 {
     if (array.owns_data())
         return;
-    Array copy(array.get_memory_label());
+    Array copy(MemLabel(array.get_memory_label()));
     copy.assign(array.begin(), array.end());
     array.clear_dealloc();
     array = copy;

@@ -535,7 +535,7 @@ void AnimationCurveTpl<T>::Assign(const Keyframe* first, const Keyframe* last)
     if (first >= m_Curve.begin() && first < m_Curve.end())
     {
         // A range of our own keys: copy it aside before the array is rewritten.
-        KeyframeContainer copy(m_Curve.get_memory_label());
+        KeyframeContainer copy(MemLabel(m_Curve.get_memory_label()));
         copy.assign(first, last);
         m_Curve.assign(copy.begin(), copy.end());
     }

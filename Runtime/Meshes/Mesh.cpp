@@ -129,7 +129,7 @@ void IntermediateUsers::UnlinkAll()
 Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_SharedData(nullptr), m_SharedRenderingData(nullptr), m_MeshCompression(0),
       m_IsReadable(true), m_KeepVertices(false), m_KeepIndices(false), m_StateFlags(kVerticesDirty | kIndicesDirty),
-      m_LocalAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), m_BoneNameHashes(label), m_CachedBonesAABB(label),
+      m_LocalAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), m_BoneNameHashes(MemLabel(label)), m_CachedBonesAABB(MemLabel(label)),
       m_RootBoneNameHash(0), m_CachedMaxBoneIndex(-1), m_MeshUsageFlags(0), m_MeshID(0), m_OwnerInstanceID(0)
 {
     m_GpuSkinSourceBuffers[0] = m_GpuSkinSourceBuffers[1] = m_GpuSkinSourceBuffers[2] = nullptr;
@@ -170,7 +170,7 @@ void TrimToSize(dynamic_array<T, Align>& data)
 {
     if (data.capacity() == data.size())
         return;
-    dynamic_array<T, Align> exact(data.get_memory_label());
+    dynamic_array<T, Align> exact(MemLabel(data.get_memory_label()));
     exact.reserve(data.size());
     exact.assign(data.begin(), data.end());
     data = std::move(exact);

@@ -25,7 +25,7 @@ struct MeshBuffers;
 struct MeshSkinningData
 {
     explicit MeshSkinningData(MemLabelIdentifier label)
-        : m_BindPose(label), m_Skin(label), m_Skin2(label), m_Skin1(label)
+        : m_BindPose(MemLabel(label)), m_Skin(MemLabel(label)), m_Skin2(MemLabel(label)), m_Skin1(MemLabel(label))
     {
     }
     dynamic_array<Matrix4x4f, 16> m_BindPose;

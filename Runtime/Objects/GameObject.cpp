@@ -65,7 +65,7 @@ Orvel::GameObjectManager& Orvel::GetGameObjectManager()
 
 Orvel::GameObject::GameObject(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
-    , m_Component(label)
+    , m_Component(MemLabel(label))
     , m_Layer(0)
     , m_Tag(0)
     , m_IsActive(0)

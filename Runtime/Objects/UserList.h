@@ -61,7 +61,7 @@ private:
 class UserList : public UserListBase
 {
 public:
-    explicit UserList(Object* owner, MemLabelIdentifier label = kMemDefault) : UserListBase(owner), m_Entries(label) {}
+    explicit UserList(Object* owner, MemLabelIdentifier label = kMemDefault) : UserListBase(owner), m_Entries(MemLabel(label)) {}
     UserList(const UserList&) = delete;
     UserList& operator=(const UserList&) = delete;
 

@@ -81,7 +81,7 @@ void PxToRaycastHit(const PxRaycastHit& from, RaycastHit& to)
 }
 
 Collider::Collider(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_Shape(nullptr), m_IsTrigger(false), m_Enabled(true), m_IgnoreList(GetMemoryLabel()),
+    : Super(label, mode), m_Shape(nullptr), m_IsTrigger(false), m_Enabled(true), m_IgnoreList(MemLabel(GetMemoryLabel())),
       m_ContactOffset(0.0f)
 {
     if (PhysicsManager* manager = GetPhysicsManagerPtr())

@@ -123,8 +123,8 @@ void CreateVehicleMaterials()
 PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_Gravity(0.0f, kDefaultGravityY, 0.0f), m_BounceThreshold(2.0f), m_SleepThreshold(0.005f),
       m_DefaultContactOffset(0.01f), m_SolverIterationCount(6), m_QueriesHitTriggers(true), m_EnableAdaptiveForce(false),
-      m_LayerCollisionMatrix(GetMemoryLabel()), m_DefaultMaterialPtr(nullptr), m_TransformMessageEnabled(true),
-      m_ColliderClassIDs(GetMemoryLabel()), m_RigidbodyClassRegistered(false), m_SimulationTime(0.0),
+      m_LayerCollisionMatrix(MemLabel(GetMemoryLabel())), m_DefaultMaterialPtr(nullptr), m_TransformMessageEnabled(true),
+      m_ColliderClassIDs(MemLabel(GetMemoryLabel())), m_RigidbodyClassRegistered(false), m_SimulationTime(0.0),
       m_TriggerStayErase(kMemPhysics), m_TriggerEnterErase(kMemPhysics), m_ClothSkinnedMeshes(kMemDynamicArray)
 {
     m_LayerCollisionMatrix.resize_initialized(kNumLayers, kAllLayers);

@@ -50,7 +50,7 @@ void CompleteMatrix(dynamic_array<uint32_t>& matrix)
 }
 
 Physics2DSettings::Physics2DSettings(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_LayerCollisionMatrix(GetMemoryLabel()), m_Gravity(0.0f, -9.81f), m_VelocityIterations(8),
+    : Super(label, mode), m_LayerCollisionMatrix(MemLabel(GetMemoryLabel())), m_Gravity(0.0f, -9.81f), m_VelocityIterations(8),
       m_PositionIterations(3), m_VelocityThreshold(1.0f), m_MaxLinearCorrection(0.2f), m_MaxAngularCorrection(8.0f),
       m_MaxTranslationSpeed(100.0f), m_MaxRotationSpeed(360.0f), m_MinPenetrationForPenalty(0.01f),
       m_BaumgarteScale(0.2f), m_BaumgarteTimeOfImpactScale(0.75f), m_TimeToSleep(0.5f),

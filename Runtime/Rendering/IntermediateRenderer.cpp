@@ -200,7 +200,7 @@ void CanvasBatchIntermediateRenderer::Render(int, const ChannelAssigns& channels
 // ---------------------------------------------------------------------------
 // IntermediateRenderers
 
-IntermediateRenderers::IntermediateRenderers(MemLabelIdentifier label) : m_SceneNodes(label), m_BoundingBoxes(label)
+IntermediateRenderers::IntermediateRenderers(MemLabelIdentifier label) : m_SceneNodes(MemLabel(label)), m_BoundingBoxes(MemLabel(label))
 {
 }
 

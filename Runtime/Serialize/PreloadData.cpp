@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/ObjectImplement.h"
 
-PreloadData::PreloadData(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_Assets(label), m_Dependencies(label)
+PreloadData::PreloadData(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_Assets(MemLabel(label)), m_Dependencies(MemLabel(label))
 {
 }
 

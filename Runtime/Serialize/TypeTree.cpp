@@ -126,7 +126,7 @@ void TypeTreeIterator::DebugPrint(std::string& out, int indentation) const
 // ---------------------------------------------------------------------------
 // TypeTree
 
-TypeTree::TypeTree(MemLabelIdentifier label) : m_Nodes(label), m_StringBuffer(label), m_ByteOffsets(label)
+TypeTree::TypeTree(MemLabelIdentifier label) : m_Nodes(MemLabel(label)), m_StringBuffer(MemLabel(label)), m_ByteOffsets(MemLabel(label))
 {
     m_Nodes.push_back(MakeRootNode());
 }

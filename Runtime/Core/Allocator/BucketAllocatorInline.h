@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "Runtime/Core/Allocator/BucketAllocator.h"
+#include "Runtime/Core/Diagnostics/DebugAssert.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 
 // One thread's magazines for the allocator that owns it. Only the thread
@@ -32,6 +33,15 @@ extern __thread BucketAllocator::ThreadCache* g_BucketThreadCache __attribute__(
 inline AtomicNode*& BucketBatchLink(AtomicNode* slot)
 {
     return *(AtomicNode**)&slot->data[0];
+}
+
+/// Whether the magazine starting at head holds slot (for debug assertions).
+inline bool BucketMagazineHolds(AtomicNode* head, const void* slot)
+{
+    for (AtomicNode* node = head; node != nullptr; node = BucketBatchLink(node))
+        if (node == slot)
+            return true;
+    return false;
 }
 
 inline BucketAllocator::ThreadCache* BucketAllocator::GetThreadCache()
@@ -68,6 +78,10 @@ inline bool BucketAllocator::DeallocateToThreadCache(void* p)
     const int index = GetBucketIndexOfSize(GetChunkBucketSize(p));
     if (cache->count[index] == kCacheCapacity)
         return false;
+    // A slot freed twice would go to two owners, and the link the second one
+    // writes over would break the magazine where it is next walked (at the
+    // latest when the thread ends), far from the fault: stop at the fault.
+    DebugAssert(!BucketMagazineHolds(cache->head[index], p));
     AtomicNode* slot = (AtomicNode*)p;
     BucketBatchLink(slot) = cache->head[index];
     cache->head[index] = slot;

@@ -46,7 +46,7 @@ MemoryPool::MemoryPool(bool /*threadCheck*/, const char* /*name*/, int blockSize
     : m_BlockSize(blockSize < kMinimumBlockSize ? kMinimumBlockSize : blockSize)
     , m_BubbleSize(RoundBubbleSize(bubbleSize))
     , m_BlocksPerBubble(0)
-    , m_Bubbles(label)
+    , m_Bubbles(MemLabel(label))
     , m_HeadOfFreeList(nullptr)
     , m_AllocateMemoryAutomatically(true)
     , m_Alignment(alignment)

@@ -47,6 +47,7 @@ public:
     /// for the request (Allocate then overflows it).
     void* AllocateInBlock(size_t size, size_t align)
     {
+        align = BlockAlign(align);
         char* aligned = RoundUpPtr(m_Top, align);
         const size_t used = (size_t)(aligned - m_Block);
         const size_t headerSpace = RoundUpSize(kHeaderSize, align);
@@ -152,6 +153,14 @@ private:
         uint32_t unused;
     };
     static const size_t kHeaderSize = 16;
+    static const size_t kHeaderAlign = alignof(Header);
+    /// The alignment a block gets for align: a multiple of it and of the
+    /// header's (the header ends at the user pointer, and the block after one of
+    /// odd size would otherwise start it at any address).
+    static size_t BlockAlign(size_t align)
+    {
+        return align % kHeaderAlign == 0 ? align : align * (kHeaderAlign / (align & (0 - align)));
+    }
     // The size word holds size << 1 in 32 bits; larger requests always overflow.
     static const size_t kMaxStackBlockSize = 0x7FFFFFFF;
 

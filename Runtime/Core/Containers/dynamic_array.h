@@ -29,7 +29,10 @@ public:
     typedef const T* const_iterator;
     typedef size_t size_type;
 
-    explicit dynamic_array(MemLabelIdentifier label = kMemDynamicArray)
+    /// An empty array of the label. A count is no label: dynamic_array<T>(n)
+    /// does not compile (dynamic_array<T>(n, value) makes n elements); a label
+    /// held in an integer is passed as MemLabel(label).
+    explicit dynamic_array(MemLabel label = kMemDynamicArray)
         : m_Data(nullptr), m_Label(label), m_Size(0), m_Capacity(0) {}
 
     dynamic_array(size_t size, const T& value, MemLabelIdentifier label = kMemDynamicArray)

@@ -12,7 +12,7 @@ class dynamic_bitset
 public:
     dynamic_bitset() : m_Words(kMemDefault), m_Size(0) {}
     explicit dynamic_bitset(size_t size) : m_Words(kMemDefault), m_Size(0) { resize(size); }
-    dynamic_bitset(size_t size, MemLabelIdentifier label) : m_Words(label), m_Size(0) { resize(size); }
+    dynamic_bitset(size_t size, MemLabelIdentifier label) : m_Words(MemLabel(label)), m_Size(0) { resize(size); }
 
     size_t size() const { return m_Size; }
     bool empty() const { return m_Size == 0; }

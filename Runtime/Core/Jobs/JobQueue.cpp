@@ -198,6 +198,8 @@ JobQueue::JobQueue(unsigned workerCount, int firstProcessor, int flags, const ch
     , m_ShutdownMode(kShutdownRunning)
     , m_BusyDequeuers(0)
     , m_Spinning(0)
+    , m_JobsLeftToSpinners(0)
+    , m_SleepingWorkers(0)
     , m_Stashes(nullptr)
     , m_StashesClaimed(0)
     , m_QueueName(queueName)
@@ -419,6 +421,12 @@ bool JobQueue::HasRealDependency(const JobGroup* group) const
     return group->dependency.group != nullptr && group->dependency.group != m_DefaultGroup;
 }
 
+bool JobQueue::PublishesJobsWhenClaimed(const JobGroup* group, const JobInfo* head) const
+{
+    // (The chain is read before the claim: a claim that succeeds finds it as read.)
+    return m_WorkerCount != 0 && (head->NextJob() != nullptr || HasRealDependency(group));
+}
+
 void JobQueue::ReleaseUnusedGroup(JobGroup* group)
 {
     // Moving the version on by a whole use makes any ID taken from this use read
@@ -550,13 +558,19 @@ void JobQueue::Wake(unsigned n)
     if (n == 0)
         return;
     // Workers awake and looking for work take the new jobs without a wake-up:
-    // wake only as many others as there are jobs beyond them. The jobs were
-    // published before this point; the fence pairs with the one a spinning
-    // worker passes before it looks at the queues for the last time.
+    // wake only as many others as there are jobs beyond them, and leave those
+    // jobs to the spinners, which pass wake-ups on for the ones they cannot
+    // take (see SpinForWork). The jobs were published before this point; the
+    // fence pairs with the one a spinning worker passes before it looks at the
+    // queues for the last time.
     __sync_synchronize();
     const int spinning = __atomic_load_n(&m_Spinning, __ATOMIC_SEQ_CST);
     if (spinning > 0)
-        n = (unsigned)spinning >= n ? 0 : n - (unsigned)spinning;
+    {
+        const unsigned left = (unsigned)spinning >= n ? n : (unsigned)spinning;
+        __atomic_add_fetch(&m_JobsLeftToSpinners, (int)left, __ATOMIC_SEQ_CST);
+        n -= left;
+    }
     for (unsigned i = 0; i < n; ++i)
         WakeOne();
 }
@@ -592,14 +606,35 @@ JobInfo* JobQueue::StealStashedJob()
 // jobs leave in nearly the order the one stack would give them. A job that
 // blocks until the one after it has started then finds it started by the next
 // thread that looks for work, as with the stack alone.
+//
+// Jobs on their way from the stack into a worker's stash are out of
+// everyone's reach for a moment; the stack is held meanwhile. A thread that
+// took the job below them then would start it before them: with one worker,
+// that worker and the waiting thread could each run a job waiting for one
+// the other has to start. So this thread reads the stack's hold stamp before
+// it looks at the stashes and takes from the stack only while no hold is under
+// way and none began since (jobs may have gone into a stash it had passed);
+// else it looks again.
 JobInfo* JobQueue::PopReadyJob()
 {
-    if (t_StashQueue == this)
-        if (JobInfo* job = (JobInfo*)t_Stash->Pop())
+    for (;;)
+    {
+        const uint64_t stamp = m_HighPriorityStack->HoldStamp();
+        if (t_StashQueue == this)
+            if (JobInfo* job = (JobInfo*)t_Stash->Pop())
+                return job;
+        if (JobInfo* job = StealStashedJob())
             return job;
-    if (JobInfo* job = StealStashedJob())
-        return job;
-    return (JobInfo*)m_HighPriorityStack->Pop();
+        if (!AtomicStack::IsHeldStamp(stamp))
+        {
+            bool refused;
+            JobInfo* job = (JobInfo*)m_HighPriorityStack->PopUnlessHeld(stamp, refused);
+            if (!refused)
+                return job;
+        }
+        // The jobs in the way arrive in a stash within a few instructions.
+        Pause();
+    }
 }
 
 JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
@@ -612,11 +647,13 @@ JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
     if (JobInfo* job = (JobInfo*)t_Stash->Pop())
         return job;
     CountUncountedJobs(uncounted);
-    // Another worker's stash, then the stack: several jobs of a large group at once.
+    // Another worker's stash, then the stack: several jobs of a large group at
+    // once. The stack stays held until they are in this worker's stash (see PopReadyJob).
     AtomicNode* last = nullptr;
     unsigned taken = 0;
     TakeContext take = { m_WorkerCount + 1, 0 };
     JobInfo* job = nullptr;
+    bool fromStack = false;
     for (unsigned i = 0; i < m_WorkerCount && job == nullptr; ++i)
     {
         AtomicStack& stash = m_Stashes[i];
@@ -624,12 +661,18 @@ JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
             job = (JobInfo*)stash.PopMany(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
     }
     if (job == nullptr)
-        job = (JobInfo*)m_HighPriorityStack->PopMany(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare, &take);
+    {
+        job = (JobInfo*)m_HighPriorityStack->PopManyAndHold(kJobTakeBatch, last, taken, &SameGroupWithJobsToSpare,
+                                                            &take);
+        fromStack = true;
+    }
     if (job == nullptr)
         return nullptr;
     if (taken > 1)
     {
         t_Stash->PushAll(job->Next(), last);
+        if (fromStack)
+            m_HighPriorityStack->Release();
         // A worker that looked for work while these were on their way into the
         // stash and went to sleep is woken to take its share (a sleeper looks
         // again once it has announced itself, see ProcessJobs).
@@ -638,6 +681,16 @@ JobInfo* JobQueue::TakeReadyJobs(UncountedJobs& uncounted)
             WakeOne();
     }
     return job;
+}
+
+bool JobQueue::TakeJobLeftToSpinners()
+{
+    int left = __atomic_load_n(&m_JobsLeftToSpinners, __ATOMIC_SEQ_CST);
+    while (left > 0)
+        if (__atomic_compare_exchange_n(&m_JobsLeftToSpinners, &left, left - 1, false, __ATOMIC_SEQ_CST,
+                                        __ATOMIC_SEQ_CST))
+            return true;
+    return false;
 }
 
 bool JobQueue::SpinForWork()
@@ -667,9 +720,18 @@ bool JobQueue::SpinForWork()
     // emptiness test above is only a hint).
     __sync_synchronize();
     if (!found)
-        return ExecuteOneJob();
-    // More work than this worker may be waiting: pass a wake-up on to a sleeper.
-    if (__atomic_load_n(&m_WakeCounter, __ATOMIC_SEQ_CST) < 0)
+    {
+        if (!ExecuteOneJob())
+            return false;
+        TakeJobLeftToSpinners();
+        return true;
+    }
+    // This worker takes one of the jobs left to spinners; for another one it
+    // passes a wake-up on to a sleeper. Work it found that no scheduler left to
+    // spinners (a group whose wake-ups went to workers now on their way to
+    // it) wakes nobody more.
+    TakeJobLeftToSpinners();
+    if (__atomic_load_n(&m_WakeCounter, __ATOMIC_SEQ_CST) < 0 && TakeJobLeftToSpinners())
         WakeOne();
     return true;
 }
@@ -728,7 +790,12 @@ void JobQueue::ProcessJobs()
             __sync_synchronize();
             if (HasQueuedWork())
                 WakeOne();
+            else
+                // Whatever was left to spinners has been taken.
+                __atomic_store_n(&m_JobsLeftToSpinners, 0, __ATOMIC_SEQ_CST);
+            __atomic_add_fetch(&m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
             m_WakeSemaphore.WaitForSignal();
+            __atomic_sub_fetch(&m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
         }
         __sync_synchronize();
     }
@@ -949,14 +1016,29 @@ void JobQueue::ResolveDependency(JobGroup* group)
 
     uint64_t tag;
     JobInfo* head = (JobInfo*)dependency->jobs.Load(tag);
-    if ((uint32_t)tag == id - 2 && head != nullptr && dependency->jobs.Clear(head, tag) != nullptr)
+    if ((uint32_t)tag == id - 2 && head != nullptr)
     {
-        // Not started: run it here.
-        if (!HasRealDependency(dependency))
+        // Claimed here, a dependency still in the normal queue is found taken
+        // by the worker woken for it: as in WaitForJobGroup, this thread counts
+        // as a busy dequeuer until the jobs it does not run itself are published.
+        const bool publishes = PublishesJobsWhenClaimed(dependency, head);
+        if (publishes)
+            __atomic_add_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+        auto published = [this, publishes] {
+            if (publishes)
+                __atomic_sub_fetch(&m_BusyDequeuers, 1, __ATOMIC_SEQ_CST);
+        };
+        if (dependency->jobs.Clear(head, tag) == nullptr)
         {
+            published();
+        }
+        else if (!HasRealDependency(dependency))
+        {
+            // Not started: run it here.
             JobInfo* rest = head->NextJob();
             if (rest != nullptr)
                 m_HighPriorityStack->PushAll(rest, dependency->lastJob);
+            published();
             Exec(head, (uint32_t)tag + 2, 1);
             if (rest == nullptr)
                 return;
@@ -964,6 +1046,7 @@ void JobQueue::ResolveDependency(JobGroup* group)
         else
         {
             ScheduleDependencies(dependency, head, dependency->lastJob);
+            published();
         }
     }
     // Running elsewhere: help until it completes.
@@ -1053,7 +1136,17 @@ void JobQueue::WaitForJobGroup(JobGroupID id, bool helpMainThreadQueue)
         {
             bool done = false;
             if ((uint32_t)tag == scheduled && head != nullptr)
-                done = Steal(group, head, tag, 1) > 0;
+            {
+                // Claimed here, the group's node stays in the normal queue: a
+                // worker woken for it finds it taken, and must not go back to
+                // sleep before the jobs this thread does not run itself are
+                // where it can find them. This thread counts as a busy
+                // dequeuer until then.
+                int* busy = PublishesJobsWhenClaimed(group, head) ? &m_BusyDequeuers : nullptr;
+                if (busy != nullptr)
+                    __atomic_add_fetch(busy, 1, __ATOMIC_SEQ_CST);
+                done = Steal(group, head, tag, 1, busy) > 0;
+            }
             while (!done && (uint32_t)group->jobs.Tag() == running)
             {
                 if (isMainThread && helpMainThreadQueue)

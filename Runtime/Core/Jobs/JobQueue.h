@@ -164,6 +164,9 @@ public:
     JobGroupID GetDefaultGroupID() const { return JobGroupID{ m_DefaultGroup, m_DefaultGroupTag }; }
     /// Negative: sleeping workers; positive: wake-ups not yet taken. For diagnostics.
     int GetWakeCounter() const { return __atomic_load_n(&m_WakeCounter, __ATOMIC_ACQUIRE); }
+    /// Workers past their last look for work, waiting (or about to wait) for a
+    /// wake-up; the wake counter counts a worker as a sleeper a little earlier. For diagnostics.
+    int GetSleepingWorkerCount() const { return __atomic_load_n(&m_SleepingWorkers, __ATOMIC_ACQUIRE); }
     const char* GetQueueName() const { return m_QueueName; }
 
     /// Free group nodes and free jobs, shared by every queue.
@@ -176,13 +179,16 @@ private:
     /// A worker out of work looks for new jobs for a short while before it
     /// sleeps; true when some turned up.
     bool SpinForWork();
+    /// Counts one job left to spinners as taken; false when none is left.
+    bool TakeJobLeftToSpinners();
     /// Whether the high-priority stack, the normal queue or a worker's stash holds work.
     bool HasQueuedWork() const;
     bool HasStashedJobs() const;
     /// A job from another worker's stash; null when all are empty.
     JobInfo* StealStashedJob();
     /// The next job to run on this thread: its own stash (a worker of this
-    /// queue), the high-priority stack, then the other workers' stashes.
+    /// queue), the other workers' stashes, then the high-priority stack (never
+    /// a job behind jobs on their way into a stash).
     JobInfo* PopReadyJob();
     /// PopReadyJob for a worker, which takes the jobs of a large group off the
     /// high-priority stack several at a time and stashes all but the first.
@@ -192,6 +198,10 @@ private:
     JobInfo* TakeReadyJobs(UncountedJobs& uncounted);
     void WakeOne();
     bool HasRealDependency(const JobGroup* group) const;
+    /// Whether claiming the group's chain (head first) outside the normal queue
+    /// puts jobs where workers find them: more than one job, or a real
+    /// dependency (the chain is then parked or pushed). Without workers, nobody looks.
+    bool PublishesJobsWhenClaimed(const JobGroup* group, const JobInfo* head) const;
     JobInfo* AllocateJob();
     AtomicNode* AllocateGroupNode();
     /// Runs the job; true when it finished its group.
@@ -243,6 +253,10 @@ private:
     int m_BusyDequeuers;
     /// Workers awake without a job, looking for one: they take new jobs without a wake-up.
     int m_Spinning;
+    /// Jobs scheduled while workers were spinning, for which nobody was woken:
+    /// a spinner that finds work takes one and passes a wake-up on for another.
+    int m_JobsLeftToSpinners;
+    int m_SleepingWorkers;
     /// One stack per worker of the jobs it took off the high-priority stack
     /// and has not run yet; any thread looking for work takes from them.
     AtomicStack* m_Stashes;

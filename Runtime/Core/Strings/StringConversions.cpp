@@ -1,6 +1,7 @@
 #include "Runtime/Core/Strings/StringConversions.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,7 +59,29 @@ std::string FloatToString(float value, const char* format)
 
 int StringToInt(const char* text)
 {
-    return text != nullptr ? (int)std::atol(text) : 0;
+    if (text == nullptr)
+        return 0;
+    // What atol reads (white space, a sign, decimal digits), in a 64-bit
+    // integer; atol is undefined past that, and such text gives 0 as text
+    // without an integer does.
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    const uint64_t limit = negative ? (uint64_t)INT64_MAX + 1 : (uint64_t)INT64_MAX;
+    uint64_t magnitude = 0;
+    for (; IsDigit(*p); ++p)
+    {
+        const unsigned digit = (unsigned)(*p - '0');
+        if (magnitude > (limit - digit) / 10)
+            return 0;
+        magnitude = magnitude * 10 + digit;
+    }
+    // The callers keep the low 32 bits, as a signed value.
+    const uint64_t value = negative ? 0 - magnitude : magnitude;
+    return (int)(int32_t)(uint32_t)value;
 }
 
 unsigned long long StringToUInt64(const char* text)

@@ -14,7 +14,9 @@ std::string DoubleToString(double value);
 /// widened to double and formatted with format (a printf format for one double).
 std::string FloatToString(float value, const char* format = "%f");
 
-/// atol of the text, as an int.
+/// The leading decimal integer as atol reads it (white space, a sign, digits;
+/// the rest ignored), its low 32 bits as an int; 0 without one, and for one
+/// that does not fit a signed 64-bit integer.
 int StringToInt(const char* text);
 /// strtoull of the text in base 10.
 unsigned long long StringToUInt64(const char* text);

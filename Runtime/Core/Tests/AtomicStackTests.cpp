@@ -128,12 +128,21 @@ TEST(AtomicStack, ConcurrentPopAndPushKeepEveryNodeExactlyOnce)
     ExpectEveryNodeOnce(stack, nodes);
 }
 
+namespace
+{
+/// Pushes the count nodes so that nodes[0] is on top.
+void PushTopFirst(AtomicStack& stack, AtomicNode* nodes, int count)
+{
+    for (int i = count - 1; i >= 0; --i)
+        stack.Push(&nodes[i]);
+}
+}
+
 TEST(AtomicStack, PopManyTakesUpToTheLimitWhileAccepted)
 {
     AtomicStack stack;
     AtomicNode nodes[6];
-    for (int i = 5; i >= 0; --i)
-        stack.Push(&nodes[i]); // nodes[0] on top
+    PushTopFirst(stack, nodes, 6);
     AtomicNode* last = nullptr;
     unsigned count = 0;
     EXPECT_EQ(&nodes[0], stack.PopMany(2, last, count));
@@ -209,4 +218,71 @@ TEST(AtomicStack, ConcurrentPopManyKeepsEveryNodeExactlyOnce)
 
     EXPECT_EQ(0, duplicateOwners.load());
     ExpectEveryNodeOnce(stack, nodes);
+}
+
+namespace
+{
+// Four nodes, nodes[0] on top, and what a take reports.
+class AtomicStackHold : public ::testing::Test
+{
+protected:
+    void SetUp() override { PushTopFirst(stack, nodes, 4); }
+    AtomicStack stack;
+    AtomicNode nodes[4];
+    AtomicNode* last = nullptr;
+    unsigned count = 0;
+    bool refused = false;
+};
+}
+
+// A hold keeps the nodes below a moved chain from PopUnlessHeld until every
+// holder has released the stack; other takes, and pushes, go on.
+TEST_F(AtomicStackHold, AHeldStackRefusesPopUnlessHeldUntilEveryHolderReleases)
+{
+    // Taking one node holds nothing.
+    EXPECT_EQ(&nodes[0], stack.PopManyAndHold(1, last, count, nullptr, nullptr));
+    EXPECT_FALSE(stack.IsHeld());
+
+    AtomicNode pushed[2];
+    stack.Push(&pushed[0]);
+    stack.Push(&pushed[1]);
+    EXPECT_EQ(&pushed[1], stack.PopManyAndHold(2, last, count, nullptr, nullptr));
+    EXPECT_EQ(2u, count);
+    EXPECT_TRUE(stack.IsHeld());
+    EXPECT_EQ(&nodes[1], stack.PopManyAndHold(2, last, count, nullptr, nullptr)) << "holders do not wait for each other";
+    EXPECT_EQ(nullptr, stack.PopUnlessHeld(stack.HoldStamp(), refused));
+    EXPECT_TRUE(refused);
+
+    stack.Release();
+    EXPECT_TRUE(stack.IsHeld()) << "one hold is still under way";
+    EXPECT_EQ(nullptr, stack.PopUnlessHeld(stack.HoldStamp(), refused));
+    EXPECT_TRUE(refused);
+    stack.Push(&pushed[0]);
+    stack.Release();
+    EXPECT_FALSE(stack.IsHeld());
+    EXPECT_EQ(&pushed[0], stack.PopUnlessHeld(stack.HoldStamp(), refused));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(&nodes[3], stack.Pop());
+    EXPECT_EQ(nullptr, stack.PopUnlessHeld(stack.HoldStamp(), refused));
+    EXPECT_FALSE(refused) << "an empty stack refuses nothing";
+}
+
+// A thread that read the hold stamp before it looked elsewhere learns that a
+// chain was moved meanwhile: its take is refused, even once the hold is over,
+// while pushes and pops alone leave the stamp as it was.
+TEST_F(AtomicStackHold, AHoldBegunSinceTheStampRefusesTheTake)
+{
+    const uint64_t before = stack.HoldStamp();
+    EXPECT_FALSE(AtomicStack::IsHeldStamp(before));
+    AtomicNode* top = stack.Pop();
+    stack.Push(top);
+    EXPECT_EQ(before, stack.HoldStamp());
+
+    EXPECT_EQ(&nodes[0], stack.PopManyAndHold(2, last, count, nullptr, nullptr));
+    EXPECT_TRUE(AtomicStack::IsHeldStamp(stack.HoldStamp()));
+    stack.Release();
+    EXPECT_EQ(nullptr, stack.PopUnlessHeld(before, refused));
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(&nodes[2], stack.PopUnlessHeld(stack.HoldStamp(), refused));
+    EXPECT_FALSE(refused);
 }

@@ -365,3 +365,24 @@ TEST(BucketAllocatorThreadCache, DestroyingTheAllocatorDetachesTheCachesOfLiveTh
     advance();
     worker.join();
 }
+
+#if ORVEL_DEBUG_ASSERTIONS
+// A small block freed twice lies twice in its thread's magazine: it would be
+// handed out to two owners, and the link the second one writes over breaks the
+// magazine where it is next walked, when the thread's cache goes back at its
+// end, far from the fault (a test program that destroyed an object twice died
+// so at exit). The second free stops the program where it happens.
+TEST(BucketAllocatorThreadCacheDeathTest, ASlotFreedTwiceStopsAtTheSecondFree)
+{
+    BucketAllocator bucket("Cached", 16, 8, kLargeBlock, 1);
+    bucket.EnableThreadCaches();
+    EXPECT_DEATH(OnNewThread([&] {
+                     void* kept = bucket.Allocate(32, 16);
+                     void* twice = bucket.Allocate(32, 16);
+                     bucket.Deallocate(twice);
+                     bucket.Deallocate(kept);
+                     bucket.Deallocate(twice);
+                 }),
+                 "Debug assertion failed: .*BucketAllocatorInline.h");
+}
+#endif

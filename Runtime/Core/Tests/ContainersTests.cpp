@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -266,13 +267,32 @@ TEST(DynamicArray, CopiesAndMovesKeepTheLabel)
     EXPECT_EQ(assigned.capacity(), 0u);
 }
 
+// dynamic_array<T>(n) reads as n elements, but took n for a label and made an
+// empty array: a count no longer converts to a label. A label constant is one,
+// a label held in an integer is one when written MemLabel(label).
+TEST(DynamicArray, ACountIsNoLabel)
+{
+    EXPECT_FALSE((std::is_constructible<dynamic_array<int>, int>::value));
+    EXPECT_FALSE((std::is_constructible<dynamic_array<int>, size_t>::value));
+    EXPECT_FALSE((std::is_constructible<dynamic_array<float>, unsigned>::value));
+    EXPECT_TRUE((std::is_constructible<dynamic_array<int>, MemLabelConstant>::value));
+    EXPECT_TRUE((std::is_constructible<dynamic_array<int>, MemLabel>::value));
+
+    const MemLabelIdentifier held = kMemFirstCustomLabel + 3;
+    dynamic_array<int> custom(MemLabel{held});
+    EXPECT_EQ(held, custom.get_memory_label());
+    dynamic_array<int> sized(4, 7, kMemTypeTree);
+    EXPECT_EQ((std::vector<int>{ 7, 7, 7, 7 }), Elements(sized));
+    EXPECT_EQ(kMemTypeTree, sized.get_memory_label());
+}
+
 TEST(DynamicArray, FailedGrowthLeavesTheArrayAsItWas)
 {
     FailingAllocator failing;
     const MemLabelIdentifier label = GetMemoryManager().AddCustomAllocator(&failing);
     int lent[2] = { 1, 2 };
     {
-        dynamic_array<int> array(label);
+        dynamic_array<int> array(MemLabel{ label });
         array.assign_external(lent, 2);
         ::testing::internal::CaptureStdout();
         array.push_back(3);

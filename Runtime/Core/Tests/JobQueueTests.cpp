@@ -34,21 +34,6 @@ void CountForEach(void* data, unsigned)
     CountJob(data);
 }
 
-// Jobs that hold their worker until the gate opens.
-struct Gate
-{
-    std::atomic<bool> open{ false };
-    std::atomic<int> entered{ 0 };
-};
-
-void GatedJob(void* data, unsigned)
-{
-    Gate* gate = (Gate*)data;
-    gate->entered++;
-    while (!gate->open.load())
-        std::this_thread::yield();
-}
-
 // Records the order in which named jobs run.
 struct Trace
 {
@@ -94,7 +79,9 @@ TEST(JobQueue, AGroupOfNJobsWakesAtMostMinOfNAndTheWorkerCount)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.jobs);
-        ASSERT_TRUE(WaitUntil([&] { return queue->GetWakeCounter() == -4; })) << "all workers asleep";
+        // (The counter counts a worker as a sleeper just before its last look for work.)
+        ASSERT_TRUE(WaitUntil([&] { return queue->GetWakeCounter() == -4 && queue->GetSleepingWorkerCount() == 4; }))
+            << "all workers asleep";
         Gate gate;
         JobGroupID id = queue->ScheduleJobsForEach(GatedJob, &gate, c.jobs, nullptr, kNoDependency, c.priority);
         unsigned busy = c.jobs < 4 ? c.jobs : 4;
@@ -462,30 +449,6 @@ TEST(JobQueue, LargeGroupsRunEveryJobOnceWhateverThePoolHolds)
     }
 }
 
-namespace
-{
-// Jobs in pairs: the even job of a pair blocks (without helping the queue, as a
-// job waiting on a file or a socket does) until its odd partner has started.
-struct PairedJobs
-{
-    explicit PairedJobs(unsigned count) : started(count) {}
-    std::vector<std::atomic<bool>> started;
-    std::atomic<int> partnersMissed{ 0 };
-};
-
-void PairedJob(void* data, unsigned index)
-{
-    PairedJobs& jobs = *(PairedJobs*)data;
-    jobs.started[index] = true;
-    if ((index & 1) != 0 || index + 1 == jobs.started.size())
-        return;
-    // Two seconds stand for "never": the partner runs at once wherever it waits.
-    for (int i = 0; i < 2000 && !jobs.started[index + 1].load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!jobs.started[index + 1].load())
-        jobs.partnersMissed++;
-}
-}
 
 // A worker takes the jobs of a large group several at a time; the ones it has
 // not started stay where every other thread (the other workers, the thread

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Allocator/StackAllocator.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -59,6 +60,44 @@ TEST(StackAllocator, BlocksAreAlignedAndSizedByTheirHeader)
     EXPECT_TRUE(stack.Contains(c));
     int local;
     EXPECT_FALSE(stack.Contains(&local));
+}
+
+// A caller may ask for less than the header's own alignment: blocks after one
+// of odd size still get a header the processor may read (8-byte aligned, as it
+// ends at the user pointer) and the alignment asked for, and the stack unwinds.
+TEST(StackAllocator, AlignmentsBelowTheHeadersStillAlignTheHeader)
+{
+    StackAllocator stack(k64K, "TestStack");
+    struct Case
+    {
+        size_t size;
+        int align;
+    };
+    const Case cases[] = { { 1, 1 }, { 3, 1 }, { 5, 2 }, { 7, 4 }, { 9, 0 }, { 2, 3 }, { 11, 6 }, { 13, 12 }, { 1, 8 } };
+    std::vector<void*> blocks;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes at alignment " << c.align);
+        void* p = stack.Reallocate(stack.Allocate(c.size, c.align), c.size + 1, c.align);
+        ASSERT_NE(nullptr, p);
+        EXPECT_FALSE(IsTempJobBlock(p));
+        EXPECT_EQ(0u, (uintptr_t)p % 8) << "the header ends at the user pointer";
+        if (c.align > 0)
+        {
+            EXPECT_EQ(0u, (uintptr_t)p % (uintptr_t)c.align);
+        }
+        EXPECT_EQ(c.size + 1, stack.GetPtrSize(p));
+        blocks.push_back(p);
+    }
+    for (size_t i = 1; i < blocks.size(); ++i)
+        EXPECT_GE((char*)blocks[i], (char*)blocks[i - 1] + stack.GetPtrSize(blocks[i - 1]) + 16);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        stack.Deallocate(blocks[i]);
+    for (size_t i = blocks.size(); i-- > 0;)
+        if (i % 2 == 1)
+            stack.Deallocate(blocks[i]);
+    EXPECT_EQ(nullptr, stack.GetLastAllocation());
+    EXPECT_EQ(0u, stack.GetAllocatedMemorySize());
 }
 
 TEST(StackAllocator, ReallocateStaysInPlaceWhileThereIsRoom)

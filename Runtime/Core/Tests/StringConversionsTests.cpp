@@ -29,6 +29,39 @@ TEST(StringConversions, TextToIntegers)
     EXPECT_EQ(18446744073709551615ull, StringToUInt64("18446744073709551615"));
 }
 
+// The leading decimal integer, as atol reads it, kept in 32 bits; text whose
+// integer does not fit 64 bits (where atol is undefined) gives 0, as text
+// without one does.
+TEST(StringConversions, StringToIntReadsTheLeadingIntegerAndRefusesOutOfRangeText)
+{
+    struct Case
+    {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {
+        { "42", 42 },
+        { " \t\n\v\f\r-17abc", -17 },
+        { "+5", 5 },
+        { "007", 7 },
+        { "", 0 },
+        { "- 5", 0 },
+        { "0x1A", 0 },
+        { "2147483647", 2147483647 },
+        { "-2147483648", -2147483647 - 1 },
+        { "4294967295", -1 },                   // the low 32 bits
+        { "9223372036854775807", -1 },          // the largest 64-bit integer, its low 32 bits
+        { "-9223372036854775807", 1 },
+        { "9223372036854775808", 0 },           // beyond 64 bits
+        { "-9223372036854775809", 0 },
+        { "123456789012345678901234567890", 0 },
+        { "00000000000000000000000000000012", 12 }, // leading zeros are no overflow
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value, StringToInt(c.text)) << '"' << c.text << '"';
+    EXPECT_EQ(0, StringToInt(nullptr));
+}
+
 TEST(SimpleStringToFloat, ReadsSignDigitsAndFraction)
 {
     struct Case

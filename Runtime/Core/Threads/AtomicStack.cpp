@@ -15,6 +15,20 @@ inline bool CompareAndSwap(AtomicNode** pair, AtomicNode* oldTop, uint64_t oldTa
     return AtomicCompareExchangeDoubleWord(pair, oldTop, oldTag, newTop, newTag);
 }
 
+// The tag after one more update: the update count grows, the hold bits stay.
+inline uint64_t Advanced(uint64_t tag)
+{
+    return (tag & AtomicStack::kHoldBits) | ((tag + 1) & ~AtomicStack::kHoldBits);
+}
+
+// The tag of a stack that one more hold has just begun on.
+inline uint64_t AdvancedAndHeld(uint64_t tag)
+{
+    const uint64_t begun = (tag + AtomicStack::kHoldBegunOne) & AtomicStack::kHoldBits & ~AtomicStack::kHoldsUnderWayBits;
+    const uint64_t underWay = (tag & AtomicStack::kHoldsUnderWayBits) + AtomicStack::kHoldUnderWayOne;
+    return (Advanced(tag) & ~AtomicStack::kHoldBits) | begun | underWay;
+}
+
 // Pop reads the next pointer of a top node that another thread may have popped
 // meanwhile and be writing to: the value is then stale and the exchange fails.
 // The race detector cannot tell that the value is discarded, so this one read is
@@ -47,7 +61,7 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
         uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
         AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
         last->Link(top);
-        if (CompareAndSwap(&m_Top, top, tag, first, tag + 1))
+        if (CompareAndSwap(&m_Top, top, tag, first, Advanced(tag)))
             return;
         __builtin_ia32_pause();
     }
@@ -67,7 +81,7 @@ AtomicNode* AtomicStack::Pop()
         // top may be popped and reused by another thread meanwhile; its next is
         // then stale, and the changed tag makes the exchange fail.
         AtomicNode* next = ReadNextOfTop(top);
-        if (CompareAndSwap(&m_Top, top, tag, next, tag + 1))
+        if (CompareAndSwap(&m_Top, top, tag, next, Advanced(tag)))
             return top;
         for (unsigned i = 0; i < backoff; ++i)
             __builtin_ia32_pause();
@@ -84,19 +98,55 @@ AtomicNode* AtomicStack::PopAll()
         AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
         if (top == nullptr)
             return nullptr;
-        if (CompareAndSwap(&m_Top, top, tag, nullptr, tag + 1))
+        if (CompareAndSwap(&m_Top, top, tag, nullptr, Advanced(tag)))
             return top;
     }
 }
 
 AtomicNode* AtomicStack::PopMany(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept, void* context)
 {
+    bool refused;
+    return TakeFromTop(most, last, count, accept, context, nullptr, false, refused);
+}
+
+AtomicNode* AtomicStack::PopManyAndHold(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept,
+                                        void* context)
+{
+    bool refused;
+    return TakeFromTop(most, last, count, accept, context, nullptr, true, refused);
+}
+
+void AtomicStack::Release()
+{
+    for (;;)
+    {
+        uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
+        AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
+        if (CompareAndSwap(&m_Top, top, tag, top, Advanced(tag) - kHoldUnderWayOne))
+            return;
+        __builtin_ia32_pause();
+    }
+}
+
+AtomicNode* AtomicStack::PopUnlessHeld(uint64_t stamp, bool& refused)
+{
+    AtomicNode* last;
+    unsigned count;
+    return TakeFromTop(1, last, count, nullptr, nullptr, &stamp, false, refused);
+}
+
+AtomicNode* AtomicStack::TakeFromTop(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept,
+                                     void* context, const uint64_t* stamp, bool hold, bool& refused)
+{
     unsigned backoff = 1;
     for (;;)
     {
         uint64_t tag = __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE);
         AtomicNode* top = __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE);
-        if (top == nullptr)
+        // The exchange below succeeds only with this very tag: when it does,
+        // no hold was under way, nor had one begun since the stamp.
+        refused = stamp != nullptr && ((tag & kHoldsUnderWayBits) != 0 || (tag & kHoldBits) != *stamp);
+        if (top == nullptr || refused)
         {
             last = nullptr;
             count = 0;
@@ -115,7 +165,7 @@ AtomicNode* AtomicStack::PopMany(unsigned most, AtomicNode*& last, unsigned& cou
             ++taken;
             next = ReadNextOfTop(next);
         }
-        if (CompareAndSwap(&m_Top, top, tag, next, tag + 1))
+        if (CompareAndSwap(&m_Top, top, tag, next, hold && taken > 1 ? AdvancedAndHeld(tag) : Advanced(tag)))
         {
             last = end;
             count = taken;

@@ -9,6 +9,14 @@
 /// successful push or pop, so a node popped and pushed back between a read and
 /// the exchange is not mistaken for the old state. Popped nodes may be pushed
 /// again at once but must not be freed while another thread may still read them.
+///
+/// A thread moving several nodes to another stack holds this one meanwhile
+/// (PopManyAndHold, then Release once they have arrived). A thread that must
+/// not take a node that lay below nodes on their way elsewhere takes with
+/// PopUnlessHeld: it refuses while a hold lasts, and when one began since the
+/// hold stamp that thread read before it looked elsewhere. Every other take
+/// ignores holds. The tag's top byte counts the holds under way and bits 40-55
+/// the holds begun (wrapping); bits 0-39 count the updates.
 class alignas(16) AtomicStack
 {
 public:
@@ -33,12 +41,31 @@ public:
     typedef bool (*AcceptNode)(const AtomicNode* top, const AtomicNode* node, unsigned taken, void* context);
     AtomicNode* PopMany(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept = nullptr,
                         void* context = nullptr);
+    /// As PopMany; taking more than one node begins a hold, which Release ends.
+    AtomicNode* PopManyAndHold(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept, void* context);
+    /// Ends a hold that PopManyAndHold began.
+    void Release();
+    /// The top node, or null (refused set) while a hold lasts or when one began
+    /// since stamp (HoldStamp) was read; null, not refused, when the stack is empty.
+    AtomicNode* PopUnlessHeld(uint64_t stamp, bool& refused);
+    /// The hold bits of the tag: they change when a hold begins or ends.
+    uint64_t HoldStamp() const { return __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE) & kHoldBits; }
+    static bool IsHeldStamp(uint64_t stamp) { return (stamp & kHoldsUnderWayBits) != 0; }
+    bool IsHeld() const { return IsHeldStamp(HoldStamp()); }
     bool IsEmpty() const { return __atomic_load_n(&m_Top, __ATOMIC_ACQUIRE) == nullptr; }
 
-    /// The update counter; exposed for tests and diagnostics.
+    /// The tag (update counter and hold bits); exposed for tests and diagnostics.
     uint64_t GetTag() const { return __atomic_load_n(&m_Tag, __ATOMIC_ACQUIRE); }
 
+    static const uint64_t kHoldBegunOne = 1ull << 40;
+    static const uint64_t kHoldUnderWayOne = 1ull << 56;
+    static const uint64_t kHoldBits = ~(kHoldBegunOne - 1);
+    static const uint64_t kHoldsUnderWayBits = ~(kHoldUnderWayOne - 1);
+
 private:
+    AtomicNode* TakeFromTop(unsigned most, AtomicNode*& last, unsigned& count, AcceptNode accept, void* context,
+                            const uint64_t* stamp, bool hold, bool& refused);
+
     AtomicNode* m_Top;
     uint64_t m_Tag;
 };

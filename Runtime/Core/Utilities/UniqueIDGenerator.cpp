@@ -7,7 +7,7 @@
 // slot's last version. The free list ends at the index equal to the size.
 
 UniqueIDGenerator::UniqueIDGenerator(MemLabelIdentifier label)
-    : m_Entries(label)
+    : m_Entries(MemLabel(label))
     , m_FreeHead(1)
 {
     m_Entries.push_back(kReservedEntry);

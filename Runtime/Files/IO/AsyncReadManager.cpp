@@ -39,7 +39,7 @@ void OpenFileCache::FreeSlot(int slot)
 
 File* OpenFileCache::OpenCached(const std::string& path)
 {
-    const uint32_t stamp = ++m_UseCounter;
+    const uint64_t stamp = ++m_UseCounter;
     for (int slot = 0; slot < kSlotCount; ++slot)
     {
         if (m_Files[slot].IsValid() && m_Paths[slot] == path)

@@ -87,14 +87,18 @@ public:
 
     /// The path a slot holds open ("" for a free slot).
     const std::string& GetSlotPath(int slot) const { return m_Paths[slot]; }
+    /// Counts lookups as if count had been made (tests of a long-running cache).
+    void SetUseCounter(uint64_t count) { m_UseCounter = count; }
 
 private:
     void FreeSlot(int slot);
 
     File m_Files[kSlotCount];
     std::string m_Paths[kSlotCount];
-    uint32_t m_LastUse[kSlotCount];
-    uint32_t m_UseCounter;
+    // 64 bits: a 32-bit count wraps after about 4e9 lookups, and the newest
+    // stamps then read as the oldest.
+    uint64_t m_LastUse[kSlotCount];
+    uint64_t m_UseCounter;
 };
 
 /// The manager: a queue of commands served one at a time by its own thread.

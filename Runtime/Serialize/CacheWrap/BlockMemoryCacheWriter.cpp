@@ -11,7 +11,7 @@ const size_t kInitialBlockCapacity = 256;
 }
 
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelIdentifier label, MemLabelIdentifier arrayLabel)
-    : m_FileLength(0), m_LockCount(0), m_Label(label), m_Blocks(arrayLabel)
+    : m_FileLength(0), m_LockCount(0), m_Label(label), m_Blocks(MemLabel(arrayLabel))
 {
     m_Blocks.reserve(kInitialBlockCapacity);
 }

@@ -11,7 +11,7 @@ bool MemoryCacheWriter::CompleteWriting(size_t size)
     m_Data.resize_initialized(size, 0);
     if (m_Data.owns_data() && m_Data.capacity() > m_Data.size())
     {
-        dynamic_array<uint8_t> trimmed(m_Data.get_memory_label());
+        dynamic_array<uint8_t> trimmed(MemLabel(m_Data.get_memory_label()));
         trimmed.assign(m_Data.begin(), m_Data.end());
         if (trimmed.size() == m_Data.size())
             m_Data = std::move(trimmed);

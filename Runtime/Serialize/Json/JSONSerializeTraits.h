@@ -108,7 +108,7 @@ void ResizeJSONReadArray(dynamic_array<T, Align>& data, size_t count, MemLabelId
 {
     if (data.size() == count && data.capacity() == count && data.get_memory_label() == label)
         return;
-    dynamic_array<T, Align> resized(label);
+    dynamic_array<T, Align> resized(MemLabel{ label });
     resized.reserve(count);
     const size_t kept = data.size() < count ? data.size() : count;
     resized.assign(data.begin(), data.begin() + kept);

@@ -238,7 +238,7 @@ SubProgram* Program::GetMatchingSubProgram(const Shader*, const Pass*, const Sha
 
 SubProgram::SubProgram(int programType, const dynamic_array<uint8_t>& code, PropertyNamesSet* propertyNames)
     : m_Params(ORVEL_NEW(GpuProgramParameters, kMemShader)()), m_OwnsParams(true), m_GpuProgram(nullptr),
-      m_ProgramType(programType), m_Code(code.get_memory_label()), m_SourceName(g_LastParsedShaderName),
+      m_ProgramType(programType), m_Code(MemLabel(code.get_memory_label())), m_SourceName(g_LastParsedShaderName),
       m_PropertyNames(propertyNames)
 {
     m_Code.assign(code.begin(), code.end());

@@ -7,7 +7,7 @@
 
 SharedTextureData::SharedTextureData(MemLabelIdentifier label)
     : ThreadSharedObject(label)
-    , m_Data(label)
+    , m_Data(MemLabel(label))
     , m_Width(0)
     , m_Height(0)
     , m_Format(kTexFormatNone)
@@ -34,7 +34,7 @@ SharedTextureData::SharedTextureData(MemLabelIdentifier label, int width, int he
 SharedTextureData::SharedTextureData(MemLabelIdentifier label, int width, int height, TextureFormat format,
                                      int imageSize, int imageCount, int mipCount, uint8_t* data)
     : ThreadSharedObject(label)
-    , m_Data(label)
+    , m_Data(MemLabel(label))
     , m_Width(width)
     , m_Height(height)
     , m_Format(format)

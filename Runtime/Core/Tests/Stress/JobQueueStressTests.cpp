@@ -2,9 +2,11 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Tests/JobQueueTestSupport.h"
 #include "Runtime/Core/Tests/Stress/StressScale.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <thread>
@@ -199,4 +201,103 @@ TEST(JobQueueStress, LargeForEachGroupsFromTwoThreadsRunEachIndexOnce)
     schedule(0u);
     other.join();
     DestroyJobQueue();
+}
+
+namespace
+{
+// Small groups of paired jobs, one after the other, at both priorities, each
+// waited for by this thread: large enough for workers to take several jobs at
+// once, small enough to go through many interleavings. Stops at the first
+// group in which a job waited for good.
+void RunPairedGroups(unsigned workers, unsigned processors, unsigned rounds)
+{
+    SCOPED_TRACE(testing::Message() << workers << " workers on " << processors << " processors");
+    const unsigned kJobs = 64;
+    stress::ScopedProcessors narrowed(processors);
+    CreateJobQueueWithWorkerCountForTests(workers);
+    for (unsigned round = 0; round < rounds; ++round)
+    {
+        PairedJobs jobs(kJobs);
+        const int priority = round % 2 ? JobQueue::kHighJobPriority : JobQueue::kNormalJobPriority;
+        JobGroupID id = GetJobQueue().ScheduleJobsForEach(PairedJob, &jobs, kJobs, nullptr, JobGroupID{ nullptr, 0 },
+                                                          priority);
+        GetJobQueue().WaitForJobGroup(id, false);
+        if (jobs.partnersMissed.load() != 0)
+        {
+            ADD_FAILURE() << jobs.partnersMissed.load() << " jobs waited for good in group " << round;
+            break;
+        }
+    }
+    DestroyJobQueue();
+}
+}
+
+// A worker moves the jobs it takes together into its stash, and the thread
+// waiting for the group takes jobs too: no interleaving of the two may leave a
+// job waiting for one that nobody can start. With one worker (a two-processor
+// machine), a single out-of-order take would leave both threads waiting on
+// each other; with more, every thread would have to wait at once.
+TEST(JobQueueStress, PairedJobsFindTheirPartnerStartedInEveryInterleaving)
+{
+    const unsigned rounds = stress::Rounds(ORVEL_STRESS_SCALE(3000, 300));
+    const unsigned all = stress::AvailableProcessors();
+    RunPairedGroups(1, 2, rounds);
+    RunPairedGroups(1, all, rounds);
+    RunPairedGroups(2, 2, rounds);
+    // (Waking every worker for each group takes longer.)
+    RunPairedGroups(stress::Threads(all - 1), all, rounds / 4);
+}
+
+namespace
+{
+// The case of JobQueue.AGroupOfNJobsWakesAtMostMinOfNAndTheWorkerCount over and
+// over: four sleeping workers, a group of gated jobs, and the wake counter
+// read while they hold their workers. Stops at the first wrong count.
+void RunWakeCounts(unsigned processors, unsigned rounds)
+{
+    SCOPED_TRACE(testing::Message() << processors << " processors");
+    const unsigned kWorkers = 4;
+    stress::ScopedProcessors narrowed(processors);
+    CreateJobQueueWithWorkerCountForTests(kWorkers);
+    JobQueue& queue = GetJobQueue();
+    struct Case
+    {
+        unsigned jobs;
+        int priority;
+    };
+    const Case cases[] = { { 1, JobQueue::kNormalJobPriority },
+                           { 2, JobQueue::kNormalJobPriority },
+                           { 3, JobQueue::kHighJobPriority },
+                           { 9, JobQueue::kNormalJobPriority } };
+    for (unsigned round = 0; round < rounds; ++round)
+    {
+        const Case& c = cases[round % 4];
+        ASSERT_TRUE(WaitUntil([&] {
+            return queue.GetWakeCounter() == -(int)kWorkers && queue.GetSleepingWorkerCount() == (int)kWorkers;
+        })) << "all workers asleep";
+        Gate gate;
+        JobGroupID id = queue.ScheduleJobsForEach(GatedJob, &gate, c.jobs, nullptr, JobGroupID{ nullptr, 0 }, c.priority);
+        const unsigned woken = c.jobs < kWorkers ? c.jobs : kWorkers;
+        ASSERT_TRUE(WaitUntil([&] { return gate.entered.load() == (int)woken; }));
+        const int counter = queue.GetWakeCounter();
+        gate.open = true;
+        queue.WaitForJobGroup(id, false);
+        if (counter != (int)woken - (int)kWorkers)
+        {
+            ADD_FAILURE() << "a group of " << c.jobs << " jobs left the wake counter at " << counter << " in round "
+                          << round;
+            break;
+        }
+    }
+    DestroyJobQueue();
+}
+}
+
+// A group of n jobs wakes min(n, workers) sleeping workers and no more, however
+// the woken workers' searches for their jobs interleave.
+TEST(JobQueueStress, AGroupWakesMinOfItsJobsAndTheWorkersInEveryInterleaving)
+{
+    const unsigned rounds = stress::Rounds(ORVEL_STRESS_SCALE(2000, 200));
+    RunWakeCounts(2, rounds / 4);
+    RunWakeCounts(stress::AvailableProcessors(), rounds);
 }

@@ -9,6 +9,8 @@
 
 #include <sched.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <thread>
 
@@ -30,6 +32,47 @@ inline unsigned AvailableProcessors()
         return std::max(1, CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+/// Rounds for a test that repeats a short case to meet rare interleavings:
+/// count, or $ORVEL_STRESS_ROUNDS when it is set (for long runs by hand).
+inline unsigned Rounds(unsigned count)
+{
+    if (const char* rounds = std::getenv("ORVEL_STRESS_ROUNDS"))
+    {
+        const long value = std::strtol(rounds, nullptr, 10);
+        if (value > 0)
+            return (unsigned)value;
+    }
+    return count;
+}
+
+/// Narrows the processors this thread (and the threads it starts meanwhile)
+/// may use to the first most of those it may use now; restores them after.
+class ScopedProcessors
+{
+public:
+    explicit ScopedProcessors(unsigned most)
+    {
+        CPU_ZERO(&m_Saved);
+        sched_getaffinity(0, sizeof(m_Saved), &m_Saved);
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        unsigned kept = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && kept < most; ++cpu)
+            if (CPU_ISSET(cpu, &m_Saved))
+            {
+                CPU_SET(cpu, &narrowed);
+                ++kept;
+            }
+        sched_setaffinity(0, sizeof(narrowed), &narrowed);
+    }
+    ~ScopedProcessors() { sched_setaffinity(0, sizeof(m_Saved), &m_Saved); }
+    ScopedProcessors(const ScopedProcessors&) = delete;
+    ScopedProcessors& operator=(const ScopedProcessors&) = delete;
+
+private:
+    cpu_set_t m_Saved;
+};
 
 /// Threads for a test that would like wanted of them: at most one per
 /// processor, at least 2.

@@ -8,7 +8,7 @@ const size_t kReservedBlockSlots = 64;
 }
 
 MultiBlocksMemoryFileData::MultiBlocksMemoryFileData(MemLabelIdentifier label, size_t blockSize)
-    : MemoryFileData(label), m_BlockSize(blockSize != 0 ? blockSize : kDefaultBlockSize), m_Blocks(label), m_Size(0)
+    : MemoryFileData(label), m_BlockSize(blockSize != 0 ? blockSize : kDefaultBlockSize), m_Blocks(MemLabel(label)), m_Size(0)
 {
     m_Blocks.reserve(kReservedBlockSlots);
 }

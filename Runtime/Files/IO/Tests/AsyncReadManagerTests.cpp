@@ -98,6 +98,24 @@ TEST_F(AsyncReadManagerTest, ReplacesTheLeastRecentlyUsedFile)
     EXPECT_EQ((std::vector<std::string>{files[0], files[5], files[1], files[3], files[4]}), SlotPaths(m_Manager));
 }
 
+// After billions of lookups the least recently used file is still the one replaced.
+TEST_F(AsyncReadManagerTest, TheLeastRecentlyUsedFileIsReplacedAfterBillionsOfLookups)
+{
+    std::vector<std::string> files;
+    for (int i = 1; i <= 6; ++i)
+        files.push_back(MakeFile("F" + std::to_string(i), "file " + std::to_string(i)));
+    OpenFileCache cache;
+    cache.SetUseCounter(0xFFFFFFFFu - 2);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NE(nullptr, cache.OpenCached(files[i]));
+    ASSERT_NE(nullptr, cache.OpenCached(files[0]));
+    ASSERT_NE(nullptr, cache.OpenCached(files[5]));
+    std::vector<std::string> paths;
+    for (int slot = 0; slot < OpenFileCache::kSlotCount; ++slot)
+        paths.push_back(cache.GetSlotPath(slot));
+    EXPECT_EQ((std::vector<std::string>{files[0], files[5], files[2], files[3], files[4]}), paths);
+}
+
 TEST_F(AsyncReadManagerTest, ReadPastTheEndFailsWithTheBytesUpToTheEnd)
 {
     const std::string path = MakeFile("short.bin", "abcdef");
