@@ -128,7 +128,7 @@ SAMPLE_LOOP void ReadSamples(int bits, const void* region, float* to, unsigned c
     }
 }
 
-/// Steps 1-5 shared by writing and reading: checks, clamping and the lock.
+/// What writing and reading share (LockData): the checks, the clamping and the lock.
 /// False when refused or when the lock failed.
 struct LockedData
 {
