@@ -394,7 +394,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
                           RenderObjectDataContainer& remaining, RenderTexture*& depthTexture,
                           RenderTexture*& depthNormalsTexture, bool& depthWasCopied, const ActiveLights& activeLights)
 {
-    // Nothing is handed back until it is drawn.
+    // The outputs start empty.
     depthTexture = nullptr;
     depthNormalsTexture = nullptr;
     depthWasCopied = false;
@@ -443,8 +443,8 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
         DeferredPrivate::GetReflectionsMaterial() != nullptr && settings != nullptr &&
         settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode != 0;
 
-    // Materials keep off the stencil until lighting is done; the lightmap fade without its shadow
-    // terms; wait for the sort.
+    // Materials keep off the stencil until lighting is done; the lightmap fade without its distance
+    // fade (z and w at 1); wait for the sort.
     passContext.stencilAllowed = 0;
     SetBuiltinVectorParam("orvel_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
     CompleteFenceInternal(sortFence);
@@ -520,7 +520,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
             loop.AddReflectionsToEmission(reflections, gbuffers[3]);
     }
 
-    // The lightmap fade with its shadow terms, then the lighting pass; then materials may use the
+    // The lightmap fade with its distance fade, then the lighting pass; then materials may use the
     // stencil again.
     SetBuiltinVectorParam("orvel_LightmapFade", fade);
     loop.RenderLighting(lights, target, depthID, gbuffers, 0, fade, layers, receiverBounds,

@@ -284,7 +284,8 @@ void PrePassRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderText
     if (lights.mainLight.light != nullptr)
         drawLight(lights.mainLight);
 
-    // No shadow keywords, the lightmap fade without its shadow terms, and the stencil test off.
+    // No shadow keywords, the lightmap fade without its distance fade (z and w at 1), and the stencil
+    // test off.
     SetNoShadowsKeywords(passContext);
     SetBuiltinVectorParam("orvel_LightmapFade", Vector4f(lightFade.x, lightFade.y, 1.0f, 1.0f));
     device.SetStencilState(noStencil, 0);
@@ -408,8 +409,8 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& passContext = *g_SharedPassContext;
 
-    // Nothing is handed back until it is drawn. The objects are sorted on worker threads (coarse depth
-    // first when the camera asks for front to back or the GPU does not remove hidden surfaces).
+    // The outputs start empty. The objects are sorted on worker threads (coarse depth first when the
+    // camera asks for front to back or the GPU does not remove hidden surfaces).
     depthTexture = nullptr;
     depthNormalsTexture = nullptr;
     depthWasCopied = false;
