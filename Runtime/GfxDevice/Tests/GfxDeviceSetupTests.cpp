@@ -370,7 +370,7 @@ TEST_F(GfxDeviceSetupTest, InitializeRunsCallbacksFirstAndDerivesCaps)
     caps.hasRenderToTexture = caps.hasStencilTarget = caps.hasStencilBinding = true;
     caps.supportsRenderTextureFormat[1] = true;
     caps.maxMRTs = 8;
-    caps.hasPrePassRenderLoop = false;
+    caps.hasPrePassRenderLoop = caps.hasDeferredRenderLoop = false;
     caps.rendererString = "GPU";
 
     // The texture area's set-up runs once the device exists, its clean-up after the device is gone.
@@ -384,7 +384,9 @@ TEST_F(GfxDeviceSetupTest, InitializeRunsCallbacksFirstAndDerivesCaps)
     ASSERT_NE(nullptr, device);
     GlobalCallbacks::Get().beforeInitializeEngineGraphics.Unregister(&BeforeGraphicsCallback);
     EXPECT_EQ((std::vector<std::string>{"before graphics", "create device", "texture set-up"}), events);
-    EXPECT_TRUE(caps.hasPrePassRenderLoop); // this machine has far more than 450 MB
+    // Derived before anything can parse a shader: this machine has far more than 450 MB, the device 8 targets.
+    EXPECT_TRUE(caps.hasPrePassRenderLoop);
+    EXPECT_TRUE(caps.hasDeferredRenderLoop);
     // Making the back buffer the active target is the render textures' set-up
     // (RenderTextureTest.DeviceHooksActivateTheBackBufferAndReleaseRenderTextures).
     EXPECT_EQ("", caps.CheckGPUSupported()); // Metal needs nothing
