@@ -66,7 +66,7 @@ public:
     /// before it (the reply in the client's memory), and the client's wait
     /// acquires it, so a reply needs no fence of its own.
     void Signal() { m_SignalSemaphore.Signal(); }
-    /// Waits for the worker's answer; returns at once once the worker has failed
+    /// Waits for the worker's answer; does not wait after the worker has failed
     /// (that flag's store releases the same way).
     void WaitForSignal();
     void SignalEvent(EventType type) { m_EventSemaphores[type].Signal(); }
