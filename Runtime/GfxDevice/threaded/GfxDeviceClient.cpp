@@ -676,8 +676,7 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const d
     WriteCommand(kGfxCmd_CreateGpuProgram);
     WriteRecord(record);
     SubmitCommands();
-    WaitForSignal();
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    WaitForSignal(); // acquires the worker's write of the result
     return result;
 }
 
@@ -1652,9 +1651,9 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPro
 void GfxDeviceClient::WaitForReply()
 {
     // A recorded command runs only when its list is called: nothing answers now.
+    // The wait acquires what the worker wrote into the reply before answering.
     if (m_RecordingDepth == 0)
         WaitForSignal();
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
 }
 
 void GfxDeviceClient::BeforeDrawCall()
