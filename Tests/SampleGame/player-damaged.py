@@ -100,17 +100,17 @@ SERIALIZED_HEADER = {"metadata size": 1, "file size": 5, "version": 10, "data of
 ARCHIVE = {"signature": 0, "format version": 11, "block table size": 37, "block stored size": 71}
 
 
-def file_cases(key, relative, app="Sample", flips=None, harmless=False):
+def file_cases(key, relative, app="Sample", flips=None, harmless=False, env=None):
     expect = "plays" if harmless else "fails"
     name = os.path.basename(relative)
     cases = [
-        Case(key + " halved", app, lambda b, d: halve(os.path.join(d, relative)), expect, [name]),
-        Case(key + " emptied", app, lambda b, d: empty(os.path.join(d, relative)), expect, [name]),
-        Case(key + " deleted", app, lambda b, d: delete(os.path.join(d, relative)), expect, [name]),
+        Case(key + " halved", app, lambda b, d: halve(os.path.join(d, relative)), expect, [name], env=env),
+        Case(key + " emptied", app, lambda b, d: empty(os.path.join(d, relative)), expect, [name], env=env),
+        Case(key + " deleted", app, lambda b, d: delete(os.path.join(d, relative)), expect, [name], env=env),
     ]
     for what, position in (flips or {}).items():
         cases.append(Case(f"{key} bit-flipped ({what})", app,
-                          lambda b, d, p=position: flip(os.path.join(d, relative), p), expect, [name]))
+                          lambda b, d, p=position: flip(os.path.join(d, relative), p), expect, [name], env=env))
     return cases
 
 
@@ -285,6 +285,7 @@ def run_case(samples, root, case, display):
     log = os.path.join(scratch, "player.log")
     env = dict(os.environ, HOME=home, TMPDIR=home, ORVEL_SAMPLE_FRAMES=FRAMES, ORVEL_SAMPLE_CAPTURES=home)
     env.pop("ORVEL_LOG_FILE", None)
+    env.pop("ORVEL_SAMPLE_SCENE", None)
     windowed = getattr(case, "windowed", False)
     if windowed:
         env["DISPLAY"] = display
