@@ -6,17 +6,21 @@ each has a checker Scenes/check_<name>.py (the name in lower case) with
 check_log(lines) and check_picture(path), each returning a list of problems.
 """
 
+import atexit
 import importlib.util
 import os
 import re
+import shutil
 import subprocess
-import sys
 import tempfile
 
 import png_pixels
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIMEOUT = 180
+# The homes the runs made, removed when the check ends.
+_HOMES = []
+atexit.register(lambda: [shutil.rmtree(home, ignore_errors=True) for home in _HOMES])
 
 
 def table_scenes():
@@ -45,6 +49,7 @@ def run(samples, scene=None, home=None, frames=None, env=None):
     Returns a dict: status, lines (the log), home, captures."""
     if home is None:
         home = tempfile.mkdtemp(prefix="orvel-sample-home-")
+        _HOMES.append(home)
     captures = os.path.join(home, "captures")
     os.makedirs(captures, exist_ok=True)
     log = os.path.join(home, "player-%d.log" % len([n for n in os.listdir(home) if n.startswith("player-")]))
