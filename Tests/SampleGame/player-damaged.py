@@ -7,7 +7,8 @@ end with status 0. The runs of one group go concurrently.
 
   player-damaged.py <SampleGame build folder> <group> [--jobs N]
 
-Groups: one per data file (its name), "folders", "options".
+Groups: one per data file (its name; "level1" is played as the scene the
+driver loads), "folders", "options".
 """
 
 import concurrent.futures
@@ -161,6 +162,9 @@ def groups(samples):
                  names=["level0"]),
         ],
         "sharedassets0.assets": file_cases("sharedassets0.assets", "sharedassets0.assets", flips=SERIALIZED_HEADER),
+        # A later scene, loaded by the driver's script ("ORVEL_SAMPLE_SCENE"):
+        # the scene load fails and the driver quits with status 1, naming the file.
+        "level1": file_cases("level1", "level1", flips=SERIALIZED_HEADER, env={"ORVEL_SAMPLE_SCENE": "Services"}),
         "OrvelEngine.dll": file_cases("OrvelEngine.dll", "Managed/OrvelEngine.dll", flips=engine_flips),
         "Assembly-CSharp.dll": file_cases("Assembly-CSharp.dll", "Managed/Assembly-CSharp.dll", flips=scripts_flips),
         "mscorlib.dll": file_cases("mscorlib.dll", corlib, flips=corlib_flips),
