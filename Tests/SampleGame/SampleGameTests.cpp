@@ -43,12 +43,17 @@ protected:
     }
     void TearDown() override
     {
+        // A file reached through a path remap is known by the name the
+        // referring file gives it: its objects are looked for under both.
         std::vector<int> ids;
         for (const std::string& file : LoadedFiles())
         {
-            std::vector<int> fileIDs;
-            manager->GetInstanceIDsAtPath(Path(file), fileIDs);
-            ids.insert(ids.end(), fileIDs.begin(), fileIDs.end());
+            for (const std::string& path : {Path(file), file})
+            {
+                std::vector<int> fileIDs;
+                manager->GetInstanceIDsAtPath(path, fileIDs);
+                ids.insert(ids.end(), fileIDs.begin(), fileIDs.end());
+            }
         }
         for (int id : ids)
         {
