@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <unistd.h>
 #include <stdlib.h>
 #include <string>
@@ -17,6 +18,8 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -40,12 +43,17 @@ protected:
     }
     void TearDown() override
     {
+        // A file reached through a path remap is known by the name the
+        // referring file gives it: its objects are looked for under both.
         std::vector<int> ids;
-        for (const char* file : {"level0", "globalgamemanagers", "globalgamemanagers.assets"})
+        for (const std::string& file : LoadedFiles())
         {
-            std::vector<int> fileIDs;
-            manager->GetInstanceIDsAtPath(Path(file), fileIDs);
-            ids.insert(ids.end(), fileIDs.begin(), fileIDs.end());
+            for (const std::string& path : {Path(file), file})
+            {
+                std::vector<int> fileIDs;
+                manager->GetInstanceIDsAtPath(path, fileIDs);
+                ids.insert(ids.end(), fileIDs.begin(), fileIDs.end());
+            }
         }
         for (int id : ids)
         {
@@ -65,10 +73,31 @@ protected:
         GameObjectTest::TearDown();
     }
 
-    static std::string Path(const char* file) { return std::string(ORVEL_SAMPLE_DATA) + "/" + file; }
+    static std::string Path(const std::string& file) { return std::string(ORVEL_SAMPLE_DATA) + "/" + file; }
+
+    /// The files a test may load: the managers and every scene with its shared assets.
+    static std::vector<std::string> LoadedFiles()
+    {
+        std::vector<std::string> files = {"globalgamemanagers", "globalgamemanagers.assets"};
+        for (int i = 0; i < SceneCount(); ++i)
+        {
+            files.push_back("level" + std::to_string(i));
+            files.push_back("sharedassets" + std::to_string(i) + ".assets");
+        }
+        return files;
+    }
+
+    static int SceneCount()
+    {
+        int count = 1;
+#define SAMPLE_SCENE(Name) ++count;
+#include "Tests/SampleGame/Scenes/SceneTable.inc"
+#undef SAMPLE_SCENE
+        return count;
+    }
 
     /// The live objects of a file, after loading it completely.
-    std::vector<Object*> LoadAll(const char* file)
+    std::vector<Object*> LoadAll(const std::string& file)
     {
         EXPECT_EQ(0, manager->LoadFileCompletely(Path(file))) << file;
         std::vector<int> ids;
@@ -156,12 +185,52 @@ TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
     ASSERT_NE(nullptr, build);
     EXPECT_EQ("Orvel Samples", player->companyName);
     EXPECT_EQ("Sample Game", player->productName);
-    EXPECT_EQ(std::vector<std::string>{"Assets/Scenes/Main.orvel"}, build->scenes);
+    // "Main", then the scene table's scenes in its order.
+    std::vector<std::string> scenes = {"Assets/Scenes/Main.orvel"};
+#define SAMPLE_SCENE(Name) scenes.push_back("Assets/Scenes/" #Name ".orvel");
+#include "Tests/SampleGame/Scenes/SceneTable.inc"
+#undef SAMPLE_SCENE
+    EXPECT_EQ(scenes, build->scenes);
     ASSERT_NE(nullptr, tags);
     EXPECT_EQ(TagManager::kFirstUserTag, tags->StringToTag("Collectible"));
     EXPECT_GE(tags->GetSortingLayerCount(), 1);
     ASSERT_NE(nullptr, time);
     EXPECT_FLOAT_EQ(0.02f, time->GetFixedDeltaTime());
+}
+
+TEST_F(SampleGameTest, EveryLaterSceneLoadsWithItsCameraAndScriptAssets)
+{
+    // The player reads its data folder as the working directory; the test
+    // points the external files at the folder instead.
+    manager->SetPathRemap("globalgamemanagers.assets", Path("globalgamemanagers.assets"));
+    for (int i = 1; i < SceneCount(); ++i)
+    {
+        const std::string shared = "sharedassets" + std::to_string(i) + ".assets";
+        manager->SetPathRemap(shared, Path(shared));
+    }
+    std::set<std::string> scriptAssets;
+    for (Object* object : LoadAll("globalgamemanagers.assets"))
+        if (object->GetClassID() == ClassTraits_MonoScript::kClassID)
+            scriptAssets.insert(static_cast<MonoScript*>(object)->GetScriptClassName());
+    EXPECT_EQ(1u, scriptAssets.count("SampleDriver"));
+    for (int i = 1; i < SceneCount(); ++i)
+    {
+        const std::string level = "level" + std::to_string(i);
+        int cameras = 0, scripts = 0;
+        for (Object* object : LoadAll(level))
+        {
+            cameras += dynamic_cast<Camera*>(object) != nullptr ? 1 : 0;
+            if (object->GetClassID() == ClassTraits_DizoDadurized::kClassID)
+            {
+                ++scripts;
+                MonoScript* script = static_cast<DizoDadurized*>(object)->m_Script;
+                ASSERT_NE(nullptr, script) << level;
+                EXPECT_EQ(1u, scriptAssets.count(script->GetScriptClassName())) << level;
+            }
+        }
+        EXPECT_GE(cameras, 1) << level << " shows itself through a camera of its own";
+        EXPECT_GE(scripts, 1) << level << "'s scripts do its work";
+    }
 }
 
 TEST_F(SampleGameTest, TheCanvasAndCubeShadersAreAlwaysIncludedAndFoundByName)
