@@ -1,6 +1,6 @@
 """Checks of "Canvas": the overlay canvas sized to the screen, its image and
 text elements where their anchors put them, the will-render event once a
-frame, and OnGUI called for the overlays a capture draws (a batch-mode frame
+frame and once per capture tile, and OnGUI called for the overlays a capture draws (a batch-mode frame
 draws none); and its picture.
 
 What the elements show waits for the script calls that give a canvas
@@ -26,7 +26,7 @@ LINES = [
     'Canvas: text rect %d %d %d %d, text "Orvel"' % TEXT,
     # Frames 1 to 9 before the probe's last Update, and the four tiles of the
     # probe's capture at twice the screen size.
-    "Canvas: will render canvases %d frames" % (9 + FACTOR * FACTOR),
+    "Canvas: will render canvases %d times" % (9 + FACTOR * FACTOR),
     # A layout and a repaint event for each tile.
     "Canvas: ongui calls in 5 frames 0, after a capture %d" % (2 * FACTOR * FACTOR),
 ]

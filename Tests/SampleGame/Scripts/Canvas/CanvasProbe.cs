@@ -1,9 +1,9 @@
 using System.IO;
 using OrvelEngine;
 
-// On the canvas: counts the frames the canvases were about to be drawn in
-// (Canvas.willRenderCanvases) and logs the canvas's rectangle and its
-// elements'. A batch-mode frame draws nothing, so OnGUI is called only when
+// On the canvas: counts the times the canvases were about to be drawn
+// (Canvas.willRenderCanvases: once a frame, and once for each tile a capture
+// renders) and logs the canvas's rectangle and its elements'. A batch-mode frame draws nothing, so OnGUI is called only when
 // a capture draws the overlays: the probe takes one at frame CaptureFrame
 // and logs the OnGUI calls before and after it. It ends the scene at frame
 // EndFrame.
@@ -46,7 +46,7 @@ public class CanvasProbe : DizoDadurized
         }
         if (m_Frames != EndFrame)
             return;
-        Log("will render canvases " + s_WillRender + " frames");
+        Log("will render canvases " + s_WillRender + " times");
         Log("ongui calls in " + CaptureFrame + " frames " + m_GUICallsBeforeCapture + ", after a capture " + CanvasGUI.calls);
         SampleDriver.EndScene();
     }
