@@ -1,7 +1,7 @@
 """Checks of "Canvas": the overlay canvas sized to the screen, its image and
 text elements where their anchors put them, the will-render event once a
-frame and once per capture tile, and OnGUI called for the overlays a capture draws (a batch-mode frame
-draws none); and its picture.
+frame and once per capture tile, and OnGUI called for the overlays a capture
+draws (a batch-mode frame draws none); and its picture.
 
 What the elements show waits for the script calls that give a canvas
 renderer its geometry and lay a text out: until then the canvas draws
