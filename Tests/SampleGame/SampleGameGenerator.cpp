@@ -53,6 +53,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -98,6 +99,8 @@ bool WriteArchive(const std::string& dataFolder, const std::vector<std::string>&
 }
 
 const int kSceneGameObjects = 100;
+// The default font's size, in points.
+const int kDefaultFontSize = 16;
 const int kMeshFilterClassID = 33;
 
 // The camera clears to this colour (solid colour clearing) from 3 units up and
@@ -325,9 +328,13 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
 /// IDs in the engine's resource file: the error shader (path ID 17), drawn in
 /// place of a shader that cannot run, and "Soft.psd" (path ID 10001), the soft
 /// spot of halos and flares: a 32 x 32 alpha texture falling off from its
-/// centre. Written to "orvel default resources" beside the data folder (the
-/// bundle's "Contents/Resources").
-bool WriteBuiltinResources(const std::string& dataFolder)
+/// centre; and the default font "Arial.ttf" (path ID 10102), which texts
+/// without a font of their own use and every font falls back on for a
+/// character its faces lack: a dynamic font of the system's "DejaVu Sans"
+/// (Debian's fonts-dejavu-core, found among the system's fonts when the font
+/// is loaded), with its glyph texture (path ID 10103). Written to "orvel
+/// default resources" beside the data folder (the bundle's "Contents/Resources").
+bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentManager& persistent)
 {
     DataFile resources;
     Shader* error = MakeShader("Internal-ErrorShader", FixtureShaders::UnlitShaderText("Hidden/InternalErrorShader"),
@@ -350,6 +357,25 @@ bool WriteBuiltinResources(const std::string& dataFolder)
         }
     pixels->Release();
     Add(resources, 10001, *soft);
+
+    const int64_t kDefaultFontPathID = 10102;
+    const int64_t kDefaultFontTexturePathID = 10103;
+    Texture2D* glyphs = static_cast<Texture2D*>(Make(ClassTraits_Texture2D::kClassID));
+    glyphs->SetName("Arial");
+    // The font sizes its texture to the glyphs it lays out when it loads.
+    if (!glyphs->InitTexture(1, 1, kTexFormatAlpha8, 0))
+        return false;
+    TextRenderingPrivate::Font* font =
+        static_cast<TextRenderingPrivate::Font*>(Make(ClassTraits_Font::kClassID));
+    font->SetName("Arial");
+    font->m_ConvertCase = TextRenderingPrivate::kDynamicFont;
+    font->m_FontNames = {"DejaVu Sans"};
+    font->m_FontSize = kDefaultFontSize;
+    font->m_Texture = PPtr<Texture>(glyphs);
+    persistent.pathIDs[glyphs->GetInstanceID()] = kDefaultFontTexturePathID;
+    persistent.fileIndices[glyphs->GetInstanceID()] = 0;
+    Add(resources, kDefaultFontPathID, *font, kFileLocalReferences);
+    Add(resources, kDefaultFontTexturePathID, *glyphs);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
 
@@ -377,7 +403,9 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     MemoryManager::StaticInitialize();
     // The start-up the writing helpers also ask for (the shader writer's
-    // object model): run-time initialisers and every class, once.
+    // object model): run-time initialisers and every class, once, the
+    // modules' classes (canvases, fonts, clips, physics components) among
+    // them, as the player registers them.
     TestClassRegistration() = &RegisterAllClasses;
     EnsureObjectModel();
     ManagerContextInitializeClasses();
@@ -459,6 +487,10 @@ int main(int argc, char** argv)
         }
         managerObjects.push_back(std::make_pair(slot, manager));
     }
+    // The generator runs no scripts: the script manager it writes stays out of
+    // the manager context, so that the objects' script hooks (a rect
+    // transform's driven properties) do not look for managed classes.
+    SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
 
     // The game's scripts: one script asset per class of "Assembly-CSharp.dll",
     // the first scene's at path IDs 2 to 4, the other scenes' after the
@@ -527,7 +559,7 @@ int main(int argc, char** argv)
     if (!assets.WriteToFile(folder + "/globalgamemanagers.assets"))
         return 1;
 
-    if (!WriteBuiltinResources(folder) || (argc >= 3 && !WriteBuiltinResources(argv[2])))
+    if (!WriteBuiltinResources(folder, persistent) || (argc >= 3 && !WriteBuiltinResources(argv[2], persistent)))
         return 1;
     if (argc >= 3 && !WriteArchive(folder, dataFiles, argv[2]))
         return 1;
