@@ -315,9 +315,9 @@ void CachedReader::ReadContiguous(const uint8_t* stream, uint8_t* out, size_t po
     // cursor on from where the first piece left it (past the window when
     // nothing follows them).
     memcpy(out, stream + position, size);
-    const size_t offset = position % m_CacheSize;
+    const size_t offset = position - BlockOf(position) * m_CacheSize;
     const size_t head = offset != 0 ? std::min(size, m_CacheSize - offset) : 0;
-    const size_t blocks = (size - head) / m_CacheSize * m_CacheSize;
+    const size_t blocks = BlockOf(size - head) * m_CacheSize;
     if (blocks == 0 || head + blocks != size)
     {
         MoveToPosition(position + size);
@@ -330,7 +330,7 @@ void CachedReader::ReadContiguous(const uint8_t* stream, uint8_t* out, size_t po
 
 void CachedReader::MoveToPosition(size_t position)
 {
-    const size_t block = position / m_CacheSize;
+    const size_t block = BlockOf(position);
     if (block != (size_t)m_Block)
         LockBlock(block, position);
     else

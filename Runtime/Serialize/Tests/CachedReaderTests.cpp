@@ -367,7 +367,7 @@ TEST(CachedReader, ReadsAcrossBlocksOfOneRunOfMemoryLeaveTheReaderAsThePieceByPi
         return steps;
     };
     int copiedAtOnce = 0;
-    for (size_t blockSize : {8u, 16u, 64u})
+    for (size_t blockSize : {8u, 12u, 16u, 64u})
     {
         for (size_t readable : {150u, 200u})
         {
