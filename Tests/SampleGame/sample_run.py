@@ -90,6 +90,19 @@ def capture_of(lines, scene):
     return None
 
 
+def extra_capture_of(lines, scene, suffix):
+    """The path of a further picture of the scene (SampleDriver.CaptureExtra),
+    from its "Capture of scene <scene> <suffix>" line; None without one."""
+    return capture_of(lines, "%s %s" % (scene, suffix))
+
+
+def extra_picture(path, suffix):
+    """The further picture with suffix that lies beside the scene's picture at path."""
+    if not path or not path.endswith(".png"):
+        return None
+    return path[:-len(".png")] + "-" + suffix + ".png"
+
+
 def frames_per_second(lines, scene):
     """(frames, seconds, frames per second) of the scene's end line; None without one."""
     pattern = re.compile(r'^Scene "%s" ended after (\d+) frames in ([0-9.]+) s: ([0-9.]+) frames per second$'
@@ -132,6 +145,31 @@ def check_colours(path, expectations, size=(1280, 960)):
         if not near(colour, value):
             problems.append("%s at %s is %s, not %s" % (name, point, value, colour))
     return problems
+
+
+def silhouette(path, background, tolerance=24):
+    """What a picture shows on its background: the box (left, bottom, right,
+    top; y counted from the bottom row, edges included) of the pixels that
+    differ from background by more than tolerance in some channel, and their
+    count; (None, 0) when every pixel is background."""
+    width, height, channels, rows = png_pixels.read_png(path)
+    # Rows of nothing but the top left pixel's colour, when that is background, are skipped whole.
+    corner = bytes(rows[0][:channels])
+    plain = corner * width if all(abs(a - b) <= tolerance for a, b in zip(corner, background)) else None
+    left, right, bottom, top, count = width, -1, height, -1, 0
+    for row_index, row in enumerate(rows):
+        if bytes(row) == plain:
+            continue
+        y = height - 1 - row_index
+        for x in range(width):
+            pixel = row[x * channels:x * channels + 3]
+            if any(abs(a - b) > tolerance for a, b in zip(pixel, background)):
+                count += 1
+                left, right = min(left, x), max(right, x)
+                bottom, top = min(bottom, y), max(top, y)
+    if count == 0:
+        return None, 0
+    return (left, bottom, right, top), count
 
 
 def expect_lines(lines, expected):
