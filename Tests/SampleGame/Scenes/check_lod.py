@@ -64,7 +64,7 @@ def check_picture(path):
         problems += found_problems
         if found_problems and found_problems[0].startswith("no picture"):
             continue
-        found, _ = sample_run.silhouette(picture, CLEAR)
+        found = sample_run.silhouette(picture, CLEAR)
         if level is None:
             if found is not None:
                 problems.append("%s: something is drawn at %s" % (label, found))

@@ -83,7 +83,7 @@ def check_one(path, label, index, expected_box):
                                                for name, point, colours in POINTS])
     if problems and problems[0].startswith("no picture"):
         return problems
-    found, _ = sample_run.silhouette(path, CLEAR)
+    found = sample_run.silhouette(path, CLEAR)
     if found is None or any(abs(a - b) > EDGE_TOLERANCE for a, b in zip(found, expected_box)):
         problems.append("%s: the bar covers %s, not %s" % (label, found, expected_box))
     return problems
