@@ -751,6 +751,11 @@ int DizoDadurized::CalculateSupportedMessages()
 {
     if (GetInstance() == nullptr)
         return 0;
+    // The mask depends on the class alone: its methods are looked up by name
+    // once per class, not again for every instance or clone.
+    const int cached = m_ScriptCache != nullptr ? m_ScriptCache->supportedMessages.load(std::memory_order_acquire) : -1;
+    if (cached >= 0)
+        return cached;
     MonoClass* klass = GetClass();
     struct Entry
     {
@@ -770,6 +775,8 @@ int DizoDadurized::CalculateSupportedMessages()
                  .IsNull())
             mask |= entry.bit;
     }
+    if (m_ScriptCache != nullptr)
+        m_ScriptCache->supportedMessages.store(mask, std::memory_order_release);
     return mask;
 }
 

@@ -747,6 +747,28 @@ TEST_F(ScriptComponentTest, NamedCallsConvertTheirArgument)
     EXPECT_EQ("nothing", TakeJournal());
 }
 
+// The supported-message mask is found once per script class and shared by its
+// instances (each game object still gets it), and the classes keep their own.
+TEST_F(ScriptComponentTest, SupportedMessagesAreFoundOncePerClassAndKeptApart)
+{
+    GameObject& first = NewGameObject("First");
+    GameObject& second = NewGameObject("Second");
+    GameObject& other = NewGameObject("Other");
+    DizoDadurized& a = Loaded(first, "Arguments", true, "Dispatch");
+    DizoDadurized& b = Loaded(second, "Arguments", true, "Dispatch");
+    DizoDadurized& hits = Loaded(other, "Hits", true, "Dispatch");
+    TakeJournal();
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_EQ(1 | 2 | 128 | 512, a.CalculateSupportedMessages()) << round;
+        EXPECT_EQ(1 | 2 | 128 | 512, b.CalculateSupportedMessages()) << round;
+        EXPECT_EQ(0, hits.CalculateSupportedMessages()) << round;
+    }
+    EXPECT_EQ(1 | 2 | 128 | 512, first.GetSupportedMessagesRecalculate() & (1 | 2 | 128 | 512));
+    EXPECT_EQ(1 | 2 | 128 | 512, second.GetSupportedMessagesRecalculate() & (1 | 2 | 128 | 512));
+    EXPECT_EQ(0, other.GetSupportedMessagesRecalculate() & (1 | 2 | 128 | 512));
+}
+
 TEST_F(ScriptComponentTest, ManagedMessageArgumentsMustMatchTheParameter)
 {
     GameObject& go = NewGameObject("Go");
