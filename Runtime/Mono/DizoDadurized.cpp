@@ -29,6 +29,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
@@ -812,7 +813,7 @@ void DizoDadurized::SetName(const char* name)
         Super::SetName(name);
         return;
     }
-    m_Name = name != nullptr ? name : "";
+    m_Name.assign(name != nullptr ? name : "", GetMemoryLabel());
 }
 
 std::string DizoDadurized::GetScriptClassName() const
@@ -1041,7 +1042,7 @@ void DizoDadurized::TransferEngineData(TransferFunction& transfer)
     transfer.Transfer(m_Script, "m_Script");
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
-        transfer.Transfer(m_Name, "m_Name", kHiddenFieldFlag);
+        TransferConstantString(m_Name, "m_Name", kHiddenFieldFlag, GetMemoryLabel(), transfer);
     }
 }
 
