@@ -934,8 +934,24 @@ void DizoDadurized::SetClass(MonoClass* klass, MonoObject* instance)
     RebuildMonoInstanceFromScriptChange(klass, instance);
 }
 
+namespace
+{
+// While a clone takes its script from its source: the source's cache, which
+// the registry gives every component of that class, so that the clone need
+// not build the class's key and look it up again.
+thread_local MonoScriptCache* tCloneSourceCache = nullptr;
+
+struct CloneSourceCacheScope
+{
+    explicit CloneSourceCacheScope(MonoScriptCache* cache) : previous(tCloneSourceCache) { tCloneSourceCache = cache; }
+    ~CloneSourceCacheScope() { tCloneSourceCache = previous; }
+    MonoScriptCache* previous;
+};
+}
+
 void DizoDadurized::SetScriptingDataFrom(const DizoDadurized& source)
 {
+    CloneSourceCacheScope scope(source.m_ScriptCache);
     if (source.m_Script.GetInstanceID() != 0 && LookUpScript(source.m_Script) != nullptr)
     {
         SetScript(source.m_Script, nullptr);
@@ -962,9 +978,13 @@ void DizoDadurized::SetupScriptingCache(MonoClass* klass, MonoScript* script)
 {
     if (m_ScriptCache != nullptr)
         return;
-    m_ScriptCache = script != nullptr
-                        ? FindOrCreateMonoScriptCache(script->GetClass(), script->m_IsEditorScript ? 1 : 0, this)
-                        : FindOrCreateMonoScriptCache(klass, kCacheKindWithoutScript, this);
+    MonoClass* wanted = script != nullptr ? script->GetClass() : klass;
+    if (tCloneSourceCache != nullptr && wanted != nullptr && tCloneSourceCache->klass == wanted)
+        m_ScriptCache = tCloneSourceCache;
+    else
+        m_ScriptCache = script != nullptr
+                            ? FindOrCreateMonoScriptCache(script->GetClass(), script->m_IsEditorScript ? 1 : 0, this)
+                            : FindOrCreateMonoScriptCache(klass, kCacheKindWithoutScript, this);
     m_ScriptCache->Retain();
 }
 

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Rendering/CameraImageFilters.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -767,6 +768,23 @@ TEST_F(ScriptComponentTest, SupportedMessagesAreFoundOncePerClassAndKeptApart)
     EXPECT_EQ(1 | 2 | 128 | 512, first.GetSupportedMessagesRecalculate() & (1 | 2 | 128 | 512));
     EXPECT_EQ(1 | 2 | 128 | 512, second.GetSupportedMessagesRecalculate() & (1 | 2 | 128 | 512));
     EXPECT_EQ(0, other.GetSupportedMessagesRecalculate() & (1 | 2 | 128 | 512));
+
+    // Instances of one class share its cache, and a clone takes the cache of
+    // its source's class, with the same methods and mask.
+    EXPECT_EQ(a.GetScriptCache(), b.GetScriptCache());
+    EXPECT_NE(a.GetScriptCache(), hits.GetScriptCache());
+    for (DizoDadurized* source : {&a, &hits})
+    {
+        GameObject* copy = static_cast<GameObject*>(CloneObject(source->GetGameObject()));
+        ASSERT_NE(nullptr, copy);
+        DizoDadurized* cloned = copy->QueryComponent<DizoDadurized>();
+        ASSERT_NE(nullptr, cloned);
+        EXPECT_EQ(source->GetScriptCache(), cloned->GetScriptCache());
+        EXPECT_EQ(source->GetScriptCache()->methods.data(), &cloned->GetMethod(0));
+        EXPECT_EQ(source->CalculateSupportedMessages(), cloned->CalculateSupportedMessages());
+        EXPECT_NE(nullptr, cloned->GetInstance());
+        DestroyObjectHighLevel(copy, true);
+    }
 }
 
 TEST_F(ScriptComponentTest, ManagedMessageArgumentsMustMatchTheParameter)
