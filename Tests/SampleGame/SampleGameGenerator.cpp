@@ -58,6 +58,7 @@
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Tests/SampleGame/FontShader.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
@@ -332,8 +333,11 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
 /// without a font of their own use and every font falls back on for a
 /// character its faces lack: a dynamic font of the system's "DejaVu Sans"
 /// (Debian's fonts-dejavu-core, found among the system's fonts when the font
-/// is loaded), with its glyph texture (path ID 10103). Written to "orvel
-/// default resources" beside the data folder (the bundle's "Contents/Resources").
+/// is loaded), with its glyph texture (path ID 10103) and its material (path
+/// ID 10100), which draws the glyph texture with "Font.shader" (path ID
+/// 10101, FontShader.h): a text mesh without a material of its own draws
+/// with it. Written to "orvel default resources" beside the data folder (the
+/// bundle's "Contents/Resources").
 bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentManager& persistent)
 {
     DataFile resources;
@@ -365,6 +369,11 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     // The font sizes its texture to the glyphs it lays out when it loads.
     if (!glyphs->InitTexture(1, 1, kTexFormatAlpha8, 0))
         return false;
+    // Not readable, as a font's glyph texture is: the pixels the font's
+    // clearing gives it stay on the device only, and the texture's own
+    // awakening after the font's (the same file) has none to upload over
+    // the cleared atlas.
+    glyphs->SetIsReadable(false);
     TextRenderingPrivate::Font* font =
         static_cast<TextRenderingPrivate::Font*>(Make(ClassTraits_Font::kClassID));
     font->SetName("Arial");
@@ -372,8 +381,23 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
     font->m_FontNames = {"DejaVu Sans"};
     font->m_FontSize = kDefaultFontSize;
     font->m_Texture = PPtr<Texture>(glyphs);
-    persistent.pathIDs[glyphs->GetInstanceID()] = kDefaultFontTexturePathID;
-    persistent.fileIndices[glyphs->GetInstanceID()] = 0;
+    const int64_t kDefaultFontMaterialPathID = 10100;
+    const int64_t kFontShaderPathID = 10101;
+    Shader* fontShader = MakeShader("Font", SampleData::FontShaderText(), SampleData::kFontGLSL);
+    Orvel::Material* fontMaterial = Orvel::Material::CreateMaterial(fontShader, 0);
+    fontMaterial->SetName("Font Material");
+    fontMaterial->SetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"), glyphs);
+    font->m_DefaultMaterial = PPtr<Object>(fontMaterial);
+    const std::pair<Object*, int64_t> local[] = {{glyphs, kDefaultFontTexturePathID},
+                                                 {fontMaterial, kDefaultFontMaterialPathID},
+                                                 {fontShader, kFontShaderPathID}};
+    for (const std::pair<Object*, int64_t>& entry : local)
+    {
+        persistent.pathIDs[entry.first->GetInstanceID()] = entry.second;
+        persistent.fileIndices[entry.first->GetInstanceID()] = 0;
+    }
+    Add(resources, kDefaultFontMaterialPathID, *fontMaterial, kFileLocalReferences);
+    AddShader(resources, kFontShaderPathID, *fontShader, SampleData::kFontGLSL);
     Add(resources, kDefaultFontPathID, *font, kFileLocalReferences);
     Add(resources, kDefaultFontTexturePathID, *glyphs);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");

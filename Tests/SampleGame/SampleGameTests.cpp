@@ -26,6 +26,7 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -359,6 +360,19 @@ TEST_F(SampleGameTest, TheDefaultFontIsTheSystemsDejaVuSansAndDrawsGlyphs)
     EXPECT_EQ(OrvelStr("DejaVu Sans"), font->GetFontNames()[0]);
     ASSERT_NE(nullptr, glyphs);
     EXPECT_EQ(glyphs, font->GetTexture());
+    // Not readable: its pixels live on the device only, so that its own
+    // awakening after the font's uploads nothing over the cleared atlas.
+    EXPECT_FALSE(glyphs->IsReadable());
+    // The font's material, which text meshes without one of their own draw
+    // with: the glyph texture through the built-in "Font.shader".
+    Orvel::Material* material = dynamic_cast<Orvel::Material*>(static_cast<Object*>(font->m_DefaultMaterial));
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(10100, manager->GetLocalFileID(material->GetInstanceID()));
+    EXPECT_EQ(glyphs, material->GetTexture(Lumora::GetFastPropertyIndexByName("_MainTex")));
+    Shader* shader = material->GetShader();
+    ASSERT_NE(nullptr, shader);
+    EXPECT_EQ(10101, manager->GetLocalFileID(shader->GetInstanceID()));
+    EXPECT_EQ(std::string("GUI/Text Shader"), shader->GetName());
     // Loading found the face among the system's fonts: its metrics, and a glyph.
     EXPECT_GT(font->m_Ascent, 0.0f);
     unsigned int width = 0, height = 0, pitch = 0;
