@@ -838,7 +838,9 @@ TEST(ScriptSerializationSafeRead, FixedSizeElementsAreLookedUpOnce)
         MonoArray* read = FieldOf<MonoArray*>(target, "singles");
         EXPECT_EQ(count, read != nullptr ? (int)scripting_array_length(read) : -1);
         if (read != nullptr && count > 0)
+        {
             EXPECT_EQ(2.5f, *static_cast<float*>(scripting_array_element_ptr(read, count - 1, 4)));
+        }
         return lookups;
     };
     const int few = lookupsFor(3, false);
