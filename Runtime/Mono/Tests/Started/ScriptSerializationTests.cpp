@@ -1041,7 +1041,7 @@ TEST(ScriptSerializationSelection, TheDepthErrorNamesTheScriptOnTheMainThreadOnl
     MonoScript* script = CreateMonoScriptFromScriptingType(deepest);
     ASSERT_NE(nullptr, script);
     MonoClass* holder = CaseClass("CycleHolder");
-    auto contextOf = [holder](const LogRecorder& log) {
+    auto contextOf = [](const LogRecorder& log) {
         for (const LogRecorder::Entry& entry : log.entries())
             if (entry.text.find("Serialization depth limit exceeded at 'SerializationCases::CycleB'") != std::string::npos)
                 return entry.instanceID;
