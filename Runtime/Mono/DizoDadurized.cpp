@@ -66,8 +66,6 @@ const int kAnimationAwakeBit = 1 << 16;
 const uint32_t kThreadedLoadingBit = 1u << 23;
 /// The cache kind of a class without a script.
 const InitScriptingCacheType kCacheKindWithoutScript = 2;
-/// Object flags bit 20: the object lives in a file.
-const uint32_t kPersistentFlagBit = 1u << 20;
 
 pthread_key_t gConstructorCounterKey;
 pthread_once_t gConstructorCounterOnce = PTHREAD_ONCE_INIT;

@@ -151,7 +151,8 @@ private:
     struct ThreadCacheHolder;
     void ReleaseThreadCache(ThreadCache* cache, bool detach);
 
-    uint32_t m_BucketGranularity;
+    // Held beside its shift, which is what the lookups use.
+    [[maybe_unused]] uint32_t m_BucketGranularity;
     int m_BucketGranularityBits;
     int m_MaxBucketSize;
     int m_LargeBlockSize;

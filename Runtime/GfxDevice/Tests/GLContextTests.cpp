@@ -295,7 +295,9 @@ TEST_F(GLContextTest, ActivationFlagsAndDeviceNotification)
                 calls += (calls.empty() ? "" : " ") + call;
         EXPECT_EQ(calls, c.calls) << "renderer " << c.renderer << " flags " << c.flags;
         if (!c.skipNotify)
+        {
             EXPECT_EQ(device.lastContext, c.notifiedWithCGL ? (void*)context : (void*)&record);
+        }
         EXPECT_EQ(gl::GetCurrentContext(), context);
         SetGfxDevice(nullptr);
     }

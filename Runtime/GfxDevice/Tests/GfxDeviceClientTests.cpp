@@ -30,8 +30,7 @@ ChannelAssigns g_Channels;
 
 TEST(GfxDeviceClientStream, CommandsWriteTheirRecordsByteForByte)
 {
-    GfxRenderTargetSetup setup;
-    std::memset(static_cast<void*>(&setup), 0, sizeof(setup));
+    GfxRenderTargetSetup setup = {}; // every byte zero: the setup has no padding
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     const uint64_t bufferAddress = (uint64_t)(uintptr_t)&g_Buffer;
@@ -414,7 +413,8 @@ TEST(GeometryJobTasks, DynamicJobsShareOneChunkAlignedPerStride)
     RecordingGfxDevice device;
     GeometryJobData data[2] = {};
     GeometryJobInstruction instructions[2];
-    std::memset(static_cast<void*>(instructions), 0, sizeof(instructions));
+    for (GeometryJobInstruction& instruction : instructions)
+        ClearGeometryJobInstruction(instruction);
     UniqueSmallID fence = device.CreateGeometryJobFence();
     for (int i = 0; i < 2; ++i)
     {
@@ -464,8 +464,7 @@ TEST(GfxDeviceClientTargets, ActiveTargetsAndTheDimensionCheck)
     StreamClient stream;
     GfxDeviceClient& client = stream.client;
     ClientDeviceRenderSurface* colors[4];
-    GfxRenderTargetSetup setup;
-    std::memset(static_cast<void*>(&setup), 0, sizeof(setup));
+    GfxRenderTargetSetup setup = {}; // every byte zero: the setup has no padding
     for (int i = 0; i < 4; ++i)
     {
         colors[i] = MakeSurface(true, 256, 256);
@@ -517,8 +516,7 @@ TEST(GfxDeviceClientTargets, DirectBindingUsesRealSurfacesAndTheBackBuffer)
     real.height = 360;
     ClientDeviceRenderSurface* color = MakeSurface(true, 0, 0);
     color->internalHandle = &real;
-    GfxRenderTargetSetup setup;
-    std::memset(static_cast<void*>(&setup), 0, sizeof(setup));
+    GfxRenderTargetSetup setup = {}; // every byte zero: the setup has no padding
     setup.colorCount = 2;
     setup.color[0] = RenderSurfaceHandle(color);
     client.SetRenderTargets(setup);

@@ -235,7 +235,9 @@ TEST_F(ScriptComponentTest, WarningsWhilePlaying)
         behaviour.SetScript(PPtr<MonoScript>());
         ASSERT_EQ(c.expected, log.texts().size());
         if (c.playing)
+        {
             EXPECT_EQ("The referenced script on this Behaviour (Game Object 'Holder') is missing!", log.texts()[0]);
+        }
     }
     SetIsWorldPlaying(true);
 
