@@ -20,8 +20,9 @@
 // The anchors are the peer's figures as the game issue records them (medians of
 // runs interleaved with ours on one machine); this program cannot run the peer,
 // so on another machine only the ratios' direction means much.
+#include "Benchmarks/PlayerProcess.h"
+
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <poll.h>
@@ -35,7 +36,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace
 {
@@ -100,53 +100,24 @@ double Seconds(Clock::time_point from, Clock::time_point to)
 RunFigures RunOnce(const std::string& player, int spinners, double timeoutSeconds)
 {
     RunFigures figures;
-    char pattern[] = "/tmp/orvel-game-bench-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr)
+    const std::string scratch = benchprocess::MakeScratchFolder("orvel-game-bench");
+    if (scratch.empty())
     {
         figures.failure = "no temporary folder";
         return figures;
     }
-    const std::string scratch = made;
     const int timed = TimedFrames(spinners);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0 &&
-            std::strncmp(*e, "ORVEL_SAMPLE_", 13) != 0)
-            env.emplace_back(*e);
-    env.push_back("HOME=" + scratch);
-    env.push_back("TMPDIR=" + scratch);
-    env.push_back("ORVEL_SAMPLE_SPINNERS=" + std::to_string(spinners));
-    env.push_back("ORVEL_SAMPLE_FRAMES=" + std::to_string(kFirstTimedFrame + timed));
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
-    std::vector<std::string> args = {player, "-batchmode", "-nographics", "-logFile", "-"};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (pipe(fds) != 0)
-    {
-        figures.failure = "no pipe";
-        return figures;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::vector<std::string> env = benchprocess::EnvironmentWith(
+        {"HOME=", "TMPDIR=", "ORVEL_SAMPLE_"},
+        {"HOME=" + scratch, "TMPDIR=" + scratch, "ORVEL_SAMPLE_SPINNERS=" + std::to_string(spinners),
+         "ORVEL_SAMPLE_FRAMES=" + std::to_string(kFirstTimedFrame + timed)});
     pid_t pid = -1;
+    int readEnd = -1;
     const Clock::time_point started = Clock::now();
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    const int spawned = benchprocess::SpawnWithOutputOnPipe({player, "-batchmode", "-nographics", "-logFile", "-"},
+                                                            env, pid, readEnd);
     if (spawned != 0)
     {
-        close(fds[0]);
         figures.failure = std::string("cannot start ") + player + ": " + std::strerror(spawned);
         std::system(("rm -rf '" + scratch + "'").c_str());
         return figures;
@@ -161,7 +132,7 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
     char buffer[8192];
     for (;;)
     {
-        pollfd readable = {fds[0], POLLIN, 0};
+        pollfd readable = {readEnd, POLLIN, 0};
         const double left = timeoutSeconds - Seconds(started, Clock::now());
         if (left <= 0.0)
         {
@@ -171,7 +142,7 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
         }
         if (poll(&readable, 1, (int)std::min(left * 1000.0, 1000.0) + 1) <= 0)
             continue;
-        const ssize_t got = read(fds[0], buffer, sizeof(buffer));
+        const ssize_t got = read(readEnd, buffer, sizeof(buffer));
         if (got <= 0)
             break;
         const Clock::time_point now = Clock::now();
@@ -195,7 +166,7 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
         if (pending.size() > 4096)
             pending.erase(0, pending.size() - 256);
     }
-    close(fds[0]);
+    close(readEnd);
     int status = 0;
     rusage usage;
     std::memset(&usage, 0, sizeof(usage));

@@ -7,12 +7,12 @@ check_log(lines) and check_picture(path), each returning a list of problems.
 """
 
 import atexit
-import importlib.util
 import os
 import re
 import shutil
 import subprocess
 import tempfile
+import types
 
 import png_pixels
 
@@ -37,9 +37,10 @@ def build_scenes():
 def checker(scene):
     """The check module of a scene."""
     path = os.path.join(HERE, "Scenes", "check_%s.py" % scene.lower())
-    spec = importlib.util.spec_from_file_location("check_%s" % scene.lower(), path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = types.ModuleType("check_%s" % scene.lower())
+    module.__file__ = path
+    with open(path) as source:
+        exec(compile(source.read(), path, "exec"), module.__dict__)
     return module
 
 
