@@ -332,6 +332,72 @@ TEST(GfxDeviceClientBuffers, StagingFencesAndDeclarations)
     EXPECT_TRUE(declarations.EndsAt(48));
 }
 
+namespace
+{
+/// Answers one declaration of its own and keeps what the dynamic batch is begun,
+/// fed and ended with.
+struct BatchRecordingDevice : RecordingGfxDevice
+{
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) override { return ownDeclaration; }
+    void BeginDynamicBatching(const ChannelAssigns&, uint32_t, size_t stride, VertexDeclaration* declaration,
+                              size_t vertexCount, size_t, GfxPrimitiveType) override
+    {
+        begunWith = declaration;
+        begunStride = stride;
+        begunVertices = vertexCount;
+    }
+    void DynamicBatchMesh(const Matrix4x4f&, const VertexBufferData&, uint32_t, uint32_t vertexCount, const uint16_t*,
+                          uint32_t, uint32_t) override
+    {
+        batchedVertices += vertexCount;
+    }
+    void EndDynamicBatching(TransformType) override { ++ended; }
+
+    VertexDeclaration* ownDeclaration = reinterpret_cast<VertexDeclaration*>(&ownStorage);
+    int ownStorage = 0;
+    VertexDeclaration* begunWith = nullptr;
+    size_t begunStride = 0;
+    size_t begunVertices = 0;
+    uint32_t batchedVertices = 0;
+    int ended = 0;
+};
+}
+
+// Without a render thread the client hands a dynamic batch to the real device
+// itself: the declaration it gave out is its own record, and the real device
+// gets the declaration that record stands for (it drew nothing with the
+// client's record: shadow casters and small meshes vanished in the player).
+TEST(GfxDeviceClientBuffers, DirectDynamicBatchesUseTheRealDevicesDeclaration)
+{
+    BatchRecordingDevice device;
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(&device);
+    VertexChannelsInfo layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[0].dimension = 3;
+    VertexDeclaration* declaration = client.GetVertexDeclaration(layout);
+    ASSERT_NE(nullptr, declaration);
+    EXPECT_NE(device.ownDeclaration, declaration) << "the client hands out its own record";
+
+    client.BeginDynamicBatching(g_Channels, 1, 12, declaration, 48, 72, kPrimitiveTriangles);
+    VertexBufferData vertices;
+    std::memset(&vertices, 0, sizeof(vertices));
+    const uint16_t indices[3] = { 0, 1, 2 };
+    client.DynamicBatchMesh(Matrix4x4f::identity, vertices, 0, 24, indices, 3, 0);
+    client.DynamicBatchMesh(Matrix4x4f::identity, vertices, 0, 24, indices, 3, 0);
+    client.EndDynamicBatching(kNoScaleTransform);
+    EXPECT_EQ(device.ownDeclaration, device.begunWith);
+    EXPECT_EQ(12u, device.begunStride);
+    EXPECT_EQ(48u, device.begunVertices);
+    EXPECT_EQ(48u, device.batchedVertices);
+    EXPECT_EQ(1, device.ended);
+
+    // No declaration stays none.
+    client.BeginDynamicBatching(g_Channels, 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
+    EXPECT_EQ(nullptr, device.begunWith);
+    client.EndDynamicBatching(kNoScaleTransform);
+}
+
 TEST(GfxDeviceClientBuffers, DeletedBuffersLeaveTheCountsAtOnce)
 {
     RecordingGfxDevice device;
