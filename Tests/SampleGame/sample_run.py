@@ -90,6 +90,19 @@ def capture_of(lines, scene):
     return None
 
 
+def extra_capture_of(lines, scene, suffix):
+    """The path of a further picture of the scene (SampleDriver.CaptureExtra),
+    from its "Capture of scene <scene> <suffix>" line; None without one."""
+    return capture_of(lines, "%s %s" % (scene, suffix))
+
+
+def extra_picture(path, suffix):
+    """The further picture with suffix that lies beside the scene's picture at path."""
+    if not path or not path.endswith(".png"):
+        return None
+    return path[:-len(".png")] + "-" + suffix + ".png"
+
+
 def frames_per_second(lines, scene):
     """(frames, seconds, frames per second) of the scene's end line; None without one."""
     pattern = re.compile(r'^Scene "%s" ended after (\d+) frames in ([0-9.]+) s: ([0-9.]+) frames per second$'

@@ -51,6 +51,23 @@ public partial class SampleDriver
     /// Ends the scene playing; its scripts call it once their work is done.
     public static void EndScene() { s_SceneEnded = true; }
 
+    static SampleDriver s_Playing;
+
+    /// A further picture of the scene playing, taken at the end of this frame
+    /// as the scene's own is: "orvel-sample-<scene>-<suffix>.png" beside it,
+    /// logged "Capture of scene <scene> <suffix>: <path>". The player takes
+    /// one picture a frame: a scene asks for at most one a frame, and not on
+    /// the frame it ends.
+    public static void CaptureExtra(string suffix)
+    {
+        SampleDriver driver = s_Playing;
+        if (driver == null || driver.m_Scene == null)
+            return;
+        string path = driver.m_CaptureFolder + "/orvel-sample-" + driver.m_Scene + "-" + suffix + ".png";
+        Application.CaptureScreenshot(path, CaptureSuperSize());
+        Debug.Log("Capture of scene " + driver.m_Scene + " " + suffix + ": " + path);
+    }
+
     /// A number for the log, the same in every culture.
     public static string Invariant(float value, string format)
     {
@@ -60,6 +77,7 @@ public partial class SampleDriver
     void StartScenes(string scenes)
     {
         m_PlaysScenes = true;
+        s_Playing = this;
         DontDestroyOnLoad(gameObject);
         if (scenes == TourName)
         {
