@@ -16,8 +16,13 @@ LINES = [
     "Deferred: pre-pass camera: rendering path DeferredLighting, actual DeferredLighting",
     "Deferred: deferred camera: rendering path DeferredShading, actual DeferredShading",
     "Deferred: forward camera drew 0 of 307200 pixels through its path's first buffer",
+    # Forward: each of the four objects once for the sun and once for each lamp.
+    "Deferred: forward camera: a render makes 16 draw calls, 16 pass set-ups",
     "Deferred: done after 8 frames",
 ]
+# The deferred paths draw each object into their buffers and each light once:
+# at least 4 + 4 draws, fewer than forward's 16.
+PATH_DRAWS = (8, 15)
 PATHS = ["pre-pass", "deferred"]
 CLEAR = (26, 26, 38)  # (0.1, 0.1, 0.15)
 FACTOR = 2  # the capture factor: a screen pixel is 2 x 2 picture pixels
@@ -48,6 +53,11 @@ def check_log(lines):
             problems.append("the %s camera drew only %d pixels through its path's buffer" % (path, counts[0]))
         else:
             _COVERED[path] = counts[0]
+        pattern = re.compile(r"^Deferred: %s camera: a render makes (\d+) draw calls, (\d+) pass set-ups$" % path)
+        draws = [int(m.group(1)) for m in (pattern.match(line) for line in lines) if m]
+        if len(draws) != 1 or not PATH_DRAWS[0] <= draws[0] <= PATH_DRAWS[1]:
+            problems.append("the %s camera's render made %s draw calls, not %d to %d" %
+                            (path, draws, PATH_DRAWS[0], PATH_DRAWS[1]))
     for suffix in ("Forward", "PrePass"):
         if sample_run.extra_capture_of(lines, "Deferred", suffix) is None:
             problems.append("no capture line of the %s picture" % suffix)

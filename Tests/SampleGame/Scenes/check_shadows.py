@@ -3,6 +3,8 @@ and the sun it logs; in its picture each caster's shadow is darker than the
 lit ground beside it by a margin, on the side away from the sun, and the
 picture taken with the shadow distance at 0 shows no shadow there."""
 
+import re
+
 import png_pixels
 import sample_run
 
@@ -12,7 +14,11 @@ LINES = [
     "Shadows: shadow distance 0.0 for the picture without shadows",
     "Shadows: shadow distance 40.0 again",
     "Shadows: done after 6 frames",
+    # Without shadows a render draws the four objects and no shadow map.
+    "Shadows: a render without shadows makes 4 draw calls, 0 shadow casters",
 ]
+# With shadows the four objects (the ground too) go into the sun's map first.
+WITH_SHADOWS = re.compile(r"^Shadows: a render with shadows makes (\d+) draw calls, (\d+) shadow casters$")
 # Where each caster's shadow and the lit ground on the sun's side of it show,
 # in screen pixels from the bottom left (the script logs them); the sun shines
 # towards +x, so each shadow lies right of its lit point.
@@ -72,6 +78,12 @@ def check_log(lines):
     problems = sample_run.expect_lines(lines, LINES)
     if sample_run.extra_capture_of(lines, "Shadows", "NoShadows") is None:
         problems.append("no capture line of the picture without shadows")
+    counts = [m.groups() for m in (WITH_SHADOWS.match(line) for line in lines) if m]
+    if len(counts) != 1:
+        problems.append("no single line of a render with shadows")
+    elif int(counts[0][1]) != 4 or int(counts[0][0]) <= 4:
+        problems.append("a render with shadows made %s draw calls with %s shadow casters (4 casters, more than 4 draws)"
+                        % counts[0])
     return problems
 
 

@@ -1,6 +1,7 @@
 using System;
 using OrvelEngine;
 using OrvelEngine.Rendering;
+using OrvelEngineInternal;
 
 // Plays "Deferred": three cameras at one place, forward, pre-pass (legacy
 // deferred) and deferred shading, one on at a time. Each camera copies, after
@@ -93,9 +94,13 @@ public class DeferredProbe : DizoDadurized
         RenderTexture.active = path.copy;
         GL.Clear(true, true, new Color());
         RenderTexture.active = previous;
+        RenderStatistics.Begin();
         path.camera.Render();
+        RenderStatistics.End();
         Log(path.label + " camera drew " + CoveredPixels(path.copy) + " of " + (path.copy.width * path.copy.height) +
             " pixels through its path's first buffer");
+        Log(path.label + " camera: a render makes " + RenderStatistics.drawCalls + " draw calls, " +
+            RenderStatistics.setPassCalls + " pass set-ups");
     }
 
     void Update()

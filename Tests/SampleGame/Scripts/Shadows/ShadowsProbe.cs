@@ -1,5 +1,6 @@
 using System;
 using OrvelEngine;
+using OrvelEngineInternal;
 
 // Plays "Shadows" as a game would: the quality level with soft shadows for the
 // scene (the one it found is put back when the scene goes), the sun's shadow
@@ -69,13 +70,27 @@ public class ShadowsProbe : DizoDadurized
         return (int)Math.Floor(screen.x) + " " + (int)Math.Floor(screen.y);
     }
 
+    /// One render of the camera counted: its draw calls and the shadow casters drawn into the sun's map.
+    void CountRender(string when)
+    {
+        Camera camera = (Camera)GameObject.Find("Shadows Camera").GetComponent(typeof(Camera));
+        RenderStatistics.Begin();
+        camera.Render();
+        RenderStatistics.End();
+        Log("a render " + when + " makes " + RenderStatistics.drawCalls + " draw calls, " +
+            RenderStatistics.shadowCasters + " shadow casters");
+    }
+
     void Update()
     {
         ++m_Frames;
+        if (m_Frames == 1)
+            CountRender("with shadows");
         if (m_Frames == NoShadowsFrame)
         {
             QualitySettings.shadowDistance = 0.0f;
             Log("shadow distance " + SampleDriver.OneDecimal(QualitySettings.shadowDistance) + " for the picture without shadows");
+            CountRender("without shadows");
             SampleDriver.CaptureExtra("NoShadows");
         }
         else if (m_Frames == NoShadowsFrame + 1)
