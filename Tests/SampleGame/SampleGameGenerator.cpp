@@ -324,7 +324,7 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
 
 /// The built-in resources every start of the player looks up, at their local
 /// IDs in the engine's resource file: the error shader (path ID 17), drawn in
-/// place of a shader that cannot run, "Soft.psd" (path ID 10001), the soft
+/// magenta in place of a shader that cannot run or is missing, "Soft.psd" (path ID 10001), the soft
 /// spot of halos and flares: a 32 x 32 alpha texture falling off from its
 /// centre, and the meshes the deferred paths draw light volumes with. Written
 /// to "orvel default resources" beside the data folder (the
@@ -332,9 +332,15 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
 bool WriteBuiltinResources(const std::string& dataFolder)
 {
     DataFile resources;
+    // Magenta whatever the material holds: a material drawn with it stands out.
+    const char* const kErrorGLSL =
+        "#version 410\n"
+        "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+        "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0, 0.0, 1.0, 1.0); }\n#endif\n";
     Shader* error = MakeShader("Internal-ErrorShader", FixtureShaders::UnlitShaderText("Hidden/InternalErrorShader"),
-                               FixtureShaders::kUnlitGLSL);
-    AddShader(resources, 17, *error, FixtureShaders::kUnlitGLSL);
+                               kErrorGLSL);
+    AddShader(resources, 17, *error, kErrorGLSL);
 
     const int kSoftSize = 32;
     Texture2D* soft = static_cast<Texture2D*>(Make(ClassTraits_Texture2D::kClassID));
@@ -452,7 +458,7 @@ int main(int argc, char** argv)
         std::string text;
         std::string glsl;
         Shader* shader;
-        std::vector<std::vector<uint8_t> > programs;
+        std::vector<std::vector<uint8_t> > programs = {};
         std::vector<uint8_t> Blob() const
         {
             return programs.empty() ? FixtureShaders::GLSLBlob(glsl.c_str()) : ShaderTests::MakeShaderBlob(programs);

@@ -182,6 +182,17 @@ Orvel::Material* SceneWriter::AddMaterial(const char* name, Shader* shader, cons
     return material;
 }
 
+Orvel::Material* SceneWriter::AddMaterialWithMissingShader(const char* name, const ColorRGBAf& color)
+{
+    // A path ID past any the shared assets give out (they count from 2).
+    const int64_t kMissingPathID = 900000;
+    Shader* left = MakeShader(m_Name + "-Left-Out", FixtureShaders::UnlitShaderText(m_Name + "/LeftOut"),
+                              FixtureShaders::kUnlitGLSL);
+    m_Persistent.pathIDs[left->GetInstanceID()] = kMissingPathID;
+    m_Persistent.fileIndices[left->GetInstanceID()] = 0;
+    return AddMaterial(name, left, color);
+}
+
 Mesh* SceneWriter::Cube()
 {
     Mesh* mesh = MakeMesh("Cube", [](Mesh& m) { FixtureShaders::FillCube(m); });

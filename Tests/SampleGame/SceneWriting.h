@@ -124,6 +124,9 @@ public:
     Shader* AddShaderWithPrograms(const std::string& assetName, const std::string& text,
                                   const std::vector<std::vector<uint8_t> >& programs);
     Orvel::Material* AddMaterial(const char* name, Shader* shader, const ColorRGBAf& color);
+    /// A material whose shader the build lacks: its reference names a path ID
+    /// of the shared assets that holds no object (a shader left out of the build).
+    Orvel::Material* AddMaterialWithMissingShader(const char* name, const ColorRGBAf& color);
     /// A unit cube, a sphere of diameter 1, a square ground of side size.
     Mesh* Cube();
     Mesh* Sphere();
