@@ -138,13 +138,24 @@ public class DeferredProbe : DizoDadurized
         foreach (PathCamera path in m_Cameras)
         {
             path.camera.Render();
+            WaitForTheDevice();
             float start = Time.realtimeSinceStartup;
             for (int i = 0; i < TimedRenders; ++i)
                 path.camera.Render();
+            WaitForTheDevice();
             float milliseconds = (Time.realtimeSinceStartup - start) * 1000.0f / TimedRenders;
             line += " " + path.label + " " + SampleDriver.Invariant(milliseconds, "F2") + " ms";
         }
         Debug.Log(line + " a render at " + Screen.width + " x " + Screen.height);
+    }
+
+    /// Reads one pixel of the screen back, which waits until the device has drawn what it was given.
+    static void WaitForTheDevice()
+    {
+        Texture2D one = new Texture2D(1, 1, 5, false);
+        RenderTexture.active = null;
+        one.ReadPixels(new Rect { m_XMin = 0, m_YMin = 0, m_Width = 1, m_Height = 1 }, 0, 0);
+        Destroy(one);
     }
 
     void OnDestroy()

@@ -15,6 +15,8 @@ public class ShadowsProbe : DizoDadurized
     public const int QualityLevel = 3;
     public const int NoShadowsFrame = 3;
     public const int EndFrame = 6;
+    /// Renders timed for the benchmark line.
+    public const int TimedRenders = 10;
 
     int m_Frames;
     int m_SavedLevel = -1;
@@ -79,6 +81,25 @@ public class ShadowsProbe : DizoDadurized
         RenderStatistics.End();
         Log("a render " + when + " makes " + RenderStatistics.drawCalls + " draw calls, " +
             RenderStatistics.shadowCasters + " shadow casters");
+        // Milliseconds a render takes, for the benchmark (not a checked line:
+        // it differs from run to run).
+        WaitForTheDevice();
+        float start = Time.realtimeSinceStartup;
+        for (int i = 0; i < TimedRenders; ++i)
+            camera.Render();
+        WaitForTheDevice();
+        float milliseconds = (Time.realtimeSinceStartup - start) * 1000.0f / TimedRenders;
+        Debug.Log("Shadows timing: " + SampleDriver.Invariant(milliseconds, "F2") + " ms a render " + when + " at " +
+                  Screen.width + " x " + Screen.height);
+    }
+
+    /// Reads one pixel of the screen back, which waits until the device has drawn what it was given.
+    static void WaitForTheDevice()
+    {
+        Texture2D one = new Texture2D(1, 1, 5, false);
+        RenderTexture.active = null;
+        one.ReadPixels(new Rect { m_XMin = 0, m_YMin = 0, m_Width = 1, m_Height = 1 }, 0, 0);
+        Destroy(one);
     }
 
     void Update()
