@@ -215,6 +215,20 @@ void mono_orvel_gc_collect(int generation)
     mono_runtime_invoke(collect, nullptr, arguments, nullptr);
 }
 
+void mono_orvel_gc_wait_for_pending_finalizers()
+{
+    static MonoMethod* wait = nullptr;
+    if (wait == nullptr)
+    {
+        MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+        wait = gc != nullptr ? mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0) : nullptr;
+        if (wait == nullptr)
+            return;
+    }
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(wait, nullptr, nullptr, &exception);
+}
+
 bool mono_orvel_thread_is_attached()
 {
     return mono_domain_get() != nullptr;

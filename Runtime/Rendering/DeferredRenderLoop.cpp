@@ -1,7 +1,6 @@
 #include "Runtime/Rendering/DeferredRenderLoop.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "Runtime/Geometry/AABB.h"
@@ -194,8 +193,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
     GetDefaultReflectionSample(defaultSample);
     if (deferredReflections)
     {
-        ReflectionSample black;
-        std::memset(&black, 0, sizeof(black));
+        ReflectionSample black; // all zero
         for (int i = 0; i < 2; ++i)
         {
             black.probe[i].cubemap = builtintex::GetBlackCubeTextureID();

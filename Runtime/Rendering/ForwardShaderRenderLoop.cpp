@@ -95,7 +95,7 @@ int CompareShaderThenMaterial(const RenderObjectData& a, const RenderObjectData&
 
 bool RenderOptionsAllow(const Lumora::Pass& pass, uint32_t options)
 {
-    const uint32_t required = pass.GetRequireSoftVegetation() ? (uint32_t)kRenderOptionSoftVegetation : 0u;
+    const uint32_t required = pass.GetRequireSoftVegetation() ? kRenderOptionSoftVegetation : 0u;
     return (required & options) == required;
 }
 

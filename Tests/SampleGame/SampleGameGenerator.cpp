@@ -54,10 +54,12 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Tests/SampleGame/FontShader.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
 namespace
@@ -99,6 +101,8 @@ bool WriteArchive(const std::string& dataFolder, const std::vector<std::string>&
 }
 
 const int kSceneGameObjects = 100;
+// The default font's size, in points.
+const int kDefaultFontSize = 16;
 const int kMeshFilterClassID = 33;
 
 // The camera clears to this colour (solid colour clearing) from 3 units up and
@@ -326,10 +330,16 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
 /// IDs in the engine's resource file: the error shader (path ID 17), drawn in
 /// magenta in place of a shader that cannot run or is missing, "Soft.psd" (path ID 10001), the soft
 /// spot of halos and flares: a 32 x 32 alpha texture falling off from its
-/// centre, and the meshes the deferred paths draw light volumes with. Written
-/// to "orvel default resources" beside the data folder (the
+/// centre; the meshes the deferred paths draw light volumes with; and the default font "Arial.ttf" (path ID 10102), which texts
+/// without a font of their own use and every font falls back on for a
+/// character its faces lack: a dynamic font of the system's "DejaVu Sans"
+/// (Debian's fonts-dejavu-core, found among the system's fonts when the font
+/// is loaded), with its glyph texture (path ID 10103) and its material (path
+/// ID 10100), which draws the glyph texture with "Font.shader" (path ID
+/// 10101, FontShader.h): a text mesh without a material of its own draws
+/// with it. Written to "orvel default resources" beside the data folder (the
 /// bundle's "Contents/Resources").
-bool WriteBuiltinResources(const std::string& dataFolder)
+bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentManager& persistent)
 {
     DataFile resources;
     // Magenta whatever the material holds: a material drawn with it stands out.
@@ -407,6 +417,45 @@ bool WriteBuiltinResources(const std::string& dataFolder)
         FixtureShaders::FillMesh(*mesh, entry.geometry.positions, entry.geometry.normals, entry.geometry.indices);
         Add(resources, entry.pathID, *mesh);
     }
+
+    const int64_t kDefaultFontPathID = 10102;
+    const int64_t kDefaultFontTexturePathID = 10103;
+    Texture2D* glyphs = static_cast<Texture2D*>(Make(ClassTraits_Texture2D::kClassID));
+    glyphs->SetName("Arial");
+    // The font sizes its texture to the glyphs it lays out when it loads.
+    if (!glyphs->InitTexture(1, 1, kTexFormatAlpha8, 0))
+        return false;
+    // Not readable, as a font's glyph texture is: the pixels the font's
+    // clearing gives it stay on the device only, and the texture's own
+    // awakening after the font's (the same file) has none to upload over
+    // the cleared atlas.
+    glyphs->SetIsReadable(false);
+    TextRenderingPrivate::Font* font =
+        static_cast<TextRenderingPrivate::Font*>(Make(ClassTraits_Font::kClassID));
+    font->SetName("Arial");
+    font->m_ConvertCase = TextRenderingPrivate::kDynamicFont;
+    font->m_FontNames = {"DejaVu Sans"};
+    font->m_FontSize = kDefaultFontSize;
+    font->m_Texture = PPtr<Texture>(glyphs);
+    const int64_t kDefaultFontMaterialPathID = 10100;
+    const int64_t kFontShaderPathID = 10101;
+    Shader* fontShader = MakeShader("Font", SampleData::FontShaderText(), SampleData::kFontGLSL);
+    Orvel::Material* fontMaterial = Orvel::Material::CreateMaterial(fontShader, 0);
+    fontMaterial->SetName("Font Material");
+    fontMaterial->SetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"), glyphs);
+    font->m_DefaultMaterial = PPtr<Object>(fontMaterial);
+    const std::pair<Object*, int64_t> local[] = {{glyphs, kDefaultFontTexturePathID},
+                                                 {fontMaterial, kDefaultFontMaterialPathID},
+                                                 {fontShader, kFontShaderPathID}};
+    for (const std::pair<Object*, int64_t>& entry : local)
+    {
+        persistent.pathIDs[entry.first->GetInstanceID()] = entry.second;
+        persistent.fileIndices[entry.first->GetInstanceID()] = 0;
+    }
+    Add(resources, kDefaultFontMaterialPathID, *fontMaterial, kFileLocalReferences);
+    AddShader(resources, kFontShaderPathID, *fontShader, SampleData::kFontGLSL);
+    Add(resources, kDefaultFontPathID, *font, kFileLocalReferences);
+    Add(resources, kDefaultFontTexturePathID, *glyphs);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
 
@@ -434,7 +483,9 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     MemoryManager::StaticInitialize();
     // The start-up the writing helpers also ask for (the shader writer's
-    // object model): run-time initialisers and every class, once.
+    // object model): run-time initialisers and every class, once, the
+    // modules' classes (canvases, fonts, clips, physics components) among
+    // them, as the player registers them.
     TestClassRegistration() = &RegisterAllClasses;
     EnsureObjectModel();
     ManagerContextInitializeClasses();
@@ -535,6 +586,10 @@ int main(int argc, char** argv)
         }
         managerObjects.push_back(std::make_pair(slot, manager));
     }
+    // The generator runs no scripts: the script manager it writes stays out of
+    // the manager context, so that the objects' script hooks (a rect
+    // transform's driven properties) do not look for managed classes.
+    SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
 
     // The game's scripts: one script asset per class of "Assembly-CSharp.dll",
     // the first scene's at path IDs 2 to 4, the other scenes' after the
@@ -603,7 +658,7 @@ int main(int argc, char** argv)
     if (!assets.WriteToFile(folder + "/globalgamemanagers.assets"))
         return 1;
 
-    if (!WriteBuiltinResources(folder) || (argc >= 3 && !WriteBuiltinResources(argv[2])))
+    if (!WriteBuiltinResources(folder, persistent) || (argc >= 3 && !WriteBuiltinResources(argv[2], persistent)))
         return 1;
     if (argc >= 3 && !WriteArchive(folder, dataFiles, argv[2]))
         return 1;

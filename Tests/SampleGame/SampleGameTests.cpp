@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
@@ -24,12 +26,18 @@
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
+/// The engine's built-in resources, beside the data folder.
+const char* const kBuiltinResources = "../orvel default resources";
+
 /// The generated data folder read through the player's own persistent manager.
 class SampleGameTest : public GameObjectTest
 {
@@ -78,7 +86,7 @@ protected:
     /// The files a test may load: the managers and every scene with its shared assets.
     static std::vector<std::string> LoadedFiles()
     {
-        std::vector<std::string> files = {"globalgamemanagers", "globalgamemanagers.assets"};
+        std::vector<std::string> files = {"globalgamemanagers", "globalgamemanagers.assets", kBuiltinResources};
         for (int i = 0; i < SceneCount(); ++i)
         {
             files.push_back("level" + std::to_string(i));
@@ -333,4 +341,64 @@ TEST_F(SampleGameTest, TheSharedAssetsHoldTheScenesShadersMaterialsAndMeshes)
     EXPECT_EQ(6u, meshes["Ground"]->GetTotalIndexCount());
     EXPECT_EQ(4u, meshes["Ground"]->GetVertexData().GetVertexCount());
     EXPECT_GT(meshes["Sphere"]->GetVertexData().GetVertexCount(), 100u);
+}
+
+TEST_F(SampleGameTest, TheDefaultFontIsTheSystemsDejaVuSansAndDrawsGlyphs)
+{
+    // The built-in textures upload as they load.
+    RecordingGfxDevice device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    struct DeviceReset
+    {
+        ~DeviceReset()
+        {
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+        }
+    } reset;
+    TextRenderingPrivate::Font* font = nullptr;
+    Texture2D* glyphs = nullptr;
+    for (Object* object : LoadAll(kBuiltinResources))
+    {
+        if (TextRenderingPrivate::Font* found = dynamic_cast<TextRenderingPrivate::Font*>(object))
+            font = found;
+        if (object->GetName() == std::string("Arial") && dynamic_cast<Texture2D*>(object) != nullptr)
+            glyphs = static_cast<Texture2D*>(object);
+    }
+    ASSERT_NE(nullptr, font);
+    EXPECT_EQ(10102, manager->GetLocalFileID(font->GetInstanceID()));
+    EXPECT_TRUE(font->IsDynamic());
+    ASSERT_FALSE(font->GetFontNames().empty());
+    EXPECT_EQ(OrvelStr("DejaVu Sans"), font->GetFontNames()[0]);
+    ASSERT_NE(nullptr, glyphs);
+    EXPECT_EQ(glyphs, font->GetTexture());
+    // Not readable: its pixels live on the device only, so that its own
+    // awakening after the font's uploads nothing over the cleared atlas.
+    EXPECT_FALSE(glyphs->IsReadable());
+    // The font's material, which text meshes without one of their own draw
+    // with: the glyph texture through the built-in "Font.shader".
+    Orvel::Material* material = dynamic_cast<Orvel::Material*>(static_cast<Object*>(font->m_DefaultMaterial));
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(10100, manager->GetLocalFileID(material->GetInstanceID()));
+    EXPECT_EQ(glyphs, material->GetTexture(Lumora::GetFastPropertyIndexByName("_MainTex")));
+    Shader* shader = material->GetShader();
+    ASSERT_NE(nullptr, shader);
+    EXPECT_EQ(10101, manager->GetLocalFileID(shader->GetInstanceID()));
+    EXPECT_EQ(std::string("GUI/Text Shader"), shader->GetName());
+    // Loading found the face among the system's fonts: its metrics, and a glyph.
+    EXPECT_GT(font->m_Ascent, 0.0f);
+    unsigned int width = 0, height = 0, pitch = 0;
+    Rectf rect;
+    float advance = 0.0f;
+    const uint8_t* bitmap = font->GetCharacterBitmap(width, height, pitch, rect, advance, 'O', 32, 1.0f, 0);
+    ASSERT_NE(nullptr, bitmap);
+    EXPECT_GT(width, 10u);
+    EXPECT_GT(height, 10u);
+    EXPECT_GT(advance, 10.0f);
+    int inked = 0;
+    for (unsigned int y = 0; y < height; ++y)
+        for (unsigned int x = 0; x < width; ++x)
+            inked += bitmap[y * pitch + x] > 128 ? 1 : 0;
+    EXPECT_GT(inked, 20) << "the glyph's bitmap is blank";
 }

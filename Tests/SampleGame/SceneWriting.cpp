@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
@@ -17,6 +18,8 @@
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace SampleData
 {
@@ -223,9 +226,20 @@ void SceneWriter::AddAsset(Object& asset)
 
 Orvel::GameObject& SceneWriter::AddGameObject(const char* name, const Vector3f& position, Orvel::GameObject* parent)
 {
+    return AddGameObjectWith(ClassTraits_Transform::kClassID, name, position, parent);
+}
+
+Orvel::GameObject& SceneWriter::AddRectGameObject(const char* name, Orvel::GameObject* parent)
+{
+    return AddGameObjectWith(ClassTraits_RectTransform::kClassID, name, Vector3f(0.0f, 0.0f, 0.0f), parent);
+}
+
+Orvel::GameObject& SceneWriter::AddGameObjectWith(int transformClassID, const char* name, const Vector3f& position,
+                                                  Orvel::GameObject* parent)
+{
     Orvel::GameObject* go = static_cast<Orvel::GameObject*>(Make(ClassTraits_GameObject::kClassID));
     go->SetName(name);
-    AddComponentUnchecked(*go, ClassTraits_Transform::kClassID, (MonoScript*)nullptr, nullptr);
+    AddComponentUnchecked(*go, transformClassID, (MonoScript*)nullptr, nullptr);
     if (parent != nullptr)
     {
         go->AwakeFromLoad(kDefaultAwakeFromLoad);
@@ -288,6 +302,37 @@ Light& SceneWriter::AddSun(const char* name, float pitchDegrees)
 void SceneWriter::SetInactive(Orvel::GameObject& go)
 {
     m_Inactive.insert(&go);
+}
+
+UI::Canvas& SceneWriter::AddOverlayCanvas(const char* name)
+{
+    Orvel::GameObject& go = AddRectGameObject(name);
+    UI::Canvas& canvas = static_cast<UI::Canvas&>(AddComponent(go, ClassTraits_Canvas::kClassID));
+    canvas.SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+    return canvas;
+}
+
+Orvel::GameObject& SceneWriter::AddCanvasElement(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
+                                                 const Vector2f& anchorMax, const Vector2f& anchoredPosition,
+                                                 const Vector2f& sizeDelta)
+{
+    Orvel::GameObject& go = AddRectGameObject(name, &parent);
+    UI::RectTransform& rect = static_cast<UI::RectTransform&>(*go.QueryComponentTransform());
+    rect.SetAnchorMin(anchorMin);
+    rect.SetAnchorMax(anchorMax);
+    rect.SetAnchoredPosition(anchoredPosition);
+    rect.SetSizeDelta(sizeDelta);
+    rect.SetPivot(Vector2f(0.5f, 0.5f));
+    AddComponent(go, ClassTraits_CanvasRenderer::kClassID);
+    return go;
+}
+
+Orvel::GameObject& SceneWriter::AddCanvasText(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
+                                              const Vector2f& anchorMax)
+{
+    Orvel::GameObject& go = AddCanvasElement(name, parent, anchorMin, anchorMax);
+    AddScript(go, "CanvasText");
+    return go;
 }
 
 bool SceneWriter::Write(const std::string& dataFolder)

@@ -14,6 +14,7 @@
 
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
@@ -29,6 +30,10 @@ namespace Orvel
 {
 class GameObject;
 class Material;
+}
+namespace UI
+{
+class Canvas;
 }
 
 namespace SampleData
@@ -139,6 +144,8 @@ public:
     /// A game object with a transform at position, a root unless parent is given.
     Orvel::GameObject& AddGameObject(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f),
                                      Orvel::GameObject* parent = nullptr);
+    /// The same with a rect transform, the transform of canvas user interface.
+    Orvel::GameObject& AddRectGameObject(const char* name, Orvel::GameObject* parent = nullptr);
     /// A native component of classID added to go.
     Object& AddComponent(Orvel::GameObject& go, int classID);
     /// A script component of className (a class of "Assembly-CSharp.dll").
@@ -152,10 +159,31 @@ public:
     /// Leaves go inactive in the stored scene.
     void SetInactive(Orvel::GameObject& go);
 
+    // Canvas user interface.
+
+    /// A root canvas drawn over every camera's image (screen space, overlay):
+    /// a game object with a rect transform, which the canvas sizes to the screen.
+    UI::Canvas& AddOverlayCanvas(const char* name);
+    /// An element of a canvas under parent: a game object with a rect
+    /// transform and a canvas renderer. Its rectangle spans anchorMin to
+    /// anchorMax of the parent's (fractions of its size), grown by sizeDelta,
+    /// moved by anchoredPosition, pivot in its middle.
+    Orvel::GameObject& AddCanvasElement(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
+                                        const Vector2f& anchorMax, const Vector2f& anchoredPosition = Vector2f(0.0f, 0.0f),
+                                        const Vector2f& sizeDelta = Vector2f(0.0f, 0.0f));
+    /// A text element of a canvas: an element (as above) with the script
+    /// "CanvasText" (Scripts/Canvas/CanvasText.cs), its text in the engine's
+    /// default font.
+    Orvel::GameObject& AddCanvasText(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
+                                     const Vector2f& anchorMax);
+
     /// Writes "level<N>" and "sharedassets<N>.assets" into dataFolder.
     bool Write(const std::string& dataFolder);
 
 private:
+    Orvel::GameObject& AddGameObjectWith(int transformClassID, const char* name, const Vector3f& position,
+                                         Orvel::GameObject* parent);
+
     std::string m_Name;
     int m_BuildIndex;
     FileWriterPersistentManager& m_Persistent;

@@ -122,7 +122,7 @@ def near(expected, actual, tolerance=6):
 
 def pixels(path, points):
     """(width, height) and the (r, g, b) of each (x, y), y counted from the bottom row."""
-    width, height, channels, rows = png_pixels.read_png(path)
+    width, height, channels, rows = read_picture(path)
     values = []
     for x, y in points:
         row = rows[height - 1 - y]
@@ -145,6 +145,66 @@ def check_colours(path, expectations, size=(1280, 960)):
         if not near(colour, value):
             problems.append("%s at %s is %s, not %s" % (name, point, value, colour))
     return problems
+
+
+def read_picture(path):
+    """png_pixels.read_png of path, read once per check run."""
+    key = (path, os.path.getmtime(path))
+    if key not in _PICTURES:
+        _PICTURES.clear()
+        _PICTURES[key] = png_pixels.read_png(path)
+    return _PICTURES[key]
+
+
+_PICTURES = {}
+
+
+def silhouette(path, background, tolerance=24):
+    """What a picture shows on its background: the box (left, bottom, right,
+    top; y counted from the bottom row, edges included) of the pixels that
+    differ from background by more than tolerance in some channel; None when
+    there is none. The picture's own background colour (its top left pixel,
+    when that is near background) is skipped at C speed."""
+    width, height, channels, rows = read_picture(path)
+    corner = bytes(rows[0][:channels])
+    plain = corner * width if all(abs(a - b) <= tolerance for a, b in zip(corner, background)) else b""
+
+    def differs(row, x):
+        return any(abs(a - b) > tolerance for a, b in zip(row[x * channels:x * channels + 3], background))
+
+    def same_pixels(row, first, last):
+        # Pixels first..last - 1 of row are exactly the plain background.
+        return plain != b"" and row[first * channels:last * channels] == plain[first * channels:last * channels]
+
+    left, right, bottom, top = width, -1, height, -1
+    for row_index, row in enumerate(rows):
+        row = bytes(row)
+        if row == plain:
+            continue
+        # The first pixel that is not exactly background, found by halving, then on to one beyond tolerance.
+        low, high = 0, width
+        while low < high:
+            middle = (low + high) // 2
+            if same_pixels(row, 0, middle + 1):
+                low = middle + 1
+            else:
+                high = middle
+        first = next((x for x in range(low, width) if differs(row, x)), None)
+        if first is None:
+            continue
+        # The last one likewise: where the row's plain end begins.
+        low, high = first + 1, width
+        while low < high:
+            middle = (low + high) // 2
+            if same_pixels(row, middle, width):
+                high = middle
+            else:
+                low = middle + 1
+        last = next(x for x in range(low - 1, first - 1, -1) if differs(row, x))
+        y = height - 1 - row_index
+        left, right = min(left, first), max(right, last)
+        bottom, top = min(bottom, y), max(top, y)
+    return None if right < 0 else (left, bottom, right, top)
 
 
 def expect_lines(lines, expected):

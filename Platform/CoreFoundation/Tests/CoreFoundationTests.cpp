@@ -271,8 +271,10 @@ TEST(CFUserNotification, AlertGoesToTheHookOrToTheTerminal)
 
     // Standard input that is not a terminal dismisses the alert at once.
     if (!isatty(STDIN_FILENO))
+    {
         EXPECT_EQ(0, CFUserNotificationDisplayAlert(0, 0, nullptr, nullptr, nullptr, header, nullptr, nullptr, nullptr,
                                                     nullptr, nullptr));
+    }
     CFRelease(header);
 }
 

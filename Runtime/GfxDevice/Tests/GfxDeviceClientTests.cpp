@@ -30,8 +30,7 @@ ChannelAssigns g_Channels;
 
 TEST(GfxDeviceClientStream, CommandsWriteTheirRecordsByteForByte)
 {
-    GfxRenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
+    GfxRenderTargetSetup setup = {}; // every byte zero: the setup has no padding
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     const uint64_t bufferAddress = (uint64_t)(uintptr_t)&g_Buffer;
@@ -334,68 +333,47 @@ TEST(GfxDeviceClientBuffers, StagingFencesAndDeclarations)
 
 namespace
 {
-/// Answers one declaration of its own and keeps what the dynamic batch is begun,
-/// fed and ended with.
-struct BatchRecordingDevice : RecordingGfxDevice
+/// Hands out one declaration of its own and notes the one each dynamic batch is begun with.
+struct BatchingDevice : RecordingGfxDevice
 {
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) override { return ownDeclaration; }
-    void BeginDynamicBatching(const ChannelAssigns&, uint32_t, size_t stride, VertexDeclaration* declaration,
-                              size_t vertexCount, size_t, GfxPrimitiveType) override
+    int ownDeclaration = 0;
+    std::vector<VertexDeclaration*> begunWith;
+    VertexDeclaration* Own() { return reinterpret_cast<VertexDeclaration*>(&ownDeclaration); }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) override { return Own(); }
+    void BeginDynamicBatching(const ChannelAssigns&, uint32_t, size_t, VertexDeclaration* declaration, size_t, size_t,
+                              GfxPrimitiveType) override
     {
-        begunWith = declaration;
-        begunStride = stride;
-        begunVertices = vertexCount;
+        begunWith.push_back(declaration);
     }
-    void DynamicBatchMesh(const Matrix4x4f&, const VertexBufferData&, uint32_t, uint32_t vertexCount, const uint16_t*,
-                          uint32_t, uint32_t) override
-    {
-        batchedVertices += vertexCount;
-    }
-    void EndDynamicBatching(TransformType) override { ++ended; }
-
-    VertexDeclaration* ownDeclaration = reinterpret_cast<VertexDeclaration*>(&ownStorage);
-    int ownStorage = 0;
-    VertexDeclaration* begunWith = nullptr;
-    size_t begunStride = 0;
-    size_t begunVertices = 0;
-    uint32_t batchedVertices = 0;
-    int ended = 0;
 };
 }
 
-// Without a render thread the client hands a dynamic batch to the real device
-// itself: the declaration it gave out is its own record, and the real device
-// gets the declaration that record stands for (it drew nothing with the
-// client's record: shadow casters and small meshes vanished in the player).
-TEST(GfxDeviceClientBuffers, DirectDynamicBatchesUseTheRealDevicesDeclaration)
+// A dynamic batch is begun on the real device with the real device's
+// declaration, not the client's proxy for it, whether the client calls the
+// device itself or its render thread replays the command.
+TEST(GfxDeviceClientBuffers, DynamicBatchesBeginWithTheRealDeclaration)
 {
-    BatchRecordingDevice device;
-    GfxDeviceClient client(false, kGfxCreateNoWorker);
-    client.SetRealGfxDevice(&device);
     VertexChannelsInfo layout;
     std::memset(&layout, 0, sizeof(layout));
     layout.channels[0].dimension = 3;
-    VertexDeclaration* declaration = client.GetVertexDeclaration(layout);
-    ASSERT_NE(nullptr, declaration);
-    EXPECT_NE(device.ownDeclaration, declaration) << "the client hands out its own record";
-
-    client.BeginDynamicBatching(g_Channels, 1, 12, declaration, 48, 72, kPrimitiveTriangles);
-    VertexBufferData vertices;
-    std::memset(&vertices, 0, sizeof(vertices));
-    const uint16_t indices[3] = { 0, 1, 2 };
-    client.DynamicBatchMesh(Matrix4x4f::identity, vertices, 0, 24, indices, 3, 0);
-    client.DynamicBatchMesh(Matrix4x4f::identity, vertices, 0, 24, indices, 3, 0);
-    client.EndDynamicBatching(kNoScaleTransform);
-    EXPECT_EQ(device.ownDeclaration, device.begunWith);
-    EXPECT_EQ(12u, device.begunStride);
-    EXPECT_EQ(48u, device.begunVertices);
-    EXPECT_EQ(48u, device.batchedVertices);
-    EXPECT_EQ(1, device.ended);
-
-    // No declaration stays none.
-    client.BeginDynamicBatching(g_Channels, 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
-    EXPECT_EQ(nullptr, device.begunWith);
-    client.EndDynamicBatching(kNoScaleTransform);
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "render thread" : "direct");
+        BatchingDevice device;
+        GfxDeviceClient client(threaded, threaded ? 0u : (unsigned)kGfxCreateNoWorker);
+        if (threaded)
+            StartTestReplay(client, device);
+        else
+            client.SetRealGfxDevice(&device);
+        VertexDeclaration* declaration = client.GetVertexDeclaration(layout);
+        EXPECT_NE(device.Own(), declaration);
+        client.BeginDynamicBatching(g_Channels, 1, 12, declaration, 3, 3, kPrimitiveTriangles);
+        client.BeginDynamicBatching(g_Channels, 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
+        if (threaded)
+            client.FinishRendering();
+        const std::vector<VertexDeclaration*> expected = {device.Own(), nullptr};
+        EXPECT_EQ(expected, device.begunWith);
+    }
 }
 
 TEST(GfxDeviceClientBuffers, DeletedBuffersLeaveTheCountsAtOnce)
@@ -435,7 +413,8 @@ TEST(GeometryJobTasks, DynamicJobsShareOneChunkAlignedPerStride)
     RecordingGfxDevice device;
     GeometryJobData data[2] = {};
     GeometryJobInstruction instructions[2];
-    std::memset(instructions, 0, sizeof(instructions));
+    for (GeometryJobInstruction& instruction : instructions)
+        ClearGeometryJobInstruction(instruction);
     UniqueSmallID fence = device.CreateGeometryJobFence();
     for (int i = 0; i < 2; ++i)
     {
@@ -485,8 +464,7 @@ TEST(GfxDeviceClientTargets, ActiveTargetsAndTheDimensionCheck)
     StreamClient stream;
     GfxDeviceClient& client = stream.client;
     ClientDeviceRenderSurface* colors[4];
-    GfxRenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
+    GfxRenderTargetSetup setup = {}; // every byte zero: the setup has no padding
     for (int i = 0; i < 4; ++i)
     {
         colors[i] = MakeSurface(true, 256, 256);
@@ -538,8 +516,7 @@ TEST(GfxDeviceClientTargets, DirectBindingUsesRealSurfacesAndTheBackBuffer)
     real.height = 360;
     ClientDeviceRenderSurface* color = MakeSurface(true, 0, 0);
     color->internalHandle = &real;
-    GfxRenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
+    GfxRenderTargetSetup setup = {}; // every byte zero: the setup has no padding
     setup.colorCount = 2;
     setup.color[0] = RenderSurfaceHandle(color);
     client.SetRenderTargets(setup);

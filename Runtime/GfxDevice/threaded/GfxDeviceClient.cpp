@@ -1007,11 +1007,12 @@ void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint3
 {
     if (!m_Threaded)
     {
-        // The declaration is the client's; the real device draws the batch with its own.
-        VertexDeclaration* real =
-            declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->realDeclaration : nullptr;
+        // The real device draws the batch with its own declaration, not the client's proxy.
         if (m_RealDevice != nullptr)
-            m_RealDevice->BeginDynamicBatching(channels, channelMask, stride, real, vertexCount, indexCount, topology);
+            m_RealDevice->BeginDynamicBatching(
+                channels, channelMask, stride,
+                declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->realDeclaration : nullptr,
+                vertexCount, indexCount, topology);
         return;
     }
     GfxCmdBeginDynamicBatching record = { channels, channelMask, (uint32_t)stride, declaration, vertexCount,
