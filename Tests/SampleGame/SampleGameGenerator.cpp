@@ -48,6 +48,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/UI/Tests/UIDefaultShader.h"
 #include "Runtime/Lighting/Tests/CubeShaders.h"
+#include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -419,7 +420,9 @@ int main(int argc, char** argv)
     // 5, after the scripts), and the managers refer to it in their first external.
     FileWriterPersistentManager persistent;
     // The reflection probes' cube copy, blur and blend shaders follow it (path
-    // IDs 6 to 8), always included and found by name the same way.
+    // IDs 6 to 8), then the blit copy (path ID 9) that a camera's capture into
+    // a cube render texture copies each face with, always included and found
+    // by name the same way.
     struct IncludedShader
     {
         const char* name;
@@ -433,6 +436,7 @@ int main(int argc, char** argv)
         {"Hidden/CubeCopy", CubeShaders::CopyText(), CubeShaders::Program(CubeShaders::kCopyFragment), nullptr},
         {"Hidden/CubeBlur", CubeShaders::BlurText(), CubeShaders::Program(CubeShaders::kBlurFragment), nullptr},
         {"Hidden/CubeBlend", CubeShaders::BlendText(), CubeShaders::Program(CubeShaders::kBlendFragment), nullptr},
+        {"Hidden/BlitCopy", DeferredShaders::BlitCopyText(), DeferredShaders::kBlitCopyGLSL, nullptr},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {

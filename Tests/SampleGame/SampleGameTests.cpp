@@ -240,7 +240,7 @@ TEST_F(SampleGameTest, EveryLaterSceneLoadsWithItsCameraAndScriptAssets)
     }
 }
 
-TEST_F(SampleGameTest, TheCanvasAndCubeShadersAreAlwaysIncludedAndFoundByName)
+TEST_F(SampleGameTest, TheCanvasCubeAndBlitShadersAreAlwaysIncludedAndFoundByName)
 {
     // The player reads its data folder as the working directory; the test
     // points the managers' external file at the folder instead.
@@ -256,10 +256,13 @@ TEST_F(SampleGameTest, TheCanvasAndCubeShadersAreAlwaysIncludedAndFoundByName)
     }
     ASSERT_NE(nullptr, graphics);
     ASSERT_NE(nullptr, mapper);
-    // The canvas shader, then the reflection probes' cube shaders.
-    const char* const names[] = {"UI/Default", "Hidden/CubeCopy", "Hidden/CubeBlur", "Hidden/CubeBlend"};
-    ASSERT_EQ(4u, graphics->GetAlwaysIncludedShaders().size());
-    for (size_t i = 0; i < 4; ++i)
+    // The canvas shader, then the reflection probes' cube shaders and the
+    // blit copy of a capture into a cube render texture.
+    const char* const names[] = {"UI/Default", "Hidden/CubeCopy", "Hidden/CubeBlur", "Hidden/CubeBlend",
+                                 "Hidden/BlitCopy"};
+    const size_t count = sizeof(names) / sizeof(names[0]);
+    ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
+    for (size_t i = 0; i < count; ++i)
     {
         // The reference leads into "globalgamemanagers.assets", loaded on demand.
         ASSERT_NE(0, graphics->GetAlwaysIncludedShaders()[i].GetInstanceID()) << names[i];
