@@ -51,6 +51,16 @@ public partial class SampleDriver
     /// Ends the scene playing; its scripts call it once their work is done.
     public static void EndScene() { s_SceneEnded = true; }
 
+    /// A picture of this frame besides the scene's last: "Capture of scene
+    /// <scene> <label>: <path>", the file "orvel-sample-<scene>-<label>.png".
+    public static void CaptureMoment(string label)
+    {
+        string scene = SceneManager.GetActiveScene().name;
+        string path = CaptureFolder() + "/orvel-sample-" + scene + "-" + label + ".png";
+        Application.CaptureScreenshot(path, CaptureSuperSize());
+        Debug.Log("Capture of scene " + scene + " " + label + ": " + path);
+    }
+
     /// A number for the log, the same in every culture.
     public static string Invariant(float value, string format)
     {
