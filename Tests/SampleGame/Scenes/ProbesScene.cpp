@@ -31,7 +31,6 @@
 #include "Runtime/Math/Matrix3x4.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Tests/SampleGame/SceneWriting.h"
 
