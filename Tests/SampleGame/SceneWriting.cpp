@@ -224,6 +224,15 @@ void SceneWriter::AddAsset(Object& asset)
     m_Assets.push_back(&asset);
 }
 
+Shader* SceneWriter::AddOwnShader(const std::string& name, const std::string& text, const char* glsl)
+{
+    std::string assetName = m_Name + "-" + name;
+    Shader* shader = MakeShader(assetName, text, glsl);
+    m_ShaderPrograms[shader] = glsl;
+    m_Assets.push_back(shader);
+    return shader;
+}
+
 Orvel::GameObject& SceneWriter::AddGameObject(const char* name, const Vector3f& position, Orvel::GameObject* parent)
 {
     return AddGameObjectWith(ClassTraits_Transform::kClassID, name, position, parent);
@@ -304,6 +313,11 @@ void SceneWriter::SetInactive(Orvel::GameObject& go)
     m_Inactive.insert(&go);
 }
 
+void SceneWriter::AddLevelManager(Object& manager)
+{
+    m_LevelManagers.push_back(&manager);
+}
+
 UI::Canvas& SceneWriter::AddOverlayCanvas(const char* name)
 {
     Orvel::GameObject& go = AddRectGameObject(name);
@@ -365,11 +379,11 @@ bool SceneWriter::Write(const std::string& dataFolder)
     for (Object* asset : m_Assets)
         m_Persistent.fileIndices[asset->GetInstanceID()] = kSharedAssetsFileIndex;
 
-    // The level: every game object followed by its components.
+    // The level: its level managers, then every game object followed by its components.
     DataFile level;
     level.AddExternal("globalgamemanagers.assets");
     level.AddExternal(sharedName);
-    std::vector<Object*> written;
+    std::vector<Object*> written(m_LevelManagers.begin(), m_LevelManagers.end());
     for (Orvel::GameObject* go : m_GameObjects)
     {
         if (m_Inactive.count(go) == 0)

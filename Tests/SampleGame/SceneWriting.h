@@ -138,6 +138,9 @@ public:
     Mesh* Ground(float size);
     /// Any other asset, written in the shared assets.
     void AddAsset(Object& asset);
+    /// A shader of the scene's own, its passes running the one GLSL program
+    /// glsl (both stages), written in the shared assets.
+    Shader* AddOwnShader(const std::string& name, const std::string& text, const char* glsl);
 
     // The scene's objects.
 
@@ -158,6 +161,9 @@ public:
     Light& AddSun(const char* name, float pitchDegrees);
     /// Leaves go inactive in the stored scene.
     void SetInactive(Orvel::GameObject& go);
+    /// A level game manager of the scene (its lightmap or render settings),
+    /// written in the level before the game objects.
+    void AddLevelManager(Object& manager);
 
     // Canvas user interface.
 
@@ -195,6 +201,7 @@ private:
     Shader* m_Diffuse = nullptr;
     std::vector<Orvel::GameObject*> m_GameObjects;
     std::set<Orvel::GameObject*> m_Inactive;
+    std::vector<Object*> m_LevelManagers;
 };
 
 /// Looking down from height and distance back at the origin: the rotation about x.
