@@ -452,7 +452,9 @@ public:
     void addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowake) override
     {
         PX_GUARD_RELEASED_ACTOR();
-        if (!f.isFinite() || d.IsKinematic())
+        if (!f.isFinite())
+            return PX_INVALID("PxRigidBody::addForce: invalid force");
+        if (d.IsKinematic())
             return;
         RecordCall("addForce", this, f, mode);
         const float inv = getInvMass();
@@ -469,7 +471,9 @@ public:
     void addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowake) override
     {
         PX_GUARD_RELEASED_ACTOR();
-        if (!t.isFinite() || d.IsKinematic())
+        if (!t.isFinite())
+            return PX_INVALID("PxRigidBody::addTorque: invalid torque");
+        if (d.IsKinematic())
             return;
         RecordCall("addTorque", this, t, mode);
         B().updateInertiaTensor();

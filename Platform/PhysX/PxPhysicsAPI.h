@@ -49,7 +49,7 @@ struct PxQuat
     PxVec3 rotateInv(const PxVec3& v) const { return getConjugate().rotate(v); }
     float magnitudeSquared() const { return x * x + y * y + z * z + w * w; }
     bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
-    bool isSane() const { return isFinite() && std::fabs(magnitudeSquared() - 1.0f) < 1e-3f; }
+    bool isSane() const { return isFinite() && std::fabs(std::sqrt(magnitudeSquared()) - 1.0f) < 1e-2f; }
     bool operator==(const PxQuat& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
 };
 

@@ -230,7 +230,7 @@ void SceneImpl::addActor(PxActor& actor)
     RecordCall("addActor", &actor);
     if (btRigidBody* body = d->Body())
     {
-        m_World->addRigidBody(body);
+        AddBodyToWorld(body);
         d->ApplyGravityFlag();
         d->reportedSleeping = !body->isActive();
     }
@@ -276,7 +276,19 @@ void SceneImpl::ReAdd(ActorData& d)
 {
     btRigidBody* body = d.Body();
     m_World->removeRigidBody(body);
-    m_World->addRigidBody(body);
+    AddBodyToWorld(body);
+    KinematicChanged(d);
+}
+
+// Kinematic bodies get a broad-phase group of their own that meets static
+// objects (for their trigger pairs) but not other kinematic bodies; Bullet's
+// default would put them with the static objects, which never meet.
+void SceneImpl::AddBodyToWorld(btRigidBody* body)
+{
+    if (body->isKinematicObject())
+        m_World->addRigidBody(body, btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::KinematicFilter);
+    else
+        m_World->addRigidBody(body);
 }
 
 void SceneImpl::ForgetShapePairs(ShapeImpl* s)
@@ -343,7 +355,9 @@ PairState& SceneImpl::Pair(ShapeImpl* a, ShapeImpl* b)
     p.second = b;
     p.trigger = a->IsTrigger() || b->IsTrigger();
     const bool simA = a->IsSimulation() || a->IsTrigger(), simB = b->IsSimulation() || b->IsTrigger();
-    if (!simA || !simB || (a->IsTrigger() && b->IsTrigger()))
+    // Kinematic and static shapes meet only for trigger reports: their contacts are never reported.
+    p.unmoved = !p.trigger && !Moving(a) && !Moving(b);
+    if (!simA || !simB || (a->IsTrigger() && b->IsTrigger()) || p.unmoved)
     {
         p.suppressed = true;
         return p;
@@ -354,6 +368,37 @@ PairState& SceneImpl::Pair(ShapeImpl* a, ShapeImpl* b)
     p.suppressed = (f & (PxFilterFlag::eSUPPRESS | PxFilterFlag::eKILL)) != 0;
     p.pairFlags = flags;
     return p;
+}
+
+bool SceneImpl::Moving(const ShapeImpl* s)
+{
+    return s->m_Actor->isDynamic && !s->m_Actor->IsKinematic();
+}
+
+// A body turned kinematic keeps its contact pairs with kinematic and static
+// shapes until the next step, which reports them lost (unless the shapes go
+// first, reporting them removed); a body turned dynamic has such pairs judged
+// anew.
+void SceneImpl::KinematicChanged(ActorData& d)
+{
+    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+    {
+        PairState& p = it->second;
+        if (p.trigger || (p.first->m_Actor != &d && p.second->m_Actor != &d))
+        {
+            ++it;
+            continue;
+        }
+        const bool moving = Moving(p.first) || Moving(p.second);
+        if (moving && p.unmoved)
+        {
+            it = m_Pairs.erase(it);
+            continue;
+        }
+        if (!moving)
+            p.unmoved = true;
+        ++it;
+    }
 }
 
 bool SceneImpl::Awake(const ActorData* d)
@@ -383,7 +428,7 @@ void SceneImpl::FilterContacts()
             ShapeImpl* sa = A->shapes[pt.m_index0];
             ShapeImpl* sb = B->shapes[pt.m_index1];
             PairState& p = Pair(sa, sb);
-            if (p.suppressed)
+            if (p.suppressed || p.unmoved)
             {
                 m->removeContactPoint(j);
                 continue;
@@ -537,7 +582,7 @@ void SceneImpl::CollectEvents()
             ShapeImpl* sa = A->shapes[pt.m_index0];
             ShapeImpl* sb = B->shapes[pt.m_index1];
             PairState& p = Pair(sa, sb);
-            if (p.suppressed || p.trigger || pt.getDistance() > sa->m_ContactOffset + sb->m_ContactOffset)
+            if (p.suppressed || p.unmoved || p.trigger || pt.getDistance() > sa->m_ContactOffset + sb->m_ContactOffset)
                 continue;
             p.touchNow = true;
             if (p.points.size() >= kMaxPointsPerPair)
@@ -585,6 +630,8 @@ void SceneImpl::CollectEvents()
                 QueueContact(p, event, 0, 0);
         }
         p.touching = p.touchNow;
+        if (p.unmoved)
+            p.suppressed = true;
     }
     for (int i = 0; i < m_World->getNumConstraints(); ++i)
     {

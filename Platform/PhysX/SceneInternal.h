@@ -52,6 +52,7 @@ struct PairState
     bool touching = false;   // contact pairs: touching; trigger pairs: overlapping
     bool touchNow = false;
     bool hasImpulses = false;
+    bool unmoved = false;    // a contact pair of kinematic and static shapes: never reported
     std::vector<PxContactPairPoint> points;
 };
 
@@ -80,6 +81,7 @@ public:
     // used by actors and shapes
     void RefreshBroadphase(ActorData& d);
     void ReAdd(ActorData& d);
+    void AddBodyToWorld(btRigidBody* body);
     void ForgetShapePairs(ShapeImpl* s);
     void ShapeRemoved(ShapeImpl& s, bool wakeOnLostTouch, bool actorRemoved = false);
     void RemoveActorInternal(ActorData& d, bool wakeOnLostTouch, bool released);
@@ -101,6 +103,8 @@ private:
     void QueueTrigger(PairState& p, PxU32 event, PxU8 flags);
     void DeliverEvents();
     static bool Awake(const ActorData* d);
+    static bool Moving(const ShapeImpl* s);
+    void KinematicChanged(ActorData& d);
 
     PxVec3 m_Gravity;
     PxSimulationFilterShader m_Shader;

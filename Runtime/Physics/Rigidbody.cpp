@@ -652,14 +652,6 @@ void Rigidbody::ApplyConstraints()
     m_Actor->setGlobalPose(PxTransform(g + wq.rotate(cqInv.rotate(-massPose.p)), wq * cqInv), false);
 }
 
-void Rigidbody::TransformChanged(int)
-{
-}
-
-void Rigidbody::ApplyRootMotionBuiltin(RootMotionData*)
-{
-}
-
 void Rigidbody::SetMass(float mass)
 {
     // NaN passes unchanged (CheckConsistency repairs a stored one).

@@ -4,6 +4,10 @@
 // (PhysicsTrigger.cs) what enters it, and the watcher (PhysicsWatch.cs) logs
 // the positions at fixed steps and ends the scene after 300 of them. The
 // camera looks at the stack from the front; everything is unlit.
+// Behind the stack a constant force pushes a box along the ground
+// (PhysicsPushed.cs logs where it is), and a kinematic gate that a script
+// moves through its transform (PhysicsGate.cs) passes through a static
+// trigger (PhysicsGateTrigger.cs) and shoves a dynamic box out of its way.
 
 #include <string>
 
@@ -11,6 +15,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
@@ -48,6 +54,60 @@ void EnsurePhysicsManager()
     Object* manager = SampleData::Make(ClassTraits_PhysicsManager::kClassID);
     SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
     manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+}
+}
+
+namespace
+{
+const ColorRGBAf kPhysicsPushedColor(0.3f, 0.75f, 0.3f, 1.0f);
+const ColorRGBAf kPhysicsGateColor(0.55f, 0.3f, 0.7f, 1.0f);
+const ColorRGBAf kPhysicsShovedColor(0.95f, 0.55f, 0.15f, 1.0f);
+// Behind the stack: a box that a constant force pushes along +x, and further
+// back the lane of a kinematic gate that passes through a static trigger and
+// shoves a dynamic box in its way.
+const Vector3f kPhysicsPushedStart(-8.0f, 0.5f, 4.0f);
+const Vector3f kPhysicsPushForce(5.0f, 0.0f, 0.0f);
+// Slippery, and slowed by drag, so that the push beats the friction and the
+// box stays on the ground to the end.
+const float kPhysicsPushedFriction = 0.2f;
+const float kPhysicsPushedDrag = 0.5f;
+const Vector3f kPhysicsGateStart(-7.0f, 0.5f, 7.0f);
+const Vector3f kPhysicsGateTriggerPlace(-4.0f, 1.0f, 7.0f);
+const Vector3f kPhysicsGateTriggerSize(1.0f, 2.0f, 1.0f);
+const Vector3f kPhysicsShovedStart(0.0f, 0.5f, 7.0f);
+
+/// The pushed box, the gate, its trigger and the box the gate shoves.
+void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube, Shader* unlit)
+{
+    Orvel::GameObject& pushed = scene.AddGameObject("Pushed Box", kPhysicsPushedStart);
+    scene.AddMeshRenderer(pushed, cube, scene.AddMaterial("Physics Pushed", unlit, kPhysicsPushedColor));
+    BoxCollider& pushedCollider = static_cast<BoxCollider&>(scene.AddComponent(pushed, ClassTraits_BoxCollider::kClassID));
+    PhysicMaterial* slippery = static_cast<PhysicMaterial*>(SampleData::Make(ClassTraits_PhysicMaterial::kClassID));
+    slippery->SetName("Physics Slippery");
+    slippery->SetStaticFriction(kPhysicsPushedFriction);
+    slippery->SetDynamicFriction(kPhysicsPushedFriction);
+    scene.AddAsset(*slippery);
+    pushedCollider.SetMaterial(PPtr<PhysicMaterial>(slippery));
+    static_cast<Rigidbody&>(scene.AddComponent(pushed, ClassTraits_Rigidbody::kClassID)).SetDrag(kPhysicsPushedDrag);
+    static_cast<ConstantForce&>(scene.AddComponent(pushed, ClassTraits_ConstantForce::kClassID)).m_Force = kPhysicsPushForce;
+    scene.AddScript(pushed, "PhysicsPushed");
+
+    Orvel::GameObject& gateTrigger = scene.AddGameObject("Gate Trigger", kPhysicsGateTriggerPlace);
+    BoxCollider& volume = static_cast<BoxCollider&>(scene.AddComponent(gateTrigger, ClassTraits_BoxCollider::kClassID));
+    volume.SetSize(kPhysicsGateTriggerSize);
+    volume.SetIsTrigger(true);
+    scene.AddScript(gateTrigger, "PhysicsGateTrigger");
+
+    Orvel::GameObject& gate = scene.AddGameObject("Gate", kPhysicsGateStart);
+    scene.AddMeshRenderer(gate, cube, scene.AddMaterial("Physics Gate", unlit, kPhysicsGateColor));
+    scene.AddComponent(gate, ClassTraits_BoxCollider::kClassID);
+    static_cast<Rigidbody&>(scene.AddComponent(gate, ClassTraits_Rigidbody::kClassID)).SetIsKinematic(true);
+    scene.AddScript(gate, "PhysicsGate");
+
+    Orvel::GameObject& shoved = scene.AddGameObject("Shoved Box", kPhysicsShovedStart);
+    scene.AddMeshRenderer(shoved, cube, scene.AddMaterial("Physics Shoved", unlit, kPhysicsShovedColor));
+    scene.AddComponent(shoved, ClassTraits_BoxCollider::kClassID);
+    scene.AddComponent(shoved, ClassTraits_Rigidbody::kClassID);
 }
 }
 
@@ -92,4 +152,6 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
 
     Orvel::GameObject& watcher = scene.AddGameObject("Physics Watch");
     scene.AddScript(watcher, "PhysicsWatch");
+
+    WritePhysicsPushes(scene, cube, unlit);
 }

@@ -2,7 +2,10 @@
 a ground with a box collider, and a ball dropped through a trigger volume
 comes to rest on the top box. The log: where the boxes and the ball are after
 0, 50, 100 and 300 fixed steps, each box's collision counts, and the trigger's
-one entry. The picture, from the front: the stack of alternating red and blue
+one entry; behind the stack, a box that a constant force pushes along +x
+(where it is after 50 and 150 steps), and a kinematic gate moved through its
+transform that passes through a static trigger once and shoves a dynamic box
+out of its way. The picture, from the front: the stack of alternating red and blue
 boxes on the grey ground, the yellow ball on top, the sky around them."""
 
 import re
@@ -114,6 +117,38 @@ def check_trigger(lines):
     return problems
 
 
+PUSHED = re.compile(r"^Physics: Pushed box x %s at step (\d+)$" % NUMBER)
+SHOVED = re.compile(r"^Physics: Shoved box moved %s$" % NUMBER)
+# The pushed box starts at x -8; between the two lines the push moves it at least this far.
+PUSHED_START = -8.0
+PUSHED_GAIN = 1.0
+SHOVED_DISTANCE = 0.5
+
+
+def check_pushes(lines):
+    """The box a constant force pushes, and the kinematic gate through its
+    static trigger that shoves a dynamic box."""
+    problems = []
+    pushed = {}
+    for line in lines:
+        match = PUSHED.match(line)
+        if match:
+            pushed[int(match.group(2))] = float(match.group(1))
+    if sorted(pushed) != [50, 150]:
+        problems.append("the pushed box was logged at steps %s, not 50 and 150" % sorted(pushed))
+    elif not pushed[50] > PUSHED_START or not pushed[150] >= pushed[50] + PUSHED_GAIN:
+        problems.append("the pushed box went from x %.2f to x %.2f, not at least %.1f further along +x"
+                        % (pushed[50], pushed[150], PUSHED_GAIN))
+    problems += sample_run.expect_lines(lines, ["Physics: Gate trigger enter 1 exit 1"])
+    shoved = [SHOVED.match(line) for line in lines]
+    shoved = [float(match.group(1)) for match in shoved if match]
+    if len(shoved) != 1:
+        problems.append("the shoved box was logged %d times, not once" % len(shoved))
+    elif not shoved[0] > SHOVED_DISTANCE:
+        problems.append("the gate shoved the box %.2f, not more than %.1f" % (shoved[0], SHOVED_DISTANCE))
+    return problems
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, [
         "Physics: trigger entered 1 times, left 1 times",
@@ -122,6 +157,7 @@ def check_log(lines):
     problems += check_positions(positions(lines))
     problems += check_counts(lines)
     problems += check_trigger(lines)
+    problems += check_pushes(lines)
     return problems
 
 
