@@ -741,6 +741,17 @@ public:
                                      float inflation = 0.0f);
 };
 
+class PxShapeExt
+{
+public:
+    /// The world box of the shape on the actor, grown about its centre by inflation.
+    static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
+    /// A ray against the shape on the actor, as PxGeometryQuery::raycast (a ray
+    /// starting inside a convex shape hits at distance 0).
+    static PxU32 raycast(const PxShape& shape, const PxRigidActor& actor, const PxVec3& origin, const PxVec3& unitDir,
+                         float maxDist, PxHitFlags hitFlags, PxU32 maxHits, PxRaycastHit* rayHits);
+};
+
 class PxGeometryQuery
 {
 public:

@@ -1007,8 +1007,66 @@ PxU32 PxRigidBodyExt::linearSweepMultiple(PxRigidBody& body, PxScene& scene, con
     return count;
 }
 
+PxBounds3 PxShapeExt::getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation)
+{
+    const ShapeImpl& s = static_cast<const ShapeImpl&>(shape);
+    const PxTransform pose = actor.getGlobalPose() * s.m_LocalPose;
+    switch (s.m_Type)
+    {
+        case PxGeometryType::eSPHERE: return PxGeometryQuery::getWorldBounds(PxSphereGeometry(s.m_Radius), pose, inflation);
+        case PxGeometryType::eBOX: return PxGeometryQuery::getWorldBounds(PxBoxGeometry(s.m_HalfExtents), pose, inflation);
+        case PxGeometryType::eCAPSULE:
+            return PxGeometryQuery::getWorldBounds(PxCapsuleGeometry(s.m_Radius, s.m_HalfHeight), pose, inflation);
+        default:
+            break;
+    }
+    PxBounds3 b;
+    b.minimum = b.maximum = pose.p;
+    if (s.m_Bt)
+    {
+        btVector3 lo, hi;
+        s.m_Bt->getAabb(ToBt(pose), lo, hi);
+        const btVector3 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f * inflation;
+        b.minimum = ToPx(centre - half);
+        b.maximum = ToPx(centre + half);
+    }
+    return b;
+}
+
+PxU32 PxShapeExt::raycast(const PxShape& shape, const PxRigidActor& actor, const PxVec3& origin, const PxVec3& unitDir,
+                          float maxDist, PxHitFlags hitFlags, PxU32 maxHits, PxRaycastHit* rayHits)
+{
+    if (maxHits == 0 || !rayHits)
+        return 0;
+    if (!origin.isFinite() || !UnitDirection(unitDir) || !QueryDistance(maxDist))
+    {
+        PX_INVALID("PxShapeExt::raycast: the origin must be finite, the direction of unit length and the distance not negative");
+        return 0;
+    }
+    const ShapeImpl& s = static_cast<const ShapeImpl&>(shape);
+    PxRaycastHit hit;
+    btCollisionObject probe;
+    if (!RayShape(probe, s, actor.getGlobalPose() * s.m_LocalPose, origin, unitDir, std::min(maxDist, PX_MAX_F32), hitFlags, hit))
+        return 0;
+    const PxU32 face = hit.faceIndex;
+    const float u = hit.u, v = hit.v;
+    FillHit(hit, const_cast<PxShape*>(&shape), hitFlags);
+    hit.actor = const_cast<PxRigidActor*>(&actor);
+    hit.faceIndex = face;
+    hit.u = u;
+    hit.v = v;
+    rayHits[0] = hit;
+    return 1;
+}
+
 namespace fake
 {
+void SetReportedGeometryType(PxShape& shape, PxGeometryType::Enum type)
+{
+    if (IsFake())
+        static_cast<ShapeImpl&>(shape).m_ReportedType = type;
+}
+
 void ScriptQueryCandidates(PxScene& scene, const std::vector<QueryCandidate>& candidates)
 {
     static_cast<SceneImpl&>(scene).Queries().candidates = candidates;

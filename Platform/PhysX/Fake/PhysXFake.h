@@ -55,6 +55,10 @@ struct QueryCandidate
 };
 void ScriptQueryCandidates(PxScene& scene, const std::vector<QueryCandidate>& candidates);
 
+/// Makes a shape of a fake SDK report another geometry type (its geometry,
+/// bounds and ray tests stay those it was made with).
+void SetReportedGeometryType(PxShape& shape, PxGeometryType::Enum type);
+
 /// The arguments of one query a fake scene answered.
 struct Query
 {

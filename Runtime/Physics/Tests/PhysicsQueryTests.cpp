@@ -1,73 +1,489 @@
-// The physics manager's scene queries answer from its query object. The
-// physics layer has no scene queries yet, so the query object reports no hit
-// for any of them; the scene-query issue (phys-4) gives it real answers, and
-// its tests then cast against real colliders.
+// The physics manager's scene queries: what each hands to the physics layer,
+// how the filter treats triggers, layers and bodies, the hit forms and buffer
+// capacities (on the fake back end), and hits on real shapes (on Bullet).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
+using namespace physx;
+
 namespace
 {
-TEST_F(PhysicsTest, SceneQueriesForwardToTheQueryObjectAndAnswerNoHitsUntilItHasSceneQueries)
-{
-    Orvel::GameObject& go = NewGameObject("Body");
-    Rigidbody& body = AddBody(go);
-    Collider& box = AddBox(go);
-    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+const float kInf = std::numeric_limits<float>::infinity();
+const float kMaxFloat = std::numeric_limits<float>::max();
 
-    const Ray ray(Vector3f(0, 5, 0), Vector3f(0, -1, 0));
-    const Vector3f center(0, 0, 0), extents(1, 1, 1), down(0, -1, 0);
-    const Quaternionf identity(0, 0, 0, 1);
-    const QueryTriggerInteraction qti = kQueryTriggersGlobalSetting;
+/// A collider with any sphere, capsule or box geometry.
+class TestShapeCollider : public TestBoxCollider
+{
+public:
+    void Create(const Rigidbody* ignoreRigidbody) override
+    {
+        ++creates;
+        Cleanup();
+        if (radius > 0.0f && halfHeight > 0.0f)
+            FinalizeCreate(PxCapsuleGeometry(radius, halfHeight), ignoreRigidbody);
+        else if (radius > 0.0f)
+            FinalizeCreate(PxSphereGeometry(radius), ignoreRigidbody);
+        else
+            FinalizeCreate(PxBoxGeometry(halfExtents), ignoreRigidbody);
+    }
+    float radius = 0.0f, halfHeight = 0.0f;
+};
+
+class QueryTestMixin
+{
+protected:
+    static fake::QueryCandidate Candidate(Collider& collider, float distance)
+    {
+        fake::QueryCandidate c;
+        c.shape = collider.m_Shape;
+        c.distance = distance;
+        c.position = PxVec3(distance, 1, 2);
+        c.normal = PxVec3(0, 1, 0);
+        return c;
+    }
+    static void Script(const std::vector<fake::QueryCandidate>& candidates)
+    {
+        fake::ScriptQueryCandidates(*GetDynamicsScene(), candidates);
+        fake::ClearQueries();
+    }
+    static const fake::Query& Last()
+    {
+        static fake::Query none;
+        return fake::Queries().empty() ? none : fake::Queries().back();
+    }
+};
+
+class PhysicsQueryTest : public PhysicsTest, public QueryTestMixin
+{
+protected:
+    void TearDown() override
+    {
+        fake::ClearQueries();
+        PhysicsTest::TearDown();
+    }
+    /// A static box collider on its own game object.
+    TestBoxCollider& StaticBox(const char* name, int layer = 0, bool trigger = false)
+    {
+        Orvel::GameObject& go = NewGameObject(name);
+        go.SetLayer(layer);
+        TestBoxCollider& box = AddBox(go);
+        box.SetupLayer();
+        if (trigger)
+            box.SetIsTrigger(true);
+        return box;
+    }
+};
+
+TEST_F(PhysicsQueryTest, EachForwardHandsItsArgumentsToTheLayerUnchanged)
+{
+    TestBoxCollider& a = StaticBox("A");
+    TestBoxCollider& b = StaticBox("B", 7, true);
+    TestBoxCollider& d = StaticBox("D", 4);
+    Orvel::GameObject& bodyGo = NewGameObject("C");
+    bodyGo.GetComponentTransform().SetPosition(Vector3f(10, 20, 30));
+    bodyGo.SetLayer(4);
+    Rigidbody& body = AddBody(bodyGo);
+    TestBoxCollider& own = AddBox(bodyGo);
+    own.SetupLayer();
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_NE(nullptr, own.m_Shape);
+    Script({Candidate(a, 5), Candidate(b, 6), Candidate(d, 4), Candidate(own, 3)});
+
+    // Layers 0 and 7 with triggers: A and B answer; D and the body's own box
+    // (layer 4) would show a mask that did not arrive, B missing a trigger
+    // choice that did not.
+    const int mask = 0x81;
+    const QueryTriggerInteraction qti = kQueryTriggersHit;
+    const Ray ray(Vector3f(1, 2, 3), Vector3f(0, 0.6f, 0.8f));
+    const Vector3f p1(1, 2, 3), p2(1, 2, 7), sweepDir(0, 0.6f, 0.8f), centre(4, 5, 6), extents(0.5f, 1.5f, 2.5f);
+    const Vector3f boxDir(0.6f, 0, 0.8f), sphereCentre(7, 8, 9);
+    const Quaternionf turn(0, 0.6f, 0, 0.8f);
     RaycastHit hit;
     RaycastHit hits[4];
     Collider* colliders[4] = {};
 
-    // The collecting queries hand back the query object's own result vectors,
-    // emptied: a stale entry left from before shows that the call reached it.
-    Orvel::PhysicsQuery& query = manager->m_Query;
-    typedef PhysicsManager::HitResults Hits;
-    const std::function<const Hits&()> hitQueries[] = {
-        [&]() -> const Hits& { return manager->RaycastAll(ray, 10, -1, qti); },
-        [&]() -> const Hits& { return manager->CapsuleCastAll(center, down, 0.5f, down, 10, -1, qti); },
-        [&]() -> const Hits& { return manager->BoxCastAll(center, extents, down, identity, 10, -1, qti); },
-        [&]() -> const Hits& { return manager->SweepRigidbodyTestAll(*body.GetActor(), down, 10, -1, qti); },
-    };
-    for (const auto& hitQuery : hitQueries)
+    enum Shape { kRay, kCapsule, kBox, kSphere, kBody };
+    struct Case
     {
-        query.m_HitResults.assign(1, RaycastHit());
-        const Hits& list = hitQuery();
-        EXPECT_EQ(&query.m_HitResults, &list);
-        EXPECT_TRUE(list.empty());
-    }
-    Collider* stale = &box;
-    query.m_ColliderResults.assign(1, stale);
-    EXPECT_EQ(&query.m_ColliderResults, &manager->OverlapSphere(center, 2, -1, qti));
-    EXPECT_TRUE(query.m_ColliderResults.empty());
-    query.m_ColliderResults.assign(1, stale);
-    EXPECT_EQ(&query.m_ColliderResults, &manager->OverlapBox(center, extents, identity, -1, qti));
-    EXPECT_TRUE(query.m_ColliderResults.empty());
-
-    const bool answers[] = {
-        manager->RaycastTest(ray, 10, -1, qti),
-        manager->Raycast(ray, 10, hit, -1, qti),
-        manager->CapsuleCast(center, down, 0.5f, down, 10, hit, -1, qti),
-        manager->CapsuleTest(center, down, 0.5f, -1, qti),
-        manager->BoxCast(center, extents, down, identity, 10, hit, -1, qti),
-        manager->BoxTest(center, extents, identity, -1, qti),
-        manager->SphereTest(center, 2, -1, qti),
-        manager->SweepRigidbodyTest(*body.GetActor(), down, 10, hit, -1, qti),
+        const char* what;
+        Shape shape;
+        const char* kind;
+        PxQueryFlags flags;
+        PxHitFlags hitFlags;
+        float distance;
+        std::function<int()> run;  // the number of colliders answered, or 1/0 for a yes/no
+        int expected;
     };
-    for (bool answer : answers)
-        EXPECT_FALSE(answer);
-    EXPECT_EQ(0, manager->RaycastNonAlloc(ray, hits, 4, 10, -1, qti));
-    EXPECT_EQ(0, manager->CapsuleCastNonAlloc(center, down, 0.5f, down, hits, 4, 10, -1, qti));
-    EXPECT_EQ(0, manager->BoxCastNonAlloc(center, extents, down, hits, 4, identity, 10, -1, qti));
-    EXPECT_EQ(0, manager->OverlapSphereNonAlloc(center, 2, colliders, 4, -1, qti));
-    EXPECT_EQ(0, manager->OverlapBoxNonAlloc(center, extents, identity, colliders, 4, -1, qti));
-    EXPECT_EQ(nullptr, colliders[0]);
+    auto hitCount = [](const std::vector<RaycastHit>& list) { return (int)list.size(); };
+    auto single = [&](bool found) { return found && hit.collider == &a ? 1 : (found ? -1 : 0); };
+    const Case cases[] = {
+        {"RaycastTest", kRay, "raycast", 0x1F, 0, 17.5f, [&] { return (int)manager->RaycastTest(ray, 17.5f, mask, qti); }, 1},
+        {"Raycast", kRay, "raycast", 0xF, 0xF, 17.5f, [&] { return single(manager->Raycast(ray, 17.5f, hit, mask, qti)); }, 1},
+        {"RaycastAll", kRay, "raycast", 0xF, 0xF, 17.5f, [&] { return hitCount(manager->RaycastAll(ray, 17.5f, mask, qti)); }, 2},
+        {"RaycastNonAlloc", kRay, "raycast", 0xF, 0xF, 17.5f,
+         [&] { return manager->RaycastNonAlloc(ray, hits, 4, 17.5f, mask, qti); }, 2},
+        {"CapsuleCast", kCapsule, "sweep", 0xF, 0xF, 19,
+         [&] { return single(manager->CapsuleCast(p1, p2, 0.75f, sweepDir, 19, hit, mask, qti)); }, 1},
+        {"CapsuleCastAll", kCapsule, "sweep", 7, 0x8F, 19,
+         [&] { return hitCount(manager->CapsuleCastAll(p1, p2, 0.75f, sweepDir, 19, mask, qti)); }, 2},
+        {"CapsuleCastNonAlloc", kCapsule, "sweep", 7, 0x8F, 19,
+         [&] { return manager->CapsuleCastNonAlloc(p1, p2, 0.75f, sweepDir, hits, 4, 19, mask, qti); }, 2},
+        {"CapsuleTest", kCapsule, "overlap", 0x37, 0, 0, [&] { return (int)manager->CapsuleTest(p1, p2, 0.75f, mask, qti); }, 1},
+        {"BoxCast", kBox, "sweep", 0xF, 0xF, 23,
+         [&] { return single(manager->BoxCast(centre, extents, boxDir, turn, 23, hit, mask, qti)); }, 1},
+        {"BoxCastAll", kBox, "sweep", 7, 0x8F, 23,
+         [&] { return hitCount(manager->BoxCastAll(centre, extents, boxDir, turn, 23, mask, qti)); }, 2},
+        {"BoxCastNonAlloc", kBox, "sweep", 7, 0x8F, 23,
+         [&] { return manager->BoxCastNonAlloc(centre, extents, boxDir, hits, 4, turn, 23, mask, qti); }, 2},
+        {"BoxTest", kBox, "overlap", 0x37, 0, 0, [&] { return (int)manager->BoxTest(centre, extents, turn, mask, qti); }, 1},
+        {"OverlapBox", kBox, "overlap", 7, 0, 0,
+         [&] { return (int)manager->OverlapBox(centre, extents, turn, mask, qti).size(); }, 2},
+        {"OverlapBoxNonAlloc", kBox, "overlap", 7, 0, 0,
+         [&] { return manager->OverlapBoxNonAlloc(centre, extents, turn, colliders, 4, mask, qti); }, 2},
+        {"SphereTest", kSphere, "overlap", 0x37, 0, 0, [&] { return (int)manager->SphereTest(sphereCentre, 1.25f, mask, qti); }, 1},
+        {"OverlapSphere", kSphere, "overlap", 7, 0, 0,
+         [&] { return (int)manager->OverlapSphere(sphereCentre, 1.25f, mask, qti).size(); }, 2},
+        {"OverlapSphereNonAlloc", kSphere, "overlap", 7, 0, 0,
+         [&] { return manager->OverlapSphereNonAlloc(sphereCentre, 1.25f, colliders, 4, mask, qti); }, 2},
+        {"SweepRigidbodyTest", kBody, "sweep", 0xF, 0xF, 29,
+         [&] { return single(manager->SweepRigidbodyTest(*body.GetActor(), boxDir, 29, hit, mask, qti)); }, 1},
+        {"SweepRigidbodyTestAll", kBody, "sweep", 0xF, 0xF, 29,
+         [&] { return hitCount(manager->SweepRigidbodyTestAll(*body.GetActor(), boxDir, 29, mask, qti)); }, 2},
+    };
+    for (const Case& c : cases)
+    {
+        fake::ClearQueries();
+        EXPECT_EQ(c.expected, c.run()) << c.what;
+        ASSERT_EQ(1u, fake::Queries().size()) << c.what;
+        const fake::Query& q = fake::Queries()[0];
+        EXPECT_EQ(c.kind, q.kind) << c.what;
+        EXPECT_EQ(c.flags, q.filterData.flags) << c.what;
+        EXPECT_EQ(PxFilterData(), q.filterData.data) << c.what;
+        EXPECT_TRUE(q.hasFilterCallback) << c.what;
+        if (q.kind != "overlap")
+        {
+            EXPECT_EQ(c.hitFlags, q.hitFlags) << c.what;
+            EXPECT_EQ(c.distance, q.distance) << c.what;
+        }
+        if (q.kind == "sweep")
+        {
+            EXPECT_EQ(0.0f, q.inflation) << c.what;
+        }
+        switch (c.shape)
+        {
+            case kRay:
+                EXPECT_EQ(PxVec3(1, 2, 3), q.origin) << c.what;
+                EXPECT_EQ(PxVec3(0, 0.6f, 0.8f), q.direction) << c.what;
+                break;
+            case kCapsule:
+                EXPECT_EQ(PxGeometryType::eCAPSULE, q.geometry) << c.what;
+                EXPECT_EQ(0.75f, q.radius) << c.what;
+                EXPECT_EQ(2.0f, q.halfHeight) << c.what;
+                EXPECT_EQ(PxVec3(1, 2, 5), q.pose.p) << c.what;
+                // x turned onto +z: (0, -sin 45, 0, cos 45).
+                EXPECT_NEAR(-0.70710678f, q.pose.q.y, 1e-6f) << c.what;
+                EXPECT_NEAR(0.70710678f, q.pose.q.w, 1e-6f) << c.what;
+                if (q.kind == "sweep")
+                {
+                    EXPECT_EQ(PxVec3(0, 0.6f, 0.8f), q.direction) << c.what;
+                }
+                break;
+            case kBox:
+                EXPECT_EQ(PxGeometryType::eBOX, q.geometry) << c.what;
+                EXPECT_EQ(PxVec3(0.5f, 1.5f, 2.5f), q.halfExtents) << c.what;
+                EXPECT_EQ(PxVec3(4, 5, 6), q.pose.p) << c.what;
+                EXPECT_EQ(PxQuat(0, 0.6f, 0, 0.8f), q.pose.q) << c.what;
+                if (q.kind == "sweep")
+                {
+                    EXPECT_EQ(PxVec3(0.6f, 0, 0.8f), q.direction) << c.what;
+                }
+                break;
+            case kSphere:
+                EXPECT_EQ(PxGeometryType::eSPHERE, q.geometry) << c.what;
+                EXPECT_EQ(1.25f, q.radius) << c.what;
+                EXPECT_EQ(PxVec3(7, 8, 9), q.pose.p) << c.what;
+                break;
+            case kBody:
+                EXPECT_EQ(PxGeometryType::eBOX, q.geometry) << c.what;
+                EXPECT_EQ(PxVec3(0.5f, 0.5f, 0.5f), q.halfExtents) << c.what;
+                EXPECT_EQ(PxVec3(10, 20, 30), q.pose.p) << c.what;
+                EXPECT_EQ(PxVec3(0.6f, 0, 0.8f), q.direction) << c.what;
+                break;
+        }
+    }
+}
+
+TEST_F(PhysicsQueryTest, TriggersLayersAndBodiesThatDetectNoCollisionsAreFiltered)
+{
+    TestBoxCollider& trigger = StaticBox("Trigger", 0, true);
+    const Ray ray(Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+    Script({Candidate(trigger, 2)});
+    struct Case
+    {
+        bool globalSetting;
+        int qti;
+        bool reported;
+    };
+    const Case cases[] = {
+        {false, kQueryTriggersGlobalSetting, false}, {false, kQueryTriggersHit, true}, {false, kQueryTriggersIgnore, false},
+        {true, kQueryTriggersGlobalSetting, true},   {true, kQueryTriggersIgnore, false},
+        // Values outside 0-2 follow the global setting.
+        {true, 7, true},                              {false, -3, false},
+    };
+    for (const Case& c : cases)
+    {
+        manager->SetQueriesHitTriggers(c.globalSetting);
+        EXPECT_EQ(c.reported, manager->RaycastTest(ray, 10, -1, (QueryTriggerInteraction)c.qti))
+            << c.globalSetting << " " << c.qti;
+        EXPECT_EQ(c.reported ? 1u : 0u, manager->OverlapSphere(Vector3f(), 1, -1, (QueryTriggerInteraction)c.qti).size());
+    }
+    manager->SetQueriesHitTriggers(false);
+
+    // A shape on layer 5 under a mask without bit 5.
+    TestBoxCollider& layer5 = StaticBox("Layer5", 5);
+    Script({Candidate(layer5, 2)});
+    EXPECT_FALSE(manager->RaycastTest(ray, 10, (int)0xFFFFFFDFu, kQueryTriggersHit));
+    EXPECT_TRUE(manager->RaycastAll(ray, 10, (int)0xFFFFFFDFu, kQueryTriggersHit).empty());
+    EXPECT_TRUE(manager->RaycastTest(ray, 10, 1 << 5, kQueryTriggersHit));
+
+    // A body whose detect-collisions switch is off.
+    Orvel::GameObject& go = NewGameObject("Quiet");
+    Rigidbody& body = AddBody(go);
+    TestBoxCollider& box = AddBox(go);
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+    Script({Candidate(box, 2)});
+    EXPECT_TRUE(manager->RaycastTest(ray, 10, -1, kQueryTriggersHit));
+    body.SetDetectCollisions(false);
+    EXPECT_FALSE(manager->RaycastTest(ray, 10, -1, kQueryTriggersHit));
+    EXPECT_TRUE(manager->OverlapBox(Vector3f(), Vector3f(1, 1, 1), Quaternionf(), -1, kQueryTriggersHit).empty());
+}
+
+TEST_F(PhysicsQueryTest, BufferFormsStopAtTheirCapacityInTheLayersOrder)
+{
+    std::vector<fake::QueryCandidate> five;
+    std::vector<TestBoxCollider*> boxes;
+    for (int i = 0; i < 5; ++i)
+    {
+        boxes.push_back(&StaticBox("Box"));
+        five.push_back(Candidate(*boxes.back(), 9.0f - i));
+    }
+    Script(five);
+    const Ray ray(Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+    RaycastHit hits[2];
+    EXPECT_EQ(2, manager->RaycastNonAlloc(ray, hits, 2, 20, -1, kQueryTriggersGlobalSetting));
+    EXPECT_EQ(boxes[0], hits[0].collider);
+    EXPECT_EQ(boxes[1], hits[1].collider);
+    EXPECT_EQ(9.0f, hits[0].distance);
+    EXPECT_TRUE(Last().aborted);
+    // Room for all five: the query runs to its end; the list is not sorted.
+    RaycastHit room[5];
+    EXPECT_EQ(5, manager->RaycastNonAlloc(ray, room, 5, 20, -1, kQueryTriggersGlobalSetting));
+    EXPECT_FALSE(Last().aborted);
+    const PhysicsManager::HitResults& all = manager->RaycastAll(ray, 20, -1, kQueryTriggersGlobalSetting);
+    ASSERT_EQ(5u, all.size());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(9.0f - i, all[(size_t)i].distance);
+
+    fake::ClearQueries();
+    EXPECT_EQ(0, manager->RaycastNonAlloc(ray, hits, 0, 20, -1, kQueryTriggersGlobalSetting));
+    EXPECT_EQ(0, manager->CapsuleCastNonAlloc(Vector3f(), Vector3f(), 1, Vector3f(1, 0, 0), hits, 0, 20, -1,
+                                              kQueryTriggersGlobalSetting));
+    EXPECT_EQ(0, manager->BoxCastNonAlloc(Vector3f(), Vector3f(1, 1, 1), Vector3f(1, 0, 0), hits, 0, Quaternionf(), 20, -1,
+                                          kQueryTriggersGlobalSetting));
+    EXPECT_TRUE(fake::Queries().empty());  // no query at capacity 0
+    Collider* none[1] = {nullptr};
+    EXPECT_EQ(0, manager->OverlapSphereNonAlloc(Vector3f(), 1, none, 0, -1, kQueryTriggersGlobalSetting));
+    EXPECT_EQ(nullptr, none[0]);
+    Collider* one[1] = {nullptr};
+    EXPECT_EQ(1, manager->OverlapBoxNonAlloc(Vector3f(), Vector3f(1, 1, 1), Quaternionf(), one, 1, -1,
+                                             kQueryTriggersGlobalSetting));
+    EXPECT_EQ(boxes[0], one[0]);
+}
+
+TEST_F(PhysicsQueryTest, CastsShapeTheirCapsuleAndConvertTheirHits)
+{
+    TestBoxCollider& box = StaticBox("Box");
+    fake::QueryCandidate start = Candidate(box, 0.0f);
+    start.position = PxVec3(3, 3, 3);
+    start.normal = PxVec3(0, 0, 1);
+    start.u = 0.25f;
+    Script({start});
+    // End points that coincide: a sphere, turned by the constant quaternion.
+    const PhysicsManager::HitResults& hits =
+        manager->CapsuleCastAll(Vector3f(1, 1, 1), Vector3f(1, 1, 1), 0.5f, Vector3f(0, 1, 0), 10, -1, kQueryTriggersGlobalSetting);
+    EXPECT_EQ(0.0f, Last().halfHeight);
+    EXPECT_EQ(PxQuat(0, 0, 1, 0), Last().pose.q);
+    EXPECT_EQ(PxVec3(1, 1, 1), Last().pose.p);
+    // A touch at distance 0 (overlap at the start): no point, no uv, normal kept.
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_EQ(Vector3f(0, 0, 0), hits[0].point);
+    EXPECT_EQ(Vector3f(0, 0, 1), hits[0].normal);
+    EXPECT_EQ(Vector2f(0, 0), hits[0].barycentricUV);
+    EXPECT_EQ(0xFFFFFFFFu, hits[0].faceID);
+    EXPECT_EQ(&box, hits[0].collider);
+    // A capsule along -x also takes the constant quaternion; +y turns about z.
+    manager->CapsuleTest(Vector3f(1, 0, 0), Vector3f(-1, 0, 0), 0.5f, -1, kQueryTriggersGlobalSetting);
+    EXPECT_EQ(PxQuat(0, 0, 1, 0), Last().pose.q);
+    manager->CapsuleTest(Vector3f(0, 0, 0), Vector3f(0, 2, 0), 0.5f, -1, kQueryTriggersGlobalSetting);
+    EXPECT_NEAR(0.70710678f, Last().pose.q.z, 1e-6f);
+    EXPECT_NEAR(0.70710678f, Last().pose.q.w, 1e-6f);
+
+    // Raycast hits keep the layer's barycentric coordinates; +infinity is
+    // the largest float for rays and body sweeps, unchanged for casts.
+    fake::QueryCandidate ahead = Candidate(box, 4.0f);
+    ahead.u = 0.25f;
+    ahead.v = 0.5f;
+    Script({ahead});
+    RaycastHit hit;
+    ASSERT_TRUE(manager->Raycast(Ray(Vector3f(), Vector3f(1, 0, 0)), kInf, hit, -1, kQueryTriggersGlobalSetting));
+    EXPECT_EQ(kMaxFloat, Last().distance);
+    EXPECT_EQ(Vector2f(0.25f, 0.5f), hit.barycentricUV);
+    EXPECT_EQ(Vector3f(4, 1, 2), hit.point);
+    EXPECT_EQ(4.0f, hit.distance);
+    ASSERT_TRUE(manager->BoxCast(Vector3f(), Vector3f(1, 1, 1), Vector3f(1, 0, 0), Quaternionf(), kInf, hit, -1,
+                                 kQueryTriggersGlobalSetting));
+    EXPECT_EQ(kInf, Last().distance);
+    EXPECT_EQ(Vector2f(0, 0), hit.barycentricUV);
+    // A NaN distance reaches the layer as it is (which refuses it).
+    EXPECT_FALSE(manager->CapsuleCast(Vector3f(), Vector3f(), 1, Vector3f(1, 0, 0), std::nanf(""), hit, -1,
+                                      kQueryTriggersGlobalSetting));
+    EXPECT_TRUE(std::isnan(Last().distance));
+}
+
+TEST_F(PhysicsQueryTest, RigidbodySweepsUseTheLayerRowOfTheBodyAndNeverHitItself)
+{
+    manager->IgnoreCollision(3, 6, true);
+    TestBoxCollider& onLayer6 = StaticBox("Six", 6);
+    TestBoxCollider& onLayer0 = StaticBox("Zero", 0);
+    Orvel::GameObject& go = NewGameObject("Body");
+    go.SetLayer(3);
+    Rigidbody& body = AddBody(go);
+    TestBoxCollider& own = AddBox(go);
+    own.SetupLayer();
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+    Script({Candidate(own, 0.5f), Candidate(onLayer6, 1), Candidate(onLayer0, 2)});
+    RaycastHit hit;
+    ASSERT_TRUE(body.SweepTest(Vector3f(0, -1, 0), kInf, kQueryTriggersGlobalSetting, hit));
+    EXPECT_EQ(&onLayer0, hit.collider);
+    EXPECT_EQ(kMaxFloat, Last().distance);
+    const std::vector<RaycastHit>& all = body.SweepTestAll(Vector3f(0, -1, 0), 10, kQueryTriggersGlobalSetting);
+    ASSERT_EQ(1u, all.size());
+    EXPECT_EQ(&onLayer0, all[0].collider);
+    // Layers 3 and 6 collide again: the sweep sees both.
+    manager->IgnoreCollision(3, 6, false);
+    EXPECT_EQ(2u, body.SweepTestAll(Vector3f(0, -1, 0), 10, kQueryTriggersGlobalSetting).size());
+}
+
+// ---- on Bullet -------------------------------------------------------------------------
+class PhysicsBulletQueryTest : public PhysicsBulletTest
+{
+protected:
+    TestShapeCollider& Shape(const char* name, const Vector3f& at, float radius, float halfHeight = 0.0f,
+                             const Vector3f& halfExtents = Vector3f(0.5f, 0.5f, 0.5f))
+    {
+        Orvel::GameObject& go = NewGameObject(name);
+        go.GetComponentTransform().SetPosition(at);
+        TestShapeCollider* collider = static_cast<TestShapeCollider*>(
+            Object::AllocateAndAssignInstanceID(ORVEL_NEW(TestShapeCollider, kMemBaseObject)()));
+        collider->radius = radius;
+        collider->halfHeight = halfHeight;
+        collider->halfExtents = PxVec3(halfExtents.x, halfExtents.y, halfExtents.z);
+        go.AddComponentInternal(collider);
+        return *collider;
+    }
+};
+
+TEST_F(PhysicsBulletQueryTest, RaycastDistancesMatchTheColliders)
+{
+    TestShapeCollider& sphere = Shape("Sphere", Vector3f(0, 0, 10), 1.5f);
+    TestShapeCollider& box = Shape("Box", Vector3f(5, 0, 10), 0, 0, Vector3f(1, 2, 3));
+    TestShapeCollider& capsule = Shape("Capsule", Vector3f(10, 0, 10), 0.5f, 1.0f);  // along x
+    struct Case
+    {
+        Collider* collider;
+        Ray ray;
+        float expected;
+    };
+    const Case cases[] = {
+        {&sphere, Ray(Vector3f(0, 0, 0), Vector3f(0, 0, 1)), 8.5f},
+        {&sphere, Ray(Vector3f(0, 1, 0), Vector3f(0, 0, 1)), 10.0f - std::sqrt(1.5f * 1.5f - 1.0f)},
+        {&box, Ray(Vector3f(5, 0, 0), Vector3f(0, 0, 1)), 7.0f},
+        {&capsule, Ray(Vector3f(10, 0, 0), Vector3f(0, 0, 1)), 9.5f},
+        // Starting inside the sphere, which raycasts never report: the box.
+        {&box, Ray(Vector3f(0, 0, 10), Vector3f(1, 0, 0)), 4.0f},
+    };
+    for (const Case& c : cases)
+    {
+        RaycastHit hit;
+        const bool found = manager->Raycast(c.ray, 100, hit, -1, kQueryTriggersGlobalSetting);
+        ASSERT_TRUE(found) << c.expected;
+        EXPECT_EQ(c.collider, hit.collider) << c.expected;
+        EXPECT_NEAR(c.expected, hit.distance, 1e-3f);
+        EXPECT_EQ(0xFFFFFFFFu, hit.faceID);
+        RaycastHit infinite;
+        ASSERT_TRUE(manager->Raycast(c.ray, kInf, infinite, -1, kQueryTriggersGlobalSetting));
+        RaycastHit largest;
+        ASSERT_TRUE(manager->Raycast(c.ray, kMaxFloat, largest, -1, kQueryTriggersGlobalSetting));
+        EXPECT_EQ(0, memcmp(&infinite, &largest, sizeof(RaycastHit)));
+    }
+    EXPECT_EQ(Vector2f(0, 0), CalculateRaycastTexcoord(&sphere, Vector2f(0.5f, 0.5f), Vector3f(), 0, 0));
+    EXPECT_EQ(Vector2f(0, 0), CalculateRaycastTexcoord(nullptr, Vector2f(0.5f, 0.5f), Vector3f(), 0, 0));
+}
+
+TEST_F(PhysicsBulletQueryTest, QueriesStartingInsideABoxFollowTheirForms)
+{
+    TestShapeCollider& box = Shape("Box", Vector3f(0, 0, 0), 0, 0, Vector3f(1, 1, 1));
+    const Ray ray(Vector3f(0.2f, 0, 0), Vector3f(1, 0, 0));
+    RaycastHit hit;
+    EXPECT_FALSE(manager->Raycast(ray, 10, hit, -1, kQueryTriggersGlobalSetting));
+    EXPECT_TRUE(manager->RaycastAll(ray, 10, -1, kQueryTriggersGlobalSetting).empty());
+    const Vector3f p1(0, -0.2f, 0), p2(0, 0.2f, 0), dir(1, 0, 0);
+    EXPECT_FALSE(manager->CapsuleCast(p1, p2, 0.3f, dir, 10, hit, -1, kQueryTriggersGlobalSetting));
+    const PhysicsManager::HitResults& all = manager->CapsuleCastAll(p1, p2, 0.3f, dir, 10, -1, kQueryTriggersGlobalSetting);
+    ASSERT_EQ(1u, all.size());
+    EXPECT_EQ(&box, all[0].collider);
+    EXPECT_EQ(0.0f, all[0].distance);
+    EXPECT_EQ(Vector3f(0, 0, 0), all[0].point);
+    EXPECT_EQ(Vector2f(0, 0), all[0].barycentricUV);
+    EXPECT_TRUE(manager->CapsuleTest(p1, p2, 0.3f, -1, kQueryTriggersGlobalSetting));
+    EXPECT_TRUE(manager->SphereTest(Vector3f(1.2f, 0, 0), 0.3f, -1, kQueryTriggersGlobalSetting));
+    EXPECT_FALSE(manager->SphereTest(Vector3f(1.4f, 0, 0), 0.3f, -1, kQueryTriggersGlobalSetting));
+    EXPECT_EQ(1u, manager->OverlapSphere(Vector3f(1.2f, 0, 0), 0.3f, -1, kQueryTriggersGlobalSetting).size());
+    // From outside, the single-hit cast meets the face.
+    ASSERT_TRUE(manager->BoxCast(Vector3f(-5, 0, 0), Vector3f(0.5f, 0.5f, 0.5f), dir, Quaternionf(), 10, hit, -1,
+                                 kQueryTriggersGlobalSetting));
+    EXPECT_NEAR(3.5f, hit.distance, 2e-3f);
+    EXPECT_NEAR(-1.0f, hit.normal.x, 1e-3f);
+}
+
+TEST_F(PhysicsBulletQueryTest, RigidbodySweepsNeverReportTheBodysOwnColliders)
+{
+    Shape("Floor", Vector3f(0, -1, 0), 0, 0, Vector3f(5, 0.5f, 5));
+    Orvel::GameObject& go = NewGameObject("Body");
+    go.GetComponentTransform().SetPosition(Vector3f(0, 2, 0));
+    Rigidbody& body = AddBody(go);
+    AddBox(go);
+    Orvel::GameObject& child = NewGameObject("Child");
+    child.GetComponentTransform().SetParent(&go.GetComponentTransform(), Transform::kKeepWorldPose);
+    child.GetComponentTransform().SetLocalPosition(Vector3f(0, -1, 0));
+    AddBox(child);
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_EQ(2u, body.GetActor()->getNbShapes());
+    RaycastHit hit;
+    ASSERT_TRUE(body.SweepTest(Vector3f(0, -1, 0), 10, kQueryTriggersGlobalSetting, hit));
+    // The child's box (bottom at 0.5) meets the floor's top (-0.5) after 1.
+    EXPECT_NEAR(1.0f, hit.distance, 2e-3f);
+    EXPECT_NE(&go, hit.collider->GetGameObjectPtr());
+    EXPECT_NE(&child, hit.collider->GetGameObjectPtr());
+    const std::vector<RaycastHit>& all = body.SweepTestAll(Vector3f(0, -1, 0), 10, kQueryTriggersGlobalSetting);
+    ASSERT_EQ(2u, all.size());  // each of the body's boxes meets the floor
+    for (const RaycastHit& h : all)
+        EXPECT_EQ("Floor", std::string(h.collider->GetGameObject().GetName()));
 }
 }
