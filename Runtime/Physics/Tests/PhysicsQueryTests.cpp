@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "Runtime/Geometry/Ray.h"
+#include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
 using namespace physx;
@@ -350,10 +351,14 @@ TEST_F(PhysicsQueryTest, CastsShapeTheirCapsuleAndConvertTheirHits)
                                  kQueryTriggersGlobalSetting));
     EXPECT_EQ(kInf, Last().distance);
     EXPECT_EQ(Vector2f(0, 0), hit.barycentricUV);
-    // A NaN distance reaches the layer as it is (which refuses it).
+    // A NaN distance reaches the layer as it is, which refuses it through the error stream.
+    LogRecorder log;
     EXPECT_FALSE(manager->CapsuleCast(Vector3f(), Vector3f(), 1, Vector3f(1, 0, 0), std::nanf(""), hit, -1,
                                       kQueryTriggersGlobalSetting));
     EXPECT_TRUE(std::isnan(Last().distance));
+    const std::vector<std::string> errors = Errors(log);
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::string::npos, errors[0].find("PxScene::sweep"));
 }
 
 TEST_F(PhysicsQueryTest, RigidbodySweepsUseTheLayerRowOfTheBodyAndNeverHitItself)
@@ -485,5 +490,138 @@ TEST_F(PhysicsBulletQueryTest, RigidbodySweepsNeverReportTheBodysOwnColliders)
     ASSERT_EQ(2u, all.size());  // each of the body's boxes meets the floor
     for (const RaycastHit& h : all)
         EXPECT_EQ("Floor", std::string(h.collider->GetGameObject().GetName()));
+}
+
+// ---- engine raycast interface -----------------------------------------------------------
+BatchedRaycast Segment(uint32_t index, const Vector3f& from, const Vector3f& to)
+{
+    return BatchedRaycast{index, from, to, 0.1f};
+}
+
+TEST_F(PhysicsBulletQueryTest, TheRaycastInterfaceLivesFromClassSetUpToCleanUp)
+{
+    ASSERT_NE(nullptr, dynamic_cast<PhysXRaycast*>(GetRaycastInterface()));
+    PhysicsManager::CleanupClass();
+    EXPECT_EQ(nullptr, GetRaycastInterface());
+    PhysicsManager::InitializeClass();
+    EXPECT_NE(nullptr, GetRaycastInterface());
+}
+
+TEST_F(PhysicsBulletQueryTest, BatchedRaycastsHitTheNearestNonTriggerShape)
+{
+    TestShapeCollider& wall = Shape("Wall", Vector3f(10, 0, 0), 0, 0, Vector3f(0.5f, 2, 2));
+    TestShapeCollider& screen = Shape("Screen", Vector3f(5, 0, 0), 0, 0, Vector3f(0.5f, 2, 2));
+    screen.SetIsTrigger(true);
+    Orvel::GameObject& bodyGo = NewGameObject("Body");
+    bodyGo.GetComponentTransform().SetPosition(Vector3f(0, 10, 0));
+    Rigidbody& body = AddBody(bodyGo);
+    TestBoxCollider& bodyBox = AddBox(bodyGo);
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+    body.SetIsKinematic(true);
+    IRaycast& raycast = *GetRaycastInterface();
+
+    dynamic_array<BatchedRaycast, 4> rays;
+    rays.push_back(Segment(7, Vector3f(0, 0, 0), Vector3f(20, 0, 0)));      // through the trigger to the wall
+    rays.push_back(Segment(8, Vector3f(0, 50, 50), Vector3f(1, 50, 50)));   // far from everything
+    rays.push_back(Segment(9, Vector3f(0, 10, -5), Vector3f(0, 10, 5)));    // into the body's box
+    rays.push_back(Segment(10, Vector3f(10, 0, 0), Vector3f(10, 0, 0)));    // too short
+    dynamic_array<BatchedRaycastResult, 4> results(rays.size(), BatchedRaycastResult());
+    const int count = raycast.BatchIntersect(rays, results, 0xFFFFFFFFu, true, 16, kQueryTriggersHit, false);
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(0u, results[0].rayIndex);
+    EXPECT_EQ(wall.GetInstanceID(), results[0].colliderInstanceID);
+    EXPECT_EQ(wall.GetInstanceID(), results[0].bodyInstanceID);
+    EXPECT_NEAR(9.5f, results[0].point.x, 1e-3f);
+    EXPECT_NEAR(-1.0f, results[0].normal.x, 1e-3f);
+    EXPECT_EQ(2u, results[1].rayIndex);
+    EXPECT_EQ(bodyBox.GetInstanceID(), results[1].colliderInstanceID);
+    EXPECT_EQ(body.GetInstanceID(), results[1].bodyInstanceID);
+    EXPECT_NEAR(-0.5f, results[1].point.z, 1e-3f);
+    // Dynamic shapes left out, or none allowed at all.
+    EXPECT_EQ(1, raycast.BatchIntersect(rays, results, 0xFFFFFFFFu, false, 16, kQueryTriggersHit, false));
+    EXPECT_EQ(0, raycast.BatchIntersect(rays, results, 0xFFFFFFFFu, true, 0, kQueryTriggersHit, false));
+    dynamic_array<BatchedRaycast, 4> far;
+    far.push_back(Segment(0, Vector3f(100, 100, 100), Vector3f(101, 100, 100)));
+    EXPECT_EQ(0, raycast.BatchIntersect(far, results, 0xFFFFFFFFu, true, 16, kQueryTriggersHit, false));
+}
+
+TEST_F(PhysicsBulletQueryTest, BatchedRaycastsFromInsideHitOnlyWithInteriorCollisions)
+{
+    TestShapeCollider& box = Shape("Box", Vector3f(0, 0, 0), 0, 0, Vector3f(1, 1, 1));
+    IRaycast& raycast = *GetRaycastInterface();
+    dynamic_array<BatchedRaycast, 4> rays;
+    rays.push_back(Segment(0, Vector3f(0.5f, 0, 0), Vector3f(0.5f, 0, 5)));
+    dynamic_array<BatchedRaycastResult, 4> results(1, BatchedRaycastResult());
+    EXPECT_EQ(0, raycast.BatchIntersect(rays, results, 0xFFFFFFFFu, true, 4, kQueryTriggersGlobalSetting, false));
+    ASSERT_EQ(1, raycast.BatchIntersect(rays, results, 0xFFFFFFFFu, true, 4, kQueryTriggersGlobalSetting, true));
+    EXPECT_EQ(box.GetInstanceID(), results[0].colliderInstanceID);
+    EXPECT_EQ(Vector3f(0.5f, 0, 0), results[0].point);
+}
+
+TEST_F(PhysicsBulletQueryTest, RaycastAllAppendsAndHitsNameTheBodysGameObject)
+{
+    Shape("Near", Vector3f(0, 0, 3), 0.5f);
+    Orvel::GameObject& bodyGo = NewGameObject("Body");
+    bodyGo.GetComponentTransform().SetPosition(Vector3f(0, 0, 8));
+    Rigidbody& body = AddBody(bodyGo);
+    Orvel::GameObject& child = NewGameObject("Child");
+    child.GetComponentTransform().SetParent(&bodyGo.GetComponentTransform(), Transform::kKeepWorldPose);
+    child.GetComponentTransform().SetLocalPosition(Vector3f(0, 0, 0));
+    TestBoxCollider& childBox = AddBox(child);
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+    body.SetIsKinematic(true);
+    ASSERT_EQ(&body, childBox.GetRigidbody());
+    IRaycast& raycast = *GetRaycastInterface();
+
+    dynamic_array<RaycastHit, 8> hits;
+    hits.push_back(RaycastHit());
+    raycast.RaycastAll(Ray(Vector3f(), Vector3f(0, 0, 1)), 20, -1, kQueryTriggersGlobalSetting, hits);
+    ASSERT_EQ(3u, hits.size());
+    EXPECT_EQ(nullptr, hits[0].collider);
+    EXPECT_EQ(nullptr, raycast.GetGameObjectForRaycastHit(hits[0]));
+    RaycastHit nearest;
+    ASSERT_TRUE(raycast.Raycast(Ray(Vector3f(0, 0, 5), Vector3f(0, 0, 1)), 20, -1, kQueryTriggersGlobalSetting, nearest));
+    EXPECT_EQ(&childBox, nearest.collider);
+    EXPECT_EQ(&bodyGo, raycast.GetGameObjectForRaycastHit(nearest));
+    ASSERT_TRUE(raycast.Raycast(Ray(Vector3f(), Vector3f(0, 0, 1)), 20, -1, kQueryTriggersGlobalSetting, nearest));
+    EXPECT_EQ("Near", std::string(raycast.GetGameObjectForRaycastHit(nearest)->GetName()));
+}
+
+TEST_F(PhysicsQueryTest, BroadPhaseKeepsHeightFieldsAtTheEndWhateverTheCut)
+{
+    TestBoxCollider& a = StaticBox("A");
+    TestBoxCollider& b = StaticBox("B");
+    TestBoxCollider& hidden = StaticBox("Hidden", 9);  // off the mask
+    TestBoxCollider& field = StaticBox("Field", 9);    // off the mask too: height fields are always taken
+    fake::SetReportedGeometryType(*field.m_Shape, PxGeometryType::eHEIGHTFIELD);
+    Script({Candidate(a, 0), Candidate(field, 0), Candidate(hidden, 0), Candidate(b, 0)});
+    const AABB box(Vector3f(), Vector3f(10, 10, 10));
+    struct Case
+    {
+        int maxCount;
+        std::vector<Collider*> expected;
+    };
+    const Case cases[] = {
+        {1, {&field}},
+        {2, {&a, &field}},
+        {3, {&a, &b, &field}},
+        {5, {&a, &b, &field}},
+    };
+    for (const Case& c : cases)
+    {
+        PxOverlapHit out[5];
+        const int n = PhysXRaycast::GetShapes(box, c.maxCount, out, 0xFFFFFDFFu, true, kQueryTriggersGlobalSetting);
+        ASSERT_EQ((int)c.expected.size(), n) << c.maxCount;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(c.expected[(size_t)i], static_cast<Collider*>(out[i].shape->userData)) << c.maxCount << " " << i;
+    }
+    // The boxes around the shapes are their world bounds, a little grown.
+    dynamic_array<PxOverlapHit> shapes(2, PxOverlapHit());
+    dynamic_array<AABB> boxes(2, AABB());
+    ASSERT_EQ(2, PhysXRaycast::BroadPhaseCulling(shapes, boxes, MinMaxAABB(Vector3f(-1, -1, -1), Vector3f(1, 1, 1)), -1, true, 2,
+                                                 kQueryTriggersGlobalSetting));
+    EXPECT_EQ(Vector3f(0, 0, 0), boxes[0].m_Center);
+    EXPECT_NEAR(0.50001f, boxes[0].m_Extent.x, 1e-7f);
+    EXPECT_EQ(&field, static_cast<Collider*>(shapes[1].shape->userData));
 }
 }
