@@ -7,7 +7,9 @@
 #include <functional>
 #include <limits>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Geometry/Ray.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/Tests/PhysicsTestSupport.h"
 
@@ -623,5 +625,63 @@ TEST_F(PhysicsQueryTest, BroadPhaseKeepsHeightFieldsAtTheEndWhateverTheCut)
     EXPECT_EQ(Vector3f(0, 0, 0), boxes[0].m_Center);
     EXPECT_NEAR(0.50001f, boxes[0].m_Extent.x, 1e-7f);
     EXPECT_EQ(&field, static_cast<Collider*>(shapes[1].shape->userData));
+}
+
+TEST_F(PhysicsQueryTest, TexcoordsOfAMeshHitBlendTheTrianglesCoordinates)
+{
+    Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
+    const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh->SetVertices(positions, 4);
+    const Vector2f first[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    mesh->SetUv(0, first, 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    // Triangle 1 is (0, 2, 3): t0 (1 - u - v) + t2 u + t3 v.
+    EXPECT_EQ(Vector2f(0.25f, 0.75f), InterpolateTriangleTexcoord(*mesh, 1, Vector2f(0.25f, 0.5f), 0));
+    // No second channel: channel 1 reads the first.
+    EXPECT_EQ(Vector2f(0.25f, 0.75f), InterpolateTriangleTexcoord(*mesh, 1, Vector2f(0.25f, 0.5f), 1));
+    const Vector2f second[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    mesh->SetUv(1, second, 4);
+    EXPECT_EQ(Vector2f(1.5f, 0.5f), InterpolateTriangleTexcoord(*mesh, 0, Vector2f(0.5f, 0.25f), 1));
+    EXPECT_EQ(Vector2f(0.75f, 0.25f), InterpolateTriangleTexcoord(*mesh, 0, Vector2f(0.5f, 0.25f), 0));
+    // A triangle the mesh does not have.
+    EXPECT_EQ(Vector2f(0, 0), InterpolateTriangleTexcoord(*mesh, 2, Vector2f(0.5f, 0.25f), 0));
+}
+
+TEST_F(PhysicsBulletQueryTest, CommonQueriesAllocateNothing)
+{
+    for (int i = 0; i < 40; ++i)
+        Shape("Box", Vector3f((float)(i % 8) * 2.0f, 0, (float)(i / 8) * 2.0f), 0, 0, Vector3f(0.5f, 0.5f, 0.5f));
+    Orvel::GameObject& go = NewGameObject("Body");
+    go.GetComponentTransform().SetPosition(Vector3f(0, 5, 0));
+    Rigidbody& body = AddBody(go);
+    AddBox(go);
+    body.AwakeFromLoad(kDefaultAwakeFromLoad);
+    const Ray ray(Vector3f(-1, 0, 0.1f), Vector3f(1, 0, 0));
+    const Vector3f down(0, -1, 0);
+    RaycastHit hit;
+    RaycastHit hits[4];
+    Collider* colliders[4];
+    auto queries = [&] {
+        manager->RaycastTest(ray, 100, -1, kQueryTriggersGlobalSetting);
+        manager->Raycast(ray, 100, hit, -1, kQueryTriggersGlobalSetting);
+        manager->RaycastAll(ray, 100, -1, kQueryTriggersGlobalSetting);
+        manager->RaycastNonAlloc(ray, hits, 4, 100, -1, kQueryTriggersGlobalSetting);
+        manager->CapsuleCast(Vector3f(0, 3, 0), Vector3f(2, 3, 0), 0.3f, down, 10, hit, -1, kQueryTriggersGlobalSetting);
+        manager->CapsuleCastAll(Vector3f(0, 3, 0), Vector3f(4, 3, 0), 0.3f, down, 10, -1, kQueryTriggersGlobalSetting);
+        manager->BoxCastNonAlloc(Vector3f(0, 3, 0), Vector3f(3, 0.2f, 3), down, hits, 4, Quaternionf(), 10, -1,
+                                 kQueryTriggersGlobalSetting);
+        manager->SphereTest(Vector3f(2, 0, 2), 1, -1, kQueryTriggersGlobalSetting);
+        manager->OverlapSphere(Vector3f(2, 0, 2), 3, -1, kQueryTriggersGlobalSetting);
+        manager->OverlapBoxNonAlloc(Vector3f(2, 0, 2), Vector3f(2, 2, 2), Quaternionf(), colliders, 4, -1,
+                                    kQueryTriggersGlobalSetting);
+        manager->SweepRigidbodyTest(*body.GetActor(), down, 10, hit, -1, kQueryTriggersGlobalSetting);
+        return manager->SweepRigidbodyTestAll(*body.GetActor(), down, 10, -1, kQueryTriggersGlobalSetting).size();
+    };
+    ASSERT_EQ(1u, queries());  // once to settle every buffer
+    ASSERT_EQ(8u, manager->RaycastAll(ray, 100, -1, kQueryTriggersGlobalSetting).size());
+    const uint64_t before = MemoryManager::GetThreadAllocationRequestCount();
+    queries();
+    EXPECT_EQ(before, MemoryManager::GetThreadAllocationRequestCount());
 }
 }
