@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Platform/PhysX/PxPhysicsAPI.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/Types/ScriptingTypes.h"
 
 class Collider;
 
@@ -41,3 +43,8 @@ void PxLocationHitToRaycastHit(const physx::PxLocationHit& from, RaycastHit& to)
 /// The source-mesh triangle of a layer face index on the shape (0xFFFFFFFF
 /// for a shape that is no triangle mesh).
 uint32_t SourceFaceIndex(const physx::PxShape* shape, uint32_t faceIndex);
+
+/// A new managed RaycastHit array with one element per hit: each element the
+/// hit's 48 bytes with the collider replaced by its managed object (null stays
+/// null). Null when the managed RaycastHit type is missing.
+MonoArray* ConvertNativeRaycastHitsToManaged(const std::vector<RaycastHit>& hits);
