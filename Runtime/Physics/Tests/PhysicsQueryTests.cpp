@@ -684,4 +684,38 @@ TEST_F(PhysicsBulletQueryTest, CommonQueriesAllocateNothing)
     queries();
     EXPECT_EQ(before, MemoryManager::GetThreadAllocationRequestCount());
 }
+
+TEST_F(PhysicsBulletQueryTest, NonFiniteQueryArgumentsAreRefusedByTheLayerWithoutHits)
+{
+    Shape("Box", Vector3f(0, 0, 0), 0, 0, Vector3f(1, 1, 1));
+    const float nan = std::nanf("");
+    const Vector3f bad(nan, 0, 0), far(kInf, 0, 0), down(0, -1, 0), above(0, 5, 0);
+    RaycastHit hit;
+    RaycastHit hits[2];
+    Collider* colliders[2];
+    const std::function<int()> queries[] = {
+        [&] { return (int)manager->Raycast(Ray(bad, down), 10, hit, -1, kQueryTriggersGlobalSetting); },
+        [&] { return (int)manager->Raycast(Ray(above, far), 10, hit, -1, kQueryTriggersGlobalSetting); },
+        [&] { return (int)manager->RaycastAll(Ray(above, down), nan, -1, kQueryTriggersGlobalSetting).size(); },
+        [&] { return manager->RaycastNonAlloc(Ray(far, down), hits, 2, 10, -1, kQueryTriggersGlobalSetting); },
+        [&] { return (int)manager->CapsuleCast(above, above, nan, down, 10, hit, -1, kQueryTriggersGlobalSetting); },
+        [&] { return (int)manager->CapsuleCastAll(above, far, 0.5f, down, 10, -1, kQueryTriggersGlobalSetting).size(); },
+        [&] { return (int)manager->BoxCast(above, far, down, Quaternionf(), 10, hit, -1, kQueryTriggersGlobalSetting); },
+        [&] { return (int)manager->BoxCast(above, Vector3f(1, 1, 1), bad, Quaternionf(), 10, hit, -1, kQueryTriggersGlobalSetting); },
+        [&] { return (int)manager->BoxTest(Vector3f(), Vector3f(1, nan, 1), Quaternionf(), -1, kQueryTriggersGlobalSetting); },
+        [&] { return (int)manager->SphereTest(bad, 1, -1, kQueryTriggersGlobalSetting); },
+        [&] { return (int)manager->OverlapSphere(Vector3f(), kInf, -1, kQueryTriggersGlobalSetting).size(); },
+        [&] { return manager->OverlapBoxNonAlloc(Vector3f(), Vector3f(kInf, 1, 1), Quaternionf(), colliders, 2, -1,
+                                                 kQueryTriggersGlobalSetting); },
+        [&] { return (int)manager->CapsuleTest(above, Vector3f(0, nan, 0), 1, -1, kQueryTriggersGlobalSetting); },
+    };
+    int index = 0;
+    for (const auto& query : queries)
+    {
+        LogRecorder log;
+        EXPECT_EQ(0, query()) << index;
+        EXPECT_EQ(1u, Errors(log).size()) << index;
+        ++index;
+    }
+}
 }
