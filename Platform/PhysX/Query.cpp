@@ -19,6 +19,7 @@ namespace internal
 namespace
 {
 std::vector<fake::Query> gQueries;
+const float kClipPadding = 0.01f;  // added to the bounds that clip Bullet's rays and sweeps
 
 bool FiniteNumber(float v) { return std::isfinite(v); }
 
@@ -222,10 +223,13 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
             return true;
         }
     }
+    // Bullet's part of the ray: inside the shape's bounds, grown a little so
+    // that a surface on the bounds is never at the very start of it.
     btVector3 lo, hi;
     shape.getAabb(st, lo, hi);
+    const btVector3 pad(kClipPadding, kClipPadding, kClipPadding);
     float t0, t1;
-    if (!ClipToBox(origin, d, maxDist, lo, hi, t0, t1))
+    if (!ClipToBox(origin, d, maxDist, lo - pad, hi + pad, t0, t1))
         return false;
     t1 = std::max(t1, t0 + 1e-4f);
     NearestRay cb;
@@ -294,7 +298,7 @@ bool SweepShape(btCollisionObject& probe, const btConvexShape& q, const PxTransf
     btVector3 qlo, qhi, lo, hi;
     q.getAabb(qt, qlo, qhi);
     s.m_Bt->getAabb(st, lo, hi);
-    const btVector3 centre = (qlo + qhi) * 0.5f, grow = (qhi - qlo) * 0.5f;
+    const btVector3 centre = (qlo + qhi) * 0.5f, grow = (qhi - qlo) * 0.5f + btVector3(kClipPadding, kClipPadding, kClipPadding);
     float t0, t1;
     if (!ClipToBox(centre, d, maxDist, lo - grow, hi + grow, t0, t1))
         return false;

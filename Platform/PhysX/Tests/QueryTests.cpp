@@ -1,6 +1,7 @@
 // Scene queries on Bullet and on the fake back end: raycasts, sweeps,
 // overlaps, filtering, hit callbacks, rigid-body sweeps and batched raycasts.
 #include "Platform/PhysX/Fake/PhysXFake.h"
+#include "Platform/PhysX/PhysXInternal.h"
 #include "Platform/PhysX/Tests/PhysXFixture.h"
 
 #include <cmath>
@@ -408,6 +409,42 @@ TEST_F(PhysXQueryTest, BatchedRaycastsAnswerEachQueuedRayThroughThePreFilterShad
     EXPECT_EQ(results[2].getNbAnyHits(), 0u);
     EXPECT_EQ(results[2].userData, &tags[2]);
     batch->release();
+}
+
+// Queries reach other Bullet shapes through Bullet's own tests: a two-triangle
+// quad (y = 0, x and z in 0..1, facing +y) stands in for a mesh shape here.
+TEST_F(PhysXQueryTest, MeshShapesReportTheirTriangleAndBarycentricCoordinates)
+{
+    static const float vertices[] = {0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0};
+    static const int indices[] = {0, 1, 2, 0, 2, 3};
+    btTriangleIndexVertexArray mesh(2, const_cast<int*>(indices), 3 * sizeof(int), 4, const_cast<float*>(vertices),
+                                    3 * sizeof(float));
+    PxRigidStatic* actor = AddStatic(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxTransform(PxVec3(0, 0, 0)));
+    internal::ShapeImpl* shape = static_cast<internal::ShapeImpl*>(ShapeOf(actor));
+    shape->m_Type = PxGeometryType::eTRIANGLEMESH;
+    shape->m_Bt.reset(new btBvhTriangleMeshShape(&mesh, true));
+    shape->m_Actor->RebuildCompound();
+
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(0.25f, 5, 0.75f), PxVec3(0, -1, 0), 10, hit, 0xF));
+    EXPECT_NEAR(hit.block.distance, 5.0f, 1e-4f);
+    EXPECT_EQ(hit.block.faceIndex, 0u);
+    EXPECT_NEAR(hit.block.u, 0.5f, 1e-4f);
+    EXPECT_NEAR(hit.block.v, 0.25f, 1e-4f);
+    EXPECT_NEAR(hit.block.normal.y, 1.0f, 1e-4f);
+    ASSERT_TRUE(scene->raycast(PxVec3(0.75f, 5, 0.25f), PxVec3(0, -1, 0), 10, hit, 0xF));
+    EXPECT_EQ(hit.block.faceIndex, 1u);
+    // From behind: one-sided unless both sides are asked for.
+    EXPECT_FALSE(scene->raycast(PxVec3(0.25f, -5, 0.75f), PxVec3(0, 1, 0), 10, hit, 0xF));
+    EXPECT_TRUE(scene->raycast(PxVec3(0.25f, -5, 0.75f), PxVec3(0, 1, 0), 10, hit, 0x8F));
+    // Sweeps and overlaps meet the triangles too.
+    PxSweepBuffer sweep;
+    ASSERT_TRUE(scene->sweep(PxSphereGeometry(0.1f), PxTransform(PxVec3(0.5f, 5, 0.5f)), PxVec3(0, -1, 0), 10, sweep));
+    EXPECT_NEAR(sweep.block.distance, 4.9f, 2e-3f);
+    PxOverlapBuffer overlap;
+    EXPECT_TRUE(scene->overlap(PxSphereGeometry(0.1f), PxTransform(PxVec3(0.5f, 0.05f, 0.5f)), overlap));
+    EXPECT_FALSE(scene->overlap(PxSphereGeometry(0.1f), PxTransform(PxVec3(0.5f, 0.2f, 0.5f)), overlap));
+    actor->release();
 }
 
 class PhysXFakeQueryTest : public PhysXQueryTest
