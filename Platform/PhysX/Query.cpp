@@ -264,7 +264,8 @@ bool RayBulletShape(btCollisionObject& probe, const btCollisionShape& shape, con
     return true;
 }
 
-bool RayShape(btCollisionObject& probe, const ShapeImpl& s, const PxTransform& pose, const PxVec3& o, const PxVec3& d,
+// probe stands for the actor in Bullet's tests (one is made here when null).
+bool RayShape(btCollisionObject* probe, const ShapeImpl& s, const PxTransform& pose, const PxVec3& o, const PxVec3& d,
               float maxDist, PxHitFlags flags, PxRaycastHit& hit)
 {
     switch (s.m_Type)
@@ -276,7 +277,14 @@ bool RayShape(btCollisionObject& probe, const ShapeImpl& s, const PxTransform& p
         case PxGeometryType::eCAPSULE:
             return PxGeometryQuery::raycast(o, d, PxCapsuleGeometry(s.m_Radius, s.m_HalfHeight), pose, maxDist, flags, 1, &hit) == 1;
         default:
-            return s.m_Bt && RayBulletShape(probe, *s.m_Bt, pose, o, d, maxDist, flags, hit);
+        {
+            if (!s.m_Bt)
+                return false;
+            if (probe)
+                return RayBulletShape(*probe, *s.m_Bt, pose, o, d, maxDist, flags, hit);
+            btCollisionObject local;
+            return RayBulletShape(local, *s.m_Bt, pose, o, d, maxDist, flags, hit);
+        }
     }
 }
 
@@ -617,7 +625,7 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, float dista
         if (type == PxQueryHitType::eNONE)
             return true;
         PxRaycastHit hit;
-        if (!RayShape(bulletProbe, s, pose, origin, unitDir, collector.Limit(), flags, hit))
+        if (!RayShape(&bulletProbe, s, pose, origin, unitDir, collector.Limit(), flags, hit))
             return true;
         const PxU32 face = hit.faceIndex;
         const float u = hit.u, v = hit.v;
@@ -1049,8 +1057,9 @@ PxU32 PxShapeExt::raycast(const PxShape& shape, const PxRigidActor& actor, const
     }
     const ShapeImpl& s = static_cast<const ShapeImpl&>(shape);
     PxRaycastHit hit;
-    btCollisionObject probe;
-    if (!RayShape(probe, s, actor.getGlobalPose() * s.m_LocalPose, origin, unitDir, std::min(maxDist, PX_MAX_F32), hitFlags, hit))
+    const PxTransform pose = actor.getGlobalPose() * s.m_LocalPose;
+    const float limit = std::min(maxDist, PX_MAX_F32);
+    if (!RayShape(nullptr, s, pose, origin, unitDir, limit, hitFlags, hit))
         return 0;
     const PxU32 face = hit.faceIndex;
     const float u = hit.u, v = hit.v;
