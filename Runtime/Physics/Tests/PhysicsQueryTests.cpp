@@ -98,9 +98,9 @@ TEST_F(PhysicsQueryTest, EachForwardHandsItsArgumentsToTheLayerUnchanged)
     ASSERT_NE(nullptr, own.m_Shape);
     Script({Candidate(a, 5), Candidate(b, 6), Candidate(d, 4), Candidate(own, 3)});
 
-    // Layers 0 and 7 with triggers: A and B answer; D and the body's own box
-    // (layer 4) would show a mask that did not arrive, B missing a trigger
-    // choice that did not.
+    // Layers 0 and 7 with triggers: A and B answer. D and the body's own box
+    // (layer 4) would answer if the mask did not arrive, and B would be
+    // missing if the trigger choice did not.
     const int mask = 0x81;
     const QueryTriggerInteraction qti = kQueryTriggersHit;
     const Ray ray(Vector3f(1, 2, 3), Vector3f(0, 0.6f, 0.8f));
@@ -125,35 +125,39 @@ TEST_F(PhysicsQueryTest, EachForwardHandsItsArgumentsToTheLayerUnchanged)
     };
     auto hitCount = [](const std::vector<RaycastHit>& list) { return (int)list.size(); };
     auto single = [&](bool found) { return found && hit.collider == &a ? 1 : (found ? -1 : 0); };
+    // The count stored, or -1 when the first entry is not A's.
+    auto stored = [&](int n) { return n > 0 && hits[0].collider != &a ? -1 : n; };
+    auto storedCollider = [&](int n) { return n > 0 && colliders[0] != &a ? -1 : n; };
     const Case cases[] = {
         {"RaycastTest", kRay, "raycast", 0x1F, 0, 17.5f, [&] { return (int)manager->RaycastTest(ray, 17.5f, mask, qti); }, 1},
         {"Raycast", kRay, "raycast", 0xF, 0xF, 17.5f, [&] { return single(manager->Raycast(ray, 17.5f, hit, mask, qti)); }, 1},
         {"RaycastAll", kRay, "raycast", 0xF, 0xF, 17.5f, [&] { return hitCount(manager->RaycastAll(ray, 17.5f, mask, qti)); }, 2},
+        // The buffer forms with room for one: the capacity arrives too.
         {"RaycastNonAlloc", kRay, "raycast", 0xF, 0xF, 17.5f,
-         [&] { return manager->RaycastNonAlloc(ray, hits, 4, 17.5f, mask, qti); }, 2},
+         [&] { return stored(manager->RaycastNonAlloc(ray, hits, 1, 17.5f, mask, qti)); }, 1},
         {"CapsuleCast", kCapsule, "sweep", 0xF, 0xF, 19,
          [&] { return single(manager->CapsuleCast(p1, p2, 0.75f, sweepDir, 19, hit, mask, qti)); }, 1},
         {"CapsuleCastAll", kCapsule, "sweep", 7, 0x8F, 19,
          [&] { return hitCount(manager->CapsuleCastAll(p1, p2, 0.75f, sweepDir, 19, mask, qti)); }, 2},
         {"CapsuleCastNonAlloc", kCapsule, "sweep", 7, 0x8F, 19,
-         [&] { return manager->CapsuleCastNonAlloc(p1, p2, 0.75f, sweepDir, hits, 4, 19, mask, qti); }, 2},
+         [&] { return stored(manager->CapsuleCastNonAlloc(p1, p2, 0.75f, sweepDir, hits, 1, 19, mask, qti)); }, 1},
         {"CapsuleTest", kCapsule, "overlap", 0x37, 0, 0, [&] { return (int)manager->CapsuleTest(p1, p2, 0.75f, mask, qti); }, 1},
         {"BoxCast", kBox, "sweep", 0xF, 0xF, 23,
          [&] { return single(manager->BoxCast(centre, extents, boxDir, turn, 23, hit, mask, qti)); }, 1},
         {"BoxCastAll", kBox, "sweep", 7, 0x8F, 23,
          [&] { return hitCount(manager->BoxCastAll(centre, extents, boxDir, turn, 23, mask, qti)); }, 2},
         {"BoxCastNonAlloc", kBox, "sweep", 7, 0x8F, 23,
-         [&] { return manager->BoxCastNonAlloc(centre, extents, boxDir, hits, 4, turn, 23, mask, qti); }, 2},
+         [&] { return stored(manager->BoxCastNonAlloc(centre, extents, boxDir, hits, 1, turn, 23, mask, qti)); }, 1},
         {"BoxTest", kBox, "overlap", 0x37, 0, 0, [&] { return (int)manager->BoxTest(centre, extents, turn, mask, qti); }, 1},
         {"OverlapBox", kBox, "overlap", 7, 0, 0,
          [&] { return (int)manager->OverlapBox(centre, extents, turn, mask, qti).size(); }, 2},
         {"OverlapBoxNonAlloc", kBox, "overlap", 7, 0, 0,
-         [&] { return manager->OverlapBoxNonAlloc(centre, extents, turn, colliders, 4, mask, qti); }, 2},
+         [&] { return storedCollider(manager->OverlapBoxNonAlloc(centre, extents, turn, colliders, 1, mask, qti)); }, 1},
         {"SphereTest", kSphere, "overlap", 0x37, 0, 0, [&] { return (int)manager->SphereTest(sphereCentre, 1.25f, mask, qti); }, 1},
         {"OverlapSphere", kSphere, "overlap", 7, 0, 0,
          [&] { return (int)manager->OverlapSphere(sphereCentre, 1.25f, mask, qti).size(); }, 2},
         {"OverlapSphereNonAlloc", kSphere, "overlap", 7, 0, 0,
-         [&] { return manager->OverlapSphereNonAlloc(sphereCentre, 1.25f, colliders, 4, mask, qti); }, 2},
+         [&] { return storedCollider(manager->OverlapSphereNonAlloc(sphereCentre, 1.25f, colliders, 1, mask, qti)); }, 1},
         {"SweepRigidbodyTest", kBody, "sweep", 0xF, 0xF, 29,
          [&] { return single(manager->SweepRigidbodyTest(*body.GetActor(), boxDir, 29, hit, mask, qti)); }, 1},
         {"SweepRigidbodyTestAll", kBody, "sweep", 0xF, 0xF, 29,
