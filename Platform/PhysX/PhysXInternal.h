@@ -128,7 +128,7 @@ class ShapeImpl : public PxShape
 {
 public:
     void release() override;
-    PxGeometryType::Enum getGeometryType() const override { return m_Type; }
+    PxGeometryType::Enum getGeometryType() const override { return m_ReportedType != PxGeometryType::eINVALID ? m_ReportedType : m_Type; }
     bool getBoxGeometry(PxBoxGeometry& out) const override;
     bool getSphereGeometry(PxSphereGeometry& out) const override;
     bool getCapsuleGeometry(PxCapsuleGeometry& out) const override;
@@ -171,6 +171,7 @@ public:
     std::vector<PxMaterial*> m_Materials;
     PxTransform m_LocalPose;
     std::unique_ptr<btCollisionShape> m_Bt;  // null once the shape is retired
+    PxGeometryType::Enum m_ReportedType = PxGeometryType::eINVALID;  // a fake shape's scripted type
 };
 
 // What static and dynamic actors share; the Bullet object's user pointer

@@ -122,7 +122,7 @@ struct PxFilterObjectFlag { enum Enum { eKINEMATIC = 16, eTRIGGER = 32 }; };
 struct PxContactPairHeaderFlag { enum Enum { eREMOVED_ACTOR_0 = 1, eREMOVED_ACTOR_1 = 2 }; };
 struct PxContactPairFlag { enum Enum { eREMOVED_SHAPE_0 = 1, eREMOVED_SHAPE_1 = 2, eINTERNAL_HAS_IMPULSES = 4 }; };
 struct PxTriggerPairFlag { enum Enum { eREMOVED_SHAPE_TRIGGER = 1, eREMOVED_SHAPE_OTHER = 2 }; };
-struct PxHitFlag { enum Enum { ePOSITION = 1, eIMPACT = 1, eDISTANCE = 2, eNORMAL = 4, eDEFAULT = 7 }; };
+struct PxHitFlag { enum Enum { ePOSITION = 1, eIMPACT = 1, eNORMAL = 2, eDISTANCE = 4, eUV = 8, eMESH_BOTH_SIDES = 0x80, eDEFAULT = 7 }; };
 
 typedef PxU32 PxShapeFlags;
 typedef PxU32 PxActorFlags;
@@ -438,6 +438,166 @@ typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attri
                                                  PxFilterObjectAttributes attributes1, PxFilterData filterData1,
                                                  PxPairFlags& pairFlags, const void* constantBlock, PxU32 constantBlockSize);
 
+// ---- scene queries ---------------------------------------------------------
+// Which shapes a query visits: static and dynamic actors, whether the filter
+// callback's preFilter and postFilter run, whether the first hit found ends the
+// query (as the blocking hit), and whether every hit counts as a touch.
+struct PxQueryFlag { enum Enum { eSTATIC = 1, eDYNAMIC = 2, ePREFILTER = 4, ePOSTFILTER = 8, eANY_HIT = 16, eNO_BLOCK = 32 }; };
+typedef PxU32 PxQueryFlags;
+struct PxQueryHitType { enum Enum { eNONE = 0, eTOUCH = 1, eBLOCK = 2 }; };
+/// The largest finite float, the "no limit" of query distances.
+const float PX_MAX_F32 = 3.4028235e38f;
+typedef bool PxAgain;
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    PxQueryFilterData(const PxFilterData& fd, PxQueryFlags f) : data(fd), flags(f) {}
+    explicit PxQueryFilterData(PxQueryFlags f) : flags(f) {}
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    PxU32 faceIndex = 0xFFFFFFFF;  // triangle of a mesh shape, else 0xFFFFFFFF
+};
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;  // which of the fields below are valid
+    PxVec3 position;
+    PxVec3 normal;
+    float distance = PX_MAX_F32;
+};
+struct PxRaycastHit : PxLocationHit
+{
+    float u = 0, v = 0;  // barycentric coordinates on a mesh triangle
+};
+struct PxSweepHit : PxLocationHit
+{
+};
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+class PxQueryFilterCallback
+{
+public:
+    /// Before a shape is tested: eNONE skips it; hitFlags may be changed for it.
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor,
+                                           PxHitFlags& hitFlags) = 0;
+    /// After a hit is found (with ePOSTFILTER): what the hit counts as.
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+class PxQueryCache;
+
+/// Receives a query's hits: the nearest blocking hit in block, touches through
+/// the touch buffer. A full buffer is handed to processTouches before the next
+/// touch is stored (true: the buffer is emptied and the query goes on; false:
+/// the query stops); what is in the buffer at the end is handed over once more
+/// and stays there.
+template<class HitType>
+struct PxHitCallback
+{
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+    PxHitCallback(HitType* aTouches, PxU32 aMaxNbTouches) : touches(aTouches), maxNbTouches(aMaxNbTouches) {}
+    virtual PxAgain processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    virtual ~PxHitCallback() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+};
+
+/// A callback that only keeps what fits: the blocking hit and up to the
+/// buffer's size of touches.
+template<class HitType>
+struct PxHitBuffer : PxHitCallback<HitType>
+{
+    explicit PxHitBuffer(HitType* aTouches = nullptr, PxU32 aMaxNbTouches = 0) : PxHitCallback<HitType>(aTouches, aMaxNbTouches) {}
+    PxU32 getNbAnyHits() const { return getNbTouches() + (this->hasBlock ? 1 : 0); }
+    const HitType& getAnyHit(PxU32 index) const { return index < getNbTouches() ? this->touches[index] : this->block; }
+    PxU32 getNbTouches() const { return this->nbTouches; }
+    const HitType* getTouches() const { return this->touches; }
+    const HitType& getTouch(PxU32 index) const { return this->touches[index]; }
+    PxU32 getMaxNbTouches() const { return this->maxNbTouches; }
+    PxAgain processTouches(const HitType*, PxU32) override { return false; }
+};
+
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxSweepHit> PxSweepCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+
+// Batched raycasts: queued with raycast(), answered together by execute()
+// into the caller's result and touch buffers. The pre-filter shader sees the
+// query's and the shape's filter data; there is no post-filter.
+struct PxBatchQueryStatus { enum Enum { ePENDING = 0, eSUCCESS = 1, eOVERFLOW = 2 }; };
+template<class HitType>
+struct PxBatchQueryResult
+{
+    HitType block;
+    HitType* touches = nullptr;
+    PxU32 nbTouches = 0;
+    void* userData = nullptr;
+    PxU8 queryStatus = PxBatchQueryStatus::ePENDING;
+    bool hasBlock = false;
+    PxU32 getNbAnyHits() const { return nbTouches + (hasBlock ? 1 : 0); }
+    const HitType& getAnyHit(PxU32 index) const { return index < nbTouches ? touches[index] : block; }
+};
+typedef PxBatchQueryResult<PxRaycastHit> PxRaycastQueryResult;
+
+struct PxBatchQueryMemory
+{
+    PxRaycastQueryResult* userRaycastResultBuffer = nullptr;
+    PxRaycastHit* userRaycastTouchBuffer = nullptr;
+    PxU32 raycastTouchBufferSize = 0;
+    PxU32 raycastResultBufferSize = 0;
+    PxBatchQueryMemory() = default;
+    explicit PxBatchQueryMemory(PxU32 raycastResults) : raycastResultBufferSize(raycastResults) {}
+};
+
+typedef PxQueryHitType::Enum (*PxBatchQueryPreFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData,
+                                                            const void* constantBlock, PxU32 constantBlockSize,
+                                                            PxHitFlags& hitFlags);
+
+struct PxBatchQueryDesc
+{
+    explicit PxBatchQueryDesc(PxU32 maxRaycastsPerExecute) : queryMemory(maxRaycastsPerExecute) {}
+    void* filterShaderData = nullptr;
+    PxU32 filterShaderDataSize = 0;
+    PxBatchQueryPreFilterShader preFilterShader = nullptr;
+    PxBatchQueryMemory queryMemory;
+    bool isValid() const { return filterShaderDataSize == 0 || filterShaderData != nullptr; }
+};
+
+class PxBatchQuery
+{
+public:
+    /// Runs the queued raycasts, writing result i for the i-th one, and empties the queue.
+    virtual void execute() = 0;
+    virtual PxBatchQueryPreFilterShader getPreFilterShader() const = 0;
+    virtual const void* getFilterShaderData() const = 0;
+    virtual PxU32 getFilterShaderDataSize() const = 0;
+    virtual void setUserMemory(const PxBatchQueryMemory&) = 0;
+    virtual const PxBatchQueryMemory& getUserMemory() = 0;
+    /// Queues one raycast: up to maxTouchHits touches go to the touch buffer.
+    virtual void raycast(const PxVec3& origin, const PxVec3& unitDir, float distance = PX_MAX_F32, PxU16 maxTouchHits = 0,
+                         PxHitFlags hitFlags = PxHitFlag::eDEFAULT, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         void* userData = nullptr, const PxQueryCache* cache = nullptr) = 0;
+    virtual void release() = 0;
+protected:
+    virtual ~PxBatchQuery() {}
+};
+
 // ---- scene ---------------------------------------------------------------
 class PxSceneDesc
 {
@@ -480,6 +640,23 @@ public:
     virtual void resetFiltering(PxActor& actor) = 0;
     virtual PxTaskManager* getTaskManager() const = 0;
     virtual PxSceneFlags getFlags() const = 0;
+
+    // Scene queries (between steps, not while simulating). Each returns whether
+    // anything was hit; arguments that are not finite, a direction that is not
+    // of unit length, a negative or NaN distance or an invalid geometry are
+    // refused with an invalid-parameter error and no hit.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxRaycastCallback& hitCall,
+                         PxHitFlags hitFlags = PxHitFlag::eDEFAULT, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr, const PxQueryCache* cache = nullptr) const = 0;
+    /// Sweeps a sphere, capsule or box geometry from pose along unitDir.
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance,
+                       PxSweepCallback& hitCall, PxHitFlags hitFlags = PxHitFlag::eDEFAULT,
+                       const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                       const PxQueryCache* cache = nullptr, float inflation = 0.0f) const = 0;
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    virtual PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& desc) = 0;
     void* userData = nullptr;
 protected:
     virtual ~PxScene() {}
@@ -544,16 +721,35 @@ public:
     static void addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
     static void addLocalForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
     static PxVec3 getVelocityAtPos(const PxRigidBody& body, const PxVec3& pos);
+    /// Sweeps every sphere, capsule and box shape of the body from where it is
+    /// along unitDir through the scene: the nearest blocking hit over all of
+    /// them and the index of the shape that made it. The body's own shapes are
+    /// candidates like any other; a filter leaves them out.
+    static bool linearSweepSingle(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, float distance,
+                                  PxHitFlags outputFlags, PxSweepHit& closestHit, PxU32& shapeIndex,
+                                  const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                  PxQueryFilterCallback* filterCall = nullptr, const PxQueryCache* cache = nullptr,
+                                  float inflation = 0.0f);
+    /// The same, collecting touches of every shape (up to the buffer's size,
+    /// overflow set when more were found) and the nearest block (its shape
+    /// index, or -1 without one); returns the number of touches stored.
+    static PxU32 linearSweepMultiple(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, float distance,
+                                     PxHitFlags outputFlags, PxSweepHit* touchHitBuffer, PxU32* touchHitShapeIndices,
+                                     PxU32 touchHitBufferSize, PxSweepHit& block, PxI32& blockingShapeIndex, bool& overflow,
+                                     const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                     PxQueryFilterCallback* filterCall = nullptr, const PxQueryCache* cache = nullptr,
+                                     float inflation = 0.0f);
 };
 
-struct PxRaycastHit
+class PxShapeExt
 {
-    PxShape* shape = nullptr;
-    PxRigidActor* actor = nullptr;
-    PxVec3 position;
-    PxVec3 normal;
-    float distance = 0;
-    PxHitFlags flags = 0;
+public:
+    /// The world box of the shape on the actor, grown about its centre by inflation.
+    static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
+    /// A ray against the shape on the actor, as PxGeometryQuery::raycast (a ray
+    /// starting inside a convex shape hits at distance 0).
+    static PxU32 raycast(const PxShape& shape, const PxRigidActor& actor, const PxVec3& origin, const PxVec3& unitDir,
+                         float maxDist, PxHitFlags hitFlags, PxU32 maxHits, PxRaycastHit* rayHits);
 };
 
 class PxGeometryQuery

@@ -1,5 +1,6 @@
 // The scene: stepping, per-shape-pair filtering, contact and trigger events.
 #include "Platform/PhysX/SceneInternal.h"
+#include "Platform/PhysX/QueryInternal.h"
 
 #include "Platform/PhysX/Fake/PhysXFake.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -144,7 +145,7 @@ void StepTask::release()
 
 SceneImpl::SceneImpl(const PxSceneDesc& desc)
     : m_Gravity(desc.gravity), m_Shader(desc.filterShader), m_Flags(desc.flags), m_Callback(desc.simulationEventCallback),
-      m_TaskManager(new PxTaskManager(desc.cpuDispatcher)), m_StepTask(this)
+      m_TaskManager(new PxTaskManager(desc.cpuDispatcher)), m_StepTask(this), m_QueryState(new QueryState)
 {
     if (desc.filterShaderData && desc.filterShaderDataSize)
         m_ShaderData.assign(static_cast<const char*>(desc.filterShaderData), static_cast<const char*>(desc.filterShaderData) + desc.filterShaderDataSize);
@@ -510,6 +511,7 @@ void SceneImpl::RunStep()
     for (auto& entry : m_Pairs)
         entry.second.touchNow = false;
     m_World->Step(dt);
+    m_QueryBoundsStale = true;
     for (ActorData* d : m_Actors)
     {
         btRigidBody* body = d->Body();

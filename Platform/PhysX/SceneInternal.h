@@ -77,6 +77,21 @@ public:
     void resetFiltering(PxActor& actor) override;
     PxTaskManager* getTaskManager() const override { return m_TaskManager.get(); }
     PxSceneFlags getFlags() const override { return m_Flags; }
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxRaycastCallback& hitCall, PxHitFlags hitFlags,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const PxQueryCache* cache) const override;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxSweepCallback& hitCall,
+               PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
+               const PxQueryCache* cache, float inflation) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const override;
+    PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& desc) override;
+
+    // used by the queries (Query.cpp)
+    struct QueryState;
+    QueryState& Queries() const { return *m_QueryState; }
+    /// Brings the broad phase's bounds up to date after a step moved bodies.
+    void PrepareQueries() const;
+    bool IsSimulating() const { return m_Simulating; }
 
     // used by actors and shapes
     void RefreshBroadphase(ActorData& d);
@@ -138,6 +153,8 @@ private:
     std::vector<ShapeImpl*> m_DeadShapes;
     std::vector<ActorData*> m_DeadActors;
 
+    std::unique_ptr<QueryState> m_QueryState;  // scratch space and scripted answers of the queries
+    mutable bool m_QueryBoundsStale = false;   // bodies moved since the broad phase's bounds were updated
     bool m_Simulating = false;
     std::mutex m_Mutex;
     std::condition_variable m_Cond;

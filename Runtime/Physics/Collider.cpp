@@ -73,12 +73,35 @@ struct ShapeGeometry
 };
 }
 
-void PxToRaycastHit(const PxRaycastHit& from, RaycastHit& to)
+uint32_t SourceFaceIndex(const PxShape* shape, uint32_t faceIndex)
 {
+    if (shape == nullptr || shape->getGeometryType() != PxGeometryType::eTRIANGLEMESH)
+        return 0xFFFFFFFFu;
+    // The layer's triangle meshes keep the source triangles in order.
+    return faceIndex;
+}
+
+void PxLocationHitToRaycastHit(const PxLocationHit& from, RaycastHit& to)
+{
+    to.collider = from.shape != nullptr ? static_cast<Collider*>(from.shape->userData) : nullptr;
     to.point = Vector3f(from.position.x, from.position.y, from.position.z);
     to.normal = Vector3f(from.normal.x, from.normal.y, from.normal.z);
+    to.faceID = SourceFaceIndex(from.shape, from.faceIndex);
     to.distance = from.distance;
-    to.collider = from.shape != nullptr ? static_cast<Collider*>(from.shape->userData) : nullptr;
+}
+
+void PxToRaycastHit(const PxRaycastHit& from, RaycastHit& to)
+{
+    PxLocationHitToRaycastHit(from, to);
+    to.barycentricUV = Vector2f(from.u, from.v);
+}
+
+void PxToRaycastHit(const PxSweepHit& from, RaycastHit& to)
+{
+    PxLocationHitToRaycastHit(from, to);
+    to.barycentricUV = Vector2f(0.0f, 0.0f);
+    if (!(from.distance > 0.0f))
+        to.point = Vector3f(0.0f, 0.0f, 0.0f);  // started in overlap: no contact point
 }
 
 Collider::Collider(MemLabelIdentifier label, ObjectCreationMode mode)

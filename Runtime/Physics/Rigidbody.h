@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 
 class Collider;
 class Rigidbody;
@@ -157,6 +158,13 @@ public:
     bool GetUseConeFriction() const { return false; }
     void SetUseConeFriction(bool) {}
     int GetConstraints() const { return m_Constraints; }
+
+    /// Sweeps every shape of the body along direction (of unit length) up to
+    /// distance, against the layers the body's layer collides with; the
+    /// nearest hit (the body never hits itself). False without an actor.
+    bool SweepTest(const Vector3f& direction, float distance, QueryTriggerInteraction qti, RaycastHit& hit);
+    /// Every hit of the same sweep, valid until the next query.
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float distance, QueryTriggerInteraction qti);
 
     ListNode<Rigidbody> m_SortedNode;
     physx::PxRigidDynamic* m_Actor;

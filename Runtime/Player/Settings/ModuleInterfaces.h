@@ -242,11 +242,24 @@ public:
 };
 }
 
-/// One ray of a batch: the segment from its start point to its end point.
+/// One ray of a batch: the segment from `from` to `to`, with the caller's own
+/// number for it and the size of what moves along it (not read by physics).
 struct BatchedRaycast
 {
-    Vector3f start;
-    Vector3f end;
+    uint32_t index;
+    Vector3f from;
+    Vector3f to;
+    float radius;
+};
+
+/// One hit of a batch: the ray's position in the batch, where and what it hit.
+struct BatchedRaycastResult
+{
+    uint32_t rayIndex;
+    Vector3f point;
+    Vector3f normal;
+    int colliderInstanceID;
+    int bodyInstanceID;  // the collider's own when it has no rigid body
 };
 
 struct RaycastHit;
@@ -256,6 +269,17 @@ class IRaycast
 public:
     virtual ~IRaycast() {}
 
+    /// Casts every ray of the batch against the shapes inside the box around
+    /// all of them (at most maxCollisionShapes of them); writes the hits by
+    /// index into results, which holds at least one entry per ray, and returns
+    /// their number. Trigger colliders are never hit.
+    virtual int BatchIntersect(const dynamic_array<BatchedRaycast, 4>& /*rays*/,
+                               dynamic_array<BatchedRaycastResult, 4>& /*results*/, unsigned int /*layerMask*/,
+                               bool /*collidesWithDynamic*/, int /*maxCollisionShapes*/, int /*queryTriggerInteraction*/,
+                               bool /*interiorCollisions*/)
+    {
+        return 0;
+    }
     /// The nearest hit along the ray (direction of length 1) within distance on
     /// the layers of mask; false when nothing is hit.
     virtual bool Raycast(const Ray& /*ray*/, float /*distance*/, int /*mask*/, int /*queryTriggerInteraction*/,
@@ -263,7 +287,12 @@ public:
     {
         return false;
     }
-    /// The game object of the hit's collider, or null.
+    /// Appends every hit along the ray to hits (which is not emptied first).
+    virtual void RaycastAll(const Ray& /*ray*/, float /*distance*/, int /*mask*/, int /*queryTriggerInteraction*/,
+                            dynamic_array<RaycastHit, 8>& /*hits*/)
+    {
+    }
+    /// The game object of the hit collider's rigid body, else of the collider; null without a collider.
     virtual Orvel::GameObject* GetGameObjectForRaycastHit(const RaycastHit& /*hit*/) { return nullptr; }
 
     /// True when the segment from the ray's origin to origin + direction ×
