@@ -68,7 +68,12 @@ std::unique_ptr<btCollisionShape> ShapeImpl::MakeBulletShape() const
     else
         s.reset(new btCapsuleShapeX(m_Radius, 2.0f * m_HalfHeight));
     if (m_Type == PxGeometryType::eBOX)
+    {
         s->setMargin(0.0f);  // exact corners; the box keeps its true size
+        // Faces and edges, so that a box touching a mesh triangle or a hull
+        // gets its contacts by clipping faces: a box rests flat on a mesh.
+        static_cast<btBoxShape*>(s.get())->initializePolyhedralFeatures();
+    }
     return s;
 }
 

@@ -31,7 +31,6 @@ const char kMagic[4] = {'O', 'V', 'M', 'S'};
 const PxU32 kVersion = 1;
 const PxU32 kKindConvex = 1, kKindTriangles = 2;
 const PxU32 kMaxConvexVertices = 256;
-const float kTriangleMargin = 0.005f;
 // Far above any mesh a 16-bit index can address, low enough that a damaged
 // count cannot ask for gigabytes.
 const PxU32 kMaxStreamCount = 1u << 24;
@@ -414,6 +413,25 @@ public:
     PxVec3 m_Normal;
 };
 
+// A flat mesh has bounds without thickness: a body resting on it would leave
+// them at every small lift, and Bullet drops the pair's contacts with the
+// bounds. The bounds of mesh shapes reach a little further.
+const float kMeshBoundsPad = 0.05f;
+
+template <class Base>
+class PaddedMeshShape : public Base
+{
+public:
+    using Base::Base;
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
+    {
+        Base::getAabb(t, aabbMin, aabbMax);
+        const btVector3 pad(kMeshBoundsPad, kMeshBoundsPad, kMeshBoundsPad);
+        aabbMin -= pad;
+        aabbMax += pad;
+    }
+};
+
 PxVec3 Apply(const float (&m)[3][3], const PxVec3& v)
 {
     return PxVec3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
@@ -612,6 +630,7 @@ bool SetMeshGeometry(ShapeImpl& shape, const PxGeometry& g)
             hull->addPoint(ToBt(Apply(m, v)), false);
         hull->recalcLocalAabb();
         hull->setMargin(0.0f);  // exact faces, like the boxes
+        hull->initializePolyhedralFeatures();
         bt.reset(hull);
     }
     else
@@ -623,7 +642,7 @@ bool SetMeshGeometry(ShapeImpl& shape, const PxGeometry& g)
         scale = t.scale;
         flags = t.meshFlags;
         if (scale.rotation == PxQuat())
-            bt.reset(new btScaledBvhTriangleMeshShape(triangles->m_Bvh.get(), ToBt(scale.scale)));
+            bt.reset(new PaddedMeshShape<btScaledBvhTriangleMeshShape>(triangles->m_Bvh.get(), ToBt(scale.scale)));
         else
         {
             // Bullet scales along the mesh's axes only: a rotated scale is baked
@@ -636,11 +655,8 @@ bool SetMeshGeometry(ShapeImpl& shape, const PxGeometry& g)
                                                             reinterpret_cast<int*>(triangles->m_Indices.data()),
                                                             3 * static_cast<int>(sizeof(PxU32)), static_cast<int>(baked.size()),
                                                             &baked[0].x, static_cast<int>(sizeof(PxVec3))));
-            bt.reset(new btBvhTriangleMeshShape(bakedArray.get(), true, true));
+            bt.reset(new PaddedMeshShape<btBvhTriangleMeshShape>(bakedArray.get(), true, true));
         }
-        // Triangles without thickness give Bullet's penetration solver no side
-        // to push out of; a thin skin keeps the contacts on the faces.
-        bt->setMargin(kTriangleMargin);
     }
     if (convex)
         convex->Acquire();

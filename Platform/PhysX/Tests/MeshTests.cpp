@@ -363,9 +363,32 @@ TEST_F(MeshTest, BoxesRestOnATriangleMeshGroundAndAConvexBodyRestsOnTheFloor)
         EXPECT_NEAR(0.5f, probes[i]->getGlobalPose().p.y, 0.02f) << i;
     EXPECT_NEAR(0.5f, box->getGlobalPose().p.y, 0.02f);
     EXPECT_NEAR(1.5f, top->getGlobalPose().p.y, 0.03f);
-    EXPECT_NEAR(-3.0f, top->getGlobalPose().p.x, 0.1f);
+    EXPECT_NEAR(-3.0f, top->getGlobalPose().p.x, 0.02f);
     EXPECT_NEAR(0.5f, convex->getGlobalPose().p.y, 0.02f);
     EXPECT_NEAR(3.0f, convex->getGlobalPose().p.x, 0.1f);
+}
+
+TEST_F(MeshTest, ABoxRestingOnAFlatMeshKeepsItsContact)
+{
+    // The flat mesh's bounds have no thickness; the box must not lose the
+    // pair each time it lifts by a hair.
+    const PxVec3 square[4] = {PxVec3(-10, 0, -10), PxVec3(10, 0, -10), PxVec3(10, 0, 10), PxVec3(-10, 0, 10)};
+    const PxU16 tris[6] = {0, 2, 1, 0, 3, 2};
+    const std::vector<unsigned char> bytes = CookTriangles(square, 4, tris, 2);
+    ByteIn in(bytes);
+    PxTriangleMesh* groundMesh = physics->createTriangleMesh(in);
+    ASSERT_NE(groundMesh, nullptr);
+    PxRigidStatic* ground = physics->createRigidStatic(PxTransform());
+    const PxU32 report = (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST) << 8;
+    ground->createShape(PxTriangleMeshGeometry(groundMesh), *material)->setSimulationFilterData(PxFilterData(report, 0, 1, 0));
+    groundMesh->release();
+    scene->addActor(*ground);
+    PxRigidDynamic* box = AddBody(PxBoxGeometry(0.5f, 0.5f, 0.5f), PxVec3(0, 0.52f, 0), report);
+    Step(300);
+    EXPECT_EQ(1, events.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND));
+    EXPECT_EQ(0, events.Count(PxPairFlag::eNOTIFY_TOUCH_LOST));
+    EXPECT_NEAR(0.5f, box->getGlobalPose().p.y, 1e-3f);
+    EXPECT_NEAR(0.0f, box->getGlobalPose().p.x, 1e-3f);
 }
 } // namespace
 } // namespace physx_test

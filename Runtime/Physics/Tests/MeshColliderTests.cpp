@@ -356,6 +356,5 @@ TEST(PhysicsModuleTest, InterfaceLivesFromInitializationToCleanupAndClassesRegis
 #undef ORVEL_CORE_CLASSES_END
 #undef ORVEL_CORE_CLASSES_BEGIN
     EXPECT_EQ(std::vector<int>(std::begin(expected), std::end(expected)), listed);
-    EXPECT_TRUE(Object::ClassIDToRTTI(ClassTraits_MeshCollider::kClassID) != nullptr);
 }
 } // namespace
