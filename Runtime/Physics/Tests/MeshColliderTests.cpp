@@ -107,6 +107,17 @@ TEST_F(MeshColliderTest, AxisAlignedScaleSharesTheCookAndARotatedOneCooksItsOwn)
     // The baked vertices: the cube sheared by the parent's scale.
     EXPECT_GT(g.triangleMesh->getLocalBounds().maximum.x, 0.9f);
 
+    // A new scale cooks a new private mesh; the shape holds it alone with the collider.
+    parent.GetComponentTransform().SetLocalScale(Vector3f(3, 1, 1));
+    const PxTriangleMeshGeometry rescaled = TriangleGeometry(sheared);
+    EXPECT_NE(g.triangleMesh, rescaled.triangleMesh);
+    EXPECT_EQ(2u, rescaled.triangleMesh->getReferenceCount());
+    EXPECT_GT(rescaled.triangleMesh->getLocalBounds().maximum.x, 1.3f);
+    // Back to a scale the shared cook expresses.
+    parent.GetComponentTransform().SetLocalScale(Vector3f(1, 1, 1));
+    EXPECT_TRUE(sheared.UsesSharedPxMesh());
+    EXPECT_EQ((void*)cube.GetSharedPxMesh(), (void*)TriangleGeometry(sheared).triangleMesh);
+
     sheared.Cleanup();
     EXPECT_EQ(nullptr, sheared.m_Shape);
     collider.Cleanup();
