@@ -82,6 +82,8 @@ MeshCollider::MeshCollider(MemLabelIdentifier label, ObjectCreationMode mode)
 
 MeshCollider::~MeshCollider()
 {
+    m_MeshUserNode.RemoveFromList();
+    m_PendingMessage.node.RemoveFromList();
 }
 
 void MeshCollider::InitializeClass()
