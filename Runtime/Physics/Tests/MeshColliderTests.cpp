@@ -369,3 +369,75 @@ TEST(PhysicsModuleTest, InterfaceLivesFromInitializationToCleanupAndClassesRegis
     EXPECT_EQ(std::vector<int>(std::begin(expected), std::end(expected)), listed);
 }
 } // namespace
+
+namespace
+{
+class MeshColliderBulletTest : public PhysicsBulletTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsBulletTest::SetUp();
+        InitializeModule_Physics();
+    }
+    void TearDown() override
+    {
+        PhysicsBulletTest::TearDown();
+        CleanupModule_Physics();
+    }
+};
+
+TEST_F(MeshColliderBulletTest, AConvexMeshBodyComesToRestOnAMeshGround)
+{
+    // The ground: a 20 x 20 square of two triangles facing up.
+    Mesh* square = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
+    const Vector3f corners[4] = {Vector3f(-10, 0, -10), Vector3f(10, 0, -10), Vector3f(10, 0, 10), Vector3f(-10, 0, 10)};
+    square->SetVertices(corners, 4);
+    const uint32_t tris[6] = {0, 2, 1, 0, 3, 2};
+    square->SetSubMeshCount(1);
+    square->SetIndices(tris, 6, 0, kPrimitiveTriangles);
+    Orvel::GameObject& ground = NewGameObject("Ground");
+    MeshCollider& groundCollider = *static_cast<MeshCollider*>(AddComponentUnchecked(ground, ClassTraits_MeshCollider::kClassID, nullptr, nullptr));
+    groundCollider.SetSharedMesh(square);
+    ASSERT_NE(nullptr, groundCollider.m_Shape);
+
+    // A convex cube scaled (1, 2, 1) dropped from 3.
+    Mesh* cube = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
+    const Vector3f cubeCorners[8] = {Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, -0.5f, -0.5f), Vector3f(0.5f, 0.5f, -0.5f),
+                                     Vector3f(-0.5f, 0.5f, -0.5f),  Vector3f(-0.5f, -0.5f, 0.5f), Vector3f(0.5f, -0.5f, 0.5f),
+                                     Vector3f(0.5f, 0.5f, 0.5f),    Vector3f(-0.5f, 0.5f, 0.5f)};
+    cube->SetVertices(cubeCorners, 8);
+    cube->SetSubMeshCount(0);
+    Orvel::GameObject& falling = NewGameObject("Falling");
+    falling.GetComponentTransform().SetPosition(Vector3f(2, 3, 1));
+    falling.GetComponentTransform().SetLocalScale(Vector3f(1, 2, 1));
+    AddBody(falling);
+    MeshCollider& hull = *static_cast<MeshCollider*>(AddComponentUnchecked(falling, ClassTraits_MeshCollider::kClassID, nullptr, nullptr));
+    hull.SetConvex(true);
+    hull.SetSharedMesh(cube);
+    // A mesh without primitives gives no shape, even convex.
+    EXPECT_EQ(nullptr, hull.m_Shape);
+    const uint32_t faces[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+                                3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5};
+    cube->SetSubMeshCount(1);
+    cube->SetIndices(faces, 36, 0, kPrimitiveTriangles);
+    hull.SetSharedMesh(cube);
+    ASSERT_NE(nullptr, hull.m_Shape);
+    EXPECT_EQ(PxGeometryType::eCONVEXMESH, hull.m_Shape->getGeometryType());
+
+    // A scale that is not a number gives no shape and nothing worse.
+    Orvel::GameObject& broken = NewGameObject("Broken");
+    broken.GetComponentTransform().SetLocalScale(Vector3f(NAN, 1, 1));
+    LogRecorder log;
+    MeshCollider& nothing = *static_cast<MeshCollider*>(AddComponentUnchecked(broken, ClassTraits_MeshCollider::kClassID, nullptr, nullptr));
+    nothing.SetSharedMesh(cube);
+    EXPECT_EQ(nullptr, nothing.m_Shape);
+
+    for (int i = 0; i < 150; ++i)
+        manager->FixedUpdate();
+    const Vector3f at = falling.GetComponentTransform().GetPosition();
+    EXPECT_NEAR(1.0f, at.y, 0.02f);
+    EXPECT_NEAR(2.0f, at.x, 0.02f);
+    EXPECT_NEAR(1.0f, at.z, 0.02f);
+}
+} // namespace
