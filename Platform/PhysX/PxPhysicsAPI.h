@@ -274,6 +274,167 @@ struct PxCapsuleGeometry : PxGeometry
     float radius = 0, halfHeight = 0;
 };
 
+// ---- meshes ----------------------------------------------------------------
+// Cooked meshes are reference counted: release() gives up the creator's
+// reference, and shapes keep the mesh they use alive until they let it go.
+class PxInputStream
+{
+public:
+    virtual PxU32 read(void* dest, PxU32 count) = 0;
+    virtual ~PxInputStream() {}
+};
+
+class PxOutputStream
+{
+public:
+    virtual PxU32 write(const void* src, PxU32 count) = 0;
+    virtual ~PxOutputStream() {}
+};
+
+struct PxStridedData
+{
+    PxU32 stride = 0;
+    const void* data = nullptr;
+};
+
+struct PxBoundedData : PxStridedData
+{
+    PxU32 count = 0;
+};
+
+// Mesh description flags: flip the winding, 16-bit triangle indices, build a
+// convex hull from the points.
+struct PxMeshFlag { enum Enum { eFLIPNORMALS = 1, e16_BIT_INDICES = 2 }; };
+struct PxConvexFlag { enum Enum { eFLIPNORMALS = 1, e16_BIT_INDICES = 2, eCOMPUTE_CONVEX = 4, eINFLATE_CONVEX = 8 }; };
+typedef PxU32 PxMeshFlags;
+typedef PxU32 PxConvexFlags;
+typedef PxU32 PxMeshGeometryFlags;
+
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxConvexFlags flags = 0;
+    PxU16 vertexLimit = 256;
+    // Points given, and the hull to be computed from them (the only form cooked here).
+    bool isValid() const
+    {
+        return points.count >= 1 && points.data != nullptr && points.stride >= sizeof(float) * 3 &&
+               (flags & PxConvexFlag::eCOMPUTE_CONVEX) != 0 && vertexLimit >= 4 && vertexLimit <= 256;
+    }
+};
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxMeshFlags flags = 0;
+    PxStridedData materialIndices;
+    float convexEdgeThreshold = 0.001f;
+    bool isValid() const
+    {
+        const PxU32 indexSize = (flags & PxMeshFlag::e16_BIT_INDICES) ? 6u : 12u;
+        return points.count >= 3 && points.data != nullptr && points.stride >= sizeof(float) * 3 && triangles.count >= 1 &&
+               triangles.data != nullptr && triangles.stride >= indexSize &&
+               ((flags & PxMeshFlag::e16_BIT_INDICES) == 0 || points.count <= 65536);
+    }
+};
+
+class PxConvexMesh
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual PxBounds3 getLocalBounds() const = 0;
+    virtual PxU32 getReferenceCount() const = 0;
+protected:
+    virtual ~PxConvexMesh() {}
+};
+
+class PxTriangleMesh
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual PxU32 getNbTriangles() const = 0;
+    // Three 32-bit indices per triangle.
+    virtual const void* getTriangles() const = 0;
+    virtual bool has16BitTriangleIndices() const { return false; }
+    // For each triangle of the mesh, the index of the triangle it came from in
+    // the cooked description (degenerate triangles are dropped when cooking).
+    virtual const PxU32* getTrianglesRemap() const = 0;
+    virtual PxBounds3 getLocalBounds() const = 0;
+    virtual PxU32 getReferenceCount() const = 0;
+protected:
+    virtual ~PxTriangleMesh() {}
+};
+
+// A mesh scale: vertices are scaled by scale along the axes of rotation.
+struct PxMeshScale
+{
+    PxVec3 scale = PxVec3(1.0f);
+    PxQuat rotation;
+    PxMeshScale() = default;
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    explicit PxMeshScale(float s) : scale(s) {}
+    bool isIdentity() const { return scale == PxVec3(1.0f) && rotation == PxQuat(); }
+};
+
+struct PxConvexMeshGeometry : PxGeometry
+{
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {
+    }
+    bool isValid() const
+    {
+        return convexMesh != nullptr && scale.scale.isFinite() && scale.rotation.isSane() && scale.scale.x != 0 &&
+               scale.scale.y != 0 && scale.scale.z != 0;
+    }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
+struct PxTriangleMeshGeometry : PxGeometry
+{
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale(), PxMeshGeometryFlags f = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(f), triangleMesh(mesh)
+    {
+    }
+    bool isValid() const
+    {
+        return triangleMesh != nullptr && scale.scale.isFinite() && scale.rotation.isSane() && scale.scale.x != 0 &&
+               scale.scale.y != 0 && scale.scale.z != 0;
+    }
+    PxMeshScale scale;
+    PxMeshGeometryFlags meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
+// Height fields are described here for the interface; the SDK does not build
+// them yet (createHeightField returns null).
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0, nbColumns = 0;
+    PxStridedData samples;
+    float thickness = -1.0f;
+    float convexEdgeThreshold = 0.0f;
+    PxU32 flags = 0;
+};
+
+class PxHeightField
+{
+public:
+    virtual void release() = 0;
+protected:
+    virtual ~PxHeightField() {}
+};
+
 class PxShape
 {
 public:
@@ -282,6 +443,8 @@ public:
     virtual bool getBoxGeometry(PxBoxGeometry& out) const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& out) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const = 0;
     virtual void setGeometry(const PxGeometry& g) = 0;
     virtual void setSimulationFilterData(const PxFilterData&) = 0;
     virtual PxFilterData getSimulationFilterData() const = 0;
@@ -662,17 +825,30 @@ protected:
     virtual ~PxScene() {}
 };
 
+struct PxPlatform { enum Enum { ePC = 0, eXENON = 1, ePLAYSTATION3 = 2, eARM = 3 }; };
+struct PxConvexMeshCookingResult { enum Enum { eSUCCESS = 0, eZERO_AREA_TEST_FAILED = 1, eFAILURE = 2 }; };
+
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& s) : scale(s) {}
+    PxPlatform::Enum targetPlatform = PxPlatform::ePC;
+    float skinWidth = 0.025f;
+    PxTolerancesScale scale;
+};
+
+// Cooks mesh descriptions into our stream format (see README.md), which
+// PxPhysics::createConvexMesh / createTriangleMesh read back.
 class PxCooking
 {
 public:
     virtual void release() = 0;
+    virtual void setParams(const PxCookingParams& params) = 0;
+    virtual const PxCookingParams& getParams() = 0;
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream,
+                                PxConvexMeshCookingResult::Enum* condition = nullptr) = 0;
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) = 0;
 protected:
     virtual ~PxCooking() {}
-};
-struct PxCookingParams
-{
-    explicit PxCookingParams(const PxTolerancesScale& s) : scale(s) {}
-    PxTolerancesScale scale;
 };
 
 class PxPhysics
@@ -688,6 +864,11 @@ public:
     virtual PxU32 getNbMaterials() const = 0;
     // Materials in creation order (the earliest live one first).
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    // Meshes from cooked streams; null (and an invalid-parameter error) for
+    // bytes that are not our format, truncated or inconsistent.
+    virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+    virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
+    virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
 protected:
     virtual ~PxPhysics() {}
 };

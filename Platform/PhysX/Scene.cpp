@@ -150,6 +150,9 @@ SceneImpl::SceneImpl(const PxSceneDesc& desc)
     if (desc.filterShaderData && desc.filterShaderDataSize)
         m_ShaderData.assign(static_cast<const char*>(desc.filterShaderData), static_cast<const char*>(desc.filterShaderData) + desc.filterShaderDataSize);
     m_Config.reset(new btDefaultCollisionConfiguration);
+    // Several contact points per convex pair at once: a box landing on a mesh
+    // triangle gets its whole face, not one point a step, and does not slide.
+    m_Config->setConvexConvexMultipointIterations(4, 4);
     m_Dispatcher.reset(new btCollisionDispatcher(m_Config.get()));
     m_Broadphase.reset(new btDbvtBroadphase);
     m_Solver.reset(new btSequentialImpulseConstraintSolver);

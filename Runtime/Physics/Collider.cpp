@@ -54,12 +54,14 @@ PxTransform MatrixToPose(const Matrix4x4f& m)
     return PxTransform(PxVec3(p.x, p.y, p.z), PxQuat(q.x, q.y, q.z, q.w));
 }
 
-/// The geometry of a box, sphere or capsule shape.
+/// The geometry of a box, sphere, capsule or mesh shape.
 struct ShapeGeometry
 {
     PxBoxGeometry box;
     PxSphereGeometry sphere;
     PxCapsuleGeometry capsule;
+    PxConvexMeshGeometry convex;
+    PxTriangleMeshGeometry triangles;
     const PxGeometry* Of(const PxShape& shape)
     {
         switch (shape.getGeometryType())
@@ -67,6 +69,8 @@ struct ShapeGeometry
             case PxGeometryType::eBOX: return shape.getBoxGeometry(box) ? &box : nullptr;
             case PxGeometryType::eSPHERE: return shape.getSphereGeometry(sphere) ? &sphere : nullptr;
             case PxGeometryType::eCAPSULE: return shape.getCapsuleGeometry(capsule) ? &capsule : nullptr;
+            case PxGeometryType::eCONVEXMESH: return shape.getConvexMeshGeometry(convex) ? &convex : nullptr;
+            case PxGeometryType::eTRIANGLEMESH: return shape.getTriangleMeshGeometry(triangles) ? &triangles : nullptr;
             default: return nullptr;
         }
     }

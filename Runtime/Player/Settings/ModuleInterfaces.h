@@ -13,6 +13,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/TransformType.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 
@@ -186,16 +188,55 @@ public:
     }
 };
 
+class Rigidbody;
+class CapsuleCollider;
+class Collider;
+class MeshCollider;
+class Mesh;
+struct Collision;
+/// A physics mesh (a convex or triangle mesh of the physics layer) held by other modules.
+class PhysicsModuleMesh;
+/// A stream object of the physics module held by other modules.
+class PhysicsModuleStream;
+
+/// The 3D physics module's operations for other modules, in the module's
+/// table order. Every operation forwards; the module object is PhysicsModule.
 class IPhysics
 {
 public:
+    /// Position, rotation (x y z w), velocity and angular velocity of a body.
+    struct RigidBodyState
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f velocity;
+        Vector3f angularVelocity;
+    };
+
     virtual ~IPhysics() {}
-    /// The managed collision object of a contact record sent to scripts.
-    virtual MonoObject* ConvertContactToMono(void* /*collision*/) { return nullptr; }
-    /// Sets the height of a capsule collider (class 136).
-    virtual void CapsuleColliderSetHeight(Orvel::Component& /*collider*/, float /*height*/) {}
+    virtual void SetRigidBodyState(Rigidbody& /*body*/, const RigidBodyState& /*state*/) {}
+    virtual void GetRigidBodyState(const Rigidbody& /*body*/, RigidBodyState* /*state*/) {}
     /// The linear velocity of a Rigidbody (class 54).
     virtual Vector3f GetRigidBodyVelocity(Orvel::Component& /*body*/) { return Vector3f(0.0f, 0.0f, 0.0f); }
+    virtual Vector3f GetGravity() { return Vector3f(0.0f, 0.0f, 0.0f); }
+    /// Sets the height of a capsule collider (class 136).
+    virtual void CapsuleColliderSetHeight(Orvel::Component& /*collider*/, float /*height*/) {}
+    /// The managed collision object of a contact record sent to scripts.
+    virtual MonoObject* ConvertContactToMono(Collision* /*collision*/) { return nullptr; }
+    virtual int GetColliderMaterialInstanceID(Collider& /*collider*/) { return 0; }
+    virtual int GetColliderSharedMeshInstanceID(MeshCollider& /*collider*/) { return 0; }
+    /// A physics mesh cooked from mesh with matrix applied to its vertices
+    /// (unless the type is 0); null on failure.
+    virtual PhysicsModuleMesh* CreateNxMeshFromOrvelMesh(Mesh* /*mesh*/, bool /*convex*/, const Matrix4x4f& /*matrix*/,
+                                                         TransformType /*transformType*/)
+    {
+        return nullptr;
+    }
+    /// The cooked bytes of mesh (for cooking platform 1 when platformFlag); out is empty on failure.
+    virtual void BakeNxMeshStreamFromOrvelMesh(Mesh* /*mesh*/, bool /*convex*/, bool /*platformFlag*/,
+                                               dynamic_array<uint8_t>& /*out*/)
+    {
+    }
     /// Hands a skinned mesh renderer's skinned vertices to its cloth (normals
     /// and tangents may be null); with readBack the cloth writes its particles
     /// back into them at once.
@@ -203,6 +244,17 @@ public:
                                                    void* /*tangents*/, size_t /*stride*/, bool /*readBack*/)
     {
     }
+    virtual void ReleaseHeightField(void* /*heightField*/) {}
+    virtual void* CreateNxHeightField(void* /*description*/) { return nullptr; }
+    virtual void ReleaseNxTriangleMesh(PhysicsModuleMesh* /*mesh*/) {}
+    virtual void ReleaseNxConvexMesh(PhysicsModuleMesh* /*mesh*/) {}
+    /// A physics mesh read from cooked bytes (not copied); null when they are refused.
+    virtual PhysicsModuleMesh* CreateNxMeshFromNxStream(bool /*convex*/, const void* /*data*/, size_t /*size*/)
+    {
+        return nullptr;
+    }
+    /// Frees a stream object of the module; null is ignored.
+    virtual void DeleteMemoryStream(PhysicsModuleStream* /*stream*/) {}
 };
 
 class UTF16String;

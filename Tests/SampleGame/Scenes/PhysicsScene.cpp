@@ -1,4 +1,4 @@
-// "Physics": a ground with a box collider, a stack of five boxes with rigid
+// "Physics": a ground with a mesh collider, a stack of five boxes with rigid
 // bodies and a ball dropped onto them through a trigger volume. Each box's
 // script (Scripts/Physics/PhysicsBox.cs) counts its collisions, the volume's
 // (PhysicsTrigger.cs) what enters it, and the watcher (PhysicsWatch.cs) logs
@@ -11,12 +11,14 @@
 
 #include <string>
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
@@ -41,6 +43,7 @@ const Vector3f kPhysicsBallStart(0.0f, 9.0f, 0.0f);
 const Vector3f kPhysicsTriggerPlace(0.0f, 7.0f, 0.0f);
 const Vector3f kPhysicsTriggerSize(2.0f, 0.5f, 2.0f);
 const Vector3f kPhysicsCameraPlace(0.0f, 3.0f, -11.0f);
+const Vector3f kPhysicsConcavePlace(-6.0f, 2.0f, 6.0f);
 
 /// A physics manager in its slot while the scene is made: colliders take their
 /// contact offset from it when they are made (the offset is not stored, and
@@ -117,12 +120,12 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     scene.AddCamera("Physics Camera", kPhysicsCameraPlace, Quaternionf::identity(), kPhysicsClearColor);
     Shader* unlit = scene.UnlitShader();
 
-    // The ground: a square plane at y = 0 on a box collider one unit thick below it.
+    // The ground: a square plane at y = 0 with a mesh collider on its own
+    // mesh, which the player cooks when it loads the scene.
     Orvel::GameObject& ground = scene.AddGameObject("Ground");
-    scene.AddMeshRenderer(ground, scene.Ground(kPhysicsGroundSize), scene.AddMaterial("Physics Ground", unlit, kPhysicsGroundColor));
-    BoxCollider& groundCollider = static_cast<BoxCollider&>(scene.AddComponent(ground, ClassTraits_BoxCollider::kClassID));
-    groundCollider.SetSize(Vector3f(kPhysicsGroundSize, 1.0f, kPhysicsGroundSize));
-    groundCollider.SetCenter(Vector3f(0.0f, -0.5f, 0.0f));
+    Mesh* groundMesh = scene.Ground(kPhysicsGroundSize);
+    scene.AddMeshRenderer(ground, groundMesh, scene.AddMaterial("Physics Ground", unlit, kPhysicsGroundColor));
+    static_cast<MeshCollider&>(scene.AddComponent(ground, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(groundMesh);
 
     Mesh* cube = scene.Cube();
     Orvel::Material* boxMaterials[2] = {scene.AddMaterial("Physics Box Red", unlit, kPhysicsBoxColors[0]),
@@ -154,4 +157,13 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
     scene.AddScript(watcher, "PhysicsWatch");
 
     WritePhysicsPushes(scene, cube, unlit);
+
+    // Where the boxes rest on the mesh ground (Scripts/Physics/PhysicsRest.cs).
+    scene.AddScript(scene.AddGameObject("Physics Rest"), "PhysicsRest");
+
+    // A concave mesh collider on a body that is not kinematic gets no shape:
+    // the first fixed step logs why, once. Unseen, and held in place.
+    Orvel::GameObject& concave = scene.AddGameObject("Concave Body", kPhysicsConcavePlace);
+    static_cast<Rigidbody&>(scene.AddComponent(concave, ClassTraits_Rigidbody::kClassID)).SetUseGravity(false);
+    static_cast<MeshCollider&>(scene.AddComponent(concave, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(cube);
 }
