@@ -79,10 +79,14 @@ struct ShapeGeometry
 
 uint32_t SourceFaceIndex(const PxShape* shape, uint32_t faceIndex)
 {
-    if (shape == nullptr || shape->getGeometryType() != PxGeometryType::eTRIANGLEMESH)
+    PxTriangleMeshGeometry geometry;
+    if (shape == nullptr || !shape->getTriangleMeshGeometry(geometry) || geometry.triangleMesh == nullptr)
         return 0xFFFFFFFFu;
-    // The layer's triangle meshes keep the source triangles in order.
-    return faceIndex;
+    // The cooked mesh drops degenerate triangles: its remap names the source one.
+    const PxU32* remap = geometry.triangleMesh->getTrianglesRemap();
+    if (remap == nullptr || faceIndex >= geometry.triangleMesh->getNbTriangles())
+        return faceIndex;
+    return remap[faceIndex];
 }
 
 void PxLocationHitToRaycastHit(const PxLocationHit& from, RaycastHit& to)

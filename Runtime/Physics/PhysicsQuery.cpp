@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -24,11 +25,18 @@ bool QueryHitsTriggers(QueryTriggerInteraction qti)
     return manager != nullptr && manager->GetQueriesHitTriggers();
 }
 
-Vector2f CalculateRaycastTexcoord(Collider* collider, const Vector2f&, const Vector3f&, uint32_t, int)
+Vector2f CalculateRaycastTexcoord(Collider* collider, const Vector2f& barycentricUV, const Vector3f&, uint32_t faceID,
+                                  int texcoordChannel)
 {
     if (collider == nullptr)
         return Vector2f(0.0f, 0.0f);
-    // Primitive colliders have no texture coordinates.
+    if (collider->IsDerivedFrom(ClassTraits_MeshCollider::kClassID))
+    {
+        Mesh* mesh = static_cast<MeshCollider*>(collider)->GetSharedMesh();
+        return mesh != nullptr ? InterpolateTriangleTexcoord(*mesh, faceID, barycentricUV, texcoordChannel)
+                               : Vector2f(0.0f, 0.0f);
+    }
+    // Other colliders have no texture coordinates (terrain colliders come with the terrain's physics).
     return Vector2f(0.0f, 0.0f);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Modules/ModuleRegistration.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -441,3 +442,49 @@ TEST_F(MeshColliderBulletTest, AConvexMeshBodyComesToRestOnAMeshGround)
     EXPECT_NEAR(1.0f, at.z, 0.02f);
 }
 } // namespace
+
+namespace
+{
+class MeshColliderQueryTest : public PhysicsBulletTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsBulletTest::SetUp();
+        InitializeModule_Physics();
+    }
+    void TearDown() override
+    {
+        PhysicsBulletTest::TearDown();
+        CleanupModule_Physics();
+    }
+};
+
+TEST_F(MeshColliderQueryTest, RaycastHitsNameTheSourceTriangleAndItsTexcoords)
+{
+    Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
+    const Vector3f positions[4] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
+    mesh->SetVertices(positions, 4);
+    const Vector2f uv[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+    mesh->SetUv(0, uv, 4);
+    // Source triangle 0 is degenerate: the cooked mesh drops it.
+    const uint32_t tris[9] = {0, 0, 1, 0, 1, 2, 0, 2, 3};
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(tris, 9, 0, kPrimitiveTriangles);
+    Orvel::GameObject& go = NewGameObject("Ground");
+    MeshCollider& collider = *static_cast<MeshCollider*>(AddComponentUnchecked(go, ClassTraits_MeshCollider::kClassID, nullptr, nullptr));
+    collider.SetSharedMesh(mesh);
+    ASSERT_NE(nullptr, collider.m_Shape);
+    RaycastHit hit;
+    ASSERT_TRUE(manager->Raycast(Ray(Vector3f(0.25f, 5, 0.75f), Vector3f(0, -1, 0)), 10, hit, -1, kQueryTriggersGlobalSetting));
+    EXPECT_EQ(1u, hit.faceID);
+    EXPECT_NEAR(0.5f, hit.barycentricUV.x, 1e-4f);
+    EXPECT_NEAR(0.25f, hit.barycentricUV.y, 1e-4f);
+    const Vector2f t = CalculateRaycastTexcoord(&collider, hit.barycentricUV, hit.point, hit.faceID, 0);
+    EXPECT_NEAR(0.25f, t.x, 1e-4f);
+    EXPECT_NEAR(0.75f, t.y, 1e-4f);
+    ASSERT_TRUE(manager->Raycast(Ray(Vector3f(0.75f, 5, 0.25f), Vector3f(0, -1, 0)), 10, hit, -1, kQueryTriggersGlobalSetting));
+    EXPECT_EQ(2u, hit.faceID);
+    // A box collider's hits name no triangle.
+}
+}
