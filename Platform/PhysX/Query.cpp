@@ -3,6 +3,7 @@
 // sweeps and batched raycasts built on them; the fake scene's scripted answers.
 #include "Platform/PhysX/QueryInternal.h"
 
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 
 namespace physx
@@ -67,6 +69,27 @@ public:
                 }
                 break;
             }
+            case PxGeometryType::eCONVEXMESH:
+            {
+                // A hull of the scaled vertices (allocated: convex sweeps are the uncommon case).
+                const PxConvexMeshGeometry& c = static_cast<const PxConvexMeshGeometry&>(g);
+                if (!c.isValid())
+                    break;
+                float m[3][3];
+                MeshScaleToMatrix(c.scale, m);
+                m_Hull.reset(new btConvexHullShape());
+                const PxVec3* v = c.convexMesh->getVertices();
+                for (PxU32 i = 0; i < c.convexMesh->getNbVertices(); ++i)
+                {
+                    const PxVec3 p(m[0][0] * v[i].x + m[0][1] * v[i].y + m[0][2] * v[i].z,
+                                   m[1][0] * v[i].x + m[1][1] * v[i].y + m[1][2] * v[i].z,
+                                   m[2][0] * v[i].x + m[2][1] * v[i].y + m[2][2] * v[i].z);
+                    m_Hull->addPoint(ToBt(p), false);
+                }
+                m_Hull->recalcLocalAabb();
+                m_Hull->setMargin(0.0f);
+                break;
+            }
             default:
                 break;
         }
@@ -78,12 +101,13 @@ public:
     }
     QueryShape(const QueryShape&) = delete;
     QueryShape& operator=(const QueryShape&) = delete;
-    const btConvexShape* Get() const { return m_Shape; }
+    const btConvexShape* Get() const { return m_Hull ? m_Hull.get() : m_Shape; }
 
 private:
     static const size_t kSize = std::max(sizeof(btSphereShape), std::max(sizeof(btCapsuleShapeX), sizeof(btBoxShape)));
     alignas(16) unsigned char m_Storage[kSize];
     btConvexShape* m_Shape = nullptr;
+    std::unique_ptr<btConvexHullShape> m_Hull;
 };
 
 // The part [t0, t1] of origin + dir * t, t in [0, maxDist], inside the box.
@@ -658,7 +682,7 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
     QueryShape shape(geometry);
     if (!shape.Get() || !pose.isValid() || !UnitDirection(unitDir) || !QueryDistance(distance) || !(inflation >= 0.0f))
     {
-        PX_INVALID("PxScene::sweep: the geometry must be a valid sphere, capsule or box, the pose valid, the direction of "
+        PX_INVALID("PxScene::sweep: the geometry must be a valid sphere, capsule, box or convex mesh, the pose valid, the direction of "
                    "unit length and the distance not negative");
         return false;
     }
@@ -903,10 +927,11 @@ using namespace internal;
 namespace
 {
 bool SweepGeometry(const ShapeImpl& s, PxBoxGeometry& box, PxSphereGeometry& sphere, PxCapsuleGeometry& capsule,
-                   const PxGeometry*& out)
+                   PxConvexMeshGeometry& convex, const PxGeometry*& out)
 {
     switch (s.m_Type)
     {
+        case PxGeometryType::eCONVEXMESH: out = &convex; return s.getConvexMeshGeometry(convex);
         case PxGeometryType::eBOX: box = PxBoxGeometry(s.m_HalfExtents); out = &box; return true;
         case PxGeometryType::eSPHERE: sphere = PxSphereGeometry(s.m_Radius); out = &sphere; return true;
         case PxGeometryType::eCAPSULE: capsule = PxCapsuleGeometry(s.m_Radius, s.m_HalfHeight); out = &capsule; return true;
@@ -949,8 +974,9 @@ bool PxRigidBodyExt::linearSweepSingle(PxRigidBody& body, PxScene& scene, const 
         PxBoxGeometry box;
         PxSphereGeometry sphere;
         PxCapsuleGeometry capsule;
+        PxConvexMeshGeometry convex;
         const PxGeometry* g = nullptr;
-        if (!SweepGeometry(s, box, sphere, capsule, g))
+        if (!SweepGeometry(s, box, sphere, capsule, convex, g))
             continue;
         PxSweepBuffer hit;
         if (!scene.sweep(*g, bodyPose * s.m_LocalPose, unitDir, distance, hit, outputFlags, filterData, filterCall, cache,
@@ -986,8 +1012,9 @@ PxU32 PxRigidBodyExt::linearSweepMultiple(PxRigidBody& body, PxScene& scene, con
         PxBoxGeometry box;
         PxSphereGeometry sphere;
         PxCapsuleGeometry capsule;
+        PxConvexMeshGeometry convex;
         const PxGeometry* g = nullptr;
-        if (!SweepGeometry(s, box, sphere, capsule, g))
+        if (!SweepGeometry(s, box, sphere, capsule, convex, g))
             continue;
         const PxTransform pose = bodyPose * s.m_LocalPose;
         const PxU32 before = count;

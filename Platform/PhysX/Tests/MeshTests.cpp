@@ -392,3 +392,50 @@ TEST_F(MeshTest, ABoxRestingOnAFlatMeshKeepsItsContact)
 }
 } // namespace
 } // namespace physx_test
+
+namespace physx_test
+{
+TEST_F(MeshTest, ConvexHullsSweepAndMeshesAnswerScaledQueries)
+{
+    PxConvexMesh* hull = CubeHull();
+    ASSERT_NE(hull, nullptr);
+    PxRigidStatic* wall = physics->createRigidStatic(PxTransform(PxVec3(10, 0, 0)));
+    wall->createShape(PxBoxGeometry(1, 1, 1), *material);
+    scene->addActor(*wall);
+    // A hull cube scaled to 2 along x reaches 1 ahead of its centre.
+    const PxConvexMeshGeometry scaled(hull, PxMeshScale(PxVec3(2, 1, 1), PxQuat()));
+    PxSweepBuffer hit;
+    ASSERT_TRUE(scene->sweep(scaled, PxTransform(PxVec3(0, 0, 0)), PxVec3(1, 0, 0), 100, hit));
+    EXPECT_NEAR(hit.block.distance, 8.0f, 2e-3f);
+    EXPECT_NEAR(hit.block.normal.x, -1.0f, 1e-3f);
+    // A body with a hull shape sweeps it too.
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    body->createShape(PxConvexMeshGeometry(hull), *material);
+    scene->addActor(*body);
+    PxSweepHit closest;
+    PxU32 index = 7;
+    class SkipBody : public PxQueryFilterCallback
+    {
+    public:
+        explicit SkipBody(PxRigidActor* b) : m_Body(b) {}
+        PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor* a, PxHitFlags&) override
+        {
+            return a == m_Body ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
+        }
+        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eBLOCK; }
+        PxRigidActor* m_Body;
+    } skip(body);
+    ASSERT_TRUE(PxRigidBodyExt::linearSweepSingle(*body, *scene, PxVec3(1, 0, 0), 100, PxHitFlag::eDEFAULT, closest, index,
+                                                  PxQueryFilterData(PxFilterData(), 7), &skip));
+    EXPECT_EQ(index, 0u);
+    EXPECT_NEAR(closest.distance, 8.5f, 2e-3f);
+    // A ray from inside the hull hits it at distance 0.
+    PxRaycastBuffer ray;
+    ASSERT_TRUE(scene->raycast(PxVec3(0.1f, 0, 0), PxVec3(0, 1, 0), 10, ray));
+    EXPECT_EQ(ray.block.actor, body);
+    EXPECT_EQ(ray.block.distance, 0.0f);
+    body->release();
+    wall->release();
+    hull->release();
+}
+}
