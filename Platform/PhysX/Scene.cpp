@@ -5,6 +5,8 @@
 #include "Platform/PhysX/Fake/PhysXFake.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <algorithm>
 #include <chrono>
 
@@ -154,6 +156,16 @@ SceneImpl::SceneImpl(const PxSceneDesc& desc)
     // triangle gets its whole face, not one point a step, and does not slide.
     m_Config->setConvexConvexMultipointIterations(4, 4);
     m_Dispatcher.reset(new btCollisionDispatcher(m_Config.get()));
+    // But not where a sphere takes part: a sphere touches a face in one point,
+    // and the perturbed points, rotated back about the sphere's centre, lie off
+    // the lowest point and push a sphere resting on a floor sideways.
+    m_RoundDepthSolver.reset(new btGjkEpaPenetrationDepthSolver);
+    m_RoundPairs.reset(new btConvexConvexAlgorithm::CreateFunc(m_RoundDepthSolver.get()));
+    for (int other : {int(BOX_SHAPE_PROXYTYPE), int(CONVEX_HULL_SHAPE_PROXYTYPE), int(CAPSULE_SHAPE_PROXYTYPE)})
+    {
+        m_Dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, other, m_RoundPairs.get());
+        m_Dispatcher->registerCollisionCreateFunc(other, SPHERE_SHAPE_PROXYTYPE, m_RoundPairs.get());
+    }
     m_Broadphase.reset(new btDbvtBroadphase);
     m_Solver.reset(new btSequentialImpulseConstraintSolver);
     m_World.reset(new StepWorld(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Config.get(), this));

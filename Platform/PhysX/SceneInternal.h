@@ -3,6 +3,8 @@
 
 #include "Platform/PhysX/PhysXInternal.h"
 
+class btConvexPenetrationDepthSolver;
+
 namespace physx
 {
 namespace internal
@@ -131,6 +133,9 @@ private:
     float m_StepDt = 0;
 
     std::unique_ptr<btDefaultCollisionConfiguration> m_Config;
+    // Convex pairs with a sphere take one contact point a step (see the constructor).
+    std::unique_ptr<btConvexPenetrationDepthSolver> m_RoundDepthSolver;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> m_RoundPairs;
     std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
     std::unique_ptr<btBroadphaseInterface> m_Broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;

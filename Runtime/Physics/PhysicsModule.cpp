@@ -16,17 +16,12 @@ using namespace physx;
 
 void PhysicsModule::SetRigidBodyState(Rigidbody& body, const RigidBodyState& state)
 {
-    // Position, rotation, velocity, angular velocity, in that order, on the body's actor.
-    PxRigidDynamic* actor = body.GetActor();
-    if (actor == nullptr)
-        return;
-    PxTransform pose = actor->getGlobalPose();
-    pose.p = PxVec3(state.position.x, state.position.y, state.position.z);
-    actor->setGlobalPose(pose, true);
-    pose.q = PxQuat(state.rotation.x, state.rotation.y, state.rotation.z, state.rotation.w);
-    actor->setGlobalPose(pose, true);
-    actor->setLinearVelocity(PxVec3(state.velocity.x, state.velocity.y, state.velocity.z), true);
-    actor->setAngularVelocity(PxVec3(state.angularVelocity.x, state.angularVelocity.y, state.angularVelocity.z), true);
+    // Position, rotation, velocity, angular velocity, in that order, through
+    // the body's own setters (frozen axes and the unit-rotation check apply).
+    body.SetPosition(state.position);
+    body.SetRotation(state.rotation);
+    body.SetVelocity(state.velocity);
+    body.SetAngularVelocity(state.angularVelocity);
 }
 
 void PhysicsModule::GetRigidBodyState(const Rigidbody& body, RigidBodyState* state)

@@ -273,6 +273,20 @@ TEST_F(PhysXQueryTest, QueriesSeeBodiesWhereTheStepLeftThem)
     EXPECT_NEAR(hit.block.position.y, y + 0.5f, 1e-3f);
 }
 
+// Convex pairs take several perturbed contact points a step, but a sphere's
+// pairs one: the perturbed points of a sphere lie off its lowest point and
+// pushed a ball dropped straight down sideways as it settled.
+TEST_F(PhysXQueryTest, ABallDroppedStraightOntoTheFloorSettlesWhereItFell)
+{
+    AddFloor();
+    PxRigidDynamic* ball = AddBody(PxSphereGeometry(0.5f), PxVec3(0, 5, 0));
+    Step(120);
+    const PxVec3 p = ball->getGlobalPose().p;
+    EXPECT_LT(p.y, 1.0f);
+    EXPECT_NEAR(p.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-4f);
+}
+
 TEST_F(PhysXQueryTest, NonFiniteArgumentsAreRefusedWithAnInvalidParameterError)
 {
     AddStatic(PxBoxGeometry(1, 1, 1), PxTransform(PxVec3(0, 0, 0)));
