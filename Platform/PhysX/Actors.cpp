@@ -740,6 +740,11 @@ PxRigidStatic* PhysicsImpl::createRigidStatic(const PxTransform& pose)
 
 PxRigidDynamic* PhysicsImpl::createRigidDynamic(const PxTransform& pose)
 {
+    return internal::NewRigidDynamic(pose);
+}
+
+PxRigidDynamic* internal::NewRigidDynamic(const PxTransform& pose)
+{
     if (FakeActorCreationFails())
         return nullptr;
     if (!pose.isValid())

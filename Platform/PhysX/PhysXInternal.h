@@ -313,6 +313,8 @@ struct ActorData
 
 ActorData* DataOf(PxActor* actor);
 ActorData* DataOf(const btCollisionObject* o);
+/// A new dynamic actor at pose (what PxPhysics::createRigidDynamic makes).
+PxRigidDynamic* NewRigidDynamic(const PxTransform& pose);
 /// Whether the actor has been released (its handle then refuses every operation).
 bool IsReleased(const PxActor& actor);
 /// Frees what a released actor simulated (its Bullet object and shapes) and

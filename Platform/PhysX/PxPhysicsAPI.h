@@ -942,4 +942,180 @@ public:
                          float maxDist, PxHitFlags hitFlags, PxU32 maxHits, PxRaycastHit* rayHits);
 };
 
+// ---- character controllers ---------------------------------------------------
+// A controller is a kinematic actor with one upright capsule shape that moves
+// by sweeps through the scene (see README.md, "Character controller").
+class PxController;
+class PxControllerManager;
+class PxObstacleContext;
+
+/// A position in double precision (controllers live far from the origin).
+struct PxExtendedVec3
+{
+    double x = 0, y = 0, z = 0;
+    PxExtendedVec3() = default;
+    PxExtendedVec3(double a, double b, double c) : x(a), y(b), z(c) {}
+    bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+};
+
+struct PxControllerCollisionFlag { enum Enum { eCOLLISION_SIDES = 1, eCOLLISION_UP = 2, eCOLLISION_DOWN = 4 }; };
+typedef PxU32 PxControllerCollisionFlags;
+struct PxControllerShapeType { enum Enum { eBOX = 0, eCAPSULE = 1 }; };
+struct PxCapsuleClimbingMode { enum Enum { eEASY = 0, eCONSTRAINED = 1 }; };
+struct PxControllerNonWalkableMode { enum Enum { ePREVENT_CLIMBING = 0, ePREVENT_CLIMBING_AND_FORCE_SLIDING = 1 }; };
+
+/// What a move touched: the world position of the contact, its normal, and
+/// the direction and length of the motion that reached it.
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    float length = 0;
+};
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFF;
+};
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+protected:
+    virtual ~PxUserControllerHitReport() {}
+};
+
+/// Whether two controllers collide (false: they pass through each other).
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() {}
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+class PxControllerBehaviorCallback;
+
+/// The filters of one move: the query filter data, callback and flags of its
+/// sweeps, and the controller-versus-controller callback.
+struct PxControllerFilters
+{
+    explicit PxControllerFilters(const PxFilterData* filterData = nullptr, PxQueryFilterCallback* cb = nullptr,
+                                 PxControllerFilterCallback* cctFilterCb = nullptr)
+        : mFilterData(filterData), mFilterCallback(cb), mFilterFlags(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER),
+          mCCTFilterCallback(cctFilterCb)
+    {
+    }
+    const PxFilterData* mFilterData;
+    PxQueryFilterCallback* mFilterCallback;
+    PxQueryFlags mFilterFlags;
+    PxControllerFilterCallback* mCCTFilterCallback;
+};
+
+class PxControllerDesc
+{
+public:
+    PxExtendedVec3 position;
+    PxVec3 upDirection = PxVec3(0, 1, 0);
+    float slopeLimit = 0.707f;          // cosine of the steepest walkable slope
+    float invisibleWallHeight = 0.0f;
+    float maxJumpHeight = 0.0f;
+    float contactOffset = 0.1f;         // the skin kept between the capsule and what it touches
+    float stepOffset = 0.5f;
+    float density = 10.0f;
+    float scaleCoeff = 0.8f;
+    float volumeGrowth = 1.5f;
+    PxUserControllerHitReport* reportCallback = nullptr;
+    PxControllerBehaviorCallback* behaviorCallback = nullptr;
+    PxControllerNonWalkableMode::Enum nonWalkableMode = PxControllerNonWalkableMode::ePREVENT_CLIMBING;
+    PxMaterial* material = nullptr;
+    void* userData = nullptr;
+    PxControllerShapeType::Enum getType() const { return mType; }
+    virtual bool isValid() const;
+    virtual ~PxControllerDesc() {}
+protected:
+    explicit PxControllerDesc(PxControllerShapeType::Enum t) : mType(t) {}
+    PxControllerShapeType::Enum mType;
+};
+
+class PxCapsuleControllerDesc : public PxControllerDesc
+{
+public:
+    PxCapsuleControllerDesc() : PxControllerDesc(PxControllerShapeType::eCAPSULE) {}
+    float radius = 0.5f;
+    float height = 1.0f;  // the cylinder between the caps
+    PxCapsuleClimbingMode::Enum climbingMode = PxCapsuleClimbingMode::eEASY;
+    /// Type capsule, scale coefficient >= 0, volume growth >= 1, density and
+    /// slope limit >= 0, step offset >= 0, contact offset > 0, a material,
+    /// radius and height > 0, step offset <= height + 2 radius (all finite).
+    bool isValid() const override;
+};
+
+class PxController
+{
+public:
+    virtual PxControllerShapeType::Enum getType() const = 0;
+    virtual void release() = 0;
+    /// Moves by disp (collide and slide, step up and down); returns the
+    /// collision flags. A displacement that is not finite is refused with an
+    /// invalid-parameter error and 0.
+    virtual PxControllerCollisionFlags move(const PxVec3& disp, float minDist, float elapsedTime,
+                                            const PxControllerFilters& filters, const PxObstacleContext* obstacles = nullptr) = 0;
+    /// Teleports the capsule centre (no collision test).
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void setStepOffset(float offset) = 0;
+    virtual float getStepOffset() const = 0;
+    virtual void setContactOffset(float offset) = 0;
+    virtual float getContactOffset() const = 0;
+    virtual float getSlopeLimit() const = 0;
+    virtual PxVec3 getUpDirection() const = 0;
+    /// Forgets what the controller cached of the scene around it.
+    virtual void invalidateCache() = 0;
+    virtual PxScene* getScene() = 0;
+    void* userData = nullptr;
+protected:
+    virtual ~PxController() {}
+};
+
+class PxCapsuleController : public PxController
+{
+public:
+    virtual float getRadius() const = 0;
+    virtual bool setRadius(float radius) = 0;
+    virtual float getHeight() const = 0;
+    virtual bool setHeight(float height) = 0;
+    virtual PxCapsuleClimbingMode::Enum getClimbingMode() const = 0;
+};
+
+class PxControllerManager
+{
+public:
+    /// Releases the manager and every controller it made.
+    virtual void release() = 0;
+    virtual PxScene& getScene() const = 0;
+    virtual PxU32 getNbControllers() const = 0;
+    virtual PxController* getController(PxU32 index) = 0;
+    /// Null (and an invalid-parameter error) for a description that is not valid.
+    virtual PxController* createController(const PxControllerDesc& desc) = 0;
+protected:
+    virtual ~PxControllerManager() {}
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
 } // namespace physx

@@ -1,0 +1,357 @@
+// Character controllers on Bullet: descriptions, walls, floors, steps, slopes,
+// skins, hit reports, filters and refused displacements.
+#include "Platform/PhysX/Tests/PhysXFixture.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace physx_test
+{
+namespace
+{
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+const float kPi = 3.14159265f;
+
+struct RecordingReport : PxUserControllerHitReport
+{
+    void onShapeHit(const PxControllerShapeHit& hit) override { shapeHits.push_back(hit); }
+    void onControllerHit(const PxControllersHit& hit) override { controllerHits.push_back(hit); }
+    void onObstacleHit(const PxControllerObstacleHit&) override {}
+    std::vector<PxControllerShapeHit> shapeHits;
+    std::vector<PxControllersHit> controllerHits;
+};
+
+struct AnswerFilter : PxQueryFilterCallback
+{
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor*, PxHitFlags&) override
+    {
+        return shape == skipped ? PxQueryHitType::eNONE : PxQueryHitType::eBLOCK;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eBLOCK; }
+    const PxShape* skipped = nullptr;
+};
+
+struct PairFilter : PxControllerFilterCallback
+{
+    bool filter(const PxController&, const PxController&) override
+    {
+        ++calls;
+        return collide;
+    }
+    bool collide = true;
+    int calls = 0;
+};
+
+class PhysXControllerTest : public PhysXTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysXTest::SetUp();
+        manager = PxCreateControllerManager(*scene);
+        ASSERT_NE(manager, nullptr);
+    }
+    void TearDown() override
+    {
+        if (manager)
+            manager->release();
+        PhysXTest::TearDown();
+    }
+    PxCapsuleControllerDesc Desc(const PxExtendedVec3& at)
+    {
+        PxCapsuleControllerDesc desc;
+        desc.position = at;
+        desc.radius = 0.5f;
+        desc.height = 1.0f;
+        desc.contactOffset = 0.08f;
+        desc.stepOffset = 0.3f;
+        desc.slopeLimit = std::cos(45.0f * kPi / 180.0f);
+        desc.material = material;
+        desc.reportCallback = &report;
+        return desc;
+    }
+    PxCapsuleController* Make(const PxExtendedVec3& at)
+    {
+        return static_cast<PxCapsuleController*>(manager->createController(Desc(at)));
+    }
+    PxShape* AddBox(const PxVec3& center, const PxVec3& halfExtents, const PxQuat& rotation = PxQuat())
+    {
+        PxRigidStatic* box = physics->createRigidStatic(PxTransform(center, rotation));
+        PxShape* shape = box->createShape(PxBoxGeometry(halfExtents), *material);
+        scene->addActor(*box);
+        return shape;
+    }
+    /// Moves count times by step along x with a little gravity; the flags of the last move.
+    PxControllerCollisionFlags Walk(PxController& c, int count, float step, const PxControllerFilters& filters = PxControllerFilters())
+    {
+        PxControllerCollisionFlags flags = 0;
+        for (int i = 0; i < count; ++i)
+            flags = c.move(PxVec3(step, -0.05f, 0), 0.0001f, 0.02f, filters);
+        return flags;
+    }
+    /// The foot of the capsule (bottom of its lower cap).
+    double Foot(const PxCapsuleController& c) { return c.getPosition().y - c.getHeight() * 0.5 - c.getRadius(); }
+
+    PxControllerManager* manager = nullptr;
+    RecordingReport report;
+};
+
+TEST_F(PhysXControllerTest, DescriptionsAreCheckedAndTheDefaultsAreValid)
+{
+    PxCapsuleControllerDesc defaults;
+    EXPECT_FALSE(defaults.isValid());  // no material
+    defaults.material = material;
+    EXPECT_TRUE(defaults.isValid());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(PxCapsuleControllerDesc&)> spoil;
+    };
+    const Case cases[] = {
+        {"negative scale coefficient", [](PxCapsuleControllerDesc& d) { d.scaleCoeff = -0.1f; }},
+        {"volume growth below 1", [](PxCapsuleControllerDesc& d) { d.volumeGrowth = 0.9f; }},
+        {"negative density", [](PxCapsuleControllerDesc& d) { d.density = -1.0f; }},
+        {"negative slope limit", [](PxCapsuleControllerDesc& d) { d.slopeLimit = -0.1f; }},
+        {"negative step offset", [](PxCapsuleControllerDesc& d) { d.stepOffset = -0.1f; }},
+        {"zero contact offset", [](PxCapsuleControllerDesc& d) { d.contactOffset = 0.0f; }},
+        {"no material", [](PxCapsuleControllerDesc& d) { d.material = nullptr; }},
+        {"zero radius", [](PxCapsuleControllerDesc& d) { d.radius = 0.0f; }},
+        {"zero height", [](PxCapsuleControllerDesc& d) { d.height = 0.0f; }},
+        {"step above the capsule", [](PxCapsuleControllerDesc& d) { d.stepOffset = d.height + 2.0f * d.radius + 0.01f; }},
+        {"NaN radius", [](PxCapsuleControllerDesc& d) { d.radius = kNaN; }},
+        {"infinite position", [](PxCapsuleControllerDesc& d) { d.position.x = kInf; }},
+    };
+    for (const Case& c : cases)
+    {
+        PxCapsuleControllerDesc desc = Desc(PxExtendedVec3(0, 2, 0));
+        ASSERT_TRUE(desc.isValid());
+        c.spoil(desc);
+        EXPECT_FALSE(desc.isValid()) << c.what;
+        errors.codes.clear();
+        EXPECT_EQ(manager->createController(desc), nullptr) << c.what;
+        EXPECT_EQ(errors.codes, std::vector<int>{PxErrorCode::eINVALID_PARAMETER}) << c.what;
+    }
+    PxCapsuleControllerDesc edge = Desc(PxExtendedVec3(0, 2, 0));
+    edge.stepOffset = edge.height + 2.0f * edge.radius;
+    EXPECT_TRUE(edge.isValid());
+    EXPECT_EQ(manager->getNbControllers(), 0u);
+}
+
+TEST_F(PhysXControllerTest, AControllerIsAKinematicActorWithOneUprightCapsule)
+{
+    PxCapsuleController* c = Make(PxExtendedVec3(1, 2, 3));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(manager->getNbControllers(), 1u);
+    EXPECT_EQ(manager->getController(0), c);
+    PxRigidDynamic* actor = c->getActor();
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->getScene(), scene);
+    EXPECT_TRUE(actor->getRigidBodyFlags() & PxRigidBodyFlag::eKINEMATIC);
+    ASSERT_EQ(actor->getNbShapes(), 1u);
+    PxShape* shape = nullptr;
+    actor->getShapes(&shape, 1);
+    PxCapsuleGeometry g;
+    ASSERT_TRUE(shape->getCapsuleGeometry(g));
+    EXPECT_FLOAT_EQ(g.radius, 0.5f);
+    EXPECT_FLOAT_EQ(g.halfHeight, 0.5f);
+    const PxTransform pose = actor->getGlobalPose() * shape->getLocalPose();
+    const PxVec3 axis = pose.q.rotate(PxVec3(1, 0, 0));
+    EXPECT_NEAR(std::fabs(axis.y), 1.0f, 1e-5f);
+    EXPECT_NEAR(pose.p.y, 2.0f, 1e-5f);
+
+    c->setRadius(0.25f);
+    c->setHeight(2.0f);
+    shape->getCapsuleGeometry(g);
+    EXPECT_FLOAT_EQ(g.radius, 0.25f);
+    EXPECT_FLOAT_EQ(g.halfHeight, 1.0f);
+    errors.codes.clear();
+    EXPECT_FALSE(c->setRadius(0.0f));
+    EXPECT_FALSE(c->setHeight(kNaN));
+    c->setStepOffset(-1.0f);
+    c->setContactOffset(0.0f);
+    EXPECT_EQ(errors.codes.size(), 4u);
+    EXPECT_FLOAT_EQ(c->getRadius(), 0.25f);
+    EXPECT_FLOAT_EQ(c->getStepOffset(), 0.3f);
+    EXPECT_FLOAT_EQ(c->getContactOffset(), 0.08f);
+
+    EXPECT_TRUE(c->setPosition(PxExtendedVec3(5, 6, 7)));
+    EXPECT_EQ(c->getPosition().x, 5.0);
+    EXPECT_NEAR(actor->getGlobalPose().p.z, 7.0f, 1e-6f);
+    c->release();
+    EXPECT_EQ(manager->getNbControllers(), 0u);
+    EXPECT_EQ(scene->getNbActors(3), 0u);
+}
+
+TEST_F(PhysXControllerTest, AWallStopsTheMoveWithinTheSkinAndAFloorIsBelow)
+{
+    AddFloor();
+    PxShape* wall = AddBox(PxVec3(3, 1, 0), PxVec3(0.5f, 1, 2));
+    PxCapsuleController* c = Make(PxExtendedVec3(0, 3, 0));
+    ASSERT_NE(c, nullptr);
+
+    PxControllerCollisionFlags flags = 0;
+    for (int i = 0; i < 40 && !(flags & PxControllerCollisionFlag::eCOLLISION_DOWN); ++i)
+        flags = c->move(PxVec3(0, -0.1f, 0), 0.0001f, 0.02f, PxControllerFilters());
+    EXPECT_EQ(flags, PxControllerCollisionFlag::eCOLLISION_DOWN);
+    EXPECT_GE(Foot(*c), -1e-3);
+    EXPECT_LE(Foot(*c), 0.08 + 1e-3);
+
+    flags = Walk(*c, 30, 0.1f);
+    EXPECT_TRUE(flags & PxControllerCollisionFlag::eCOLLISION_SIDES);
+    EXPECT_TRUE(flags & PxControllerCollisionFlag::eCOLLISION_DOWN);
+    const double gap = 2.5 - (c->getPosition().x + 0.5);
+    EXPECT_GE(gap, -1e-3);
+    EXPECT_LE(gap, 0.08 + 1e-3);
+
+    bool wallReported = false;
+    for (const PxControllerShapeHit& h : report.shapeHits)
+        if (h.shape == wall)
+        {
+            wallReported = true;
+            EXPECT_EQ(h.controller, c);
+            EXPECT_NEAR(h.worldNormal.x, -1.0f, 1e-3f);
+            EXPECT_NEAR(h.dir.x, 1.0f, 1e-3f);
+            EXPECT_NEAR(h.worldPos.x, 2.5, 0.01);
+        }
+    EXPECT_TRUE(wallReported);
+}
+
+TEST_F(PhysXControllerTest, StepsUpToTheStepOffsetAreClimbed)
+{
+    struct Case
+    {
+        float stepHeight;
+        bool climbed;
+    };
+    for (const Case& k : {Case{0.2f, true}, Case{0.5f, false}})
+    {
+        AddFloor();
+        AddBox(PxVec3(3, k.stepHeight * 0.5f, 0), PxVec3(1, k.stepHeight * 0.5f, 2));
+        PxCapsuleController* c = Make(PxExtendedVec3(0, 1.1, 0));
+        ASSERT_NE(c, nullptr);
+        Walk(*c, 40, 0.1f);
+        if (k.climbed)
+        {
+            EXPECT_GT(c->getPosition().x, 2.5) << k.stepHeight;
+            EXPECT_NEAR(Foot(*c), k.stepHeight, 0.1) << k.stepHeight;
+        }
+        else
+        {
+            EXPECT_LT(c->getPosition().x, 2.0) << k.stepHeight;
+            EXPECT_NEAR(Foot(*c), 0.0, 0.1) << k.stepHeight;
+        }
+        c->release();
+        std::vector<PxActor*> left(scene->getNbActors(3));
+        scene->getActors(3, left.data(), (PxU32)left.size());
+        for (PxActor* a : left)
+            a->release();
+    }
+}
+
+TEST_F(PhysXControllerTest, SlopesAreWalkableUpToTheLimit)
+{
+    struct Case
+    {
+        float degrees;
+        bool walkable;
+    };
+    for (const Case& k : {Case{30.0f, true}, Case{60.0f, false}})
+    {
+        AddFloor();
+        // A long plank through the floor, its top surface rising from x = 2.
+        const float a = k.degrees * kPi / 180.0f;
+        const float half = 5.0f, thick = 0.5f;
+        const PxQuat q(a, PxVec3(0, 0, 1));
+        const PxVec3 topCentreOffset = q.rotate(PxVec3(0, thick, 0));
+        const PxVec3 alongRamp = q.rotate(PxVec3(half, 0, 0));
+        const PxVec3 centre = PxVec3(2, 0, 0) + alongRamp - topCentreOffset;
+        AddBox(centre, PxVec3(half, thick, 2), q);
+        PxCapsuleController* c = Make(PxExtendedVec3(0, 1.1, 0));
+        ASSERT_NE(c, nullptr);
+        Walk(*c, 40, 0.1f);
+        if (k.walkable)
+            EXPECT_GT(Foot(*c), 0.8) << k.degrees;
+        else
+            EXPECT_LT(Foot(*c), 0.45) << k.degrees;
+        c->release();
+        std::vector<PxActor*> left(scene->getNbActors(3));
+        scene->getActors(3, left.data(), (PxU32)left.size());
+        for (PxActor* x : left)
+            x->release();
+    }
+}
+
+TEST_F(PhysXControllerTest, MovesUseTheFiltersAndControllersMeetThroughTheirCallback)
+{
+    AddFloor();
+    PxShape* wall = AddBox(PxVec3(3, 1, 0), PxVec3(0.5f, 1, 2));
+    PxCapsuleController* c = Make(PxExtendedVec3(0, 1.1, 0));
+    AnswerFilter filter;
+    filter.skipped = wall;
+    PxControllerFilters filters(nullptr, &filter);
+    Walk(*c, 50, 0.1f, filters);
+    EXPECT_GT(c->getPosition().x, 4.0);
+
+    // Without the pre-filter flag the callback is not asked.
+    c->setPosition(PxExtendedVec3(0, 1.1, 0));
+    filters.mFilterFlags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+    Walk(*c, 50, 0.1f, filters);
+    EXPECT_LT(c->getPosition().x, 2.1);
+
+    // Another controller in the way: passed through while the pair filter says no.
+    c->setPosition(PxExtendedVec3(-5, 1.1, 5));
+    PxCapsuleController* other = Make(PxExtendedVec3(-2, 1.1, 5));
+    PairFilter pairs;
+    pairs.collide = false;
+    PxControllerFilters passing(nullptr, nullptr, &pairs);
+    Walk(*c, 50, 0.1f, passing);
+    EXPECT_GT(pairs.calls, 0);
+    EXPECT_TRUE(report.controllerHits.empty());
+    EXPECT_NEAR(c->getPosition().x, 0.0, 1e-3);
+    pairs.collide = true;
+    c->setPosition(PxExtendedVec3(-5, 1.1, 5));
+    Walk(*c, 30, 0.1f, passing);
+    EXPECT_LT(c->getPosition().x, -2.9);
+    EXPECT_GT(c->getPosition().x, -3.1);
+    ASSERT_FALSE(report.controllerHits.empty());
+    EXPECT_EQ(report.controllerHits.back().other, other);
+    EXPECT_EQ(report.controllerHits.back().controller, c);
+}
+
+TEST_F(PhysXControllerTest, AControllerStartingInsideABoxIsPushedOut)
+{
+    AddBox(PxVec3(0, -1, 0), PxVec3(2, 1, 2));
+    PxCapsuleController* c = Make(PxExtendedVec3(0, 0.8, 0));  // foot 0.2 deep
+    c->move(PxVec3(0, 0, 0), 0.001f, 0.02f, PxControllerFilters());
+    EXPECT_GT(Foot(*c), -0.01);
+    EXPECT_LT(Foot(*c), 0.05);
+}
+
+TEST_F(PhysXControllerTest, DisplacementsThatAreNotFiniteAreRefused)
+{
+    AddFloor();
+    PxCapsuleController* c = Make(PxExtendedVec3(0, 1.1, 0));
+    const PxVec3 bad[] = {PxVec3(kNaN, 0, 0), PxVec3(0, kInf, 0), PxVec3(0, 0, -kInf), PxVec3(kNaN, kNaN, kNaN)};
+    for (const PxVec3& d : bad)
+    {
+        errors.codes.clear();
+        EXPECT_EQ(c->move(d, 0.001f, 0.02f, PxControllerFilters()), 0u);
+        EXPECT_EQ(errors.codes, std::vector<int>{PxErrorCode::eINVALID_PARAMETER});
+        EXPECT_EQ(c->getPosition().x, 0.0);
+        EXPECT_EQ(c->getPosition().y, 1.1);
+    }
+    errors.codes.clear();
+    EXPECT_FALSE(c->setPosition(PxExtendedVec3(0, kNaN, 0)));
+    EXPECT_EQ(errors.codes.size(), 1u);
+    // A length that overflows is refused too; huge finite moves end.
+    errors.codes.clear();
+    EXPECT_EQ(c->move(PxVec3(1e30f, -1e30f, 0), 0.001f, 0.02f, PxControllerFilters()), 0u);
+    EXPECT_EQ(errors.codes, std::vector<int>{PxErrorCode::eINVALID_PARAMETER});
+    c->move(PxVec3(1e15f, -1e15f, 0), 0.001f, 0.02f, PxControllerFilters());
+    EXPECT_TRUE(c->getPosition().isFinite());
+}
+} // namespace
+} // namespace physx_test
