@@ -245,7 +245,8 @@ private:
 PxQueryHitType::Enum MoveFilter::preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor,
                                            PxHitFlags& hitFlags)
 {
-    if (actor == m_Self.getActor())
+    // Triggers never stop a controller (they report it entering instead).
+    if (actor == m_Self.getActor() || (shape->getFlags() & PxShapeFlag::eTRIGGER_SHAPE))
         return PxQueryHitType::eNONE;
     if (ControllerImpl* other = m_Manager.ControllerOf(actor))
     {

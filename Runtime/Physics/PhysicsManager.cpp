@@ -18,7 +18,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Physics/CharacterControllerManager.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysXHost.h"

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CapsuleCollider.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collision.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysXHost.h"
@@ -71,6 +72,7 @@ inline void RegisterPhysicsMessageHandlers(bool hear)
 {
     Rigidbody::InitializeClass();
     Collider::InitializeClass();
+    CharacterController::InitializeClass();
     if (!hear)
         return;
     const int transformID = Transform::GetClassIDStatic();
