@@ -336,4 +336,76 @@ TEST_F(CharacterControllerTest, WalkingIntoAStaticTriggerEntersItOnce)
     EXPECT_EQ(1u, CountHeard("OnTriggerEnter", "Player"));
     EXPECT_EQ(1u, CountHeard("OnTriggerEnter", "Zone"));
 }
+
+TEST_F(CharacterControllerTest, HitsAreRecordedOnlyForGameObjectsThatHandleThem)
+{
+    CharacterController& c = NewController("Player", Vector3f(0, 5, 0));
+    BoxCollider& wall = NewBox("Wall", Vector3f(3, 1, 0), Vector3f(1, 2, 4));
+    PxControllerShapeHit hit;
+    hit.controller = c.GetController();
+    hit.shape = wall.m_Shape;
+    hit.worldPos = PxExtendedVec3(1.5, 2.5, 3.5);
+    hit.worldNormal = PxVec3(-1, 0, 0);
+    hit.dir = PxVec3(1, 0, 0);
+    hit.length = 0.75f;
+    ControllerHitReport& report = CharacterController::GetHitReport();
+    report.m_RecordedHits.clear();
+
+    // A game object whose components do not handle the message records nothing.
+    MessageHandler& messages = Orvel::GameObject::GetMessageHandler();
+    messages.SetMessageSupported(Transform::GetClassIDStatic(), kControllerColliderHit.messageID, false);
+    report.onShapeHit(hit);
+    EXPECT_TRUE(report.m_RecordedHits.empty());
+    messages.SetMessageSupported(Transform::GetClassIDStatic(), kControllerColliderHit.messageID, true);
+
+    report.onShapeHit(hit);
+    PxControllersHit other;
+    other.controller = c.GetController();
+    CharacterController& second = NewController("Other", Vector3f(5, 5, 0));
+    other.other = second.GetController();
+    report.onControllerHit(other);
+    report.onObstacleHit(PxControllerObstacleHit());
+    ASSERT_EQ(2u, report.m_RecordedHits.size());
+    const ControllerHitReport::RecordedControllerColliderHit& first = report.m_RecordedHits[0];
+    EXPECT_EQ(&wall, first.collider);
+    EXPECT_EQ(Vector3f(1.5f, 2.5f, 3.5f), first.point);
+    EXPECT_EQ(Vector3f(-1, 0, 0), first.normal);
+    EXPECT_EQ(Vector3f(1, 0, 0), first.moveDirection);
+    EXPECT_EQ(0.75f, first.moveLength);
+    EXPECT_EQ(&second, report.m_RecordedHits[1].collider);
+    report.m_RecordedHits.clear();
+}
+
+TEST_F(CharacterControllerTest, AHandlerThatTurnsTheControllerOffEndsTheDispatch)
+{
+    NewFloor();
+    NewBox("Wall", Vector3f(1, 1, 0), Vector3f(1, 2, 4));
+    CharacterController& c = NewController("Player", Vector3f(0, 1.05f, 0));
+    const Vector3f before = c.GetGameObject().GetComponentTransform().GetPosition();
+    PhysicsMessageHook() = [&](Orvel::GameObject& go, const std::string& message) {
+        if (&go == &c.GetGameObject() && message == "OnControllerColliderHit")
+        {
+            EXPECT_TRUE(GetDisableImmediateDestruction());
+            c.SetEnabled(false);
+        }
+    };
+    LogRecorder log;
+    const int flags = c.Move(Vector3f(1, -0.2f, 0));
+    PhysicsMessageHook() = nullptr;
+    EXPECT_TRUE(flags & 1);
+    EXPECT_TRUE(flags & 4);
+    EXPECT_EQ(1u, CountHeard("OnControllerColliderHit", "Player")) << "the floor's and the wall's hits, stopped after the first";
+    EXPECT_EQ(nullptr, c.GetController());
+    EXPECT_EQ(before, c.GetGameObject().GetComponentTransform().GetPosition());
+    EXPECT_EQ(0u, c.GetCollisionFlags());
+    EXPECT_FALSE(GetDisableImmediateDestruction());
+    EXPECT_EQ(0, c.Move(Vector3f(1, 0, 0)));
+
+    // Switched on again, every hit of a move is dispatched in order.
+    HeardPhysicsMessages().clear();
+    c.SetEnabled(true);
+    ASSERT_NE(nullptr, c.GetController());
+    c.Move(Vector3f(1, -0.2f, 0));
+    EXPECT_GE(CountHeard("OnControllerColliderHit", "Player"), 2u);
+}
 } // namespace

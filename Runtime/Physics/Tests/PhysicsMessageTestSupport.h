@@ -81,6 +81,8 @@ inline void RegisterPhysicsMessageHandlers(bool hear)
     for (const MessageIdentifier* message : { &kEnterContact, &kExitContact, &kStayContact })
         Orvel::GameObject::RegisterMessageHandler(transformID, *message, &HearPhysicsMessage, MessageData::kCollision);
     Orvel::GameObject::RegisterMessageHandler(transformID, kJointBreak, &HearPhysicsMessage, MessageData::kFloat);
+    Orvel::GameObject::RegisterMessageHandler(transformID, kControllerColliderHit, &HearPhysicsMessage,
+                                              MessageData::kScriptingObject);
     Orvel::GameObject::RegisterMessageHandler(transformID, kDidVelocityChange, &HearPhysicsMessage,
                                               kDidVelocityChange.parameterClassID);
 }

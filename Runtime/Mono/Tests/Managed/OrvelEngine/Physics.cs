@@ -93,5 +93,30 @@ namespace OrvelEngine
         }
     }
 
-    public class ControllerColliderHit { }
+    // The controller moves itself; its internal calls are bound with the
+    // other physics bindings.
+    public class CharacterController : Collider { }
+
+    // What a controller's move touched: written by native code at fixed
+    // offsets after the object header (16 controller, 24 collider, 32 point,
+    // 44 normal, 56 move direction, 68 move length, 72 push).
+    [StructLayout(LayoutKind.Sequential)]
+    public class ControllerColliderHit
+    {
+        internal CharacterController m_Controller;
+        internal Collider m_Collider;
+        internal Vector3 m_Point;
+        internal Vector3 m_Normal;
+        internal Vector3 m_MoveDirection;
+        internal float m_MoveLength;
+        internal int m_Push;
+
+        public CharacterController controller { get { return m_Controller; } }
+        public Collider collider { get { return m_Collider; } }
+        public GameObject gameObject { get { return m_Collider.gameObject; } }
+        public Vector3 point { get { return m_Point; } }
+        public Vector3 normal { get { return m_Normal; } }
+        public Vector3 moveDirection { get { return m_MoveDirection; } }
+        public float moveLength { get { return m_MoveLength; } }
+    }
 }
