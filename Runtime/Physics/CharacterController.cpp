@@ -199,20 +199,39 @@ void CharacterController::CreateControllerManager()
         gControllerManager = PxCreateControllerManager(*scene);
 }
 
+namespace
+{
+/// Releases the manager; components whose controllers go with it forget them.
+void ReleaseControllerManager()
+{
+    if (gControllerManager == nullptr)
+        return;
+    for (PxU32 i = 0; i < gControllerManager->getNbControllers(); ++i)
+        if (CharacterController* owner = static_cast<CharacterController*>(gControllerManager->getController(i)->userData))
+            owner->ForgetController();
+    gControllerManager->release();
+    gControllerManager = nullptr;
+}
+}
+
+void CharacterController::ForgetController()
+{
+    m_Controller = nullptr;
+    m_Shape = nullptr;
+    m_ContactFilter.setCharacterControllerShape(nullptr);
+}
+
 void CharacterController::UpdateControllerManager()
 {
     if (gControllerManager == nullptr)
         return;
-    gControllerManager->release();
-    gControllerManager = nullptr;
+    ReleaseControllerManager();
     CreateControllerManager();
 }
 
 void CharacterController::CleanupControllerManager()
 {
-    if (gControllerManager != nullptr)
-        gControllerManager->release();
-    gControllerManager = nullptr;
+    ReleaseControllerManager();
 }
 
 PxControllerManager* CharacterController::GetControllerManager()

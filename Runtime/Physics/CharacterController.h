@@ -122,6 +122,8 @@ public:
     bool ArePropertiesValidExplainErrors();
 
     physx::PxCapsuleController* GetController() const { return m_Controller; }
+    /// Drops the controller without releasing it (its manager is going).
+    void ForgetController();
     float GetVerticalSpeed() const { return m_VerticalSpeed; }
 
     // Stored fields (after the Collider's).

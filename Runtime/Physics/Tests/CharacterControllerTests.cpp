@@ -144,8 +144,11 @@ TEST_F(CharacterControllerTest, InvalidPropertiesMakeNoControllerAndSayWhy)
     };
     const Case cases[] = {
         {45.0f, 0.0f, 0.3f, {"Skin Width must be positive."}},
-        {95.0f, 0.08f, 0.3f, {}},  // a slope limit above 90 is still a valid cosine
+        {95.0f, 0.08f, 0.3f, {}},  // a slope limit above 90 is still a valid cosine (0)
         {45.0f, 0.08f, 3.0f, {"Step Offset must be less or equal to 1.000000 + 0.500000 * 2"}},
+        // Once the description is invalid, every bad property is named.
+        {95.0f, 0.0f, 0.0f, {"Slope Limit must be smaller than 90 degrees.", "Skin Width must be positive.", "Step Offset must be positive."}},
+        {-5.0f, -1.0f, 0.3f, {"Skin Width must be positive."}},  // and a warning for the slope
     };
     for (const Case& k : cases)
     {
@@ -159,7 +162,36 @@ TEST_F(CharacterControllerTest, InvalidPropertiesMakeNoControllerAndSayWhy)
         EXPECT_EQ(k.errors.empty(), c.GetController() != nullptr) << k.errors.size();
         EXPECT_EQ(k.errors, Errors(log));
         for (const LogRecorder::Entry& entry : log.entries())
+        {
             EXPECT_EQ(c.GetInstanceID(), entry.instanceID);
+            if (!(entry.mode & kLogModeError))
+            {
+                EXPECT_EQ("Slope Limit should be positive or zero, clamping to zero.", entry.text);
+            }
+        }
+    }
+
+    // An invalid description with nothing to blame on the properties.
+    CharacterController& c = NewController("Far", Vector3f(0, 5, 0));
+    c.m_Center = Vector3f(std::numeric_limits<float>::infinity(), 0, 0);
+    LogRecorder log;
+    c.Create(nullptr);
+    EXPECT_EQ(nullptr, c.GetController());
+    EXPECT_EQ(std::vector<std::string>{"Uncaught error"}, Errors(log));
+}
+
+TEST_F(CharacterControllerTest, DisplacementsThatAreNotFiniteAreRefusedByTheLayer)
+{
+    NewFloor();
+    CharacterController& c = NewController("Player", Vector3f(0, 1.1f, 0));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const Vector3f& d : {Vector3f(nan, 0, 0), Vector3f(0, inf, 0), Vector3f(0, 0, -inf)})
+    {
+        LogRecorder log;
+        EXPECT_EQ(0, c.Move(d));
+        ASSERT_EQ(1u, Errors(log).size());
+        EXPECT_NE(std::string::npos, Errors(log)[0].find("PxController::move"));
+        EXPECT_EQ(Vector3f(0, 1.1f, 0), c.GetGameObject().GetComponentTransform().GetPosition());
     }
 }
 
@@ -407,5 +439,19 @@ TEST_F(CharacterControllerTest, AHandlerThatTurnsTheControllerOffEndsTheDispatch
     ASSERT_NE(nullptr, c.GetController());
     c.Move(Vector3f(1, -0.2f, 0));
     EXPECT_GE(CountHeard("OnControllerColliderHit", "Player"), 2u);
+}
+
+TEST_F(CharacterControllerTest, ControllersOutlivedByTheirComponentsAreForgotten)
+{
+    CharacterController& c = NewController("Player", Vector3f(0, 5, 0));
+    ASSERT_NE(nullptr, c.GetController());
+    EXPECT_EQ(1u, CharacterController::GetControllerManager()->getNbControllers());
+    CharacterController::UpdateControllerManager();
+    EXPECT_EQ(nullptr, c.GetController());
+    EXPECT_EQ(nullptr, c.m_Shape);
+    EXPECT_EQ(0, c.Move(Vector3f(1, 0, 0)));
+    ASSERT_NE(nullptr, CharacterController::GetControllerManager());
+    c.Create(nullptr);
+    EXPECT_NE(nullptr, c.GetController());
 }
 } // namespace
