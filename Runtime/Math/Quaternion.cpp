@@ -39,9 +39,22 @@ void CreateQuaternionFromAxisQuaternions(const Quaternionf& q1, const Quaternion
 Quaternionf EulerToQuaternion(const Vector3f& euler, math::RotationOrder order)
 {
     const Vector3f half = euler * 0.5f;
-    const float sx = std::sin(half.x), cx = std::cos(half.x);
-    const float sy = std::sin(half.y), cy = std::cos(half.y);
-    const float sz = std::sin(half.z), cz = std::cos(half.z);
+    // sin(±0) is ±0 and cos(±0) is 1 exactly: an axis without a turn (most
+    // often two of the three) costs no call of either.
+    auto sinCos = [](float angle, float& s, float& c) {
+        if (angle == 0.0f)
+        {
+            s = angle;
+            c = 1.0f;
+            return;
+        }
+        s = std::sin(angle);
+        c = std::cos(angle);
+    };
+    float sx, cx, sy, cy, sz, cz;
+    sinCos(half.x, sx, cx);
+    sinCos(half.y, sy, cy);
+    sinCos(half.z, sz, cz);
     const Quaternionf qX(sx, 0.0f, 0.0f, cx);
     const Quaternionf qY(0.0f, sy, 0.0f, cy);
     const Quaternionf qZ(0.0f, 0.0f, sz, cz);

@@ -201,6 +201,20 @@ MonoScriptCache::MonoScriptCache()
       sharedBetweenAnimators(false),
       serializationData(nullptr)
 {
+    std::memset(m_Thunks, 0, sizeof(m_Thunks));
+    std::memset(m_ThunkStates, kThunkNotMade, sizeof(m_ThunkStates));
+}
+
+ScriptingVoidMethodThunk MonoScriptCache::GetVoidThunk(int index)
+{
+    if (index < 0 || index >= kEngineMethodCount || (size_t)index >= methods.size())
+        return nullptr;
+    if (m_ThunkStates[index] == kThunkNotMade)
+    {
+        m_Thunks[index] = scripting_method_get_void_thunk(methods[index]);
+        m_ThunkStates[index] = m_Thunks[index] != nullptr ? kThunkMade : kThunkNone;
+    }
+    return m_Thunks[index];
 }
 
 MonoScriptCache::~MonoScriptCache()
