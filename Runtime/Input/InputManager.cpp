@@ -298,9 +298,12 @@ void InputAxis::Update()
     const InputManager* manager = GetInputManagerPtr();
     if (manager == nullptr)
         return;
-    const InputManager& input = *manager;
     const TimeManager* time = GetTimeManagerPtr();
-    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    UpdateFrom(*manager, time != nullptr ? time->GetDeltaTime() : 0.0f);
+}
+
+void InputAxis::UpdateFrom(const InputManager& input, float dt)
+{
     if (invert)
         m_Value = -m_Value;
 
@@ -647,15 +650,26 @@ void InputManager::ProcessInput()
         {
             const std::vector<float>& entry = m_JoystickPos[j];
             const size_t count = std::min(entry.size(), merged.size());
+            // The larger magnitude wins, the merged value on a tie (or a NaN):
+            // written without a branch, so that the compiler does it a vector at a time.
+            const float* in = entry.data();
+            float* out = merged.data();
             for (size_t a = 0; a < count; ++a)
             {
-                if (std::fabs(entry[a]) > std::fabs(merged[a]))
-                    merged[a] = entry[a];
+                const float value = in[a];
+                const float kept = out[a];
+                out[a] = std::fabs(value) > std::fabs(kept) ? value : kept;
             }
         }
     }
+    // Every axis reads the same managers: they are looked up once for the pass.
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    const TimeManager* time = GetTimeManagerPtr();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
     for (InputAxis& axis : m_Axes)
-        axis.Update();
+        axis.UpdateFrom(*input, dt);
 }
 
 void InputManager::InputEndFrame()

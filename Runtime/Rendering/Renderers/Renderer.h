@@ -144,13 +144,7 @@ public:
 
 protected:
     int32_t m_SceneHandle;
-    dynamic_array<PPtr<Orvel::Material> > m_Materials;
-    dynamic_array<uint32_t> m_SubsetIndices;
-    PPtr<Transform> m_StaticBatchRoot;
-    LODGroup* m_LODGroup;
-    RendererListNode m_RenderersListNode;
-    bool m_Enabled;
-    bool m_Visible;
+    // Beside the scene handle, which a move reads too.
     /// Set by renderers whose local bounds come from their own data alone
     /// (every change of which calls BoundsChanged): a move of their transform
     /// then leaves the local bounds as they are and refreshes only the world
@@ -160,6 +154,13 @@ protected:
     /// (a load, SetMaterialArray) since they were last computed: the next move
     /// marks them dirty as well.
     bool m_LocalBoundsMayBeStale;
+    dynamic_array<PPtr<Orvel::Material> > m_Materials;
+    dynamic_array<uint32_t> m_SubsetIndices;
+    PPtr<Transform> m_StaticBatchRoot;
+    LODGroup* m_LODGroup;
+    RendererListNode m_RenderersListNode;
+    bool m_Enabled;
+    bool m_Visible;
     int32_t m_SortingLayerID;
     int16_t m_SortingOrder;
     int16_t m_SortingLayer;
