@@ -166,10 +166,11 @@ TEST_F(SolverScenario, ZeroTimeStepStillUpdatesContacts)
     EXPECT_EQ(1, listener.totalBegin);
 }
 
-// A world without bodies steps without its phases (every one of them takes no
-// time) yet leaves the state a full step leaves: the time step kept for the
-// next ratio (not for a zero step), a complete sub-step state, no lock; and a
-// world emptied of its bodies steps the same way, then fully again once it has one.
+// A world without bodies, or with static ones only, steps without its phases
+// (every one of them takes no time) yet leaves the state a full step leaves:
+// the time step kept for the next ratio (not for a zero step), a complete
+// sub-step state, no lock; a world emptied of its bodies steps the same way,
+// then fully again once it has a moving one, whose contacts begin as usual.
 TEST_F(SolverScenario, AnEmptyWorldStepLeavesTheStateOfAFullStep)
 {
     world->stepComplete = false;
@@ -191,8 +192,13 @@ TEST_F(SolverScenario, AnEmptyWorldStepLeavesTheStateOfAFullStep)
     EXPECT_EQ(1.0f / 0.04f, world->inv_dt0);
     EXPECT_TRUE(world->stepComplete);
 
-    // A ground and a box dropped onto it after empty steps touch as in a new world.
+    // A ground alone, then a box dropped onto it: they touch as in a new world.
     AddGround();
+    world->stepComplete = false;
+    Step(1, 0.03f);
+    EXPECT_EQ(1.0f / 0.03f, world->inv_dt0);
+    EXPECT_TRUE(world->stepComplete);
+    EXPECT_EQ(0.0f, world->GetProfile().step);
     b2Body* dropped = AddBox(b2Vec2(0.0f, 0.6f));
     Step(60);
     EXPECT_EQ(1, listener.totalBegin);
