@@ -124,8 +124,7 @@ public:
         results.nodes.reserve(kObjects);
         for (int i = 0; i < kObjects; ++i)
         {
-            VisibleNode node;
-            std::memset(&node, 0, sizeof(node));
+            VisibleNode node = {};
             node.renderer = &renderer;
             const Vector3f center((float)(i % 40) - 20.0f, (float)(i / 40) - 12.0f, 20.0f + (float)(i % 7));
             node.transformInfo.worldMatrix.SetTranslate(center);

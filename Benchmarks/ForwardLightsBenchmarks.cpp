@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -58,7 +57,6 @@ struct ForwardScene
         nodes.resize(kObjects);
         for (int o = 0; o < kObjects; ++o)
         {
-            std::memset(&nodes[o], 0, sizeof(VisibleNode));
             nodes[o].renderer = &renderer;
             nodes[o].transformInfo.worldAABB = AABB(Vector3f((float)(o % 100), 0.0f, (float)(o / 100)), Vector3f(1, 1, 1));
             nodes[o].transformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));

@@ -76,8 +76,7 @@ public:
         results.nodes.reserve(kDraws);
         for (int i = 0; i < kDraws; ++i)
         {
-            VisibleNode node;
-            std::memset(&node, 0, sizeof(node));
+            VisibleNode node = {};
             node.renderer = &renderer;
             const Vector3f center((float)(i % 100) - 50.0f, (float)(i / 100) - 50.0f, 20.0f + (float)(i % 7));
             node.transformInfo.worldMatrix.SetTranslate(center);

@@ -229,8 +229,7 @@ void BM_PerObjectLights_1000x8(benchmark::State& state)
         dynamic_array<VisibleNode> nodes;
         for (int n = 0; n < 1000; ++n)
         {
-            VisibleNode node;
-            std::memset(&node, 0, sizeof(node));
+            VisibleNode node = {};
             node.renderer = &renderer;
             const Vector3f center((float)(n % 40), (float)(n / 40), 0.0f);
             node.transformInfo.worldMatrix.SetTranslate(center);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -45,8 +46,7 @@ std::vector<UI::RenderableUIInstruction> RandomRenderables(int count)
     std::vector<UI::RenderableUIInstruction> list(count);
     for (int i = 0; i < count; ++i)
     {
-        UI::RenderableUIInstruction& r = list[i];
-        std::memset(&r, 0, sizeof(r));
+        UI::RenderableUIInstruction& r = list[i]; // value-initialised by the vector
         const float x = position(random), y = position(random);
         UI::CalculateRectMinMax(x, y, x + size(random), y + size(random), r.rectMin, r.rectMax);
         r.material = state(random);
@@ -121,8 +121,7 @@ struct GeometryRun
             kMemTempJobAlloc, sizeof(UI::TransformGeometryInstruction) * kQuads, 16);
         for (int i = 0; i < kQuads; ++i)
         {
-            UI::TransformGeometryInstruction& t = shared->geometryInstructions[i];
-            std::memset(&t, 0, sizeof(t));
+            UI::TransformGeometryInstruction& t = *new (&shared->geometryInstructions[i]) UI::TransformGeometryInstruction();
             t.meshData = payload;
             payload->AddRef();
             t.vertexCount = 4;
@@ -132,8 +131,7 @@ struct GeometryRun
             t.subBatchBaseVertex = (uint32_t)(i / 10000) * 40000;
             t.isValid = true;
         }
-        auto* data = (UI::UIGeometryJobData*)ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(UI::UIGeometryJobData), 16);
-        std::memset(data, 0, sizeof(*data));
+        auto* data = new (ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(UI::UIGeometryJobData), 16)) UI::UIGeometryJobData();
         data->vertexData = vertices.data();
         data->indexData = indices.data();
         data->shared = shared;

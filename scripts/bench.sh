@@ -9,6 +9,16 @@
 #                                          process (medians of 3 repetitions) and
 #                                          prints one line per goal: <goal> <ratio>
 #                                          pass|short, then "N of M speed goals met".
+#   scripts/bench.sh --game [options]      builds the same optimised tree and runs the
+#                                          player on the sample game with 1, 100,
+#                                          10,000 and 100,000 spinners (batch mode, no
+#                                          graphics device): per-frame cost, launch to
+#                                          first frame, exit after the last frame and
+#                                          peak memory, one line each with the peer
+#                                          engine's anchor and the ratio. Options:
+#                                          --spinners 1,100 --runs 3 --timeout 900.
+#                                          ORVEL_BENCH_CPUS=2,3 pins the runs to those
+#                                          processors (taskset -c).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${ORVEL_DEPS_INSTALLED:-}" ] || bash scripts/install-deps.sh
@@ -30,6 +40,16 @@ if [ "${1:-}" = "--ratios" ]; then
     "$@" >&2
   python3 scripts/bench_ratios.py "$out"
   exit 0
+fi
+
+if [ "${1:-}" = "--game" ]; then
+  shift
+  BUILD_DIR="${ORVEL_BENCH_BUILD_DIR:-build-release}"
+  ORVEL_BUILD_DIR="$BUILD_DIR" ORVEL_CMAKE_ARGS="-DCMAKE_BUILD_TYPE=Release ${ORVEL_CMAKE_ARGS:-}" \
+    bash scripts/build.sh --target SampleGameBenchmark
+  pin=()
+  [ -z "${ORVEL_BENCH_CPUS:-}" ] || pin=(taskset -c "$ORVEL_BENCH_CPUS")
+  exec "${pin[@]}" "$BUILD_DIR/Benchmarks/SampleGameBenchmark" "$@"
 fi
 
 bash scripts/build.sh

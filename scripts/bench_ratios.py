@@ -92,6 +92,31 @@ def main():
     time_goal("TempJobAlloc 256 B and 4 KiB, 8 threads, time vs glibc <= 1.0x (worst size)",
               [("BM_TempJobAllocLabel/%d/real_time/threads:8" % s, "BM_SystemMalloc/%d/real_time/threads:8" % s)
                for s in (256, 4096)], 1.0)
+
+    # The 8-thread pairs above compare the wall clock, which on a shared machine
+    # also measures the share of processors the run got: the processor time
+    # each thread spent per operation shows the work apart from that.
+    def cpu_ratio(pairs):
+        ratios = []
+        for ours, ref in pairs:
+            a, b = runs.get(ours), runs.get(ref)
+            if a is None or b is None:
+                return None
+            ratios.append(float(a["cpu_time"]) / float(b["cpu_time"]))
+        return max(ratios)
+
+    for goal, pairs in (
+            ("small blocks 16-128 B, 8 threads, processor time per thread vs glibc (worst size)",
+             [("BM_DefaultLabel/%d/real_time/threads:8" % s, "BM_SystemMalloc/%d/real_time/threads:8" % s)
+              for s in sizes]),
+            ("small blocks, 1,024 live freed shuffled, 8 threads, processor time per thread vs glibc",
+             [("BM_DefaultLabelLiveSet/real_time/threads:8", "BM_SystemMallocLiveSet/real_time/threads:8")]),
+            ("TempAlloc push/pop, 8 threads, speed vs glibc in processor time per thread",
+             [("BM_SystemMallocPushPop/real_time/threads:8", "BM_TempAllocPushPop/real_time/threads:8")]),
+            ("TempJobAlloc 256 B and 4 KiB, 8 threads, processor time per thread vs glibc (worst size)",
+             [("BM_TempJobAllocLabel/%d/real_time/threads:8" % s, "BM_SystemMalloc/%d/real_time/threads:8" % s)
+              for s in (256, 4096)])):
+        lines.append((goal, cpu_ratio(pairs), "info"))
     time_goal("JSON read, time vs RapidJSON DOM parse and walk <= 1.3x",
               [("BM_JSONRead_PointsAndCurve", "BM_RapidJSONDocumentParse_PointsAndCurve")], 1.3)
     a, b = time("BM_JSONRead_PointsAndCurve"), time("BM_RapidJSONDocumentParseReaderFlags_PointsAndCurve")

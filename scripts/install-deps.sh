@@ -31,6 +31,7 @@ PACKAGES=(
   libmono-2.0-dev
   libmonoboehm-2.0-dev
   mono-mcs
+  mono-runtime-common
   libegl-dev
   libgl-dev
   libgles-dev

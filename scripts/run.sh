@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the player on the sample game
-# (generated at build time into the build tree) in batch mode. The sample's
-# scripts quit the player after 300 frames (ORVEL_SAMPLE_FRAMES sets another
-# count), capturing the first and the last frame to PNG files in
-# ORVEL_SAMPLE_CAPTURES (default: ${TMPDIR:-/tmp}/orvel-sample-captures); then
-# the log's path, its last lines and the paths of the pictures are printed.
+# (generated at build time into the build tree) in batch mode, playing its
+# tour: every scene of the game in build order, each until its scripts end it,
+# the last frame of each captured to a PNG file in ORVEL_SAMPLE_CAPTURES
+# (default: ${TMPDIR:-/tmp}/orvel-sample-captures). Then the log's path, its
+# last lines and one line per scene with its picture's path are printed.
+# ORVEL_SAMPLE_SCENE=<scene> plays that scene alone ("Main" or an empty value
+# the first scene as the sample always did: 300 frames, ORVEL_SAMPLE_FRAMES
+# sets another count, with captures of its first and last frames).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,6 +15,7 @@ bash scripts/build.sh --target OrvelPlayer SampleGame
 BUILD_DIR="${ORVEL_BUILD_DIR:-build}"
 APP="$BUILD_DIR/SampleGame/Sample.app"
 LOG="${TMPDIR:-/tmp}/orvel-sample-player.log"
+export ORVEL_SAMPLE_SCENE="${ORVEL_SAMPLE_SCENE-Tour}"
 export ORVEL_SAMPLE_CAPTURES="${ORVEL_SAMPLE_CAPTURES:-${TMPDIR:-/tmp}/orvel-sample-captures}"
 mkdir -p "$ORVEL_SAMPLE_CAPTURES"
 status=0
@@ -19,8 +23,11 @@ status=0
 echo "Player log: $LOG"
 tail -n 20 "$LOG"
 echo "Captured pictures:"
-sed -n 's/^Capture of frame [0-9]*: //p' "$LOG"
+# One per scene ("Capture of scene <name>: <path>"), or the first scene's
+# first and last frames when it plays alone.
+sed -n -e 's/^Capture of scene \([^:]*\): /\1: /p' -e 's/^Capture of frame \([0-9]*\): /frame \1: /p' "$LOG"
 # 0: the game quit by itself; 1: the player could not start it (the log names
-# the file and what is wrong) or the sample found its scene unusable.
+# the file and what is wrong), a scene could not be loaded, or the sample
+# found its scene unusable.
 echo "Player exit status: $status"
 exit "$status"

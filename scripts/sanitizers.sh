@@ -2,24 +2,29 @@
 # Builds the whole tree with the sanitizers and runs the full test suite in it
 # (not part of scripts/test.sh: each tree takes as long as the normal build).
 #
-#   scripts/sanitizers.sh [address|thread|all] [ctest arguments...]
+#   scripts/sanitizers.sh [address|thread|all|fuzz] [ctest arguments...]
 #
 #   address: clang, the address and undefined-behaviour sanitizers, engine
 #            blocks from the system heap (build-asan/, or $ORVEL_ASAN_BUILD_DIR)
 #   thread:  gcc, ThreadSanitizer (build-tsan-all/, or $ORVEL_TSAN_ALL_BUILD_DIR)
 #   all:     both, one after the other (the default)
+#   fuzz:    clang, the libFuzzer targets beside the tree, which is built with
+#            coverage and both sanitizers (build-fuzz/, or $ORVEL_FUZZ_BUILD_DIR);
+#            runs the seed replays only (ctest -R SeedReplay)
 #
-# Build parallelism follows $ORVEL_JOBS (default: all processors).
+# Build parallelism follows $ORVEL_JOBS (default: all processors). Warnings are
+# errors (ORVEL_WARNINGS_AS_ERRORS=0 builds without).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which="${1:-all}"
 if [ -z "${ORVEL_DEPS_INSTALLED:-}" ]; then
   case "$which" in
-    address | all) bash scripts/install-deps.sh clang ;;
+    address | all | fuzz) bash scripts/install-deps.sh clang ;;
     *) bash scripts/install-deps.sh ;;
   esac
 fi
 export ORVEL_DEPS_INSTALLED=1
+export ORVEL_WARNINGS_AS_ERRORS="${ORVEL_WARNINGS_AS_ERRORS:-1}"
 
 [ $# -gt 0 ] && shift
 jobs="${ORVEL_JOBS:-$(nproc)}"
@@ -45,9 +50,15 @@ case "$which" in
     run_tree "${ORVEL_TSAN_ALL_BUILD_DIR:-build-tsan-all}" \
       "-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DORVEL_SANITIZE=thread" "$@"
     ;;
+  fuzz)
+    export UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1 suppressions=$PWD/scripts/ubsan.supp ${UBSAN_OPTIONS:-}"
+    export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
+    run_tree "${ORVEL_FUZZ_BUILD_DIR:-build-fuzz}" \
+      "-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVEL_FUZZ=ON" -R SeedReplay "$@"
+    ;;
   address | thread | all) ;;
   *)
-    echo "usage: scripts/sanitizers.sh [address|thread|all] [ctest arguments...]" >&2
+    echo "usage: scripts/sanitizers.sh [address|thread|all|fuzz] [ctest arguments...]" >&2
     exit 2
     ;;
 esac

@@ -18,6 +18,8 @@ run_phase() {
 
 run_phase "dependencies" bash scripts/install-deps.sh
 export ORVEL_DEPS_INSTALLED=1
+# Every tree builds with warnings as errors (ORVEL_WARNINGS_AS_ERRORS=0 builds without).
+export ORVEL_WARNINGS_AS_ERRORS="${ORVEL_WARNINGS_AS_ERRORS:-1}"
 # Every include and dependency points down the layer table (cmake/Layers.cmake).
 run_phase "layer check" python3 scripts/check-layers.py
 run_phase "sanitizer tree (tsan)" bash scripts/tsan.sh

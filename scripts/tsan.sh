@@ -2,16 +2,18 @@
 # Builds a ThreadSanitizer tree (build-tsan/, or $ORVEL_TSAN_BUILD_DIR) and runs
 # the tests labelled "tsan": the concurrency stress tests of the lock-free
 # containers, the job queue, the threaded stream buffer, the asynchronous
-# read manager, the threaded graphics client, the audio kit's mixer and the
-# persistent manager's loading thread. Extra arguments go to ctest.
+# read manager, the threaded graphics client, the audio kit's mixer, the
+# persistent manager's loading thread, and the QNET queues and reactor thread.
+# Extra arguments go to ctest.
+# Warnings are errors (ORVEL_WARNINGS_AS_ERRORS=0 builds without).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${ORVEL_DEPS_INSTALLED:-}" ] || bash scripts/install-deps.sh
 BUILD_DIR="${ORVEL_TSAN_BUILD_DIR:-build-tsan}"
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DORVEL_SANITIZE=thread ${ORVEL_CMAKE_ARGS:-}
-fi
-cmake --build "$BUILD_DIR" --target CoreStressTests FMODStressTests FilesStressTests GfxDeviceStressTests SerializeStressTests
+ORVEL_BUILD_DIR="$BUILD_DIR" ORVEL_CMAKE_ARGS="-DORVEL_SANITIZE=thread ${ORVEL_CMAKE_ARGS:-}" \
+  ORVEL_WARNINGS_AS_ERRORS="${ORVEL_WARNINGS_AS_ERRORS:-1}" bash scripts/build.sh \
+  --target CoreStressTests FMODStressTests FilesStressTests GfxDeviceStressTests SerializeStressTests \
+  NetworkingStressTests
 cd "$BUILD_DIR"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 ctest --output-on-failure -L tsan -j"$(nproc)" "$@"

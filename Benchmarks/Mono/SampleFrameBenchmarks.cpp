@@ -18,9 +18,9 @@
 #include <benchmark/benchmark.h>
 
 #include "Benchmarks/Mono/HandWrittenSampleFrames.h"
+#include "Benchmarks/PlayerProcess.h"
 #include "Platform/Quartz/Tests/XvfbServer.h"
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +29,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -44,46 +42,21 @@ using Clock = std::chrono::steady_clock;
 /// and the last line, or a negative value when the run failed.
 double TimedFrames(int spinners, bool windowed)
 {
-    char pattern[] = "/tmp/orvel-frames-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr)
+    const std::string scratch = benchprocess::MakeScratchFolder("orvel-frames");
+    if (scratch.empty())
         return -1.0;
-    const std::string scratch = made;
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp(*e, "HOME=", 5) != 0 && std::strncmp(*e, "TMPDIR=", 7) != 0 &&
-            std::strncmp(*e, "ORVEL_SAMPLE_", 13) != 0)
-            env.emplace_back(*e);
-    env.push_back("HOME=" + scratch);
-    env.push_back("TMPDIR=" + scratch);
-    env.push_back("ORVEL_SAMPLE_SPINNERS=" + std::to_string(spinners));
-    env.push_back("ORVEL_SAMPLE_FRAMES=" + std::to_string(kFirstTimedFrame + kTimedFrames));
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
+    const std::vector<std::string> env = benchprocess::EnvironmentWith(
+        {"HOME=", "TMPDIR=", "ORVEL_SAMPLE_"},
+        {"HOME=" + scratch, "TMPDIR=" + scratch, "ORVEL_SAMPLE_SPINNERS=" + std::to_string(spinners),
+         "ORVEL_SAMPLE_FRAMES=" + std::to_string(kFirstTimedFrame + kTimedFrames)});
     std::vector<std::string> args = {ORVEL_SAMPLE_PLAYER, "-logFile", "-"};
     const std::vector<std::string> mode = windowed ? std::vector<std::string>{"-screen-fullscreen", "0", "-screen-width", "640",
                                                                               "-screen-height", "480"}
                                                    : std::vector<std::string>{"-batchmode"};
     args.insert(args.begin() + 1, mode.begin(), mode.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1.0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
+    int readEnd = -1;
+    const int spawned = benchprocess::SpawnWithOutputOnPipe(args, env, pid, readEnd);
 
     const std::string firstMark = "Frame " + std::to_string(kFirstTimedFrame) + " (";
     const std::string lastMark = "Sample done after";
@@ -93,7 +66,7 @@ double TimedFrames(int spinners, bool windowed)
     std::string pending;
     char buffer[4096];
     ssize_t got = 0;
-    while (spawned == 0 && (got = read(fds[0], buffer, sizeof(buffer))) > 0)
+    while (spawned == 0 && (got = read(readEnd, buffer, sizeof(buffer))) > 0)
     {
         const Clock::time_point now = Clock::now();
         pending.append(buffer, (size_t)got);
@@ -108,7 +81,8 @@ double TimedFrames(int spinners, bool windowed)
         if (pending.size() > 4096)
             pending.erase(0, pending.size() - 256);
     }
-    close(fds[0]);
+    if (readEnd >= 0)
+        close(readEnd);
     int status = -1;
     if (spawned == 0)
         waitpid(pid, &status, 0);

@@ -5,8 +5,9 @@
 // that closes it arrives.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/PlayerProcess.h"
+
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,15 +18,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
 std::string MakeTempFolder()
 {
-    char pattern[] = "/tmp/orvel-startup-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return made != nullptr ? made : "/tmp";
+    const std::string made = benchprocess::MakeScratchFolder("orvel-startup");
+    return made.empty() ? std::string("/tmp") : made;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -41,52 +39,13 @@ const char* const kPhaseEnds[] = {
 const char* const kPhaseNames[] = {"runtime_ms", "device_ms", "assemblies_ms", "scene_ms", "firstFrame_ms"};
 const int kPhaseCount = 5;
 
-std::vector<std::string> Environment(const std::vector<std::string>& extraEnv)
-{
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e != nullptr; ++e)
-    {
-        const bool replaced = std::strncmp(*e, "HOME=", 5) == 0 || std::strncmp(*e, "ORVEL_SAMPLE_FRAMES=", 20) == 0;
-        if (!replaced)
-            envStore.emplace_back(*e);
-    }
-    envStore.insert(envStore.end(), extraEnv.begin(), extraEnv.end());
-    return envStore;
-}
-
-// Starts the program with its standard output (and errors) on a pipe; returns
-// the process, or -1.
+// Starts the program with its standard output (and errors) on a pipe and
+// HOME and ORVEL_SAMPLE_FRAMES replaced by extraEnv; returns the process, or -1.
 pid_t Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, int& readEnd)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore = Environment(extraEnv);
-    std::vector<char*> envp;
-    for (std::string& e : envStore)
-        envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0)
-    {
-        close(fds[0]);
-        return -1;
-    }
-    readEnd = fds[0];
-    return pid;
+    pid_t pid = -1;
+    const std::vector<std::string> env = benchprocess::EnvironmentWith({"HOME=", "ORVEL_SAMPLE_FRAMES="}, extraEnv);
+    return benchprocess::SpawnWithOutputOnPipe(args, env, pid, readEnd) == 0 ? pid : -1;
 }
 
 int Finish(pid_t pid)

@@ -201,7 +201,12 @@ void* AppKitInputContext(NSWindow* window)
     const Window xwindow = window->windowNumber();
     if ((s_Style & XIMPreeditCallbacks) != 0)
     {
-        XIMCallback start = {reinterpret_cast<XPointer>(context), reinterpret_cast<XIMProc>(&PreeditStart)};
+        // Xlib calls the preedit-start callback with its own prototype (it
+        // returns the longest preedit string it accepts) through the
+        // callback record's common pointer type; the cast goes by way of the
+        // generic function pointer type void (*)(), which says so.
+        XIMCallback start = {reinterpret_cast<XPointer>(context),
+                             reinterpret_cast<XIMProc>(reinterpret_cast<void (*)()>(&PreeditStart))};
         XIMCallback done = {reinterpret_cast<XPointer>(context), reinterpret_cast<XIMProc>(&PreeditDone)};
         XIMCallback draw = {reinterpret_cast<XPointer>(context), reinterpret_cast<XIMProc>(&PreeditDraw)};
         XIMCallback caret = {reinterpret_cast<XPointer>(context), reinterpret_cast<XIMProc>(&PreeditCaret)};

@@ -6,11 +6,9 @@
 
 #include <cstdint>
 
-enum
-{
-    kNoVirtualKey = 0xFFFF,
-    kXKeycodeOffset = 8
-};
+constexpr uint16_t kNoVirtualKey = 0xFFFF;
+/// X key codes are evdev codes plus this.
+constexpr int kXKeycodeOffset = 8;
 
 /// The virtual key code of an evdev key code; kNoVirtualKey when none.
 uint16_t MacVirtualKeyCodeFromEvdev(int evdevCode);

@@ -66,18 +66,6 @@ const std::string& GetExecutablePath()
     return path;
 }
 
-std::string BundlePathOfExecutable(const std::string& executable)
-{
-    const size_t slash = executable.rfind('/');
-    if (slash == std::string::npos)
-        return std::string(".");
-    const std::string folder = executable.substr(0, slash);
-    const std::string suffix = "/Contents/MacOS";
-    if (folder.size() > suffix.size() && folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) == 0)
-        return folder.substr(0, folder.size() - suffix.size());
-    return folder.empty() ? std::string("/") : folder;
-}
-
 std::string DecodeEntities(const std::string& text)
 {
     static const struct { const char* entity; char c; } kEntities[] = {
@@ -193,7 +181,7 @@ CFBundleRef CFBundleGetMainBundle()
     std::lock_guard<std::mutex> lock(s_BundleMutex);
     if (s_MainBundle == nullptr)
     {
-        const std::string path = s_MainBundlePathOverride.empty() ? BundlePathOfExecutable(GetExecutablePath())
+        const std::string path = s_MainBundlePathOverride.empty() ? CFBundlePathOfExecutableUTF8(GetExecutablePath())
                                                                   : s_MainBundlePathOverride;
         s_MainBundle = CreateBundle(path);
     }
@@ -263,4 +251,16 @@ std::string CFBundleGetPathUTF8(CFBundleRef bundle)
 std::string CFBundleGetExecutablePathUTF8()
 {
     return GetExecutablePath();
+}
+
+std::string CFBundlePathOfExecutableUTF8(const std::string& executable)
+{
+    const size_t slash = executable.rfind('/');
+    if (slash == std::string::npos)
+        return std::string(".");
+    const std::string folder = executable.substr(0, slash);
+    const std::string suffix = "/Contents/MacOS";
+    if (folder.size() > suffix.size() && folder.compare(folder.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return folder.substr(0, folder.size() - suffix.size());
+    return folder.empty() ? std::string("/") : folder;
 }

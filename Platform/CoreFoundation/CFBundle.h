@@ -36,6 +36,10 @@ void CFBundleSetMainBundlePath(const char* path);
 
 /// The bundle's folder as UTF-8 text; empty for null.
 std::string CFBundleGetPathUTF8(CFBundleRef bundle);
+/// The bundle of an executable at that path: <B> when the path has the form
+/// <B>/Contents/MacOS/<exe>, else the folder holding it ("/" for a file at the
+/// root, "." for a bare file name). The main bundle's path when it is found.
+std::string CFBundlePathOfExecutableUTF8(const std::string& executable);
 /// The executable's path as it was started (symbolic links kept), made
 /// absolute against the folder current at the first call; found once.
 std::string CFBundleGetExecutablePathUTF8();

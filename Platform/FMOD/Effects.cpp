@@ -5,6 +5,7 @@
 #include "Platform/FMOD/Effects.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 namespace kit
@@ -573,7 +574,10 @@ bool Describe(Unit* unit, const char* name, FMOD_DSP_PARAMETERDESC* table, int c
 {
     if (!effect)
         return false;
-    std::strncpy(unit->description.name, name, sizeof(unit->description.name) - 1);
+    // The name is cut to the description's field, which always ends in a terminator.
+    const size_t nameLength = std::min(std::strlen(name), sizeof(unit->description.name) - 1);
+    std::memcpy(unit->description.name, name, nameLength);
+    unit->description.name[nameLength] = '\0';
     unit->description.version = 0x00010000;
     unit->description.numparameters = count;
     unit->description.paramdesc = table;

@@ -201,18 +201,33 @@ void mono_set_commandline_arguments(int argc, const char* argv[], const char* /*
     mono_runtime_set_main_args(argc, const_cast<char**>(argv));
 }
 
+/// System.GC's static method of that name and parameter count, or null.
+static MonoMethod* FindCollectorMethod(const char* name, int parameterCount)
+{
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    return gc != nullptr ? mono_class_get_method_from_name(gc, name, parameterCount) : nullptr;
+}
+
 void mono_orvel_gc_collect(int generation)
 {
     static MonoMethod* collect = nullptr;
     if (collect == nullptr)
-    {
-        MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
-        collect = gc != nullptr ? mono_class_get_method_from_name(gc, "Collect", 1) : nullptr;
-        if (collect == nullptr)
-            return;
-    }
+        collect = FindCollectorMethod("Collect", 1);
+    if (collect == nullptr)
+        return;
     void* arguments[1] = {&generation};
     mono_runtime_invoke(collect, nullptr, arguments, nullptr);
+}
+
+void mono_orvel_gc_wait_for_pending_finalizers()
+{
+    static MonoMethod* wait = nullptr;
+    if (wait == nullptr)
+        wait = FindCollectorMethod("WaitForPendingFinalizers", 0);
+    if (wait == nullptr)
+        return;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(wait, nullptr, nullptr, &exception);
 }
 
 bool mono_orvel_thread_is_attached()

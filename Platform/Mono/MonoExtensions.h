@@ -49,6 +49,9 @@ void mono_set_commandline_arguments(int argc, const char* argv[], const char* ba
 /// A collection of the generation, entered through managed code: the
 /// runtime's own collect call from native code trips its thread-state checks.
 void mono_orvel_gc_collect(int generation);
+/// Waits until the finalizer thread has run every finalizer queued so far,
+/// entered through managed code like the collection above.
+void mono_orvel_gc_wait_for_pending_finalizers();
 
 /// Whether the calling thread is attached to the runtime (has a current
 /// domain); the runtime's own current-thread call aborts on other threads.

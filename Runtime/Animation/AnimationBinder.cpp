@@ -141,11 +141,18 @@ bool ParseMaterialCurveAttribute(const char* attribute, uint32_t& materialIndex,
         else
             return false;
     }
-    const int propertyIndex = Lumora::GetFastPropertyIndexByName(name.c_str());
+    if (!PackMaterialTargetType(Lumora::GetFastPropertyIndexByName(name.c_str()), type, component, targetType))
+        return false;
+    materialIndex = index;
+    return true;
+}
+
+bool PackMaterialTargetType(int propertyIndex, uint32_t type, uint32_t component, uint32_t& targetType)
+{
+    targetType = 0;
     // Refused rather than let the index run into the component bits.
     if (propertyIndex < 0 || propertyIndex > kMaxPackedPropertyIndex)
         return false;
-    materialIndex = index;
     targetType = (static_cast<uint32_t>(propertyIndex) << 4) | type | (component << 28);
     return true;
 }

@@ -102,6 +102,11 @@ int GetAnimatableBindType(const TypeTreeIterator& node);
 /// into the material index and the packed target type. False when the text
 /// does not name a material value (then both outputs are 0).
 bool ParseMaterialCurveAttribute(const char* attribute, uint32_t& materialIndex, uint32_t& targetType);
+/// The packed target type of a material value: the bind type (12, 13 or 14)
+/// in bits 0-3, the property's index in bits 4-27 and the component in bits
+/// 28-31. False, with targetType 0, for an index that is negative or needs
+/// more than 24 bits (it would run into the component bits).
+bool PackMaterialTargetType(int propertyIndex, uint32_t type, uint32_t component, uint32_t& targetType);
 
 class AnimationBinder
 {

@@ -194,7 +194,8 @@ public:
 private:
     /// Saves the wrapped time, then stops (the self-stop of a finished fade).
     void StopSelf();
-    /// Steps 2 and 3 of SetWeightTarget: keep a faster running fade toward target.
+    /// The fade speed of SetWeightTarget: a running fade toward the same target keeps its faster
+    /// rate; a speed of almost zero becomes instant.
     void ChooseFadeSpeed(float target, float rate);
     /// Brings the weight toward the target; true when a stop-when-faded-out fade ended the state.
     bool StepFade(float deltaTime, bool snapToTarget);

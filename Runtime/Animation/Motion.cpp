@@ -6,10 +6,9 @@ Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label,
 {
 }
 
-Motion::~Motion()
-{
-    m_UserList.Clear();
-}
+// The links went in MainThreadCleanup; the destructor, which may run on the
+// thread that deletes unloaded objects, only releases the list's storage.
+Motion::~Motion() = default;
 
 void Motion::MainThreadCleanup()
 {

@@ -11,11 +11,9 @@ RuntimeAnimatorController::RuntimeAnimatorController(MemLabelIdentifier label, O
 {
 }
 
-RuntimeAnimatorController::~RuntimeAnimatorController()
-{
-    m_DependencyList.Clear();
-    m_ObjectUsers.Clear();
-}
+// Both lists were dissolved in MainThreadCleanup; the destructor, which may run
+// on the thread that deletes unloaded objects, only releases their storage.
+RuntimeAnimatorController::~RuntimeAnimatorController() = default;
 
 void RuntimeAnimatorController::MainThreadCleanup()
 {

@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 
-#include <cstring>
 #include <map>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -51,9 +50,7 @@ GeometryJobTasks::GeometryJobTask& GeometryJobTasks::TaskFor(uint32_t fence)
         m_Tasks.reserve(kReservedTasks);
     if (index >= m_Tasks.size())
     {
-        const size_t old = m_Tasks.size();
-        m_Tasks.resize_uninitialized(index + 1);
-        std::memset(&m_Tasks[old], 0, (index + 1 - old) * sizeof(GeometryJobTask));
+        m_Tasks.resize_initialized(index + 1); // new tasks are all zero, their fences empty
     }
     return m_Tasks[index];
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -38,6 +40,18 @@ struct GeometryJobInstruction
     uint32_t indexWriteSize;
 };
 static_assert(sizeof(GeometryJobInstruction) == 80, "a geometry-job instruction is 80 bytes");
+static_assert(std::is_trivially_copyable<GeometryJobInstruction>::value, "a geometry-job instruction is copied bytewise");
+
+/// Makes every byte of instruction zero, padding included: no fence, no
+/// data, no buffers. The threaded device copies instructions into its command
+/// stream byte for byte, and value-initialisation would leave the padding
+/// (after the fence ID and inside the job fence) unspecified.
+inline void ClearGeometryJobInstruction(GeometryJobInstruction& instruction)
+{
+    // Only bytes here: the type is trivially copyable (above), and all-zero
+    // bytes are what its job fence's constructor makes too.
+    std::memset(static_cast<void*>(&instruction), 0, sizeof(instruction));
+}
 
 /// The device's geometry jobs: renderers generate vertices and indices on job
 /// workers straight into device buffers (or a dynamic-buffer chunk) behind a

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -139,6 +140,8 @@ struct GfxRenderTargetSetup
     uint8_t padding[6];
 };
 static_assert(sizeof(GfxRenderTargetSetup) == 112, "render-target setup is 112 bytes");
+static_assert(std::has_unique_object_representations<GfxRenderTargetSetup>::value,
+              "render-target setup has no padding: a value-initialised one is zero in every byte");
 static_assert(offsetof(GfxRenderTargetSetup, colorCount) == 72 && offsetof(GfxRenderTargetSetup, cubemapFace) == 80,
               "render-target setup field places");
 

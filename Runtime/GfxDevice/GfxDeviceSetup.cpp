@@ -21,6 +21,7 @@
 int g_ForcedGfxRenderer = -1;
 int g_ForcedGfxThreadingMode = kGfxThreadingModeNotForced;
 int g_ForcedGLLevel = kGfxLevelUninitialized;
+bool g_ForcedNoGraphicsDevice = false;
 
 namespace
 {
@@ -163,6 +164,14 @@ void ParseGfxDeviceArgs()
         g_ForcedGfxRenderer = kGfxRendererOpenGL;
         g_ForcedGLLevel = kGfxLevelLegacy;
     }
+    // Only a batch-mode player can do without a device: a window needs one to show anything.
+    g_ForcedNoGraphicsDevice = HasARGV(kArgNoGraphics) && IsBatchmode();
+}
+
+bool IsRunningWithoutGraphicsDevice()
+{
+    return gfxDevice != nullptr && realGfxDevice == nullptr && gfxDevice->GetRenderer() == kGfxRendererNull &&
+           g_ForcedNoGraphicsDevice;
 }
 
 void SetGfxDeviceFactoryOverride(GfxDeviceRenderer renderer, GfxDeviceFactory factory)
@@ -262,7 +271,21 @@ GfxDevice* InitializeGfxDevice(unsigned flags)
     unsigned baseFlags = threadedBit | (forcedMode == kGfxThreadingModeDirect ? kGfxCreateNoClient : 0u) | flags;
 
     GfxDevice* device = nullptr;
-    if (IsKnownRenderer(g_ForcedGfxRenderer))
+    if (g_ForcedNoGraphicsDevice)
+    {
+        // No API device and no graphics context: a client without a worker,
+        // which takes every command and draws nothing.
+        printf_console("GfxDevice: no graphics device (-nographics); nothing is drawn\n");
+        device = CreateClientGfxDevice(kGfxRendererNull, kGfxCreateNoWorker | (flags & ~kGfxCreateThreaded));
+        if (device != nullptr)
+        {
+            static_cast<GfxDeviceClient*>(device)->SetRendererWithoutRealDevice(kGfxRendererNull);
+            // Vertical sync is the device's, as with a batch-mode device that
+            // never presents: the player loop does not pace frames itself.
+            GetGraphicsCaps().maxVSyncCount = 4;
+        }
+    }
+    else if (IsKnownRenderer(g_ForcedGfxRenderer))
     {
         const GfxDeviceRenderer forced = (GfxDeviceRenderer)g_ForcedGfxRenderer;
         printf_console("Forcing GfxDevice: %s\n", GetGfxDeviceTypeName(forced));

@@ -41,6 +41,14 @@ extern int g_ForcedGLLevel;           ///< 0: nothing forced
 /// Reads the device options of the command line.
 void ParseGfxDeviceArgs();
 
+/// "-nographics" in batch mode: the device made is a client with no API device
+/// behind it (no graphics context, nothing drawn), reporting the Null renderer.
+/// Written by ParseGfxDeviceArgs.
+extern bool g_ForcedNoGraphicsDevice;
+/// Whether the current device draws nothing because the player runs without a
+/// graphics device.
+bool IsRunningWithoutGraphicsDevice();
+
 /// Creates the device (flags of GfxDeviceCreationFlags); null when every
 /// renderer failed, and the threading mode is then direct.
 GfxDevice* InitializeGfxDevice(unsigned flags);

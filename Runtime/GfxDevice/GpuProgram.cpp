@@ -663,7 +663,7 @@ OrvelStr ExtractDefineBlock(const char* define, const OrvelStr& source, OrvelStr
     }
     if (rest != nullptr)
     {
-        if (result.empty())
+        if (!found)
             *rest = source;
         else
             rest->append(source, restFrom, OrvelStr::npos);

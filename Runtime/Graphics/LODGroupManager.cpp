@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/LODGroupManager.h"
 
 #include <cmath>
-#include <cstring>
 #include <new>
 
 #include "Platform/Linux/GetTimeSinceStartup.h"
@@ -133,9 +132,7 @@ LODGroupManager::LODGroupManager() : m_Entries(kMemRenderer), m_Cameras(kMemRend
     managerID = (int)gLODGroupManagerIDPool.CreatePureIndex() - 1;
     if ((size_t)managerID + 1 > gManagerSlotCount)
         gManagerSlotCount = (size_t)managerID + 1;
-    LODSelectionData zero;
-    std::memset(&zero, 0, sizeof(zero));
-    m_Entries.push_back(zero);
+    m_Entries.push_back(LODSelectionData{});
 }
 
 LODGroupManager::~LODGroupManager()
@@ -149,9 +146,7 @@ LODGroupManager::~LODGroupManager()
 int LODGroupManager::AddLODGroup(LODGroup& group, const Vector3f& worldReferencePoint, float worldSize)
 {
     const int index = (int)m_Entries.size();
-    LODSelectionData entry;
-    std::memset(&entry, 0, sizeof(entry));
-    m_Entries.push_back(entry);
+    m_Entries.push_back(LODSelectionData{});
     UpdateLODGroupParameters(index, group, worldReferencePoint, worldSize);
     for (CameraLODData* data : m_Cameras)
         data->AddAtBack();

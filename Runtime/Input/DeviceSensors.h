@@ -150,8 +150,9 @@ public:
     static void SetError(const char*) {}
 
 private:
-    bool m_HasAction = false;
-    int m_BadgeNumber = 0;
+    // Empty on the desktop, where no notification arrives to fill them.
+    [[maybe_unused]] bool m_HasAction = false;
+    [[maybe_unused]] int m_BadgeNumber = 0;
     void* m_UserInfo = nullptr;
 };
 

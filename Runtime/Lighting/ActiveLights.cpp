@@ -26,7 +26,7 @@ uint32_t CameraCullingMask(const ShadowCullData& cullData)
     return cullData.cameraCullingMask;
 }
 
-/// Steps 1 to 5 of gathering: not an area light, not baked only, sharing a layer
+/// The checks a light passes before it is gathered: not an area light, not baked only, sharing a layer
 /// with mask (with anyLayer: a mask that is not 0), bright enough and valid.
 bool PassesActiveLightChecks(const Light& light, uint32_t mask, bool anyLayer)
 {

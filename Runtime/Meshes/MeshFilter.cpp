@@ -3,6 +3,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
@@ -26,8 +27,22 @@ MeshFilter::~MeshFilter()
 {
 }
 
+namespace
+{
+void MarkMeshFilterFields(Object& object, GarbageCollectorThreadState& state)
+{
+    static_cast<MeshFilter&>(object).MarkDependencies(state);
+}
+}
+
+void MeshFilter::MarkDependencies(GarbageCollectorThreadState& state)
+{
+    MarkInstanceIDAsRoot(m_Mesh.GetInstanceID(), state);
+}
+
 void MeshFilter::InitializeClass()
 {
+    RegisterGarbageCollectorMarkFields(ClassTraits_MeshFilter::kClassID, &MarkMeshFilterFields);
     Orvel::GameObject::RegisterMessageHandler(ClassTraits_MeshFilter::kClassID, kDidAddComponent, &OnDidAddComponent,
                                               0);
     RegisterAllowNameConversion("MeshFilter", "m_LodMesh", "m_Mesh");

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
 
+class GarbageCollectorThreadState;
 class Mesh;
 
 /// The mesh reference of a mesh particle emitter (class 87), null for another
@@ -29,6 +30,8 @@ public:
     /// The kDidAddComponent handler and the old field name "m_LodMesh".
     static void InitializeClass();
     static void CleanupClass() {}
+    /// For the unused-asset collection: marks the mesh, without loading it.
+    void MarkDependencies(GarbageCollectorThreadState& state);
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 

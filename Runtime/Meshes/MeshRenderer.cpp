@@ -9,6 +9,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshBuffers.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Rendering/Renderers/RenderNodeQueue.h"
@@ -123,9 +124,26 @@ MeshRenderer::~MeshRenderer()
     m_MeshNode.RemoveFromList();
 }
 
+namespace
+{
+void MarkMeshRendererFields(Object& object, GarbageCollectorThreadState& state)
+{
+    static_cast<MeshRenderer&>(object).MarkDependencies(state);
+}
+}
+
+void MeshRenderer::MarkDependencies(GarbageCollectorThreadState& state)
+{
+    for (int i = 0; i < GetMaterialCount(); ++i)
+        MarkInstanceIDAsRoot(GetMaterial(i).GetInstanceID(), state);
+    MarkInstanceIDAsRoot(GetProbeAnchor().GetInstanceID(), state);
+    MarkInstanceIDAsRoot(m_AdditionalVertexStreams.GetInstanceID(), state);
+}
+
 void MeshRenderer::InitializeClass()
 {
     const int classID = ClassTraits_MeshRenderer::kClassID;
+    RegisterGarbageCollectorMarkFields(classID, &MarkMeshRendererFields);
     Orvel::GameObject::RegisterMessageHandler(classID, kDidModifyBounds, &OnDidModifyMeshBounds, 0);
     Orvel::GameObject::RegisterMessageHandler(classID, kDidModifyMesh, &OnDidModifyMesh, 0);
     Orvel::GameObject::RegisterMessageHandler(classID, kDidDeleteMesh, &OnDidDeleteMesh, 0);

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 class ChannelAssigns;
+class GarbageCollectorThreadState;
 class GfxBuffer;
 class RenderNodeQueue;
 struct RenderMultipleMeshData;
@@ -50,6 +51,9 @@ public:
 
     /// The three mesh message handlers.
     static void InitializeClass();
+    /// For the unused-asset collection: marks the materials, the probe anchor
+    /// and the additional vertex streams, none of them loaded on the way.
+    void MarkDependencies(GarbageCollectorThreadState& state);
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void MainThreadCleanup() override;

@@ -465,7 +465,7 @@ void SkinnedMeshRenderer::SkinMesh(SkinMeshInfo* info, bool lastDeviceSkinned, G
     info->sharedMeshData = m_CachedMesh->AcquireSharedMeshData();
     m_GeometryJobFence = device.CreateGeometryJobFence();
     GeometryJobInstruction& instruction = instructions[count++];
-    std::memset(&instruction, 0, sizeof(instruction));
+    ClearGeometryJobInstruction(instruction);
     instruction.fence = m_GeometryJobFence;
     instruction.data = &info->jobData;
     instruction.vertexStride = (uint32_t)info->outStride;

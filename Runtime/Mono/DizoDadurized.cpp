@@ -30,6 +30,7 @@
 #include "Runtime/Objects/MessageHandler.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/ObjectTransfer.h"
 #include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Rendering/RenderingScriptHooks.h"
 #include "Runtime/Serialize/AllowNameConversions.h"
@@ -66,8 +67,6 @@ const int kAnimationAwakeBit = 1 << 16;
 const uint32_t kThreadedLoadingBit = 1u << 23;
 /// The cache kind of a class without a script.
 const InitScriptingCacheType kCacheKindWithoutScript = 2;
-/// Object flags bit 20: the object lives in a file.
-const uint32_t kPersistentFlagBit = 1u << 20;
 
 pthread_key_t gConstructorCounterKey;
 pthread_once_t gConstructorCounterOnce = PTHREAD_ONCE_INIT;
@@ -752,6 +751,11 @@ int DizoDadurized::CalculateSupportedMessages()
 {
     if (GetInstance() == nullptr)
         return 0;
+    // The mask depends on the class alone: its methods are looked up by name
+    // once per class, not again for every instance or clone.
+    const int cached = m_ScriptCache != nullptr ? m_ScriptCache->supportedMessages.load(std::memory_order_acquire) : -1;
+    if (cached >= 0)
+        return cached;
     MonoClass* klass = GetClass();
     struct Entry
     {
@@ -771,6 +775,8 @@ int DizoDadurized::CalculateSupportedMessages()
                  .IsNull())
             mask |= entry.bit;
     }
+    if (m_ScriptCache != nullptr)
+        m_ScriptCache->supportedMessages.store(mask, std::memory_order_release);
     return mask;
 }
 
@@ -822,7 +828,7 @@ void DizoDadurized::SetName(const char* name)
         Super::SetName(name);
         return;
     }
-    m_Name = name != nullptr ? name : "";
+    m_Name.assign(name != nullptr ? name : "", GetMemoryLabel());
 }
 
 std::string DizoDadurized::GetScriptClassName() const
@@ -943,8 +949,24 @@ void DizoDadurized::SetClass(MonoClass* klass, MonoObject* instance)
     RebuildMonoInstanceFromScriptChange(klass, instance);
 }
 
+namespace
+{
+// While a clone takes its script from its source: the source's cache, which
+// the registry gives every component of that class, so that the clone need
+// not build the class's key and look it up again.
+thread_local MonoScriptCache* tCloneSourceCache = nullptr;
+
+struct CloneSourceCacheScope
+{
+    explicit CloneSourceCacheScope(MonoScriptCache* cache) : previous(tCloneSourceCache) { tCloneSourceCache = cache; }
+    ~CloneSourceCacheScope() { tCloneSourceCache = previous; }
+    MonoScriptCache* previous;
+};
+}
+
 void DizoDadurized::SetScriptingDataFrom(const DizoDadurized& source)
 {
+    CloneSourceCacheScope scope(source.m_ScriptCache);
     if (source.m_Script.GetInstanceID() != 0 && LookUpScript(source.m_Script) != nullptr)
     {
         SetScript(source.m_Script, nullptr);
@@ -971,9 +993,13 @@ void DizoDadurized::SetupScriptingCache(MonoClass* klass, MonoScript* script)
 {
     if (m_ScriptCache != nullptr)
         return;
-    m_ScriptCache = script != nullptr
-                        ? FindOrCreateMonoScriptCache(script->GetClass(), script->m_IsEditorScript ? 1 : 0, this)
-                        : FindOrCreateMonoScriptCache(klass, kCacheKindWithoutScript, this);
+    MonoClass* wanted = script != nullptr ? script->GetClass() : klass;
+    if (tCloneSourceCache != nullptr && wanted != nullptr && tCloneSourceCache->klass == wanted)
+        m_ScriptCache = tCloneSourceCache;
+    else
+        m_ScriptCache = script != nullptr
+                            ? FindOrCreateMonoScriptCache(script->GetClass(), script->m_IsEditorScript ? 1 : 0, this)
+                            : FindOrCreateMonoScriptCache(klass, kCacheKindWithoutScript, this);
     m_ScriptCache->Retain();
 }
 
@@ -1051,7 +1077,7 @@ void DizoDadurized::TransferEngineData(TransferFunction& transfer)
     transfer.Transfer(m_Script, "m_Script");
     if constexpr (!TransferFunction::IsRemapPPtrTransfer())
     {
-        transfer.Transfer(m_Name, "m_Name", kHiddenFieldFlag);
+        TransferConstantString(m_Name, "m_Name", kHiddenFieldFlag, GetMemoryLabel(), transfer);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Strings/ConstantString.h"
 
 struct ObjectGUIState;
 
@@ -166,7 +167,9 @@ private:
     /// has OnAudioFilterRead on an active object; else null.
     void* GetAudioCustomFilter();
 
-    OrvelStr m_Name;
+    /// The name of a script component that stands alone (no game object): a
+    /// heap copy only when it has one, a pointer's size in every component.
+    ConstantString m_Name;
     MonoScriptCache* m_ScriptCache;
     const ScriptingMethodMono* m_Methods;
     /// Takes a stopped coroutine out of the list and lets go of what it waits for.

@@ -29,6 +29,8 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/GarbageCollector.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Rendering/Camera.h"
@@ -84,10 +86,28 @@ void FireCameraOnPostRender(Camera& camera)
 {
     FireManagedCameraCallback(&CoreScriptingClasses::camera_FireOnPostRender, camera);
 }
+
+// The unused-asset collection keeps every loaded script asset. A scene's
+// script components take their class from their script asset as they are
+// made; an asset unloaded after an earlier scene would only be read again
+// with the scene's objects, after they were made, and they would stay
+// without a class. Called while the collection marks (it allocates nothing).
+void MarkLoadedScriptAssets(GarbageCollectorThreadState& state)
+{
+    if (Object::ms_IDToPointer == nullptr)
+        return;
+    for (InstanceIdToObjectPtrHashMap::const_iterator it = Object::ms_IDToPointer->begin();
+         it != Object::ms_IDToPointer->end(); ++it)
+    {
+        if (it->second != nullptr && it->second->GetClassID() == ClassTraits_MonoScript::kClassID)
+            MarkInstanceIDAsRoot(it->first, state);
+    }
+}
 }
 
 MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
 {
+    m_KeepsScriptAssets = GlobalCallbacks::Get().garbageCollectSharedAssets.RegisterOnce(&MarkLoadedScriptAssets);
     // The runtime's plug-in lookup goes through the fallback loader: the
     // runtime has no plug-in search hook of its own here.
     const ScriptingStartupHooks& hooks = GetScriptingStartupHooks();
@@ -103,6 +123,8 @@ MonoManager::MonoManager(MemLabelIdentifier label, ObjectCreationMode mode) : Su
 
 MonoManager::~MonoManager()
 {
+    if (m_KeepsScriptAssets)
+        GlobalCallbacks::Get().garbageCollectSharedAssets.Unregister(&MarkLoadedScriptAssets);
     if (gClassIDToVTable == m_ClassIDToVTable.data())
         gClassIDToVTable = nullptr;
     if (gClassIDToClass == m_ClassIDToMonoClass.data())

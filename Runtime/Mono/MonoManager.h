@@ -89,6 +89,8 @@ public:
     MonoObject* MonoInstantiateScriptingWrapperForClassID(int classID) const;
 
 private:
+    /// Whether this manager registered the collection's root of the loaded script assets.
+    bool m_KeepsScriptAssets = false;
     std::vector<MonoImage*> m_ScriptImages;
     std::vector<std::string> m_AssemblyNames;
     std::vector<MonoVTable*> m_ClassIDToVTable;

@@ -240,7 +240,19 @@ void CleanupMono()
 {
     RegisterLogPreprocessor(nullptr);
     mono_runtime_set_shutting_down();
-    mono_jit_cleanup(mono_get_root_domain());
+    // What the runtime's own clean-up does that scripts can see: wait for the
+    // game's foreground threads and raise AppDomain.ProcessExit. Then the
+    // finalizers already queued run, so that none runs beside the engine's own
+    // clean-up that follows. The rest of that clean-up (mono_jit_cleanup) is
+    // left to the end of the process: this runtime (Debian's Mono 6.8 with the
+    // non-moving collector) never takes a thread it started itself (its
+    // finalizer thread, pool and script threads) off the list of threads about
+    // to be joined, so every call waited out its 2 s time-out there ("Waiting
+    // on threads to park on joinable thread list timed out."), and a bare start
+    // and stop of this runtime takes as long. Objects still referenced at quit
+    // are not finalized; the process ends right after.
+    mono_thread_manage();
+    mono_orvel_gc_wait_for_pending_finalizers();
 
     struct sigaction action;
     std::memset(&action, 0, sizeof(action));

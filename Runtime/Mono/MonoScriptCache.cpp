@@ -199,6 +199,7 @@ MonoScriptCache::MonoScriptCache()
       scriptClassHash(0),
       isStateMachineBehaviour(false),
       sharedBetweenAnimators(false),
+      supportedMessages(-1),
       serializationData(nullptr)
 {
     std::memset(m_Thunks, 0, sizeof(m_Thunks));

@@ -74,6 +74,10 @@ public:
     uint32_t scriptClassHash;
     bool isStateMachineBehaviour;
     bool sharedBetweenAnimators;
+    /// The class's mask of messages that only reach components that handle
+    /// them (collisions, will-render, animator moves), found on first use by
+    /// the class's first instance; -1 until then.
+    std::atomic<int32_t> supportedMessages;
     /// Built by the script serialization; deleted with the cache.
     CachedSerializationData* serializationData;
 

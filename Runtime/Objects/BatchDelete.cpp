@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Objects/BaseObject.h"
@@ -122,6 +123,12 @@ void CommitBatchDelete(BatchDelete& batch)
     if (gManager != nullptr && batch.reservedObjectCount != 0)
     {
         gManager->buffer.WriteSubmitData();
+        // The deletion thread frees main-thread blocks into a queue that the
+        // main thread empties when it next allocates from its heap. Destroying
+        // many objects in a row allocates little there, so the queue (and its
+        // buffer, 8 bytes a block) grew with everything destroyed: emptied here
+        // it holds about one command's blocks.
+        GetMemoryManager().ReleaseQueuedFrees();
     }
     else
     {

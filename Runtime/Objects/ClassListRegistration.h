@@ -69,13 +69,15 @@ struct ListedRows
 template<class Selector>
 void RegisterRows()
 {
+// A group may have no rows yet (a module whose classes are all still to
+// come), and then nothing reads its kRowGroup.
 #define ORVEL_CORE_CLASSES_BEGIN \
     {                            \
-        constexpr Group kRowGroup = kCoreClasses;
+        [[maybe_unused]] constexpr Group kRowGroup = kCoreClasses;
 #define ORVEL_CORE_CLASSES_END }
 #define ORVEL_MODULE_BEGIN(module) \
     {                              \
-        constexpr Group kRowGroup = kModule_##module;
+        [[maybe_unused]] constexpr Group kRowGroup = kModule_##module;
 #define ORVEL_MODULE_END(module) }
 #define ORVEL_CLASS(id, name, baseID, flags, kind) \
     if constexpr (Selector::Selects(kRowGroup, id)) \

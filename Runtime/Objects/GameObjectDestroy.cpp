@@ -2,6 +2,8 @@
 
 #include "Runtime/Objects/GameObjectUtility.h"
 
+#include <utility>
+
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Objects/BatchDelete.h"
 #include "Runtime/Objects/ComponentRequirements.h"
@@ -158,8 +160,8 @@ void DestroyGameObjectRecursive(Orvel::GameObject& gameObject, BatchDelete& batc
                 DestroyGameObjectRecursive(*childObject, batch, depthLeft - 1);
         }
     }
-    Orvel::GameObject::Container components = gameObject.GetComponentContainer();
-    gameObject.GetComponentContainerInternal().clear();
+    // The list is taken over, not copied: the game object is left with an empty one.
+    Orvel::GameObject::Container components(std::move(gameObject.GetComponentContainerInternal()));
     for (size_t i = 0; i < components.size(); ++i)
     {
         if (Orvel::Component* component = components[i].second)

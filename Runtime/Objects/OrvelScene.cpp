@@ -57,16 +57,9 @@ void OrvelScene::AddRootToScene(OrvelScene& scene, Transform& root)
     if (root.m_SceneRootLink.IsInList())
         return;
     root.m_RootScene = &scene;
-    ListNode<Transform>& head = scene.m_Roots.root();
-    if (head.GetNext() == &head)
-    {
-        scene.m_Roots.push_back(root.m_SceneRootLink);
-        return;
-    }
-    // Insert before the current first root: move every root behind the new one.
-    scene.m_Roots.push_back(root.m_SceneRootLink);
-    while (head.GetNext() != &root.m_SceneRootLink)
-        scene.m_Roots.push_back(*head.GetNext());
+    // The newest root goes in front, linked in constant time: moving every
+    // older root behind it made loading n roots cost n * n / 2 links.
+    scene.m_Roots.push_front(root.m_SceneRootLink);
 }
 
 void OrvelScene::RemoveRootFromScene(Transform& root, bool)

@@ -62,6 +62,14 @@ void UserList::RemoveIndex(int i)
 
 void UserList::Clear()
 {
+    // An object's main-thread clean-up empties its list; its destructor's
+    // second Clear may then run on the batch delete's worker, and an empty
+    // list touches no other object.
+    if (m_Entries.empty())
+    {
+        m_Entries.clear_dealloc();
+        return;
+    }
     DebugAssertMainThread();
     for (size_t i = 0; i < m_Entries.size(); ++i)
     {

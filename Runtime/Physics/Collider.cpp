@@ -11,6 +11,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
@@ -92,9 +93,24 @@ Collider::~Collider()
 {
 }
 
+namespace
+{
+void MarkColliderFields(Object& object, GarbageCollectorThreadState& state)
+{
+    static_cast<Collider&>(object).MarkDependencies(state);
+}
+}
+
+void Collider::MarkDependencies(GarbageCollectorThreadState& state)
+{
+    MarkInstanceIDAsRoot(m_Material.GetInstanceID(), state);
+}
+
 void Collider::InitializeClass()
 {
     const int classID = ClassTraits_Collider::kClassID;
+    // The collection scans box colliders by their own class (65) only.
+    RegisterGarbageCollectorMarkFields(ClassTraits_BoxCollider::kClassID, &MarkColliderFields);
     Orvel::GameObject::RegisterMessageHandler(classID, kLayerChanged, &OnLayerChanged, 0);
     Orvel::GameObject::RegisterMessageHandler(classID, kForceRecreateCollider, &OnForceRecreateCollider, 0);
     Orvel::GameObject::RegisterMessageHandler(classID, kTransformChanged, &OnTransformChanged, MessageData::kInt);

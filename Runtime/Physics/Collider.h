@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
 
+class GarbageCollectorThreadState;
 class PhysicMaterial;
 class Ray;
 class Rigidbody;
@@ -32,6 +33,9 @@ public:
 
     static void InitializeClass();
     static void CleanupClass() {}
+    /// For the unused-asset collection (box colliders): marks the material,
+    /// without loading it.
+    void MarkDependencies(GarbageCollectorThreadState& state);
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void SupportedMessagesDidChange(int mask) override;

@@ -148,7 +148,8 @@ public:
     RigidbodyInterpolationInfo* m_InterpolationInfo;
 
 private:
-    /// Clamps the mass to 1e-7..1e9 and gives it to the actor (step 3.9 of Create).
+    /// Clamps the mass to 1e-7..1e9 (NaN becomes the least) and gives it to the actor, through the
+    /// mass distribution when the inertia tensor is implicit.
     void ApplyMass();
     /// Tells the wheel colliders of the body's vehicle about a mass change.
     void UpdateVehicleMass();

@@ -435,13 +435,7 @@ MonoObject* ConvertCollision2DToScripting(Collision2D* collision)
         }
     }
 
-    ScriptingCollision2D fields;
-    memset(&fields, 0, sizeof(fields));
-    fields.rigidbody = rigidbody;
-    fields.collider = collider;
-    fields.contacts = contacts;
-    fields.relativeVelocity = relativeVelocity;
-    fields.enabled = collision->m_Enabled;
+    const ScriptingCollision2D fields = { rigidbody, collider, contacts, relativeVelocity, collision->m_Enabled };
     memcpy(reinterpret_cast<char*>(object) + kScriptingObjectHeaderSize, &fields,
            offsetof(ScriptingCollision2D, enabled) + sizeof(bool));
     return object;

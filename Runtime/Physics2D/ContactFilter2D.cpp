@@ -24,16 +24,16 @@ int LayerOf(const Collider2D* collider)
 
 bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
 {
-    // 1. Static and kinematic bodies meet only through a trigger.
+    // Static and kinematic bodies meet only through a trigger.
     if (fixtureA->GetBody()->GetType() != b2_dynamicBody && fixtureB->GetBody()->GetType() != b2_dynamicBody &&
         !fixtureA->IsSensor() && !fixtureB->IsSensor())
         return false;
     Collider2D* a = static_cast<Collider2D*>(fixtureA->GetUserData());
     Collider2D* b = static_cast<Collider2D*>(fixtureB->GetUserData());
-    // 2. Enabled colliders only.
+    // Enabled colliders only.
     if ((a != nullptr && !a->GetEnabled()) || (b != nullptr && !b->GetEnabled()))
         return false;
-    // 3. The effector's mask, else the layer matrix.
+    // The effector's mask, else the layer matrix.
     if (a != nullptr && b != nullptr)
     {
         if (UsesEffectorMask(a) || UsesEffectorMask(b))
@@ -47,7 +47,7 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
                 return false;
         }
     }
-    // 4-5. The ignored pairs.
+    // Pairs the manager ignores do not collide (pairs without two distinct colliders always do).
     if (a == b || a == nullptr || b == nullptr)
         return true;
     Physics2DManager* manager = GetPhysicsManager2D();

@@ -231,11 +231,11 @@ void Physics2DManager::FixedUpdate()
 {
     if (gPhysics2DState == nullptr || gPhysics2DState->m_World == nullptr)
         return;
-    // 1. The fixed time step.
+    // The fixed time step.
     TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
 
-    // 2. Effectors working on their current contacts.
+    // Effectors working on their current contacts.
     for (List<ListNode<Effector2D> >::iterator it = m_EffectorList.begin(); it != m_EffectorList.end();)
     {
         Effector2D* effector = it->GetData();
@@ -244,7 +244,7 @@ void Physics2DManager::FixedUpdate()
             effector->ContactUpdateCallback(dt);
     }
 
-    // 3. Interpolation start poses.
+    // Interpolation start poses.
     for (List<ListNode<RigidbodyMovementState2D> >::iterator it = m_InterpolationList.begin(); it != m_InterpolationList.end(); ++it)
     {
         RigidbodyMovementState2D* state = it->GetData();
@@ -257,14 +257,14 @@ void Physics2DManager::FixedUpdate()
             state->ResetInterpolationState(false);
     }
 
-    // 4. The solver step, with the settings' iteration counts (their reset values before the settings exist).
+    // The solver step, with the settings' iteration counts (their reset values before the settings exist).
     Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     const int velocityIterations = settings != nullptr ? settings->m_VelocityIterations : 8;
     const int positionIterations = settings != nullptr ? settings->m_PositionIterations : 3;
     gPhysics2DState->m_World->Step(dt, velocityIterations, positionIterations);
     DestroyFixturesLeftByTheStep();
 
-    // 5-8. Poses back to the transforms, with the colliders deaf to the moves physics makes.
+    // Poses back to the transforms, with the colliders deaf to the moves physics makes.
     SetTransformMessages(false, false);
     if (m_InterpolationListDirty)
         UnlinkAll(m_InterpolationList);
@@ -272,10 +272,10 @@ void Physics2DManager::FixedUpdate()
     m_InterpolationListDirty = false;
     SetTransformMessages(true, false);
 
-    // 9. Joints whose reaction exceeds their limits.
+    // Joints whose reaction exceeds their limits.
     BreakJoints(dt);
 
-    // 10. Collision and trigger messages, with immediate destruction refused meanwhile.
+    // Collision and trigger messages, with immediate destruction refused meanwhile.
     const bool disabled = GetDisableImmediateDestruction();
     SetDisableImmediateDestruction(true);
     gPhysics2DState->m_CollisionListener.ReportCollisions();

@@ -14,7 +14,7 @@ bool ValidatePolygonShape(const b2Vec2* points, int count)
 {
     if (count < 3 || count > kMaxVertices)
         return false;
-    // 1. Weld points closer than the tolerance to one already kept.
+    // Weld points closer than the tolerance to one already kept.
     b2Vec2 kept[kMaxVertices];
     int keptCount = 0;
     for (int i = 0; i < count; ++i)
@@ -27,7 +27,7 @@ bool ValidatePolygonShape(const b2Vec2* points, int count)
     }
     if (keptCount < 3)
         return false;
-    // 2. Gift wrapping from the rightmost (then lowest) point.
+    // Gift wrapping from the rightmost (then lowest) point.
     int start = 0;
     for (int i = 1; i < keptCount; ++i)
     {
@@ -59,7 +59,7 @@ bool ValidatePolygonShape(const b2Vec2* points, int count)
     }
     if (hullCount < 3)
         return false;
-    // 3. Edges longer than the epsilon and a positive area.
+    // Edges longer than the epsilon and a positive area.
     float area = 0.0f;
     for (int i = 0; i < hullCount; ++i)
     {

@@ -268,14 +268,14 @@ void PlayerRender(bool presentNow)
 
 void PlayerLoop(bool batchmode, bool performRendering)
 {
-    // 1-3: time, uploads, cluster synchronisation.
+    // Time, time-sliced uploads, cluster synchronisation.
     if (!gPlayerServices.ClusterSkipsTimeUpdate())
         PlayerUpdateTime();
     gPlayerServices.AsyncUploadTimeSlicedUpdate();
     CALL_PLAYER_LOOP_HOOK(SynchronizeInputs);
     CALL_PLAYER_LOOP_HOOK(SynchronizeState);
 
-    // 4: recursion guard.
+    // Recursion guard.
     if (s_InsidePlayerLoop)
     {
         DebugStringToFile("An abnormal situation has occurred: the PlayerLoop internal function has been called "
@@ -286,7 +286,7 @@ void PlayerLoop(bool batchmode, bool performRendering)
     }
     s_InsidePlayerLoop = true;
 
-    // 5-7: VR, device state, present mode.
+    // VR, device state (a lost device skips the frame), present mode.
     CALL_PLAYER_LOOP_HOOK(VREarlyUpdate);
     if (!gPlayerServices.IsGfxDeviceValid() && !gPlayerServices.HandleInvalidGfxDevice())
     {
@@ -297,13 +297,13 @@ void PlayerLoop(bool batchmode, bool performRendering)
     }
     const int presentMode = gPlayerServices.GetPresentMode();
 
-    // 8: web services, finished background jobs.
+    // Web services, finished background jobs.
     CALL_PLAYER_LOOP_HOOK(CloudWebServicesUpdate);
     CALL_PLAYER_LOOP_HOOK(NScreenUpdate);
     CALL_PLAYER_LOOP_HOOK(OrvelWebRequestUpdate);
     gPlayerServices.ExecuteMainThreadJobs();
 
-    // 9: playing flag and the present of the previous frame.
+    // Playing flag, and the present of the previous frame when presenting before the update.
     bool playing;
     if (batchmode)
     {
@@ -323,7 +323,8 @@ void PlayerLoop(bool batchmode, bool performRendering)
         }
     }
 
-    // 10-17.
+    // Web streams and preloading, invisible renderers, temporary texture and font clean-up, canvas
+    // layout, input and its delayed calls, paused physics, message-loop jobs, the director's clock.
     gPlayerServices.UpdateAllWebStreams();
     gPlayerServices.UpdatePreloading();
     if (performRendering)
@@ -339,7 +340,7 @@ void PlayerLoop(bool batchmode, bool performRendering)
     gPlayerServices.ExecuteMessageLoopJobs();
     CALL_PLAYER_LOOP_HOOK(DirectorAdvanceTime);
 
-    // 18-19: fixed steps, then the per-frame physics.
+    // Fixed steps, then the per-frame physics.
     RunFixedSteps(playing);
     if (playing)
     {
@@ -347,7 +348,7 @@ void PlayerLoop(bool batchmode, bool performRendering)
         CALL_PLAYER_LOOP_HOOK(Physics2DUpdate);
     }
 
-    // 20-27: GUI events, scripts, animation, networking.
+    // GUI events, mouse events, AI, wind, scripts, animation, networking.
     const bool textFieldInputBefore = gPlayerServices.GetTextFieldInput();
     CALL_PLAYER_LOOP_HOOK(IMGUISendQueuedEvents);
     if (playing && gPlayerServices.UsesOnMouseEvents())
@@ -373,7 +374,7 @@ void PlayerLoop(bool batchmode, bool performRendering)
         CALL_PLAYER_LOOP_HOOK(QNetUpdate);
     }
 
-    // 28-30: particles begin, late scripts.
+    // Particles begin, late scripts, VR frame.
     CALL_PLAYER_LOOP_HOOK(ParticleSystemBeginUpdateAll);
     {
         TimedSection timed(gFrameStats.behaviourTime);
@@ -384,7 +385,7 @@ void PlayerLoop(bool batchmode, bool performRendering)
     }
     RunDelayedCalls(kDelayedDynamicFrame);
 
-    // 31-39: canvases, audio, particles, renderers, skinning, updates.
+    // Canvases, audio, particles, cloth, renderers, skinning, update managers, video, canvas geometry.
     CALL_PLAYER_LOOP_HOOK(UpdateCanvasRectTransform);
     CALL_PLAYER_LOOP_HOOK(AlignCanvasRectTransformWithCamera);
     CALL_PLAYER_LOOP_HOOK(WillRenderCanvases);
@@ -412,7 +413,7 @@ void PlayerLoop(bool batchmode, bool performRendering)
     gPlayerServices.ExecuteOneJobInMainThread();
     CALL_PLAYER_LOOP_HOOK(CanvasmanagerEmitScreenSpaceCameraGeometry);
 
-    // 40: rendering.
+    // Rendering, frame-complete messages, screenshots and the present.
     if (performRendering)
     {
         TimedSection timed(gFrameStats.renderTime);
@@ -429,7 +430,7 @@ void PlayerLoop(bool batchmode, bool performRendering)
         }
     }
 
-    // 41-44: intermediate renderers, resolution, end of input frame.
+    // Intermediate renderers, resolution, end of input frame, shader errors.
     gPlayerServices.ClearIntermediateRenderers();
     if (gPlayerServices.SetRequestedResolution())
     {
@@ -442,7 +443,7 @@ void PlayerLoop(bool batchmode, bool performRendering)
     if (!textFieldInputBefore && gPlayerServices.GetTextFieldInput())
         gPlayerServices.ResetInputAxes();
 
-    // 45-48: memory, GameCenter, dynamic buffers, statistics.
+    // Memory, GameCenter, dynamic buffers, statistics.
     gPlayerServices.MemoryFrameMaintenance();
     gPlayerServices.ExecuteGameCenterCallbacks();
     gPlayerServices.SwapDynamicBuffers();

@@ -200,10 +200,31 @@ void ClearQueuedScreenshot()
     s_CaptureSuperSize = 0;
 }
 
+namespace
+{
+/// Without a graphics device nothing is drawn: the capture is refused with a
+/// warning that says why rather than written as an empty picture.
+bool RefusedWithoutGraphicsDevice(const std::string& path)
+{
+    if (!IsRunningWithoutGraphicsDevice())
+        return false;
+    DebugStringToFile(("Screenshot \"" + path +
+                       "\" not captured: the player runs without a graphics device (-nographics).")
+                          .c_str(),
+                      0, __FILE__, __LINE__, 0x200);
+    return true;
+}
+}
+
 void UpdateCaptureScreenshot()
 {
     if (!gHasCaptureScreenshotPath)
         return;
+    if (RefusedWithoutGraphicsDevice(gCaptureScreenshotPath))
+    {
+        ClearQueuedScreenshot();
+        return;
+    }
 
     const int superSize = s_CaptureSuperSize;
     Image* image = nullptr;
@@ -248,6 +269,8 @@ void FinishAllCaptureScreenshot()
 
 void CaptureScreenshotImmediate(const std::string& path, int x, int y, int width, int height)
 {
+    if (RefusedWithoutGraphicsDevice(path))
+        return;
     Image* image = new Image(width, height, kTexFormatRGBA32);
     if (!IsGfxDevice() || !GetGfxDevice().CaptureScreenshot(x, y, width, height, image->GetImageData()))
     {

@@ -327,7 +327,7 @@ void SetSHConstants(BatchRenderer& batchRenderer, const SphericalHarmonicsL2& sh
 ReflectionProbeCache::ReflectionProbeCache(BatchRenderer& batchRenderer, RenderLoopStats& stats)
     : m_Stats(&stats), m_BatchRenderer(&batchRenderer)
 {
-    std::memset(&m_Current, 0, sizeof(m_Current));
+    m_Current.Invalidate();
     SetReflections(batchRenderer, m_Current);
 }
 

@@ -1,7 +1,5 @@
 #include "Runtime/Rendering/CullResults.h"
 
-#include <cstring>
-
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -20,7 +18,7 @@
 ShadowedLight& AppendShadowedLight(dynamic_array<ShadowedLight, 16>& lights)
 {
     ShadowedLight& light = lights.push_back_construct();
-    std::memset(&light.visibleCasters, 0, sizeof(light.visibleCasters));
+    light.visibleCasters = CullingOutput();
     light.flag = false;
     light.cullFence = JobFence();
     light.shadowCuller = nullptr;

@@ -97,7 +97,8 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
     ShaderPassContext& passContext = *g_SharedPassContext;
     Orvel::Material* material = DeferredPrivate::GetReflectionsMaterial();
 
-    // 1-2.
+    // A temporary reflection buffer with the camera's depth, cleared to black; then the
+    // before-reflections command buffers.
     const RenderTextureFormat format = ReflectionBufferFormat(camera.GetUsingHDR());
     RenderTexture* buffer =
         GetRenderBufferManager().GetTempBuffer(-1, -1, kDepthFormatNone, format, 0, kRTReadWriteDefault, 1);
@@ -116,14 +117,14 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
     device.Clear(1, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
     camera.GetRenderEventsContext().ExecuteCommandBuffers(21, passContext, nullptr, camera.GetInstanceID());
 
-    // 3.
+    // No stencil test yet; the states the probe volumes draw with.
     const DeviceStencilState* stencilOff = device.CreateStencilState(DeferredStencilOff());
     device.SetStencilState(stencilOff, 0);
     const DeviceRasterState* cullFront = DeferredRasterState(kCullFront);
     const DeviceDepthState* depthGreater = DeferredDepthState(5);
     const DeviceDepthState* depthAlways = DeferredDepthState(8);
 
-    // 4. The default reflection over every pixel.
+    // The default reflection over every pixel.
     const float inf = std::numeric_limits<float>::infinity();
     ApplyBuiltinInstanceProperty sheet;
     sheet.Init(device);
@@ -143,7 +144,7 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
         RenderFullScreenQuad(context, channels, 0.0f, 1.0f, 0.0f, 1.0f, nearQuad);
     }
 
-    // 5. The probes, least important and largest first.
+    // The probes, least important and largest first, blended over it by their alpha.
     std::vector<ReflectionProbe*> sorted;
     if (probes != nullptr)
         sorted.assign(probes->GetProbes().begin(), probes->GetProbes().end());
@@ -151,7 +152,11 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
     material->SetFloat(kSrcBlend.index, 5.0f);
     material->SetFloat(kDstBlend.index, 10.0f);
 
-    // 6.
+    // Each probe's box, grown by its blend distance, over the pixels that have scene. A box that
+    // crosses neither clip plane first marks in the stencil the pixels whose scene point lies inside
+    // it (each face behind the scene flips a bit) and shades only those; one that crosses the near
+    // plane draws its back faces where they lie behind the scene; one that crosses both is a
+    // full-screen quad.
     const float nearPlane = camera.GetNear() * 1.001f;
     const float farPlane = camera.GetFar() * 0.999f;
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
@@ -219,7 +224,7 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* target, RenderTexture*
             DrawUtil::DrawMesh(meshChannels, *cube, model, -1);
     }
 
-    // 7.
+    // Stencil off again, then the after-reflections command buffers.
     device.SetStencilState(stencilOff, 0);
     camera.GetRenderEventsContext().ExecuteCommandBuffers(22, passContext, nullptr, camera.GetInstanceID());
 }

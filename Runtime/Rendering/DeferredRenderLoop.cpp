@@ -1,7 +1,6 @@
 #include "Runtime/Rendering/DeferredRenderLoop.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "Runtime/Geometry/AABB.h"
@@ -122,7 +121,8 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
     device.SetBackfaceMode(false);
     const DeviceStencilState* stencil = device.CreateStencilState(MakeDeferredStencilState(true, 0xFF, 0xEF, 8, 2, 0, 0));
 
-    // 2. The targets.
+    // The G-buffer temporaries: four, or three with HDR, where the camera target is the fourth. When one
+    // cannot be had, those already taken go back to the pool and nothing is drawn.
     const int temporaries = hdr ? 3 : 4;
     for (int i = 0; i < 4; ++i)
         gbuffers[i] = nullptr;
@@ -151,7 +151,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
     if (hdr)
         gbuffers[3] = target;
 
-    // 3-4. Activate and clear.
+    // Bind and clear the G-buffer (with HDR the target is first cleared on its own without the skybox).
     const bool keepDepth = camera.GetClearFlags() == Camera::kDontClear;
     const unsigned flags = (hdr ? 1u : 0u) | 4u | (keepDepth ? 0u : 8u);
     RenderSurfaceHandle colors[4];
@@ -172,11 +172,12 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
     if (hdr)
         RenderTexture::SetActive(4, colors, depth, textures, 0, (CubemapFace)-1, flags);
 
-    // 5.
+    // The camera's view, then the before-G-buffer command buffers.
     device.SetViewMatrix(context.m_CurCameraMatrix);
     ExecuteDeferredCameraEvent(camera, 4);
 
-    // 6. Per-pass set-up.
+    // Lightmaps, probe state and the per-draw caches; with deferred reflections the objects get black
+    // probes, the reflections being added later over the whole screen.
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     const bool probesBaked = lightmaps != nullptr && lightmaps->AreLightProbesBaked();
     const bool probeTetrahedra = lightmaps != nullptr && lightmaps->HasLightProbeTetrahedra();
@@ -192,8 +193,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
     GetDefaultReflectionSample(defaultSample);
     if (deferredReflections)
     {
-        ReflectionSample black;
-        std::memset(&black, 0, sizeof(black));
+        ReflectionSample black; // all zero
         for (int i = 0; i < 2; ++i)
         {
             black.probe[i].cubemap = builtintex::GetBlackCubeTextureID();
@@ -203,12 +203,14 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
         probeCache.Apply(black);
     }
 
-    // 7.
+    // Room in the forward list, and the shadow distance the objects are tested against.
     remaining.reserve(remaining.size() + m_Objects->size() / 16);
     forwardReceiversNeedShadows = false;
     const float shadowDistance = context.m_ShadowCullData != nullptr ? context.m_ShadowCullData->shadowDistance : 0.0f;
 
-    // 8.
+    // Each object's deferred passes with its lightmap, spherical harmonics, reflection and stencil
+    // reference; an object without a deferred sub-shader goes to the forward list (and grows the
+    // receiver bounds when it receives shadows).
     DeferredDrawState last;
     int lastPass = -1;
     int lastRef = -1;
@@ -294,7 +296,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
         }
     }
 
-    // 9.
+    // Draw what is still batched, then the after-G-buffer command buffers.
     batch.Flush();
     ExecuteDeferredCameraEvent(camera, 5);
     return true;
@@ -390,7 +392,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
                           RenderObjectDataContainer& remaining, RenderTexture*& depthTexture,
                           RenderTexture*& depthNormalsTexture, bool& depthWasCopied, const ActiveLights& activeLights)
 {
-    // 1-2.
+    // The outputs start empty.
     depthTexture = nullptr;
     depthNormalsTexture = nullptr;
     depthWasCopied = false;
@@ -409,7 +411,8 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
     loop.m_Context = &context;
     loop.m_Objects = &objects;
 
-    // 3-4.
+    // Sort the objects on worker threads (coarse distance first when the camera asks for front to back
+    // or the GPU does not remove hidden surfaces).
     const size_t count = objects.size();
     loop.m_VisitOrder.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
@@ -420,7 +423,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
     qsort_internal::QSortMultiThreaded(objects.data(), objects.data() + count, RenderDeferredObjectSorter{ coarse },
                                        sortFence);
 
-    // 5.
+    // The shadow centre and type as a shader parameter, the shadow fade, and the flat ambient colour.
     Vector4f centerAndType, fade;
     float shadowDistance = 0.0f, fadeDistance = 0.0f;
     CalculateLightShadowCenterAndType(camera, centerAndType, shadowDistance, fadeDistance);
@@ -428,7 +431,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
     CalculateLightShadowFade(camera, 1.0f, shadowDistance, fadeDistance, fade);
     SetDeferredFlatAmbient();
 
-    // 6-7.
+    // Create the target, compute the lighting layers, and see whether deferred reflections are on.
     RenderTexture* target = camera.GetCurrentTargetTexture();
     if (target != nullptr)
         target->Create();
@@ -438,12 +441,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
         DeferredPrivate::GetReflectionsMaterial() != nullptr && settings != nullptr &&
         settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode != 0;
 
-    // 8-10.
+    // Materials keep off the stencil until lighting is done; the lightmap fade without its distance
+    // fade (z and w at 1); wait for the sort.
     passContext.stencilAllowed = 0;
     SetBuiltinVectorParam("orvel_LightmapFade", Vector4f(fade.x, fade.y, 1.0f, 1.0f));
     CompleteFenceInternal(sortFence);
 
-    // 11. Without a target or a G-buffer the forward loop draws everything this frame.
+    // The G-buffer pass. Without a target or a G-buffer the forward loop draws everything this frame.
     MinMaxAABB receiverBounds;
     bool forwardReceiversNeedShadows = false;
     RenderTexture* gbuffers[4] = {};
@@ -457,7 +461,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
     }
     depthTexture = gbuffers[0];
 
-    // 12-13.
+    // The active lights with their shadows, for the receivers inside the (slightly grown) bounds.
     if (!IsEmptyReceiverBounds(receiverBounds))
     {
         receiverBounds.m_Min -= Vector3f(0.01f, 0.01f, 0.01f);
@@ -466,7 +470,9 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
     ActiveLightingContext lights;
     SetupActiveLightsContext(lights, activeLights, *context.m_CullResults, context.m_ShadowCache, receiverBounds);
 
-    // 14.
+    // Forward objects add their depth when the main directional light casts shadows; all of them when
+    // the camera asks for a depth texture, else only the shadow receivers. With HDR the target is
+    // bound alone again afterwards.
     const bool depthTextures = GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth];
     const uint32_t depthMode = camera.GetDepthTextureMode();
     const ActiveLight* main = activeLights.hasMainLight && !activeLights.lights.empty() ? &activeLights.lights[0] : nullptr;
@@ -484,7 +490,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
         }
     }
 
-    // 15-16.
+    // The depth texture (resolved when the device needs that) as a global texture.
     TextureID depthID = target->GetDepthTextureID();
     ResolveDepthIntoTextureIfNeeded(device, *context.m_RenderLoop, target->GetDepthFormat(), depthTexture, &depthID,
                                     &depthWasCopied);
@@ -497,13 +503,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
                                                               target->GetTexelSizeX(), target->GetTexelSizeY());
     }
 
-    // 17.
+    // The G-buffer textures as global textures.
     static const char* const kGBufferNames[4] = { "_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                                   "_CameraGBufferTexture2", "_CameraGBufferTexture3" };
     for (int i = 0; i < 4; ++i)
         gbuffers[i]->SetGlobalProperty(Lumora::FastPropertyName(kGBufferNames[i]).index, passContext);
 
-    // 18.
+    // Deferred reflections, added to the emission buffer.
     if (deferredReflections)
     {
         RenderTexture* reflections = nullptr;
@@ -512,13 +518,14 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
             loop.AddReflectionsToEmission(reflections, gbuffers[3]);
     }
 
-    // 19-21.
+    // The lightmap fade with its distance fade, then the lighting pass; then materials may use the
+    // stencil again.
     SetBuiltinVectorParam("orvel_LightmapFade", fade);
     loop.RenderLighting(lights, target, depthID, gbuffers, 0, fade, layers, receiverBounds,
                         forwardReceiversNeedShadows);
     passContext.stencilAllowed = 1;
 
-    // 22.
+    // The final pass; with HDR the lights went straight into the target, so only its command buffers run.
     if (hdr)
     {
         ExecuteDeferredCameraEvent(camera, 8);
@@ -529,14 +536,15 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
         loop.RenderFinalPass(target, gbuffers[3]);
     }
 
-    // 23-24.
+    // The depth-normals texture when the camera asks for one; back to the target, and clear the
+    // stencil when the camera asks for it after lighting.
     if ((depthMode & 2) != 0)
         depthNormalsTexture = CombineDepthNormalsTexture(context, objects);
     RenderTexture::SetActive(target, 0, (CubemapFace)-1, 0);
     if (camera.GetClearStencilAfterLightingPass())
         device.Clear(4, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
 
-    // 25-26.
+    // Restore the view matrix and face modes, and free the lights' context.
     device.SetViewMatrix(context.m_CurCameraMatrix);
     device.SetBackfaceMode(false);
     SetupOddNegativeScale(device, false);

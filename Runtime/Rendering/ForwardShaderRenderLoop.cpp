@@ -95,7 +95,7 @@ int CompareShaderThenMaterial(const RenderObjectData& a, const RenderObjectData&
 
 bool RenderOptionsAllow(const Lumora::Pass& pass, uint32_t options)
 {
-    const uint32_t required = pass.GetRequireSoftVegetation() ? (uint32_t)kRenderOptionSoftVegetation : 0u;
+    const uint32_t required = pass.GetRequireSoftVegetation() ? kRenderOptionSoftVegetation : 0u;
     return (required & options) == required;
 }
 
@@ -307,7 +307,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     Camera& camera = *context.m_Camera;
     CullResults& results = *context.m_CullResults;
 
-    // 1. The settings of this call.
+    // The settings of this call: pixel light count, shadows, the probe flags and the ambient probe.
+    // The vertex-lit path has neither pixel lights nor shadows.
     const QualitySettings* quality = GetQualitySettingsPtr();
     int pixelLightCount = quality != nullptr ? quality->GetCurrent().pixelLightCount : 4;
     bool canDoShadows = opaque && camera.CalculateCanDoShadows();
@@ -335,7 +336,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     }
     params.pixelLightCount = pixelLightCount;
 
-    // 2.
+    // Room for the lights of every draw; the per-object light lists must be complete before they are read.
     const size_t count = objects.size();
     loop.m_LightOffsets.reserve(count);
     loop.m_LightsBuffer.reserve(count * kLightsBytesPerDraw);
@@ -345,7 +346,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     const bool hasLightLists = results.perObjectLightOffsets.size() == results.nodes.size() + 1;
     const uint32_t renderOptions = GetCurrentRenderOptions();
 
-    // 3. Passes of every draw.
+    // For each draw: its sub-shader, its lights, the shadow maps it receives from, and a record for
+    // each pass it uses.
     for (size_t i = 0; i < count; ++i)
     {
         RenderObjectData& ro = objects[i];
@@ -457,10 +459,10 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         }
     }
 
-    // 4. Shadow maps.
+    // Prepare the shadow maps; the light of the main shadow map comes back.
     const ActiveLight* mainShadowLight = loop.PrepareShadowMaps(candidate, results);
 
-    // 5. The sort, on worker threads while the target is prepared.
+    // Sort the pass records on worker threads while the target is prepared.
     JobFence sortFence;
     const bool sortByDistance = CalculateSortByDistance(camera.GetOpaqueSortMode());
     RenderPassData* begin = loop.m_PlainRenderPasses.data();
@@ -474,10 +476,10 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
                                            ForwardShaderRenderLoop::RenderObjectSorter<false>{ &loop, sortByDistance },
                                            sortFence);
 
-    // 6.
+    // Set up the target and draw the sorted passes.
     loop.PerformRendering(sortFence, mainShadowLight, disableDynamicBatching, clearFrameBuffer, opaque,
                           cameraRenderFlags);
-    // 7. The arrays go with the loop object.
+    // The arrays are freed with the loop object.
 }
 
 void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const ActiveLight* mainShadowLight,
@@ -490,7 +492,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
     Camera& camera = *context.m_Camera;
     CullResults& results = *context.m_CullResults;
 
-    // 1-2.
+    // No shadow keywords yet; the scissor to restore at the end, and the shadow centre and type.
     SetNoShadowsKeywords(passContext);
     const bool scissorWasEnabled = device.IsScissorEnabled();
     const RectT<int> scissor = device.GetScissorRect();
@@ -503,21 +505,21 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
         if (IsVectorBuiltinParam(kFade.GetName(), &slot))
             device.GetBuiltinParamValues().SetVectorParam(slot, centerAndType);
     }
-    // 3. The shadow maps.
+    // Render the shadow maps.
     const bool soft = GetSoftShadowsEnabled();
     if (m_MainShadowMap.cachedShadowMap != nullptr || m_MainShadowMap.jobHeader != nullptr)
         RenderLightShadowMaps(m_MainShadowMap, soft, passContext);
     for (ForwardShadowMap& shadowMap : m_ShadowMaps)
         if (shadowMap.cachedShadowMap != nullptr || shadowMap.jobHeader != nullptr)
             RenderLightShadowMaps(shadowMap, soft, passContext);
-    // 4.
+    // Shadow maps leave another target bound: bind the camera's target again.
     if (hasShadows)
     {
         camera.SetupRender(passContext, cameraRenderFlags | 2);
         SetNoShadowsKeywords(passContext);
     }
 
-    // 5-6.
+    // The camera's view, its target cleared without the skybox (or its contents kept), and the ambient light.
     int lastQueue = context.m_RenderQueueStart;
     device.SetViewMatrix(context.m_CurCameraMatrix);
     ForwardShaderRenderState last;
@@ -529,12 +531,12 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
     if (const RenderSettings* renderSettings = GetRenderSettingsPtr())
         renderSettings->SetupAmbient();
 
-    // 7-8.
+    // The before-opaque or before-transparent command buffers, then wait for the sort.
     camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? 10 : 16, passContext, nullptr,
                                                            camera.GetInstanceID());
     CompleteFenceInternal(sortFence);
 
-    // 9.
+    // The per-draw caches, the default reflection, and the camera renderables in queue order.
     RenderLoopStats stats;
     BatchRenderer batch(stats);
     SHConstantCache shCache(batch, stats);
@@ -548,7 +550,9 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
     std::memset(zeroSH.sh, 0, sizeof(zeroSH.sh));
     const ChannelAssigns* channels = nullptr;
 
-    // 10. The passes.
+    // The passes in sorted order; when they move on to a later queue, the camera renderables up to it
+    // draw first. A forward-add pass draws once per light, unbatched; the other passes batch, with their
+    // lights set when the state changes.
     for (const RenderPassData& p : m_PlainRenderPasses)
     {
         RenderObjectData& ro = (*m_Objects)[p.roIndex];
@@ -672,12 +676,12 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
             SetNoShadowsKeywords(passContext);
     }
 
-    // 11.
+    // Draw what is still batched; no shadow keywords; restore the scissor.
     batch.Flush();
     SetNoShadowsKeywords(passContext);
     ClearScissorRect(scissorWasEnabled, scissor, device);
 
-    // 12.
+    // The camera renderables left in this loop's queue range.
     if (!context.m_SkipCameraRenderables)
     {
         while (renderable != renderables.end() && renderable->first < context.m_RenderQueueStart)
@@ -686,11 +690,11 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
             renderable->second->RenderRenderable(results, passContext);
     }
 
-    // 13.
+    // The after-opaque or after-transparent command buffers.
     device.SetViewMatrix(context.m_CurCameraMatrix);
     camera.GetRenderEventsContext().ExecuteCommandBuffers(opaque ? 11 : 17, passContext, nullptr,
                                                            camera.GetInstanceID());
-    // 14. Screen-space maps collected per eye go back to the pool.
+    // In stereo the screen-space shadow maps collected per eye go back to the pool.
     if (camera.GetStereoEnabled())
     {
         if (m_MainShadowMap.texture != nullptr && m_MainShadowMap.releaseTexture)
@@ -699,6 +703,6 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& sortFence, const Active
             if (shadowMap.texture != nullptr && shadowMap.releaseTexture)
                 GetRenderBufferManager().ReleaseTempBuffer(shadowMap.texture);
     }
-    // 15.
+    // Free the shadow jobs' headers.
     CleanupShadowJobHeaders();
 }

@@ -89,7 +89,8 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& passContext = *g_SharedPassContext;
 
-    // 1-2.
+    // Bind a temporary normals-and-specular buffer with the camera's depth and clear it (depth and
+    // stencil too unless the camera keeps them); then the before-G-buffer command buffers.
     device.SetBackfaceMode(false);
     const DeviceStencilState* stencil = device.CreateStencilState(MakeDeferredStencilState(true, 0xFF, 0xEF, 8, 2, 0, 0));
     RenderTexture* normals = GetRenderBufferManager().GetTempBuffer(-1, -1, kDepthFormatNone, kRTFormatColor32, 0,
@@ -108,7 +109,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
     device.SetViewMatrix(context.m_CurCameraMatrix);
     ExecuteDeferredCameraEvent(camera, 4);
 
-    // 3.
+    // The default reflection, the light-probe state and the shadow distance the objects are tested against.
     ReflectionSample defaultSample, lastSample;
     GetDefaultReflectionSample(defaultSample);
     lastSample = defaultSample;
@@ -119,7 +120,8 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
     forwardReceiversNeedShadows = false;
     const float shadowDistance = context.m_ShadowCullData != nullptr ? context.m_ShadowCullData->shadowDistance : 0.0f;
 
-    // 4.
+    // Each object's pre-pass base passes with its stencil reference; an object without a pre-pass
+    // sub-shader goes to the forward list (and grows the receiver bounds when it receives shadows).
     RenderLoopStats stats;
     BatchRenderer batch(stats);
     ReflectionProbeCache probeCache(batch, stats);
@@ -191,7 +193,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
         }
     }
 
-    // 5.
+    // Draw what is still batched, then the after-G-buffer command buffers.
     batch.Flush();
     ExecuteDeferredCameraEvent(camera, 5);
     return normals;
@@ -210,14 +212,14 @@ void PrePassRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderText
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *m_Context->m_Camera;
 
-    // 1.
+    // The light material and the light meshes; without the material no light is drawn.
     const QualitySettings* quality = GetQualitySettingsPtr();
     Orvel::Material* material = PrePassPrivate::GetLightMaterial();
     if (material == nullptr)
         return;
     InitLightMeshes();
 
-    // 2.
+    // Depth (where depth textures are supported) and normals as global textures for the light shaders.
     if (GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth])
     {
         for (int name : { kDepth.index, kLastDepth.index })
@@ -228,7 +230,7 @@ void PrePassRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderText
     normalsBuffer->SetGlobalProperty(kNormals.index, passContext);
     normalsBuffer->SetGlobalProperty(kLastNormals.index, passContext);
 
-    // 3.
+    // Lights draw solid, both faces, at an identity world matrix; the matrices are saved for the end.
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     device.SetBackfaceMode(false);
@@ -240,7 +242,8 @@ void PrePassRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderText
     device.SetWorldMatrix(Matrix4x4f::identity);
     ExecuteDeferredCameraEvent(camera, 6);
 
-    // 4.
+    // Every light into the light buffer, the main light last. The buffer is made at the first light
+    // and cleared to black for HDR, white otherwise.
     const bool hdr = camera.GetUsingHDR();
     const ColorRGBAf clearColor = hdr ? ColorRGBAf(0, 0, 0, 0) : ColorRGBAf(1, 1, 1, 1);
     DeferredLightParams params;
@@ -281,12 +284,13 @@ void PrePassRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderText
     if (lights.mainLight.light != nullptr)
         drawLight(lights.mainLight);
 
-    // 5.
+    // No shadow keywords, the lightmap fade without its distance fade (z and w at 1), and the stencil
+    // test off.
     SetNoShadowsKeywords(passContext);
     SetBuiltinVectorParam("orvel_LightmapFade", Vector4f(lightFade.x, lightFade.y, 1.0f, 1.0f));
     device.SetStencilState(noStencil, 0);
 
-    // 6.
+    // When no light was drawn, a 16 x 16 buffer cleared to the no-light colour stands in.
     if (lightBuffer == nullptr)
     {
         lightBuffer = GetRenderBufferManager().GetTempBuffer(16, 16, kDepthFormatNone, kRTFormatColor32, 0,
@@ -300,7 +304,7 @@ void PrePassRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderText
         }
     }
 
-    // 7.
+    // Hand the light buffer to the loop, run the after-lighting command buffers and restore the state.
     if (lightBuffer != nullptr)
         AddRenderLoopTempBuffer(m_Context->m_RenderLoop, (BuiltinRenderTextureType)kPrePassTempLightBuffer,
                                 lightBuffer);
@@ -319,7 +323,8 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& passContext = *g_SharedPassContext;
 
-    // 1-2.
+    // Into the camera target cleared without the skybox, with the light buffer as "_LightBuffer"
+    // (without one, black for HDR, white otherwise).
     device.SetBackfaceMode(false);
     RenderTexture::SetActive(cameraTarget, 0, (CubemapFace)-1, 0);
     camera.ClearNoSkybox(true);
@@ -329,7 +334,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
         passContext.properties.SetTextureWithPlacement(kLightBuffer.index, hdr ? builtintex::GetBlackTexture() : builtintex::GetWhiteTexture(),
                                                        Vector2f(1, 1), Vector2f(0, 0));
 
-    // 3.
+    // The before-final-pass command buffers, the scene's lightmaps, the light-probe state and the ambient probe.
     ExecuteDeferredCameraEvent(camera, 8);
     const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
     if (lightmaps != nullptr)
@@ -338,7 +343,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
     const bool probeTetrahedra = lightmaps != nullptr && lightmaps->HasLightProbeTetrahedra();
     const SphericalHarmonicsL2 ambientSH = DeferredAmbientProbe();
 
-    // 4.
+    // Each object's final passes with its lightmaps and its spherical-harmonics lighting.
     RenderLoopStats stats;
     BatchRenderer batch(stats);
     SHConstantCache shCache(batch, stats);
@@ -391,7 +396,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
         }
     }
 
-    // 5.
+    // Draw what is still batched, then the after-final-pass command buffers.
     batch.Flush();
     ExecuteDeferredCameraEvent(camera, 9);
 }
@@ -404,7 +409,8 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
     GfxDevice& device = GetGfxDevice();
     ShaderPassContext& passContext = *g_SharedPassContext;
 
-    // 1-2.
+    // The outputs start empty. The objects are sorted on worker threads (coarse depth first when the
+    // camera asks for front to back or the GPU does not remove hidden surfaces).
     depthTexture = nullptr;
     depthNormalsTexture = nullptr;
     depthWasCopied = false;
@@ -421,7 +427,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
     qsort_internal::QSortMultiThreaded(objects.data(), objects.data() + count, RenderPrePassObjectSorter{ coarse },
                                        sortFence);
 
-    // 3-4.
+    // The shadow fade, the shadow centre and type, and the flat ambient colour as shader parameters.
     Vector4f centerAndType, fade;
     float shadowDistance = 0.0f, fadeDistance = 0.0f;
     CalculateLightShadowCenterAndType(camera, centerAndType, shadowDistance, fadeDistance);
@@ -430,7 +436,8 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
     SetBuiltinVectorParam("orvel_ShadowFadeCenterAndType", centerAndType);
     SetDeferredFlatAmbient();
 
-    // 5-7.
+    // Create the target and the lighting layers, keep materials off the stencil until lighting is done
+    // and wait for the sort.
     RenderTexture* target = camera.GetCurrentTargetTexture();
     if (target != nullptr)
         target->Create();
@@ -439,7 +446,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
     CompleteFenceInternal(sortFence);
     MinMaxAABB receiverBounds;
 
-    // 8. Without a target or a normals buffer the forward loop draws everything this frame.
+    // The base pass. Without a target or a normals buffer the forward loop draws everything this frame.
     bool forwardReceiversNeedShadows = false;
     RenderTexture* normals =
         target != nullptr ? loop.RenderBasePass(target, layers, remaining, forwardReceiversNeedShadows, receiverBounds)
@@ -457,11 +464,12 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
         receiverBounds.m_Max += Vector3f(0.01f, 0.01f, 0.01f);
     }
 
-    // 9.
+    // The active lights with their shadows, for the receivers inside the bounds.
     ActiveLightingContext lights;
     SetupActiveLightsContext(lights, activeLights, *context.m_CullResults, context.m_ShadowCache, receiverBounds);
 
-    // 10.
+    // Where packed depth-stencil cannot be read (OpenGL ES 2.0, or OpenGL with buggy packed
+    // depth-stencil), the base pass's depth is drawn into a texture of its own.
     TextureID depthID = target->GetDepthTextureID();
     RenderSurfaceHandle colorSurface = normals->GetColorSurfaceHandle();
     RenderSurfaceHandle depthSurface = target->GetDepthSurfaceHandle();
@@ -482,7 +490,8 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
         }
     }
 
-    // 11.
+    // Forward objects add their depth when the main directional light casts shadows; all of them
+    // when the camera asks for a depth texture, else only the shadow receivers.
     const uint32_t depthMode = camera.GetDepthTextureMode();
     if (GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatDepth])
     {
@@ -495,21 +504,21 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
                                           target->GetHeight(), (depthMode & 1) != 0);
     }
 
-    // 12.
+    // Otherwise the target's depth is resolved into a texture when the device needs that.
     if (!depthRendered)
         ResolveDepthIntoTextureIfNeeded(device, *context.m_RenderLoop, target->GetDepthFormat(), depthTexture,
                                         &depthID, &depthWasCopied);
 
-    // 13.
+    // The lighting pass; then materials may use the stencil again.
     RenderTexture* lightBuffer = nullptr;
     loop.RenderLighting(lights, target, depthID, normals, lightBuffer, fade, layers, forwardReceiversNeedShadows);
     passContext.stencilAllowed = 1;
 
-    // 14.
+    // Clear the stencil when the camera asks for it after lighting.
     if (camera.GetClearStencilAfterLightingPass())
         device.Clear(4, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
 
-    // 15-16.
+    // The final pass; then the light buffer's surfaces lose their two low surface flags.
     const bool hdr = camera.GetUsingHDR();
     loop.RenderFinalPass(target, lightBuffer, hdr);
     if (lightBuffer != nullptr)
@@ -518,14 +527,14 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
         device.SetSurfaceFlags(lightBuffer->GetDepthSurfaceHandle(), 0, 0xFFFFFFFCu);
     }
 
-    // 17.
+    // The depth-normals texture when the camera asks for one, then back to the camera target.
     if ((depthMode & 2) != 0)
     {
         depthNormalsTexture = CombineDepthNormalsTexture(context, remaining);
         RenderTexture::SetActive(target, 0, (CubemapFace)-1, 0);
     }
 
-    // 18.
+    // Restore the view matrix and face mode, and free the lights' context.
     device.SetViewMatrix(context.m_CurCameraMatrix);
     device.SetBackfaceMode(false);
     CleanupActiveLightsContext(lights);

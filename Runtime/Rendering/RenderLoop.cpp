@@ -246,15 +246,16 @@ void RenderRemainingObjectsThatCantHandleDeferred(int renderingPath, RenderLoop&
 {
     if (remaining.empty())
         return;
-    RenderSettings& settings = GetRenderSettings();
-    const bool fog = settings.GetUseFog();
-    if (renderingPath == kRenderPathDeferred)
-        settings.SetUseFogNoDirty(false);
+    // Without render settings (no scene has set them up) there is no fog to switch off.
+    RenderSettings* settings = renderingPath == kRenderPathDeferred ? GetRenderSettingsPtr() : nullptr;
+    const bool fog = settings != nullptr && settings->GetUseFog();
+    if (settings != nullptr)
+        settings->SetUseFogNoDirty(false);
     DoForwardShaderRenderLoop(loop, remaining, true, true, cullResults.activeLights, false, kRenderFlagDontCopyTarget);
     UpdateCameraDepthTextures(*loop.m_Camera, depthTexture, depthNormalsTexture, remaining, cullResults.replacement,
                               depthWasCopied, true, true, *g_SharedPassContext);
-    if (renderingPath == kRenderPathDeferred)
-        settings.SetUseFogNoDirty(fog);
+    if (settings != nullptr)
+        settings->SetUseFogNoDirty(fog);
 }
 
 void UpdateCameraDepthTextures(Camera& camera, RenderTexture* depthTexture, RenderTexture* depthNormalsTexture,

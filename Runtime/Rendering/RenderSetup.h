@@ -20,10 +20,7 @@ class Material;
 }
 
 /// Bits of the render options mask.
-enum
-{
-    kRenderOptionSoftVegetation = 1
-};
+constexpr uint32_t kRenderOptionSoftVegetation = 1;
 
 /// The current quality level's soft vegetation (bit 0) as the options mask.
 uint32_t GetCurrentRenderOptions();

@@ -70,7 +70,8 @@ public:
     void Apply(bool facePosition, const Matrix4x4f& view, const Vector3f& position);
 
 private:
-    ShaderKeywordSet& m_Keywords;
-    BuiltinShaderParamValues& m_Values;
+    // What Apply sets once billboards exist.
+    [[maybe_unused]] ShaderKeywordSet& m_Keywords;
+    [[maybe_unused]] BuiltinShaderParamValues& m_Values;
 };
 }

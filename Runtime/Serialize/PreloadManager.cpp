@@ -236,8 +236,8 @@ int PreloadManager::GetTimeSliceTimeout() const
 
 void PreloadManager::Stop()
 {
+    // The post that wakes the loading thread releases the quit flag stored before it.
     SignalQuit();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     m_QueueSemaphore.Signal();
 
     for (;;)

@@ -36,12 +36,9 @@ public:
     virtual bool MustCompleteNextFrame() { return false; }
     virtual bool GetAllowParallelExecution() const { return true; }
 
-    /// Stores the status after a full memory barrier.
-    void SetStatus(Status status)
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        m_Status.store(status, std::memory_order_seq_cst);
-    }
+    /// Stores the status; the store releases what the operation wrote before it
+    /// (its loaded objects, its results) to the thread that loads the status.
+    void SetStatus(Status status) { m_Status.store(status, std::memory_order_seq_cst); }
     Status GetStatus() const { return (Status)m_Status.load(std::memory_order_seq_cst); }
 
     void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }

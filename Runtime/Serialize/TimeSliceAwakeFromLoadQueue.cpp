@@ -157,10 +157,7 @@ void TimeSliceAwakeFromLoadQueue::AddReady(int instanceID)
 
 void TimeSliceAwakeFromLoadQueue::AddPendingUpload(const AsyncFence& fence, int instanceID)
 {
-    PendingUpload entry;
-    memset(&entry, 0, sizeof(entry));
-    entry.fence = fence;
-    entry.instanceID = instanceID;
+    const PendingUpload entry = { fence, instanceID };
     m_PendingUploads.Write(&entry, sizeof(entry));
 }
 

@@ -264,20 +264,21 @@ ShaderKeywordSet ShaderVariantCollection::KeywordSetFromNames(const std::vector<
 
 void ShaderVariantCollection::WarmupShaders()
 {
-    // 1.
+    // A collection warms up once, and only with shaders and a device.
     if (m_WarmedUp)
         return;
     m_WarmedUp = true;
     if (m_Shaders.empty() || !IsGfxDevice())
         return;
 
-    // 2.
+    // Inside a frame (one is begun when none is open).
     GfxDevice& device = GetGfxDevice();
     bool beganFrame = false;
     if (!BeginWarmupFrame(device, beganFrame))
         return;
 
-    // 3.-5.
+    // Draw the zeroed triangle with every listed variant of a valid pass type, under a full-screen
+    // orthographic matrix; the matrices and keywords are restored afterwards.
     DynamicVBOChunkHandle chunk;
     if (PrepareWarmupChunk(device, chunk))
     {
@@ -298,7 +299,7 @@ void ShaderVariantCollection::WarmupShaders()
         g_SharedPassContext->keywords = savedKeywords;
     }
 
-    // 6.
+    // End the frame this began.
     if (beganFrame)
         device.EndFrame();
 }
@@ -307,14 +308,15 @@ void WarmupAllShaders()
 {
     if (!IsGfxDevice())
         return;
-    // 1.
+    // Inside a frame (one is begun when none is open).
     GfxDevice& device = GetGfxDevice();
     bool beganFrame = false;
     if (!BeginWarmupFrame(device, beganFrame))
         return;
     const double start = GetTimeSinceStartup();
 
-    // 2.-5.
+    // Draw the zeroed triangle with every keyword combination of each normal pass of every loaded
+    // shader (a pass or program shared between shaders only once), then log the counts and the time.
     DynamicVBOChunkHandle chunk;
     if (PrepareWarmupChunk(device, chunk))
     {
@@ -366,7 +368,7 @@ void WarmupAllShaders()
                        GetTimeSinceStartup() - start);
     }
 
-    // 6.
+    // End the frame this began.
     if (beganFrame)
         device.EndFrame();
 }

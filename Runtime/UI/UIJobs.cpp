@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -156,7 +157,7 @@ void UI::Populate(RenderableUIInstruction& r, const UIInstruction& instruction, 
     else
     {
         r.material = 0;
-        std::memset(&r.subMesh, 0, sizeof(r.subMesh));
+        r.subMesh = SubMesh();
     }
     r.textureID = instruction.textureID;
     r.meshData = instruction.meshData;
@@ -323,8 +324,7 @@ void UI::ScheduleUIJobsForInstructions(Batches& batches, int instructionCount, U
         PrepareJob(prepare);
     }
 
-    UIGeometryJobData* geometry = AllocateJobMemory<UIGeometryJobData>();
-    std::memset(geometry, 0, sizeof(*geometry));
+    UIGeometryJobData* geometry = new (AllocateJobMemory<UIGeometryJobData>()) UIGeometryJobData();
     geometry->prepareFence = batches.fence;
     geometry->shared = shared;
     geometry->isLinear = GetActiveColorSpace() == kLinearColorSpace;
@@ -335,7 +335,7 @@ void UI::ScheduleUIJobsForInstructions(Batches& batches, int instructionCount, U
         GfxDevice& device = GetGfxDevice();
         batches.geometryJobID = device.CreateGeometryJobFence();
         GeometryJobInstruction job;
-        std::memset(&job, 0, sizeof(job));
+        ClearGeometryJobInstruction(job);
         job.fence = batches.geometryJobID;
         job.data = (GeometryJobData*)geometry;
         job.vertexStride = kUIVertexStride;

@@ -38,7 +38,7 @@ public:
 
 private:
     std::atomic<int> m_RefCount;
-    uint32_t m_ScriptingObjectHandle;
+    [[maybe_unused]] uint32_t m_ScriptingObjectHandle; ///< 0; nothing reads it back yet
     std::string m_ContentType;
 };
 

@@ -1,6 +1,8 @@
 // Writes the sample game's data folder: the global managers with their real
 // values, the preload table, the first scene (a hierarchy of game objects,
-// some inactive, some with more than one component) and its shared assets.
+// some inactive, some with more than one component) and its shared assets,
+// then each scene of the scene table (Scenes/SceneTable.inc) as the next
+// build scene, "level<N>" with its "sharedassets<N>.assets".
 // With a second folder, the same files go packed into one "data.orvel3d"
 // archive there; a third folder gets an archive lacking "globalgamemanagers".
 // Usage: SampleGameGenerator <data folder> [<archive data folder> [<spoilt archive folder>]].
@@ -51,48 +53,25 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/Serialize/InMemorySerialization.h"
 #include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Objects/Tests/ObjectTestSupport.h"
+#include "Tests/SampleGame/FontShader.h"
+#include "Tests/SampleGame/SceneWriting.h"
 
 namespace
 {
-/// Hands every reference out as an object of the file being written, by the
-/// path ID the generator gave it.
-class FileWriterPersistentManager : public PersistentManagerDouble
-{
-public:
-    void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
-                                                             LocalSerializedObjectIdentifier& identifier) override
-    {
-        std::map<int, int64_t>::const_iterator found = pathIDs.find(instanceID);
-        std::map<int, int>::const_iterator file = fileIndices.find(instanceID);
-        identifier.localSerializedFileIndex = file != fileIndices.end() ? file->second : 0;
-        identifier.localIdentifierInFile = found != pathIDs.end() ? found->second : 0;
-    }
-    std::map<int, int64_t> pathIDs;
-    /// 0: the file being written; else the index of one of its externals plus one.
-    std::map<int, int> fileIndices;
-};
-
-/// Records the type tree of object's class in file, once per file and class.
-void AddTypeOnce(SerializedFileBuilder& file, Object& object)
-{
-    static std::set<std::pair<SerializedFileBuilder*, int> > typed;
-    if (typed.insert(std::make_pair(&file, object.GetClassID())).second)
-    {
-        TypeTree tree;
-        GenerateTypeTree(object, &tree);
-        file.AddType(object.GetClassID(), &tree);
-    }
-}
-
-void Add(SerializedFileBuilder& file, int64_t pathID, Object& object,
-         TransferInstructionFlags flags = kNoTransferInstructionFlags)
-{
-    AddTypeOnce(file, object);
-    file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, flags));
-}
+using SampleData::Add;
+using SampleData::AddScripted;
+using SampleData::AddShader;
+using SampleData::DataFile;
+using SampleData::FileWriterPersistentManager;
+using SampleData::Make;
+using SampleData::MakeMaterial;
+using SampleData::MakeMesh;
+using SampleData::MakeShader;
 
 std::string ReadWholeFile(const std::string& path)
 {
@@ -104,13 +83,14 @@ std::string ReadWholeFile(const std::string& path)
 
 /// The data files packed into "data.orvel3d" in folder, in LZ4 blocks; without
 /// "globalgamemanagers" when withManagers is false (a spoilt archive for tests).
-bool WriteArchive(const std::string& dataFolder, const std::string& folder, bool withManagers = true)
+bool WriteArchive(const std::string& dataFolder, const std::vector<std::string>& files, const std::string& folder,
+                  bool withManagers = true)
 {
     archivetest::ArchiveTestWriter writer;
-    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+    for (const std::string& name : files)
     {
-        if (withManagers || std::string(name) != "globalgamemanagers")
-            writer.AddFile(name, ReadWholeFile(dataFolder + "/" + name));
+        if (withManagers || name != "globalgamemanagers")
+            writer.AddFile(name.c_str(), ReadWholeFile(dataFolder + "/" + name));
     }
     writer.SetUniformBlocks(kCompressionLz4HC, 131072);
     const std::string archive = writer.WriteOrvelFS();
@@ -120,6 +100,8 @@ bool WriteArchive(const std::string& dataFolder, const std::string& folder, bool
 }
 
 const int kSceneGameObjects = 100;
+// The default font's size, in points.
+const int kDefaultFontSize = 16;
 const int kMeshFilterClassID = 33;
 
 // The camera clears to this colour (solid colour clearing) from 3 units up and
@@ -160,35 +142,6 @@ const ColorRGBAf kBallColor(0.9f, 0.9f, 0.2f, 1.0f);
 // The sun shines down at 50 degrees from the horizon, away from the camera.
 const float kSunPitchDegrees = 50.0f;
 
-/// A shader asset with its text, parsed so that materials know its properties.
-/// Parsing uses the program blob up, so the writer makes the blob again from the GLSL.
-Shader* MakeShader(const std::string& name, const std::string& text, const char* glsl)
-{
-    Shader* shader = static_cast<Shader*>(Object::Produce(ClassTraits_Shader::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    shader->Reset();
-    shader->SetName(name.c_str());
-    const std::vector<uint8_t> blob = FixtureShaders::GLSLBlob(glsl);
-    shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
-    shader->SetScript(OrvelStr(text.c_str()));
-    return shader;
-}
-
-Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color)
-{
-    Orvel::Material* material = Orvel::Material::CreateMaterial(shader, 0);
-    material->SetColor(Lumora::FastPropertyName("_Color").index, color);
-    return material;
-}
-
-Mesh* MakeMesh(const char* name, void (*fill)(Mesh&))
-{
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassTraits_Mesh::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->Reset();
-    mesh->SetName(name);
-    fill(*mesh);
-    return mesh;
-}
-
 SceneAssets MakeSceneAssets()
 {
     SceneAssets assets;
@@ -204,19 +157,9 @@ SceneAssets MakeSceneAssets()
     return assets;
 }
 
-/// A shader asset with its programs in their compressed stored form.
-void AddShader(SerializedFileBuilder& file, int64_t pathID, Shader& shader, const char* glsl)
-{
-    AddTypeOnce(file, shader);
-    const std::vector<uint8_t> plain = FixtureShaders::GLSLBlob(glsl);
-    const dynamic_array<uint8_t> bytes = ShaderTests::StoredShaderBytes(
-        shader.GetName(), shader.GetScript().c_str(), ShaderTests::CompressBlob(plain), (uint32_t)plain.size(), false);
-    file.AddObject(pathID, shader.GetClassID(), bytes);
-}
-
 /// Writes the shared assets after the preload table (path ID 1), in order from
 /// path ID 2; a shader's programs go in their compressed stored form.
-void WriteSceneAssets(SerializedFileBuilder& shared, FileWriterPersistentManager& persistent, const SceneAssets& assets)
+void WriteSceneAssets(DataFile& shared, FileWriterPersistentManager& persistent, const SceneAssets& assets)
 {
     const std::vector<Object*> objects = { assets.unlit, assets.diffuse, assets.ground, assets.spinner,
                                            assets.ball, assets.cube, assets.plane, assets.sphere };
@@ -269,14 +212,7 @@ Orvel::GameObject* AddMeshObject(const char* name, Mesh* mesh, Orvel::Material* 
     return go;
 }
 
-/// A script component: the class's type entry with the script reference.
-void AddScripted(SerializedFileBuilder& file, int64_t pathID, Object& object, int scriptTypeIndex)
-{
-    file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, kFileLocalReferences),
-                   scriptTypeIndex);
-}
-
-void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persistent, const std::vector<SampleScript>& scripts,
+void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const std::vector<SampleScript>& scripts,
                 const SceneAssets& assets)
 {
     std::vector<Orvel::GameObject*> nodes;
@@ -389,23 +325,22 @@ void WriteLevel(SerializedFileBuilder& level, FileWriterPersistentManager& persi
     }
 }
 
-Object* Make(int classID)
-{
-    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
-    if (object != nullptr)
-        object->Reset();
-    return object;
-}
-
 /// The built-in resources every start of the player looks up, at their local
 /// IDs in the engine's resource file: the error shader (path ID 17), drawn in
 /// place of a shader that cannot run, and "Soft.psd" (path ID 10001), the soft
 /// spot of halos and flares: a 32 x 32 alpha texture falling off from its
-/// centre. Written to "orvel default resources" beside the data folder (the
+/// centre; and the default font "Arial.ttf" (path ID 10102), which texts
+/// without a font of their own use and every font falls back on for a
+/// character its faces lack: a dynamic font of the system's "DejaVu Sans"
+/// (Debian's fonts-dejavu-core, found among the system's fonts when the font
+/// is loaded), with its glyph texture (path ID 10103) and its material (path
+/// ID 10100), which draws the glyph texture with "Font.shader" (path ID
+/// 10101, FontShader.h): a text mesh without a material of its own draws
+/// with it. Written to "orvel default resources" beside the data folder (the
 /// bundle's "Contents/Resources").
-bool WriteBuiltinResources(const std::string& dataFolder)
+bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentManager& persistent)
 {
-    SerializedFileBuilder resources;
+    DataFile resources;
     Shader* error = MakeShader("Internal-ErrorShader", FixtureShaders::UnlitShaderText("Hidden/InternalErrorShader"),
                                FixtureShaders::kUnlitGLSL);
     AddShader(resources, 17, *error, FixtureShaders::kUnlitGLSL);
@@ -426,8 +361,59 @@ bool WriteBuiltinResources(const std::string& dataFolder)
         }
     pixels->Release();
     Add(resources, 10001, *soft);
+
+    const int64_t kDefaultFontPathID = 10102;
+    const int64_t kDefaultFontTexturePathID = 10103;
+    Texture2D* glyphs = static_cast<Texture2D*>(Make(ClassTraits_Texture2D::kClassID));
+    glyphs->SetName("Arial");
+    // The font sizes its texture to the glyphs it lays out when it loads.
+    if (!glyphs->InitTexture(1, 1, kTexFormatAlpha8, 0))
+        return false;
+    // Not readable, as a font's glyph texture is: the pixels the font's
+    // clearing gives it stay on the device only, and the texture's own
+    // awakening after the font's (the same file) has none to upload over
+    // the cleared atlas.
+    glyphs->SetIsReadable(false);
+    TextRenderingPrivate::Font* font =
+        static_cast<TextRenderingPrivate::Font*>(Make(ClassTraits_Font::kClassID));
+    font->SetName("Arial");
+    font->m_ConvertCase = TextRenderingPrivate::kDynamicFont;
+    font->m_FontNames = {"DejaVu Sans"};
+    font->m_FontSize = kDefaultFontSize;
+    font->m_Texture = PPtr<Texture>(glyphs);
+    const int64_t kDefaultFontMaterialPathID = 10100;
+    const int64_t kFontShaderPathID = 10101;
+    Shader* fontShader = MakeShader("Font", SampleData::FontShaderText(), SampleData::kFontGLSL);
+    Orvel::Material* fontMaterial = Orvel::Material::CreateMaterial(fontShader, 0);
+    fontMaterial->SetName("Font Material");
+    fontMaterial->SetTexture(Lumora::GetFastPropertyIndexByName("_MainTex"), glyphs);
+    font->m_DefaultMaterial = PPtr<Object>(fontMaterial);
+    const std::pair<Object*, int64_t> local[] = {{glyphs, kDefaultFontTexturePathID},
+                                                 {fontMaterial, kDefaultFontMaterialPathID},
+                                                 {fontShader, kFontShaderPathID}};
+    for (const std::pair<Object*, int64_t>& entry : local)
+    {
+        persistent.pathIDs[entry.first->GetInstanceID()] = entry.second;
+        persistent.fileIndices[entry.first->GetInstanceID()] = 0;
+    }
+    Add(resources, kDefaultFontMaterialPathID, *fontMaterial, kFileLocalReferences);
+    AddShader(resources, kFontShaderPathID, *fontShader, SampleData::kFontGLSL);
+    Add(resources, kDefaultFontPathID, *font, kFileLocalReferences);
+    Add(resources, kDefaultFontTexturePathID, *glyphs);
     return resources.WriteToFile(dataFolder + "/../orvel default resources");
 }
+
+/// The scenes of the scene table, in build order after "Main".
+struct TableScene
+{
+    const char* name;
+    void (*write)(SampleData::SceneWriter& scene);
+};
+const TableScene kTableScenes[] = {
+#define SAMPLE_SCENE(Name) {#Name, &Write##Name##Scene},
+#include "Tests/SampleGame/Scenes/SceneTable.inc"
+#undef SAMPLE_SCENE
+    {nullptr, nullptr}};
 }
 
 int main(int argc, char** argv)
@@ -440,10 +426,17 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     MemoryManager::StaticInitialize();
-    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
+    // The start-up the writing helpers also ask for (the shader writer's
+    // object model): run-time initialisers and every class, once, the
+    // modules' classes (canvases, fonts, clips, physics components) among
+    // them, as the player registers them.
+    TestClassRegistration() = &RegisterAllClasses;
+    EnsureObjectModel();
     ManagerContextInitializeClasses();
+
+    std::vector<std::string> scenePaths = {"Assets/Scenes/Main.orvel"};
+    for (const TableScene* scene = kTableScenes; scene->name != nullptr; ++scene)
+        scenePaths.push_back(std::string("Assets/Scenes/") + scene->name + ".orvel");
 
     // "UI/Default", the shader canvases draw with, is a game shader found by
     // name: the game always includes it ("globalgamemanagers.assets", path ID
@@ -474,8 +467,8 @@ int main(int argc, char** argv)
         persistent.pathIDs[entry.shader->GetInstanceID()] = kUIDefaultPathID + (int64_t)i;
         persistent.fileIndices[entry.shader->GetInstanceID()] = 1;
     }
-    SerializedFileBuilder managers;
-    managers.AddExternal("globalgamemanagers.assets");
+    // The global managers, written once the scenes have named every script.
+    std::vector<std::pair<int, Object*> > managerObjects;
     const ManagerContext& context = GetManagerContext();
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
     {
@@ -504,7 +497,7 @@ int main(int argc, char** argv)
             time->SetFixedDeltaTime(0.02f);
         if (BuildSettings* build = dynamic_cast<BuildSettings*>(manager))
         {
-            build->SetScenes({"Assets/Scenes/Main.orvel"});
+            build->SetScenes(scenePaths);
             build->m_Version = "5.0.0f1";
             // The game is built for the OpenGL core API, the one this player draws with.
             build->m_GraphicsAPIs.push_back(kGfxRendererOpenGLCore);
@@ -516,55 +509,85 @@ int main(int argc, char** argv)
             if (ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(manager))
                 mapper->AddBuiltinShader(entry.name, PPtr<Shader>(entry.shader));
         }
-        Add(managers, slot + 1, *manager, kFileLocalReferences);
+        managerObjects.push_back(std::make_pair(slot, manager));
     }
-    if (!managers.WriteToFile(folder + "/globalgamemanagers"))
-        return 1;
+    // The generator runs no scripts: the script manager it writes stays out of
+    // the manager context, so that the objects' script hooks (a rect
+    // transform's driven properties) do not look for managed classes.
+    SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
 
-    // The game's scripts: one script asset per class of "Assembly-CSharp.dll".
+    // The game's scripts: one script asset per class of "Assembly-CSharp.dll",
+    // the first scene's at path IDs 2 to 4, the other scenes' after the
+    // always-included shaders, in the order the scenes use them.
+    SampleData::GameScripts gameScripts(persistent, kUIDefaultPathID + (int64_t)included.size());
     std::vector<SampleScript> scripts = {
         {"Spinner", "Spinner", 2, nullptr}, {"SampleDriver", "Driver", 3, nullptr}, {"FrameTenThrower", "Thrower", 4, nullptr}};
-    SerializedFileBuilder assets;
-    Add(assets, 1, *Make(ClassTraits_PreloadData::kClassID));
     for (SampleScript& script : scripts)
-    {
-        MonoScript* asset = static_cast<MonoScript*>(Make(ClassTraits_MonoScript::kClassID));
-        asset->SetName(script.className);
-        asset->m_ClassName = script.className;
-        asset->m_AssemblyName = "Assembly-CSharp.dll";
-        script.asset = asset;
-        Add(assets, script.pathID, *asset);
-    }
-    for (size_t i = 0; i < included.size(); ++i)
-        AddShader(assets, kUIDefaultPathID + (int64_t)i, *included[i].shader, included[i].glsl.c_str());
-    if (!assets.WriteToFile(folder + "/globalgamemanagers.assets"))
-        return 1;
+        script.asset = gameScripts.Add(script.className, script.pathID);
 
     Orvel::GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();
     Orvel::GameObject::InitializeMessageHandlers();
-    SerializedFileBuilder level;
-    for (const SampleScript& script : scripts)
-    {
-        persistent.pathIDs[script.asset->GetInstanceID()] = script.pathID;
-        persistent.fileIndices[script.asset->GetInstanceID()] = 1;
-    }
-    // The shared assets first, referring to one another within their file;
-    // then the level, which refers to them in its second external.
+    // The first scene's shared assets, referring to one another within their
+    // file; then the level, which refers to them in its second external.
     const SceneAssets sceneAssets = MakeSceneAssets();
-    SerializedFileBuilder shared;
+    DataFile shared;
     Add(shared, 1, *Make(ClassTraits_PreloadData::kClassID));
     WriteSceneAssets(shared, persistent, sceneAssets);
     if (!shared.WriteToFile(folder + "/sharedassets0.assets"))
         return 1;
+    DataFile level;
     WriteLevel(level, persistent, scripts, sceneAssets);
     if (!level.WriteToFile(folder + "/level0"))
         return 1;
-    if (!WriteBuiltinResources(folder) || (argc >= 3 && !WriteBuiltinResources(argv[2])))
+    std::vector<std::string> dataFiles = {"globalgamemanagers", "globalgamemanagers.assets", "level0",
+                                          "sharedassets0.assets"};
+
+    // The scene table's scenes, build scene 1 on.
+    int buildIndex = 1;
+    for (const TableScene* entry = kTableScenes; entry->name != nullptr; ++entry, ++buildIndex)
+    {
+        SampleData::SceneWriter scene(entry->name, buildIndex, persistent, gameScripts);
+        entry->write(scene);
+        if (!scene.Write(folder))
+        {
+            fprintf(stderr, "SampleGameGenerator: the scene \"%s\" could not be written into %s\n", entry->name,
+                    folder.c_str());
+            return 1;
+        }
+        dataFiles.push_back("level" + std::to_string(buildIndex));
+        dataFiles.push_back("sharedassets" + std::to_string(buildIndex) + ".assets");
+    }
+
+    DataFile managers;
+    managers.AddExternal("globalgamemanagers.assets");
+    for (const std::pair<int, Object*>& manager : managerObjects)
+        Add(managers, manager.first + 1, *manager.second, kFileLocalReferences);
+    if (!managers.WriteToFile(folder + "/globalgamemanagers"))
         return 1;
-    if (argc >= 3 && !WriteArchive(folder, argv[2]))
+
+    DataFile assets;
+    Add(assets, 1, *Make(ClassTraits_PreloadData::kClassID));
+    for (const std::pair<int64_t, MonoScript*>& script : gameScripts.All())
+    {
+        if (script.first < kUIDefaultPathID)
+            Add(assets, script.first, *script.second);
+    }
+    for (size_t i = 0; i < included.size(); ++i)
+        AddShader(assets, kUIDefaultPathID + (int64_t)i, *included[i].shader, included[i].glsl.c_str());
+    for (const std::pair<int64_t, MonoScript*>& script : gameScripts.All())
+    {
+        if (script.first >= kUIDefaultPathID)
+            Add(assets, script.first, *script.second);
+    }
+    if (!assets.WriteToFile(folder + "/globalgamemanagers.assets"))
         return 1;
-    if (argc == 4 && !WriteArchive(folder, argv[3], false))
+
+    if (!WriteBuiltinResources(folder, persistent) || (argc >= 3 && !WriteBuiltinResources(argv[2], persistent)))
+        return 1;
+    if (argc >= 3 && !WriteArchive(folder, dataFiles, argv[2]))
+        return 1;
+    if (argc == 4 && !WriteArchive(folder, dataFiles, argv[3], false))
         return 1;
     return 0;
 }

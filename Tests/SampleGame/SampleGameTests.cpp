@@ -4,11 +4,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <unistd.h>
 #include <stdlib.h>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
@@ -17,16 +20,24 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
+/// The engine's built-in resources, beside the data folder.
+const char* const kBuiltinResources = "../orvel default resources";
+
 /// The generated data folder read through the player's own persistent manager.
 class SampleGameTest : public GameObjectTest
 {
@@ -40,12 +51,17 @@ protected:
     }
     void TearDown() override
     {
+        // A file reached through a path remap is known by the name the
+        // referring file gives it: its objects are looked for under both.
         std::vector<int> ids;
-        for (const char* file : {"level0", "globalgamemanagers", "globalgamemanagers.assets"})
+        for (const std::string& file : LoadedFiles())
         {
-            std::vector<int> fileIDs;
-            manager->GetInstanceIDsAtPath(Path(file), fileIDs);
-            ids.insert(ids.end(), fileIDs.begin(), fileIDs.end());
+            for (const std::string& path : {Path(file), file})
+            {
+                std::vector<int> fileIDs;
+                manager->GetInstanceIDsAtPath(path, fileIDs);
+                ids.insert(ids.end(), fileIDs.begin(), fileIDs.end());
+            }
         }
         for (int id : ids)
         {
@@ -65,10 +81,31 @@ protected:
         GameObjectTest::TearDown();
     }
 
-    static std::string Path(const char* file) { return std::string(ORVEL_SAMPLE_DATA) + "/" + file; }
+    static std::string Path(const std::string& file) { return std::string(ORVEL_SAMPLE_DATA) + "/" + file; }
+
+    /// The files a test may load: the managers and every scene with its shared assets.
+    static std::vector<std::string> LoadedFiles()
+    {
+        std::vector<std::string> files = {"globalgamemanagers", "globalgamemanagers.assets", kBuiltinResources};
+        for (int i = 0; i < SceneCount(); ++i)
+        {
+            files.push_back("level" + std::to_string(i));
+            files.push_back("sharedassets" + std::to_string(i) + ".assets");
+        }
+        return files;
+    }
+
+    static int SceneCount()
+    {
+        int count = 1;
+#define SAMPLE_SCENE(Name) ++count;
+#include "Tests/SampleGame/Scenes/SceneTable.inc"
+#undef SAMPLE_SCENE
+        return count;
+    }
 
     /// The live objects of a file, after loading it completely.
-    std::vector<Object*> LoadAll(const char* file)
+    std::vector<Object*> LoadAll(const std::string& file)
     {
         EXPECT_EQ(0, manager->LoadFileCompletely(Path(file))) << file;
         std::vector<int> ids;
@@ -156,12 +193,52 @@ TEST_F(SampleGameTest, TheGlobalManagersCarryTheGamesValues)
     ASSERT_NE(nullptr, build);
     EXPECT_EQ("Orvel Samples", player->companyName);
     EXPECT_EQ("Sample Game", player->productName);
-    EXPECT_EQ(std::vector<std::string>{"Assets/Scenes/Main.orvel"}, build->scenes);
+    // "Main", then the scene table's scenes in its order.
+    std::vector<std::string> scenes = {"Assets/Scenes/Main.orvel"};
+#define SAMPLE_SCENE(Name) scenes.push_back("Assets/Scenes/" #Name ".orvel");
+#include "Tests/SampleGame/Scenes/SceneTable.inc"
+#undef SAMPLE_SCENE
+    EXPECT_EQ(scenes, build->scenes);
     ASSERT_NE(nullptr, tags);
     EXPECT_EQ(TagManager::kFirstUserTag, tags->StringToTag("Collectible"));
     EXPECT_GE(tags->GetSortingLayerCount(), 1);
     ASSERT_NE(nullptr, time);
     EXPECT_FLOAT_EQ(0.02f, time->GetFixedDeltaTime());
+}
+
+TEST_F(SampleGameTest, EveryLaterSceneLoadsWithItsCameraAndScriptAssets)
+{
+    // The player reads its data folder as the working directory; the test
+    // points the external files at the folder instead.
+    manager->SetPathRemap("globalgamemanagers.assets", Path("globalgamemanagers.assets"));
+    for (int i = 1; i < SceneCount(); ++i)
+    {
+        const std::string shared = "sharedassets" + std::to_string(i) + ".assets";
+        manager->SetPathRemap(shared, Path(shared));
+    }
+    std::set<std::string> scriptAssets;
+    for (Object* object : LoadAll("globalgamemanagers.assets"))
+        if (object->GetClassID() == ClassTraits_MonoScript::kClassID)
+            scriptAssets.insert(static_cast<MonoScript*>(object)->GetScriptClassName());
+    EXPECT_EQ(1u, scriptAssets.count("SampleDriver"));
+    for (int i = 1; i < SceneCount(); ++i)
+    {
+        const std::string level = "level" + std::to_string(i);
+        int cameras = 0, scripts = 0;
+        for (Object* object : LoadAll(level))
+        {
+            cameras += dynamic_cast<Camera*>(object) != nullptr ? 1 : 0;
+            if (object->GetClassID() == ClassTraits_DizoDadurized::kClassID)
+            {
+                ++scripts;
+                MonoScript* script = static_cast<DizoDadurized*>(object)->m_Script;
+                ASSERT_NE(nullptr, script) << level;
+                EXPECT_EQ(1u, scriptAssets.count(script->GetScriptClassName())) << level;
+            }
+        }
+        EXPECT_GE(cameras, 1) << level << " shows itself through a camera of its own";
+        EXPECT_GE(scripts, 1) << level << "'s scripts do its work";
+    }
 }
 
 TEST_F(SampleGameTest, TheCanvasAndCubeShadersAreAlwaysIncludedAndFoundByName)
@@ -251,4 +328,64 @@ TEST_F(SampleGameTest, TheSharedAssetsHoldTheScenesShadersMaterialsAndMeshes)
     EXPECT_EQ(6u, meshes["Ground"]->GetTotalIndexCount());
     EXPECT_EQ(4u, meshes["Ground"]->GetVertexData().GetVertexCount());
     EXPECT_GT(meshes["Sphere"]->GetVertexData().GetVertexCount(), 100u);
+}
+
+TEST_F(SampleGameTest, TheDefaultFontIsTheSystemsDejaVuSansAndDrawsGlyphs)
+{
+    // The built-in textures upload as they load.
+    RecordingGfxDevice device;
+    SetRealGfxDevice(&device);
+    SetGfxDevice(&device);
+    struct DeviceReset
+    {
+        ~DeviceReset()
+        {
+            SetGfxDevice(nullptr);
+            SetRealGfxDevice(nullptr);
+        }
+    } reset;
+    TextRenderingPrivate::Font* font = nullptr;
+    Texture2D* glyphs = nullptr;
+    for (Object* object : LoadAll(kBuiltinResources))
+    {
+        if (TextRenderingPrivate::Font* found = dynamic_cast<TextRenderingPrivate::Font*>(object))
+            font = found;
+        if (object->GetName() == std::string("Arial") && dynamic_cast<Texture2D*>(object) != nullptr)
+            glyphs = static_cast<Texture2D*>(object);
+    }
+    ASSERT_NE(nullptr, font);
+    EXPECT_EQ(10102, manager->GetLocalFileID(font->GetInstanceID()));
+    EXPECT_TRUE(font->IsDynamic());
+    ASSERT_FALSE(font->GetFontNames().empty());
+    EXPECT_EQ(OrvelStr("DejaVu Sans"), font->GetFontNames()[0]);
+    ASSERT_NE(nullptr, glyphs);
+    EXPECT_EQ(glyphs, font->GetTexture());
+    // Not readable: its pixels live on the device only, so that its own
+    // awakening after the font's uploads nothing over the cleared atlas.
+    EXPECT_FALSE(glyphs->IsReadable());
+    // The font's material, which text meshes without one of their own draw
+    // with: the glyph texture through the built-in "Font.shader".
+    Orvel::Material* material = dynamic_cast<Orvel::Material*>(static_cast<Object*>(font->m_DefaultMaterial));
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(10100, manager->GetLocalFileID(material->GetInstanceID()));
+    EXPECT_EQ(glyphs, material->GetTexture(Lumora::GetFastPropertyIndexByName("_MainTex")));
+    Shader* shader = material->GetShader();
+    ASSERT_NE(nullptr, shader);
+    EXPECT_EQ(10101, manager->GetLocalFileID(shader->GetInstanceID()));
+    EXPECT_EQ(std::string("GUI/Text Shader"), shader->GetName());
+    // Loading found the face among the system's fonts: its metrics, and a glyph.
+    EXPECT_GT(font->m_Ascent, 0.0f);
+    unsigned int width = 0, height = 0, pitch = 0;
+    Rectf rect;
+    float advance = 0.0f;
+    const uint8_t* bitmap = font->GetCharacterBitmap(width, height, pitch, rect, advance, 'O', 32, 1.0f, 0);
+    ASSERT_NE(nullptr, bitmap);
+    EXPECT_GT(width, 10u);
+    EXPECT_GT(height, 10u);
+    EXPECT_GT(advance, 10.0f);
+    int inked = 0;
+    for (unsigned int y = 0; y < height; ++y)
+        for (unsigned int x = 0; x < width; ++x)
+            inked += bitmap[y * pitch + x] > 128 ? 1 : 0;
+    EXPECT_GT(inked, 20) << "the glyph's bitmap is blank";
 }

@@ -133,7 +133,7 @@ TEST_F(SampleScriptTest, PlaysLogsAndQuitsOnItsOwn)
 
 TEST_F(SampleScriptTest, TheSceneCheckFailsWhenEveryRendererLostItsMaterial)
 {
-    auto check = [this] {
+    auto check = [] {
         MonoObject* result = InvokeStatic("", "SampleDriver", "CheckScene", {});
         return MonoStringToCpp(reinterpret_cast<MonoString*>(result));
     };

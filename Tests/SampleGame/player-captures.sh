@@ -7,6 +7,8 @@
 # A capture folder that does not exist gives the write error in the log and
 # the game plays on.
 set -u
+# The first scene alone, whatever the calling shell asks the sample to play.
+unset ORVEL_SAMPLE_SCENE
 samples="$1"
 here="$(dirname "$0")"
 scratch=$(mktemp -d)

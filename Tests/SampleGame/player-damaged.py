@@ -7,7 +7,8 @@ end with status 0. The runs of one group go concurrently.
 
   player-damaged.py <SampleGame build folder> <group> [--jobs N]
 
-Groups: one per data file (its name), "folders", "options".
+Groups: one per data file (its name; "level1" is played as the scene the
+driver loads), "folders", "options".
 """
 
 import concurrent.futures
@@ -100,17 +101,17 @@ SERIALIZED_HEADER = {"metadata size": 1, "file size": 5, "version": 10, "data of
 ARCHIVE = {"signature": 0, "format version": 11, "block table size": 37, "block stored size": 71}
 
 
-def file_cases(key, relative, app="Sample", flips=None, harmless=False):
+def file_cases(key, relative, app="Sample", flips=None, harmless=False, env=None):
     expect = "plays" if harmless else "fails"
     name = os.path.basename(relative)
     cases = [
-        Case(key + " halved", app, lambda b, d: halve(os.path.join(d, relative)), expect, [name]),
-        Case(key + " emptied", app, lambda b, d: empty(os.path.join(d, relative)), expect, [name]),
-        Case(key + " deleted", app, lambda b, d: delete(os.path.join(d, relative)), expect, [name]),
+        Case(key + " halved", app, lambda b, d: halve(os.path.join(d, relative)), expect, [name], env=env),
+        Case(key + " emptied", app, lambda b, d: empty(os.path.join(d, relative)), expect, [name], env=env),
+        Case(key + " deleted", app, lambda b, d: delete(os.path.join(d, relative)), expect, [name], env=env),
     ]
     for what, position in (flips or {}).items():
         cases.append(Case(f"{key} bit-flipped ({what})", app,
-                          lambda b, d, p=position: flip(os.path.join(d, relative), p), expect, [name]))
+                          lambda b, d, p=position: flip(os.path.join(d, relative), p), expect, [name], env=env))
     return cases
 
 
@@ -161,6 +162,9 @@ def groups(samples):
                  names=["level0"]),
         ],
         "sharedassets0.assets": file_cases("sharedassets0.assets", "sharedassets0.assets", flips=SERIALIZED_HEADER),
+        # A later scene, loaded by the driver's script ("ORVEL_SAMPLE_SCENE"):
+        # the scene load fails and the driver quits with status 1, naming the file.
+        "level1": file_cases("level1", "level1", flips=SERIALIZED_HEADER, env={"ORVEL_SAMPLE_SCENE": "Services"}),
         "OrvelEngine.dll": file_cases("OrvelEngine.dll", "Managed/OrvelEngine.dll", flips=engine_flips),
         "Assembly-CSharp.dll": file_cases("Assembly-CSharp.dll", "Managed/Assembly-CSharp.dll", flips=scripts_flips),
         "mscorlib.dll": file_cases("mscorlib.dll", corlib, flips=corlib_flips),
@@ -285,6 +289,7 @@ def run_case(samples, root, case, display):
     log = os.path.join(scratch, "player.log")
     env = dict(os.environ, HOME=home, TMPDIR=home, ORVEL_SAMPLE_FRAMES=FRAMES, ORVEL_SAMPLE_CAPTURES=home)
     env.pop("ORVEL_LOG_FILE", None)
+    env.pop("ORVEL_SAMPLE_SCENE", None)
     windowed = getattr(case, "windowed", False)
     if windowed:
         env["DISPLAY"] = display

@@ -5,6 +5,8 @@
 # exception thrown on frame 10, and the last line, and no look-up error lines;
 # the exit status must be 0.
 set -u
+# The first scene alone, whatever the calling shell asks the sample to play.
+unset ORVEL_SAMPLE_SCENE
 samples="$1"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

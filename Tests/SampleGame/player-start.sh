@@ -5,6 +5,8 @@
 # lacking the global managers or with a scene cut in half fail as they should.
 # Usage: player-start.sh <SampleGame build folder> <sample generator>
 set -u
+# The first scene alone, whatever the calling shell asks the sample to play.
+unset ORVEL_SAMPLE_SCENE
 samples="$1"
 generator="$2"
 scratch=$(mktemp -d)

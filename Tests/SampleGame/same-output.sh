@@ -8,6 +8,7 @@ mkdir -p "$scratch/a" "$scratch/b" "$scratch/a/packed" "$scratch/b/packed"
 "$generator" "$scratch/a" "$scratch/a/packed"
 "$generator" "$scratch/b" "$scratch/b/packed"
 cmp "$scratch/a/packed/data.orvel3d" "$scratch/b/packed/data.orvel3d"
+[ "$(ls "$scratch/a")" = "$(ls "$scratch/b")" ] || { echo "the runs wrote different files"; exit 1; }
 count=0
 for file in "$scratch/a"/*; do
   [ -f "$file" ] || continue
@@ -15,7 +16,14 @@ for file in "$scratch/a"/*; do
   cmp "$file" "$scratch/b/$name"
   count=$((count + 1))
 done
-# The four data files, and the built-in resources that the archive's run
-# writes beside its data folder ("packed").
-[ "$count" -eq 5 ] || { echo "expected 5 files, found $count"; exit 1; }
+# The managers, a level and its shared assets per build scene, and the
+# built-in resources that the archive's run writes beside its data folder
+# ("packed").
+rows=$(grep -c '^SAMPLE_SCENE(' "$(dirname "$0")/Scenes/SceneTable.inc" || true)
+scenes=$((1 + rows))
+expected=$((3 + 2 * scenes))
+for name in globalgamemanagers globalgamemanagers.assets level0 sharedassets0.assets "orvel default resources"; do
+  [ -f "$scratch/a/$name" ] || { echo "no $name"; exit 1; }
+done
+[ "$count" -eq "$expected" ] || { echo "expected $expected files, found $count"; exit 1; }
 echo "identical: $count files"

@@ -95,6 +95,27 @@ TEST(CFUUID, CreatesRandomVersion4UUIDs)
     CFRelease(b);
 }
 
+TEST(CFBundle, TheBundleOfAnExecutableIsTheFolderAboveContentsMacOS)
+{
+    struct Case
+    {
+        const char* executable;
+        const char* bundle;
+    };
+    const Case cases[] = {
+        {"/games/My Game.app/Contents/MacOS/OrvelPlayer", "/games/My Game.app"},
+        {"/opt/orvel/bin/OrvelPlayer", "/opt/orvel/bin"},
+        {"/Contents/MacOS/OrvelPlayer", "/Contents/MacOS"}, // no bundle folder above
+        {"/x/Contents/MacOSX/OrvelPlayer", "/x/Contents/MacOSX"},
+        {"/x/contents/macos/OrvelPlayer", "/x/contents/macos"}, // letter case counts
+        {"/x/Game.app/Contents/MacOS/Tools/OrvelPlayer", "/x/Game.app/Contents/MacOS/Tools"},
+        {"/OrvelPlayer", "/"},
+        {"OrvelPlayer", "."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.bundle, CFBundlePathOfExecutableUTF8(c.executable)) << c.executable;
+}
+
 TEST(CFBundle, ReadsTheTopLevelStringsOfInfoPlist)
 {
     const std::string bundle = MakeTempFolder() + "/Game.app";
@@ -250,8 +271,10 @@ TEST(CFUserNotification, AlertGoesToTheHookOrToTheTerminal)
 
     // Standard input that is not a terminal dismisses the alert at once.
     if (!isatty(STDIN_FILENO))
+    {
         EXPECT_EQ(0, CFUserNotificationDisplayAlert(0, 0, nullptr, nullptr, nullptr, header, nullptr, nullptr, nullptr,
                                                     nullptr, nullptr));
+    }
     CFRelease(header);
 }
 

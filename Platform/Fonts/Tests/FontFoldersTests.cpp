@@ -13,7 +13,9 @@ TEST(FontFolders, TheHomeSystemFoldersComeFirstUnchanged)
     EXPECT_EQ("/System/Library/Fonts", folders[0]);
     EXPECT_EQ("/Library/Fonts", folders[1]);
     if (home != nullptr)
+    {
         EXPECT_EQ(std::string(home) + "/Library/Fonts", folders[2]);
+    }
     // The Debian font package the tests use lies in a leaf folder of /usr/share/fonts.
     bool dejavu = false;
     for (const std::string& folder : folders)

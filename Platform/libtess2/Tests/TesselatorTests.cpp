@@ -182,7 +182,9 @@ TEST(Tesselator, TrianglesMergeIntoConvexPolygonsOfAtMostPolySize)
         polygons = CheckedPolygons(tess, polySize);
         EXPECT_GE(polygons.size(), 3u) << polySize;
         if (polySize > 3)
+        {
             EXPECT_LT(polygons.size(), 6u) << "triangles merged, " << polySize;
+        }
         EXPECT_NEAR(24.0, std::fabs(PolygonArea(tess, polygons)), 1e-4);
         tessDeleteTess(tess);
     }

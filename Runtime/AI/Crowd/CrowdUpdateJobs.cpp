@@ -785,7 +785,7 @@ void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCro
     dtCrowdAgent* const* agents = update.agents;
     const int* active = update.activeAgents;
 
-    // 1-2. Paths, move requests, topology, grid.
+    // Paths, move requests, topology, grid.
     PhaseClock clock;
     RunPhase(&info, UpdatePathJob, jobCount);
     clock.Lap(kCrowdPhasePaths);
@@ -803,7 +803,8 @@ void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCro
     crowd->UpdateProximityGrid();
     clock.Lap(kCrowdPhaseMoveRequests);
 
-    // 3-5. Neighbours, steering (separation reads positions from before the phase), avoidance.
+    // Neighbours, steering (separation reads positions from before the phase), avoidance and
+    // integration.
     RunPhase(&info, UpdateProximityJob, jobCount);
     clock.Lap(kCrowdPhaseNeighbours);
     for (int i = 0; i < n; ++i)
@@ -814,7 +815,8 @@ void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCro
     RunPhase(&info, UpdateIntegrationJob, jobCount);
     clock.Lap(kCrowdPhaseAvoidance);
 
-    // 6. Collisions.
+    // Collisions: four passes in which agents overlapping each other or an obstacle are pushed
+    // apart (a lower priority gives way).
     const ReadonlyCrowdInfo& ro = readonly;
     for (int iter = 0; iter < 4; ++iter)
     {
@@ -916,11 +918,11 @@ void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCro
 
     clock.Lap(kCrowdPhaseCollisions);
 
-    // 7. Corridors follow the agents.
+    // Corridors follow the agents.
     RunPhase(&info, UpdateMoveJob, jobCount);
     clock.Lap(kCrowdPhaseMove);
 
-    // 8. Off-mesh link triggers, then traversal.
+    // Off-mesh link triggers, then traversal.
     const dtNavMeshQuery* navquery = crowd->getNavMeshQuery();
     for (int i = 0; i < n; ++i)
     {
@@ -997,7 +999,7 @@ void CrowdUpdateMultiThreaded(const ReadonlyCrowdInfo& readonly, const UpdateCro
 
     clock.Lap(kCrowdPhaseOffMeshLinks);
 
-    // 9. Measured velocity.
+    // Measured velocity: how far each agent moved this update, per second.
     RunPhase(&info, UpdateVelocityJob, jobCount);
     clock.Lap(kCrowdPhaseVelocity);
 }

@@ -89,11 +89,19 @@ TEST_F(NavQueryTest, CrowdHeadOnAgentsPass)
             break;
     }
     EXPECT_LT(update, 120);
-    // Both pass on the same hand. The sampling centre moves by 0.04 x (dvel.z, -dvel.x), toward -z
-    // for A; the ring pattern is symmetric about dvel, so of two mirrored candidates the one on the
-    // +z side lies nearer the desired velocity and wins: A passes at z > 1.5, B at z < 1.5.
-    EXPECT_GT(closestAz, 1.5f);
-    EXPECT_LT(closestBz, 1.5f);
+    // Both shift to the same side relative to their own heading, so they pass
+    // each other: the side of each as the cross product of its heading and its
+    // shift off the line z = 1.5 (A heads +x, B heads -x).
+    const float sideA = 1.0f * (closestAz - 1.5f), sideB = -1.0f * (closestBz - 1.5f);
+    EXPECT_GT(std::fabs(sideA), 0.1f);
+    EXPECT_GT(sideA * sideB, 0.0f) << "A at z " << closestAz << ", B at z " << closestBz;
+    // And that side is each one's left (A at z > 1.5, B at z < 1.5): the sampling
+    // centre moves by 0.04 x (dvel.z, -dvel.x), toward -z for A, and of two
+    // candidates mirrored about it the one toward +z lies nearer the desired
+    // velocity and wins (ObstacleAvoidance.CirclePenaltyAndHeadOnSide works one
+    // sampling through).
+    EXPECT_GT(sideA, 0.0f);
+    EXPECT_GT(sideB, 0.0f);
     ExpectMatchesGoldenTrace("CrowdHeadOn", s.trace);
 }
 

@@ -200,7 +200,9 @@ TEST_F(HeightMeshQueryTest, BVTreeLayoutAndWalk)
     {
         EXPECT_EQ(expected[k][0], tree.m_Nodes[k].i) << k;
         if (expected[k][0] >= 0)
+        {
             EXPECT_EQ(expected[k][1], tree.m_Nodes[k].n) << k;
+        }
     }
     EXPECT_EQ(Vector3f(0, 0.5f, 0), tree.m_Nodes[0].min);
     EXPECT_EQ(Vector3f(9, 2.5f, 1), tree.m_Nodes[0].max);

@@ -112,15 +112,31 @@ TEST(ObstacleAvoidance, CirclePenaltyAndHeadOnSide)
     const float v[2] = { 3.5f, 0 };
     EXPECT_FLOAT_EQ(0.1f + 2.0f / (2.0f / 5.25f / 2.0f + 0.1f), q.processSample(v, pos2, pos2, v));
 
-    // The chosen velocity turns aside within the speed limit.
+    // The chosen velocity turns aside within the speed limit, to the left of
+    // the heading: of two candidates mirrored about the shifted centre, the one
+    // toward +z is nearer the desired velocity, and that outweighs its sooner
+    // impact. (2.79419, 1.03553) is the sampling worked through in double.
     const float vel[3] = { 3.5f, 0, 0 }, dvel[3] = { 3.5f, 0, 0 };
     float nvel[3];
     const int samples = q.sampleVelocityAdaptive(vel, dvel, 3.5f, nvel, 2.0f, params, nullptr);
     EXPECT_GT(samples, 0);
     EXPECT_LE(samples, 66);
-    EXPECT_GT(std::fabs(nvel[2]), 0.1f);
+    EXPECT_NEAR(2.7941921f, nvel[0], 1e-4f);
+    EXPECT_NEAR(1.0355336f, nvel[2], 1e-4f);
     EXPECT_LE(nvel[0] * nvel[0] + nvel[2] * nvel[2], 3.501f * 3.501f);
     EXPECT_EQ(0.0f, nvel[1]);
+    // The other agent of the pair, heading -x at it, turns to its own left: toward -z.
+    {
+        dtObstacleAvoidanceQuery mirrored;
+        mirrored.reset(kOrigin, 0.5f, 2.0f);
+        const float ahead[3] = { -3, 0, 0 }, aheadVel[3] = { 3.5f, 0, 0 };
+        mirrored.addCircle(ahead, 0.5f, 0.5f, aheadVel);
+        const float back[3] = { -3.5f, 0, 0 };
+        float turned[3];
+        mirrored.sampleVelocityAdaptive(back, back, 3.5f, turned, 2.0f, params, nullptr);
+        EXPECT_NEAR(-2.7941921f, turned[0], 1e-4f);
+        EXPECT_NEAR(-1.0355336f, turned[2], 1e-4f);
+    }
     // Without refinement levels the result is the sampling centre: heading +x it lies 0.04 x 3.5 toward -z,
     // heading -x as far toward +z, so two agents meeting head-on pass on the same hand.
     dtObstacleAvoidanceParams flat = params;

@@ -318,7 +318,9 @@ TEST_F(NavQueryTest, LocalBoundaryCollectsWallsNotPortals)
         EXPECT_TRUE(s[2] == 1.0f || s[2] == 2.0f) << s[2];
         EXPECT_LE(b.getSegmentDistance(i), 1.0f);
         if (i)
+        {
             EXPECT_LE(b.getSegmentDistance(i - 1), b.getSegmentDistance(i));
+        }
     }
     // The walls of the agent's own cell come first.
     EXPECT_NEAR(0.25f, b.getSegmentDistance(0), 1e-5f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -124,6 +125,35 @@ TEST(MaterialCurveTest, AttributesParseIntoIndexComponentAndType)
         EXPECT_EQ(c.type, type & 15);
         EXPECT_EQ(c.component, type >> 28);
         EXPECT_EQ((uint32_t)Lumora::GetFastPropertyIndexByName(c.property), (type >> 4) & 0xFFFFFF);
+    }
+}
+
+TEST(MaterialCurveTest, PropertyIndicesBeyond24BitsAreRefused)
+{
+    // An index of 2^24 or more would run into the component bits (reaching one
+    // by name takes 16 million interned names, so the packing is asked directly).
+    struct Case
+    {
+        int propertyIndex;
+        bool ok;
+    };
+    const Case cases[] = {
+        {0, true}, {1, true}, {(1 << 24) - 1, true}, {1 << 24, false}, {(1 << 24) + 1, false},
+        {1 << 28, false}, {INT_MAX, false}, {-1, false}, {INT_MIN, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.propertyIndex);
+        uint32_t packed = 99;
+        EXPECT_EQ(c.ok, PackMaterialTargetType(c.propertyIndex, kBindMaterialColor, 3, packed));
+        if (!c.ok)
+        {
+            EXPECT_EQ(0u, packed);
+            continue;
+        }
+        EXPECT_EQ((uint32_t)kBindMaterialColor, packed & 15);
+        EXPECT_EQ((uint32_t)c.propertyIndex, (packed >> 4) & 0xFFFFFF);
+        EXPECT_EQ(3u, packed >> 28);
     }
 }
 

@@ -245,7 +245,9 @@ TEST_F(AnimationClipTest, EveryChangeTellsItsUsersAndStatesAsItsRowSays)
         EXPECT_EQ(row.rangeReset, clip.GetCachedRange().first == inf) << row.change;
         EXPECT_EQ(row.callback ? 1u : 0u, s_Callbacks.size()) << row.change;
         if (row.callback && !s_Callbacks.empty())
+        {
             EXPECT_EQ(&clip, s_Callbacks[0]) << row.change;
+        }
         clip.CleanupKinetraData();
     }
     EXPECT_EQ(nullptr, clip.GetClipAllocator().GetFirstBlock());

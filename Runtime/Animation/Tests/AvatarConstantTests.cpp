@@ -125,7 +125,9 @@ void ExpectSameHuman(const human::Human* a, const human::Human* b)
     EXPECT_EQ(0, std::memcmp(&a->m_Scale, &b->m_Scale, 8 * 4 + 3));
     ASSERT_EQ(a->m_LeftHand.IsNull(), b->m_LeftHand.IsNull());
     if (!a->m_LeftHand.IsNull())
+    {
         EXPECT_EQ(0, std::memcmp(a->m_LeftHand.Get(), b->m_LeftHand.Get(), sizeof(hand::Hand)));
+    }
     ASSERT_EQ(a->m_ColliderCount, b->m_ColliderCount);
     for (uint32_t i = 0; i < a->m_ColliderCount; ++i)
         EXPECT_EQ(0, std::memcmp(&a->m_ColliderArray[i], &b->m_ColliderArray[i], sizeof(math::Collider))) << i;

@@ -34,9 +34,9 @@ struct AvatarEval : ::testing::Test
         for (uint32_t i = 0; i < rig.local->m_Count; ++i)
             rig.defaultPose->m_X[i] = rig.local->m_X[i];
         avatar = CreateAvatarConstant(rig.skeleton, rig.local, rig.defaultPose, rig.human, nullptr, -1, trsX(), alloc);
-        Setup(true);
+        CreateEvaluationData(true);
     }
-    void Setup(bool transformOutput)
+    void CreateEvaluationData(bool transformOutput)
     {
         memory = CreateAvatarMemory(avatar, alloc);
         input = CreateAvatarInput(avatar, alloc);
@@ -333,7 +333,7 @@ TEST_F(AvatarEval, TransformAndMatrixAssemblyGiveTheSameNodes)
 
     const AvatarMemory kept = *memory;
     Teardown();
-    Setup(false);
+    CreateEvaluationData(false);
     *memory = kept;
     RetargetFrame();
     EvaluateAvatarEnd(avatar, input, output, memory, workspace);

@@ -198,7 +198,9 @@ TEST(KinetraBlendTree, FreeformWeightsAtAChildsPositionGoToThatChild)
                 for (uint32_t k = 0; k < list.m_Count; ++k)
                 {
                     if (list.m_NeighborArray[k] == c)
+                    {
                         EXPECT_EQ(0.0f, weights[i]) << "kind " << kind << " child " << i << " lists " << c;
+                    }
                 }
             }
         }

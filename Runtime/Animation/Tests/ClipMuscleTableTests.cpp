@@ -189,7 +189,9 @@ TEST_F(KinetraClipMuscleTable, NamesAreComposedExactlyAndIdsAreDistinctAndSorted
         EXPECT_EQ(0, s_ClipMuscleNameArray[i][127]);
         ids.insert(s_ClipMuscleIndexIDArray[i].id);
         if (i > 0)
+        {
             EXPECT_LT(s_ClipMuscleIndexIDArray[i - 1].id, s_ClipMuscleIndexIDArray[i].id);
+        }
         EXPECT_EQ(i, FindMuscleIndex(processCRC32(kExpectedNames[i])));
     }
     EXPECT_EQ(155u, ids.size());

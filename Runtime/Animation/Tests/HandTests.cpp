@@ -24,7 +24,10 @@ float Distance(const skeleton::SkeletonPose* pose, int32_t a, int32_t b)
     return math::length3(pose->m_X[a].t - pose->m_X[b].t);
 }
 
-const float kDoFPrecision = 1e-3f;
+// A finger muscle written through the polynomial sine and cosine and read
+// through the exact arctangent comes back within 3e-4 (2.2e-4 measured here),
+// not 1e-4: see the body muscles' round trip in HumanSetupTests.cpp.
+const float kDoFPrecision = 3e-4f;
 }
 
 TEST(KinetraHand, CreateDestroyAndDefaults)

@@ -115,7 +115,9 @@ TEST_F(LimbFix, TwistFactorOneKeepsTheTwistAndZeroPassesItAllToTheLowerBone)
         EXPECT_NEAR(0.6f * factor, GetDoF(kLeftUpperArm).x, 2e-3f) << factor;
         ExpectSameRotation(lowerBefore, GlobalQ(kLeftLowerArm), 1e-4f);
         if (factor == 0.0f)
+        {
             EXPECT_GT(std::fabs(GetDoF(kLeftLowerArm).x), 0.05f); // the twist arrived below
+        }
     }
 }
 

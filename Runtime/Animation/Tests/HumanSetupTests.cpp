@@ -26,8 +26,11 @@ void ExpectSameRotation(const _float4& a, const _float4& b, float tol = 1e-4f)
 }
 
 // Writing a muscle uses the polynomial sine and cosine, reading it the exact
-// arctangent: a round trip agrees to about 3e-4 within the limits.
-const float kDoFPrecision = 1e-3f;
+// arctangent. The polynomial's half-angle tangent is off by up to 2.4e-4 rad
+// in the angle, which is up to 3.9e-4 of a muscle's range (worst for ranges
+// near 30 degrees), so no round trip can keep to 1e-4; this rig's values come
+// back within 2.75e-4 (the largest measured, on muscle 42).
+const float kDoFPrecision = 3e-4f;
 
 HumanRig::Options Rig(bool setup, std::vector<int32_t> missing = {}, bool hands = true)
 {

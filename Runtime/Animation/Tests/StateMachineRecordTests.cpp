@@ -199,7 +199,9 @@ TEST(KinetraStateMachineRecords, ExitTimesFollowThePerCycleRule)
         EvaluateTransition(transition, &input, &output, &memory);
         EXPECT_EQ(c.reached, output.m_Result) << c.exitTime << " over " << c.previous << " -> " << c.current;
         if (c.reached)
+        {
             EXPECT_NEAR(c.overshoot, output.m_Overshoot, 1e-5f) << c.exitTime;
+        }
         DestroyTransitionConstant(transition, alloc);
     }
     // No exit time and no condition: never.

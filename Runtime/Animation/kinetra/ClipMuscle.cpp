@@ -73,10 +73,10 @@ bool MuscleIndexIdSortFunction(const MuscleIndexId& a, const MuscleIndexId& b)
 
 void InitializeMuscleClipTables()
 {
-    // 1. motion and root
+    // Names 0-13: the motion and root curves.
     for (int i = 0; i < 14; ++i)
         SlotCopy(s_ClipMuscleNameArray[i], kTransformCurveLiterals[i]);
-    // 2. the goals: bone name + "T" + .x .y .z, bone name + "Q" + .x .y .z .w
+    // Names 14-41, the goals: bone name + "T" + .x .y .z, bone name + "Q" + .x .y .z .w
     for (int g = 0; g < human::kLastGoal; ++g)
     {
         const char* bone = human::BoneName((uint32_t)human::s_HumanGoalInfo[g].m_GoalBone);
@@ -88,10 +88,10 @@ void InitializeMuscleClipTables()
             SlotAppend(slot, kAxisSuffix[c < 3 ? c : c - 3]);
         }
     }
-    // 3. body muscles
+    // Names 42-93: the body muscles.
     for (int i = 0; i < human::kLastDoF; ++i)
         SlotCopy(s_ClipMuscleNameArray[42 + i], human::MuscleName((uint32_t)i));
-    // 4. fingers of both hands
+    // Names 94-133: the fingers of the left hand, then of the right.
     for (int f = 0; f < hand::kLastFinger; ++f)
     {
         for (int d = 0; d < hand::kLastFingerDoF; ++d)
@@ -106,7 +106,7 @@ void InitializeMuscleClipTables()
             }
         }
     }
-    // 5. translation degrees of freedom
+    // Names 134-154: the translation degrees of freedom, x y z each.
     for (int k = 0; k < human::kLastTDoF; ++k)
     {
         for (int c = 0; c < 3; ++c)
@@ -117,7 +117,7 @@ void InitializeMuscleClipTables()
             SlotAppend(slot, kAxisSuffix[c]);
         }
     }
-    // 6, 7. identifiers, sorted
+    // The identifiers (the CRC32 of each name), sorted for lookup.
     for (uint32_t i = 0; i < (uint32_t)s_ClipMuscleCurveCount; ++i)
         s_ClipMuscleIndexIDArray[i] = MuscleIndexId{i, processCRC32(s_ClipMuscleNameArray[i])};
     std::sort(s_ClipMuscleIndexIDArray, s_ClipMuscleIndexIDArray + s_ClipMuscleCurveCount, MuscleIndexIdSortFunction);

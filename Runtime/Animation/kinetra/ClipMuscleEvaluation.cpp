@@ -579,7 +579,7 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
     const ClipMuscleConstant& K = constant;
     const ClipMuscleInput& I = input;
 
-    // 1. times
+    // The clip times of the previous and the current frame, with their loop cycles.
     float tPrev, cPrev, tCur, cCur;
     ClipTimeOf(K, I, I.m_PreviousTime, tPrev, cPrev);
     const float curTime = ClipTimeOf(K, I, I.m_Time, tCur, cCur);
@@ -587,17 +587,18 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
     const bool mirror = K.m_Mirror != I.m_Mirror;
     const bool heightFromFeet = !hasMotion && K.m_HeightFromFeet;
 
-    // 2. the root at the stop time
+    // The root at the stop time: the start root less the loop's delta pose.
     const trsX X0 = math::mul(K.m_StartX, InverseScaled(K.m_DeltaPose.m_RootX));
 
-    // 3. the previous root and feet of EvaluateClipMusclePrevTime
+    // The previous root and feet, as EvaluateClipMusclePrevTime left them in the output.
     const trsX prevRoot = output.m_PrevRootX;
     trsX prevFeet[2] = {output.m_PrevLeftFootX, output.m_PrevRightFootX};
 
-    // 4.
+    // The pose of this frame's curve values.
     GetHumanPose(K, values, pose);
 
-    // 5. start, stop, previous, current (and, at 4, the target)
+    // The root-motion transforms at the start, stop, previous and current times (and, in x[4], the
+    // target): from the motion curves, else the root with its yaw only.
     trsX x[5];
     trsX& S = x[0];
     trsX& E = x[1];
@@ -629,7 +630,8 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
         }
     }
 
-    // 6. target matching
+    // Target matching: the root, feet and motion at the target time (the stop time without a target),
+    // and the goal the target index names.
     float tT = 1.0f, cT = 0.0f, targetTime;
     trsX rootT;
     _float4 targetFeet[2];
@@ -659,7 +661,7 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
         G = EvaluateGoal(K, memory, targetTime, goal);
     }
 
-    // 7. height from feet
+    // Height from feet: each root-motion height comes down to its lower foot (the target's to its higher).
     if (heightFromFeet)
     {
         S.t.y = std::min(S.t.y, std::min(Place(K.m_StartX, K.m_LeftFootStartX.t).y,
@@ -671,19 +673,21 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
         T.t.y = std::min(T.t.y, std::max(targetFeet[0].y, targetFeet[1].y));
     }
 
-    // 8. root-motion settings
+    // Without motion curves the clip's level, orientation offset and keep-original options apply to
+    // the five transforms; the pivot follows the loop-blend XZ option.
     if (!hasMotion)
     {
         AdjustRootMotion(K, x, 5);
         output.m_PivotFactor = K.m_LoopBlendPositionXZ ? 0.0f : 1.0f;
     }
 
-    // 9. roots relative to their root motion
+    // The roots relative to their root motion.
     trsX rP = InvMulNoScale(P, prevRoot);
     trsX rC = InvMulNoScale(C, pose.m_RootX);
     trsX rT = InvMulNoScale(T, rootT);
 
-    // 10. loop pose
+    // Loop pose: the delta pose, weighted by the clip time, blends the pose, the previous feet, the
+    // relative roots, the target and the goal so that the last frame meets the first.
     if (K.m_LoopTime && K.m_LoopBlend)
     {
         human::HumanPose weighted;
@@ -709,7 +713,7 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
             G = MulScaledT(G, Weighted(K.m_DeltaPose.m_GoalArray[goal].m_X, tT));
     }
 
-    // 11. the pose relative to the root motion
+    // The pose relative to the root motion.
     pose.m_RootX = trsX(rC.t, rC.q, kUnitScale);
     for (int g = 0; g < human::kLastGoal; ++g)
     {
@@ -717,7 +721,7 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
         X = trsX(rC.t + math::quatMulVec(rC.q, X.t), math::normalize(math::quatMul(rC.q, X.q)), X.s);
     }
 
-    // 12. the previous feet relative to the previous root motion
+    // The previous feet relative to the previous root motion.
     trsX* outFeet[2] = {&output.m_PrevLeftFootX, &output.m_PrevRightFootX};
     for (int g = 0; g < 2; ++g)
     {
@@ -725,17 +729,18 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
         *outFeet[g] = trsX(rP.t + math::quatMulVec(rP.q, F.t), math::normalize(math::quatMul(rP.q, F.q)), F.s);
     }
 
-    // 13. the delta
+    // The delta from the previous frame to this one (across the loop cycles passed); without motion
+    // curves the loop-blend options drop parts of it.
     trsX delta = LoopDelta(K, I, C, P, S, E, cPrev, cCur);
     if (!hasMotion)
         FilterDelta(K, delta);
     delta.q = math::normalize(delta.q);
     delta.s = kUnitScale;
 
-    // 14. the target in the current root-motion space
+    // The target in the current root-motion space.
     output.m_TargetX = InvMulNoScale(C, T);
 
-    // 15. mirroring
+    // Mirroring: the pose, the previous feet (which change sides), the target, the delta and the goal.
     if (mirror)
     {
         human::HumanPoseMirror(pose, pose);
@@ -749,18 +754,19 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
             G = goal < 2 ? MirrorFootGoal(G) : MirrorHandGoal(G);
     }
 
-    // 16. the target by body part
+    // The target by body part: from index 1 the root's offset from its root motion, from index 2 the
+    // goal as well.
     if (I.m_TargetIndex >= 1)
         output.m_TargetX = MulNoScale(output.m_TargetX, rT);
     if (I.m_TargetIndex >= 2)
         output.m_TargetX = math::mul(output.m_TargetX, G);
 
-    // 17, 18. root motion and its rates
+    // Root motion and its rates.
     output.m_MotionX = C;
     const float dt = DeltaTimeOf(K, I);
     StoreRates(output, delta, dt);
 
-    // 19. feet speeds
+    // Feet speeds: each foot's travel and turn since the previous frame, per second.
     float* speeds = &output.m_LeftFootSpeedT;
     for (int g = 0; g < 2; ++g)
     {

@@ -98,7 +98,7 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* L, S
     const _float4 up(0, 1, 0, 0);
     const int32_t spine = solver.Node(kSpine), head = solver.Node(kHead);
 
-    // 1: keep the target within the allowed turn of the head.
+    // Keep the look-at target within the turn the head is allowed.
     if (w.x > 0.0f)
     {
         const _float4 E = solver.HeadOrigin();
@@ -117,7 +117,7 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* L, S
         }
         T = E + math::quatMulVec(q, f);
     }
-    // 2: body.
+    // Turn the body (the spine, then the chest) toward the target.
     if (w.y > 0.0f)
     {
         const bool chest = solver.Has(kChest);
@@ -128,7 +128,7 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* L, S
             solver.LookAtStep(solver.Node(kChest), W->m_X[head].t, LookFrame(s, W, head), up, T, w.y);
         }
     }
-    // 3: neck and head.
+    // Turn the neck and the head toward the target.
     if (w.z > 0.0f)
     {
         skeleton::SkeletonPoseComputeGlobal(s, L, W, head, spine);
@@ -140,7 +140,7 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* L, S
             skeleton::SkeletonPoseComputeGlobal(s, L, W, head, head);
         }
     }
-    // 4: eyes.
+    // Turn the eyes toward the target.
     if (w.w > 0.0f)
     {
         for (int32_t eyeBone : {kLeftEye, kRightEye})
@@ -152,7 +152,7 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* L, S
             solver.LookAtStep(eye, W->m_X[eye].t, LookFrame(s, W, eye), _float4(-1, 0, 0, 0), T, w.w);
         }
     }
-    // 5: goal positions.
+    // Goal positions: each limb stretches and bends to reach its goal, then turns toward its hint.
     const int32_t hips = solver.Node(kHips);
     for (int32_t g = 0; g < kLastGoal; ++g)
     {
@@ -176,7 +176,7 @@ void FullBodySolve(const Human* human, const HumanPose* pose, SkeletonPose* L, S
             skeleton::Skeleton2BoneAdjustHint(s, top, mid, end, goal.m_HintT, wH, L, W, 0.05f);
         }
     }
-    // 6: goal rotations.
+    // Goal rotations: each limb end turns toward its goal, then the mid bone takes its roll.
     for (int32_t g = 0; g < kLastGoal; ++g)
     {
         const HumanGoal& goal = pose->m_GoalArray[g];

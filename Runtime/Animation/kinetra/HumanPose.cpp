@@ -232,12 +232,12 @@ void HumanPoseWeight(HumanPose& out, const HumanPose& source, float weight)
 
 void HumanPoseMirror(HumanPose& pose, const HumanPose&)
 {
-    // 1. the left-right and twist muscles of the spine, chest, neck, head, eyes and jaw
+    // Negate the left-right and twist muscles of the spine, chest, neck, head, eyes and jaw.
     static const int32_t kNegated[] = {1, 2, 4, 5, 7, 8, 10, 11, 13, 15, 17};
     for (int32_t i : kNegated)
         pose.m_DoFArray[i] = -pose.m_DoFArray[i];
 
-    // 2. left leg and toes with right leg and toes, left shoulder and arm with right
+    // Swap the left leg and toes with the right ones, and the left shoulder and arm with the right.
     for (int32_t i = 0; i < 8; ++i)
     {
         const float t = pose.m_DoFArray[18 + i];
@@ -251,7 +251,7 @@ void HumanPoseMirror(HumanPose& pose, const HumanPose&)
         pose.m_DoFArray[43 + i] = t;
     }
 
-    // 3. the goals change sides; their weights and hints stay
+    // The goals change sides, mirrored; their weights and hints stay.
     const _float4 footFrame(0, 1, 0, 0), handFrame(0, 0, 1, 0);
     for (int32_t left : {(int32_t)kLeftFootGoal, (int32_t)kLeftHandGoal})
     {
@@ -262,11 +262,11 @@ void HumanPoseMirror(HumanPose& pose, const HumanPose&)
         pose.m_GoalArray[left + 1].m_X = l;
     }
 
-    // 4. the root
+    // Mirror the root.
     pose.m_RootX.t = MirrorTranslation(pose.m_RootX.t);
     pose.m_RootX.q = MirrorRotation(pose.m_RootX.q);
 
-    // 5. the fingers change hands
+    // The fingers change hands.
     for (int32_t i = 0; i < hand::s_DoFCount; ++i)
     {
         const float t = pose.m_LeftHandPose.m_DoFArray[i];
@@ -274,7 +274,7 @@ void HumanPoseMirror(HumanPose& pose, const HumanPose&)
         pose.m_RightHandPose.m_DoFArray[i] = t;
     }
 
-    // 6. translation offsets
+    // Mirror the translation offsets; those of a left-right pair change places.
     for (int32_t i = 0; i < kLastTDoF; ++i)
         pose.m_TDoFArray[i].x = -pose.m_TDoFArray[i].x;
     for (int32_t i : {3, 5})

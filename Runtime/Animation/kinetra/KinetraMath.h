@@ -236,12 +236,12 @@ inline affineX invMul(const affineX& a, const affineX& g)
 /// Per Euler rotation order (0 XYZ, 1 XZY, 2 YZX, 3 YXZ, 4 ZXY, 5 ZYX; the
 /// first listed applied first) the two sign rows L0, L1 of its quaternion.
 constexpr _float4 kRotationOrderLUT[12] = {
-    _float4(1, 1, 1, 1),  _float4(-1, 1, -1, 1), // 0
-    _float4(1, 1, 1, 1),  _float4(1, 1, -1, -1), // 1
-    _float4(1, -1, 1, 1), _float4(-1, 1, 1, 1),  // 2
-    _float4(1, 1, 1, 1),  _float4(-1, 1, 1, -1), // 3
-    _float4(1, -1, 1, 1), _float4(1, 1, -1, 1),  // 4
-    _float4(1, -1, 1, 1), _float4(1, 1, 1, -1),  // 5
+    _float4(1, 1, 1, 1),  _float4(-1, 1, -1, 1), // 0 XYZ
+    _float4(1, 1, 1, 1),  _float4(1, 1, -1, -1), // 1 XZY
+    _float4(1, -1, 1, 1), _float4(-1, 1, 1, 1),  // 2 YZX
+    _float4(1, 1, 1, 1),  _float4(-1, 1, 1, -1), // 3 YXZ
+    _float4(1, -1, 1, 1), _float4(1, 1, -1, 1),  // 4 ZXY
+    _float4(1, -1, 1, 1), _float4(1, 1, 1, -1),  // 5 ZYX
 };
 
 

@@ -218,7 +218,8 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
     const SkeletonPose* D = human->m_SkeletonPose.Get();
     if (s == nullptr || s->m_Count == 0)
         return;
-    // 1-3: the input, with nodes without axes at their default local rotation.
+    // The input's global pose, and a working copy in which nodes without axes take their default local
+    // rotation.
     skeleton::SkeletonPoseComputeGlobal(s, P, G);
     CopyPose(G, W);
     CopyPose(P, L);
@@ -229,7 +230,7 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
     }
     skeleton::SkeletonPoseComputeLocalQ(s, W, L);
 
-    // 4: translation degrees of freedom.
+    // Translation degrees of freedom: each bone's offset from its parent in the input, less its base.
     if (human->m_HasTDoF)
     {
         assert(tdofBase != nullptr && "a human with translation DoFs needs their base");
@@ -239,7 +240,7 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
             RetargetFromTDoF(human, G, tdofBase, pose, L, W);
     }
 
-    // 5: align the shoulders, arms and legs.
+    // Align the shoulders, then the upper and lower arms and legs, with the input.
     if (Present(human, kLeftShoulder))
         HumanAlignSkeletonPose(human, G, pose, W, L, kLeftShoulder, kLeftShoulder);
     if (Present(human, kRightShoulder))
@@ -257,7 +258,7 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
     for (const auto& a : align)
         HumanAlignSkeletonPose(human, G, pose, W, L, a[0], a[1]);
 
-    // 6-9: mid fixes, then keep only what the muscles express.
+    // Fix the elbows and knees, then keep only what the muscles express (read the pose, apply it).
     HumanFixMidDoF(human, L, S, kLeftUpperArm, kLeftLowerArm, 0.1f, 10);
     HumanFixMidDoF(human, L, S, kRightUpperArm, kRightLowerArm, 0.1f, 10);
     HumanFixMidDoF(human, L, S, kLeftUpperLeg, kLeftLowerLeg, 0.1f, 10);
@@ -266,7 +267,8 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
     ApplyMuscles(human, pose, L);
     skeleton::SkeletonPoseComputeGlobal(s, L, W);
 
-    // 10-13: limb ends toward the reference, end rotations, end fixes.
+    // Turn each limb so that its hand or foot lies toward the input's, match the end rotations of the
+    // hands, feet and head, fix the wrists and ankles, and read the pose again.
     Human2LimbAlign(human, G, W, L, kLeftFoot, kLeftUpperLeg);
     Human2LimbAlign(human, G, W, L, kRightFoot, kRightUpperLeg);
     Human2LimbAlign(human, G, W, L, kLeftHand, kLeftUpperArm);
@@ -279,7 +281,8 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
     HumanFixEndDoF(human, L, S, kRightLowerLeg, kRightFoot, 0.1f, 5);
     Skeleton2HumanPose(human, L, pose);
 
-    // 14-16: the body as the pose describes it, and its root relative to the input's hips.
+    // The body as the pose describes it, and its root (mass centre and orientation) placed relative to
+    // the input's hips.
     CopyPose(D, L);
     ApplyMuscles(human, pose, L);
     skeleton::SkeletonPoseComputeGlobal(s, L, W);
@@ -295,7 +298,7 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
     root.s = _float4(1, 1, 1, 1);
     pose->m_RootX = root;
 
-    // 17: goals relative to the root, the feet at the end of the foot.
+    // Goals relative to the root, the feet at the end of the foot.
     for (int32_t g = 0; g < kLastGoal; ++g)
     {
         const int32_t n = NodeOf(human, s_HumanGoalInfo[g].m_GoalBone);
@@ -309,7 +312,7 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
         goal.q = math::normalize(math::quatMul(math::quatConj(root.q), X.q));
         goal.s = _float4(1, 1, 1, 1);
     }
-    // 18
+    // The root in units of the human's scale.
     pose->m_RootX.t = Scale(pose->m_RootX.t, 1.0f / human->m_Scale);
 }
 
@@ -320,7 +323,7 @@ void RetargetTo(const Human* human, const HumanPose* A, const HumanPose* B, cons
     const SkeletonPose* D = human->m_SkeletonPose.Get();
     if (s == nullptr || s->m_Count == 0)
         return;
-    // 1-2
+    // Start from pose A, its root scaled to the human and placed by X.
     O->m_RootX = A->m_RootX;
     for (int32_t g = 0; g < kLastGoal; ++g)
         O->m_GoalArray[g].m_X = A->m_GoalArray[g].m_X;
@@ -333,7 +336,7 @@ void RetargetTo(const Human* human, const HumanPose* A, const HumanPose* B, cons
     O->m_RootX.t = Scale(O->m_RootX.t, human->m_Scale);
     O->m_RootX = math::mul(X, O->m_RootX);
 
-    // 3: goals, the feet back at the ankle.
+    // Goals from B (else A) placed by X, the feet back at the ankle.
     const HumanPose* goalSource = B != nullptr ? B : A;
     for (int32_t g = 0; g < kLastGoal; ++g)
     {
@@ -348,7 +351,7 @@ void RetargetTo(const Human* human, const HumanPose* A, const HumanPose* B, cons
         O->m_GoalArray[g].m_X = x;
     }
 
-    // 4-5: the body from the default pose, hips placed around the mass centre.
+    // The body from the default pose, the hips placed relative to the mass centre and orientation.
     CopyPose(D, L);
     HumanPoseAdjustForMissingBones(human, O);
     ApplyMuscles(human, O, L);
@@ -361,7 +364,7 @@ void RetargetTo(const Human* human, const HumanPose* A, const HumanPose* B, cons
     L->m_X[hips].q = math::normalize(math::quatMul(math::quatConj(o), h.q));
     L->m_X[hips].s = h.s;
 
-    // 6: the limb pose's muscles, hands and translations.
+    // With a limb pose B: its muscles, hands and translations on the body.
     if (B != nullptr)
     {
         for (int32_t i = 0; i < kLastDoF; ++i)
@@ -373,7 +376,7 @@ void RetargetTo(const Human* human, const HumanPose* A, const HumanPose* B, cons
         HumanPoseAdjustForMissingBones(human, O);
         ApplyMuscles(human, O, L);
     }
-    // 7-8
+    // The translation degrees of freedom, then the root.
     if (human->m_HasTDoF)
         RetargetToTDoF(human, O, L, W);
     L->m_X[0] = O->m_RootX;

@@ -88,7 +88,7 @@ ConditionConstant* CreateConditionConstant(uint32_t mode, uint32_t eventID, floa
         case kConditionModeEquals:
         case kConditionModeNotEqual:
             condition->m_EventThreshold = threshold;
-            // fall through: these test a parameter too
+            [[fallthrough]]; // these test a parameter too
         case kConditionModeIf:
         case kConditionModeIfNot:
             condition->m_EventID = eventID;

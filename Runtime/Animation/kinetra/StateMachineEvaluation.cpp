@@ -509,7 +509,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     float* autoWeights = memory.m_MotionSetAutoWeightArray.GetOrNull();
     const uint32_t autoWeightCount = std::min(memory.m_MotionSetCount, motionSets);
 
-    // 1.
+    // Without states there is nothing to play: every motion set's automatic weight is 0.
     output.m_Interrupted = false;
     if (constant.m_StateConstantCount == 0)
     {
@@ -518,7 +518,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         return;
     }
 
-    // 2.
+    // Clear last frame's state messages, on the outputs and on the clips of both state mixers.
     output.m_CurrentMessage = kNoMessage;
     output.m_NextMessage = kNoMessage;
     for (uint32_t k = 0; k < motionSets; ++k)
@@ -528,12 +528,14 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
                                 [](AnimationClipPlayable& clip, float) { clip.SetStateMachineMessage(kNoMessage); });
     }
 
-    // 3.
+    // The scaled time step; a transition that ended last frame now swaps its next state into the
+    // current slot.
     const float dt = input.m_DeltaTime * input.m_Speed;
     if (memory.m_NeedsEndTransition && input.m_PlayableAllocator != nullptr)
         EndTransition(input, output, memory, *input.m_PlayableAllocator);
 
-    // 4.
+    // A layer without a current mixer (the first frame) starts the current state; the current slot
+    // of every layer weighs 1.
     if (motionSets != 0 && LayerMixer(output, 0) != nullptr && LayerMixer(output, 0)->GetInput(0) == nullptr)
         StartState(constant, input, output, memory, true);
     for (uint32_t k = 0; k < motionSets; ++k)
@@ -542,7 +544,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
             layer->SetInputWeight(0, 1.0f);
     }
 
-    // 5.
+    // Evaluate the current state (not while an interrupted transition holds its pose) and set the
+    // automatic weight of each motion set that plays something.
     const bool wasInTransition = memory.m_InTransition;
     const float previousCurrentTime = memory.m_CurrentStatePreviousTime;
     float* currentTime = &memory.m_CurrentStatePreviousTime;
@@ -560,7 +563,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
                 ? 1.0f : 0.0f;
     }
 
-    // 6.
+    // A pending go-to-state request to a known state starts a dynamic transition at once, interrupting
+    // any transition under way.
     bool gotoStarted = false;
     GotoStateInfo* request = input.m_GotoStateInfo;
     if (memory.m_ActiveGotoState && request != nullptr)
@@ -587,11 +591,13 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         }
     }
 
-    // 7.
+    // Without a behaviour player no transition is evaluated.
     if (input.m_BehaviourPlayer == nullptr)
         return;
 
-    // 8.
+    // Look for a transition to take: outside a transition the any-state list, then the current state's;
+    // in one, the lists its interruption source names (an ordered interruption stops at the running
+    // transition). The first that fires is taken; a behaviour that disabled the machine ends the frame.
     bool taken = false;
     TransitionOutput transitionOutput = {false, 0.0f};
     if (!gotoStarted && !memory.m_InDynamicTransition)
@@ -644,7 +650,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         }
     }
 
-    // 9.
+    // An interruption freezes the blend so far: each layer's current slot becomes a captured pose.
     if (output.m_Interrupted && input.m_PlayableAllocator != nullptr)
     {
         for (uint32_t k = 0; k < motionSets; ++k)
@@ -661,17 +667,19 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         }
     }
 
-    // 10.
+    // Outside a transition the frame is done.
     if (!memory.m_InTransition)
         return;
 
-    // 11.
+    // A transition that just started (or lost its next mixer) builds the next state's mixers.
     const bool startedThisFrame = taken || gotoStarted;
     AnimationPlayable* firstLayer = LayerMixer(output, 0);
     if (startedThisFrame || (firstLayer != nullptr && firstLayer->GetInput(1) == nullptr))
         StartState(constant, input, output, memory, false);
 
-    // 12.
+    // Advance the transition time: by the time step (in seconds for a fixed duration, else in lengths
+    // of the current state), or, for a transition just taken, by its overshoot; a zero duration ends
+    // it at once.
     const TransitionConstant* running = GetTransitionConstant(&constant, &memory);
     const bool fixed = memory.m_FixedTransition || (running != nullptr && running->m_HasFixedDuration);
     const float unit = fixed ? 1.0f : (memory.m_CurrentStateDuration == 0.0f ? 1.0f : memory.m_CurrentStateDuration);
@@ -682,7 +690,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     else
         memory.m_TransitionTime += (step + transitionOutput.m_Overshoot * scale) / memory.m_TransitionDuration;
 
-    // 13.
+    // Evaluate the next state; a transition started this frame sends its enter messages.
     StateOutput nextOutput = {&output.m_NextMessage, output.m_LayerMixers};
     if (const StateConstant* next = GetState(constant, memory.m_NextStateIndex))
     {
@@ -693,7 +701,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     if (startedThisFrame)
         SetMessageOnChildStates(kStateEnterMessages, memory, output, false);
 
-    // 14.
+    // Cross-fade every layer by the transition time; a layer where only one side plays gives that side
+    // full weight and the automatic weight follows the fade.
     const float w = std::min(1.0f, std::max(0.0f, memory.m_TransitionTime));
     for (uint32_t k = 0; k < motionSets; ++k)
     {
@@ -719,7 +728,8 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         layer->SetInputWeight(1, nextWeight);
     }
 
-    // 15.
+    // A finished transition sends the exit messages and makes the next state current; its mixers are
+    // swapped at the start of next frame.
     if (memory.m_TransitionTime >= 1.0f)
     {
         memory.m_ExitStateIndex = memory.m_CurrentStateIndex;

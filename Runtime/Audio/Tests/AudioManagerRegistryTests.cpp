@@ -45,7 +45,7 @@ struct RecordingMixer : AudioMixer
     void OnExitPlayMode() override { g_Calls.push_back("mixer:OnExitPlayMode"); }
 };
 
-/// A mixer routed into a group of another mixer (or into nothing).
+/// A mixer that answers its output itself: a group of another mixer, or nothing.
 struct RoutedMixer : AudioMixer
 {
     explicit RoutedMixer(std::string name) : name(std::move(name)) {}
@@ -238,7 +238,13 @@ TEST_F(AudioManagerRegistryTest, StopSourcesAndPlayingCount)
     EXPECT_FALSE(playing.m_ScheduledNode.IsInList());
 }
 
-TEST_F(AudioManagerRegistryTest, MixersRoutedIntoAMixerAreCleanedUpWithIt)
+// The manager's walks over its mixers, driven by what each mixer's
+// ResolveOutputGroup answers. The mixers here answer for themselves: the least
+// AudioMixer resolves no output group yet (its m_OutputGroup is stored, never
+// resolved), so no real mixer is routed into another until the mixer asset
+// (issue audio-6) resolves the group through its owning mixer; its tests then
+// route real mixers through these same walks.
+TEST_F(AudioManagerRegistryTest, DependentMixerWalksFollowEachMixersResolvedOutput)
 {
     // master <- music, master <- voices (a second group), music <- stingers;
     // solo outputs to the device.

@@ -125,7 +125,9 @@ TEST_F(AudioManagerTest, StartsOnTheNullOutputWithItsGroupTreeAndMasterDsp)
         FMOD::DSP* input = nullptr;
         char name[32] = {};
         if (top->getInput(i, &input, nullptr) == FMOD_OK && input->getInfo(name, nullptr, nullptr, nullptr, nullptr) == FMOD_OK)
+        {
             EXPECT_STRNE("SFX Reverb", name);
+        }
     }
 }
 

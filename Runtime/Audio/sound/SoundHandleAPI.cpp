@@ -53,8 +53,14 @@ inline int32_t ToSample(float value)
     return (int32_t)product;
 }
 
-// The sample loops run over whole lock regions: let the compiler vectorise them.
+// The sample loops run over whole lock regions: let the compiler vectorise them
+// (gcc's cost model at -O2 seldom does unless asked; clang vectorises at -O2
+// already and has no such attribute).
+#if defined(__clang__)
+#define SAMPLE_LOOP
+#else
 #define SAMPLE_LOOP __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#endif
 
 SAMPLE_LOOP void WriteSamples(int bits, void* region, const float* from, unsigned count)
 {
@@ -128,7 +134,7 @@ SAMPLE_LOOP void ReadSamples(int bits, const void* region, float* to, unsigned c
     }
 }
 
-/// Steps 1-5 shared by writing and reading: checks, clamping and the lock.
+/// What writing and reading share (LockData): the checks, the clamping and the lock.
 /// False when refused or when the lock failed.
 struct LockedData
 {

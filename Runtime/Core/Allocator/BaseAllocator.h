@@ -33,6 +33,9 @@ public:
     virtual void ThreadInitialize(BaseAllocator* /*allocator*/) {}
     virtual void ThreadCleanup() {}
     virtual void FrameMaintenance(bool /*cleanup*/) {}
+    /// On the main thread: releases the blocks other threads freed and queued
+    /// for it, as its next allocation would. Nothing by default.
+    virtual void ReleaseQueuedFrees() {}
     virtual bool IsDelayedRelease() { return false; }
 
     const char* GetName() const { return m_Name; }

@@ -28,8 +28,14 @@ public:
         kMaxLargeBlocksLimit = 256,
         /// Slots moved between a thread's magazine and the shared stacks at once.
         kCacheBatch = 32,
-        /// Slots a thread's magazine holds per bucket.
-        kCacheCapacity = 2 * kCacheBatch,
+        /// Slots a thread's magazine holds per bucket. Slots that go back to the
+        /// shared stacks are mostly taken by other threads, and every slot of a
+        /// batch another thread freed costs a cache miss on its link when it is
+        /// handed out: a thread that keeps a few hundred blocks of a size alive
+        /// (objects of a frame) keeps their slots to itself.
+        kCacheCapacity = 8 * kCacheBatch,
+        /// Slots of a magazine the check for a slot freed twice walks (debug assertions).
+        kDoubleFreeCheckDepth = 2 * kCacheBatch,
         /// Thread caches serve at most this many buckets.
         kMaxCachedBuckets = 8,
         /// The cache line that holds a chunk's size word.
@@ -145,7 +151,8 @@ private:
     struct ThreadCacheHolder;
     void ReleaseThreadCache(ThreadCache* cache, bool detach);
 
-    uint32_t m_BucketGranularity;
+    // Held beside its shift, which is what the lookups use.
+    [[maybe_unused]] uint32_t m_BucketGranularity;
     int m_BucketGranularityBits;
     int m_MaxBucketSize;
     int m_LargeBlockSize;

@@ -35,10 +35,11 @@ inline AtomicNode*& BucketBatchLink(AtomicNode* slot)
     return *(AtomicNode**)&slot->data[0];
 }
 
-/// Whether the magazine starting at head holds slot (for debug assertions).
-inline bool BucketMagazineHolds(AtomicNode* head, const void* slot)
+/// Whether the first depth slots of the magazine starting at head hold slot
+/// (for debug assertions: a slot freed twice is nearly always freed again soon).
+inline bool BucketMagazineHolds(AtomicNode* head, const void* slot, int depth)
 {
-    for (AtomicNode* node = head; node != nullptr; node = BucketBatchLink(node))
+    for (AtomicNode* node = head; node != nullptr && depth > 0; node = BucketBatchLink(node), --depth)
         if (node == slot)
             return true;
     return false;
@@ -81,7 +82,7 @@ inline bool BucketAllocator::DeallocateToThreadCache(void* p)
     // A slot freed twice would go to two owners, and the link the second one
     // writes over would break the magazine where it is next walked (at the
     // latest when the thread ends), far from the fault: stop at the fault.
-    DebugAssert(!BucketMagazineHolds(cache->head[index], p));
+    DebugAssert(!BucketMagazineHolds(cache->head[index], p, kDoubleFreeCheckDepth));
     AtomicNode* slot = (AtomicNode*)p;
     BucketBatchLink(slot) = cache->head[index];
     cache->head[index] = slot;

@@ -279,6 +279,16 @@ void DualThreadAllocator<U>::ReleasePendingPointers()
 }
 
 template<class U>
+void DualThreadAllocator<U>::ReleaseQueuedFrees()
+{
+    if (!Thread::CurrentThreadIsMainThread())
+        return;
+    DelayedPointerDeletionManager* manager = m_DelayedDeletion.load(std::memory_order_acquire);
+    if (manager != nullptr && manager->HasPending())
+        manager->CleanupPendingMainThreadPointers();
+}
+
+template<class U>
 void DualThreadAllocator<U>::ThreadCleanup()
 {
     if (!Thread::CurrentThreadIsMainThread())

@@ -84,6 +84,8 @@ public:
     void ThreadCleanup() override;
     /// Releases the queued blocks; with cleanup also frees the queue's buffer and destroys it.
     void FrameMaintenance(bool cleanup) override;
+    /// On the main thread: releases the queued blocks (nothing elsewhere).
+    void ReleaseQueuedFrees() override;
 
     /// The queue of blocks freed on other threads; null until the first one.
     DelayedPointerDeletionManager* GetDelayedDeletionManager() const { return m_DelayedDeletion.load(); }

@@ -691,6 +691,12 @@ void MemoryManager::FrameMaintenance(bool cleanup)
         m_Allocators[i]->FrameMaintenance(cleanup);
 }
 
+void MemoryManager::ReleaseQueuedFrees()
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->ReleaseQueuedFrees();
+}
+
 void MemoryManager::ThreadTempAllocFrameMaintenance()
 {
     if (m_FrameTempAllocator)

@@ -77,6 +77,9 @@ public:
     void SetTempAllocatorSize(size_t size);
     /// End-of-frame upkeep of the temporary stack and of every allocator of the list.
     void FrameMaintenance(bool cleanup);
+    /// On the main thread: releases the blocks other threads freed into its
+    /// heaps (BaseAllocator::ReleaseQueuedFrees of every allocator of the list).
+    void ReleaseQueuedFrees();
     /// End-of-turn upkeep of the calling thread's temporary stack only.
     void ThreadTempAllocFrameMaintenance();
 

@@ -19,8 +19,6 @@
 //   p - 4:  a tag, kLiveTag while live, kReleasedTag once released
 namespace
 {
-const uint32_t kLiveTag = ThreadsafeLinearAllocator::kLiveTag;
-const uint32_t kReleasedTag = ThreadsafeLinearAllocator::kReleasedTag;
 const uint32_t kOverflowBit = 1;
 const int kOverflowLine = 133;
 // What a held thread region adds to its block's live count: more than a block

@@ -156,6 +156,6 @@ private:
     ThreadRegion* m_Regions;
     // The mutex is written on every lock: it keeps off the line that every
     // allocation reads.
-    char m_Padding[64];
+    [[maybe_unused]] char m_Padding[64];
     mutable Mutex m_Mutex;
 };

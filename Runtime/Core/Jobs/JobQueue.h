@@ -262,8 +262,11 @@ private:
     AtomicStack* m_Stashes;
     unsigned m_StashesClaimed;
     const char* m_QueueName;
-    const char* m_WorkerName;
-    bool m_Flag;
+    // Kept with the queue's state though nothing reads them back: the workers
+    // take their name when created, and the flag (bit 1 of the creation
+    // flags) changes nothing here.
+    [[maybe_unused]] const char* m_WorkerName;
+    [[maybe_unused]] bool m_Flag;
     int m_ShutdownStarted;
 };
 

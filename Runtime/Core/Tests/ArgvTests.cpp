@@ -20,7 +20,7 @@ protected:
         SetStackTraceLogType(kStackTraceLogScriptOnly);
     }
 
-    void Setup(std::vector<std::string> arguments)
+    void SetArguments(std::vector<std::string> arguments)
     {
         m_Storage = std::move(arguments);
         m_Storage.insert(m_Storage.begin(), "/path/to/OrvelPlayer");
@@ -38,20 +38,20 @@ private:
 
 TEST_F(ArgvTest, OptionsMatchWholeArgumentsIgnoringAsciiCase)
 {
-    Setup({ "-BatchMode" });
+    SetArguments({ "-BatchMode" });
     EXPECT_TRUE(IsBatchmode());
     EXPECT_TRUE(HasARGV("batchmode"));
     EXPECT_FALSE(IsHumanControllingUs());
 
-    Setup({ "--batchmode", "-batchmode=1" });
+    SetArguments({ "--batchmode", "-batchmode=1" });
     EXPECT_FALSE(IsBatchmode());
     EXPECT_TRUE(IsHumanControllingUs());
 
-    Setup({ "-automated" });
+    SetArguments({ "-automated" });
     EXPECT_FALSE(IsBatchmode());
     EXPECT_FALSE(IsHumanControllingUs());
 
-    Setup({ "-runNativeTests" });
+    SetArguments({ "-runNativeTests" });
     EXPECT_TRUE(IsRunningUnitTests());
 }
 
@@ -65,35 +65,35 @@ TEST_F(ArgvTest, TheProgramPathIsComparedToo)
 
 TEST_F(ArgvTest, ValuesRunToTheNextOption)
 {
-    Setup({ "-logfile", "out.txt", "-batchmode" });
+    SetArguments({ "-logfile", "out.txt", "-batchmode" });
     EXPECT_EQ(std::vector<std::string>{ "out.txt" }, GetValuesForARGV("logfile"));
 
-    Setup({ "-logfile", "-batchmode" });
+    SetArguments({ "-logfile", "-batchmode" });
     EXPECT_TRUE(GetValuesForARGV("logfile").empty());
     EXPECT_EQ("", GetFirstValueForARGV("logfile"));
 
-    Setup({ "-foo", "a", "b", "-bar", "c", "-foo", "d" });
+    SetArguments({ "-foo", "a", "b", "-bar", "c", "-foo", "d" });
     EXPECT_EQ((std::vector<std::string>{ "a", "b" }), GetValuesForARGV("FOO")); // a repetition is not seen
     EXPECT_EQ("c", GetFirstValueForARGV("bar"));
     EXPECT_TRUE(GetValuesForARGV("missing").empty());
     EXPECT_EQ((std::vector<std::string>{ "-foo", "a", "b", "-bar", "c", "-foo", "d" }), GetAllArguments());
 
-    Setup({});
+    SetArguments({});
     EXPECT_TRUE(GetAllArguments().empty());
 }
 
 TEST_F(ArgvTest, StackTraceLogTypeIsComparedExactly)
 {
     SetStackTraceLogType(kStackTraceLogScriptOnly);
-    Setup({ "-stackTraceLogType", "full" });
+    SetArguments({ "-stackTraceLogType", "full" });
     EXPECT_EQ(kStackTraceLogScriptOnly, GetStackTraceLogType());
-    Setup({ "-stackTraceLogType", "Full" });
+    SetArguments({ "-stackTraceLogType", "Full" });
     EXPECT_EQ(kStackTraceLogFull, GetStackTraceLogType());
-    Setup({ "-stackTraceLogType", "None" });
+    SetArguments({ "-stackTraceLogType", "None" });
     EXPECT_EQ(kStackTraceLogNone, GetStackTraceLogType());
-    Setup({ "-stackTraceLogType" });
+    SetArguments({ "-stackTraceLogType" });
     EXPECT_EQ(kStackTraceLogNone, GetStackTraceLogType());
-    Setup({ "-stackTraceLogType", "ScriptOnly" });
+    SetArguments({ "-stackTraceLogType", "ScriptOnly" });
     EXPECT_EQ(kStackTraceLogScriptOnly, GetStackTraceLogType());
 }
 
@@ -104,7 +104,7 @@ TEST_F(ArgvTest, RelaunchArgumentsAndPrint)
     EXPECT_EQ((std::vector<std::string>{ "-a", "b" }), GetRelaunchApplicationArguments());
     SetRelaunchApplicationArguments({});
 
-    Setup({ "-x", "y" });
+    SetArguments({ "-x", "y" });
     testhelpers::ConsoleCapture console;
     PrintARGV();
     EXPECT_EQ("/path/to/OrvelPlayer\n-x\ny\n", console.Text());
@@ -112,7 +112,7 @@ TEST_F(ArgvTest, RelaunchArgumentsAndPrint)
 
 TEST_F(ArgvTest, CheckBatchModeErrorStringOutsideBatchModeOnlyLogs)
 {
-    Setup({});
+    SetArguments({});
     testhelpers::ConsoleCapture console;
     CheckBatchModeErrorString("");
     EXPECT_TRUE(console.lines.empty());
@@ -126,7 +126,7 @@ TEST_F(ArgvTest, CheckBatchModeErrorStringInBatchModeExitsWithStatusOne)
 {
     testhelpers::TempFolder folder;
     const std::string log = folder / "console.txt";
-    Setup({ "-batchmode" });
+    SetArguments({ "-batchmode" });
     EXPECT_EXIT(
         {
             LogOutputToSpecificFile(log.c_str());
@@ -141,7 +141,7 @@ TEST_F(ArgvTest, BatchModeFailureGivesStandardOutputBack)
     testhelpers::TempFolder folder;
     const std::string log = folder / "console.txt";
     const std::string out = folder / "stdout.txt";
-    Setup({ "-batchmode" });
+    SetArguments({ "-batchmode" });
     EXPECT_EXIT(
         {
             int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -243,6 +243,49 @@ TEST(BucketAllocatorThreadCache, MagazinesStayWithinCapacityAndGoBackOnThreadCle
         bucket.Deallocate(p);
 }
 
+// Slots given back to the shared stacks are mostly taken by other threads, and
+// a slot another thread freed costs a cache miss on its link when it is handed
+// out: a thread that keeps a few hundred blocks of a size alive and frees them
+// gets the same slots back from its magazine, and only what passes the
+// magazine's capacity goes back.
+TEST(BucketAllocatorThreadCache, AThreadsLiveSetOfAFewHundredBlocksComesBackFromItsOwnMagazine)
+{
+    BucketAllocator bucket("Cached", 16, 8, kLargeBlock, 1);
+    bucket.EnableThreadCaches();
+    OnNewThread([&] {
+        const int kept = 256; // the magazine's capacity
+        for (int extra : {0, 40})
+        {
+            std::vector<void*> blocks;
+            for (int i = 0; i < kept + extra; ++i)
+                blocks.push_back(bucket.Allocate(64, 16));
+            bucket.ThreadCleanup(); // the magazine starts empty
+            for (void* p : blocks)
+                bucket.Deallocate(p);
+            EXPECT_LE(bucket.GetThreadCachedCount(3), kept) << extra;
+            EXPECT_GT(bucket.GetThreadCachedCount(3), kept - (int)BucketAllocator::kCacheBatch) << extra;
+            if (extra != 0)
+                continue;
+            // Every slot but those beside a chunk word (which go to the shared stack).
+            std::set<void*> magazine;
+            for (void* p : blocks)
+                if (((uintptr_t)p & (uintptr_t)(BucketAllocator::kChunkSize - 1)) >= BucketAllocator::kChunkWordLine)
+                    magazine.insert(p);
+            ASSERT_GT(magazine.size(), (size_t)kept - 4);
+            EXPECT_EQ((int)magazine.size(), bucket.GetThreadCachedCount(3));
+            std::vector<void*> again;
+            for (size_t i = 0; i < magazine.size(); ++i)
+                again.push_back(bucket.Allocate(64, 16));
+            EXPECT_EQ(magazine, std::set<void*>(again.begin(), again.end()));
+            EXPECT_EQ(0, bucket.GetThreadCachedCount(3));
+            for (void* p : again)
+                bucket.Deallocate(p);
+        }
+        bucket.ThreadCleanup();
+        EXPECT_EQ(0u, bucket.GetAllocatedMemorySize());
+    });
+}
+
 TEST(BucketAllocatorThreadCache, NoMagazineReusesASlotBesideItsChunkWord)
 {
     // Each free reads the chunk's size word. The slot a magazine hands out first

@@ -573,7 +573,9 @@ TEST(MemoryManager, GlobalNewThatFailsThrowsAndItsNothrowFormReturnsNull)
             const std::string out = ::testing::internal::GetCapturedStdout();
             EXPECT_EQ(c.throws, threw);
             if (!c.throws)
+            {
                 EXPECT_EQ(nullptr, p);
+            }
             // The failure is reported before the throw.
             EXPECT_TRUE(out.find("Overflow in memory allocator") != std::string::npos ||
                         out.find("Could not allocate memory") != std::string::npos) << out;
@@ -740,7 +742,9 @@ TEST(MemoryManager, LabelsWithoutAnAllocatorAreRefusedWithoutACrash)
     const size_t before = defaultAllocator->GetAllocatedMemorySize();
     free_alloc_internal(owned, removed);
     if (!kBlocksFromSystemHeap)
+    {
         EXPECT_LT(defaultAllocator->GetAllocatedMemorySize(), before);
+    }
 
     // The chain is intact: the slot freed last comes first, then another free slot.
     RecordingAllocator a, b;

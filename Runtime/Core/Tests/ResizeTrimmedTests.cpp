@@ -35,7 +35,9 @@ TEST(ResizeTrimmed, LeavesExactlyTheCountWithNoSpareRoom)
         ASSERT_EQ(c.count, names.size()) << c.size << "->" << c.count;
         EXPECT_EQ(c.expectedCapacity, names.capacity()) << c.size << "->" << c.count;
         if (c.count != 0)
+        {
             EXPECT_EQ(c.sameBlock, names.data() == before) << c.size << "->" << c.count;
+        }
         for (size_t i = 0; i < c.count; ++i)
             EXPECT_EQ(i < c.size ? "name" + std::to_string(i) : std::string(), names[i]) << i;
     }

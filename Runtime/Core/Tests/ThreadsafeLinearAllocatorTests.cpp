@@ -430,17 +430,19 @@ TEST_P(ThreadsafeLinearAllocatorModes, ThreadsThatEndLeaveEveryBlockDrained)
     OnFreshThread([&] {
         const int active = linear.GetActiveBlockIndex();
         ASSERT_NE(-1, active);
-        // A request that did not fit pushed the active block's used count past
-        // its size: it has no room then, and is given back whole once drained.
+        // A request that did not fit may have pushed the active block's used
+        // count past its size. An active block without room for one request
+        // takes none: the first request moves on to the next block, and the
+        // drained one is given back whole once the other three are full.
         const size_t used = linear.GetBlockUsedBytes(active);
         const int room = used >= 65536 ? 0 : (int)((65536 - used) / 1031);
+        const int expected = room == 0 ? 4 * 63 : room + 3 * 63;
         std::vector<void*> all;
         while (linear.GetOverflowAllocationCount() == 0 && all.size() < 1000)
             all.push_back(linear.Allocate(1000, 16)); // until every block is full and live
         EXPECT_EQ(1, linear.GetOverflowAllocationCount());
-        const int fitted = (int)all.size() - 1;
-        EXPECT_GE(fitted, room + 3 * 63);
-        EXPECT_LE(fitted, linear.GetBlockCount() * 63);
+        EXPECT_EQ(expected, (int)all.size() - 1) << "used " << used << " of the active block";
+        EXPECT_EQ(4, linear.GetBlockCount());
         std::vector<uintptr_t> starts;
         for (size_t i = 0; i + 1 < all.size(); ++i)
             starts.push_back((uintptr_t)all[i]);

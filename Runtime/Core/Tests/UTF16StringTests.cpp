@@ -57,7 +57,8 @@ TEST(UTF16String, CopiesOwnTheirText)
     UTF16String assigned("x");
     assigned = original;
     EXPECT_EQ(Units(original), Units(assigned));
-    assigned = assigned; // self-assignment keeps the text
+    const UTF16String& self = assigned; // a reference, so the self-assignment reads as meant
+    assigned = self; // self-assignment keeps the text
     EXPECT_EQ(Units(original), Units(assigned));
 
     UTF16String empty;

@@ -20,6 +20,8 @@ struct crc32_table_t
     static void init_table();
 };
 
+// The one table, instantiated in Crc32.cpp.
+extern template struct crc32_table_t<79764919u>;
 typedef crc32_table_t<79764919u> crc32_table;
 
 /// The identifier of a name: the CRC-32 (reflected 0x04C11DB7, start

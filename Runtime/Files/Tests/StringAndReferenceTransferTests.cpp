@@ -221,7 +221,9 @@ TEST_F(StringAndReferenceTransferTest, SafeReadFollowsTheGeneratedTreeInEitherBy
         WriteHolderStream(stream);
         dynamic_array<uint8_t> bytes = stream.ToArray();
         if (!swapped)
+        {
             EXPECT_EQ(stream.GetBytes(), ToVector(WriteStreamed(written)));
+        }
         Holder read;
         read.names.resize(5);
         EXPECT_EQ(bytes.size(), ReadSafe(tree, bytes, read, swapped ? kSwapByteOrder : kNoTransferInstructionFlags))

@@ -86,6 +86,19 @@ TEST_F(GLContextTest, MasterLifetime)
     EXPECT_EQ(GetGLContexts().size(), 0u);
 }
 
+// A player that never made a context (started without a graphics device) has
+// nothing to destroy at quit: no master is made only to be destroyed.
+TEST_F(GLContextTest, DestroyingTheMainContextMakesNoneWhereNoneWasMade)
+{
+    g_RequestedGLLevel = kGfxLevelCore45;
+    GfxTestLogCapture log;
+    DestroyMainContextGL();
+    EXPECT_FALSE(IsMasterGraphicsContextValid());
+    EXPECT_EQ(GetMainGraphicsContext(), nullptr);
+    EXPECT_EQ(GetGLContexts().size(), 0u);
+    EXPECT_TRUE(log.messages.empty());
+}
+
 TEST_F(GLContextTest, NoMasterLogsAndActivatesNothing)
 {
     // Level 0 is no GL level: no context can be made for it.
@@ -282,7 +295,9 @@ TEST_F(GLContextTest, ActivationFlagsAndDeviceNotification)
                 calls += (calls.empty() ? "" : " ") + call;
         EXPECT_EQ(calls, c.calls) << "renderer " << c.renderer << " flags " << c.flags;
         if (!c.skipNotify)
+        {
             EXPECT_EQ(device.lastContext, c.notifiedWithCGL ? (void*)context : (void*)&record);
+        }
         EXPECT_EQ(gl::GetCurrentContext(), context);
         SetGfxDevice(nullptr);
     }

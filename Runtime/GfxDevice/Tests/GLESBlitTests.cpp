@@ -84,7 +84,9 @@ TEST_F(GLESBlitFakeTest, RectangleFormScalesCoordinatesAndRestoresViewportAndSci
         EXPECT_EQ(state.viewport.width, 30);
         EXPECT_EQ(state.scissorEnabled != 0, scissor);
         if (scissor)
+        {
             EXPECT_EQ(gl.Count("glScissor(3,4,5,6)"), 1);
+        }
     }
 }
 

@@ -48,7 +48,7 @@ protected:
         for (size_t i = 0; i < m_Ids.size(); ++i)
             TextureIdMap::UpdateTexture(m_Ids[i], (uint64_t)(uintptr_t)&m_Records[i]);
     }
-    GfxRenderTargetSetup Setup(RenderSurfaceBase* color, RenderSurfaceBase* depth, int mip = 0, int face = -1)
+    GfxRenderTargetSetup TargetSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth, int mip = 0, int face = -1)
     {
         GfxRenderTargetSetup setup;
         gles::FillRenderTargetSetup(&setup, color, depth);
@@ -68,10 +68,10 @@ TEST_F(GLESFramebufferTest, MipLevelsMakeDistinctFramebuffers)
     RenderSurfaceGLES color = Texture(11, 501);
     Register();
     GfxFramebufferGLES fb(api, nullptr);
-    const uint32_t level0 = fb.GetFramebufferName(Setup(&color, nullptr, 0));
-    const uint32_t level2 = fb.GetFramebufferName(Setup(&color, nullptr, 2));
+    const uint32_t level0 = fb.GetFramebufferName(TargetSetup(&color, nullptr, 0));
+    const uint32_t level2 = fb.GetFramebufferName(TargetSetup(&color, nullptr, 2));
     EXPECT_NE(level0, level2);
-    EXPECT_EQ(fb.GetFramebufferName(Setup(&color, nullptr, 2)), level2);
+    EXPECT_EQ(fb.GetFramebufferName(TargetSetup(&color, nullptr, 2)), level2);
     EXPECT_EQ(gl.Count("glFramebufferTexture2D(" + std::to_string(GL_COLOR_ATTACHMENT0) + "," + std::to_string(GL_TEXTURE_2D) + ",501,2)"), 1);
 }
 
@@ -83,7 +83,7 @@ TEST_F(GLESFramebufferTest, MipLevelWithoutSupportWarnsAndUsesLevelZero)
     Register();
     GfxFramebufferGLES fb(api, nullptr);
     GfxTestLogCapture log;
-    fb.GetFramebufferName(Setup(&color, nullptr, 2));
+    fb.GetFramebufferName(TargetSetup(&color, nullptr, 2));
     ASSERT_EQ(log.consoleLines.size(), 1u);
     EXPECT_EQ(log.consoleLines[0], "Warning: Rendering to mipmap levels other than zero is not supported on this device");
     EXPECT_EQ(gl.Count("glFramebufferTexture2D(" + std::to_string(GL_COLOR_ATTACHMENT0) + "," + std::to_string(GL_TEXTURE_2D) + ",502,0)"), 1);
@@ -99,7 +99,7 @@ TEST_F(GLESFramebufferTest, PlaceholderColourWithRealDepth)
     RenderSurfaceGLES depth;
     std::memset(static_cast<void*>(&depth), 0, sizeof(depth));
     depth.renderbuffer = 77;
-    const GfxRenderTargetSetup setup = Setup(&dummy, &depth);
+    const GfxRenderTargetSetup setup = TargetSetup(&dummy, &depth);
     const GLESRenderTargetSetup key(setup);
     EXPECT_EQ(key.colorCount, 0u);
     EXPECT_EQ(key.hasDepth, 1);
@@ -119,7 +119,7 @@ TEST_F(GLESFramebufferTest, CubeFacesAreClamped)
     {
         GfxFramebufferGLES fb(api, nullptr);
         gl.Reset();
-        fb.GetFramebufferName(Setup(&cube, nullptr, 0, c.face));
+        fb.GetFramebufferName(TargetSetup(&cube, nullptr, 0, c.face));
         EXPECT_EQ(gl.Count("glFramebufferTexture2D(" + std::to_string(GL_COLOR_ATTACHMENT0) + "," + std::to_string(c.target) + ",503,0)"), 1)
             << c.face << ": " << gl.Joined();
     }
@@ -136,7 +136,7 @@ TEST_F(GLESFramebufferTest, NamelessSurfacesMeanTheSystemFramebuffer)
     RenderSurfaceGLES nameless;
     std::memset(static_cast<void*>(&nameless), 0, sizeof(nameless));
     RenderSurfaceGLES namelessDepth = nameless;
-    EXPECT_EQ(fb.GetFramebufferName(Setup(&nameless, &namelessDepth)), 0u);
+    EXPECT_EQ(fb.GetFramebufferName(TargetSetup(&nameless, &namelessDepth)), 0u);
     EXPECT_EQ(color->width, GetScreenManagerPtr()->GetWidth()) << "default surfaces take the screen size";
     ReleaseScreenManager();
 }
@@ -148,7 +148,7 @@ TEST_F(GLESFramebufferTest, SetRenderTargetsSkipsTheSameSetupUnlessForced)
     Register();
     GfxFramebufferGLES fb(api, nullptr);
     fb.SetupDefaultFramebuffer(nullptr, nullptr, 0);
-    GfxRenderTargetSetup setup = Setup(&color, nullptr);
+    GfxRenderTargetSetup setup = TargetSetup(&color, nullptr);
     fb.SetRenderTargets(state, setup);
     fb.Prepare();
     EXPECT_EQ(fb.GetCurrentFramebufferName(), fb.GetFramebufferName(setup));
@@ -168,8 +168,8 @@ TEST_F(GLESFramebufferTest, ReleasingRenderTextures)
     Register();
     GfxFramebufferGLES fb(api, nullptr);
     fb.SetupDefaultFramebuffer(nullptr, nullptr, 0);
-    const uint32_t cachedFBO = fb.GetFramebufferName(Setup(&cached, nullptr));
-    fb.Activate(Setup(&bound, nullptr));
+    const uint32_t cachedFBO = fb.GetFramebufferName(TargetSetup(&cached, nullptr));
+    fb.Activate(TargetSetup(&bound, nullptr));
     fb.Prepare();
     GfxTestLogCapture log;
     gl.Reset();
@@ -203,7 +203,7 @@ TEST_F(GLESFramebufferTest, ContextsKeepTheirOwnFramebuffers)
     EXPECT_EQ(contexts.GetInstanceCount(), 1u);
 
     void* const b = (void*)0xB0;
-    const uint32_t fboA = contexts.GetFramebuffer().GetFramebufferName(Setup(&color, nullptr));
+    const uint32_t fboA = contexts.GetFramebuffer().GetFramebufferName(TargetSetup(&color, nullptr));
     GfxContextGLES::Instance* second = contexts.MakeCurrent(api, b);
     EXPECT_NE(second, first);
     // Released while B is current: A keeps its FBO until it becomes current again.

@@ -80,7 +80,9 @@ TEST_F(GLESLlvmpipeTest, OverriddenVersionLowersTheLevel)
         GTEST_SKIP() << "run by the version-override tests";
     EXPECT_EQ(Init(kGfxLevelCore45), std::atoi(expected));
     if (const char* shader = std::getenv("ORVEL_EXPECT_SHADER_LEVEL"))
+    {
         EXPECT_EQ(GetGraphicsCaps().shaderCaps, std::atoi(shader));
+    }
 }
 
 TEST_F(GLESLlvmpipeTest, RenderTextureProbesLeaveNothingBehind)

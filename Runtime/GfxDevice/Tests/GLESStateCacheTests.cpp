@@ -46,7 +46,7 @@ TEST_F(GLESCacheTest, AfterInvalidateRedundantBindsAreSkipped)
 TEST_F(GLESCacheTest, StencilStateIsSkippedUntilInvalidate)
 {
     api.Invalidate();
-    GfxStencilState state = {1, 0xFF, 0x0F, 8, 2, 0, 0, 8, 0, 0, 0};
+    GfxStencilState state = {1, 0xFF, 0x0F, 8, 2, 0, 0, 8, 0, 0, 0, 0};
     gl.Reset();
     api.BindStencilState(&state, 3);
     api.BindStencilState(&state, 3);

@@ -30,8 +30,7 @@ ChannelAssigns g_Channels;
 
 TEST(GfxDeviceClientStream, CommandsWriteTheirRecordsByteForByte)
 {
-    GfxRenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
+    GfxRenderTargetSetup setup = {}; // every byte zero: the setup has no padding
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     const uint64_t bufferAddress = (uint64_t)(uintptr_t)&g_Buffer;
@@ -332,6 +331,51 @@ TEST(GfxDeviceClientBuffers, StagingFencesAndDeclarations)
     EXPECT_TRUE(declarations.EndsAt(48));
 }
 
+namespace
+{
+/// Hands out one declaration of its own and notes the one each dynamic batch is begun with.
+struct BatchingDevice : RecordingGfxDevice
+{
+    int ownDeclaration = 0;
+    std::vector<VertexDeclaration*> begunWith;
+    VertexDeclaration* Own() { return reinterpret_cast<VertexDeclaration*>(&ownDeclaration); }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) override { return Own(); }
+    void BeginDynamicBatching(const ChannelAssigns&, uint32_t, size_t, VertexDeclaration* declaration, size_t, size_t,
+                              GfxPrimitiveType) override
+    {
+        begunWith.push_back(declaration);
+    }
+};
+}
+
+// A dynamic batch is begun on the real device with the real device's
+// declaration, not the client's proxy for it, whether the client calls the
+// device itself or its render thread replays the command.
+TEST(GfxDeviceClientBuffers, DynamicBatchesBeginWithTheRealDeclaration)
+{
+    VertexChannelsInfo layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[0].dimension = 3;
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "render thread" : "direct");
+        BatchingDevice device;
+        GfxDeviceClient client(threaded, threaded ? 0u : (unsigned)kGfxCreateNoWorker);
+        if (threaded)
+            StartTestReplay(client, device);
+        else
+            client.SetRealGfxDevice(&device);
+        VertexDeclaration* declaration = client.GetVertexDeclaration(layout);
+        EXPECT_NE(device.Own(), declaration);
+        client.BeginDynamicBatching(g_Channels, 1, 12, declaration, 3, 3, kPrimitiveTriangles);
+        client.BeginDynamicBatching(g_Channels, 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
+        if (threaded)
+            client.FinishRendering();
+        const std::vector<VertexDeclaration*> expected = {device.Own(), nullptr};
+        EXPECT_EQ(expected, device.begunWith);
+    }
+}
+
 TEST(GfxDeviceClientBuffers, DeletedBuffersLeaveTheCountsAtOnce)
 {
     RecordingGfxDevice device;
@@ -369,7 +413,8 @@ TEST(GeometryJobTasks, DynamicJobsShareOneChunkAlignedPerStride)
     RecordingGfxDevice device;
     GeometryJobData data[2] = {};
     GeometryJobInstruction instructions[2];
-    std::memset(instructions, 0, sizeof(instructions));
+    for (GeometryJobInstruction& instruction : instructions)
+        ClearGeometryJobInstruction(instruction);
     UniqueSmallID fence = device.CreateGeometryJobFence();
     for (int i = 0; i < 2; ++i)
     {
@@ -419,8 +464,7 @@ TEST(GfxDeviceClientTargets, ActiveTargetsAndTheDimensionCheck)
     StreamClient stream;
     GfxDeviceClient& client = stream.client;
     ClientDeviceRenderSurface* colors[4];
-    GfxRenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
+    GfxRenderTargetSetup setup = {}; // every byte zero: the setup has no padding
     for (int i = 0; i < 4; ++i)
     {
         colors[i] = MakeSurface(true, 256, 256);
@@ -472,8 +516,7 @@ TEST(GfxDeviceClientTargets, DirectBindingUsesRealSurfacesAndTheBackBuffer)
     real.height = 360;
     ClientDeviceRenderSurface* color = MakeSurface(true, 0, 0);
     color->internalHandle = &real;
-    GfxRenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
+    GfxRenderTargetSetup setup = {}; // every byte zero: the setup has no padding
     setup.colorCount = 2;
     setup.color[0] = RenderSurfaceHandle(color);
     client.SetRenderTargets(setup);

@@ -71,6 +71,7 @@ protected:
         g_ForcedGfxRenderer = -1;
         g_ForcedGfxThreadingMode = kGfxThreadingModeNotForced;
         g_ForcedGLLevel = 0;
+        g_ForcedNoGraphicsDevice = false;
         SetGfxThreadingMode(kGfxThreadingModeDirect);
         // Other fixtures leave the texture ID map started: the set-up starts it itself.
         if (TextureIdMap::IsInitialized())
@@ -127,6 +128,61 @@ TEST_F(GfxDeviceSetupTest, ParseGfxDeviceArgs)
         EXPECT_EQ(c.renderer, g_ForcedGfxRenderer) << ::testing::PrintToString(c.options);
         EXPECT_EQ(c.level, g_ForcedGLLevel) << ::testing::PrintToString(c.options);
         EXPECT_EQ(c.threadingMode, g_ForcedGfxThreadingMode) << ::testing::PrintToString(c.options);
+    }
+}
+
+// "-nographics" in batch mode: a client with no worker and no API device, which
+// reports the Null renderer and leaves vertical sync to the device; no factory
+// is asked. Outside batch mode the option changes nothing.
+TEST_F(GfxDeviceSetupTest, NoGraphicsInBatchModeMakesNoApiDevice)
+{
+    struct Case
+    {
+        std::vector<std::string> options;
+        bool withoutDevice;
+    };
+    const Case cases[] = {
+        {{"-batchmode", "-nographics"}, true},
+        {{"-NoGraphics", "-batchmode", "-force-glcore"}, true},
+        {{"-nographics"}, false},
+        {{"-batchmode"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        SetCommandLine(c.options);
+        EXPECT_EQ(c.withoutDevice, g_ForcedNoGraphicsDevice);
+        FakeAll(&MakeFakeDevice);
+        s_FactoryCalls.clear();
+        GetGraphicsCaps().maxVSyncCount = 0;
+        GfxTestLogCapture log;
+        GfxDevice* device = InitializeGfxDevice(0);
+        ASSERT_NE(nullptr, device);
+        EXPECT_EQ(c.withoutDevice, IsRunningWithoutGraphicsDevice());
+        if (c.withoutDevice)
+        {
+            EXPECT_TRUE(s_FactoryCalls.empty());
+            GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+            ASSERT_NE(nullptr, client);
+            EXPECT_EQ(nullptr, client->GetRealDevice());
+            EXPECT_EQ(nullptr, client->GetGfxDeviceWorker());
+            EXPECT_EQ(nullptr, GetRealGfxDevicePtr());
+            EXPECT_EQ(kGfxRendererNull, device->GetRenderer());
+            EXPECT_EQ(4, GetGraphicsCaps().maxVSyncCount);
+            ASSERT_FALSE(log.consoleLines.empty());
+            EXPECT_EQ("GfxDevice: no graphics device (-nographics); nothing is drawn\n", log.consoleLines[0]);
+            // Commands are taken and go nowhere.
+            device->BeginFrame();
+            device->EndFrame();
+        }
+        else
+        {
+            EXPECT_FALSE(s_FactoryCalls.empty());
+            EXPECT_NE(kGfxRendererNull, device->GetRenderer());
+        }
+        DestroyGfxDevice();
+        DestroyRealGfxDevice();
+        ResetState();
     }
 }
 
@@ -370,7 +426,7 @@ TEST_F(GfxDeviceSetupTest, InitializeRunsCallbacksFirstAndDerivesCaps)
     caps.hasRenderToTexture = caps.hasStencilTarget = caps.hasStencilBinding = true;
     caps.supportsRenderTextureFormat[1] = true;
     caps.maxMRTs = 8;
-    caps.hasPrePassRenderLoop = false;
+    caps.hasPrePassRenderLoop = caps.hasDeferredRenderLoop = false;
     caps.rendererString = "GPU";
 
     // The texture area's set-up runs once the device exists, its clean-up after the device is gone.
@@ -384,7 +440,9 @@ TEST_F(GfxDeviceSetupTest, InitializeRunsCallbacksFirstAndDerivesCaps)
     ASSERT_NE(nullptr, device);
     GlobalCallbacks::Get().beforeInitializeEngineGraphics.Unregister(&BeforeGraphicsCallback);
     EXPECT_EQ((std::vector<std::string>{"before graphics", "create device", "texture set-up"}), events);
-    EXPECT_TRUE(caps.hasPrePassRenderLoop); // this machine has far more than 450 MB
+    // Derived before anything can parse a shader: this machine has far more than 450 MB, the device 8 targets.
+    EXPECT_TRUE(caps.hasPrePassRenderLoop);
+    EXPECT_TRUE(caps.hasDeferredRenderLoop);
     // Making the back buffer the active target is the render textures' set-up
     // (RenderTextureTest.DeviceHooksActivateTheBackBufferAndReleaseRenderTextures).
     EXPECT_EQ("", caps.CheckGPUSupported()); // Metal needs nothing

@@ -485,11 +485,6 @@ TEST(GfxDevice, CommonReloadResources)
     EXPECT_EQ(1, log.messages[0].second);
 }
 
-TEST(GfxDevice, RecreateSkinnedMeshResourcesFindsNothingYet)
-{
-    RecreateSkinnedMeshResources();
-}
-
 TEST(GfxDevice, DynamicVBOIsMadeOnceAndSwappedWithTheFramesLowBits)
 {
     RecordingGfxDevice device;

@@ -740,8 +740,7 @@ TEST(GfxThreadedCommands, FailedSurfacesAreFlaggedOnBothSidesAndMissingTargetsAr
     rig.device.failSurfaceCreation = true;
     RenderSurfaceBase* surface = rig.client.AllocRenderSurface(true);
     rig.client.CreateColorRenderSurfacePlatform(surface, (RenderTextureFormat)0);
-    GfxRenderTargetSetup setup;
-    std::memset(&setup, 0, sizeof(setup));
+    GfxRenderTargetSetup setup = {}; // every byte zero: the setup has no padding
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     rig.client.SetRenderTargets(setup);

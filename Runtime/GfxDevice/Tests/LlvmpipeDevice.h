@@ -10,8 +10,11 @@
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 
 /// Resets the capability record, makes device a new device started at level
-/// 4.5 and, when it starts, both the current and the API device. The device is
-/// kept either way, so that a fixture's tear-down runs as after any start.
+/// 4.5 and, when it starts, both the current and the API device, with the
+/// render-path capabilities derived as the player's device start-up derives
+/// them (before any shader is parsed, so no deferred pass is dropped). The
+/// device is kept either way, so that a fixture's tear-down runs as after any
+/// start.
 inline bool StartLlvmpipeDevice(std::unique_ptr<GfxDeviceGLES>& device)
 {
     gGraphicsCaps = GraphicsCaps();
@@ -20,6 +23,7 @@ inline bool StartLlvmpipeDevice(std::unique_ptr<GfxDeviceGLES>& device)
         return false;
     SetRealGfxDevice(device.get());
     SetGfxDevice(device.get());
+    GetGraphicsCaps().SharedCapsPostInitialize();
     return true;
 }
 

@@ -120,7 +120,7 @@ static void LoadCoreInto(T& member, const char* name)
 
 void ApiGLES::Load(GfxDeviceLevelGL level)
 {
-    // 1. Core names, whatever the level.
+    // Core names, whatever the level; then the tessellation patch names of the extensions.
 #define GLES_ENTRY(member, type, core) if (core != nullptr) LoadCoreInto(member, core);
 #include "Runtime/GfxDevice/gles/ApiGLESEntries.inc"
 #undef GLES_ENTRY
@@ -129,15 +129,15 @@ void ApiGLES::Load(GfxDeviceLevelGL level)
     LoadIfNull(glPatchParameterfv, "glPatchParameterfvOES");
     LoadIfNull(glPatchParameterfv, "glPatchParameterfvEXT");
 
-    // 2. Buffer storage.
+    // Buffer storage.
     LoadInto(glBufferStorage, "glBufferStorage");
     LoadIfNull(glBufferStorage, "glBufferStorageEXT");
 
-    // 3. The EXT multisample storage replaces the core one when it exists.
+    // The EXT multisample storage replaces the core one when it exists.
     if (void* ext = gles::GetProcAddress("glRenderbufferStorageMultisampleEXT"))
         glRenderbufferStorageMultisample = (PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC)ext;
 
-    // 4. Vendor multisample names.
+    // Vendor multisample names.
     LoadIfNull(glFramebufferTexture2DMultisample, "glFramebufferTexture2DMultisampleEXT");
     LoadIfNull(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleIMG");
     LoadIfNull(glFramebufferTexture2DMultisample, "glFramebufferTexture2DMultisampleIMG");
@@ -145,7 +145,7 @@ void ApiGLES::Load(GfxDeviceLevelGL level)
     LoadIfNull(glResolveMultisampleFramebufferAPPLE, "glResolveMultisampleFramebufferAPPLE");
     LoadIfNull(glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV");
 
-    // 5. Debug entry points by level.
+    // Debug entry points by level: the KHR names on ES, the plain names on desktop core.
     const char* suffix = nullptr;
     if (level >= kGfxLevelES2 && level <= kGfxLevelES31AEP)
         suffix = "KHR";
@@ -163,7 +163,7 @@ void ApiGLES::Load(GfxDeviceLevelGL level)
         LoadIfNull(glPopDebugGroup, ("glPopDebugGroup" + s).c_str());
     }
 
-    // 6. ARB debug output and the EXT markers and labels, on every level.
+    // ARB debug output and the EXT markers and labels, on every level.
     LoadIfNull(glDebugMessageControl, "glDebugMessageControlARB");
     LoadIfNull(glDebugMessageCallback, "glDebugMessageCallbackARB");
     LoadIfNull(glDebugMessageInsert, "glDebugMessageInsertARB");
@@ -172,7 +172,7 @@ void ApiGLES::Load(GfxDeviceLevelGL level)
     LoadIfNull(glLabelObjectEXT, "glLabelObjectEXT");
     LoadIfNull(glGetObjectLabelEXT, "glGetObjectLabelEXT");
 
-    // 7. Query fallbacks.
+    // Query fallbacks.
     LoadIfNull(glGenQueries, "glGenQueriesEXT");
     LoadIfNull(glDeleteQueries, "glDeleteQueriesEXT");
     LoadIfNull(glBeginQuery, "glBeginQueryEXT");
@@ -183,7 +183,7 @@ void ApiGLES::Load(GfxDeviceLevelGL level)
     LoadIfNull(glQueryCounter, "glQueryCounterNV");
     LoadIfNull(glGetQueryObjectui64v, "glGetQueryObjectui64vNV");
 
-    // 8. Fallbacks that need their extension.
+    // Fallbacks that need their extension.
     if (QueryExtension("GL_OES_texture_3D"))
     {
         LoadIfNull(glTexImage3D, "glTexImage3DOES");

@@ -45,7 +45,9 @@ void InitRenderTextureFormatSupport(ApiGLES* api, GraphicsCaps* caps);
 class ApiGLES
 {
 public:
-    enum { kInvalidValue = 0xFFFFFFFFu, kMaxTextureUnits = 32, kMaxAttributes = 11 };
+    static constexpr uint32_t kInvalidValue = 0xFFFFFFFFu;
+    static constexpr int kMaxTextureUnits = 32;
+    static constexpr int kMaxAttributes = 11;
 
 #define GLES_ENTRY(member, type, core) type member;
 #include "Runtime/GfxDevice/gles/ApiGLESEntries.inc"

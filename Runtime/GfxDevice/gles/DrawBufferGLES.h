@@ -46,7 +46,10 @@ template<class Kind, class UsageMapper>
 class DrawBufferGLES : public GfxBuffer
 {
 public:
-    enum { kModeStatic = 0, kModeCircular = 2 };
+    /// The buffer modes treated apart: a static buffer frees its staging copy
+    /// after each write, a circular one is written in successive ranges.
+    static constexpr GfxBufferMode kModeStatic = kGfxBufferModeImmutable;
+    static constexpr GfxBufferMode kModeCircular = static_cast<GfxBufferMode>(2);
 
     DrawBufferGLES();
     ~DrawBufferGLES() override;

@@ -12,7 +12,6 @@ const uint8_t kTextureFormatMap[62] = {
 const uint32_t kRenderTextureFormatMap[22] = {3, 0, 21, 0, 15, 17, 16, 0, 11, 0, 0, 25, 23, 20, 22, 19, 12, 28, 27, 26, 7, 0xFFFFFFFFu};
 const uint8_t kDepthFormatMap[3] = {0, 29, 30};
 
-bool IsLevelES(int level) { return level >= 1 && level <= 4; }
 bool IsLevelCore(int level) { return level >= 6 && level <= 13; }
 } // namespace
 

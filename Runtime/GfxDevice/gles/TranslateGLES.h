@@ -30,11 +30,8 @@ enum ObjectType : int32_t { kObjectTypeCount = 11 };
 enum ShaderStage : int32_t { kVertexShaderStage = 0, kTessControlShaderStage, kTessEvaluationShaderStage, kGeometryShaderStage, kFragmentShaderStage, kComputeShaderStage, kShaderStageCount };
 
 /// Flag bits of a format descriptor.
-enum FormatFlags : uint32_t
-{
-    kFormatCompressed = 1, kFormatBlock4x4 = 2, kFormatImmutable = 4, kFormatDepth = 8, kFormatStencil = 16,
-    kFormatFloat = 32, kFormatHalf = 64, kFormatInteger = 128
-};
+constexpr uint32_t kFormatCompressed = 1, kFormatBlock4x4 = 2, kFormatImmutable = 4, kFormatDepth = 8,
+                   kFormatStencil = 16, kFormatFloat = 32, kFormatHalf = 64, kFormatInteger = 128;
 
 struct FormatDesc
 {

@@ -251,6 +251,11 @@ void DestroyContextGL(GraphicsContextHandle& handle)
 
 void DestroyMainContextGL()
 {
+    // A player that never made a context (no graphics device) has none to
+    // destroy; making the master here would open the graphics driver at quit
+    // only for the clean-up that follows to destroy it again.
+    if (gMainGraphicsContext == nullptr && gMasterGraphicsContext == nullptr)
+        return;
     ScopedGLOwnership ownership;
     GraphicsContextHandle master = GetMasterGraphicsContext();
     if (gMainGraphicsContext != master)

@@ -676,8 +676,7 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const d
     WriteCommand(kGfxCmd_CreateGpuProgram);
     WriteRecord(record);
     SubmitCommands();
-    WaitForSignal();
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    WaitForSignal(); // acquires the worker's write of the result
     return result;
 }
 
@@ -1008,9 +1007,12 @@ void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint3
 {
     if (!m_Threaded)
     {
+        // The real device draws the batch with its own declaration, not the client's proxy.
         if (m_RealDevice != nullptr)
-            m_RealDevice->BeginDynamicBatching(channels, channelMask, stride, declaration, vertexCount, indexCount,
-                                               topology);
+            m_RealDevice->BeginDynamicBatching(
+                channels, channelMask, stride,
+                declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->realDeclaration : nullptr,
+                vertexCount, indexCount, topology);
         return;
     }
     GfxCmdBeginDynamicBatching record = { channels, channelMask, (uint32_t)stride, declaration, vertexCount,
@@ -1652,9 +1654,9 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPro
 void GfxDeviceClient::WaitForReply()
 {
     // A recorded command runs only when its list is called: nothing answers now.
+    // The wait acquires what the worker wrote into the reply before answering.
     if (m_RecordingDepth == 0)
         WaitForSignal();
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
 }
 
 void GfxDeviceClient::BeforeDrawCall()

@@ -22,6 +22,8 @@ public:
 
     /// Binds the API device; without one the client answers for itself.
     void SetRealGfxDevice(GfxThreadableDevice* realDevice);
+    /// The renderer a client without an API device reports.
+    void SetRendererWithoutRealDevice(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
     void AllocCommandQueue();
     /// Destroys both stream buffers and clears the queue and context pointers.
     void ReleaseCommandQueue();

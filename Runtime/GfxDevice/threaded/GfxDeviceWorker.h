@@ -62,12 +62,18 @@ public:
             m_Device = device;
     }
 
+    /// Answers a waiting client. The post releases everything the worker wrote
+    /// before it (the reply in the client's memory), and the client's wait
+    /// acquires it, so a reply needs no fence of its own.
     void Signal() { m_SignalSemaphore.Signal(); }
+    /// Waits for the worker's answer; does not wait after the worker has failed
+    /// (that flag's store releases the same way).
     void WaitForSignal();
     void SignalEvent(EventType type) { m_EventSemaphores[type].Signal(); }
     void WaitForEvent(EventType type);
     /// Returns once the worker has passed the given CPU fence.
     void WaitOnCPUFence(uint32_t fence);
+    /// The frame's store releases the present that came before it.
     bool DidPresentFrame(uint32_t frameID) const { return m_PresentedFrame.load() == frameID; }
     void GetLastFrameStats(GfxDeviceStats& stats);
     void LockstepWait() { WaitForEvent(kLockstepEvent); }

@@ -94,10 +94,7 @@ void GfxDeviceWorker::ReplayRowCommand(ThreadedStreamBuffer& q)
         q.ReadReleaseData();
     Op::template Replay<Operation, Kind>(*m_Device, fields);
     if constexpr (clientWaits)
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         Signal();
-    }
 }
 
 bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
@@ -309,7 +306,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             m_Device->PresentFrame(p.hasChannels ? &channels : nullptr);
             if (p.signal & 1u)
                 SignalEvent(kPresentEvent);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
             m_PresentedFrame.store(p.frameID);
             break;
         }
@@ -346,7 +342,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             }
             *c.result = c.output != nullptr ? m_Device->CreateGpuProgram((ShaderGpuProgramType)c.type, source, *c.output)
                                             : nullptr;
-            std::atomic_thread_fence(std::memory_order_seq_cst);
             Signal();
             break;
         }
@@ -495,7 +490,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
                 c.result->tileHeight = tile.second;
             }
             q.ReadReleaseData();
-            std::atomic_thread_fence(std::memory_order_seq_cst);
             Signal();
             break;
         }
@@ -561,7 +555,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             GfxCmdGetComputeBufferData g = rd.Read<GfxCmdGetComputeBufferData>();
             q.ReadReleaseData();
             m_Device->GetComputeBufferData(g.buffer, g.destination, (size_t)g.size);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
             Signal();
             break;
         }
@@ -588,7 +581,6 @@ bool GfxDeviceWorker::RunKnownCommand(uint32_t code, ThreadedStreamBuffer& q)
             q.ReadReleaseData();
             m_Device->ResolveComputeProgramResources(r.cell != nullptr ? r.cell->program : nullptr, r.kernel,
                                                      r.constantBuffers, r.params, r.preResolved != 0);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
             Signal();
             break;
         }

@@ -1,4 +1,4 @@
-#include <cstring>
+#include <type_traits>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
@@ -137,8 +137,11 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Ch
             real->DrawChunk(handle, channels, channelMask, realDeclaration, params);
         return;
     }
-    GfxCmdDynamicVBODrawChunk record;
-    std::memset(&record, 0, sizeof(record));
+    // The record goes to the stream byte for byte; having no padding, a
+    // value-initialised one is determined in every byte.
+    static_assert(std::has_unique_object_representations<GfxCmdDynamicVBODrawChunk>::value,
+                  "the draw-chunk record has no padding");
+    GfxCmdDynamicVBODrawChunk record = {};
     if (params != nullptr)
     {
         record.params = *params;

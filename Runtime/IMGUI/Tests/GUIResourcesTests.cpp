@@ -73,7 +73,9 @@ TEST_F(GUIResourcesTest, MissingBuiltinFontIsLogged)
     EXPECT_EQ(1, log.Count("Couldn't load default font or font material!"));
     for (const auto& message : log.Messages())
         if (message.first.find("Couldn't load default font") != std::string::npos)
+        {
             EXPECT_EQ(4, message.second);
+        }
 }
 
 TEST_F(GUIResourcesTest, EverySkinModeGivesTheGameSkin)

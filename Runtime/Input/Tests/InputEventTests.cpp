@@ -107,7 +107,8 @@ TEST(InputEvent, CommandStringsAreOwnedCopies)
     InputEvent copy(command);
     EXPECT_NE(command.GetCommandString(), copy.GetCommandString());
     EXPECT_STREQ("Copy", copy.GetCommandString());
-    copy = copy;
+    const InputEvent& self = copy; // a reference, so the self-assignment reads as meant
+    copy = self;
     EXPECT_STREQ("Copy", copy.GetCommandString()) << "self-assignment keeps the string";
     InputEvent other = InputEvent::CommandStringEvent("Cut", false);
     copy = other;

@@ -30,7 +30,9 @@ TEST(VirtualKeyCodes, OneTableBothWays)
     {
         const int evdev = EvdevCodeFromMacVirtualKeyCode(code);
         if (evdev >= 0)
+        {
             EXPECT_EQ(code, MacVirtualKeyCodeFromEvdev(evdev)) << code;
+        }
     }
     EXPECT_EQ(0, MacVirtualKeyCodeFromEvdev(30));  // KEY_A
     EXPECT_EQ(6, MacVirtualKeyCodeFromEvdev(44));  // KEY_Z

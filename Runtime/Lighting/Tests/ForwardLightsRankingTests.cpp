@@ -77,7 +77,7 @@ struct Scene
             active.lights.push_back(record);
             culled.push_back(CulledLight{(uint32_t)i, setup.key});
         }
-        std::memset(&node, 0, sizeof(node));
+        node = VisibleNode();
         node.renderer = &renderer;
         node.transformInfo.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
         node.transformInfo.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));

@@ -258,7 +258,6 @@ TEST_F(LightProbesTest, DataIndexingOutsideItsArraysIsEmptiedOnLoad)
         LightProbes::LightProbeData data = FixtureData();
         c.damage(data);
         source.SetLightProbeData(data);
-        Fields<LightProbes> fields{&source};
         TypeTree tree;
         dynamic_array<uint8_t> bytes = WriteWithTree(source, tree);
         for (bool safe : {false, true})
@@ -319,7 +318,9 @@ TEST_F(LightProbesTest, TheWalkFindsTheCellOfEachPoint)
         EXPECT_EQ(c.steps, steps);
         ExpectVectorNear(c.weights, weights);
         if (c.cell == 2)
+        {
             EXPECT_FLOAT_EQ(5.0f, t) << "the depth below the hull face";
+        }
     }
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -66,8 +65,7 @@ struct LightScene
     }
     void AddNode(const Vector3f& center)
     {
-        VisibleNode node;
-        std::memset(&node, 0, sizeof(node));
+        VisibleNode node = {};
         node.renderer = &renderer;
         node.transformInfo.worldMatrix.SetTranslate(center);
         node.transformInfo.worldAABB = AABB(center, Vector3f(0.5f, 0.5f, 0.5f));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceObjects.h"
@@ -152,7 +151,6 @@ TEST(BlendShapes, WeightsPickAndBlendTheBracketingFrames)
     BlendShapeData data;
     AddChannel(data, "c", { 20, 60, 100 }, { Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1) }, 2);
     std::vector<Vertex> source(2);
-    std::memset(source.data(), 0, sizeof(Vertex) * 2);
     source[1].position = Vector3f(7, 8, 9);
 
     struct Case
@@ -179,7 +177,6 @@ TEST(BlendShapes, WeightsPickAndBlendTheBracketingFrames)
     BlendShapeData single;
     AddChannel(single, "s", { 100 }, { Vector3f(2, 0, 0) }, 1);
     std::vector<Vertex> one(1);
-    std::memset(one.data(), 0, sizeof(Vertex));
     ExpectNear(Vector3f(1, 0, 0), Apply(one, single, { 50 })[0].position);
     ExpectNear(Vector3f(2, 0, 0), Apply(one, single, { 150 })[0].position);
 }
@@ -188,7 +185,6 @@ TEST(BlendShapes, NormalsAndTangentsFollowTheFrameFlags)
 {
     const int n = 2;
     std::vector<Vertex> source(n);
-    std::memset(source.data(), 0, sizeof(Vertex) * n);
     for (Vertex& v : source)
         v.tangent[3] = -1;
 
@@ -237,7 +233,6 @@ TEST(BlendShapes, OutOfRangeRecordsAndExtraWeightsAreIgnored)
     data.shapes[0].vertexCount += 1;
 
     std::vector<Vertex> source(1);
-    std::memset(source.data(), 0, sizeof(Vertex));
     std::vector<Vertex> out = Apply(source, data, { 100, 100, 100 });
     ExpectNear(Vector3f(1, 0, 0), out[0].position);
 

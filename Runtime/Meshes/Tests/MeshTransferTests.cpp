@@ -316,7 +316,9 @@ TEST_F(MeshTransferTest, TypeTreeListsTheFieldsWithTheirTypesAndFlags)
         EXPECT_STREQ(field.name, child.Name());
         EXPECT_STREQ(field.type, child.Type()) << field.name;
         if (field.flags != kBaseFlags)
+        {
             EXPECT_EQ(field.flags, child.GetNode().m_MetaFlag & 0x4001u) << field.name;
+        }
         if (strcmp(field.name, "m_IndexBuffer") == 0)
         {
             // The align flag sits on the byte array's "Array" node.

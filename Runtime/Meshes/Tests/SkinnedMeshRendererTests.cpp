@@ -1047,6 +1047,35 @@ TEST_F(SkinnedMeshRendererTest, ADeviceResetUnloadsEveryRendererBeforeReloadingA
     b.UnloadFromGfxDevice();
 }
 
+TEST_F(SkinnedMeshRendererTest, ADeviceResetReleasesAndRemakesTheResourcesOfEveryRendererInactiveOnesToo)
+{
+    // RecreateSkinnedMeshResources lives with the device, which reaches the
+    // renderers only through the hooks the renderer class installed.
+    ScopedJobQueue jobs(2);
+    SkinnedMeshRenderer& shown = NewRenderer("Shown");
+    shown.AwakeFromLoad(kDefaultAwakeFromLoad);
+    shown.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    SetOwnBones(shown, 2);
+    ASSERT_TRUE(shown.SkinMeshImmediate());
+    Settle(shown);
+    ASSERT_NE(nullptr, shown.GetSkinnedVertexBuffer());
+    SkinnedMeshRenderer& hidden = NewRenderer("Hidden");
+    hidden.AwakeFromLoad(kDefaultAwakeFromLoad);
+    hidden.SetEnabled(false);
+    hidden.GetGameObject().Deactivate(Orvel::kNormalDeactivate);
+    const int bufferDeletes = device.CountCalls("DeleteBuffer");
+    const int created = device.created, deleted = device.deleted;
+
+    RecreateSkinnedMeshResources();
+    EXPECT_EQ(bufferDeletes + 1, device.CountCalls("DeleteBuffer")) << "the skinned vertex buffer is released";
+    EXPECT_EQ(nullptr, shown.GetSkinnedVertexBuffer());
+    EXPECT_EQ(deleted + 2, device.deleted) << "both pose buffers, the inactive renderer's too";
+    EXPECT_EQ(created + 2, device.created) << "and both made again";
+    shown.UnloadFromGfxDevice();
+    hidden.UnloadFromGfxDevice();
+    EXPECT_EQ(device.created, device.deleted) << "no pose buffer left behind";
+}
+
 TEST_F(SkinnedMeshRendererTest, TheLegacyDeviceGetsBufferMode2AndLayoutChangesReallocate)
 {
     ScopedJobQueue jobs(2);

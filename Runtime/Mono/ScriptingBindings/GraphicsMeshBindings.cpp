@@ -731,7 +731,7 @@ void Mesh_CUSTOM_ClearBlendShapes(MonoObject* self)
 void Mesh_CUSTOM_AddBlendShapeFrame(MonoObject* self, MonoString* shapeName, float weight, MonoArray* deltaVertices,
                                     MonoArray* deltaNormals, MonoArray* deltaTangents)
 {
-    // 1. Receiver and sizes.
+    // The receiver; each delta array given must have one entry per mesh vertex.
     Mesh& mesh = SelfMesh(self);
     const uint32_t vertexCount = VertexCount(mesh);
     if (mono_array_length_safe(deltaVertices) != vertexCount ||
@@ -739,7 +739,7 @@ void Mesh_CUSTOM_AddBlendShapeFrame(MonoObject* self, MonoString* shapeName, flo
         (deltaTangents != nullptr && mono_array_length_safe(deltaTangents) != vertexCount))
         Scripting::RaiseArgumentException("AddBlendShape() input arrays size must match mesh vertex count");
 
-    // 2. Where the frame goes; every refusal comes before any change.
+    // Where the frame goes; every refusal comes before any change.
     BlendShapeData& data = mesh.GetBlendShapeData();
     const std::string name = ICallString(shapeName).AsUTF8();
     const int channelCount = (int)data.channels.size();
@@ -771,19 +771,19 @@ void Mesh_CUSTOM_AddBlendShapeFrame(MonoObject* self, MonoString* shapeName, flo
         }
     }
 
-    // 3. Room for the frame and its weight.
+    // Room for the frame and its weight.
     if (channelIndex >= (int)data.channels.size())
         data.channels.resize((size_t)channelIndex + 1);
     data.shapes.resize_initialized((size_t)frame + 1);
     data.fullWeights.resize_initialized((size_t)frame + 1, 0.0f);
 
-    // 4. The sparse deltas and the full weight.
+    // The sparse deltas and the full weight.
     SetBlendShapeVertices(ScriptingArrayView<Vector3f>(deltaVertices).data, ScriptingArrayView<Vector3f>(deltaNormals).data,
                           ScriptingArrayView<Vector3f>(deltaTangents).data, data.vertices, data.shapes[(size_t)frame],
                           (int)vertexCount);
     data.fullWeights[(size_t)frame] = weight;
 
-    // 5. The channel's name, first frame and frame count.
+    // The channel's name, first frame and frame count.
     InitializeChannel(name.c_str(), firstFrame, frameCount, data.channels[(size_t)channelIndex]);
 }
 

@@ -155,12 +155,16 @@ MonoString* scripting_string_new(const char* text, int length)
 MonoString* MonoStringFormat(const char* format, ...)
 {
     char buffer[kFormatBufferSize];
-    va_list args;
-    va_start(args, format);
-    const int written = std::vsnprintf(buffer, sizeof(buffer), format != nullptr ? format : "", args);
-    va_end(args);
-    if (written < 0)
-        buffer[0] = 0;
+    buffer[0] = 0; // no format gives the empty string
+    if (format != nullptr)
+    {
+        va_list args;
+        va_start(args, format);
+        const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
+        va_end(args);
+        if (written < 0)
+            buffer[0] = 0;
+    }
     return MonoStringNew(buffer);
 }
 

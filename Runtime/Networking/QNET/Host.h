@@ -136,11 +136,8 @@ public:
     virtual ~VirtualUserHost() = default;
 
     uint32_t GetIntState() const { return m_State.load(std::memory_order_seq_cst); }
-    void SetIntState(uint32_t state)
-    {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        m_State.store(state, std::memory_order_seq_cst);
-    }
+    /// The store releases: whatever was written before it is seen by the thread that loads the state.
+    void SetIntState(uint32_t state) { m_State.store(state, std::memory_order_seq_cst); }
     Host* GetHost() { return m_Host; }
 
 private:

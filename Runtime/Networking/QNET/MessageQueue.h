@@ -4,6 +4,20 @@
 // main thread and the network thread. Nodes are 16 bytes {next, payload} under
 // the Qnet memory label and are recycled: once the consumer has passed a node,
 // the producer takes it again, so steady traffic allocates nothing.
+//
+// Two release/acquire pairs carry the protocol, with no stand-alone fence:
+// - the link: the producer fills a node (next, payload) and counts it, then
+//   publishes it with a release store into the tail's next; the consumer's
+//   acquire load of its head's next therefore sees the filled node (and all
+//   the producer wrote before, such as the payload's contents);
+// - the spent nodes: the consumer has read a node's next and payload before it
+//   publishes the new head with a release store; the producer's acquire load
+//   of that head therefore finds every node before it no longer read, and may
+//   write into them.
+// Neither side stores and then must see the other side's store (no wake-up
+// flag is shared), so no store-load ordering is needed: a stale head only
+// makes the producer allocate, a stale link only makes the consumer see the
+// queue as empty for one more call.
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 
@@ -47,8 +61,9 @@ public:
             return false;
         node->next.store(nullptr, std::memory_order_relaxed);
         node->payload = payload;
+        // Counted before the link is published, so that the consumer's decrement
+        // (after it has seen the link) never takes the count below zero.
         m_Count.fetch_add(1, std::memory_order_seq_cst);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         m_Tail->next.store(node, std::memory_order_release);
         m_Tail = node;
         return true;
@@ -57,12 +72,12 @@ public:
     /// Consumer side; null when empty.
     T* Pop()
     {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
         Node* next = m_Head->next.load(std::memory_order_acquire);
         if (next == nullptr)
             return nullptr;
         T* payload = next->payload;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // The release store below keeps the reads above before it: the producer
+        // reuses the old head only once it has seen the new one.
         m_Head = next;
         m_PublishedHead.store(next, std::memory_order_release);
         m_Count.fetch_sub(1, std::memory_order_seq_cst);
@@ -112,7 +127,7 @@ private:
     {
         if (m_First == m_HeadCopy)
         {
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+            // Pairs with the consumer's release store of its head.
             m_HeadCopy = m_PublishedHead.load(std::memory_order_acquire);
         }
         if (m_First != m_HeadCopy)

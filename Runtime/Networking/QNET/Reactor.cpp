@@ -38,24 +38,25 @@ void Reactor::StartThread()
     m_Thread.Run(&Reactor::ThreadFunc, this);
 }
 
+// The flags need no fence of their own: a sleeping reactor thread reads them only
+// after its semaphore wait returns, and the post (a release) that wakes it comes
+// after the stores; an awake thread reads them once per cycle and acts on the
+// change in the next one. Suspending never has to wake anybody.
 void Reactor::Resume()
 {
     m_Resumed.store(1, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     m_Semaphore.Signal();
 }
 
 void Reactor::Suspend()
 {
     m_Resumed.store(0, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 void Reactor::Stop()
 {
     m_Resumed.store(1, std::memory_order_seq_cst);
     m_Stopping.store(1, std::memory_order_seq_cst);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     m_Semaphore.Signal();
     if (m_Thread.IsRunning())
         m_Thread.WaitForExit(true);

@@ -112,7 +112,9 @@ TEST_F(AddComponentTest, CollectionOutcomes)
         EXPECT_EQ(c.error, error);
         EXPECT_EQ(c.after, ClassesOf(go));
         if (added != nullptr)
+        {
             EXPECT_EQ(&go, added->GetGameObjectPtr());
+        }
 
         GameObject& silent = NewGameObjectWith(c.present);
         Component* silentAdded = AddComponent(silent, c.name, nullptr);

@@ -4,6 +4,8 @@
 #include "Runtime/Objects/OrvelScene.h"
 #include "Runtime/Objects/RectTransform.h"
 
+#include <vector>
+
 namespace
 {
 using Orvel::Component;
@@ -169,5 +171,46 @@ TEST_F(GameObjectUtilityTest, SceneRootsJoinOnceAndLeaveOnce)
     EXPECT_EQ(1, scene.GetRootCount());
     scene.ClearRoots();
     EXPECT_FALSE(second.m_SceneRootLink.IsInList());
+}
+
+// Each new root goes in front of the list (its walk meets the newest first, and
+// GetRoots lists the oldest first); a root already listed keeps its place, and
+// one that left and joins again is the newest.
+TEST_F(GameObjectUtilityTest, SceneRootsJoinInFrontAndKeepTheirOrder)
+{
+    OrvelScene scene;
+    const int kRoots = 300;
+    std::vector<Transform*> added;
+    for (int i = 0; i < kRoots; ++i)
+    {
+        added.push_back(&NewGameObject("Root").GetComponentTransform());
+        OrvelScene::AddRootToScene(scene, *added.back());
+        EXPECT_EQ(&scene, added.back()->m_RootScene);
+    }
+    OrvelScene::AddRootToScene(scene, *added[5]);
+    OrvelScene::RemoveRootFromScene(*added[7], false);
+    OrvelScene::AddRootToScene(scene, *added[7]);
+
+    std::vector<Transform*> expected;
+    for (int i = 0; i < kRoots; ++i)
+        if (i != 7)
+            expected.push_back(added[i]);
+    expected.push_back(added[7]);
+    dynamic_array<Transform*> roots(kMemTempAlloc);
+    scene.GetRoots(roots);
+    EXPECT_EQ(expected, std::vector<Transform*>(roots.begin(), roots.end()));
+    EXPECT_EQ(kRoots, scene.GetRootCount());
+
+    // Another scene takes a root only once it left this one.
+    OrvelScene other;
+    OrvelScene::AddRootToScene(other, *added[0]);
+    EXPECT_EQ(&scene, added[0]->m_RootScene);
+    OrvelScene::RemoveRootFromScene(*added[0], false);
+    OrvelScene::AddRootToScene(other, *added[0]);
+    EXPECT_EQ(&other, added[0]->m_RootScene);
+    EXPECT_EQ(1, other.GetRootCount());
+    EXPECT_EQ(kRoots - 1, scene.GetRootCount());
+    other.ClearRoots();
+    scene.ClearRoots();
 }
 }

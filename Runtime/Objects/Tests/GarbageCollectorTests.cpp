@@ -108,16 +108,31 @@ void KeepEarlierObjects(GarbageCollectorThreadState& state)
         MarkInstanceIDAsRoot(id, state);
 }
 
+/// What script objects went through, in order: 't' told that they are
+/// unloaded (with whether they were still loaded then), 'd' deleted (by then
+/// without an instance ID).
+struct ScriptEvent
+{
+    char what;
+    const Object* object;
+    bool loaded;
+};
 std::mutex gDeletedMutex;
-std::vector<std::pair<int, bool> > gDeletedScripts;
+std::vector<ScriptEvent> gScriptEvents;
 void ObserveScripts(Object* const* slots, uint32_t count)
 {
     std::lock_guard<std::mutex> lock(gDeletedMutex);
     for (uint32_t i = 0; i < count; ++i)
     {
         if (slots[i] != nullptr && slots[i]->GetClassID() == ClassTraits_DizoDadurized::kClassID)
-            gDeletedScripts.push_back(std::make_pair(slots[i]->GetClassID(), IsScriptComponentDestroying(*slots[i])));
+            gScriptEvents.push_back(ScriptEvent{'d', slots[i], false});
     }
+}
+void TellScriptUnloaded(Object& behaviour)
+{
+    const int instanceID = behaviour.GetInstanceID();
+    std::lock_guard<std::mutex> lock(gDeletedMutex);
+    gScriptEvents.push_back(ScriptEvent{'t', &behaviour, Object::IDToPointer(instanceID) == &behaviour});
 }
 
 std::string CollectAndCapture(bool scriptLiveness)
@@ -155,7 +170,7 @@ protected:
         RegisterGarbageCollectorMarkFields(kMaterial, &TestMaterial::MarkFields);
         RegisterGarbageCollectorMarkFields(kMeshRenderer, &TestMeshRenderer::MarkFields);
         std::lock_guard<std::mutex> lock(gDeletedMutex);
-        gDeletedScripts.clear();
+        gScriptEvents.clear();
     }
     void TearDown() override
     {
@@ -234,25 +249,40 @@ TEST_F(GarbageCollectorTest, AssetBundlesAreNeverCandidatesAndKeepNothing)
 
 TEST_F(GarbageCollectorTest, UnloadedScriptObjectsAreToldFirst)
 {
+    // The hook stands for the script component's own answer, which is tested
+    // where the scripting runtime runs; here it records when it is asked.
+    const GameObjectScriptHooks installed = gGameObjectScriptHooks;
+    GameObjectScriptHooks hooks;
+    hooks.willUnload = &TellScriptUnloaded;
+    gGameObjectScriptHooks = hooks;
+
     const int loose = Produce(ClassTraits_DizoDadurized::kClassID);
+    const Object* looseObject = Object::IDToPointer(loose);
+    const int asset = Produce(ClassTraits_TextAsset::kClassID);
     GameObject& go = NewGameObject("Go");
     Orvel::Component* attached = AddComponentUnchecked(go, ClassTraits_DizoDadurized::kClassID, nullptr, nullptr);
 
     CollectAndCapture(true);
+    gGameObjectScriptHooks = installed;
     EXPECT_FALSE(Alive(loose));
+    EXPECT_FALSE(Alive(asset));
     EXPECT_TRUE(Alive(attached->GetInstanceID()));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;)
     {
         std::lock_guard<std::mutex> lock(gDeletedMutex);
-        if (!gDeletedScripts.empty() || std::chrono::steady_clock::now() > deadline)
+        if (gScriptEvents.size() >= 2 || std::chrono::steady_clock::now() > deadline)
             break;
     }
     std::lock_guard<std::mutex> lock(gDeletedMutex);
-    // Without a script there is nothing to tell it; the scripts' own answers
-    // are covered where the scripting runtime runs.
-    ASSERT_EQ(1u, gDeletedScripts.size());
-    EXPECT_EQ(ClassTraits_DizoDadurized::kClassID, gDeletedScripts[0].first);
+    // Only the unloaded script object is told, while it is still loaded, and
+    // before it is deleted; the one on a game object is kept and not told.
+    ASSERT_EQ(2u, gScriptEvents.size());
+    EXPECT_EQ('t', gScriptEvents[0].what);
+    EXPECT_EQ(looseObject, gScriptEvents[0].object);
+    EXPECT_TRUE(gScriptEvents[0].loaded);
+    EXPECT_EQ('d', gScriptEvents[1].what);
+    EXPECT_EQ(looseObject, gScriptEvents[1].object);
 }
 
 TEST_F(GarbageCollectorTest, ReportLinesWithNothingToUnload)

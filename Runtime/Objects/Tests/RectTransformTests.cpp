@@ -74,7 +74,9 @@ protected:
         go.Activate();
         RectTransform& rect = static_cast<RectTransform&>(go.GetComponentTransform());
         if (parent != nullptr)
+        {
             EXPECT_TRUE(rect.SetParent(parent, Transform::kKeepLocalPose));
+        }
         Heard().clear();
         return rect;
     }
@@ -86,7 +88,9 @@ protected:
         go.AddComponentInternal(NewObject<Orvel::Component>(kObserverClass));
         Transform& transform = go.GetComponentTransform();
         if (parent != nullptr)
+        {
             EXPECT_TRUE(transform.SetParent(parent, Transform::kKeepLocalPose));
+        }
         Heard().clear();
         return transform;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
@@ -36,6 +37,19 @@ TEST(UserListTest, ClearingAListUnlinksEveryOtherSideAndFreesItsStorage)
     EXPECT_EQ(nullptr, a.data());
     EXPECT_TRUE(b.empty());
     EXPECT_TRUE(c.empty());
+}
+
+TEST(UserListTest, AListEmptiedOnTheMainThreadIsClearedAgainOnAnotherWithoutTouchingAnything)
+{
+    // As an object deleted in a batch: its main-thread clean-up empties the
+    // list, its destructor clears it again on the deleting worker.
+    UserList a(nullptr), b(nullptr);
+    a.AddUser(b);
+    a.Clear();
+    std::thread worker([&a] { a.Clear(); });
+    worker.join();
+    EXPECT_TRUE(a.empty());
+    EXPECT_TRUE(b.empty());
 }
 
 TEST(UserListTest, ANodeMovesToTheLastListItWasAddedTo)

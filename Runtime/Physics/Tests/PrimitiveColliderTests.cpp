@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Objects/BatchDelete.h"
+#include "Runtime/Objects/GarbageCollector.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -16,6 +20,7 @@
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/CaptureStandardOutput.h"
 
 using namespace physx;
 
@@ -356,5 +361,61 @@ TEST_F(PrimitiveColliderBulletTest, SphereRollsAlongTheFloor)
     EXPECT_NEAR(0.5f, pose.p.y, 0.05f);
     // Friction turns the slide into rolling: spin about -Z.
     EXPECT_LT(body.GetActor()->getAngularVelocity().z, -0.5f);
+}
+}
+
+namespace
+{
+std::vector<int> gKeptByTheCollection;
+
+void KeepEarlierObjects(GarbageCollectorThreadState& state)
+{
+    for (int id : gKeptByTheCollection)
+        MarkInstanceIDAsRoot(id, state);
+}
+
+/// The unused-asset collection with the engine's own box collider.
+class ColliderCollectionTest : public PrimitiveColliderTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        PrimitiveColliderTest::SetUpTestSuite();
+        InitializeBatchDelete();
+    }
+    static void TearDownTestSuite() { CleanupBatchDelete(); }
+    void SetUp() override
+    {
+        PrimitiveColliderTest::SetUp();
+        gKeptByTheCollection.clear();
+        for (InstanceIdToObjectPtrHashMap::const_iterator it = Object::ms_IDToPointer->begin();
+             it != Object::ms_IDToPointer->end(); ++it)
+            gKeptByTheCollection.push_back(it->first);
+        GlobalCallbacks::Get().garbageCollectSharedAssets.Register(&KeepEarlierObjects);
+    }
+    void TearDown() override
+    {
+        GlobalCallbacks::Get().garbageCollectSharedAssets.Unregister(&KeepEarlierObjects);
+        PrimitiveColliderTest::TearDown();
+    }
+    static void Collect()
+    {
+        CaptureStandardOutput([]() { GarbageCollectSharedAssets(false); });
+    }
+};
+
+TEST_F(ColliderCollectionTest, ABoxColliderKeepsItsMaterial)
+{
+    PhysicMaterial* material = NewObject<PhysicMaterial>(ClassTraits_PhysicMaterial::kClassID);
+    material->Reset();
+    material->AwakeFromLoad(kDefaultAwakeFromLoad);
+    const int id = material->GetInstanceID();
+    BoxCollider& box = Add<BoxCollider>(NewGameObject("Box"));
+    box.SetMaterial(material);
+    Collect();
+    EXPECT_NE(nullptr, Object::IDToPointer(id));
+    box.SetMaterial(nullptr);
+    Collect();
+    EXPECT_EQ(nullptr, Object::IDToPointer(id)) << "nothing refers to it any more";
 }
 }

@@ -232,11 +232,17 @@ TEST_F(Physics2DSettingsTest, TypeTreeOrderAndFlags)
     {
         names.push_back(field.Name());
         if (names.back() == "m_Gravity")
+        {
             EXPECT_EQ(0x200000u, field.GetNode().m_MetaFlag & 0x200000u);
+        }
         if (names.back() == "m_LayerCollisionMatrix")
+        {
             EXPECT_EQ(1u, field.GetNode().m_MetaFlag & 1u);
+        }
         if (names.back() == "m_ChangeStopsCallbacks")
+        {
             EXPECT_NE(0u, field.GetNode().m_MetaFlag & 0x4000u);
+        }
     }
     EXPECT_EQ((std::vector<std::string>{"m_Gravity", "m_DefaultMaterial", "m_VelocityIterations",
                                         "m_PositionIterations", "m_VelocityThreshold", "m_MaxLinearCorrection",

@@ -344,7 +344,7 @@ public:
     virtual ~IUmbra() {}
     /// 0: a tome from baked bytes (copied); null for no bytes or refused data.
     virtual const void* LoadUmbraTome(const uint8_t* /*bytes*/, size_t /*size*/) { return nullptr; }
-    /// 1
+    /// 1: frees a tome of LoadUmbraTome.
     virtual void CleanupUmbraTomeData(const void* /*tome*/) {}
     /// 2: the tome's byte size (its bytes start at the tome).
     virtual size_t GetTomeSize(const void* /*tome*/) const { return 0; }
@@ -352,14 +352,14 @@ public:
     virtual int GetUmbraObjectCount(const void* /*tome*/) const { return 0; }
     /// 4: the user ID baked for occlusion object index (an index into the scene settings' object list).
     virtual int GetObjectUserID(const void* /*tome*/, int index) const { return index; }
-    /// 5, 6
+    /// 5, 6: a shadow culler, and its deletion.
     virtual void* CreateShadowCuller() { return nullptr; }
     virtual void DeleteShadowCuller(void* /*culler*/) {}
-    /// 7
+    /// 7: the occlusion buffer of a visibility object (null for none).
     virtual void* GetUmbraVisibilityOutputBuffer(void* /*visibility*/) const { return nullptr; }
     /// 8: a visibility object whose object list lives in indices (allocated when null).
     virtual void* AllocateVisibility(const void* /*tome*/, int* /*indices*/, int /*label*/) { return nullptr; }
-    /// 9
+    /// 9: frees a visibility object with its lists and buffer, its object indices too when freeIndices is set.
     virtual void FreeVisibility(void* /*visibility*/, bool /*freeIndices*/, int /*label*/) {}
     /// 10: opens or closes one gate; "Invalid portal index" past the gate count.
     virtual void SetOcclusionPortalEnabled(const void* /*tome*/, void* /*gateState*/, uint32_t /*portalIndex*/,

@@ -186,9 +186,13 @@ TEST_F(BuildSettingsTest, TypeTreeListsTheFieldsInStoredOrder)
     for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
     {
         if (std::string(field.Name()) == "hasClusterRendering")
+        {
             EXPECT_NE(0u, field.GetNode().m_MetaFlag & kAlignBytesFlag);
+        }
         if (std::string(field.Name()) == "runtimeClassHashes")
+        {
             EXPECT_STREQ("map", field.Type());
+        }
     }
 }
 

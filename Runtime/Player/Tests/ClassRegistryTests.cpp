@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
 #include <string>
+#include <thread>
 
 #include "Runtime/Objects/BaseObjectManager.h"
 #include "Runtime/Objects/ClassCallbackTable.h"
@@ -302,5 +303,23 @@ TEST_F(ClassRegistryTest, FindObjectsOfTypeSortedByInstanceID)
 
     EXPECT_TRUE(Object::FindAnyObjectOfType(41));
     EXPECT_FALSE(Object::FindAnyObjectOfType(192)); // OcclusionArea: none alive
+}
+
+TEST_F(ClassRegistryTest, EveryClassIsDestroyedOffTheMainThreadAfterItsMainThreadCleanup)
+{
+    // As the unused-asset unload does it: the clean-up on the main thread
+    // under the creation lock, the destructor on the batch-delete thread.
+    for (const ClassListRow& row : kClassList)
+    {
+        SCOPED_TRACE(row.name);
+        Object* produced = Object::Produce(row.classID, 0, kMemBaseObject, kCreateObjectDefault);
+        if (produced == nullptr)
+            continue;
+        LockObjectCreation();
+        delete_object_internal_step1(produced);
+        UnlockObjectCreation();
+        std::thread deleting([produced] { delete_object_internal_step2(produced); });
+        deleting.join();
+    }
 }
 }

@@ -223,7 +223,9 @@ TEST_F(HardwareInfoReporterTest, NothingIsSentOrMarkedUnlessEveryConditionHolds)
         SetupArgv(c.argv != nullptr ? c.argc : 1, c.argv != nullptr ? c.argv : kPlainArgs);
         m_Settings->SetSubmitAnalytics(c.submit);
         if (c.storedPreference != nullptr)
+        {
             ASSERT_TRUE(SetGlobalPreference("StandaloneStatsDone", c.storedPreference));
+        }
         const std::string before = GetGlobalPreference("StandaloneStatsDone");
 
         HardwareInfoReporter reporter(TestSettings(c.host));

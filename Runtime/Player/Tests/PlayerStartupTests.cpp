@@ -208,7 +208,7 @@ TEST_F(PlayerStartupTest, StandaloneSettingsUseTheDesktopForNativeFullScreen)
 
     // Both size preferences present: they win over the desktop.
     s.PlayerPrefsHasKey = [](const char*) { return true; };
-    s.PlayerPrefsGetInt = [](const char* key, int fallback) {
+    s.PlayerPrefsGetInt = [](const char* key, int) {
         const std::string k(key);
         return k == "Screenmanager Resolution Width" ? 800 : k == "Screenmanager Resolution Height" ? 600 : 1;
     };

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Runtime/Files/IO/FileUtilities.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Player/Settings/PlayerLoopCallbacks.h"
 #include "Runtime/Player/Screenshot.h"
@@ -82,6 +84,38 @@ protected:
     std::string folder;
     PlayerLoopCallbacks savedHooks;
 };
+
+// A player started without a graphics device takes the request and says why
+// nothing is written; it asks no device for pixels.
+TEST_F(ScreenshotTest, WithoutAGraphicsDeviceCapturesAreRefusedWithAWarning)
+{
+    // The device "-nographics" makes: a client with no worker and no API device.
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(nullptr);
+    client.SetRendererWithoutRealDevice(kGfxRendererNull);
+    SetGfxDevice(&client);
+    g_ForcedNoGraphicsDevice = true;
+    ASSERT_TRUE(IsRunningWithoutGraphicsDevice());
+    {
+        LogCapture log;
+        QueueScreenshot(Path("queued.png"), 2);
+        UpdateCaptureScreenshot();
+        CaptureScreenshotImmediate(Path("immediate.png"), 0, 0, 10, 10);
+        FinishAllCaptureScreenshot();
+        EXPECT_FALSE(IsScreenshotQueued());
+        const std::string why = "\" not captured: the player runs without a graphics device (-nographics).\n";
+        EXPECT_EQ((std::vector<std::pair<std::string, int> >{{"Screenshot \"" + Path("queued.png") + why, 0x200},
+                                                             {"Screenshot \"" + Path("immediate.png") + why, 0x200}}),
+                  log.Messages());
+    }
+    EXPECT_FALSE(IsFileCreated(Path("queued.png")));
+    EXPECT_FALSE(IsFileCreated(Path("immediate.png")));
+    EXPECT_EQ(0, capture.captures);
+
+    g_ForcedNoGraphicsDevice = false;
+    SetGfxDevice(&capture);
+    EXPECT_FALSE(IsRunningWithoutGraphicsDevice());
+}
 
 TEST_F(ScreenshotTest, RequestsAreClampedMadeAbsoluteAndReplaced)
 {

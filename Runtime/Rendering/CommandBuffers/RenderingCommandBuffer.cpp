@@ -397,7 +397,7 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& context)
     if (m_Buffer.m_Used == 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    // 2. Save what the commands may change.
+    // Save what the commands may change; materials may use the stencil while they run.
     DeviceMVPMatricesState matrices(device);
     const int targetCount = device.GetActiveRenderTargetCount();
     RenderSurfaceHandle colors[8];
@@ -415,7 +415,7 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& context)
     RenderTexture* shadowMap = nullptr;
     int shadowMapFilter = 0;
 
-    // 3. The commands.
+    // Run the commands in the order they were recorded.
     int previous = kPreviousCommandAtStart;
     size_t position = 0;
     while (position < m_Buffer.m_Used)
@@ -634,7 +634,8 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(ShaderPassContext& context)
         position = end;
     }
 
-    // 4. Restore.
+    // Restore the shadow map the commands sampled, the render targets and the stencil permission
+    // (the matrices come back as `matrices` goes out of scope).
     if (shadowMap != nullptr)
     {
         shadowMap->SetShadowSamplingMode((ShadowSamplingMode)0);

@@ -195,8 +195,7 @@ TEST_F(BatchRendererTest, LightmapVectorsWrittenOncePerChange)
 TEST_F(BatchRendererTest, ReflectionsBoxMinimumOfTheSecondProbeHasWOne)
 {
     BatchRenderer batch(stats);
-    ReflectionSample sample;
-    std::memset(&sample, 0, sizeof(sample));
+    ReflectionSample sample; // all zero
     sample.probe[0].boxCenter[0] = 2.0f;
     sample.probe[0].boxExtents[0] = 1.0f;
     sample.blend = 0.25f;

@@ -1,5 +1,7 @@
-// The culling group's list membership, sphere count and distance checks, and
-// its queries over the state bytes.
+// The culling group's list membership and its sphere count and distance
+// checks. No culling job fills the groups' state bytes yet (every sphere stays
+// invisible in band 0), so no test here claims visibility or distance results;
+// the script bindings' tests query that stand-in.
 
 #include <gtest/gtest.h>
 

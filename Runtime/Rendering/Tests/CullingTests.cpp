@@ -301,7 +301,9 @@ TEST(VisibleNodeRanges, SplitByWorkersWithAtLeast500PerJob)
         }
         EXPECT_EQ(c.nodes, total);
         if (count > 0)
+        {
             EXPECT_EQ(c.firstSize, ranges[0].rangeSize);
+        }
     }
 }
 

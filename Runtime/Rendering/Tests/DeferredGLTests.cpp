@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/PrePassRenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
+#include "Runtime/Rendering/Tests/DeferredPathProbe.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
@@ -34,7 +36,6 @@ protected:
         StartDevice(kSize);
         if (IsSkipped() || HasFatalFailure())
             return;
-        GetGraphicsCaps().SharedCapsPostInitialize(); // as the player's device set-up does: the deferred paths
         CleanupImageFilterGlobals(nullptr);
         CleanupLightMeshes(nullptr);
         DeferredPrivate::ResetMaterials();
@@ -139,6 +140,29 @@ protected:
         EXPECT_GT(lit, pixels / 20) << what << ": the cubes are in view and lit";
     }
 
+    /// The last frame ran probe's path and drew every object through it: each
+    /// pixel that forward lit was covered in that path's buffer.
+    static void ExpectDrawnThroughThePath(const DeferredPathProbe& probe, const std::vector<uint8_t>& forward,
+                                          const char* what)
+    {
+        ASSERT_EQ(1, probe.Events()) << what << ": the loop reached its objects once";
+        ASSERT_TRUE(probe.HasBuffer()) << what;
+        int lit = 0, uncovered = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+            {
+                const size_t at = (size_t)((y * kSize + x) * 4);
+                if (std::max({ forward[at], forward[at + 1], forward[at + 2] }) <= 8)
+                    continue;
+                ++lit;
+                uncovered += probe.Covered(x, y) ? 0 : 1;
+            }
+        EXPECT_GT(lit, kSize * kSize / 20) << what;
+        EXPECT_EQ(0, uncovered) << what << ": of " << lit << " lit pixels, " << uncovered
+                                << " were drawn without the path's passes";
+        EXPECT_GE(probe.CoveredPixels(), lit) << what;
+    }
+
     std::vector<int> PixelAt(const std::vector<uint8_t>& frame, int x, int y)
     {
         const size_t at = (size_t)((y * kSize + x) * 4);
@@ -151,24 +175,78 @@ protected:
     MeshRenderer* m_RightCube = nullptr;
 };
 
+TEST_F(DeferredLlvmpipeTest, TheDeviceStartDerivesBothPathsSoTheShadersKeepTheirDeferredPasses)
+{
+    EXPECT_TRUE(GetGraphicsCaps().hasDeferredRenderLoop);
+    EXPECT_TRUE(GetGraphicsCaps().hasPrePassRenderLoop);
+    // Parsed in the set-up, after the device started: its deferred pass is kept.
+    const Lumora::IntShader* parsed = m_Lambert->GetParsedShader();
+    ASSERT_NE(nullptr, parsed);
+    ASSERT_EQ(1u, parsed->GetSubShaders().size());
+    std::vector<int> lightModes;
+    const Lumora::SubShader& sub = *parsed->GetSubShaders()[0];
+    for (int p = 0; p < sub.GetValidPassCount(); ++p)
+        lightModes.push_back(sub.GetPass(p)->GetLightMode());
+    EXPECT_EQ((std::vector<int>{ Lumora::kPassForwardBase, Lumora::kPassForwardAdd, Lumora::kPassDeferred,
+                                 Lumora::kPassPrePassBase, Lumora::kPassPrePassFinal }),
+              lightModes);
+}
+
 TEST_F(DeferredLlvmpipeTest, ForwardDeferredAndPrePassDrawTheSameImage)
 {
     LogCapture log;
     Camera& camera = TwoCubeScene();
     ASSERT_NE(nullptr, m_Lambert->GetParsedShader()) << Joined(log);
+    DeferredPathProbe probe(camera, *m_Device, kSize);
     camera.SetRenderingPath(kRenderPathForward);
+    probe.Expect(kRenderPathDeferred);
     const std::vector<uint8_t> forward = Frame();
+    ASSERT_EQ(0, probe.Events()) << "the forward loop fires no deferred event";
     camera.SetRenderingPath(kRenderPathDeferred);
     ASSERT_EQ(kRenderPathDeferred, camera.CalculateRenderingPath());
-    ASSERT_NE(nullptr, DeferredPrivate::GetLightMaterial()) << "the path draws, not the forward fallback";
+    probe.Expect(kRenderPathDeferred);
     const std::vector<uint8_t> deferred = Frame();
+    ExpectDrawnThroughThePath(probe, forward, "deferred shading");
     camera.SetRenderingPath(kRenderPathPrePass);
     ASSERT_EQ(kRenderPathPrePass, camera.CalculateRenderingPath());
+    probe.Expect(kRenderPathPrePass);
     const std::vector<uint8_t> prePass = Frame();
+    ExpectDrawnThroughThePath(probe, forward, "pre-pass");
     ExpectSimilar(forward, deferred, "forward against deferred shading");
     ExpectSimilar(forward, prePass, "forward against pre-pass");
     ExpectSimilar(deferred, prePass, "deferred shading against pre-pass");
     EXPECT_EQ((std::vector<int>{ 0, 0, 0, 255 }), PixelAt(deferred, 2, 2)) << "the background keeps the clear";
+}
+
+TEST_F(DeferredLlvmpipeTest, AnObjectWithoutADeferredPassIsDrawnForwardInADeferredFrame)
+{
+    Camera& camera = TwoCubeScene();
+    // The right cube's shader has only the forward passes.
+    Shader* forwardOnly = MakeShader("Shader \"Test/ForwardLambert\" {\nProperties { _Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
+                                     "SubShader { Tags { \"Queue\"=\"Geometry\" }\n" +
+                                         DeferredShaders::Pass("Tags { \"LightMode\"=\"ForwardBase\" }", 0) +
+                                         DeferredShaders::Pass("Tags { \"LightMode\"=\"ForwardAdd\" } Blend One One ZWrite Off", 1) +
+                                         "}\n}\n",
+                                     DeferredShaders::LambertPrograms());
+    ASSERT_NE(nullptr, forwardOnly->GetParsedShader());
+    m_RightCube->SetMaterial(PPtr<Orvel::Material>(MakeColorMaterial(forwardOnly, ColorRGBAf(0.3f, 0.5f, 0.6f, 1))), 0);
+    // No scene has made render settings: the forward fallback has no fog to switch off.
+    Object* savedSettings = GetManagerFromContext(ManagerContext::kRenderSettings);
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+
+    DeferredPathProbe gbuffer(camera, *m_Device, kSize);
+    camera.SetRenderingPath(kRenderPathForward);
+    const std::vector<uint8_t> forward = Frame();
+    camera.SetRenderingPath(kRenderPathDeferred);
+    gbuffer.Expect(kRenderPathDeferred);
+    const std::vector<uint8_t> deferred = Frame();
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, savedSettings);
+    ASSERT_EQ(1, gbuffer.Events());
+    EXPECT_TRUE(gbuffer.Covered(20, 32)) << "the left cube goes through the G-buffer";
+    EXPECT_FALSE(gbuffer.Covered(44, 36)) << "the right cube does not";
+    ExpectSimilar(forward, deferred, "forward against deferred shading with a forward-only object");
+    const std::vector<int> right = PixelAt(deferred, 44, 36);
+    EXPECT_GT(right[0] + right[1] + right[2], 30) << "the forward loop drew the right cube in the deferred frame";
 }
 
 TEST_F(DeferredLlvmpipeTest, AnObjectOnALayerTheLightSkipsGetsOnlyTheOtherLights)
@@ -182,10 +260,14 @@ TEST_F(DeferredLlvmpipeTest, AnObjectOnALayerTheLightSkipsGetsOnlyTheOtherLights
     m_Point->UnshareLightData();
     m_Point->GetWritableLightData().m_CullingMask = ~(1u << 9);
     m_Point->Precalc();
+    DeferredPathProbe loopBuffer(camera, *m_Device, kSize);
     for (int path : { kRenderPathDeferred, kRenderPathPrePass })
     {
         camera.SetRenderingPath(path);
+        loopBuffer.Expect(path);
         const std::vector<uint8_t> frame = Frame();
+        ASSERT_EQ(1, loopBuffer.Events()) << "path " << path;
+        EXPECT_TRUE(loopBuffer.Covered(44, 36)) << "path " << path << ": the right cube went through the path's passes";
         // The right cube's centre: lit by the sun alone, as without the point light.
         const std::vector<int> probe = PixelAt(frame, 44, 36), expected = PixelAt(sunOnly, 44, 36);
         ASSERT_GT(expected[0] + expected[1] + expected[2], 30) << "the probe is on the lit cube";
@@ -212,6 +294,7 @@ struct BufferProbe
         RenderTexture* buffer = GetRenderLoopTempBuffer(&probe.camera->GetRenderLoop(), probe.type);
         if (buffer == nullptr)
             return;
+        KeepActiveTargets keep;
         RenderTexture::SetActive(buffer, 0, (CubemapFace)-1, 0);
         uint8_t pixel[4] = {};
         ImageReference image(1, 1, 4, (TextureFormat)4, pixel);

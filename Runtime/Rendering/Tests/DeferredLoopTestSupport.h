@@ -259,8 +259,7 @@ protected:
         StencilRecordingRenderer& renderer = *m_Renderers.back();
         renderer.name = name;
         renderer.m_ReceiveShadows = 1;
-        VisibleNode node;
-        std::memset(&node, 0, sizeof(node));
+        VisibleNode node = {};
         node.renderer = &renderer;
         node.transformInfo.worldAABB = AABB(Vector3f(0, 0, -distance), Vector3f(0.5f, 0.5f, 0.5f));
         node.transformInfo.worldMatrix = Matrix4x4f::identity;

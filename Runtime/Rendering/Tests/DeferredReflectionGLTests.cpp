@@ -56,7 +56,6 @@ protected:
         StartDevice(kSize);
         if (IsSkipped() || HasFatalFailure())
             return;
-        GetGraphicsCaps().SharedCapsPostInitialize();
         CleanupImageFilterGlobals(nullptr);
         CleanupLightMeshes(nullptr);
         DeferredPrivate::ResetMaterials();

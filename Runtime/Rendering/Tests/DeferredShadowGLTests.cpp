@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/ImageFilters.h"
 #include "Runtime/Rendering/PrePassRenderLoop.h"
 #include "Runtime/Rendering/Tests/CameraRenderTestSupport.h"
+#include "Runtime/Rendering/Tests/DeferredPathProbe.h"
 #include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Rendering/Tests/FixtureShaders.h"
 #include "Runtime/Rendering/Tests/LlvmpipeRenderTest.h"
@@ -99,7 +100,6 @@ protected:
         StartDevice(kSize);
         if (IsSkipped() || HasFatalFailure())
             return;
-        GetGraphicsCaps().SharedCapsPostInitialize();
         CleanupImageFilterGlobals(nullptr);
         CleanupLightMeshes(nullptr);
         DeferredPrivate::ResetMaterials();
@@ -202,9 +202,17 @@ TEST_F(DeferredShadowLlvmpipeTest, SpotShadowMatchesTheForwardPath)
     const std::vector<uint8_t> forward = Frame();
     camera.SetRenderingPath(kRenderPathDeferred);
     ASSERT_EQ(kRenderPathDeferred, camera.CalculateRenderingPath());
-    ASSERT_NE(nullptr, DeferredPrivate::GetLightMaterial()) << "the path draws, not the forward fallback";
+    DeferredPathProbe gbuffer(camera, *m_Device, kSize);
+    gbuffer.Expect(kRenderPathDeferred);
     const std::vector<uint8_t> deferred = Frame();
+    ASSERT_EQ(1, gbuffer.Events()) << "the deferred loop reached its objects";
     const Vector3f probes[3] = { Vector3f(0, 0, 0), Vector3f(2.5f, 0, 0.5f), Vector3f(-2.0f, 0, -1.0f) };
+    for (const Vector3f& probe : probes)
+    {
+        const Vector3f viewport = camera.WorldToViewportPoint(probe);
+        EXPECT_TRUE(gbuffer.Covered((int)(viewport.x * kSize), (int)(viewport.y * kSize)))
+            << "the ground at " << probe.x << ", " << probe.z << " went through the G-buffer";
+    }
     for (const Vector3f& probe : probes)
         EXPECT_NEAR(RedAt(forward, camera, probe), RedAt(deferred, camera, probe), 3)
             << "at " << probe.x << ", " << probe.z << Joined(log);

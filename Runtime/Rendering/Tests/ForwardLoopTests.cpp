@@ -106,8 +106,7 @@ protected:
     /// Adds a visible node and its draw record.
     RenderObjectData& AddDraw(CountingRenderer& renderer, Orvel::Material* material, float lodFade = 0.0f)
     {
-        VisibleNode node;
-        std::memset(&node, 0, sizeof(node));
+        VisibleNode node = {};
         node.renderer = &renderer;
         node.transformInfo.worldAABB = AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
         node.lodFade = lodFade;

@@ -107,7 +107,9 @@ TEST(QSortMT, NeverMoreThanFourJobsAndNoneBelowSixtyFour)
         const int spawned = qsort_internal::SpawnedSortJobsForTests().load() - before;
         EXPECT_LE(spawned, qsort_internal::CalculateSortJobLimit((uint32_t)n)) << n;
         if (n == 63)
+        {
             EXPECT_EQ(0, spawned);
+        }
         EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), ByKey()));
     }
 }

@@ -165,7 +165,9 @@ TEST_F(ReplacementPassTest, DepthPassSkipsWhatCannotWriteDepth)
         pass->Prepare(camera, nodes, ShaderReplaceData(), false);
         EXPECT_EQ(c.records, pass->m_Records.size()) << c.what;
         if (!pass->m_Records.empty())
+        {
             EXPECT_EQ(caster, pass->m_Records[0].shader) << "the material's own shader without replacement";
+        }
         pass->Release();
     }
 }

@@ -86,7 +86,7 @@ protected:
         return camera;
     }
 
-    void Setup(const Camera& camera, ShadowCullData& data)
+    void PrepareCullData(const Camera& camera, ShadowCullData& data)
     {
         SetupShadowCullData(camera, Vector3f(0, 0, 0), ShaderReplaceData(), m_Parameters, data);
     }
@@ -94,7 +94,7 @@ protected:
     int PlaneCount(const Camera& camera, LightType type, const Vector3f& lightVector, ShadowCasterCull* out = nullptr)
     {
         ShadowCullData data;
-        Setup(camera, data);
+        PrepareCullData(camera, data);
         ShadowCasterCull cull;
         CalculateShadowCasterCull(camera.GetOrthographic(), data.shadowCullPlanes, data.clipToWorld, data.eyePos,
                                   1.0f, data.farPlaneScale, type, lightVector, cull, nullptr);
@@ -134,7 +134,7 @@ TEST_F(ShadowCullingTest, CullDataCarriesTheCameraMaskAndClipPlanesForTheLights)
     camera.SetNear(2.5f);
     camera.SetFar(80.0f);
     ShadowCullData data;
-    Setup(camera, data);
+    PrepareCullData(camera, data);
     EXPECT_EQ(0x50u, data.cameraCullingMask);
     EXPECT_EQ(2.5f, data.cameraNear);
     EXPECT_EQ(80.0f, data.cameraFar);
@@ -144,7 +144,7 @@ TEST_F(ShadowCullingTest, CullDataHoldsBothFarPlanesAndTheRange)
 {
     Camera& camera = NewShadowCamera();
     ShadowCullData data;
-    Setup(camera, data);
+    PrepareCullData(camera, data);
     EXPECT_EQ(&camera, data.camera);
     EXPECT_NEAR(1.0f, data.viewDir.z, 1e-6f) << "the camera looks down +z";
     EXPECT_EQ(50.0f, data.shadowDistance);
@@ -167,7 +167,7 @@ TEST_F(ShadowCullingTest, CullDataHoldsBothFarPlanesAndTheRange)
     Matrix4x4f oblique = camera.GetProjectionMatrix();
     oblique.Get(2, 0) = 0.5f;
     camera.SetProjectionMatrix(oblique);
-    Setup(camera, data);
+    PrepareCullData(camera, data);
     Matrix4x4f implicit;
     camera.GetImplicitProjectionMatrix(camera.GetNear(), camera.GetFar(), implicit);
     Matrix4x4f expected;
@@ -177,7 +177,7 @@ TEST_F(ShadowCullingTest, CullDataHoldsBothFarPlanesAndTheRange)
 
     Quality().shadowProjection = 1;
     camera.ResetProjectionMatrix();
-    Setup(camera, data);
+    PrepareCullData(camera, data);
     EXPECT_TRUE(data.useSphereCulling);
     EXPECT_NEAR(data.shadowCullRadius * data.shadowCullRadius, data.shadowCullSquareRadius, 1.0f);
 }
@@ -186,7 +186,7 @@ TEST_F(ShadowCullingTest, CasterCullVolumes)
 {
     Camera& camera = NewShadowCamera();
     ShadowCullData data;
-    Setup(camera, data);
+    PrepareCullData(camera, data);
     const Vector3f forward = data.viewDir;
 
     ShadowCasterCull cull;
@@ -250,7 +250,7 @@ TEST_F(ShadowCullingTest, DegenerateEdgesAddNoPlane)
 {
     Camera& camera = NewShadowCamera();
     ShadowCullData data;
-    Setup(camera, data);
+    PrepareCullData(camera, data);
     Plane plane;
     // The left-bottom side edge runs from the eye outwards; a light parallel to it gives no plane.
     Vector3f edgeDir = ProjectPointWithDivide(data.clipToWorld, Vector3f(-1, -1, 1)) -
@@ -559,7 +559,7 @@ TEST_F(ShadowCullingTest, CascadeMasks)
 {
     Camera& camera = NewShadowCamera();
     ShadowCullData data;
-    Setup(camera, data);
+    PrepareCullData(camera, data);
     const Vector3f forward = data.viewDir;
     ShadowCascadeInfo cascades[4] = {};
     const float splits[5] = { 0.3f, 10.0f, 20.0f, 30.0f, 50.0f };
@@ -671,7 +671,7 @@ TEST_F(ShadowCullingTest, CullingCallbacksGetTheCastersOfTheirType)
     list.nodes[1].renderer = &second;
     m_Parameters.renderers[1] = list.CullData();
     ShadowCullData data;
-    Setup(camera, data);
+    PrepareCullData(camera, data);
     int indices[2] = { 1, 0 };
     CullingOutput casters;
     casters.visible[1] = IndexList(indices, 2, 2);

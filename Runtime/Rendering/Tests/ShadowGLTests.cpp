@@ -390,8 +390,11 @@ protected:
         return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), size * 4, nullptr) != 0;
     }
 
-    /// Compares the whole target with the golden image <name>.png: a pixel
-    /// differs when a channel is off by more than 8, and at most 1% may differ.
+    /// Compares the whole target with the golden image <name>.png: the mean
+    /// error over the colour channels is within 1/255, under 0.5% of the pixels
+    /// have a channel off by more than 16 and at most 1% one off by more than 8.
+    /// llvmpipe draws these frames exactly (no channel off, whatever its thread
+    /// count); the bounds leave room for a rasteriser that rounds differently.
     /// With ORVEL_UPDATE_GOLDEN set the golden image is written instead. On a
     /// mismatch the frame and an image of the differences (x4) are written to
     /// the temporary folder and named in the failure.
@@ -418,7 +421,8 @@ protected:
         ASSERT_EQ((png_uint_32)kSize, image.width) << path;
         ASSERT_EQ((png_uint_32)kSize, image.height) << path;
         std::vector<uint8_t> diff(frame.size());
-        int differing = 0;
+        int beyond8 = 0, beyond16 = 0;
+        long errorSum = 0;
         for (size_t pixel = 0; pixel < frame.size() / 4; ++pixel)
         {
             int worst = 0;
@@ -426,18 +430,24 @@ protected:
             {
                 const int d = std::abs((int)frame[pixel * 4 + c] - (int)golden[pixel * 4 + c]);
                 worst = d > worst ? d : worst;
+                errorSum += d;
                 diff[pixel * 4 + c] = (uint8_t)(d * 4 > 255 ? 255 : d * 4);
             }
             diff[pixel * 4 + 3] = 255;
-            differing += worst > 8 ? 1 : 0;
+            beyond8 += worst > 8 ? 1 : 0;
+            beyond16 += worst > 16 ? 1 : 0;
         }
-        if (differing * 100 <= kSize * kSize)
+        const int pixels = kSize * kSize;
+        const double meanError = (double)errorSum / (3.0 * pixels);
+        if (meanError <= 1.0 && beyond16 * 1000 < pixels * 5 && beyond8 * 100 <= pixels)
             return;
         const std::string stem = testing::TempDir() + "golden-" + name + "-" + std::to_string(getpid());
         WritePng(stem + "-frame.png", frame, kSize);
         WritePng(stem + "-diff.png", diff, kSize);
-        ADD_FAILURE() << differing << " of " << kSize * kSize << " pixels differ from " << path << "; the frame is "
-                      << stem << "-frame.png, the differences " << stem << "-diff.png";
+        ADD_FAILURE() << "the frame differs from " << path << ": mean error " << meanError << "/255, " << beyond16
+                      << " of " << pixels << " pixels off by more than 16, " << beyond8
+                      << " by more than 8; the frame is " << stem << "-frame.png, the differences " << stem
+                      << "-diff.png";
     }
 
     /// Makes the camera a stereo one, which keeps its shadow maps in its cache after a render.

@@ -15,6 +15,11 @@ uint8_t* CacheReaderBase::GetAddressOfMemory()
     return nullptr;
 }
 
+const uint8_t* CacheReaderBase::GetContiguousStream() const
+{
+    return nullptr;
+}
+
 void ReadFileCache(CacheReaderBase& source, void* data, size_t position, size_t size)
 {
     const size_t blockSize = source.GetCacheSize();

@@ -26,6 +26,10 @@ public:
     virtual size_t GetFileLength() const = 0;
     /// The whole stream when it is one piece of memory; here: logs an error and returns null.
     virtual uint8_t* GetAddressOfMemory();
+    /// The whole stream when every block's window is a piece of one run of
+    /// memory (block b at b * GetCacheSize()), so that a reader may copy across
+    /// blocks at once; here: null, without a report.
+    virtual const uint8_t* GetContiguousStream() const;
 };
 
 /// Copies size bytes at position through block locks, one block at a time, for

@@ -56,11 +56,17 @@ void CachedReader::OutOfBoundsError(size_t position, size_t size)
 {
     if (m_OutOfBoundsRead)
         return;
-    const bool conditions[3] = {
-        PassesLimit(position, size, m_CacheReader->GetFileLength()),
-        PassesLimit(position, size, m_MaximumPosition),
-        position < m_MinimumPosition,
-    };
+    const bool pastStream = PassesLimit(position, size, m_CacheReader->GetFileLength());
+    const bool pastRange = PassesLimit(position, size, m_MaximumPosition);
+    const bool beforeRange = position < m_MinimumPosition;
+    // Every read checks; the report is the rare case.
+    if (__builtin_expect(pastStream || pastRange || beforeRange, 0))
+        ReportOutOfBounds(pastStream, pastRange, beforeRange);
+}
+
+void CachedReader::ReportOutOfBounds(bool pastStream, bool pastRange, bool beforeRange)
+{
+    const bool conditions[3] = {pastStream, pastRange, beforeRange};
     for (bool failed : conditions)
     {
         if (!failed)
@@ -258,6 +264,11 @@ void CachedReader::ReadSlow(void* data, size_t size)
         memset(out, 0, size);
         return;
     }
+    if (const uint8_t* stream = m_CacheReader->GetContiguousStream())
+    {
+        ReadContiguous(stream, out, position, size);
+        return;
+    }
 
     // Up to the next block boundary.
     if (position % m_CacheSize != 0)
@@ -292,6 +303,38 @@ void CachedReader::ReadSlow(void* data, size_t size)
         out += piece;
         size -= piece;
     }
+}
+
+void CachedReader::ReadContiguous(const uint8_t* stream, uint8_t* out, size_t position, size_t size)
+{
+    // The steps of ReadSlow below copy these bytes as a first piece up to a
+    // block boundary, whole blocks and a rest: with every window a piece of the
+    // same memory, that is one copy of the run, and the reader is left where
+    // the steps leave it. Each piece read through UpdateReadCache leaves the
+    // block holding its end locked with the cursor there; whole blocks move the
+    // cursor on from where the first piece left it (past the window when
+    // nothing follows them).
+    memcpy(out, stream + position, size);
+    const size_t offset = position - BlockOf(position) * m_CacheSize;
+    const size_t head = offset != 0 ? std::min(size, m_CacheSize - offset) : 0;
+    const size_t blocks = BlockOf(size - head) * m_CacheSize;
+    if (blocks == 0 || head + blocks != size)
+    {
+        MoveToPosition(position + size);
+        return;
+    }
+    if (head != 0)
+        MoveToPosition(position + head);
+    m_Cache += blocks;
+}
+
+void CachedReader::MoveToPosition(size_t position)
+{
+    const size_t block = BlockOf(position);
+    if (block != (size_t)m_Block)
+        LockBlock(block, position);
+    else
+        m_Cache = m_CacheStart + (position - block * m_CacheSize);
 }
 
 void CachedReader::Skip(size_t size)

@@ -121,6 +121,19 @@ public:
 
 private:
     void ReadSlow(void* data, size_t size);
+    // The report of OutOfBoundsError: one line per failing condition.
+    __attribute__((noinline, cold)) void ReportOutOfBounds(bool pastStream, bool pastRange, bool beforeRange);
+    // ReadSlow's steps for a source whose blocks are pieces of one run of memory.
+    void ReadContiguous(const uint8_t* stream, uint8_t* out, size_t position, size_t size);
+    // Puts the cursor on position, locking its block when another one is active.
+    void MoveToPosition(size_t position);
+    // position / block size, by a shift for the usual power-of-two block sizes.
+    size_t BlockOf(size_t position) const
+    {
+        if ((m_CacheSize & (m_CacheSize - 1)) == 0)
+            return position >> __builtin_ctzl(m_CacheSize);
+        return position / m_CacheSize;
+    }
     // Unlocks the active block, locks block and puts the cursor on position.
     void LockBlock(size_t block, size_t position);
     // Copies the part of [position, position + size) that the window shows to

@@ -21,6 +21,8 @@ public:
     size_t GetFileLength() const override { return m_Data.size(); }
     /// The array's data.
     uint8_t* GetAddressOfMemory() override { return m_Data.data(); }
+    /// The array's data: its blocks are consecutive pieces of it.
+    const uint8_t* GetContiguousStream() const override { return m_Data.data(); }
 
     int GetLockCount() const { return m_LockCount; }
 

@@ -321,6 +321,84 @@ TEST(CachedReader, ReadAcrossBlockEndReadsAsUpdateReadCacheOrChangesNothing)
     EXPECT_GT(declined, 100);
 }
 
+// The same bytes, offered as one run of memory: reads across blocks copy at once.
+class ContiguousRecordingReader : public RecordingReader
+{
+public:
+    using RecordingReader::RecordingReader;
+    const uint8_t* GetContiguousStream() const override { return Bytes().data(); }
+};
+
+// A read across blocks of a source that is one run of memory is one copy, and
+// leaves the reader as the piece-by-piece steps do: the same bytes, position,
+// active block, bounds flag, reports and locks held, also for the reads after
+// it (from past the window where whole blocks ended the read) and at the end.
+TEST(CachedReader, ReadsAcrossBlocksOfOneRunOfMemoryLeaveTheReaderAsThePieceByPieceSteps)
+{
+    struct Step
+    {
+        std::vector<uint8_t> bytes;
+        size_t position;
+        int block;
+        bool outOfBounds;
+        int lockCount;
+        bool operator==(const Step& o) const
+        {
+            return bytes == o.bytes && position == o.position && block == o.block && outOfBounds == o.outOfBounds &&
+                   lockCount == o.lockCount;
+        }
+    };
+    // Skips to start, reads size bytes, then 5 (from wherever the first read left
+    // the cursor), then 40, which may pass the readable range; ends.
+    auto run = [](RecordingReader& source, size_t readable, size_t start, size_t size, int& reports) {
+        LogCapture log;
+        CachedReader reader;
+        reader.InitRead(source, 1, readable);
+        reader.Skip(start);
+        std::vector<Step> steps;
+        for (size_t piece : {size, (size_t)5, (size_t)40})
+        {
+            std::vector<uint8_t> bytes = ReadBytes(reader, piece);
+            steps.push_back(Step{bytes, reader.GetPosition(), reader.GetActiveBlock(), reader.IsOutOfBounds(),
+                                 source.lockCount});
+        }
+        steps.push_back(Step{{}, reader.End(), reader.GetActiveBlock(), reader.IsOutOfBounds(), source.lockCount});
+        reports = log.Count(kOutOfBounds);
+        return steps;
+    };
+    int copiedAtOnce = 0;
+    for (size_t blockSize : {8u, 12u, 16u, 64u})
+    {
+        for (size_t readable : {150u, 200u})
+        {
+            for (size_t start = 0; start < 2 * blockSize + 2; ++start)
+            {
+                for (size_t size : {9u, 16u, 17u, 32u, 64u, 65u, 100u, 128u, 149u})
+                {
+                    ContiguousRecordingReader source(200, blockSize);
+                    RecordingReader reference(200, blockSize);
+                    int reports = 0, expectedReports = 0;
+                    const std::vector<Step> steps = run(source, readable, start, size, reports);
+                    const std::vector<Step> expected = run(reference, readable, start, size, expectedReports);
+                    SCOPED_TRACE(testing::Message() << "block " << blockSize << " readable " << readable << " start "
+                                                    << start << " size " << size);
+                    ASSERT_EQ(expected.size(), steps.size());
+                    for (size_t i = 0; i < steps.size(); ++i)
+                        EXPECT_TRUE(expected[i] == steps[i]) << "step " << i;
+                    if (start + size <= readable && 1 + start + size <= 200)
+                    {
+                        EXPECT_EQ(source.Slice(1 + start, size), steps[0].bytes);
+                    }
+                    EXPECT_EQ(expectedReports, reports);
+                    EXPECT_EQ(0, source.lockCount);
+                    copiedAtOnce += source.directReads.empty() && !reference.directReads.empty();
+                }
+            }
+        }
+    }
+    EXPECT_GT(copiedAtOnce, 100);
+}
+
 // At a whole block's end, EnterNextBlock locks the next block as the first
 // value read from there does; elsewhere, or when the piece would pass the
 // readable range or the stream, it declines and changes nothing.
@@ -378,6 +456,7 @@ TEST(MemoryCacheReader, WindowsAre256ByteBlocksOfTheArray)
     EXPECT_EQ("MemoryStream", source.GetPathName());
     EXPECT_EQ(600u, source.GetFileLength());
     EXPECT_EQ(data.data(), source.GetAddressOfMemory());
+    EXPECT_EQ(data.data(), source.GetContiguousStream());
 
     const struct
     {
@@ -458,6 +537,8 @@ TEST(CacheReaderBase, GetAddressOfMemoryIsRefusedByDefault)
 {
     RecordingReader source(4, 4);
     LogCapture log;
+    EXPECT_EQ(nullptr, source.GetContiguousStream());
+    EXPECT_TRUE(log.Messages().empty());
     EXPECT_EQ(nullptr, source.GetAddressOfMemory());
     EXPECT_EQ(1, log.Count("GetAddressOfMemory called on CacheReaderBase which does not support it"));
     EXPECT_TRUE(log.AllModesAre(1));

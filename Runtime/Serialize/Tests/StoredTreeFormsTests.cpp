@@ -40,7 +40,9 @@ TEST(StoredTreeForms, EachFormReadsBackAndCarriesASafeReadOfEveryField)
                 ASSERT_EQ(a.GetNode().m_ByteSize, b.GetNode().m_ByteSize);
                 // Version 3 stores no meta flags: nothing aligns there.
                 if (version != 3)
+                {
                     ASSERT_EQ(a.GetNode().m_MetaFlag, b.GetNode().m_MetaFlag);
+                }
             }
 
             if (version == 3)

@@ -6,7 +6,6 @@
 // whose four bytes keep their stream order in either byte order).
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "Runtime/Math/Color.h"
@@ -49,8 +48,7 @@ struct SerializeTraits<ColorRGBA32>
     static void Transfer(value_type& data, TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        uint32_t rgba;
-        std::memcpy(&rgba, &data, sizeof(rgba));
+        uint32_t rgba = data.GetUInt32();
         // The bytes are r, g, b, a in the stream whatever its byte order: a
         // reversing transfer reverses the value, so reverse it around that.
         bool reverses = TransferFunction::IsSwapping();
@@ -61,7 +59,7 @@ struct SerializeTraits<ColorRGBA32>
         transfer.Transfer(rgba, "rgba");
         if (reverses)
             SwapEndianBytes(rgba);
-        std::memcpy(&data, &rgba, sizeof(rgba));
+        data = ColorRGBA32(rgba);
     }
 };
 

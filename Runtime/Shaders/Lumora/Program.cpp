@@ -52,11 +52,6 @@ bool Contains(const dynamic_array<ShaderKeywordSet>& list, const ShaderKeywordSe
             return true;
     return false;
 }
-
-bool IsUserPropertyName(int name)
-{
-    return name >= 0 && (name & (int)Lumora::FastPropertyName::kBuiltinKindMask) == 0;
-}
 }
 
 namespace Lumora

@@ -549,7 +549,9 @@ TEST(LumoraParser, SetTextureCombiners)
         EXPECT_EQ(test.color, pass->setTextures[0].colorCombiner);
         EXPECT_EQ(test.alpha, pass->setTextures[0].alphaCombiner);
         if (test.warning != nullptr)
+        {
             EXPECT_TRUE(result.HasMessage(test.warning, 5, true)) << result.Messages();
+        }
         EXPECT_EQ(test.warning != nullptr ? 1 : 0, (int)result.errors.GetErrors().size()) << result.Messages();
     }
 }

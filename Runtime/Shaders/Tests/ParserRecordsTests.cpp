@@ -59,7 +59,9 @@ TEST(ParserRecords, ChannelBindingChecks)
         if (test.valid)
         {
             if (test.target >= 0)
+            {
                 EXPECT_EQ(test.source, channels.channels[test.target]);
+            }
             EXPECT_NE(0u, channels.sourceMap & (1u << (test.source & 31)));
         }
         else

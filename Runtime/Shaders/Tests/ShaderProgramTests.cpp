@@ -147,7 +147,8 @@ TEST(ShaderKeywordMatching, ParameterAssignmentCopiesAndSelfAssignmentKeeps)
     PropertyNamesSet names;
     params.AddVectorParam(0, 0, 4, "_ParamCopyA", -1, &names);
     params.AddTextureParam(1, -1, "_ParamCopyTex", 2, &names);
-    params = params;
+    const GpuProgramParameters& self = params; // a reference, so the self-assignment reads as meant
+    params = self;
     EXPECT_EQ(1u, params.GetValueParams().size());
     GpuProgramParameters copy;
     copy = params;

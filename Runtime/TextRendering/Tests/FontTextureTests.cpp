@@ -316,12 +316,12 @@ TEST_F(FontTest, GlyphsRememberTheFrameTheyWereLastAskedFor)
     Font* font = NewDynamicFont(16);
     ASSERT_TRUE(Cache(*font, "ab"));
     const unsigned int first = GetRenderedFrameCount();
-    EXPECT_EQ(first, font->m_AsciiCharacterInfo['a'].lastUsedFrame);
+    EXPECT_EQ(first, font->m_AsciiCharacterInfo[size_t('a')].lastUsedFrame);
     time->Update();
     ASSERT_NE(first, GetRenderedFrameCount());
     EXPECT_TRUE(font->HasCharacterInTexture('b', 0, 0));
-    EXPECT_EQ(GetRenderedFrameCount(), font->m_AsciiCharacterInfo['b'].lastUsedFrame);
-    EXPECT_EQ(first, font->m_AsciiCharacterInfo['a'].lastUsedFrame);
+    EXPECT_EQ(GetRenderedFrameCount(), font->m_AsciiCharacterInfo[size_t('b')].lastUsedFrame);
+    EXPECT_EQ(first, font->m_AsciiCharacterInfo[size_t('a')].lastUsedFrame);
 
     // Only 'b' is this frame's: it follows the text, with its size and style.
     const uint16_t text[] = {'x'};

@@ -348,8 +348,10 @@ TEST_F(TextMeshTest, TheRendererGetsTheMeshAndAMaterialOnlyForAnEmptySlot)
         EXPECT_EQ(text.GetMesh()->GetInstanceID(), renderer.GetSharedMesh().GetInstanceID());
         ASSERT_EQ(c.slots, renderer.GetMaterialCount());
         if (c.slots > 0)
+        {
             EXPECT_EQ(c.ownMaterial ? own->GetInstanceID() : font->m_DefaultMaterial.GetInstanceID(),
                       renderer.GetMaterial(0).GetInstanceID());
+        }
     }
 }
 

@@ -79,7 +79,7 @@ bool ExtractImageFromView(const StoreView& store, ImageReference* image, ImageRe
 {
     if (image == nullptr || !HasSize(store) || imageIndex < 0 || imageIndex >= std::max(store.imageCount, 1))
         return false;
-    // 1. Crunched pixels are decompressed first and extracted from there.
+    // Crunched pixels are decompressed first and extracted from there.
     if (IsCrunchedTextureFormat(store.format))
     {
         SharedTextureData decrunched(kMemTempAlloc);
@@ -87,14 +87,14 @@ bool ExtractImageFromView(const StoreView& store, ImageReference* image, ImageRe
             return false;
         return ExtractImageFromView(View(decrunched), image, mode, pickSourceMip, imageIndex);
     }
-    // 2. The source level.
+    // The source level, its size and where its pixels start.
     const int level = PickSourceLevel(store, image->GetWidth(), image->GetHeight(), pickSourceMip);
     const int width = std::max(store.width >> level, 1);
     const int height = std::max(store.height >> level, 1);
     const size_t offset =
         (size_t)imageIndex * store.imageSize + (size_t)CalculateMipMapOffset(store.width, store.height, store.format, level);
 
-    // 3. Block-compressed levels are decoded into a block-aligned image and clipped.
+    // Block-compressed levels are decoded into a block-aligned image and clipped.
     ImageReference source;
     Image decoded;
     if (IsCompressedTextureFormat(store.format))
@@ -119,7 +119,7 @@ bool ExtractImageFromView(const StoreView& store, ImageReference* image, ImageRe
         source = ImageReference(width, height, rowBytes, store.format, store.data + offset);
     }
 
-    // 4. A copy pads the destination's border with the edge texels; other modes blit.
+    // A copy pads the destination's border with the edge texels; other modes blit.
     if (mode == ImageReference::kBlitCopy)
     {
         image->BlitImage(source, ImageReference::kBlitCopy);

@@ -158,7 +158,9 @@ TEST(CrunchTests, FailuresLogAndLeaveNothingAllocated)
         EXPECT_EQ(0, fake.openContexts) << c.name;
         EXPECT_EQ(0, label.Blocks()) << c.name;
         if (c.message == kInfoFailed)
+        {
             EXPECT_EQ(kTexFormatDXT5Crunched, format) << c.name;
+        }
     }
 }
 

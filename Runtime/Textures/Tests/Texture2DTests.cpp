@@ -15,7 +15,9 @@
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TransferFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Tests/TextureObjectTestSupport.h"
+#include "Runtime/Textures/Texture3D.h"
 
 using namespace texturetests;
 
@@ -426,6 +428,57 @@ TEST_F(Texture2DTest, StoredNegativeSizesAreNoPowerOfTwo)
         EXPECT_EQ(bytes.size(), ReadStreamed(bytes, *read)) << width;
         EXPECT_FALSE(read->IsPowerOfTwo()) << width;
         EXPECT_EQ(nullptr, read->GetSharedTextureData()) << width;
+    }
+}
+
+// The one size rule of 2D textures, cubemaps and volumes: a side is 0 or a
+// power of two. Sizes come from scripts and stored files, so any int reaches it.
+TEST_F(Texture2DTest, EveryTextureKindTakesZeroOrAPowerOfTwoOnEachSide)
+{
+    struct Case
+    {
+        int size;
+        bool powerOfTwoOrZero;
+    };
+    const Case small[] = {
+        {0, true}, {1, true}, {2, true}, {3, false}, {4, true}, {6, false}, {8, true}, {12, false}, {16, true},
+        {-1, false}, {-2, false}, {-4, false}, {-16, false}, {INT_MIN, false},
+    };
+    const Case large[] = {
+        {1 << 30, true}, {(1 << 30) + 1, false}, {(1 << 30) - 1, false}, {INT_MAX, false}, {INT_MIN + 1, false},
+    };
+    for (const Case& c : small)
+        EXPECT_EQ(c.powerOfTwoOrZero, IsPowerOfTwoOrZeroTextureSize(c.size)) << c.size;
+    for (const Case& c : large)
+        EXPECT_EQ(c.powerOfTwoOrZero, IsPowerOfTwoOrZeroTextureSize(c.size)) << c.size;
+
+    gGraphicsCaps.has3DTexture = true;
+    Texture2D* source = NewFilledTexture(4, 4, kTexFormatRGBA32, 0);
+    const dynamic_array<uint8_t> stored = WriteStreamed(*source);
+    const size_t widthOffset = 4; // after the empty name; the height follows the width
+    for (const Case& c : small)
+    {
+        SCOPED_TRACE(c.size);
+        GfxTestLogCapture log;
+        // A stored 2D texture keeps any size and says whether it is a power of two.
+        for (size_t side = 0; side < 2; ++side)
+        {
+            dynamic_array<uint8_t> bytes = stored;
+            memcpy(bytes.data() + widthOffset + 4 * side, &c.size, 4);
+            Texture2D* read = NewTexture();
+            ReadStreamed(bytes, *read);
+            EXPECT_EQ(c.powerOfTwoOrZero, read->IsPowerOfTwo()) << "side " << side;
+        }
+        // Cubemaps and volumes refuse other sizes on every side.
+        Cubemap* cube = static_cast<Cubemap*>(Track(Object::Produce(89, 0, kMemBaseObject, kCreateObjectDefault)));
+        EXPECT_EQ(c.powerOfTwoOrZero, cube->InitTexture(c.size, c.size, kTexFormatRGBA32, 0));
+        for (int side = 0; side < 3; ++side)
+        {
+            const int w = side == 0 ? c.size : 4, h = side == 1 ? c.size : 4, d = side == 2 ? c.size : 4;
+            Texture3D* volume =
+                static_cast<Texture3D*>(Track(Object::Produce(117, 0, kMemBaseObject, kCreateObjectDefault)));
+            EXPECT_EQ(c.powerOfTwoOrZero, volume->InitTexture(w, h, d, kTexFormatAlpha8, false)) << "side " << side;
+        }
     }
 }
 

@@ -152,14 +152,14 @@ TEST(UIInstruction, FlatMeansBothDepthsWithinAThousandth)
     {
         float minZ, maxZ;
         bool flat;
-    } cases[] = {{-0.0005f, 0.001f}, {-0.001f, 0.001f}, {0.0f, 0.0012f}, {-0.0011f, 0.0f}, {0.5f, 0.5f}};
-    const bool expected[] = {true, true, false, false, false};
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    } cases[] = {{-0.0005f, 0.001f, true}, {-0.001f, 0.001f, true}, {0.0f, 0.0012f, false},
+                 {-0.0011f, 0.0f, false}, {0.5f, 0.5f, false}};
+    for (const auto& c : cases)
     {
         UIInstruction instruction;
-        DoSyncBounds(instruction, MinMaxAABB(Vector3f(0, 0, cases[i].minZ), Vector3f(1, 1, cases[i].maxZ)));
+        DoSyncBounds(instruction, MinMaxAABB(Vector3f(0, 0, c.minZ), Vector3f(1, 1, c.maxZ)));
         DoSyncWorldRect(instruction);
-        EXPECT_EQ(expected[i], instruction.isFlat) << cases[i].minZ << " " << cases[i].maxZ;
+        EXPECT_EQ(c.flat, instruction.isFlat) << c.minZ << " " << c.maxZ;
     }
 }
 

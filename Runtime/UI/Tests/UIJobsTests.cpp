@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "Runtime/Core/Allocator/MemoryMacros.h"
@@ -294,8 +295,8 @@ UIGeometryJobData* GeometryRun(const std::vector<TransformGeometryInstruction>& 
     shared->geometryInstructions = (TransformGeometryInstruction*)ORVEL_MALLOC_ALIGNED(
         kMemTempJobAlloc, sizeof(TransformGeometryInstruction) * (instructions.size() + 1), 16);
     std::copy(instructions.begin(), instructions.end(), shared->geometryInstructions);
-    UIGeometryJobData* data = (UIGeometryJobData*)ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(UIGeometryJobData), 16);
-    std::memset(data, 0, sizeof(*data));
+    UIGeometryJobData* data =
+        new (ORVEL_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(UIGeometryJobData), 16)) UIGeometryJobData();
     data->vertexData = vertices;
     data->indexData = indices;
     data->shared = shared;

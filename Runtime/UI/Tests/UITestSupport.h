@@ -65,8 +65,10 @@ protected:
         go.AwakeFromLoad(kDefaultAwakeFromLoad);
         go.Activate();
         if (parent != nullptr)
+        {
             EXPECT_TRUE(go.GetComponentTransform().SetParent(&parent->GetComponentTransform(),
                                                              Transform::kKeepLocalPose));
+        }
         for (int classID : classes)
             EXPECT_NE(nullptr, AddComponentUnchecked(go, classID, nullptr, nullptr)) << classID;
         return go;

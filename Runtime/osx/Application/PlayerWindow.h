@@ -65,7 +65,7 @@ public:
 private:
     static bool Offer(const NSEvent& e);
     void* m_OpenGLContext;
-    double m_ContentScaleFactor;
+    [[maybe_unused]] double m_ContentScaleFactor; ///< 1; nothing reads it back yet
 };
 
 class PlayerWindowViewProxy : public NSView

@@ -93,7 +93,7 @@ void NScreenBridge::UpdateClient()
     NScreenHeader& header = *region.GetHeader();
     region.Lock();
 
-    // 1. The frame, or the view size the host asks for.
+    // The frame, made opaque, into the shared pixels; or the view size the host asks for.
     if (header.width > 0 && header.height > 0)
     {
         if (header.width == width && header.height == height)
@@ -116,7 +116,7 @@ void NScreenBridge::UpdateClient()
     InputManager* input = GetInputManagerPtr();
     if (input != nullptr)
     {
-        // 2. The mouse button; a held button is reported again each frame.
+        // The mouse button; a held button is reported again each frame.
         const int button = header.mouseButton;
         if (button >= 0 && button < kKeyCodeCount - kKeyMouseButton0)
         {
@@ -127,7 +127,7 @@ void NScreenBridge::UpdateClient()
                 input->SetKeyState(buttonCode, true);
         }
 
-        // 3. Key events.
+        // Key events.
         int count = header.keyEventCount;
         count = count < 0 ? 0 : (count > NScreenHeader::kMaxKeyEvents ? NScreenHeader::kMaxKeyEvents : count);
         for (int i = 0; i < count; ++i)
@@ -142,7 +142,7 @@ void NScreenBridge::UpdateClient()
         }
         header.keyEventCount = 0;
 
-        // 4. The mouse position and its movement since the last frame.
+        // The mouse position and its movement since the last frame.
         const float x = (float)header.mouseX;
         const float y = (float)header.mouseY;
         input->SetMousePosition(Vector2f(x, y));
@@ -153,7 +153,7 @@ void NScreenBridge::UpdateClient()
         m_PreviousMouseX = x;
         m_PreviousMouseY = y;
 
-        // 5. A reset request.
+        // A reset request.
         if (header.resetRequest != 0)
         {
             input->ResetInputAxes();
@@ -163,7 +163,7 @@ void NScreenBridge::UpdateClient()
             header.resetRequest = 0;
         }
 
-        // 6. GUI events for the main display.
+        // GUI events for the main display.
         SendGUIEvents(0);
     }
     region.Unlock();

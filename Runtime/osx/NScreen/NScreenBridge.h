@@ -5,7 +5,7 @@
 #include "Runtime/Objects/ObjectDefines.h"
 #include "Runtime/osx/NScreen/NScreenSharedMem.h"
 
-struct InputEvent;
+class InputEvent;
 
 /// The player's side of the remote screen: once per frame it copies the back
 /// buffer into the host's region, takes the view size the host asks for and

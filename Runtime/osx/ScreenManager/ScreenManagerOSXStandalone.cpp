@@ -188,23 +188,24 @@ ScreenManager::Resolutions ScreenManagerOSXStandalone::GetResolutions(int prefer
 
 bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate)
 {
-    // 1. Let the device finish; nothing to set in batch mode.
+    // Let the device finish; nothing to set in batch mode.
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
     if (IsBatchmode())
         return false;
-    // 2. The window's native full-screen state follows the request.
+    // The window's native full-screen state follows the request.
     if (SupportsLionFullscreen() && m_Window && m_Window->isFullScreen() != fullscreen)
         m_Window->toggleFullScreen();
-    // 3.
+    // Announce the change, then release the current mode and every render texture.
     WillChangeMode(std::vector<int>());
     ReleaseMode();
     RenderTexture::ReleaseAll();
-    // 4.
+    // Whether full screen switches the display mode; otherwise a full-screen size other than the
+    // display's is drawn downscaled.
     const bool mustSwitch = MustSwitchResolutionForFullscreenMode();
     const CGRect bounds = CGDisplayBounds(GetDisplayID());
     const bool downscale = fullscreen && !mustSwitch && (width != (int)bounds.size.width || height != (int)bounds.size.height);
-    // 5. A context for the mode.
+    // A context for the mode.
     const bool metal = IsMetalDevice();
     GraphicsContextHandle context = nullptr;
     if (!metal)
@@ -217,11 +218,11 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
         const QualitySettings::QualitySetting* quality = CurrentQuality();
         SetSyncToVBL(context, quality != nullptr ? quality->vSyncCount : 0);
     }
-    // 6. Full screen by display mode.
+    // Full screen by display mode.
     bool isFullscreen = false;
     if (fullscreen && mustSwitch)
         isFullscreen = SetFullscreenResolutionRobustly(width, height, refreshRate, false, context);
-    // 7. Otherwise a window (covering the display for a full-screen window).
+    // Otherwise a window (covering the display for a full-screen window).
     if (!isFullscreen)
     {
         const bool fullscreenWindow = fullscreen && !mustSwitch;
@@ -234,20 +235,20 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
         }
         isFullscreen = fullscreenWindow;
     }
-    // 8.
+    // The full-screen state that was reached.
     m_IsFullscreen = isFullscreen;
-    // 9. The new context takes over from the previous main one.
+    // The new context takes over from the previous main one.
     if (!metal)
     {
         if (IsCoreGLDevice())
             RestoreBackBuffer();
         DestroyMainContextGL();
     }
-    // 10.
+    // Remember the resolution and mode for the next start.
     PlayerPrefs::SetInt("Screenmanager Resolution Width", width);
     PlayerPrefs::SetInt("Screenmanager Resolution Height", height);
     PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", isFullscreen ? 1 : 0);
-    // 11.
+    // Bind the default framebuffer, or the downscaling framebuffer for a downscaled full screen.
     if (!metal)
     {
         RebindDefaultFramebuffer();
@@ -257,7 +258,7 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
             SetupDownscaledFullscreenFBO(width, height);
         }
     }
-    // 12.
+    // Announce the new mode.
     DidChangeScreenMode(width, height, isFullscreen, context);
     return true;
 }

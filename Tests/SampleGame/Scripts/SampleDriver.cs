@@ -6,7 +6,9 @@ using OrvelEngine.SceneManagement;
 // the "ORVEL_SAMPLE_FRAMES" environment variable, else 300. The first frame and
 // the last are captured to PNG files at twice the screen size, in the existing
 // folder "ORVEL_SAMPLE_CAPTURES" names, else in "TMPDIR", else in "/tmp".
-public class SampleDriver : DizoDadurized
+// With "ORVEL_SAMPLE_SCENE" set it plays other scenes of the build instead
+// (SampleScenes.cs).
+public partial class SampleDriver : DizoDadurized
 {
     public const int DefaultFrames = 300;
     public const int ReportEvery = 60;
@@ -117,6 +119,7 @@ public class SampleDriver : DizoDadurized
         Time.captureFramerate = FramesPerSecond;
         m_QuitAfter = FramesToRun();
         m_CaptureFolder = CaptureFolder();
+        string scenes = ScenesToPlay();
         // Copies of the scene's spinner, each turning on its own.
         int spinners = SpinnersToRun();
         if (Spinner.current != null && spinners > 1)
@@ -130,6 +133,8 @@ public class SampleDriver : DizoDadurized
             }
         }
         Debug.Log("Sample started: product \"" + Application.productName + "\", scene \"" + SceneManager.GetActiveScene().name + "\"");
+        if (scenes != "")
+            StartScenes(scenes);
     }
 
     /// Side of the square the spinners stand on when there are several, in
@@ -152,19 +157,32 @@ public class SampleDriver : DizoDadurized
     {
         if (m_Quitting)
             return;
+        if (m_PlaysScenes)
+        {
+            UpdateScenes();
+            return;
+        }
+        if (PlayFirstScene(true))
+        {
+            m_Quitting = true;
+            Debug.Log("Sample done after " + m_Frames + " frames in " + OneDecimal(Time.time) + " s");
+            Application.Quit();
+        }
+    }
+
+    /// One frame of the first scene: the spinner's reports and, when
+    /// captureEnds, the captures of the first frame and the last. True on the
+    /// last frame.
+    bool PlayFirstScene(bool captureEnds)
+    {
         ++m_Frames;
-        if (m_Frames == 1 || m_Frames == m_QuitAfter)
+        if (captureEnds && (m_Frames == 1 || m_Frames == m_QuitAfter))
             Capture();
         if (m_Frames % ReportEvery == 0)
         {
             string angle = Spinner.current != null ? OneDecimal(Spinner.current.Angle) : "none";
             Debug.Log("Frame " + m_Frames + " (frame count " + Time.frameCount + "): spinner at " + angle + " degrees");
         }
-        if (m_Frames >= m_QuitAfter)
-        {
-            m_Quitting = true;
-            Debug.Log("Sample done after " + m_Frames + " frames in " + OneDecimal(Time.time) + " s");
-            Application.Quit();
-        }
+        return m_Frames >= m_QuitAfter;
     }
 }

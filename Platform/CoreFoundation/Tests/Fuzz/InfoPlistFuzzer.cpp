@@ -23,13 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" void OrvelWriteFuzzSeeds(const char* folder)
 {
-    const char* const seeds[] = {
+    // The two whole documents, each written over several lines.
+    const char kFullPlist[] =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
         "\t<key>CFBundleIdentifier</key>\n\t<string>com.example.game</string>\n"
-        "\t<key>CFBundleName</key>\n\t<string>A &amp; B &lt;game&gt;</string>\n</dict>\n</plist>\n",
+        "\t<key>CFBundleName</key>\n\t<string>A &amp; B &lt;game&gt;</string>\n</dict>\n</plist>\n";
+    const char kNestedPlist[] =
         "<plist><dict><key>Empty</key><string/><key>Flag</key><true/><key>List</key><array/>"
-        "<key>Inner</key><dict><key>Deep</key><string>no</string></dict><key>After</key><string>yes</string></dict></plist>",
+        "<key>Inner</key><dict><key>Deep</key><string>no</string></dict><key>After</key><string>yes</string></dict></plist>";
+    const char* const seeds[] = {
+        kFullPlist,
+        kNestedPlist,
         "<plist><dict><key>Unclosed</key><string>text",
         "<dict><key>k</key><integer>3</integer><key>s</key><string>&quot;&apos;&unknown;</string></dict>",
         "</dict></dict><dict><key>a</key><string>b</string>",

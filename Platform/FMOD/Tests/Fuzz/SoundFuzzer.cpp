@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         volatile uint8_t sum = 0;
         for (unsigned i = 0; i < l1; ++i)
             sum += static_cast<uint8_t*>(p1)[i];
+        (void)sum;
         sound->unlock(p1, p2, l1, l2);
     }
     if (sound->release() != FMOD_OK)

@@ -158,6 +158,16 @@ int32_t ArchiveStorageReader::Initialize(const FileSystemEntry& archiveEntry)
         uncompressedOffsets[i + 1] = uncompressedOffsets[i] + blocksInfo.blocks[i].uncompressedSize;
         compressedOffsets[i + 1] = compressedOffsets[i] + blocksInfo.blocks[i].compressedSize;
     }
+    // A cut-off archive keeps a readable header while the blocks it lists run
+    // past the end of the file: it is refused here, before any node is read.
+    const uint64_t fileSize = file.Size();
+    if (dataOffset > fileSize || compressedOffsets[count] > fileSize - dataOffset)
+    {
+        LogError(Format("Archive file is shorter than the blocks it lists: %s", entry.Path()));
+        file.Close();
+        fileOpen = false;
+        return kArchiveReadInvalid;
+    }
 
     // Keeps others from changing the archive while it is read; whether the
     // lock is had does not matter to reading.

@@ -45,6 +45,6 @@ private:
 
     MemoryFileData* m_Data;
     FilePermission m_Permission;
-    MemLabelIdentifier m_Label;
+    [[maybe_unused]] MemLabelIdentifier m_Label; ///< the label the file was made under (its data keeps its own)
     uint64_t m_Position;
 };

@@ -416,6 +416,8 @@ TEST(ArchiveStorageReader, InitializeReportsItsFailures)
           "Unable to read header from archive file: " },
         { "truncated header", archive.substr(0, 20), kArchiveReadShort, nullptr },
         { "truncated blocks info", archive.substr(0, GetHeaderSize(Header()) + 30), kArchiveReadShort, nullptr },
+        { "cut inside its blocks", archive.substr(0, archive.size() - 1), kArchiveReadInvalid,
+          "Archive file is shorter than the blocks it lists: " },
         { "complete", archive, kArchiveReadOk, nullptr },
     };
     for (const Case& c : cases)

@@ -187,6 +187,7 @@ void RunFileOperation(MemoryFileSystem& memory, const Operation& op)
             volatile uint8_t sum = 0;
             for (uint64_t i = 0; block != nullptr && i < size; ++i)
                 sum += ((const uint8_t*)block)[i];
+            (void)sum;
             memory.UnlockFileData(path.c_str(), &block);
         }
         break;

@@ -90,11 +90,11 @@ TEST(GfxDeviceClientStress, ClientsReplayEveryFrameInOrder)
 {
     unsigned cores = std::thread::hardware_concurrency();
     const int clients = cores / 2 > 2 ? (int)(cores / 2) : 2;
-    const int frames = ORVEL_STRESS_SCALE(3000, 300);
+    constexpr int frames = ORVEL_STRESS_SCALE(3000, 300);
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)
-        threads.emplace_back([i, frames, &mismatches] { DriveClient(i, frames, mismatches); });
+        threads.emplace_back([i, &mismatches] { DriveClient(i, frames, mismatches); });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(0, mismatches.load());

@@ -139,11 +139,11 @@ void DriveLists(int index, int frames, std::atomic<int>& mismatches)
 TEST(GfxDisplayListStress, ListsChunksAndUploadsReplayOnEveryRenderThread)
 {
     const int clients = std::max(2, (int)stress::AvailableProcessors() / 2);
-    const int frames = ORVEL_STRESS_SCALE(2000, 200);
+    constexpr int frames = ORVEL_STRESS_SCALE(2000, 200);
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)
-        threads.emplace_back([i, frames, &mismatches] { DriveLists(i, frames, mismatches); });
+        threads.emplace_back([i, &mismatches] { DriveLists(i, frames, mismatches); });
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(0, mismatches.load());

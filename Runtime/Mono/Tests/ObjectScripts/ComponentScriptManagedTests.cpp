@@ -262,4 +262,22 @@ TEST_F(ComponentScriptTest, AScriptObjectReferencedFromAStaticSurvivesWithLivene
     mono_field_static_set_value(vtable, field, nullptr);
     GlobalCallbacks::Get().garbageCollectSharedAssets.Unregister(&KeepEarlierObjects);
 }
+
+TEST_F(ComponentScriptTest, LoadedScriptAssetsAreNeverUnloaded)
+{
+    gKeep.clear();
+    for (InstanceIdToObjectPtrHashMap::const_iterator it = Object::ms_IDToPointer->begin();
+         it != Object::ms_IDToPointer->end(); ++it)
+        gKeep.push_back(it->first);
+    GlobalCallbacks::Get().garbageCollectSharedAssets.Register(&KeepEarlierObjects);
+    // Nothing refers to it, as to a script asset read from the game's files
+    // that no loaded scene uses (the registry holds only the scripts made at
+    // run time): a scene loaded later makes its components from it.
+    const int scriptID = NewObject<MonoScript>(ClassTraits_MonoScript::kClassID)->GetInstanceID();
+    const int text = NewObject(ClassTraits_TextAsset::kClassID)->GetInstanceID();
+    GarbageCollectSharedAssets(false);
+    EXPECT_NE(nullptr, Object::IDToPointer(scriptID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(text)) << "an asset nothing refers to";
+    GlobalCallbacks::Get().garbageCollectSharedAssets.Unregister(&KeepEarlierObjects);
+}
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/CloneObject.h"
 #include "Runtime/Rendering/CameraImageFilters.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjectUtility.h"
@@ -234,7 +235,9 @@ TEST_F(ScriptComponentTest, WarningsWhilePlaying)
         behaviour.SetScript(PPtr<MonoScript>());
         ASSERT_EQ(c.expected, log.texts().size());
         if (c.playing)
+        {
             EXPECT_EQ("The referenced script on this Behaviour (Game Object 'Holder') is missing!", log.texts()[0]);
+        }
     }
     SetIsWorldPlaying(true);
 
@@ -778,6 +781,45 @@ TEST_F(ScriptComponentTest, NamedCallsConvertTheirArgument)
     EXPECT_TRUE(behaviour.CallMethodInactive("TakesNothing"));
     EXPECT_FALSE(behaviour.CallMethodInactive("TakesInt"));
     EXPECT_EQ("nothing", TakeJournal());
+}
+
+// The supported-message mask is found once per script class and shared by its
+// instances (each game object still gets it), and the classes keep their own.
+TEST_F(ScriptComponentTest, SupportedMessagesAreFoundOncePerClassAndKeptApart)
+{
+    GameObject& first = NewGameObject("First");
+    GameObject& second = NewGameObject("Second");
+    GameObject& other = NewGameObject("Other");
+    DizoDadurized& a = Loaded(first, "Arguments", true, "Dispatch");
+    DizoDadurized& b = Loaded(second, "Arguments", true, "Dispatch");
+    DizoDadurized& hits = Loaded(other, "Hits", true, "Dispatch");
+    TakeJournal();
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_EQ(1 | 2 | 128 | 512, a.CalculateSupportedMessages()) << round;
+        EXPECT_EQ(1 | 2 | 128 | 512, b.CalculateSupportedMessages()) << round;
+        EXPECT_EQ(0, hits.CalculateSupportedMessages()) << round;
+    }
+    EXPECT_EQ(1 | 2 | 128 | 512, first.GetSupportedMessagesRecalculate() & (1 | 2 | 128 | 512));
+    EXPECT_EQ(1 | 2 | 128 | 512, second.GetSupportedMessagesRecalculate() & (1 | 2 | 128 | 512));
+    EXPECT_EQ(0, other.GetSupportedMessagesRecalculate() & (1 | 2 | 128 | 512));
+
+    // Instances of one class share its cache, and a clone takes the cache of
+    // its source's class, with the same methods and mask.
+    EXPECT_EQ(a.GetScriptCache(), b.GetScriptCache());
+    EXPECT_NE(a.GetScriptCache(), hits.GetScriptCache());
+    for (DizoDadurized* source : {&a, &hits})
+    {
+        GameObject* copy = static_cast<GameObject*>(CloneObject(source->GetGameObject()));
+        ASSERT_NE(nullptr, copy);
+        DizoDadurized* cloned = copy->QueryComponent<DizoDadurized>();
+        ASSERT_NE(nullptr, cloned);
+        EXPECT_EQ(source->GetScriptCache(), cloned->GetScriptCache());
+        EXPECT_EQ(source->GetScriptCache()->methods.data(), &cloned->GetMethod(0));
+        EXPECT_EQ(source->CalculateSupportedMessages(), cloned->CalculateSupportedMessages());
+        EXPECT_NE(nullptr, cloned->GetInstance());
+        DestroyObjectHighLevel(copy, true);
+    }
 }
 
 TEST_F(ScriptComponentTest, ManagedMessageArgumentsMustMatchTheParameter)

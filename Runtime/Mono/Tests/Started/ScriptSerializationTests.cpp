@@ -838,7 +838,9 @@ TEST(ScriptSerializationSafeRead, FixedSizeElementsAreLookedUpOnce)
         MonoArray* read = FieldOf<MonoArray*>(target, "singles");
         EXPECT_EQ(count, read != nullptr ? (int)scripting_array_length(read) : -1);
         if (read != nullptr && count > 0)
+        {
             EXPECT_EQ(2.5f, *static_cast<float*>(scripting_array_element_ptr(read, count - 1, 4)));
+        }
         return lookups;
     };
     const int few = lookupsFor(3, false);
@@ -1039,7 +1041,7 @@ TEST(ScriptSerializationSelection, TheDepthErrorNamesTheScriptOnTheMainThreadOnl
     MonoScript* script = CreateMonoScriptFromScriptingType(deepest);
     ASSERT_NE(nullptr, script);
     MonoClass* holder = CaseClass("CycleHolder");
-    auto contextOf = [holder](const LogRecorder& log) {
+    auto contextOf = [](const LogRecorder& log) {
         for (const LogRecorder::Entry& entry : log.entries())
             if (entry.text.find("Serialization depth limit exceeded at 'SerializationCases::CycleB'") != std::string::npos)
                 return entry.instanceID;

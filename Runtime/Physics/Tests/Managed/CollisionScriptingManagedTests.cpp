@@ -124,7 +124,8 @@ protected:
     template<class T>
     static T Field(MonoObject* object, const char* name)
     {
-        T value;
+        // A missing field fails the test above and reads as zero, never as stack garbage.
+        T value{};
         MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(object), name);
         EXPECT_NE(nullptr, field) << name;
         if (field != nullptr)

@@ -142,7 +142,9 @@ TEST_F(PreloadManagerStressTest, OperationsQueuedWhileTheLoadingThreadRunsAreEac
             EXPECT_TRUE(load->IsDone() || (round <= 1 && load->GetStatus() == PreloadManagerOperation::kQueuedOrLoading))
                 << name;
             if (round >= 2)
+            {
                 EXPECT_TRUE(load->IsDone() && record->IsDone()) << name;
+            }
         }
     }
     for (const std::vector<int>& ids : fileIDs)

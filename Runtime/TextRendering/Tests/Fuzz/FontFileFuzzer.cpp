@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             volatile unsigned int sum = 0;
             for (size_t i = 0; i < (size_t)pitch * height; ++i)
                 sum += pixels[i];
+            (void)sum;
         }
     }
     DestroySingleObject(font);

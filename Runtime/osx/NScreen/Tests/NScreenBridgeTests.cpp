@@ -262,7 +262,9 @@ TEST_F(NScreenBridgeTest, KeyEventsAreTakenAndCountsAndCodesChecked)
         }
         bridge->Update();
         if (c.code > 0 && c.code < kKeyCodeCount)
+        {
             EXPECT_EQ(c.pressed, input->GetKey(c.code)) << c.count << " " << c.code;
+        }
         EXPECT_EQ(0, header->keyEventCount);
         input->InputEndFrame();
     }

@@ -120,7 +120,7 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
     MonoImage* image = mono_class_get_image(object);
     const std::vector<std::string> names = TableInternalCalls();
     // The engine's tables and the player's own (ApplicationExitBindings.inc).
-    EXPECT_EQ(1248u, names.size());
+    EXPECT_EQ(1255u, names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
         if (InternalCallsNamed(image, name) != 1)

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/ScriptingUtility.h"
 #include "Runtime/Mono/Tests/Support/ScriptComponentTestSupport.h"
 #include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 
 namespace
 {
@@ -40,6 +41,22 @@ std::string CallText(const char* method, std::vector<void*> arguments = {})
 }
 
 typedef ScriptComponentTest ScriptServiceBindingTest;
+
+/// An operation whose answers the test sets and whose settings it reads.
+class SettableOperation : public AsyncOperation
+{
+public:
+    bool IsDone() override { return done; }
+    float GetProgress() override { return progress; }
+    int GetPriority() override { return priority; }
+    void SetPriority(int value) override { priority = value; }
+    bool GetAllowSceneActivation() override { return activation; }
+    void SetAllowSceneActivation(bool value) override { activation = value; }
+    bool done = false;
+    float progress = 0.0f;
+    int priority = 0;
+    bool activation = true;
+};
 }
 
 TEST_F(ScriptServiceBindingTest, LogTypesChooseTheModes)
@@ -162,4 +179,33 @@ TEST_F(ScriptServiceBindingTest, PreferencesGoThroughThePreferenceService)
     NSUserDefaults::ResetForTesting();
     std::system((std::string("rm -rf '") + pattern + "'").c_str());
     setenv("HOME", previous.c_str(), 1);
+}
+
+TEST_F(ScriptServiceBindingTest, AnAsynchronousOperationAnswersThroughItsWrapper)
+{
+    SettableOperation* operation = new SettableOperation();
+    operation->Retain(); // the wrapper's reference, which InternalDestroy drops
+    MonoObject* managed = mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "AsyncOperation"));
+    AsyncOperation* pointer = operation;
+    std::memcpy(reinterpret_cast<char*>(managed) + 16, &pointer, sizeof(pointer));
+    EXPECT_EQ("False 0 0 True", CallText("Operation", {managed}));
+    operation->done = true;
+    operation->progress = 0.9f;
+    int priority = 3;
+    Call("SetPriority", {managed, &priority});
+    bool allow = false;
+    Call("SetActivation", {managed, &allow});
+    EXPECT_EQ("True 9000 3 False", CallText("Operation", {managed}));
+    {
+        LogRecorder log;
+        int negative = -5;
+        Call("SetPriority", {managed, &negative});
+        EXPECT_EQ((std::vector<std::string>{"Priority can't be set to negative value"}), log.texts());
+        EXPECT_EQ(0, operation->priority);
+    }
+    EXPECT_EQ("GetRef", CallText("WithoutOperation")) << "a wrapper without an operation";
+    EXPECT_EQ(2, operation->GetRefCount());
+    InvokeInstance(managed, "InternalDestroy");
+    EXPECT_EQ(1, operation->GetRefCount());
+    operation->Release();
 }

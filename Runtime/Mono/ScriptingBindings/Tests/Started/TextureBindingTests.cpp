@@ -443,7 +443,10 @@ TEST_F(TextureBindingTest, CrossFadeDurationMustBePositive)
     GetLODGroupManager().SetCrossFadeAnimationDuration(before);
 }
 
-TEST_F(TextureBindingTest, CullingGroupQueriesAndDisposal)
+// No culling job fills a group's state bytes yet, so every sphere reads
+// invisible in distance band 0: the queries are checked against that stand-in
+// (their range checks and what they return for it), not against culled spheres.
+TEST_F(TextureBindingTest, CullingGroupQueriesOfNeverCulledSpheresAndDisposal)
 {
     const int listed = CullingGroupManager::GetCullingGroupCount();
     EXPECT_EQ("True False 0"

@@ -14,7 +14,10 @@ namespace OrvelEngine
     public class AssetBundleRequest
     {
     }
-    public class AsyncOperation
+    // Its calls (isDone, progress, priority, allowSceneActivation) come from
+    // the generated part. It has no finalizer: the reference it holds on the
+    // native operation stays when the wrapper is collected.
+    public partial class AsyncOperation : YieldInstruction
     {
         internal System.IntPtr m_Ptr;
     }

@@ -28,8 +28,25 @@ namespace OrvelEngine.SceneManagement
         public void GetRootGameObjectsUnchecked(object list) { GetRootGameObjectsInternal(m_Handle, list); }
     }
 
+    public enum LoadSceneMode
+    {
+        Single = 0,
+        Additive = 1
+    }
+
     public partial class SceneManager
     {
+        // A scene load by name or build index; null (with the scene manager's
+        // error in the log) when the build holds no such scene. LoadScene
+        // completes in the next frame, LoadSceneAsync over as many as it takes.
+        public static void LoadScene(string sceneName) { LoadScene(sceneName, LoadSceneMode.Single); }
+        public static void LoadScene(string sceneName, LoadSceneMode mode) { LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode.Additive, true); }
+        public static void LoadScene(int sceneBuildIndex) { LoadScene(sceneBuildIndex, LoadSceneMode.Single); }
+        public static void LoadScene(int sceneBuildIndex, LoadSceneMode mode) { LoadSceneAsyncNameIndexInternal(null, sceneBuildIndex, mode == LoadSceneMode.Additive, true); }
+        public static AsyncOperation LoadSceneAsync(string sceneName) { return LoadSceneAsync(sceneName, LoadSceneMode.Single); }
+        public static AsyncOperation LoadSceneAsync(string sceneName, LoadSceneMode mode) { return LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode.Additive, false); }
+        public static AsyncOperation LoadSceneAsync(int sceneBuildIndex) { return LoadSceneAsync(sceneBuildIndex, LoadSceneMode.Single); }
+        public static AsyncOperation LoadSceneAsync(int sceneBuildIndex, LoadSceneMode mode) { return LoadSceneAsyncNameIndexInternal(null, sceneBuildIndex, mode == LoadSceneMode.Additive, false); }
         public static Scene GetActiveScene() { Scene s; INTERNAL_CALL_GetActiveScene(out s); return s; }
         public static bool SetActiveScene(Scene scene) { return INTERNAL_CALL_SetActiveScene(ref scene); }
         public static Scene GetSceneByPath(string scenePath) { Scene s; INTERNAL_CALL_GetSceneByPath(scenePath, out s); return s; }

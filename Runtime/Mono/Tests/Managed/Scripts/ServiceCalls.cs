@@ -73,5 +73,19 @@ namespace ServiceCalls
             PlayerPrefs.DeleteAll();
             return text + " " + PlayerPrefs.HasKey("name");
         }
+
+        // An asynchronous operation's properties, read and set.
+        public static string Operation(AsyncOperation operation)
+        {
+            return operation.isDone + " " + I(operation.progress) + " " + operation.priority + " " +
+                   operation.allowSceneActivation;
+        }
+        public static void SetPriority(AsyncOperation operation, int priority) { operation.priority = priority; }
+        public static void SetActivation(AsyncOperation operation, bool allow) { operation.allowSceneActivation = allow; }
+        public static string WithoutOperation()
+        {
+            try { return new AsyncOperation().isDone.ToString(); }
+            catch (NullReferenceException e) { return e.Message; }
+        }
     }
 }

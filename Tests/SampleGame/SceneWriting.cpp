@@ -1,0 +1,377 @@
+#include "Tests/SampleGame/SceneWriting.h"
+
+#include <cmath>
+
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/GameObjectUtility.h"
+#include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Tests/FixtureShaders.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Names/FastPropertyName.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/Tests/ShaderRuntimeTestSupport.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
+
+namespace SampleData
+{
+void FileWriterPersistentManager::InstanceIDToLocalSerializedObjectIdentifierInternal(
+    int instanceID, LocalSerializedObjectIdentifier& identifier)
+{
+    std::map<int, int64_t>::const_iterator found = pathIDs.find(instanceID);
+    std::map<int, int>::const_iterator file = fileIndices.find(instanceID);
+    identifier.localSerializedFileIndex = file != fileIndices.end() ? file->second : 0;
+    identifier.localIdentifierInFile = found != pathIDs.end() ? found->second : 0;
+}
+
+void AddTypeOnce(DataFile& file, Object& object)
+{
+    if (file.typedClasses.insert(object.GetClassID()).second)
+    {
+        TypeTree tree;
+        GenerateTypeTree(object, &tree);
+        file.AddType(object.GetClassID(), &tree);
+    }
+}
+
+void Add(DataFile& file, int64_t pathID, Object& object, TransferInstructionFlags flags)
+{
+    AddTypeOnce(file, object);
+    file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, flags));
+}
+
+void AddShader(DataFile& file, int64_t pathID, Shader& shader, const char* glsl)
+{
+    AddTypeOnce(file, shader);
+    const std::vector<uint8_t> plain = FixtureShaders::GLSLBlob(glsl);
+    const dynamic_array<uint8_t> bytes = ShaderTests::StoredShaderBytes(
+        shader.GetName(), shader.GetScript().c_str(), ShaderTests::CompressBlob(plain), (uint32_t)plain.size(), false);
+    file.AddObject(pathID, shader.GetClassID(), bytes);
+}
+
+void AddScripted(DataFile& file, int64_t pathID, Object& object, int scriptTypeIndex)
+{
+    file.AddObject(pathID, object.GetClassID(), SerializedFileBuilder::WriteNativeObjectBytes(object, kFileLocalReferences),
+                   scriptTypeIndex);
+}
+
+Object* Make(int classID)
+{
+    Object* object = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+    if (object != nullptr)
+        object->Reset();
+    return object;
+}
+
+Shader* MakeShader(const std::string& name, const std::string& text, const char* glsl)
+{
+    // Parsing uses the program blob up, so the writer makes the blob again from the GLSL.
+    Shader* shader = static_cast<Shader*>(Make(ClassTraits_Shader::kClassID));
+    shader->SetName(name.c_str());
+    const std::vector<uint8_t> blob = FixtureShaders::GLSLBlob(glsl);
+    shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+    shader->SetScript(OrvelStr(text.c_str()));
+    return shader;
+}
+
+Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color)
+{
+    Orvel::Material* material = Orvel::Material::CreateMaterial(shader, 0);
+    material->SetColor(Lumora::FastPropertyName("_Color").index, color);
+    return material;
+}
+
+Mesh* MakeMesh(const char* name, void (*fill)(Mesh&))
+{
+    Mesh* mesh = static_cast<Mesh*>(Make(ClassTraits_Mesh::kClassID));
+    mesh->SetName(name);
+    fill(*mesh);
+    return mesh;
+}
+
+MonoScript* GameScripts::Add(const std::string& className, int64_t pathID)
+{
+    MonoScript* asset = static_cast<MonoScript*>(Make(ClassTraits_MonoScript::kClassID));
+    asset->SetName(className.c_str());
+    asset->m_ClassName = className;
+    asset->m_AssemblyName = "Assembly-CSharp.dll";
+    m_Scripts.push_back(std::make_pair(pathID, asset));
+    m_Persistent.pathIDs[asset->GetInstanceID()] = pathID;
+    m_Persistent.fileIndices[asset->GetInstanceID()] = kManagersAssetsFileIndex;
+    return asset;
+}
+
+MonoScript* GameScripts::Get(const std::string& className)
+{
+    for (const std::pair<int64_t, MonoScript*>& entry : m_Scripts)
+        if (entry.second->m_ClassName == className)
+            return entry.second;
+    return Add(className, m_NextPathID++);
+}
+
+int64_t GameScripts::PathID(const MonoScript* script) const
+{
+    for (const std::pair<int64_t, MonoScript*>& entry : m_Scripts)
+        if (entry.second == script)
+            return entry.first;
+    return 0;
+}
+
+SceneWriter::SceneWriter(const std::string& name, int buildIndex, FileWriterPersistentManager& persistent,
+                         GameScripts& scripts)
+    : m_Name(name), m_BuildIndex(buildIndex), m_Persistent(persistent), m_Scripts(scripts)
+{
+}
+
+Shader* SceneWriter::UnlitShader()
+{
+    if (m_Unlit == nullptr)
+    {
+        m_Unlit = MakeShader(m_Name + "-Unlit", FixtureShaders::UnlitShaderText(m_Name + "/Unlit"), FixtureShaders::kUnlitGLSL);
+        m_ShaderPrograms[m_Unlit] = FixtureShaders::kUnlitGLSL;
+        m_Assets.push_back(m_Unlit);
+    }
+    return m_Unlit;
+}
+
+Shader* SceneWriter::DiffuseShader()
+{
+    if (m_Diffuse == nullptr)
+    {
+        m_Diffuse =
+            MakeShader(m_Name + "-Diffuse", FixtureShaders::DiffuseShaderText(m_Name + "/Diffuse"), FixtureShaders::kDiffuseGLSL);
+        m_ShaderPrograms[m_Diffuse] = FixtureShaders::kDiffuseGLSL;
+        m_Assets.push_back(m_Diffuse);
+    }
+    return m_Diffuse;
+}
+
+Orvel::Material* SceneWriter::AddMaterial(const char* name, Shader* shader, const ColorRGBAf& color)
+{
+    Orvel::Material* material = MakeMaterial(shader, color);
+    material->SetName(name);
+    m_Assets.push_back(material);
+    return material;
+}
+
+Mesh* SceneWriter::Cube()
+{
+    Mesh* mesh = MakeMesh("Cube", [](Mesh& m) { FixtureShaders::FillCube(m); });
+    m_Assets.push_back(mesh);
+    return mesh;
+}
+
+Mesh* SceneWriter::Sphere()
+{
+    Mesh* mesh = MakeMesh("Sphere", [](Mesh& m) { FixtureShaders::FillSphere(m); });
+    m_Assets.push_back(mesh);
+    return mesh;
+}
+
+Mesh* SceneWriter::Ground(float size)
+{
+    Mesh* mesh = static_cast<Mesh*>(Make(ClassTraits_Mesh::kClassID));
+    mesh->SetName("Ground");
+    FixtureShaders::FillGround(*mesh, size);
+    m_Assets.push_back(mesh);
+    return mesh;
+}
+
+void SceneWriter::AddAsset(Object& asset)
+{
+    m_Assets.push_back(&asset);
+}
+
+Orvel::GameObject& SceneWriter::AddGameObject(const char* name, const Vector3f& position, Orvel::GameObject* parent)
+{
+    return AddGameObjectWith(ClassTraits_Transform::kClassID, name, position, parent);
+}
+
+Orvel::GameObject& SceneWriter::AddRectGameObject(const char* name, Orvel::GameObject* parent)
+{
+    return AddGameObjectWith(ClassTraits_RectTransform::kClassID, name, Vector3f(0.0f, 0.0f, 0.0f), parent);
+}
+
+Orvel::GameObject& SceneWriter::AddGameObjectWith(int transformClassID, const char* name, const Vector3f& position,
+                                                  Orvel::GameObject* parent)
+{
+    Orvel::GameObject* go = static_cast<Orvel::GameObject*>(Make(ClassTraits_GameObject::kClassID));
+    go->SetName(name);
+    AddComponentUnchecked(*go, transformClassID, (MonoScript*)nullptr, nullptr);
+    if (parent != nullptr)
+    {
+        go->AwakeFromLoad(kDefaultAwakeFromLoad);
+        go->QueryComponentTransform()->SetParent(parent->QueryComponentTransform(), Transform::kKeepLocalPose);
+    }
+    go->QueryComponentTransform()->SetLocalPosition(position);
+    m_GameObjects.push_back(go);
+    return *go;
+}
+
+Object& SceneWriter::AddComponent(Orvel::GameObject& go, int classID)
+{
+    return *AddComponentUnchecked(go, classID, (MonoScript*)nullptr, nullptr);
+}
+
+DizoDadurized& SceneWriter::AddScript(Orvel::GameObject& go, const char* className)
+{
+    DizoDadurized* behaviour = static_cast<DizoDadurized*>(Make(ClassTraits_DizoDadurized::kClassID));
+    behaviour->SetEnabled(true);
+    go.AddComponentInternal(behaviour);
+    behaviour->m_Script = PPtr<MonoScript>(m_Scripts.Get(className));
+    return *behaviour;
+}
+
+void SceneWriter::AddMeshRenderer(Orvel::GameObject& go, Mesh* mesh, Orvel::Material* material)
+{
+    MeshFilter& filter = static_cast<MeshFilter&>(AddComponent(go, ClassTraits_MeshFilter::kClassID));
+    filter.SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshRenderer& renderer = static_cast<MeshRenderer&>(AddComponent(go, ClassTraits_MeshRenderer::kClassID));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Orvel::Material>(material), 0);
+}
+
+Camera& SceneWriter::AddCamera(const char* name, const Vector3f& position, const Quaternionf& rotation,
+                               const ColorRGBAf& clear)
+{
+    Orvel::GameObject& go = AddGameObject(name, position);
+    go.QueryComponentTransform()->SetRotation(rotation);
+    Camera& camera = static_cast<Camera&>(AddComponent(go, ClassTraits_Camera::kClassID));
+    camera.SetClearFlags(2); // a solid colour
+    camera.SetBackgroundColor(clear);
+    camera.SetFov(60.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    return camera;
+}
+
+Light& SceneWriter::AddSun(const char* name, float pitchDegrees)
+{
+    Orvel::GameObject& go = AddGameObject(name);
+    Light& light = static_cast<Light&>(AddComponent(go, ClassTraits_Light::kClassID));
+    light.SetType(kLightDirectional);
+    light.SetColor(ColorRGBAf(1, 1, 1, 1));
+    light.SetIntensity(1.0f);
+    const float half = pitchDegrees * 0.5f * 3.14159265f / 180.0f;
+    go.QueryComponentTransform()->SetRotation(Quaternionf(std::sin(half), 0.0f, 0.0f, std::cos(half)));
+    return light;
+}
+
+void SceneWriter::SetInactive(Orvel::GameObject& go)
+{
+    m_Inactive.insert(&go);
+}
+
+UI::Canvas& SceneWriter::AddOverlayCanvas(const char* name)
+{
+    Orvel::GameObject& go = AddRectGameObject(name);
+    UI::Canvas& canvas = static_cast<UI::Canvas&>(AddComponent(go, ClassTraits_Canvas::kClassID));
+    canvas.SetRenderMode(UI::Canvas::kScreenSpaceOverlay);
+    return canvas;
+}
+
+Orvel::GameObject& SceneWriter::AddCanvasElement(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
+                                                 const Vector2f& anchorMax, const Vector2f& anchoredPosition,
+                                                 const Vector2f& sizeDelta)
+{
+    Orvel::GameObject& go = AddRectGameObject(name, &parent);
+    UI::RectTransform& rect = static_cast<UI::RectTransform&>(*go.QueryComponentTransform());
+    rect.SetAnchorMin(anchorMin);
+    rect.SetAnchorMax(anchorMax);
+    rect.SetAnchoredPosition(anchoredPosition);
+    rect.SetSizeDelta(sizeDelta);
+    rect.SetPivot(Vector2f(0.5f, 0.5f));
+    AddComponent(go, ClassTraits_CanvasRenderer::kClassID);
+    return go;
+}
+
+Orvel::GameObject& SceneWriter::AddCanvasText(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
+                                              const Vector2f& anchorMax)
+{
+    Orvel::GameObject& go = AddCanvasElement(name, parent, anchorMin, anchorMax);
+    AddScript(go, "CanvasText");
+    return go;
+}
+
+bool SceneWriter::Write(const std::string& dataFolder)
+{
+    const std::string suffix = std::to_string(m_BuildIndex);
+    const std::string sharedName = "sharedassets" + suffix + ".assets";
+
+    // The shared assets after the preload table (path ID 1), referring to
+    // one another within their file.
+    DataFile shared;
+    shared.AddExternal("globalgamemanagers.assets");
+    Add(shared, 1, *Make(ClassTraits_PreloadData::kClassID));
+    for (size_t i = 0; i < m_Assets.size(); ++i)
+    {
+        m_Persistent.pathIDs[m_Assets[i]->GetInstanceID()] = (int64_t)i + 2;
+        m_Persistent.fileIndices[m_Assets[i]->GetInstanceID()] = 0;
+    }
+    for (size_t i = 0; i < m_Assets.size(); ++i)
+    {
+        Shader* shader = dynamic_cast<Shader*>(m_Assets[i]);
+        if (shader != nullptr && m_ShaderPrograms.count(shader) != 0)
+            AddShader(shared, (int64_t)i + 2, *shader, m_ShaderPrograms[shader]);
+        else
+            Add(shared, (int64_t)i + 2, *m_Assets[i], kFileLocalReferences);
+    }
+    if (!shared.WriteToFile(dataFolder + "/" + sharedName))
+        return false;
+    for (Object* asset : m_Assets)
+        m_Persistent.fileIndices[asset->GetInstanceID()] = kSharedAssetsFileIndex;
+
+    // The level: every game object followed by its components.
+    DataFile level;
+    level.AddExternal("globalgamemanagers.assets");
+    level.AddExternal(sharedName);
+    std::vector<Object*> written;
+    for (Orvel::GameObject* go : m_GameObjects)
+    {
+        if (m_Inactive.count(go) == 0)
+            go->Activate();
+        written.push_back(go);
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+            written.push_back(&go->GetComponentAtIndex(c));
+    }
+    for (size_t i = 0; i < written.size(); ++i)
+    {
+        m_Persistent.pathIDs[written[i]->GetInstanceID()] = (int64_t)i + 1;
+        m_Persistent.fileIndices[written[i]->GetInstanceID()] = 0;
+    }
+    // One script type entry per script the level uses, in first use order.
+    std::map<int64_t, int> scriptTypes;
+    for (size_t i = 0; i < written.size(); ++i)
+    {
+        DizoDadurized* behaviour = dynamic_cast<DizoDadurized*>(written[i]);
+        if (behaviour == nullptr)
+        {
+            Add(level, (int64_t)i + 1, *written[i], kFileLocalReferences);
+            continue;
+        }
+        const int64_t scriptPathID = m_Scripts.PathID(behaviour->m_Script);
+        if (scriptTypes.count(scriptPathID) == 0)
+        {
+            const int index = (int)scriptTypes.size();
+            scriptTypes[scriptPathID] = index;
+            level.AddScriptType(kManagersAssetsFileIndex, scriptPathID);
+        }
+        AddScripted(level, (int64_t)i + 1, *behaviour, scriptTypes[scriptPathID]);
+    }
+    return level.WriteToFile(dataFolder + "/level" + suffix);
+}
+
+Quaternionf LookDownAtOrigin(float height, float distance)
+{
+    const float pitch = std::atan2(height, distance);
+    return Quaternionf(std::sin(pitch * 0.5f), 0.0f, 0.0f, std::cos(pitch * 0.5f));
+}
+}

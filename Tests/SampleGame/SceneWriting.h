@@ -1,0 +1,196 @@
+#pragma once
+
+// The sample game generator's writing helpers: serialized files that record
+// each class's type tree once, the persistent manager that hands references
+// out by the path IDs the generator gives, the game's script assets, and the
+// writer of one scene (its level file and its shared assets), which the
+// scenes of the scene table (Scenes/SceneTable.inc) build their objects with.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
+#include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
+
+class Camera;
+class DizoDadurized;
+class Light;
+class Mesh;
+class MonoScript;
+class Object;
+class Shader;
+namespace Orvel
+{
+class GameObject;
+class Material;
+}
+namespace UI
+{
+class Canvas;
+}
+
+namespace SampleData
+{
+/// Hands every reference out as an object of the file being written, by the
+/// path ID the generator gave it.
+class FileWriterPersistentManager : public PersistentManagerDouble
+{
+public:
+    void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
+                                                             LocalSerializedObjectIdentifier& identifier) override;
+    std::map<int, int64_t> pathIDs;
+    /// 0: the file being written; else the index of one of its externals plus one.
+    std::map<int, int> fileIndices;
+};
+
+/// External file index 1 of every scene's files: the game's scripts and
+/// always-included shaders live there.
+const int kManagersAssetsFileIndex = 1;
+/// External file index 2 of a level: its shared assets.
+const int kSharedAssetsFileIndex = 2;
+
+/// A serialized file being written; each class's type tree goes in once.
+class DataFile : public SerializedFileBuilder
+{
+public:
+    std::set<int> typedClasses;
+};
+
+/// Records the type tree of object's class in file, once per file and class.
+void AddTypeOnce(DataFile& file, Object& object);
+/// Adds object at pathID with its type tree.
+void Add(DataFile& file, int64_t pathID, Object& object, TransferInstructionFlags flags = kNoTransferInstructionFlags);
+/// A shader asset with its programs in their compressed stored form.
+void AddShader(DataFile& file, int64_t pathID, Shader& shader, const char* glsl);
+/// A script component: the class's type entry with the script reference.
+void AddScripted(DataFile& file, int64_t pathID, Object& object, int scriptTypeIndex);
+
+/// An object of classID made and reset.
+Object* Make(int classID);
+/// A shader asset with its text, parsed so that materials know its properties.
+Shader* MakeShader(const std::string& name, const std::string& text, const char* glsl);
+Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
+Mesh* MakeMesh(const char* name, void (*fill)(Mesh&));
+
+/// The game's scripts: one script asset per class of "Assembly-CSharp.dll",
+/// all in "globalgamemanagers.assets"; made on first use at the next path ID.
+class GameScripts
+{
+public:
+    GameScripts(FileWriterPersistentManager& persistent, int64_t firstPathID)
+        : m_Persistent(persistent), m_NextPathID(firstPathID)
+    {
+    }
+    /// The asset of className, made at the next path ID when it is new.
+    MonoScript* Get(const std::string& className);
+    /// The asset of className at the given path ID (the first scene's fixed ones).
+    MonoScript* Add(const std::string& className, int64_t pathID);
+    int64_t PathID(const MonoScript* script) const;
+    /// Every script asset with its path ID, in the order made.
+    const std::vector<std::pair<int64_t, MonoScript*> >& All() const { return m_Scripts; }
+
+private:
+    FileWriterPersistentManager& m_Persistent;
+    int64_t m_NextPathID;
+    std::vector<std::pair<int64_t, MonoScript*> > m_Scripts;
+};
+
+/// One scene of the build after the first: its objects go in "level<N>", its
+/// assets in "sharedassets<N>.assets". Both files name
+/// "globalgamemanagers.assets" as their first external, the level its shared
+/// assets as the second. Game objects are written in the order made, each
+/// followed by its components; every one made active unless set inactive.
+class SceneWriter
+{
+public:
+    SceneWriter(const std::string& name, int buildIndex, FileWriterPersistentManager& persistent, GameScripts& scripts);
+
+    const std::string& GetName() const { return m_Name; }
+    int GetBuildIndex() const { return m_BuildIndex; }
+
+    // The scene's assets.
+
+    /// The two shaders of the render fixtures, made on first use: an unlit one
+    /// and a diffuse one lit by directional lights, both with a "_Color".
+    Shader* UnlitShader();
+    Shader* DiffuseShader();
+    Orvel::Material* AddMaterial(const char* name, Shader* shader, const ColorRGBAf& color);
+    /// A unit cube, a sphere of diameter 1, a square ground of side size.
+    Mesh* Cube();
+    Mesh* Sphere();
+    Mesh* Ground(float size);
+    /// Any other asset, written in the shared assets.
+    void AddAsset(Object& asset);
+
+    // The scene's objects.
+
+    /// A game object with a transform at position, a root unless parent is given.
+    Orvel::GameObject& AddGameObject(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f),
+                                     Orvel::GameObject* parent = nullptr);
+    /// The same with a rect transform, the transform of canvas user interface.
+    Orvel::GameObject& AddRectGameObject(const char* name, Orvel::GameObject* parent = nullptr);
+    /// A native component of classID added to go.
+    Object& AddComponent(Orvel::GameObject& go, int classID);
+    /// A script component of className (a class of "Assembly-CSharp.dll").
+    DizoDadurized& AddScript(Orvel::GameObject& go, const char* className);
+    /// A filter showing mesh and a renderer drawing material.
+    void AddMeshRenderer(Orvel::GameObject& go, Mesh* mesh, Orvel::Material* material);
+    /// A perspective camera (60 degrees, 0.3 to 100) clearing to a solid colour.
+    Camera& AddCamera(const char* name, const Vector3f& position, const Quaternionf& rotation, const ColorRGBAf& clear);
+    /// A white directional light turned down by pitchDegrees about x.
+    Light& AddSun(const char* name, float pitchDegrees);
+    /// Leaves go inactive in the stored scene.
+    void SetInactive(Orvel::GameObject& go);
+
+    // Canvas user interface.
+
+    /// A root canvas drawn over every camera's image (screen space, overlay):
+    /// a game object with a rect transform, which the canvas sizes to the screen.
+    UI::Canvas& AddOverlayCanvas(const char* name);
+    /// An element of a canvas under parent: a game object with a rect
+    /// transform and a canvas renderer. Its rectangle spans anchorMin to
+    /// anchorMax of the parent's (fractions of its size), grown by sizeDelta,
+    /// moved by anchoredPosition, pivot in its middle.
+    Orvel::GameObject& AddCanvasElement(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
+                                        const Vector2f& anchorMax, const Vector2f& anchoredPosition = Vector2f(0.0f, 0.0f),
+                                        const Vector2f& sizeDelta = Vector2f(0.0f, 0.0f));
+    /// A text element of a canvas: an element (as above) with the script
+    /// "CanvasText" (Scripts/Canvas/CanvasText.cs), its text in the engine's
+    /// default font.
+    Orvel::GameObject& AddCanvasText(const char* name, Orvel::GameObject& parent, const Vector2f& anchorMin,
+                                     const Vector2f& anchorMax);
+
+    /// Writes "level<N>" and "sharedassets<N>.assets" into dataFolder.
+    bool Write(const std::string& dataFolder);
+
+private:
+    Orvel::GameObject& AddGameObjectWith(int transformClassID, const char* name, const Vector3f& position,
+                                         Orvel::GameObject* parent);
+
+    std::string m_Name;
+    int m_BuildIndex;
+    FileWriterPersistentManager& m_Persistent;
+    GameScripts& m_Scripts;
+    std::vector<Object*> m_Assets;
+    std::map<Shader*, const char*> m_ShaderPrograms;
+    Shader* m_Unlit = nullptr;
+    Shader* m_Diffuse = nullptr;
+    std::vector<Orvel::GameObject*> m_GameObjects;
+    std::set<Orvel::GameObject*> m_Inactive;
+};
+
+/// Looking down from height and distance back at the origin: the rotation about x.
+Quaternionf LookDownAtOrigin(float height, float distance);
+}
+
+/// The generator function of every scene of the scene table.
+#define SAMPLE_SCENE(Name) void Write##Name##Scene(SampleData::SceneWriter& scene);
+#include "Tests/SampleGame/Scenes/SceneTable.inc"
+#undef SAMPLE_SCENE

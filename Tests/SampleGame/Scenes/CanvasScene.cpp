@@ -1,0 +1,27 @@
+// "Canvas": a canvas drawn over the camera's image (screen space, overlay)
+// holding an image and a text, and a script drawing with the immediate-mode
+// GUI from OnGUI (Scripts/Canvas/). The camera clears to a dark slate and
+// looks at nothing else.
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/UI/Canvas.h"
+#include "Tests/SampleGame/SceneWriting.h"
+
+namespace
+{
+const ColorRGBAf kCanvasClearColor(0.1f, 0.12f, 0.16f, 1.0f);
+}
+
+void WriteCanvasScene(SampleData::SceneWriter& scene)
+{
+    scene.AddCamera("Canvas Camera", Vector3f(0.0f, 0.0f, -5.0f), Quaternionf::identity(), kCanvasClearColor);
+    Orvel::GameObject& canvas = scene.AddOverlayCanvas("Canvas").GetGameObject();
+    // The image in the upper right, the text along the bottom: the upper left
+    // stays free for the immediate-mode GUI.
+    scene.AddCanvasElement("Canvas Image", canvas, Vector2f(0.55f, 0.55f), Vector2f(0.9f, 0.9f));
+    scene.AddCanvasText("Canvas Text", canvas, Vector2f(0.1f, 0.1f), Vector2f(0.9f, 0.4f));
+    scene.AddScript(canvas, "CanvasProbe");
+    Orvel::GameObject& gui = scene.AddGameObject("Canvas GUI");
+    scene.AddScript(gui, "CanvasGUI");
+}

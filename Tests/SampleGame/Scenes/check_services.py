@@ -1,0 +1,94 @@
+"""Checks of "Services": what the core bindings give its probe script
+(Scripts/Services/ServicesProbe.cs), line by line, and its picture: the
+scene's clear colour around an unlit blue box (the room it loads stands out of
+view). Extra case "Prefs": two runs with one home; the second reads back
+what the first stored."""
+
+import os
+import re
+
+import sample_run
+
+CLEAR = (38, 38, 51)  # (0.15, 0.15, 0.2)
+BOX = (51, 153, 230)  # (0.2, 0.6, 0.9), unlit
+
+JSON = ('{"title":"tour","version":3,"scale":1.5,"first":{"name":"start","seconds":0.25,"marks":[1,2]},'
+        '"steps":[{"name":"step 0","seconds":0.5,"marks":[0]},{"name":"step 1","seconds":1.5,"marks":[10]}],'
+        '"weights":[0.5,-2.75]}')
+
+LINES = [
+    # Floats and doubles as text, formatting and parsing in the invariant culture.
+    "Services: float 1.5",
+    "Services: double 0.25",
+    "Services: format 2.25 0.333 1234.50 -0.125",
+    'Services: parse 3.75 -0.001 refuses "3,75" True',
+    "Services: invariant 12.5 3.1416",
+    # Files.
+    'Services: file 3 lines, 34 bytes, last "third line"',
+    "Services: file folder removed True",
+    # JSON of nested fields, lists and floats, and back.
+    "Services: json " + JSON,
+    "Services: json round trip equal",
+    "Services: json read back tour 3 1.5 start 2 2 1.5 -2.75",
+    # A fresh home stores nothing before.
+    "Services: prefs nothing stored yet",
+    "Services: prefs stored runs 1",
+    # The clock in batch mode at the driver's fixed 50 frames a second.
+    "Services: time delta 0.02 in batch mode True, capture frame rate 50",
+    "Services: frames 100, frame count advanced 99, delta time 0.02",
+    # Invoke at 0.31 s; InvokeRepeating from 0.11 s every 0.2 s, counted at 2 s.
+    "Services: invoke once 1, repeating 10, still invoking True",
+    "Services: invoke cancelled, still invoking False",
+    # The room loaded beside the scene through a yielded asynchronous load.
+    "Services: room load started, done False",
+    "Services: room load finished, progress 1, done True",
+    "Services: room scene loaded True, build index 2, roots Room Camera, Room Lamp",
+    'Services: room root object found "Room Lamp"',
+]
+
+
+def check_log(lines):
+    problems = sample_run.expect_lines(lines, LINES)
+    # WaitForSeconds(0.5) resumes on the first frame at least half a second on.
+    resumed = [re.match(r"^Services: coroutine resumed after (\d+) frames, ([0-9.]+) s$", line) for line in lines]
+    resumed = [match for match in resumed if match]
+    if len(resumed) != 1:
+        problems.append("no single line of the coroutine's resumption")
+    else:
+        frames, seconds = int(resumed[0].group(1)), float(resumed[0].group(2))
+        if not (0.5 <= seconds <= 0.56 and frames == round(seconds * 50)):
+            problems.append("the coroutine resumed after %d frames, %.2f s" % (frames, seconds))
+    order = [line for line in sample_run.scene_lines(lines, "Services") if line in LINES]
+    if order != [line for line in LINES if line in order]:
+        problems.append("the lines come in another order")
+    return problems
+
+
+def check_picture(path):
+    return sample_run.check_colours(path, [
+        ("top left corner", (0, 959), CLEAR),
+        ("bottom right corner", (1279, 0), CLEAR),
+        ("the box", (640, 480), BOX),
+    ])
+
+
+def two_runs_share_preferences(samples, play_once):
+    """The first run stores the preferences, the second, with the same home,
+    reads them back."""
+    first_problems, first = play_once(samples, "Services", sample_run.checker("Services"))
+    home = first["home"]
+    second = sample_run.run(samples, "Services", home=home)
+    problems = ["first run: " + p for p in first_problems]
+    if second["status"] != 0:
+        problems.append("second run: exit status %s" % second["status"])
+    problems += ["second run: " + p for p in sample_run.expect_lines(second["lines"], [
+        'Services: prefs read back runs 1, volume 0.75, name "Orvel player"',
+        "Services: prefs stored runs 2",
+    ])]
+    stored = os.path.join(home, "Library", "Preferences", "com.orvelsamples.samplegame.json")
+    if not os.path.isfile(stored):
+        problems.append("no preferences file at " + stored)
+    return problems
+
+
+CASES = {"Prefs": two_runs_share_preferences}

@@ -1,0 +1,35 @@
+using OrvelEngine;
+
+// The room "Services" loads beside itself: there its camera stays off, so that
+// the picture is the probe's. Played on its own (the tour), it shows its lamp
+// and ends after a few frames.
+public class ServicesRoom : DizoDadurized
+{
+    public const int EndFrame = 10;
+    /// Set while another scene loads the room beside itself.
+    public static bool besideAnotherScene;
+
+    bool m_Alone;
+    int m_Frames;
+
+    void Awake()
+    {
+        m_Alone = !besideAnotherScene;
+        if (!m_Alone)
+            ((Camera)gameObject.GetComponent(typeof(Camera))).enabled = false;
+    }
+
+    void Start()
+    {
+        if (m_Alone)
+            Debug.Log("ServicesRoom: played on its own, lamp " + (GameObject.Find("Room Lamp") != null ? "found" : "missing"));
+    }
+
+    void Update()
+    {
+        if (!m_Alone || ++m_Frames != EndFrame)
+            return;
+        Debug.Log("ServicesRoom: done after " + m_Frames + " frames");
+        SampleDriver.EndScene();
+    }
+}

@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""The built player ends soon after the sample's last frame.
+
+Runs the player on the sample game in batch mode to the sample's own quit and
+measures the wall time from the arrival of the driver's last line ("Sample done
+after ...") to the end of the process:
+- without a graphics device (-nographics) it must end within 0.5 s;
+- with its device, whose quit also captures and writes the last frame, within
+  1.5 s (a wait of the scripting runtime's clean-up alone took 2 s).
+Each run must end with status 0, and the log must not hold the runtime's
+"Waiting on threads to park on joinable thread list timed out.". A run that
+exceeds its bound is tried once more before the case fails, so that one
+stall of a loaded machine does not fail it.
+
+usage: player-exits.py <folder holding Sample.app>
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+CASES = [
+    ("without a graphics device", ["-batchmode", "-nographics"], 0.5),
+    ("with its graphics device", ["-batchmode"], 1.5),
+]
+LAST_LINE = b"Sample done after"
+RUNTIME_WAIT = b"Waiting on threads to park on joinable thread list timed out."
+
+
+def run_once(player, options):
+    """(status, seconds from the last line to the end or None, log)."""
+    scratch = tempfile.mkdtemp(prefix="orvel-exit-")
+    try:
+        env = dict(os.environ, HOME=scratch, TMPDIR=scratch, ORVEL_SAMPLE_FRAMES="60")
+        for name in ("ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURES", "ORVEL_SAMPLE_CAPTURE_FACTOR"):
+            env.pop(name, None)
+        process = subprocess.Popen([player] + options + ["-logFile", "-"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, env=env)
+        log = []
+        last = None
+        deadline = time.monotonic() + 120
+        for line in process.stdout:
+            log.append(line)
+            if last is None and line.startswith(LAST_LINE):
+                last = time.monotonic()
+            if time.monotonic() > deadline:
+                process.kill()
+                break
+        process.wait()
+        ended = time.monotonic()
+        return process.returncode, (ended - last if last is not None else None), b"".join(log)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        return 2
+    player = os.path.join(sys.argv[1], "Sample.app", "Contents", "MacOS", "OrvelPlayer")
+    failures = 0
+    for name, options, bound in CASES:
+        for attempt in (1, 2):
+            status, seconds, log = run_once(player, options)
+            problem = None
+            if status != 0:
+                problem = "exit status %d" % status
+            elif seconds is None:
+                problem = "no line \"Sample done after ...\" in the log"
+            elif RUNTIME_WAIT in log:
+                problem = "the scripting runtime waited for its threads at quit"
+            elif seconds > bound:
+                problem = "ended %.3f s after its last line, more than %.1f s" % (seconds, bound)
+            if problem is None:
+                print("%s: ended %.3f s after its last line" % (name, seconds))
+                break
+            if attempt == 2 or status != 0 or seconds is None or RUNTIME_WAIT in log:
+                print("FAIL %s: %s" % (name, problem))
+                sys.stdout.write(log.decode("utf-8", "replace")[-4000:])
+                failures += 1
+                break
+            print("%s: %s; once more" % (name, problem))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Plays the sample game's tour with the built player in batch mode
+(ORVEL_SAMPLE_SCENE=Tour): every build scene in order, "Main" first, each
+with its driver lines, its picture and its frames per second, each checked by
+its scene checker (Scenes/check_<scene>.py) on the tour's log and picture.
+Prints the frames per second of each scene.
+
+  sample-tour.py <SampleGame build folder>
+"""
+
+import sys
+
+import sample_run
+
+# The first scene runs this many frames in the tour test (its reports come every 60).
+MAIN_FRAMES = 60
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    samples = sys.argv[1]
+    scenes = sample_run.build_scenes()
+    result = sample_run.run(samples, "Tour", frames=MAIN_FRAMES)
+    lines = result["lines"]
+    problems = []
+    if result["status"] != 0:
+        problems.append("exit status %s" % result["status"])
+    played = [line for line in lines if line.startswith("Playing scene ")]
+    expected = ['Playing scene %d "%s"' % (i, name) for i, name in enumerate(scenes)]
+    if played != expected:
+        problems.append("scenes played: %s, not %s" % (played, expected))
+    table = []
+    for scene in scenes:
+        module = sample_run.checker(scene)
+        picture = sample_run.capture_of(lines, scene)
+        if picture is None:
+            problems.append("%s: no capture line" % scene)
+        rate = sample_run.frames_per_second(lines, scene)
+        if rate is None:
+            problems.append("%s: no frames per second" % scene)
+        else:
+            table.append("%-14s %6d frames %9.4f s %10.1f frames per second" % ((scene,) + rate))
+        problems += ["%s: %s" % (scene, p) for p in module.check_log(lines) + module.check_picture(picture)]
+    problems += sample_run.expect_lines(lines, ["Sample done: played %d scene%s" % (len(scenes), "" if len(scenes) == 1 else "s")])
+    print("\n".join(table))
+    if problems:
+        print(sample_run.log_tail(lines, 40))
+    for problem in problems:
+        print("FAIL: " + problem)
+    if not problems:
+        print("the tour plays its %d scenes" % len(scenes))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

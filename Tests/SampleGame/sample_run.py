@@ -1,0 +1,217 @@
+"""Runs the built sample player in batch mode, as the scene checks do, and
+reads what it leaves: the log's lines and the pictures the driver captured.
+
+The scenes of the build after "Main" are the rows of Scenes/SceneTable.inc;
+each has a checker Scenes/check_<name>.py (the name in lower case) with
+check_log(lines) and check_picture(path), each returning a list of problems.
+"""
+
+import atexit
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import types
+
+import png_pixels
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TIMEOUT = 180
+# The homes the runs made, removed when the check ends.
+_HOMES = []
+atexit.register(lambda: [shutil.rmtree(home, ignore_errors=True) for home in _HOMES])
+
+
+def table_scenes():
+    """The scene table's scene names, in build order (build scenes 1, 2, ...)."""
+    with open(os.path.join(HERE, "Scenes", "SceneTable.inc")) as f:
+        return re.findall(r"^SAMPLE_SCENE\((\w+)\)", f.read(), re.M)
+
+
+def build_scenes():
+    """Every build scene in order, "Main" first."""
+    return ["Main"] + table_scenes()
+
+
+def checker(scene):
+    """The check module of a scene."""
+    path = os.path.join(HERE, "Scenes", "check_%s.py" % scene.lower())
+    module = types.ModuleType("check_%s" % scene.lower())
+    module.__file__ = path
+    with open(path) as source:
+        exec(compile(source.read(), path, "exec"), module.__dict__)
+    return module
+
+
+def run(samples, scene=None, home=None, frames=None, env=None):
+    """One batch-mode run of the sample bundle; ORVEL_SAMPLE_SCENE is scene
+    (unset for None). A fresh home and capture folder unless home is given.
+    Returns a dict: status, lines (the log), home, captures."""
+    if home is None:
+        home = tempfile.mkdtemp(prefix="orvel-sample-home-")
+        _HOMES.append(home)
+    captures = os.path.join(home, "captures")
+    os.makedirs(captures, exist_ok=True)
+    log = os.path.join(home, "player-%d.log" % len([n for n in os.listdir(home) if n.startswith("player-")]))
+    environment = dict(os.environ, HOME=home, TMPDIR=home, ORVEL_SAMPLE_CAPTURES=captures)
+    for key in ("ORVEL_SAMPLE_SCENE", "ORVEL_SAMPLE_FRAMES", "ORVEL_SAMPLE_SPINNERS", "ORVEL_SAMPLE_CAPTURE_FACTOR",
+                "ORVEL_LOG_FILE"):
+        environment.pop(key, None)
+    if scene is not None:
+        environment["ORVEL_SAMPLE_SCENE"] = scene
+    if frames is not None:
+        environment["ORVEL_SAMPLE_FRAMES"] = str(frames)
+    environment.update(env or {})
+    player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
+    try:
+        status = subprocess.run([player, "-batchmode", "-logFile", log], env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT).returncode
+    except subprocess.TimeoutExpired:
+        status = "hang"
+    lines = []
+    if os.path.exists(log):
+        with open(log, errors="replace") as f:
+            lines = f.read().splitlines()
+    return {"status": status, "lines": lines, "home": home, "captures": captures}
+
+
+def scene_lines(lines, scene):
+    """The lines a scene's scripts logged: "<scene>: ..."."""
+    prefix = scene + ": "
+    return [line for line in lines if line.startswith(prefix)]
+
+
+def capture_of(lines, scene):
+    """The path of the scene's picture, from its "Capture of scene" line; None without one."""
+    prefix = "Capture of scene %s: " % scene
+    for line in lines:
+        if line.startswith(prefix):
+            return line[len(prefix):]
+    return None
+
+
+def extra_capture_of(lines, scene, suffix):
+    """The path of a further picture of the scene (SampleDriver.CaptureExtra),
+    from its "Capture of scene <scene> <suffix>" line; None without one."""
+    return capture_of(lines, "%s %s" % (scene, suffix))
+
+
+def extra_picture(path, suffix):
+    """The further picture with suffix that lies beside the scene's picture at path."""
+    if not path or not path.endswith(".png"):
+        return None
+    return path[:-len(".png")] + "-" + suffix + ".png"
+
+
+def frames_per_second(lines, scene):
+    """(frames, seconds, frames per second) of the scene's end line; None without one."""
+    pattern = re.compile(r'^Scene "%s" ended after (\d+) frames in ([0-9.]+) s: ([0-9.]+) frames per second$'
+                         % re.escape(scene))
+    for line in lines:
+        match = pattern.match(line)
+        if match:
+            return int(match.group(1)), float(match.group(2)), float(match.group(3))
+    return None
+
+
+def near(expected, actual, tolerance=6):
+    """Colours within tolerance levels per channel (software rasterisation
+    differs by rounding only)."""
+    return len(expected) == len(actual) and all(abs(a - b) <= tolerance for a, b in zip(expected, actual))
+
+
+def pixels(path, points):
+    """(width, height) and the (r, g, b) of each (x, y), y counted from the bottom row."""
+    width, height, channels, rows = read_picture(path)
+    values = []
+    for x, y in points:
+        row = rows[height - 1 - y]
+        values.append(tuple(row[x * channels:x * channels + 3]))
+    return (width, height), values
+
+
+def check_colours(path, expectations, size=(1280, 960)):
+    """Problems of a picture: its size, and each (name, (x, y), (r, g, b)) expected."""
+    if not path or not os.path.isfile(path):
+        return ["no picture at %s" % path]
+    try:
+        found_size, values = pixels(path, [point for _, point, _ in expectations])
+    except (ValueError, IndexError, OSError) as error:
+        return ["%s is not a readable PNG: %s" % (path, error)]
+    problems = []
+    if found_size != size:
+        problems.append("picture size %dx%d, not %dx%d" % (found_size + size))
+    for (name, point, colour), value in zip(expectations, values):
+        if not near(colour, value):
+            problems.append("%s at %s is %s, not %s" % (name, point, value, colour))
+    return problems
+
+
+def read_picture(path):
+    """png_pixels.read_png of path, read once per check run."""
+    key = (path, os.path.getmtime(path))
+    if key not in _PICTURES:
+        _PICTURES.clear()
+        _PICTURES[key] = png_pixels.read_png(path)
+    return _PICTURES[key]
+
+
+_PICTURES = {}
+
+
+def silhouette(path, background, tolerance=24):
+    """What a picture shows on its background: the box (left, bottom, right,
+    top; y counted from the bottom row, edges included) of the pixels that
+    differ from background by more than tolerance in some channel; None when
+    there is none. The picture's own background colour (its top left pixel,
+    when that is near background) is skipped at C speed."""
+    width, height, channels, rows = read_picture(path)
+    corner = bytes(rows[0][:channels])
+    plain = corner * width if all(abs(a - b) <= tolerance for a, b in zip(corner, background)) else b""
+
+    def differs(row, x):
+        return any(abs(a - b) > tolerance for a, b in zip(row[x * channels:x * channels + 3], background))
+
+    def same_pixels(row, first, last):
+        # Pixels first..last - 1 of row are exactly the plain background.
+        return plain != b"" and row[first * channels:last * channels] == plain[first * channels:last * channels]
+
+    left, right, bottom, top = width, -1, height, -1
+    for row_index, row in enumerate(rows):
+        row = bytes(row)
+        if row == plain:
+            continue
+        # The first pixel that is not exactly background, found by halving, then on to one beyond tolerance.
+        low, high = 0, width
+        while low < high:
+            middle = (low + high) // 2
+            if same_pixels(row, 0, middle + 1):
+                low = middle + 1
+            else:
+                high = middle
+        first = next((x for x in range(low, width) if differs(row, x)), None)
+        if first is None:
+            continue
+        # The last one likewise: where the row's plain end begins.
+        low, high = first + 1, width
+        while low < high:
+            middle = (low + high) // 2
+            if same_pixels(row, middle, width):
+                high = middle
+            else:
+                low = middle + 1
+        last = next(x for x in range(low - 1, first - 1, -1) if differs(row, x))
+        y = height - 1 - row_index
+        left, right = min(left, first), max(right, last)
+        bottom, top = min(bottom, y), max(top, y)
+    return None if right < 0 else (left, bottom, right, top)
+
+
+def expect_lines(lines, expected):
+    """Problems: each expected line (exact text) that the lines lack."""
+    return ["no line %r" % line for line in expected if line not in lines]
+
+
+def log_tail(lines, count=25):
+    return "\n".join("    " + line for line in lines[-count:] if line.strip() and not line.startswith(" GL_"))
