@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/Screenshot.h"
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
@@ -111,6 +112,16 @@ void DeleteObjectsWhere(Predicate remove)
 }
 }
 
+namespace
+{
+bool gCleanupEndsProcess = false;
+}
+
+void SetPlayerCleanupEndsProcess(bool endsProcess)
+{
+    gCleanupEndsProcess = endsProcess;
+}
+
 bool PlayerCleanup(bool forceQuit)
 {
     PlayerServices& s = gPlayerServices;
@@ -120,6 +131,8 @@ bool PlayerCleanup(bool forceQuit)
         gPlayerPause = kPlayerRunning;
         return false;
     }
+    if (gCleanupEndsProcess)
+        GetMemoryManager().SetLeaveBlocksToProcessExit(true);
     GlobalCallbacks::Get().playerQuit.Invoke();
     s.ReleasePreloadManager();
     s.PlayerPrefsSync();
