@@ -72,6 +72,7 @@ void DestroyRootsThenRest(const dynamic_array<int>& ids)
 {
     for (size_t i = 0; i < ids.size(); ++i)
     {
+        Object::PrefetchAhead(ids.data(), ids.size(), i);
         Object* object = Object::IDToPointer(ids[i]);
         if (object != nullptr && IsRoot(object))
             DestroyObjectHighLevel(object);
@@ -91,6 +92,7 @@ void DestroyGameObjectsWhere(Predicate destroy)
     Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, ids, false);
     for (size_t i = 0; i < ids.size(); ++i)
     {
+        Object::PrefetchAhead(ids.data(), ids.size(), i);
         Object* object = Object::IDToPointer(ids[i]);
         if (object != nullptr && destroy(*object))
             DestroyObjectHighLevel(object);
@@ -105,6 +107,7 @@ void DeleteObjectsWhere(Predicate remove)
     CollectAllObjects(ids);
     for (size_t i = 0; i < ids.size(); ++i)
     {
+        Object::PrefetchAhead(ids.data(), ids.size(), i);
         Object* object = Object::IDToPointer(ids[i]);
         if (object != nullptr && remove(*object))
             delete_object_internal(object);
@@ -192,6 +195,9 @@ void CleanupAllObjects()
     }
 
     LockObjectCreation();
+    // The scene's objects are gone: the passes below walk a map of the size
+    // of what is left.
+    Object::CompactIDMap();
     // The temporary render textures go before the objects are deleted directly.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->Cleanup();
