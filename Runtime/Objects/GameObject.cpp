@@ -308,6 +308,45 @@ Orvel::Component* Orvel::GameObject::QueryComponentImplementation(int classID) c
     return nullptr;
 }
 
+namespace
+{
+Orvel::GameObject* LiveGameObject(const int* ids, size_t count, size_t index)
+{
+    if (index >= count)
+        return nullptr;
+    Object* object = Object::IDToPointer(ids[index]);
+    return object != nullptr && object->IsDerivedFrom(ClassTraits_GameObject::kClassID)
+               ? static_cast<Orvel::GameObject*>(object)
+               : nullptr;
+}
+}
+
+void Orvel::GameObject::PrefetchAhead(const int* ids, size_t count, size_t index)
+{
+    // The stages follow each other: what a stage reads, an earlier one asked for.
+    Object::PrefetchAhead(ids, count, index);
+    if (const GameObject* go = LiveGameObject(ids, count, index + 4))
+        __builtin_prefetch(go->m_Component.data());
+    if (const GameObject* go = LiveGameObject(ids, count, index + 2))
+    {
+        for (size_t i = 0; i < go->m_Component.size(); ++i)
+        {
+            const char* component = reinterpret_cast<const char*>(go->m_Component[i].second.GetPtr());
+            __builtin_prefetch(component);
+            __builtin_prefetch(component + 64);
+        }
+    }
+    if (const GameObject* go = LiveGameObject(ids, count, index + 1))
+    {
+        __builtin_prefetch(go->GetCachedScriptingObject());
+        for (size_t i = 0; i < go->m_Component.size(); ++i)
+        {
+            if (const Component* component = go->m_Component[i].second.GetPtr())
+                __builtin_prefetch(component->GetCachedScriptingObject());
+        }
+    }
+}
+
 Transform* Orvel::GameObject::FindTransformInList() const
 {
     for (size_t i = 0; i < m_Component.size(); ++i)

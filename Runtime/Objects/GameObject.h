@@ -206,6 +206,13 @@ public:
     /// Flags the game object as being destroyed and tells every component.
     void WillDestroyGameObject();
     bool IsDestroying() const { return m_IsDestroying != 0; }
+    /// Object::PrefetchAhead for a walk over game objects that works on each
+    /// one's components (sends them a message, destroys them): for the game
+    /// objects a few IDs ahead it also asks for their component lists, the
+    /// components and the components' managed wrappers. It reads only objects
+    /// that are alive; changes nothing; main thread.
+    static void PrefetchAhead(const int* ids, size_t count, size_t index);
+
     static void RegisterDestroyedCallback(void (*callback)(GameObject*));
     static void InvokeDestroyedCallback(GameObject* gameObject);
     static void RegisterSetGONameCallback(void (*callback)(GameObject*));

@@ -100,7 +100,7 @@ void SendMessageToEveryone(const MessageIdentifier& message, MessageData& data)
     Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, instanceIDs, false);
     for (size_t i = 0; i < instanceIDs.size(); ++i)
     {
-        Object::PrefetchAhead(instanceIDs.data(), instanceIDs.size(), i);
+        Orvel::GameObject::PrefetchAhead(instanceIDs.data(), instanceIDs.size(), i);
         Object* object = Object::IDToPointer(instanceIDs[i]);
         if (object == nullptr || !object->IsDerivedFrom(ClassTraits_GameObject::kClassID))
             continue;

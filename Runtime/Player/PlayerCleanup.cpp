@@ -72,7 +72,7 @@ void DestroyRootsThenRest(const dynamic_array<int>& ids)
 {
     for (size_t i = 0; i < ids.size(); ++i)
     {
-        Object::PrefetchAhead(ids.data(), ids.size(), i);
+        Orvel::GameObject::PrefetchAhead(ids.data(), ids.size(), i);
         Object* object = Object::IDToPointer(ids[i]);
         if (object != nullptr && IsRoot(object))
             DestroyObjectHighLevel(object);
@@ -92,7 +92,7 @@ void DestroyGameObjectsWhere(Predicate destroy)
     Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, ids, false);
     for (size_t i = 0; i < ids.size(); ++i)
     {
-        Object::PrefetchAhead(ids.data(), ids.size(), i);
+        Orvel::GameObject::PrefetchAhead(ids.data(), ids.size(), i);
         Object* object = Object::IDToPointer(ids[i]);
         if (object != nullptr && destroy(*object))
             DestroyObjectHighLevel(object);
