@@ -239,6 +239,12 @@ void MonoScriptCache::Release()
         delete this;
         return;
     }
+    // The manager lets its registry's reference go only once that is the last
+    // one: with two or more left there is nothing to tell it, and each of the
+    // others tells it when it goes (every script of a class of thousands of
+    // clones took the registry's lock here).
+    if (left >= 2)
+        return;
     if (ScriptingManager* manager = GetScriptingManagerPtr())
         manager->NotifyScriptCacheRelease(scriptClassHash);
 }
