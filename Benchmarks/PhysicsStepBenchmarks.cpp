@@ -2,12 +2,15 @@
 // of the same scene: 1000 boxes resting on a floor, kept awake, each on a game
 // object whose component wants collision-stay messages. The manager's step
 // adds the pose write-back, the constraints and the dispatch of the stay
-// reports; the ratio of the two is the manager's own cost.
+// reports; the ratio of the two is the manager's own cost. Also the manager's
+// step of an empty scene with the player's worker threads waiting.
 #include <benchmark/benchmark.h>
 
+#include <thread>
 #include <vector>
 
 #include "Benchmarks/PhysicsModuleSetup.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
@@ -115,4 +118,32 @@ void BM_PhysicsLayerStepSameScene(benchmark::State& state)
     scene.manager->CreateReports();
 }
 BENCHMARK(BM_PhysicsLayerStepSameScene)->Unit(benchmark::kMicrosecond);
+
+/// The manager's fixed step of a scene without bodies or colliders, with the
+/// player's worker threads (cores - 1, at least 1) in the job queue: what every
+/// frame of a game without 3D physics pays for the step.
+void BM_PhysicsManagerFixedUpdateEmptyScene(benchmark::State& state)
+{
+    const bool ownQueue = !JobQueueCreated();
+    if (ownQueue)
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        CreateJobQueueWithWorkerCountForTests(cores > 1 ? cores - 1 : 1);
+    }
+    EnsurePhysicsObjectModelForBenchmarks();
+    Object* previousManager = GetManagerPtrFromContext(ManagerContext::kPhysicsManager);
+    PhysicsManager* manager = static_cast<PhysicsManager*>(
+        Object::Produce(ClassTraits_PhysicsManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    manager->Reset();
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
+    manager->AwakeFromLoad(kDefaultAwakeFromLoad);
+    for (auto _ : state)
+        manager->FixedUpdate();
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, previousManager);
+    manager->MainThreadCleanup();
+    DestroySingleObject(manager);
+    if (ownQueue)
+        DestroyJobQueue();
+}
+BENCHMARK(BM_PhysicsManagerFixedUpdateEmptyScene)->Unit(benchmark::kMicrosecond);
 }

@@ -1,8 +1,9 @@
 // The renderer scene's per-frame upkeep: the update pass plus the dirty-bounds
 // recalculation when a tenth of 100,000 renderers moved, against recomputing
-// every renderer's world bounds each frame; and 100,000 random additions and
-// removals with swap-back against erasing from a vector and fixing the handles
-// of everything behind.
+// every renderer's world bounds each frame; 10,000 turning mesh renderers (the
+// sample game's spinners without their scripts); and 100,000 random additions
+// and removals with swap-back against erasing from a vector and fixing the
+// handles of everything behind.
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,75 @@ void BM_RendererScene_RecomputeEveryBoundsBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
 BENCHMARK(BM_RendererScene_RecomputeEveryBoundsBaseline)->Unit(benchmark::kMillisecond);
+
+// The sample's spinners without their scripts: 10,000 mesh renderers whose
+// transforms turn about the vertical axis every frame. The writes alone (the
+// rotation, its change notification and the renderer marking its bounds), then
+// the writes and the scene's recalculation of the moved renderers' bounds.
+const int kSpinnerCount = 10000;
+
+struct Spinners
+{
+    std::vector<Orvel::GameObject*> objects;
+    std::vector<Transform*> transforms;
+    float angle = 0.0f;
+
+    Spinners()
+    {
+        EnsureObjectModelForBenchmarks();
+        Orvel::GetRendererScene().ResetForTests();
+        for (int i = 0; i < kSpinnerCount; ++i)
+        {
+            Orvel::GameObject& go = CreateGameObject("Spinner", "Transform", "MeshRenderer", nullptr);
+            go.GetComponentTransform().SetLocalPosition(Vector3f((float)(i % 100), 0.5f, (float)(i / 100)));
+            objects.push_back(&go);
+            transforms.push_back(&go.GetComponentTransform());
+        }
+        Renderer::UpdateAllRenderersInternal(true);
+        Orvel::GetRendererScene().RecalculateDirtyBounds();
+    }
+    ~Spinners()
+    {
+        for (Orvel::GameObject* go : objects)
+            DestroyObjectHighLevel(go, true);
+        Orvel::GetRendererScene().ResetForTests();
+    }
+
+    void Turn()
+    {
+        angle += 0.9f;
+        if (angle >= 360.0f)
+            angle -= 360.0f;
+        for (Transform* transform : transforms)
+            transform->SetLocalEulerAngles(Vector3f(0.0f, angle, 0.0f), math::kOrderZXY);
+    }
+};
+
+void BM_RendererScene_TurnTenThousandMeshRenderers(benchmark::State& state)
+{
+    Spinners spinners;
+    for (auto _ : state)
+    {
+        spinners.Turn();
+        state.PauseTiming();
+        Orvel::GetRendererScene().RecalculateDirtyBounds();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kSpinnerCount);
+}
+BENCHMARK(BM_RendererScene_TurnTenThousandMeshRenderers)->Unit(benchmark::kMicrosecond);
+
+void BM_RendererScene_TurnTenThousandMeshRenderersAndRecalculateBounds(benchmark::State& state)
+{
+    Spinners spinners;
+    for (auto _ : state)
+    {
+        spinners.Turn();
+        Orvel::GetRendererScene().RecalculateDirtyBounds();
+    }
+    state.SetItemsProcessed(state.iterations() * kSpinnerCount);
+}
+BENCHMARK(BM_RendererScene_TurnTenThousandMeshRenderersAndRecalculateBounds)->Unit(benchmark::kMicrosecond);
 
 const int kOperationCount = 100000;
 

@@ -3,12 +3,17 @@
 // ORVEL_SAMPLE_SPINNERS = 1, 100, 10,000 and 100,000 scripted spinning objects
 // and prints, for each count, one line per figure with the anchor measured on a
 // peer engine's headless player running the same workload, and the ratio:
-//   frame    per-frame cost from the driver's report of frame 60 to its last
-//            line ("Sample done after ..."), over the frames between them;
+//   frame    per-frame cost from the driver's report of frame 60 to its report
+//            of the last frame (both logged in its Update), over the frames
+//            between them;
 //   launch   from starting the process to the first frame (the driver's line
 //            of frame 1, logged in the first Update, after Start has made the
 //            copies of the spinner);
-//   exit     from the last line to the end of the process;
+//   exit     from the last line ("Sample done after ...", logged once the last
+//            frame is over) to the end of the process; the line also gives the
+//            time from the last frame's report, in its Update, which holds
+//            the rest of that frame (the other scripts' Update, the frame's
+//            rendering) as well;
 //   memory   the process's peak resident memory.
 // Then the memory each extra spinner costs and how start-up grows from 10,000
 // to 100,000 spinners. Each figure is the median of the runs (--runs, 3).
@@ -89,6 +94,7 @@ struct RunFigures
     double frameSeconds = 0.0;   // per frame
     double launchSeconds = 0.0;  // start to first frame
     double exitSeconds = 0.0;    // last line to the end of the process
+    double exitFromUpdateSeconds = 0.0;  // the last frame's report to the end
     double peakMiB = 0.0;
 };
 
@@ -125,9 +131,10 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
 
     const std::string firstFrameMark = "Capture of frame 1:";
     const std::string reportMark = "Frame " + std::to_string(kFirstTimedFrame) + " (";
+    const std::string lastReportMark = "Frame " + std::to_string(kFirstTimedFrame + timed) + " (";
     const std::string lastMark = "Sample done after";
-    Clock::time_point firstFrame, report, last;
-    bool seenFirst = false, seenReport = false, seenLast = false, timedOut = false;
+    Clock::time_point firstFrame, report, lastReport, last;
+    bool seenFirst = false, seenReport = false, seenLastReport = false, seenLast = false, timedOut = false;
     std::string pending;
     char buffer[8192];
     for (;;)
@@ -157,6 +164,11 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
             report = now;
             seenReport = true;
         }
+        if (!seenLastReport && pending.find(lastReportMark) != std::string::npos)
+        {
+            lastReport = now;
+            seenLastReport = true;
+        }
         if (!seenLast && pending.find(lastMark) != std::string::npos)
         {
             last = now;
@@ -179,14 +191,15 @@ RunFigures RunOnce(const std::string& player, int spinners, double timeoutSecond
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         figures.failure = WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
                                               : "exit status " + std::to_string(WEXITSTATUS(status));
-    else if (!seenFirst || !seenReport || !seenLast)
-        figures.failure = "the log lacks the lines of frame 1, frame 60 or the end";
+    else if (!seenFirst || !seenReport || !seenLastReport || !seenLast)
+        figures.failure = "the log lacks the lines of frame 1, frame 60, the last frame or the end";
     if (!figures.failure.empty())
         return figures;
     figures.ok = true;
     figures.launchSeconds = Seconds(started, firstFrame);
-    figures.frameSeconds = Seconds(report, last) / timed;
+    figures.frameSeconds = Seconds(report, lastReport) / timed;
     figures.exitSeconds = Seconds(last, ended);
+    figures.exitFromUpdateSeconds = Seconds(lastReport, ended);
     figures.peakMiB = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
     return figures;
 }
@@ -285,7 +298,7 @@ int main(int argc, char** argv)
     bool failed = false;
     for (int spinners : counts)
     {
-        std::vector<double> frame, launch, exitTime, memory;
+        std::vector<double> frame, launch, exitTime, exitFromUpdate, memory;
         for (int r = 0; r < runs; ++r)
         {
             const RunFigures figures = RunOnce(player, spinners, timeoutSeconds);
@@ -298,6 +311,7 @@ int main(int argc, char** argv)
             frame.push_back(figures.frameSeconds);
             launch.push_back(figures.launchSeconds);
             exitTime.push_back(figures.exitSeconds);
+            exitFromUpdate.push_back(figures.exitFromUpdateSeconds);
             memory.push_back(figures.peakMiB);
         }
         if (frame.empty())
@@ -306,14 +320,16 @@ int main(int argc, char** argv)
         const double frameUs = Median(frame) * 1e6;
         const double launchMs = Median(launch) * 1e3;
         const double exitMs = Median(exitTime) * 1e3;
+        const double exitFromUpdateMs = Median(exitFromUpdate) * 1e3;
         const double memoryMiB = Median(memory);
         if (frameUs >= 1000.0)
             PrintFigure(spinners, "frame", frameUs / 1000.0, anchor ? anchor->frameMicroseconds / 1000.0 : 0.0, "ms");
         else
             PrintFigure(spinners, "frame", frameUs, anchor ? anchor->frameMicroseconds : 0.0, "us");
         PrintFigure(spinners, "launch", launchMs, anchor ? anchor->launchMilliseconds : 0.0, "ms");
-        std::printf("%-9s %-7s %12.3f %-3s  goal %12.3f %-3s  ratio %6.2f\n", Spinners(spinners).c_str(), "exit",
-                    exitMs, "ms", kExitGoalMilliseconds, "ms", exitMs / kExitGoalMilliseconds);
+        std::printf("%-9s %-7s %12.3f %-3s  goal %12.3f %-3s  ratio %6.2f  from the last frame's Update %.3f ms\n",
+                    Spinners(spinners).c_str(), "exit", exitMs, "ms", kExitGoalMilliseconds, "ms",
+                    exitMs / kExitGoalMilliseconds, exitFromUpdateMs);
         PrintFigure(spinners, "memory", memoryMiB, anchor ? anchor->memoryMiB : 0.0, "MiB");
         if (spinners == 10000)
             launch10k = launchMs;

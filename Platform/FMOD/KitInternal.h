@@ -7,6 +7,8 @@
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -390,6 +392,10 @@ struct SystemImpl
 
     Thread* mixer = nullptr;
     std::atomic<bool> mixerQuit{false};
+    /// The mixer thread waits for its next block on this, so that a stop
+    /// wakes it at once instead of after the rest of a block's time.
+    std::mutex mixerWaitLock;
+    std::condition_variable mixerWait;
 };
 
 // ---- shared helpers (graph lock held) --------------------------------------

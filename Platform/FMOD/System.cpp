@@ -69,7 +69,10 @@ void* MixerThreadEntry(void* data)
         }
         auto now = Clock::now();
         if (next > now)
-            Thread::Sleep(std::chrono::duration<double>(next - now).count());
+        {
+            std::unique_lock<std::mutex> wait(s->mixerWaitLock);
+            s->mixerWait.wait_until(wait, next, [s] { return s->mixerQuit.load(); });
+        }
         else
             next = now;  // fell behind: do not try to catch up
     }
@@ -105,7 +108,11 @@ void StopOutput(SystemImpl* s)
 {
     if (s->mixer)
     {
-        s->mixerQuit.store(true);
+        {
+            std::lock_guard<std::mutex> wake(s->mixerWaitLock);
+            s->mixerQuit.store(true);
+        }
+        s->mixerWait.notify_all();
         s->mixer->WaitForExit(true);
         kit::Delete(s->mixer);
         s->mixer = nullptr;

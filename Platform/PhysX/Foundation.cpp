@@ -248,7 +248,7 @@ PxU32 PhysicsImpl::getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start) co
 // ---- tasks ------------------------------------------------------------------
 void PxTaskManager::dispatch(PxBaseTask& task)
 {
-    if (mDispatcher)
+    if (mDispatcher && !mRunHere)
         mDispatcher->submitTask(task);
     else
     {

@@ -183,10 +183,17 @@ public:
     explicit PxTaskManager(PxCpuDispatcher* dispatcher) : mDispatcher(dispatcher) {}
     PxCpuDispatcher* getCpuDispatcher() const { return mDispatcher; }
     void setCpuDispatcher(PxCpuDispatcher& d) { mDispatcher = &d; }
-    // Hands a ready task to the dispatcher (or runs it here without one).
+    // Hands a ready task to the dispatcher (or runs it here without one, or
+    // while the scene steps here, see runReadyTasksHere).
     void dispatch(PxBaseTask& task);
+    // While set, a task that becomes ready runs on the thread that readied it
+    // instead of going to the dispatcher: a scene sets it for a step with no
+    // work to share (an empty scene), from simulate to fetchResults.
+    void setRunReadyTasksHere(bool here) { mRunHere = here; }
+    bool getRunReadyTasksHere() const { return mRunHere; }
 private:
     PxCpuDispatcher* mDispatcher;
+    bool mRunHere = false;
 };
 
 // A task with a reference count: it is dispatched when the count drops to 0;

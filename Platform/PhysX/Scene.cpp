@@ -675,6 +675,12 @@ void SceneImpl::simulate(float dt, PxBaseTask* completion, void*, PxU32, bool)
         m_Done = false;
     }
     m_StepDt = dt;
+    // A scene without actors has nothing to hand to other threads: its step
+    // and the completion task run on the threads that ready them (this one,
+    // and the one that drops the completion's last reference), so that an
+    // empty scene's step wakes no worker. The results and the order of the
+    // calls are those of a dispatched step.
+    m_TaskManager->setRunReadyTasksHere(m_Actors.empty());
     m_StepTask.setContinuation(*m_TaskManager, completion);
     m_StepTask.removeReference();
 }
@@ -705,6 +711,7 @@ bool SceneImpl::fetchResults(bool block)
         }
     }
     m_Simulating = false;
+    m_TaskManager->setRunReadyTasksHere(false);
     DeliverEvents();
     return true;
 }

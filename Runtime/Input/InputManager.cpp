@@ -1,5 +1,7 @@
 #include "Runtime/Input/InputManager.h"
 
+#include <emmintrin.h>
+
 #include "Runtime/Core/Allocator/MemoryMacros.h"
 #include "Runtime/Core/Hash/FNVHash.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -298,9 +300,12 @@ void InputAxis::Update()
     const InputManager* manager = GetInputManagerPtr();
     if (manager == nullptr)
         return;
-    const InputManager& input = *manager;
     const TimeManager* time = GetTimeManagerPtr();
-    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    UpdateFrom(*manager, time != nullptr ? time->GetDeltaTime() : 0.0f);
+}
+
+void InputAxis::UpdateFrom(const InputManager& input, float dt)
+{
     if (invert)
         m_Value = -m_Value;
 
@@ -647,15 +652,35 @@ void InputManager::ProcessInput()
         {
             const std::vector<float>& entry = m_JoystickPos[j];
             const size_t count = std::min(entry.size(), merged.size());
-            for (size_t a = 0; a < count; ++a)
+            // The larger magnitude wins, the merged value on a tie (or a NaN),
+            // four axes at a time: |kept| < |value| is false for a NaN as
+            // |value| > |kept| is, and the selection copies the bits.
+            const float* in = entry.data();
+            float* out = merged.data();
+            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+            size_t a = 0;
+            for (; a + 4 <= count; a += 4)
             {
-                if (std::fabs(entry[a]) > std::fabs(merged[a]))
-                    merged[a] = entry[a];
+                const __m128 value = _mm_loadu_ps(in + a);
+                const __m128 kept = _mm_loadu_ps(out + a);
+                const __m128 wins = _mm_cmplt_ps(_mm_and_ps(kept, magnitude), _mm_and_ps(value, magnitude));
+                _mm_storeu_ps(out + a, _mm_or_ps(_mm_and_ps(wins, value), _mm_andnot_ps(wins, kept)));
+            }
+            for (; a < count; ++a)
+            {
+                if (std::fabs(in[a]) > std::fabs(out[a]))
+                    out[a] = in[a];
             }
         }
     }
+    // Every axis reads the same managers: they are looked up once for the pass.
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    const TimeManager* time = GetTimeManagerPtr();
+    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
     for (InputAxis& axis : m_Axes)
-        axis.Update();
+        axis.UpdateFrom(*input, dt);
 }
 
 void InputManager::InputEndFrame()

@@ -45,6 +45,8 @@ private:
     dynamic_array<uint32_t> m_Words;
 };
 
+class InputManager;
+
 /// One named virtual axis: keys, mouse movement or a joystick axis.
 class InputAxis
 {
@@ -54,6 +56,8 @@ public:
 
     /// Computes this frame's value from the input manager's state.
     virtual void Update();
+    /// Update with the input manager and the frame's delta time already looked up.
+    void UpdateFrom(const InputManager& input, float dt);
 
     /// Moves a key axis toward 0 by gravity * time without crossing it.
     void DoGravity(float time);

@@ -36,30 +36,6 @@ void CreateQuaternionFromAxisQuaternions(const Quaternionf& q1, const Quaternion
     result = (q1 * q2) * q3;
 }
 
-Quaternionf EulerToQuaternion(const Vector3f& euler, math::RotationOrder order)
-{
-    const Vector3f half = euler * 0.5f;
-    const float sx = std::sin(half.x), cx = std::cos(half.x);
-    const float sy = std::sin(half.y), cy = std::cos(half.y);
-    const float sz = std::sin(half.z), cz = std::cos(half.z);
-    const Quaternionf qX(sx, 0.0f, 0.0f, cx);
-    const Quaternionf qY(0.0f, sy, 0.0f, cy);
-    const Quaternionf qZ(0.0f, 0.0f, sz, cz);
-
-    Quaternionf q;
-    switch (order)
-    {
-        case math::kOrderXYZ: CreateQuaternionFromAxisQuaternions(qZ, qY, qX, q); break;
-        case math::kOrderXZY: CreateQuaternionFromAxisQuaternions(qY, qZ, qX, q); break;
-        case math::kOrderYZX: CreateQuaternionFromAxisQuaternions(qX, qZ, qY, q); break;
-        case math::kOrderYXZ: CreateQuaternionFromAxisQuaternions(qZ, qX, qY, q); break;
-        case math::kOrderZXY: CreateQuaternionFromAxisQuaternions(qY, qX, qZ, q); break;
-        case math::kOrderZYX: CreateQuaternionFromAxisQuaternions(qX, qY, qZ, q); break;
-        default: break; // not a rotation order: the identity
-    }
-    return q;
-}
-
 namespace
 {
 // The three elementary functions of the Euler extraction.

@@ -67,7 +67,43 @@ float AngularDistance(const Quaternionf& a, const Quaternionf& b);
 void CreateQuaternionFromAxisQuaternions(const Quaternionf& q1, const Quaternionf& q2, const Quaternionf& q3, Quaternionf& result);
 
 /// Euler angles (radians) applied in the given order. An order outside 0..5 gives the identity.
-Quaternionf EulerToQuaternion(const Vector3f& euler, math::RotationOrder order);
+inline Quaternionf EulerToQuaternion(const Vector3f& euler, math::RotationOrder order)
+{
+    const Vector3f half = euler * 0.5f;
+    // sin(±0) is ±0 and cos(±0) is 1 exactly: an axis without a turn (most
+    // often two of the three) costs no call of either.
+    auto sinCos = [](float angle, float& s, float& c) {
+        if (angle == 0.0f)
+        {
+            s = angle;
+            c = 1.0f;
+            return;
+        }
+        s = std::sin(angle);
+        c = std::cos(angle);
+    };
+    float sx, cx, sy, cy, sz, cz;
+    sinCos(half.x, sx, cx);
+    sinCos(half.y, sy, cy);
+    sinCos(half.z, sz, cz);
+    const Quaternionf qX(sx, 0.0f, 0.0f, cx);
+    const Quaternionf qY(0.0f, sy, 0.0f, cy);
+    const Quaternionf qZ(0.0f, 0.0f, sz, cz);
+
+    // The products of CreateQuaternionFromAxisQuaternions, inline so that a
+    // setter keeps them in registers.
+    switch (order)
+    {
+        case math::kOrderXYZ: return (qZ * qY) * qX;
+        case math::kOrderXZY: return (qY * qZ) * qX;
+        case math::kOrderYZX: return (qX * qZ) * qY;
+        case math::kOrderYXZ: return (qZ * qX) * qY;
+        case math::kOrderZXY: return (qY * qX) * qZ;
+        case math::kOrderZYX: return (qX * qY) * qZ;
+        default: return Quaternionf(); // not a rotation order: the identity
+    }
+}
+
 /// Euler angles in [0, 2π) for the given order, with the pole handling of gimbal lock.
 /// An order outside 0..5 gives (0, 0, 0).
 Vector3f QuaternionToEuler(const Quaternionf& q, math::RotationOrder order);

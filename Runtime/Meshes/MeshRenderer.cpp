@@ -114,6 +114,9 @@ MeshRenderer::MeshRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
     , m_CachedMesh(nullptr)
     , m_BatchingDisabled(false)
 {
+    // The local bounds are the mesh's (or its sub-meshes' for the slots), and
+    // a new mesh, a modified one and new slots all call BoundsChanged.
+    m_LocalBoundsIgnoreTransform = true;
 }
 
 MeshRenderer::~MeshRenderer()

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/Types/ScriptingGCHandle.h"
 #include "Runtime/Mono/Types/ScriptingInvocation.h"
 #include "Runtime/Mono/Types/ScriptingLog.h"
+#include "Runtime/Mono/Types/ScriptingRuntimeHooks.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingSerialization.h"
 #include "Runtime/Mono/ScriptingUtility.h"
@@ -781,7 +782,23 @@ int DizoDadurized::CalculateSupportedMessages()
 
 bool DizoDadurized::CallMethodLoggingException(int index)
 {
-    ScriptingInvocationNoArgs invocation(GetInstance(), GetMethod(index));
+    // The usual engine method (no argument, no result) goes through the class's
+    // direct entry: the same call and the same report of what it threw as the
+    // invocation below, without its per-call set-up and wrapper look-up.
+    MonoObject* instance = GetInstance();
+    if (instance != nullptr && m_Methods != nullptr && m_ScriptCache != nullptr)
+    {
+        if (ScriptingVoidMethodThunk thunk = m_ScriptCache->GetVoidThunk(index))
+        {
+            MonoException* thrown = nullptr;
+            thunk(instance, &thrown);
+            if (thrown == nullptr)
+                return false;
+            ScriptingRuntime::LogException(thrown, GetInstanceID(), std::string());
+            return true;
+        }
+    }
+    ScriptingInvocationNoArgs invocation(instance, GetMethod(index));
     invocation.objectInstanceIDContextForException = GetInstanceID();
     invocation.logException = true;
     MonoObject* exception = nullptr;

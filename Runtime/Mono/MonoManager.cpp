@@ -9,6 +9,7 @@
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/image.h>
+#include <mono/metadata/mono-debug.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Mono/Types/ScriptingLog.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingUtility.h"
+#include "Runtime/Mono/SymbolFileCheck.h"
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -46,6 +48,31 @@ namespace
 double MachineAbsoluteTime()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// The runtime reads the symbol file beside an assembly (X.dll.mdb) when the
+/// assembly is loaded, and trusts its tables whenever it names the source line
+/// of a managed frame. A damaged one is checked here, before the image's load,
+/// and an empty one is handed to the runtime in its place: the runtime keeps
+/// the first symbols given for an image, so it never reads the damaged file,
+/// and exception reports from the assembly name no source lines.
+void ReplaceDamagedSymbolFile(MonoImage* image, const std::string& assemblyPath)
+{
+    const std::string path = MdbFile(assemblyPath);
+    if (!IsFileCreated(path))
+        return;
+    OrvelStr bytes;
+    if (!ReadStringFromFile(&bytes, path))
+        return; // the runtime cannot read it either
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const std::string damage = CheckSymbolFile(data, bytes.size());
+    if (damage.empty())
+        return;
+    printf_console("The symbol file %s is damaged and is not used (%s): exceptions from its assembly are reported "
+                   "without source lines.\n",
+                   path.c_str(), damage.c_str());
+    std::vector<uint8_t> empty = MakeEmptySymbolFile(data, bytes.size());
+    mono_debug_open_image_from_memory(image, empty.data(), (int)empty.size());
 }
 
 /// A serialized set held as a sorted vector while it is transferred: an
@@ -350,6 +377,7 @@ bool MonoManager::LoadAssemblies(const dynamic_bitset& mask)
             else
             {
                 printf_console("Loading %s into Orvel Child Domain\n", absolute.c_str());
+                ReplaceDamagedSymbolFile(image, absolute);
                 assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
                 mono_image_close(image);
                 if (assembly == nullptr || status != MONO_IMAGE_OK)

@@ -181,6 +181,13 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     MonoPathContainer::SetMonoPaths(monoPaths);
     mono_config_parse(nullptr);
     SetupSignalHandlers();
+    // Threads are stopped by signals, as the runtime's collector stops them
+    // anyway, rather than by the cooperative protocol this runtime builds
+    // default to: that protocol saves the thread's state on every call from
+    // native code into managed code and back, which is most of the cost of a
+    // script's empty Update. The runtime reads the choice when it starts; one
+    // set in the environment by the user is kept.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 0);
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
 
     static const char* sEmptyArguments[] = {""};

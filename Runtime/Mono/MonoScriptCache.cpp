@@ -202,6 +202,20 @@ MonoScriptCache::MonoScriptCache()
       supportedMessages(-1),
       serializationData(nullptr)
 {
+    std::memset(m_Thunks, 0, sizeof(m_Thunks));
+    std::memset(m_ThunkStates, kThunkNotMade, sizeof(m_ThunkStates));
+}
+
+ScriptingVoidMethodThunk MonoScriptCache::GetVoidThunk(int index)
+{
+    if (index < 0 || index >= kEngineMethodCount || (size_t)index >= methods.size())
+        return nullptr;
+    if (m_ThunkStates[index] == kThunkNotMade)
+    {
+        m_Thunks[index] = scripting_method_get_void_thunk(methods[index]);
+        m_ThunkStates[index] = m_Thunks[index] != nullptr ? kThunkMade : kThunkNone;
+    }
+    return m_Thunks[index];
 }
 
 MonoScriptCache::~MonoScriptCache()
@@ -225,6 +239,12 @@ void MonoScriptCache::Release()
         delete this;
         return;
     }
+    // The manager lets its registry's reference go only once that is the last
+    // one: with two or more left there is nothing to tell it, and each of the
+    // others tells it when it goes (every script of a class of thousands of
+    // clones took the registry's lock here).
+    if (left >= 2)
+        return;
     if (ScriptingManager* manager = GetScriptingManagerPtr())
         manager->NotifyScriptCacheRelease(scriptClassHash);
 }

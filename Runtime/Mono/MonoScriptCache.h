@@ -61,6 +61,12 @@ public:
     int RefCount() const { return refCount.load(); }
     int GetRefCount() const { return RefCount(); }
 
+    /// The direct entry of the engine method of slot index (below
+    /// kEngineMethodCount) when the method can be called through one
+    /// (scripting_method_get_void_thunk), else null. Made on first use and kept
+    /// for the class, so that a call of Update costs no look-up after the first.
+    ScriptingVoidMethodThunk GetVoidThunk(int index);
+
     std::atomic<int32_t> refCount;
     MonoClass* klass;
     dynamic_array<ScriptingMethodMono> methods;
@@ -74,6 +80,16 @@ public:
     std::atomic<int32_t> supportedMessages;
     /// Built by the script serialization; deleted with the cache.
     CachedSerializationData* serializationData;
+
+private:
+    enum ThunkState : uint8_t
+    {
+        kThunkNotMade = 0,
+        kThunkMade = 1,
+        kThunkNone = 2
+    };
+    ScriptingVoidMethodThunk m_Thunks[kEngineMethodCount];
+    uint8_t m_ThunkStates[kEngineMethodCount];
 };
 
 /// Whether scripts of the type can run (0, 1 and 2).

@@ -140,6 +140,22 @@ public:
     /// The live object of an instance ID, or null; never loads. Main thread, or
     /// under the creation mutex.
     static Object* IDToPointer(int instanceID);
+    /// For a walk that looks up ids[0..count) in order and works on each
+    /// object, called before the work on ids[index]: starts the loads that the
+    /// look-up of ids[index + 16] needs and, for ids[index + 8], the first
+    /// lines of its object, so that the walk's cache misses overlap instead of
+    /// coming one after the other. Changes nothing; main thread.
+    static void PrefetchAhead(const int* ids, size_t count, size_t index);
+    /// Before destroying objects[0..count): starts the loads of their entries
+    /// in the instance-ID map and of their managed wrappers, which destruction
+    /// step 1 changes, so that the misses overlap. Changes nothing.
+    static void PrefetchForDestruction(Object* const* objects, size_t count);
+    /// Rebuilds the instance-ID map at the size it starts with when it holds
+    /// few enough objects for that (the caller holds the creation mutex): the
+    /// map never shrinks by itself, and every walk of it reads all of its
+    /// buckets, so once the objects of a large scene are gone each walk would
+    /// still read the buckets grown for them.
+    static void CompactIDMap();
     /// One callback, called with the instance ID of each object that destruction step 1 removes.
     static void RegisterDestroyedCallback(void (*callback)(int instanceID));
 

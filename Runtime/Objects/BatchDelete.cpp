@@ -112,6 +112,7 @@ void CommitBatchDelete(BatchDelete& batch)
     // The unfilled slots are nulled first: clean-up code run by step 1 may start commands of its own.
     for (uint32_t i = batch.objectCount; i < batch.reservedObjectCount; ++i)
         batch.objects[i] = nullptr;
+    Object::PrefetchForDestruction(batch.objects, batch.objectCount);
     LockObjectCreation();
     for (uint32_t i = 0; i < batch.objectCount; ++i)
     {

@@ -10,12 +10,12 @@ void UnlinkAll(BaseBehaviourManager::BehaviourList& list)
         root.GetNext()->RemoveFromList();
 }
 
-/// Moves every node of from, in order, to the end of to.
+/// Moves every node of from, in order, to the end of to. The nodes keep their
+/// order and their links to each other: only the two ends are relinked, so a
+/// pass over thousands of behaviours does not touch each of them twice.
 void AppendAll(BaseBehaviourManager::BehaviourList& from, BaseBehaviourManager::BehaviourList& to)
 {
-    BehaviourListNode& root = from.root();
-    while (root.GetNext() != &root)
-        to.push_back(*root.GetNext());
+    to.append(from);
 }
 
 BehaviourManager* gBehaviourManager = nullptr;

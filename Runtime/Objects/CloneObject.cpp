@@ -184,6 +184,7 @@ Transform* CollectAndProduceGameObjectHierarchy(Orvel::GameObject& gameObject, T
         componentClone->SetGameObjectInternal(clone);
         AddPair(remap, *component, *componentClone);
     }
+    clone->ComponentListChangedInternal();
 
     if (transform == nullptr)
         return nullptr;

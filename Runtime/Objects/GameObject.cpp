@@ -66,6 +66,7 @@ Orvel::GameObjectManager& Orvel::GetGameObjectManager()
 Orvel::GameObject::GameObject(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode)
     , m_Component(MemLabel(label))
+    , m_CachedTransform(nullptr)
     , m_Layer(0)
     , m_Tag(0)
     , m_IsActive(0)
@@ -196,6 +197,7 @@ void Orvel::GameObject::AddComponentInternal(Component* component)
     if (component == nullptr)
         return;
     m_Component.push_back(ComponentPair(component->GetClassID(), component));
+    ComponentListChangedInternal();
     component->SetGameObjectInternal(this);
     component->SetHideFlags(GetHideFlags());
     component->AwakeFromLoad(IsActive() ? kActivateAwakeFromLoad : kDefaultAwakeFromLoad);
@@ -205,6 +207,7 @@ void Orvel::GameObject::AddComponentInternal(Component* component)
 void Orvel::GameObject::AddComponentInternal(GameObject& gameObject, Component& component)
 {
     gameObject.m_Component.push_back(ComponentPair(component.GetClassID(), &component));
+    gameObject.ComponentListChangedInternal();
     component.SetGameObjectInternal(&gameObject);
 }
 
@@ -217,6 +220,7 @@ void Orvel::GameObject::RemoveComponentFromGameObjectInternal(Component& compone
     if (index == -1)
         return;
     gameObject->m_Component.erase(gameObject->m_Component.begin() + index);
+    gameObject->ComponentListChangedInternal();
     component.SetGameObjectInternal(nullptr);
 }
 
@@ -226,6 +230,7 @@ void Orvel::GameObject::RemoveComponentAtIndex(int index)
         return;
     Component* removed = m_Component[index].second;
     m_Component.erase(m_Component.begin() + index);
+    ComponentListChangedInternal();
     if (removed != nullptr)
         removed->SetGameObjectInternal(nullptr);
 
@@ -242,6 +247,7 @@ void Orvel::GameObject::SetComponentAtIndexInternal(PPtr<Component> reference, i
     Component* component = reference;
     m_Component[index].first = component != nullptr ? component->GetClassID() : 0;
     m_Component[index].second = component;
+    ComponentListChangedInternal();
 }
 
 void Orvel::GameObject::SwapComponents(int a, int b)
@@ -249,6 +255,7 @@ void Orvel::GameObject::SwapComponents(int a, int b)
     if (a < 0 || b < 0 || (size_t)a >= m_Component.size() || (size_t)b >= m_Component.size())
         return;
     std::swap(m_Component[a], m_Component[b]);
+    ComponentListChangedInternal();
     for (int index : {a, b})
     {
         Component* component = m_Component[index].second;
@@ -301,7 +308,46 @@ Orvel::Component* Orvel::GameObject::QueryComponentImplementation(int classID) c
     return nullptr;
 }
 
-Transform* Orvel::GameObject::QueryComponentTransform() const
+namespace
+{
+Orvel::GameObject* LiveGameObject(const int* ids, size_t count, size_t index)
+{
+    if (index >= count)
+        return nullptr;
+    Object* object = Object::IDToPointer(ids[index]);
+    return object != nullptr && object->IsDerivedFrom(ClassTraits_GameObject::kClassID)
+               ? static_cast<Orvel::GameObject*>(object)
+               : nullptr;
+}
+}
+
+void Orvel::GameObject::PrefetchAhead(const int* ids, size_t count, size_t index)
+{
+    // The stages follow each other: what a stage reads, an earlier one asked for.
+    Object::PrefetchAhead(ids, count, index);
+    if (const GameObject* go = LiveGameObject(ids, count, index + 4))
+        __builtin_prefetch(go->m_Component.data());
+    if (const GameObject* go = LiveGameObject(ids, count, index + 2))
+    {
+        for (size_t i = 0; i < go->m_Component.size(); ++i)
+        {
+            const char* component = reinterpret_cast<const char*>(go->m_Component[i].second.GetPtr());
+            __builtin_prefetch(component);
+            __builtin_prefetch(component + 64);
+        }
+    }
+    if (const GameObject* go = LiveGameObject(ids, count, index + 1))
+    {
+        __builtin_prefetch(go->GetCachedScriptingObject());
+        for (size_t i = 0; i < go->m_Component.size(); ++i)
+        {
+            if (const Component* component = go->m_Component[i].second.GetPtr())
+                __builtin_prefetch(component->GetCachedScriptingObject());
+        }
+    }
+}
+
+Transform* Orvel::GameObject::FindTransformInList() const
 {
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
@@ -309,6 +355,16 @@ Transform* Orvel::GameObject::QueryComponentTransform() const
             return static_cast<Transform*>(m_Component[i].second.GetPtr());
     }
     return nullptr;
+}
+
+Transform* Orvel::GameObject::QueryComponentTransform() const
+{
+    // The first transform-class entry of the list, as the search would find it.
+    Transform* cached = m_CachedTransform;
+    if (cached == TransformNotCached())
+        return FindTransformInList();
+    DebugAssert(cached == FindTransformInList());
+    return cached;
 }
 
 Orvel::Component* Orvel::GameObject::FindConflictingComponentPtr(int classID) const
@@ -571,7 +627,11 @@ void Orvel::GameObject::Transfer(TransferFunction& transfer)
 
     // Cloning and copying link game objects and components themselves.
     if ((transfer.GetFlags() & kSkipObjectLinks) == 0)
+    {
         transfer.Transfer(m_Component, "m_Component", kComponentLinkMetaFlags);
+        if constexpr (TransferFunction::IsReading())
+            ComponentListChangedInternal();
+    }
     transfer.Transfer(m_Layer, "m_Layer");
     TransferConstantString(m_Name, "m_Name", kNoTransferFlags, kMemString, transfer);
     transfer.Transfer(m_Tag, "m_Tag");

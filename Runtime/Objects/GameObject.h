@@ -137,8 +137,18 @@ public:
     int GetComponentIndex(const Component* component) const;
     /// The number of components whose class derives from classID.
     int CountDerivedComponents(int classID) const;
-    Container& GetComponentContainerInternal() { return m_Component; }
+    /// The list itself, for code that edits it directly: the transform found
+    /// by QueryComponentTransform is looked up in the list again until the
+    /// editor calls ComponentListChangedInternal (or the list changes through
+    /// the functions above).
+    Container& GetComponentContainerInternal()
+    {
+        m_CachedTransform = TransformNotCached();
+        return m_Component;
+    }
     const Container& GetComponentContainer() const { return m_Component; }
+    /// Takes note of a direct edit of the list (GetComponentContainerInternal).
+    void ComponentListChangedInternal() { m_CachedTransform = FindTransformInList(); }
 
     /// The first component whose stored class ID is classID; null when none.
     Component* QueryComponentExactTypeImplementation(int classID) const;
@@ -196,6 +206,13 @@ public:
     /// Flags the game object as being destroyed and tells every component.
     void WillDestroyGameObject();
     bool IsDestroying() const { return m_IsDestroying != 0; }
+    /// Object::PrefetchAhead for a walk over game objects that works on each
+    /// one's components (sends them a message, destroys them): for the game
+    /// objects a few IDs ahead it also asks for their component lists, the
+    /// components and the components' managed wrappers. It reads only objects
+    /// that are alive; changes nothing; main thread.
+    static void PrefetchAhead(const int* ids, size_t count, size_t index);
+
     static void RegisterDestroyedCallback(void (*callback)(GameObject*));
     static void InvokeDestroyedCallback(GameObject* gameObject);
     static void RegisterSetGONameCallback(void (*callback)(GameObject*));
@@ -233,7 +250,15 @@ private:
     int EnsureUniqueTransformCount(bool laterWins, bool modifyPersistent);
     void SendMessageToEveryComponent(const MessageIdentifier& message, MessageData& data);
 
+    /// What QueryComponentTransform answers, kept in step with m_Component
+    /// by every function that changes it: the component search behind a
+    /// script's "transform" and a renderer's placement costs one load.
+    /// TransformNotCached() after a direct edit of the list.
+    static Transform* TransformNotCached() { return reinterpret_cast<Transform*>(uintptr_t(1)); }
+    Transform* FindTransformInList() const;
+
     Container m_Component;
+    Transform* m_CachedTransform;
     uint32_t m_Layer;
     uint16_t m_Tag;
     uint8_t m_IsActive;

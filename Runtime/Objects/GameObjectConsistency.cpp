@@ -149,6 +149,7 @@ int Orvel::GameObject::EnsureUniqueTransformCount(bool laterWins, bool modifyPer
         const ComponentPair pair = m_Component[keptIndex];
         m_Component.erase(m_Component.begin() + keptIndex);
         m_Component.insert(m_Component.begin(), pair);
+        ComponentListChangedInternal();
     }
     return found;
 }
@@ -157,6 +158,8 @@ void Orvel::GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
     const int instanceID = GetInstanceID();
+    // The repairs below edit the list directly.
+    GetComponentContainerInternal();
 
     // Duplicate entries.
     for (size_t i = 0; i < m_Component.size(); ++i)
@@ -229,6 +232,8 @@ void Orvel::GameObject::CheckConsistency()
         }
         ++i;
     }
+
+    ComponentListChangedInternal();
 
     // One transform, first.
     if (EnsureUniqueTransformCount(false, false) > 1)

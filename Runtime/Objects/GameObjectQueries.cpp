@@ -98,9 +98,10 @@ void SendMessageToEveryone(const MessageIdentifier& message, MessageData& data)
 {
     dynamic_array<int> instanceIDs(kMemTempAlloc);
     Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, instanceIDs, false);
-    for (int instanceID : instanceIDs)
+    for (size_t i = 0; i < instanceIDs.size(); ++i)
     {
-        Object* object = Object::IDToPointer(instanceID);
+        Orvel::GameObject::PrefetchAhead(instanceIDs.data(), instanceIDs.size(), i);
+        Object* object = Object::IDToPointer(instanceIDs[i]);
         if (object == nullptr || !object->IsDerivedFrom(ClassTraits_GameObject::kClassID))
             continue;
         Orvel::GameObject& go = *static_cast<Orvel::GameObject*>(object);

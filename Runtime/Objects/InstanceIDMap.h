@@ -50,4 +50,13 @@ public:
 
     /// The map's two reserved keys can name no object.
     static bool IsReservedKey(int instanceID) { return instanceID == kEmptyKey || instanceID == kDeletedKey; }
+
+    /// Starts loading the bucket that a look-up of instanceID reads first,
+    /// without waiting for it (the table's first probe: hash & (buckets - 1)).
+    /// The map's buckets are far apart in memory for IDs next to each other.
+    void PrefetchLookUp(int instanceID) const
+    {
+        const size_t bucket = InstanceIDHashFunctor()(instanceID) & (bucket_count() - 1);
+        __builtin_prefetch(&*begin(bucket));
+    }
 };

@@ -135,6 +135,48 @@ Object* Object::IDToPointer(int instanceID)
     return found != ms_IDToPointer->end() ? found->second : nullptr;
 }
 
+void Object::PrefetchAhead(const int* ids, size_t count, size_t index)
+{
+    if (ms_IDToPointer == nullptr)
+        return;
+    if (index + 16 < count && !InstanceIdToObjectPtrHashMap::IsReservedKey(ids[index + 16]))
+        ms_IDToPointer->PrefetchLookUp(ids[index + 16]);
+    if (index + 8 < count)
+    {
+        if (const Object* object = IDToPointer(ids[index + 8]))
+        {
+            __builtin_prefetch(object);
+            __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+        }
+    }
+}
+
+void Object::PrefetchForDestruction(Object* const* objects, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Object* object = objects[i];
+        if (object == nullptr)
+            continue;
+        if (ms_IDToPointer != nullptr && !InstanceIdToObjectPtrHashMap::IsReservedKey(object->m_InstanceID))
+            ms_IDToPointer->PrefetchLookUp(object->m_InstanceID);
+        if (object->m_CachedScriptingObject != nullptr)
+            __builtin_prefetch(object->m_CachedScriptingObject);
+    }
+}
+
+void Object::CompactIDMap()
+{
+    InstanceIdToObjectPtrHashMap* map = ms_IDToPointer;
+    if (map == nullptr || map->bucket_count() <= InstanceIdToObjectPtrHashMap::kInitialBucketCount ||
+        map->size() >= InstanceIdToObjectPtrHashMap::kInitialBucketCount / 2 - 1)
+        return;
+    InstanceIdToObjectPtrHashMap compact;
+    for (InstanceIdToObjectPtrHashMap::const_iterator it = map->begin(); it != map->end(); ++it)
+        compact.insert(*it);
+    map->swap(compact);
+}
+
 void Object::CheckInstanceIDsLoaded(int* ids, int count)
 {
     for (int i = 0; i < count; ++i)

@@ -32,8 +32,21 @@ void ForEachLiveObject(Matches matches, Visit visit)
     InstanceIdToObjectPtrHashMap* map = Object::ms_IDToPointer;
     if (map == nullptr)
         return;
-    for (InstanceIdToObjectPtrHashMap::const_iterator it = map->begin(); it != map->end(); ++it)
+    // The map's order is its hash order, so each object's class is a cache
+    // miss of its own: the object 16 entries ahead is asked for first, so that
+    // the misses overlap.
+    const int kAhead = 16;
+    const InstanceIdToObjectPtrHashMap::const_iterator end = map->end();
+    InstanceIdToObjectPtrHashMap::const_iterator ahead = map->begin();
+    for (int i = 0; i < kAhead && ahead != end; ++i, ++ahead)
+        __builtin_prefetch(ahead->second);
+    for (InstanceIdToObjectPtrHashMap::const_iterator it = map->begin(); it != end; ++it)
     {
+        if (ahead != end)
+        {
+            __builtin_prefetch(ahead->second);
+            ++ahead;
+        }
         Object* object = it->second;
         if (object != nullptr && matches(object->GetClassID()))
             visit(object);

@@ -181,6 +181,10 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
 
 void CollisionListener2D::ReportCollisions()
 {
+    // The table's walk visits every bucket, empty ones too: a step without
+    // contacts has nothing to report and skips it.
+    if (m_Collisions.empty() && m_Reports.empty())
+        return;
     for (CollisionMap::iterator it = m_Collisions.begin(); it != m_Collisions.end(); ++it)
     {
         Collision2D& record = it->second;

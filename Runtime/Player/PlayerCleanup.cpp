@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/Screenshot.h"
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/RepeatingLogMessage.h"
@@ -71,6 +72,7 @@ void DestroyRootsThenRest(const dynamic_array<int>& ids)
 {
     for (size_t i = 0; i < ids.size(); ++i)
     {
+        Orvel::GameObject::PrefetchAhead(ids.data(), ids.size(), i);
         Object* object = Object::IDToPointer(ids[i]);
         if (object != nullptr && IsRoot(object))
             DestroyObjectHighLevel(object);
@@ -90,6 +92,7 @@ void DestroyGameObjectsWhere(Predicate destroy)
     Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, ids, false);
     for (size_t i = 0; i < ids.size(); ++i)
     {
+        Orvel::GameObject::PrefetchAhead(ids.data(), ids.size(), i);
         Object* object = Object::IDToPointer(ids[i]);
         if (object != nullptr && destroy(*object))
             DestroyObjectHighLevel(object);
@@ -104,11 +107,22 @@ void DeleteObjectsWhere(Predicate remove)
     CollectAllObjects(ids);
     for (size_t i = 0; i < ids.size(); ++i)
     {
+        Object::PrefetchAhead(ids.data(), ids.size(), i);
         Object* object = Object::IDToPointer(ids[i]);
         if (object != nullptr && remove(*object))
             delete_object_internal(object);
     }
 }
+}
+
+namespace
+{
+bool gCleanupEndsProcess = false;
+}
+
+void SetPlayerCleanupEndsProcess(bool endsProcess)
+{
+    gCleanupEndsProcess = endsProcess;
 }
 
 bool PlayerCleanup(bool forceQuit)
@@ -120,6 +134,8 @@ bool PlayerCleanup(bool forceQuit)
         gPlayerPause = kPlayerRunning;
         return false;
     }
+    if (gCleanupEndsProcess)
+        GetMemoryManager().SetLeaveBlocksToProcessExit(true);
     GlobalCallbacks::Get().playerQuit.Invoke();
     s.ReleasePreloadManager();
     s.PlayerPrefsSync();
@@ -179,6 +195,9 @@ void CleanupAllObjects()
     }
 
     LockObjectCreation();
+    // The scene's objects are gone: the passes below walk a map of the size
+    // of what is left.
+    Object::CompactIDMap();
     // The temporary render textures go before the objects are deleted directly.
     if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
         pool->Cleanup();

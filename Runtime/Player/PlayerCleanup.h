@@ -10,6 +10,12 @@
 /// Announces the quit and, unless a script cancelled it, takes the engine
 /// down; false when the quit was cancelled.
 bool PlayerCleanup(bool forceQuit);
+/// Whether the caller of PlayerCleanup ends the process right after a quit
+/// that went through (the player's own quits do; false until set). Then, once
+/// the quit is not cancelled, the heaps keep what is freed into them from
+/// there on (MemoryManager::SetLeaveBlocksToProcessExit): the process's end
+/// takes its memory back at once.
+void SetPlayerCleanupEndsProcess(bool endsProcess);
 void CleanupEngine();
 /// The graphics side alone, when it was started; true.
 bool CleanupEngineGraphics();

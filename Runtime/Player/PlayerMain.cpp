@@ -12,6 +12,7 @@
 #include "Runtime/Files/IO/FileUtilities.h"
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/PlayerCleanup.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -126,6 +127,7 @@ void DestroyGraphicsContexts()
     NSAutoreleasePool* pool = new NSAutoreleasePool();
     (void)pool;
     SetupOrvelPlayer(true, argc, argv);
+    SetPlayerCleanupEndsProcess(true);
     for (int frame = 1;; ++frame)
     {
         PlayerLoop(true, true);
@@ -208,6 +210,7 @@ void SetupOrvelPlayer(bool batchmode, int argc, const char** argv)
 
 bool DoQuit(bool endProcess)
 {
+    SetPlayerCleanupEndsProcess(endProcess);
     if (!gPlayerServices.PlayerCleanup(false))
         return false;
     DestroyGraphicsContexts();

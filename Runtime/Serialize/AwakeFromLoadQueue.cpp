@@ -104,6 +104,9 @@ void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsist
     for (int i = 0; i < kMaxQueues; ++i)
     {
         ItemArray& items = m_ItemArrays[i];
+        // Most queues are empty (a deactivation queues nothing at all).
+        if (items.empty())
+            continue;
         if (i == kScriptComponentQueue)
             std::sort(items.begin(), items.end(), SortBehaviourItemByExecutionOrderAndReverseInstanceID);
         if (checkConsistency)

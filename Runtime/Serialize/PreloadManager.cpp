@@ -234,6 +234,17 @@ int PreloadManager::GetTimeSliceTimeout() const
     return GetTimeSliceTimeoutForPriority(GetThreadPriority());
 }
 
+void PreloadManager::WaitForTheLoadingThread(double seconds)
+{
+    // The 10 ms between the steps of a stop, cut short when the loading thread
+    // ends: a stop usually finds it idle, and it ends as soon as it wakes, so
+    // a whole sleep made every quit 10 ms longer. An operation it was still
+    // performing is integrated by the next step as before.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (IsRunning() && std::chrono::steady_clock::now() < until)
+        Thread::Sleep(0.0001);
+}
+
 void PreloadManager::Stop()
 {
     // The post that wakes the loading thread releases the quit flag stored before it.
@@ -250,7 +261,7 @@ void PreloadManager::Stop()
         if (!IsRunning() && integrationEmpty)
             break;
         UpdatePreloadingSingleStep(kPreloadingStopping, kWaitForeverMS);
-        Thread::Sleep(0.01);
+        WaitForTheLoadingThread(0.01);
     }
 
     WaitForExit(false);

@@ -95,6 +95,8 @@ public:
 private:
     static void* RunThread(void* userData);
     void Run();
+    /// Sleeps up to seconds, less when the loading thread stops running first.
+    void WaitForTheLoadingThread(double seconds);
 
     PlatformSemaphore m_QueueSemaphore;
     PlatformSemaphore m_IntegrationSemaphore;

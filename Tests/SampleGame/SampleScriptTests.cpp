@@ -66,6 +66,8 @@ protected:
         for (DizoDadurized* behaviour : behaviours)
             behaviour->Update();
         m_Calls->Update(DelayedCallManager::kDelayedCallFrame | DelayedCallManager::kDelayedCallAfterInput);
+        // The frame's end, as the player loop runs it after rendering.
+        m_Calls->Update(DelayedCallManager::kDelayedCallEndOfFrame);
     }
 
     InputManager* m_Input = nullptr;

@@ -101,18 +101,37 @@ SERIALIZED_HEADER = {"metadata size": 1, "file size": 5, "version": 10, "data of
 ARCHIVE = {"signature": 0, "format version": 11, "block table size": 37, "block stored size": 71}
 
 
-def file_cases(key, relative, app="Sample", flips=None, harmless=False, env=None):
+def file_cases(key, relative, app="Sample", flips=None, harmless=False, env=None, check_damaged=None):
+    """check_damaged: the check of the runs whose file is still there, damaged."""
     expect = "plays" if harmless else "fails"
     name = os.path.basename(relative)
     cases = [
-        Case(key + " halved", app, lambda b, d: halve(os.path.join(d, relative)), expect, [name], env=env),
-        Case(key + " emptied", app, lambda b, d: empty(os.path.join(d, relative)), expect, [name], env=env),
+        Case(key + " halved", app, lambda b, d: halve(os.path.join(d, relative)), expect, [name], env=env,
+             check=check_damaged),
+        Case(key + " emptied", app, lambda b, d: empty(os.path.join(d, relative)), expect, [name], env=env,
+             check=check_damaged),
         Case(key + " deleted", app, lambda b, d: delete(os.path.join(d, relative)), expect, [name], env=env),
     ]
     for what, position in (flips or {}).items():
         cases.append(Case(f"{key} bit-flipped ({what})", app,
-                          lambda b, d, p=position: flip(os.path.join(d, relative), p), expect, [name], env=env))
+                          lambda b, d, p=position: flip(os.path.join(d, relative), p), expect, [name], env=env,
+                          check=check_damaged))
     return cases
+
+
+def symbol_file_left_out(run):
+    """A damaged symbol file is named as not used, and the sample's exception
+    on frame 10 is still reported, without its source lines."""
+    problems = []
+    if not any("Assembly-CSharp.dll.mdb is damaged and is not used" in line for line in run["log"]):
+        problems.append("no log line says the damaged symbol file is not used")
+    log = run["log"]
+    at = next((i for i, line in enumerate(log)
+               if line.startswith("InvalidOperationException: The sample throws on frame 10")), None)
+    if at is None or at + 2 >= len(log) or log[at + 1] != "FrameTenThrower.Throw (Int32)" \
+            or log[at + 2] != "FrameTenThrower.Update ()":
+        problems.append("the exception of frame 10 is not reported with its two frames")
+    return problems
 
 
 def info_plist_cases():
@@ -172,7 +191,8 @@ def groups(samples):
         # Harmless by construction: the symbol file only adds file and line to
         # exception reports; the Info.plist fields below are not needed.
         "harmless": file_cases("Assembly-CSharp.dll.mdb", "Managed/Assembly-CSharp.dll.mdb",
-                               flips={"header": 4}, harmless=True) + info_plist_cases(),
+                               flips={"header": 4}, harmless=True, check_damaged=symbol_file_left_out)
+                    + info_plist_cases(),
         "folders": [
             Case("Managed folder removed", spoil=lambda b, d: shutil.rmtree(os.path.join(d, "Managed")),
                  names=["Managed"]),

@@ -82,6 +82,38 @@ TEST_F(PhysXTest, CompletionTaskRunsOncePerStep)
     EXPECT_EQ(dispatcher.submitted, 6);  // the step and the completion, each time
 }
 
+// An empty scene's step and its completion run where they become ready, and
+// nothing goes to the dispatcher, until the scene has an actor again; the
+// completion runs once per step either way.
+TEST_F(PhysXTest, AnEmptySceneStepsWithoutTheDispatcher)
+{
+    CountingTask completion;
+    auto step = [&] {
+        const int before = completion.runs;
+        completion.setContinuation(*scene->getTaskManager(), nullptr);
+        scene->simulate(0.02f, &completion);
+        EXPECT_EQ(completion.runs, before);  // the caller's own reference is still held
+        completion.removeReference();
+        EXPECT_TRUE(scene->fetchResults(true));
+    };
+    step();
+    step();
+    EXPECT_EQ(completion.runs, 2);
+    EXPECT_EQ(dispatcher.submitted, 0);
+    EXPECT_FALSE(scene->getTaskManager()->getRunReadyTasksHere());
+
+    PxRigidDynamic* body = AddBody(PxSphereGeometry(0.5f), PxVec3(0, 2, 0));
+    step();
+    EXPECT_EQ(completion.runs, 3);
+    EXPECT_EQ(dispatcher.submitted, 2);  // the step and the completion
+    EXPECT_LT(body->getGlobalPose().p.y, 2.0f);
+    scene->removeActor(*body);
+    body->release();
+    step();
+    EXPECT_EQ(completion.runs, 4);
+    EXPECT_EQ(dispatcher.submitted, 2);
+}
+
 // Submits each task as a job of the engine's queue.
 class JobQueueDispatcher : public PxCpuDispatcher
 {

@@ -198,6 +198,7 @@ MemoryManager::MemoryManager()
     , m_LogAllocations(false)
     , m_IsInitialized(false)
     , m_IsActive(false)
+    , m_LeaveBlocksToProcessExit(false)
     , m_FrameTempAllocator(nullptr)
     , m_BucketAllocator(nullptr)
     , m_InitialFallbackAllocator(nullptr)
@@ -936,11 +937,18 @@ __attribute__((noinline)) void FreeAllocInternalRouted(void* ptr, MemLabelIdenti
     manager.Deallocate(ptr, label);
 }
 
+void MemoryManager::SetLeaveBlocksToProcessExit(bool leave)
+{
+    m_LeaveBlocksToProcessExit.store(leave && !kSystemHeap, std::memory_order_relaxed);
+}
+
 void FreeAllocInternalCall(void* ptr, MemLabelIdentifier label)
 {
     // A TempAlloc block that the inline path could not pop goes the routed way.
     if (MemoryManager* manager = g_MemoryManager; label != kMemTempAlloc && manager != nullptr && ptr != nullptr)
     {
+        if (manager->LeavesBlockToProcessExit(label))
+            return;
         if (manager->RoutesSmallFree(label))
         {
             BucketAllocator* buckets = manager->GetBucketAllocator();

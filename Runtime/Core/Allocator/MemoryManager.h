@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -83,6 +84,23 @@ public:
     /// End-of-turn upkeep of the calling thread's temporary stack only.
     void ThreadTempAllocFrameMaintenance();
 
+    /// For a process about to end (the player's confirmed quit): from here on
+    /// the heaps keep the blocks freed into them (free_alloc_internal returns
+    /// at once), since the end of the process takes all of its memory back at
+    /// once and nothing reads a heap afterwards. Giving back the half a million
+    /// blocks of a large scene one by one was most of the quit. The temporary
+    /// labels still free (their stacks and regions are reused while the
+    /// engine shuts down). Builds whose blocks come from the system heap (the
+    /// sanitizer builds) free as before, so that a use after free is still
+    /// seen. Any thread may free meanwhile; tests turn it off again.
+    void SetLeaveBlocksToProcessExit(bool leave);
+    bool LeavesBlocksToProcessExit() const { return m_LeaveBlocksToProcessExit.load(std::memory_order_relaxed); }
+    /// Whether a free of label is dropped (LeavesBlocksToProcessExit and label not temporary).
+    bool LeavesBlockToProcessExit(MemLabelIdentifier label) const
+    {
+        return LeavesBlocksToProcessExit() && (label < kMemTempLabels || label > kMemTempOverflow);
+    }
+
     size_t GetTotalAllocatedMemory();
     size_t GetTotalReservedMemory();
     size_t GetTotalUnusedReservedMemory();
@@ -144,6 +162,7 @@ private:
     bool m_LogAllocations;
     bool m_IsInitialized;
     bool m_IsActive;
+    std::atomic<bool> m_LeaveBlocksToProcessExit;
     TLSAllocator<StackAllocator>* m_FrameTempAllocator;
     BucketAllocator* m_BucketAllocator;
     BaseAllocator* m_InitialFallbackAllocator;

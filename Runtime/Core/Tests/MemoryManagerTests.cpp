@@ -396,6 +396,47 @@ TEST(MemoryManager, TempAllocEntriesKeepTheStackCountsExact)
     worker.join();
 }
 
+TEST(MemoryManager, AtTheProcessEndHeapBlocksStayWhileTemporariesAreStillReused)
+{
+    MemoryManager& manager = Manager();
+#if defined(ORVEL_SYSTEM_HEAP)
+    // The system heap keeps freeing, so that the sanitizers see uses after free.
+    manager.SetLeaveBlocksToProcessExit(true);
+    EXPECT_FALSE(manager.LeavesBlocksToProcessExit());
+#else
+    // A block of the main heap and a bucket block.
+    void* large = malloc_internal(100000, 16, kMemGeometry, 0, __FILE__, __LINE__);
+    void* small = malloc_internal(24, 16, kMemDefault, 0, __FILE__, __LINE__);
+    std::memset(large, 0x5a, 100000);
+    const size_t allocated = manager.GetTotalAllocatedMemory();
+
+    manager.SetLeaveBlocksToProcessExit(true);
+    EXPECT_TRUE(manager.LeavesBlocksToProcessExit());
+    for (MemLabelIdentifier label : {kMemTempLabels, kMemTempAlloc, kMemTempJobAlloc, kMemTempOverflow})
+        EXPECT_FALSE(manager.LeavesBlockToProcessExit(label)) << label;
+    for (MemLabelIdentifier label : {kMemDefault, kMemGeometry, kMemFirstCustomLabel})
+        EXPECT_TRUE(manager.LeavesBlockToProcessExit(label)) << label;
+    free_alloc_internal(large, kMemGeometry);
+    free_alloc_internal(small, kMemDefault);
+    EXPECT_EQ(allocated, manager.GetTotalAllocatedMemory());
+    EXPECT_EQ(0x5a, static_cast<unsigned char*>(large)[99999]); // untouched: never handed out again
+    EXPECT_TRUE(ValidateAllocatorIntegrity(kMemGeometry));
+
+    // The temporary stack still pops what is freed, so it serves the next request from the same place.
+    void* temporary = malloc_internal(300, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+    free_alloc_internal(temporary, kMemTempAlloc);
+    void* again = malloc_internal(300, 16, kMemTempAlloc, 0, __FILE__, __LINE__);
+    EXPECT_EQ(temporary, again);
+    free_alloc_internal(again, kMemTempAlloc);
+
+    manager.SetLeaveBlocksToProcessExit(false);
+    void* freed = malloc_internal(100000, 16, kMemGeometry, 0, __FILE__, __LINE__);
+    const size_t withFreed = manager.GetTotalAllocatedMemory();
+    free_alloc_internal(freed, kMemGeometry);
+    EXPECT_LT(manager.GetTotalAllocatedMemory(), withFreed);
+#endif
+}
+
 TEST(MemoryManager, BlockFromBeforeStartUpIsReleasedByTheFallbackHeap)
 {
     BaseAllocator* fallback = Manager().GetFallbackAllocator();

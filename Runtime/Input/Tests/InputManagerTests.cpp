@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,17 @@ TEST_F(InputManagerTest, JoystickAxesDeadZoneInvertAndMerge)
     input->SetJoystickPosition(5, 6, -0.5f);
     input->ProcessInput();
     EXPECT_EQ(0.5f, input->GetJoystickPosition(0, 6)) << "the lower joystick wins a tie";
+    // The last axis: a NaN never wins, a later finite reading still does; a
+    // negative zero does not replace the merged zero.
+    input->SetJoystickPosition(6, 27, std::numeric_limits<float>::quiet_NaN());
+    input->SetJoystickPosition(7, 27, -0.25f);
+    input->SetJoystickPosition(8, 26, -0.0f);
+    input->ProcessInput();
+    EXPECT_EQ(-0.25f, input->GetJoystickPosition(0, 27));
+    EXPECT_FALSE(std::signbit(input->GetJoystickPosition(0, 26)));
+    input->SetJoystickPosition(7, 27, 0.0f);
+    input->ProcessInput();
+    EXPECT_EQ(0.0f, input->GetJoystickPosition(0, 27)) << "a NaN alone leaves the merged zero";
 
     // Keyboard and joystick "Horizontal" combined: largest magnitude, earlier wins ties.
     input->SetJoystickPosition(1, 0, 0.0f);

@@ -1,5 +1,9 @@
 #include "Runtime/Math/Tests/MathTestHelpers.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -73,6 +77,29 @@ TEST(Quaternion, EulerToQuaternionFollowsTheOrderTable)
     // Not a rotation order: the identity and no angles.
     EXPECT_EQ(EulerToQuaternion(e, static_cast<math::RotationOrder>(6)), Quaternionf(0, 0, 0, 1));
     EXPECT_EQ(QuaternionToEuler(expected[0], static_cast<math::RotationOrder>(-1)), Vector3f(0, 0, 0));
+}
+
+// Axes without a turn (0 or -0) give the bits the sine and cosine of the
+// whole formula give, in every order: signs of zero included.
+TEST(Quaternion, EulerToQuaternionOfUnturnedAxesIsBitExact)
+{
+    const Vector3f cases[] = {Vector3f(0, 0.7f, 0),  Vector3f(-0.0f, 0.7f, 0), Vector3f(0, -1.3f, -0.0f),
+                              Vector3f(0.4f, 0, 0), Vector3f(0, 0, 2.9f),    Vector3f(-0.0f, -0.0f, -0.0f),
+                              Vector3f(0.3f, -0.0f, 1.1f)};
+    auto bitsOf = [](const Quaternionf& q) {
+        std::array<uint32_t, 4> bits;
+        std::memcpy(bits.data(), &q, sizeof(bits));
+        return bits;
+    };
+    for (const Vector3f& e : cases)
+    {
+        const Quaternionf qX = AxisQuaternion(0, e.x), qY = AxisQuaternion(1, e.y), qZ = AxisQuaternion(2, e.z);
+        const Quaternionf expected[6] = {(qZ * qY) * qX, (qY * qZ) * qX, (qX * qZ) * qY,
+                                         (qZ * qX) * qY, (qY * qX) * qZ, (qX * qY) * qZ};
+        for (int o = 0; o < 6; ++o)
+            EXPECT_EQ(bitsOf(EulerToQuaternion(e, kAllOrders[o])), bitsOf(expected[o]))
+                << "order " << o << " angles " << e.x << " " << e.y << " " << e.z;
+    }
 }
 
 TEST(Quaternion, QuaternionToEulerRoundTripsEveryOrder)

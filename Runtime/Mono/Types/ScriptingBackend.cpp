@@ -272,6 +272,21 @@ MonoObject* scripting_method_invoke(const ScriptingMethodMono& method, MonoObjec
     return mono_runtime_invoke(method.method, object, arguments, exception);
 }
 
+ScriptingVoidMethodThunk scripting_method_get_void_thunk(const ScriptingMethodMono& method)
+{
+    if (method.method == nullptr || !method.isInstance)
+        return nullptr;
+    MonoClass* klass = mono_method_get_class(method.method);
+    MonoMethodSignature* signature = mono_method_signature(method.method);
+    if (klass == nullptr || mono_class_is_valuetype(klass) || signature == nullptr ||
+        mono_signature_get_param_count(signature) != 0 || mono_orvel_method_is_open_generic(method.method))
+        return nullptr;
+    MonoType* result = mono_signature_get_return_type(signature);
+    if (result == nullptr || mono_type_get_type(result) != MONO_TYPE_VOID)
+        return nullptr;
+    return reinterpret_cast<ScriptingVoidMethodThunk>(mono_method_get_unmanaged_thunk(method.method));
+}
+
 ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, const ScriptingMethodMono& method)
 {
     if (object == nullptr || method.method == nullptr)

@@ -75,6 +75,13 @@ bool scripting_method_has_attribute(const ScriptingMethodMono& method, MonoClass
 MonoObject* scripting_method_invoke(const ScriptingMethodMono& method, MonoObject* object, void** arguments,
                                    MonoObject** exception);
 ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, const ScriptingMethodMono& method);
+/// A direct native entry into an instance method of a class (not a value type)
+/// that takes no argument and returns nothing: the call runs the method itself,
+/// like scripting_method_invoke, and hands back what it threw instead of
+/// unwinding. It skips the invoke's per-call look-up of its wrapper, so callers
+/// keep it per method (the script caches do). Null for any other method, or
+/// when the runtime cannot make one; the calling thread must be attached.
+ScriptingVoidMethodThunk scripting_method_get_void_thunk(const ScriptingMethodMono& method);
 MonoMethod* mono_orvel_find_method(const char* assemblyName, const char* nameSpace, const char* className,
                                    const char* methodName);
 /// A static method of a class of the image by name; null when absent.

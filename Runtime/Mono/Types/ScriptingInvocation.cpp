@@ -167,8 +167,10 @@ MonoObject* ScriptingInvocationNoArgs::InvokeWithArguments(void** argumentBlock,
 
 MonoObject* ScriptingInvocationNoArgs::Invoke(MonoObject** thrown)
 {
-    ScriptingArguments empty;
-    return InvokeWithArguments(empty.InMonoFormat(), thrown);
+    // What an empty argument pack hands the runtime, without clearing a whole
+    // pack for every call: ten null argument pointers.
+    void* none[ScriptingArguments::MAXARGS] = {};
+    return InvokeWithArguments(none, thrown);
 }
 
 MonoObject* ScriptingInvocationNoArgs::Invoke()

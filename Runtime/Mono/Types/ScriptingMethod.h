@@ -18,6 +18,10 @@ struct ScriptingMethodMono
     bool operator!=(const ScriptingMethodMono& other) const { return !(*this == other); }
 };
 
+/// A direct native entry into an instance method without arguments or result
+/// (scripting_method_get_void_thunk): what the method threw comes back in exception.
+typedef void (*ScriptingVoidMethodThunk)(MonoObject* self, MonoException** exception);
+
 namespace ScriptingMethodFiltering
 {
 /// Bits of the method search filter; 0 is no filtering.

@@ -1,5 +1,8 @@
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Serialize/Tests/PersistentManagerDouble.h"
 #include "Tests/Support/FreshProcess.h"
@@ -133,6 +136,42 @@ TEST_F(InstanceIDTest, MapStartsWithRoomFor131072Buckets)
 {
     InstanceIdToObjectPtrHashMap map;
     EXPECT_EQ(131072u, map.bucket_count());
+}
+
+TEST_F(InstanceIDTest, AMapGrownForManyObjectsIsCompactedOnceMostAreGone)
+{
+    InstanceIdToObjectPtrHashMap& map = *Object::ms_IDToPointer;
+    // Grown past its first size by 70,000 objects, of which 100 stay.
+    std::vector<Object*> objects;
+    for (int i = 0; i < 70000; ++i)
+        objects.push_back(Object::Produce(18, 900001 + 2 * i, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_GT(map.bucket_count(), InstanceIdToObjectPtrHashMap::kInitialBucketCount);
+    const size_t grown = map.bucket_count();
+    // While it holds as many, it keeps its size.
+    LockObjectCreation();
+    Object::CompactIDMap();
+    UnlockObjectCreation();
+    EXPECT_EQ(grown, map.bucket_count());
+
+    LockObjectCreation();
+    for (size_t i = 100; i < objects.size(); ++i)
+        delete_object_internal(objects[i]);
+    objects.resize(100);
+    Object::CompactIDMap();
+    UnlockObjectCreation();
+    EXPECT_EQ(InstanceIdToObjectPtrHashMap::kInitialBucketCount, map.bucket_count());
+    for (size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(objects[i], Object::IDToPointer(900001 + 2 * (int)i)) << i;
+    EXPECT_EQ(nullptr, Object::IDToPointer(900001 + 2 * 100));
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(18, found, false);
+    for (Object* object : objects)
+        EXPECT_NE(found.end(), std::find(found.begin(), found.end(), object));
+
+    LockObjectCreation();
+    for (Object* object : objects)
+        delete_object_internal(object);
+    UnlockObjectCreation();
 }
 
 TEST_F(InstanceIDTest, GetObjectInstanceIDOfNullIsZero)

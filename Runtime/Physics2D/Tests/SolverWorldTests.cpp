@@ -166,6 +166,45 @@ TEST_F(SolverScenario, ZeroTimeStepStillUpdatesContacts)
     EXPECT_EQ(1, listener.totalBegin);
 }
 
+// A world without bodies, or with static ones only, steps without its phases
+// (every one of them takes no time) yet leaves the state a full step leaves:
+// the time step kept for the next ratio (not for a zero step), a complete
+// sub-step state, no lock; a world emptied of its bodies steps the same way,
+// then fully again once it has a moving one, whose contacts begin as usual.
+TEST_F(SolverScenario, AnEmptyWorldStepLeavesTheStateOfAFullStep)
+{
+    world->stepComplete = false;
+    Step(1, 0.02f);
+    EXPECT_EQ(1.0f / 0.02f, world->inv_dt0);
+    EXPECT_TRUE(world->stepComplete);
+    EXPECT_FALSE(world->IsLocked());
+    EXPECT_EQ(0.0f, world->GetProfile().step);
+    Step(1, 0.0f);
+    EXPECT_EQ(1.0f / 0.02f, world->inv_dt0) << "a zero step keeps the last ratio's time step";
+
+    b2Body* box = AddBox(b2Vec2(0.0f, 5.0f));
+    Step(1, 0.05f);
+    EXPECT_EQ(1.0f / 0.05f, world->inv_dt0);
+    EXPECT_LT(box->GetPosition().y, 5.0f) << "a world with a body steps fully";
+    world->DestroyBody(box);
+    world->stepComplete = false;
+    Step(1, 0.04f);
+    EXPECT_EQ(1.0f / 0.04f, world->inv_dt0);
+    EXPECT_TRUE(world->stepComplete);
+
+    // A ground alone, then a box dropped onto it: they touch as in a new world.
+    AddGround();
+    world->stepComplete = false;
+    Step(1, 0.03f);
+    EXPECT_EQ(1.0f / 0.03f, world->inv_dt0);
+    EXPECT_TRUE(world->stepComplete);
+    EXPECT_EQ(0.0f, world->GetProfile().step);
+    b2Body* dropped = AddBox(b2Vec2(0.0f, 0.6f));
+    Step(60);
+    EXPECT_EQ(1, listener.totalBegin);
+    EXPECT_NEAR(0.5f, dropped->GetPosition().y, 0.02f);
+}
+
 TEST_F(SolverScenario, AContactPastTheSubStepLimitIsSkipped)
 {
     world->SetGravity(b2Vec2(0.0f, 0.0f));

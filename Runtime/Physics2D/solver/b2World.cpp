@@ -702,6 +702,55 @@ void b2World::SolveTOI(const b2TimeStep& step)
 
 void b2World::Step(float dt, int32 velocityIterations, int32 positionIterations)
 {
+    // A world whose bodies are all static (the manager's ground body, say),
+    // without joints or contacts, has nothing to collide, solve or sweep: the
+    // step leaves what the full one leaves there (the new-fixture search done,
+    // the bodies' island marks, sweeps and forces reset as the solver and the
+    // sweep reset them, the time step kept for the next step's ratio, a
+    // complete sub-step state) and its phases, which have nothing to do, are
+    // timed as taking no time, without reading the clock nine times.
+    bool nothingMoves = jointList == nullptr && contactManager.contactList == nullptr;
+    for (b2Body* b = bodyList; b && nothingMoves; b = b->next)
+        nothingMoves = b->type == b2_staticBody;
+    if (nothingMoves)
+    {
+        if (flags & newFixture)
+        {
+            contactManager.FindNewContacts();
+            flags &= ~newFixture;
+        }
+        profile.collide = 0.0f;
+        if (stepComplete && dt > 0.0f)
+        {
+            for (b2Body* b = bodyList; b; b = b->next)
+                b->flags &= ~b2Body::islandFlag;
+            // Solve's search for new contacts: static proxies make none.
+            contactManager.FindNewContacts();
+            profile.solveInit = profile.solveVelocity = profile.solvePosition = 0.0f;
+            profile.broadphase = 0.0f;
+            profile.solve = 0.0f;
+        }
+        if (continuousPhysics && dt > 0.0f)
+        {
+            if (stepComplete)
+            {
+                for (b2Body* b = bodyList; b; b = b->next)
+                {
+                    b->flags &= ~b2Body::islandFlag;
+                    b->sweep.alpha0 = 0.0f;
+                }
+            }
+            stepComplete = true;
+            profile.solveTOI = 0.0f;
+        }
+        if (dt > 0.0f)
+            inv_dt0 = 1.0f / dt;
+        if (flags & clearForces)
+            ClearForces();
+        profile.step = 0.0f;
+        return;
+    }
+
     b2Timer stepTimer;
 
     // A fixture was added: find its contacts.

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Tests/SystemHeapTestSupport.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
@@ -103,6 +105,47 @@ TEST_F(PlayerCleanupTest, QuitTakesTheEngineDownInOrderUnlessCancelled)
                        "CleanupBatchDelete", "ShutdownJobQueues", "CleanupCursors", "ReleaseScreenManager",
                        "ReleaseLogHandlers"}),
               RecordingPlayerServices::Calls());
+}
+
+TEST_F(PlayerCleanupTest, OnlyAConfirmedQuitThatEndsTheProcessLeavesTheHeapsTheirBlocks)
+{
+    LoadSettings();
+    RecordingPlayerServices::Install();
+    MemoryManager& memory = GetMemoryManager();
+    static bool cancel = false;
+    cancel = false;
+    RebuildMessageTables([]() {
+        Orvel::GameObject::RegisterMessageHandler(
+            ClassTraits_Transform::kClassID, kPlayerQuit,
+            [](void*, int, MessageData&) {
+                if (cancel)
+                    CancelQuit(false);
+            },
+            0);
+    });
+    NewGameObject("Script");
+
+    // A caller that runs on after the clean-up (DoQuit(false), the tests).
+    SetPlayerCleanupEndsProcess(false);
+    EXPECT_TRUE(PlayerCleanup(false));
+    EXPECT_FALSE(memory.LeavesBlocksToProcessExit());
+
+    // The player's own quit, cancelled by a script: nothing changes.
+    SetPlayerCleanupEndsProcess(true);
+    cancel = true;
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_FALSE(memory.LeavesBlocksToProcessExit());
+
+    // Confirmed: from there on the heaps keep what is freed (where blocks come
+    // from the system heap they never do).
+    cancel = false;
+    GetInputManager().SetShouldQuit(true);
+    EXPECT_TRUE(PlayerCleanup(false));
+    EXPECT_EQ(!kBlocksFromSystemHeap, memory.LeavesBlocksToProcessExit());
+
+    memory.SetLeaveBlocksToProcessExit(false);
+    SetPlayerCleanupEndsProcess(false);
+    RebuildMessageTables(nullptr);
 }
 
 TEST_F(PlayerCleanupTest, SceneUnloadKeepsHiddenAndPersistentObjectsAndDestroysChildrenOnce)

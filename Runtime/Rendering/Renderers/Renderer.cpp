@@ -106,6 +106,8 @@ Renderer::Renderer(RendererType type, MemLabelIdentifier label, ObjectCreationMo
     : Super(label, mode)
     , BaseRenderer(type)
     , m_SceneHandle(-1)
+    , m_LocalBoundsIgnoreTransform(false)
+    , m_LocalBoundsMayBeStale(true)
     , m_Materials(MemLabel(label))
     , m_SubsetIndices(MemLabel(label))
     , m_LODGroup(nullptr)
@@ -209,6 +211,8 @@ void Renderer::Transfer(TransferFunction& transfer)
 void Renderer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // Loaded slots or sub-mesh indices reach the local bounds at the next move at the latest.
+    m_LocalBoundsMayBeStale = true;
     if ((mode & kDidLoadFromDisk) == 0)
         SetVisible(m_Visible);
     if ((mode & (kDidLoadFromDisk | kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)) != 0)
@@ -438,7 +442,16 @@ void Renderer::BoundsChanged()
 void Renderer::TransformChanged(int)
 {
     m_TransformDirty = true;
-    BoundsChanged();
+    // The world bounds are refreshed from the transform-dirty flag alone (the
+    // local bounds transformed by the new world matrix); recomputing local
+    // bounds that do not depend on the transform would give the same box.
+    if (!m_LocalBoundsIgnoreTransform || m_LocalBoundsMayBeStale)
+    {
+        BoundsChanged();
+        return;
+    }
+    if (IsInScene())
+        gRendererSceneHooks.setDirtyAABB(m_SceneHandle);
 }
 
 Transform& Renderer::GetTransform()
@@ -471,7 +484,10 @@ void Renderer::UpdateTransformInfo()
     if (m_TransformDirty)
         m_TransformInfo.transformType = (uint32_t)transform.CalculateTransformMatrix(m_TransformInfo.worldMatrix);
     if (m_BoundsDirty)
+    {
         UpdateLocalAABB();
+        m_LocalBoundsMayBeStale = false;
+    }
     TransformAABB(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
 }
 
@@ -501,6 +517,7 @@ void Renderer::SetMaterialArray(const dynamic_array<PPtr<Orvel::Material> >& mat
         m_Materials = materials;
     if (&subsetIndices != &m_SubsetIndices)
         m_SubsetIndices = subsetIndices;
+    m_LocalBoundsMayBeStale = true;
 }
 
 Orvel::Material* Renderer::GetAndAssignInstantiatedMaterial(int index, bool allowInEditMode)

@@ -107,6 +107,8 @@ public:
     // Placement and bounds.
     /// Marks the bounds dirty and queues the scene node's bounds once.
     void BoundsChanged();
+    /// Marks the transform dirty and queues the scene node's bounds once; the
+    /// local bounds too, unless they do not depend on the transform.
     void TransformChanged(int changeMask);
     /// The transform the renderer draws with (see the source for the static batch rule).
     Transform& GetTransform();
@@ -142,6 +144,16 @@ public:
 
 protected:
     int32_t m_SceneHandle;
+    // Beside the scene handle, which a move reads too.
+    /// Set by renderers whose local bounds come from their own data alone
+    /// (every change of which calls BoundsChanged): a move of their transform
+    /// then leaves the local bounds as they are and refreshes only the world
+    /// matrix and the world bounds. False by default: the move marks both.
+    bool m_LocalBoundsIgnoreTransform;
+    /// What the local bounds come from may have changed without BoundsChanged
+    /// (a load, SetMaterialArray) since they were last computed: the next move
+    /// marks them dirty as well.
+    bool m_LocalBoundsMayBeStale;
     dynamic_array<PPtr<Orvel::Material> > m_Materials;
     dynamic_array<uint32_t> m_SubsetIndices;
     PPtr<Transform> m_StaticBatchRoot;

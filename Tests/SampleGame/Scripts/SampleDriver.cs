@@ -1,4 +1,5 @@
 using System;
+using System.Collections;
 using OrvelEngine;
 using OrvelEngine.SceneManagement;
 
@@ -165,9 +166,18 @@ public partial class SampleDriver : DizoDadurized
         if (PlayFirstScene(true))
         {
             m_Quitting = true;
-            Debug.Log("Sample done after " + m_Frames + " frames in " + OneDecimal(Time.time) + " s");
-            Application.Quit();
+            StartCoroutine(QuitAtTheEndOfTheFrame());
         }
+    }
+
+    // The last line comes once the last frame is over, after the other
+    // scripts' Update and the frame's rendering, so that what follows it in
+    // the log is the quit alone.
+    IEnumerator QuitAtTheEndOfTheFrame()
+    {
+        yield return new WaitForEndOfFrame();
+        Debug.Log("Sample done after " + m_Frames + " frames in " + OneDecimal(Time.time) + " s");
+        Application.Quit();
     }
 
     /// One frame of the first scene: the spinner's reports and, when

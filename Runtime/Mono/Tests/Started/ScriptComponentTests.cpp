@@ -691,6 +691,39 @@ TEST_F(ScriptComponentTest, StartRunsOnceBeforeTheFirstFrameMethod)
     (void)both;
 }
 
+// Each class's own frame method runs, however it was declared, and each call's
+// exception is reported against the component while the next call runs again.
+TEST_F(ScriptComponentTest, FrameMethodsOfEveryShapeRunAndReportWhatTheyThrow)
+{
+    GameObject& go = NewGameObject("Go");
+    DizoDadurized& base = Loaded(go, "BaseFrames", true, "Dispatch");
+    DizoDadurized& derived = Loaded(go, "DerivedFrames", true, "Dispatch");
+    TakeJournal();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        base.FixedUpdate();
+        base.Update();
+        derived.FixedUpdate();
+        derived.Update();
+        derived.LateUpdate();
+    }
+    const std::string frame = "base FixedUpdate,base Update,base FixedUpdate,derived Update,LateUpdate with a result";
+    EXPECT_EQ(frame + "," + frame, TakeJournal());
+
+    LogRecorder log;
+    DizoDadurized& throwing = Loaded(go, "ThrowingUpdate", true, "Dispatch");
+    TakeJournal();
+    throwing.Update();
+    throwing.Update();
+    EXPECT_EQ("Update 1,Update 2", TakeJournal());
+    int reported = 0;
+    for (const LogRecorder::Entry& entry : log.entries())
+        reported += (entry.text.find("InvalidOperationException: update 1 failed") != std::string::npos ||
+                     entry.text.find("InvalidOperationException: update 2 failed") != std::string::npos) &&
+                    entry.instanceID == throwing.GetInstanceID();
+    EXPECT_EQ(2, reported);
+}
+
 TEST_F(ScriptComponentTest, FrameMethodsNeedAnActiveGameObject)
 {
     GameObject& go = NewGameObject("Go");

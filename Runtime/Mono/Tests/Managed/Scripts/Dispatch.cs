@@ -108,6 +108,35 @@ namespace Dispatch
 
 namespace Dispatch
 {
+    // Frame methods of the shapes a class's direct entry must keep apart: an
+    // inherited one, an override, one with a result (called the general way),
+    // and one that throws on every call.
+    public class BaseFrames : DizoDadurized
+    {
+        protected virtual void Update() { Lifecycle.Journal.Add("base Update"); }
+        void FixedUpdate() { Lifecycle.Journal.Add("base FixedUpdate"); }
+    }
+
+    public class DerivedFrames : BaseFrames
+    {
+        protected override void Update() { Lifecycle.Journal.Add("derived Update"); }
+        int LateUpdate() { Lifecycle.Journal.Add("LateUpdate with a result"); return 1; }
+    }
+
+    public class ThrowingUpdate : DizoDadurized
+    {
+        int m_Calls;
+        void Update()
+        {
+            ++m_Calls;
+            Lifecycle.Journal.Add("Update " + m_Calls);
+            throw new InvalidOperationException("update " + m_Calls + " failed");
+        }
+    }
+}
+
+namespace Dispatch
+{
     // The cheapest frame method: the cost of the dispatch alone.
     public class EmptyUpdate : DizoDadurized
     {

@@ -1,8 +1,10 @@
 using System;
+using System.Collections.Generic;
 using OrvelEngine;
 
 // Script classes of the player's managed tests: initialize-on-load methods
-// an advertising-identifier request and a permission dialog.
+// an advertising-identifier request, a permission dialog and the scripts of a
+// quit.
 namespace PlayerFixtures
 {
     public static class Journal
@@ -39,5 +41,30 @@ namespace PlayerFixtures
     // Stands in for the dialog that asks the user for a permission.
     public class UserAuthorizationDialog : DizoDadurized
     {
+    }
+
+    // Writes the quit's callbacks of its game object, by the object's name,
+    // into the journal; every recorder is listed for the watcher.
+    public class QuitRecorder : DizoDadurized
+    {
+        public static List<QuitRecorder> all = new List<QuitRecorder>();
+        public string label;
+        void Awake() { label = gameObject.name; all.Add(this); }
+        void OnApplicationQuit() { Journal.text += label + ".quit;"; }
+        void OnDisable() { Journal.text += label + ".disable;"; }
+        void OnDestroy() { Journal.text += label + ".destroy;"; }
+    }
+
+    // When destroyed, writes for every recorder whether it is gone already
+    // (its wrapper let go of the engine object: "-") or still there ("+").
+    public class QuitWatcher : DizoDadurized
+    {
+        void OnDestroy()
+        {
+            string seen = "";
+            foreach (QuitRecorder recorder in QuitRecorder.all)
+                seen += recorder.label + (recorder.CachedPtr == IntPtr.Zero ? "-" : "+");
+            Journal.text += "watcher saw " + seen + ";";
+        }
     }
 }

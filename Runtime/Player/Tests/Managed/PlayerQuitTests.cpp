@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Allocator/MemoryManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/DizoDadurized.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Tests/Support/ManagedTestSupport.h"
+#include "Runtime/Mono/Types/MonoString.h"
+#include "Runtime/Mono/Types/ScriptingInvocation.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Tests/GameObjectTestSupport.h"
+#include "Runtime/Player/PlayerCleanup.h"
+#include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+
+// The scripts' side of the player's quit: the quit message, then the passes
+// that destroy the scene's game objects one root at a time in the registry's
+// order, with the heaps keeping their blocks as at a quit that ends the process.
+
+namespace
+{
+MonoClass* Fixture(const char* name)
+{
+    return FixtureAssemblyClass(ORVEL_PLAYER_TEST_SCRIPTS, "PlayerFixtures", name);
+}
+
+std::string TakeJournal()
+{
+    MonoObject* text = CallStaticMonoMethod(Fixture("Journal"), "Take");
+    return text != nullptr ? scripting_cpp_string_for(reinterpret_cast<MonoString*>(text)) : std::string("<none>");
+}
+
+class PlayerQuitTest : public GameObjectTest
+{
+protected:
+    /// A root game object with a script of the class, awoken as loaded.
+    Orvel::GameObject& WithScript(const char* name, MonoScript& script)
+    {
+        Orvel::GameObject& go = NewGameObject(name);
+        DizoDadurized* behaviour = static_cast<DizoDadurized*>(
+            Object::Produce(ClassTraits_DizoDadurized::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        behaviour->SetEnabled(true);
+        go.AddComponentInternal(behaviour);
+        behaviour->SetScript(PPtr<MonoScript>(&script));
+        behaviour->AwakeFromLoad(kDidLoadFromDisk);
+        return go;
+    }
+
+    /// The quit, with the checks: run in a child process, since it takes every
+    /// object and manager of the process down. True when all of it held.
+    bool QuitAndCheck()
+    {
+        PlayerSettings* settings = NewObject<PlayerSettings>(PlayerSettings::GetClassIDStatic());
+        settings->usePlayerLog = false;
+        SetPlayerSettingsPtr(settings);
+        SetInputManagerPtr(NewObject<InputManager>(InputManager::GetClassIDStatic()));
+        MonoScript* recorder = CreateMonoScriptFromScriptingType(Fixture("QuitRecorder"));
+        MonoScript* watcher = CreateMonoScriptFromScriptingType(Fixture("QuitWatcher"));
+        // Recorders are added until the registry lists some before the
+        // watcher and some after it (its order is the map's).
+        const int watcherID = WithScript("W", *watcher).GetInstanceID();
+        std::vector<int> recorders;
+        dynamic_array<int> order(kMemTempAlloc);
+        auto position = [&order](int id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+        auto bothSides = [&]() {
+            order.clear();
+            Object::FindInstanceIDsOfType(ClassTraits_GameObject::kClassID, order, false);
+            bool before = false, after = false;
+            for (int id : recorders)
+                (position(id) < position(watcherID) ? before : after) = true;
+            return before && after;
+        };
+        while (recorders.size() < 64 && (recorders.size() < 6 || !bothSides()))
+        {
+            const std::string name = "R" + std::to_string(recorders.size());
+            recorders.push_back(WithScript(name.c_str(), *recorder).GetInstanceID());
+        }
+        if (!bothSides())
+        {
+            std::fprintf(stderr, "the watcher has recorders on one side only\n");
+            return false;
+        }
+        TakeJournal();
+
+        // What the passes do, in the registry's order of game objects.
+        auto label = [&recorders](int id) {
+            return "R" + std::to_string(std::find(recorders.begin(), recorders.end(), id) - recorders.begin());
+        };
+        std::string expected;
+        for (int id : order)
+            if (std::find(recorders.begin(), recorders.end(), id) != recorders.end())
+                expected += label(id) + ".quit;";
+        for (int id : order)
+        {
+            if (id == watcherID)
+            {
+                expected += "watcher saw ";
+                for (int recorderID : recorders)
+                    expected += label(recorderID) + (position(recorderID) < position(watcherID) ? "-" : "+");
+                expected += ";";
+            }
+            else if (std::find(recorders.begin(), recorders.end(), id) != recorders.end())
+                expected += label(id) + ".disable;" + label(id) + ".destroy;";
+        }
+
+        // The quit as the player's own: the message, then the heaps keep
+        // their blocks, then every object goes.
+        const bool quitting = NotifyPlayerQuit(false);
+        GetMemoryManager().SetLeaveBlocksToProcessExit(true);
+        CleanupAllObjects();
+        const std::string journal = TakeJournal();
+        dynamic_array<int> left(kMemTempAlloc);
+        Object::FindInstanceIDsOfType(0, left, false);
+        const bool ok = quitting && journal == expected && left.empty();
+        if (ok)
+            std::fprintf(stderr, "in order\n");
+        else
+            std::fprintf(stderr, "got      %s\nexpected %s\n%zu objects left\n", journal.c_str(),
+                         expected.c_str(), left.size());
+        std::fflush(nullptr);
+        return ok;
+    }
+};
+}
+
+TEST_F(PlayerQuitTest, CallbacksRunInThePassOrderAndEachDestroyedRootIsGoneForTheNext)
+{
+    ASSERT_TRUE(ManagedRuntimeStarted());
+    ASSERT_NE(nullptr, Fixture("QuitRecorder"));
+    EXPECT_EXIT(_exit(QuitAndCheck() ? 0 : 1), ::testing::ExitedWithCode(0), "in order");
+}
