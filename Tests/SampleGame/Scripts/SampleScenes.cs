@@ -15,8 +15,12 @@ public partial class SampleDriver
 {
     /// The name that plays every scene in build order.
     public const string TourName = "Tour";
-    /// Frames a scene may run before the driver gives up on its end.
+    /// Frames a scene may run before the driver gives up on its end, once it
+    /// has also run for SceneSecondsLimit: batch frames take microseconds, and
+    /// a scene waiting on a loading thread of a busy machine can take more
+    /// frames than that without anything being wrong.
     public const int SceneFrameLimit = 3000;
+    public const float SceneSecondsLimit = 30.0f;
 
     static bool s_SceneEnded;
 
@@ -153,8 +157,9 @@ public partial class SampleDriver
         // after its frames.
         if (m_Tour && SceneManager.GetActiveScene().buildIndex == 0 && PlayFirstScene(false))
             EndScene();
-        if (m_SceneFrames > SceneFrameLimit)
-            Fail("the scene \"" + m_Scene + "\" did not end within " + SceneFrameLimit + " frames");
+        if (m_SceneFrames > SceneFrameLimit && Time.realtimeSinceStartup - m_SceneStart > SceneSecondsLimit)
+            Fail("the scene \"" + m_Scene + "\" did not end within " + SceneFrameLimit + " frames and " +
+                 SceneSecondsLimit + " s");
     }
 
     // The scene's scripts end it in their Update or in a delayed call before
