@@ -18,6 +18,11 @@ run_phase() {
 
 run_phase "dependencies" bash scripts/install-deps.sh
 export ORVEL_DEPS_INSTALLED=1
+# CI's trees carry line tables only (-DORVEL_DEBUG_INFO=lines): enough for
+# stack traces and sanitizer reports, far less to compile and link.
+case "${CI:-}" in
+  true | 1) export ORVEL_CMAKE_ARGS="-DORVEL_DEBUG_INFO=lines ${ORVEL_CMAKE_ARGS:-}" ;;
+esac
 # Every include and dependency points down the layer table (cmake/Layers.cmake).
 run_phase "layer check" python3 scripts/check-layers.py
 run_phase "sanitizer tree (tsan)" bash scripts/tsan.sh
