@@ -29,6 +29,11 @@ run_phase "sanitizer tree (tsan)" bash scripts/tsan.sh
 run_phase "build" bash scripts/build.sh
 
 BUILD_DIR="${ORVEL_BUILD_DIR:-build}"
+# The long tests start first, so that on a few processors no long test is
+# left to run alone at the end: a tree that has not run its tests yet starts
+# from the costs in scripts/ctest-costs.txt (CTest's own cost data, in
+# seconds; ctest keeps it up to date after every run).
+bash scripts/seed-ctest-costs.sh "$BUILD_DIR"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 start=$SECONDS

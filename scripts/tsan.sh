@@ -12,6 +12,8 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DORVEL_SANITIZE=thread ${ORVEL_CMAKE_ARGS:-}
 fi
 cmake --build "$BUILD_DIR" --target CoreStressTests FMODStressTests FilesStressTests GfxDeviceStressTests SerializeStressTests
+# The longest stress tests first (see scripts/seed-ctest-costs.sh).
+bash scripts/seed-ctest-costs.sh "$BUILD_DIR"
 cd "$BUILD_DIR"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 ctest --output-on-failure -L tsan -j"$(nproc)" "$@"
