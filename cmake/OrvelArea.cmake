@@ -190,8 +190,9 @@ endfunction()
 
 # The seed writers and seed replays of the fuzz entries are test programs too:
 # unless the fuzzers themselves are built, every executable in a Tests/Fuzz
-# folder below dir compiles with ORVEL_TEST_OPTIMIZATION. Called once, after
-# every folder was added.
+# folder below dir compiles with ORVEL_TEST_OPTIMIZATION, and the replay main
+# they share (ORVEL_FUZZ_REPLAY_MAIN) is compiled once for all of them. Called
+# once, after every folder was added.
 function(orvel_fuzz_programs_as_tests dir)
   get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(subdirectory IN LISTS subdirectories)
@@ -206,8 +207,27 @@ function(orvel_fuzz_programs_as_tests dir)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
       target_compile_options(${target} PRIVATE ${optimization})
+      orvel_share_fuzz_replay_main(${target} "${optimization}")
     endif()
   endforeach()
+endfunction()
+
+function(orvel_share_fuzz_replay_main target optimization)
+  get_target_property(sources ${target} SOURCES)
+  set(kept "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "(^|/)JSONFuzzReplayMain\\.cpp$")
+      list(APPEND kept "${source}")
+    endif()
+  endforeach()
+  if(kept STREQUAL sources)
+    return()
+  endif()
+  if(NOT TARGET OrvelFuzzReplayMain)
+    add_library(OrvelFuzzReplayMain OBJECT "${ORVEL_FUZZ_REPLAY_MAIN}")
+    target_compile_options(OrvelFuzzReplayMain PRIVATE ${optimization})
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} $<TARGET_OBJECTS:OrvelFuzzReplayMain>)
 endfunction()
 
 # Every library that target links, directly or through the libraries it links
