@@ -48,8 +48,8 @@ set(ORVEL_TEST_OPTIMIZATION "-Og" CACHE STRING
 # once a batch instead of once a file. A unity build needs the names of a
 # file's anonymous namespace and its static helpers to be unique in its area,
 # and lets a file lean on an include of its batch mate: the sanitizer and fuzz
-# trees build file by file, so a missing include still fails there. Batch
-# sizes were chosen by timing a 2-core build (README).
+# trees build file by file, so a missing include still fails there. The batch
+# sizes were chosen by timing the compiles (README).
 if(ORVEL_SANITIZE OR ORVEL_FUZZ)
   set(unity_default OFF)
 else()

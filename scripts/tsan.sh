@@ -8,6 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${ORVEL_DEPS_INSTALLED:-}" ] || bash scripts/install-deps.sh
 BUILD_DIR="${ORVEL_TSAN_BUILD_DIR:-build-tsan}"
+# As in scripts/build.sh: checkouts side by side share compiled objects.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$PWD")}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DORVEL_SANITIZE=thread ${ORVEL_CMAKE_ARGS:-}
 fi
