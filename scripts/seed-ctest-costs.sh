@@ -10,9 +10,8 @@
 # <build>/Testing/Temporary/CTestCostData.txt whose cost is 1 or more, and the
 # closing "---".
 set -euo pipefail
-cd "$(dirname "$0")/.."
 costs="$1/Testing/Temporary/CTestCostData.txt"
 if [ ! -f "$costs" ]; then
   mkdir -p "$(dirname "$costs")"
-  cp scripts/ctest-costs.txt "$costs"
+  cp "$(dirname "$0")/ctest-costs.txt" "$costs"
 fi
