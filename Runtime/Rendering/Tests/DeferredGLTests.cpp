@@ -26,14 +26,14 @@
 
 namespace
 {
-const int kSize = 64;
+const int kDeferredFrameSize = 64;
 
 class DeferredLlvmpipeTest : public LlvmpipeRenderTest
 {
 protected:
     void SetUp() override
     {
-        StartDevice(kSize);
+        StartDevice(kDeferredFrameSize);
         if (IsSkipped() || HasFatalFailure())
             return;
         CleanupImageFilterGlobals(nullptr);
@@ -103,7 +103,7 @@ protected:
             Normalize(Quaternionf(std::sin(tilt), std::sin(tilt), 0, std::cos(tilt))));
         m_Point = &NewLight(kLightPoint, ColorRGBAf(0.3f, 0.3f, 0.3f, 1), Vector3f(0.5f, 0.5f, 1.5f));
         Camera& camera = NewCamera();
-        RenderIntoNewTarget(camera, kSize);
+        RenderIntoNewTarget(camera, kDeferredFrameSize);
         return camera;
     }
 
@@ -114,9 +114,9 @@ protected:
         GetGfxDevice().Clear(7, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
         RenderFrame();
         RenderTexture::SetActive(m_Target, 0, (CubemapFace)-1, 0);
-        std::vector<uint8_t> pixels(kSize * kSize * 4);
-        ImageReference image(kSize, kSize, kSize * 4, (TextureFormat)4, pixels.data());
-        EXPECT_TRUE(m_Device->ReadbackImage(image, 0, 0, kSize, kSize, 0, 0));
+        std::vector<uint8_t> pixels(kDeferredFrameSize * kDeferredFrameSize * 4);
+        ImageReference image(kDeferredFrameSize, kDeferredFrameSize, kDeferredFrameSize * 4, (TextureFormat)4, pixels.data());
+        EXPECT_TRUE(m_Device->ReadbackImage(image, 0, 0, kDeferredFrameSize, kDeferredFrameSize, 0, 0));
         return pixels;
     }
 
@@ -165,7 +165,7 @@ protected:
 
     std::vector<int> PixelAt(const std::vector<uint8_t>& frame, int x, int y)
     {
-        const size_t at = (size_t)((y * kSize + x) * 4);
+        const size_t at = (size_t)((y * kDeferredFrameSize + x) * 4);
         return { frame[at], frame[at + 1], frame[at + 2], frame[at + 3] };
     }
 
@@ -354,7 +354,7 @@ TEST_F(DeferredLlvmpipeTest, WithoutLightsThePrePassReadsAFakeWhiteLightBuffer)
     FixtureShaders::FillCube(*cube);
     AddMeshObject(cube, MakeColorMaterial(m_Lambert, ColorRGBAf(0.6f, 0.4f, 0.3f, 1)), Vector3f(0, 0, 4));
     Camera& camera = NewCamera();
-    RenderIntoNewTarget(camera, kSize);
+    RenderIntoNewTarget(camera, kDeferredFrameSize);
     camera.SetRenderingPath(kRenderPathPrePass);
     BufferProbe light;
     light.device = m_Device.get();
