@@ -1053,7 +1053,7 @@ TEST_F(SkinnedMeshRendererTest, ADeviceResetReleasesAndRemakesTheResourcesOfEver
     ScopedJobQueue jobs(2);
     SkinnedMeshRenderer& shown = NewRenderer("Shown");
     shown.AwakeFromLoad(kDefaultAwakeFromLoad);
-    shown.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    shown.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f));
     SetOwnBones(shown, 2);
     ASSERT_TRUE(shown.SkinMeshImmediate());
     Settle(shown);

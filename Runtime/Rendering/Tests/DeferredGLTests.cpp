@@ -148,16 +148,16 @@ protected:
         ASSERT_EQ(1, probe.Events()) << what << ": the loop reached its objects once";
         ASSERT_TRUE(probe.HasBuffer()) << what;
         int lit = 0, uncovered = 0;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x)
+        for (int y = 0; y < kDeferredFrameSize; ++y)
+            for (int x = 0; x < kDeferredFrameSize; ++x)
             {
-                const size_t at = (size_t)((y * kSize + x) * 4);
+                const size_t at = (size_t)((y * kDeferredFrameSize + x) * 4);
                 if (std::max({ forward[at], forward[at + 1], forward[at + 2] }) <= 8)
                     continue;
                 ++lit;
                 uncovered += probe.Covered(x, y) ? 0 : 1;
             }
-        EXPECT_GT(lit, kSize * kSize / 20) << what;
+        EXPECT_GT(lit, kDeferredFrameSize * kDeferredFrameSize / 20) << what;
         EXPECT_EQ(0, uncovered) << what << ": of " << lit << " lit pixels, " << uncovered
                                 << " were drawn without the path's passes";
         EXPECT_GE(probe.CoveredPixels(), lit) << what;
@@ -197,7 +197,7 @@ TEST_F(DeferredLlvmpipeTest, ForwardDeferredAndPrePassDrawTheSameImage)
     LogCapture log;
     Camera& camera = TwoCubeScene();
     ASSERT_NE(nullptr, m_Lambert->GetParsedShader()) << Joined(log);
-    DeferredPathProbe probe(camera, *m_Device, kSize);
+    DeferredPathProbe probe(camera, *m_Device, kDeferredFrameSize);
     camera.SetRenderingPath(kRenderPathForward);
     probe.Expect(kRenderPathDeferred);
     const std::vector<uint8_t> forward = Frame();
@@ -234,7 +234,7 @@ TEST_F(DeferredLlvmpipeTest, AnObjectWithoutADeferredPassIsDrawnForwardInADeferr
     Object* savedSettings = GetManagerFromContext(ManagerContext::kRenderSettings);
     SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
 
-    DeferredPathProbe gbuffer(camera, *m_Device, kSize);
+    DeferredPathProbe gbuffer(camera, *m_Device, kDeferredFrameSize);
     camera.SetRenderingPath(kRenderPathForward);
     const std::vector<uint8_t> forward = Frame();
     camera.SetRenderingPath(kRenderPathDeferred);
@@ -260,7 +260,7 @@ TEST_F(DeferredLlvmpipeTest, AnObjectOnALayerTheLightSkipsGetsOnlyTheOtherLights
     m_Point->UnshareLightData();
     m_Point->GetWritableLightData().m_CullingMask = ~(1u << 9);
     m_Point->Precalc();
-    DeferredPathProbe loopBuffer(camera, *m_Device, kSize);
+    DeferredPathProbe loopBuffer(camera, *m_Device, kDeferredFrameSize);
     for (int path : { kRenderPathDeferred, kRenderPathPrePass })
     {
         camera.SetRenderingPath(path);

@@ -202,7 +202,7 @@ TEST_F(DeferredShadowLlvmpipeTest, SpotShadowMatchesTheForwardPath)
     const std::vector<uint8_t> forward = Frame();
     camera.SetRenderingPath(kRenderPathDeferred);
     ASSERT_EQ(kRenderPathDeferred, camera.CalculateRenderingPath());
-    DeferredPathProbe gbuffer(camera, *m_Device, kSize);
+    DeferredPathProbe gbuffer(camera, *m_Device, kShadowFrameSize);
     gbuffer.Expect(kRenderPathDeferred);
     const std::vector<uint8_t> deferred = Frame();
     ASSERT_EQ(1, gbuffer.Events()) << "the deferred loop reached its objects";
@@ -210,7 +210,7 @@ TEST_F(DeferredShadowLlvmpipeTest, SpotShadowMatchesTheForwardPath)
     for (const Vector3f& probe : probes)
     {
         const Vector3f viewport = camera.WorldToViewportPoint(probe);
-        EXPECT_TRUE(gbuffer.Covered((int)(viewport.x * kSize), (int)(viewport.y * kSize)))
+        EXPECT_TRUE(gbuffer.Covered((int)(viewport.x * kShadowFrameSize), (int)(viewport.y * kShadowFrameSize)))
             << "the ground at " << probe.x << ", " << probe.z << " went through the G-buffer";
     }
     for (const Vector3f& probe : probes)

@@ -363,7 +363,7 @@ TEST(CachedReader, ReadsAcrossBlocksOfOneRunOfMemoryLeaveTheReaderAsThePieceByPi
                                  source.lockCount});
         }
         steps.push_back(Step{{}, reader.End(), reader.GetActiveBlock(), reader.IsOutOfBounds(), source.lockCount});
-        reports = log.Count(kOutOfBounds);
+        reports = log.Count(kCorruptedStreamLine);
         return steps;
     };
     int copiedAtOnce = 0;
