@@ -70,12 +70,9 @@ function(orvel_unity_build target kind)
     set(batch ${ORVEL_UNITY_BATCH_SIZE})
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # gcc warns of a class with a base or member from an anonymous namespace
-    # unless it is defined in the file being compiled: in a batch no source is
-    # that file, so every test over a fixture of its own file's anonymous
-    # namespace would warn, though each is defined once. The file-by-file trees
-    # keep the warning.
+  if(kind STREQUAL "TESTS" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Test batches only: gcc takes a batch's sources for headers, so each TEST_F
+    # over a fixture in its file's anonymous namespace would warn, though defined once.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   if(ARG_EXCLUDE)
