@@ -23,8 +23,9 @@ status=0
 echo "Player log: $LOG"
 tail -n 20 "$LOG"
 echo "Captured pictures:"
-# One per scene ("Capture of scene <name>: <path>"), or the first scene's
-# first and last frames when it plays alone.
+# One per scene ("Capture of scene <name>: <path>") and each further picture
+# a scene takes ("Capture of scene <name> <suffix>: <path>"), or the first
+# scene's first and last frames when it plays alone.
 sed -n -e 's/^Capture of scene \([^:]*\): /\1: /p' -e 's/^Capture of frame \([0-9]*\): /frame \1: /p' "$LOG"
 # 0: the game quit by itself; 1: the player could not start it (the log names
 # the file and what is wrong), a scene could not be loaded, or the sample

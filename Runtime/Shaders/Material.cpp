@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Hash/CRC32.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ScreenManager.h"
@@ -12,7 +13,9 @@
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectImplement.h"
+#include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Lumora/IntShader.h"
 #include "Runtime/Shaders/Lumora/Pass.h"
@@ -604,6 +607,27 @@ void Material::Reset()
     ResetWithShader(ResolveShader());
 }
 
+namespace
+{
+/// A loaded material whose shader reference names an object its file does not
+/// hold (a build that left the shader out) draws with the error shader; the
+/// log says which shader it lacks and names the material. A reference into a
+/// file not loaded yet says nothing: that file may still bring the shader.
+void ReportMissingShader(const Orvel::Material& material, int shaderID)
+{
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent == nullptr)
+        return;
+    const std::string path = persistent->GetPathName(shaderID);
+    if (path.empty() || !persistent->IsStreamLoaded(path))
+        return;
+    ErrorStringObject(Format("The material \"%s\" refers to a shader the build does not hold (path ID %lld of \"%s\"): "
+                             "it draws with the error shader.",
+                             material.GetName(), (long long)persistent->GetLocalFileID(shaderID), path.c_str()),
+                      material.GetInstanceID());
+}
+}
+
 void Material::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
@@ -611,6 +635,8 @@ void Material::AwakeFromLoad(AwakeFromLoadMode mode)
     keywords::StringToKeywordSet(m_ShaderKeywords, GetSharedMaterialData().m_ShaderKeywordSet);
     ClearProperties();
     BuildProperties();
+    if (m_Shader.GetInstanceID() != 0 && ResolveShader() == nullptr)
+        ReportMissingShader(*this, m_Shader.GetInstanceID());
 }
 
 // ---------------------------------------------------------------------------

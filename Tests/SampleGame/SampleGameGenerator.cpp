@@ -48,6 +48,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/UI/Tests/UIDefaultShader.h"
 #include "Runtime/Lighting/Tests/CubeShaders.h"
+#include "Runtime/Rendering/Tests/DeferredShaders.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -327,9 +328,9 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
 
 /// The built-in resources every start of the player looks up, at their local
 /// IDs in the engine's resource file: the error shader (path ID 17), drawn in
-/// place of a shader that cannot run, and "Soft.psd" (path ID 10001), the soft
+/// magenta in place of a shader that cannot run or is missing, "Soft.psd" (path ID 10001), the soft
 /// spot of halos and flares: a 32 x 32 alpha texture falling off from its
-/// centre; and the default font "Arial.ttf" (path ID 10102), which texts
+/// centre; the meshes the deferred paths draw light volumes with; and the default font "Arial.ttf" (path ID 10102), which texts
 /// without a font of their own use and every font falls back on for a
 /// character its faces lack: a dynamic font of the system's "DejaVu Sans"
 /// (Debian's fonts-dejavu-core, found among the system's fonts when the font
@@ -341,9 +342,15 @@ void WriteLevel(DataFile& level, FileWriterPersistentManager& persistent, const 
 bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentManager& persistent)
 {
     DataFile resources;
+    // Magenta whatever the material holds: a material drawn with it stands out.
+    const char* const kErrorGLSL =
+        "#version 410\n"
+        "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+        "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0, 0.0, 1.0, 1.0); }\n#endif\n";
     Shader* error = MakeShader("Internal-ErrorShader", FixtureShaders::UnlitShaderText("Hidden/InternalErrorShader"),
-                               FixtureShaders::kUnlitGLSL);
-    AddShader(resources, 17, *error, FixtureShaders::kUnlitGLSL);
+                               kErrorGLSL);
+    AddShader(resources, 17, *error, kErrorGLSL);
 
     const int kSoftSize = 32;
     Texture2D* soft = static_cast<Texture2D*>(Make(ClassTraits_Texture2D::kClassID));
@@ -361,6 +368,55 @@ bool WriteBuiltinResources(const std::string& dataFolder, FileWriterPersistentMa
         }
     pixels->Release();
     Add(resources, 10001, *soft);
+
+    // The deferred paths' light volumes: spheres whose faces lie outside the
+    // unit sphere (a coarse and a fine one), the spot light's pyramid (apex at
+    // the origin, opening along +z to z = 1 with half-size 1), and the unit
+    // cube reflection probes are drawn with.
+    const float pi = 3.14159265f;
+    struct LightMesh
+    {
+        const char* name;
+        int64_t pathID;
+        FixtureShaders::Geometry geometry;
+    };
+    auto enclosingSphere = [pi](int rings, int segments) {
+        FixtureShaders::Geometry g = FixtureShaders::SphereGeometry(rings, segments);
+        const float scale = 2.0f / (std::cos(pi / (2.0f * (float)rings)) * std::cos(pi / (float)segments));
+        for (Vector3f& p : g.positions)
+            p = p * scale;
+        return g;
+    };
+    FixtureShaders::Geometry pyramid;
+    {
+        const Vector3f corners[4] = {Vector3f(-1, -1, 1), Vector3f(1, -1, 1), Vector3f(1, 1, 1), Vector3f(-1, 1, 1)};
+        auto triangle = [&pyramid](const Vector3f& a, const Vector3f& b, const Vector3f& c) {
+            const Vector3f n = Normalize(Cross(b - a, c - a));
+            for (const Vector3f& p : {a, b, c})
+            {
+                pyramid.indices.push_back((uint32_t)pyramid.positions.size());
+                pyramid.positions.push_back(p);
+                pyramid.normals.push_back(n);
+            }
+        };
+        for (int i = 0; i < 4; ++i)
+            triangle(Vector3f(0, 0, 0), corners[(i + 1) % 4], corners[i]);
+        triangle(corners[0], corners[1], corners[2]);
+        triangle(corners[0], corners[2], corners[3]);
+    }
+    const LightMesh lightMeshes[] = {
+        {"Cube.fbx", 10202, FixtureShaders::CubeGeometry()},
+        {"icosphere.fbx", 10211, enclosingSphere(12, 24)},
+        {"icosahedron.fbx", 10212, enclosingSphere(4, 8)},
+        {"pyramid.fbx", 10213, pyramid},
+    };
+    for (const LightMesh& entry : lightMeshes)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Make(ClassTraits_Mesh::kClassID));
+        mesh->SetName(entry.name);
+        FixtureShaders::FillMesh(*mesh, entry.geometry.positions, entry.geometry.normals, entry.geometry.indices);
+        Add(resources, entry.pathID, *mesh);
+    }
 
     const int64_t kDefaultFontPathID = 10102;
     const int64_t kDefaultFontTexturePathID = 10103;
@@ -443,13 +499,21 @@ int main(int argc, char** argv)
     // 5, after the scripts), and the managers refer to it in their first external.
     FileWriterPersistentManager persistent;
     // The reflection probes' cube copy, blur and blend shaders follow it (path
-    // IDs 6 to 8), always included and found by name the same way.
+    // IDs 6 to 8), always included and found by name the same way; then the
+    // deferred paths' built-in light shaders, which the graphics settings name,
+    // and the copy blit the render loops end with. A shader of several programs
+    // gives them as its blob's entries instead of one GLSL text.
     struct IncludedShader
     {
         const char* name;
         std::string text;
         std::string glsl;
         Shader* shader;
+        std::vector<std::vector<uint8_t> > programs = {};
+        std::vector<uint8_t> Blob() const
+        {
+            return programs.empty() ? FixtureShaders::GLSLBlob(glsl.c_str()) : ShaderTests::MakeShaderBlob(programs);
+        }
     };
     const int64_t kUIDefaultPathID = 5;
     std::vector<IncludedShader> included = {
@@ -457,13 +521,18 @@ int main(int argc, char** argv)
         {"Hidden/CubeCopy", CubeShaders::CopyText(), CubeShaders::Program(CubeShaders::kCopyFragment), nullptr},
         {"Hidden/CubeBlur", CubeShaders::BlurText(), CubeShaders::Program(CubeShaders::kBlurFragment), nullptr},
         {"Hidden/CubeBlend", CubeShaders::BlendText(), CubeShaders::Program(CubeShaders::kBlendFragment), nullptr},
+        {"Hidden/Internal-DeferredShading", DeferredShaders::DeferredShadingText(), "", nullptr,
+         DeferredShaders::DeferredShadingPrograms()},
+        {"Hidden/Internal-PrePassLighting", DeferredShaders::PrePassLightingText(), "", nullptr,
+         DeferredShaders::PrePassLightingPrograms()},
+        {"Hidden/BlitCopy", DeferredShaders::BlitCopyText(), "", nullptr, DeferredShaders::BlitCopyPrograms()},
     };
     for (size_t i = 0; i < included.size(); ++i)
     {
         IncludedShader& entry = included[i];
         std::string assetName = entry.name;
         std::replace(assetName.begin(), assetName.end(), '/', '-');
-        entry.shader = MakeShader(assetName, entry.text, entry.glsl.c_str());
+        entry.shader = SampleData::MakeShaderFromBlob(assetName, entry.text, entry.Blob());
         persistent.pathIDs[entry.shader->GetInstanceID()] = kUIDefaultPathID + (int64_t)i;
         persistent.fileIndices[entry.shader->GetInstanceID()] = 1;
     }
@@ -505,7 +574,13 @@ int main(int argc, char** argv)
         for (const IncludedShader& entry : included)
         {
             if (GraphicsSettings* graphics = dynamic_cast<GraphicsSettings*>(manager))
+            {
                 graphics->GetAlwaysIncludedShaders().push_back(PPtr<Shader>(entry.shader));
+                if (std::string(entry.name) == "Hidden/Internal-DeferredShading")
+                    graphics->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading).m_Shader = entry.shader;
+                if (std::string(entry.name) == "Hidden/Internal-PrePassLighting")
+                    graphics->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).m_Shader = entry.shader;
+            }
             if (ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(manager))
                 mapper->AddBuiltinShader(entry.name, PPtr<Shader>(entry.shader));
         }
@@ -574,7 +649,7 @@ int main(int argc, char** argv)
             Add(assets, script.first, *script.second);
     }
     for (size_t i = 0; i < included.size(); ++i)
-        AddShader(assets, kUIDefaultPathID + (int64_t)i, *included[i].shader, included[i].glsl.c_str());
+        SampleData::AddShaderBlob(assets, kUIDefaultPathID + (int64_t)i, *included[i].shader, included[i].Blob());
     for (const std::pair<int64_t, MonoScript*>& script : gameScripts.All())
     {
         if (script.first >= kUIDefaultPathID)

@@ -241,7 +241,7 @@ TEST_F(SampleGameTest, EveryLaterSceneLoadsWithItsCameraAndScriptAssets)
     }
 }
 
-TEST_F(SampleGameTest, TheCanvasAndCubeShadersAreAlwaysIncludedAndFoundByName)
+TEST_F(SampleGameTest, TheCanvasCubeDeferredAndBlitShadersAreAlwaysIncludedAndFoundByName)
 {
     // The player reads its data folder as the working directory; the test
     // points the managers' external file at the folder instead.
@@ -257,10 +257,18 @@ TEST_F(SampleGameTest, TheCanvasAndCubeShadersAreAlwaysIncludedAndFoundByName)
     }
     ASSERT_NE(nullptr, graphics);
     ASSERT_NE(nullptr, mapper);
-    // The canvas shader, then the reflection probes' cube shaders.
-    const char* const names[] = {"UI/Default", "Hidden/CubeCopy", "Hidden/CubeBlur", "Hidden/CubeBlend"};
-    ASSERT_EQ(4u, graphics->GetAlwaysIncludedShaders().size());
-    for (size_t i = 0; i < 4; ++i)
+    // The canvas shader, the reflection probes' cube shaders, the deferred
+    // paths' light shaders and the copy blit.
+    const char* const names[] = {"UI/Default",
+                                 "Hidden/CubeCopy",
+                                 "Hidden/CubeBlur",
+                                 "Hidden/CubeBlend",
+                                 "Hidden/Internal-DeferredShading",
+                                 "Hidden/Internal-PrePassLighting",
+                                 "Hidden/BlitCopy"};
+    const size_t count = sizeof(names) / sizeof(names[0]);
+    ASSERT_EQ(count, graphics->GetAlwaysIncludedShaders().size());
+    for (size_t i = 0; i < count; ++i)
     {
         // The reference leads into "globalgamemanagers.assets", loaded on demand.
         ASSERT_NE(0, graphics->GetAlwaysIncludedShaders()[i].GetInstanceID()) << names[i];
@@ -271,6 +279,11 @@ TEST_F(SampleGameTest, TheCanvasAndCubeShadersAreAlwaysIncludedAndFoundByName)
         EXPECT_EQ(included, mapper->FindShader(names[i]));
         EXPECT_TRUE(graphics->IsAlwaysIncludedShader(PPtr<Shader>(included))) << names[i];
     }
+    // The deferred paths find their light shaders through the graphics settings.
+    EXPECT_EQ(graphics->GetAlwaysIncludedShaders()[4],
+              graphics->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading).m_Shader);
+    EXPECT_EQ(graphics->GetAlwaysIncludedShaders()[5],
+              graphics->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).m_Shader);
 }
 
 TEST_F(SampleGameTest, AFirstSceneCutToHalfIsRefusedWithoutACrash)

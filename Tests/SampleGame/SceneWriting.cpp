@@ -50,8 +50,12 @@ void Add(DataFile& file, int64_t pathID, Object& object, TransferInstructionFlag
 
 void AddShader(DataFile& file, int64_t pathID, Shader& shader, const char* glsl)
 {
+    AddShaderBlob(file, pathID, shader, FixtureShaders::GLSLBlob(glsl));
+}
+
+void AddShaderBlob(DataFile& file, int64_t pathID, Shader& shader, const std::vector<uint8_t>& plain)
+{
     AddTypeOnce(file, shader);
-    const std::vector<uint8_t> plain = FixtureShaders::GLSLBlob(glsl);
     const dynamic_array<uint8_t> bytes = ShaderTests::StoredShaderBytes(
         shader.GetName(), shader.GetScript().c_str(), ShaderTests::CompressBlob(plain), (uint32_t)plain.size(), false);
     file.AddObject(pathID, shader.GetClassID(), bytes);
@@ -77,6 +81,15 @@ Shader* MakeShader(const std::string& name, const std::string& text, const char*
     Shader* shader = static_cast<Shader*>(Make(ClassTraits_Shader::kClassID));
     shader->SetName(name.c_str());
     const std::vector<uint8_t> blob = FixtureShaders::GLSLBlob(glsl);
+    shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
+    shader->SetScript(OrvelStr(text.c_str()));
+    return shader;
+}
+
+Shader* MakeShaderFromBlob(const std::string& name, const std::string& text, const std::vector<uint8_t>& blob)
+{
+    Shader* shader = static_cast<Shader*>(Make(ClassTraits_Shader::kClassID));
+    shader->SetName(name.c_str());
     shader->GetSubProgramBlob().assign(blob.data(), blob.data() + blob.size());
     shader->SetScript(OrvelStr(text.c_str()));
     return shader;
@@ -154,12 +167,33 @@ Shader* SceneWriter::DiffuseShader()
     return m_Diffuse;
 }
 
+Shader* SceneWriter::AddShaderWithPrograms(const std::string& assetName, const std::string& text,
+                                           const std::vector<std::vector<uint8_t> >& programs)
+{
+    const std::vector<uint8_t> blob = ShaderTests::MakeShaderBlob(programs);
+    Shader* shader = MakeShaderFromBlob(assetName, text, blob);
+    m_ShaderBlobs[shader] = blob;
+    m_Assets.push_back(shader);
+    return shader;
+}
+
 Orvel::Material* SceneWriter::AddMaterial(const char* name, Shader* shader, const ColorRGBAf& color)
 {
     Orvel::Material* material = MakeMaterial(shader, color);
     material->SetName(name);
     m_Assets.push_back(material);
     return material;
+}
+
+Orvel::Material* SceneWriter::AddMaterialWithMissingShader(const char* name, const ColorRGBAf& color)
+{
+    // A path ID past any the shared assets give out (they count from 2).
+    const int64_t kMissingPathID = 900000;
+    Shader* left = MakeShader(m_Name + "-Left-Out", FixtureShaders::UnlitShaderText(m_Name + "/LeftOut"),
+                              FixtureShaders::kUnlitGLSL);
+    m_Persistent.pathIDs[left->GetInstanceID()] = kMissingPathID;
+    m_Persistent.fileIndices[left->GetInstanceID()] = 0;
+    return AddMaterial(name, left, color);
 }
 
 Mesh* SceneWriter::Cube()
@@ -188,6 +222,15 @@ Mesh* SceneWriter::Ground(float size)
 void SceneWriter::AddAsset(Object& asset)
 {
     m_Assets.push_back(&asset);
+}
+
+Shader* SceneWriter::AddOwnShader(const std::string& name, const std::string& text, const char* glsl)
+{
+    std::string assetName = m_Name + "-" + name;
+    Shader* shader = MakeShader(assetName, text, glsl);
+    m_ShaderPrograms[shader] = glsl;
+    m_Assets.push_back(shader);
+    return shader;
 }
 
 Orvel::GameObject& SceneWriter::AddGameObject(const char* name, const Vector3f& position, Orvel::GameObject* parent)
@@ -270,6 +313,11 @@ void SceneWriter::SetInactive(Orvel::GameObject& go)
     m_Inactive.insert(&go);
 }
 
+void SceneWriter::AddLevelManager(Object& manager)
+{
+    m_LevelManagers.push_back(&manager);
+}
+
 UI::Canvas& SceneWriter::AddOverlayCanvas(const char* name)
 {
     Orvel::GameObject& go = AddRectGameObject(name);
@@ -321,6 +369,8 @@ bool SceneWriter::Write(const std::string& dataFolder)
         Shader* shader = dynamic_cast<Shader*>(m_Assets[i]);
         if (shader != nullptr && m_ShaderPrograms.count(shader) != 0)
             AddShader(shared, (int64_t)i + 2, *shader, m_ShaderPrograms[shader]);
+        else if (shader != nullptr && m_ShaderBlobs.count(shader) != 0)
+            AddShaderBlob(shared, (int64_t)i + 2, *shader, m_ShaderBlobs[shader]);
         else
             Add(shared, (int64_t)i + 2, *m_Assets[i], kFileLocalReferences);
     }
@@ -329,11 +379,11 @@ bool SceneWriter::Write(const std::string& dataFolder)
     for (Object* asset : m_Assets)
         m_Persistent.fileIndices[asset->GetInstanceID()] = kSharedAssetsFileIndex;
 
-    // The level: every game object followed by its components.
+    // The level: its level managers, then every game object followed by its components.
     DataFile level;
     level.AddExternal("globalgamemanagers.assets");
     level.AddExternal(sharedName);
-    std::vector<Object*> written;
+    std::vector<Object*> written(m_LevelManagers.begin(), m_LevelManagers.end());
     for (Orvel::GameObject* go : m_GameObjects)
     {
         if (m_Inactive.count(go) == 0)

@@ -69,6 +69,8 @@ void AddTypeOnce(DataFile& file, Object& object);
 void Add(DataFile& file, int64_t pathID, Object& object, TransferInstructionFlags flags = kNoTransferInstructionFlags);
 /// A shader asset with its programs in their compressed stored form.
 void AddShader(DataFile& file, int64_t pathID, Shader& shader, const char* glsl);
+/// The same with the whole program blob (several programs: variants, passes).
+void AddShaderBlob(DataFile& file, int64_t pathID, Shader& shader, const std::vector<uint8_t>& blob);
 /// A script component: the class's type entry with the script reference.
 void AddScripted(DataFile& file, int64_t pathID, Object& object, int scriptTypeIndex);
 
@@ -76,6 +78,8 @@ void AddScripted(DataFile& file, int64_t pathID, Object& object, int scriptTypeI
 Object* Make(int classID);
 /// A shader asset with its text, parsed so that materials know its properties.
 Shader* MakeShader(const std::string& name, const std::string& text, const char* glsl);
+/// A shader asset with its text whose programs are the entries of a blob.
+Shader* MakeShaderFromBlob(const std::string& name, const std::string& text, const std::vector<uint8_t>& blob);
 Orvel::Material* MakeMaterial(Shader* shader, const ColorRGBAf& color);
 Mesh* MakeMesh(const char* name, void (*fill)(Mesh&));
 
@@ -121,13 +125,22 @@ public:
     /// and a diffuse one lit by directional lights, both with a "_Color".
     Shader* UnlitShader();
     Shader* DiffuseShader();
+    /// A shader of the scene's own: its text and its programs (blob entries).
+    Shader* AddShaderWithPrograms(const std::string& assetName, const std::string& text,
+                                  const std::vector<std::vector<uint8_t> >& programs);
     Orvel::Material* AddMaterial(const char* name, Shader* shader, const ColorRGBAf& color);
+    /// A material whose shader the build lacks: its reference names a path ID
+    /// of the shared assets that holds no object (a shader left out of the build).
+    Orvel::Material* AddMaterialWithMissingShader(const char* name, const ColorRGBAf& color);
     /// A unit cube, a sphere of diameter 1, a square ground of side size.
     Mesh* Cube();
     Mesh* Sphere();
     Mesh* Ground(float size);
     /// Any other asset, written in the shared assets.
     void AddAsset(Object& asset);
+    /// A shader of the scene's own, its passes running the one GLSL program
+    /// glsl (both stages), written in the shared assets.
+    Shader* AddOwnShader(const std::string& name, const std::string& text, const char* glsl);
 
     // The scene's objects.
 
@@ -148,6 +161,9 @@ public:
     Light& AddSun(const char* name, float pitchDegrees);
     /// Leaves go inactive in the stored scene.
     void SetInactive(Orvel::GameObject& go);
+    /// A level game manager of the scene (its lightmap or render settings),
+    /// written in the level before the game objects.
+    void AddLevelManager(Object& manager);
 
     // Canvas user interface.
 
@@ -180,10 +196,12 @@ private:
     GameScripts& m_Scripts;
     std::vector<Object*> m_Assets;
     std::map<Shader*, const char*> m_ShaderPrograms;
+    std::map<Shader*, std::vector<uint8_t> > m_ShaderBlobs;
     Shader* m_Unlit = nullptr;
     Shader* m_Diffuse = nullptr;
     std::vector<Orvel::GameObject*> m_GameObjects;
     std::set<Orvel::GameObject*> m_Inactive;
+    std::vector<Object*> m_LevelManagers;
 };
 
 /// Looking down from height and distance back at the origin: the rotation about x.

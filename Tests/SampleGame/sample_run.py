@@ -44,10 +44,12 @@ def checker(scene):
     return module
 
 
-def run(samples, scene=None, home=None, frames=None, env=None):
-    """One batch-mode run of the sample bundle; ORVEL_SAMPLE_SCENE is scene
-    (unset for None). A fresh home and capture folder unless home is given.
-    Returns a dict: status, lines (the log), home, captures."""
+def run(samples, scene=None, home=None, frames=None, env=None, options=("-batchmode",)):
+    """One run of the sample bundle, in batch mode unless options say
+    otherwise (the player's command-line options before "-logFile");
+    ORVEL_SAMPLE_SCENE is scene (unset for None). A fresh home and capture
+    folder unless home is given. Returns a dict: status, lines (the log),
+    home, captures."""
     if home is None:
         home = tempfile.mkdtemp(prefix="orvel-sample-home-")
         _HOMES.append(home)
@@ -65,7 +67,7 @@ def run(samples, scene=None, home=None, frames=None, env=None):
     environment.update(env or {})
     player = os.path.join(samples, "Sample.app", "Contents", "MacOS", "OrvelPlayer")
     try:
-        status = subprocess.run([player, "-batchmode", "-logFile", log], env=environment, stdin=subprocess.DEVNULL,
+        status = subprocess.run([player] + list(options) + ["-logFile", log], env=environment, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=TIMEOUT).returncode
     except subprocess.TimeoutExpired:
         status = "hang"

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -88,6 +91,13 @@ public:
         log.push_back("CreateComputeProgram");
         return nullptr;
     }
+    GpuProgram* CreateGpuProgram(ShaderGpuProgramType, const dynamic_array<uint8_t>& source,
+                                 CreateGpuProgramOutput&) override
+    {
+        log.push_back("CreateGpuProgram " + std::to_string(source.size()));
+        return madeProgram;
+    }
+    GpuProgram* madeProgram = nullptr;
     void InsertCustomMarker(int eventID) override { log.push_back("InsertCustomMarker " + std::to_string(eventID)); }
     void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters**,
                               const uint8_t* const* values) override
@@ -223,6 +233,52 @@ TEST(GfxDisplayList, RecordingWithAnOperationThatCannotRepeatRunsOnceAndKeepsNoL
     EXPECT_EQ(std::vector<std::string>{ "CreateComputeProgram" }, rig.Finish());
     rig.client.DestroyComputeProgram(program);
     rig.Finish();
+}
+
+// A material's first use of a shader variant compiles it inside the recording
+// of its pass: the client waits for the render thread's program, which it
+// makes at once and once; the list made keeps the other commands only.
+TEST(GfxDisplayList, AProgramMadeWhileRecordingIsMadeAtOnceAndKeptOutOfTheList)
+{
+    ListRig rig(true);
+    GfxDeviceClient& client = rig.client;
+    static char programStandIn;
+    rig.device.madeProgram = reinterpret_cast<GpuProgram*>(&programStandIn);
+    // A wait that never ends fails the test instead of hanging it.
+    std::promise<void> finished;
+    std::thread watchdog([future = finished.get_future()]() mutable {
+        if (future.wait_for(std::chrono::seconds(30)) == std::future_status::timeout)
+        {
+            fprintf(stderr, "the program made while recording never came back from the render thread\n");
+            std::_Exit(1);
+        }
+    });
+    ShaderPropertySheet sheet;
+    bool ok = false;
+    GpuProgram* made = nullptr;
+    ThreadedDisplayList* list = Record(client, sheet, ok, [&] {
+        client.SetViewMatrix(Translation(2));
+        dynamic_array<uint8_t> source(kMemTempAlloc);
+        source.resize_initialized(12, 7);
+        CreateGpuProgramOutput output;
+        made = client.CreateGpuProgram((ShaderGpuProgramType)6, source, output);
+        EXPECT_TRUE(client.IsRecording());
+        client.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    });
+    finished.set_value();
+    watchdog.join();
+    EXPECT_EQ(reinterpret_cast<GpuProgram*>(&programStandIn), made);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(nullptr, list);
+    const std::vector<std::string> recorded = { "SetViewMatrix 2.000000", "DrawNullGeometry 3" };
+    std::vector<std::string> once = { "CreateGpuProgram 12" };
+    once.insert(once.end(), recorded.begin(), recorded.end());
+    EXPECT_EQ(once, rig.Finish());
+    client.CallDisplayList(*list, sheet);
+    std::vector<std::string> called = once;
+    called.insert(called.end(), recorded.begin(), recorded.end());
+    EXPECT_EQ(called, rig.Finish());
+    list->Release();
 }
 
 TEST(GfxDisplayList, WithoutRenderThreadListsReplayOnTheCallingThread)

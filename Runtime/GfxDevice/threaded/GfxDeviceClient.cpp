@@ -673,10 +673,18 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(ShaderGpuProgramType type, const d
         return m_RealDevice != nullptr ? m_RealDevice->CreateGpuProgram(type, source, output) : nullptr;
     GpuProgram* result = nullptr;
     GfxCmdCreateGpuProgram record = { type, source.data(), (uint32_t)source.size(), &output, &result };
+    // The program is made now and once: while a display list is being recorded
+    // (a material's first pass of a shader variant compiles it), the command
+    // goes into the ring the render thread reads, not into the recording, which
+    // would reach the render thread only after this wait and again on every call.
+    ThreadedStreamBuffer* recording = m_CommandQueue;
+    if (m_RecordingDepth > 0)
+        m_CommandQueue = m_DisplayListContext.commandQueue;
     WriteCommand(kGfxCmd_CreateGpuProgram);
     WriteRecord(record);
     SubmitCommands();
     WaitForSignal(); // acquires the worker's write of the result
+    m_CommandQueue = recording;
     return result;
 }
 

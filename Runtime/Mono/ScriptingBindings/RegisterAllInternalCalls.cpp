@@ -3,6 +3,7 @@
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/RenderStatisticsBindings.h"
 
 namespace
 {
@@ -84,6 +85,8 @@ void RegisterAllInternalCalls()
 {
     for (RegistrationFunction function : sMonoBindingsRegistration)
         function();
+    // The player's own calls after the engine's groups.
+    ExportRenderStatisticsBindings();
     ModuleManager& modules = ModuleManager::Get();
     modules.Load();
     const CallbackArray<ModuleManager::ModuleFunction>& list = modules.GetFunctions(ModuleManager::kRegisterICallsList);

@@ -147,13 +147,16 @@ inline std::string DeferredShadingText()
 }
 
 /// "Hidden/BlitCopy": _MainTex as it is.
+const char* const kBlitCopyGLSL =
+    "#version 410\n#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\n"
+    "uniform mat4 glstate_matrix_mvp;\nout vec2 uv;\n"
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0.xy; }\n#endif\n"
+    "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nin vec2 uv;\nout vec4 color;\n"
+    "void main() { color = texture(_MainTex, uv); }\n#endif\n";
+
 inline std::vector<std::vector<uint8_t> > BlitCopyPrograms()
 {
-    return { Program("#version 410\n#ifdef VERTEX\nin vec4 in_POSITION0;\nin vec4 in_TEXCOORD0;\n"
-                     "uniform mat4 glstate_matrix_mvp;\nout vec2 uv;\n"
-                     "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0.xy; }\n#endif\n"
-                     "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nin vec2 uv;\nout vec4 color;\n"
-                     "void main() { color = texture(_MainTex, uv); }\n#endif\n") };
+    return { Program(kBlitCopyGLSL) };
 }
 
 inline std::string BlitCopyText()

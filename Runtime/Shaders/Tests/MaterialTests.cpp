@@ -11,7 +11,11 @@
 #include "Runtime/Objects/GarbageCollector.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectTransfer.h"
+#include "Runtime/Objects/Tests/ObjectTransferTestSupport.h"
 #include "Runtime/Serialize/BuiltinResourceManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/Tests/SerializedFileBuilder.h"
+#include "Runtime/Serialize/Tests/SerializedFileTestSupport.h"
 #include "Runtime/Serialize/Tests/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/Tests/StreamedTransferTestSupport.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -962,4 +966,64 @@ TEST_F(MaterialTest, TheRecordingClientDeviceReplaysTheCachedPass)
     EXPECT_EQ(0, device.beginRecordings) << "the client records, not the device below it";
     Material::ResetAllMaterialsCachedPasses();
     SetGfxDevice(&device);
+}
+
+// A loaded material whose shader reference names a path ID its (loaded) file
+// does not hold draws with the error shader and says so once, naming the
+// material and the reference; a reference into a file not loaded yet (it may
+// still come) and a shader that is there say nothing.
+TEST_F(MaterialTest, AShaderTheLoadedFileDoesNotHoldIsNamedWithTheMaterial)
+{
+    Shader* error = InstallErrorShader();
+    Shader* real = MakeShader(PlainShaderText("Test/Real"));
+    PathNamePersistentManager persistent(2);
+    struct Installed
+    {
+        PersistentManager* previous;
+        explicit Installed(PersistentManager& manager) : previous(GetPersistentManagerPtr())
+        {
+            SetPersistentManager(&manager);
+        }
+        ~Installed() { SetPersistentManager(previous); }
+    } installed(persistent);
+    TemporaryFolder folder;
+    const std::string path = folder.File("sharedassets9.assets");
+    ASSERT_TRUE(SerializedFileBuilder(15, false).WriteToFile(path));
+    ASSERT_TRUE(persistent.LoadFileStream(path, path, kNoTransferInstructionFlags));
+    struct Case
+    {
+        const char* what;
+        int shaderID;
+        bool logs;
+    };
+    const Case cases[] = {
+        {"a path ID the loaded file lacks", persistent.GetInstanceIDFromPathAndFileID(path, 77), true},
+        {"a file not loaded", persistent.GetInstanceIDFromPathAndFileID(folder.File("later.assets"), 5), false},
+        {"a live shader", real->GetInstanceID(), false},
+    };
+    for (const Case& c : cases)
+    {
+        Material* material = Track(Material::CreateMaterial(real, 0));
+        material->SetName("Box Paint");
+        RecordingRemapFunctor remap;
+        remap.remap.push_back(std::make_pair(real->GetInstanceID(), c.shaderID));
+        RemapObject(*material, remap, true);
+        ASSERT_EQ(c.shaderID, material->GetShaderPPtr().GetInstanceID()) << c.what;
+        s_Logged.clear();
+        RegisterLogToConsole(&LogHook);
+        material->AwakeFromLoad(kDefaultAwakeFromLoad);
+        UnregisterLogToConsole(&LogHook);
+        if (!c.logs)
+        {
+            EXPECT_TRUE(s_Logged.empty()) << c.what << ": " << (s_Logged.empty() ? "" : s_Logged[0].text);
+            continue;
+        }
+        EXPECT_EQ(error, material->GetShader()) << c.what;
+        ASSERT_EQ(1u, s_Logged.size()) << c.what;
+        EXPECT_EQ("The material \"Box Paint\" refers to a shader the build does not hold (path ID 77 of \"" + path +
+                      "\"): it draws with the error shader.",
+                  s_Logged[0].text.substr(0, s_Logged[0].text.find('\n')));
+        EXPECT_EQ(1, s_Logged[0].mode);
+        EXPECT_EQ(material->GetInstanceID(), s_Logged[0].instanceID);
+    }
 }

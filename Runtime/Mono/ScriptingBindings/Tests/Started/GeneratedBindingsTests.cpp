@@ -119,8 +119,9 @@ TEST(GeneratedBindings, EveryTableEntryIsDeclaredOnceAndNothingElse)
     ASSERT_NE(nullptr, object);
     MonoImage* image = mono_class_get_image(object);
     const std::vector<std::string> names = TableInternalCalls();
-    // The engine's tables and the player's own (ApplicationExitBindings.inc).
-    EXPECT_EQ(1255u, names.size());
+    // The engine's tables and the player's own (ApplicationExitBindings.inc,
+    // RenderStatisticsBindings.inc).
+    EXPECT_EQ(1263u, names.size());
     std::vector<std::string> notOnce;
     for (const std::string& name : names)
         if (InternalCallsNamed(image, name) != 1)

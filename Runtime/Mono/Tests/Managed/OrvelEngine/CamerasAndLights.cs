@@ -82,9 +82,17 @@ namespace OrvelEngine.Rendering
         AfterEverything, BeforeReflections, AfterReflections
     }
     public enum LightEvent { BeforeShadowMap = 0, AfterShadowMap, BeforeScreenspaceMask, AfterScreenspaceMask }
+    /// The render targets a camera's render loop makes, by the numbers the
+    /// command buffers resolve them by.
+    public enum BuiltinRenderTextureType
+    {
+        CurrentActive = 1, CameraTarget = 2, PrepassNormalsSpec = 7, PrepassLight = 8,
+        GBuffer0 = 10, GBuffer1 = 11, GBuffer2 = 12, GBuffer3 = 13, Reflections = 14
+    }
 
     /// A render target named by a command: a texture (type 15 with its
-    /// instance ID) or a temporary of the buffer by property ID.
+    /// instance ID), a temporary of the buffer by property ID, or one of the
+    /// render loop's own targets (its built-in type).
     [StructLayout(LayoutKind.Sequential)]
     public struct RenderTargetIdentifier
     {
@@ -92,8 +100,10 @@ namespace OrvelEngine.Rendering
         int m_NameID;
         int m_InstanceID;
 
+        public RenderTargetIdentifier(BuiltinRenderTextureType type) { m_Type = (int)type; m_NameID = -1; m_InstanceID = 0; }
         public RenderTargetIdentifier(int nameID) { m_Type = 15; m_NameID = nameID; m_InstanceID = 0; }
         public RenderTargetIdentifier(Texture tex) { m_Type = 15; m_NameID = -1; m_InstanceID = tex != null ? tex.GetInstanceID() : 0; }
+        public static implicit operator RenderTargetIdentifier(BuiltinRenderTextureType type) { return new RenderTargetIdentifier(type); }
         public static implicit operator RenderTargetIdentifier(int nameID) { return new RenderTargetIdentifier(nameID); }
         public static implicit operator RenderTargetIdentifier(Texture tex) { return new RenderTargetIdentifier(tex); }
         public override string ToString() { return m_Type + "/" + m_NameID + "/" + m_InstanceID; }

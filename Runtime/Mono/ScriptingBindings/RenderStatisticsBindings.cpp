@@ -1,0 +1,78 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+#include "Runtime/Mono/ScriptingBindings/RenderStatisticsBindings.h"
+#include "Runtime/Mono/Types/ScriptingExceptions.h"
+
+namespace
+{
+// The draw statistics of the last bracket, kept for the getters.
+GfxDeviceStats::DrawStats s_Last = {};
+}
+
+// Counting runs only inside Begin and End (the device counts inside a frame of
+// statistics); End brings the counts of the device that drew (the real device
+// behind the client, or its render thread's) over first.
+void RenderStatistics_CUSTOM_Begin()
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.ResetFrameStats();
+    device.BeginFrameStats();
+}
+
+void RenderStatistics_CUSTOM_End()
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.EndFrameStats();
+    // The shadow-map drawing counts its casters on this side of the device;
+    // bringing the draw counts over from the device that drew replaces them.
+    const uint32_t casters = device.GetFrameStats().GetShadowCasters();
+    device.SynchronizeStats();
+    s_Last = device.GetFrameStats().GetDrawStats();
+    s_Last.trailing[0] = casters;
+}
+
+int RenderStatistics_Get_Custom_PropDrawCalls()
+{
+    return (int)s_Last.leading[0];
+}
+
+int RenderStatistics_Get_Custom_PropTriangles()
+{
+    return (int)s_Last.leading[1];
+}
+
+int RenderStatistics_Get_Custom_PropBatches()
+{
+    return (int)s_Last.leading[4];
+}
+
+int RenderStatistics_Get_Custom_PropSetPassCalls()
+{
+    return (int)s_Last.setPassCalls;
+}
+
+int RenderStatistics_Get_Custom_PropDynamicBatches()
+{
+    return (int)s_Last.dynamicBatches;
+}
+
+int RenderStatistics_Get_Custom_PropShadowCasters()
+{
+    return (int)s_Last.trailing[0];
+}
+
+#define ORVEL_ICALL_GROUP RenderStatistics
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/RenderStatisticsBindings.inc"
+#include "Runtime/Mono/ScriptingBindings/InternalCallArrays.h"
+
+void ExportRenderStatisticsBindings()
+{
+    RegisterInternalCallTable(s_RenderStatistics_IcallNames, s_RenderStatistics_IcallFuncs,
+                              kRenderStatistics_IcallCount);
+}

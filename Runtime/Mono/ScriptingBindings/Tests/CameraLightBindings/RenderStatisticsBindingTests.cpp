@@ -1,0 +1,50 @@
+#include "Runtime/GfxDevice/DrawUtil.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Mono/ScriptingBindings/RenderStatisticsBindings.h"
+#include "Runtime/Mono/ScriptingBindings/Tests/CameraLightBindings/CameraLightBindingTestSupport.h"
+
+// The player's own render statistics: what is drawn between Begin and End is
+// counted, nothing outside, and the getters answer for the last End.
+TEST_F(CameraLightBindingTest, RenderStatisticsCountTheDrawsBetweenBeginAndEnd)
+{
+    DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
+    RenderStatistics_CUSTOM_Begin();
+    DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
+    DrawUtil::DrawProcedural(kPrimitiveTriangles, 6, 1);
+    GetGfxDevice().GetFrameStats().AddShadowCasters(3);
+    GetGfxDevice().AddSetPassStat();
+    RenderStatistics_CUSTOM_End();
+    DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(2, RenderStatistics_Get_Custom_PropDrawCalls());
+    EXPECT_EQ(3, RenderStatistics_Get_Custom_PropShadowCasters());
+    EXPECT_EQ(1, RenderStatistics_Get_Custom_PropSetPassCalls());
+
+    // The next bracket starts from nothing.
+    RenderStatistics_CUSTOM_Begin();
+    RenderStatistics_CUSTOM_End();
+    EXPECT_EQ(0, RenderStatistics_Get_Custom_PropDrawCalls());
+    EXPECT_EQ(0, RenderStatistics_Get_Custom_PropShadowCasters());
+}
+
+// Behind the device client the real device counts the draws and the client
+// the shadow casters (the shadow-map drawing asks the client): End brings the
+// real counts over and keeps the client's casters.
+TEST_F(CameraLightBindingTest, RenderStatisticsBehindTheClientKeepTheCastersItCounted)
+{
+    GfxDevice& real = GetGfxDevice();
+    GfxDeviceClient client(false, kGfxCreateNoWorker);
+    client.SetRealGfxDevice(static_cast<GfxThreadableDevice*>(&real));
+    SetGfxDevice(&client);
+    RenderStatistics_CUSTOM_Begin();
+    EXPECT_TRUE(real.GetFrameStats().IsInsideFrame()) << "the real device counts too";
+    real.GetFrameStats().GetWritableDrawStats().leading[0] += 5;
+    real.GetFrameStats().GetWritableDrawStats().leading[1] += 40;
+    client.GetFrameStats().AddShadowCasters(4);
+    RenderStatistics_CUSTOM_End();
+    SetGfxDevice(&real);
+    EXPECT_FALSE(real.GetFrameStats().IsInsideFrame());
+    EXPECT_EQ(5, RenderStatistics_Get_Custom_PropDrawCalls());
+    EXPECT_EQ(40, RenderStatistics_Get_Custom_PropTriangles());
+    EXPECT_EQ(4, RenderStatistics_Get_Custom_PropShadowCasters());
+}
