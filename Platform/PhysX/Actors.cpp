@@ -40,12 +40,22 @@ bool ShapeImpl::SetGeometryInternal(const PxGeometry& g)
             m_HalfHeight = c.halfHeight;
             break;
         }
+        case PxGeometryType::eCONVEXMESH:
+        case PxGeometryType::eTRIANGLEMESH:
+            return SetMeshGeometry(*this, g);
         default:
             return false;
     }
     m_Type = g.getType();
     m_Bt = MakeBulletShape();
+    ReleaseMeshGeometry(*this);  // a mesh shape given a primitive geometry
     return true;
+}
+
+ShapeImpl::~ShapeImpl()
+{
+    m_Bt.reset();
+    ReleaseMeshGeometry(*this);
 }
 
 std::unique_ptr<btCollisionShape> ShapeImpl::MakeBulletShape() const
@@ -58,7 +68,12 @@ std::unique_ptr<btCollisionShape> ShapeImpl::MakeBulletShape() const
     else
         s.reset(new btCapsuleShapeX(m_Radius, 2.0f * m_HalfHeight));
     if (m_Type == PxGeometryType::eBOX)
+    {
         s->setMargin(0.0f);  // exact corners; the box keeps its true size
+        // Faces and edges, so that a box touching a mesh triangle or a hull
+        // gets its contacts by clipping faces: a box rests flat on a mesh.
+        static_cast<btBoxShape*>(s.get())->initializePolyhedralFeatures();
+    }
     return s;
 }
 
@@ -83,6 +98,22 @@ bool ShapeImpl::getCapsuleGeometry(PxCapsuleGeometry& out) const
     if (m_Type != PxGeometryType::eCAPSULE)
         return false;
     out = PxCapsuleGeometry(m_Radius, m_HalfHeight);
+    return true;
+}
+
+bool ShapeImpl::getConvexMeshGeometry(PxConvexMeshGeometry& out) const
+{
+    if (m_Type != PxGeometryType::eCONVEXMESH)
+        return false;
+    out = PxConvexMeshGeometry(m_ConvexMesh, m_MeshScale);
+    return true;
+}
+
+bool ShapeImpl::getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const
+{
+    if (m_Type != PxGeometryType::eTRIANGLEMESH)
+        return false;
+    out = PxTriangleMeshGeometry(m_TriangleMesh, m_MeshScale, m_MeshFlags);
     return true;
 }
 
@@ -199,6 +230,7 @@ void ActorData::RebuildCompound()
     for (ShapeImpl* s : shapes)
         compound->addChildShape(toCom * ToBt(s->m_LocalPose), s->m_Bt.get());
     compound->recalculateLocalAabb();
+    ApplyMeshContactFlag(*this);
     ApplyContinuous();
     if (scene)
         scene->RefreshBroadphase(*this);
@@ -245,7 +277,15 @@ void ActorData::ApplyContinuous()
         radius = 1e30f;
         for (const ShapeImpl* s : shapes)
         {
-            const float r = s->m_Type == PxGeometryType::eBOX ? std::min(s->m_HalfExtents.x, std::min(s->m_HalfExtents.y, s->m_HalfExtents.z)) : s->m_Radius;
+            float r = s->m_Type == PxGeometryType::eBOX ? std::min(s->m_HalfExtents.x, std::min(s->m_HalfExtents.y, s->m_HalfExtents.z)) : s->m_Radius;
+            if (s->m_Type == PxGeometryType::eCONVEXMESH || s->m_Type == PxGeometryType::eTRIANGLEMESH)
+            {
+                // A mesh: the thinnest half extent of its bounds.
+                btVector3 lo, hi;
+                s->m_Bt->getAabb(btTransform::getIdentity(), lo, hi);
+                const btVector3 half = (hi - lo) * 0.5f;
+                r = std::max(0.001f, std::min(half.x(), std::min(half.y(), half.z())));
+            }
             radius = std::min(radius, r);
         }
         if (shapes.empty())
@@ -452,7 +492,9 @@ public:
     void addForce(const PxVec3& f, PxForceMode::Enum mode, bool autowake) override
     {
         PX_GUARD_RELEASED_ACTOR();
-        if (!f.isFinite() || d.IsKinematic())
+        if (!f.isFinite())
+            return PX_INVALID("PxRigidBody::addForce: invalid force");
+        if (d.IsKinematic())
             return;
         RecordCall("addForce", this, f, mode);
         const float inv = getInvMass();
@@ -469,7 +511,9 @@ public:
     void addTorque(const PxVec3& t, PxForceMode::Enum mode, bool autowake) override
     {
         PX_GUARD_RELEASED_ACTOR();
-        if (!t.isFinite() || d.IsKinematic())
+        if (!t.isFinite())
+            return PX_INVALID("PxRigidBody::addTorque: invalid torque");
+        if (d.IsKinematic())
             return;
         RecordCall("addTorque", this, t, mode);
         B().updateInertiaTensor();
@@ -619,6 +663,7 @@ void ReportReleased(const char* owner, const char* call, const char* noun, const
 void RetireShape(ShapeImpl* s)
 {
     s->m_Bt.reset();
+    ReleaseMeshGeometry(*s);
     std::lock_guard<std::mutex> lock(gRetiredMutex);
     gRetiredShapes.push_back(s);
 }

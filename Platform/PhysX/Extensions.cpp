@@ -59,9 +59,44 @@ bool ComputeMass(PxRigidBody& body, const float* densityOrNull, float totalMass,
             continue;
         if (s->IsTrigger() && !includeNonSim)
             continue;
+        const double density = densityOrNull ? *densityOrNull : 1.0;
+        if (s->m_Type == PxGeometryType::eTRIANGLEMESH)
+            continue;  // a surface without volume
+        if (s->m_Type == PxGeometryType::eCONVEXMESH)
+        {
+            double volume, inertia[3][3];
+            PxVec3 centre;
+            ConvexMeshUnitMass(*s, volume, centre, inertia);
+            if (!(volume > 0))
+                continue;
+            Part p;
+            p.m = volume * density;
+            p.c = s->m_LocalPose.transform(centre);
+            // R I R^T
+            const PxQuat& q = s->m_LocalPose.q;
+            const PxVec3 axes[3] = {q.rotate(PxVec3(1, 0, 0)), q.rotate(PxVec3(0, 1, 0)), q.rotate(PxVec3(0, 0, 1))};
+            double r[3][3];
+            for (int i = 0; i < 3; ++i)
+            {
+                r[i][0] = (&axes[0].x)[i];
+                r[i][1] = (&axes[1].x)[i];
+                r[i][2] = (&axes[2].x)[i];
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                {
+                    double v = 0;
+                    for (int k = 0; k < 3; ++k)
+                        for (int l = 0; l < 3; ++l)
+                            v += r[i][k] * inertia[k][l] * density * r[j][l];
+                    p.I[i][j] = v;
+                }
+            parts.push_back(p);
+            sum.mass += p.m;
+            continue;
+        }
         double volume, moments[3];
         ShapeUnitMass(*s, volume, moments);
-        const double density = densityOrNull ? *densityOrNull : 1.0;
         Part p;
         p.m = volume * density;
         p.c = s->m_LocalPose.p;
@@ -197,6 +232,9 @@ PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& g, const PxTransform
             ext = absv(ax) * c.halfHeight + PxVec3(c.radius);
             break;
         }
+        case PxGeometryType::eCONVEXMESH:
+        case PxGeometryType::eTRIANGLEMESH:
+            return MeshWorldBounds(g, pose, inflation);
         default:
             break;
     }
@@ -227,10 +265,30 @@ bool RaySphere(const PxVec3& o, const PxVec3& d, float r, float& t)
 } // namespace
 
 PxU32 PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDir, const PxGeometry& g, const PxTransform& pose,
-                               float maxDist, PxHitFlags, PxU32 maxHits, PxRaycastHit* hits)
+                               float maxDist, PxHitFlags hitFlags, PxU32 maxHits, PxRaycastHit* hits)
 {
     if (maxHits == 0 || !hits)
         return 0;
+    if (g.getType() == PxGeometryType::eCONVEXMESH || g.getType() == PxGeometryType::eTRIANGLEMESH)
+    {
+        // Hit flag 0x80: both sides of mesh triangles.
+        const PxVec3 lo = pose.transformInv(origin), ld = pose.q.rotateInv(unitDir);
+        float t = 0, u = 0, v = 0;
+        PxVec3 n;
+        PxU32 face = 0xFFFFFFFFu;
+        if (!RaycastMeshGeometry(g, lo, ld, maxDist, (hitFlags & 0x80u) != 0, t, n, face, u, v))
+            return 0;
+        PxRaycastHit& h = hits[0];
+        h = PxRaycastHit();
+        h.distance = t;
+        h.position = origin + unitDir * t;
+        h.normal = pose.q.rotate(n);
+        h.faceIndex = face;
+        h.u = u;
+        h.v = v;
+        h.flags = PxHitFlag::ePOSITION | PxHitFlag::eDISTANCE | PxHitFlag::eNORMAL;
+        return 1;
+    }
     const PxVec3 o = pose.transformInv(origin);
     const PxVec3 d = pose.q.rotateInv(unitDir);
     float t = -1;

@@ -161,20 +161,11 @@ void PxCloseExtensions() {}
 bool PxInitVehicleSDK(PxPhysics&, void*) { return true; }
 void PxCloseVehicleSDK(void*) {}
 
-namespace
-{
-class CookingImpl : public PxCooking
-{
-public:
-    void release() override { delete this; }
-};
-} // namespace
-
-PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams&)
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params)
 {
     if (version != PX_PHYSICS_VERSION || &foundation != gFoundation)
         return nullptr;
-    return new CookingImpl;
+    return CreateCooking(params);
 }
 
 // ---- materials ----------------------------------------------------------------
@@ -196,6 +187,28 @@ PhysicsImpl::~PhysicsImpl()
 }
 
 void PhysicsImpl::release() { delete this; }
+
+PxConvexMesh* PhysicsImpl::createConvexMesh(PxInputStream& stream)
+{
+    ConvexMeshImpl* mesh = ReadConvexMesh(stream);
+    if (!mesh)
+        PX_INVALID("PxPhysics::createConvexMesh: the stream is not a convex mesh cooked in our format, or it is truncated or damaged");
+    return mesh;
+}
+
+PxTriangleMesh* PhysicsImpl::createTriangleMesh(PxInputStream& stream)
+{
+    TriangleMeshImpl* mesh = ReadTriangleMesh(stream);
+    if (!mesh)
+        PX_INVALID("PxPhysics::createTriangleMesh: the stream is not a triangle mesh cooked in our format, or it is truncated or damaged");
+    return mesh;
+}
+
+PxHeightField* PhysicsImpl::createHeightField(const PxHeightFieldDesc&)
+{
+    ReportError(PxErrorCode::eINVALID_OPERATION, "PxPhysics::createHeightField: height fields are not supported yet", __FILE__, __LINE__);
+    return nullptr;
+}
 
 PxMaterial* PhysicsImpl::createMaterial(float staticFriction, float dynamicFriction, float restitution)
 {

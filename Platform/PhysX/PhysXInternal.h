@@ -5,6 +5,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -114,6 +115,9 @@ public:
     PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution) override;
     PxU32 getNbMaterials() const override { return static_cast<PxU32>(m_Materials.size()); }
     PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start) const override;
+    PxConvexMesh* createConvexMesh(PxInputStream& stream) override;
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override;
+    PxHeightField* createHeightField(const PxHeightFieldDesc& desc) override;
     void ForgetMaterial(MaterialImpl* m);
 private:
     PxFoundation& m_Foundation;
@@ -124,14 +128,96 @@ private:
 class SceneImpl;
 struct ActorData;
 
+// ---- cooked meshes (Meshes.cpp) ----------------------------------------------------
+// A mesh starts with one reference (its creator's, given up by release());
+// every shape using it holds one more.
+template <class Interface>
+class CountedMesh : public Interface
+{
+public:
+    void release() override;
+    PxU32 getReferenceCount() const override { return m_Refs.load(); }
+    void Acquire() { ++m_Refs; }
+    void Drop()
+    {
+        if (--m_Refs == 0)
+            delete this;
+    }
+    bool m_UserReleased = false;
+private:
+    std::atomic<PxU32> m_Refs{1};
+};
+
+class ConvexMeshImpl : public CountedMesh<PxConvexMesh>
+{
+public:
+    PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    PxBounds3 getLocalBounds() const override { return m_Bounds; }
+
+    std::vector<PxVec3> m_Vertices;      // the hull's vertices
+    std::vector<PxU16> m_HullTriangles;  // the hull's faces as triangles, outward winding
+    PxBounds3 m_Bounds;
+};
+
+class TriangleMeshImpl : public CountedMesh<PxTriangleMesh>
+{
+public:
+    ~TriangleMeshImpl() override;
+    PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    PxU32 getNbTriangles() const override { return static_cast<PxU32>(m_Remap.size()); }
+    const void* getTriangles() const override { return m_Indices.data(); }
+    const PxU32* getTrianglesRemap() const override { return m_Remap.data(); }
+    PxBounds3 getLocalBounds() const override { return m_Bounds; }
+    /// Builds the Bullet mesh and its tree over the arrays.
+    void BuildBullet();
+
+    std::vector<PxVec3> m_Vertices;
+    std::vector<PxU32> m_Indices;  // three per triangle
+    std::vector<PxU32> m_Remap;    // source triangle of each triangle
+    PxBounds3 m_Bounds;
+    std::unique_ptr<btTriangleIndexVertexArray> m_Array;
+    std::unique_ptr<btBvhTriangleMeshShape> m_Bvh;
+};
+
+/// Our cooked stream readers: null for bytes that are not our format,
+/// truncated or inconsistent.
+ConvexMeshImpl* ReadConvexMesh(PxInputStream& stream);
+TriangleMeshImpl* ReadTriangleMesh(PxInputStream& stream);
+PxCooking* CreateCooking(const PxCookingParams& params);
+
+class ShapeImpl;
+/// The mesh scale as a matrix: rotation^-1 * scale * rotation, applied to mesh vertices.
+void MeshScaleToMatrix(const PxMeshScale& scale, float m[3][3]);
+/// Takes the shape's mesh geometry (a reference on the mesh) and builds its Bullet shape.
+bool SetMeshGeometry(ShapeImpl& shape, const PxGeometry& g);
+/// Lets the shape's mesh go (after its Bullet shape was freed).
+void ReleaseMeshGeometry(ShapeImpl& shape);
+struct ActorData;
+/// Marks an actor with triangle-mesh shapes so that its contacts name the
+/// compound's child shape, not the triangle.
+void ApplyMeshContactFlag(ActorData& actor);
+/// Volume, centre and inertia about the centre (shape space, unit density) of a convex mesh shape.
+void ConvexMeshUnitMass(const ShapeImpl& shape, double& volume, PxVec3& centre, double inertia[3][3]);
+/// Bounds and single ray tests of mesh geometries.
+PxBounds3 MeshWorldBounds(const PxGeometry& g, const PxTransform& pose, float inflation);
+/// A ray in the geometry's space; false when it misses within maxDist. Triangles
+/// are one-sided (front faces wind counter-clockwise about their normal) unless
+/// bothSides.
+bool RaycastMeshGeometry(const PxGeometry& g, const PxVec3& origin, const PxVec3& unitDir, float maxDist, bool bothSides,
+                         float& t, PxVec3& normal, PxU32& faceIndex, float& u, float& v);
+
 class ShapeImpl : public PxShape
 {
 public:
     void release() override;
-    PxGeometryType::Enum getGeometryType() const override { return m_Type; }
+    PxGeometryType::Enum getGeometryType() const override { return m_ReportedType != PxGeometryType::eINVALID ? m_ReportedType : m_Type; }
     bool getBoxGeometry(PxBoxGeometry& out) const override;
     bool getSphereGeometry(PxSphereGeometry& out) const override;
     bool getCapsuleGeometry(PxCapsuleGeometry& out) const override;
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const override;
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const override;
     void setGeometry(const PxGeometry& g) override;
     void setSimulationFilterData(const PxFilterData& d) override;
     PxFilterData getSimulationFilterData() const override { return m_SimFilter; }
@@ -170,7 +256,17 @@ public:
     float m_ContactOffset = 0.02f, m_RestOffset = 0;
     std::vector<PxMaterial*> m_Materials;
     PxTransform m_LocalPose;
+    // Mesh geometries: the mesh (one reference held), its scale and flags,
+    // and a Bullet mesh of the shape's own when the scale is rotated.
+    ConvexMeshImpl* m_ConvexMesh = nullptr;
+    TriangleMeshImpl* m_TriangleMesh = nullptr;
+    PxMeshScale m_MeshScale;
+    PxMeshGeometryFlags m_MeshFlags = 0;
+    std::vector<PxVec3> m_BakedVertices;
+    std::unique_ptr<btTriangleIndexVertexArray> m_BakedArray;
     std::unique_ptr<btCollisionShape> m_Bt;  // null once the shape is retired
+    PxGeometryType::Enum m_ReportedType = PxGeometryType::eINVALID;  // a fake shape's scripted type
+    ~ShapeImpl() override;
 };
 
 // What static and dynamic actors share; the Bullet object's user pointer

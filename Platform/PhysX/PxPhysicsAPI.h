@@ -49,7 +49,7 @@ struct PxQuat
     PxVec3 rotateInv(const PxVec3& v) const { return getConjugate().rotate(v); }
     float magnitudeSquared() const { return x * x + y * y + z * z + w * w; }
     bool isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
-    bool isSane() const { return isFinite() && std::fabs(magnitudeSquared() - 1.0f) < 1e-3f; }
+    bool isSane() const { return isFinite() && std::fabs(std::sqrt(magnitudeSquared()) - 1.0f) < 1e-2f; }
     bool operator==(const PxQuat& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
 };
 
@@ -122,7 +122,7 @@ struct PxFilterObjectFlag { enum Enum { eKINEMATIC = 16, eTRIGGER = 32 }; };
 struct PxContactPairHeaderFlag { enum Enum { eREMOVED_ACTOR_0 = 1, eREMOVED_ACTOR_1 = 2 }; };
 struct PxContactPairFlag { enum Enum { eREMOVED_SHAPE_0 = 1, eREMOVED_SHAPE_1 = 2, eINTERNAL_HAS_IMPULSES = 4 }; };
 struct PxTriggerPairFlag { enum Enum { eREMOVED_SHAPE_TRIGGER = 1, eREMOVED_SHAPE_OTHER = 2 }; };
-struct PxHitFlag { enum Enum { ePOSITION = 1, eIMPACT = 1, eDISTANCE = 2, eNORMAL = 4, eDEFAULT = 7 }; };
+struct PxHitFlag { enum Enum { ePOSITION = 1, eIMPACT = 1, eNORMAL = 2, eDISTANCE = 4, eUV = 8, eMESH_BOTH_SIDES = 0x80, eDEFAULT = 7 }; };
 
 typedef PxU32 PxShapeFlags;
 typedef PxU32 PxActorFlags;
@@ -274,6 +274,167 @@ struct PxCapsuleGeometry : PxGeometry
     float radius = 0, halfHeight = 0;
 };
 
+// ---- meshes ----------------------------------------------------------------
+// Cooked meshes are reference counted: release() gives up the creator's
+// reference, and shapes keep the mesh they use alive until they let it go.
+class PxInputStream
+{
+public:
+    virtual PxU32 read(void* dest, PxU32 count) = 0;
+    virtual ~PxInputStream() {}
+};
+
+class PxOutputStream
+{
+public:
+    virtual PxU32 write(const void* src, PxU32 count) = 0;
+    virtual ~PxOutputStream() {}
+};
+
+struct PxStridedData
+{
+    PxU32 stride = 0;
+    const void* data = nullptr;
+};
+
+struct PxBoundedData : PxStridedData
+{
+    PxU32 count = 0;
+};
+
+// Mesh description flags: flip the winding, 16-bit triangle indices, build a
+// convex hull from the points.
+struct PxMeshFlag { enum Enum { eFLIPNORMALS = 1, e16_BIT_INDICES = 2 }; };
+struct PxConvexFlag { enum Enum { eFLIPNORMALS = 1, e16_BIT_INDICES = 2, eCOMPUTE_CONVEX = 4, eINFLATE_CONVEX = 8 }; };
+typedef PxU32 PxMeshFlags;
+typedef PxU32 PxConvexFlags;
+typedef PxU32 PxMeshGeometryFlags;
+
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxConvexFlags flags = 0;
+    PxU16 vertexLimit = 256;
+    // Points given, and the hull to be computed from them (the only form cooked here).
+    bool isValid() const
+    {
+        return points.count >= 1 && points.data != nullptr && points.stride >= sizeof(float) * 3 &&
+               (flags & PxConvexFlag::eCOMPUTE_CONVEX) != 0 && vertexLimit >= 4 && vertexLimit <= 256;
+    }
+};
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxMeshFlags flags = 0;
+    PxStridedData materialIndices;
+    float convexEdgeThreshold = 0.001f;
+    bool isValid() const
+    {
+        const PxU32 indexSize = (flags & PxMeshFlag::e16_BIT_INDICES) ? 6u : 12u;
+        return points.count >= 3 && points.data != nullptr && points.stride >= sizeof(float) * 3 && triangles.count >= 1 &&
+               triangles.data != nullptr && triangles.stride >= indexSize &&
+               ((flags & PxMeshFlag::e16_BIT_INDICES) == 0 || points.count <= 65536);
+    }
+};
+
+class PxConvexMesh
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual PxBounds3 getLocalBounds() const = 0;
+    virtual PxU32 getReferenceCount() const = 0;
+protected:
+    virtual ~PxConvexMesh() {}
+};
+
+class PxTriangleMesh
+{
+public:
+    virtual void release() = 0;
+    virtual PxU32 getNbVertices() const = 0;
+    virtual const PxVec3* getVertices() const = 0;
+    virtual PxU32 getNbTriangles() const = 0;
+    // Three 32-bit indices per triangle.
+    virtual const void* getTriangles() const = 0;
+    virtual bool has16BitTriangleIndices() const { return false; }
+    // For each triangle of the mesh, the index of the triangle it came from in
+    // the cooked description (degenerate triangles are dropped when cooking).
+    virtual const PxU32* getTrianglesRemap() const = 0;
+    virtual PxBounds3 getLocalBounds() const = 0;
+    virtual PxU32 getReferenceCount() const = 0;
+protected:
+    virtual ~PxTriangleMesh() {}
+};
+
+// A mesh scale: vertices are scaled by scale along the axes of rotation.
+struct PxMeshScale
+{
+    PxVec3 scale = PxVec3(1.0f);
+    PxQuat rotation;
+    PxMeshScale() = default;
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    explicit PxMeshScale(float s) : scale(s) {}
+    bool isIdentity() const { return scale == PxVec3(1.0f) && rotation == PxQuat(); }
+};
+
+struct PxConvexMeshGeometry : PxGeometry
+{
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {
+    }
+    bool isValid() const
+    {
+        return convexMesh != nullptr && scale.scale.isFinite() && scale.rotation.isSane() && scale.scale.x != 0 &&
+               scale.scale.y != 0 && scale.scale.z != 0;
+    }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
+struct PxTriangleMeshGeometry : PxGeometry
+{
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale(), PxMeshGeometryFlags f = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(f), triangleMesh(mesh)
+    {
+    }
+    bool isValid() const
+    {
+        return triangleMesh != nullptr && scale.scale.isFinite() && scale.rotation.isSane() && scale.scale.x != 0 &&
+               scale.scale.y != 0 && scale.scale.z != 0;
+    }
+    PxMeshScale scale;
+    PxMeshGeometryFlags meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
+// Height fields are described here for the interface; the SDK does not build
+// them yet (createHeightField returns null).
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0, nbColumns = 0;
+    PxStridedData samples;
+    float thickness = -1.0f;
+    float convexEdgeThreshold = 0.0f;
+    PxU32 flags = 0;
+};
+
+class PxHeightField
+{
+public:
+    virtual void release() = 0;
+protected:
+    virtual ~PxHeightField() {}
+};
+
 class PxShape
 {
 public:
@@ -282,6 +443,8 @@ public:
     virtual bool getBoxGeometry(PxBoxGeometry& out) const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& out) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const = 0;
     virtual void setGeometry(const PxGeometry& g) = 0;
     virtual void setSimulationFilterData(const PxFilterData&) = 0;
     virtual PxFilterData getSimulationFilterData() const = 0;
@@ -438,6 +601,166 @@ typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attri
                                                  PxFilterObjectAttributes attributes1, PxFilterData filterData1,
                                                  PxPairFlags& pairFlags, const void* constantBlock, PxU32 constantBlockSize);
 
+// ---- scene queries ---------------------------------------------------------
+// Which shapes a query visits: static and dynamic actors, whether the filter
+// callback's preFilter and postFilter run, whether the first hit found ends the
+// query (as the blocking hit), and whether every hit counts as a touch.
+struct PxQueryFlag { enum Enum { eSTATIC = 1, eDYNAMIC = 2, ePREFILTER = 4, ePOSTFILTER = 8, eANY_HIT = 16, eNO_BLOCK = 32 }; };
+typedef PxU32 PxQueryFlags;
+struct PxQueryHitType { enum Enum { eNONE = 0, eTOUCH = 1, eBLOCK = 2 }; };
+/// The largest finite float, the "no limit" of query distances.
+const float PX_MAX_F32 = 3.4028235e38f;
+typedef bool PxAgain;
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    PxQueryFilterData(const PxFilterData& fd, PxQueryFlags f) : data(fd), flags(f) {}
+    explicit PxQueryFilterData(PxQueryFlags f) : flags(f) {}
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    PxU32 faceIndex = 0xFFFFFFFF;  // triangle of a mesh shape, else 0xFFFFFFFF
+};
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;  // which of the fields below are valid
+    PxVec3 position;
+    PxVec3 normal;
+    float distance = PX_MAX_F32;
+};
+struct PxRaycastHit : PxLocationHit
+{
+    float u = 0, v = 0;  // barycentric coordinates on a mesh triangle
+};
+struct PxSweepHit : PxLocationHit
+{
+};
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+class PxQueryFilterCallback
+{
+public:
+    /// Before a shape is tested: eNONE skips it; hitFlags may be changed for it.
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor,
+                                           PxHitFlags& hitFlags) = 0;
+    /// After a hit is found (with ePOSTFILTER): what the hit counts as.
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+class PxQueryCache;
+
+/// Receives a query's hits: the nearest blocking hit in block, touches through
+/// the touch buffer. A full buffer is handed to processTouches before the next
+/// touch is stored (true: the buffer is emptied and the query goes on; false:
+/// the query stops); what is in the buffer at the end is handed over once more
+/// and stays there.
+template<class HitType>
+struct PxHitCallback
+{
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+    PxHitCallback(HitType* aTouches, PxU32 aMaxNbTouches) : touches(aTouches), maxNbTouches(aMaxNbTouches) {}
+    virtual PxAgain processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    virtual ~PxHitCallback() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+};
+
+/// A callback that only keeps what fits: the blocking hit and up to the
+/// buffer's size of touches.
+template<class HitType>
+struct PxHitBuffer : PxHitCallback<HitType>
+{
+    explicit PxHitBuffer(HitType* aTouches = nullptr, PxU32 aMaxNbTouches = 0) : PxHitCallback<HitType>(aTouches, aMaxNbTouches) {}
+    PxU32 getNbAnyHits() const { return getNbTouches() + (this->hasBlock ? 1 : 0); }
+    const HitType& getAnyHit(PxU32 index) const { return index < getNbTouches() ? this->touches[index] : this->block; }
+    PxU32 getNbTouches() const { return this->nbTouches; }
+    const HitType* getTouches() const { return this->touches; }
+    const HitType& getTouch(PxU32 index) const { return this->touches[index]; }
+    PxU32 getMaxNbTouches() const { return this->maxNbTouches; }
+    PxAgain processTouches(const HitType*, PxU32) override { return false; }
+};
+
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxSweepHit> PxSweepCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+
+// Batched raycasts: queued with raycast(), answered together by execute()
+// into the caller's result and touch buffers. The pre-filter shader sees the
+// query's and the shape's filter data; there is no post-filter.
+struct PxBatchQueryStatus { enum Enum { ePENDING = 0, eSUCCESS = 1, eOVERFLOW = 2 }; };
+template<class HitType>
+struct PxBatchQueryResult
+{
+    HitType block;
+    HitType* touches = nullptr;
+    PxU32 nbTouches = 0;
+    void* userData = nullptr;
+    PxU8 queryStatus = PxBatchQueryStatus::ePENDING;
+    bool hasBlock = false;
+    PxU32 getNbAnyHits() const { return nbTouches + (hasBlock ? 1 : 0); }
+    const HitType& getAnyHit(PxU32 index) const { return index < nbTouches ? touches[index] : block; }
+};
+typedef PxBatchQueryResult<PxRaycastHit> PxRaycastQueryResult;
+
+struct PxBatchQueryMemory
+{
+    PxRaycastQueryResult* userRaycastResultBuffer = nullptr;
+    PxRaycastHit* userRaycastTouchBuffer = nullptr;
+    PxU32 raycastTouchBufferSize = 0;
+    PxU32 raycastResultBufferSize = 0;
+    PxBatchQueryMemory() = default;
+    explicit PxBatchQueryMemory(PxU32 raycastResults) : raycastResultBufferSize(raycastResults) {}
+};
+
+typedef PxQueryHitType::Enum (*PxBatchQueryPreFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData,
+                                                            const void* constantBlock, PxU32 constantBlockSize,
+                                                            PxHitFlags& hitFlags);
+
+struct PxBatchQueryDesc
+{
+    explicit PxBatchQueryDesc(PxU32 maxRaycastsPerExecute) : queryMemory(maxRaycastsPerExecute) {}
+    void* filterShaderData = nullptr;
+    PxU32 filterShaderDataSize = 0;
+    PxBatchQueryPreFilterShader preFilterShader = nullptr;
+    PxBatchQueryMemory queryMemory;
+    bool isValid() const { return filterShaderDataSize == 0 || filterShaderData != nullptr; }
+};
+
+class PxBatchQuery
+{
+public:
+    /// Runs the queued raycasts, writing result i for the i-th one, and empties the queue.
+    virtual void execute() = 0;
+    virtual PxBatchQueryPreFilterShader getPreFilterShader() const = 0;
+    virtual const void* getFilterShaderData() const = 0;
+    virtual PxU32 getFilterShaderDataSize() const = 0;
+    virtual void setUserMemory(const PxBatchQueryMemory&) = 0;
+    virtual const PxBatchQueryMemory& getUserMemory() = 0;
+    /// Queues one raycast: up to maxTouchHits touches go to the touch buffer.
+    virtual void raycast(const PxVec3& origin, const PxVec3& unitDir, float distance = PX_MAX_F32, PxU16 maxTouchHits = 0,
+                         PxHitFlags hitFlags = PxHitFlag::eDEFAULT, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         void* userData = nullptr, const PxQueryCache* cache = nullptr) = 0;
+    virtual void release() = 0;
+protected:
+    virtual ~PxBatchQuery() {}
+};
+
 // ---- scene ---------------------------------------------------------------
 class PxSceneDesc
 {
@@ -480,22 +803,52 @@ public:
     virtual void resetFiltering(PxActor& actor) = 0;
     virtual PxTaskManager* getTaskManager() const = 0;
     virtual PxSceneFlags getFlags() const = 0;
+
+    // Scene queries (between steps, not while simulating). Each returns whether
+    // anything was hit; arguments that are not finite, a direction that is not
+    // of unit length, a negative or NaN distance or an invalid geometry are
+    // refused with an invalid-parameter error and no hit.
+    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxRaycastCallback& hitCall,
+                         PxHitFlags hitFlags = PxHitFlag::eDEFAULT, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr, const PxQueryCache* cache = nullptr) const = 0;
+    /// Sweeps a sphere, capsule, box or convex-mesh geometry from pose along unitDir.
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance,
+                       PxSweepCallback& hitCall, PxHitFlags hitFlags = PxHitFlag::eDEFAULT,
+                       const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                       const PxQueryCache* cache = nullptr, float inflation = 0.0f) const = 0;
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    virtual PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& desc) = 0;
     void* userData = nullptr;
 protected:
     virtual ~PxScene() {}
 };
 
+struct PxPlatform { enum Enum { ePC = 0, eXENON = 1, ePLAYSTATION3 = 2, eARM = 3 }; };
+struct PxConvexMeshCookingResult { enum Enum { eSUCCESS = 0, eZERO_AREA_TEST_FAILED = 1, eFAILURE = 2 }; };
+
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& s) : scale(s) {}
+    PxPlatform::Enum targetPlatform = PxPlatform::ePC;
+    float skinWidth = 0.025f;
+    PxTolerancesScale scale;
+};
+
+// Cooks mesh descriptions into our stream format (see README.md), which
+// PxPhysics::createConvexMesh / createTriangleMesh read back.
 class PxCooking
 {
 public:
     virtual void release() = 0;
+    virtual void setParams(const PxCookingParams& params) = 0;
+    virtual const PxCookingParams& getParams() = 0;
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream,
+                                PxConvexMeshCookingResult::Enum* condition = nullptr) = 0;
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) = 0;
 protected:
     virtual ~PxCooking() {}
-};
-struct PxCookingParams
-{
-    explicit PxCookingParams(const PxTolerancesScale& s) : scale(s) {}
-    PxTolerancesScale scale;
 };
 
 class PxPhysics
@@ -511,6 +864,11 @@ public:
     virtual PxU32 getNbMaterials() const = 0;
     // Materials in creation order (the earliest live one first).
     virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const = 0;
+    // Meshes from cooked streams; null (and an invalid-parameter error) for
+    // bytes that are not our format, truncated or inconsistent.
+    virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+    virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
+    virtual PxHeightField* createHeightField(const PxHeightFieldDesc& desc) = 0;
 protected:
     virtual ~PxPhysics() {}
 };
@@ -544,16 +902,35 @@ public:
     static void addForceAtPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
     static void addLocalForceAtLocalPos(PxRigidBody& body, const PxVec3& force, const PxVec3& pos, PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
     static PxVec3 getVelocityAtPos(const PxRigidBody& body, const PxVec3& pos);
+    /// Sweeps every sphere, capsule and box shape of the body from where it is
+    /// along unitDir through the scene: the nearest blocking hit over all of
+    /// them and the index of the shape that made it. The body's own shapes are
+    /// candidates like any other; a filter leaves them out.
+    static bool linearSweepSingle(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, float distance,
+                                  PxHitFlags outputFlags, PxSweepHit& closestHit, PxU32& shapeIndex,
+                                  const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                  PxQueryFilterCallback* filterCall = nullptr, const PxQueryCache* cache = nullptr,
+                                  float inflation = 0.0f);
+    /// The same, collecting touches of every shape (up to the buffer's size,
+    /// overflow set when more were found) and the nearest block (its shape
+    /// index, or -1 without one); returns the number of touches stored.
+    static PxU32 linearSweepMultiple(PxRigidBody& body, PxScene& scene, const PxVec3& unitDir, float distance,
+                                     PxHitFlags outputFlags, PxSweepHit* touchHitBuffer, PxU32* touchHitShapeIndices,
+                                     PxU32 touchHitBufferSize, PxSweepHit& block, PxI32& blockingShapeIndex, bool& overflow,
+                                     const PxQueryFilterData& filterData = PxQueryFilterData(),
+                                     PxQueryFilterCallback* filterCall = nullptr, const PxQueryCache* cache = nullptr,
+                                     float inflation = 0.0f);
 };
 
-struct PxRaycastHit
+class PxShapeExt
 {
-    PxShape* shape = nullptr;
-    PxRigidActor* actor = nullptr;
-    PxVec3 position;
-    PxVec3 normal;
-    float distance = 0;
-    PxHitFlags flags = 0;
+public:
+    /// The world box of the shape on the actor, grown about its centre by inflation.
+    static PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
+    /// A ray against the shape on the actor, as PxGeometryQuery::raycast (a ray
+    /// starting inside a convex shape hits at distance 0).
+    static PxU32 raycast(const PxShape& shape, const PxRigidActor& actor, const PxVec3& origin, const PxVec3& unitDir,
+                         float maxDist, PxHitFlags hitFlags, PxU32 maxHits, PxRaycastHit* rayHits);
 };
 
 class PxGeometryQuery

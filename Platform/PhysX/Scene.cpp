@@ -1,9 +1,12 @@
 // The scene: stepping, per-shape-pair filtering, contact and trigger events.
 #include "Platform/PhysX/SceneInternal.h"
+#include "Platform/PhysX/QueryInternal.h"
 
 #include "Platform/PhysX/Fake/PhysXFake.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <algorithm>
 #include <chrono>
 
@@ -144,12 +147,25 @@ void StepTask::release()
 
 SceneImpl::SceneImpl(const PxSceneDesc& desc)
     : m_Gravity(desc.gravity), m_Shader(desc.filterShader), m_Flags(desc.flags), m_Callback(desc.simulationEventCallback),
-      m_TaskManager(new PxTaskManager(desc.cpuDispatcher)), m_StepTask(this)
+      m_TaskManager(new PxTaskManager(desc.cpuDispatcher)), m_StepTask(this), m_QueryState(new QueryState)
 {
     if (desc.filterShaderData && desc.filterShaderDataSize)
         m_ShaderData.assign(static_cast<const char*>(desc.filterShaderData), static_cast<const char*>(desc.filterShaderData) + desc.filterShaderDataSize);
     m_Config.reset(new btDefaultCollisionConfiguration);
+    // Several contact points per convex pair at once: a box landing on a mesh
+    // triangle gets its whole face, not one point a step, and does not slide.
+    m_Config->setConvexConvexMultipointIterations(4, 4);
     m_Dispatcher.reset(new btCollisionDispatcher(m_Config.get()));
+    // But not where a sphere takes part: a sphere touches a face in one point,
+    // and the perturbed points, rotated back about the sphere's centre, lie off
+    // the lowest point and push a sphere resting on a floor sideways.
+    m_RoundDepthSolver.reset(new btGjkEpaPenetrationDepthSolver);
+    m_RoundPairs.reset(new btConvexConvexAlgorithm::CreateFunc(m_RoundDepthSolver.get()));
+    for (int other : {int(BOX_SHAPE_PROXYTYPE), int(CONVEX_HULL_SHAPE_PROXYTYPE), int(CAPSULE_SHAPE_PROXYTYPE)})
+    {
+        m_Dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, other, m_RoundPairs.get());
+        m_Dispatcher->registerCollisionCreateFunc(other, SPHERE_SHAPE_PROXYTYPE, m_RoundPairs.get());
+    }
     m_Broadphase.reset(new btDbvtBroadphase);
     m_Solver.reset(new btSequentialImpulseConstraintSolver);
     m_World.reset(new StepWorld(m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(), m_Config.get(), this));
@@ -230,7 +246,7 @@ void SceneImpl::addActor(PxActor& actor)
     RecordCall("addActor", &actor);
     if (btRigidBody* body = d->Body())
     {
-        m_World->addRigidBody(body);
+        AddBodyToWorld(body);
         d->ApplyGravityFlag();
         d->reportedSleeping = !body->isActive();
     }
@@ -276,7 +292,19 @@ void SceneImpl::ReAdd(ActorData& d)
 {
     btRigidBody* body = d.Body();
     m_World->removeRigidBody(body);
-    m_World->addRigidBody(body);
+    AddBodyToWorld(body);
+    KinematicChanged(d);
+}
+
+// Kinematic bodies get a broad-phase group of their own that meets static
+// objects (for their trigger pairs) but not other kinematic bodies; Bullet's
+// default would put them with the static objects, which never meet.
+void SceneImpl::AddBodyToWorld(btRigidBody* body)
+{
+    if (body->isKinematicObject())
+        m_World->addRigidBody(body, btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::KinematicFilter);
+    else
+        m_World->addRigidBody(body);
 }
 
 void SceneImpl::ForgetShapePairs(ShapeImpl* s)
@@ -343,7 +371,9 @@ PairState& SceneImpl::Pair(ShapeImpl* a, ShapeImpl* b)
     p.second = b;
     p.trigger = a->IsTrigger() || b->IsTrigger();
     const bool simA = a->IsSimulation() || a->IsTrigger(), simB = b->IsSimulation() || b->IsTrigger();
-    if (!simA || !simB || (a->IsTrigger() && b->IsTrigger()))
+    // Kinematic and static shapes meet only for trigger reports: their contacts are never reported.
+    p.unmoved = !p.trigger && !Moving(a) && !Moving(b);
+    if (!simA || !simB || (a->IsTrigger() && b->IsTrigger()) || p.unmoved)
     {
         p.suppressed = true;
         return p;
@@ -354,6 +384,37 @@ PairState& SceneImpl::Pair(ShapeImpl* a, ShapeImpl* b)
     p.suppressed = (f & (PxFilterFlag::eSUPPRESS | PxFilterFlag::eKILL)) != 0;
     p.pairFlags = flags;
     return p;
+}
+
+bool SceneImpl::Moving(const ShapeImpl* s)
+{
+    return s->m_Actor->isDynamic && !s->m_Actor->IsKinematic();
+}
+
+// A body turned kinematic keeps its contact pairs with kinematic and static
+// shapes until the next step, which reports them lost (unless the shapes go
+// first, reporting them removed); a body turned dynamic has such pairs judged
+// anew.
+void SceneImpl::KinematicChanged(ActorData& d)
+{
+    for (auto it = m_Pairs.begin(); it != m_Pairs.end();)
+    {
+        PairState& p = it->second;
+        if (p.trigger || (p.first->m_Actor != &d && p.second->m_Actor != &d))
+        {
+            ++it;
+            continue;
+        }
+        const bool moving = Moving(p.first) || Moving(p.second);
+        if (moving && p.unmoved)
+        {
+            it = m_Pairs.erase(it);
+            continue;
+        }
+        if (!moving)
+            p.unmoved = true;
+        ++it;
+    }
 }
 
 bool SceneImpl::Awake(const ActorData* d)
@@ -383,7 +444,7 @@ void SceneImpl::FilterContacts()
             ShapeImpl* sa = A->shapes[pt.m_index0];
             ShapeImpl* sb = B->shapes[pt.m_index1];
             PairState& p = Pair(sa, sb);
-            if (p.suppressed)
+            if (p.suppressed || p.unmoved)
             {
                 m->removeContactPoint(j);
                 continue;
@@ -465,6 +526,7 @@ void SceneImpl::RunStep()
     for (auto& entry : m_Pairs)
         entry.second.touchNow = false;
     m_World->Step(dt);
+    m_QueryBoundsStale = true;
     for (ActorData* d : m_Actors)
     {
         btRigidBody* body = d->Body();
@@ -537,7 +599,7 @@ void SceneImpl::CollectEvents()
             ShapeImpl* sa = A->shapes[pt.m_index0];
             ShapeImpl* sb = B->shapes[pt.m_index1];
             PairState& p = Pair(sa, sb);
-            if (p.suppressed || p.trigger || pt.getDistance() > sa->m_ContactOffset + sb->m_ContactOffset)
+            if (p.suppressed || p.unmoved || p.trigger || pt.getDistance() > sa->m_ContactOffset + sb->m_ContactOffset)
                 continue;
             p.touchNow = true;
             if (p.points.size() >= kMaxPointsPerPair)
@@ -585,6 +647,8 @@ void SceneImpl::CollectEvents()
                 QueueContact(p, event, 0, 0);
         }
         p.touching = p.touchNow;
+        if (p.unmoved)
+            p.suppressed = true;
     }
     for (int i = 0; i < m_World->getNumConstraints(); ++i)
     {

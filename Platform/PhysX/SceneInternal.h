@@ -3,6 +3,8 @@
 
 #include "Platform/PhysX/PhysXInternal.h"
 
+class btConvexPenetrationDepthSolver;
+
 namespace physx
 {
 namespace internal
@@ -52,6 +54,7 @@ struct PairState
     bool touching = false;   // contact pairs: touching; trigger pairs: overlapping
     bool touchNow = false;
     bool hasImpulses = false;
+    bool unmoved = false;    // a contact pair of kinematic and static shapes: never reported
     std::vector<PxContactPairPoint> points;
 };
 
@@ -76,10 +79,26 @@ public:
     void resetFiltering(PxActor& actor) override;
     PxTaskManager* getTaskManager() const override { return m_TaskManager.get(); }
     PxSceneFlags getFlags() const override { return m_Flags; }
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxRaycastCallback& hitCall, PxHitFlags hitFlags,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const PxQueryCache* cache) const override;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxSweepCallback& hitCall,
+               PxHitFlags hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall,
+               const PxQueryCache* cache, float inflation) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const override;
+    PxBatchQuery* createBatchQuery(const PxBatchQueryDesc& desc) override;
+
+    // used by the queries (Query.cpp)
+    struct QueryState;
+    QueryState& Queries() const { return *m_QueryState; }
+    /// Brings the broad phase's bounds up to date after a step moved bodies.
+    void PrepareQueries() const;
+    bool IsSimulating() const { return m_Simulating; }
 
     // used by actors and shapes
     void RefreshBroadphase(ActorData& d);
     void ReAdd(ActorData& d);
+    void AddBodyToWorld(btRigidBody* body);
     void ForgetShapePairs(ShapeImpl* s);
     void ShapeRemoved(ShapeImpl& s, bool wakeOnLostTouch, bool actorRemoved = false);
     void RemoveActorInternal(ActorData& d, bool wakeOnLostTouch, bool released);
@@ -101,6 +120,8 @@ private:
     void QueueTrigger(PairState& p, PxU32 event, PxU8 flags);
     void DeliverEvents();
     static bool Awake(const ActorData* d);
+    static bool Moving(const ShapeImpl* s);
+    void KinematicChanged(ActorData& d);
 
     PxVec3 m_Gravity;
     PxSimulationFilterShader m_Shader;
@@ -112,6 +133,9 @@ private:
     float m_StepDt = 0;
 
     std::unique_ptr<btDefaultCollisionConfiguration> m_Config;
+    // Convex pairs with a sphere take one contact point a step (see the constructor).
+    std::unique_ptr<btConvexPenetrationDepthSolver> m_RoundDepthSolver;
+    std::unique_ptr<btCollisionAlgorithmCreateFunc> m_RoundPairs;
     std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
     std::unique_ptr<btBroadphaseInterface> m_Broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
@@ -134,6 +158,8 @@ private:
     std::vector<ShapeImpl*> m_DeadShapes;
     std::vector<ActorData*> m_DeadActors;
 
+    std::unique_ptr<QueryState> m_QueryState;  // scratch space and scripted answers of the queries
+    mutable bool m_QueryBoundsStale = false;   // bodies moved since the broad phase's bounds were updated
     bool m_Simulating = false;
     std::mutex m_Mutex;
     std::condition_variable m_Cond;

@@ -196,6 +196,13 @@ public:
     void SetVertexData(const void* data, size_t elementSize, size_t count, size_t destOffset, int stream);
     void GetVertexData(void* out, size_t elementSize, size_t count, int stream);
     void RebuildCollisionTriangles() { m_CollisionMesh.VertexDataHasChanged(); }
+    /// The shared physics meshes of the mesh's geometry (cooked on first use).
+    PhysicsModuleMesh* GetSharedPxMesh() { return m_CollisionMesh.GetSharedNxMesh(*this); }
+    PhysicsModuleMesh* GetSharedPxConvexMesh() { return m_CollisionMesh.GetSharedNxConvexMesh(*this); }
+    CollisionMeshData& GetCollisionMeshData() { return m_CollisionMesh; }
+    /// Bit 4 cooks the shared triangle mesh at load, bit 2 the convex mesh.
+    uint32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(uint32_t flags) { m_MeshUsageFlags = flags; }
 
     // Device side (MeshGfx.cpp).
     /// Uploads what is dirty: vertex streams, then indices (strips and quads

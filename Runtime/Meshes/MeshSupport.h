@@ -78,18 +78,44 @@ private:
     List<ListNode<IntermediateRenderer> > m_Users;
 };
 
-/// The cooked physics meshes of a mesh; no physics meshes are cooked yet.
+class PhysicsModuleMesh;
+
+/// The physics meshes cooked from a mesh's geometry, shared by the mesh
+/// colliders that need no scale baked in: one convex and one triangle mesh,
+/// made on demand, at load (usage flags) or from the stored baked bytes. They
+/// are the physics module's handles, reached through IPhysics.
 class CollisionMeshData
 {
 public:
-    void AwakeFromLoadThreaded(Mesh&) {}
+    CollisionMeshData() : m_SharedPhysicsConvexMesh(nullptr), m_SharedPhysicsTriangleMesh(nullptr), m_VertexDataChanged(false) {}
+    ~CollisionMeshData() { Cleanup(); }
+    CollisionMeshData(const CollisionMeshData&) = delete;
+    CollisionMeshData& operator=(const CollisionMeshData&) = delete;
+
+    /// On the loading thread: cooks the triangle mesh for usage flag 4 and the
+    /// convex mesh for flag 2 when they do not exist yet.
+    void AwakeFromLoadThreaded(Mesh& mesh);
     void AwakeFromLoad(int) {}
-    void VertexDataHasChanged() {}
-    void Cleanup() {}
-    void* GetSharedTriangleMesh() const { return nullptr; }
-    void* GetSharedConvexMesh() const { return nullptr; }
+    /// The vertices or indices changed: once a cook exists this stays set for
+    /// good, and colliders cook meshes of their own.
+    void VertexDataHasChanged();
+    /// Releases both physics meshes; the changed flag stays.
+    void Cleanup();
+    /// The shared triangle (convex) mesh, cooked first when there is none; null when cooking fails.
+    PhysicsModuleMesh* GetSharedNxMesh(Mesh& mesh);
+    PhysicsModuleMesh* GetSharedNxConvexMesh(Mesh& mesh);
+    PhysicsModuleMesh* GetSharedTriangleMesh() const { return m_SharedPhysicsTriangleMesh; }
+    PhysicsModuleMesh* GetSharedConvexMesh() const { return m_SharedPhysicsConvexMesh; }
+    bool GetVertexDataChanged() const { return m_VertexDataChanged; }
+    /// Takes physics meshes made elsewhere (the stored baked bytes).
+    void SetSharedMeshes(PhysicsModuleMesh* convex, PhysicsModuleMesh* triangles);
     /// The baked collision arrays of the mesh stream (defined with the mesh's
     /// other stored structures).
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer, Mesh& mesh);
+
+private:
+    PhysicsModuleMesh* m_SharedPhysicsConvexMesh;
+    PhysicsModuleMesh* m_SharedPhysicsTriangleMesh;
+    bool m_VertexDataChanged;
 };

@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/MeshSupport.h"
 #include "Runtime/Meshes/MeshTopology.h"
+#include "Runtime/Player/Settings/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTraits.h"
 
 /// "SubMesh", version 2: firstByte, indexCount, topology, firstVertex,
@@ -175,12 +176,26 @@ struct SerializeTraits<BlendShapeData>
 };
 
 /// Fields "m_BakedConvexCollisionMesh" and "m_BakedTriangleCollisionMesh":
-/// always written empty; read into temporaries and dropped, as no physics
-/// module builds meshes from them here.
+/// always written empty; read into temporaries, from which the physics module
+/// builds the shared meshes (bytes it refuses leave them to be cooked at run
+/// time; without a physics module the bytes are dropped).
 template<class TransferFunction>
 void CollisionMeshData::Transfer(TransferFunction& transfer, Mesh&)
 {
     dynamic_array<uint8_t> convex(kMemTempAlloc), triangles(kMemTempAlloc);
     TransferAlignedBytes(transfer, convex, "m_BakedConvexCollisionMesh", kHiddenFieldFlag);
     TransferAlignedBytes(transfer, triangles, "m_BakedTriangleCollisionMesh", kHiddenFieldFlag);
+    if constexpr (TransferFunction::IsReading())
+    {
+        IPhysics* physics = GetIPhysics();
+        if (physics == nullptr)
+            return;
+        PhysicsModuleMesh* convexMesh = nullptr;
+        PhysicsModuleMesh* triangleMesh = nullptr;
+        if (!convex.empty())
+            convexMesh = physics->CreateNxMeshFromNxStream(true, convex.data(), convex.size());
+        if (!triangles.empty())
+            triangleMesh = physics->CreateNxMeshFromNxStream(false, triangles.data(), triangles.size());
+        SetSharedMeshes(convexMesh, triangleMesh);
+    }
 }

@@ -1481,7 +1481,7 @@ void HandleNotifications(void* receiver, int messageID, MessageData& data)
         case MessageData::kCollision:
         {
             IPhysics* physics = GetIPhysics();
-            invocation.arguments.AddObject(physics != nullptr ? physics->ConvertContactToMono(data.GetData<void>())
+            invocation.arguments.AddObject(physics != nullptr ? physics->ConvertContactToMono(static_cast<Collision*>(data.GetData<void>()))
                                                               : nullptr);
             break;
         }

@@ -54,12 +54,14 @@ PxTransform MatrixToPose(const Matrix4x4f& m)
     return PxTransform(PxVec3(p.x, p.y, p.z), PxQuat(q.x, q.y, q.z, q.w));
 }
 
-/// The geometry of a box, sphere or capsule shape.
+/// The geometry of a box, sphere, capsule or mesh shape.
 struct ShapeGeometry
 {
     PxBoxGeometry box;
     PxSphereGeometry sphere;
     PxCapsuleGeometry capsule;
+    PxConvexMeshGeometry convex;
+    PxTriangleMeshGeometry triangles;
     const PxGeometry* Of(const PxShape& shape)
     {
         switch (shape.getGeometryType())
@@ -67,18 +69,47 @@ struct ShapeGeometry
             case PxGeometryType::eBOX: return shape.getBoxGeometry(box) ? &box : nullptr;
             case PxGeometryType::eSPHERE: return shape.getSphereGeometry(sphere) ? &sphere : nullptr;
             case PxGeometryType::eCAPSULE: return shape.getCapsuleGeometry(capsule) ? &capsule : nullptr;
+            case PxGeometryType::eCONVEXMESH: return shape.getConvexMeshGeometry(convex) ? &convex : nullptr;
+            case PxGeometryType::eTRIANGLEMESH: return shape.getTriangleMeshGeometry(triangles) ? &triangles : nullptr;
             default: return nullptr;
         }
     }
 };
 }
 
-void PxToRaycastHit(const PxRaycastHit& from, RaycastHit& to)
+uint32_t SourceFaceIndex(const PxShape* shape, uint32_t faceIndex)
 {
+    PxTriangleMeshGeometry geometry;
+    if (shape == nullptr || !shape->getTriangleMeshGeometry(geometry) || geometry.triangleMesh == nullptr)
+        return 0xFFFFFFFFu;
+    // The cooked mesh drops degenerate triangles: its remap names the source one.
+    const PxU32* remap = geometry.triangleMesh->getTrianglesRemap();
+    if (remap == nullptr || faceIndex >= geometry.triangleMesh->getNbTriangles())
+        return faceIndex;
+    return remap[faceIndex];
+}
+
+void PxLocationHitToRaycastHit(const PxLocationHit& from, RaycastHit& to)
+{
+    to.collider = from.shape != nullptr ? static_cast<Collider*>(from.shape->userData) : nullptr;
     to.point = Vector3f(from.position.x, from.position.y, from.position.z);
     to.normal = Vector3f(from.normal.x, from.normal.y, from.normal.z);
+    to.faceID = SourceFaceIndex(from.shape, from.faceIndex);
     to.distance = from.distance;
-    to.collider = from.shape != nullptr ? static_cast<Collider*>(from.shape->userData) : nullptr;
+}
+
+void PxToRaycastHit(const PxRaycastHit& from, RaycastHit& to)
+{
+    PxLocationHitToRaycastHit(from, to);
+    to.barycentricUV = Vector2f(from.u, from.v);
+}
+
+void PxToRaycastHit(const PxSweepHit& from, RaycastHit& to)
+{
+    PxLocationHitToRaycastHit(from, to);
+    to.barycentricUV = Vector2f(0.0f, 0.0f);
+    if (!(from.distance > 0.0f))
+        to.point = Vector3f(0.0f, 0.0f, 0.0f);  // started in overlap: no contact point
 }
 
 Collider::Collider(MemLabelIdentifier label, ObjectCreationMode mode)

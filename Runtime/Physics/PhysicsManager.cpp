@@ -6,7 +6,9 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Meshes/Cloth.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/CharacterControllerManager.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysXHost.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -660,7 +663,17 @@ void PhysicsManager::FixedUpdate()
     {
         const PendingColliderWarning& warning = *it->GetData();
         std::string message = warning.text;
-        const std::string path = GetSceneHierarchyPathDescriptive(warning.collider);
+        std::string path = GetSceneHierarchyPathDescriptive(warning.collider);
+        // A mesh collider's message names its mesh too.
+        if (warning.collider != nullptr && warning.collider->IsDerivedFrom(ClassTraits_MeshCollider::kClassID))
+        {
+            if (Mesh* mesh = static_cast<MeshCollider*>(warning.collider)->GetSharedMesh())
+            {
+                path = ConcatWithSeparator(OrvelStr(path.c_str()), OrvelStr(", "), OrvelStr("Mesh asset path \"\"")).c_str();
+                const std::string name = std::string("Mesh name \"") + mesh->GetName() + "\"";
+                path = ConcatWithSeparator(OrvelStr(path.c_str()), OrvelStr(" "), OrvelStr(name.c_str())).c_str();
+            }
+        }
         if (!message.empty() && !path.empty())
             message += " ";
         message += path;

@@ -652,14 +652,6 @@ void Rigidbody::ApplyConstraints()
     m_Actor->setGlobalPose(PxTransform(g + wq.rotate(cqInv.rotate(-massPose.p)), wq * cqInv), false);
 }
 
-void Rigidbody::TransformChanged(int)
-{
-}
-
-void Rigidbody::ApplyRootMotionBuiltin(RootMotionData*)
-{
-}
-
 void Rigidbody::SetMass(float mass)
 {
     // NaN passes unchanged (CheckConsistency repairs a stored one).
@@ -840,3 +832,34 @@ void Rigidbody::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_CLASS(Rigidbody, Rigidbody)
 IMPLEMENT_OBJECT_SERIALIZE(Rigidbody)
+
+namespace
+{
+// The layers a body's sweeps test against: its layer's row of the collision
+// matrix, or every layer but "Ignore Raycast" for a layer outside 0-31.
+int SweepLayerMask(const Rigidbody& body)
+{
+    const int layer = body.GetGameObject().GetLayer();
+    if (layer < 0 || layer > 31)
+        return (int)0xFFFFFFFBu;
+    return (int)GetPhysicsManager().GetLayerCollisionMask(layer);
+}
+}
+
+bool Rigidbody::SweepTest(const Vector3f& direction, float distance, QueryTriggerInteraction qti, RaycastHit& hit)
+{
+    if (m_Actor == nullptr)
+        return false;
+    return GetPhysicsManager().SweepRigidbodyTest(*m_Actor, direction, distance, hit, SweepLayerMask(*this), qti);
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float distance, QueryTriggerInteraction qti)
+{
+    PhysicsManager& manager = GetPhysicsManager();
+    if (m_Actor == nullptr)
+    {
+        manager.m_Query.m_HitResults.clear();
+        return manager.m_Query.m_HitResults;
+    }
+    return manager.SweepRigidbodyTestAll(*m_Actor, direction, distance, SweepLayerMask(*this), qti);
+}

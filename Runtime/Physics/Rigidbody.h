@@ -11,6 +11,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/LinkedList.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 
 class Collider;
 class Rigidbody;
@@ -82,9 +83,42 @@ public:
     /// Pins the centre of mass on the frozen world axes and zeroes the frozen
     /// principal moments, without waking the actor.
     void ApplyConstraints();
-    /// Message handlers (filled in by the pose and root-motion code).
+    /// Message handlers: a transform change moves the actor (a teleport, a
+    /// kinematic target or both); root motion moves a kinematic body or gives
+    /// a dynamic one the velocity that follows the animation.
     void TransformChanged(int changeMask);
     void ApplyRootMotionBuiltin(RootMotionData* rootMotion);
+
+    /// Teleports (and for a kinematic body also targets) the actor.
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    /// Kinematic: the target for the next step; dynamic: a teleport.
+    void MovePosition(const Vector3f& position);
+    void MoveRotation(const Quaternionf& rotation);
+    void Move(const Vector3f& position, const Quaternionf& rotation);
+    /// The whole kinematic target, or the current one with a new rotation or
+    /// position; nothing outside the scene.
+    void UpdateKinematicTarget(const physx::PxTransform& target);
+    void UpdateKinematicTarget(const physx::PxQuat& rotation);
+    void UpdateKinematicTarget(const physx::PxVec3& position);
+    /// Velocities with the frozen axes zeroed, waking the actor.
+    void SetVelocity(const Vector3f& velocity);
+    void SetAngularVelocity(const Vector3f& velocity);
+
+    /// Pushes (force modes 0 force, 1 impulse, 2 velocity change, 5
+    /// acceleration; others act as 0), dropped outside the scene, on a
+    /// kinematic body and for a zero vector.
+    void AddForce(const Vector3f& force, int mode);
+    void AddRelativeForce(const Vector3f& force, int mode);
+    void AddTorque(const Vector3f& torque, int mode);
+    void AddRelativeTorque(const Vector3f& torque, int mode);
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode);
+    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode);
+    Vector3f GetPointVelocity(const Vector3f& point) const;
+    Vector3f GetRelativePointVelocity(const Vector3f& offset) const;
+    /// The point of the shapes' world bounds nearest to position, and its
+    /// squared distance (the world centre of mass without shapes).
+    void ClosestPointOnBounds(const Vector3f& position, Vector3f& closest, float& sqrDistance) const;
 
     physx::PxRigidDynamic* GetActor() const { return m_Actor; }
     /// The actor's pose and velocities (zero and identity without an actor).
@@ -124,6 +158,13 @@ public:
     bool GetUseConeFriction() const { return false; }
     void SetUseConeFriction(bool) {}
     int GetConstraints() const { return m_Constraints; }
+
+    /// Sweeps every shape of the body along direction (of unit length) up to
+    /// distance, against the layers the body's layer collides with; the
+    /// nearest hit (the body never hits itself). False without an actor.
+    bool SweepTest(const Vector3f& direction, float distance, QueryTriggerInteraction qti, RaycastHit& hit);
+    /// Every hit of the same sweep, valid until the next query.
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float distance, QueryTriggerInteraction qti);
 
     ListNode<Rigidbody> m_SortedNode;
     physx::PxRigidDynamic* m_Actor;

@@ -38,5 +38,46 @@ void ScriptContact(PxScene& scene, const PxContactPairHeader& header, const PxCo
                    const std::vector<PxContactPairPoint>& points);
 void ScriptTrigger(PxScene& scene, const PxTriggerPair& pair);
 void ScriptConstraintBreak(PxScene& scene, const PxConstraintInfo& info);
+
+// Scene queries: a fake scene answers every query from the candidate list a
+// test scripted for it, in order: each candidate whose actor kind the query
+// flags allow goes through the query's pre-filter, is dropped beyond the
+// query's distance (raycasts and sweeps), goes through its post-filter and is
+// then reported like a real hit. Overlaps take every candidate as overlapping.
+struct QueryCandidate
+{
+    PxShape* shape = nullptr;    // the actor is the shape's
+    PxVec3 position;
+    PxVec3 normal;
+    float distance = 0;
+    PxU32 faceIndex = 0xFFFFFFFF;
+    float u = 0, v = 0;
+};
+void ScriptQueryCandidates(PxScene& scene, const std::vector<QueryCandidate>& candidates);
+
+/// Makes a shape of a fake SDK report another geometry type (its geometry,
+/// bounds and ray tests stay those it was made with).
+void SetReportedGeometryType(PxShape& shape, PxGeometryType::Enum type);
+
+/// The arguments of one query a fake scene answered.
+struct Query
+{
+    std::string kind;             // "raycast", "sweep", "overlap", "batchRaycast"
+    PxVec3 origin, direction;     // ray origin and direction, sweep direction
+    float distance = 0;
+    PxGeometryType::Enum geometry = PxGeometryType::eINVALID;  // sweeps and overlaps
+    PxVec3 halfExtents;           // box
+    float radius = 0, halfHeight = 0;  // sphere, capsule
+    PxTransform pose;             // sweeps and overlaps
+    PxHitFlags hitFlags = 0;
+    PxQueryFilterData filterData;
+    bool hasFilterCallback = false;
+    float inflation = 0;
+    PxU32 maxTouches = 0;         // the callback's touch buffer
+    int touchesDelivered = 0;     // touches handed to the callback
+    bool aborted = false;         // processTouches asked to stop
+};
+const std::vector<Query>& Queries();
+void ClearQueries();
 } // namespace fake
 } // namespace physx

@@ -194,13 +194,22 @@ TEST_F(PhysXTest, InvalidArgumentsAreReportedAndIgnored)
     body->setMass(-1.0f);
     body->setMassSpaceInertiaTensor(PxVec3(-1, 1, 1));
     body->setSleepThreshold(-1.0f);
-    EXPECT_EQ(errors.codes.size(), 7u);
+    body->addForce(PxVec3(NAN, 0, 0));
+    body->addTorque(PxVec3(0, INFINITY, 0), PxForceMode::eIMPULSE);
+    // A rotation 0.005 off unit length is a valid pose; 0.02 off is not.
+    body->setGlobalPose(PxTransform(PxVec3(0, 1, 0), PxQuat(0, 0, 0, 1.005f)));
+    body->setGlobalPose(PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, 0, 1.02f)));
+    EXPECT_EQ(errors.codes.size(), 10u);
     for (int code : errors.codes)
         EXPECT_EQ(code, PxErrorCode::eINVALID_PARAMETER);
     EXPECT_EQ(shape->getContactOffset(), offset);
     EXPECT_EQ(body->getMass(), mass);
     EXPECT_EQ(body->getGlobalPose().p, PxVec3(0, 1, 0));
     EXPECT_GE(body->getSleepThreshold(), 0.0f);
+    EXPECT_EQ(body->getLinearVelocity(), PxVec3(0, 0, 0));
+    Step();
+    EXPECT_TRUE(body->getLinearVelocity().isFinite());
+    EXPECT_TRUE(body->getAngularVelocity().isFinite());
 
     // Buffers smaller than the contents are filled only to their size.
     body->createShape(PxBoxGeometry(1, 1, 1), *material);

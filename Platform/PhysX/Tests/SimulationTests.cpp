@@ -158,6 +158,15 @@ TEST_F(PhysXTest, ContactEventsFoundPersistLost)
     EXPECT_FALSE(sphere->getKinematicTarget(target));
     EXPECT_NEAR(sphere->getGlobalPose().p.y, 3.0f, 1e-4f);
     EXPECT_EQ(events.Count(PxPairFlag::eNOTIFY_TOUCH_LOST), 1);
+
+    // Lowered into the floor while kinematic, it makes no contact; dynamic
+    // again, it touches the floor anew.
+    sphere->setKinematicTarget(PxTransform(PxVec3(0, 0.4f, 0)));
+    Step(2);
+    EXPECT_EQ(events.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 0);
+    sphere->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, false);
+    Step(2);
+    EXPECT_EQ(events.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
 }
 
 TEST_F(PhysXTest, NoPersistEventsWithoutThatFlag)
@@ -205,16 +214,53 @@ TEST_F(PhysXTest, TriggerFoundAndLostWithoutDeflection)
     EXPECT_EQ(events.triggers[0].otherActor, ball);
 }
 
-TEST_F(PhysXTest, KinematicTriggerAndStaticBoxMakeNoPair)
+// Kinematic bodies meet static shapes for trigger reports only: a kinematic
+// trigger in a static floor and a kinematic box moved through a static
+// trigger are reported; a kinematic box sunk into the floor makes no contact,
+// and two kinematic bodies make no pair at all.
+TEST_F(PhysXTest, KinematicAndStaticShapesMakeTriggerPairsOnly)
 {
-    AddFloor();
-    PxRigidDynamic* k = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
-    k->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
-    k->createShape(PxBoxGeometry(1, 1, 1), *material, PxShapeFlag::eTRIGGER_SHAPE);
-    scene->addActor(*k);
-    Step(5);
-    EXPECT_TRUE(events.triggers.empty());
+    scene->setGravity(PxVec3(0, 0, 0));
+    const PxU32 reports = (PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_PERSISTS | PxPairFlag::eNOTIFY_TOUCH_LOST) << 8;
+    PxRigidStatic* floor = AddFloor(reports);
+    auto kinematic = [&](const PxVec3& at, float half, PxShapeFlags flags) {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(at));
+        body->setRigidBodyFlag(PxRigidBodyFlag::eKINEMATIC, true);
+        PxShape* shape = body->createShape(PxBoxGeometry(half, half, half), *material, flags);
+        shape->setSimulationFilterData(PxFilterData(reports, 0, 2, 0));
+        scene->addActor(*body);
+        return body;
+    };
+    PxRigidDynamic* inFloor = kinematic(PxVec3(0, 0, 0), 1.0f, PxShapeFlag::eTRIGGER_SHAPE);
+    PxRigidDynamic* sunk = kinematic(PxVec3(1.2f, 0, 0), 0.5f, PxShapeFlag::eSIMULATION_SHAPE);
+    PxRigidStatic* gate = physics->createRigidStatic(PxTransform(PxVec3(0, 5, 0)));
+    gate->createShape(PxBoxGeometry(0.5f, 0.5f, 0.5f), *material, PxShapeFlag::eTRIGGER_SHAPE);
+    scene->addActor(*gate);
+    PxRigidDynamic* mover = kinematic(PxVec3(-3, 5, 0), 0.25f, PxShapeFlag::eSIMULATION_SHAPE);
+    Step(2);
+    for (int i = 1; i <= 60; ++i)
+    {
+        mover->setKinematicTarget(PxTransform(PxVec3(-3.0f + 0.1f * (float)i, 5, 0)));
+        Step();
+    }
+    EXPECT_NEAR(mover->getGlobalPose().p.x, 3.0f, 1e-4f);
+
+    int floorFound = 0, gateFound = 0, gateLost = 0, others = 0;
+    for (const PxTriggerPair& t : events.triggers)
+    {
+        if (t.triggerActor == inFloor && t.otherActor == floor && t.status == PxPairFlag::eNOTIFY_TOUCH_FOUND)
+            ++floorFound;
+        else if (t.triggerActor == gate && t.otherActor == mover)
+            (t.status == PxPairFlag::eNOTIFY_TOUCH_FOUND ? gateFound : gateLost) += 1;
+        else
+            ++others;  // the sunk kinematic box in the kinematic trigger would land here
+    }
+    EXPECT_EQ(1, floorFound);
+    EXPECT_EQ(1, gateFound);
+    EXPECT_EQ(1, gateLost);
+    EXPECT_EQ(0, others);
     EXPECT_TRUE(events.contacts.empty());
+    (void)sunk;
 }
 
 TEST_F(PhysXTest, ReleasedShapeInsideTriggerGivesLostWithRemovedFlag)

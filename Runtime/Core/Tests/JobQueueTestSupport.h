@@ -1,7 +1,15 @@
 #pragma once
 
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -62,6 +70,86 @@ inline void GatedJob(void* data, unsigned)
         std::this_thread::yield();
 }
 
+/// Whether every other thread of this process has had its chance to run since
+/// Mark: each has since run for a tenth of a second (a thread that looks for
+/// jobs takes one within microseconds) or is asleep now, blocked in the kernel.
+/// A thread that is ready but gets no processor (a machine running more
+/// threads than it has processors, or its virtual processor held up by the
+/// host) holds the verdict back, whatever the clock says.
+class OtherThreadsChance
+{
+public:
+    /// Notes each other thread's processor time so far; false when the threads
+    /// cannot be read (no /proc).
+    bool Mark()
+    {
+        m_Marked.clear();
+        return Read([this](long tid, char, long long ticks) { m_Marked.push_back({ tid, ticks }); });
+    }
+
+    bool AllHadTheirChance() const
+    {
+        const long long enough = std::max(2L, sysconf(_SC_CLK_TCK) / 10);
+        bool all = true;
+        const bool read = Read([&](long tid, char state, long long ticks) {
+            long long since = ticks;
+            for (const Marked& marked : m_Marked)
+                if (marked.tid == tid)
+                    since = ticks - marked.ticks;
+            if (state != 'S' && since < enough)
+                all = false;
+        });
+        return read && all;
+    }
+
+private:
+    struct Marked
+    {
+        long tid;
+        long long ticks;
+    };
+
+    // Calls visit(thread id, state, user and system clock ticks) for each thread but this one.
+    template <typename Visit> static bool Read(Visit visit)
+    {
+        DIR* tasks = opendir("/proc/self/task");
+        if (tasks == nullptr)
+            return false;
+        const long self = (long)syscall(SYS_gettid);
+        while (const dirent* entry = readdir(tasks))
+        {
+            const long tid = std::strtol(entry->d_name, nullptr, 10);
+            if (tid <= 0 || tid == self)
+                continue;
+            char path[64], line[512];
+            std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
+            FILE* file = std::fopen(path, "r");
+            if (file == nullptr)
+                continue; // ended meanwhile
+            const bool got = std::fgets(line, sizeof line, file) != nullptr;
+            std::fclose(file);
+            // "tid (name) state ppid ...": user and system ticks are the 12th
+            // and 13th fields after the name, which may itself hold spaces.
+            const char* field = got ? std::strrchr(line, ')') : nullptr;
+            if (field == nullptr || field[1] == '\0')
+                continue;
+            const char state = field[2];
+            long long ticks = 0;
+            for (int i = 1; i <= 13 && field != nullptr; ++i)
+            {
+                field = std::strchr(field + 1, ' ');
+                if (field != nullptr && i >= 12)
+                    ticks += std::strtoll(field + 1, nullptr, 10);
+            }
+            visit(tid, state, ticks);
+        }
+        closedir(tasks);
+        return true;
+    }
+
+    std::vector<Marked> m_Marked;
+};
+
 /// Jobs in pairs: the even job of a pair blocks (without helping the queue, as
 /// a job waiting on a file or a socket does) until its odd partner has started.
 struct PairedJobs
@@ -71,20 +159,37 @@ struct PairedJobs
     std::atomic<int> partnersMissed{ 0 };
 };
 
+/// An even job gives its partner up for lost (partnersMissed) only once two
+/// seconds have passed and every other thread has had its chance to start it
+/// since (OtherThreadsChance): those that can take jobs would have, unless
+/// they all wait on jobs like this one or sleep with the partner queued. A
+/// partner late only because the machine is oversubscribed is waited for.
 inline void PairedJob(void* data, unsigned index)
 {
     PairedJobs& jobs = *(PairedJobs*)data;
     jobs.started[index] = true;
     if ((index & 1) != 0 || index + 1 == jobs.started.size())
         return;
-    // Two seconds stand for "never": the partner runs at once wherever it waits.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    auto look = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    OtherThreadsChance chance;
+    bool marked = false;
     while (!jobs.started[index + 1].load())
     {
-        if (std::chrono::steady_clock::now() > deadline)
+        const auto now = std::chrono::steady_clock::now();
+        if (now > look)
         {
-            jobs.partnersMissed++;
-            return;
+            // (Without /proc to read, the two seconds alone decide.)
+            bool lost;
+            if (marked)
+                lost = chance.AllHadTheirChance();
+            else
+                lost = !(marked = chance.Mark());
+            if (lost && !jobs.started[index + 1].load())
+            {
+                jobs.partnersMissed++;
+                return;
+            }
+            look = now + std::chrono::milliseconds(10);
         }
         std::this_thread::yield();
     }

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Threads/Thread.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -449,6 +451,50 @@ TEST(JobQueue, LargeGroupsRunEveryJobOnceWhateverThePoolHolds)
     }
 }
 
+
+// The paired jobs give a partner up only once every other thread has had its
+// chance to start it: a thread asleep in the kernel has had it at once, a
+// thread that is ready or running only once it has run for a while since.
+TEST(JobQueue, OtherThreadsHadTheirChanceOnceAsleepOrAfterRunning)
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool release = false;
+    std::atomic<bool> stop(false);
+    std::thread sleeper([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait(lock, [&] { return release; });
+    });
+    // Asleep (once it waits): had its chance.
+    OtherThreadsChance chance;
+    EXPECT_TRUE(WaitUntil([&] { return chance.Mark() && chance.AllHadTheirChance(); }));
+
+    std::thread spinner([&] {
+        while (!stop.load())
+        {
+        }
+    });
+    // A thread that has not run for long since the mark holds the verdict
+    // back (told only when this thread itself was not held up in between)...
+    const auto marked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(chance.Mark());
+    const bool early = chance.AllHadTheirChance();
+    if (std::chrono::steady_clock::now() - marked < std::chrono::milliseconds(50))
+    {
+        EXPECT_FALSE(early);
+    }
+    // ...until it has run for a tenth of a second of processor time.
+    EXPECT_TRUE(WaitUntil([&] { return chance.AllHadTheirChance(); }));
+
+    stop = true;
+    spinner.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    wake.notify_all();
+    sleeper.join();
+}
 
 // A worker takes the jobs of a large group several at a time; the ones it has
 // not started stay where every other thread (the other workers, the thread

@@ -131,6 +131,9 @@ TEST_F(PhysicsStepTest, InterpolationBlendsTheSavedAndTheCurrentPose)
     SetTimeSinceFixedStep(0.01);
     manager->Update();
     EXPECT_EQ(Vector3f(9, 9, 9), TransformOf(body).GetPosition());
+    // The transform change teleported the body: back to the origin.
+    EXPECT_EQ(Vector3f(9, 9, 9), body.GetPosition());
+    SetPose(body, Vector3f(0, 0, 0));
 
     manager->FixedUpdate();  // saves (0, 0, 0) and identity
     const Quaternionf quarterTurn(0, 0, 0.70710677f, 0.70710677f);

@@ -57,7 +57,7 @@ bool IRaycast::IntersectAny(const Ray& ray, float distance, const AABB* boxes, s
 
 bool IRaycast::IntersectAny(const BatchedRaycast& ray, const AABB* boxes, size_t count)
 {
-    return SegmentBoxOverlapsAny(ray.start, (ray.end - ray.start) * 0.5f, boxes, count);
+    return SegmentBoxOverlapsAny(ray.from, (ray.to - ray.from) * 0.5f, boxes, count);
 }
 
 MinMaxAABB IRaycast::ComputeBatchAABB(const BatchedRaycast* rays, size_t count)
@@ -65,8 +65,8 @@ MinMaxAABB IRaycast::ComputeBatchAABB(const BatchedRaycast* rays, size_t count)
     MinMaxAABB box;
     for (size_t i = 0; i < count; ++i)
     {
-        box.Encapsulate(rays[i].start);
-        box.Encapsulate(rays[i].end);
+        box.Encapsulate(rays[i].from);
+        box.Encapsulate(rays[i].to);
     }
     return box;
 }

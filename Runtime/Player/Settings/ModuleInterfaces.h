@@ -13,6 +13,8 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/TransformType.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/Types/ScriptingTypes.h"
 
@@ -186,16 +188,55 @@ public:
     }
 };
 
+class Rigidbody;
+class CapsuleCollider;
+class Collider;
+class MeshCollider;
+class Mesh;
+struct Collision;
+/// A physics mesh (a convex or triangle mesh of the physics layer) held by other modules.
+class PhysicsModuleMesh;
+/// A stream object of the physics module held by other modules.
+class PhysicsModuleStream;
+
+/// The 3D physics module's operations for other modules, in the module's
+/// table order. Every operation forwards; the module object is PhysicsModule.
 class IPhysics
 {
 public:
+    /// Position, rotation (x y z w), velocity and angular velocity of a body.
+    struct RigidBodyState
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f velocity;
+        Vector3f angularVelocity;
+    };
+
     virtual ~IPhysics() {}
-    /// The managed collision object of a contact record sent to scripts.
-    virtual MonoObject* ConvertContactToMono(void* /*collision*/) { return nullptr; }
-    /// Sets the height of a capsule collider (class 136).
-    virtual void CapsuleColliderSetHeight(Orvel::Component& /*collider*/, float /*height*/) {}
+    virtual void SetRigidBodyState(Rigidbody& /*body*/, const RigidBodyState& /*state*/) {}
+    virtual void GetRigidBodyState(const Rigidbody& /*body*/, RigidBodyState* /*state*/) {}
     /// The linear velocity of a Rigidbody (class 54).
     virtual Vector3f GetRigidBodyVelocity(Orvel::Component& /*body*/) { return Vector3f(0.0f, 0.0f, 0.0f); }
+    virtual Vector3f GetGravity() { return Vector3f(0.0f, 0.0f, 0.0f); }
+    /// Sets the height of a capsule collider (class 136).
+    virtual void CapsuleColliderSetHeight(Orvel::Component& /*collider*/, float /*height*/) {}
+    /// The managed collision object of a contact record sent to scripts.
+    virtual MonoObject* ConvertContactToMono(Collision* /*collision*/) { return nullptr; }
+    virtual int GetColliderMaterialInstanceID(Collider& /*collider*/) { return 0; }
+    virtual int GetColliderSharedMeshInstanceID(MeshCollider& /*collider*/) { return 0; }
+    /// A physics mesh cooked from mesh with matrix applied to its vertices
+    /// (unless the type is 0); null on failure.
+    virtual PhysicsModuleMesh* CreateNxMeshFromOrvelMesh(Mesh* /*mesh*/, bool /*convex*/, const Matrix4x4f& /*matrix*/,
+                                                         TransformType /*transformType*/)
+    {
+        return nullptr;
+    }
+    /// The cooked bytes of mesh (for cooking platform 1 when platformFlag); out is empty on failure.
+    virtual void BakeNxMeshStreamFromOrvelMesh(Mesh* /*mesh*/, bool /*convex*/, bool /*platformFlag*/,
+                                               dynamic_array<uint8_t>& /*out*/)
+    {
+    }
     /// Hands a skinned mesh renderer's skinned vertices to its cloth (normals
     /// and tangents may be null); with readBack the cloth writes its particles
     /// back into them at once.
@@ -203,6 +244,17 @@ public:
                                                    void* /*tangents*/, size_t /*stride*/, bool /*readBack*/)
     {
     }
+    virtual void ReleaseHeightField(void* /*heightField*/) {}
+    virtual void* CreateNxHeightField(void* /*description*/) { return nullptr; }
+    virtual void ReleaseNxTriangleMesh(PhysicsModuleMesh* /*mesh*/) {}
+    virtual void ReleaseNxConvexMesh(PhysicsModuleMesh* /*mesh*/) {}
+    /// A physics mesh read from cooked bytes (not copied); null when they are refused.
+    virtual PhysicsModuleMesh* CreateNxMeshFromNxStream(bool /*convex*/, const void* /*data*/, size_t /*size*/)
+    {
+        return nullptr;
+    }
+    /// Frees a stream object of the module; null is ignored.
+    virtual void DeleteMemoryStream(PhysicsModuleStream* /*stream*/) {}
 };
 
 class UTF16String;
@@ -242,11 +294,24 @@ public:
 };
 }
 
-/// One ray of a batch: the segment from its start point to its end point.
+/// One ray of a batch: the segment from `from` to `to`, with the caller's own
+/// number for it and the size of what moves along it (not read by physics).
 struct BatchedRaycast
 {
-    Vector3f start;
-    Vector3f end;
+    uint32_t index;
+    Vector3f from;
+    Vector3f to;
+    float radius;
+};
+
+/// One hit of a batch: the ray's position in the batch, where and what it hit.
+struct BatchedRaycastResult
+{
+    uint32_t rayIndex;
+    Vector3f point;
+    Vector3f normal;
+    int colliderInstanceID;
+    int bodyInstanceID;  // the collider's own when it has no rigid body
 };
 
 struct RaycastHit;
@@ -256,6 +321,17 @@ class IRaycast
 public:
     virtual ~IRaycast() {}
 
+    /// Casts every ray of the batch against the shapes inside the box around
+    /// all of them (at most maxCollisionShapes of them); writes the hits by
+    /// index into results, which holds at least one entry per ray, and returns
+    /// their number. Trigger colliders are never hit.
+    virtual int BatchIntersect(const dynamic_array<BatchedRaycast, 4>& /*rays*/,
+                               dynamic_array<BatchedRaycastResult, 4>& /*results*/, unsigned int /*layerMask*/,
+                               bool /*collidesWithDynamic*/, int /*maxCollisionShapes*/, int /*queryTriggerInteraction*/,
+                               bool /*interiorCollisions*/)
+    {
+        return 0;
+    }
     /// The nearest hit along the ray (direction of length 1) within distance on
     /// the layers of mask; false when nothing is hit.
     virtual bool Raycast(const Ray& /*ray*/, float /*distance*/, int /*mask*/, int /*queryTriggerInteraction*/,
@@ -263,7 +339,12 @@ public:
     {
         return false;
     }
-    /// The game object of the hit's collider, or null.
+    /// Appends every hit along the ray to hits (which is not emptied first).
+    virtual void RaycastAll(const Ray& /*ray*/, float /*distance*/, int /*mask*/, int /*queryTriggerInteraction*/,
+                            dynamic_array<RaycastHit, 8>& /*hits*/)
+    {
+    }
+    /// The game object of the hit collider's rigid body, else of the collider; null without a collider.
     virtual Orvel::GameObject* GetGameObjectForRaycastHit(const RaycastHit& /*hit*/) { return nullptr; }
 
     /// True when the segment from the ray's origin to origin + direction ×

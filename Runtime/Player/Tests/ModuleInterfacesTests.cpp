@@ -74,19 +74,19 @@ TEST(ModuleInterfaces, RaySegmentAgainstBoxes)
     for (const Case& c : cases)
     {
         EXPECT_EQ(c.hit, IRaycast::IntersectAny(c.ray, c.distance, c.boxes.data(), c.boxes.size())) << c.what;
-        BatchedRaycast batched{c.ray.GetOrigin(), c.ray.GetPoint(c.distance)};
+        BatchedRaycast batched{0, c.ray.GetOrigin(), c.ray.GetPoint(c.distance), 0.0f};
         EXPECT_EQ(c.hit, IRaycast::IntersectAny(batched, c.boxes.data(), c.boxes.size())) << c.what;
     }
 }
 
 TEST(ModuleInterfaces, BatchBoxSpansEveryPoint)
 {
-    const BatchedRaycast one{Vector3f(1, -2, 3), Vector3f(-4, 5, 0.5f)};
+    const BatchedRaycast one{0, Vector3f(1, -2, 3), Vector3f(-4, 5, 0.5f), 0.0f};
     const MinMaxAABB single = IRaycast::ComputeBatchAABB(&one, 1);
     EXPECT_EQ(Vector3f(-4, -2, 0.5f), single.m_Min);
     EXPECT_EQ(Vector3f(1, 5, 3), single.m_Max);
 
-    const BatchedRaycast two[] = {one, {Vector3f(7, 0, 0), Vector3f(0, 0, -9)}};
+    const BatchedRaycast two[] = {one, {1, Vector3f(7, 0, 0), Vector3f(0, 0, -9), 0.0f}};
     const MinMaxAABB both = IRaycast::ComputeBatchAABB(two, 2);
     EXPECT_EQ(Vector3f(-4, -2, -9), both.m_Min);
     EXPECT_EQ(Vector3f(7, 5, 3), both.m_Max);

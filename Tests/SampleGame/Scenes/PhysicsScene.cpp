@@ -1,16 +1,24 @@
-// "Physics": a ground with a box collider, a stack of five boxes with rigid
+// "Physics": a ground with a mesh collider, a stack of five boxes with rigid
 // bodies and a ball dropped onto them through a trigger volume. Each box's
 // script (Scripts/Physics/PhysicsBox.cs) counts its collisions, the volume's
 // (PhysicsTrigger.cs) what enters it, and the watcher (PhysicsWatch.cs) logs
 // the positions at fixed steps and ends the scene after 300 of them. The
 // camera looks at the stack from the front; everything is unlit.
+// Behind the stack a constant force pushes a box along the ground
+// (PhysicsPushed.cs logs where it is), and a kinematic gate that a script
+// moves through its transform (PhysicsGate.cs) passes through a static
+// trigger (PhysicsGateTrigger.cs) and shoves a dynamic box out of its way.
 
 #include <string>
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
@@ -35,6 +43,7 @@ const Vector3f kPhysicsBallStart(0.0f, 9.0f, 0.0f);
 const Vector3f kPhysicsTriggerPlace(0.0f, 7.0f, 0.0f);
 const Vector3f kPhysicsTriggerSize(2.0f, 0.5f, 2.0f);
 const Vector3f kPhysicsCameraPlace(0.0f, 3.0f, -11.0f);
+const Vector3f kPhysicsConcavePlace(-6.0f, 2.0f, 6.0f);
 
 /// A physics manager in its slot while the scene is made: colliders take their
 /// contact offset from it when they are made (the offset is not stored, and
@@ -51,18 +60,72 @@ void EnsurePhysicsManager()
 }
 }
 
+namespace
+{
+const ColorRGBAf kPhysicsPushedColor(0.3f, 0.75f, 0.3f, 1.0f);
+const ColorRGBAf kPhysicsGateColor(0.55f, 0.3f, 0.7f, 1.0f);
+const ColorRGBAf kPhysicsShovedColor(0.95f, 0.55f, 0.15f, 1.0f);
+// Behind the stack: a box that a constant force pushes along +x, and further
+// back the lane of a kinematic gate that passes through a static trigger and
+// shoves a dynamic box in its way.
+const Vector3f kPhysicsPushedStart(-8.0f, 0.5f, 4.0f);
+const Vector3f kPhysicsPushForce(5.0f, 0.0f, 0.0f);
+// Slippery, and slowed by drag, so that the push beats the friction and the
+// box stays on the ground to the end.
+const float kPhysicsPushedFriction = 0.2f;
+const float kPhysicsPushedDrag = 0.5f;
+const Vector3f kPhysicsGateStart(-7.0f, 0.5f, 7.0f);
+const Vector3f kPhysicsGateTriggerPlace(-4.0f, 1.0f, 7.0f);
+const Vector3f kPhysicsGateTriggerSize(1.0f, 2.0f, 1.0f);
+const Vector3f kPhysicsShovedStart(0.0f, 0.5f, 7.0f);
+
+/// The pushed box, the gate, its trigger and the box the gate shoves.
+void WritePhysicsPushes(SampleData::SceneWriter& scene, Mesh* cube, Shader* unlit)
+{
+    Orvel::GameObject& pushed = scene.AddGameObject("Pushed Box", kPhysicsPushedStart);
+    scene.AddMeshRenderer(pushed, cube, scene.AddMaterial("Physics Pushed", unlit, kPhysicsPushedColor));
+    BoxCollider& pushedCollider = static_cast<BoxCollider&>(scene.AddComponent(pushed, ClassTraits_BoxCollider::kClassID));
+    PhysicMaterial* slippery = static_cast<PhysicMaterial*>(SampleData::Make(ClassTraits_PhysicMaterial::kClassID));
+    slippery->SetName("Physics Slippery");
+    slippery->SetStaticFriction(kPhysicsPushedFriction);
+    slippery->SetDynamicFriction(kPhysicsPushedFriction);
+    scene.AddAsset(*slippery);
+    pushedCollider.SetMaterial(PPtr<PhysicMaterial>(slippery));
+    static_cast<Rigidbody&>(scene.AddComponent(pushed, ClassTraits_Rigidbody::kClassID)).SetDrag(kPhysicsPushedDrag);
+    static_cast<ConstantForce&>(scene.AddComponent(pushed, ClassTraits_ConstantForce::kClassID)).m_Force = kPhysicsPushForce;
+    scene.AddScript(pushed, "PhysicsPushed");
+
+    Orvel::GameObject& gateTrigger = scene.AddGameObject("Gate Trigger", kPhysicsGateTriggerPlace);
+    BoxCollider& volume = static_cast<BoxCollider&>(scene.AddComponent(gateTrigger, ClassTraits_BoxCollider::kClassID));
+    volume.SetSize(kPhysicsGateTriggerSize);
+    volume.SetIsTrigger(true);
+    scene.AddScript(gateTrigger, "PhysicsGateTrigger");
+
+    Orvel::GameObject& gate = scene.AddGameObject("Gate", kPhysicsGateStart);
+    scene.AddMeshRenderer(gate, cube, scene.AddMaterial("Physics Gate", unlit, kPhysicsGateColor));
+    scene.AddComponent(gate, ClassTraits_BoxCollider::kClassID);
+    static_cast<Rigidbody&>(scene.AddComponent(gate, ClassTraits_Rigidbody::kClassID)).SetIsKinematic(true);
+    scene.AddScript(gate, "PhysicsGate");
+
+    Orvel::GameObject& shoved = scene.AddGameObject("Shoved Box", kPhysicsShovedStart);
+    scene.AddMeshRenderer(shoved, cube, scene.AddMaterial("Physics Shoved", unlit, kPhysicsShovedColor));
+    scene.AddComponent(shoved, ClassTraits_BoxCollider::kClassID);
+    scene.AddComponent(shoved, ClassTraits_Rigidbody::kClassID);
+}
+}
+
 void WritePhysicsScene(SampleData::SceneWriter& scene)
 {
     EnsurePhysicsManager();
     scene.AddCamera("Physics Camera", kPhysicsCameraPlace, Quaternionf::identity(), kPhysicsClearColor);
     Shader* unlit = scene.UnlitShader();
 
-    // The ground: a square plane at y = 0 on a box collider one unit thick below it.
+    // The ground: a square plane at y = 0 with a mesh collider on its own
+    // mesh, which the player cooks when it loads the scene.
     Orvel::GameObject& ground = scene.AddGameObject("Ground");
-    scene.AddMeshRenderer(ground, scene.Ground(kPhysicsGroundSize), scene.AddMaterial("Physics Ground", unlit, kPhysicsGroundColor));
-    BoxCollider& groundCollider = static_cast<BoxCollider&>(scene.AddComponent(ground, ClassTraits_BoxCollider::kClassID));
-    groundCollider.SetSize(Vector3f(kPhysicsGroundSize, 1.0f, kPhysicsGroundSize));
-    groundCollider.SetCenter(Vector3f(0.0f, -0.5f, 0.0f));
+    Mesh* groundMesh = scene.Ground(kPhysicsGroundSize);
+    scene.AddMeshRenderer(ground, groundMesh, scene.AddMaterial("Physics Ground", unlit, kPhysicsGroundColor));
+    static_cast<MeshCollider&>(scene.AddComponent(ground, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(groundMesh);
 
     Mesh* cube = scene.Cube();
     Orvel::Material* boxMaterials[2] = {scene.AddMaterial("Physics Box Red", unlit, kPhysicsBoxColors[0]),
@@ -92,4 +155,15 @@ void WritePhysicsScene(SampleData::SceneWriter& scene)
 
     Orvel::GameObject& watcher = scene.AddGameObject("Physics Watch");
     scene.AddScript(watcher, "PhysicsWatch");
+
+    WritePhysicsPushes(scene, cube, unlit);
+
+    // Where the boxes rest on the mesh ground (Scripts/Physics/PhysicsRest.cs).
+    scene.AddScript(scene.AddGameObject("Physics Rest"), "PhysicsRest");
+
+    // A concave mesh collider on a body that is not kinematic gets no shape:
+    // the first fixed step logs why, once. Unseen, and held in place.
+    Orvel::GameObject& concave = scene.AddGameObject("Concave Body", kPhysicsConcavePlace);
+    static_cast<Rigidbody&>(scene.AddComponent(concave, ClassTraits_Rigidbody::kClassID)).SetUseGravity(false);
+    static_cast<MeshCollider&>(scene.AddComponent(concave, ClassTraits_MeshCollider::kClassID)).SetSharedMesh(cube);
 }

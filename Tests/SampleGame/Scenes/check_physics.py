@@ -1,8 +1,13 @@
 """Checks of "Physics": a stack of five unit boxes with rigid bodies settles on
-a ground with a box collider, and a ball dropped through a trigger volume
+a ground with a mesh collider (each box's resting height is logged at frame
+150), and a ball dropped through a trigger volume
 comes to rest on the top box. The log: where the boxes and the ball are after
 0, 50, 100 and 300 fixed steps, each box's collision counts, and the trigger's
-one entry. The picture, from the front: the stack of alternating red and blue
+one entry, and the one message about a concave mesh collider on a body that
+is not kinematic; behind the stack, a box that a constant force pushes along +x
+(where it is after 50 and 150 steps), and a kinematic gate moved through its
+transform that passes through a static trigger once and shoves a dynamic box
+out of its way. The picture, from the front: the stack of alternating red and blue
 boxes on the grey ground, the yellow ball on top, the sky around them."""
 
 import re
@@ -114,6 +119,76 @@ def check_trigger(lines):
     return problems
 
 
+PUSHED = re.compile(r"^Physics: Pushed box x %s at step (\d+)$" % NUMBER)
+SHOVED = re.compile(r"^Physics: Shoved box moved %s$" % NUMBER)
+# The pushed box starts at x -8; between the two lines the push moves it at least this far.
+PUSHED_START = -8.0
+PUSHED_GAIN = 1.0
+SHOVED_DISTANCE = 0.5
+
+
+def check_pushes(lines):
+    """The box a constant force pushes, and the kinematic gate through its
+    static trigger that shoves a dynamic box."""
+    problems = []
+    pushed = {}
+    for line in lines:
+        match = PUSHED.match(line)
+        if match:
+            pushed[int(match.group(2))] = float(match.group(1))
+    if sorted(pushed) != [50, 150]:
+        problems.append("the pushed box was logged at steps %s, not 50 and 150" % sorted(pushed))
+    elif not pushed[50] > PUSHED_START or not pushed[150] >= pushed[50] + PUSHED_GAIN:
+        problems.append("the pushed box went from x %.2f to x %.2f, not at least %.1f further along +x"
+                        % (pushed[50], pushed[150], PUSHED_GAIN))
+    problems += sample_run.expect_lines(lines, ["Physics: Gate trigger enter 1 exit 1"])
+    shoved = [SHOVED.match(line) for line in lines]
+    shoved = [float(match.group(1)) for match in shoved if match]
+    if len(shoved) != 1:
+        problems.append("the shoved box was logged %d times, not once" % len(shoved))
+    elif not shoved[0] > SHOVED_DISTANCE:
+        problems.append("the gate shoved the box %.2f, not more than %.1f" % (shoved[0], SHOVED_DISTANCE))
+    return problems
+
+
+REST = re.compile(r"^Physics: Box (\d) rests at (-?[0-9]+\.[0-9])$")
+# The ground's top: its mesh collider lies in the plane y = 0.
+GROUND_TOP = 0.0
+# The concave mesh collider on a body that is not kinematic: the first fixed
+# step logs this, once, with the collider's path and its mesh's name.
+CONCAVE_FIRST = "Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported in Orvel 5."
+CONCAVE_SECOND = ("If you want to use a non-convex mesh either make the Rigidbody kinematic or remove the Rigidbody "
+                  "component. Scene hierarchy path \"Concave Body\", Mesh asset path \"\" Mesh name \"Cube\"")
+
+
+def check_rest(lines):
+    """Frame 150: each box at its stacking height over the mesh ground."""
+    problems = []
+    rests = {}
+    for line in lines:
+        match = REST.match(line)
+        if match:
+            rests[int(match.group(1))] = float(match.group(2))
+    for i in range(1, BOXES + 1):
+        if i not in rests:
+            problems.append("no resting height of Box %d" % i)
+            continue
+        expected = GROUND_TOP + HALF_SIZE + (i - 1)
+        if abs(rests[i] - expected) > 0.1:
+            problems.append("Box %d rests at %.1f, not %.1f" % (i, rests[i], expected))
+    return problems
+
+
+def check_concave(lines):
+    at = [n for n, line in enumerate(lines) if line == CONCAVE_FIRST]
+    if len(at) != 1:
+        return ["the concave mesh collider's message was logged %d times, not once" % len(at)]
+    if at[0] + 1 >= len(lines) or lines[at[0] + 1] != CONCAVE_SECOND:
+        return ["the concave mesh collider's message goes on %r, not %r" %
+                (lines[at[0] + 1] if at[0] + 1 < len(lines) else "", CONCAVE_SECOND)]
+    return []
+
+
 def check_log(lines):
     problems = sample_run.expect_lines(lines, [
         "Physics: trigger entered 1 times, left 1 times",
@@ -122,6 +197,9 @@ def check_log(lines):
     problems += check_positions(positions(lines))
     problems += check_counts(lines)
     problems += check_trigger(lines)
+    problems += check_pushes(lines)
+    problems += check_rest(lines)
+    problems += check_concave(lines)
     return problems
 
 

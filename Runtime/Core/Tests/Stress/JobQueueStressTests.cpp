@@ -211,9 +211,10 @@ namespace
 // group in which a job waited for good.
 void RunPairedGroups(unsigned workers, unsigned processors, unsigned rounds)
 {
-    SCOPED_TRACE(testing::Message() << workers << " workers on " << processors << " processors");
     const unsigned kJobs = 64;
     stress::ScopedProcessors narrowed(processors);
+    SCOPED_TRACE(testing::Message() << workers << " workers on " << processors << " processors ("
+                                    << narrowed.Description() << ")");
     CreateJobQueueWithWorkerCountForTests(workers);
     for (unsigned round = 0; round < rounds; ++round)
     {
@@ -255,9 +256,9 @@ namespace
 // read while they hold their workers. Stops at the first wrong count.
 void RunWakeCounts(unsigned processors, unsigned rounds)
 {
-    SCOPED_TRACE(testing::Message() << processors << " processors");
     const unsigned kWorkers = 4;
     stress::ScopedProcessors narrowed(processors);
+    SCOPED_TRACE(testing::Message() << processors << " processors (" << narrowed.Description() << ")");
     CreateJobQueueWithWorkerCountForTests(kWorkers);
     JobQueue& queue = GetJobQueue();
     struct Case

@@ -8,10 +8,12 @@
 // down there too, keeping their shape.
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 #include "Runtime/Core/Misc/Sanitizers.h"
@@ -47,7 +49,10 @@ inline unsigned Rounds(unsigned count)
 }
 
 /// Narrows the processors this thread (and the threads it starts meanwhile)
-/// may use to the first most of those it may use now; restores them after.
+/// may use to most of those it may use now; restores them after. Which ones
+/// follows the process id: stress processes run side by side (CTest starts
+/// one per test) spread over the machine instead of all crowding onto its
+/// first processors, where each would slow the others' threads down.
 class ScopedProcessors
 {
 public:
@@ -55,23 +60,32 @@ public:
     {
         CPU_ZERO(&m_Saved);
         sched_getaffinity(0, sizeof(m_Saved), &m_Saved);
+        int allowed[CPU_SETSIZE];
+        unsigned count = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &m_Saved))
+                allowed[count++] = cpu;
         cpu_set_t narrowed;
         CPU_ZERO(&narrowed);
-        unsigned kept = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE && kept < most; ++cpu)
-            if (CPU_ISSET(cpu, &m_Saved))
-            {
-                CPU_SET(cpu, &narrowed);
-                ++kept;
-            }
+        const unsigned first = count != 0 ? (unsigned)getpid() % count : 0;
+        for (unsigned i = 0; i < count && i < most; ++i)
+        {
+            const int cpu = allowed[(first + i) % count];
+            CPU_SET(cpu, &narrowed);
+            m_Description += (i != 0 ? "," : "") + std::to_string(cpu);
+        }
         sched_setaffinity(0, sizeof(narrowed), &narrowed);
     }
     ~ScopedProcessors() { sched_setaffinity(0, sizeof(m_Saved), &m_Saved); }
     ScopedProcessors(const ScopedProcessors&) = delete;
     ScopedProcessors& operator=(const ScopedProcessors&) = delete;
 
+    /// The processors kept, as "2,3", for a failure's message.
+    const std::string& Description() const { return m_Description; }
+
 private:
     cpu_set_t m_Saved;
+    std::string m_Description;
 };
 
 /// Threads for a test that would like wanted of them: at most one per

@@ -535,7 +535,7 @@ namespace
 {
 struct RecordingPhysics : IPhysics, IPhysics2D
 {
-    MonoObject* ConvertContactToMono(void* collision) override
+    MonoObject* ConvertContactToMono(Collision* collision) override
     {
         records.push_back(collision);
         return mono_object_new(mono_domain_get(), TestClass("OrvelEngine", "Collision"));

@@ -22,6 +22,26 @@ namespace OrvelEngine
         public Vector3 normal { get { return m_Normal; } }
     }
 
+    // A scene-query hit: 48 bytes, copied from native hits byte for byte
+    // (the collider slot then replaced by the collider's managed object).
+    [StructLayout(LayoutKind.Sequential)]
+    public struct RaycastHit
+    {
+        internal Vector3 m_Point;
+        internal Vector3 m_Normal;
+        internal int m_FaceID;
+        internal float m_Distance;
+        internal Vector2 m_UV;
+        internal Collider m_Collider;
+
+        public Vector3 point { get { return m_Point; } }
+        public Vector3 normal { get { return m_Normal; } }
+        public int triangleIndex { get { return m_FaceID; } }
+        public float distance { get { return m_Distance; } }
+        public Vector2 barycentricCoordinate { get { return m_UV; } }
+        public Collider collider { get { return m_Collider; } }
+    }
+
     [StructLayout(LayoutKind.Sequential)]
     public class Collision
     {
