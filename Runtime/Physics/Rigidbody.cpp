@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 using namespace physx;
@@ -22,16 +23,6 @@ const TransferMetaFlags kConstraintFlags = (TransferMetaFlags)0x400001;
 /// Shape buffers of n x 8 + 15 bytes stay on the stack up to this size.
 const size_t kStackShapeBytes = 1999;
 const int kFreezeRotation = 112;
-
-PxVec3 ToPx(const Vector3f& v)
-{
-    return PxVec3(v.x, v.y, v.z);
-}
-
-Vector3f FromPx(const PxVec3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
 
 void OnRigidbodyTransformChanged(void* receiver, int, MessageData& data)
 {
