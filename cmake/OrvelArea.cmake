@@ -1,13 +1,21 @@
 # Helpers shared by every area of the tree.
 #
 # orvel_add_area(<Name> [DEPS <libs>...] [PLATFORM_LIBS <libs>...] [TEST_DEPS <libs>...]
-#                [TEST_SUPPORT <files>...])
+#                [TEST_SUPPORT <files>...] [UNITY_EXCLUDE <files>...] [NO_UNITY])
 #   Builds one static library from every .cpp/.c below the current folder,
 #   except those under Tests/. The area's Tests/*.cpp become <Name>Tests, a
 #   GoogleTest executable registered with CTest; TEST_DEPS are areas only the
 #   tests link (an area above this one whose machinery the tests drive).
 #   TEST_SUPPORT names Tests/ sources (fixture writers) that become the static
 #   library <Name>TestSupport, which <Name>Tests and other areas' tests link.
+#   UNITY_EXCLUDE names sources (library or Tests/) that compile on their own
+#   in a unity build, NO_UNITY keeps the whole library out; the call gives the
+#   reason.
+#
+# orvel_unity_build(<target> LIBRARY|TESTS [EXCLUDE <files>...])
+#   Compiles target's sources in batches (see ORVEL_UNITY_BUILD), at the batch
+#   size of libraries or of test executables; EXCLUDE names sources that stay
+#   on their own.
 #
 # orvel_link_executable(<target>)
 #   Links the global operator new/delete replacements into an executable;
@@ -35,8 +43,45 @@ option(ORVEL_TEST_PCH "Compile the test sources with one shared precompiled head
 set(ORVEL_TEST_OPTIMIZATION "-Og" CACHE STRING
     "Optimisation flags of test sources (empty: the build type's, as for the libraries)")
 
+# Unity builds: each library and test executable compiles its sources in
+# batches, one compiler run per batch, so that the headers they share are read
+# once a batch instead of once a file. A unity build needs the names of a
+# file's anonymous namespace and its static helpers to be unique in its area,
+# and lets a file lean on an include of its batch mate: the sanitizer and fuzz
+# trees build file by file, so a missing include still fails there. The batch
+# sizes were chosen by timing the compiles (README).
+if(ORVEL_SANITIZE OR ORVEL_FUZZ)
+  set(unity_default OFF)
+else()
+  set(unity_default ON)
+endif()
+option(ORVEL_UNITY_BUILD "Compile each area's sources in batches (unity build)" ${unity_default})
+set(ORVEL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of a library")
+set(ORVEL_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of a test executable")
+
+function(orvel_unity_build target kind)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  if(NOT ORVEL_UNITY_BUILD)
+    return()
+  endif()
+  if(kind STREQUAL "TESTS")
+    set(batch ${ORVEL_TEST_UNITY_BATCH_SIZE})
+  else()
+    set(batch ${ORVEL_UNITY_BATCH_SIZE})
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  if(kind STREQUAL "TESTS" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Test batches only: gcc takes a batch's sources for headers, so each TEST_F
+    # over a fixture in its file's anonymous namespace would warn, though defined once.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(ARG_EXCLUDE)
+    set_source_files_properties(${ARG_EXCLUDE} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
 function(orvel_add_area name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PLATFORM_LIBS;TEST_DEPS;TEST_SUPPORT" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "DEPS;PLATFORM_LIBS;TEST_DEPS;TEST_SUPPORT;UNITY_EXCLUDE" ${ARGN})
   orvel_check_layers(${name} "${CMAKE_CURRENT_SOURCE_DIR}" DEPS ${ARG_DEPS} TEST_DEPS ${ARG_TEST_DEPS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
@@ -48,8 +93,12 @@ function(orvel_add_area name)
     list(FILTER sources EXCLUDE REGEX "^${nested_dir}/")
   endforeach()
   list(FILTER sources EXCLUDE REGEX "/NewDelete/")
+  list(TRANSFORM ARG_UNITY_EXCLUDE PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
   if(sources)
     add_library(${name} STATIC ${sources})
+    if(NOT ARG_NO_UNITY)
+      orvel_unity_build(${name} LIBRARY EXCLUDE ${ARG_UNITY_EXCLUDE})
+    endif()
     set(scope PUBLIC)
   else()
     add_library(${name} INTERFACE)
@@ -63,6 +112,7 @@ function(orvel_add_area name)
     list(TRANSFORM ARG_TEST_SUPPORT PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
     list(REMOVE_ITEM test_sources ${ARG_TEST_SUPPORT})
     add_library(${name}TestSupport STATIC ${ARG_TEST_SUPPORT})
+    orvel_unity_build(${name}TestSupport TESTS EXCLUDE ${ARG_UNITY_EXCLUDE})
     target_link_libraries(${name}TestSupport PUBLIC ${name} GTest::gtest)
     list(APPEND ARG_TEST_DEPS ${name}TestSupport)
   endif()
@@ -70,6 +120,7 @@ function(orvel_add_area name)
     set_property(GLOBAL APPEND PROPERTY ORVEL_AREAS "${name}")
     set_property(GLOBAL PROPERTY ORVEL_AREA_TESTS_${name} "${test_sources}")
     set_property(GLOBAL PROPERTY ORVEL_AREA_TEST_DEPS_${name} "${ARG_TEST_DEPS}")
+    set_property(GLOBAL PROPERTY ORVEL_AREA_UNITY_EXCLUDE_${name} "${ARG_UNITY_EXCLUDE}")
   endif()
 endfunction()
 
@@ -121,7 +172,9 @@ function(orvel_add_area_tests)
   foreach(name IN LISTS areas)
     get_property(test_sources GLOBAL PROPERTY ORVEL_AREA_TESTS_${name})
     get_property(test_deps GLOBAL PROPERTY ORVEL_AREA_TEST_DEPS_${name})
+    get_property(unity_exclude GLOBAL PROPERTY ORVEL_AREA_UNITY_EXCLUDE_${name})
     add_executable(${name}Tests ${test_sources})
+    orvel_unity_build(${name}Tests TESTS EXCLUDE ${unity_exclude})
     target_link_libraries(${name}Tests PRIVATE ${name} ${test_deps} OrvelTestSupport GTest::gtest GTest::gmock)
     # Export the executable's symbols so that native stack traces can name them.
     set_target_properties(${name}Tests PROPERTIES ENABLE_EXPORTS ON)
@@ -134,8 +187,9 @@ endfunction()
 
 # The seed writers and seed replays of the fuzz entries are test programs too:
 # unless the fuzzers themselves are built, every executable in a Tests/Fuzz
-# folder below dir compiles with ORVEL_TEST_OPTIMIZATION. Called once, after
-# every folder was added.
+# folder below dir compiles with ORVEL_TEST_OPTIMIZATION, and the replay main
+# they share (ORVEL_FUZZ_REPLAY_MAIN) is compiled once for all of them. Called
+# once, after every folder was added.
 function(orvel_fuzz_programs_as_tests dir)
   get_property(subdirectories DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(subdirectory IN LISTS subdirectories)
@@ -150,8 +204,27 @@ function(orvel_fuzz_programs_as_tests dir)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
       target_compile_options(${target} PRIVATE ${optimization})
+      orvel_share_fuzz_replay_main(${target} "${optimization}")
     endif()
   endforeach()
+endfunction()
+
+function(orvel_share_fuzz_replay_main target optimization)
+  get_target_property(sources ${target} SOURCES)
+  set(kept "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "(^|/)JSONFuzzReplayMain\\.cpp$")
+      list(APPEND kept "${source}")
+    endif()
+  endforeach()
+  if(kept STREQUAL sources)
+    return()
+  endif()
+  if(NOT TARGET OrvelFuzzReplayMain)
+    add_library(OrvelFuzzReplayMain OBJECT "${ORVEL_FUZZ_REPLAY_MAIN}")
+    target_compile_options(OrvelFuzzReplayMain PRIVATE ${optimization})
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept} $<TARGET_OBJECTS:OrvelFuzzReplayMain>)
 endfunction()
 
 # Every library that target links, directly or through the libraries it links

@@ -11,9 +11,11 @@
 #   link against. DEBUG_PATHMAP also writes the symbol file <Name>.dll.mdb,
 #   naming the sources under <folder> as under <name>.
 #
-# orvel_add_managed_tests(<Target> SOURCES <files>... DEPS <libs>...)
+# orvel_add_managed_tests(<Target> SOURCES <files>... DEPS <libs>... [UNITY_EXCLUDE <files>...] [NO_UNITY])
 #   A GoogleTest executable whose one environment starts the scripting runtime
 #   on the managed fixture folder before the tests and stops nothing after.
+#   UNITY_EXCLUDE names sources that compile on their own in a unity build,
+#   NO_UNITY keeps the whole executable out (the call gives the reason).
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MONO REQUIRED mono-2)
@@ -58,8 +60,11 @@ function(add_managed_assembly name)
 endfunction()
 
 function(orvel_add_managed_tests target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "SOURCES;DEPS;UNITY_EXCLUDE" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  if(NOT ARG_NO_UNITY)
+    orvel_unity_build(${target} TESTS EXCLUDE ${ARG_UNITY_EXCLUDE})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} MonoTestSupport AllClassesTestSupport OrvelTestSupport GTest::gtest GTest::gmock)
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(${target} ManagedTestFixture)

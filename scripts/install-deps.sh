@@ -14,6 +14,7 @@ PACKAGES=(
   cmake
   ninja-build
   ccache
+  mold
   libgtest-dev
   libgmock-dev
   libglu1-mesa-dev

@@ -20,12 +20,22 @@ run_phase "dependencies" bash scripts/install-deps.sh
 export ORVEL_DEPS_INSTALLED=1
 # Every tree builds with warnings as errors (ORVEL_WARNINGS_AS_ERRORS=0 builds without).
 export ORVEL_WARNINGS_AS_ERRORS="${ORVEL_WARNINGS_AS_ERRORS:-1}"
+# CI's trees carry line tables only (-DORVEL_DEBUG_INFO=lines): enough for
+# stack traces and sanitizer reports, far less to compile and link.
+case "${CI:-}" in
+  true | 1) export ORVEL_CMAKE_ARGS="-DORVEL_DEBUG_INFO=lines ${ORVEL_CMAKE_ARGS:-}" ;;
+esac
 # Every include and dependency points down the layer table (cmake/Layers.cmake).
 run_phase "layer check" python3 scripts/check-layers.py
 run_phase "sanitizer tree (tsan)" bash scripts/tsan.sh
 run_phase "build" bash scripts/build.sh
 
 BUILD_DIR="${ORVEL_BUILD_DIR:-build}"
+# The long tests start first, so that on a few processors no long test is
+# left to run alone at the end: a tree that has not run its tests yet starts
+# from the costs in scripts/ctest-costs.txt (CTest's own cost data, in
+# seconds; ctest keeps it up to date after every run).
+bash scripts/seed-ctest-costs.sh "$BUILD_DIR"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 start=$SECONDS

@@ -14,6 +14,8 @@ ORVEL_BUILD_DIR="$BUILD_DIR" ORVEL_CMAKE_ARGS="-DORVEL_SANITIZE=thread ${ORVEL_C
   ORVEL_WARNINGS_AS_ERRORS="${ORVEL_WARNINGS_AS_ERRORS:-1}" bash scripts/build.sh \
   --target CoreStressTests FMODStressTests FilesStressTests GfxDeviceStressTests SerializeStressTests \
   NetworkingStressTests
+# The longest stress tests first (see scripts/seed-ctest-costs.sh).
+bash scripts/seed-ctest-costs.sh "$BUILD_DIR"
 cd "$BUILD_DIR"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 ctest --output-on-failure -L tsan -j"$(nproc)" "$@"

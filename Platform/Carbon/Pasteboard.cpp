@@ -21,9 +21,13 @@
 const char* const kPasteboardClipboard = "com.apple.pasteboard.clipboard";
 const char* const kUTTypeUTF8PlainText = "public.utf8-plain-text";
 
+// The X clipboard of a pasteboard (defined below). It is outside the
+// anonymous namespace because OpaquePasteboardRef, a type of the interface,
+// holds one.
+class XClipboard;
+
 namespace
 {
-class XClipboard;
 
 // Xlib's default error handler ends the process, and the owner's connection
 // writes to windows of other clients, which may be gone by the time the server
@@ -58,6 +62,7 @@ void RemoveOwnerConnection(::Display* display)
 const int kSelectionTimeoutMilliseconds = 2000;
 // The largest piece of text sent at once; larger text goes incrementally (INCR).
 const size_t kLargestPiece = 256 * 1024;
+}
 
 // The X CLIPBOARD selection: a thread with its own connection owns it and
 // answers other clients' requests; reads of another owner go through a second
@@ -378,6 +383,8 @@ private:
     std::atomic<bool> m_IsOwner{false};
 };
 
+namespace
+{
 int HandleXError(::Display* display, XErrorEvent* error)
 {
     XClipboard* clipboard = nullptr;

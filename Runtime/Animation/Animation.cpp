@@ -23,12 +23,7 @@
 
 namespace
 {
-const int kLogModeError = 1;
-const int kLogModeLog = 4;
-const int kLogModeWarning = 512;
-const float kActiveWeight = 0.0001f;
 const TransferMetaFlags kHideInEditorFlags = (TransferMetaFlags)2048;
-const size_t kStackScratchBytes = 2000;
 
 int NormaliseCullingType(int type)
 {

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Core/Misc/RuntimeStatic.h"
 #include "Runtime/Core/Strings/StringConversions.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Meshes/BlendShapes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
@@ -23,12 +24,12 @@
 
 namespace
 {
-const int kClassGameObject = 1;
-const int kClassTransform = 4;
+const int kBinderClassGameObject = 1;
+const int kBinderClassTransform = 4;
 const int kClassMaterial = 21;
 const int kClassRenderer = 25;
 const int kClassLight = 108;
-const int kClassScript = 114;
+const int kBinderClassScript = 114;
 const int kClassSkinnedMeshRenderer = 137;
 
 /// The binder's temporary flag on a transform: "animated by a bound curve".
@@ -38,11 +39,6 @@ const int kAnimatedTransformFlag = 1;
 const int kMaxPackedPropertyIndex = (1 << 24) - 1;
 
 RuntimeStatic<AnimationBinder> gAnimationBinder(kMemAnimation, true, "AnimationBinder");
-
-bool BeginsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 void SetTemporaryFlagRecursive(Transform& transform, int flags)
 {
@@ -217,7 +213,7 @@ bool AnimationBinder::CalculateTargetPtr(int classID, Object* target, const char
             }
         }
     }
-    else if (classID == kClassTransform)
+    else if (classID == kBinderClassTransform)
     {
         int type = kUnbound;
         const char* field = attribute;
@@ -241,7 +237,7 @@ bool AnimationBinder::CalculateTargetPtr(int classID, Object* target, const char
             }
         }
     }
-    else if (classID == kClassGameObject && std::strcmp(attribute, "m_IsActive") == 0)
+    else if (classID == kBinderClassGameObject && std::strcmp(attribute, "m_IsActive") == 0)
     {
         *targetType = kBindFloatToGameObjectActive;
         *targetPtr = target;
@@ -251,7 +247,7 @@ bool AnimationBinder::CalculateTargetPtr(int classID, Object* target, const char
     // Through the class's type tree: scripts get a tree of their own each time.
     TypeTree* tree = nullptr;
     TypeTree* temporary = nullptr;
-    if (classID == kClassScript)
+    if (classID == kBinderClassScript)
     {
         tree = temporary = new TypeTree(kMemTypeTree);
         GenerateTypeTree(*target, tree);
@@ -313,7 +309,7 @@ Object* AnimationBinder::ResolveTarget(const CurveID& curve, Transform& root, Tr
         return transform;
     if (curve.classID == kClassMaterial)
         return GetComponentWithScript(*go, kClassRenderer, curve.script);
-    if (curve.classID == kClassGameObject)
+    if (curve.classID == kBinderClassGameObject)
         return go;
     return GetComponentWithScript(*go, curve.classID, curve.script);
 }
@@ -361,7 +357,7 @@ void AnimationBinder::BindCurves(const CurveIDLookup& lookup, Transform& root,
         record.bindingAttribute = 0;
         if (!BindCurve(curve, record, root))
             continue;
-        if (curve.classID == kClassTransform)
+        if (curve.classID == kBinderClassTransform)
         {
             static_cast<Transform*>(record.targetObject)->SetTemporaryFlags(kAnimatedTransformFlag);
             if ((transformChangedMask & 2) == 0 &&

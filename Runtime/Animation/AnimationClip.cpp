@@ -16,7 +16,6 @@ AnimationClip::DidModifyClipCallback* gDidModifyClipCallback = nullptr;
 
 namespace
 {
-const int kLogModeLog = 4;
 const uint64_t kClipAllocatorBlockSize = 4096;
 
 const AnimationClip::Range kRangeNotComputed(std::numeric_limits<float>::infinity(),

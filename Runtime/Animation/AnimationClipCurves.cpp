@@ -15,8 +15,6 @@
 
 namespace
 {
-const int kLogModeLog = 4;
-
 enum TransformList
 {
     kRotationList,

@@ -30,7 +30,7 @@ FireEventFunction* gFireEventFunction = nullptr;
 
 /// Hands a copy of the clip's event over: a called script may replace the
 /// clip's events and with them the one being fired.
-bool CallFireEvent(const AnimationEvent& event, Orvel::Component& source, AnimatorStateInfo* stateInfo,
+bool CallFireEventOnSource(const AnimationEvent& event, Orvel::Component& source, AnimatorStateInfo* stateInfo,
                    AnimatorClipInfo* clipInfo)
 {
     FireEventFunction* function = gFireEventFunction != nullptr ? gFireEventFunction : &FireEvent;
@@ -264,7 +264,7 @@ void AnimationClip::FireAnimationEvents(float from, float to, Orvel::Component& 
             {
                 const float t = m_Events[i].time;
                 if (t > from && t <= to)
-                    CallFireEvent(m_Events[i], source, stateInfo, clipInfo);
+                    CallFireEventOnSource(m_Events[i], source, stateInfo, clipInfo);
                 if (i < (int)m_Events.size() && m_Events[i].time > to)
                     break;
             }
@@ -274,12 +274,12 @@ void AnimationClip::FireAnimationEvents(float from, float to, Orvel::Component& 
             for (int i = 0; i < n && i < (int)m_Events.size(); ++i)
             {
                 if (m_Events[i].time > from)
-                    CallFireEvent(m_Events[i], source, stateInfo, clipInfo);
+                    CallFireEventOnSource(m_Events[i], source, stateInfo, clipInfo);
             }
             for (int i = 0; i < n && i < (int)m_Events.size(); ++i)
             {
                 if (m_Events[i].time < to)
-                    CallFireEvent(m_Events[i], source, stateInfo, clipInfo);
+                    CallFireEventOnSource(m_Events[i], source, stateInfo, clipInfo);
             }
         }
         return;
@@ -291,7 +291,7 @@ void AnimationClip::FireAnimationEvents(float from, float to, Orvel::Component& 
         {
             const float t = m_Events[i].time;
             if (t >= to && t < from)
-                CallFireEvent(m_Events[i], source, stateInfo, clipInfo);
+                CallFireEventOnSource(m_Events[i], source, stateInfo, clipInfo);
             if (i < (int)m_Events.size() && m_Events[i].time <= to)
                 break;
         }
@@ -301,12 +301,12 @@ void AnimationClip::FireAnimationEvents(float from, float to, Orvel::Component& 
         for (int i = n - 1; i >= 0 && i < (int)m_Events.size(); --i)
         {
             if (m_Events[i].time < from)
-                CallFireEvent(m_Events[i], source, stateInfo, clipInfo);
+                CallFireEventOnSource(m_Events[i], source, stateInfo, clipInfo);
         }
         for (int i = n - 1; i >= 0 && i < (int)m_Events.size(); --i)
         {
             if (m_Events[i].time > to)
-                CallFireEvent(m_Events[i], source, stateInfo, clipInfo);
+                CallFireEventOnSource(m_Events[i], source, stateInfo, clipInfo);
         }
     }
 }

@@ -10,10 +10,6 @@
 
 namespace
 {
-const float kActiveWeight = 0.0001f;
-/// Scratch arrays below this size live on the stack.
-const size_t kStackScratchBytes = 2000;
-
 /// A float and an int scratch array of count entries: on the stack when small.
 class WeightScratch
 {

@@ -6,12 +6,18 @@
 // what their weights ask for, lower layers share what is left, and the result
 // is normalised).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationBinder.h"
 
 class AnimationClip;
 class AnimationState;
+
+/// A state takes part in sampling with a weight above this.
+constexpr float kActiveWeight = 0.0001f;
+/// Scratch arrays below this size live on the stack.
+constexpr size_t kStackScratchBytes = 2000;
 
 /// Inserts the CurveID of every curve of the clip (rotation, Euler, position,
 /// scale, then float curves, empty curves included), caching their hashes in the clip.

@@ -15,7 +15,6 @@
 
 namespace
 {
-const int kLogModeError = 1;
 const float kInfinity = std::numeric_limits<float>::infinity();
 
 FireEventFunction* gStateFireEventFunction = nullptr;

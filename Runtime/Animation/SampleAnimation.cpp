@@ -10,8 +10,8 @@
 
 namespace
 {
-const int kClassTransform = 4;
-const float kDegreesToRadians = 0.017453294f;
+const int kSampledClassTransform = 4;
+const float kSampleDegreesToRadians = 0.017453294f;
 
 /// Binds one curve below root; false when it binds to nothing.
 bool Bind(Transform& root, const char* path, int classID, const char* attribute, MonoScript* script,
@@ -28,7 +28,7 @@ void SampleVectors(Transform& root, AnimationClip::Vector3Curves& curves, const 
     {
         BoundCurveDeprecated bound;
         if (curves[i].curve.GetKeyCount() == 0 ||
-            !Bind(root, curves[i].path.c_str(), kClassTransform, attribute, nullptr, bound))
+            !Bind(root, curves[i].path.c_str(), kSampledClassTransform, attribute, nullptr, bound))
             continue;
         *static_cast<Vector3f*>(bound.targetPtr) = curves[i].curve.EvaluateClamp(time);
         bound.targetObject->AwakeFromLoad(kDefaultAwakeFromLoad);
@@ -46,7 +46,7 @@ void SampleAnimation(Orvel::GameObject& go, AnimationClip& clip, float time, int
     {
         BoundCurveDeprecated bound;
         if (rotations[i].curve.GetKeyCount() == 0 ||
-            !Bind(root, rotations[i].path.c_str(), kClassTransform, "m_LocalRotation", nullptr, bound))
+            !Bind(root, rotations[i].path.c_str(), kSampledClassTransform, "m_LocalRotation", nullptr, bound))
             continue;
         Quaternionf q = rotations[i].curve.EvaluateClamp(t);
         const float length = Magnitude(q);
@@ -59,9 +59,9 @@ void SampleAnimation(Orvel::GameObject& go, AnimationClip& clip, float time, int
     {
         BoundCurveDeprecated bound;
         if (eulers[i].curve.GetKeyCount() == 0 ||
-            !Bind(root, eulers[i].path.c_str(), kClassTransform, "m_LocalRotation", nullptr, bound))
+            !Bind(root, eulers[i].path.c_str(), kSampledClassTransform, "m_LocalRotation", nullptr, bound))
             continue;
-        const Vector3f euler = eulers[i].curve.EvaluateClamp(t) * kDegreesToRadians;
+        const Vector3f euler = eulers[i].curve.EvaluateClamp(t) * kSampleDegreesToRadians;
         *static_cast<Quaternionf*>(bound.targetPtr) =
             EulerToQuaternion(euler, (math::RotationOrder)eulers[i].curve.m_RotationOrder);
     }

@@ -14,9 +14,6 @@
 
 namespace
 {
-const int kErrorMode = 1;
-const int kWarningMode = 0x200;
-
 SoundManager* Sounds()
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -105,7 +102,7 @@ bool SampleClip::UnloadAudioData()
         return true;
     if (m_PreloadAudioData)
     {
-        DebugStringToFile("Currently only clips that are not pre-loaded can be unloaded via UnloadAudioData().", 0, "", 0, kErrorMode,
+        DebugStringToFile("Currently only clips that are not pre-loaded can be unloaded via UnloadAudioData().", 0, "", 0, kLogModeError,
                           GetInstanceID());
         return false;
     }
@@ -115,7 +112,7 @@ bool SampleClip::UnloadAudioData()
     if (instance && !instance->IsFinal())
         DebugStringToFile("Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts may "
                           "be doing too many dynamic load/unload operations which will negatively affect performance.",
-                          0, "", 0, kWarningMode, GetInstanceID());
+                          0, "", 0, kLogModeWarning, GetInstanceID());
     m_LoadedOnRequest = false;
     if (SoundManager* sounds = Sounds())
         sounds->UnloadDynamicClip(*this);
@@ -132,7 +129,7 @@ FMOD_MODE SampleClip::CalculateFMODMode() const
         if (m_LoadInBackground)
             DebugStringToFile("At present background loading of tracked music files is not supported and will therefore block the system. "
                               "Consider changing the load type of the AudioClip such that it is loaded when the scene is initialized.",
-                              0, "", 0, kErrorMode, GetInstanceID());
+                              0, "", 0, kLogModeError, GetInstanceID());
     }
     else if (m_LoadInBackground)
         mode |= FMOD_NONBLOCKING;
@@ -570,7 +567,7 @@ const unsigned kMovieQueueLimit = 65536;
 void ReportNonLegacyCall(const char* signature)
 {
     const std::string message = std::string("Trying to call ") + signature + " on non-legacy AudioClip!";
-    DebugStringToFile(message.c_str(), 0, "", 0, kErrorMode);
+    DebugStringToFile(message.c_str(), 0, "", 0, kLogModeError);
 }
 
 /// The clip's movie audio queue, or null (reported under signature) for a clip

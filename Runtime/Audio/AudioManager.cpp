@@ -32,7 +32,6 @@
 namespace
 {
 const TransferMetaFlags kVolumeFieldFlags = (TransferMetaFlags)2048;
-const int kWarningMode = 512;
 
 AudioConfigurationChangedObserver s_ConfigurationObserver = nullptr;
 
@@ -62,7 +61,7 @@ void ForEachScriptFilterDSP(bool create, Function function)
 }
 
 template<class T>
-void Clamp(T& value, T low, T high)
+void ClampInPlace(T& value, T low, T high)
 {
     if (value < low)
         value = low;
@@ -70,7 +69,7 @@ void Clamp(T& value, T low, T high)
         value = high;
 }
 
-void ClampFloat(float& value, float high)
+void ClampNonNegativeInPlace(float& value, float high)
 {
     // Below 0 (NaN too) becomes 0, otherwise the smaller of value and high.
     if (!(value >= 0.0f))
@@ -168,14 +167,14 @@ void AudioManager::Transfer(TransferFunction& transfer)
 void AudioManager::CheckConsistency()
 {
     Super::CheckConsistency();
-    ClampFloat(m_Volume, 1.0f);
-    ClampFloat(m_RolloffScale, 10.0f);
-    ClampFloat(m_DopplerFactor, 10.0f);
-    Clamp(m_DefaultSpeakerMode, 1, 7);
-    Clamp(m_SampleRate, 0, 96000);
-    Clamp(m_DSPBufferSize, 0, 8192);
-    Clamp(m_VirtualVoiceCount, 1, 4095);
-    Clamp(m_RealVoiceCount, 1, 255);
+    ClampNonNegativeInPlace(m_Volume, 1.0f);
+    ClampNonNegativeInPlace(m_RolloffScale, 10.0f);
+    ClampNonNegativeInPlace(m_DopplerFactor, 10.0f);
+    ClampInPlace(m_DefaultSpeakerMode, 1, 7);
+    ClampInPlace(m_SampleRate, 0, 96000);
+    ClampInPlace(m_DSPBufferSize, 0, 8192);
+    ClampInPlace(m_VirtualVoiceCount, 1, 4095);
+    ClampInPlace(m_RealVoiceCount, 1, 255);
 }
 
 void AudioManager::Reset()
@@ -299,7 +298,7 @@ bool AudioManager::InitNormal()
     if (result != FMOD_OK)
     {
         DebugStringToFile("FMOD could not set speaker mode to the one specified in the project settings. Falling back to stereo.", 0,
-                          __FILE__, __LINE__, kWarningMode);
+                          __FILE__, __LINE__, kLogModeWarning);
         result = m_FMODSystem->setSpeakerMode(FMOD_SPEAKERMODE_STEREO);
     }
     if (!ValidateFMODResult(result, "FMOD failed to set speaker mode ... "))
@@ -458,7 +457,7 @@ FMOD_RESULT AudioManager::systemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBA
         std::snprintf(message, sizeof(message),
                       "Default audio device was changed, but the audio system failed to initialize it (%s). Attempting to reset sound system.",
                       FMODResultText(result));
-        DebugStringToFile(message, 0, __FILE__, __LINE__, kWarningMode);
+        DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning);
         if (manager)
             manager->m_RequestReset = true;
         return result;

@@ -29,8 +29,6 @@
 
 namespace
 {
-const int kWarningMode = 512;
-const int kErrorMode = 1;
 const int kRigidbodyClassID = 54;
 const TransferMetaFlags kPlayOnAwakeFlags = (TransferMetaFlags)0x800;
 
@@ -43,7 +41,7 @@ float Clamp(float value, float low, float high)
 
 void Warn(const char* message, int instanceID)
 {
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kWarningMode, instanceID);
+    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, instanceID);
 }
 
 void SetSingleKey(AnimationCurve& curve, float value)
@@ -78,7 +76,7 @@ bool CurvesEqual(const AnimationCurve& a, const AnimationCurve& b)
     return true;
 }
 
-void OnDidAddComponent(void* receiver, int, MessageData& data)
+void OnSourceDidAddComponent(void* receiver, int, MessageData& data)
 {
     static_cast<AudioSource*>(receiver)->OnAddComponent(data.GetData<Orvel::Component>());
 }
@@ -184,7 +182,7 @@ AudioSource::~AudioSource()
 
 void AudioSource::InitializeClass()
 {
-    Orvel::GameObject::RegisterMessageHandler(ClassTraits_AudioSource::kClassID, kDidAddComponent, &OnDidAddComponent,
+    Orvel::GameObject::RegisterMessageHandler(ClassTraits_AudioSource::kClassID, kDidAddComponent, &OnSourceDidAddComponent,
                                               ClassTraits_Component::kClassID);
 }
 
@@ -827,7 +825,7 @@ void AudioSource::Play(double time)
         if (result != FMOD_OK)
         {
             std::string message = Format("Sound could not be played. FMOD Error: %s", FMODResultText(result));
-            DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kErrorMode, GetInstanceID());
+            DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
             return;
         }
         const FMOD_MODE mode = FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL;

@@ -867,8 +867,6 @@ namespace
 {
 /// Indices are 16-bit: this many positions at most.
 const size_t kMaxDecomposedPositions = 65536;
-/// The mode bits of a warning line.
-const int kLogModeWarning = 0x200;
 
 /// The output positions of a triangulation, found again by position: the
 /// first (lowest index) within Vector2f::epsilon on both axes, as a scan from

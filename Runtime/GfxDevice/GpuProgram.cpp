@@ -16,7 +16,6 @@
 
 namespace
 {
-const int kLogModeWarning = 512;
 GpuProgramFactoryForTests s_TestFactory;
 }
 

@@ -30,7 +30,7 @@ const int kFaceSize = 128;
 /// The six-sided skybox face drawn for each cube face.
 const int kSixSidedFaceForCubeFace[6] = {2, 3, 4, 5, 0, 1};
 
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+void SetBakerBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
 {
     int slot = -1;
     if (IsVectorBuiltinParam(name, &slot))
@@ -103,8 +103,8 @@ bool AmbientProbeBaker::BakeAmbientProbe(Orvel::Material* material, SphericalHar
     device.SetProjectionMatrix(projection);
 
     const Vector3f sun = SunDirection();
-    SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(sun.x, sun.y, sun.z, 0.0f));
-    SetBuiltinVector(device, "_LightColor0", Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    SetBakerBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(sun.x, sun.y, sun.z, 0.0f));
+    SetBakerBuiltinVector(device, "_LightColor0", Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
 
     const bool sixSided = material->GetPassCount() == 6;
     const bool flip = !GetGraphicsCaps().usesOpenGLTextureCoords;

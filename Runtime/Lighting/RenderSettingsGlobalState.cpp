@@ -33,7 +33,7 @@ Lumora::FastPropertyName kSLPropHaloFalloff;
 constexpr float kFogOffStart = 10000.0f;
 constexpr float kFogOffEnd = 20000.0f;
 
-ColorRGBAf Scaled(const ColorRGBAf& c, float s)
+ColorRGBAf ScaledColor(const ColorRGBAf& c, float s)
 {
     return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s);
 }
@@ -43,7 +43,7 @@ ColorRGBAf ToLinear(const ColorRGBAf& c)
     return ColorRGBAf(GammaToLinearSpace(c.r), GammaToLinearSpace(c.g), GammaToLinearSpace(c.b), c.a);
 }
 
-Vector4f ToVector(const ColorRGBAf& c)
+Vector4f ColorVector(const ColorRGBAf& c)
 {
     return Vector4f(c.r, c.g, c.b, c.a);
 }
@@ -72,9 +72,9 @@ void RenderSettings::InitializePropertyNames()
 
 void RenderSettings::GetAmbientColors(bool toLinear, ColorRGBAf& sky, ColorRGBAf& equator, ColorRGBAf& ground) const
 {
-    sky = Scaled(m_AmbientSkyColor, m_AmbientIntensity);
-    equator = Scaled(m_AmbientEquatorColor, m_AmbientIntensity);
-    ground = Scaled(m_AmbientGroundColor, m_AmbientIntensity);
+    sky = ScaledColor(m_AmbientSkyColor, m_AmbientIntensity);
+    equator = ScaledColor(m_AmbientEquatorColor, m_AmbientIntensity);
+    ground = ScaledColor(m_AmbientGroundColor, m_AmbientIntensity);
     if (toLinear)
     {
         sky = ToLinear(sky);
@@ -87,23 +87,23 @@ void RenderSettings::SetupAmbient() const
 {
     ColorRGBAf sky, equator, ground;
     GetAmbientColors(LinearSpace(), sky, equator, ground);
-    SetBuiltinVector("glstate_lightmodel_ambient", ToVector(Scaled(sky, 0.5f)));
-    SetBuiltinVector("orvel_AmbientSky", ToVector(sky));
-    SetBuiltinVector("orvel_AmbientEquator", ToVector(equator));
-    SetBuiltinVector("orvel_AmbientGround", ToVector(ground));
+    SetBuiltinVector("glstate_lightmodel_ambient", ColorVector(ScaledColor(sky, 0.5f)));
+    SetBuiltinVector("orvel_AmbientSky", ColorVector(sky));
+    SetBuiltinVector("orvel_AmbientEquator", ColorVector(equator));
+    SetBuiltinVector("orvel_AmbientGround", ColorVector(ground));
 }
 
 ColorRGBAf RenderSettings::GetFlatAmbientColor() const
 {
-    return Scaled(m_AmbientSkyColor, m_AmbientIntensity);
+    return ScaledColor(m_AmbientSkyColor, m_AmbientIntensity);
 }
 
 ColorRGBAf RenderSettings::GetFFAmbientDeviceColor() const
 {
-    ColorRGBAf sky = Scaled(m_AmbientSkyColor, m_AmbientIntensity);
+    ColorRGBAf sky = ScaledColor(m_AmbientSkyColor, m_AmbientIntensity);
     if (LinearSpace())
         sky = ToLinear(sky);
-    return Scaled(sky, 0.5f);
+    return ScaledColor(sky, 0.5f);
 }
 
 void RenderSettings::UpdateFinalAmbientProbe()
@@ -171,7 +171,7 @@ void RenderSettings::ApplyFogParams()
     SetBuiltinVector("orvel_FogEnd", Vector4f(end, end, end, end));
     SetBuiltinVector("orvel_FogDensity", Vector4f(density, density, density, density));
     SetBuiltinVector("orvel_FogParams", params);
-    SetBuiltinVector("orvel_FogColor", ToVector(LinearSpace() ? ToLinear(m_FogColor) : m_FogColor));
+    SetBuiltinVector("orvel_FogColor", ColorVector(LinearSpace() ? ToLinear(m_FogColor) : m_FogColor));
 
     static const int kFogKeywords[3] = {keywords::Create("FOG_LINEAR"), keywords::Create("FOG_EXP"),
                                         keywords::Create("FOG_EXP2")};

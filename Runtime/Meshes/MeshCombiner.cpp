@@ -13,7 +13,6 @@
 
 namespace
 {
-const int kLogModeWarning = 0x200;
 const float kTransformEpsilon = 0.00001f;
 const int kTexCoordChannelCount = 4;
 

@@ -20,7 +20,7 @@ namespace
 {
 const size_t kMaxVertexCount = 65536;
 
-inline uint32_t Bit(int channel)
+inline uint32_t ChannelBit(int channel)
 {
     return 1u << channel;
 }
@@ -80,7 +80,7 @@ void Mesh::ResizeVertices(size_t vertexCount, uint32_t channels, uint32_t reform
     if (vertexCount == current.GetVertexCount() && add == 0 && remove == 0)
         return;
     SharedMeshData& data = GetWritableSharedData();
-    if ((present & add & Bit(kShaderChannelColor)) != 0 &&
+    if ((present & add & ChannelBit(kShaderChannelColor)) != 0 &&
         layout.channels[kShaderChannelColor].format != kChannelFormatColor)
         UnswizzleVertexColors(true);
     data.m_VertexData.Resize(vertexCount, add, remove, streams, layout);
@@ -91,20 +91,20 @@ void Mesh::ResizeVertices(size_t vertexCount, uint32_t channels, uint32_t reform
 
 void Mesh::CreateDefaultFormatChannel(ShaderChannel channel)
 {
-    GetWritableSharedData().m_VertexData.Resize(GetVertexData().GetVertexCount(), Bit(channel), 0,
+    GetWritableSharedData().m_VertexData.Resize(GetVertexData().GetVertexCount(), ChannelBit(channel), 0,
                                                 CalculateStreamsLayout(), VertexLayouts::kVertexChannelsDefault);
 }
 
 void Mesh::CreateCustomFormatChannel(ShaderChannel channel, VertexChannelFormat format, int dimension)
 {
     const VertexChannelsLayout layout = LayoutWith(channel, ChannelFormatDimension{(uint8_t)format, (uint8_t)dimension});
-    GetWritableSharedData().m_VertexData.Resize(GetVertexData().GetVertexCount(), Bit(channel), 0,
+    GetWritableSharedData().m_VertexData.Resize(GetVertexData().GetVertexCount(), ChannelBit(channel), 0,
                                                 CalculateStreamsLayout(), layout);
 }
 
 void Mesh::RemoveChannel(ShaderChannel channel)
 {
-    GetWritableSharedData().m_VertexData.Resize(GetVertexData().GetVertexCount(), 0, Bit(channel),
+    GetWritableSharedData().m_VertexData.Resize(GetVertexData().GetVertexCount(), 0, ChannelBit(channel),
                                                 CalculateStreamsLayout(), VertexLayouts::kVertexChannelsDefault);
 }
 
@@ -125,7 +125,7 @@ void Mesh::SetChannelsDirty(uint32_t channels, bool indices)
         m_StateFlags |= kVerticesDirty;
     if (indices)
         m_StateFlags |= kIndicesDirty;
-    if ((channels & Bit(kShaderChannelVertex)) != 0 || indices)
+    if ((channels & ChannelBit(kShaderChannelVertex)) != 0 || indices)
         PositionsChanged();
     NotifyObjectUsers(kDidModifyMesh);
 }
@@ -152,15 +152,15 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
     const bool countChanged = count != oldCount;
     if (countChanged)
     {
-        const uint32_t others = data.m_VertexData.GetChannelMask() & ~Bit(kShaderChannelVertex);
-        ResizeVertices(count, data.m_VertexData.GetChannelMask() | Bit(kShaderChannelVertex), 0,
+        const uint32_t others = data.m_VertexData.GetChannelMask() & ~ChannelBit(kShaderChannelVertex);
+        ResizeVertices(count, data.m_VertexData.GetChannelMask() | ChannelBit(kShaderChannelVertex), 0,
                        VertexLayouts::kVertexChannelsDefault, CalculateStreamsLayout());
         if (oldCount != 0 && count > oldCount)
             ClearVertexDataChannels(oldCount, count - oldCount, others, data.m_VertexData);
     }
     const ChannelInfo& position = data.m_VertexData.GetChannel(kShaderChannelVertex);
     if (position.format != kChannelFormatFloat || position.dimension != 3)
-        data.m_VertexData.Resize(count, Bit(kShaderChannelVertex), 0, CalculateStreamsLayout(),
+        data.m_VertexData.Resize(count, ChannelBit(kShaderChannelVertex), 0, CalculateStreamsLayout(),
                                  VertexLayouts::kVertexChannelsDefault);
     uint8_t* dst = data.m_VertexData.GetChannelPointer(kShaderChannelVertex);
     const unsigned stride = data.m_VertexData.GetChannelStride(kShaderChannelVertex);
@@ -184,7 +184,7 @@ void Mesh::SetChannel(ShaderChannel channel, ChannelFormatDimension format, cons
     VertexData& vertices = data.m_VertexData;
     if (values == nullptr || count == 0)
     {
-        vertices.Resize(vertices.GetVertexCount(), 0, Bit(channel), CalculateStreamsLayout(),
+        vertices.Resize(vertices.GetVertexCount(), 0, ChannelBit(channel), CalculateStreamsLayout(),
                         VertexLayouts::kVertexChannelsDefault);
         m_StateFlags |= kVerticesDirty;
         NotifyObjectUsers(kDidModifyMesh);
@@ -199,7 +199,7 @@ void Mesh::SetChannel(ShaderChannel channel, ChannelFormatDimension format, cons
         ErrorString(message);
         return;
     }
-    vertices.Resize(vertices.GetVertexCount(), Bit(channel), 0, CalculateStreamsLayout(), LayoutWith(channel, format));
+    vertices.Resize(vertices.GetVertexCount(), ChannelBit(channel), 0, CalculateStreamsLayout(), LayoutWith(channel, format));
     uint8_t* dst = vertices.GetChannelPointer(channel);
     const unsigned stride = vertices.GetChannelStride(channel);
     const size_t size = format.dimension * GetChannelFormatSize(format.format);
@@ -263,7 +263,7 @@ void Mesh::ExtractChannel(ShaderChannel channel, ChannelFormatDimension format, 
 {
     VertexDataInfo dest;
     dest.SetAsSingleChannel(out, GetVertexData().GetVertexCount(), channel, format);
-    CopyVertexDataChannels(GetVertexData().GetVertexCount(), Bit(channel), GetVertexData(), dest);
+    CopyVertexDataChannels(GetVertexData().GetVertexCount(), ChannelBit(channel), GetVertexData(), dest);
 }
 
 void Mesh::ExtractVertexArray(Vector3f* out) const
@@ -752,13 +752,13 @@ void Mesh::RecalculateNormals()
     const uint32_t vertexCount = data.m_VertexData.GetVertexCount();
     if (vertexCount != 0)
     {
-        const uint32_t wanted = Bit(kShaderChannelVertex) | Bit(kShaderChannelNormal);
+        const uint32_t wanted = ChannelBit(kShaderChannelVertex) | ChannelBit(kShaderChannelNormal);
         uint32_t reformat = 0;
         for (int c : {kShaderChannelVertex, kShaderChannelNormal})
         {
             const ChannelInfo& info = data.m_VertexData.GetChannel(c);
             if (info.IsValid() && (info.format != kChannelFormatFloat || info.dimension != 3))
-                reformat |= Bit(c);
+                reformat |= ChannelBit(c);
         }
         ResizeVertices(vertexCount, data.m_VertexData.GetChannelMask() | wanted, reformat,
                        VertexLayouts::kVertexChannelsDefault);
@@ -776,7 +776,7 @@ void Mesh::RecalculateNormals()
 
 namespace
 {
-Vector3f NormalizeOrZero(const Vector3f& v)
+Vector3f NormalizedOrZero(const Vector3f& v)
 {
     const float length = Magnitude(v);
     return length > Vector3f::epsilon ? v / length : Vector3f(0, 0, 0);
@@ -812,7 +812,7 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
             {
                 Vector3f n;
                 memcpy(&n, p, sizeof(n));
-                n = NormalizeOrZero(inverseTranspose.MultiplyVector3(n));
+                n = NormalizedOrZero(inverseTranspose.MultiplyVector3(n));
                 memcpy(p, &n, sizeof(n));
             }
         }
@@ -824,7 +824,7 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
             {
                 Vector3f t;
                 memcpy(&t, p, sizeof(t));
-                t = NormalizeOrZero(linear.MultiplyVector3(t));
+                t = NormalizedOrZero(linear.MultiplyVector3(t));
                 memcpy(p, &t, sizeof(t));
             }
         }
@@ -850,7 +850,7 @@ void Mesh::StreamChanged(int stream)
     const uint32_t channels = GetVertexData().GetStream(stream).channelMask;
     if (channels != 0)
         m_StateFlags |= kVerticesDirty;
-    if (channels & Bit(kShaderChannelVertex))
+    if (channels & ChannelBit(kShaderChannelVertex))
         PositionsChanged();
     NotifyObjectUsers(kDidModifyMesh);
 }

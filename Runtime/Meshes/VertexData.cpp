@@ -40,7 +40,7 @@ void LogVertexError(const char* message)
     DebugStringToFile(message, 0, __FILE__, __LINE__, 1);
 }
 
-inline uint32_t Bit(int channel)
+inline uint32_t StreamChannelBit(int channel)
 {
     return 1u << channel;
 }
@@ -182,9 +182,9 @@ void CopyChannels(size_t count, uint32_t mask, const StreamInfo* srcStreams, con
                   const uint8_t* srcData, const StreamInfo* dstStreams, const ChannelInfo* dstChannels,
                   uint8_t* dstData)
 {
-    for (int c = 0; c < kShaderChannelCount && Bit(c) <= mask; ++c)
+    for (int c = 0; c < kShaderChannelCount && StreamChannelBit(c) <= mask; ++c)
     {
-        if ((mask & Bit(c)) == 0)
+        if ((mask & StreamChannelBit(c)) == 0)
             continue;
         const ChannelInfo& from = srcChannels[c];
         const ChannelInfo& to = dstChannels[c];
@@ -248,7 +248,7 @@ unsigned CalculateVertexSize(uint32_t mask, const VertexChannelsLayout& layout, 
     unsigned stride = 0;
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        if ((mask & Bit(c)) == 0)
+        if ((mask & StreamChannelBit(c)) == 0)
             continue;
         if (offsets != nullptr)
             offsets[c] = stride;
@@ -264,9 +264,9 @@ unsigned BuildSingleStreamChannelInfo(uint32_t mask0, const VertexChannelsLayout
     const uint32_t all = mask0 | mask1;
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        if ((all & Bit(c)) == 0)
+        if ((all & StreamChannelBit(c)) == 0)
             continue;
-        const ChannelFormatDimension& fd = (mask0 & Bit(c)) ? layout0.channels[c] : layout1.channels[c];
+        const ChannelFormatDimension& fd = (mask0 & StreamChannelBit(c)) ? layout0.channels[c] : layout1.channels[c];
         ChannelInfo& info = channels[c];
         info.stream = 0;
         info.offset = (uint8_t)stride;
@@ -309,12 +309,12 @@ void VertexDataInfo::UpdateStreams(size_t vertexCount, uint32_t addChannels, uin
         m_CurrentChannels |= stream.channelMask;
         for (int c = 0; c < kShaderChannelCount; ++c)
         {
-            if ((stream.channelMask & Bit(c)) == 0)
+            if ((stream.channelMask & StreamChannelBit(c)) == 0)
                 continue;
             ChannelInfo& info = m_Channels[c];
             info.stream = (uint8_t)s;
             info.offset = stream.stride;
-            if (addChannels & Bit(c))
+            if (addChannels & StreamChannelBit(c))
             {
                 info.format = channels.channels[c].format;
                 info.dimension = channels.channels[c].dimension;
@@ -326,7 +326,7 @@ void VertexDataInfo::UpdateStreams(size_t vertexCount, uint32_t addChannels, uin
         position = stream.offset + (size_t)stream.stride * vertexCount;
     }
     for (int c = 0; c < kShaderChannelCount; ++c)
-        if ((m_CurrentChannels & Bit(c)) == 0)
+        if ((m_CurrentChannels & StreamChannelBit(c)) == 0)
             m_Channels[c] = ChannelInfo();
     m_DataSize = (uint32_t)position;
 }
@@ -358,8 +358,8 @@ void VertexDataInfo::SetAsSingleChannel(void* data, size_t vertexCount, ShaderCh
     m_VertexCount = (uint32_t)vertexCount;
     m_VertexSize = size;
     m_DataSize = (uint32_t)(size * vertexCount);
-    m_CurrentChannels = Bit(channel);
-    m_Streams[0].channelMask = Bit(channel);
+    m_CurrentChannels = StreamChannelBit(channel);
+    m_Streams[0].channelMask = StreamChannelBit(channel);
     m_Streams[0].stride = (uint8_t)size;
     ChannelInfo& info = m_Channels[channel];
     info.stream = 0;
@@ -379,7 +379,7 @@ int VertexDataInfo::GetActiveStreamCount() const
 int VertexDataInfo::GetStreamIndex(ShaderChannel channel) const
 {
     for (int s = 0; s < kMaxVertexStreams; ++s)
-        if (m_Streams[s].channelMask & Bit(channel))
+        if (m_Streams[s].channelMask & StreamChannelBit(channel))
             return s;
     return -1;
 }
@@ -509,7 +509,7 @@ void VertexData::SwapEndianess()
             unsigned position = 0;
             for (int c = 0; c < kShaderChannelCount; ++c)
             {
-                if ((stream.channelMask & Bit(c)) == 0)
+                if ((stream.channelMask & StreamChannelBit(c)) == 0)
                     continue;
                 const ChannelInfo& info = m_Channels[c];
                 const unsigned component = GetChannelFormatSize(info.format);
@@ -611,10 +611,10 @@ void VertexData::Transfer(TransferFunction& transfer)
                 refused = true;
                 break;
             }
-            streams.channelMasks[info.stream] |= Bit(c);
+            streams.channelMasks[info.stream] |= StreamChannelBit(c);
             channels.channels[c].format = info.format;
             channels.channels[c].dimension = info.dimension;
-            mask |= Bit(c);
+            mask |= StreamChannelBit(c);
         }
 
         if (!refused)
@@ -686,9 +686,9 @@ void CopyVertexDataChannels(size_t vertexCount, uint32_t copyChannels, const Ver
 
 void ClearVertexDataChannels(size_t firstVertex, size_t vertexCount, uint32_t channels, VertexDataInfo& data)
 {
-    for (int c = 0; c < kShaderChannelCount && Bit(c) <= channels; ++c)
+    for (int c = 0; c < kShaderChannelCount && StreamChannelBit(c) <= channels; ++c)
     {
-        if ((channels & Bit(c)) == 0)
+        if ((channels & StreamChannelBit(c)) == 0)
             continue;
         const ChannelInfo& info = data.m_Channels[c];
         const unsigned size = GetChannelDataSize(info);

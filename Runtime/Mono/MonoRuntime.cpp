@@ -83,7 +83,7 @@ bool CheckClassLibrary(const std::string& assemblyDir)
     return false;
 }
 
-void LogError(const std::string& message)
+void LogRuntimeError(const std::string& message)
 {
     DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, 1);
 }
@@ -482,7 +482,7 @@ void PostprocessStacktrace(const char* trace, std::string& result)
     if (!mono_orvel_thread_is_attached())
     {
         // Every runtime call aborts on a thread the runtime does not know.
-        LogError("Thread is not attached to scripting runtime");
+        LogRuntimeError("Thread is not attached to scripting runtime");
         result.clear();
         return;
     }

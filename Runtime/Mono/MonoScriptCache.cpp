@@ -68,7 +68,7 @@ MonoClass* ParameterClass(const ScriptingMethodMono& method, int index)
     return type != nullptr ? scripting_class_from_type(type) : nullptr;
 }
 
-bool ReturnsEnumerator(const ScriptingMethodMono& method)
+bool ReturnsEnumeratorType(const ScriptingMethodMono& method)
 {
     MonoType* type = scripting_method_get_returntype(method);
     MonoClass* returned = type != nullptr ? scripting_class_from_type(type) : nullptr;
@@ -116,7 +116,7 @@ ScriptingMethodMono DefaultValidation(int index, const ScriptingMethodMono& meth
                        contextObject, GetMonoManagerPtr());
         return ScriptingMethodMono::Null;
     }
-    if (!KeepsCoroutine(index) && ReturnsEnumerator(method))
+    if (!KeepsCoroutine(index) && ReturnsEnumeratorType(method))
     {
         if (!DropsCoroutineSilently(index))
             LogScriptError(Format("Script error (%s): %s() can not be a coroutine.", ClassName(klass).c_str(),

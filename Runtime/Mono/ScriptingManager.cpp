@@ -51,11 +51,11 @@ ScriptingMethodMono RequireMethod(const char* assemblyName, const char* nameSpac
 
 namespace
 {
-const int kMaxCallback = 64;
+const int kMaxScriptCallback = 64;
 
 struct CallbackList
 {
-    ScriptingClassesCallback functions[kMaxCallback];
+    ScriptingClassesCallback functions[kMaxScriptCallback];
     int count;
 };
 
@@ -82,7 +82,7 @@ std::string EngineNameSpace(const char* suffix)
 
 void SetupModuleScriptingClasses(ScriptingClassesCallback fill, ScriptingClassesCallback clear)
 {
-    if (s_ModuleFillCallbacks.count >= kMaxCallback || s_ModuleClearCallbacks.count >= kMaxCallback)
+    if (s_ModuleFillCallbacks.count >= kMaxScriptCallback || s_ModuleClearCallbacks.count >= kMaxScriptCallback)
     {
         ScriptingErrorObject("Callback registration failed. Increase kMaxCallback.", 0);
         return;

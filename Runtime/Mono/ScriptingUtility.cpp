@@ -37,7 +37,7 @@ namespace
 const int kDizoDadurizedClassID = 114;
 const int kBehaviourClassID = 8;
 const int kGameObjectClassID = 1;
-const int kComponentClassID = 2;
+const int kComponentClass = 2;
 const int kHideFlagsHidden = 4;
 
 /// The object of an instance ID: the map, else loaded through the persistent manager.
@@ -496,7 +496,7 @@ MonoArray* FindObjectsOfType(MonoObject* type, FindMode mode)
             bool keep;
             if (object->IsDerivedFrom(kGameObjectClassID))
                 keep = static_cast<GameObject*>(object)->IsActive();
-            else if (object->IsDerivedFrom(kComponentClassID))
+            else if (object->IsDerivedFrom(kComponentClass))
             {
                 GameObject* owner = static_cast<Component*>(object)->GetGameObjectPtr();
                 keep = owner != nullptr && owner->IsActive();
@@ -519,7 +519,7 @@ MonoArray* FindObjectsOfType(MonoObject* type, FindMode mode)
 MonoObject* GetScriptingWrapperOfComponentOfGameObject(GameObject& gameObject, const std::string& name)
 {
     const int classID = Object::StringToClassID(name);
-    if (classID != -1 && Object::IsDerivedFromClassID(classID, kComponentClassID))
+    if (classID != -1 && Object::IsDerivedFromClassID(classID, kComponentClass))
         return ScriptingWrapperFor(gameObject.QueryComponentImplementation(classID));
 
     ScriptingManager* manager = GetScriptingManagerPtr();

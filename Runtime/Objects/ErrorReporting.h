@@ -7,9 +7,6 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 
-/// The mode bits of an error line.
-enum { kLogModeError = 1 };
-
 /// Logs message (a std::string or C string) as an error about the object with instanceID (0: none).
 #define ErrorStringObject(message, instanceID) \
     DebugStringToFile(std::string(message).c_str(), 0, __FILE__, __LINE__, kLogModeError, (instanceID))

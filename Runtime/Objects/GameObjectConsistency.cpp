@@ -20,7 +20,7 @@ const int kHideFlagsOfForeignComponent = 61;
 /// A class the player does not register; its components are dropped silently.
 const int kUnregisteredComponentClassID = 17;
 
-bool IsTransformClass(ClassIDType classID)
+bool IsTransformOrRectTransform(ClassIDType classID)
 {
     return classID == ClassTraits_Transform::kClassID || classID == ClassTraits_RectTransform::kClassID;
 }
@@ -97,7 +97,7 @@ int Orvel::GameObject::EnsureUniqueTransformCount(bool laterWins, bool modifyPer
     for (size_t i = 0; i < m_Component.size();)
     {
         Component* component = m_Component[i].second;
-        if (component == nullptr || !IsTransformClass(component->GetClassID()))
+        if (component == nullptr || !IsTransformOrRectTransform(component->GetClassID()))
         {
             ++i;
             continue;

@@ -27,8 +27,6 @@
 
 namespace
 {
-const int kLogModeWarning = 0x200;
-
 Object* ResolveOrLoad(int instanceID)
 {
     if (instanceID == 0)

@@ -10,10 +10,6 @@
 
 namespace
 {
-// Duplicate registrations are plain log lines; a bad layer index is an error.
-const int kLogModeLog = 4;
-const int kLogModeError = 1;
-
 const std::string kEmptyString;
 
 struct BuiltinName

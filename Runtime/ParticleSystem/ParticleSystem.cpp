@@ -43,8 +43,6 @@ uint32_t gGlobalRandomSeed = kGlobalSeedStart;
 /// The parent-changed bit and the bit of a change inherited from an ancestor.
 const int kParentingChanged = 0x20;
 const int kInheritedChange = 0x100;
-/// The log mode of a plain log line.
-const int kLogModePlain = 4;
 const unsigned long kMaxReservedParticles = 50000;
 /// The awake mode that never starts a system by its play-on-awake setting.
 const int kAwakeFromLoadWithoutPlayOnAwake = 16;
@@ -570,7 +568,7 @@ void ParticleSystem::AddParticleSystemRenderer()
     Orvel::Component* renderer = AddComponent(go, kParticleSystemRendererClassID, nullptr, &error);
     if (!error.empty())
     {
-        DebugStringToFile(error.c_str(), 0, "", __LINE__, kLogModePlain);
+        DebugStringToFile(error.c_str(), 0, "", __LINE__, kLogModeLog);
         return;
     }
     // A renderer added at run time has one material slot; none is written past the list.

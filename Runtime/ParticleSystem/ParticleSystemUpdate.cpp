@@ -65,7 +65,7 @@ void WaitOnCPUFence(unsigned fence)
     GetGfxDevice().WaitOnCPUFence(fence);
 }
 
-bool HasActiveGameObject(const ParticleSystem& system)
+bool IsOnActiveGameObject(const ParticleSystem& system)
 {
     return system.GetGameObjectPtr() != nullptr && system.GetGameObject().IsActive();
 }
@@ -140,7 +140,7 @@ void ParticleSystem::BeginUpdateAll()
     for (size_t i = 0; i < emitters.size();)
     {
         ParticleSystem& system = *emitters[i];
-        if (!HasActiveGameObject(system))
+        if (!IsOnActiveGameObject(system))
         {
             system.RemoveFromManager();
             continue;
@@ -239,7 +239,7 @@ void ParticleSystem::EndUpdateAll()
     for (size_t i = 0; i < emitters.size(); ++i)
     {
         ParticleSystem& system = *emitters[i];
-        if (system.m_CollisionModule->GetUsesCollisionMessages() && HasActiveGameObject(system))
+        if (system.m_CollisionModule->GetUsesCollisionMessages() && IsOnActiveGameObject(system))
         {
             system.m_Particles->collisionEvents.SwapCollisionEventArrays();
             system.m_Particles->collisionEvents.SendCollisionEvents(system);

@@ -13,7 +13,7 @@ using namespace physx;
 
 namespace
 {
-const TransferMetaFlags kSettingFlags = (TransferMetaFlags)0x800;
+const TransferMetaFlags kCapsuleSettingFlags = (TransferMetaFlags)0x800;
 const float kMinExtent = 1e-5f;
 
 /// The axis a direction names; values outside 0..2 count as X.
@@ -213,8 +213,8 @@ void CapsuleCollider::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     transfer.Align();
-    transfer.Transfer(m_Radius, "m_Radius", kSettingFlags);
-    transfer.Transfer(m_Height, "m_Height", kSettingFlags);
+    transfer.Transfer(m_Radius, "m_Radius", kCapsuleSettingFlags);
+    transfer.Transfer(m_Height, "m_Height", kCapsuleSettingFlags);
     transfer.Transfer(m_Direction, "m_Direction");
     transfer.Transfer(m_Center, "m_Center");
 }

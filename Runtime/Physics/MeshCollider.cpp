@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Objects/ErrorReporting.h"
@@ -24,7 +25,6 @@ const char* const MeshCollider::kTriggerMessage =
 namespace
 {
 const char* const kConcaveTriggerError = "Triggers on concave MeshColliders are not supported";
-const int kLogModeWarning = 512;
 
 void OnDidDeleteMesh(void* receiver, int, MessageData&)
 {

@@ -8,11 +8,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/ErrorReporting.h"
 
-namespace
-{
-const int kLogModePlain = 4;
-}
-
 NovodexAllocator gAllocator;
 ErrorStream gErrorStream;
 PhysxJobDispatcher gCpuDispatcher;
@@ -34,7 +29,7 @@ void ErrorStream::reportError(physx::PxErrorCode::Enum code, const char* message
     if (code == physx::PxErrorCode::ePERF_WARNING || code == physx::PxErrorCode::eDEBUG_WARNING)
         return;
     if (code == physx::PxErrorCode::eDEBUG_INFO)
-        DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModePlain);
+        DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeLog);
     DebugStringToFile(message, 0, file, line, kLogModeError);
 }
 

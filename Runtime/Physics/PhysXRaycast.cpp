@@ -7,6 +7,7 @@
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -15,16 +16,6 @@ using namespace physx;
 namespace
 {
 const float kBoxPadding = 0.00001f;
-
-PxVec3 Px(const Vector3f& v)
-{
-    return PxVec3(v.x, v.y, v.z);
-}
-
-Vector3f FromPx(const PxVec3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
 
 Vector3f AbsVector(const Vector3f& v)
 {
@@ -105,7 +96,7 @@ int PhysXRaycast::GetShapes(const AABB& box, int maxCount, PxOverlapHit* out, ui
     CollectBroadphaseTerrain filter(layerMask, QueryHitsTriggers(qti), out, maxCount);
     const PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER | (collidesWithDynamic ? PxQueryFlag::eDYNAMIC : 0);
     PxOverlapBuffer hits(out, 1);
-    scene->overlap(PxBoxGeometry(Px(box.m_Extent)), PxTransform(Px(box.m_Center)), hits, PxQueryFilterData(PxFilterData(), flags), &filter);
+    scene->overlap(PxBoxGeometry(ToPx(box.m_Extent)), PxTransform(ToPx(box.m_Center)), hits, PxQueryFilterData(PxFilterData(), flags), &filter);
     const int terrains = (int)filter.m_Terrains.size();
     const int count = std::min(filter.m_Count + terrains, maxCount);
     for (int k = 0; k < std::min(terrains, maxCount); ++k)
@@ -144,7 +135,7 @@ bool PhysXRaycast::Intersect(const Ray& ray, float length, const PxOverlapHit* s
         if (shapes[i].shape == nullptr || !IntersectAABBAABBInclusive(rayBox, boxes[i]))
             continue;
         PxRaycastHit hit;
-        if (PxShapeExt::raycast(*shapes[i].shape, *shapes[i].actor, Px(ray.GetOrigin()), Px(ray.GetDirection()), length, flags,
+        if (PxShapeExt::raycast(*shapes[i].shape, *shapes[i].actor, ToPx(ray.GetOrigin()), ToPx(ray.GetDirection()), length, flags,
                                 1, &hit) == 0 ||
             !(hit.distance > minDistance))
             continue;

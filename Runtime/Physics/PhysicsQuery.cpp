@@ -9,6 +9,7 @@
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
+#include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -75,16 +76,6 @@ const PxQueryFlags kCollect = 0x07;      // static, dynamic, pre-filter
 const PxQueryFlags kTestOverlap = 0x37;  // static, dynamic, pre-filter, any hit, no block
 const PxHitFlags kHitFlags = 0x0F;       // position, normal, distance, uv
 const PxHitFlags kSweepAllFlags = 0x8F;  // the same, on both sides of mesh triangles
-
-PxVec3 Px(const Vector3f& v)
-{
-    return PxVec3(v.x, v.y, v.z);
-}
-
-PxQuat Px(const Quaternionf& q)
-{
-    return PxQuat(q.x, q.y, q.z, q.w);
-}
 
 // Rays and body sweeps take +infinity as the largest finite distance.
 float ClampInfinity(float distance)
@@ -237,7 +228,7 @@ PxTransform CapsulePose(const Vector3f& point1, const Vector3f& point2, float& h
     const float qLength = std::sqrt(q.magnitudeSquared());
     if (qLength != 0.0f)
         q = PxQuat(q.x / qLength, q.y / qLength, q.z / qLength, q.w / qLength);
-    return PxTransform(Px(centre), q);
+    return PxTransform(ToPx(centre), q);
 }
 
 // ---- query object ----------------------------------------------------------------------
@@ -255,7 +246,7 @@ bool PhysicsQuery::RaycastTest(const Ray& ray, float maxDistance, int layerMask,
         return false;
     CastFilter filter = MakeFilter(PxQueryHitType::eBLOCK, layerMask, qti);
     PxRaycastBuffer hit;
-    scene->raycast(Px(ray.GetOrigin()), Px(ray.GetDirection()), ClampInfinity(maxDistance), hit, 0, FilterData(kTestRay),
+    scene->raycast(ToPx(ray.GetOrigin()), ToPx(ray.GetDirection()), ClampInfinity(maxDistance), hit, 0, FilterData(kTestRay),
                    &filter);
     return hit.hasBlock;
 }
@@ -267,7 +258,7 @@ bool PhysicsQuery::Raycast(const Ray& ray, float maxDistance, RaycastHit& out, i
         return false;
     CastFilter filter = MakeFilter(PxQueryHitType::eBLOCK, layerMask, qti);
     PxRaycastBuffer hit;
-    scene->raycast(Px(ray.GetOrigin()), Px(ray.GetDirection()), ClampInfinity(maxDistance), hit, kHitFlags,
+    scene->raycast(ToPx(ray.GetOrigin()), ToPx(ray.GetDirection()), ClampInfinity(maxDistance), hit, kHitFlags,
                    FilterData(kCast), &filter);
     if (!hit.hasBlock)
         return false;
@@ -282,7 +273,7 @@ void PhysicsQuery::RaycastInternal(const Ray& ray, float maxDistance, int layerM
     if (scene == nullptr)
         return;
     CastFilter filter = MakeFilter(PxQueryHitType::eTOUCH, layerMask, qti);
-    scene->raycast(Px(ray.GetOrigin()), Px(ray.GetDirection()), ClampInfinity(maxDistance), callback, kHitFlags,
+    scene->raycast(ToPx(ray.GetOrigin()), ToPx(ray.GetDirection()), ClampInfinity(maxDistance), callback, kHitFlags,
                    FilterData(kCast), &filter);
 }
 
@@ -315,7 +306,7 @@ bool PhysicsQuery::CapsuleCast(const Vector3f& point1, const Vector3f& point2, f
     const PxTransform pose = CapsulePose(point1, point2, halfHeight);
     CastFilter filter = MakeFilter(PxQueryHitType::eBLOCK, layerMask, qti);
     PxSweepBuffer hit;
-    scene->sweep(PxCapsuleGeometry(radius, halfHeight), pose, Px(direction), maxDistance, hit, kHitFlags, FilterData(kCast),
+    scene->sweep(PxCapsuleGeometry(radius, halfHeight), pose, ToPx(direction), maxDistance, hit, kHitFlags, FilterData(kCast),
                  &filter, nullptr, 0.0f);
     if (!hit.hasBlock)
         return false;
@@ -333,7 +324,7 @@ void PhysicsQuery::CapsuleCastInternal(const Vector3f& point1, const Vector3f& p
     float halfHeight;
     const PxTransform pose = CapsulePose(point1, point2, halfHeight);
     CastFilter filter = MakeFilter(PxQueryHitType::eTOUCH, layerMask, qti);
-    scene->sweep(PxCapsuleGeometry(radius, halfHeight), pose, Px(direction), maxDistance, callback, kSweepAllFlags,
+    scene->sweep(PxCapsuleGeometry(radius, halfHeight), pose, ToPx(direction), maxDistance, callback, kSweepAllFlags,
                  FilterData(kCollect), &filter, nullptr, 0.0f);
 }
 
@@ -380,7 +371,7 @@ bool PhysicsQuery::BoxCast(const Vector3f& center, const Vector3f& halfExtents, 
         return false;
     CastFilter filter = MakeFilter(PxQueryHitType::eBLOCK, layerMask, qti);
     PxSweepBuffer hit;
-    scene->sweep(PxBoxGeometry(Px(halfExtents)), PxTransform(Px(center), Px(orientation)), Px(direction), maxDistance, hit,
+    scene->sweep(PxBoxGeometry(ToPx(halfExtents)), PxTransform(ToPx(center), ToPx(orientation)), ToPx(direction), maxDistance, hit,
                  kHitFlags, FilterData(kCast), &filter, nullptr, 0.0f);
     if (!hit.hasBlock)
         return false;
@@ -396,7 +387,7 @@ void PhysicsQuery::BoxCastInternal(const Vector3f& center, const Vector3f& halfE
     if (scene == nullptr)
         return;
     CastFilter filter = MakeFilter(PxQueryHitType::eTOUCH, layerMask, qti);
-    scene->sweep(PxBoxGeometry(Px(halfExtents)), PxTransform(Px(center), Px(orientation)), Px(direction), maxDistance,
+    scene->sweep(PxBoxGeometry(ToPx(halfExtents)), PxTransform(ToPx(center), ToPx(orientation)), ToPx(direction), maxDistance,
                  callback, kSweepAllFlags, FilterData(kCollect), &filter, nullptr, 0.0f);
 }
 
@@ -429,7 +420,7 @@ bool PhysicsQuery::BoxTest(const Vector3f& center, const Vector3f& halfExtents, 
         return false;
     CastFilter filter = MakeFilter(PxQueryHitType::eBLOCK, layerMask, qti);
     PxOverlapBuffer hit;
-    scene->overlap(PxBoxGeometry(Px(halfExtents)), PxTransform(Px(center), Px(orientation)), hit, FilterData(kTestOverlap),
+    scene->overlap(PxBoxGeometry(ToPx(halfExtents)), PxTransform(ToPx(center), ToPx(orientation)), hit, FilterData(kTestOverlap),
                    &filter);
     return hit.hasBlock;
 }
@@ -441,7 +432,7 @@ bool PhysicsQuery::SphereTest(const Vector3f& center, float radius, int layerMas
         return false;
     CastFilter filter = MakeFilter(PxQueryHitType::eBLOCK, layerMask, qti);
     PxOverlapBuffer hit;
-    scene->overlap(PxSphereGeometry(radius), PxTransform(Px(center)), hit, FilterData(kTestOverlap), &filter);
+    scene->overlap(PxSphereGeometry(radius), PxTransform(ToPx(center)), hit, FilterData(kTestOverlap), &filter);
     return hit.hasBlock;
 }
 
@@ -452,7 +443,7 @@ void PhysicsQuery::OverlapSphereInternal(const Vector3f& center, float radius, i
     if (scene == nullptr)
         return;
     CastFilter filter = MakeFilter(PxQueryHitType::eTOUCH, layerMask, qti);
-    scene->overlap(PxSphereGeometry(radius), PxTransform(Px(center)), callback, FilterData(kCollect), &filter);
+    scene->overlap(PxSphereGeometry(radius), PxTransform(ToPx(center)), callback, FilterData(kCollect), &filter);
 }
 
 const PhysicsQuery::ColliderResults& PhysicsQuery::OverlapSphere(const Vector3f& center, float radius, int layerMask,
@@ -479,7 +470,7 @@ void PhysicsQuery::OverlapBoxInternal(const Vector3f& center, const Vector3f& ha
     if (scene == nullptr)
         return;
     CastFilter filter = MakeFilter(PxQueryHitType::eTOUCH, layerMask, qti);
-    scene->overlap(PxBoxGeometry(Px(halfExtents)), PxTransform(Px(center), Px(orientation)), callback, FilterData(kCollect),
+    scene->overlap(PxBoxGeometry(ToPx(halfExtents)), PxTransform(ToPx(center), ToPx(orientation)), callback, FilterData(kCollect),
                    &filter);
 }
 
@@ -511,7 +502,7 @@ bool PhysicsQuery::SweepRigidbodyTest(PxRigidActor& actor, const Vector3f& direc
     CastFilter filter = MakeFilter(PxQueryHitType::eBLOCK, layerMask, qti, &actor);
     PxSweepHit hit;
     PxU32 shapeIndex = 0;
-    if (!PxRigidBodyExt::linearSweepSingle(*body, *scene, Px(direction), ClampInfinity(maxDistance), kHitFlags, hit,
+    if (!PxRigidBodyExt::linearSweepSingle(*body, *scene, ToPx(direction), ClampInfinity(maxDistance), kHitFlags, hit,
                                            shapeIndex, FilterData(kCast), &filter))
         return false;
     PxToRaycastHit(hit, out);
@@ -532,7 +523,7 @@ const PhysicsQuery::HitResults& PhysicsQuery::SweepRigidbodyTestAll(PxRigidActor
     PxSweepHit block;
     PxI32 blockIndex = -1;
     bool overflow = false;
-    const PxU32 count = PxRigidBodyExt::linearSweepMultiple(*body, *scene, Px(direction), ClampInfinity(maxDistance),
+    const PxU32 count = PxRigidBodyExt::linearSweepMultiple(*body, *scene, ToPx(direction), ClampInfinity(maxDistance),
                                                             kHitFlags, m_SweepHitBuffer.data(), shapeIndices,
                                                             kHitBufferSize, block, blockIndex, overflow, FilterData(kCast),
                                                             &filter);

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ObjectImplement.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 using namespace physx;
@@ -17,23 +18,13 @@ namespace
 {
 const float kMinMass = 1e-7f;
 const float kMaxMass = 1e9f;
-const TransferMetaFlags kSettingFlags = (TransferMetaFlags)0x800;
+const TransferMetaFlags kRigidbodySettingFlags = (TransferMetaFlags)0x800;
 const TransferMetaFlags kConstraintFlags = (TransferMetaFlags)0x400001;
 /// Shape buffers of n x 8 + 15 bytes stay on the stack up to this size.
 const size_t kStackShapeBytes = 1999;
 const int kFreezeRotation = 112;
 
-PxVec3 ToPx(const Vector3f& v)
-{
-    return PxVec3(v.x, v.y, v.z);
-}
-
-Vector3f FromPx(const PxVec3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
-
-void OnTransformChanged(void* receiver, int, MessageData& data)
+void OnRigidbodyTransformChanged(void* receiver, int, MessageData& data)
 {
     static_cast<Rigidbody*>(receiver)->TransformChanged(data.GetInt());
 }
@@ -88,7 +79,7 @@ Rigidbody::~Rigidbody()
 void Rigidbody::InitializeClass()
 {
     const int classID = ClassTraits_Rigidbody::kClassID;
-    Orvel::GameObject::RegisterMessageHandler(classID, kTransformChanged, &OnTransformChanged, MessageData::kInt);
+    Orvel::GameObject::RegisterMessageHandler(classID, kTransformChanged, &OnRigidbodyTransformChanged, MessageData::kInt);
     Orvel::GameObject::RegisterMessageHandler(classID, kAnimatorMoveBuiltin, &OnAnimatorMoveBuiltin, 0);
 }
 
@@ -807,10 +798,10 @@ void Rigidbody::Transfer(TransferFunction& transfer)
     transfer.SetVersion(2);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
-    transfer.Transfer(m_Mass, "m_Mass", kSettingFlags);
-    transfer.Transfer(m_Drag, "m_Drag", kSettingFlags);
-    transfer.Transfer(m_AngularDrag, "m_AngularDrag", kSettingFlags);
-    transfer.Transfer(m_UseGravity, "m_UseGravity", kSettingFlags);
+    transfer.Transfer(m_Mass, "m_Mass", kRigidbodySettingFlags);
+    transfer.Transfer(m_Drag, "m_Drag", kRigidbodySettingFlags);
+    transfer.Transfer(m_AngularDrag, "m_AngularDrag", kRigidbodySettingFlags);
+    transfer.Transfer(m_UseGravity, "m_UseGravity", kRigidbodySettingFlags);
     transfer.Transfer(m_IsKinematic, "m_IsKinematic");
     transfer.Transfer(m_Interpolate, "m_Interpolate");
     transfer.Align();

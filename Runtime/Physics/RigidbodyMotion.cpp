@@ -10,6 +10,7 @@
 #include "Runtime/Objects/ErrorReporting.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Settings/TimeManager.h"
@@ -24,21 +25,6 @@ const int kChangedScale = 8;
 const int kChangedAnimatedPhysics = 16;
 const float kUnitTolerance = 0.01f;
 const float kExplosionEpsilon = 1e-5f;
-
-PxVec3 ToPx(const Vector3f& v)
-{
-    return PxVec3(v.x, v.y, v.z);
-}
-
-PxQuat ToPx(const Quaternionf& q)
-{
-    return PxQuat(q.x, q.y, q.z, q.w);
-}
-
-Vector3f FromPx(const PxVec3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
-}
 
 /// Finite, and within 0.01 of unit length.
 bool IsUnitQuaternion(const Quaternionf& q)

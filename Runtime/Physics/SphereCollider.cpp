@@ -13,7 +13,7 @@ using namespace physx;
 
 namespace
 {
-const TransferMetaFlags kSettingFlags = (TransferMetaFlags)0x800;
+const TransferMetaFlags kSphereSettingFlags = (TransferMetaFlags)0x800;
 const float kMinRadius = 1e-5f;
 }
 
@@ -138,7 +138,7 @@ void SphereCollider::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     transfer.Align();
-    transfer.Transfer(m_Radius, "m_Radius", kSettingFlags);
+    transfer.Transfer(m_Radius, "m_Radius", kSphereSettingFlags);
     transfer.Transfer(m_Center, "m_Center");
 }
 

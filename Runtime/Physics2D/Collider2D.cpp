@@ -25,7 +25,6 @@
 namespace
 {
 const float kMaxDensity = 1000000.0f;
-const int kLogModeWarningFlag = 512;
 const TransferMetaFlags kHiddenFlags = (TransferMetaFlags)1;
 const TransferMetaFlags kAlignFlags = (TransferMetaFlags)0x4000;
 /// Change bits of kTransformChanged.
@@ -270,7 +269,7 @@ void Collider2D::SetDensity(float density)
     if (rigidbody == nullptr || !rigidbody->m_UseAutoMass)
     {
         DebugStringToFile("Density cannot be set on the collider unless it is attached to a rigid-body that is using auto-mass.",
-                          0, __FILE__, __LINE__, kLogModeWarningFlag, GetInstanceID());
+                          0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
         return;
     }
     m_Density = std::min(std::max(density, 0.0f), kMaxDensity);

@@ -21,13 +21,13 @@
 
 namespace
 {
-const float kWeldDistanceSquared = 0.00000625f;
+const float kPolygonWeldDistanceSquared = 0.00000625f;
 const float kMaxDistanceSquared = 1e12f;
-const size_t kStackBufferBytes = 2000;
+const size_t kPolygonStackBufferBytes = 2000;
 const int kMaxPieceVertices = 8;
-const TransferMetaFlags kPointsFlags = (TransferMetaFlags)16;
+const TransferMetaFlags kPolygonPointsFlags = (TransferMetaFlags)16;
 
-void OnUpdateCollider2D(void* receiver, int, MessageData& data)
+void OnUpdatePolygonCollider2D(void* receiver, int, MessageData& data)
 {
     static_cast<PolygonCollider2D*>(receiver)->UpdateCollider2D(data.GetData<Polygon2D>());
 }
@@ -46,7 +46,7 @@ void PolygonCollider2D::InitializeClass()
 {
     RegisterAllowNameConversion("PolygonCollider2D", "m_Poly", "m_Points");
     Orvel::GameObject::RegisterMessageHandler(ClassTraits_PolygonCollider2D::kClassID, kUpdateCollider2D,
-                                              &OnUpdateCollider2D, kUpdateCollider2D.parameterClassID);
+                                              &OnUpdatePolygonCollider2D, kUpdateCollider2D.parameterClassID);
 }
 
 void PolygonCollider2D::Reset()
@@ -122,7 +122,7 @@ int PolygonCollider2D::TransformPoints(const Polygon2D::TPath& path, const Matri
         if (x * x + y * y + z * z > kMaxDistanceSquared)
             return 0;
         const b2Vec2 next(x, y);
-        if (written > 0 && b2DistanceSquared(next, out[written - 1]) <= kWeldDistanceSquared)
+        if (written > 0 && b2DistanceSquared(next, out[written - 1]) <= kPolygonWeldDistanceSquared)
             continue;
         out[written++] = next;
     }
@@ -141,7 +141,7 @@ void* PolygonCollider2D::ExtractConvexShapes(dynamic_array<b2Shape*>& shapes, co
         if (path.size() < 3)
             continue;
         const size_t bytes = path.size() * sizeof(b2Vec2);
-        const bool onStack = bytes < kStackBufferBytes;
+        const bool onStack = bytes < kPolygonStackBufferBytes;
         b2Vec2* buffer = onStack ? static_cast<b2Vec2*>(alloca(bytes))
                                  : static_cast<b2Vec2*>(ORVEL_MALLOC_ALIGNED(kMemTempAlloc, bytes, alignof(b2Vec2)));
         const int count = TransformPoints(path, matrix, m_Offset, buffer);
@@ -177,7 +177,7 @@ void* PolygonCollider2D::ExtractConvexShapes(dynamic_array<b2Shape*>& shapes, co
             if (index == TESS_UNDEF)
                 break;
             const b2Vec2 vertex(vertices[index * 2], vertices[index * 2 + 1]);
-            if (count > 0 && b2DistanceSquared(vertex, piece[count - 1]) <= kWeldDistanceSquared)
+            if (count > 0 && b2DistanceSquared(vertex, piece[count - 1]) <= kPolygonWeldDistanceSquared)
                 continue;
             piece[count++] = vertex;
         }
@@ -239,7 +239,7 @@ void PolygonCollider2D::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
-    transfer.Transfer(m_Points, "m_Points", kPointsFlags);
+    transfer.Transfer(m_Points, "m_Points", kPolygonPointsFlags);
 }
 
 IMPLEMENT_OBJECT_CLASS(PolygonCollider2D, PolygonCollider2D)

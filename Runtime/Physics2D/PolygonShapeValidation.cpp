@@ -5,7 +5,7 @@
 namespace
 {
 const int kMaxVertices = 8;
-const float kWeldDistanceSquared = 0.00000625f;
+const float kValidationWeldDistanceSquared = 0.00000625f;
 const float kFloatEpsilon = 1.1920929e-7f;
 const float kEdgeLengthSquared = 1.4210855e-14f;
 }
@@ -21,7 +21,7 @@ bool ValidatePolygonShape(const b2Vec2* points, int count)
     {
         bool unique = true;
         for (int j = 0; j < keptCount && unique; ++j)
-            unique = b2DistanceSquared(points[i], kept[j]) >= kWeldDistanceSquared;
+            unique = b2DistanceSquared(points[i], kept[j]) >= kValidationWeldDistanceSquared;
         if (unique)
             kept[keptCount++] = points[i];
     }

@@ -19,7 +19,7 @@ const float kRadiansToDegrees = 57.29578f;
 /// The change bit of a new parent.
 const int kParentingChanged = 0x20;
 
-void OnTransformChanged(void* receiver, int /*messageID*/, MessageData& data)
+void OnRigidbodyTransformChanged(void* receiver, int /*messageID*/, MessageData& data)
 {
     static_cast<Rigidbody2D*>(receiver)->TransformChanged(data.GetInt());
 }
@@ -97,7 +97,7 @@ Rigidbody2D::~Rigidbody2D()
 
 void Rigidbody2D::InitializeClass()
 {
-    Orvel::GameObject::RegisterMessageHandler(ClassTraits_Rigidbody2D::kClassID, kTransformChanged, &OnTransformChanged,
+    Orvel::GameObject::RegisterMessageHandler(ClassTraits_Rigidbody2D::kClassID, kTransformChanged, &OnRigidbodyTransformChanged,
                                               MessageData::kInt);
 }
 

@@ -20,8 +20,6 @@ PlayerPause gPlayerPause = kPlayerRunning;
 
 namespace
 {
-/// The mode bits of a warning line.
-const int kLogModeWarning = 0x200;
 PlayerPause s_VRFocus = kPlayerRunning;
 /// -1 undecided, else whether the build's content gets the focus message.
 int s_FocusMessageSupported = -1;

@@ -25,7 +25,7 @@
 
 namespace
 {
-Vector3f CameraPosition(const Camera& camera)
+Vector3f CullingCameraPosition(const Camera& camera)
 {
     const Orvel::GameObject* gameObject = camera.GetGameObjectPtr();
     const Transform* transform = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
@@ -144,7 +144,7 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
         if (results.shadowCullData != nullptr)
             ORVEL_DELETE(results.shadowCullData, kMemTempAlloc);
         results.shadowCullData = ORVEL_NEW(ShadowCullData, kMemTempAlloc)();
-        SetupShadowCullData(*cullingCamera, CameraPosition(*cullingCamera), results.replacement, scp,
+        SetupShadowCullData(*cullingCamera, CullingCameraPosition(*cullingCamera), results.replacement, scp,
                             *results.shadowCullData);
     }
 
@@ -199,7 +199,7 @@ void Camera::PrepareLODCullingData(CullResults& results, Camera* camera)
 void Camera::CalculateCullingParameters(CullingParameters& parameters) const
 {
     parameters.worldToClipMatrix = GetWorldToClipMatrix();
-    parameters.position = CameraPosition(*this);
+    parameters.position = CullingCameraPosition(*this);
     Plane planes[6];
     float offset = 0.0f;
     CalculateFrustumPlanes(planes, parameters.worldToClipMatrix, m_FarClip, offset, false);
@@ -222,7 +222,7 @@ void Camera::CalculateCustomCullingParameters(CullingParameters& parameters, con
     parameters.isOrthographic = m_Orthographic;
     parameters.cullingViewMatrix = GetWorldToCameraMatrix();
     parameters.cullingProjectionMatrix = GetProjectionMatrix();
-    parameters.lodPosition = CameraPosition(*this);
+    parameters.lodPosition = CullingCameraPosition(*this);
     parameters.lodFieldOfView = GetFov();
     parameters.orthoSize = m_OrthographicSize;
     parameters.cameraPixelHeight = (int)GetCameraRect().height;

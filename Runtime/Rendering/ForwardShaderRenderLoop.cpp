@@ -42,7 +42,7 @@ enum
 
 // Neither of our device back ends has a GPU that removes hidden surfaces itself or
 // wants RGBM-encoded lightmaps in vertex-lit passes.
-const bool kGPURemovesHiddenSurfaces = false;
+const bool kForwardGPURemovesHiddenSurfaces = false;
 const bool kVertexLitLightmapsUseRGBM = false;
 
 uint32_t FloatBits(float value)
@@ -282,7 +282,7 @@ bool CalculateSortByDistance(int opaqueSortMode)
 {
     if (opaqueSortMode == 1)
         return true;
-    return opaqueSortMode == 0 && !kGPURemovesHiddenSurfaces;
+    return opaqueSortMode == 0 && !kForwardGPURemovesHiddenSurfaces;
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop()

@@ -41,22 +41,22 @@
 
 namespace
 {
-const int kPrePassRenderPathSlot = 3;
+const int kPrePassLoopRenderPathSlot = 3;
 // Neither device back end has a GPU that removes hidden surfaces itself.
-const bool kGPURemovesHiddenSurfaces = false;
+const bool kPrePassGPURemovesHiddenSurfaces = false;
 
 Orvel::Material* s_LightMaterial = nullptr;
 
 RegisterRuntimeInitializeAndCleanup s_PrePassCleanup(nullptr, CleanupPrepassRenderLoop);
 
 /// The sub-shader the pre-pass draws object with, -1 for none.
-int PrePassSubShader(const RenderObjectData& object)
+int LoopPrePassSubShader(const RenderObjectData& object)
 {
     const Lumora::IntShader* parsed = object.shader != nullptr ? object.shader->GetParsedShader() : nullptr;
     if (parsed == nullptr)
         return -1;
     const int subShader =
-        object.subShaderIndex != kActiveSubShader ? object.subShaderIndex : parsed->GetRenderPathSubShader(kPrePassRenderPathSlot);
+        object.subShaderIndex != kActiveSubShader ? object.subShaderIndex : parsed->GetRenderPathSubShader(kPrePassLoopRenderPathSlot);
     return subShader >= 0 && subShader < (int)parsed->GetSubShaders().size() ? subShader : -1;
 }
 }
@@ -137,7 +137,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
         const bool beyond = IsBeyondShadowDistance(object.distanceAlongView, shadowDistance,
                                                    context.m_CurCameraMatrix, node.transformInfo.worldAABB.GetExtent());
         const bool receiver = !beyond && renderer.m_ReceiveShadows;
-        const int subShader = PrePassSubShader(object);
+        const int subShader = LoopPrePassSubShader(object);
         if (subShader < 0)
         {
             if (receiver)
@@ -354,7 +354,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
     for (size_t i = 0; i < m_PrePassObjects.size(); ++i)
     {
         RenderObjectData& object = (*m_Objects)[(size_t)m_PrePassObjects[i]];
-        const int subShader = PrePassSubShader(object);
+        const int subShader = LoopPrePassSubShader(object);
         if (subShader < 0)
             continue;
         VisibleNode& node = *object.visibleNode;
@@ -422,7 +422,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
     for (size_t i = 0; i < count; ++i)
         loop.m_PrePassObjects[i] = (int32_t)i;
     const int sortMode = camera.GetOpaqueSortMode();
-    const bool coarse = sortMode == 1 || (sortMode == 0 && !kGPURemovesHiddenSurfaces);
+    const bool coarse = sortMode == 1 || (sortMode == 0 && !kPrePassGPURemovesHiddenSurfaces);
     JobFence sortFence;
     qsort_internal::QSortMultiThreaded(objects.data(), objects.data() + count, RenderPrePassObjectSorter{ coarse },
                                        sortFence);

@@ -33,7 +33,7 @@ namespace
 {
 const unsigned kShadowMapSetActiveFlags = kRTSetActiveDontRestoreColor | kRTSetActiveDontRestoreDepth;
 
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
+void SetShadowBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
 {
     int slot = -1;
     if (IsVectorBuiltinParam(name, &slot))
@@ -212,7 +212,7 @@ void ShadowMapJob(void* argument)
 
     if (header.lightType == kLightDirectional)
     {
-        SetBuiltinVector(device, "_WorldSpaceLightPos0",
+        SetShadowBuiltinVector(device, "_WorldSpaceLightPos0",
                          Vector4f(header.lightDirection.x, header.lightDirection.y, header.lightDirection.z, 0.0f));
         RenderTexture::SetActive(header.shadowMap, 0, (CubemapFace)-1, kShadowMapSetActiveFlags);
         ClearShadowMap(context);
@@ -235,7 +235,7 @@ void ShadowMapJob(void* argument)
                 SetClippingPlaneShaderProps(device);
                 billboards.Apply(false, cascade.viewMatrix, Vector3f(0.0f, 0.0f, 0.0f));
                 const float depthBias = -(device.GetDeviceProjectionMatrix().Get(2, 2) * header.shadowBias);
-                SetBuiltinVector(device, "orvel_LightShadowBias",
+                SetShadowBuiltinVector(device, "orvel_LightShadowBias",
                                  Vector4f(depthBias, 1.0f,
                                           std::max(cascade.texelSizeX, cascade.texelSizeY) * normalScale, 0.0f));
                 RectT<int> viewport;
@@ -252,9 +252,9 @@ void ShadowMapJob(void* argument)
     else if (header.lightType == kLightPoint)
     {
         const Vector3f& p = header.lightPosition;
-        SetBuiltinVector(device, "_LightPositionRange", Vector4f(p.x, p.y, p.z, 1.0f / header.lightRange));
-        SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(p.x, p.y, p.z, 1.0f));
-        SetBuiltinVector(device, "orvel_LightShadowBias", Vector4f(pointBias, 0.0f, 0.0f, 0.0f));
+        SetShadowBuiltinVector(device, "_LightPositionRange", Vector4f(p.x, p.y, p.z, 1.0f / header.lightRange));
+        SetShadowBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(p.x, p.y, p.z, 1.0f));
+        SetShadowBuiltinVector(device, "orvel_LightShadowBias", Vector4f(pointBias, 0.0f, 0.0f, 0.0f));
         billboards.Apply(true, Matrix4x4f::identity, header.lightPosition);
         for (int f = 0; f < 6; ++f)
         {
@@ -277,7 +277,7 @@ void ShadowMapJob(void* argument)
     else
     {
         const Vector3f& p = header.lightPosition;
-        SetBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(p.x, p.y, p.z, 1.0f));
+        SetShadowBuiltinVector(device, "_WorldSpaceLightPos0", Vector4f(p.x, p.y, p.z, 1.0f));
         RenderTexture::SetActive(header.shadowMap, 0, (CubemapFace)-1, kShadowMapSetActiveFlags);
         ClearShadowMap(context);
         ExecuteLightEvent(header, 0, context);
@@ -285,7 +285,7 @@ void ShadowMapJob(void* argument)
         device.SetViewMatrix(header.spotView);
         SetClippingPlaneShaderProps(device);
         billboards.Apply(false, header.spotView, Vector3f(0.0f, 0.0f, 0.0f));
-        SetBuiltinVector(device, "orvel_LightShadowBias", Vector4f(pointBias, 0.0f, 0.0f, 0.0f));
+        SetShadowBuiltinVector(device, "orvel_LightShadowBias", Vector4f(pointBias, 0.0f, 0.0f, 0.0f));
         RenderCasters(0, header, context, header.casters, header.casterParts, header.nodes);
     }
 

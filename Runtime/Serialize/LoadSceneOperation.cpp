@@ -18,7 +18,6 @@
 namespace
 {
 const int kHideFlagKeptAcrossLoad = 4;
-const int kLogModeError = 1;
 }
 
 LoadSceneOperation::LoadSceneOperation(OrvelScene* scene, const std::string& sceneFilePath, int mode,

@@ -339,7 +339,7 @@ inline __attribute__((always_inline)) bool EncodePixel(unsigned char* p, const C
     }
 }
 
-inline bool IsDXTFormat(TextureFormat format)
+inline bool IsDXTCompressed(TextureFormat format)
 {
     return format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
 }
@@ -525,7 +525,7 @@ ColorType GetImagePixel(const unsigned char* data, int width, int height, Textur
     if (width <= 0 || height <= 0 || data == nullptr)
         return OpaqueWhite<ColorType>();
     ApplyWrapMode(x, y, width, height, wrapMode);
-    if (IsDXTFormat(format))
+    if (IsDXTCompressed(format))
     {
         const DecompressedRegion region = HandleDecompression(data, width, height, format, x, y, 1, 1);
         ColorType color;
@@ -561,7 +561,7 @@ ColorRGBAf GetImagePixelBilinear(const unsigned char* data, int width, int heigh
     ColorRGBAf s[4];
     const int sx[4] = {x0, x0 + 1, x0, x0 + 1};
     const int sy[4] = {y0, y0, y0 + 1, y0 + 1};
-    if (IsDXTFormat(format))
+    if (IsDXTCompressed(format))
     {
         if (x0 >= 0 && x0 + 1 < width && y0 >= 0 && y0 + 1 < height)
             GetImagePixelBlock<ColorRGBAf>(data, width, height, format, x0, y0, 2, 2, s);
@@ -633,7 +633,7 @@ bool GetImagePixelBlock(const unsigned char* data, int width, int height, Textur
     if (!CheckRectangle(width, height, x, y, blockWidth, blockHeight, true))
         return false;
 
-    if (IsDXTFormat(format))
+    if (IsDXTCompressed(format))
     {
         const DecompressedRegion region = HandleDecompression(data, width, height, format, x, y, blockWidth,
                                                               blockHeight);

@@ -50,7 +50,6 @@ const bool s_DeviceHooksInstalled = [] {
     return true;
 }();
 
-const int kLogModeWarningFlag = 512;
 
 // Colour surface creation flags.
 enum
@@ -113,7 +112,7 @@ RenderTextureList& gRenderTextures()
     return list;
 }
 
-bool IsPowerOfTwo(int value)
+bool IsPositivePowerOfTwo(int value)
 {
     return value > 0 && (value & (value - 1)) == 0;
 }
@@ -130,7 +129,7 @@ bool ValidRTFormat(RenderTextureFormat format)
 
 void LogWarning(const char* message, int instanceID)
 {
-    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarningFlag, instanceID);
+    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, instanceID);
 }
 
 void TakePendingActions(RenderSurfaceBase* surface, uint8_t& load, uint8_t& store)
@@ -417,13 +416,13 @@ bool RenderTexture::Create()
 
     if (m_Width < 1 || m_Height < 1)
         return fail("RenderTexture.Create failed: width & height must be larger than 0");
-    if (m_Dimension == kTexDimCube && (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height) || m_Width != m_Height))
+    if (m_Dimension == kTexDimCube && (!IsPositivePowerOfTwo(m_Width) || !IsPositivePowerOfTwo(m_Height) || m_Width != m_Height))
         return fail("RenderTexture.Create failed: cube maps must be power of two and width must match height");
 
     GfxDevice& device = GetGfxDevice();
     while (!device.IsRenderTargetConfigValid(m_Width, m_Height, m_ColorFormat, m_DepthFormat))
     {
-        if (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height))
+        if (!IsPositivePowerOfTwo(m_Width) || !IsPositivePowerOfTwo(m_Height))
             return fail("RenderTexture.Create failed: requested size is too large.");
         if (caps.maxRenderTextureSize <= 3)
             return fail("RenderTexture.Create failed: maxRenderTextureSize is too small");
@@ -433,7 +432,7 @@ bool RenderTexture::Create()
 
     if (!ValidRTFormat(m_ColorFormat) || !caps.supportsRenderTextureFormat[m_ColorFormat])
         return fail("RenderTexture.Create failed: format unsupported.");
-    const bool isPOT = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+    const bool isPOT = IsPositivePowerOfTwo(m_Width) && IsPositivePowerOfTwo(m_Height);
     if (!isPOT && caps.npotRenderTextureSupport == 0)
         return fail("RenderTexture.Create failed: non-power-of-two sizes not supported.");
     if (m_Dimension == kTexDimCube && (!caps.hasRenderToCubemap || IsDepthRTFormat(m_ColorFormat)))
@@ -698,7 +697,7 @@ void RenderTexture::AwakeFromLoad(AwakeFromLoadMode)
         m_MipMap = false;
     if (m_Dimension == kTexDimCube)
         m_Height = m_Width;
-    if ((!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height)) && m_TextureSettings.m_WrapMode == 0)
+    if ((!IsPositivePowerOfTwo(m_Width) || !IsPositivePowerOfTwo(m_Height)) && m_TextureSettings.m_WrapMode == 0)
         m_TextureSettings.m_WrapMode = 1;
     if (IsDepthRTFormat(m_ColorFormat))
         m_TextureSettings.m_WrapMode = 1;

@@ -16,7 +16,7 @@
 namespace
 {
 const int kMaxVolumeSide = 2048;
-const TransferMetaFlags kSizeFieldFlags = (TransferMetaFlags)16;
+const TransferMetaFlags kTexture3DSizeFlags = (TransferMetaFlags)16;
 // Device upload flags: 2 a new texture (a volume is never flagged a full upload).
 const unsigned kVolumeUploadNew = 2;
 
@@ -309,9 +309,9 @@ void Texture3D::Transfer(TransferFunction& transfer)
         transfer.SetVersion(2);
         int format = (int)m_Format;
         int mipCount = m_MipCount;
-        transfer.Transfer(m_Width, "m_Width", kSizeFieldFlags);
-        transfer.Transfer(m_Height, "m_Height", kSizeFieldFlags);
-        transfer.Transfer(m_Depth, "m_Depth", kSizeFieldFlags);
+        transfer.Transfer(m_Width, "m_Width", kTexture3DSizeFlags);
+        transfer.Transfer(m_Height, "m_Height", kTexture3DSizeFlags);
+        transfer.Transfer(m_Depth, "m_Depth", kTexture3DSizeFlags);
         transfer.Transfer(format, "m_Format");
         if (transfer.IsVersionSmallerOrEqual(1))
         {
@@ -321,11 +321,11 @@ void Texture3D::Transfer(TransferFunction& transfer)
         }
         else
         {
-            transfer.Transfer(mipCount, "m_MipCount", kSizeFieldFlags);
+            transfer.Transfer(mipCount, "m_MipCount", kTexture3DSizeFlags);
         }
         transfer.Align();
         unsigned dataSize = m_DataSize;
-        transfer.Transfer(dataSize, "m_DataSize", kSizeFieldFlags);
+        transfer.Transfer(dataSize, "m_DataSize", kTexture3DSizeFlags);
         transfer.Transfer(m_TextureSettings, "m_TextureSettings");
         transfer.TransferTypeless(&dataSize, "image data", kHiddenFieldFlag);
         if constexpr (TransferFunction::IsReading())

@@ -27,8 +27,6 @@ namespace
 {
 /// The meta flag of the stored camera reference.
 const TransferMetaFlags kCameraMetaFlags = (TransferMetaFlags)2048;
-/// The mode bits of a warning line.
-const int kLogModeWarning = 0x200;
 
 /// A stored render mode outside the three becomes the nearest of them, with a
 /// warning: any other value would leave the canvas on none of the render paths.

@@ -20,10 +20,7 @@
 
 namespace
 {
-/// The mode bits of a warning line.
-const int kLogModeWarning = 512;
-
-void TransformChangedHandler(void* receiver, int, MessageData& data)
+void RendererTransformChanged(void* receiver, int, MessageData& data)
 {
     static_cast<UI::CanvasRenderer*>(static_cast<Object*>(receiver))->OnTransformChanged(data.GetInt());
 }
@@ -33,12 +30,12 @@ void CanvasGroupChangedHandler(void* receiver, int, MessageData&)
     static_cast<UI::CanvasRenderer*>(static_cast<Object*>(receiver))->OnCanvasGroupChanged();
 }
 
-void HierarchyChangedHandler(void* receiver, int, MessageData&)
+void RendererHierarchyChanged(void* receiver, int, MessageData&)
 {
     static_cast<UI::CanvasRenderer*>(static_cast<Object*>(receiver))->CanvasHierarchyChanged();
 }
 
-UI::Canvas* FindCanvas(Orvel::GameObject& go)
+UI::Canvas* FindParentCanvas(Orvel::GameObject& go)
 {
     return static_cast<UI::Canvas*>(FindAncestorComponentExactTypeImpl(go, ClassTraits_Canvas::kClassID));
 }
@@ -72,9 +69,9 @@ UI::CanvasRenderer::~CanvasRenderer()
 void UI::CanvasRenderer::InitializeClass()
 {
     const int classID = ClassTraits_CanvasRenderer::kClassID;
-    Orvel::GameObject::RegisterMessageHandler(classID, kTransformChanged, &TransformChangedHandler, MessageData::kInt);
+    Orvel::GameObject::RegisterMessageHandler(classID, kTransformChanged, &RendererTransformChanged, MessageData::kInt);
     Orvel::GameObject::RegisterMessageHandler(classID, kCanvasGroupChanged, &CanvasGroupChangedHandler, 0);
-    Orvel::GameObject::RegisterMessageHandler(classID, kCanvasHierarchyChanged, &HierarchyChangedHandler, 0);
+    Orvel::GameObject::RegisterMessageHandler(classID, kCanvasHierarchyChanged, &RendererHierarchyChanged, 0);
 }
 
 void UI::CanvasRenderer::Flag(uint16_t bits)
@@ -252,7 +249,7 @@ void UI::CanvasRenderer::AttachToCanvas(Canvas* canvas, InstructionType type)
 
 void UI::CanvasRenderer::FindCanvasAndMarkDirty()
 {
-    m_Canvas = FindCanvas(GetGameObject());
+    m_Canvas = FindParentCanvas(GetGameObject());
     if (m_Canvas == nullptr)
         return;
     SetOrderDirty(m_Canvas->GetCanvasData());

@@ -30,8 +30,6 @@ void UI::InitializeUIPropertyNames()
 
 namespace
 {
-const int kLogModeWarning = 512;
-
 bool IsOversized(const UI::RenderableUIInstruction& r)
 {
     return r.subMesh.vertexCount > (uint32_t)UI::kMaxUISubBatchVertices;

@@ -47,6 +47,16 @@ inline FMOD::DSP* CreateDSP(FMOD::System* system, FMOD_DSP_READCALLBACK read, vo
     return dsp;
 }
 
+/// The mean square of count samples of one channel of interleaved samples:
+/// from frame first on, every stride-th value.
+inline double Energy(const std::vector<float>& samples, size_t first, size_t count, size_t stride)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < count; ++i)
+        sum += (double)samples[(first + i) * stride] * samples[(first + i) * stride];
+    return sum / (double)count;
+}
+
 class KitFixture : public ::testing::Test
 {
 protected:

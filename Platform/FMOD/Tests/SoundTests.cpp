@@ -717,14 +717,6 @@ TEST_F(Sound3DTest, DopplerRaisesThePitchOfAnApproachingSource)
 
 namespace
 {
-double Energy(const std::vector<float>& samples, size_t first, size_t count, size_t stride)
-{
-    double sum = 0.0;
-    for (size_t i = 0; i < count; ++i)
-        sum += (double)samples[(first + i) * stride] * samples[(first + i) * stride];
-    return sum / (double)count;
-}
-
 TEST_F(SoundTest, OggVorbisSineDecodesAndPlays)
 {
     Init();

@@ -64,14 +64,6 @@ FMOD_RESULT HookSeek(void*, unsigned int pos, void*)
     return FMOD_OK;
 }
 
-double Energy(const std::vector<float>& samples, size_t first, size_t count, size_t stride)
-{
-    double sum = 0.0;
-    for (size_t i = 0; i < count; ++i)
-        sum += (double)samples[(first + i) * stride] * samples[(first + i) * stride];
-    return sum / (double)count;
-}
-
 int Crossings(const std::vector<float>& samples, size_t first, size_t count, size_t stride)
 {
     int crossings = 0;

@@ -17,7 +17,7 @@
 
 namespace
 {
-std::string Hex(const uint8_t* bytes, size_t count)
+std::string HexDigest(const uint8_t* bytes, size_t count)
 {
     std::string text;
     char digits[3];
@@ -73,11 +73,11 @@ TEST(ComputeHash, KnownDigests)
 {
     uint8_t md5[16];
     EXPECT_TRUE(ComputeMD5Hash(reinterpret_cast<const uint8_t*>(""), 0, md5));
-    EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", Hex(md5, 16));
+    EXPECT_EQ("d41d8cd98f00b204e9800998ecf8427e", HexDigest(md5, 16));
 
     uint8_t sha1[20];
     EXPECT_TRUE(ComputeSHA1Hash(reinterpret_cast<const uint8_t*>("abc"), 3, sha1));
-    EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", Hex(sha1, 20));
+    EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", HexDigest(sha1, 20));
 }
 
 TEST(ProcessPaths, ExecutableAndLoadedLibraries)

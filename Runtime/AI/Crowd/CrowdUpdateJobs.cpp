@@ -19,7 +19,7 @@
 
 namespace
 {
-const float kInfinity = std::numeric_limits<float>::infinity();
+const float kInfiniteDistance = std::numeric_limits<float>::infinity();
 const int kMaxRepairPath = 128;
 const int kProximityItems = 64;
 
@@ -466,7 +466,7 @@ void UpdateSteeringJob(void* data, unsigned k)
         if (ag->params.behaviourFlags & DT_CROWD_AUTO_BRAKING)
         {
             const float twoR = 2.0f * ag->params.radius;
-            float endDist = kInfinity; // to the path end, when it is known
+            float endDist = kInfiniteDistance; // to the path end, when it is known
             float d;
             if (ag->cornerCount == 0)
             {
@@ -660,7 +660,7 @@ void UpdateMoveJob(void* data, unsigned k)
         dtCrowdAgent* ag = slice.agents[idx];
         if (ag->state == DT_CROWDAGENT_STATE_OFFMESH)
         {
-            ag->remainingDistance = kInfinity;
+            ag->remainingDistance = kInfiniteDistance;
             continue;
         }
         ag->corridor.movePosition(ag->position, query, &ro.filters[idx]);

@@ -6,13 +6,6 @@
 #include "Runtime/AI/NavMesh/NavMeshGeometry.h"
 #include "Runtime/AI/Tests/NavQueryFixture.h"
 
-namespace
-{
-const std::vector<std::string> kOpenRoom = { "........", "........", "........", "........", "........" };
-const std::vector<std::string> kSRoute = { "########", "........", "#######.", "........" };
-const std::vector<std::string> kCorridor3 = { "........", ".######.", ".333333.", ".######.", "........" };
-} // namespace
-
 TEST_F(NavQueryTest, RaycastHitsWallsAndRefusedPolygons)
 {
     NavQueryWorld w(kSRoute);

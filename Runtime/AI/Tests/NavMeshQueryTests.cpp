@@ -10,9 +10,6 @@
 
 namespace
 {
-const std::vector<std::string> kOpenRoom = { "........", "........", "........", "........", "........" };
-const std::vector<std::string> kSRoute = { "########", "........", "#######.", "........" };
-const std::vector<std::string> kCorridor3 = { "........", ".######.", ".333333.", ".######.", "........" };
 const std::vector<std::string> kUnreachable = { "......", "......", "######", "......", "......" };
 
 std::vector<dtPolygonRef> RowCells(const NavQueryWorld& w, int z, int x0, int x1)

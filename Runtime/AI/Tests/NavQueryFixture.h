@@ -16,6 +16,11 @@
 #include "Runtime/AI/Tests/NavAllocCounting.h"
 #include "Runtime/AI/Tests/NavTestWorld.h"
 
+// The maps the query tests share.
+inline const std::vector<std::string> kOpenRoom = { "........", "........", "........", "........", "........" };
+inline const std::vector<std::string> kSRoute = { "########", "........", "#######.", "........" };
+inline const std::vector<std::string> kCorridor3 = { "........", ".######.", ".333333.", ".######.", "........" };
+
 class NavQueryWorld
 {
 public:

@@ -21,8 +21,6 @@ struct MergeCase
     std::vector<dtPolygonRef> expected;
 };
 
-const std::vector<std::string> kOpenRoom = { "........", "........", "........", "........", "........" };
-const std::vector<std::string> kSRoute = { "########", "........", "#######.", "........" };
 const std::vector<std::string> kIslands = { "...##...", "...##...", "...##...", "########" };
 } // namespace
 

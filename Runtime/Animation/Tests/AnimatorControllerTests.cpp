@@ -84,7 +84,7 @@ const statemachine::StateConstant& FirstState(const animation::ControllerConstan
     return *controller.m_StateMachineArray[0]->m_StateConstantArray[0];
 }
 
-bool SameBytes(const dynamic_array<uint8_t>& a, const dynamic_array<uint8_t>& b)
+bool SameControllerBytes(const dynamic_array<uint8_t>& a, const dynamic_array<uint8_t>& b)
 {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
@@ -163,7 +163,7 @@ TEST_F(AnimatorControllerTest, RuntimeDataRoundTripThroughTheStreamedAndSafeRead
         ASSERT_EQ(1u, read.GetAnimationClips().size());
         EXPECT_EQ(clip.GetInstanceID(), read.GetAnimationClips()[0].GetInstanceID());
         // The size is written as it was read, not recomputed.
-        EXPECT_TRUE(SameBytes(bytes, Write(read)));
+        EXPECT_TRUE(SameControllerBytes(bytes, Write(read)));
     }
 }
 

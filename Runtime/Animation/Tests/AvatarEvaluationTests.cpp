@@ -6,6 +6,7 @@
 
 #include "HumanFixture.h"
 #include "KinetraTestSupport.h"
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/kinetra/Avatar.h"
 #include "Runtime/Animation/kinetra/HumanLimbFix.h"
 #include "Runtime/Animation/kinetra/MotionOutput.h"
@@ -84,13 +85,6 @@ struct AvatarEval : ::testing::Test
     }
 };
 
-void ExpectNear4(const _float4& a, const _float4& b, float tolerance)
-{
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-    EXPECT_NEAR(a.w, b.w, tolerance);
-}
 } // namespace
 
 TEST_F(AvatarEval, CreationGivesTheDefaultsAndThePartsTheAvatarNeeds)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/Tests/ClipMuscleFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 
@@ -15,12 +16,6 @@ using test::LineCurve;
 
 namespace
 {
-void ExpectNear4(const _float4& expected, const _float4& actual, float tolerance = 1e-4f)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << "lane " << i;
-}
-
 /// One frame as the clip playable evaluates it.
 struct Frame
 {

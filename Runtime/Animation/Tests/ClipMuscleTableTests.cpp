@@ -136,7 +136,7 @@ TypeTree ConstantTree()
 }
 
 /// Reads a constant as its owner does: through TransferBlobSerialize with a chained allocator.
-struct BlobOwner
+struct MuscleBlobOwner
 {
     memory::ChainedAllocator alloc{4096};
     ClipMuscleConstant* constant = nullptr;
@@ -148,7 +148,7 @@ struct BlobOwner
         transfer.SetUserData(static_cast<memory::Allocator*>(&alloc));
         TransferBlobSerialize(constant, "m_MuscleClip", size, "m_MuscleClipSize", transfer);
     }
-    ~BlobOwner() { alloc.Reset(); }
+    ~MuscleBlobOwner() { alloc.Reset(); }
 };
 
 /// Reads value from a stream with alloc as the readers' allocator.
@@ -321,7 +321,7 @@ TEST(KinetraClipMuscleConstantStored, WrittenAsBlobAndStreamedReadsBackEqualInBo
     std::memcpy(moved.data(), blob.data(), blob.size());
     ExpectSameConstant(*source.constant, *reinterpret_cast<const ClipMuscleConstant*>(moved.data()));
 
-    BlobOwner owner;
+    MuscleBlobOwner owner;
     owner.constant = source.constant;
     owner.size = 5000;
     const dynamic_array<uint8_t> native = WriteStreamed(owner);
@@ -330,11 +330,11 @@ TEST(KinetraClipMuscleConstantStored, WrittenAsBlobAndStreamedReadsBackEqualInBo
     ASSERT_EQ(native.size(), swapped.size());
     EXPECT_EQ(4u + 1876u + 8u + 16u, native.size()); // size, the empty layout, two constants, two deltas
 
-    BlobOwner fromNative, fromSwapped;
+    MuscleBlobOwner fromNative, fromSwapped;
     dynamic_array<uint8_t> a(native), b(swapped);
     ReadStreamed(a, fromNative);
     ReadStreamed<true>(b, fromSwapped);
-    for (BlobOwner* read : {&fromNative, &fromSwapped})
+    for (MuscleBlobOwner* read : {&fromNative, &fromSwapped})
     {
         ASSERT_NE(nullptr, read->constant);
         EXPECT_EQ(5000u, read->size);
@@ -345,7 +345,7 @@ TEST(KinetraClipMuscleConstantStored, WrittenAsBlobAndStreamedReadsBackEqualInBo
     const TypeTree tree = ConstantTree();
     for (bool swap : {false, true})
     {
-        BlobOwner safe;
+        MuscleBlobOwner safe;
         safe.constant = safe.alloc.Construct<ClipMuscleConstant>();
         dynamic_array<uint8_t> bytes = swap ? WriteStreamed<true>(*source.constant) : WriteStreamed(*source.constant);
         MemoryCacheReader sourceBytes(bytes);
@@ -369,7 +369,7 @@ TEST(KinetraClipMuscleConstantStored, TheIndexArrayKeepsAtMostItsCapacityAndOldC
 
     // Streamed: 160 stored entries keep the first 155 and the fields after them read right.
     dynamic_array<uint8_t> longer = WithIndexCount(bytes, 160);
-    BlobOwner streamed;
+    MuscleBlobOwner streamed;
     streamed.constant = streamed.alloc.Construct<ClipMuscleConstant>();
     ReadWith(streamed.alloc, longer, *streamed.constant);
     EXPECT_EQ(1, streamed.constant->m_IndexArray[0]);
@@ -385,7 +385,7 @@ TEST(KinetraClipMuscleConstantStored, TheIndexArrayKeepsAtMostItsCapacityAndOldC
     for (int version : {2, 1})
     {
         tree.GetNode(0).m_Version = (uint16_t)version;
-        BlobOwner safe;
+        MuscleBlobOwner safe;
         safe.constant = safe.alloc.Construct<ClipMuscleConstant>();
         MemoryCacheReader sourceBytes(longer);
         SafeBinaryRead transfer;
@@ -407,7 +407,7 @@ TEST(KinetraClipMuscleConstantStored, TheIndexArrayKeepsAtMostItsCapacityAndOldC
     const uint32_t hundred = 100;
     std::memcpy(shorter.data() + at, &hundred, 4);
     shorter.erase(shorter.begin() + at + 4 + 400, shorter.begin() + at + 4 + 620);
-    BlobOwner partial;
+    MuscleBlobOwner partial;
     partial.constant = partial.alloc.Construct<ClipMuscleConstant>();
     ReadWith(partial.alloc, shorter, *partial.constant);
     EXPECT_EQ(1, partial.constant->m_IndexArray[0]);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/Tests/ClipMuscleFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 
@@ -14,12 +15,6 @@ using test::LineCurve;
 
 namespace
 {
-void ExpectNear4(const _float4& expected, const _float4& actual, float tolerance = 1e-4f)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << "lane " << i;
-}
-
 class KinetraClipRootMotion : public ::testing::Test
 {
 protected:

@@ -81,7 +81,7 @@ TEST(KinetraClip, ForwardPlaybackReadsEachFrameOnceAndMatchesTheCurves)
     Clip* clip = test::MakeTestClip(4, 0, 0, alloc);
     ClipSession session(clip, alloc);
     const std::vector<uint32_t> frames = FrameOffsets(clip->m_StreamedClip);
-    const uint64_t before = detail::GetStreamedFramesRead();
+    const uint64_t before = animation::detail::GetStreamedFramesRead();
     for (int step = 0; step <= 60; ++step)
     {
         const float t = step / 60.0f;
@@ -91,12 +91,12 @@ TEST(KinetraClip, ForwardPlaybackReadsEachFrameOnceAndMatchesTheCurves)
             const AnimationCurve curve = test::MakeWaveCurve(1.0f, 1.0f / 30.0f, 1.0f + 0.1f * i, (float)i);
             EXPECT_NEAR(curve.Evaluate(t), values[i], 1e-4f) << "curve " << i << " at " << t;
         }
-        const uint64_t read = detail::GetStreamedFramesRead();
+        const uint64_t read = animation::detail::GetStreamedFramesRead();
         session.Evaluate(t); // the same time again reads nothing
-        EXPECT_EQ(read, detail::GetStreamedFramesRead());
+        EXPECT_EQ(read, animation::detail::GetStreamedFramesRead());
     }
     // Every frame but the end frame was read exactly once.
-    EXPECT_EQ(frames.size() - 1, detail::GetStreamedFramesRead() - before);
+    EXPECT_EQ(frames.size() - 1, animation::detail::GetStreamedFramesRead() - before);
     DestroyClip(clip, alloc);
 }
 
@@ -146,9 +146,9 @@ TEST(KinetraClip, SeeksStopAtTheEndFrameAndIgnoreNaN)
     EXPECT_EQ(-std::numeric_limits<float>::infinity(), stream.time);
     EXPECT_EQ(0u, stream.readByteOffset);
 
-    const uint64_t before = detail::GetStreamedFramesRead();
+    const uint64_t before = animation::detail::GetStreamedFramesRead();
     SeekClip(clip->m_StreamedClip, stream, std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ(before, detail::GetStreamedFramesRead());
+    EXPECT_EQ(before, animation::detail::GetStreamedFramesRead());
     EXPECT_TRUE(std::isnan(stream.time));
     EXPECT_EQ(0u, stream.readByteOffset);
 

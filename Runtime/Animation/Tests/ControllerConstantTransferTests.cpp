@@ -22,9 +22,9 @@ namespace
 /// One layer on a two-state machine whose first state holds a 1D tree of two
 /// leaves and a 2D tree, with conditions, an any-state transition and an entry
 /// selector; a second layer with a body and a transform mask.
-struct Rig
+struct TransferRig
 {
-    Rig()
+    TransferRig()
     {
         const uint32_t types[] = {kValueFloat, kValueBool, kValueInt};
         values = CreateValueArrayConstant(types, 3, alloc);
@@ -79,7 +79,7 @@ struct Rig
         layers[1]->m_SkeletonMask = mask;
         controller = CreateControllerConstant(2, layers, 1, &machine, values, defaults, alloc);
     }
-    ~Rig() { alloc.Reset(); }
+    ~TransferRig() { alloc.Reset(); }
 
     memory::ChainedAllocator alloc{4096};
     ValueArrayConstant* values = nullptr;
@@ -203,7 +203,7 @@ void ExpectRigValues(const ControllerConstant& c)
 
 TEST(KinetraControllerConstantTransfer, ControllerRoundTripsThroughEveryReaderAndTheBlob)
 {
-    Rig rig;
+    TransferRig rig;
     ExpectRigValues(*rig.controller);
     const TypeTree tree = TreeOf<ControllerConstant>("ControllerConstant");
     for (bool swap : {false, true})
@@ -467,7 +467,7 @@ TEST(KinetraControllerConstantTransfer, VersionOneNodesMoveThresholdsIntoTheirOn
 TEST(KinetraControllerConstantTransfer, HumanLayerArrayReadsAsLayerArray)
 {
     ControllerConstant::InitializeClass();
-    Rig rig;
+    TransferRig rig;
     OldController old{rig.controller};
     memory::ChainedAllocator alloc(4096);
     {
@@ -590,7 +590,7 @@ TEST(KinetraControllerConstantTransfer, LoadedIndicesMustNameRecords)
         {"null state", [](ControllerConstant& c) { c.m_StateMachineArray[0]->m_StateConstantArray[1] = nullptr; }},
     };
     {
-        Rig rig;
+        TransferRig rig;
         EXPECT_TRUE(IsControllerConstantValid(rig.controller, 7));
         EXPECT_FALSE(IsControllerConstantValid(nullptr, 7));
         rig.controller->m_StateMachineArray[0]->m_AnyStateTransitionConstantArray[0]->m_DestinationState = 0xFFFFFFFFu;
@@ -600,7 +600,7 @@ TEST(KinetraControllerConstantTransfer, LoadedIndicesMustNameRecords)
     }
     for (const Case& c : cases)
     {
-        Rig rig;
+        TransferRig rig;
         c.damage(*rig.controller);
         EXPECT_FALSE(IsControllerConstantValid(rig.controller, 7)) << c.what;
     }

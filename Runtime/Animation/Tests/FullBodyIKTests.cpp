@@ -6,6 +6,7 @@
 
 #include "HumanFixture.h"
 #include "KinetraTestSupport.h"
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/kinetra/FullBodyIK.h"
 
 using namespace kinetra;
@@ -52,19 +53,11 @@ struct FullBodyIK : ::testing::Test
     }
 };
 
-bool SameBits(const std::vector<math::trsX>& a, const skeleton::SkeletonPose* b)
+bool SameIKBits(const std::vector<math::trsX>& a, const skeleton::SkeletonPose* b)
 {
     return std::memcmp(a.data(), b->m_X.Get(), a.size() * sizeof(math::trsX)) == 0;
 }
 
-void ExpectSameRotation(const _float4& a, const _float4& b, float tolerance)
-{
-    const float s = math::dot(a, b) < 0 ? -1.0f : 1.0f;
-    EXPECT_NEAR(a.x, s * b.x, tolerance);
-    EXPECT_NEAR(a.y, s * b.y, tolerance);
-    EXPECT_NEAR(a.z, s * b.z, tolerance);
-    EXPECT_NEAR(a.w, s * b.w, tolerance);
-}
 } // namespace
 
 TEST_F(FullBodyIK, ZeroOrInvalidWeightsLeaveThePosesUnchanged)
@@ -79,8 +72,8 @@ TEST_F(FullBodyIK, ZeroOrInvalidWeightsLeaveThePosesUnchanged)
     }
     const std::vector<math::trsX> l = Snapshot(L), w = Snapshot(W);
     FullBodySolve(rig.human, &pose, L, W, S);
-    EXPECT_TRUE(SameBits(l, L));
-    EXPECT_TRUE(SameBits(w, W));
+    EXPECT_TRUE(SameIKBits(l, L));
+    EXPECT_TRUE(SameIKBits(w, W));
 }
 
 TEST(KinetraLookAt, DeltaQIsTheIdentityForWeightZeroAndForATargetOnAnEyesAxis)
@@ -90,7 +83,7 @@ TEST(KinetraLookAt, DeltaQIsTheIdentityForWeightZeroAndForATargetOnAnEyesAxis)
     const _float4 ahead = p0 - math::quatMulVec(r, axis * 2.5f); // on the eye's look axis
     for (const _float4& q : {GetLookAtDeltaQ(p0, p0, r, axis, _float4(3, -1, 2, 0), math::_float1(0.0f)),
                              GetLookAtDeltaQ(p0, p0, r, axis, ahead, math::_float1(1.0f))})
-        ExpectSameRotation(_float4(0, 0, 0, 1), q, 1e-5f);
+        ExpectSameQuaternion(_float4(0, 0, 0, 1), q, 1e-5f);
     // Half the weight turns about the same axis, part of the way.
     const _float4 full = GetLookAtDeltaQ(p0, p0, r, axis, _float4(3, -1, 2, 0), math::_float1(1.0f));
     const _float4 half = GetLookAtDeltaQ(p0, p0, r, axis, _float4(3, -1, 2, 0), math::_float1(0.5f));
@@ -135,8 +128,8 @@ TEST_F(FullBodyIK, TheHeadWeightSplitsIntoHalfForTheNeckAndItsSquareForEachHeadP
         skeleton::SkeletonPoseComputeGlobal(rig.skeleton, eL, eW, head, head);
     }
     FullBodySolve(rig.human, &pose, L, W, S);
-    ExpectSameRotation(eL->m_X[neck].q, L->m_X[neck].q, 1e-5f);
-    ExpectSameRotation(eL->m_X[head].q, L->m_X[head].q, 1e-5f);
+    ExpectSameQuaternion(eL->m_X[neck].q, L->m_X[neck].q, 1e-5f);
+    ExpectSameQuaternion(eL->m_X[head].q, L->m_X[head].q, 1e-5f);
     EXPECT_GT(1.0f - std::fabs(math::dot(rig.local->m_X[head].q, L->m_X[head].q)), 1e-5f); // it did turn
     skeleton::DestroySkeletonPose(eW, alloc);
     skeleton::DestroySkeletonPose(eL, alloc);
@@ -162,7 +155,7 @@ TEST_F(FullBodyIK, ATargetWithinTheClampAngleStaysWhereItIs)
         pose.m_LookAtWeight.x = clamp; // allows 90 and 126 degrees
         FullBodySolve(rig.human, &pose, L, W, S);
         for (uint32_t i = 0; i < L->m_Count; ++i)
-            ExpectSameRotation(unclamped[i].q, L->m_X[i].q, 2e-4f);
+            ExpectSameQuaternion(unclamped[i].q, L->m_X[i].q, 2e-4f);
     }
     // Weight 0.9 allows 18 degrees: the head turns less than without the clamp.
     std::memcpy(L->m_X.Get(), l0.data(), l0.size() * sizeof(math::trsX));
@@ -181,14 +174,14 @@ TEST_F(FullBodyIK, GoalRotationsBlendTheShortWayAndFullWeightReachesTheGoal)
     goal.m_WeightR = 0.5f;
     FullBodySolve(rig.human, &pose, L, W, S);
     Refresh();
-    ExpectSameRotation(handBefore, W->m_X[rig.Node(kLeftHand)].q, 1e-3f);
+    ExpectSameQuaternion(handBefore, W->m_X[rig.Node(kLeftHand)].q, 1e-3f);
 
     const _float4 target = math::normalize(math::quatMul(frame, math::normalize(_float4(0.2f, -0.1f, 0.3f, 1))));
     goal.m_X.q = target;
     goal.m_WeightR = 1.0f;
     FullBodySolve(rig.human, &pose, L, W, S);
     Refresh();
-    ExpectSameRotation(target, LookFrame(kLeftHand), 1e-3f);
+    ExpectSameQuaternion(target, LookFrame(kLeftHand), 1e-3f);
 }
 
 TEST_F(FullBodyIK, GoalPositionsPullTheLimbEndToTheGoal)

@@ -26,7 +26,7 @@ namespace
 {
 uint32_t ZlibCRC(const char* text)
 {
-    return (uint32_t)crc32(0L, reinterpret_cast<const Bytef*>(text), (uInt)std::strlen(text));
+    return (uint32_t)::crc32(0L, reinterpret_cast<const Bytef*>(text), (uInt)std::strlen(text));
 }
 
 class GenericBindingCacheTest : public GameObjectTest

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/Tests/HumanFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 
@@ -13,12 +14,6 @@ using test::HumanRig;
 
 namespace
 {
-void ExpectNear4(const _float4& expected, const _float4& actual, float tol, int lanes = 3)
-{
-    for (int i = 0; i < lanes; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << "lane " << i;
-}
-
 float Distance(const skeleton::SkeletonPose* pose, int32_t a, int32_t b)
 {
     return math::length3(pose->m_X[a].t - pose->m_X[b].t);
@@ -162,7 +157,7 @@ TEST(KinetraHand, FingerMusclesRoundTripThroughASkeletonPose)
     Skeleton2HandPose(h, rig.skeleton, rig.local, &read, 0.0f);
     for (int i = 0; i < s_DoFCount; ++i)
     {
-        if (DoF2Bone[i] == kLittle * 3 + kProximal)
+        if (hand::DoF2Bone[i] == kLittle * 3 + kProximal)
             EXPECT_EQ(5.0f, read.m_DoFArray[i]) << i;
         else
             EXPECT_NEAR(pose.m_DoFArray[i], read.m_DoFArray[i], kDoFPrecision) << i;
@@ -188,8 +183,8 @@ TEST(KinetraHand, BasesTipsAndIK)
     EXPECT_EQ(9.0f, tips[kIndex].x);
     const int32_t middleP = h->m_HandBoneIndex[kMiddle * 3 + kProximal];
     const int32_t middleD = h->m_HandBoneIndex[kMiddle * 3 + kDistal];
-    ExpectNear4(rig.global->m_X[middleP].t, bases[kMiddle], 0);
-    ExpectNear4(skeleton::SkeletonNodeEndPoint(rig.skeleton, middleD, rig.global), tips[kMiddle], 0);
+    ExpectNear3(rig.global->m_X[middleP].t, bases[kMiddle], 0);
+    ExpectNear3(skeleton::SkeletonNodeEndPoint(rig.skeleton, middleD, rig.global), tips[kMiddle], 0);
 
     // Bend every finger toward a point below the hand: the two broken fingers stay as they were.
     _float4 targets[5];

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/Tests/HumanFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 
@@ -11,27 +12,12 @@ using math::_float4;
 using math::trsX;
 using test::HumanRig;
 
-namespace
-{
-void ExpectNear4(const _float4& expected, const _float4& actual, float tol, int lanes = 3)
-{
-    for (int i = 0; i < lanes; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << "lane " << i;
-}
-
-bool IsIdentity(const trsX& x)
-{
-    return x.t.x == 0 && x.t.y == 0 && x.t.z == 0 && x.q.x == 0 && x.q.y == 0 && x.q.z == 0 && x.q.w == 1 &&
-           x.s.x == 1 && x.s.y == 1 && x.s.z == 1;
-}
-}
-
 TEST(KinetraHumanGeometry, GoalOrientationOffsets)
 {
     const _float4 l = HumanGetGoalOrientationOffset(kLeftFootGoal);
     const _float4 r = HumanGetGoalOrientationOffset(kRightFootGoal);
-    ExpectNear4(_float4(0.5f, -0.5f, 0.5f, 0.5f), l, 0, 4);
-    ExpectNear4(l, r, 0, 4);
+    ExpectNear3(_float4(0.5f, -0.5f, 0.5f, 0.5f), l, 0, 4);
+    ExpectNear3(l, r, 0, 4);
     EXPECT_EQ(0x3F3504F7u, math::FloatToBits(HumanGetGoalOrientationOffset(kLeftHandGoal).x));
     EXPECT_EQ(0x3F3504F7u, math::FloatToBits(HumanGetGoalOrientationOffset(kLeftHandGoal).z));
     EXPECT_EQ(0.0f, HumanGetGoalOrientationOffset(kLeftHandGoal).y);
@@ -57,12 +43,12 @@ TEST(KinetraHumanGeometry, HintPositions)
     const int32_t foot = rig.Node(kLeftFoot);
     rig.skeleton->m_AxesArray[foot].m_PostQ = _float4(0, 0, 0, 1);
     const _float4 knee = rig.global->m_X[rig.Node(kLeftLowerLeg)].t;
-    ExpectNear4(knee - _float4(0, 0.25f, 0, 0), HumanGetHintPosition(rig.human, rig.global, kLeftFootGoal), 1e-6f);
+    ExpectNear3(knee - _float4(0, 0.25f, 0, 0), HumanGetHintPosition(rig.human, rig.global, kLeftFootGoal), 1e-6f);
     // The set-up frame: the axes' y turned by the node rotation, scaled by m_Scale x 0.25.
     const int32_t rightFoot = rig.Node(kRightFoot);
     const _float4 R = math::normalize(math::quatMul(rig.global->m_X[rightFoot].q, rig.skeleton->m_AxesArray[rightFoot].m_PostQ));
     rig.human->m_Scale = 2.0f;
-    ExpectNear4(rig.global->m_X[rig.Node(kRightLowerLeg)].t - math::quatMulVec(R, _float4(0, 1, 0, 0)) * 0.5f,
+    ExpectNear3(rig.global->m_X[rig.Node(kRightLowerLeg)].t - math::quatMulVec(R, _float4(0, 1, 0, 0)) * 0.5f,
                 HumanGetHintPosition(rig.human, rig.global, kRightFootGoal), 1e-6f);
 }
 
@@ -78,13 +64,13 @@ TEST(KinetraHumanGeometry, ColliderTransformsAndTheirInverse)
         const math::Axes& axes = rig.skeleton->m_AxesArray[rig.Node(b)];
         const trsX A(bone.t, math::normalize(math::quatMul(bone.q, axes.m_PostQ)), bone.s);
         const trsX expected = math::mul(A, c.m_X);
-        ExpectNear4(expected.t, x.t, 1e-6f);
-        ExpectNear4(expected.s, x.s, 1e-6f);
+        ExpectNear3(expected.t, x.t, 1e-6f);
+        ExpectNear3(expected.s, x.s, 1e-6f);
         // Sub then Get returns the input (colliders keep the identity rotation).
         const trsX back = HumanGetColliderXform(rig.human, HumanSubColliderXform(rig.human, x, b), b);
-        ExpectNear4(x.t, back.t, 1e-4f);
-        ExpectNear4(x.q, back.q, 1e-5f, 4);
-        ExpectNear4(x.s, back.s, 1e-5f);
+        ExpectNear3(x.t, back.t, 1e-4f);
+        ExpectNear3(x.q, back.q, 1e-5f, 4);
+        ExpectNear3(x.s, back.s, 1e-5f);
     }
     // Missing collider, missing bone, missing axes: the identity, not the bone transform.
     rig.human->m_ColliderIndex[kChest] = -1;
@@ -113,9 +99,9 @@ TEST(KinetraHumanGeometry, HandlesInTheirBoneFrame)
     const trsX h = NormalizedHandleX(rig.human, 0);
     // Back in the bone's space, the handle's offset is the bone frame applied to the result.
     const _float4 frame = math::normalize(math::quatMul(P.q, postQ));
-    ExpectNear4(math::quatMulVec(P.q, P.s * handles[0].m_X.t), math::quatMulVec(frame, h.t), 1e-5f);
-    ExpectNear4(math::normalize(math::quatMul(P.q, handles[0].m_X.q)), math::normalize(math::quatMul(frame, h.q)), 1e-5f, 4);
-    ExpectNear4(P.s * handles[0].m_X.s, h.s, 0);
+    ExpectNear3(math::quatMulVec(P.q, P.s * handles[0].m_X.t), math::quatMulVec(frame, h.t), 1e-5f);
+    ExpectNear3(math::normalize(math::quatMul(P.q, handles[0].m_X.q)), math::normalize(math::quatMul(frame, h.q)), 1e-5f, 4);
+    ExpectNear3(P.s * handles[0].m_X.s, h.s, 0);
     rig.human->m_Handles = nullptr;
     rig.human->m_HandlesCount = 0;
     alloc.Deallocate(handles);

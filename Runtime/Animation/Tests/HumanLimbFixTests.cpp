@@ -6,6 +6,7 @@
 
 #include "HumanFixture.h"
 #include "KinetraTestSupport.h"
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/kinetra/HumanLimbFix.h"
 
 using namespace kinetra;
@@ -45,15 +46,6 @@ bool SameBits(const std::vector<math::trsX>& a, const skeleton::SkeletonPose* b)
     return std::memcmp(a.data(), b->m_X.Get(), a.size() * sizeof(math::trsX)) == 0;
 }
 
-/// Equal rotations up to sign.
-void ExpectSameRotation(const _float4& a, const _float4& b, float tolerance)
-{
-    const float s = math::dot(a, b) < 0 ? -1.0f : 1.0f;
-    EXPECT_NEAR(a.x, s * b.x, tolerance);
-    EXPECT_NEAR(a.y, s * b.y, tolerance);
-    EXPECT_NEAR(a.z, s * b.z, tolerance);
-    EXPECT_NEAR(a.w, s * b.w, tolerance);
-}
 } // namespace
 
 TEST_F(LimbFix, NothingToFixOrNoIterationsLeavesTheLocalPoseExactlyAsItWas)
@@ -84,7 +76,7 @@ TEST_F(LimbFix, TheMidAndEndFixesRemoveTheComponentAndKeepTheLowerBone)
     rig.local->m_X[mid].q = math::normalize(math::quatMul(rig.local->m_X[mid].q, turn));
     const _float4 lowerTurned = GlobalQ(kLeftLowerArm);
     HumanFixMidDoF(rig.human, rig.local, scratch, kLeftUpperArm, kLeftLowerArm, 0.1f, 10);
-    ExpectSameRotation(lowerTurned, GlobalQ(kLeftLowerArm), 2e-3f);
+    ExpectSameQuaternion(lowerTurned, GlobalQ(kLeftLowerArm), 2e-3f);
     const math::Axes& axes = rig.skeleton->m_AxesArray[rig.skeleton->m_Node[mid].m_AxesId];
     const _float4 a = math::normalize(
         math::quatMul(math::quatMul(math::quatConj(axes.m_PreQ), rig.local->m_X[mid].q), axes.m_PostQ));
@@ -99,7 +91,7 @@ TEST_F(LimbFix, TheMidAndEndFixesRemoveTheComponentAndKeepTheLowerBone)
     rig.local->m_X[end].q = math::normalize(math::quatMul(rig.local->m_X[end].q, math::normalize(_float4(0.3f, 0, 0, 1))));
     const _float4 handBefore = GlobalQ(kLeftHand);
     HumanFixEndDoF(rig.human, rig.local, scratch, kLeftLowerArm, kLeftHand, 0.1f, 5);
-    ExpectSameRotation(handBefore, GlobalQ(kLeftHand), 2e-3f);
+    ExpectSameQuaternion(handBefore, GlobalQ(kLeftHand), 2e-3f);
     for (int32_t n = 0; n < (int32_t)rig.local->m_Count; ++n)
         EXPECT_TRUE(std::isfinite(rig.local->m_X[n].q.x) && std::isfinite(rig.local->m_X[n].q.w)) << n;
 }
@@ -113,7 +105,7 @@ TEST_F(LimbFix, TwistFactorOneKeepsTheTwistAndZeroPassesItAllToTheLowerBone)
         const _float4 lowerBefore = GlobalQ(kLeftLowerArm);
         HumanFixTwist(rig.human, rig.local, scratch, kLeftUpperArm, kLeftLowerArm, math::_float1(factor));
         EXPECT_NEAR(0.6f * factor, GetDoF(kLeftUpperArm).x, 2e-3f) << factor;
-        ExpectSameRotation(lowerBefore, GlobalQ(kLeftLowerArm), 1e-4f);
+        ExpectSameQuaternion(lowerBefore, GlobalQ(kLeftLowerArm), 1e-4f);
         if (factor == 0.0f)
         {
             EXPECT_GT(std::fabs(GetDoF(kLeftLowerArm).x), 0.05f); // the twist arrived below
@@ -127,7 +119,7 @@ TEST_F(LimbFix, ReachGoalRotationTurnsTheEndBoneOntoTheGoal)
     skeleton::SkeletonPoseComputeGlobal(rig.skeleton, rig.local, global);
     const _float4 goal = math::normalize(math::quatMul(global->m_X[rig.Node(kRightHand)].q, math::normalize(_float4(0.1f, 0.2f, -0.1f, 1))));
     ReachGoalRotation(rig.human, goal, kRightHandGoal, rig.local, global, scratch);
-    ExpectSameRotation(goal, GlobalQ(kRightHand), 2e-4f);
+    ExpectSameQuaternion(goal, GlobalQ(kRightHand), 2e-4f);
 }
 
 TEST_F(LimbFix, TwistSolveLeavesHalfOfAForearmTwistAndPassesTheRestToTheHand)
@@ -140,7 +132,7 @@ TEST_F(LimbFix, TwistSolveLeavesHalfOfAForearmTwistAndPassesTheRestToTheHand)
     TwistSolve(rig.human, rig.local, scratch);
     EXPECT_NEAR(0.5f * forearmBefore, GetDoF(kLeftLowerArm).x, 3e-3f);
     EXPECT_NEAR(0.0f, GetDoF(kLeftUpperArm).x, 3e-3f);
-    ExpectSameRotation(handBefore, GlobalQ(kLeftHand), 1e-4f);
+    ExpectSameQuaternion(handBefore, GlobalQ(kLeftHand), 1e-4f);
     // The hand's local rotation took the forearm's lost twist.
     EXPECT_LT(std::fabs(math::dot(handLocalBefore, rig.local->m_X[rig.Node(kLeftHand)].q)), 0.9999f);
 }

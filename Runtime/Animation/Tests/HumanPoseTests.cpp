@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/kinetra/HumanPose.h"
 
 using namespace kinetra;
@@ -13,23 +14,6 @@ using math::trsX;
 
 namespace
 {
-void ExpectNear4(const _float4& expected, const _float4& actual, float tol, int lanes = 4)
-{
-    for (int i = 0; i < lanes; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << "lane " << i;
-}
-
-void ExpectSameRotation(const _float4& a, const _float4& b, float tol = 1e-5f)
-{
-    EXPECT_NEAR(1.0f, std::fabs(dot(math::normalize(a), math::normalize(b))), tol);
-}
-
-bool IsIdentity(const trsX& x)
-{
-    return x.t.x == 0 && x.t.y == 0 && x.t.z == 0 && x.q.x == 0 && x.q.y == 0 && x.q.z == 0 && x.q.w == 1 &&
-           x.s.x == 1 && x.s.y == 1 && x.s.z == 1;
-}
-
 trsX& TransformOf(HumanPose& p, int i)
 {
     return i == 0 ? p.m_RootX : p.m_GoalArray[i - 1].m_X;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/Tests/HumanFixture.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Core/Allocator/MemoryManager.h"
@@ -14,25 +15,14 @@ using test::HumanRig;
 
 namespace
 {
-void ExpectNear4(const _float4& expected, const _float4& actual, float tol, int lanes = 3)
-{
-    for (int i = 0; i < lanes; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << "lane " << i;
-}
-
-void ExpectSameRotation(const _float4& a, const _float4& b, float tol = 1e-4f)
-{
-    EXPECT_NEAR(1.0f, std::fabs(dot(math::normalize(a), math::normalize(b))), tol);
-}
-
 // Writing a muscle uses the polynomial sine and cosine, reading it the exact
 // arctangent. The polynomial's half-angle tangent is off by up to 2.4e-4 rad
 // in the angle, which is up to 3.9e-4 of a muscle's range (worst for ranges
 // near 30 degrees), so no round trip can keep to 1e-4; this rig's values come
 // back within 2.75e-4 (the largest measured, on muscle 42).
-const float kDoFPrecision = 3e-4f;
+const float kSetupDoFPrecision = 3e-4f;
 
-HumanRig::Options Rig(bool setup, std::vector<int32_t> missing = {}, bool hands = true)
+HumanRig::Options SetupRig(bool setup, std::vector<int32_t> missing = {}, bool hands = true)
 {
     HumanRig::Options o;
     o.setup = setup;
@@ -74,7 +64,7 @@ TEST(KinetraHuman, AdjustMassFoldsMissingBonesInOrder)
 {
     test::CountingAllocator alloc;
     {
-        HumanRig rig(alloc, Rig(false, {kChest, kNeck, kLeftShoulder, kRightShoulder, kRightToes}));
+        HumanRig rig(alloc, SetupRig(false, {kChest, kNeck, kLeftShoulder, kRightShoulder, kRightToes}));
         HumanAdjustMass(rig.human);
         EXPECT_NEAR((2.5f + 24.0f + 1.0f + 0.5f + 0.5f) / 82.5f, rig.human->m_HumanBoneMass[kSpine], 1e-6f);
         for (int32_t b : {kChest, kNeck, kLeftShoulder, kRightShoulder, kRightToes})
@@ -89,15 +79,15 @@ TEST(KinetraHuman, OrientationOfAnUprightRigIsTheIdentityAndFollowsATurn)
 {
     test::CountingAllocator alloc;
     {
-        HumanRig rig(alloc, Rig(false));
+        HumanRig rig(alloc, SetupRig(false));
         ExpectSameRotation(_float4(0, 0, 0, 1), HumanComputeOrientation(rig.human, rig.global), 1e-5f);
         const trsX root = HumanComputeRootXform(rig.human, rig.global);
-        ExpectNear4(HumanComputeMassCenter(rig.human, rig.global), root.t, 0);
+        ExpectNear3(HumanComputeMassCenter(rig.human, rig.global), root.t, 0);
         EXPECT_EQ(1.0f, root.s.y);
         EXPECT_EQ(1.0f, rig.human->m_RootX.q.w); // nothing stored
     }
     const _float4 q = math::normalize(_float4(0.1f, 0.6f, -0.2f, 0.7f));
-    HumanRig::Options turned = Rig(false);
+    HumanRig::Options turned = SetupRig(false);
     turned.turn = q;
     {
         HumanRig rig(alloc, turned);
@@ -113,27 +103,27 @@ TEST(KinetraHuman, OrientationOfAnUprightRigIsTheIdentityAndFollowsATurn)
 TEST(KinetraHuman, MassCentresFollowTheTableIncludingTheLeftForearmRow)
 {
     test::CountingAllocator alloc;
-    HumanRig rig(alloc, Rig(false));
+    HumanRig rig(alloc, SetupRig(false));
     auto P = [&](int32_t b) { return rig.global->m_X[rig.Node(b)].t; };
-    ExpectNear4((P(kLeftUpperArm) + P(kLeftHand)) * 0.5f, HumanComputeBoneMassCenter(rig.human, rig.global, kLeftLowerArm), 1e-6f);
-    ExpectNear4((P(kRightLowerArm) + P(kRightHand)) * 0.5f, HumanComputeBoneMassCenter(rig.human, rig.global, kRightLowerArm), 1e-6f);
+    ExpectNear3((P(kLeftUpperArm) + P(kLeftHand)) * 0.5f, HumanComputeBoneMassCenter(rig.human, rig.global, kLeftLowerArm), 1e-6f);
+    ExpectNear3((P(kRightLowerArm) + P(kRightHand)) * 0.5f, HumanComputeBoneMassCenter(rig.human, rig.global, kRightLowerArm), 1e-6f);
     // The mirrored rig's two forearm centres are not mirror images.
     const _float4 l = HumanComputeBoneMassCenter(rig.human, rig.global, kLeftLowerArm);
     const _float4 r = HumanComputeBoneMassCenter(rig.human, rig.global, kRightLowerArm);
     EXPECT_GT(std::fabs(l.x + r.x), 0.05f);
-    ExpectNear4((P(kLeftUpperLeg) + P(kRightUpperLeg) + P(kSpine)) * 0.33333334f,
+    ExpectNear3((P(kLeftUpperLeg) + P(kRightUpperLeg) + P(kSpine)) * 0.33333334f,
                 HumanComputeBoneMassCenter(rig.human, rig.global, kHips), 1e-6f);
-    ExpectNear4(P(kJaw), HumanComputeBoneMassCenter(rig.human, rig.global, kJaw), 0);
-    ExpectNear4((P(kChest) + P(kNeck) + P(kLeftShoulder) + P(kRightShoulder)) * 0.25f,
+    ExpectNear3(P(kJaw), HumanComputeBoneMassCenter(rig.human, rig.global, kJaw), 0);
+    ExpectNear3((P(kChest) + P(kNeck) + P(kLeftShoulder) + P(kRightShoulder)) * 0.25f,
                 HumanComputeBoneMassCenter(rig.human, rig.global, kChest), 1e-6f);
 
     // Fallbacks without a chest and without a neck.
     rig.human->m_HumanBoneIndex[kChest] = -1;
-    ExpectNear4((P(kLeftUpperArm) + P(kRightUpperArm)) * 0.45f + P(kSpine) * 0.1f,
+    ExpectNear3((P(kLeftUpperArm) + P(kRightUpperArm)) * 0.45f + P(kSpine) * 0.1f,
                 HumanComputeBoneMassCenter(rig.human, rig.global, kSpine), 1e-6f);
     rig.human->m_HumanBoneIndex[kChest] = rig.human->m_HumanBoneIndex[kSpine] + 1;
     rig.human->m_HumanBoneIndex[kNeck] = -1;
-    ExpectNear4((P(kChest) + P(kLeftUpperArm) + P(kRightUpperArm)) * 0.33333334f,
+    ExpectNear3((P(kChest) + P(kLeftUpperArm) + P(kRightUpperArm)) * 0.33333334f,
                 HumanComputeBoneMassCenter(rig.human, rig.global, kChest), 1e-6f);
 }
 
@@ -145,11 +135,11 @@ TEST(KinetraHuman, SetupAxesStoresRootScaleLocalPoseAndFootHeights)
     EXPECT_EQ(h->m_RootX.t.y, h->m_Scale);
     EXPECT_GT(h->m_Scale, 0.9f);
     for (uint32_t i = 0; i < rig.skeleton->m_Count; ++i)
-        ExpectNear4(rig.local->m_X[i].t, rig.defaultPose->m_X[i].t, 1e-5f);
+        ExpectNear3(rig.local->m_X[i].t, rig.defaultPose->m_X[i].t, 1e-5f);
     EXPECT_NEAR(0.08f, rig.skeleton->m_AxesArray[rig.Node(kLeftFoot)].m_Length, 1e-6f);
     EXPECT_NEAR(0.08f, HumanGetFootHeight(h, true), 1e-6f);
     EXPECT_NEAR(0.08f, HumanGetFootHeight(h, false), 1e-6f);
-    ExpectNear4(_float4(HumanGetFootHeight(h, true), 0, 0, 0), HumanGetFootBottom(h, true), 0, 4);
+    ExpectNear3(_float4(HumanGetFootHeight(h, true), 0, 0, 0), HumanGetFootBottom(h, true), 0, 4);
     // Head falls back to the neck with factor -1: its length is the neck-head distance.
     EXPECT_NEAR(0.1f, rig.skeleton->m_AxesArray[rig.Node(kHead)].m_Length, 1e-5f);
     // Hands: -0.5 toward the forearm; eyes 0.1 without a child.
@@ -165,16 +155,16 @@ TEST(KinetraHuman, SetupAxesStoresRootScaleLocalPoseAndFootHeights)
 TEST(KinetraHuman, HeadFallsBackToChestThenSpine)
 {
     test::CountingAllocator alloc;
-    HumanRig rig(alloc, Rig(true, {kNeck}));
+    HumanRig rig(alloc, SetupRig(true, {kNeck}));
     EXPECT_NEAR(0.5f * (1.65f - 1.3f), rig.skeleton->m_AxesArray[rig.Node(kHead)].m_Length, 1e-5f);
-    HumanRig rig2(alloc, Rig(true, {kNeck, kChest}));
+    HumanRig rig2(alloc, SetupRig(true, {kNeck, kChest}));
     EXPECT_NEAR(0.25f * (1.65f - 1.1f), rig2.skeleton->m_AxesArray[rig2.Node(kHead)].m_Length, 1e-5f);
 }
 
 TEST(KinetraHuman, CollidersAreNumberedOverPresentBones)
 {
     test::CountingAllocator alloc;
-    HumanRig rig(alloc, Rig(true, {kChest}));
+    HumanRig rig(alloc, SetupRig(true, {kChest}));
     const Human* h = rig.human;
     for (int32_t b = 0; b < 8; ++b)
         EXPECT_EQ(b, h->m_ColliderIndex[b]);
@@ -213,7 +203,7 @@ TEST(KinetraHuman, CollidersAreNumberedOverPresentBones)
 TEST(KinetraHuman, MuscleValuesRoundTripThroughASkeletonPose)
 {
     test::CountingAllocator alloc;
-    HumanRig rig(alloc, Rig(true, {kNeck, kLeftToes}));
+    HumanRig rig(alloc, SetupRig(true, {kNeck, kLeftToes}));
     rig.leftHand->m_HandBoneIndex[4] = -1; // index intermediate
     HumanPose pose;
     for (int32_t i = 0; i < kLastDoF; ++i)
@@ -238,15 +228,15 @@ TEST(KinetraHuman, MuscleValuesRoundTripThroughASkeletonPose)
         if (b == kNeck || b == kLeftToes)
             EXPECT_EQ(kUntouched, read.m_DoFArray[i]) << MuscleName(i);
         else
-            EXPECT_NEAR(pose.m_DoFArray[i], read.m_DoFArray[i], kDoFPrecision) << MuscleName(i);
+            EXPECT_NEAR(pose.m_DoFArray[i], read.m_DoFArray[i], kSetupDoFPrecision) << MuscleName(i);
     }
     for (int32_t i = 0; i < hand::s_DoFCount; ++i)
     {
         if (hand::DoF2Bone[i] == 4)
             EXPECT_EQ(kUntouched, read.m_LeftHandPose.m_DoFArray[i]);
         else
-            EXPECT_NEAR(pose.m_LeftHandPose.m_DoFArray[i], read.m_LeftHandPose.m_DoFArray[i], kDoFPrecision) << i;
-        EXPECT_NEAR(pose.m_RightHandPose.m_DoFArray[i], read.m_RightHandPose.m_DoFArray[i], kDoFPrecision) << i;
+            EXPECT_NEAR(pose.m_LeftHandPose.m_DoFArray[i], read.m_LeftHandPose.m_DoFArray[i], kSetupDoFPrecision) << i;
+        EXPECT_NEAR(pose.m_RightHandPose.m_DoFArray[i], read.m_RightHandPose.m_DoFArray[i], kSetupDoFPrecision) << i;
     }
 
     // Without the hand flag the fingers take no part.
@@ -260,7 +250,7 @@ TEST(KinetraHuman, MuscleValuesRoundTripThroughASkeletonPose)
 TEST(KinetraHuman, SingleBoneTransferSkipsMissingNodesAndZeroesHips)
 {
     test::CountingAllocator alloc;
-    HumanRig rig(alloc, Rig(true, {kChest}, false));
+    HumanRig rig(alloc, SetupRig(true, {kChest}, false));
     HumanPose pose;
     pose.m_DoFArray[3] = 0.5f;
     const trsX before = rig.local->m_X[rig.Node(kSpine) + 1];
@@ -272,7 +262,7 @@ TEST(KinetraHuman, SingleBoneTransferSkipsMissingNodesAndZeroesHips)
     Human2SkeletonPose(rig.human, &pose, rig.local, kHips);
     skeleton::SkeletonPose* expected = skeleton::CreateSkeletonPose<math::trsX>(rig.skeleton, alloc);
     skeleton::SkeletonSetDoF(rig.skeleton, expected, _float4(0, 0, 0, 0), hips);
-    ExpectNear4(expected->m_X[hips].q, rig.local->m_X[hips].q, 1e-6f, 4);
+    ExpectNear3(expected->m_X[hips].q, rig.local->m_X[hips].q, 1e-6f, 4);
     skeleton::DestroySkeletonPose(expected, alloc);
 
     HumanPose read;
@@ -289,7 +279,7 @@ TEST(KinetraHuman, AdjustForMissingBonesFoldsMuscles)
 {
     test::CountingAllocator alloc;
     {
-        HumanRig rig(alloc, Rig(false, {kRightShoulder}, false));
+        HumanRig rig(alloc, SetupRig(false, {kRightShoulder}, false));
         HumanPose pose;
         pose.m_DoFArray[43] = 0.4f;
         pose.m_DoFArray[44] = 0.8f;
@@ -302,7 +292,7 @@ TEST(KinetraHuman, AdjustForMissingBonesFoldsMuscles)
         EXPECT_EQ(0.0f, pose.m_DoFArray[44]);
     }
     {
-        HumanRig rig(alloc, Rig(false, {kNeck, kChest, kLeftShoulder}, false));
+        HumanRig rig(alloc, SetupRig(false, {kNeck, kChest, kLeftShoulder}, false));
         HumanPose pose;
         for (int32_t i = 0; i < kLastDoF; ++i)
             pose.m_DoFArray[i] = 0.01f * (float)(i + 1);
@@ -322,7 +312,7 @@ TEST(KinetraHuman, AdjustForMissingBonesFoldsMuscles)
 TEST(KinetraHuman, AxesQueriesAndCopies)
 {
     test::CountingAllocator alloc;
-    HumanRig rig(alloc, Rig(true, {kJaw}, false));
+    HumanRig rig(alloc, SetupRig(true, {kJaw}, false));
     float mn = 0, mx = 0;
     GetMuscleRange(rig.human, 16, mn, mx); // jaw close
     EXPECT_EQ(1.0f, mn);
@@ -342,11 +332,11 @@ TEST(KinetraHuman, AxesQueriesAndCopies)
     const int32_t arm = rig.Node(kLeftUpperArm);
     const _float4 q = math::normalize(_float4(0.2f, -0.4f, 0.1f, 0.9f));
     const _float4 added = AddAxis(rig.human, arm, q);
-    ExpectNear4(math::normalize(math::quatMul(q, rig.skeleton->m_AxesArray[arm].m_PostQ)), added, 1e-6f, 4);
-    ExpectNear4(q, RemoveAxis(rig.human, arm, added), 1e-5f, 4);
+    ExpectNear3(math::normalize(math::quatMul(q, rig.skeleton->m_AxesArray[arm].m_PostQ)), added, 1e-6f, 4);
+    ExpectNear3(q, RemoveAxis(rig.human, arm, added), 1e-5f, 4);
 
     // Copy onto a second rig that lacks one bone and whose axes are still defaults.
-    HumanRig other(alloc, Rig(false, {kLeftFoot}, false));
+    HumanRig other(alloc, SetupRig(false, {kLeftFoot}, false));
     HumanCopyAxes(rig.human, other.human);
     EXPECT_EQ(rig.skeleton->m_AxesArray[arm].m_Length, other.skeleton->m_AxesArray[other.Node(kLeftUpperArm)].m_Length);
     EXPECT_EQ(1u, other.skeleton->m_AxesArray[other.Node(kLeftUpperArm)].m_Type);

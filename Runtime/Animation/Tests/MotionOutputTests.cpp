@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/kinetra/MotionOutput.h"
 
 using namespace kinetra;
@@ -13,12 +14,6 @@ using math::trsX;
 
 namespace
 {
-void ExpectNear4(const _float4& expected, const _float4& actual, float tolerance = 1e-4f)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << "lane " << i;
-}
-
 _float4 AxisAngle(float x, float y, float z, float angle)
 {
     const float s = std::sin(angle * 0.5f);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Animation/kinetra/Skeleton.h"
 
@@ -12,18 +13,6 @@ using math::_float4;
 
 namespace
 {
-void ExpectNear4(const _float4& expected, const _float4& actual, float tol, int lanes = 4)
-{
-    for (int i = 0; i < lanes; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << "lane " << i;
-}
-
-/// The same rotation, whatever the sign.
-void ExpectSameRotation(const _float4& a, const _float4& b, float tol = 1e-4f)
-{
-    EXPECT_NEAR(1.0f, std::fabs(dot(math::normalize(a), math::normalize(b))), tol);
-}
-
 bool Finite(const _float4& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/Tests/KinetraExpect.h"
 #include "Runtime/Animation/Tests/KinetraTestSupport.h"
 #include "Runtime/Animation/kinetra/ValueArray.h"
 
@@ -13,12 +14,6 @@ using math::_float4;
 namespace
 {
 const float kTol = 1e-4f;
-
-void ExpectNear4(const _float4& expected, const _float4& actual, float tol = kTol)
-{
-    for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << "lane " << i;
-}
 
 /// One value of every kind: float, int, bool, trigger, position, quaternion, scale, then codes 2 and 5.
 class ValueArrayFixture

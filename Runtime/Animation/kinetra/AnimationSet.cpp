@@ -16,7 +16,7 @@ namespace
 {
 const uint32_t kNoValue = 0xFFFFFFFFu;
 
-void FreeArray(void* p, memory::Allocator& alloc)
+void FreeSetArray(void* p, memory::Allocator& alloc)
 {
     if (p != nullptr)
         alloc.Deallocate(p);
@@ -77,11 +77,11 @@ void DestroyAnimationSet(AnimationSet* set, memory::Allocator& alloc)
         ClipBindings& b = set->m_ClipConstant[i].m_Bindings;
         for (int16_t* indices : {b.m_PositionIndex, b.m_QuaternionIndex, b.m_EulerIndex, b.m_RotationOrder,
                                  b.m_ScaleIndex, b.m_FloatIndex, b.m_IntIndex})
-            FreeArray(indices, alloc);
+            FreeSetArray(indices, alloc);
     }
-    FreeArray(set->m_ClipConstant, alloc);
-    FreeArray(set->m_ParameterBindingIndex, alloc);
-    FreeArray(set->m_LayerValuesMask, alloc);
+    FreeSetArray(set->m_ClipConstant, alloc);
+    FreeSetArray(set->m_ParameterBindingIndex, alloc);
+    FreeSetArray(set->m_LayerValuesMask, alloc);
     DestroyValueArrayConstant(set->m_ValuesConstant, alloc);
     alloc.Deallocate(set);
 }
@@ -118,7 +118,7 @@ void DestroyAnimationSetMemory(AnimationSetMemory* memory, memory::Allocator& al
         return;
     for (uint32_t i = 0; i < memory->m_ClipCount; ++i)
         DestroyClipMemory(memory->m_ClipMemory[i], alloc);
-    FreeArray(memory->m_ClipMemory, alloc);
+    FreeSetArray(memory->m_ClipMemory, alloc);
     DestroyClipOutput(memory->m_ClipOutput, alloc);
     alloc.Deallocate(memory);
 }
@@ -143,9 +143,9 @@ void DestroyAnimationNodeState(AnimationNodeState* state, memory::Allocator& all
         DestroyValueArray(state->m_Values, alloc);
     if (state->m_ValuesMask != nullptr)
         DestroyValueArrayMask(state->m_ValuesMask, alloc);
-    FreeArray(state->m_MotionOutput, alloc);
-    FreeArray(state->m_HumanPose, alloc);
-    FreeArray(state->m_HumanPoseBase, alloc);
+    FreeSetArray(state->m_MotionOutput, alloc);
+    FreeSetArray(state->m_HumanPose, alloc);
+    FreeSetArray(state->m_HumanPoseBase, alloc);
     alloc.Deallocate(state);
 }
 

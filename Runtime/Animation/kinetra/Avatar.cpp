@@ -33,7 +33,7 @@ _float4 Mul3(const _float4& a, const _float4& b)
     return _float4(a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w);
 }
 
-_float4 Scale(const _float4& a, float f)
+_float4 ScaledBy(const _float4& a, float f)
 {
     return _float4(a.x * f, a.y * f, a.z * f, a.w * f);
 }
@@ -139,13 +139,13 @@ void AssembleOutput(const AvatarConstant* A, const AvatarMemory* M, skeleton::Sk
 math::trsX AffineToTrs(const math::affineX& m)
 {
     const _float4 c0(m.c0.x, m.c0.y, m.c0.z, 0), c1(m.c1.x, m.c1.y, m.c1.z, 0), c2(m.c2.x, m.c2.y, m.c2.z, 0);
-    const _float4 c1o = c1 - Scale(c0, math::dot3(c0, c1));
+    const _float4 c1o = c1 - ScaledBy(c0, math::dot3(c0, c1));
     const float l0 = Length3(c0), l1 = Length3(c1o);
     _float4 x(1, 0, 0, 0), y(0, 1, 0, 0);
     if (l0 > 1e-6f && l1 > 1e-6f)
     {
-        x = Scale(c0, 1.0f / l0);
-        y = Scale(c1o, 1.0f / l1);
+        x = ScaledBy(c0, 1.0f / l0);
+        y = ScaledBy(c1o, 1.0f / l1);
     }
     const _float4 z = math::cross(x, y);
     trsX out;
@@ -264,7 +264,7 @@ void EvaluateAvatarDX(const ControllerBindingConstant* binding, const AvatarInpu
     }
     if (!M->m_FirstEval)
     {
-        const _float4 p = Lf.t + Scale(Rf.t - Lf.t, M->m_PivotWeight);
+        const _float4 p = Lf.t + ScaledBy(Rf.t - Lf.t, M->m_PivotWeight);
         const _float4 e = M->m_Pivot - p;
         const float k = I->m_FeetPivotActive * motion.m_PivotFactor;
         d.t = d.t + math::quatMulVec(d.q, Mul3(d.s, _float4(e.x * k, 0, e.z * k, 0)));
@@ -279,8 +279,8 @@ void EvaluateAvatarDX(const ControllerBindingConstant* binding, const AvatarInpu
         c = share - 0.5f;
     }
     M->m_PivotWeight = c * motion.m_PivotFactor + 0.5f;
-    M->m_Pivot = gl + Scale(gr - gl, M->m_PivotWeight);
-    d.t = Scale(d.t, A->m_Human->m_Scale);
+    M->m_Pivot = gl + ScaledBy(gr - gl, M->m_PivotWeight);
+    d.t = ScaledBy(d.t, A->m_Human->m_Scale);
     W->m_AvatarX = math::mul(M->m_AvatarX, d);
 }
 
@@ -290,7 +290,7 @@ void EvaluateAvatarX(const AvatarConstant* A, const AvatarInput*, AvatarOutput* 
         return;
     trsX d = MotionOutputGetDeltaTransform(*O->m_MotionOutput);
     if (HasHuman(A))
-        d.t = Scale(d.t, A->m_Human->m_Scale);
+        d.t = ScaledBy(d.t, A->m_Human->m_Scale);
     M->m_AvatarX = math::mul(M->m_AvatarX, d);
 }
 
@@ -358,7 +358,7 @@ void SetIKOnFeet(bool left, const AvatarConstant& A, const AvatarInput& I, Avata
                     maxLinear *= 2.0f;
             }
             const float speed = timed ? tLength / delta : tLength;
-            t = speed > 0.0f && maxLinear < speed ? Scale(t, maxLinear / speed) : (timed ? t : _float4(0, 0, 0, 0));
+            t = speed > 0.0f && maxLinear < speed ? ScaledBy(t, maxLinear / speed) : (timed ? t : _float4(0, 0, 0, 0));
         }
         _float4 u = AngleVector(qg);
         const float uLength = Length3(u);
@@ -373,7 +373,7 @@ void SetIKOnFeet(bool left, const AvatarConstant& A, const AvatarInput& I, Avata
             if (!timed)
                 u = _float4(0, 0, 0, 0);
             else if (maxAngular < speed)
-                u = Scale(u, maxAngular / speed);
+                u = ScaledBy(u, maxAngular / speed);
             const _float4 half(HalfAngle(u.x), HalfAngle(u.y), HalfAngle(u.z), 0);
             turned = half.x != 0.0f || half.y != 0.0f || half.z != 0.0f;
             qg = turned ? math::normalize(_float4(std::tan(half.x), std::tan(half.y), std::tan(half.z), 1.0f))

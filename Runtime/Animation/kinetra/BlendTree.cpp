@@ -26,7 +26,7 @@ T* CopyArray(const T* source, uint32_t count, memory::Allocator& alloc)
 }
 
 template<class T>
-void FreeArray(OffsetPtr<T>& array, memory::Allocator& alloc)
+void FreeTreeArray(OffsetPtr<T>& array, memory::Allocator& alloc)
 {
     if (!array.IsNull())
         alloc.Deallocate(array.Get());
@@ -185,29 +185,29 @@ void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator
 {
     if (node == nullptr)
         return;
-    FreeArray(node->m_ChildIndices, alloc);
+    FreeTreeArray(node->m_ChildIndices, alloc);
     if (Blend1dDataConstant* data = node->m_Blend1dData.GetOrNull())
     {
-        FreeArray(data->m_ChildThresholdArray, alloc);
+        FreeTreeArray(data->m_ChildThresholdArray, alloc);
         alloc.Deallocate(data);
     }
     if (Blend2dDataConstant* data = node->m_Blend2dData.GetOrNull())
     {
-        FreeArray(data->m_ChildPositionArray, alloc);
-        FreeArray(data->m_ChildMagnitudeArray, alloc);
-        FreeArray(data->m_ChildPairVectorArray, alloc);
-        FreeArray(data->m_ChildPairAvgMagInvArray, alloc);
+        FreeTreeArray(data->m_ChildPositionArray, alloc);
+        FreeTreeArray(data->m_ChildMagnitudeArray, alloc);
+        FreeTreeArray(data->m_ChildPairVectorArray, alloc);
+        FreeTreeArray(data->m_ChildPairAvgMagInvArray, alloc);
         if (!data->m_ChildNeighborListArray.IsNull())
         {
             for (uint32_t i = 0; i < data->m_ChildNeighborListCount; ++i)
-                FreeArray(data->m_ChildNeighborListArray[i].m_NeighborArray, alloc);
+                FreeTreeArray(data->m_ChildNeighborListArray[i].m_NeighborArray, alloc);
         }
-        FreeArray(data->m_ChildNeighborListArray, alloc);
+        FreeTreeArray(data->m_ChildNeighborListArray, alloc);
         alloc.Deallocate(data);
     }
     if (BlendDirectDataConstant* data = node->m_BlendDirectData.GetOrNull())
     {
-        FreeArray(data->m_ChildBlendEventIDArray, alloc);
+        FreeTreeArray(data->m_ChildBlendEventIDArray, alloc);
         alloc.Deallocate(data);
     }
     alloc.Deallocate(node);
@@ -236,7 +236,7 @@ void DestroyBlendTreeConstant(BlendTreeConstant* tree, memory::Allocator& alloc)
         return;
     for (uint32_t i = 0; i < tree->m_NodeCount; ++i)
         DestroyBlendTreeNodeConstant(tree->m_NodeArray[i].GetOrNull(), alloc);
-    FreeArray(tree->m_NodeArray, alloc);
+    FreeTreeArray(tree->m_NodeArray, alloc);
     alloc.Deallocate(tree);
 }
 
@@ -660,7 +660,7 @@ void PrecomputeFreeform(uint32_t blendType, Blend2dDataConstant& data, memory::A
     for (uint32_t i = 0; i < n; ++i)
     {
         MotionNeighborList& list = lists[i];
-        FreeArray(list.m_NeighborArray, alloc);
+        FreeTreeArray(list.m_NeighborArray, alloc);
         uint32_t count = 0;
         for (uint32_t j = 0; j < n; ++j)
             count += flags[(size_t)i * n + j];

@@ -26,7 +26,7 @@ float Cubic(const StreamedCacheItem& key, float t)
 }
 
 template<class T>
-void FreeArray(OffsetPtr<T>& data, memory::Allocator& alloc)
+void FreeClipArray(OffsetPtr<T>& data, memory::Allocator& alloc)
 {
     if (!data.IsNull())
         alloc.Deallocate(data.Get());
@@ -69,17 +69,17 @@ void CreateConstantClip(ConstantClip& clip, uint32_t count, memory::Allocator& a
 
 void DestroyConstantClip(ConstantClip& clip, memory::Allocator& alloc)
 {
-    FreeArray(clip.data, alloc);
+    FreeClipArray(clip.data, alloc);
 }
 
 void DestroyDenseClip(DenseClip& clip, memory::Allocator& alloc)
 {
-    FreeArray(clip.m_SampleArray, alloc);
+    FreeClipArray(clip.m_SampleArray, alloc);
 }
 
 void DestroyStreamedClip(StreamedClip& clip, memory::Allocator& alloc)
 {
-    FreeArray(clip.data, alloc);
+    FreeClipArray(clip.data, alloc);
 }
 
 void CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memory, memory::Allocator& alloc)

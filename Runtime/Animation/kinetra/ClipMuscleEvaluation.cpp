@@ -20,7 +20,7 @@ using math::trsX;
 namespace
 {
 const _float4 kUnitScale(1, 1, 1, 1);
-const float kTwoPi = 6.2831855f;
+const float kFullTurn = 6.2831855f;
 
 /// The clip curve that animates clip muscle index i, or -1.
 inline int32_t CurveOf(const ClipMuscleConstant& constant, int i)
@@ -162,7 +162,7 @@ _float4 OffsetRotation(const ClipMuscleConstant& constant)
     const float a = constant.m_OrientationOffsetY * 0.017453292f;
     const float sign = a > 0.0f ? 1.0f : (a < 0.0f ? -1.0f : 0.0f);
     const float m = std::fabs(a) + math::kPi;
-    const float b = sign * (m - kTwoPi * std::trunc(m / kTwoPi) - math::kPi);
+    const float b = sign * (m - kFullTurn * std::trunc(m / kFullTurn) - math::kPi);
     const float h = std::min(std::max(b * 0.5f, -1.5707954f), 1.5707954f);
     return math::normalize(_float4(0, math::sinApprox(h) / math::cosApprox(h), 0, 1));
 }

@@ -11,7 +11,7 @@ namespace animation
 namespace
 {
 template<class T>
-void FreeArray(OffsetPtr<T>& array, memory::Allocator& alloc)
+void FreeControllerArray(OffsetPtr<T>& array, memory::Allocator& alloc)
 {
     if (!array.IsNull())
         alloc.Deallocate(array.Get());
@@ -19,7 +19,7 @@ void FreeArray(OffsetPtr<T>& array, memory::Allocator& alloc)
 }
 
 template<class T>
-OffsetPtr<T>* CopyPointerArray(T* const* source, uint32_t count, memory::Allocator& alloc)
+OffsetPtr<T>* CopyControllerPointerArray(T* const* source, uint32_t count, memory::Allocator& alloc)
 {
     OffsetPtr<T>* array = alloc.AllocateArray<OffsetPtr<T> >(count);
     for (uint32_t i = 0; i < count; ++i)
@@ -46,9 +46,9 @@ ControllerConstant* CreateControllerConstant(uint32_t layerCount, LayerConstant*
 {
     ControllerConstant* controller = alloc.Construct<ControllerConstant>();
     controller->m_LayerCount = layerCount;
-    controller->m_LayerArray = CopyPointerArray(layers, layerCount, alloc);
+    controller->m_LayerArray = CopyControllerPointerArray(layers, layerCount, alloc);
     controller->m_StateMachineCount = stateMachineCount;
-    controller->m_StateMachineArray = CopyPointerArray(stateMachines, stateMachineCount, alloc);
+    controller->m_StateMachineArray = CopyControllerPointerArray(stateMachines, stateMachineCount, alloc);
     controller->m_Values = values;
     controller->m_DefaultValues = defaultValues;
     return controller;
@@ -58,8 +58,8 @@ void DestroyControllerConstant(ControllerConstant* controller, memory::Allocator
 {
     if (controller == nullptr)
         return;
-    FreeArray(controller->m_LayerArray, alloc);
-    FreeArray(controller->m_StateMachineArray, alloc);
+    FreeControllerArray(controller->m_LayerArray, alloc);
+    FreeControllerArray(controller->m_StateMachineArray, alloc);
     alloc.Deallocate(controller);
 }
 
@@ -133,8 +133,8 @@ void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& alloc)
         statemachine::DestroyStateMachineMemory(memory->m_StateMachineMemory[i].GetOrNull(), alloc);
     DestroyValueArray(memory->m_Values.GetOrNull(), alloc);
     memory->m_Values = nullptr;
-    FreeArray(memory->m_LayerWeights, alloc);
-    FreeArray(memory->m_StateMachineMemory, alloc);
+    FreeControllerArray(memory->m_LayerWeights, alloc);
+    FreeControllerArray(memory->m_StateMachineMemory, alloc);
     alloc.Deallocate(memory);
 }
 

@@ -14,7 +14,7 @@ using math::trsX;
 
 namespace
 {
-const math::Axes* AxesOfNode(const skeleton::Skeleton* skeleton, int32_t node)
+const math::Axes* AxesOfGeometryNode(const skeleton::Skeleton* skeleton, int32_t node)
 {
     const int32_t id = skeleton->m_Node[node].m_AxesId;
     return id >= 0 ? &skeleton->m_AxesArray[id] : nullptr;
@@ -26,7 +26,7 @@ bool ColliderOf(const Human* human, int32_t bone, const math::Axes*& axes, const
     const int32_t node = human->m_HumanBoneIndex[bone];
     if (node < 0)
         return false;
-    axes = AxesOfNode(human->m_Skeleton.Get(), node);
+    axes = AxesOfGeometryNode(human->m_Skeleton.Get(), node);
     const int32_t index = human->m_ColliderIndex[bone];
     if (axes == nullptr || index < 0)
         return false;
@@ -47,7 +47,7 @@ _float4 Reciprocal(const _float4& s)
 const math::Axes& FootAxes(const Human* human, bool left)
 {
     const int32_t node = human->m_HumanBoneIndex[left ? kLeftFoot : kRightFoot];
-    const math::Axes* axes = AxesOfNode(human->m_Skeleton.Get(), node);
+    const math::Axes* axes = AxesOfGeometryNode(human->m_Skeleton.Get(), node);
     assert(axes != nullptr && "a set-up foot has axes");
     return *axes;
 }
@@ -75,7 +75,7 @@ _float4 HumanGetHintPosition(const Human* human, const skeleton::SkeletonPose* g
     if (goal == kLeftHandGoal || goal == kRightHandGoal)
         return K;
     const int32_t endNode = human->m_HumanBoneIndex[info.m_EndBone];
-    const math::Axes* axes = AxesOfNode(human->m_Skeleton.Get(), endNode);
+    const math::Axes* axes = AxesOfGeometryNode(human->m_Skeleton.Get(), endNode);
     assert(axes != nullptr && "a set-up foot has axes");
     const _float4 R = math::normalize(math::quatMul(global->m_X[endNode].q, axes->m_PostQ));
     return K - math::quatMulVec(R, _float4(0, 1, 0, 0)) * (human->m_Scale * 0.25f);
@@ -124,7 +124,7 @@ trsX NormalizedHandleX(const Human* human, int32_t handle)
     assert(H.m_ParentHumanIndex < (uint32_t)kLastBone);
     const int32_t node = human->m_HumanBoneIndex[H.m_ParentHumanIndex];
     const trsX& P = human->m_SkeletonPose->m_X[node];
-    const math::Axes* axes = AxesOfNode(human->m_Skeleton.Get(), node);
+    const math::Axes* axes = AxesOfGeometryNode(human->m_Skeleton.Get(), node);
     assert(axes != nullptr && "a handle's bone has axes");
     const _float4 t1 = (math::quatMulVec(P.q, P.s * H.m_X.t) + P.t) - P.t;
     const _float4 q1 = math::normalize(math::quatMul(P.q, H.m_X.q));

@@ -18,31 +18,31 @@ namespace
 const uint32_t kXMuscleMask = 0x1E79Eu;
 const uint32_t kYMuscleMask = 0xE67FE6u;
 
-int32_t NodeOf(const Human* human, int32_t bone)
+int32_t BoneNode(const Human* human, int32_t bone)
 {
     return human->m_HumanBoneIndex[bone];
 }
 
-bool Present(const Human* human, int32_t bone)
+bool HasBone(const Human* human, int32_t bone)
 {
     return human->m_HumanBoneIndex[bone] >= 0;
 }
 
-const math::Axes* AxesOf(const skeleton::Skeleton* s, int32_t node)
+const math::Axes* RetargetAxesOf(const skeleton::Skeleton* s, int32_t node)
 {
     const int32_t id = s->m_Node[node].m_AxesId;
     return id >= 0 && (uint32_t)id < s->m_AxesCount ? &s->m_AxesArray[id] : nullptr;
 }
 
-_float4 PostQ(const skeleton::Skeleton* s, int32_t node)
+_float4 NodePostQ(const skeleton::Skeleton* s, int32_t node)
 {
-    const math::Axes* axes = AxesOf(s, node);
+    const math::Axes* axes = RetargetAxesOf(s, node);
     return axes != nullptr ? axes->m_PostQ : math::quatIdentity();
 }
 
 float AxesLength(const skeleton::Skeleton* s, int32_t node)
 {
-    const math::Axes* axes = AxesOf(s, node);
+    const math::Axes* axes = RetargetAxesOf(s, node);
     return axes != nullptr ? axes->m_Length : 0.0f;
 }
 
@@ -67,7 +67,7 @@ _float4 Mul(const _float4& a, const _float4& b)
     return _float4(a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w);
 }
 
-_float4 Scale(const _float4& a, float f)
+_float4 Scaled(const _float4& a, float f)
 {
     return _float4(a.x * f, a.y * f, a.z * f, a.w * f);
 }
@@ -101,8 +101,8 @@ void HumanAlignSkeletonPose(const Human* human, const SkeletonPose* referenceGlo
                             SkeletonPose* local, int32_t bone, int32_t stopBone)
 {
     const skeleton::Skeleton* s = human->m_Skeleton.Get();
-    const int32_t node = NodeOf(human, bone);
-    const int32_t stop = NodeOf(human, stopBone);
+    const int32_t node = BoneNode(human, bone);
+    const int32_t stop = BoneNode(human, stopBone);
     assert(node >= 0 && stop >= 0 && "aligning a missing bone");
     if (node < 0 || stop < 0)
         return;
@@ -123,8 +123,8 @@ void Human2LimbAlign(const Human* human, const SkeletonPose* referenceGlobal, Sk
                      int32_t endBone, int32_t startBone)
 {
     const skeleton::Skeleton* s = human->m_Skeleton.Get();
-    const int32_t end = NodeOf(human, endBone);
-    const int32_t start = NodeOf(human, startBone);
+    const int32_t end = BoneNode(human, endBone);
+    const int32_t start = BoneNode(human, startBone);
     assert(end >= 0 && start >= 0 && "aligning a missing limb");
     if (end < 0 || start < 0)
         return;
@@ -138,7 +138,7 @@ void Human2LimbAlign(const Human* human, const SkeletonPose* referenceGlobal, Sk
 void HumanFixEndPointsSkeletonPose(const Human* human, const SkeletonPose* referenceGlobal, HumanPose*, SkeletonPose* global,
                                    SkeletonPose* local, SkeletonPose*, int32_t bone)
 {
-    const int32_t node = NodeOf(human, bone);
+    const int32_t node = BoneNode(human, bone);
     if (node < 0)
         return;
     global->m_X[node].q = referenceGlobal->m_X[node].q;
@@ -153,15 +153,15 @@ void RetargetFromTDoFBase(const Human* human, SkeletonPose* scratch, _float4* ba
     {
         base[t] = _float4(0, 0, 0, 0);
         const int32_t bone = BoneFromTDoF(t), parentBone = BoneParentFromTDoF(t);
-        if (!Present(human, bone) || !Present(human, parentBone))
+        if (!HasBone(human, bone) || !HasBone(human, parentBone))
             continue;
-        const int32_t n = NodeOf(human, bone), p = NodeOf(human, parentBone);
+        const int32_t n = BoneNode(human, bone), p = BoneNode(human, parentBone);
         const int32_t pp = ParentOf(s, p);
         if (pp >= 0)
             scratch->m_X[pp] = trsX();
         scratch->m_X[p] = D->m_X[p];
         skeleton::SkeletonPoseComputeGlobal(s, D, scratch, n, p);
-        const _float4 frame = math::normalize(math::quatMul(scratch->m_X[p].q, PostQ(s, p)));
+        const _float4 frame = math::normalize(math::quatMul(scratch->m_X[p].q, NodePostQ(s, p)));
         base[t] = Div(math::quatMulVec(math::quatConj(frame), scratch->m_X[n].t - scratch->m_X[p].t), scratch->m_X[p].s);
         base[t].w = 0.0f;
     }
@@ -175,15 +175,15 @@ void RetargetFromTDoF(const Human* human, const SkeletonPose* referenceGlobal, c
     {
         pose->m_TDoFArray[t] = _float4(0, 0, 0, 0);
         const int32_t bone = BoneFromTDoF(t), parentBone = BoneParentFromTDoF(t);
-        if (!Present(human, bone) || !Present(human, parentBone))
+        if (!HasBone(human, bone) || !HasBone(human, parentBone))
             continue;
-        const int32_t n = NodeOf(human, bone), p = NodeOf(human, parentBone);
+        const int32_t n = BoneNode(human, bone), p = BoneNode(human, parentBone);
         skeleton::SkeletonPoseComputeGlobal(s, local, global, n, -1);
         global->m_X[n] = referenceGlobal->m_X[n];
         skeleton::SkeletonPoseComputeLocal(s, global, local, n, -1);
-        const _float4 frame = math::normalize(math::quatMul(global->m_X[p].q, PostQ(s, p)));
+        const _float4 frame = math::normalize(math::quatMul(global->m_X[p].q, NodePostQ(s, p)));
         const _float4 d = Div(math::quatMulVec(math::quatConj(frame), global->m_X[n].t - global->m_X[p].t), global->m_X[p].s);
-        _float4 value = Scale(d - base[t], 1.0f / human->m_Scale);
+        _float4 value = Scaled(d - base[t], 1.0f / human->m_Scale);
         value.w = 0.0f;
         pose->m_TDoFArray[t] = value;
     }
@@ -195,16 +195,16 @@ void RetargetToTDoF(const Human* human, const HumanPose* pose, SkeletonPose* loc
     for (int32_t t = 0; t < kLastTDoF; ++t)
     {
         const int32_t bone = BoneFromTDoF(t), parentBone = BoneParentFromTDoF(t);
-        if (!Present(human, bone) || !Present(human, parentBone))
+        if (!HasBone(human, bone) || !HasBone(human, parentBone))
             continue;
-        const int32_t n = NodeOf(human, bone), p = NodeOf(human, parentBone);
+        const int32_t n = BoneNode(human, bone), p = BoneNode(human, parentBone);
         const int32_t pp = ParentOf(s, p);
         if (pp >= 0)
             global->m_X[pp] = trsX();
         global->m_X[p] = local->m_X[p];
         skeleton::SkeletonPoseComputeGlobal(s, local, global, n, p);
-        const _float4 r = math::normalize(math::quatMul(global->m_X[p].q, PostQ(s, p)));
-        _float4 offset = Mul(Scale(pose->m_TDoFArray[t], human->m_Scale), global->m_X[p].s);
+        const _float4 r = math::normalize(math::quatMul(global->m_X[p].q, NodePostQ(s, p)));
+        _float4 offset = Mul(Scaled(pose->m_TDoFArray[t], human->m_Scale), global->m_X[p].s);
         offset.w = 0.0f;
         global->m_X[n].t = global->m_X[n].t + math::quatMulVec(r, offset);
         skeleton::SkeletonPoseComputeLocal(s, global, local, n, n);
@@ -235,19 +235,19 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
     {
         assert(tdofBase != nullptr && "a human with translation DoFs needs their base");
         L->m_X[0] = trsX();
-        L->m_X[NodeOf(human, kHips)] = G->m_X[NodeOf(human, kHips)];
+        L->m_X[BoneNode(human, kHips)] = G->m_X[BoneNode(human, kHips)];
         if (tdofBase != nullptr)
             RetargetFromTDoF(human, G, tdofBase, pose, L, W);
     }
 
     // Align the shoulders, then the upper and lower arms and legs, with the input.
-    if (Present(human, kLeftShoulder))
+    if (HasBone(human, kLeftShoulder))
         HumanAlignSkeletonPose(human, G, pose, W, L, kLeftShoulder, kLeftShoulder);
-    if (Present(human, kRightShoulder))
+    if (HasBone(human, kRightShoulder))
         HumanAlignSkeletonPose(human, G, pose, W, L, kRightShoulder, kRightShoulder);
     const int32_t align[8][2] = {
-        {kLeftUpperArm, Present(human, kLeftShoulder) ? kLeftShoulder : kLeftUpperArm},
-        {kRightUpperArm, Present(human, kRightShoulder) ? kRightShoulder : kRightUpperArm},
+        {kLeftUpperArm, HasBone(human, kLeftShoulder) ? kLeftShoulder : kLeftUpperArm},
+        {kRightUpperArm, HasBone(human, kRightShoulder) ? kRightShoulder : kRightUpperArm},
         {kLeftUpperLeg, kLeftUpperLeg},
         {kRightUpperLeg, kRightUpperLeg},
         {kLeftLowerArm, kLeftUpperArm},
@@ -288,8 +288,8 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
     skeleton::SkeletonPoseComputeGlobal(s, L, W);
     const _float4 c = HumanComputeMassCenter(human, W);
     const _float4 o = HumanComputeOrientation(human, W);
-    const trsX& h = W->m_X[NodeOf(human, kHips)];
-    const trsX& H = G->m_X[NodeOf(human, kHips)];
+    const trsX& h = W->m_X[BoneNode(human, kHips)];
+    const trsX& H = G->m_X[BoneNode(human, kHips)];
     const _float4 kt = Div(math::quatMulVec(math::quatConj(h.q), c - h.t), h.s);
     const _float4 kq = math::normalize(math::quatMul(math::quatConj(h.q), o));
     trsX root;
@@ -301,19 +301,19 @@ void RetargetFrom(const Human* human, const SkeletonPose* P, HumanPose* pose, Sk
     // Goals relative to the root, the feet at the end of the foot.
     for (int32_t g = 0; g < kLastGoal; ++g)
     {
-        const int32_t n = NodeOf(human, s_HumanGoalInfo[g].m_GoalBone);
+        const int32_t n = BoneNode(human, s_HumanGoalInfo[g].m_GoalBone);
         trsX X;
         X.t = G->m_X[n].t;
-        X.q = math::normalize(math::quatMul(G->m_X[n].q, PostQ(s, n)));
+        X.q = math::normalize(math::quatMul(G->m_X[n].q, NodePostQ(s, n)));
         if (g == kLeftFootGoal || g == kRightFootGoal)
             X.t = X.t + math::quatMulVec(X.q, _float4(AxesLength(s, n), 0, 0, 0));
         trsX& goal = pose->m_GoalArray[g].m_X;
-        goal.t = Scale(math::quatMulVec(math::quatConj(root.q), X.t - root.t), 1.0f / human->m_Scale);
+        goal.t = Scaled(math::quatMulVec(math::quatConj(root.q), X.t - root.t), 1.0f / human->m_Scale);
         goal.q = math::normalize(math::quatMul(math::quatConj(root.q), X.q));
         goal.s = _float4(1, 1, 1, 1);
     }
     // The root in units of the human's scale.
-    pose->m_RootX.t = Scale(pose->m_RootX.t, 1.0f / human->m_Scale);
+    pose->m_RootX.t = Scaled(pose->m_RootX.t, 1.0f / human->m_Scale);
 }
 
 void RetargetTo(const Human* human, const HumanPose* A, const HumanPose* B, const trsX& X, HumanPose* O, SkeletonPose* L,
@@ -333,7 +333,7 @@ void RetargetTo(const Human* human, const HumanPose* A, const HumanPose* B, cons
     hand::HandPoseCopy(&A->m_RightHandPose, &O->m_RightHandPose);
     for (int32_t t = 0; t < kLastTDoF; ++t)
         O->m_TDoFArray[t] = A->m_TDoFArray[t];
-    O->m_RootX.t = Scale(O->m_RootX.t, human->m_Scale);
+    O->m_RootX.t = Scaled(O->m_RootX.t, human->m_Scale);
     O->m_RootX = math::mul(X, O->m_RootX);
 
     // Goals from B (else A) placed by X, the feet back at the ankle.
@@ -341,11 +341,11 @@ void RetargetTo(const Human* human, const HumanPose* A, const HumanPose* B, cons
     for (int32_t g = 0; g < kLastGoal; ++g)
     {
         trsX Y = goalSource->m_GoalArray[g].m_X;
-        Y.t = Scale(Y.t, human->m_Scale);
+        Y.t = Scaled(Y.t, human->m_Scale);
         trsX x = math::mul(X, Y);
         if (g == kLeftFootGoal || g == kRightFootGoal)
         {
-            const float len = AxesLength(s, NodeOf(human, s_HumanGoalInfo[g].m_GoalBone));
+            const float len = AxesLength(s, BoneNode(human, s_HumanGoalInfo[g].m_GoalBone));
             x.t = x.t + math::quatMulVec(x.q, Mul(x.s, _float4(-len, 0, 0, 0)));
         }
         O->m_GoalArray[g].m_X = x;
@@ -358,7 +358,7 @@ void RetargetTo(const Human* human, const HumanPose* A, const HumanPose* B, cons
     skeleton::SkeletonPoseComputeGlobal(s, L, W);
     const _float4 c = HumanComputeMassCenter(human, W);
     const _float4 o = HumanComputeOrientation(human, W);
-    const int32_t hips = NodeOf(human, kHips);
+    const int32_t hips = BoneNode(human, kHips);
     const trsX h = W->m_X[hips];
     L->m_X[hips].t = math::quatMulVec(math::quatConj(o), h.t - c);
     L->m_X[hips].q = math::normalize(math::quatMul(math::quatConj(o), h.q));

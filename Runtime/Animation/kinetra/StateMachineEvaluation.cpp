@@ -16,7 +16,7 @@ namespace statemachine
 {
 namespace
 {
-const float kInfinity = std::numeric_limits<float>::infinity();
+const float kStateInfinity = std::numeric_limits<float>::infinity();
 
 AnimationPlayable* LayerMixer(const StateMachineOutput& output, uint32_t k)
 {
@@ -303,7 +303,7 @@ float* EvaluateState(const ValueArrayConstant* valuesConstant, const StateConsta
     (isCurrent ? memory.m_CurrentStateSpeedModifier : memory.m_NextStateSpeedModifier) = modifier;
 
     const float v = std::fabs(state.m_Speed) * modifier * input.m_Speed;
-    const float duration = v == 0.0f ? kInfinity : length / std::fabs(v);
+    const float duration = v == 0.0f ? kStateInfinity : length / std::fabs(v);
     (isCurrent ? memory.m_CurrentStateDuration : memory.m_NextStateDuration) = duration;
     const float d = v * input.m_DeltaTime / length;
 

@@ -16,7 +16,7 @@ void ClampDistances(float& minDist, float& maxDist)
     maxDist = maxDist > minDist ? maxDist : minDist;
 }
 
-float Clamp(float value, float low, float high)
+float ClampFloat(float value, float low, float high)
 {
     if (value > high)
         return high;
@@ -145,12 +145,12 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
     if (panLevelChanged)
     {
         panLevelChanged = false;
-        FMOD_REPORT(channel->set3DPanLevel(Clamp(panLevel, 0.0f, 1.0f)), "channel->set3DPanLevel(panlevel)");
+        FMOD_REPORT(channel->set3DPanLevel(ClampFloat(panLevel, 0.0f, 1.0f)), "channel->set3DPanLevel(panlevel)");
     }
     if (spreadChanged)
     {
         spreadChanged = false;
-        FMOD_REPORT(channel->set3DSpread(Clamp(spread, 0.0f, 360.0f)), "channel->set3DSpread(spread)");
+        FMOD_REPORT(channel->set3DSpread(ClampFloat(spread, 0.0f, 360.0f)), "channel->set3DSpread(spread)");
     }
 }
 
@@ -274,7 +274,7 @@ FMOD_RESULT SoundChannelInstance::set3DPanLevel(float panlevel)
 {
     CHANNEL_CHECK();
     m_Buffer.panLevel = panlevel;
-    panlevel = Clamp(panlevel, 0.0f, 1.0f);
+    panlevel = ClampFloat(panlevel, 0.0f, 1.0f);
     CHANNEL_FORWARD(panLevelChanged, m_FMODChannel->set3DPanLevel(panlevel), "m_FMODChannel->set3DPanLevel(panlevel)");
 }
 
@@ -282,7 +282,7 @@ FMOD_RESULT SoundChannelInstance::set3DSpread(float spread)
 {
     CHANNEL_CHECK();
     m_Buffer.spread = spread;
-    spread = Clamp(spread, 0.0f, 360.0f);
+    spread = ClampFloat(spread, 0.0f, 360.0f);
     CHANNEL_FORWARD(spreadChanged, m_FMODChannel->set3DSpread(spread), "m_FMODChannel->set3DSpread(spread)");
 }
 

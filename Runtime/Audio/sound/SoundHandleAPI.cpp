@@ -10,8 +10,6 @@ namespace
 {
 #define API_CHECK() AUDIO_MAINTHREAD_CHECK(__PRETTY_FUNCTION__)
 
-const int kErrorMode = 1;
-const int kWarningMode = 0x200;
 
 typedef SoundHandle::Instance Instance;
 
@@ -37,7 +35,7 @@ const char* ClipName(const Instance* instance)
 
 void Refuse(const Instance* instance, const char* message)
 {
-    DebugStringToFile(message, 0, "", 0, kErrorMode, ClipID(instance));
+    DebugStringToFile(message, 0, "", 0, kLogModeError, ClipID(instance));
 }
 
 // Floats to integers of a sample width: scaled, truncated toward zero, and
@@ -185,7 +183,7 @@ bool LockData(const Instance* instance, bool writing, unsigned frames, unsigned 
         const std::string warning =
             writing ? Format("Data too long to fit the audioclip: %s. %i sample(s) discarded", ClipName(instance), (int)(frames - clipSampleCount))
                     : Format("Data longer than the AudioClip: %s. %i sample(s) copied", ClipName(instance), (int)clipSampleCount);
-        DebugStringToFile(warning.c_str(), 0, "", 0, kWarningMode);
+        DebugStringToFile(warning.c_str(), 0, "", 0, kLogModeWarning);
         frames = clipSampleCount;
     }
     locked.bits = bitsPerSample;
@@ -351,7 +349,7 @@ bool SoundHandleAPI::GetData(float* data, unsigned frames, unsigned offset) cons
     {
         const std::string warning =
             Format("Array can not hold the number of samples (%d)", (int)((uint64_t)locked.len1 + locked.len2 - locked.lengthBytes));
-        DebugStringToFile(warning.c_str(), 0, "", 0, kWarningMode);
+        DebugStringToFile(warning.c_str(), 0, "", 0, kLogModeWarning);
     }
     else
     {

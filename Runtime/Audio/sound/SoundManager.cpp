@@ -20,8 +20,6 @@ namespace
 #define SOUND_CHECK() AUDIO_MAINTHREAD_CHECK(__PRETTY_FUNCTION__)
 #define WATCHDOG_UPDATE(dog) (dog).Update(__FILE__, __LINE__)
 
-const int kErrorMode = 1;
-const int kWarningMode = 0x200;
 const unsigned kAACPriming = 2112;
 
 SoundManagerWatchDog::ClockFunction s_WatchDogClock = nullptr;
@@ -43,12 +41,12 @@ int ClipInstanceID(const SampleClip* clip)
 void ReportPlayFailure(FMOD_RESULT result, const SampleClip* clip)
 {
     if (result == FMOD_ERR_CHANNEL_ALLOC)
-        DebugStringToFile("Ran out of virtual channels. Sound will not be played.", 0, "", 0, kWarningMode, ClipInstanceID(clip));
+        DebugStringToFile("Ran out of virtual channels. Sound will not be played.", 0, "", 0, kLogModeWarning, ClipInstanceID(clip));
     else if (result == FMOD_ERR_NOTREADY)
         DebugStringToFile(Format("Streaming system overload -- deferring playback. FMOD Error: %s", FMODResultText(result)).c_str(), 0, "", 0,
-                          kWarningMode, ClipInstanceID(clip));
+                          kLogModeWarning, ClipInstanceID(clip));
     else
-        DebugStringToFile(Format("Sound could not be played. FMOD Error: %s", FMODResultText(result)).c_str(), 0, "", 0, kErrorMode,
+        DebugStringToFile(Format("Sound could not be played. FMOD Error: %s", FMODResultText(result)).c_str(), 0, "", 0, kLogModeError,
                           ClipInstanceID(clip));
 }
 
@@ -74,7 +72,7 @@ void SoundManagerWatchDog::Update(const char* file, int line)
         return;
     const std::string message = Format("Stuck in loop at %s line %d", file, line);
     printf_console("%s\n", message.c_str());
-    DebugStringToFile(message.c_str(), 0, file, line, kErrorMode);
+    DebugStringToFile(message.c_str(), 0, file, line, kLogModeError);
     if (s_WatchDogExit)
         s_WatchDogExit(1);
     else
@@ -245,7 +243,7 @@ SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paus
         return SoundChannel();
     if (m_Disposed)
     {
-        DebugStringToFile("Error: Trying to play disposed sound!\n", 0, "", 0, kErrorMode, ClipInstanceID(m_ParentClip));
+        DebugStringToFile("Error: Trying to play disposed sound!\n", 0, "", 0, kLogModeError, ClipInstanceID(m_ParentClip));
         return SoundChannel();
     }
     SoundManager* manager = GetSoundManager();
@@ -368,7 +366,7 @@ FMOD_RESULT LoadFMODSound(SoundHandle::Instance** instance, const char* nameOrDa
             !(mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT | FMOD_OPENUSER)) && !(exinfo->useropen && exinfo->userread);
         DebugStringToFile(Format("Error: Cannot create FMOD::Sound instance for resource %s, (%s)", nameOrData && nameIsPath ? nameOrData : "",
                                  FMODResultText(result)).c_str(),
-                          0, "", 0, kErrorMode, ClipInstanceID(clip));
+                          0, "", 0, kLogModeError, ClipInstanceID(clip));
         ORVEL_DELETE(created, kMemAudio);
         *instance = nullptr;
         return result;

@@ -19,7 +19,7 @@ int FloorLog2(size_t value)
 }
 
 // Pools and headers work with power-of-two alignments; others (48, say) are raised to the next one.
-int PowerOfTwoAlignment(int align)
+int HeapPowerOfTwoAlignment(int align)
 {
     if (align <= 1)
         return 1;
@@ -173,7 +173,7 @@ void DynamicHeapAllocator<LLAllocator>::UpdatePeak()
 template<class LLAllocator>
 void* DynamicHeapAllocator<LLAllocator>::Allocate(size_t size, int align)
 {
-    align = PowerOfTwoAlignment(align);
+    align = HeapPowerOfTwoAlignment(align);
     if (m_BucketAllocator && align <= 16 && size <= (size_t)m_BucketAllocator->GetMaxBucketSize())
     {
         if (void* p = m_BucketAllocator->Allocate(size, align))
@@ -383,7 +383,7 @@ bool DynamicHeapAllocator<LLAllocator>::TryDeallocate(void* p)
 template<class LLAllocator>
 void* DynamicHeapAllocator<LLAllocator>::Reallocate(void* p, size_t size, int align)
 {
-    align = PowerOfTwoAlignment(align);
+    align = HeapPowerOfTwoAlignment(align);
     if (p == nullptr)
         return Allocate(size, align);
     if (size == 0)

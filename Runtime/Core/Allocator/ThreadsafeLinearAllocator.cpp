@@ -30,7 +30,7 @@ const uint32_t kRegionsPerBlock = 8;
 inline uint64_t& HeaderSize(const void* p) { return *(uint64_t*)((char*)p - 16); }
 inline uint32_t& HeaderInfo(const void* p) { return *(uint32_t*)((char*)p - 8); }
 inline uint32_t& HeaderTag(const void* p) { return *(uint32_t*)((char*)p - 4); }
-inline size_t ValidAlign(int align) { return align < 16 ? 16 : (size_t)align; }
+inline size_t ValidLinearAlign(int align) { return align < 16 ? 16 : (size_t)align; }
 }
 
 std::atomic<bool> ThreadsafeLinearAllocator::s_ClaimWithoutFence(false);
@@ -155,7 +155,7 @@ bool ThreadsafeLinearAllocator::ResetIfDrainedLocked(int index)
 
 void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignArg)
 {
-    size_t align = ValidAlign(alignArg);
+    size_t align = ValidLinearAlign(alignArg);
     if (align > kMaxAlign)
         return nullptr; // the header's offset field could not hold the padding
     size_t need = size + align + 15;
@@ -375,7 +375,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, int alignArg)
 {
     if (p == nullptr)
         return Allocate(size, alignArg);
-    size_t align = ValidAlign(alignArg);
+    size_t align = ValidLinearAlign(alignArg);
     size_t oldSize = HeaderSize(p);
     if (oldSize >= size && (uintptr_t)p % align == 0)
         return p;

@@ -7,7 +7,7 @@
 
 namespace
 {
-const char kHexDigits[] = "0123456789abcdef";
+const char kGUIDHexDigits[] = "0123456789abcdef";
 
 // Digit values by byte for StringToGUID, filled on first use. Concurrent first
 // calls write the same values.
@@ -48,7 +48,7 @@ void GUIDToString(const OrvelGUID& guid, char* out)
         uint32_t word = guid.data[i];
         for (int k = 0; k < 8; ++k)
         {
-            out[i * 8 + k] = kHexDigits[word & 0xF];
+            out[i * 8 + k] = kGUIDHexDigits[word & 0xF];
             word >>= 4;
         }
     }

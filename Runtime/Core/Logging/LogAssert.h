@@ -13,6 +13,11 @@
 // console routine is chosen separately: 0x404 log; 0x280 warning; 0x200002
 // assert; else error. 0x300 forces the file-and-line suffix on the console.
 
+/// The mode bits of the plain kinds of line.
+constexpr int kLogModeError = 1;
+constexpr int kLogModeLog = 4;
+constexpr int kLogModeWarning = 0x200;
+
 struct CppLogEntry;
 typedef void (*CppLogCallback)(const CppLogEntry&);
 

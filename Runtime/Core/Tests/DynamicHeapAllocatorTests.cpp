@@ -15,11 +15,11 @@
 
 namespace
 {
-typedef DynamicHeapAllocator<LowLevelAllocator> Heap;
+typedef DynamicHeapAllocator<LowLevelAllocator> TestHeap;
 
 const unsigned int kMiB = 1024 * 1024;
 
-int CountOccurrences(const std::string& text, const std::string& what)
+int CountHeapOccurrences(const std::string& text, const std::string& what)
 {
     int count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -36,7 +36,7 @@ struct ForcedFailureReset
 
 TEST(DynamicHeapAllocator, QuarterPoolRequestBecomesLargeWhileOneByteLessMakesANewPool)
 {
-    Heap heap(4 * kMiB, 0, true, nullptr, "TEST_HEAP");
+    TestHeap heap(4 * kMiB, 0, true, nullptr, "TEST_HEAP");
 
     // Fill the first pool with blocks below a quarter of the pool size until the next one
     // would need a second pool.
@@ -79,7 +79,7 @@ TEST(DynamicHeapAllocator, QuarterPoolRequestBecomesLargeWhileOneByteLessMakesAN
 
 TEST(DynamicHeapAllocator, CountersFollowPoolBlocksAndTheLastFreeReleasesThePool)
 {
-    Heap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
+    TestHeap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
     void* a = heap.Allocate(16, 16); // no bucket allocator: served from a pool
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(heap.GetPoolCount(), 1);
@@ -110,7 +110,7 @@ TEST(DynamicHeapAllocator, CountersFollowPoolBlocksAndTheLastFreeReleasesThePool
 
 TEST(DynamicHeapAllocator, SplitSizeSeparatesThePoolLists)
 {
-    Heap heap(1 * kMiB, 1024, false, nullptr, "TEST_HEAP");
+    TestHeap heap(1 * kMiB, 1024, false, nullptr, "TEST_HEAP");
     void* small = heap.Allocate(100, 16);
     void* big = heap.Allocate(2000, 16);
     EXPECT_EQ(heap.GetPoolCount(), 2);
@@ -135,7 +135,7 @@ TEST(DynamicHeapAllocator, RefusedPoolsAreRetriedAtHalfSizeDownToTwiceTheRequest
     };
     for (const Case& c : cases)
     {
-        Heap heap(4 * kMiB, 0, true, nullptr, "TEST_HEAP");
+        TestHeap heap(4 * kMiB, 0, true, nullptr, "TEST_HEAP");
         LowLevelAllocator::FailNextAllocations(c.failures);
         void* p = heap.Allocate(c.request, 16);
         ASSERT_NE(p, nullptr);
@@ -151,7 +151,7 @@ TEST(DynamicHeapAllocator, RefusedPoolsAreRetriedAtHalfSizeDownToTwiceTheRequest
 TEST(DynamicHeapAllocator, LargeAllocationProbesFourTimesBeforeGivingUp)
 {
     ForcedFailureReset reset;
-    Heap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
+    TestHeap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
 
     LowLevelAllocator::FailNextAllocations(5);
     ::testing::internal::CaptureStdout();
@@ -176,14 +176,14 @@ TEST(DynamicHeapAllocator, LargeAllocationProbesFourTimesBeforeGivingUp)
     p = heap.Allocate(600000, 16);
     const std::string out2 = ::testing::internal::GetCapturedStdout();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(CountOccurrences(out2, "allocation probe"), 4);
-    EXPECT_EQ(CountOccurrences(out2, "out of memory"), 0);
+    EXPECT_EQ(CountHeapOccurrences(out2, "allocation probe"), 4);
+    EXPECT_EQ(CountHeapOccurrences(out2, "out of memory"), 0);
     heap.Deallocate(p);
 }
 
 TEST(DynamicHeapAllocator, LargeAllocationsKeepTheirRequestedSizeAndAlignment)
 {
-    Heap heap(1 * kMiB, 0, false, nullptr, "TEST_HEAP");
+    TestHeap heap(1 * kMiB, 0, false, nullptr, "TEST_HEAP");
     for (int align : { 16, 64, 4096 })
     {
         char* p = (char*)heap.Allocate(300001, align);
@@ -205,7 +205,7 @@ TEST(DynamicHeapAllocator, LargeAllocationsKeepTheirRequestedSizeAndAlignment)
 
 TEST(DynamicHeapAllocator, ReallocateKeepsTheContentWhereverTheBlockGoes)
 {
-    Heap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
+    TestHeap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
     char* p = (char*)heap.Allocate(100, 16);
     for (int i = 0; i < 100; ++i)
         p[i] = (char)i;
@@ -233,7 +233,7 @@ TEST(DynamicHeapAllocator, ReallocateKeepsTheContentWhereverTheBlockGoes)
 TEST(DynamicHeapAllocator, FailedReallocateLeavesTheBlockAlone)
 {
     ForcedFailureReset reset;
-    Heap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
+    TestHeap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
     char* p = (char*)heap.Allocate(300000, 16);
     ASSERT_NE(p, nullptr);
     memset(p, 0x3C, 300000);
@@ -252,7 +252,7 @@ TEST(DynamicHeapAllocator, FailedReallocateLeavesTheBlockAlone)
 
 TEST(DynamicHeapAllocator, OverflowingSizesAreRefused)
 {
-    Heap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
+    TestHeap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
     for (size_t size : { SIZE_MAX - 3, SIZE_MAX - 20 })
     {
         ::testing::internal::CaptureStdout();
@@ -264,7 +264,7 @@ TEST(DynamicHeapAllocator, OverflowingSizesAreRefused)
 
 TEST(DynamicHeapAllocator, CheckIntegrityReportsACorruptedPool)
 {
-    Heap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
+    TestHeap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
     char* a = (char*)heap.Allocate(64, 16);
     char* b = (char*)heap.Allocate(64, 16);
     heap.Deallocate(a);
@@ -289,14 +289,14 @@ TEST(DynamicHeapAllocator, BlockCountWalkersCountBlocksByLogSize)
     (void)y;
 
     int used[8] = {};
-    Heap::BlockCounts usedCounts = { used, 8 };
-    tlsf_walk_heap(tlsf, Heap::UsedBlockCount, &usedCounts);
+    TestHeap::BlockCounts usedCounts = { used, 8 };
+    tlsf_walk_heap(tlsf, TestHeap::UsedBlockCount, &usedCounts);
     EXPECT_EQ(used[5], 1);
     EXPECT_EQ(used[7], 1); // clamped to n - 1
 
     int freeCounts[32] = {};
-    Heap::BlockCounts free = { freeCounts, 32 };
-    tlsf_walk_heap(tlsf, Heap::FreeBlockCount, &free);
+    TestHeap::BlockCounts free = { freeCounts, 32 };
+    tlsf_walk_heap(tlsf, TestHeap::FreeBlockCount, &free);
     int totalFree = 0;
     for (int c : freeCounts)
         totalFree += c;
@@ -307,7 +307,7 @@ TEST(DynamicHeapAllocator, BlockCountWalkersCountBlocksByLogSize)
 TEST(DynamicHeapAllocator, SmallRequestsGoToTheBucketAllocatorFirst)
 {
     BucketAllocator bucket("TEST_BUCKET", 16, 8, 4 * kMiB, 1);
-    Heap heap(1 * kMiB, 0, true, &bucket, "TEST_HEAP");
+    TestHeap heap(1 * kMiB, 0, true, &bucket, "TEST_HEAP");
 
     char* small = (char*)heap.Allocate(40, 16);
     ASSERT_NE(small, nullptr);
@@ -334,7 +334,7 @@ TEST(DynamicHeapAllocator, SmallRequestsGoToTheBucketAllocatorFirst)
 
 TEST(DynamicHeapAllocator, LockingHeapServesManyThreads)
 {
-    Heap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
+    TestHeap heap(1 * kMiB, 0, true, nullptr, "TEST_HEAP");
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
     {

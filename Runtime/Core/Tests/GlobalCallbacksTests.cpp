@@ -8,18 +8,18 @@
 
 namespace
 {
-std::vector<int> gCalls;
+std::vector<int> gCallOrder;
 
-void First() { gCalls.push_back(1); }
-void Second() { gCalls.push_back(2); }
-void Third() { gCalls.push_back(3); }
+void First() { gCallOrder.push_back(1); }
+void Second() { gCallOrder.push_back(2); }
+void Third() { gCallOrder.push_back(3); }
 void RegistersThird();
 
 CallbackArray<void (*)()>* gList = nullptr;
 
 void RegistersThird()
 {
-    gCalls.push_back(0);
+    gCallOrder.push_back(0);
     gList->Register(Third);
 }
 
@@ -30,7 +30,7 @@ protected:
     {
         std::memset(&list, 0, sizeof(list));
         gList = &list;
-        gCalls.clear();
+        gCallOrder.clear();
     }
     CallbackArray<void (*)()> list;
 };
@@ -44,7 +44,7 @@ TEST_F(CallbackArrayTest, UnregisterShiftsLaterEntriesDownInOrder)
     list.Register(Third);
     EXPECT_TRUE(list.Unregister(First)); // the first copy only
     list.Invoke();
-    EXPECT_EQ((std::vector<int>{ 2, 1, 3 }), gCalls);
+    EXPECT_EQ((std::vector<int>{ 2, 1, 3 }), gCallOrder);
     EXPECT_FALSE(list.Unregister(RegistersThird));
 
     list.Clear();
@@ -57,7 +57,7 @@ TEST_F(CallbackArrayTest, RegisterOnceAndFiringSeesEntriesAddedDuringTheFiring)
     EXPECT_TRUE(list.RegisterOnce(RegistersThird));
     EXPECT_FALSE(list.RegisterOnce(RegistersThird));
     list.Invoke();
-    EXPECT_EQ((std::vector<int>{ 0, 3 }), gCalls);
+    EXPECT_EQ((std::vector<int>{ 0, 3 }), gCallOrder);
 }
 
 TEST_F(CallbackArrayTest, The65thRegistrationIsRefusedWithAnError)
@@ -71,7 +71,7 @@ TEST_F(CallbackArrayTest, The65thRegistrationIsRefusedWithAnError)
     EXPECT_EQ(kLogTypeError, console.lines[0].first);
     EXPECT_NE(std::string::npos, console.Text().find("Callback registration failed. Increase kMaxCallback."));
     list.Invoke();
-    EXPECT_EQ(64u, gCalls.size());
+    EXPECT_EQ(64u, gCallOrder.size());
 }
 
 TEST(GlobalCallbacks, TableHasFortyListsInTheirSlots)

@@ -8,16 +8,6 @@
 
 namespace
 {
-void Increment(void* data)
-{
-    (*(std::atomic<int>*)data)++;
-}
-
-void IncrementForEach(void* data, unsigned)
-{
-    (*(std::atomic<int>*)data)++;
-}
-
 // Without workers nothing runs by itself: a group reaches the normal queue
 // exactly when the dispatcher hands its batch over.
 bool BatchWasHandedOver(JobQueue& queue)

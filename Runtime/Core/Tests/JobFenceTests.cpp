@@ -9,16 +9,6 @@
 
 namespace
 {
-void Increment(void* data)
-{
-    (*(std::atomic<int>*)data)++;
-}
-
-void IncrementForEach(void* data, unsigned)
-{
-    (*(std::atomic<int>*)data)++;
-}
-
 struct IndexRecord
 {
     std::vector<std::atomic<int>> hits;

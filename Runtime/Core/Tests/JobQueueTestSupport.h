@@ -16,6 +16,17 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 
+/// Job functions that add one to the std::atomic<int> their data points at.
+inline void Increment(void* data)
+{
+    (*(std::atomic<int>*)data)++;
+}
+
+inline void IncrementForEach(void* data, unsigned)
+{
+    (*(std::atomic<int>*)data)++;
+}
+
 /// Installs a main job queue with a fixed number of workers for one test.
 struct ScopedJobQueue
 {

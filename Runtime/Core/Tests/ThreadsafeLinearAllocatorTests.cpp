@@ -15,7 +15,7 @@
 
 namespace
 {
-const int k1M = 1048576;
+const int kOneMegabyte = 1048576;
 
 uint32_t TagOf(const void* p) { return *(const uint32_t*)((const char*)p - 4); }
 
@@ -50,11 +50,11 @@ void OnFreshThread(Body body)
 TEST_P(ThreadsafeLinearAllocatorModes, ARequestFitsOnlyWhileItsNeedIsBelowTheBlockSize)
 {
     OnFreshThread([&] {
-        ThreadsafeLinearAllocator linear(k1M, 64, "TestLinear");
+        ThreadsafeLinearAllocator linear(kOneMegabyte, 64, "TestLinear");
         Prepare(linear);
         EXPECT_EQ(1, linear.GetBlockCount());
         EXPECT_EQ(0, linear.GetActiveBlockIndex());
-        EXPECT_EQ((size_t)k1M, linear.GetReservedMemorySize());
+        EXPECT_EQ((size_t)kOneMegabyte, linear.GetReservedMemorySize());
 
         void* over = linear.Allocate(1048545, 16); // need 1,048,576
         ASSERT_NE(nullptr, over);
@@ -76,7 +76,7 @@ TEST_P(ThreadsafeLinearAllocatorModes, ARequestFitsOnlyWhileItsNeedIsBelowTheBlo
 TEST_P(ThreadsafeLinearAllocatorModes, HeadersHoldTheSizeAndTheLiveTag)
 {
     OnFreshThread([&] {
-        ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
+        ThreadsafeLinearAllocator linear(kOneMegabyte, 4, "TestLinear");
         Prepare(linear);
         struct Case { size_t size; int align; };
         const Case cases[] = {{0, 16}, {1, 16}, {100, 16}, {100, 32}, {5000, 64}, {24, 48}};
@@ -100,7 +100,7 @@ TEST_P(ThreadsafeLinearAllocatorModes, HeadersHoldTheSizeAndTheLiveTag)
 TEST_P(ThreadsafeLinearAllocatorModes, ADrainedBlockKeepsItsUsedBytesUntilChosenAgain)
 {
     OnFreshThread([&] {
-        ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
+        ThreadsafeLinearAllocator linear(kOneMegabyte, 4, "TestLinear");
         Prepare(linear);
         void* a = linear.Allocate(100, 16);
         void* b = linear.Allocate(200, 16);
@@ -118,7 +118,7 @@ TEST_P(ThreadsafeLinearAllocatorModes, ADrainedBlockKeepsItsUsedBytesUntilChosen
 TEST_P(ThreadsafeLinearAllocatorModes, ReallocateKeepsLargeEnoughBlocksAndMovesTheRest)
 {
     OnFreshThread([&] {
-        ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
+        ThreadsafeLinearAllocator linear(kOneMegabyte, 4, "TestLinear");
         Prepare(linear);
         char* p = (char*)linear.Allocate(100, 16);
         memset(p, 0x3C, 100);
@@ -457,7 +457,7 @@ TEST_P(ThreadsafeLinearAllocatorModes, ThreadsThatEndLeaveEveryBlockDrained)
 TEST(ThreadsafeLinearAllocator, ThreadCleanupGivesTheRegionBackAndKeepsTheCounts)
 {
     OnFreshThread([] {
-        ThreadsafeLinearAllocator linear(k1M, 4, "TestLinear");
+        ThreadsafeLinearAllocator linear(kOneMegabyte, 4, "TestLinear");
         linear.EnableThreadRegions();
         // A first region holds just the first request, the second one two.
         void* a = linear.Allocate(100, 16);
@@ -483,9 +483,9 @@ TEST(ThreadsafeLinearAllocator, ARecordOutlivesItsAllocator)
 {
     OnFreshThread([] {
         {
-            ThreadsafeLinearAllocator first(k1M, 4, "TestLinear");
+            ThreadsafeLinearAllocator first(kOneMegabyte, 4, "TestLinear");
             first.EnableThreadRegions();
-            ThreadsafeLinearAllocator second(k1M, 4, "TestLinear");
+            ThreadsafeLinearAllocator second(kOneMegabyte, 4, "TestLinear");
             second.EnableThreadRegions();
             void* a[2] = {first.Allocate(100, 16), first.Allocate(100, 16)};
             // From the shared block: the record serves first.
@@ -500,7 +500,7 @@ TEST(ThreadsafeLinearAllocator, ARecordOutlivesItsAllocator)
             }
             EXPECT_EQ(0, second.GetBlockLiveAllocations(0));
         }
-        ThreadsafeLinearAllocator third(k1M, 4, "TestLinear");
+        ThreadsafeLinearAllocator third(kOneMegabyte, 4, "TestLinear");
         third.EnableThreadRegions();
         void* c[2] = {third.Allocate(100, 16), third.Allocate(100, 16)};
         EXPECT_LT(0u, third.GetThreadRegionRoom());

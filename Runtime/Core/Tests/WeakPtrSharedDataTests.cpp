@@ -9,14 +9,14 @@ namespace
 {
 int gDestroyed = 0;
 
-class Record : public WeakPtrSharedData
+class SharedRecord : public WeakPtrSharedData
 {
 public:
-    Record(MemLabelIdentifier label, void* target) : WeakPtrSharedData(label), m_Target(target) {}
+    SharedRecord(MemLabelIdentifier label, void* target) : WeakPtrSharedData(label), m_Target(target) {}
     void* GetRawPtr() const override { return m_Target; }
 
 private:
-    ~Record() override { ++gDestroyed; }
+    ~SharedRecord() override { ++gDestroyed; }
     void* m_Target;
 };
 }
@@ -24,7 +24,7 @@ private:
 TEST(WeakPtrSharedData, IsReferenceCountedUnderItsLabel)
 {
     int object = 0;
-    Record* record = ORVEL_NEW(Record, kMemAudio)(kMemAudio, &object);
+    SharedRecord* record = ORVEL_NEW(SharedRecord, kMemAudio)(kMemAudio, &object);
     EXPECT_EQ(1, record->GetRefCount());
     EXPECT_EQ(kMemAudio, record->GetMemLabel());
     EXPECT_EQ(&object, record->GetRawPtr());

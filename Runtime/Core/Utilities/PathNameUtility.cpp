@@ -1,5 +1,7 @@
 #include "Runtime/Core/Utilities/PathNameUtility.h"
 
+#include "Runtime/Core/Strings/StringUtility.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +13,6 @@ const char kEngineSeparator = '/';
 const char kPlatformSeparator = '/';
 const char kEmptyText[] = "";
 
-inline char ToLowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-}
-
 inline bool IsSeparatorIn(char c, const char* separators)
 {
     return c != '\0' && std::strchr(separators, c) != nullptr;
@@ -26,7 +23,7 @@ inline bool IsSafeNameCharacter(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
 }
 
-inline int HexDigitValue(char c)
+inline int HexNibble(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -447,7 +444,7 @@ std::string EncodePath(const std::string& path)
         }
         if (c == '%' && i + 2 < length)
         {
-            const char decoded = ToLowerAscii((char)(HexDigitValue(path[i + 1]) * 16 + HexDigitValue(path[i + 2])));
+            const char decoded = ToLowerAscii((char)(HexNibble(path[i + 1]) * 16 + HexNibble(path[i + 2])));
             const unsigned char byte = (unsigned char)decoded;
             if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == ' ')
                 out += decoded;

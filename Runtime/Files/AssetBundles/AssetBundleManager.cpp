@@ -16,8 +16,6 @@
 namespace
 {
 const int kMonoScriptClassID = 115;
-/// Warning mode of the log.
-const int kLogModeWarning = 512;
 
 RuntimeStatic<AssetBundleManager> gAssetBundleManager(kMemManager, true, "AssetBundleManager", 1);
 }

@@ -13,7 +13,7 @@
 namespace
 {
 const int kManifestHideFlags = 61;
-const int kLogModeWarning = 512;
+const int kManifestLogModeWarning = 512;
 
 /// A set of indices as it is stored: a "set" whose "Array" keeps the stored
 /// order (read into a vector and taken over unsorted).
@@ -133,7 +133,7 @@ Hash128 AssetBundleManifest::GetAssetBundleHash(const OrvelStr& name)
     {
         DebugStringToFile(
             Format("AssetBundle with name \"%s\" doesn't exist in the AssetBundleManifest.", name.c_str()).c_str(), 0,
-            __FILE__, __LINE__, kLogModeWarning);
+            __FILE__, __LINE__, kManifestLogModeWarning);
         return Hash128();
     }
     return FindOrInsertInfo(index).AssetBundleHash;

@@ -9,7 +9,7 @@ using namespace bundletest;
 
 namespace
 {
-const int kMonoScriptClassID = 115;
+const int kMonoScriptClass = 115;
 
 std::vector<ConstantString> Names(const std::vector<const char*>& texts)
 {
@@ -55,11 +55,11 @@ protected:
     std::string WriteScripts(const std::string& name, const std::vector<int64_t>& localIDs)
     {
         SerializedFileBuilder builder(15, false);
-        builder.AddType(kMonoScriptClassID, nullptr);
+        builder.AddType(kMonoScriptClass, nullptr);
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         bytes.resize_initialized(4, 0);
         for (int64_t localID : localIDs)
-            builder.AddObject(localID, kMonoScriptClassID, bytes);
+            builder.AddObject(localID, kMonoScriptClass, bytes);
         return Write(builder, name);
     }
 

@@ -165,7 +165,7 @@ TEST_F(AssetBundleManifestTest, KeysStoredOutOfOrderAreSortedAfterReading)
     EXPECT_EQ(2u, read.AssetBundleInfos.size());
 }
 
-struct Holder
+struct HashHolder
 {
     Hash128 hash;
     template<class TransferFunction>
@@ -177,7 +177,7 @@ struct Holder
 
 TEST(Hash128Transfer, SixteenBytesInOrderThroughEveryStreamedKind)
 {
-    Holder written;
+    HashHolder written;
     for (int i = 0; i < 16; ++i)
         written.hash.hashData.bytes[i] = (uint8_t)(0xA0 + i);
     dynamic_array<uint8_t> native = WriteStreamed<false>(written);
@@ -187,7 +187,7 @@ TEST(Hash128Transfer, SixteenBytesInOrderThroughEveryStreamedKind)
     EXPECT_EQ(0xA0, native[0]);
     EXPECT_EQ(0xAF, native[15]);
 
-    Holder nativeRead, swappedRead;
+    HashHolder nativeRead, swappedRead;
     ReadStreamed<false>(native, nativeRead);
     ReadStreamed<true>(swapped, swappedRead);
     EXPECT_EQ(Hash128ToString(written.hash), Hash128ToString(nativeRead.hash));

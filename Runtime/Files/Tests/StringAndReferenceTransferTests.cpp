@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Files/Tests/AssetBundleTestSupport.h"
 #include "Runtime/Files/Tests/StringAndReferenceHolder.h"
 #include "Runtime/Objects/Tests/LogCapture.h"
 #include "Runtime/Objects/Tests/ObjectTestSupport.h"
@@ -22,6 +23,8 @@ const char* const kOutOfBounds = "[Position out of bounds!]";
 typedef AssetInfoMultimap AssetMap;
 typedef ReferenceMultimap ReferenceMap;
 typedef StringAndReferenceHolder Holder;
+using bundletest::Info;
+using bundletest::Ref;
 
 template<class T>
 struct One
@@ -35,22 +38,6 @@ struct One
         transfer.Transfer(value, name);
     }
 };
-
-PPtr<Object> Ref(int instanceID)
-{
-    PPtr<Object> reference;
-    reference.SetInstanceID(instanceID);
-    return reference;
-}
-
-AssetBundleAssetInfo Info(int index, int size, int asset)
-{
-    AssetBundleAssetInfo info;
-    info.preloadIndex = index;
-    info.preloadSize = size;
-    info.asset.SetInstanceID(asset);
-    return info;
-}
 
 std::vector<std::string> Texts(const std::vector<ConstantString>& names)
 {

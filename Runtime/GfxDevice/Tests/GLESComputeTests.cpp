@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/gles/TranslateGLES.h"
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/Tests/FakeDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/Shaders/Names/FastPropertyName.h"
 
@@ -19,12 +20,6 @@
 
 namespace
 {
-class FakeDeviceGLES : public GfxDeviceGLES
-{
-public:
-    bool Start(GfxDeviceLevelGL level) { return InitOnContext(nullptr, (void*)0x10, level); }
-};
-
 class GLESComputeFakeTest : public GLESFakeTest
 {
 protected:

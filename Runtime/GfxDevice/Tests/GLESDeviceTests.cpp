@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/Tests/FakeDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
 #include "Runtime/Textures/Formats/Image.h"
@@ -33,12 +34,6 @@
 
 namespace
 {
-class FakeDeviceGLES : public GfxDeviceGLES
-{
-public:
-    bool Start(GfxDeviceLevelGL level) { return InitOnContext(nullptr, (void*)0x10, level); }
-};
-
 class GLESDeviceTest : public GLESFakeTest
 {
 protected:

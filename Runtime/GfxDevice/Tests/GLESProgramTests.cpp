@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/gles/FramebufferGLES.h"
+#include "Runtime/GfxDevice/Tests/FakeDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/GpuProgramsGLES.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
@@ -26,12 +27,6 @@
 
 namespace
 {
-class FakeDeviceGLES : public GfxDeviceGLES
-{
-public:
-    bool Start(GfxDeviceLevelGL level) { return InitOnContext(nullptr, (void*)0x10, level); }
-};
-
 dynamic_array<uint8_t> Code(const std::string& text)
 {
     dynamic_array<uint8_t> code(kMemDynamicArray);

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
+#include "Runtime/GfxDevice/Tests/FakeDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/RenderSurfacesGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
@@ -14,12 +15,6 @@
 
 namespace
 {
-class FakeDeviceGLES : public GfxDeviceGLES
-{
-public:
-    bool Start(GfxDeviceLevelGL level) { return InitOnContext(nullptr, (void*)0x10, level); }
-};
-
 class FakeVRDevice : public IVRDevice
 {
 public:

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
+#include "Runtime/GfxDevice/Tests/FakeDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/TextureGLES.h"
 #include "Runtime/GfxDevice/gles/TextureUploadGLES.h"
@@ -17,12 +18,6 @@
 
 namespace
 {
-class FakeDeviceGLES : public GfxDeviceGLES
-{
-public:
-    bool Start(GfxDeviceLevelGL level) { return InitOnContext(nullptr, (void*)0x10, level); }
-};
-
 class GLESTextureUploadTest : public GLESFakeTest
 {
 protected:

@@ -8,18 +8,13 @@
 #include "Runtime/GfxDevice/Tests/GLESFixture.h"
 #include "Runtime/GfxDevice/Tests/GfxTestLogCapture.h"
 #include "Runtime/GfxDevice/gles/DrawBufferGLES.h"
+#include "Runtime/GfxDevice/Tests/FakeDeviceGLES.h"
 #include "Runtime/GfxDevice/gles/GfxDeviceGLES.h"
 
 // Vertex and index buffers and the vertex attribute set-up of the GL core device on the recording GL.
 
 namespace
 {
-class FakeDeviceGLES : public GfxDeviceGLES
-{
-public:
-    bool Start(GfxDeviceLevelGL level) { return InitOnContext(nullptr, (void*)0x10, level); }
-};
-
 class GLESVertexInputTest : public GLESFakeTest
 {
 protected:

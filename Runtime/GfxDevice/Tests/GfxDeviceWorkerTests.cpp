@@ -99,7 +99,6 @@ void DeleteRealBuffer(WorkerRig& rig, const ThreadedBuffer& buffer)
     rig.Pointer(proxy);
     rig.Finish();
 }
-}
 
 struct WorkerRoundTrip
 {
@@ -108,6 +107,7 @@ struct WorkerRoundTrip
     std::vector<std::string> calls;
     std::function<void(WorkerRig&)> check;
 };
+}
 
 TEST(GfxDeviceWorker, CommandsWrittenAsTheClientDoesReachTheDeviceWithTheirArguments)
 {

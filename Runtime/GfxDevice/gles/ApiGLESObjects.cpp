@@ -10,7 +10,7 @@
 
 namespace
 {
-const GraphicsCapsGLES& Caps() { return GetGraphicsCaps().gles; }
+const GraphicsCapsGLES& GLESCaps() { return GetGraphicsCaps().gles; }
 const int kLogError = 1;
 
 const char* FramebufferStatusText(GLenum status)
@@ -235,7 +235,7 @@ int ApiGLES::CreateTexture(uint32_t texture, TextureDimension dimension, gl::Tex
     const TemporaryBind previous = BindTemporarily(texture, dimension);
 
     bool immutable = false;
-    if (Caps().hasTextureStorage)
+    if (GLESCaps().hasTextureStorage)
     {
         GLint value = 0;
         glGetTexParameteriv(target, GL_TEXTURE_IMMUTABLE_FORMAT, &value);
@@ -245,12 +245,12 @@ int ApiGLES::CreateTexture(uint32_t texture, TextureDimension dimension, gl::Tex
     {
         glTexParameteri(target, GL_TEXTURE_MIN_FILTER, allocated >= 2 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
         glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        if (Caps().hasTextureBaseLevel)
+        if (GLESCaps().hasTextureBaseLevel)
         {
             glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
             glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, allocated - 1);
         }
-        const bool es2 = Caps().level == kGfxLevelES2;
+        const bool es2 = GLESCaps().level == kGfxLevelES2;
         const GLint internal = (GLint)(es2 ? desc.externalFormat : desc.internalFormat);
         if (desc.flags & gl::kFormatImmutable)
         {
@@ -386,7 +386,7 @@ void ApiGLES::TextureSampler(uint32_t, TextureDimension dimension, int filter, i
         else if (shadowSampling == 1)
             glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
     }
-    if (Caps().hasSRGBDecode)
+    if (GLESCaps().hasSRGBDecode)
     {
         if (srgbDecode == 1)
             glTexParameteri(target, 0x8A48 /* GL_TEXTURE_SRGB_DECODE_EXT */, 0x8A4A /* GL_SKIP_DECODE_EXT */);
@@ -426,7 +426,7 @@ void ApiGLES::TextureImage(uint32_t, TextureDimension dimension, int cubeFace, g
         glCompressedTexImage2D(target, level, desc.internalFormat, width, height, 0, imageSize, data);
         return;
     }
-    const GLint internal = (GLint)(Caps().level == kGfxLevelES2 ? desc.externalFormat : desc.internalFormat);
+    const GLint internal = (GLint)(GLESCaps().level == kGfxLevelES2 ? desc.externalFormat : desc.internalFormat);
     if (dimension == kTexDim3D)
         glTexImage3D(target, level, internal, width, height, depth, 0, desc.externalFormat, desc.type, data);
     else
@@ -473,7 +473,7 @@ void ApiGLES::DeleteSampler(uint32_t& sampler)
 uint32_t ApiGLES::CreateGraphicsProgram(uint32_t vertex, uint32_t hull, uint32_t domain, uint32_t geometry, uint32_t fragment)
 {
     const GLuint program = glCreateProgram();
-    if (Caps().hasProgramBinary && glProgramParameteri != nullptr)
+    if (GLESCaps().hasProgramBinary && glProgramParameteri != nullptr)
         glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, 1);
     for (uint32_t shader : {vertex, hull, domain, geometry, fragment})
         if (shader != 0)
@@ -508,7 +508,7 @@ uint32_t ApiGLES::CreateFramebuffer(int count, const AttachmentDesc* attachments
         if (a.attachment >= GL_COLOR_ATTACHMENT0 && a.attachment < GL_COLOR_ATTACHMENT0 + (uint32_t)maxColors && a.name != 0)
             ++colors;
         GLenum points[2] = {a.attachment, 0};
-        if (Caps().level == kGfxLevelES2 && a.attachment == GL_DEPTH_STENCIL_ATTACHMENT)
+        if (GLESCaps().level == kGfxLevelES2 && a.attachment == GL_DEPTH_STENCIL_ATTACHMENT)
         {
             points[0] = GL_DEPTH_ATTACHMENT;
             points[1] = GL_STENCIL_ATTACHMENT;
@@ -519,7 +519,7 @@ uint32_t ApiGLES::CreateFramebuffer(int count, const AttachmentDesc* attachments
                 continue;
             if (a.target == GL_RENDERBUFFER)
                 glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, a.name);
-            else if (a.samples >= 2 && Caps().hasMultisampleRenderToTexture && glFramebufferTexture2DMultisample != nullptr)
+            else if (a.samples >= 2 && GLESCaps().hasMultisampleRenderToTexture && glFramebufferTexture2DMultisample != nullptr)
                 glFramebufferTexture2DMultisample(GL_FRAMEBUFFER, point, a.target, a.name, a.level, a.samples);
             else
                 glFramebufferTexture2D(GL_FRAMEBUFFER, point, a.target, a.name, a.level);
@@ -532,8 +532,8 @@ uint32_t ApiGLES::CreateFramebuffer(int count, const AttachmentDesc* attachments
         BindFramebuffer(gl::kDrawFramebuffer, previous);
         return kInvalidValue;
     }
-    const bool core = Caps().isDesktopLevel;
-    if (colors == 0 && Caps().requireDrawBufferNone)
+    const bool core = GLESCaps().isDesktopLevel;
+    if (colors == 0 && GLESCaps().requireDrawBufferNone)
     {
         const GLenum none = GL_NONE;
         if (core)
@@ -541,7 +541,7 @@ uint32_t ApiGLES::CreateFramebuffer(int count, const AttachmentDesc* attachments
         else
             glDrawBuffers(1, &none);
     }
-    else if (colors > 0 && Caps().hasDrawBuffers)
+    else if (colors > 0 && GLESCaps().hasDrawBuffers)
     {
         GLenum list[8];
         for (int i = 0; i < colors && i < 8; ++i)
@@ -557,7 +557,7 @@ uint32_t ApiGLES::CreateFramebuffer(int count, const AttachmentDesc* attachments
 
 void ApiGLES::BindFramebufferDrawBuffers(uint32_t, int count, const uint32_t* buffers)
 {
-    if (count <= 1 && Caps().isDesktopLevel)
+    if (count <= 1 && GLESCaps().isDesktopLevel)
         glDrawBuffer(buffers[0]);
     else
         glDrawBuffers(count, buffers);
@@ -572,7 +572,7 @@ void ApiGLES::BlitFramebuffer(uint32_t source, int read, uint32_t destination, u
     BindFramebuffer(gl::kDrawFramebuffer, source);
     const int samples = QueryCap(GL_SAMPLES);
     const bool scaled = srcWidth != dstWidth || srcHeight != dstHeight;
-    if (Caps().useAMDBlitWorkaround)
+    if (GLESCaps().useAMDBlitWorkaround)
     {
         BindFramebuffer(gl::kReadFramebuffer, previousRead);
         BindFramebuffer(gl::kDrawFramebuffer, previousDraw);
@@ -583,10 +583,10 @@ void ApiGLES::BlitFramebuffer(uint32_t source, int read, uint32_t destination, u
         filter = 0x90BA; // GL_SCALED_RESOLVE_FASTEST_EXT
     else if (scaled)
         filter = GL_LINEAR;
-    const bool twoSteps = multisampled && scaled && !Caps().hasMultisampleBlitScaled;
+    const bool twoSteps = multisampled && scaled && !GLESCaps().hasMultisampleBlitScaled;
     const GLbitfield glMask = TranslateGLES::FramebufferMask(mask);
     bool srgbDisabled = false;
-    if ((glMask & GL_COLOR_BUFFER_BIT) && caps.hasSRGBReadWrite && Caps().hasSRGBWriteControl && IsEnabled(gl::kFramebufferSRGB))
+    if ((glMask & GL_COLOR_BUFFER_BIT) && caps.hasSRGBReadWrite && GLESCaps().hasSRGBWriteControl && IsEnabled(gl::kFramebufferSRGB))
     {
         Disable(gl::kFramebufferSRGB);
         srgbDisabled = true;
@@ -618,7 +618,7 @@ void ApiGLES::BlitFramebuffer(uint32_t source, int read, uint32_t destination, u
 
 void ApiGLES::BlitFramebuffer(uint32_t source, int read, uint32_t destination, int width, int height, int mask)
 {
-    if (!Caps().hasBlitFramebuffer)
+    if (!GLESCaps().hasBlitFramebuffer)
         return;
     BlitFramebuffer(source, read, destination, 0, 0, 0, width, height, 0, 0, width, height, mask);
 }
@@ -636,7 +636,7 @@ ApiGLES::FramebufferInfo ApiGLES::GetFramebufferInfo()
         info.values[6] = QueryCap(GL_SAMPLES);
         info.values[7] = QueryCap(GL_SAMPLE_BUFFERS);
     }
-    if (Caps().hasNVCoverageSample)
+    if (GLESCaps().hasNVCoverageSample)
     {
         info.values[8] = QueryCap(0x8ED4 /* GL_COVERAGE_SAMPLES_NV */);
         info.values[9] = QueryCap(0x8ED3 /* GL_COVERAGE_BUFFERS_NV */);
@@ -648,7 +648,7 @@ uint32_t ApiGLES::CreateRenderbuffer(int samples, gl::TexFormat format, int widt
 {
     GLuint renderbuffer = 0;
     glGenRenderbuffers(1, &renderbuffer);
-    const bool bind = !Caps().renderbufferNoBind;
+    const bool bind = !GLESCaps().renderbufferNoBind;
     if (bind)
         glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
     const GLenum internal = translate->GetFormatDesc(format).internalFormat;
@@ -672,7 +672,7 @@ void ApiGLES::DeleteRenderbuffer(uint32_t& renderbuffer)
 
 void ApiGLES::UnbindAfterUse(gl::BufferTarget target)
 {
-    if (!Caps().unbindBuffersAfterUse)
+    if (!GLESCaps().unbindBuffersAfterUse)
         return;
     target = MemoryTarget(target);
     if ((unsigned)target >= 10)
@@ -745,13 +745,13 @@ void ApiGLES::ClearBuffer(uint32_t buffer, gl::BufferTarget target)
 void ApiGLES::ClearBufferSubData(uint32_t buffer, gl::BufferTarget target, intptr_t offset, intptr_t size)
 {
     static const GLuint kZero = 0;
-    if (Caps().hasClearBufferObject)
+    if (GLESCaps().hasClearBufferObject)
     {
         BindMemoryBuffer(buffer, target);
         glClearBufferSubData(BufferTargetFor(MemoryTarget(target)), GL_R32UI, offset, size, GL_RED, GL_UNSIGNED_INT, &kZero);
         UnbindAfterUse(target);
     }
-    else if (Caps().hasMapBufferRange)
+    else if (GLESCaps().hasMapBufferRange)
     {
         uint32_t* words = static_cast<uint32_t*>(MapBuffer(buffer, target, offset, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
         if (words != nullptr)
@@ -776,9 +776,9 @@ void ApiGLES::DeleteBuffer(uint32_t& buffer)
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     const struct { gl::BufferTarget target; bool available; } optional[] = {
-        {gl::kQueryBuffer, Caps().hasQueryBufferObject}, {gl::kParameterBuffer, Caps().hasIndirectParameters},
-        {gl::kCopyReadBuffer, Caps().hasCopyBuffer}, {gl::kCopyWriteBuffer, Caps().hasCopyBuffer},
-        {gl::kDispatchIndirectBuffer, GetGraphicsCaps().hasComputeShaders}, {gl::kDrawIndirectBuffer, Caps().hasDrawIndirect}};
+        {gl::kQueryBuffer, GLESCaps().hasQueryBufferObject}, {gl::kParameterBuffer, GLESCaps().hasIndirectParameters},
+        {gl::kCopyReadBuffer, GLESCaps().hasCopyBuffer}, {gl::kCopyWriteBuffer, GLESCaps().hasCopyBuffer},
+        {gl::kDispatchIndirectBuffer, GetGraphicsCaps().hasComputeShaders}, {gl::kDrawIndirectBuffer, GLESCaps().hasDrawIndirect}};
     for (const auto& o : optional)
         if (o.available && m_Buffer[o.target] == buffer)
         {
@@ -815,7 +815,7 @@ void ApiGLES::DrawElements(int primitive, uintptr_t indexOffset, int count, int 
     const GLenum mode = m_ProgramHasTessellation ? GL_PATCHES : TranslateGLES::Topology(primitive);
     const void* indices = (const void*)indexOffset;
     const bool instanced = instances >= 2 && GetGraphicsCaps().hasInstancing;
-    if (baseVertex != 0 && Caps().hasDrawElementsBaseVertex)
+    if (baseVertex != 0 && GLESCaps().hasDrawElementsBaseVertex)
     {
         if (instanced)
             glDrawElementsInstancedBaseVertex(mode, count, GL_UNSIGNED_SHORT, indices, instances, baseVertex);
@@ -852,7 +852,7 @@ void ApiGLES::Clear(uint32_t mask, const float color[4], float depth, int stenci
         glClearColor(color[0], color[1], color[2], color[3]);
     if (mask & GL_DEPTH_BUFFER_BIT)
     {
-        if (Caps().hasClearDepthf)
+        if (GLESCaps().hasClearDepthf)
             glClearDepthf(depth);
         else
             glClearDepth((double)depth);
@@ -864,25 +864,25 @@ void ApiGLES::Clear(uint32_t mask, const float color[4], float depth, int stenci
 
 void ApiGLES::DebugPushMarker(const char* text)
 {
-    if (Caps().hasDebugKHR && glPushDebugGroup != nullptr)
+    if (GLESCaps().hasDebugKHR && glPushDebugGroup != nullptr)
         glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, text);
-    else if (!Caps().hasDebugKHR && Caps().hasDebugLabel && glPushGroupMarkerEXT != nullptr)
+    else if (!GLESCaps().hasDebugKHR && GLESCaps().hasDebugLabel && glPushGroupMarkerEXT != nullptr)
         glPushGroupMarkerEXT(0, text);
 }
 
 void ApiGLES::DebugPopMarker()
 {
-    if (Caps().hasDebugKHR && glPopDebugGroup != nullptr)
+    if (GLESCaps().hasDebugKHR && glPopDebugGroup != nullptr)
         glPopDebugGroup();
-    else if (!Caps().hasDebugKHR && Caps().hasDebugLabel && glPopGroupMarkerEXT != nullptr)
+    else if (!GLESCaps().hasDebugKHR && GLESCaps().hasDebugLabel && glPopGroupMarkerEXT != nullptr)
         glPopGroupMarkerEXT();
 }
 
 void ApiGLES::DebugLabel(gl::ObjectType type, uint32_t name, int length, const char* text)
 {
-    if (!Caps().hasDebugLabel)
+    if (!GLESCaps().hasDebugLabel)
         return;
-    if (Caps().hasDebugKHR && glObjectLabel != nullptr)
+    if (GLESCaps().hasDebugKHR && glObjectLabel != nullptr)
         glObjectLabel(translate->ObjectType(type), name, length, text);
     else if (glLabelObjectEXT != nullptr)
         glLabelObjectEXT(translate->ObjectType(type), name, length, text);
@@ -890,9 +890,9 @@ void ApiGLES::DebugLabel(gl::ObjectType type, uint32_t name, int length, const c
 
 void ApiGLES::GetDebugLabel(gl::ObjectType type, uint32_t name, int bufferSize, int* length, char* buffer)
 {
-    if (!Caps().hasDebugLabel)
+    if (!GLESCaps().hasDebugLabel)
         return;
-    if (Caps().hasDebugKHR && glGetObjectLabel != nullptr)
+    if (GLESCaps().hasDebugKHR && glGetObjectLabel != nullptr)
         glGetObjectLabel(translate->ObjectType(type), name, bufferSize, length, buffer);
     else if (glGetObjectLabelEXT != nullptr)
         glGetObjectLabelEXT(translate->ObjectType(type), name, bufferSize, length, buffer);

@@ -15,10 +15,6 @@
 
 namespace
 {
-// Object kinds of the debug-label calls.
-const gl::ObjectType kLabelTexture = (gl::ObjectType)8;
-const gl::ObjectType kLabelRenderbuffer = (gl::ObjectType)9;
-const gl::ObjectType kLabelFramebuffer = (gl::ObjectType)10;
 const int kMaxLabelLength = 128;
 
 RenderSurfaceGLES* GL(RenderSurfaceBase* s) { return static_cast<RenderSurfaceGLES*>(s); }
@@ -202,7 +198,7 @@ void GfxFramebufferGLES::LabelFramebuffer(uint32_t fbo, const GfxRenderTargetSet
             return;
         char text[kMaxLabelLength + 1] = {};
         int length = 0;
-        m_Api.GetDebugLabel(isTexture ? kLabelTexture : kLabelRenderbuffer, name, sizeof(text), &length, text);
+        m_Api.GetDebugLabel(isTexture ? gl::kObjectTypeTexture : gl::kObjectTypeRenderbuffer, name, sizeof(text), &length, text);
         const std::string label(text, (size_t)std::min(std::max(length, 0), kMaxLabelLength));
         if (label.empty())
             return;
@@ -217,7 +213,7 @@ void GfxFramebufferGLES::LabelFramebuffer(uint32_t fbo, const GfxRenderTargetSet
     if (key.hasDepth)
         read(GL(setup.depth.object));
     if (!differ && !shared.empty())
-        m_Api.DebugLabel(kLabelFramebuffer, fbo, (int)shared.size(), shared.c_str());
+        m_Api.DebugLabel(gl::kObjectTypeFramebuffer, fbo, (int)shared.size(), shared.c_str());
 }
 
 uint32_t GfxFramebufferGLES::GetFramebufferNameFromColorAttachment(RenderSurfaceBase* surface)

@@ -25,7 +25,7 @@ const gl::TexFormat kRGBA8 = (gl::TexFormat)3;
 // Buffer masks of the framebuffer blit.
 const int kBlitMaskColor = 0, kBlitMaskDepth = 1;
 
-RenderSurfaceGLES* GL(RenderSurfaceBase* s) { return static_cast<RenderSurfaceGLES*>(s); }
+RenderSurfaceGLES* SurfaceGL(RenderSurfaceBase* s) { return static_cast<RenderSurfaceGLES*>(s); }
 
 gl::TexFormat SurfaceFormat(ApiGLES& api, const RenderSurfaceGLES* s)
 {
@@ -83,7 +83,7 @@ RenderSurfaceGLES* GfxFramebufferGLES::PrepareReadbackResolveMSAA(RenderSurfaceG
         return nullptr;
     const gl::TexFormat format = SurfaceFormat(m_Api, source);
     GfxDevice& device = GetRealGfxDevice();
-    RenderSurfaceGLES* temp = GL(device.AllocRenderSurface(true));
+    RenderSurfaceGLES* temp = SurfaceGL(device.AllocRenderSurface(true));
     temp->textureID = device.CreateTextureID();
     temp->width = source->width;
     temp->height = source->height;
@@ -112,7 +112,7 @@ void GfxFramebufferGLES::ReadbackResolveMSAA(RenderSurfaceBase* destination, Ren
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.hasMultiSample || caps.gles.hasMultisampleRenderToTexture || destination == nullptr || source == nullptr)
         return;
-    RenderSurfaceGLES* depth = GL(m_CurrentSetup.depth.object);
+    RenderSurfaceGLES* depth = SurfaceGL(m_CurrentSetup.depth.object);
     if (depth != nullptr && depth->storeAction == RenderSurfaceGLES::kDiscard)
     {
         const bool none[8] = {};
@@ -120,11 +120,11 @@ void GfxFramebufferGLES::ReadbackResolveMSAA(RenderSurfaceBase* destination, Ren
         depth->storeAction = RenderSurfaceGLES::kStore;
     }
     const uint32_t sourceFBO = m_Api.GetFramebufferBinding(gl::kDrawFramebuffer);
-    const RenderSurfaceGLES* src = GL(source);
+    const RenderSurfaceGLES* src = SurfaceGL(source);
     int index = 0;
     for (int i = 0; i < m_CurrentSetup.colorCount && i < 8; ++i)
     {
-        const RenderSurfaceGLES* s = GL(m_CurrentSetup.color[i].object);
+        const RenderSurfaceGLES* s = SurfaceGL(m_CurrentSetup.color[i].object);
         if (s == nullptr)
             continue;
         const bool match = s->renderbuffer != 0 ? s->renderbuffer == src->renderbuffer
@@ -153,9 +153,9 @@ void GfxFramebufferGLES::ReadbackDepthIntoRenderTexture(RenderSurfaceBase* desti
 
 void GfxFramebufferGLES::GrabIntoRenderTexture(DeviceStateGLES& state, RenderSurfaceBase* destination, int x, int y, int width, int height)
 {
-    RenderSurfaceGLES* dst = GL(destination);
+    RenderSurfaceGLES* dst = SurfaceGL(destination);
     const TextureGLES* record = Record(dst->textureID);
-    RenderSurfaceGLES* source = GL(m_CurrentSetup.color[0].object);
+    RenderSurfaceGLES* source = SurfaceGL(m_CurrentSetup.color[0].object);
     // A destination without a texture (renderbuffer storage) cannot be copied into.
     if (record == nullptr || record->texture == 0 || source == nullptr)
         return;
@@ -231,10 +231,10 @@ bool GfxFramebufferGLES::ReadbackImage(ImageReference& image, int x, int y, int 
     const uint32_t draw = m_Api.GetFramebufferBinding(gl::kDrawFramebuffer);
     const uint32_t read = m_Api.GetFramebufferBinding(gl::kReadFramebuffer);
     m_Api.BindFramebuffer(gl::kReadFramebuffer, draw);
-    RenderSurfaceGLES* source = GL(m_PendingSetup.color[0].object);
+    RenderSurfaceGLES* source = SurfaceGL(m_PendingSetup.color[0].object);
     if (source != nullptr && source->format == 0)
         source->format = kRGBA8;
-    RenderSurfaceGLES* temp = source != nullptr ? PrepareReadbackResolveMSAA(source, GL(m_CurrentSetup.color[0].object)) : nullptr;
+    RenderSurfaceGLES* temp = source != nullptr ? PrepareReadbackResolveMSAA(source, SurfaceGL(m_CurrentSetup.color[0].object)) : nullptr;
 
     const gl::FormatDesc& d = m_Api.translate->GetFormatDesc(m_Api.translate->GetFormat((TextureFormat)(format == 5 ? 0 : format), (TextureColorSpace)0));
     const bool halfFormat = format == 6 || format == 17 || format == 20;

@@ -28,7 +28,6 @@
 namespace
 {
 enum { kViewSlot = 0, kProjectionSlot = 1, kViewProjectionSlot = 2 };
-const int kLogModeWarning = 512; // a warning line
 enum { kPluginDeviceInitialize = 0, kPluginDeviceShutdown = 1 };
 const uint32_t kDirtyWorldView = DeviceStateGLES::kDirtyWorld | DeviceStateGLES::kDirtyView;
 const RenderTextureFormat kRTFormatARGBHalf = (RenderTextureFormat)2;
@@ -614,8 +613,6 @@ TextureGLES* FindTextureRecord(TextureID texture)
     return (TextureGLES*)(uintptr_t)TextureIdMap::QueryNativeTexture(texture);
 }
 
-const gl::ObjectType kLabelTexture = (gl::ObjectType)8;
-const gl::ObjectType kLabelRenderbuffer = (gl::ObjectType)9;
 const int kFilterBilinear = 1, kFilterTrilinear = 2;
 } // namespace
 
@@ -728,7 +725,7 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 {
     const TextureGLES* record = FindTextureRecord(texture);
     if (record != nullptr && name != nullptr)
-        m_Api.DebugLabel(kLabelTexture, record->texture, (int)std::strlen(name), name);
+        m_Api.DebugLabel(gl::kObjectTypeTexture, record->texture, (int)std::strlen(name), name);
 }
 
 void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
@@ -737,9 +734,9 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char*
         return;
     const RenderSurfaceGLES* s = static_cast<const RenderSurfaceGLES*>(surface);
     if (const TextureGLES* record = s->textureID != 0 ? FindTextureRecord(s->textureID) : nullptr)
-        m_Api.DebugLabel(kLabelTexture, record->texture, (int)std::strlen(name), name);
+        m_Api.DebugLabel(gl::kObjectTypeTexture, record->texture, (int)std::strlen(name), name);
     else if (s->renderbuffer != 0)
-        m_Api.DebugLabel(kLabelRenderbuffer, s->renderbuffer, (int)std::strlen(name), name);
+        m_Api.DebugLabel(gl::kObjectTypeRenderbuffer, s->renderbuffer, (int)std::strlen(name), name);
 }
 
 bool GfxDeviceGLES::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)

@@ -26,7 +26,8 @@ enum EnabledCap : int32_t
     kSampleAlphaToOne, kSampleCoverage, kSampleShading, kSampleMask, kScissorTest, kStencilTest,
     kTextureCubeMapSeamless, kProgramPointSize, kEnabledCapCount
 };
-enum ObjectType : int32_t { kObjectTypeCount = 11 };
+/// Object kinds of the debug-label calls (those the device labels named).
+enum ObjectType : int32_t { kObjectTypeTexture = 8, kObjectTypeRenderbuffer = 9, kObjectTypeFramebuffer = 10, kObjectTypeCount = 11 };
 enum ShaderStage : int32_t { kVertexShaderStage = 0, kTessControlShaderStage, kTessEvaluationShaderStage, kGeometryShaderStage, kFragmentShaderStage, kComputeShaderStage, kShaderStageCount };
 
 /// Flag bits of a format descriptor.

@@ -12,7 +12,7 @@ const uint32_t kValueSizes[kShaderPropKindCount] = { 4, 16, 64, sizeof(GfxTextur
 const uint32_t kNoName = 0xFFFFFFFFu;
 const uint32_t kBuiltinNameBits = 0xC0000000u;
 
-bool IsBuiltinName(uint32_t name)
+bool IsBuiltinPropertyName(uint32_t name)
 {
     return name != kNoName && (name & kBuiltinNameBits) != 0;
 }
@@ -25,7 +25,7 @@ void LookUpValue(int kind, const GfxPatch& patch, const ShaderPropertySheet& she
     const uint32_t size = kValueSizes[kind];
     const uint8_t* values = sheet.GetValues().data();
     const size_t valueBytes = sheet.GetValues().size();
-    if (IsBuiltinName(patch.name) && kind != kShaderPropBuffer)
+    if (IsBuiltinPropertyName(patch.name) && kind != kShaderPropBuffer)
     {
         const uint32_t index = patch.name & ~kBuiltinNameBits;
         switch (kind)

@@ -7,10 +7,10 @@
 
 namespace
 {
-class ProbeRenderer : public BaseRenderer
+class ProbeQueryRenderer : public BaseRenderer
 {
 public:
-    ProbeRenderer() : BaseRenderer(kRendererMesh) {}
+    ProbeQueryRenderer() : BaseRenderer(kRendererMesh) {}
     void Render(int, const ChannelAssigns&) override {}
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return 0; }
@@ -37,7 +37,7 @@ TEST(LightProbeQueriesTest, ProbesLightOnlyUnlightmappedRenderersWhoseUsageTheSc
         { 0, 0xFFFF, 0xFFFF, true, true, false },
         { 3, 0xFFFF, 0xFFFF, true, true, false },
     };
-    ProbeRenderer renderer;
+    ProbeQueryRenderer renderer;
     for (const Case& c : cases)
     {
         renderer.m_UseLightProbes = c.usage;

@@ -74,10 +74,10 @@ protected:
     }
 };
 
-class ProbeRenderer : public BaseRenderer
+class LightmappedRenderer : public BaseRenderer
 {
 public:
-    ProbeRenderer() : BaseRenderer(kRendererMesh) {}
+    LightmappedRenderer() : BaseRenderer(kRendererMesh) {}
     void Render(int, const ChannelAssigns&) override {}
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return 0; }
@@ -397,7 +397,7 @@ TEST_F(LightmapSettingsTest, RenderersAreLitByTheirProbes)
     SphericalHarmonicsL2 ambient;
     for (int i = 0; i < 27; ++i)
         ambient.sh[i] = 0.25f * (float)i;
-    ProbeRenderer renderer;
+    LightmappedRenderer renderer;
     renderer.m_LightmapIndex = renderer.m_LightmapIndexDynamic = 0xFFFF;
     VisibleNode node;
     node.renderer = &renderer;

@@ -340,7 +340,7 @@ namespace
 {
 /// Records every visited reference with the meta flags in force; maps a positive (file) ID
 /// to id + 1000 and keeps run-time (negative) ones.
-class RecordingRemap : public GenerateIDFunctor
+class SettingsRecordingRemap : public GenerateIDFunctor
 {
 public:
     std::vector<std::pair<int, uint32_t> > visited;
@@ -367,7 +367,7 @@ TEST_F(RenderSettingsTest, TheRemapVisitsTheReferencesInOrder)
     Fields<RenderSettings> fields{&s};
     ReadSafe(tree, bytes, fields);
 
-    RecordingRemap remap;
+    SettingsRecordingRemap remap;
     RemapPPtrTransfer transfer(kNoTransferInstructionFlags, true);
     transfer.SetGenerateIDFunctor(&remap);
     s.Transfer(transfer);
@@ -388,7 +388,7 @@ TEST_F(RenderSettingsTest, TheRemapVisitsTheReferencesInOrder)
     light.GetWritableLightData().m_Flare.SetInstanceID(88);
     SharedLightData* snapshot = light.GetSharedLightData();
     snapshot->AddRef();
-    RecordingRemap lightRemap;
+    SettingsRecordingRemap lightRemap;
     RemapPPtrTransfer lightTransfer(kNoTransferInstructionFlags, true);
     lightTransfer.SetGenerateIDFunctor(&lightRemap);
     light.Transfer(lightTransfer);

@@ -11,7 +11,7 @@ using curvetest::MakeCurve;
 
 namespace
 {
-const float kInf = std::numeric_limits<float>::infinity();
+const float kInfinity = std::numeric_limits<float>::infinity();
 
 // Keys at 0, 1, 2, 3 with a curved shape.
 AnimationCurve FourKeys()
@@ -60,18 +60,18 @@ TEST(CurveClipping, InbetweenKeyKeepsTheSegmentShape)
 TEST(CurveClipping, InbetweenKeyOfSteppedAndTinySegments)
 {
     Keyframe lhs(0.0f, 2.0f), rhs(1.0f, 5.0f);
-    lhs.outSlope = kInf;
+    lhs.outSlope = kInfinity;
     const Keyframe stepped = CalculateInbetweenKey(lhs, rhs, 0.5f);
     EXPECT_EQ(2.0f, stepped.value);
-    EXPECT_EQ(kInf, stepped.inSlope);
-    EXPECT_EQ(kInf, stepped.outSlope);
+    EXPECT_EQ(kInfinity, stepped.inSlope);
+    EXPECT_EQ(kInfinity, stepped.outSlope);
 
     KeyframeTpl<Quaternionf> q0(0.0f, Quaternionf(0, 0, 0, 1)), q1(1.0f, Quaternionf(1, 0, 0, 0));
-    q1.inSlope = Quaternionf(0, 0, kInf, 0);
+    q1.inSlope = Quaternionf(0, 0, kInfinity, 0);
     const KeyframeTpl<Quaternionf> qs = CalculateInbetweenKey(q0, q1, 0.5f);
     EXPECT_EQ(Quaternionf(0, 0, 0, 1), qs.value) << "the whole left value";
-    EXPECT_EQ(kInf, qs.inSlope.z);
-    EXPECT_NE(kInf, qs.inSlope.x);
+    EXPECT_EQ(kInfinity, qs.inSlope.z);
+    EXPECT_NE(kInfinity, qs.inSlope.x);
 
     Keyframe tiny0(0.0f, 0.0f), tiny1(1e-7f, 1.0f);
     const Keyframe tiny = CalculateInbetweenKey(tiny0, tiny1, 0.5e-7f);

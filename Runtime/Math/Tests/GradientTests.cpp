@@ -6,7 +6,7 @@
 
 namespace
 {
-const ColorRGBA32 kWhite(255, 255, 255, 255);
+const ColorRGBA32 kOpaqueWhite(255, 255, 255, 255);
 
 GradientNEW::ColorKey ColorKey(float r, float g, float b, float time)
 {
@@ -39,13 +39,13 @@ TEST(Gradient, DefaultIsOpaqueWhiteFromZeroToOne)
     GradientNEW gradient;
     EXPECT_EQ(2, gradient.GetNumColorKeys());
     EXPECT_EQ(2, gradient.GetNumAlphaKeys());
-    EXPECT_EQ(kWhite, gradient.GetKey(0));
-    EXPECT_EQ(kWhite, gradient.GetKey(1));
+    EXPECT_EQ(kOpaqueWhite, gradient.GetKey(0));
+    EXPECT_EQ(kOpaqueWhite, gradient.GetKey(1));
     EXPECT_EQ(ColorRGBA32(0, 0, 0, 0), gradient.GetKey(2));
     EXPECT_EQ(0, gradient.GetColorTime(0));
     EXPECT_EQ(65535, gradient.GetColorTime(1));
     EXPECT_EQ(65535, gradient.GetAlphaTime(1));
-    EXPECT_EQ(kWhite, gradient.EvaluateColorRGBA32(0.3f));
+    EXPECT_EQ(kOpaqueWhite, gradient.EvaluateColorRGBA32(0.3f));
 }
 
 TEST(Gradient, SetColorKeysClampsRoundsAndSortsStably)
@@ -118,7 +118,7 @@ TEST(Gradient, EvaluationInterpolatesTwoChannelsPerWord)
     EXPECT_EQ(ColorRGBA32(127, 127, 127, 255), gradient.EvaluateColorRGBA32(0.5f));
     EXPECT_EQ(gradient.EvaluateColorRGBA32(1.0f), gradient.EvaluateColorRGBA32(1.5f));
     EXPECT_EQ(ColorRGBA32(0, 0, 0, 255), gradient.EvaluateColorRGBA32(1.0f));
-    EXPECT_EQ(kWhite, gradient.EvaluateColorRGBA32(-1.0f));
+    EXPECT_EQ(kOpaqueWhite, gradient.EvaluateColorRGBA32(-1.0f));
 
     const ColorRGBAf f = gradient.Evaluate(0.5f);
     EXPECT_FLOAT_EQ(127.0f / 255.0f, f.r);
@@ -151,7 +151,7 @@ TEST(Gradient, ConstantColourAndValidation)
     gradient.SetConstantColor(ColorRGBA32(10, 20, 30, 40));
     EXPECT_EQ(ColorRGBA32(10, 20, 30, 40), gradient.GetConstantColor());
     EXPECT_EQ(1, gradient.GetNumColorKeys());
-    EXPECT_EQ(kWhite, gradient.EvaluateColorRGBA32(0.5f)) << "fewer than two keys evaluate to white";
+    EXPECT_EQ(kOpaqueWhite, gradient.EvaluateColorRGBA32(0.5f)) << "fewer than two keys evaluate to white";
 
     gradient.ValidateColorKeys();
     gradient.ValidateAlphaKeys();

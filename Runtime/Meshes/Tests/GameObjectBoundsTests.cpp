@@ -15,7 +15,7 @@ using Orvel::GameObject;
 const int kPlainRenderer = 120;
 const int kSkinnedMeshRenderer = 137;
 
-void ExpectNear(const Vector3f& expected, const Vector3f& actual)
+void ExpectNearBounds(const Vector3f& expected, const Vector3f& actual)
 {
     EXPECT_NEAR(expected.x, actual.x, 1e-4f);
     EXPECT_NEAR(expected.y, actual.y, 1e-4f);
@@ -109,15 +109,15 @@ TEST_F(GameObjectBoundsTest, LocalBoundsAreInTheSpaceOfTheGameObjectsTransform)
     // A renderer placed by the game object's own transform: the local bounds themselves.
     AABB box;
     EXPECT_TRUE(CalculateLocalAABB(go, box));
-    ExpectNear(Vector3f(1, 1, 1), box.m_Center);
-    ExpectNear(Vector3f(1, 2, 3), box.m_Extent);
+    ExpectNearBounds(Vector3f(1, 1, 1), box.m_Center);
+    ExpectNearBounds(Vector3f(1, 2, 3), box.m_Extent);
 
     // A renderer drawn elsewhere: M = (world to local of the transform) x (the renderer's matrix).
     renderer->GetTransformInfo();
     renderer->m_TransformInfo.worldMatrix.SetTranslate(Vector3f(7, 4, 5));
     EXPECT_TRUE(CalculateLocalAABB(go, box));
-    ExpectNear(Vector3f(2.5f, 0.5f, 0.5f), box.m_Center);
-    ExpectNear(Vector3f(0.5f, 1, 1.5f), box.m_Extent);
+    ExpectNearBounds(Vector3f(2.5f, 0.5f, 0.5f), box.m_Center);
+    ExpectNearBounds(Vector3f(0.5f, 1, 1.5f), box.m_Extent);
 }
 
 TEST_F(GameObjectBoundsTest, CornersOfARendererArePlacedByItsTransform)
@@ -135,9 +135,9 @@ TEST_F(GameObjectBoundsTest, CornersOfARendererArePlacedByItsTransform)
     local.CalculateVertices(localCorners);
     const Matrix4x4f localToWorld = transform.GetLocalToWorldMatrix();
     for (int i = 0; i < 8; ++i)
-        ExpectNear(localToWorld.MultiplyPoint3(localCorners[i]), corners[i]);
+        ExpectNearBounds(localToWorld.MultiplyPoint3(localCorners[i]), corners[i]);
     // Counting order: corner 0 is the local minimum, turned 90 degrees about y.
-    ExpectNear(Vector3f(-3, -2, 10), corners[0]);
+    ExpectNearBounds(Vector3f(-3, -2, 10), corners[0]);
 }
 
 TEST_F(GameObjectBoundsTest, ASkinnedRenderersCornersAreItsWorldBoundsAsTheyAre)

@@ -12,7 +12,6 @@
 
 namespace
 {
-const int kMeshClassID = 43;
 
 std::vector<uint32_t> IndicesOf(const Mesh& mesh, unsigned submesh)
 {
@@ -34,7 +33,7 @@ protected:
     /// A quad in the xy plane (4 vertices, two triangles) with normals along z and uvs.
     Mesh* NewQuad(const char* name = "Quad", bool normals = true, bool uvs = true)
     {
-        Mesh* mesh = NewObject<Mesh>(kMeshClassID);
+        Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
         mesh->SetName(name);
         const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
         mesh->SetVertices(positions, 4);
@@ -55,7 +54,7 @@ protected:
 
     Mesh* NewTarget(const char* name = "Combined")
     {
-        Mesh* mesh = NewObject<Mesh>(kMeshClassID);
+        Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
         mesh->SetName(name);
         return mesh;
     }
@@ -255,7 +254,7 @@ TEST_F(MeshCombinerTest, BadInputsAreSkippedOrRefusedWithTheirMessages)
 TEST_F(MeshCombinerTest, MoreVerticesThan16BitIndicesAddressAreRefused)
 {
     LogRecorder log;
-    Mesh* big = NewObject<Mesh>(kMeshClassID);
+    Mesh* big = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
     std::vector<Vector3f> positions(40000, Vector3f(0, 0, 0));
     big->SetVertices(positions.data(), positions.size());
     const uint32_t triangle[3] = {0, 1, 2};

@@ -21,7 +21,6 @@
 
 namespace
 {
-const int kMeshClassID = 43;
 bool Same(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     return std::memcmp(a.m_Data, b.m_Data, sizeof(a.m_Data)) == 0;
@@ -180,7 +179,7 @@ protected:
     /// A strip of triangles (t, t+1, t+2) over vertexCount vertices, with normals and one texture coordinate.
     Mesh* NewMesh(int vertexCount, GfxPrimitiveType topology = kPrimitiveTriangles, bool normalsAndUV = true)
     {
-        Mesh* mesh = NewObject<Mesh>(kMeshClassID);
+        Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
         std::vector<Vector3f> positions, normals;
         std::vector<Vector2f> uvs;
         for (int i = 0; i < vertexCount; ++i)
@@ -592,7 +591,7 @@ TEST_F(MeshDrawingTest, NodeQueueDrawsBatchesAndCleanupDropsEveryReference)
 
 TEST_F(MeshDrawingTest, MeshesWithoutDataAreSkippedSilently)
 {
-    Mesh* empty = NewObject<Mesh>(kMeshClassID);
+    Mesh* empty = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
     LogRecorder log;
     DrawUtil::DrawMeshRaw(kPositionNormalUV, *empty, 0);
     MeshRenderer& renderer = NewRenderer(empty);

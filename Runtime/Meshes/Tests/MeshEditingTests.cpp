@@ -10,7 +10,6 @@
 
 namespace
 {
-const int kMeshClassID = 43;
 
 std::vector<Vector3f> Grid(size_t count)
 {
@@ -30,7 +29,7 @@ class MeshEditingTest : public GameObjectTest
 protected:
     Mesh* NewMesh(size_t vertexCount = 0)
     {
-        Mesh* mesh = NewObject<Mesh>(kMeshClassID);
+        Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
         if (vertexCount != 0)
         {
             const std::vector<Vector3f> positions = Grid(vertexCount);

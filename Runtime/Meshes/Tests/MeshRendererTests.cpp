@@ -14,7 +14,6 @@
 
 namespace
 {
-const int kMeshClassID = 43;
 const int kMeshParticleEmitterClassID = 87;
 
 /// Keeps the first index of every range drawn.
@@ -49,7 +48,7 @@ protected:
     /// A mesh with subMeshCount sub-meshes, sub-mesh i a triangle around x = 10 i.
     Mesh* NewMesh(const char* name, unsigned subMeshCount = 1)
     {
-        Mesh* mesh = NewObject<Mesh>(kMeshClassID);
+        Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
         mesh->SetName(name);
         std::vector<Vector3f> positions;
         for (unsigned i = 0; i < subMeshCount; ++i)

@@ -12,10 +12,9 @@
 
 namespace
 {
-const int kMeshClassID = 43;
 const int kMeshFilterClassID = 33;
 const uint32_t kPositionBit = 1u << kShaderChannelVertex;
-const uint32_t kNormalBit = 1u << kShaderChannelNormal;
+const uint32_t kMeshNormalBit = 1u << kShaderChannelNormal;
 
 /// Users that hear of the mesh's deletion: each has its node; some unlink themselves.
 std::map<void*, ListNode<Object>*> gUserNodes;
@@ -37,7 +36,7 @@ protected:
     {
         GameObjectTest::SetUpTestSuite();
         RebuildMessageTables(
-            []() { Orvel::GameObject::RegisterMessageHandler(kMeshFilterClassID, kDidDeleteMesh, &RecordDelete, kMeshClassID); });
+            []() { Orvel::GameObject::RegisterMessageHandler(kMeshFilterClassID, kDidDeleteMesh, &RecordDelete, ClassTraits_Mesh::kClassID); });
     }
     static void TearDownTestSuite() { RebuildMessageTables(nullptr); }
 
@@ -49,13 +48,13 @@ protected:
         gDeleteCalls.clear();
     }
 
-    Mesh* NewMesh() { return NewObject<Mesh>(kMeshClassID); }
+    Mesh* NewMesh() { return NewObject<Mesh>(ClassTraits_Mesh::kClassID); }
 
     /// Positions given, normals (0, 1, 0), in one stream; one triangle sub-mesh over indices.
     static void Fill(Mesh& mesh, const std::vector<Vector3f>& positions, const std::vector<uint16_t>& indices)
     {
         SharedMeshData& data = mesh.GetWritableSharedData();
-        data.m_VertexData.Resize(positions.size(), kPositionBit | kNormalBit, 0, VertexLayouts::kVertexStreamsDefault,
+        data.m_VertexData.Resize(positions.size(), kPositionBit | kMeshNormalBit, 0, VertexLayouts::kVertexStreamsDefault,
                                  VertexLayouts::kVertexChannelsDefault);
         for (size_t i = 0; i < positions.size(); ++i)
         {
@@ -103,7 +102,7 @@ TEST_F(MeshTest, ClearKeepsOrDropsTheLayoutAndKeepsTheBounds)
         mesh->RecalculateBounds();
         mesh->Clear(keepLayout);
         EXPECT_EQ(0u, mesh->GetVertexData().GetVertexCount());
-        EXPECT_EQ(keepLayout ? (kPositionBit | kNormalBit) : 0u, mesh->GetVertexData().GetChannelMask()) << keepLayout;
+        EXPECT_EQ(keepLayout ? (kPositionBit | kMeshNormalBit) : 0u, mesh->GetVertexData().GetChannelMask()) << keepLayout;
         EXPECT_EQ(1u, mesh->GetSubMeshCount());
         EXPECT_EQ(0u, mesh->GetTotalIndexCount());
         ExpectBox(mesh->GetLocalAABB(), Vector3f(1, 1, 1), Vector3f(1, 1, 1));

@@ -7,7 +7,7 @@
 namespace
 {
 template<class T>
-std::vector<uint32_t> ToVector(const dynamic_array<T>& a)
+std::vector<uint32_t> ToIndexVector(const dynamic_array<T>& a)
 {
     return std::vector<uint32_t>(a.begin(), a.end());
 }
@@ -37,11 +37,11 @@ TEST(MeshTopology, StripsBecomeTrianglesWithTheirWinding)
         Destripify(c.strip.data(), count, narrow);
         std::vector<uint32_t> expected(1, 7);
         expected.insert(expected.end(), c.triangles.begin(), c.triangles.end());
-        EXPECT_EQ(expected, ToVector(narrow));
+        EXPECT_EQ(expected, ToIndexVector(narrow));
 
         dynamic_array<uint32_t> wide;
         Destripify(c.strip.data(), count, wide);
-        EXPECT_EQ(c.triangles, ToVector(wide));
+        EXPECT_EQ(c.triangles, ToIndexVector(wide));
 
         std::vector<uint32_t> wideStrip(c.strip.begin(), c.strip.end());
         std::vector<uint32_t> out(c.triangles.size() + 1, 99);
@@ -62,7 +62,7 @@ TEST(MeshTopology, QuadsBecomeTwoTrianglesEach)
     triangles.push_back(11);
     triangles.push_back(12);
     QuadsToTriangles(quads, 9, triangles);
-    EXPECT_EQ((std::vector<uint32_t>{10, 11, 12, 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), ToVector(triangles));
+    EXPECT_EQ((std::vector<uint32_t>{10, 11, 12, 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}), ToIndexVector(triangles));
 }
 
 TEST(MeshTopology, SubMeshConversionAppendsAndRecordsRanges)

@@ -19,12 +19,11 @@
 
 namespace
 {
-const int kMeshClassID = 43;
 
 class MeshTransferTest : public GameObjectTest
 {
 protected:
-    Mesh* NewMesh() { return NewObject<Mesh>(kMeshClassID); }
+    Mesh* NewMesh() { return NewObject<Mesh>(ClassTraits_Mesh::kClassID); }
 
     /// A cube of 8 corners with normals, uvs and colours; two sub-meshes of
     /// six triangles each; skin, bind poses, bone hashes and one blend shape.

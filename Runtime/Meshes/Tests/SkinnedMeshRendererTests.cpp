@@ -33,7 +33,6 @@
 
 namespace
 {
-const int kMeshClassID = 43;
 
 /// Counts the bone-matrix buffers made and deleted, and records the skinning
 /// the device is asked to do.
@@ -140,7 +139,7 @@ protected:
     /// A one-triangle mesh with the named blend-shape channels (one frame each).
     Mesh* NewMesh(const std::vector<const char*>& channels)
     {
-        Mesh* mesh = NewObject<Mesh>(kMeshClassID);
+        Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
         const Vector3f positions[3] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0) };
         mesh->SetVertices(positions, 3);
         BlendShapeData shapes;
@@ -416,7 +415,7 @@ TEST_F(SkinnedMeshRendererTest, TheFramePassSkinsListedRenderersIntoTheirBuffers
     ScopedJobQueue jobs(2);
     SkinnedMeshRenderer& r = NewRenderer();
     r.SetQuality(4);
-    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f));
     Orvel::GameObject& bone0 = NewGameObject("Bone0");
     Orvel::GameObject& bone1 = NewGameObject("Bone1");
     bone0.GetComponentTransform().SetPosition(Vector3f(4, 0, 0));
@@ -473,7 +472,7 @@ TEST_F(SkinnedMeshRendererTest, InfluencesPastTheBindPosesSkinNothing)
 {
     ScopedJobQueue jobs(2);
     SkinnedMeshRenderer& r = NewRenderer();
-    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.5f, 0.5f, 0, 2)); // bone index 2 of 2 bind poses
+    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.5f, 0.5f, 0, 2)); // bone index 2 of 2 bind poses
     dynamic_array<PPtr<Transform> > bones;
     bones.push_back(PPtr<Transform>(&r.GetTransform()));
     bones.push_back(PPtr<Transform>(&r.GetTransform()));
@@ -492,7 +491,7 @@ TEST_F(SkinnedMeshRendererTest, BoneBasedBoundsSkipBonesNoVertexUses)
 {
     SkinnedMeshRenderer& r = NewRenderer();
     // Two vertices on each of bones 0 and 1 span -1..1; bone 2 moves nothing.
-    Mesh* mesh = NewObject<Mesh>(kMeshClassID);
+    Mesh* mesh = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
     const Vector3f positions[4] = { Vector3f(-1, -1, -1), Vector3f(1, 1, 1), Vector3f(-1, -1, -1), Vector3f(1, 1, 1) };
     mesh->SetVertices(positions, 4);
     const Matrix4x4f bindPoses[3];
@@ -530,7 +529,7 @@ TEST_F(SkinnedMeshRendererTest, TransformInfoFollowsTheRootBone)
 
     // A skinned mesh under a mirrored root: no scale in the matrix, type 4 only.
     SkinnedMeshRenderer& mirrored = NewRenderer("Mirrored");
-    mirrored.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.5f, 0.5f));
+    mirrored.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.5f, 0.5f));
     dynamic_array<PPtr<Transform> > bones;
     bones.push_back(PPtr<Transform>(&mirrored.GetTransform()));
     bones.push_back(PPtr<Transform>(&mirrored.GetTransform()));
@@ -543,7 +542,7 @@ TEST_F(SkinnedMeshRendererTest, TransformInfoFollowsTheRootBone)
 
     // Stored bounds that are not dirty are used as they are, never recomputed.
     SkinnedMeshRenderer& stored = NewRenderer("Stored");
-    stored.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.5f, 0.5f));
+    stored.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.5f, 0.5f));
     stored.SetBones(bones);
     stored.SetLocalAABB(AABB(Vector3f(0, 1, 0), Vector3f(5, 5, 5)));
     stored.UpdateTransformInfo();
@@ -553,7 +552,7 @@ TEST_F(SkinnedMeshRendererTest, TransformInfoFollowsTheRootBone)
 
     // Dirty bounds come from the bones: vertices (0..2, 0..1, 0..1) at the root.
     SkinnedMeshRenderer& fresh = NewRenderer("Fresh");
-    fresh.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.5f, 0.5f));
+    fresh.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.5f, 0.5f));
     dynamic_array<PPtr<Transform> > ownBones;
     ownBones.push_back(PPtr<Transform>(&fresh.GetTransform()));
     ownBones.push_back(PPtr<Transform>(&fresh.GetTransform()));
@@ -683,7 +682,7 @@ TEST_F(SkinnedMeshRendererTest, AnAnimatorOnTheRenderersObjectDrivesTheBones)
     SkinnedMeshRenderer& r = NewRenderer("Body");
     Orvel::Component* animator = AddComponentUnchecked(r.GetGameObject(), kAnimatorClassID, nullptr, nullptr);
     ASSERT_NE(nullptr, animator);
-    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f);
     SetHashes(mesh, { 101, 102 });
     r.SetQuality(4);
     r.SetMesh(mesh);
@@ -735,7 +734,7 @@ TEST_F(SkinnedMeshRendererTest, AnAnimatorAboveMapsTheRootByItsPath)
     Orvel::Component* animator = AddComponentUnchecked(root, kAnimatorClassID, nullptr, nullptr);
     Orvel::GameObject& body = Child(NewGameObject("Body"), root);
     SkinnedMeshRenderer& r = AddRenderer(Child(NewGameObject("Mesh"), body));
-    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f);
     SetHashes(mesh, { 101, 102 });
     r.SetMesh(mesh);
 
@@ -777,7 +776,7 @@ TEST_F(SkinnedMeshRendererTest, AnimatorBindingFailuresDrawNothing)
     ScopedJobQueue jobs(2);
     SkinnedMeshRenderer& r = NewRenderer("Body");
     AddComponentUnchecked(r.GetGameObject(), kAnimatorClassID, nullptr, nullptr);
-    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f);
     SetHashes(mesh, { 101, 102 });
     r.SetMesh(mesh);
     r.BecameVisible();
@@ -821,10 +820,10 @@ TEST_F(SkinnedMeshRendererTest, RenderersOfOneAnimatorChainTheirMatrixJobs)
     Orvel::Component* animator = AddComponentUnchecked(root, kAnimatorClassID, nullptr, nullptr);
     SkinnedMeshRenderer& a = AddRenderer(Child(NewGameObject("A"), root));
     SkinnedMeshRenderer& b = AddRenderer(Child(NewGameObject("B"), root));
-    Mesh* twoBones = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    Mesh* twoBones = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f);
     SetHashes(twoBones, { 101, 102 });
     twoBones->SetRootBoneNameHash(50);
-    Mesh* threeBones = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    Mesh* threeBones = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f);
     const Matrix4x4f bindPoses[3];
     threeBones->SetBindposes(bindPoses, 3);
     SetHashes(threeBones, { 101, 102, 103 });
@@ -905,7 +904,7 @@ TEST_F(SkinnedMeshRendererTest, BlendShapeWeightsDecideBetweenDeviceAndCPUSkinni
     SkinnedMeshRenderer& b = NewRenderer("B");
     for (SkinnedMeshRenderer* r : { &a, &b })
     {
-        Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+        Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f);
         AddBlendShapeChannel(mesh);
         r->SetMesh(mesh);
         SetOwnBones(*r, 2);
@@ -945,7 +944,7 @@ TEST_F(SkinnedMeshRendererTest, DeviceSkinningReadsTheFirstStreamAndTheInfluence
     ScopedJobQueue jobs(2);
     ScopedDeviceSkinning allowed;
     SkinnedMeshRenderer& r = NewRenderer();
-    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f);
     r.SetMesh(mesh);
     SetOwnBones(r, 2);
     r.SetQuality(2);
@@ -982,7 +981,7 @@ TEST_F(SkinnedMeshRendererTest, DeviceSkinningReadsTheFirstStreamAndTheInfluence
 
 TEST_F(SkinnedMeshRendererTest, InfluenceBuffersAreMadeOncePerFormAndDroppedWithTheSkinCache)
 {
-    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.25f, 0.5f, 1, 0);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.25f, 0.5f, 1, 0);
     EXPECT_EQ(nullptr, mesh->QueryGpuSkinSourceBuffer(3)) << "no 3-bone form";
     const struct
     {
@@ -1017,7 +1016,7 @@ TEST_F(SkinnedMeshRendererTest, InfluenceBuffersAreMadeOncePerFormAndDroppedWith
     EXPECT_NE(nullptr, mesh->QueryGpuSkinSourceBuffer(4)) << "made again from current data";
 
     // Without skin there is nothing to upload.
-    Mesh* plain = NewObject<Mesh>(kMeshClassID);
+    Mesh* plain = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
     const Vector3f positions[3] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0) };
     plain->SetVertices(positions, 3);
     EXPECT_EQ(nullptr, plain->QueryGpuSkinSourceBuffer(4));
@@ -1030,7 +1029,7 @@ TEST_F(SkinnedMeshRendererTest, ADeviceResetUnloadsEveryRendererBeforeReloadingA
     SkinnedMeshRenderer& b = NewRenderer("B");
     a.AwakeFromLoad(kDefaultAwakeFromLoad);
     b.AwakeFromLoad(kDefaultAwakeFromLoad);
-    a.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    a.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f));
     SetOwnBones(a, 2);
     ASSERT_TRUE(a.SkinMeshImmediate());
     Settle(a);
@@ -1054,7 +1053,7 @@ TEST_F(SkinnedMeshRendererTest, ADeviceResetReleasesAndRemakesTheResourcesOfEver
     ScopedJobQueue jobs(2);
     SkinnedMeshRenderer& shown = NewRenderer("Shown");
     shown.AwakeFromLoad(kDefaultAwakeFromLoad);
-    shown.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    shown.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f));
     SetOwnBones(shown, 2);
     ASSERT_TRUE(shown.SkinMeshImmediate());
     Settle(shown);
@@ -1082,7 +1081,7 @@ TEST_F(SkinnedMeshRendererTest, TheLegacyDeviceGetsBufferMode2AndLayoutChangesRe
     PoseBufferDevice legacy(kGfxRendererOpenGL);
     SetGfxDevice(&legacy);
     SkinnedMeshRenderer& r = NewRenderer();
-    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f);
     r.SetMesh(mesh);
     SetOwnBones(r, 2);
     ASSERT_TRUE(r.SkinMeshImmediate());
@@ -1149,7 +1148,7 @@ TEST_F(SkinnedMeshRendererTest, ClothRenderersSkinInTheirOwnPassAndTakeTheClothB
     ScopedDeviceSkinning allowed;
     ScopedPhysicsModule module;
     SkinnedMeshRenderer& r = NewRenderer();
-    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f);
     const Vector3f normals[3] = { Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1) };
     mesh->SetNormals(normals, 3);
     r.SetMesh(mesh);
@@ -1232,7 +1231,7 @@ TEST_F(SkinnedMeshRendererTest, BakeMeshWritesTheRenderersSpaceAndBoneBounds)
     Orvel::GameObject& bone1 = Child(NewGameObject("Bone1"), parent);
     bone0.GetComponentTransform().SetLocalPosition(Vector3f(2, 0, 0));
     bone1.GetComponentTransform().SetLocalPosition(Vector3f(0, 4, 0));
-    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f));
     r.SetQuality(4);
     dynamic_array<PPtr<Transform> > bones;
     bones.push_back(PPtr<Transform>(&bone0.GetComponentTransform()));
@@ -1240,7 +1239,7 @@ TEST_F(SkinnedMeshRendererTest, BakeMeshWritesTheRenderersSpaceAndBoneBounds)
     r.SetBones(bones);
     r.SetRootBone(PPtr<Transform>(&bone0.GetComponentTransform()));
 
-    Mesh* target = NewObject<Mesh>(kMeshClassID);
+    Mesh* target = NewObject<Mesh>(ClassTraits_Mesh::kClassID);
     r.BakeMesh(*target);
     EXPECT_EQ(bone0.GetComponentTransform().GetInstanceID(), r.GetRootBone().GetInstanceID());
     EXPECT_FALSE(target->HasSkinWeights());
@@ -1278,7 +1277,7 @@ TEST_F(SkinnedMeshRendererTest, CustomRecordsCarrySkinMatricesUnderTheGivenMatri
     r.GetTransform().SetPosition(Vector3f(1, 0, 0));
     Orvel::GameObject& bone = NewGameObject("Bone");
     bone.GetComponentTransform().SetPosition(Vector3f(4, 0, 0));
-    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f));
+    r.SetMesh(NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f));
     r.SetQuality(2);
     dynamic_array<PPtr<Transform> > bones;
     bones.push_back(PPtr<Transform>(&bone.GetComponentTransform()));
@@ -1298,7 +1297,7 @@ TEST_F(SkinnedMeshRendererTest, CustomRecordsCarrySkinMatricesUnderTheGivenMatri
     // Animator-driven: the skeleton's world matrices take the bones' place.
     SkinnedMeshRenderer& driven = NewRenderer("Driven");
     AddComponentUnchecked(driven.GetGameObject(), kAnimatorClassID, nullptr, nullptr);
-    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(kMeshClassID), 0.4f, 0.6f);
+    Mesh* mesh = NewSkinnedMesh(NewObject<Mesh>(ClassTraits_Mesh::kClassID), 0.4f, 0.6f);
     SetHashes(mesh, { 101, 102 });
     driven.SetMesh(mesh);
     info = driven.PrepareSkinCustom(lift);

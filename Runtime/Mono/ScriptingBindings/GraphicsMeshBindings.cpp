@@ -80,7 +80,6 @@ static_assert(sizeof(BoneInfluence) == 32, "32-byte bone weight");
 
 namespace
 {
-const int kErrorMode = 1;
 const int kUVChannelCount = 4;
 
 Mesh& SelfMesh(MonoObject* self)
@@ -117,7 +116,7 @@ MonoObject* WrapReference(int instanceID)
 
 void LogError(const std::string& message, int instanceID = 0)
 {
-    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kErrorMode, instanceID);
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, instanceID);
 }
 
 /// The mesh-access rule: true when scripts may touch the mesh's data;

@@ -17,7 +17,6 @@
 
 namespace
 {
-const int kLogModeWarning = 512;
 const int kRendererClassID = 25;
 
 /// The managed LOD value: two floats, then the renderer array.

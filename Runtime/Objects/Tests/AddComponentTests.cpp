@@ -1,3 +1,4 @@
+#include "Runtime/Objects/Tests/ComponentClassIDs.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include <string>
@@ -10,17 +11,12 @@ namespace
 using Orvel::Component;
 using Orvel::GameObject;
 
-const int kTransform = 4;
-const int kCamera = 20;
-const int kMeshFilter = 33;
 const int kRigidbody = 54;
 const int kHingeJoint = 59;
 const int kBoxCollider = 65;
 const int kAudioListener = 81;
 const int kAudioSource = 82;
 const int kAudioChorusFilter = 166;
-const int kSpriteRenderer = 212;
-const int kRectTransform = 224;
 const int kAwakeRecorderClassID = 323;
 
 /// A component that keeps the mode of every awake it gets, registered for

@@ -11,10 +11,10 @@ using Orvel::GameObject;
 /// A behaviour ticked by the update, fixed-update and late-update managers
 /// under one key; it writes its ticks and registrations into the journal and
 /// runs an optional action from Update.
-class TestBehaviour : public Behaviour
+class ToggledBehaviour : public Behaviour
 {
 public:
-    TestBehaviour(const std::string& journalTag, int key)
+    ToggledBehaviour(const std::string& journalTag, int key)
         : Behaviour(kMemBaseObject, kCreateObjectDefault)
         , tag(journalTag)
         , executionOrder(key)
@@ -23,7 +23,7 @@ public:
         , lateNode(this)
     {
     }
-    ~TestBehaviour() override
+    ~ToggledBehaviour() override
     {
         updateNode.RemoveFromList();
         fixedNode.RemoveFromList();
@@ -65,10 +65,10 @@ class BehaviourTest : public GameObjectTest
 {
 protected:
     /// A behaviour on a game object of its own, active or not.
-    TestBehaviour& NewBehaviour(const std::string& tag, int key, bool active = true)
+    ToggledBehaviour& NewBehaviour(const std::string& tag, int key, bool active = true)
     {
-        TestBehaviour* behaviour = static_cast<TestBehaviour*>(
-            Object::AllocateAndAssignInstanceID(ORVEL_NEW(TestBehaviour, kMemBaseObject)(tag, key)));
+        ToggledBehaviour* behaviour = static_cast<ToggledBehaviour*>(
+            Object::AllocateAndAssignInstanceID(ORVEL_NEW(ToggledBehaviour, kMemBaseObject)(tag, key)));
         Track(behaviour);
         NewGameObject(tag.c_str(), active).AddComponentInternal(behaviour);
         return *behaviour;
@@ -105,9 +105,9 @@ TEST_F(BehaviourTest, LowerKeysRunFirstAndEqualKeysInRegistrationOrder)
 
 TEST_F(BehaviourTest, ABehaviourEnabledDuringAPassRunsFromTheNextPass)
 {
-    TestBehaviour& first = NewBehaviour("first", 0);
-    TestBehaviour& enabledLater = NewBehaviour("later", 0);
-    TestBehaviour& otherKey = NewBehaviour("other", 5);
+    ToggledBehaviour& first = NewBehaviour("first", 0);
+    ToggledBehaviour& enabledLater = NewBehaviour("later", 0);
+    ToggledBehaviour& otherKey = NewBehaviour("other", 5);
     enabledLater.SetEnabled(false);
     otherKey.SetEnabled(false);
     first.onUpdate = [&]() {
@@ -122,9 +122,9 @@ TEST_F(BehaviourTest, ABehaviourEnabledDuringAPassRunsFromTheNextPass)
 
 TEST_F(BehaviourTest, DisablingALaterBehaviourPreventsItsCallButAnEarlierOneOnlyLeavesLaterPasses)
 {
-    TestBehaviour& a = NewBehaviour("a", 0);
-    TestBehaviour& b = NewBehaviour("b", 0);
-    TestBehaviour& c = NewBehaviour("c", 0);
+    ToggledBehaviour& a = NewBehaviour("a", 0);
+    ToggledBehaviour& b = NewBehaviour("b", 0);
+    ToggledBehaviour& c = NewBehaviour("c", 0);
     b.onUpdate = [&]() {
         a.SetEnabled(false);
         c.SetEnabled(false);
@@ -137,8 +137,8 @@ TEST_F(BehaviourTest, DisablingALaterBehaviourPreventsItsCallButAnEarlierOneOnly
 
 TEST_F(BehaviourTest, ReregisteringDuringThePassWaitsForTheNextPass)
 {
-    TestBehaviour& a = NewBehaviour("a", 0);
-    TestBehaviour& b = NewBehaviour("b", 0);
+    ToggledBehaviour& a = NewBehaviour("a", 0);
+    ToggledBehaviour& b = NewBehaviour("b", 0);
     a.onUpdate = [&]() {
         GetBehaviourManager().AddBehaviour(b.updateNode, 0);
         GetBehaviourManager().AddBehaviour(a.updateNode, -5);
@@ -150,7 +150,7 @@ TEST_F(BehaviourTest, ReregisteringDuringThePassWaitsForTheNextPass)
 
 TEST_F(BehaviourTest, AnInactiveGameObjectRegistersNothingUntilItIsActivated)
 {
-    TestBehaviour& behaviour = NewBehaviour("sleeper", 0, false);
+    ToggledBehaviour& behaviour = NewBehaviour("sleeper", 0, false);
     behaviour.SetEnabled(false);
     Journal().clear();
     behaviour.SetEnabled(true);
@@ -172,7 +172,7 @@ TEST_F(BehaviourTest, AnInactiveGameObjectRegistersNothingUntilItIsActivated)
 
 TEST_F(BehaviourTest, SettingTheStoredValueChangesNothing)
 {
-    TestBehaviour& behaviour = NewBehaviour("same", 0);
+    ToggledBehaviour& behaviour = NewBehaviour("same", 0);
     Journal().clear();
     behaviour.SetEnabled(true);
     EXPECT_TRUE(Journal().empty());
@@ -181,8 +181,8 @@ TEST_F(BehaviourTest, SettingTheStoredValueChangesNothing)
     EXPECT_EQ(std::vector<std::string>{"remove same unflagged"}, Journal());
 
     // A detached behaviour never registers.
-    TestBehaviour* detached = static_cast<TestBehaviour*>(
-        Object::AllocateAndAssignInstanceID(ORVEL_NEW(TestBehaviour, kMemBaseObject)("detached", 0)));
+    ToggledBehaviour* detached = static_cast<ToggledBehaviour*>(
+        Object::AllocateAndAssignInstanceID(ORVEL_NEW(ToggledBehaviour, kMemBaseObject)("detached", 0)));
     Track(detached);
     detached->SetEnabled(false);
     detached->SetEnabled(true);
@@ -195,7 +195,7 @@ TEST_F(BehaviourTest, RemovingANodeInNoListDoesNothing)
     GetBehaviourManager().RemoveBehaviour(loose);
     EXPECT_FALSE(loose.IsInList());
 
-    TestBehaviour& behaviour = NewBehaviour("b", 0);
+    ToggledBehaviour& behaviour = NewBehaviour("b", 0);
     GetBehaviourManager().RemoveBehaviour(behaviour.updateNode);
     GetBehaviourManager().RemoveBehaviour(behaviour.updateNode);
     EXPECT_TRUE(UpdatePass().empty());
@@ -204,7 +204,7 @@ TEST_F(BehaviourTest, RemovingANodeInNoListDoesNothing)
 TEST_F(BehaviourTest, AManagerOfItsOwnTicksItsBehaviours)
 {
     BehaviourManager manager;
-    TestBehaviour& behaviour = NewBehaviour("own", 0);
+    ToggledBehaviour& behaviour = NewBehaviour("own", 0);
     behaviour.SetEnabled(false);
     manager.AddBehaviour(behaviour.updateNode, 3);
     manager.IntegrateLists();
@@ -216,7 +216,7 @@ TEST_F(BehaviourTest, AManagerOfItsOwnTicksItsBehaviours)
 
 TEST_F(BehaviourTest, ReportingScriptingObjectsVisitsNothing)
 {
-    TestBehaviour& behaviour = NewBehaviour("report", 0);
+    ToggledBehaviour& behaviour = NewBehaviour("report", 0);
     GameObject* owner = behaviour.GetGameObjectPtr();
     ReportScriptingObjectsTransfer transfer;
     transfer.SetFlags((TransferInstructionFlags)0x4000);

@@ -1,3 +1,4 @@
+#include "Runtime/Objects/Tests/ComponentClassIDs.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include "Runtime/Objects/Behaviour.h"
@@ -9,10 +10,6 @@ namespace
 using Orvel::Component;
 using Orvel::GameObject;
 
-const int kMeshFilter = 33;
-const int kSpriteRenderer = 212;
-const int kMeshRenderer = 23;
-const int kLight = 108;
 
 /// (receiver, message name, data type, data pointer) of each delivered message.
 struct Delivery

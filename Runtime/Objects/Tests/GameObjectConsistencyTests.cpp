@@ -1,3 +1,4 @@
+#include "Runtime/Objects/Tests/ComponentClassIDs.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include "Runtime/Objects/OrvelScene.h"
@@ -10,9 +11,6 @@ using Orvel::Component;
 using Orvel::GameObject;
 using UI::RectTransform;
 
-const int kMeshFilter = 33;
-const int kTransform = 4;
-const int kRectTransform = 224;
 
 class GameObjectConsistencyTest : public GameObjectTest
 {

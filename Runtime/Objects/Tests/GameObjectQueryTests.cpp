@@ -1,3 +1,4 @@
+#include "Runtime/Objects/Tests/ComponentClassIDs.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@ namespace
 using Orvel::Component;
 using Orvel::GameObject;
 
-const int kCamera = 20;
-const int kLight = 108;
 const unsigned int kMainCameraTag = 5;
 
 class GameObjectQueryTest : public GameObjectTest

@@ -1,3 +1,4 @@
+#include "Runtime/Objects/Tests/ComponentClassIDs.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include <chrono>
@@ -26,7 +27,6 @@ namespace
 using Orvel::GameObject;
 
 const int kMaterial = 21;
-const int kMeshRenderer = 23;
 const int kTexture2D = 28;
 const int kAssetBundle = 142;
 const int kHolderClassID = 322;

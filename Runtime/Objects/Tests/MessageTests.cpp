@@ -1,3 +1,4 @@
+#include "Runtime/Objects/Tests/ComponentClassIDs.h"
 #include "Runtime/Objects/Tests/GameObjectTestSupport.h"
 
 #include <cstring>
@@ -6,11 +7,8 @@ namespace
 {
 using Orvel::GameObject;
 
-const int kMeshFilter = 33;
 const int kRenderer = 25;
-const int kMeshRenderer = 23;
 const int kSkinnedMeshRenderer = 137;
-const int kLight = 108;
 
 /// Every built-in message with the ID numbering gives it (-1: not numbered).
 const std::pair<const char*, int> kExpectedIDs[] = {

@@ -22,7 +22,7 @@ const char* const kParentChainLoops = "CheckConsistency: Transform parent chain 
 const char* const kChildListsNotPointingBack = "Transform hierarchy is broken: a child list names Transforms that";
 
 /// The streamed form of a reference without kFileLocalReferences.
-ByteStreamBuilder& Reference(ByteStreamBuilder& bytes, const Object* object)
+ByteStreamBuilder& ReferenceTo(ByteStreamBuilder& bytes, const Object* object)
 {
     return bytes.Int(object != nullptr ? object->GetInstanceID() : 0).Int64(0);
 }
@@ -32,12 +32,12 @@ std::vector<uint8_t> TransformBytes(const Object* gameObject, const Vector3f& sc
                                     const std::vector<const Object*>& children, const Object* father)
 {
     ByteStreamBuilder bytes;
-    Reference(bytes, gameObject);
+    ReferenceTo(bytes, gameObject);
     bytes.Float(0).Float(0).Float(0).Float(1).Float(0).Float(0).Float(0);
     bytes.Float(scale.x).Float(scale.y).Float(scale.z).Int((int32_t)children.size());
     for (const Object* child : children)
-        Reference(bytes, child);
-    Reference(bytes, father);
+        ReferenceTo(bytes, child);
+    ReferenceTo(bytes, father);
     return bytes.GetBytes();
 }
 

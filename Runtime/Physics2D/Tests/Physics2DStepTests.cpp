@@ -19,9 +19,9 @@
 
 namespace
 {
-const float kPi = 3.14159265f;
+const float kStepPi = 3.14159265f;
 
-Quaternionf AboutAxis(const Vector3f& axis, float radians)
+Quaternionf StepAboutAxis(const Vector3f& axis, float radians)
 {
     const float s = std::sin(radians * 0.5f);
     return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(radians * 0.5f));
@@ -147,11 +147,11 @@ TEST(Physics2DRotationRule, KeepsTheTiltAndSetsTheTwistAboutZ)
         Quaternionf expected;
     };
     const Vector3f x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
-    const float s10 = std::sin(10.0f * kPi / 180.0f), c10 = std::cos(10.0f * kPi / 180.0f);
+    const float s10 = std::sin(10.0f * kStepPi / 180.0f), c10 = std::cos(10.0f * kStepPi / 180.0f);
     const Case cases[] = {
-        { "45 degrees about Y, angle pi/2", AboutAxis(y, kPi / 4), kPi / 2, AboutAxis(z, kPi / 2) * AboutAxis(y, kPi / 4) },
-        { "stored with w < 0", Quaternionf(0.0f, 0.0f, -s10, -c10), 0.5f, AboutAxis(z, 0.5f) },
-        { "tilted 30 about X keeps the tilt", AboutAxis(x, kPi / 6), 1.0f, AboutAxis(z, 1.0f) * AboutAxis(x, kPi / 6) },
+        { "45 degrees about Y, angle pi/2", StepAboutAxis(y, kStepPi / 4), kStepPi / 2, StepAboutAxis(z, kStepPi / 2) * StepAboutAxis(y, kStepPi / 4) },
+        { "stored with w < 0", Quaternionf(0.0f, 0.0f, -s10, -c10), 0.5f, StepAboutAxis(z, 0.5f) },
+        { "tilted 30 about X keeps the tilt", StepAboutAxis(x, kStepPi / 6), 1.0f, StepAboutAxis(z, 1.0f) * StepAboutAxis(x, kStepPi / 6) },
         { "identity, angle 0", Quaternionf(0, 0, 0, 1), 0.0f, Quaternionf(0, 0, 0, 1) },
     };
     for (const Case& c : cases)

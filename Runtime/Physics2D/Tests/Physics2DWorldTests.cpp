@@ -13,7 +13,7 @@
 
 namespace
 {
-struct Fields
+struct WorldFields
 {
     Physics2DSettings* settings;
     static const char* GetTypeString() { return "Physics2DSettings"; }
@@ -114,7 +114,7 @@ TEST(Physics2DModuleTest, ClassInitialisationCreatesTheWorldAndTheNameConversion
     Physics2DSettings* settings =
         static_cast<Physics2DSettings*>(Object::Produce(Physics2DSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     settings->Reset();
-    Fields fields{settings};
+    WorldFields fields{settings};
     ReadSafe(stored, bytes, fields);
     EXPECT_TRUE(settings->m_ChangeStopsCallbacks);
     LockObjectCreation();

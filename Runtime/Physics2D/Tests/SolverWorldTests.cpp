@@ -303,7 +303,7 @@ TEST_F(SolverScenario, RayCastCallbackResultsControlTheRay)
 
 namespace
 {
-class QueryRecorder : public b2QueryCallback
+class WorldQueryRecorder : public b2QueryCallback
 {
 public:
     bool ReportFixture(b2Fixture* fixture) override
@@ -323,10 +323,10 @@ TEST_F(SolverScenario, QueryAABBReportsFatBoxesAndStopsOnFalse)
     b2AABB box;
     box.lowerBound.Set(-1.0f, -1.0f);
     box.upperBound.Set(4.0f, 1.0f);
-    QueryRecorder two;
+    WorldQueryRecorder two;
     world->QueryAABB(&two, box);
     EXPECT_EQ(2u, two.hits.size());
-    QueryRecorder one;
+    WorldQueryRecorder one;
     one.limit = 1;
     world->QueryAABB(&one, box);
     EXPECT_EQ(1u, one.hits.size());
@@ -918,7 +918,7 @@ TEST_F(SolverScenario, ShiftOriginMovesBodiesAndTheTree)
     b2AABB at;
     at.lowerBound.Set(-0.1f, 0.4f);
     at.upperBound.Set(0.1f, 0.6f);
-    QueryRecorder found;
+    WorldQueryRecorder found;
     world->QueryAABB(&found, at);
     bool sawBox = false;
     for (b2Fixture* f : found.hits)

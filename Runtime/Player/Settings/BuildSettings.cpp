@@ -78,7 +78,7 @@ void InitializePreloadedPlugins()
 
 /// Reserved stored data: streamed forms carry it, the type-tree reader does not ask for it.
 template<class TransferFunction>
-constexpr bool CarriesReservedFields()
+constexpr bool BuildSettingsCarryReservedFields()
 {
     return !std::is_same<TransferFunction, SafeBinaryRead>::value;
 }
@@ -151,7 +151,7 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     transfer.SetVersion(2);
     transfer.Transfer(scenes, "scenes");
     transfer.Transfer(preloadedPlugins, "preloadedPlugins");
-    if constexpr (CarriesReservedFields<TransferFunction>())
+    if constexpr (BuildSettingsCarryReservedFields<TransferFunction>())
     {
         bool reserved[6] = {};
         for (int i = 0; i < 6; ++i)
@@ -164,7 +164,7 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(hasShadows, "hasShadows");
     transfer.Transfer(hasSoftShadows, "hasSoftShadows");
     transfer.Transfer(hasLocalLightShadows, "hasLocalLightShadows");
-    if constexpr (CarriesReservedFields<TransferFunction>())
+    if constexpr (BuildSettingsCarryReservedFields<TransferFunction>())
     {
         bool reserved = false;
         transfer.Transfer(reserved, "m_Reserved6");
@@ -175,7 +175,7 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(hasClusterRendering, "hasClusterRendering");
     transfer.Align();
     transfer.Transfer(m_Version, "m_Version");
-    if constexpr (CarriesReservedFields<TransferFunction>())
+    if constexpr (BuildSettingsCarryReservedFields<TransferFunction>())
     {
         std::string reserved;
         transfer.Transfer(reserved, "m_ReservedString");

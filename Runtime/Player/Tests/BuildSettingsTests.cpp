@@ -23,7 +23,7 @@ protected:
     BuildSettings* NewSettings() { return static_cast<BuildSettings*>(Produce(BuildSettings::GetClassIDStatic())); }
 };
 
-struct Fields
+struct BuildFields
 {
     BuildSettings* settings;
     static const char* GetTypeString() { return "BuildSettings"; }
@@ -121,7 +121,7 @@ TEST_F(BuildSettingsTest, RoundTripsThroughStreamedSwappedAndSafeReads)
     TypeTree tree;
     GenerateTypeTree(*source, &tree);
     BuildSettings* safe = NewSettings();
-    Fields safeFields{safe};
+    BuildFields safeFields{safe};
     EXPECT_EQ(bytes.size(), ReadSafe(tree, bytes, safeFields));
     ExpectFilled(*safe);
 
@@ -205,7 +205,7 @@ TEST_F(BuildSettingsTest, SafeReadWithoutReservedFieldsKeepsMissingDefaults)
     FinishTypeTree(stored);
     dynamic_array<uint8_t> bytes = TypeTreeValueWriter(stored).Set("hasShadows", 0).Set("usesOnMouseEvents", 0).Write();
     BuildSettings* s = NewSettings();
-    Fields fields{s};
+    BuildFields fields{s};
     ReadSafe(stored, bytes, fields);
     EXPECT_FALSE(s->hasShadows);
     EXPECT_FALSE(s->usesOnMouseEvents);

@@ -20,7 +20,7 @@ namespace
 {
 typedef QualitySettings::QualitySetting Level;
 
-struct Fields
+struct QualityFields
 {
     QualitySettings* settings;
     static const char* GetTypeString() { return "QualitySettings"; }
@@ -71,7 +71,7 @@ protected:
 
 typedef QualityTestBase QualitySettingsTest;
 
-std::vector<std::string> ChildNames(const TypeTreeIterator& parent)
+std::vector<std::string> QualityChildNames(const TypeTreeIterator& parent)
 {
     std::vector<std::string> names;
     for (TypeTreeIterator field = parent.Children(); !field.IsNull(); field = field.Next())
@@ -79,7 +79,7 @@ std::vector<std::string> ChildNames(const TypeTreeIterator& parent)
     return names;
 }
 
-TypeTreeIterator Child(const TypeTreeIterator& parent, const std::string& name)
+TypeTreeIterator QualityChild(const TypeTreeIterator& parent, const std::string& name)
 {
     for (TypeTreeIterator field = parent.Children(); !field.IsNull(); field = field.Next())
         if (name == field.Name())
@@ -160,7 +160,7 @@ TEST_F(QualitySettingsTest, RoundTripsThroughStreamedSwappedAndSafeReads)
     TypeTree tree;
     GenerateTypeTree(*source, &tree);
     QualitySettings* safe = NewSettings();
-    Fields fields{safe};
+    QualityFields fields{safe};
     EXPECT_EQ(bytes.size(), ReadSafe(tree, bytes, fields));
     expectSame(*safe);
 
@@ -198,11 +198,11 @@ TEST_F(QualitySettingsTest, TypeTreeOrderVersionsAndFlags)
     GenerateTypeTree(*s, &tree);
     EXPECT_EQ(5, tree.Root().GetNode().m_Version);
     EXPECT_EQ((std::vector<std::string>{"m_CurrentQuality", "m_QualitySettings", "m_StrippedMaximumLODLevel"}),
-              ChildNames(tree.Root()));
-    EXPECT_EQ(0x800u, Child(tree.Root(), "m_CurrentQuality").GetNode().m_MetaFlag);
-    EXPECT_EQ(0u, Child(tree.Root(), "m_StrippedMaximumLODLevel").GetNode().m_MetaFlag);
+              QualityChildNames(tree.Root()));
+    EXPECT_EQ(0x800u, QualityChild(tree.Root(), "m_CurrentQuality").GetNode().m_MetaFlag);
+    EXPECT_EQ(0u, QualityChild(tree.Root(), "m_StrippedMaximumLODLevel").GetNode().m_MetaFlag);
 
-    const TypeTreeIterator level = Child(Child(Child(tree.Root(), "m_QualitySettings"), "Array"), "data");
+    const TypeTreeIterator level = QualityChild(QualityChild(QualityChild(tree.Root(), "m_QualitySettings"), "Array"), "data");
     ASSERT_FALSE(level.IsNull());
     EXPECT_STREQ("QualitySetting", level.Type());
     EXPECT_EQ(2, level.GetNode().m_Version);
@@ -211,20 +211,20 @@ TEST_F(QualitySettingsTest, TypeTreeOrderVersionsAndFlags)
         "shadowCascade4Split", "blendWeights", "textureQuality", "anisotropicTextures", "antiAliasing",
         "softParticles", "softVegetation", "realtimeReflectionProbes", "billboardsFaceCameraPosition", "vSyncCount",
         "lodBias", "maximumLODLevel", "particleRaycastBudget", "asyncUploadTimeSlice", "asyncUploadBufferSize"};
-    EXPECT_EQ(expected, ChildNames(level));
+    EXPECT_EQ(expected, QualityChildNames(level));
     for (const std::string& name : expected)
     {
-        const uint32_t flags = Child(level, name).GetNode().m_MetaFlag & ~(uint32_t)(kAlignBytesFlag | kChildAlignsFlag);
+        const uint32_t flags = QualityChild(level, name).GetNode().m_MetaFlag & ~(uint32_t)(kAlignBytesFlag | kChildAlignsFlag);
         const uint32_t want = name == "softVegetation" ? 0x801u : name == "shadowCascade4Split" ? 0x200800u : 0x800u;
         EXPECT_EQ(want, flags) << name;
     }
-    EXPECT_NE(0u, Child(level, "name").GetNode().m_MetaFlag & kAlignBytesFlag);
-    EXPECT_NE(0u, Child(level, "billboardsFaceCameraPosition").GetNode().m_MetaFlag & kAlignBytesFlag);
-    EXPECT_NE(0u, Child(level, "asyncUploadBufferSize").GetNode().m_MetaFlag & kAlignBytesFlag);
-    const TypeTreeIterator split = Child(level, "shadowCascade4Split");
+    EXPECT_NE(0u, QualityChild(level, "name").GetNode().m_MetaFlag & kAlignBytesFlag);
+    EXPECT_NE(0u, QualityChild(level, "billboardsFaceCameraPosition").GetNode().m_MetaFlag & kAlignBytesFlag);
+    EXPECT_NE(0u, QualityChild(level, "asyncUploadBufferSize").GetNode().m_MetaFlag & kAlignBytesFlag);
+    const TypeTreeIterator split = QualityChild(level, "shadowCascade4Split");
     // The components add no flags of their own to what they inherit.
     for (const char* axis : {"x", "y", "z"})
-        EXPECT_EQ(split.GetNode().m_MetaFlag & ~(uint32_t)kChildAlignsFlag, Child(split, axis).GetNode().m_MetaFlag) << axis;
+        EXPECT_EQ(split.GetNode().m_MetaFlag & ~(uint32_t)kChildAlignsFlag, QualityChild(split, axis).GetNode().m_MetaFlag) << axis;
 }
 
 TEST_F(QualitySettingsTest, OldDataIsConverted)
@@ -247,7 +247,7 @@ TEST_F(QualitySettingsTest, OldDataIsConverted)
             writer.Set("m_DefaultStandaloneQuality", 1);
         dynamic_array<uint8_t> bytes = writer.Write();
         QualitySettings* s = NewSettings();
-        Fields fields{s};
+        QualityFields fields{s};
         ReadSafe(stored, bytes, fields);
         EXPECT_EQ(withStandalone ? 1 : 3, s->m_CurrentQuality);
         EXPECT_EQ((std::vector<std::string>{"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"}),
@@ -265,7 +265,7 @@ TEST_F(QualitySettingsTest, OldDataIsConverted)
         dynamic_array<uint8_t> bytes = TypeTreeValueWriter(stored).Set("Good.pixelLightCount", 7).Write();
         QualitySettings* s = NewSettings();
         s->m_QualitySettings.resize(1);
-        Fields fields{s};
+        QualityFields fields{s};
         ReadSafe(stored, bytes, fields);
         ASSERT_EQ(6, s->GetQualitySettingsCount()) << version;
         EXPECT_EQ(7, s->m_QualitySettings[3].pixelLightCount);
@@ -306,7 +306,7 @@ TEST_F(QualitySettingsTest, VersionOneLevelsTakeTheirSyncFlag)
         QualitySettings* s = NewSettings();
         for (Level& level : s->m_QualitySettings)
             level.vSyncCount = 2;
-        Fields fields{s};
+        QualityFields fields{s};
         ReadSafe(stored, bytes, fields);
         ASSERT_EQ(1, s->GetQualitySettingsCount());
         EXPECT_EQ(c.expected, s->m_QualitySettings[0].vSyncCount) << c.hasFlag << c.flag;

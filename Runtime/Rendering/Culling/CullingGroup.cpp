@@ -14,8 +14,6 @@
 
 namespace
 {
-const int kLogModeWarning = 512;
-
 std::vector<CullingGroup*>& ListedGroups()
 {
     static std::vector<CullingGroup*> groups;

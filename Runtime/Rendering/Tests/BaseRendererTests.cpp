@@ -17,10 +17,10 @@ namespace
 const int kMaterialClassID = 21;
 
 /// A renderer with a material list and a counted transform refresh.
-class TestRenderer : public BaseRenderer
+class PlainTestRenderer : public BaseRenderer
 {
 public:
-    TestRenderer() : BaseRenderer(kRendererMesh) {}
+    PlainTestRenderer() : BaseRenderer(kRendererMesh) {}
 
     void Render(int, const ChannelAssigns&) override {}
     int GetLayer() const override { return 0; }
@@ -57,7 +57,7 @@ TEST_F(BaseRendererTest, LightmapIndicesStoreNoneOutsideTheRangeWithAnError)
     {
         for (LightmapType type : { kStaticLightmap, kDynamicLightmap })
         {
-            TestRenderer renderer;
+            PlainTestRenderer renderer;
             renderer.m_TransformDirty = renderer.m_BoundsDirty = false;
             renderer.SetLightmapIndexIntNoDirty(7, type == kStaticLightmap ? kDynamicLightmap : kStaticLightmap);
             LogRecorder log;
@@ -82,7 +82,7 @@ TEST_F(BaseRendererTest, LightmapIndicesStoreNoneOutsideTheRangeWithAnError)
 
 TEST_F(BaseRendererTest, DefaultsOfTheRendererBase)
 {
-    TestRenderer renderer;
+    PlainTestRenderer renderer;
     EXPECT_EQ(-1, renderer.GetLightmapIndexInt(kStaticLightmap));
     EXPECT_EQ(-1, renderer.GetLightmapIndexInt(kDynamicLightmap));
     EXPECT_EQ(Vector4f(1, 1, 0, 0), renderer.GetLightmapST(kStaticLightmap));
@@ -105,7 +105,7 @@ TEST_F(BaseRendererTest, NodesCarryMaterialsWithTheDefaultForAMissingOne)
     const int goneID = gone->GetInstanceID();
     DestroySingleObject(gone);
 
-    TestRenderer renderer;
+    PlainTestRenderer renderer;
     renderer.materials = { PPtr<Orvel::Material>(first), PPtr<Orvel::Material>(), PPtr<Orvel::Material>(third) };
     renderer.materials[1].SetInstanceID(goneID);
 
@@ -169,7 +169,7 @@ TEST_F(BaseRendererTest, NodeFlagsFollowBatchingAndShadowModes)
     RenderNodeQueue queue;
     for (const Case& c : cases)
     {
-        TestRenderer renderer;
+        PlainTestRenderer renderer;
         renderer.m_CastShadows = c.castShadows;
         renderer.m_ReceiveShadows = c.receiveShadows;
         const int index = BaseRenderer::FlattenToRenderQueue(queue, renderer, 0, 0, -1);
@@ -180,12 +180,12 @@ TEST_F(BaseRendererTest, NodeFlagsFollowBatchingAndShadowModes)
 TEST_F(BaseRendererTest, NodesHoldOneReferenceOnTheCustomProperties)
 {
     RenderNodeQueue queue;
-    TestRenderer without;
+    PlainTestRenderer without;
     BaseRenderer::FlattenToRenderQueue(queue, without, 0, 0, -1);
     EXPECT_EQ(0u, queue.GetNode(0).customPropertiesHash);
     EXPECT_EQ(nullptr, queue.GetNode(0).customProperties);
 
-    TestRenderer with;
+    PlainTestRenderer with;
     with.m_CustomProperties = ORVEL_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     with.m_CustomProperties->SetVector(Lumora::FastPropertyName("_Tint").index, Vector4f(1, 2, 3, 4));
     const uint32_t hash = with.m_CustomProperties->ComputeHash();
@@ -200,7 +200,7 @@ TEST_F(BaseRendererTest, NodesHoldOneReferenceOnTheCustomProperties)
 
 TEST_F(BaseRendererTest, DirtyBoundsAreRefreshedBeforeTheNodeCopiesThem)
 {
-    TestRenderer renderer;
+    PlainTestRenderer renderer;
     renderer.m_TransformDirty = false;
     renderer.m_BoundsDirty = true;
     RenderNodeQueue queue;
@@ -222,7 +222,7 @@ TEST_F(BaseRendererTest, TheNodeArrayDoublesFromOneAndTheIndexIsThePosition)
     std::vector<uint32_t> capacities;
     for (int i = 0; i < 5; ++i)
     {
-        TestRenderer renderer;
+        PlainTestRenderer renderer;
         EXPECT_EQ(i, renderer.AddAsRenderNode(queue, i, 0, -1));
         capacities.push_back(queue.GetNodeCapacity());
     }
@@ -286,7 +286,7 @@ TEST_F(BaseRendererTest, TheNodesAnchorProbeComesFromTheInstalledLookup)
         SCOPED_TRACE(c.name);
         SetFindProbeFromAnchorFunc(c.lookup);
         g_AnchorSeen = nullptr;
-        TestRenderer renderer;
+        PlainTestRenderer renderer;
         renderer.SetProbeAnchor(PPtr<Transform>(anchor));
         RenderNodeQueue queue(kMemTempAlloc);
         BaseRenderer::FlattenToRenderQueue(queue, renderer, 0, 0, -1);

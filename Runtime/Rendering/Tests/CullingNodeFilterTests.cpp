@@ -30,7 +30,7 @@ public:
     void UpdateTransformInfo() override {}
 };
 
-struct NodeList
+struct FilterNodeList
 {
     std::vector<SceneNode> nodes;
     std::vector<AABB> bounds;
@@ -77,7 +77,7 @@ struct EvenFilter
     }
 };
 
-std::vector<int> Indices(const IndexList& list)
+std::vector<int> FilterIndices(const IndexList& list)
 {
     return std::vector<int>(list.indices, list.indices + list.size);
 }
@@ -100,7 +100,7 @@ TEST_F(CullingNodeFilterTest, TheFrustumCullKeepsWhatTheFilterLeavesInEveryBlock
     for (unsigned workers : { 0u, 3u })
     {
         std::unique_ptr<ScopedJobQueue> queue(workers > 0 ? new ScopedJobQueue(workers) : nullptr);
-        NodeList list;
+        FilterNodeList list;
         std::vector<int> expected;
         for (int i = 0; i < 3000; ++i)
         {
@@ -128,7 +128,7 @@ TEST_F(CullingNodeFilterTest, TheFrustumCullKeepsWhatTheFilterLeavesInEveryBlock
         CullDynamicScene(fence, JobFence(), p, output);
         if (!fence.IsEmpty())
             CompleteFenceInternal(fence);
-        EXPECT_EQ(expected, Indices(output.visible[kDynamicRenderers])) << workers << " workers";
+        EXPECT_EQ(expected, FilterIndices(output.visible[kDynamicRenderers])) << workers << " workers";
         EXPECT_LT(0, filter.calls.load());
         EXPECT_EQ(0, filter.wrongList.load());
         DestroyCullingOutput(output);
@@ -142,7 +142,7 @@ TEST_F(CullingNodeFilterTest, DirectionalShadowCastersKeepWhatTheFilterLeaves)
     camera.SetFov(60.0f);
     camera.SetNear(0.3f);
     camera.SetFar(100.0f);
-    NodeList list;
+    FilterNodeList list;
     for (int i = 0; i < 2000; ++i)
         list.Add(Vector3f((float)(i % 20) - 10.0f, 0.0f, (float)(i / 20) * 0.3f + 1.0f));
 
@@ -164,7 +164,7 @@ TEST_F(CullingNodeFilterTest, DirectionalShadowCastersKeepWhatTheFilterLeaves)
 
         CullDirectionalShadowCasters(1, results.sceneCullParameters, results);
         SyncFenceCullResults(results);
-        const std::vector<int> casters = Indices(results.shadowedLights[0].visibleCasters.visible[kDynamicRenderers]);
+        const std::vector<int> casters = FilterIndices(results.shadowedLights[0].visibleCasters.visible[kDynamicRenderers]);
         ASSERT_LT(100u, casters.size()) << filtered;
         if (!filtered)
         {

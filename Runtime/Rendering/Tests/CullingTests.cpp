@@ -13,10 +13,10 @@
 namespace
 {
 /// A renderer that only counts its placement updates.
-class CountingRenderer : public BaseRenderer
+class CullCountingRenderer : public BaseRenderer
 {
 public:
-    CountingRenderer() : BaseRenderer(kRendererMesh) {}
+    CullCountingRenderer() : BaseRenderer(kRendererMesh) {}
     void Render(int, const ChannelAssigns&) override {}
     int GetLayer() const override { return 0; }
     int GetMaterialCount() const override { return 0; }
@@ -39,7 +39,7 @@ struct PreCullState
 };
 PreCullState g_PreCull;
 
-void HearPreCull(void*, int, MessageData&)
+void CullHearPreCull(void*, int, MessageData&)
 {
     ++g_PreCull.heard;
 }
@@ -52,7 +52,7 @@ protected:
         CameraTest::SetUp();
         g_PreCull = PreCullState();
         RebuildMessageTables(
-            []() { Orvel::GameObject::RegisterMessageHandler(kPreCullListenerClass, kPreCull, &HearPreCull, 0); });
+            []() { Orvel::GameObject::RegisterMessageHandler(kPreCullListenerClass, kPreCull, &CullHearPreCull, 0); });
     }
     void TearDown() override
     {
@@ -70,10 +70,10 @@ protected:
     }
 
     /// Adds a renderer at z on a layer to list 0 (static) or 1 (dynamic).
-    CountingRenderer& AddRenderer(int list, float z, int layer = 0, bool willRender = false)
+    CullCountingRenderer& AddRenderer(int list, float z, int layer = 0, bool willRender = false)
     {
-        m_Renderers.emplace_back(new CountingRenderer());
-        CountingRenderer& renderer = *m_Renderers.back();
+        m_Renderers.emplace_back(new CullCountingRenderer());
+        CullCountingRenderer& renderer = *m_Renderers.back();
         renderer.box = AABB(Vector3f(0.0f, 0.0f, z), Vector3f(0.5f, 0.5f, 0.5f));
         SceneNode node;
         node.renderer = &renderer;
@@ -83,7 +83,7 @@ protected:
         return renderer;
     }
 
-    std::vector<std::unique_ptr<CountingRenderer> > m_Renderers;
+    std::vector<std::unique_ptr<CullCountingRenderer> > m_Renderers;
 };
 
 std::vector<BaseRenderer*> VisibleRenderers(const CullResults& results)
@@ -100,11 +100,11 @@ TEST_F(CullingTest, VisibleNodesFollowListAndIndexOrderAndCopyPlacement)
     ScopedJobQueue queue(3);
     Camera& camera = NewListeningCamera();
     camera.SetCullingMask(~(1u << 5));
-    CountingRenderer& a = AddRenderer(0, 10.0f);
+    CullCountingRenderer& a = AddRenderer(0, 10.0f);
     AddRenderer(0, -10.0f);               // behind the camera
-    CountingRenderer& b = AddRenderer(0, 20.0f);
+    CullCountingRenderer& b = AddRenderer(0, 20.0f);
     AddRenderer(1, 15.0f, 5);             // on a layer the camera does not see
-    CountingRenderer& c = AddRenderer(1, 30.0f);
+    CullCountingRenderer& c = AddRenderer(1, 30.0f);
 
     CullResults results;
     camera.Cull(results);
@@ -128,7 +128,7 @@ TEST_F(CullingTest, ManyNodesAcrossJobsKeepOrderAndWillRenderListsFollowIt)
     {
         const int list = i < 1200 ? 0 : 1;
         const bool willRender = i % 97 == 0;
-        CountingRenderer& renderer = AddRenderer(list, 10.0f + (float)(i % 50), 0, willRender);
+        CullCountingRenderer& renderer = AddRenderer(list, 10.0f + (float)(i % 50), 0, willRender);
         expected.push_back(&renderer);
         if (willRender)
             expectedWillRender.push_back(&renderer);
@@ -152,9 +152,9 @@ TEST_F(CullingTest, PerTypeCallbacksReceiveTheirVisibleRenderers)
     };
     GlobalCallbacks::Get().rendererCullingOutputReady1.Register(callback);
     Camera& camera = NewListeningCamera();
-    CountingRenderer& a = AddRenderer(0, 10.0f);
+    CullCountingRenderer& a = AddRenderer(0, 10.0f);
     AddRenderer(1, -10.0f);
-    CountingRenderer& b = AddRenderer(1, 12.0f);
+    CullCountingRenderer& b = AddRenderer(1, 12.0f);
     CullResults results;
     camera.Cull(results);
     GlobalCallbacks::Get().rendererCullingOutputReady1.Unregister(callback);

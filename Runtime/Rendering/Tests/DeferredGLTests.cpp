@@ -26,14 +26,14 @@
 
 namespace
 {
-const int kSize = 64;
+const int kDeferredFrameSize = 64;
 
 class DeferredLlvmpipeTest : public LlvmpipeRenderTest
 {
 protected:
     void SetUp() override
     {
-        StartDevice(kSize);
+        StartDevice(kDeferredFrameSize);
         if (IsSkipped() || HasFatalFailure())
             return;
         CleanupImageFilterGlobals(nullptr);
@@ -103,7 +103,7 @@ protected:
             Normalize(Quaternionf(std::sin(tilt), std::sin(tilt), 0, std::cos(tilt))));
         m_Point = &NewLight(kLightPoint, ColorRGBAf(0.3f, 0.3f, 0.3f, 1), Vector3f(0.5f, 0.5f, 1.5f));
         Camera& camera = NewCamera();
-        RenderIntoNewTarget(camera, kSize);
+        RenderIntoNewTarget(camera, kDeferredFrameSize);
         return camera;
     }
 
@@ -114,9 +114,9 @@ protected:
         GetGfxDevice().Clear(7, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
         RenderFrame();
         RenderTexture::SetActive(m_Target, 0, (CubemapFace)-1, 0);
-        std::vector<uint8_t> pixels(kSize * kSize * 4);
-        ImageReference image(kSize, kSize, kSize * 4, (TextureFormat)4, pixels.data());
-        EXPECT_TRUE(m_Device->ReadbackImage(image, 0, 0, kSize, kSize, 0, 0));
+        std::vector<uint8_t> pixels(kDeferredFrameSize * kDeferredFrameSize * 4);
+        ImageReference image(kDeferredFrameSize, kDeferredFrameSize, kDeferredFrameSize * 4, (TextureFormat)4, pixels.data());
+        EXPECT_TRUE(m_Device->ReadbackImage(image, 0, 0, kDeferredFrameSize, kDeferredFrameSize, 0, 0));
         return pixels;
     }
 
@@ -148,16 +148,16 @@ protected:
         ASSERT_EQ(1, probe.Events()) << what << ": the loop reached its objects once";
         ASSERT_TRUE(probe.HasBuffer()) << what;
         int lit = 0, uncovered = 0;
-        for (int y = 0; y < kSize; ++y)
-            for (int x = 0; x < kSize; ++x)
+        for (int y = 0; y < kDeferredFrameSize; ++y)
+            for (int x = 0; x < kDeferredFrameSize; ++x)
             {
-                const size_t at = (size_t)((y * kSize + x) * 4);
+                const size_t at = (size_t)((y * kDeferredFrameSize + x) * 4);
                 if (std::max({ forward[at], forward[at + 1], forward[at + 2] }) <= 8)
                     continue;
                 ++lit;
                 uncovered += probe.Covered(x, y) ? 0 : 1;
             }
-        EXPECT_GT(lit, kSize * kSize / 20) << what;
+        EXPECT_GT(lit, kDeferredFrameSize * kDeferredFrameSize / 20) << what;
         EXPECT_EQ(0, uncovered) << what << ": of " << lit << " lit pixels, " << uncovered
                                 << " were drawn without the path's passes";
         EXPECT_GE(probe.CoveredPixels(), lit) << what;
@@ -165,7 +165,7 @@ protected:
 
     std::vector<int> PixelAt(const std::vector<uint8_t>& frame, int x, int y)
     {
-        const size_t at = (size_t)((y * kSize + x) * 4);
+        const size_t at = (size_t)((y * kDeferredFrameSize + x) * 4);
         return { frame[at], frame[at + 1], frame[at + 2], frame[at + 3] };
     }
 
@@ -197,7 +197,7 @@ TEST_F(DeferredLlvmpipeTest, ForwardDeferredAndPrePassDrawTheSameImage)
     LogCapture log;
     Camera& camera = TwoCubeScene();
     ASSERT_NE(nullptr, m_Lambert->GetParsedShader()) << Joined(log);
-    DeferredPathProbe probe(camera, *m_Device, kSize);
+    DeferredPathProbe probe(camera, *m_Device, kDeferredFrameSize);
     camera.SetRenderingPath(kRenderPathForward);
     probe.Expect(kRenderPathDeferred);
     const std::vector<uint8_t> forward = Frame();
@@ -234,7 +234,7 @@ TEST_F(DeferredLlvmpipeTest, AnObjectWithoutADeferredPassIsDrawnForwardInADeferr
     Object* savedSettings = GetManagerFromContext(ManagerContext::kRenderSettings);
     SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
 
-    DeferredPathProbe gbuffer(camera, *m_Device, kSize);
+    DeferredPathProbe gbuffer(camera, *m_Device, kDeferredFrameSize);
     camera.SetRenderingPath(kRenderPathForward);
     const std::vector<uint8_t> forward = Frame();
     camera.SetRenderingPath(kRenderPathDeferred);
@@ -260,7 +260,7 @@ TEST_F(DeferredLlvmpipeTest, AnObjectOnALayerTheLightSkipsGetsOnlyTheOtherLights
     m_Point->UnshareLightData();
     m_Point->GetWritableLightData().m_CullingMask = ~(1u << 9);
     m_Point->Precalc();
-    DeferredPathProbe loopBuffer(camera, *m_Device, kSize);
+    DeferredPathProbe loopBuffer(camera, *m_Device, kDeferredFrameSize);
     for (int path : { kRenderPathDeferred, kRenderPathPrePass })
     {
         camera.SetRenderingPath(path);
@@ -354,7 +354,7 @@ TEST_F(DeferredLlvmpipeTest, WithoutLightsThePrePassReadsAFakeWhiteLightBuffer)
     FixtureShaders::FillCube(*cube);
     AddMeshObject(cube, MakeColorMaterial(m_Lambert, ColorRGBAf(0.6f, 0.4f, 0.3f, 1)), Vector3f(0, 0, 4));
     Camera& camera = NewCamera();
-    RenderIntoNewTarget(camera, kSize);
+    RenderIntoNewTarget(camera, kDeferredFrameSize);
     camera.SetRenderingPath(kRenderPathPrePass);
     BufferProbe light;
     light.device = m_Device.get();

@@ -25,15 +25,15 @@
 
 namespace
 {
-const int kSize = 64;
+const int kShadowFrameSize = 64;
 
-const char* const kCasterGLSL =
+const char* const kDeferredCasterGLSL =
     "#version 410\n"
     "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
     "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
     "#ifdef FRAGMENT\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n#endif\n";
 
-const char* const kBlackGLSL =
+const char* const kDeferredBlackGLSL =
     "#version 410\n"
     "#ifdef VERTEX\nin vec4 in_POSITION0;\nuniform mat4 glstate_matrix_mvp;\n"
     "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
@@ -73,10 +73,10 @@ std::string ReceiverText()
 
 std::vector<std::vector<uint8_t> > ReceiverPrograms()
 {
-    return { DeferredShaders::Program(kBlackGLSL),
+    return { DeferredShaders::Program(kDeferredBlackGLSL),
              DeferredShaders::Program(ForwardSpotGLSL(false), { "SHADOWS_OFF" }),
              DeferredShaders::Program(ForwardSpotGLSL(true), { "SHADOWS_DEPTH" }),
-             DeferredShaders::LambertPrograms()[2], DeferredShaders::Program(kCasterGLSL) };
+             DeferredShaders::LambertPrograms()[2], DeferredShaders::Program(kDeferredCasterGLSL) };
 }
 
 /// The deferred light shader with a spot variant that samples the shadow map ("SPOT" "SHADOWS_DEPTH").
@@ -97,7 +97,7 @@ class DeferredShadowLlvmpipeTest : public LlvmpipeRenderTest
 protected:
     void SetUp() override
     {
-        StartDevice(kSize);
+        StartDevice(kShadowFrameSize);
         if (IsSkipped() || HasFatalFailure())
             return;
         CleanupImageFilterGlobals(nullptr);
@@ -148,16 +148,16 @@ protected:
         GetGfxDevice().Clear(7, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
         RenderFrame();
         RenderTexture::SetActive(m_Target, 0, (CubemapFace)-1, 0);
-        std::vector<uint8_t> pixels(kSize * kSize * 4);
-        ImageReference image(kSize, kSize, kSize * 4, (TextureFormat)4, pixels.data());
-        EXPECT_TRUE(m_Device->ReadbackImage(image, 0, 0, kSize, kSize, 0, 0));
+        std::vector<uint8_t> pixels(kShadowFrameSize * kShadowFrameSize * 4);
+        ImageReference image(kShadowFrameSize, kShadowFrameSize, kShadowFrameSize * 4, (TextureFormat)4, pixels.data());
+        EXPECT_TRUE(m_Device->ReadbackImage(image, 0, 0, kShadowFrameSize, kShadowFrameSize, 0, 0));
         return pixels;
     }
     int RedAt(const std::vector<uint8_t>& frame, const Camera& camera, const Vector3f& world)
     {
         const Vector3f viewport = camera.WorldToViewportPoint(world);
-        const int x = (int)(viewport.x * kSize), y = (int)(viewport.y * kSize);
-        return frame[(size_t)((y * kSize + x) * 4)];
+        const int x = (int)(viewport.x * kShadowFrameSize), y = (int)(viewport.y * kShadowFrameSize);
+        return frame[(size_t)((y * kShadowFrameSize + x) * 4)];
     }
 
     GraphicsSettings* m_Settings = nullptr;
@@ -194,7 +194,7 @@ TEST_F(DeferredShadowLlvmpipeTest, SpotShadowMatchesTheForwardPath)
     Camera& camera = NewCamera(Vector3f(0.0f, 5.0f, -6.0f));
     const float half = 0.5f * 40.0f * 3.14159265f / 180.0f;
     camera.GetGameObject().GetComponentTransform().SetRotation(Quaternionf(std::sin(half), 0, 0, std::cos(half)));
-    RenderIntoNewTarget(camera, kSize);
+    RenderIntoNewTarget(camera, kShadowFrameSize);
     camera.SetNear(0.3f);
     camera.SetFar(100.0f);
 
@@ -202,7 +202,7 @@ TEST_F(DeferredShadowLlvmpipeTest, SpotShadowMatchesTheForwardPath)
     const std::vector<uint8_t> forward = Frame();
     camera.SetRenderingPath(kRenderPathDeferred);
     ASSERT_EQ(kRenderPathDeferred, camera.CalculateRenderingPath());
-    DeferredPathProbe gbuffer(camera, *m_Device, kSize);
+    DeferredPathProbe gbuffer(camera, *m_Device, kShadowFrameSize);
     gbuffer.Expect(kRenderPathDeferred);
     const std::vector<uint8_t> deferred = Frame();
     ASSERT_EQ(1, gbuffer.Events()) << "the deferred loop reached its objects";
@@ -210,7 +210,7 @@ TEST_F(DeferredShadowLlvmpipeTest, SpotShadowMatchesTheForwardPath)
     for (const Vector3f& probe : probes)
     {
         const Vector3f viewport = camera.WorldToViewportPoint(probe);
-        EXPECT_TRUE(gbuffer.Covered((int)(viewport.x * kSize), (int)(viewport.y * kSize)))
+        EXPECT_TRUE(gbuffer.Covered((int)(viewport.x * kShadowFrameSize), (int)(viewport.y * kShadowFrameSize)))
             << "the ground at " << probe.x << ", " << probe.z << " went through the G-buffer";
     }
     for (const Vector3f& probe : probes)

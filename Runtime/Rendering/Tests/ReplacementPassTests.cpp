@@ -31,14 +31,14 @@ public:
     int staticBatch = 0;
 };
 
-const char* const kPrograms = " Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } ";
+const char* const kReplacementPrograms = " Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } ";
 
 std::string CasterShaderText(const char* name, bool caster, const char* renderType)
 {
     std::string text = std::string("Shader \"") + name + "\" {\nSubShader { Tags { \"RenderType\"=\"" + renderType +
-                       "\" }\nPass {" + kPrograms + "}\n";
+                       "\" }\nPass {" + kReplacementPrograms + "}\n";
     if (caster)
-        text += std::string("Pass { Tags { \"LightMode\"=\"ShadowCaster\" }") + kPrograms + "}\n";
+        text += std::string("Pass { Tags { \"LightMode\"=\"ShadowCaster\" }") + kReplacementPrograms + "}\n";
     return text + "}\n}\n";
 }
 
@@ -99,8 +99,8 @@ TEST_F(ReplacementPassTest, ReplacementRecordsShareOneNodePerRenderer)
     Camera& camera = NewCamera();
     Shader* opaque = MakeShader(CasterShaderText("Test/Opaque", true, "Opaque"));
     Shader* replacement = MakeShader(std::string("Shader \"Test/Replace\" {\nSubShader { Tags { \"RenderType\"=\"Transparent\" } "
-                                                 "Pass {") + kPrograms + "} }\nSubShader { Tags { \"RenderType\"=\"Opaque\" } Pass {" +
-                                     kPrograms + "} }\n}\n");
+                                                 "Pass {") + kReplacementPrograms + "} }\nSubShader { Tags { \"RenderType\"=\"Opaque\" } Pass {" +
+                                     kReplacementPrograms + "} }\n}\n");
     SlotsRenderer renderer;
     for (int i = 0; i < 3; ++i)
         renderer.materials.push_back(MakeMaterial(opaque));

@@ -203,10 +203,10 @@ TEST(ShadowCasterFade, PassSetUpIsSharedWithinOneFadeClass)
 namespace
 {
 /// A renderer drawing its material slots, counting its draws per slot.
-class SlotsRenderer : public BaseRenderer
+class ShadowSlotsRenderer : public BaseRenderer
 {
 public:
-    SlotsRenderer() : BaseRenderer(kRendererMesh)
+    ShadowSlotsRenderer() : BaseRenderer(kRendererMesh)
     {
         m_CastShadows = 1;
         m_TransformDirty = false;
@@ -263,7 +263,7 @@ protected:
         GlobalCallbacks::Get().afterCullingOutputReady = m_AfterCulling;
     }
     /// The prepared header of the spot light whose caster list holds the given renderers, all below it.
-    ShadowMapJobHeader* Prepare(Camera& camera, const std::vector<SlotsRenderer*>& renderers,
+    ShadowMapJobHeader* Prepare(Camera& camera, const std::vector<ShadowSlotsRenderer*>& renderers,
                                 const std::vector<Vector3f>& centres = {})
     {
         m_Nodes.assign(renderers.size(), SceneNode());
@@ -328,11 +328,11 @@ protected:
 TEST_F(ShadowCasterPartsTest, OnlySlotsWithACasterPassArePartsAndDrawn)
 {
     Camera& camera = NewCamera();
-    SlotsRenderer twoSlots;
+    ShadowSlotsRenderer twoSlots;
     twoSlots.materials = { MakeMaterial(m_Plain), MakeMaterial(m_Caster) };
-    SlotsRenderer noCaster;
+    ShadowSlotsRenderer noCaster;
     noCaster.materials = { MakeMaterial(m_Plain) };
-    SlotsRenderer noSlots;
+    ShadowSlotsRenderer noSlots;
     ShadowMapJobHeader* header = Prepare(camera, { &twoSlots, &noCaster, &noSlots });
     ASSERT_NE(nullptr, header);
     ASSERT_EQ(1u, header->casters.size()) << "renderers without a drawable slot have no entry";
@@ -355,7 +355,7 @@ TEST_F(ShadowCasterPartsTest, OnlySlotsWithACasterPassArePartsAndDrawn)
 TEST_F(ShadowCasterPartsTest, NoCastersGiveZeroMatricesAndAClearedMap)
 {
     Camera& camera = NewCamera();
-    SlotsRenderer noCaster;
+    ShadowSlotsRenderer noCaster;
     noCaster.materials = { MakeMaterial(m_Plain) };
     ShadowMapJobHeader* header = Prepare(camera, { &noCaster });
     ASSERT_NE(nullptr, header) << "the light has caster nodes, none of them drawable";
@@ -380,9 +380,9 @@ TEST_F(ShadowCasterPartsTest, PointLightFacesDrawTheCastersTheirSidePlanesTouch)
     GetGraphicsCaps().supportsRenderTextureFormat[14] = true;
     m_Light->m_Type = kLightPoint;
     Camera& camera = NewCamera();
-    SlotsRenderer below;
+    ShadowSlotsRenderer below;
     below.materials = { MakeMaterial(m_Caster) };
-    SlotsRenderer diagonal;
+    ShadowSlotsRenderer diagonal;
     diagonal.materials = { MakeMaterial(m_Caster) };
     // The light is at (0, 5, 5): one caster straight below it, one on the edge between the faces
     // looking down and along +x.
@@ -420,7 +420,7 @@ TEST_F(ShadowCasterPartsTest, ConsecutiveCastersShareThePassSetUpWithinAFadeClas
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        SlotsRenderer a, b;
+        ShadowSlotsRenderer a, b;
         a.materials = { material };
         b.materials = { material };
         m_Fades.assign(c.fades, c.fades + 2);

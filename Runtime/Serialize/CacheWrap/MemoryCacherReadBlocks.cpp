@@ -5,7 +5,7 @@
 namespace
 {
 // The address of the empty window of a block past the end: the table has no entry for it.
-uint8_t gEmptyWindow[1];
+uint8_t gEmptyBlockWindow[1];
 }
 
 MemoryCacherReadBlocks::~MemoryCacherReadBlocks()
@@ -22,7 +22,7 @@ void MemoryCacherReadBlocks::LockCacheBlock(size_t block, uint8_t** start, uint8
     const size_t blockStart = block * m_BlockSize;
     if (blockStart >= m_FileLength)
     {
-        *start = *end = gEmptyWindow;
+        *start = *end = gEmptyBlockWindow;
         return;
     }
     *start = m_Blocks[block];

@@ -15,7 +15,7 @@
 
 namespace
 {
-const char* const kOutOfBounds =
+const char* const kCorruptedStreamLine =
     "The file 'TestStream' is corrupted! Remove it and launch orvel again!\n[Position out of bounds!]";
 
 std::vector<uint8_t> ReadBytes(CachedReader& reader, size_t size)
@@ -65,7 +65,7 @@ TEST(CachedReader, FirstWindowEndsAtTheReadableEnd)
     reader.Read(&byte, 1);
     EXPECT_TRUE(reader.IsOutOfBounds());
     EXPECT_EQ(0, byte);
-    EXPECT_EQ(1, log.Count(kOutOfBounds));
+    EXPECT_EQ(1, log.Count(kCorruptedStreamLine));
 }
 
 TEST(CachedReader, OutOfBoundsReportsOnceWithOneLinePerFailingCondition)
@@ -78,7 +78,7 @@ TEST(CachedReader, OutOfBoundsReportsOnceWithOneLinePerFailingCondition)
     // Position 16 + 8 passes both the stream (20) and the readable range (24): two lines.
     std::vector<uint8_t> out = ReadBytes(reader, 9);
     EXPECT_EQ(std::vector<uint8_t>(9, 0), out);
-    EXPECT_EQ(2, log.Count(kOutOfBounds));
+    EXPECT_EQ(2, log.Count(kCorruptedStreamLine));
     EXPECT_TRUE(log.AllModesAre(1));
 
     // Never again for this reader; the cursor stays.
@@ -87,7 +87,7 @@ TEST(CachedReader, OutOfBoundsReportsOnceWithOneLinePerFailingCondition)
     reader.SetPosition(100);
     EXPECT_EQ(16u, reader.GetPosition());
     EXPECT_EQ(16u, reader.End());
-    EXPECT_EQ(2, log.Count(kOutOfBounds));
+    EXPECT_EQ(2, log.Count(kCorruptedStreamLine));
 }
 
 TEST(CachedReader, ReadingBeforeTheReadableStartIsOutOfBounds)
@@ -99,7 +99,7 @@ TEST(CachedReader, ReadingBeforeTheReadableStartIsOutOfBounds)
     reader.SetPosition(10);
     EXPECT_TRUE(reader.IsOutOfBounds());
     EXPECT_EQ(20u, reader.GetPosition());
-    EXPECT_EQ(1, log.Count(kOutOfBounds));
+    EXPECT_EQ(1, log.Count(kCorruptedStreamLine));
 }
 
 TEST(CachedReader, UpdateReadCacheEndingOnTheWindowEndLocksTheNextBlock)
@@ -208,11 +208,11 @@ TEST(CachedReader, EndReportsAPositionPastTheReadableRange)
     uint32_t value;
     reader.ReadValue(value); // crosses into block 1, whose window is not clipped
     EXPECT_EQ(1, reader.GetActiveBlock());
-    EXPECT_EQ(0, log.Count(kOutOfBounds));
+    EXPECT_EQ(0, log.Count(kCorruptedStreamLine));
     // An inline read then runs past the range unchecked; End notices.
     reader.ReadValue(value);
     EXPECT_EQ(22u, reader.End());
-    EXPECT_EQ(1, log.Count(kOutOfBounds));
+    EXPECT_EQ(1, log.Count(kCorruptedStreamLine));
 }
 
 TEST(CachedReader, FitsInReadableRange)
@@ -291,7 +291,7 @@ TEST(CachedReader, ReadAcrossBlockEndReadsAsUpdateReadCacheOrChangesNothing)
                         reader.Skip(start);
                         plain.Skip(start);
                         const ReaderState before = StateOf(reader, source, {});
-                        const int errorsBefore = log.Count(kOutOfBounds);
+                        const int errorsBefore = log.Count(kCorruptedStreamLine);
                         std::vector<uint8_t> out(size, 0xEE), expected(size, 0xEE);
                         const bool took = reader.ReadAcrossBlockEnd(out.data(), size);
                         SCOPED_TRACE(testing::Message() << "block " << blockSize << " readable " << readable
@@ -311,7 +311,7 @@ TEST(CachedReader, ReadAcrossBlockEndReadsAsUpdateReadCacheOrChangesNothing)
                         plain.UpdateReadCache(expected.data(), size);
                         EXPECT_TRUE(StateOf(plain, reference, expected) == StateOf(reader, source, out));
                         EXPECT_EQ(source.Slice(2 + start, size), out);
-                        EXPECT_EQ(errorsBefore, log.Count(kOutOfBounds));
+                        EXPECT_EQ(errorsBefore, log.Count(kCorruptedStreamLine));
                     }
                 }
             }
@@ -363,7 +363,7 @@ TEST(CachedReader, ReadsAcrossBlocksOfOneRunOfMemoryLeaveTheReaderAsThePieceByPi
                                  source.lockCount});
         }
         steps.push_back(Step{{}, reader.End(), reader.GetActiveBlock(), reader.IsOutOfBounds(), source.lockCount});
-        reports = log.Count(kOutOfBounds);
+        reports = log.Count(kCorruptedStreamLine);
         return steps;
     };
     int copiedAtOnce = 0;
@@ -443,7 +443,7 @@ TEST(CachedReader, EnterNextBlockLocksAsTheNextReadWould)
             r->Read(to.data() + 4, c.size - 4);
         }
         EXPECT_TRUE(StateOf(plain, reference, expected) == StateOf(reader, source, out));
-        EXPECT_EQ(0, log.Count(kOutOfBounds));
+        EXPECT_EQ(0, log.Count(kCorruptedStreamLine));
     }
 }
 

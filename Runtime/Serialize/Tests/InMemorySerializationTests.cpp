@@ -14,7 +14,7 @@
 
 namespace
 {
-const char* const kOutOfBounds = "[Position out of bounds!]";
+const char* const kMemoryOutOfBounds = "[Position out of bounds!]";
 const char* const kReadError = "Error while reading serialized data.";
 const char* const kTypesDiffer = "Source and Destination Types do not match";
 
@@ -105,7 +105,7 @@ TEST_F(InMemorySerialization, AnArrayCutInsideThePaddingReadsTheRestAsZero)
     LogCapture log;
     ReadObjectFromVector(destination, data);
     // One bounds check fails on two counts: past the stream and past the readable range.
-    EXPECT_EQ(2, log.Count(kOutOfBounds));
+    EXPECT_EQ(2, log.Count(kMemoryOutOfBounds));
     EXPECT_EQ(1, log.Count(kReadError));
     EXPECT_TRUE(log.AllModesAre(1));
     EXPECT_EQ(11, destination->first);

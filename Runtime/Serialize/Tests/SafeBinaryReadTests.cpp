@@ -420,7 +420,7 @@ TEST(SafeBinaryRead, ASwappedCountIsReadInTheFilesByteOrder)
     transfer.EndTransfer();
 }
 
-struct Renamed
+struct SafeRenamed
 {
     int value = 0;
     static const char* GetTypeString() { return "RenamedHolder"; }
@@ -440,7 +440,7 @@ TEST(SafeBinaryRead, AFieldStoredUnderAnAllowedOldNameIsFound)
     FinishTypeTree(tree);
     dynamic_array<uint8_t> bytes = TypeTreeValueWriter(tree).Set("m_Old", 31).Write();
 
-    Renamed value;
+    SafeRenamed value;
     ReadSafe(tree, bytes, value);
     EXPECT_EQ(31, value.value);
 
@@ -562,7 +562,7 @@ TEST(SafeBinaryRead, TypelessDataAndResourceImagesAreReadByName)
     EXPECT_EQ("untouched", value.stream.path);
 }
 
-struct Inner
+struct SafeInner
 {
     int x = 0, y = 0;
     static const char* GetTypeString() { return "Inner"; }
@@ -594,7 +594,7 @@ TEST(SafeBinaryRead, ASecondReaderReadsTheNodeTheFirstStandsOn)
     LogCapture log;
     SafeBinaryRead second;
     CachedReader& reader = second.Init(first);
-    Inner value;
+    SafeInner value;
     second.Transfer(value, "inner");
     EXPECT_EQ(4, value.x);
     EXPECT_EQ(5, value.y);

@@ -12,7 +12,7 @@
 
 namespace
 {
-const char* const kOutOfBounds = "[Position out of bounds!]";
+const char* const kStreamOutOfBounds = "[Position out of bounds!]";
 
 /// One field of every kind the streamed layout rules cover.
 struct Sample
@@ -400,7 +400,7 @@ TEST(StreamedBinary, ImpossibleCountsLeaveContainersEmpty)
         const size_t expected = c.accepted ? (size_t)c.count : 0;
         EXPECT_EQ(expected, read.floats.size()) << c.count;
         EXPECT_EQ(expected, read.floats.capacity()) << c.count;
-        EXPECT_EQ(c.accepted ? 0 : 2, log.Count(kOutOfBounds)) << c.count;
+        EXPECT_EQ(c.accepted ? 0 : 2, log.Count(kStreamOutOfBounds)) << c.count;
     }
 }
 
@@ -475,7 +475,7 @@ TEST(StreamedBinary, ElementCountsAreCheckedWithTheSmallestSizeTheirLayoutAllows
         EXPECT_EQ(c.accepted ? (size_t)c.vectorCount : 0u, read.entries.size()) << c.name;
         EXPECT_EQ(c.accepted ? (size_t)c.vectorCount : 0u, read.entries.capacity()) << c.name;
         EXPECT_EQ(c.accepted ? (size_t)c.mapCount : 0u, read.byID.size()) << c.name;
-        EXPECT_EQ(c.accepted ? 0 : 2, log.Count(kOutOfBounds)) << c.name;
+        EXPECT_EQ(c.accepted ? 0 : 2, log.Count(kStreamOutOfBounds)) << c.name;
     }
 }
 
@@ -523,7 +523,7 @@ TEST(StreamedBinary, ElementSizesFollowTheFlagsOfTheRead)
         ReadStreamed(bytes, withoutLinks, kSkipObjectLinks);
         ASSERT_EQ(6u, withoutLinks.entries.size()) << pass;
         EXPECT_EQ(6, withoutLinks.entries[5].id) << pass;
-        EXPECT_EQ(2, log.Count(kOutOfBounds)) << pass;
+        EXPECT_EQ(2, log.Count(kStreamOutOfBounds)) << pass;
     }
 }
 
@@ -548,7 +548,7 @@ TEST(StreamedBinary, ImpossibleMapAndTypelessCountsAreRefused)
         MapAndTypeless read;
         ReadStreamed(bytes, read);
         EXPECT_TRUE(read.table.empty());
-        EXPECT_EQ(2, log.Count(kOutOfBounds));
+        EXPECT_EQ(2, log.Count(kStreamOutOfBounds));
     }
     {
         dynamic_array<uint8_t> bytes = ByteStreamBuilder().Int(0).UInt(0xFFFFFFF0u).ToArray();
@@ -556,7 +556,7 @@ TEST(StreamedBinary, ImpossibleMapAndTypelessCountsAreRefused)
         MapAndTypeless read;
         ReadStreamed(bytes, read);
         EXPECT_EQ(0u, read.size);
-        EXPECT_EQ(2, log.Count(kOutOfBounds));
+        EXPECT_EQ(2, log.Count(kStreamOutOfBounds));
     }
 }
 

@@ -16,7 +16,7 @@
 
 namespace
 {
-const char* const kOutOfBounds = "[Position out of bounds!]";
+const char* const kRecordOutOfBounds = "[Position out of bounds!]";
 using namespace declaredrecords;
 
 template<class Record>
@@ -78,7 +78,7 @@ Outcome<Record> ReadRun(const std::vector<uint8_t>& bytes, size_t count, size_t 
     transfer.GetCachedReader().InitRead(source, 0, bytes.size());
     run.Transfer(transfer);
     outcome.end = transfer.GetCachedReader().End();
-    outcome.errors = log.Count(kOutOfBounds);
+    outcome.errors = log.Count(kRecordOutOfBounds);
     outcome.records = run.records;
     outcome.locks = source.locks;
     outcome.locksHeld = source.lockCount;

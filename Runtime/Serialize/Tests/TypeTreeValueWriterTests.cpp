@@ -8,7 +8,7 @@
 
 namespace
 {
-struct Sample
+struct WriterSample
 {
     bool flag = true;
     int number = -5;
@@ -34,7 +34,7 @@ struct Sample
 // layout that type-tree generation records.
 TEST(TypeTreeValueWriter, MatchesTheStreamedLayoutInBothByteOrders)
 {
-    Sample sample;
+    WriterSample sample;
     TypeTree tree;
     ProxyTransfer proxy(tree, kNoTransferInstructionFlags, nullptr, 0);
     proxy.Transfer(sample, "Base");

@@ -14,18 +14,6 @@
 
 namespace
 {
-struct KeywordSetHash
-{
-    size_t operator()(const ShaderKeywordSet& set) const
-    {
-        uint64_t h = set.GetWord(0) * 0x9E3779B97F4A7C15ull ^ (set.GetWord(1) + 0x632BE59BD9B4E019ull);
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 32;
-        return (size_t)h;
-    }
-};
-
 /// The cache's reserved empty key: keywords 0-63 set, 64-127 clear.
 ShaderKeywordSet MakeEmptyKey()
 {
@@ -58,6 +46,17 @@ namespace Lumora
 {
 struct Program::MatchCache
 {
+    struct KeywordSetHash
+    {
+        size_t operator()(const ShaderKeywordSet& set) const
+        {
+            uint64_t h = set.GetWord(0) * 0x9E3779B97F4A7C15ull ^ (set.GetWord(1) + 0x632BE59BD9B4E019ull);
+            h ^= h >> 29;
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 32;
+            return (size_t)h;
+        }
+    };
     typedef google::dense_hash_map<ShaderKeywordSet, SubProgram*, KeywordSetHash, std::equal_to<ShaderKeywordSet>,
                                    stl_allocator<std::pair<const ShaderKeywordSet, SubProgram*>, kMemSTL, 16> >
         Map;

@@ -14,7 +14,7 @@
 
 namespace
 {
-Lumora::FastPropertyName Named(const char* text)
+Lumora::FastPropertyName SheetNamed(const char* text)
 {
     ShaderTests::EnsureShaderSystem();
     Lumora::FastPropertyName name;
@@ -62,10 +62,10 @@ OrvelPropertySheet FilledSheet()
     OrvelPropertySheet::OrvelTexEnv slot;
     slot.m_Scale = Vector2f(2, 3);
     slot.m_Offset = Vector2f(0.5f, 0.25f);
-    sheet.m_TexEnvs[Named("_OpsMainTex")] = slot;
-    sheet.m_Floats[Named("_OpsGloss")] = 0.75f;
-    sheet.m_Floats[Named("_OpsBump")] = 1.5f;
-    sheet.m_Colors[Named("_OpsColor")] = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
+    sheet.m_TexEnvs[SheetNamed("_OpsMainTex")] = slot;
+    sheet.m_Floats[SheetNamed("_OpsGloss")] = 0.75f;
+    sheet.m_Floats[SheetNamed("_OpsBump")] = 1.5f;
+    sheet.m_Colors[SheetNamed("_OpsColor")] = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
     return sheet;
 }
 
@@ -112,15 +112,15 @@ TEST(OrvelPropertySheet, WrittenBytesDoNotDependOnInterningOrder)
     // Names interned against their text order, sheets filled in opposite orders.
     const char* names[] = { "_OpsOrderZ", "_OpsOrderM", "_OpsOrderA" };
     for (const char* name : names)
-        Named(name);
+        SheetNamed(name);
     OrvelPropertySheet a;
     OrvelPropertySheet b;
     for (int i = 0; i < 3; ++i)
     {
-        a.m_Floats[Named(names[i])] = (float)i;
-        b.m_Floats[Named(names[2 - i])] = (float)(2 - i);
-        a.m_Colors[Named(names[i])] = ColorRGBAf((float)i, 0, 0, 1);
-        b.m_Colors[Named(names[2 - i])] = ColorRGBAf((float)(2 - i), 0, 0, 1);
+        a.m_Floats[SheetNamed(names[i])] = (float)i;
+        b.m_Floats[SheetNamed(names[2 - i])] = (float)(2 - i);
+        a.m_Colors[SheetNamed(names[i])] = ColorRGBAf((float)i, 0, 0, 1);
+        b.m_Colors[SheetNamed(names[2 - i])] = ColorRGBAf((float)(2 - i), 0, 0, 1);
     }
     EXPECT_STREQ("_OpsOrderZ", a.m_Floats.begin()->first.GetName()) << "maps follow interning order";
     const dynamic_array<uint8_t> bytesA = WriteStreamed(a);
@@ -139,15 +139,15 @@ TEST(OrvelPropertySheet, WritesNamesInByteOrderWithTheStoredLayout)
 {
     OrvelPropertySheet sheet;
     // Interned longest first, lower case before upper case: the written order must not follow.
-    sheet.m_Floats[Named("_opsxlong")] = 4.0f;
-    sheet.m_Floats[Named("_opsx")] = 3.0f;
-    sheet.m_Floats[Named("_OpsX")] = 1.0f;
-    sheet.m_Floats[Named("_OpsXLonger")] = 2.0f;
+    sheet.m_Floats[SheetNamed("_opsxlong")] = 4.0f;
+    sheet.m_Floats[SheetNamed("_opsx")] = 3.0f;
+    sheet.m_Floats[SheetNamed("_OpsX")] = 1.0f;
+    sheet.m_Floats[SheetNamed("_OpsXLonger")] = 2.0f;
     OrvelPropertySheet::OrvelTexEnv slot;
     slot.m_Scale = Vector2f(2, 3);
     slot.m_Offset = Vector2f(4, 5);
-    sheet.m_TexEnvs[Named("_OpsT")] = slot;
-    sheet.m_Colors[Named("_OpsC")] = ColorRGBAf(6, 7, 8, 9);
+    sheet.m_TexEnvs[SheetNamed("_OpsT")] = slot;
+    sheet.m_Colors[SheetNamed("_OpsC")] = ColorRGBAf(6, 7, 8, 9);
 
     dynamic_array<uint8_t> expected;
     PushU32(expected, 1);
@@ -192,7 +192,7 @@ TEST(OrvelPropertySheet, EmptyMapsWriteCountZeroAndReadBackEmpty)
 
 TEST(OrvelPropertySheet, StreamedReadKeepsTheFirstOfEqualNames)
 {
-    const Lumora::FastPropertyName dup = Named("_OpsDup");
+    const Lumora::FastPropertyName dup = SheetNamed("_OpsDup");
     dynamic_array<uint8_t> bytes;
     PushU32(bytes, 0);
     PushU32(bytes, 2);
@@ -245,29 +245,29 @@ TEST(OrvelPropertySheet, TypeTreeNamesTheStoredNodes)
 TEST(OrvelPropertySheet, AddNewSerializedPropsKeepsExistingEntries)
 {
     OrvelPropertySheet mine;
-    mine.m_Floats[Named("_OpsGloss")] = 9.0f;
+    mine.m_Floats[SheetNamed("_OpsGloss")] = 9.0f;
     mine.AddNewSerializedProps(FilledSheet());
-    EXPECT_EQ(9.0f, mine.m_Floats.at(Named("_OpsGloss")));
-    EXPECT_EQ(1.5f, mine.m_Floats.at(Named("_OpsBump")));
-    EXPECT_EQ(2.0f, mine.m_TexEnvs.at(Named("_OpsMainTex")).m_Scale.x);
+    EXPECT_EQ(9.0f, mine.m_Floats.at(SheetNamed("_OpsGloss")));
+    EXPECT_EQ(1.5f, mine.m_Floats.at(SheetNamed("_OpsBump")));
+    EXPECT_EQ(2.0f, mine.m_TexEnvs.at(SheetNamed("_OpsMainTex")).m_Scale.x);
     EXPECT_EQ(1u, mine.m_Colors.size());
 }
 
 TEST(OrvelPropertySheet, AddNewLumoraPropsAddsMissingDefaultsOnly)
 {
     ShaderPropertySheet defaults;
-    defaults.SetFloat(Named("_OpsLFloat").index, 0.5f);
-    defaults.SetVector(Named("_OpsLColor").index, Vector4f(1, 0, 0, 1));
-    defaults.AddTextureFromInfo(Named("_OpsLTex").index, nullptr);
-    defaults.SetTextureScaleAndOffset(Named("_OpsLTex").index, Vector2f(2, 3), Vector2f(4, 5));
+    defaults.SetFloat(SheetNamed("_OpsLFloat").index, 0.5f);
+    defaults.SetVector(SheetNamed("_OpsLColor").index, Vector4f(1, 0, 0, 1));
+    defaults.AddTextureFromInfo(SheetNamed("_OpsLTex").index, nullptr);
+    defaults.SetTextureScaleAndOffset(SheetNamed("_OpsLTex").index, Vector2f(2, 3), Vector2f(4, 5));
 
     OrvelPropertySheet saved;
-    saved.m_Colors[Named("_OpsLColor")] = ColorRGBAf(0, 1, 0, 1);
+    saved.m_Colors[SheetNamed("_OpsLColor")] = ColorRGBAf(0, 1, 0, 1);
     EXPECT_TRUE(saved.AddNewLumoraProps(defaults));
-    EXPECT_EQ(0.5f, saved.m_Floats.at(Named("_OpsLFloat")));
-    EXPECT_EQ(1.0f, saved.m_Colors.at(Named("_OpsLColor")).g) << "an existing colour is never changed";
+    EXPECT_EQ(0.5f, saved.m_Floats.at(SheetNamed("_OpsLFloat")));
+    EXPECT_EQ(1.0f, saved.m_Colors.at(SheetNamed("_OpsLColor")).g) << "an existing colour is never changed";
     EXPECT_EQ(1u, saved.m_Colors.size()) << "no colours for _ST, _TexelSize or _HDR";
-    const OrvelPropertySheet::OrvelTexEnv& slot = saved.m_TexEnvs.at(Named("_OpsLTex"));
+    const OrvelPropertySheet::OrvelTexEnv& slot = saved.m_TexEnvs.at(SheetNamed("_OpsLTex"));
     EXPECT_EQ(0, slot.m_Texture.GetInstanceID());
     EXPECT_EQ(2.0f, slot.m_Scale.x);
     EXPECT_EQ(3.0f, slot.m_Scale.y);
@@ -279,25 +279,25 @@ TEST(OrvelPropertySheet, AddNewLumoraPropsAddsMissingDefaultsOnly)
 TEST(OrvelPropertySheet, AssignAppliesOnlyDeclaredNamesOfTheSameKind)
 {
     ShaderPropertySheet target;
-    target.SetFloat(Named("_OpsAFloat").index, 0.0f);
-    target.SetVector(Named("_OpsAVecOnly").index, Vector4f(7, 7, 7, 7));
-    target.AddTextureFromInfo(Named("_OpsATex").index, nullptr);
+    target.SetFloat(SheetNamed("_OpsAFloat").index, 0.0f);
+    target.SetVector(SheetNamed("_OpsAVecOnly").index, Vector4f(7, 7, 7, 7));
+    target.AddTextureFromInfo(SheetNamed("_OpsATex").index, nullptr);
 
     OrvelPropertySheet saved;
-    saved.m_Floats[Named("_OpsAFloat")] = 0.25f;
-    saved.m_Floats[Named("_OpsAVecOnly")] = 3.0f;
-    saved.m_Floats[Named("_OpsAUndeclared")] = 5.0f;
+    saved.m_Floats[SheetNamed("_OpsAFloat")] = 0.25f;
+    saved.m_Floats[SheetNamed("_OpsAVecOnly")] = 3.0f;
+    saved.m_Floats[SheetNamed("_OpsAUndeclared")] = 5.0f;
     OrvelPropertySheet::OrvelTexEnv slot;
     slot.m_Scale = Vector2f(2, 2);
     slot.m_Offset = Vector2f(1, 0);
-    saved.m_TexEnvs[Named("_OpsATex")] = slot;
+    saved.m_TexEnvs[SheetNamed("_OpsATex")] = slot;
     saved.AssignDefinedPropertiesTo(target);
 
-    EXPECT_EQ(0.25f, *target.GetFloatAt(target.FindPropertyOffset(Named("_OpsAFloat").index, ShaderPropertySheet::kFloat)));
-    EXPECT_EQ(7.0f, target.GetVectorAt(target.FindPropertyOffset(Named("_OpsAVecOnly").index, ShaderPropertySheet::kVector))->x)
+    EXPECT_EQ(0.25f, *target.GetFloatAt(target.FindPropertyOffset(SheetNamed("_OpsAFloat").index, ShaderPropertySheet::kFloat)));
+    EXPECT_EQ(7.0f, target.GetVectorAt(target.FindPropertyOffset(SheetNamed("_OpsAVecOnly").index, ShaderPropertySheet::kVector))->x)
         << "a float saved for a vector-only name is not applied";
-    EXPECT_LT(target.FindPropertyOffset(Named("_OpsAVecOnly").index, ShaderPropertySheet::kFloat), 0);
-    EXPECT_LT(target.FindPropertyOffset(Named("_OpsAUndeclared").index, ShaderPropertySheet::kFloat), 0);
+    EXPECT_LT(target.FindPropertyOffset(SheetNamed("_OpsAVecOnly").index, ShaderPropertySheet::kFloat), 0);
+    EXPECT_LT(target.FindPropertyOffset(SheetNamed("_OpsAUndeclared").index, ShaderPropertySheet::kFloat), 0);
     EXPECT_EQ(3u, saved.m_Floats.size()) << "the saved values stay saved";
     const Vector4f st = *target.GetVectorAt(target.FindPropertyOffset(Lumora::GetFastPropertyIndexByName("_OpsATex_ST"),
                                                                       ShaderPropertySheet::kVector));
@@ -329,8 +329,8 @@ TEST(OrvelPropertySheet, SafeReadOfElementsWithoutValuesAndOfAbsentMaps)
 {
     NameOnlyLayout layout;
     layout.colors.resize(2);
-    layout.colors[0].first.name = Named("_OpsSafeC1");
-    layout.colors[1].first.name = Named("_OpsSafeC2");
+    layout.colors[0].first.name = SheetNamed("_OpsSafeC1");
+    layout.colors[1].first.name = SheetNamed("_OpsSafeC2");
     TypeTree tree;
     ProxyTransfer proxy(tree, kNoTransferInstructionFlags, &layout, (int)sizeof(layout));
     proxy.Transfer(layout, "Base");
@@ -341,7 +341,7 @@ TEST(OrvelPropertySheet, SafeReadOfElementsWithoutValuesAndOfAbsentMaps)
     ASSERT_EQ(2u, read.m_Colors.size());
     for (const char* name : { "_OpsSafeC1", "_OpsSafeC2" })
     {
-        const ColorRGBAf& c = read.m_Colors.at(Named(name));
+        const ColorRGBAf& c = read.m_Colors.at(SheetNamed(name));
         EXPECT_EQ(0.0f, c.r);
         EXPECT_EQ(0.0f, c.g);
         EXPECT_EQ(0.0f, c.b);

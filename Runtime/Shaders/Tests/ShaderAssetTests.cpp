@@ -25,11 +25,11 @@ using namespace ShaderTests;
 
 namespace
 {
-const char* const kPrograms = " Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } ";
+const char* const kAssetPrograms = " Program \"vp\" { SubProgram { \"v\" } } Program \"fp\" { SubProgram { \"f\" } } ";
 
 std::string PlainPass()
 {
-    return std::string("Pass { ") + kPrograms + " }\n";
+    return std::string("Pass { ") + kAssetPrograms + " }\n";
 }
 
 /// A text whose programs come from blob entries 0 and 1.

@@ -18,12 +18,12 @@ struct LoggedEntry
     int identifier;
 };
 
-std::vector<LoggedEntry> s_Logged;
+std::vector<LoggedEntry> s_LoggedErrors;
 
 void Record(const std::string& text, int, const char* file, int line, int mode, int instanceID, int identifier,
             CppLogCallback)
 {
-    s_Logged.push_back(LoggedEntry{text, file != nullptr ? file : "", line, mode, instanceID, identifier});
+    s_LoggedErrors.push_back(LoggedEntry{text, file != nullptr ? file : "", line, mode, instanceID, identifier});
 }
 
 class ShaderErrorsLogTest : public ::testing::Test
@@ -31,7 +31,7 @@ class ShaderErrorsLogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        s_Logged.clear();
+        s_LoggedErrors.clear();
         m_SavedStackTraceType = GetStackTraceLogType();
         SetStackTraceLogType(kStackTraceLogNone);
         RegisterLogToConsole(Record);
@@ -104,23 +104,23 @@ TEST_F(ShaderErrorsLogTest, LogTextFileLineAndMode)
     errors.AddShaderError("no line", 0, false);
     errors.AddShaderError("a warning", 7, true);
     errors.LogErrors("Custom/Lit", "Assets/Lit.shader", nullptr, 42);
-    ASSERT_EQ(4u, s_Logged.size());
+    ASSERT_EQ(4u, s_LoggedErrors.size());
 
     // Set order: errors by file (none first), then line, then message; warnings last.
-    EXPECT_EQ("Shader error in 'Custom/Lit': no line", s_Logged[0].text.substr(0, s_Logged[0].text.find('\n')));
-    EXPECT_EQ("Assets/Lit.shader", s_Logged[0].file);
-    EXPECT_EQ(0, s_Logged[0].line);
-    EXPECT_NE(std::string::npos, s_Logged[1].text.find("Shader error in 'Custom/Lit': no file at line 12"));
-    EXPECT_EQ("Assets/Lit.shader", s_Logged[1].file);
-    EXPECT_NE(std::string::npos, s_Logged[2].text.find("Shader error in 'Custom/Lit': with file at Lit.shader(12)\n\nmore"));
-    EXPECT_EQ("Lit.shader", s_Logged[2].file);
-    EXPECT_EQ(12, s_Logged[2].line);
-    EXPECT_NE(std::string::npos, s_Logged[3].text.find("Shader warning in 'Custom/Lit': a warning at line 7"));
-    EXPECT_EQ("Assets/Lit.shader", s_Logged[3].file); // no file of its own
+    EXPECT_EQ("Shader error in 'Custom/Lit': no line", s_LoggedErrors[0].text.substr(0, s_LoggedErrors[0].text.find('\n')));
+    EXPECT_EQ("Assets/Lit.shader", s_LoggedErrors[0].file);
+    EXPECT_EQ(0, s_LoggedErrors[0].line);
+    EXPECT_NE(std::string::npos, s_LoggedErrors[1].text.find("Shader error in 'Custom/Lit': no file at line 12"));
+    EXPECT_EQ("Assets/Lit.shader", s_LoggedErrors[1].file);
+    EXPECT_NE(std::string::npos, s_LoggedErrors[2].text.find("Shader error in 'Custom/Lit': with file at Lit.shader(12)\n\nmore"));
+    EXPECT_EQ("Lit.shader", s_LoggedErrors[2].file);
+    EXPECT_EQ(12, s_LoggedErrors[2].line);
+    EXPECT_NE(std::string::npos, s_LoggedErrors[3].text.find("Shader warning in 'Custom/Lit': a warning at line 7"));
+    EXPECT_EQ("Assets/Lit.shader", s_LoggedErrors[3].file); // no file of its own
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(262212, s_Logged[i].mode);
-    EXPECT_EQ(262276, s_Logged[3].mode);
-    for (const LoggedEntry& entry : s_Logged)
+        EXPECT_EQ(262212, s_LoggedErrors[i].mode);
+    EXPECT_EQ(262276, s_LoggedErrors[3].mode);
+    for (const LoggedEntry& entry : s_LoggedErrors)
     {
         EXPECT_EQ(42, entry.instanceID);
         EXPECT_EQ(42, entry.identifier);

@@ -12,7 +12,7 @@
 #include "Runtime/Textures/Tests/TextureTestSupport.h"
 
 using namespace texturetests;
-typedef std::vector<uint8_t> Bytes_t;
+typedef std::vector<uint8_t> BlitBytes_t;
 
 namespace
 {
@@ -20,7 +20,7 @@ const char kOnlyRGBA[] = "Bilinear floating-point blitter is only supported for 
 const char kDifferent[] = "Bilinear floating-point blitter is not supported for different pixel formats";
 
 // Converts one pixel with the blitter's copy path.
-Bytes_t ConvertPixel(TextureFormat from, std::initializer_list<uint8_t> bytes, TextureFormat to)
+BlitBytes_t ConvertPixel(TextureFormat from, std::initializer_list<uint8_t> bytes, TextureFormat to)
 {
     Image source(1, 1, from);
     Fill(source, bytes);
@@ -31,12 +31,12 @@ Bytes_t ConvertPixel(TextureFormat from, std::initializer_list<uint8_t> bytes, T
 }
 
 // Runs a row converter of the integer table on one pixel (for the grey format).
-Bytes_t RemapRow(int from, const Bytes_t& bytes, int to, size_t destBytes)
+BlitBytes_t RemapRow(int from, const BlitBytes_t& bytes, int to, size_t destBytes)
 {
     prcore::BlitterRemapAny blitter;
     prcore::CreateRemapAnyBlitter((TextureFormat)from, (TextureFormat)to, blitter);
     EXPECT_TRUE(blitter.IsValid());
-    Bytes_t out(destBytes + 4, 0);
+    BlitBytes_t out(destBytes + 4, 0);
     prcore::InnerInfo info = {};
     info.dest = out.data();
     info.src = bytes.data();
@@ -64,7 +64,7 @@ TEST(BlitterTests, IntegerConversionVectors)
         TextureFormat from;
         std::initializer_list<uint8_t> source;
         TextureFormat to;
-        Bytes_t expected;
+        BlitBytes_t expected;
     } cases[] = {
         {kTexFormatRGB565, {0x00, 0xF8}, kTexFormatARGB32, {255, 255, 0, 0}},
         {kTexFormatRGB24, {255, 128, 1}, kTexFormatRGB565, {0x00, 0xFC}},
@@ -105,13 +105,13 @@ TEST(BlitterTests, DirectConvertersAndGreyRules)
     EXPECT_TRUE(twoStage.twoStage);
     EXPECT_EQ(4u, twoStage.tempBytes);
 
-    EXPECT_EQ(Bytes_t{254}, RemapRow(kTexFormatRGB24, {255, 255, 255}, prcore::kTexFormatI8, 1));
-    EXPECT_EQ(Bytes_t{0}, RemapRow(kTexFormatRGB24, {0, 0, 0}, prcore::kTexFormatI8, 1));
-    EXPECT_EQ((Bytes_t{255, 100, 100, 100}), RemapRow(prcore::kTexFormatI8, {100}, kTexFormatARGB32, 4));
+    EXPECT_EQ(BlitBytes_t{254}, RemapRow(kTexFormatRGB24, {255, 255, 255}, prcore::kTexFormatI8, 1));
+    EXPECT_EQ(BlitBytes_t{0}, RemapRow(kTexFormatRGB24, {0, 0, 0}, prcore::kTexFormatI8, 1));
+    EXPECT_EQ((BlitBytes_t{255, 100, 100, 100}), RemapRow(prcore::kTexFormatI8, {100}, kTexFormatARGB32, 4));
     // Grey 100 narrowed into 5-6-5: red 12, green 25, blue 12.
-    EXPECT_EQ((Bytes_t{0x2C, 0x63}), RemapRow(prcore::kTexFormatI8, {100}, kTexFormatRGB565, 2));
+    EXPECT_EQ((BlitBytes_t{0x2C, 0x63}), RemapRow(prcore::kTexFormatI8, {100}, kTexFormatRGB565, 2));
     // Through ARGB32 on both sides: RGBA32 -> I8.
-    EXPECT_EQ(Bytes_t{254}, RemapRow(kTexFormatRGBA32, {255, 255, 255, 7}, prcore::kTexFormatI8, 1));
+    EXPECT_EQ(BlitBytes_t{254}, RemapRow(kTexFormatRGBA32, {255, 255, 255, 7}, prcore::kTexFormatI8, 1));
 }
 
 TEST(BlitterTests, SameSizeCopyAndNearestScale)
@@ -121,12 +121,12 @@ TEST(BlitterTests, SameSizeCopyAndNearestScale)
         source.GetImageData()[i] = (uint8_t)i;
     Image copy(2, 2, kTexFormatRGBA32);
     copy.BlitImage(source, ImageReference::kBlitCopy);
-    EXPECT_EQ((Bytes_t{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23}), Bytes(copy));
+    EXPECT_EQ((BlitBytes_t{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23}), Bytes(copy));
 
     Image nearest(2, 2, kTexFormatRGBA32);
     nearest.BlitImage(source, ImageReference::kBlitScale);
     // Columns and rows 1 and 3.
-    EXPECT_EQ((Bytes_t{20, 21, 22, 23, 28, 29, 30, 31, 52, 53, 54, 55, 60, 61, 62, 63}), Bytes(nearest));
+    EXPECT_EQ((BlitBytes_t{20, 21, 22, 23, 28, 29, 30, 31, 52, 53, 54, 55, 60, 61, 62, 63}), Bytes(nearest));
 }
 
 TEST(BlitterTests, BilinearScaleVectors)
@@ -149,13 +149,13 @@ TEST(BlitterTests, BilinearScaleVectors)
     Fill(two, {0, 255});
     Image three(3, 1, kTexFormatAlpha8);
     three.BlitImage(two, ImageReference::kBlitBilinearScale);
-    EXPECT_EQ((Bytes_t{0, 127, 255}), Bytes(three));
+    EXPECT_EQ((BlitBytes_t{0, 127, 255}), Bytes(three));
 
     Image row(3, 1, kTexFormatAlpha8);
     Fill(row, {0, 100, 255});
     Image five(5, 1, kTexFormatAlpha8);
     five.BlitImage(row, ImageReference::kBlitBilinearScale);
-    EXPECT_EQ((Bytes_t{0, 50, 100, 177, 255}), Bytes(five));
+    EXPECT_EQ((BlitBytes_t{0, 50, 100, 177, 255}), Bytes(five));
 }
 
 TEST(BlitterTests, ScalingWithConversionMatchesConvertThenScale)
@@ -193,7 +193,7 @@ TEST(BlitterTests, FloatConversions)
     StoreFloats(rfloat, {0.5f, -1.0f, 2.0f});
     Image argb(3, 1, kTexFormatARGB32);
     argb.BlitImage(rfloat, ImageReference::kBlitCopy);
-    EXPECT_EQ((Bytes_t{255, 128, 255, 255, 255, 0, 255, 255, 255, 255, 255, 255}), Bytes(argb));
+    EXPECT_EQ((BlitBytes_t{255, 128, 255, 255, 255, 0, 255, 255, 255, 255, 255, 255}), Bytes(argb));
 
     Image rgba(1, 1, kTexFormatRGBA32);
     Fill(rgba, {255, 0, 51, 102});
@@ -261,27 +261,27 @@ TEST(BlitterTests, ClearWithMasks)
     Image argb4444(2, 1, kTexFormatARGB4444);
     Fill(argb4444, {0x34, 0x12, 0x78, 0x56});
     argb4444.ClearImage(ColorRGBA32(255, 0, 0, 128), ImageReference::kClearAlpha);
-    EXPECT_EQ((Bytes_t{0x34, 0x82, 0x78, 0x86}), Bytes(argb4444));
+    EXPECT_EQ((BlitBytes_t{0x34, 0x82, 0x78, 0x86}), Bytes(argb4444));
 
     Image alpha(3, 1, kTexFormatAlpha8);
     Fill(alpha, {1, 2, 3});
     alpha.ClearImage(ColorRGBA32(9, 9, 9, 200), ImageReference::kClearColor);
-    EXPECT_EQ((Bytes_t{1, 2, 3}), Bytes(alpha));
+    EXPECT_EQ((BlitBytes_t{1, 2, 3}), Bytes(alpha));
     alpha.ClearImage(ColorRGBA32(9, 9, 9, 200), ImageReference::kClearAll);
-    EXPECT_EQ((Bytes_t{200, 200, 200}), Bytes(alpha));
+    EXPECT_EQ((BlitBytes_t{200, 200, 200}), Bytes(alpha));
 
     Image rgb565(1, 1, kTexFormatRGB565);
     rgb565.ClearImage(ColorRGBA32(255, 0, 0, 0), ImageReference::kClearAll);
-    EXPECT_EQ((Bytes_t{0x00, 0xF8}), Bytes(rgb565));
+    EXPECT_EQ((BlitBytes_t{0x00, 0xF8}), Bytes(rgb565));
 
     Image rgb24(2, 1, kTexFormatRGB24);
     rgb24.ClearImage(ColorRGBA32(1, 2, 3, 4), ImageReference::kClearAll);
-    EXPECT_EQ((Bytes_t{1, 2, 3, 1, 2, 3}), Bytes(rgb24));
+    EXPECT_EQ((BlitBytes_t{1, 2, 3, 1, 2, 3}), Bytes(rgb24));
 
     Image rgba(1, 1, kTexFormatRGBA32);
     Fill(rgba, {10, 20, 30, 40});
     rgba.ClearImage(ColorRGBA32(1, 2, 3, 4), ImageReference::kClearColor);
-    EXPECT_EQ((Bytes_t{1, 2, 3, 40}), Bytes(rgba));
+    EXPECT_EQ((BlitBytes_t{1, 2, 3, 40}), Bytes(rgba));
 
     Image halfImage(1, 1, kTexFormatRGBAHalf);
     Fill(halfImage, {1, 2, 3, 4, 5, 6, 7, 8});
@@ -289,7 +289,7 @@ TEST(BlitterTests, ClearWithMasks)
     halfImage.ClearImage(ColorRGBA32(0, 0, 0, 0), ImageReference::kClearAll);
     EXPECT_EQ(1, log.Count("Clearing float images not supported in player"));
     EXPECT_TRUE(log.AllModesAre(1));
-    EXPECT_EQ((Bytes_t{1, 2, 3, 4, 5, 6, 7, 8}), Bytes(halfImage));
+    EXPECT_EQ((BlitBytes_t{1, 2, 3, 4, 5, 6, 7, 8}), Bytes(halfImage));
 }
 
 TEST(BlitterTests, FlipAndOffsetCopy)
@@ -298,11 +298,11 @@ TEST(BlitterTests, FlipAndOffsetCopy)
     for (int i = 0; i < 18; ++i)
         three.GetImageData()[i] = (uint8_t)i;
     three.FlipImageY();
-    EXPECT_EQ((Bytes_t{12, 13, 14, 15, 16, 17, 6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5}), Bytes(three));
+    EXPECT_EQ((BlitBytes_t{12, 13, 14, 15, 16, 17, 6, 7, 8, 9, 10, 11, 0, 1, 2, 3, 4, 5}), Bytes(three));
 
     Image one(2, 1, kTexFormatRGBAFloat);
     FillPattern(one, 1);
-    const Bytes_t before = Bytes(one);
+    const BlitBytes_t before = Bytes(one);
     one.FlipImageY();
     EXPECT_EQ(before, Bytes(one));
 
@@ -332,10 +332,10 @@ TEST(BlitterTests, FloatScalingPaths)
     FillPattern(halfSource, 5);
     Image halfDest(4, 4, kTexFormatRGBAHalf);
     FillPattern(halfDest, 6);
-    const Bytes_t untouched = Bytes(halfDest);
+    const BlitBytes_t untouched = Bytes(halfDest);
     Image rhalfDest(4, 4, kTexFormatRHalf);
     FillPattern(rhalfDest, 7);
-    const Bytes_t rhalfUntouched = Bytes(rhalfDest);
+    const BlitBytes_t rhalfUntouched = Bytes(rhalfDest);
     Image floatSource(2, 2, kTexFormatRGBAFloat);
     StoreFloats(floatSource, {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1});
     Image rfloatSource(2, 2, kTexFormatRFloat);
@@ -374,8 +374,8 @@ TEST(BlitterTests, FloatScalingPaths)
     // puts the midpoint 0.5 (128) in the middle column.
     Image scaled(3, 2, kTexFormatRGBA32);
     scaled.BlitImage(floatSource, ImageReference::kBlitBilinearScale);
-    EXPECT_EQ((Bytes_t{0, 0, 0, 0, 128, 128, 128, 128, 255, 255, 255, 255}),
-              Bytes_t(scaled.GetImageData(), scaled.GetImageData() + 12));
+    EXPECT_EQ((BlitBytes_t{0, 0, 0, 0, 128, 128, 128, 128, 255, 255, 255, 255}),
+              BlitBytes_t(scaled.GetImageData(), scaled.GetImageData() + 12));
 
     // And an integer source into RGBAFloat converts first, then scales.
     Image bytes(2, 1, kTexFormatAlpha8);
@@ -392,9 +392,9 @@ TEST(BlitterTests, Format21IsOnlyCopiedAndFlipped)
     Fill(a, {1, 2, 3, 4, 5, 6, 7, 8});
     Image b(2, 2, kTexFormatFormat21);
     b.BlitImage(a, ImageReference::kBlitCopy);
-    EXPECT_EQ((Bytes_t{1, 2, 3, 4, 5, 6, 7, 8}), Bytes(b));
+    EXPECT_EQ((BlitBytes_t{1, 2, 3, 4, 5, 6, 7, 8}), Bytes(b));
     b.FlipImageY();
-    EXPECT_EQ((Bytes_t{5, 6, 7, 8, 1, 2, 3, 4}), Bytes(b));
+    EXPECT_EQ((BlitBytes_t{5, 6, 7, 8, 1, 2, 3, 4}), Bytes(b));
 
     Image small(1, 1, kTexFormatFormat21);
     Fill(small, {0xEE, 0xEE});
@@ -404,9 +404,9 @@ TEST(BlitterTests, Format21IsOnlyCopiedAndFlipped)
     memset(rgba.GetImageData(), 0xEE, 16);
     rgba.BlitImage(a, ImageReference::kBlitCopy);
     a.BlitImage(rgba, ImageReference::kBlitCopy);
-    EXPECT_EQ((Bytes_t{0xEE, 0xEE}), Bytes(small));
-    EXPECT_EQ(Bytes_t(16, 0xEE), Bytes(rgba));
-    EXPECT_EQ((Bytes_t{1, 2, 3, 4, 5, 6, 7, 8}), Bytes(a));
+    EXPECT_EQ((BlitBytes_t{0xEE, 0xEE}), Bytes(small));
+    EXPECT_EQ(BlitBytes_t(16, 0xEE), Bytes(rgba));
+    EXPECT_EQ((BlitBytes_t{1, 2, 3, 4, 5, 6, 7, 8}), Bytes(a));
 }
 
 TEST(BlitterTests, BilinearScalingReadsNothingBehindTheSource)
@@ -422,7 +422,7 @@ TEST(BlitterTests, BilinearScalingReadsNothingBehindTheSource)
         std::unique_ptr<uint8_t, void (*)(void*)> memory((uint8_t*)malloc(size), &free);
         for (size_t i = 0; i < size; ++i)
             memory.get()[i] = (uint8_t)(i * 60 + 7);
-        const Bytes_t exact(memory.get(), memory.get() + size);
+        const BlitBytes_t exact(memory.get(), memory.get() + size);
         const ImageReference view(2, 2, 2 * bpp, format, memory.get());
         Image padded(2, 2, 2 * bpp, format, exact.data());
 
@@ -431,7 +431,7 @@ TEST(BlitterTests, BilinearScalingReadsNothingBehindTheSource)
         fromImage.BlitImage(padded, ImageReference::kBlitBilinearScale);
         EXPECT_EQ(Bytes(fromImage), Bytes(fromView)) << format;
         // The corners are the source's corners.
-        EXPECT_EQ(Bytes_t(exact.end() - bpp, exact.end()),
-                  Bytes_t(fromView.GetRowPtr(2) + 2 * bpp, fromView.GetRowPtr(2) + 3 * bpp)) << format;
+        EXPECT_EQ(BlitBytes_t(exact.end() - bpp, exact.end()),
+                  BlitBytes_t(fromView.GetRowPtr(2) + 2 * bpp, fromView.GetRowPtr(2) + 3 * bpp)) << format;
     }
 }

@@ -32,7 +32,7 @@ private:
     MemLabelIdentifier m_Label;
 };
 
-uint8_t Pattern(uint32_t level, uint32_t face, uint32_t i)
+uint8_t CrunchPattern(uint32_t level, uint32_t face, uint32_t i)
 {
     return (uint8_t)(level * 50 + face * 20 + i);
 }
@@ -42,7 +42,7 @@ TEST(CrunchTests, UnpacksEveryLevelOfEveryImage)
 {
     GuardedLabel label;
     FakeCrunch fake;
-    const std::vector<uint8_t> data = WriteFakeCrunch(kCrunchFormatDXT5, {64, 16, 16, 16}, 2, false, &Pattern);
+    const std::vector<uint8_t> data = WriteFakeCrunch(kCrunchFormatDXT5, {64, 16, 16, 16}, 2, false, &CrunchPattern);
     unsigned long size = data.size();
     TextureFormat format = kTexFormatDXT5Crunched;
     uint8_t* out = DecompressCrunch(data.data(), size, format, 4, 8, 8, 2, label.Label());
@@ -66,7 +66,7 @@ TEST(CrunchTests, UnpacksEveryLevelOfEveryImage)
         {
             EXPECT_EQ(out + face * 112 + offsets[level], call.destinations[face]);
             for (uint32_t i = 0; i < (level == 0 ? 64 : sizes[level]); ++i)
-                ASSERT_EQ(Pattern(level, face, i), out[face * 112 + offsets[level] + i]) << level << " " << face << " " << i;
+                ASSERT_EQ(CrunchPattern(level, face, i), out[face * 112 + offsets[level] + i]) << level << " " << face << " " << i;
         }
     }
     EXPECT_EQ(0, fake.openContexts);
@@ -88,7 +88,7 @@ TEST(CrunchTests, TheOutputHoldsOnlyTheLevelsAskedFor)
     {
         GuardedLabel label;
         FakeCrunch fake;
-        const std::vector<uint8_t> data = WriteFakeCrunch(kCrunchFormatDXT5, c.levels, 2, false, &Pattern);
+        const std::vector<uint8_t> data = WriteFakeCrunch(kCrunchFormatDXT5, c.levels, 2, false, &CrunchPattern);
         unsigned long size = data.size();
         TextureFormat format = kTexFormatDXT5Crunched;
         uint8_t* out = DecompressCrunch(data.data(), size, format, c.mipCount, 8, 8, 2, label.Label());
@@ -97,7 +97,7 @@ TEST(CrunchTests, TheOutputHoldsOnlyTheLevelsAskedFor)
         ASSERT_EQ((size_t)c.mipCount, fake.calls.size());
         EXPECT_EQ(out + c.imageBytes, fake.calls[0].destinations[1]) << c.mipCount;
         EXPECT_EQ(c.imageBytes, fake.calls[0].destinationSize) << c.mipCount;
-        EXPECT_EQ(Pattern(0, 1, 0), out[c.imageBytes]) << "the second image starts after the first one's levels";
+        EXPECT_EQ(CrunchPattern(0, 1, 0), out[c.imageBytes]) << "the second image starts after the first one's levels";
         free_alloc_internal(out, label.Label());
     }
 }
@@ -106,7 +106,7 @@ TEST(CrunchTests, DXT1RowPitchCountsEightByteBlocks)
 {
     GuardedLabel label;
     FakeCrunch fake;
-    const std::vector<uint8_t> data = WriteFakeCrunch(kCrunchFormatDXT1, {16, 8, 8}, 1, false, &Pattern);
+    const std::vector<uint8_t> data = WriteFakeCrunch(kCrunchFormatDXT1, {16, 8, 8}, 1, false, &CrunchPattern);
     unsigned long size = data.size();
     TextureFormat format = kTexFormatDXT1Crunched;
     uint8_t* out = DecompressCrunch(data.data(), size, format, 3, 5, 3, 1, label.Label());
@@ -117,13 +117,13 @@ TEST(CrunchTests, DXT1RowPitchCountsEightByteBlocks)
     EXPECT_EQ(16u, fake.calls[0].rowPitch);
     EXPECT_EQ(8u, fake.calls[1].rowPitch);
     EXPECT_EQ(8u, fake.calls[2].rowPitch);
-    EXPECT_EQ(Pattern(2, 0, 7), out[31]);
+    EXPECT_EQ(CrunchPattern(2, 0, 7), out[31]);
     free_alloc_internal(out, label.Label());
 }
 
 TEST(CrunchTests, FailuresLogAndLeaveNothingAllocated)
 {
-    auto pattern = &Pattern;
+    auto pattern = &CrunchPattern;
     std::vector<uint8_t> badMagic = WriteFakeCrunch(kCrunchFormatDXT5, {16}, 1, false, pattern);
     badMagic[0] ^= 0xFF;
     const struct
@@ -166,7 +166,7 @@ TEST(CrunchTests, FailuresLogAndLeaveNothingAllocated)
 
 TEST(CrunchTests, ProductionLayerReportsCrunchedDataAsUnsupported)
 {
-    const std::vector<uint8_t> data = WriteFakeCrunch(kCrunchFormatDXT5, {16}, 1, false, &Pattern);
+    const std::vector<uint8_t> data = WriteFakeCrunch(kCrunchFormatDXT5, {16}, 1, false, &CrunchPattern);
     for (const std::vector<uint8_t>& bytes : {data, std::vector<uint8_t>(1, 0)})
     {
         LogCapture log;

@@ -35,7 +35,7 @@ protected:
     }
 };
 
-std::vector<uint8_t> StoreBytes(Texture2D* texture)
+std::vector<uint8_t> StoreCubemapBytes(Texture2D* texture)
 {
     const SharedTextureData* store = texture->GetSharedTextureData();
     return store != nullptr ? std::vector<uint8_t>(store->m_Data.begin(), store->m_Data.end()) : std::vector<uint8_t>();
@@ -128,20 +128,20 @@ TEST_F(CubemapTest, UploadClampsAndDropsUnreadableData)
 TEST_F(CubemapTest, FixupEdgesLevelsAndCurves)
 {
     Cubemap* cube = NewFilledCubemap(8, kTexFormatRGBA32);
-    const std::vector<uint8_t> before = StoreBytes(cube);
+    const std::vector<uint8_t> before = StoreCubemapBytes(cube);
     cube->FixupEdges(0);
-    EXPECT_EQ(before, StoreBytes(cube));
+    EXPECT_EQ(before, StoreCubemapBytes(cube));
     cube->FixupEdges(2);
-    EXPECT_NE(before, StoreBytes(cube));
+    EXPECT_NE(before, StoreCubemapBytes(cube));
 
     Cubemap* compressed = NewFilledCubemap(8, kTexFormatDXT1);
-    const std::vector<uint8_t> dxt = StoreBytes(compressed);
+    const std::vector<uint8_t> dxt = StoreCubemapBytes(compressed);
     {
         LogCapture log;
         compressed->FixupEdges(1);
         EXPECT_EQ(compressed->CountMipmaps(), log.Count("Can't draw into cubemap"));
     }
-    EXPECT_EQ(dxt, StoreBytes(compressed));
+    EXPECT_EQ(dxt, StoreCubemapBytes(compressed));
 
     for (TextureColorSpace space : {kTexColorSpaceSRGB, kTexColorSpaceSRGBXenon})
     {
@@ -215,5 +215,5 @@ TEST_F(CubemapTest, SourceTexturesSurviveStreaming)
     ASSERT_EQ(6u, read->GetSourceTextures().size());
     EXPECT_EQ(1234, read->GetSourceTexture((CubemapFace)2).GetInstanceID());
     EXPECT_EQ(6, read->GetSharedTextureData()->m_ImageCount);
-    EXPECT_EQ(StoreBytes(source).size(), StoreBytes(read).size());
+    EXPECT_EQ(StoreCubemapBytes(source).size(), StoreCubemapBytes(read).size());
 }

@@ -36,7 +36,7 @@ void ReadWithTypeTree(const TypeTree& tree, dynamic_array<uint8_t>& bytes, Textu
     reader.End();
 }
 
-std::vector<uint8_t> StoreBytes(Texture2D* texture)
+std::vector<uint8_t> StoreTextureBytes(Texture2D* texture)
 {
     // The images only: the spare pixel behind them is not serialized.
     const SharedTextureData* store = texture->GetSharedTextureData();
@@ -73,7 +73,7 @@ TEST_F(Texture2DTest, InitTextureRejectsBadInput)
 {
     Texture2D* texture = NewTexture();
     ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32));
-    const std::vector<uint8_t> before = StoreBytes(texture);
+    const std::vector<uint8_t> before = StoreTextureBytes(texture);
     struct Case
     {
         int w, h, format;
@@ -90,7 +90,7 @@ TEST_F(Texture2DTest, InitTextureRejectsBadInput)
         ASSERT_EQ(1u, log.messages.size());
         EXPECT_EQ(c.message, log.messages[0].first);
         EXPECT_EQ(8, texture->GetDataWidth());
-        EXPECT_EQ(before, StoreBytes(texture));
+        EXPECT_EQ(before, StoreTextureBytes(texture));
     }
     {
         GfxTestLogCapture log;
@@ -144,16 +144,16 @@ TEST_F(Texture2DTest, UnshareLeavesOtherHoldersBytesIntact)
 TEST_F(Texture2DTest, RebuildMipMapOfCompressedTextureLogsAndChangesNothing)
 {
     Texture2D* texture = NewFilledTexture(16, 16, kTexFormatDXT5);
-    const std::vector<uint8_t> before = StoreBytes(texture);
+    const std::vector<uint8_t> before = StoreTextureBytes(texture);
     GfxTestLogCapture log;
     texture->RebuildMipMap();
     ASSERT_EQ(1u, log.messages.size());
     EXPECT_EQ("Rebuilding mipmaps of compressed textures is not supported", log.messages[0].first);
-    EXPECT_EQ(before, StoreBytes(texture));
+    EXPECT_EQ(before, StoreTextureBytes(texture));
 
     Texture2D* plain = NewFilledTexture(4, 4, kTexFormatRGBA32);
     plain->RebuildMipMap();
-    const std::vector<uint8_t> rebuilt = StoreBytes(plain);
+    const std::vector<uint8_t> rebuilt = StoreTextureBytes(plain);
     EXPECT_NE(before.size(), rebuilt.size());
 }
 
@@ -194,7 +194,7 @@ TEST_F(Texture2DTest, StreamedAndTypeTreeReadsGiveTheWrittenTexture)
         EXPECT_EQ(0.5f, read->GetSettings().m_MipBias);
         EXPECT_EQ(3, (int)read->GetUsageMode());
         EXPECT_EQ(kTexColorSpaceSRGB, read->GetStoredColorSpace());
-        EXPECT_EQ(StoreBytes(source), StoreBytes(read));
+        EXPECT_EQ(StoreTextureBytes(source), StoreTextureBytes(read));
     };
 
     dynamic_array<uint8_t> bytes = WriteStreamed(*source);
@@ -257,11 +257,11 @@ TEST_F(Texture2DTest, BigEndianSixteenBitPixelsAreSwappedOnLoad)
         dynamic_array<uint8_t> swapped = WriteStreamed<true>(*source);
         Texture2D* read = NewTexture();
         ReadStreamed<true>(swapped, *read);
-        std::vector<uint8_t> expected = StoreBytes(source);
+        std::vector<uint8_t> expected = StoreTextureBytes(source);
         const size_t imageBytes = (size_t)source->GetSharedTextureData()->m_ImageSize;
         if (format == kTexFormatRGB565)
             Texture2D::ConvertTextureEndianessRead(format, expected.data(), imageBytes);
-        EXPECT_EQ(expected, StoreBytes(read)) << format;
+        EXPECT_EQ(expected, StoreTextureBytes(read)) << format;
     }
     uint8_t floats[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     Texture2D::ConvertTextureEndianessRead(kTexFormatARGBFloat, floats, 7);
@@ -309,8 +309,8 @@ TEST_F(Texture2DTest, OversizedOrNegativeImageDataIsHandled)
         EXPECT_EQ(bytes.size(), ReadStreamed(bytes, *read));
         ASSERT_EQ(1u, log.messages.size());
         EXPECT_EQ("Texture image data is larger than the texture", log.messages[0].first);
-        std::vector<uint8_t> expected = StoreBytes(source);
-        EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 32, StoreBytes(read).begin()));
+        std::vector<uint8_t> expected = StoreTextureBytes(source);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 32, StoreTextureBytes(read).begin()));
     }
     int32_t negative = -64;
     memcpy(bytes.data() + sizeOffset, &negative, 4);

@@ -158,7 +158,7 @@ protected:
 };
 
 /// Whether two colours differ by at most one step per channel.
-::testing::AssertionResult Near(const std::vector<int>& expected, const std::vector<int>& actual)
+::testing::AssertionResult NearPixels(const std::vector<int>& expected, const std::vector<int>& actual)
 {
     for (size_t i = 0; i < 4; ++i)
         if (std::abs(expected[i] - actual[i]) > 1)
@@ -186,13 +186,13 @@ TEST_F(CanvasGLTest, OverlayCanvasDrawsTintedTexturedClippedAndFadedElements)
     NewElement("FadedElement", faded, NewQuad(-28, 4, -4, 28), ColorRGBAf(1, 1, 1, 1), texture);
 
     DrawFrame();
-    EXPECT_TRUE(Near({255, 128, 0, 255}, Pixel(16, 16))) << "tinted texture";
-    EXPECT_TRUE(Near({0, 0, 0, 255}, Pixel(2, 2))) << "outside every element";
-    EXPECT_TRUE(Near({0, 0, 255, 255}, Pixel(40, 16))) << "inside the clip rectangle";
-    EXPECT_TRUE(Near({0, 0, 0, 255}, Pixel(54, 16))) << "clipped away";
+    EXPECT_TRUE(NearPixels({255, 128, 0, 255}, Pixel(16, 16))) << "tinted texture";
+    EXPECT_TRUE(NearPixels({0, 0, 0, 255}, Pixel(2, 2))) << "outside every element";
+    EXPECT_TRUE(NearPixels({0, 0, 255, 255}, Pixel(40, 16))) << "inside the clip rectangle";
+    EXPECT_TRUE(NearPixels({0, 0, 0, 255}, Pixel(54, 16))) << "clipped away";
     const std::vector<int> fadedPixel = Pixel(16, 48);
-    EXPECT_TRUE(Near({128, 64, 128, fadedPixel[3]}, fadedPixel)) << "half alpha over black";
-    EXPECT_TRUE(Near({0, 0, 0, 255}, Pixel(48, 48))) << "top right stays clear";
+    EXPECT_TRUE(NearPixels({128, 64, 128, fadedPixel[3]}, fadedPixel)) << "half alpha over black";
+    EXPECT_TRUE(NearPixels({0, 0, 0, 255}, Pixel(48, 48))) << "top right stays clear";
     m_Device->EndFrame();
 
     // An overlay batch without a vertex or index buffer draws nothing.
@@ -202,7 +202,7 @@ TEST_F(CanvasGLTest, OverlayCanvasDrawsTintedTexturedClippedAndFadedElements)
     const Batch batch = canvas.GetBatches().batches[0];
     canvas.DrawRawMesh(batch, nullptr, canvas.GetBatches().indexBuffer);
     canvas.DrawRawMesh(batch, canvas.GetBatches().vertexBuffer, nullptr);
-    EXPECT_TRUE(Near({0, 0, 0, 255}, Pixel(16, 16)));
+    EXPECT_TRUE(NearPixels({0, 0, 0, 255}, Pixel(16, 16)));
     m_Device->EndFrame();
 }
 
@@ -222,8 +222,8 @@ TEST_F(CanvasGLTest, LaterSortingOrderDrawsOnTop)
     GetCanvasManager()->SortList();
 
     DrawFrame();
-    EXPECT_TRUE(Near({255, 0, 0, 255}, Pixel(32, 32)));
-    EXPECT_TRUE(Near({0, 255, 0, 255}, Pixel(6, 6)));
+    EXPECT_TRUE(NearPixels({255, 0, 0, 255}, Pixel(32, 32)));
+    EXPECT_TRUE(NearPixels({0, 255, 0, 255}, Pixel(6, 6)));
     m_Device->EndFrame();
 }
 
@@ -237,14 +237,14 @@ TEST_F(CanvasGLTest, ABatchWhoseMaterialIsGoneIsSkipped)
     doomed.SetMaterial(own, 0);
     NewElement("Kept", rootGo, NewQuad(4, 4, 28, 28), ColorRGBAf(0, 0, 1, 1), white);
     DrawFrame();
-    EXPECT_TRUE(Near({255, 0, 0, 255}, Pixel(16, 16)));
+    EXPECT_TRUE(NearPixels({255, 0, 0, 255}, Pixel(16, 16)));
     m_Device->EndFrame();
 
     // Destroyed after the batches were made: the overlay skips its batch and draws the rest.
     DestroySingleObject(own);
     DrawFrame();
-    EXPECT_TRUE(Near({0, 0, 0, 255}, Pixel(16, 16)));
-    EXPECT_TRUE(Near({0, 0, 255, 255}, Pixel(48, 48)));
+    EXPECT_TRUE(NearPixels({0, 0, 0, 255}, Pixel(16, 16)));
+    EXPECT_TRUE(NearPixels({0, 0, 255, 255}, Pixel(48, 48)));
     m_Device->EndFrame();
 }
 
@@ -261,6 +261,6 @@ TEST_F(CanvasGLTest, Alpha8TexturesDrawTheElementColourWithTheTextureAsAlpha)
     NewElement("Text", rootGo, NewQuad(-28, -28, 28, 28), ColorRGBAf(1, 0, 1, 1), glyph);
     DrawFrame();
     const std::vector<int> pixel = Pixel(32, 32);
-    EXPECT_TRUE(Near({128, 0, 128, pixel[3]}, pixel));
+    EXPECT_TRUE(NearPixels({128, 0, 128, pixel[3]}, pixel));
     m_Device->EndFrame();
 }

@@ -12,8 +12,8 @@ using namespace UI;
 
 namespace
 {
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInfinity = std::numeric_limits<float>::infinity();
+const float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 
 class UIInstructionTest : public GameObjectTest
 {
@@ -35,8 +35,8 @@ TEST(UIInstruction, ANewInstructionIsWhiteFlatAndEmpty)
     for (int material : instruction.materials)
         EXPECT_EQ(0, material);
     EXPECT_TRUE(instruction.transform.IsIdentity());
-    EXPECT_EQ(kInf, instruction.localBounds.m_Min.x);
-    EXPECT_EQ(-kInf, instruction.canvasBounds.m_Max.z);
+    EXPECT_EQ(kInfinity, instruction.localBounds.m_Min.x);
+    EXPECT_EQ(-kInfinity, instruction.canvasBounds.m_Max.z);
     EXPECT_EQ(1.0f, instruction.color.r);
     EXPECT_EQ(1.0f, instruction.color.a);
     EXPECT_EQ(1.0f, instruction.inheritedAlpha);
@@ -180,8 +180,8 @@ TEST(UIInstruction, OverlapIsStrictAndNaNNeverOverlaps)
         {{0, 0, 10, 10}, {5, 5, 6, 6}, true},     // inside
         {{0, 0, 10, 10}, {-5, -5, 0.5f, 0.5f}, true},
         {{0, 0, 10, 10}, {11, 11, 12, 12}, false},
-        {{0, 0, kNaN, 10}, {0, 0, 10, 10}, false},
-        {{0, 0, 10, 10}, {kNaN, 0, 10, 10}, false},
+        {{0, 0, kQuietNaN, 10}, {0, 0, 10, 10}, false},
+        {{0, 0, 10, 10}, {kQuietNaN, 0, 10, 10}, false},
     };
     for (const auto& c : cases)
     {
@@ -196,7 +196,7 @@ TEST(UIInstruction, OverlapIsStrictAndNaNNeverOverlaps)
     EXPECT_TRUE(RectHasArea(rectMin, rectMax));
     CalculateRectMinMax(0, 0, 0, 1, rectMin, rectMax);
     EXPECT_FALSE(RectHasArea(rectMin, rectMax));
-    CalculateRectMinMax(0, 0, 1, kNaN, rectMin, rectMax);
+    CalculateRectMinMax(0, 0, 1, kQuietNaN, rectMin, rectMax);
     EXPECT_FALSE(RectHasArea(rectMin, rectMax));
 }
 

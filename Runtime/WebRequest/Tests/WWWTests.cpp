@@ -17,7 +17,7 @@ struct WWWRef
     WWWCurl* operator->() const { return static_cast<WWWCurl*>(www); }
 };
 
-WWW* Get(const std::string& url)
+WWW* GetWWW(const std::string& url)
 {
     return WWW::Create(url.c_str(), nullptr, -1, WWW::HeaderMap(), true, false, Hash128(), 0);
 }
@@ -37,7 +37,7 @@ class WWWTests : public WebRequestFixture
 
 TEST_F(WWWTests, DownloadWithContentLengthAllocatesOnce)
 {
-    WWWRef www(Get(Url("/bytes/1000")));
+    WWWRef www(GetWWW(Url("/bytes/1000")));
     EXPECT_TRUE(std::isinf(www->GetETA()) || www->IsDone());
     ASSERT_TRUE(WaitDone(www.www));
     EXPECT_EQ(nullptr, www->GetError());
@@ -54,7 +54,7 @@ TEST_F(WWWTests, DownloadWithContentLengthAllocatesOnce)
 
 TEST_F(WWWTests, GrowthWithoutLength)
 {
-    WWWRef www(Get(Url("/bytes/200000?mode=close")));
+    WWWRef www(GetWWW(Url("/bytes/200000?mode=close")));
     ASSERT_TRUE(WaitDone(www.www));
     EXPECT_EQ(200000u, www->GetSize());
     EXPECT_GT(www->GetReallocationCount(), 1u);
@@ -64,7 +64,7 @@ TEST_F(WWWTests, GrowthWithoutLength)
 TEST_F(WWWTests, StatusErrors)
 {
     {
-        WWWRef www(Get(Url("/status/404")));
+        WWWRef www(GetWWW(Url("/status/404")));
         ASSERT_TRUE(WaitDone(www.www));
         ASSERT_NE(nullptr, www->GetError());
         EXPECT_EQ(std::string("404 Not Found\r"), www->GetError());
@@ -74,7 +74,7 @@ TEST_F(WWWTests, StatusErrors)
     }
     {
         // A redirect to a failing page: only the first status line counts.
-        WWWRef www(Get(Url("/status/301?location=/status/500")));
+        WWWRef www(GetWWW(Url("/status/301?location=/status/500")));
         ASSERT_TRUE(WaitDone(www.www));
         EXPECT_EQ(nullptr, www->GetError());
         EXPECT_NE(std::string::npos, www->GetResponseHeaders().find("500"));
@@ -118,7 +118,7 @@ TEST_F(WWWTests, PostAndHeaders)
 
 TEST_F(WWWTests, CancelStopsTheTransfer)
 {
-    WWWRef www(Get(Url("/stream/2000000")));
+    WWWRef www(GetWWW(Url("/stream/2000000")));
     www->Cancel();
     ASSERT_TRUE(WaitDone(www.www));
     EXPECT_STREQ("WWW request was cancelled", www->GetError());
@@ -152,7 +152,7 @@ TEST_F(WWWTests, ProxyFromTheEnvironmentVariable)
     // The local server answers as the proxy: the named host is never looked up.
     std::string proxyAddress = "127.0.0.1:" + std::to_string(Server().GetPort());
     ScopedEnv proxy("ORVEL_PROXYSERVER", proxyAddress.c_str());
-    WWWRef www(Get("http://proxied.invalid/bytes/10"));
+    WWWRef www(GetWWW("http://proxied.invalid/bytes/10"));
     ASSERT_TRUE(WaitDone(www.www));
     EXPECT_EQ(nullptr, www->GetError());
     EXPECT_EQ(10u, www->GetSize());

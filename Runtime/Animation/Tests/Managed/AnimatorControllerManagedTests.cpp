@@ -13,7 +13,7 @@
 
 namespace
 {
-MonoClass* Fixture(const char* name)
+MonoClass* ControllerFixture(const char* name)
 {
     return FixtureAssemblyClass(ORVEL_ANIMATION_TEST_SCRIPTS, "ControllerFixtures", name);
 }
@@ -23,7 +23,7 @@ class AnimatorControllerManagedTest : public ScriptComponentTest
 protected:
     DizoDadurized& Behaviour(const char* className)
     {
-        MonoScript* script = CreateMonoScriptFromScriptingType(Fixture(className));
+        MonoScript* script = CreateMonoScriptFromScriptingType(ControllerFixture(className));
         EXPECT_NE(nullptr, script) << className;
         m_Scripts.push_back(script);
         DizoDadurized* behaviour = NewObject<DizoDadurized>(ClassTraits_DizoDadurized::kClassID);
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(AnimatorControllerManagedTest, BehavioursAreChosenByClassInListOrderSkippingUnresolvedOnes)
 {
-    ASSERT_NE(nullptr, Fixture("StepBehaviour"));
+    ASSERT_NE(nullptr, ControllerFixture("StepBehaviour"));
     AnimatorController& controller = *NewObject<AnimatorController>(ClassTraits_AnimatorController::kClassID);
     DizoDadurized& step = Behaviour("StepBehaviour");
     DizoDadurized& leap = Behaviour("LeapBehaviour");
@@ -58,8 +58,8 @@ TEST_F(AnimatorControllerManagedTest, BehavioursAreChosenByClassInListOrderSkipp
     LogRecorder log;
     const std::vector<int> all = {step.GetInstanceID(), leap.GetInstanceID(), again.GetInstanceID()};
     EXPECT_EQ(all, IDs(controller.GetBehaviours(GetCoreScriptingClasses().stateMachineBehaviour)));
-    EXPECT_EQ(all, IDs(controller.GetBehaviours(Fixture("StepBehaviour"))));
-    EXPECT_EQ(std::vector<int>{leap.GetInstanceID()}, IDs(controller.GetBehaviours(Fixture("LeapBehaviour"))));
+    EXPECT_EQ(all, IDs(controller.GetBehaviours(ControllerFixture("StepBehaviour"))));
+    EXPECT_EQ(std::vector<int>{leap.GetInstanceID()}, IDs(controller.GetBehaviours(ControllerFixture("LeapBehaviour"))));
     EXPECT_TRUE(log.entries().empty());
 }
 
@@ -69,7 +69,7 @@ TEST_F(AnimatorControllerManagedTest, AClassThatIsNoStateMachineBehaviourLogsOnc
     DizoDadurized& step = Behaviour("StepBehaviour");
     controller.GetBehavioursForEdit().push_back(PPtr<DizoDadurized>(&step));
     LogRecorder log;
-    EXPECT_TRUE(controller.GetBehaviours(Fixture("Unrelated")).empty());
+    EXPECT_TRUE(controller.GetBehaviours(ControllerFixture("Unrelated")).empty());
     ASSERT_EQ(1u, log.entries().size());
     EXPECT_EQ("'Unrelated' is not a sub class of 'StateMachineBehaviour'", log.entries()[0].text);
     EXPECT_EQ(1, log.entries()[0].mode);

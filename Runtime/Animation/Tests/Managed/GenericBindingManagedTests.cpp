@@ -17,7 +17,7 @@ using namespace OrvelEngine::Animation;
 
 namespace
 {
-MonoClass* Fixture(const char* name)
+MonoClass* AnimationFixtureClass(const char* name)
 {
     return FixtureAssemblyClass(ORVEL_ANIMATION_TEST_SCRIPTS, "AnimationFixtures", name);
 }
@@ -27,7 +27,7 @@ class GenericBindingManagedTest : public ScriptComponentTest
 protected:
     DizoDadurized& AddScript(GameObject& go, const char* className)
     {
-        MonoScript* script = CreateMonoScriptFromScriptingType(Fixture(className));
+        MonoScript* script = CreateMonoScriptFromScriptingType(AnimationFixtureClass(className));
         EXPECT_NE(nullptr, script);
         m_Scripts.push_back(script);
         DizoDadurized* behaviour = static_cast<DizoDadurized*>(

@@ -22,7 +22,7 @@
 
 namespace
 {
-const uint64_t kCopyBufferSize = 64 * 1024;
+const uint64_t kLocalCopyBufferSize = 64 * 1024;
 const size_t kLinkBufferSize = 1024;
 
 inline FILE* StreamOf(const FileEntryData& entry)
@@ -407,7 +407,7 @@ bool LocalFileSystemPosix::Copy(FileEntryData& from, FileEntryData& to)
     if (size == 0)
         return true;
 
-    const uint64_t bufferSize = size < kCopyBufferSize ? size : kCopyBufferSize;
+    const uint64_t bufferSize = size < kLocalCopyBufferSize ? size : kLocalCopyBufferSize;
     TempBuffer buffer(bufferSize);
     if (buffer.Get() == nullptr)
         return false;

@@ -11,12 +11,12 @@
 
 namespace
 {
-inline MemoryFile* OpenFileOf(const FileEntryData& entry)
+inline MemoryFile* OpenMemoryFileOf(const FileEntryData& entry)
 {
     return static_cast<MemoryFile*>(entry.handlerData);
 }
 
-inline bool BeginsWith(const std::string& text, const std::string& prefix)
+inline bool StartsWithPrefix(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -225,7 +225,7 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission, Fil
 
 bool MemoryFileSystem::Close(FileEntryData& entry)
 {
-    MemoryFile* file = OpenFileOf(entry);
+    MemoryFile* file = OpenMemoryFileOf(entry);
     if (file == nullptr)
         return false;
     ORVEL_DELETE(file, kMemFile);
@@ -241,50 +241,50 @@ bool MemoryFileSystem::Close(FileEntryData& entry)
 
 bool MemoryFileSystem::Read(FileEntryData& entry, uint64_t position, uint64_t count, void* buffer, uint64_t* actual)
 {
-    MemoryFile* file = OpenFileOf(entry);
+    MemoryFile* file = OpenMemoryFileOf(entry);
     return file != nullptr && file->Read(position, count, buffer, actual);
 }
 
 bool MemoryFileSystem::Read(FileEntryData& entry, uint64_t count, void* buffer, uint64_t* actual)
 {
-    MemoryFile* file = OpenFileOf(entry);
+    MemoryFile* file = OpenMemoryFileOf(entry);
     return file != nullptr && file->Read(count, buffer, actual);
 }
 
 bool MemoryFileSystem::Write(FileEntryData& entry, uint64_t position, uint64_t count, const void* buffer,
                              uint64_t* actual)
 {
-    MemoryFile* file = OpenFileOf(entry);
+    MemoryFile* file = OpenMemoryFileOf(entry);
     return file != nullptr && file->Write(position, count, buffer, actual);
 }
 
 bool MemoryFileSystem::Write(FileEntryData& entry, uint64_t count, const void* buffer, uint64_t* actual)
 {
-    MemoryFile* file = OpenFileOf(entry);
+    MemoryFile* file = OpenMemoryFileOf(entry);
     return file != nullptr && file->Write(count, buffer, actual);
 }
 
 bool MemoryFileSystem::Seek(FileEntryData& entry, int64_t offset, FileOrigin origin)
 {
-    MemoryFile* file = OpenFileOf(entry);
+    MemoryFile* file = OpenMemoryFileOf(entry);
     return file != nullptr && file->Seek(offset, origin);
 }
 
 uint64_t MemoryFileSystem::Position(const FileEntryData& entry)
 {
-    MemoryFile* file = OpenFileOf(entry);
+    MemoryFile* file = OpenMemoryFileOf(entry);
     return file != nullptr ? file->Position() : 0;
 }
 
 bool MemoryFileSystem::SetLength(FileEntryData& entry, uint64_t length)
 {
-    MemoryFile* file = OpenFileOf(entry);
+    MemoryFile* file = OpenMemoryFileOf(entry);
     return file != nullptr && file->SetLength(length);
 }
 
 uint64_t MemoryFileSystem::Size(const FileEntryData& entry)
 {
-    if (MemoryFile* file = OpenFileOf(entry))
+    if (MemoryFile* file = OpenMemoryFileOf(entry))
         return file->Size();
     Mutex::AutoLock lock(m_Mutex);
     const Node* node = FindNode(entry.path);
@@ -448,10 +448,10 @@ bool MemoryFileSystem::Delete(FileEntryData& entry, bool recursive)
     {
         const std::string prefix = key + "/";
         NodeMap::iterator child = m_Nodes.lower_bound(prefix);
-        const bool hasChildren = child != m_Nodes.end() && BeginsWith(child->first, prefix);
+        const bool hasChildren = child != m_Nodes.end() && StartsWithPrefix(child->first, prefix);
         if (hasChildren && !recursive)
             return false;
-        while (child != m_Nodes.end() && BeginsWith(child->first, prefix))
+        while (child != m_Nodes.end() && StartsWithPrefix(child->first, prefix))
             child = RemoveNode(child);
         it = m_Nodes.find(key);
     }
@@ -507,7 +507,7 @@ bool MemoryFileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>*
     const std::string prefix = key.empty() ? std::string() : key + "/";
     NodeMap::iterator it = key.empty() ? m_Nodes.begin() : m_Nodes.lower_bound(prefix);
     std::string rowPath;
-    for (; it != m_Nodes.end() && BeginsWith(it->first, prefix); ++it)
+    for (; it != m_Nodes.end() && StartsWithPrefix(it->first, prefix); ++it)
     {
         const std::string& name = it->first;
         if (name.empty())

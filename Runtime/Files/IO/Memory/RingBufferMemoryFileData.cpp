@@ -4,7 +4,7 @@
 
 namespace
 {
-const size_t kReservedBlockSlots = 8;
+const size_t kReservedRingSlots = 8;
 }
 
 RingBufferMemoryFileData::RingBufferMemoryFileData(MemLabelIdentifier label, size_t blockSize)
@@ -17,8 +17,8 @@ RingBufferMemoryFileData::RingBufferMemoryFileData(MemLabelIdentifier label, siz
     , m_Finished(false)
     , m_NonBlocking(true)
 {
-    m_Blocks.reserve(kReservedBlockSlots);
-    m_FreeBlocks.reserve(kReservedBlockSlots);
+    m_Blocks.reserve(kReservedRingSlots);
+    m_FreeBlocks.reserve(kReservedRingSlots);
     m_Semaphore.Create();
 }
 

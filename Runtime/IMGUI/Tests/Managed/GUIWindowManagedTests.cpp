@@ -38,7 +38,7 @@ void ExportWindowTestCalls()
 }
 ManagedTestInternalCalls gRegistration(&ExportWindowTestCalls);
 
-MonoClass* Fixture(const char* name)
+MonoClass* GUIFixture(const char* name)
 {
     return FixtureAssemblyClass(ORVEL_GUI_TEST_SCRIPTS, "GUIFixtures", name);
 }
@@ -56,11 +56,11 @@ protected:
     void SetUp() override
     {
         ScriptComponentTest::SetUp();
-        ASSERT_NE(nullptr, Fixture("WindowFunctions"));
+        ASSERT_NE(nullptr, GUIFixture("WindowFunctions"));
         GUIManager::InitGUIManager();
         state = &GetSpecificGUIState(0);
         state->m_CurrentEvent->Init(0);
-        TakeFixtureJournal(Fixture("Journal"));
+        TakeFixtureJournal(GUIFixture("Journal"));
     }
     void TearDown() override
     {
@@ -70,7 +70,7 @@ protected:
     }
     MonoObject* Function(const char* name)
     {
-        ScriptingInvocation call(Fixture("WindowFunctions"), name);
+        ScriptingInvocation call(GUIFixture("WindowFunctions"), name);
         return call.Invoke();
     }
     void Declare(int id, const Rectf& rect, const char* function, bool modal = false)
@@ -101,11 +101,11 @@ protected:
         const bool ignoreModal = state->m_MultiFrameGUIState.m_Windows == nullptr ||
                                  state->m_MultiFrameGUIState.m_Windows->m_ModalWindow == nullptr;
         RunEvent(InputEvent::kLayout, mouse, ignoreModal);
-        TakeFixtureJournal(Fixture("Journal"));
+        TakeFixtureJournal(GUIFixture("Journal"));
         const int type2 = RunEvent(type, mouse, ignoreModal);
         if (seen != nullptr)
             *seen = type2;
-        return TakeFixtureJournal(Fixture("Journal"));
+        return TakeFixtureJournal(GUIFixture("Journal"));
     }
     IMGUI::GUIWindowState& Windows() { return *state->m_MultiFrameGUIState.m_Windows; }
 
@@ -125,7 +125,7 @@ TEST_F(GUIWindowManagedTest, EventsRunTheWindowTheyAreMeantFor)
     forceRect = true;
     // The layout pass runs every window, front to back, with the window's arguments.
     RunEvent(InputEvent::kLayout, Vector2f(0, 0), true);
-    EXPECT_EQ("window 1 1 50x40 skinned;fn 1;window 2 1 50x50 skinned;fn 2;", TakeFixtureJournal(Fixture("Journal")));
+    EXPECT_EQ("window 1 1 50x40 skinned;fn 1;window 2 1 50x50 skinned;fn 2;", TakeFixtureJournal(GUIFixture("Journal")));
     EXPECT_NE(0u, Windows().GetWindow(1)->m_Delegate); // kept for the event that follows
 
     // A click runs the window under the mouse; the handles go after the event.
@@ -200,7 +200,7 @@ TEST_F(GUIWindowManagedTest, ExceptionsLeaveTheStateAsItWas)
         const int depth = state->m_OnGUIDepth;
         LogCapture log;
         IMGUI::EndWindows(*state, true);
-        EXPECT_EQ("window 1 0 50x50;from exception;", TakeFixtureJournal(Fixture("Journal"))) << function;
+        EXPECT_EQ("window 1 0 50x50;from exception;", TakeFixtureJournal(GUIFixture("Journal"))) << function;
         EXPECT_EQ(1, state->m_ClipState.GetCount()) << function;
         EXPECT_EQ(depth, state->m_OnGUIDepth);
         EXPECT_EQ(nullptr, Windows().m_CurrentWindow);
@@ -279,7 +279,7 @@ TEST_F(GUIWindowManagedTest, RepaintDrawsBackToFrontAndTheModalWindowLast)
     state->m_ClipState.BeginOnGUI(*state->m_CurrentEvent);
     IMGUI::RepaintModalWindow(*state);
     state->m_ClipState.EndOnGUI(*state->m_CurrentEvent);
-    EXPECT_EQ("window 5 0 50x50;fn 5;", TakeFixtureJournal(Fixture("Journal")));
+    EXPECT_EQ("window 5 0 50x50;fn 5;", TakeFixtureJournal(GUIFixture("Journal")));
     EXPECT_EQ(0u, Windows().GetWindow(5)->m_Delegate);
     EXPECT_EQ(0u, Windows().GetWindow(1)->m_Delegate);
     EXPECT_EQ(1, state->m_EternalGUIState->m_AllowHover);

@@ -26,7 +26,7 @@ MonoClass* Fixture(const char* name)
     return FixtureAssemblyClass(ORVEL_PLAYER_TEST_SCRIPTS, "PlayerFixtures", name);
 }
 
-std::string TakeJournal()
+std::string TakePlayerJournal()
 {
     MonoObject* text = CallStaticMonoMethod(Fixture("Journal"), "Take");
     return text != nullptr ? scripting_cpp_string_for(reinterpret_cast<MonoString*>(text)) : std::string("<none>");
@@ -54,7 +54,7 @@ TEST(RuntimeInitializeOnLoadManaged, RunsStaticMethodsSkipsWhatCannotBeCalledAnd
 {
     ASSERT_TRUE(ManagedRuntimeStarted());
     ASSERT_NE(nullptr, Fixture("Boot"));
-    TakeJournal();
+    TakePlayerJournal();
 
     RuntimeInitializeOnLoadManager manager(kMemBaseObject, kCreateObjectDefault);
     manager.m_AssemblyNames = {"PlayerTestScripts.dll", "NotLoaded.dll"};
@@ -70,10 +70,10 @@ TEST(RuntimeInitializeOnLoadManaged, RunsStaticMethodsSkipsWhatCannotBeCalledAnd
 
     LogCapture log;
     manager.ExecuteInitializeOnLoad(kBeforeSceneLoad);
-    EXPECT_EQ("First;Throws;Second;Second;", TakeJournal());
+    EXPECT_EQ("First;Throws;Second;Second;", TakePlayerJournal());
     EXPECT_EQ(1, log.Count("initialize-on-load failure"));
     manager.ExecuteInitializeOnLoad(kAfterSceneLoad);
-    EXPECT_EQ("First;", TakeJournal());
+    EXPECT_EQ("First;", TakePlayerJournal());
 }
 
 TEST(AdsIdHandlerManaged, AScriptRequestIsAnsweredFalseWithoutCallingBack)
