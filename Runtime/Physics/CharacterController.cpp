@@ -17,6 +17,8 @@
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsScriptingClasses.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Physics/PhysXConversions.h"
 #include "Runtime/Rendering/Renderers/GameObjectBounds.h"
 #include "Runtime/Serialize/TransferFunctions/VectorTransfer.h"
 
@@ -24,12 +26,11 @@ using namespace physx;
 
 namespace
 {
-const TransferMetaFlags kSettingFlags = (TransferMetaFlags)0x800;
+const TransferMetaFlags kControllerSettingFlags = (TransferMetaFlags)0x800;
 const TransferMetaFlags kCenterFlags = (TransferMetaFlags)0x200000;
-const float kMinExtent = 0.00001f;
-const int kLogModeWarning = 512;
+const float kControllerMinExtent = 0.00001f;
 const uint32_t kCollisionBelow = PxControllerCollisionFlag::eCOLLISION_DOWN;
-const size_t kManagedObjectHeaderSize = 16;
+const size_t kHitObjectHeaderSize = 16;
 
 PxControllerManager* gControllerManager = nullptr;
 ControllerHitReport gControllerHitReport;
@@ -46,21 +47,16 @@ struct ScriptingControllerColliderHit
     float moveLength;
     int32_t push;
 };
-static_assert(offsetof(ScriptingControllerColliderHit, collider) + kManagedObjectHeaderSize == 24, "collider at 24");
-static_assert(offsetof(ScriptingControllerColliderHit, point) + kManagedObjectHeaderSize == 32, "point at 32");
-static_assert(offsetof(ScriptingControllerColliderHit, normal) + kManagedObjectHeaderSize == 44, "normal at 44");
-static_assert(offsetof(ScriptingControllerColliderHit, moveDirection) + kManagedObjectHeaderSize == 56, "direction at 56");
-static_assert(offsetof(ScriptingControllerColliderHit, moveLength) + kManagedObjectHeaderSize == 68, "length at 68");
-static_assert(offsetof(ScriptingControllerColliderHit, push) + kManagedObjectHeaderSize == 72, "int32 at 72");
+static_assert(offsetof(ScriptingControllerColliderHit, collider) + kHitObjectHeaderSize == 24, "collider at 24");
+static_assert(offsetof(ScriptingControllerColliderHit, point) + kHitObjectHeaderSize == 32, "point at 32");
+static_assert(offsetof(ScriptingControllerColliderHit, normal) + kHitObjectHeaderSize == 44, "normal at 44");
+static_assert(offsetof(ScriptingControllerColliderHit, moveDirection) + kHitObjectHeaderSize == 56, "direction at 56");
+static_assert(offsetof(ScriptingControllerColliderHit, moveLength) + kHitObjectHeaderSize == 68, "length at 68");
+static_assert(offsetof(ScriptingControllerColliderHit, push) + kHitObjectHeaderSize == 72, "int32 at 72");
 
 void OnAnimatorMoveBuiltin(void* receiver, int, MessageData& data)
 {
     static_cast<CharacterController*>(receiver)->ApplyRootMotionBuiltin(reinterpret_cast<RootMotionData*>(data.data));
-}
-
-Vector3f FromPx(const PxVec3& v)
-{
-    return Vector3f(v.x, v.y, v.z);
 }
 
 void LogWarning(const char* text, int instanceID)
@@ -68,7 +64,7 @@ void LogWarning(const char* text, int instanceID)
     DebugStringToFile(text, 0, __FILE__, __LINE__, kLogModeWarning, instanceID);
 }
 
-MonoObject* WrapperFor(Object* object)
+MonoObject* WrapperOrNull(Object* object)
 {
     return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
 }
@@ -278,14 +274,14 @@ void CharacterController::ScaledCapsule(float& r, float& h) const
 {
     const Vector3f s = GetGameObject().GetComponentTransform().GetWorldScaleLossy();
     r = std::max(std::fabs(s.x), std::fabs(s.z)) * m_Radius;
-    h = std::max(kMinExtent, std::fabs(m_Height * s.y));
+    h = std::max(kControllerMinExtent, std::fabs(m_Height * s.y));
 }
 
 Vector2f CharacterController::GetGlobalExtents() const
 {
     float r, h;
     ScaledCapsule(r, h);
-    return Vector2f(std::max(kMinExtent, r), std::max(kMinExtent, h - 2.0f * r));
+    return Vector2f(std::max(kControllerMinExtent, r), std::max(kControllerMinExtent, h - 2.0f * r));
 }
 
 Vector3f CharacterController::GetWorldCenterPosition() const
@@ -319,8 +315,8 @@ bool CharacterController::ArePropertiesValidExplainErrors()
     }
     float r, h;
     ScaledCapsule(r, h);
-    const float height = std::max(kMinExtent, h - 2.0f * r);
-    const float radius = std::max(r, kMinExtent);
+    const float height = std::max(kControllerMinExtent, h - 2.0f * r);
+    const float radius = std::max(r, kControllerMinExtent);
     if (m_StepOffset > height + 2.0f * radius)
     {
         ErrorStringObject("Step Offset must be less or equal to " + std::to_string(height) + " + " + std::to_string(radius) + " * 2", id);
@@ -421,14 +417,14 @@ int CharacterController::Move(const Vector3f& displacement)
         {
             ScriptingControllerColliderHit fields;
             std::memset(static_cast<void*>(&fields), 0, sizeof(fields));
-            fields.controller = WrapperFor(this);
-            fields.collider = WrapperFor(hit.collider);
+            fields.controller = WrapperOrNull(this);
+            fields.collider = WrapperOrNull(hit.collider);
             fields.point = hit.point;
             fields.normal = hit.normal;
             fields.moveDirection = hit.moveDirection;
             fields.moveLength = hit.moveLength;
             fields.push = 0;
-            std::memcpy(reinterpret_cast<char*>(object) + kManagedObjectHeaderSize, &fields, sizeof(fields));
+            std::memcpy(reinterpret_cast<char*>(object) + kHitObjectHeaderSize, &fields, sizeof(fields));
         }
         MessageData data;
         data.SetScriptingObjectData(object);
@@ -604,7 +600,7 @@ AABB CharacterController::GetBounds()
     ScaledCapsule(r, h);
     const Vector2f extents = GetGlobalExtents();
     const float R = extents.x;
-    const float halfHeight = h - 2.0f * r < kMinExtent ? 0.000005f : extents.y * 0.5f;
+    const float halfHeight = h - 2.0f * r < kControllerMinExtent ? 0.000005f : extents.y * 0.5f;
     return AABB(GetWorldCenterPosition(), Vector3f(R, halfHeight + R, R));
 }
 
@@ -616,11 +612,11 @@ void CharacterController::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsRemapPPtrTransfer())
         return;
     transfer.Align();
-    transfer.Transfer(m_Height, "m_Height", kSettingFlags);
-    transfer.Transfer(m_Radius, "m_Radius", kSettingFlags);
-    transfer.Transfer(m_SlopeLimit, "m_SlopeLimit", kSettingFlags);
-    transfer.Transfer(m_StepOffset, "m_StepOffset", kSettingFlags);
-    transfer.Transfer(m_SkinWidth, "m_SkinWidth", kSettingFlags);
+    transfer.Transfer(m_Height, "m_Height", kControllerSettingFlags);
+    transfer.Transfer(m_Radius, "m_Radius", kControllerSettingFlags);
+    transfer.Transfer(m_SlopeLimit, "m_SlopeLimit", kControllerSettingFlags);
+    transfer.Transfer(m_StepOffset, "m_StepOffset", kControllerSettingFlags);
+    transfer.Transfer(m_SkinWidth, "m_SkinWidth", kControllerSettingFlags);
     transfer.Transfer(m_MinMoveDistance, "m_MinMoveDistance");
     transfer.Transfer(m_Center, "m_Center", kCenterFlags);
     if (transfer.IsVersionSmallerOrEqual(1))

@@ -10,8 +10,6 @@ namespace physx_test
 {
 namespace
 {
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
 const float kPi = 3.14159265f;
 
 struct RecordingReport : PxUserControllerHitReport

@@ -7,12 +7,17 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace physx_test
 {
 using namespace physx;
+
+// Arguments the layer must refuse.
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
 
 class CountingAllocator : public PxAllocatorCallback
 {

@@ -12,8 +12,6 @@ namespace physx_test
 {
 namespace
 {
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 /// A filter whose answers a test chooses; it records what it was asked.
 class ScriptedFilter : public PxQueryFilterCallback

@@ -26,14 +26,14 @@
 
 namespace
 {
-MonoClass* Fixture(const char* name)
+MonoClass* QuitFixture(const char* name)
 {
     return FixtureAssemblyClass(ORVEL_PLAYER_TEST_SCRIPTS, "PlayerFixtures", name);
 }
 
 std::string TakeJournal()
 {
-    MonoObject* text = CallStaticMonoMethod(Fixture("Journal"), "Take");
+    MonoObject* text = CallStaticMonoMethod(QuitFixture("Journal"), "Take");
     return text != nullptr ? scripting_cpp_string_for(reinterpret_cast<MonoString*>(text)) : std::string("<none>");
 }
 
@@ -61,8 +61,8 @@ protected:
         settings->usePlayerLog = false;
         SetPlayerSettingsPtr(settings);
         SetInputManagerPtr(NewObject<InputManager>(InputManager::GetClassIDStatic()));
-        MonoScript* recorder = CreateMonoScriptFromScriptingType(Fixture("QuitRecorder"));
-        MonoScript* watcher = CreateMonoScriptFromScriptingType(Fixture("QuitWatcher"));
+        MonoScript* recorder = CreateMonoScriptFromScriptingType(QuitFixture("QuitRecorder"));
+        MonoScript* watcher = CreateMonoScriptFromScriptingType(QuitFixture("QuitWatcher"));
         // Recorders are added until the registry lists some before the
         // watcher and some after it (its order is the map's).
         const int watcherID = WithScript("W", *watcher).GetInstanceID();
@@ -133,6 +133,6 @@ protected:
 TEST_F(PlayerQuitTest, CallbacksRunInThePassOrderAndEachDestroyedRootIsGoneForTheNext)
 {
     ASSERT_TRUE(ManagedRuntimeStarted());
-    ASSERT_NE(nullptr, Fixture("QuitRecorder"));
+    ASSERT_NE(nullptr, QuitFixture("QuitRecorder"));
     EXPECT_EXIT(_exit(QuitAndCheck() ? 0 : 1), ::testing::ExitedWithCode(0), "in order");
 }
