@@ -338,7 +338,12 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
 
     group->completionFunction = nullptr;
     group->completionArgument = nullptr;
-    group->dependency = dependency;
+    // A thread claiming a job of this group's node when it still belonged to
+    // an earlier, finished group may read the dependency's pointer while it
+    // is written here (its claim then fails on the tag and drops what it
+    // read): the pointer is written and read as a whole.
+    group->dependency.tag = dependency.tag;
+    __atomic_store_n(&group->dependency.group, dependency.group, __ATOMIC_RELAXED);
     // Batch groups wait for their hand-over as normal groups: a stale priority
     // of the pooled group must not send a waiter down the main-thread path.
     group->SetSchedulePriority(kNormalJobPriority);
@@ -418,7 +423,8 @@ JobGroupID JobQueue::GetJobGroupID(JobGroup* group) const
 
 bool JobQueue::HasRealDependency(const JobGroup* group) const
 {
-    return group->dependency.group != nullptr && group->dependency.group != m_DefaultGroup;
+    const JobGroup* dependency = __atomic_load_n(&group->dependency.group, __ATOMIC_RELAXED);
+    return dependency != nullptr && dependency != m_DefaultGroup;
 }
 
 bool JobQueue::PublishesJobsWhenClaimed(const JobGroup* group, const JobInfo* head) const
