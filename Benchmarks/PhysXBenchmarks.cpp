@@ -1,5 +1,6 @@
 // One step of 1000 boxes through the physics layer against a bare Bullet world
 // with the same bodies: the cost of the layer's filter cache and event extraction.
+#include "Benchmarks/PhysXBenchmarkCallbacks.h"
 #include "Platform/PhysX/PxPhysicsAPI.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,9 @@
 namespace
 {
 using namespace physx;
+using physx_bench::Allocator;
+using physx_bench::Errors;
+using physx_bench::Inline;
 
 const int kSide = 10;  // 10 x 10 x 10 boxes
 
@@ -20,27 +24,6 @@ PxVec3 BoxPosition(int i)
     return PxVec3((i % kSide) * 1.5f - 7.0f, 1.0f + (i / (kSide * kSide)) * 1.5f, ((i / kSide) % kSide) * 1.5f - 7.0f);
 }
 
-class Allocator : public PxAllocatorCallback
-{
-public:
-    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) & ~size_t(15)); }
-    void deallocate(void* p) override { std::free(p); }
-};
-class Errors : public PxErrorCallback
-{
-public:
-    void reportError(PxErrorCode::Enum, const char*, const char*, int) override {}
-};
-class Inline : public PxCpuDispatcher
-{
-public:
-    void submitTask(PxBaseTask& t) override
-    {
-        t.run();
-        t.release();
-    }
-    PxU32 getWorkerCount() const override { return 0; }
-};
 class Events : public PxSimulationEventCallback
 {
 public:

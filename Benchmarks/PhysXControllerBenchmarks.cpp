@@ -1,6 +1,7 @@
 // 1 000 character-controller moves up and down a 30 degree ramp: the physics
 // layer's capsule controller against Bullet's btKinematicCharacterController
 // doing the same moves on the same floor and ramp.
+#include "Benchmarks/PhysXBenchmarkCallbacks.h"
 #include "Platform/PhysX/PxPhysicsAPI.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,9 @@
 namespace
 {
 using namespace physx;
+using physx_bench::Allocator;
+using physx_bench::Errors;
+using physx_bench::Inline;
 
 const int kMoves = 1000;
 const float kStep = 0.05f;   // along x per move
@@ -28,27 +32,6 @@ float StepOf(int i)
     return i < kMoves / 2 ? kStep : -kStep;
 }
 
-class Allocator : public PxAllocatorCallback
-{
-public:
-    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) & ~size_t(15)); }
-    void deallocate(void* p) override { std::free(p); }
-};
-class Errors : public PxErrorCallback
-{
-public:
-    void reportError(PxErrorCode::Enum, const char*, const char*, int) override {}
-};
-class Inline : public PxCpuDispatcher
-{
-public:
-    void submitTask(PxBaseTask& task) override
-    {
-        task.run();
-        task.release();
-    }
-    PxU32 getWorkerCount() const override { return 0; }
-};
 PxFilterFlags Shader(PxFilterObjectAttributes, PxFilterData, PxFilterObjectAttributes, PxFilterData, PxPairFlags& flags, const void*, PxU32)
 {
     flags = PxPairFlag::eRESOLVE_CONTACTS | PxPairFlag::eDETECT_DISCRETE_CONTACT;

@@ -1,6 +1,7 @@
 // Cooking a 10 000-triangle mesh through the physics layer (cook into our
 // stream, then the mesh read back from it) against building the same Bullet
 // shapes directly: a triangle mesh with its tree, and a hull of the points.
+#include "Benchmarks/PhysXBenchmarkCallbacks.h"
 #include "Platform/PhysX/PxPhysicsAPI.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,9 @@
 namespace
 {
 using namespace physx;
+using physx_bench::Allocator;
+using physx_bench::Errors;
+using physx_bench::Inline;
 
 // A bumpy 100 x 50 grid of quads: 5151 vertices, 10 000 triangles.
 const int kColumns = 100, kRows = 50;
@@ -45,17 +49,6 @@ const Grid& TheGrid()
     return grid;
 }
 
-class Allocator : public PxAllocatorCallback
-{
-public:
-    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) & ~size_t(15)); }
-    void deallocate(void* p) override { std::free(p); }
-};
-class Errors : public PxErrorCallback
-{
-public:
-    void reportError(PxErrorCode::Enum, const char*, const char*, int) override {}
-};
 
 class Bytes : public PxOutputStream, public PxInputStream
 {
