@@ -1,0 +1,26 @@
+#include "Runtime/Mono/ScriptingBindings/DynamicsBindings.h"
+#include "Runtime/Mono/ScriptingBindings/ExportBindings.h"
+
+namespace
+{
+const char* const s_Dynamics_IcallNames[] = {
+#define ORVEL_ICALL_TABLE "Runtime/Mono/ScriptingBindings/DynamicsBindings.inc"
+#define ORVEL_ICALL_ENTRY(name, function) name,
+#include "Runtime/Mono/ScriptingBindings/InternalCallEntries.h"
+#undef ORVEL_ICALL_TABLE
+    nullptr};
+}
+
+const char* const* const kDynamicsIcallNames = s_Dynamics_IcallNames;
+const int kDynamicsIcallNameCount = (int)(sizeof(s_Dynamics_IcallNames) / sizeof(const char*)) - 1;
+
+void ExportDynamicsBindings()
+{
+    RegisterPhysicsBindings();
+    RegisterRigidbodyBindings();
+    RegisterConstantForceBindings();
+    RegisterColliderBindings();
+    RegisterRaycastHitBindings();
+    RegisterPhysicMaterialBindings();
+    RegisterCharacterControllerBindings();
+}
