@@ -88,8 +88,8 @@ void Collider_CUSTOM_INTERNAL_get_bounds(MonoObject* self, AABB* value) { *value
 // A hit of this collider alone names the calling managed collider.
 bool Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast(MonoObject* self, const Ray& ray, RaycastHit* hit, float maxDistance)
 {
-    hit->collider = nullptr;
     Collider& collider = Self<Collider>(self);
+    hit->collider = nullptr;
     if (!collider.Raycast(ray, maxDistance, *hit))
         return false;
     std::memcpy(&hit->collider, &self, sizeof(self));
